@@ -1,0 +1,7 @@
+#include "engine/commands.h"
+
+#include "engine/core/interpreter.h"
+
+void installCommandTable() {
+    installCoreCommands();
+}

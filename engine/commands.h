@@ -1,0 +1,4 @@
+// Builds the engine's command table from the handlers of every subsystem.
+#pragma once
+
+void installCommandTable();

@@ -1,0 +1,91 @@
+#include "engine/core/interpreter.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/core/messagepaths.h"
+#include "engine/core/messages.h"
+
+const char *const programVersion = "2.0.22";
+
+namespace {
+
+std::vector<CommandEntry> &commandTable() {
+    static std::vector<CommandEntry> table;
+    return table;
+}
+
+} // namespace
+
+void registerCommand(CommandEntry entry) {
+    for (CommandEntry &existing : commandTable()) {
+        if (existing.word == entry.word) {
+            existing = std::move(entry);
+            return;
+        }
+    }
+    commandTable().push_back(std::move(entry));
+}
+
+void installCoreCommands() {
+    registerCommand({"TESTCOMMAND", 1, 0, [](JobContext &, const WStringList &) { return true; }, WString()});
+    registerCommand({"RUNSCRIPT", 2, 2, runScript, "Script Finished"});
+}
+
+bool executeCommand(WStringList &words, JobContext &job) {
+    if (words.isEmpty()) {
+        logError("Please provide a command");
+        return true;
+    }
+    WString echo;
+    for (const WString &word : words)
+        echo += word + WString(" ");
+    logMessage(echo);
+
+    WString &command = words[0];
+    command.toUpper();
+    command.trim(blankSet());
+    if (command.startsWith(u'#'))
+        return true;
+
+    const CommandEntry *entry = nullptr;
+    if (!command.isEmpty())
+        for (const CommandEntry &candidate : commandTable())
+            if (candidate.word == command)
+                entry = &candidate;
+    if (!entry) {
+        printConsole(command);
+        printConsole("Unknown command");
+        return false;
+    }
+    if (words.count() < entry->minWords) {
+        printConsole("Error: Not Enough Parameter");
+        return false;
+    }
+    if (entry->maxWords != 0 && words.count() > entry->maxWords)
+        printConsole("Warning: Too Many Parameters");
+
+    // A copy: a handler may replace the table entry it runs from.
+    CommandHandler handler = entry->handler;
+    WString successLog = entry->successLog;
+    if (!handler(job, words))
+        return false;
+    if (!successLog.isEmpty())
+        logMessage(successLog);
+    printConsole("Done");
+    return true;
+}
+
+int engineMain(int argc, char **argv) {
+    JobContext &root = rootJob();
+    logMessage(WString("QuarvoVRK version ") + WString(programVersion) + WString(" (64bit)"));
+    logMessage(WString());
+    WStringList words = WStringList::fromArgv(argc, argv);
+    if (!words.isEmpty())
+        words.removeAt(0);
+    bool ok = executeCommand(words, root);
+    if (MessagePaths::monitorRunning().exchange(false))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+// The engine's entry and command interpreter: one command per process, given on the command line,
+// usually RUNSCRIPT with a command script whose lines are commands again.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "engine/core/jobs.h"
+#include "engine/core/wstring.h"
+
+// A handler receives the command's job and all of its words (the command word first).
+using CommandHandler = std::function<bool(JobContext &, const WStringList &)>;
+
+struct CommandEntry {
+    WString word;
+    std::size_t minWords = 1; // the command word included
+    std::size_t maxWords = 0; // 0: no upper limit
+    CommandHandler handler;
+    WString successLog; // the LOG line after a successful run; empty for none
+};
+
+// Adds a command to the table, or replaces the entry of the same word.
+void registerCommand(CommandEntry entry);
+// TESTCOMMAND and RUNSCRIPT.
+void installCoreCommands();
+
+// Runs one command under the job; true when it succeeded.
+bool executeCommand(WStringList &words, JobContext &job);
+// Runs a command script line by line under one child job per line, stopping at the first failure.
+bool runScript(JobContext &job, const WStringList &words);
+// Splits a script line at blanks and tabs, with words quoted by ' or ".
+bool tokenizeCommandLine(const WString &line, WStringList &words);
+
+// The process entry: banner, the command of the arguments, exit code 0 or 1.
+int engineMain(int argc, char **argv);
+
+extern const char *const programVersion;

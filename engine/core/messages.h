@@ -1,0 +1,36 @@
+// The engine's message channel: console lines on standard output and, for LOG and ERR lines, the
+// log file named by SETMESSAGEPATH. Every line ends with CR LF and is written unchanged.
+#pragma once
+
+#include "engine/core/jobs.h"
+#include "engine/core/wstring.h"
+
+// Serialises LOG, ERR and coded lines across threads.
+RecursiveLock &consoleLock();
+
+// A plain console line; never reaches the log file.
+void printConsole(const WString &text);
+// "LOG: [yyyy/mm/dd hh:mm:ss] text" on the console; the stamp and the text in the log file.
+void logMessage(const WString &text);
+// "ERR: text" on the console; the text in the log file.
+void logError(const WString &text);
+// "CODE: text" on the console only.
+void logCoded(const WString &code, const WString &text);
+// Appends one line to the log file when one is named.
+void appendLogFile(const WString &text);
+
+// The local time stamp of a LOG line: "[2021/03/07 09:04:05] ".
+WString timeStamp();
+
+// Texts shared by every subsystem.
+namespace msg {
+inline const char *const memory = "Error: Memory";
+inline const char *const softwareBug = "Error: Software Bug";
+inline const char *const cannotLoad = "Error: Can not load the file ";
+inline const char *const cannotSave = "Error: Can not save the file ";
+inline const char *const invalidFile = "Error: Invalid file ";
+inline const char *const badParameter = "Error: Bad Parameter";
+inline const char *const fatalError = "Error: Fatal Error";
+inline const char *const cableBase = "Cable_";
+inline const char *const remoteCableBase = "Rem_";
+} // namespace msg

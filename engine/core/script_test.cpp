@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/interpreter.h"
+
+TEST(TokenizeCommandLine, SplitsAndUnquotesWords) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"RUNSCRIPT \"C:/my runs/a.txt\"", {"RUNSCRIPT", "C:/my runs/a.txt"}},
+        {"a\t\tb  c", {"a", "b", "c"}},
+        {"SAVEMESH \"\"", {"SAVEMESH", ""}},
+        {"'it''s' \"say \"\"hi\"\"\"", {"it's", "say \"hi\""}},
+        {"'mixed\"\" marks'", {"mixed\" marks"}},
+        {"'closed by the other\" mark", {"closed by the other", "mark"}},
+        {"don't \"stop", {"don't", "stop"}},
+        {"\"quoted\"tail", {"quoted", "tail"}},
+        {"word '", {"word"}},
+        {"'unterminated to the end", {"unterminated to the end"}},
+        {"", {}},
+        {" \t ", {}},
+    };
+    for (const Case &c : cases) {
+        WStringList words;
+        EXPECT_TRUE(tokenizeCommandLine(WString(c.line), words));
+        std::vector<std::string> got;
+        for (const WString &w : words)
+            got.push_back(w.toNarrow());
+        EXPECT_EQ(got, c.words) << c.line;
+    }
+}
