@@ -1,11 +1,11 @@
 #include "engine/core/interpreter.h"
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/messagepaths.h"
 #include "engine/core/messages.h"
+#include "engine/core/monitor.h"
 
 const char *const programVersion = "2.0.22";
 
@@ -31,6 +31,12 @@ void registerCommand(CommandEntry entry) {
 void installCoreCommands() {
     registerCommand({"TESTCOMMAND", 1, 0, [](JobContext &, const WStringList &) { return true; }, WString()});
     registerCommand({"RUNSCRIPT", 2, 2, runScript, "Script Finished"});
+    registerCommand({"SETMESSAGEPATH", 4, 4,
+                     [](JobContext &, const WStringList &words) {
+                         setMessagePath(FilePath(words[1]), FilePath(words[2]), FilePath(words[3]));
+                         return true;
+                     },
+                     WString()});
 }
 
 bool executeCommand(WStringList &words, JobContext &job) {
@@ -85,7 +91,7 @@ int engineMain(int argc, char **argv) {
     if (!words.isEmpty())
         words.removeAt(0);
     bool ok = executeCommand(words, root);
-    if (MessagePaths::monitorRunning().exchange(false))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The monitor writes its last lines ("Complete" or "Aborted") before the process ends.
+    stopMonitorAtExit();
     return ok ? 0 : 1;
 }

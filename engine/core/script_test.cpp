@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,4 +32,24 @@ TEST(TokenizeCommandLine, SplitsAndUnquotesWords) {
             got.push_back(w.toNarrow());
         EXPECT_EQ(got, c.words) << c.line;
     }
+}
+
+TEST(RunScript, StopsWhenTheJobTreeIsCancelled) {
+    std::string path = ::testing::TempDir() + "quarvo-cancelled-script.txt";
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::fputs("TESTCOMMAND one\nTESTCOMMAND two\n", f);
+    std::fclose(f);
+    WStringList words;
+    words.append(WString("RUNSCRIPT"));
+    words.append(WString(path));
+
+    installCoreCommands();
+    JobContext job;
+    EXPECT_TRUE(runScript(job, words));
+    EXPECT_TRUE(job.childCount() == 0); // the per-line nodes are gone with the script
+
+    JobContext aborted;
+    aborted.cancel(); // as the abort file does
+    EXPECT_FALSE(runScript(aborted, words));
+    std::remove(path.c_str());
 }
