@@ -34,22 +34,34 @@ TEST(TokenizeCommandLine, SplitsAndUnquotesWords) {
     }
 }
 
-TEST(RunScript, StopsWhenTheJobTreeIsCancelled) {
+TEST(RunScript, StopsWhenTheJobTreeIsCancelledDuringALine) {
     std::string path = ::testing::TempDir() + "quarvo-cancelled-script.txt";
     std::FILE *f = std::fopen(path.c_str(), "wb");
-    std::fputs("TESTCOMMAND one\nTESTCOMMAND two\n", f);
+    std::fputs("TESTCOMMAND one\nABORTHERE\nCOUNTME\n", f);
     std::fclose(f);
     WStringList words;
     words.append(WString("RUNSCRIPT"));
     words.append(WString(path));
 
     installCoreCommands();
-    JobContext job;
-    EXPECT_TRUE(runScript(job, words));
-    EXPECT_TRUE(job.childCount() == 0); // the per-line nodes are gone with the script
-
-    JobContext aborted;
-    aborted.cancel(); // as the abort file does
-    EXPECT_FALSE(runScript(aborted, words));
+    int counted = 0;
+    // Stands for a command during which the abort file is found.
+    registerCommand({"ABORTHERE", 1, 0,
+                     [](JobContext &job, const WStringList &) {
+                         job.cancel();
+                         return true;
+                     },
+                     WString()});
+    registerCommand({"COUNTME", 1, 0,
+                     [&counted](JobContext &, const WStringList &) {
+                         ++counted;
+                         return true;
+                     },
+                     WString()});
+    JobContext root;
+    EXPECT_FALSE(runScript(root, words));
+    EXPECT_TRUE(root.isCancelled());
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(root.childCount(), 0u); // the per-line nodes are gone with the script
     std::remove(path.c_str());
 }
