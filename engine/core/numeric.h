@@ -1,0 +1,42 @@
+// Numeric operations on the engine's vectors and matrices: arithmetic with a scalar, masks,
+// conversions, ranges, the heap sorts, distinct values, nearest value, line fit, interpolation and
+// reading a list of numbers from a text. The operations that belong to one container type are
+// members of Vector and Matrix (declared in vector.h and matrix.h, defined in numeric.cpp); the rest
+// are declared here.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/core/matrix.h"
+#include "engine/core/vector.h"
+#include "engine/core/wstring.h"
+
+// Piecewise-linear values of the polyline (x, y) at the queries, one per query. x must ascend;
+// queries before x[1] use the first segment and queries beyond the last point the last one, so
+// both ends extrapolate. Fewer than two points, no queries or fewer y than x give an empty result.
+DoubleVector interpolateLinear(DoubleVector queries, DoubleVector x, DoubleVector y);
+
+// Reads every number of the text into out, in order. Every character other than
+// " 0123456789eE.,i+-TF" separates words; each word must read as one number. False at the first word
+// that does not (out keeps the values before it); a text without words gives true and no values.
+bool parseNumberText(WString text, DoubleVector &out);
+
+// out becomes every value formatted by formatDouble with the flags and the conversion, one tab
+// between two values and no line end; "DEF" stands for the flags "15" and for the conversion "f".
+void formatNumberRow(WString &out, const DoubleVector &values, const WString &flags,
+                     const WString &conversion);
+
+// The values of column c, one per row (empty when c is not a column).
+template <class T> Vector<T> matrixColumn(const Matrix<T> &matrix, std::size_t c) {
+    return matrix.column(c);
+}
+
+// Writes v into column c (element r into row r) when its length equals the row count; otherwise
+// nothing changes and the result is false.
+template <class T> bool setMatrixColumn(Matrix<T> &matrix, std::size_t c, const Vector<T> &v) {
+    if (c >= matrix.columns() || v.count() != matrix.rows())
+        return false;
+    for (std::size_t r = 0; r < matrix.rows(); ++r)
+        matrix(r, c) = v[r];
+    return true;
+}
