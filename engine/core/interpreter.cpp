@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/exportelectrodes.h"
 #include "engine/core/files.h"
 #include "engine/core/messagepaths.h"
 #include "engine/core/messages.h"
@@ -35,6 +36,11 @@ void installCoreCommands() {
                      [](JobContext &, const WStringList &words) {
                          setMessagePath(FilePath(words[1]), FilePath(words[2]), FilePath(words[3]));
                          return true;
+                     },
+                     WString()});
+    registerCommand({"EXPORTELECTRODES", 3, 3,
+                     [](JobContext &, const WStringList &words) {
+                         return exportElectrodes(FilePath(words[1]), FilePath(words[2]));
                      },
                      WString()});
 }
