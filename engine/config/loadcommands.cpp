@@ -1,0 +1,3 @@
+#include "engine/config/commands.h"
+
+void installLoadCommands() {}
