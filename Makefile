@@ -40,8 +40,7 @@ demo: build
 	cd $(BUILD)/demo && $(CURDIR)/$(ENGINE) RUNSCRIPT demo.txt
 
 bench: build
-	@if [ -d bench ] && ls bench/*.sh >/dev/null 2>&1; then for b in bench/*.sh; do sh $$b $(BUILD); done; \
-	else echo "No benchmarks yet."; fi
+	$(BUILD)/bench/config_bench $(ENGINE)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,3 +1,128 @@
-#include "engine/config/commands.h"
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <unordered_map>
 
-void installLoadCommands() {}
+#include "engine/config/blocks.h"
+#include "engine/config/commands.h"
+#include "engine/config/reader.h"
+#include "engine/core/files.h"
+#include "engine/core/interpreter.h"
+#include "engine/core/messagepaths.h"
+#include "engine/core/messages.h"
+#include "engine/core/numeric.h"
+#include "engine/core/survey.h"
+
+namespace {
+
+// Cable and electrode numbers of an electrode list count from 1; larger values than this cannot be
+// meant as numbers of a real layout and would not survive the conversion to integers.
+constexpr double largestListNumber = 1e15;
+
+bool isListNumber(double value) {
+    return value >= 1.0 && value < largestListNumber;
+}
+
+} // namespace
+
+bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set) {
+    if (job.isCancelled())
+        return false;
+    job.setTotalSteps(0); // also the current step and the clock
+
+    WStringList lines;
+    if (!readTextLines(lines, path)) {
+        logError(WString(msg::cannotLoad) + path.text());
+        job.cancel();
+        return false;
+    }
+    job.setTotalSteps(lines.count());
+
+    DoubleVector x, y, z, cableNumber;
+    IndexVector electrodeNumber;
+    for (std::size_t i = 0; i < lines.count(); ++i) {
+        if (job.isCancelled())
+            return false;
+        job.setCurrentStep(i);
+        const WString &line = lines[i];
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        DoubleVector numbers;
+        if (!parseNumberText(line, numbers) || numbers.count() != 5)
+            continue;
+        if (!isListNumber(numbers[0]) || !isListNumber(numbers[1])) {
+            logMessage(WString("Warning: Skipped electrode at line ") + formatUnsigned(i + 1) +
+                       WString(": cable and electrode numbers start at 1"));
+            continue;
+        }
+        if (!cableNumber.append(std::trunc(numbers[0])) ||
+            !electrodeNumber.append(static_cast<std::int64_t>(numbers[1] - 1.0)) || !x.append(numbers[2]) ||
+            !y.append(numbers[3]) || !z.append(numbers[4])) {
+            logError(msg::memory);
+            job.cancel();
+            return false;
+        }
+    }
+
+    const std::size_t n = x.count();
+    if (n != 0) {
+        // Each cable number names the cable "<number>": an existing cable of that name, or a new
+        // one appended in order of first appearance. Every cable index so names a cable of the set.
+        IndexVector cableIndex;
+        ByteVector yes, no;
+        if (!cableIndex.allocate(n) || !yes.allocate(n) || !no.allocate(n)) {
+            logError(msg::memory);
+            job.cancel();
+            return false;
+        }
+        yes.fill(1);
+        try {
+            // Names made of digits compare equal only when identical.
+            std::unordered_map<std::u16string, std::int64_t> cableOfName;
+            for (std::size_t c = 0; c < set.cableNames.count(); ++c)
+                cableOfName.try_emplace(set.cableNames[c].units(), static_cast<std::int64_t>(c));
+            std::unordered_map<double, std::int64_t> cableOfNumber;
+            for (std::size_t e = 0; e < n; ++e) {
+                auto [it, added] = cableOfNumber.try_emplace(cableNumber[e], -1);
+                if (added) {
+                    WString name = formatInteger(static_cast<std::uint64_t>(cableNumber[e]), "1", "I64u");
+                    auto [named, isNew] = cableOfName.try_emplace(
+                        name.units(), static_cast<std::int64_t>(set.cableNames.count()));
+                    if (isNew && !set.cableNames.append(name))
+                        throw std::bad_alloc();
+                    it->second = named->second;
+                }
+                cableIndex[e] = it->second;
+            }
+        } catch (const std::bad_alloc &) {
+            logError(msg::memory);
+            job.cancel();
+            return false;
+        }
+        if (!set.appendElectrodes(x, y, z, z, yes, yes, no, no, cableIndex, electrodeNumber, no, no)) {
+            logError(msg::memory);
+            job.cancel();
+            return false;
+        }
+    }
+    return job.markComplete();
+}
+
+bool loadConfigurationCommand(JobContext &job, const FilePath &path) {
+    MessagePaths::setOutputBase(path.text());
+    return readConfiguration(job, path);
+}
+
+void installLoadCommands() {
+    registerCommand({"LOADELECTRODES", 2, 2,
+                     [](JobContext &job, const WStringList &words) {
+                         return loadElectrodeList(job, FilePath(words[1]), globalElectrodes());
+                     },
+                     "Electrodoes Correctly Loaded"});
+    registerCommand({"LOADCONFIGURATION", 2, 2,
+                     [](JobContext &job, const WStringList &words) {
+                         return loadConfigurationCommand(job, FilePath(words[1]));
+                     },
+                     "Configuration Correctly Loaded"});
+}

@@ -1,3 +1,23 @@
 #include "engine/config/commands.h"
+#include "engine/config/writer.h"
+#include "engine/core/commandparams.h"
+#include "engine/core/files.h"
+#include "engine/core/interpreter.h"
+#include "engine/core/survey.h"
 
-void installSaveCommand() {}
+namespace {
+
+// SAVECONFIGURATION path [V1|V2 ...]: the V2 layout unless the last layout word says V1.
+bool saveConfigurationCommand(JobContext &job, const WStringList &words) {
+    bool saveAsV1 = false;
+    if (!readSaveConfigurationWords(job, words, 2, saveAsV1))
+        return false;
+    return writeConfiguration(job, FilePath(words[1]), saveAsV1, globalElectrodes(), globalDataset(),
+                              globalTopography(), globalMesh(), globalWorkspace(), globalInversion());
+}
+
+} // namespace
+
+void installSaveCommand() {
+    registerCommand({"SAVECONFIGURATION", 2, 3, saveConfigurationCommand, "Configuration Correctly Saved"});
+}

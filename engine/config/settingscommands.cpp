@@ -1,3 +1,32 @@
-#include "engine/config/commands.h"
+#include <cstdint>
 
-void installSettingsCommands() {}
+#include "engine/config/commands.h"
+#include "engine/config/updaters.h"
+#include "engine/core/commandparams.h"
+#include "engine/core/files.h"
+#include "engine/core/interpreter.h"
+#include "engine/core/messages.h"
+#include "engine/core/survey.h"
+
+void installSettingsCommands() {
+    registerCommand({"UPDATESETTINGS", 2, 2,
+                     [](JobContext &job, const WStringList &words) {
+                         std::int32_t group = 0;
+                         if (!readSettingsGroup(words[1], group)) {
+                             logError("Error: Unknown setting type");
+                             return false;
+                         }
+                         return updateSettings(job, group, globalElectrodes(), globalDataset());
+                     },
+                     "Settings Correctly Updated"});
+    registerCommand({"SAVEDIALOGMASK", 3, 3,
+                     [](JobContext &job, const WStringList &words) {
+                         std::int32_t group = 0;
+                         if (!readSettingsGroup(words[1], group)) {
+                             logError("Error: Unknown mask type");
+                             return false;
+                         }
+                         return saveDialogMask(job, group, FilePath(words[2]));
+                     },
+                     "Mask Correctly Saved"});
+}

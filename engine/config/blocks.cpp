@@ -1,0 +1,809 @@
+#include "engine/config/blocks.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/config/geometry.h"
+#include "engine/config/settings.h"
+#include "engine/core/messages.h"
+
+namespace {
+
+const char *const noValidValue = "Error: No valid value specified";
+const char *const onlyPositiveIds = "Error: Only positive ids are valid for electrodes";
+const char *const invalidCableName = "Error: Invalid Cable Name";
+
+// The text with A to Z turned into a to z: the key under which names are compared.
+std::u16string foldCase(const WString &text) {
+    std::u16string units = text.units();
+    for (char16_t &u : units)
+        if (u >= u'A' && u <= u'Z')
+            u = static_cast<char16_t>(u + (u'a' - u'A'));
+    return units;
+}
+
+// First position of every distinct name, compared without regard to letter case.
+using NameIndex = std::unordered_map<std::u16string, std::int64_t>;
+
+struct PairHash {
+    std::size_t operator()(const std::pair<std::int64_t, std::int64_t> &p) const {
+        std::uint64_t h = static_cast<std::uint64_t>(p.first) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<std::uint64_t>(p.second) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+struct ColumnSetting {
+    const char *key;
+    std::int64_t column;
+};
+
+bool checkColumns(std::initializer_list<ColumnSetting> settings, std::size_t fieldCount) {
+    for (const ColumnSetting &setting : settings)
+        if (setting.column != -1 &&
+            !checkColumnIndex(static_cast<std::uint64_t>(setting.column), WString(setting.key), fieldCount))
+            return false;
+    return true;
+}
+
+bool hasColumn(std::int64_t column) {
+    return column != -1;
+}
+std::size_t field(std::int64_t column) {
+    return static_cast<std::size_t>(column);
+}
+
+bool memoryError() {
+    logError(msg::memory);
+    return false;
+}
+
+// Product of the sizes, false when it does not fit.
+bool product(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t &out) {
+    if ((a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a))
+        return false;
+    std::uint64_t ab = a * b;
+    if (ab != 0 && c > std::numeric_limits<std::uint64_t>::max() / ab)
+        return false;
+    out = ab * c;
+    return true;
+}
+
+// ---- Electrodes ----
+
+class ElectrodeColumns {
+public:
+    explicit ElectrodeColumns(const StringTable &table) : table_(table), rows_(table.columns()) {}
+
+    bool numbers(std::int64_t column, DoubleVector &out) const {
+        if (!out.allocate(rows_))
+            return memoryError();
+        for (std::size_t r = 0; r < rows_; ++r)
+            if (!cell(column, r).toDouble(out[r])) {
+                logError(noValidValue);
+                return false;
+            }
+        return true;
+    }
+
+    // 1 yes, 2 no.
+    bool flags(std::int64_t column, ByteVector &out) const {
+        if (!out.allocate(rows_))
+            return memoryError();
+        for (std::size_t r = 0; r < rows_; ++r) {
+            std::uint64_t value = 0;
+            if (!cell(column, r).toUnsigned(value) || (value != 1 && value != 2)) {
+                logError(noValidValue);
+                return false;
+            }
+            out[r] = value == 1 ? 1 : 0;
+        }
+        return true;
+    }
+
+    bool numbersOnCable(std::int64_t column, IndexVector &out) const {
+        if (!out.allocate(rows_))
+            return memoryError();
+        for (std::size_t r = 0; r < rows_; ++r) {
+            std::uint64_t value = 0;
+            if (!cell(column, r).toUnsigned(value)) {
+                logError(noValidValue);
+                return false;
+            }
+            if (value == 0) {
+                logError(onlyPositiveIds);
+                return false;
+            }
+            out[r] = static_cast<std::int64_t>(value - 1);
+        }
+        return true;
+    }
+
+    bool types(std::int64_t column, ByteVector &remote, ByteVector &borehole) const {
+        if (!remote.allocate(rows_) || !borehole.allocate(rows_))
+            return memoryError();
+        for (std::size_t r = 0; r < rows_; ++r) {
+            std::int64_t value = 0;
+            if (!cell(column, r).toSigned(value)) {
+                logError(noValidValue);
+                return false;
+            }
+            remote[r] = value < 0 ? 1 : 0;
+            borehole[r] = value == 1 || value == -1 ? 1 : 0;
+        }
+        return true;
+    }
+
+    // Cable names in order of first appearance, compared without regard to letter case.
+    bool cables(std::int64_t column, IndexVector &indices, WStringList &names) const {
+        if (!indices.allocate(rows_))
+            return memoryError();
+        try {
+            NameIndex known;
+            for (std::size_t r = 0; r < rows_; ++r) {
+                const WString &name = cell(column, r);
+                auto [it, added] =
+                    known.try_emplace(foldCase(name), static_cast<std::int64_t>(names.count()));
+                if (added && !names.append(name))
+                    return memoryError();
+                indices[r] = it->second;
+            }
+        } catch (const std::bad_alloc &) {
+            return memoryError();
+        }
+        return true;
+    }
+
+private:
+    const WString &cell(std::int64_t column, std::size_t row) const {
+        return table_.cell(field(column), row);
+    }
+
+    const StringTable &table_;
+    std::size_t rows_;
+};
+
+template <class T> bool fillDefault(Vector<T> &v, std::size_t n, T value) {
+    if (v.count() == n)
+        return true;
+    if (!v.allocate(n))
+        return memoryError();
+    v.fill(value);
+    return true;
+}
+
+bool buildElectrodes(const StringTable &table, const EngineSettings &s, ElectrodeSet &set) {
+    const std::size_t n = table.columns();
+    ElectrodeColumns columns(table);
+    DoubleVector x, y, z, terrain;
+    ByteVector transmit, receive, remote, borehole, skip, roll;
+    IndexVector cable, number;
+    WStringList names;
+
+    if (hasColumn(s.elec_x_col) && !columns.numbers(s.elec_x_col, x))
+        return false;
+    if (hasColumn(s.elec_y_col) && !columns.numbers(s.elec_y_col, y))
+        return false;
+    if (hasColumn(s.elec_z_col) && !columns.numbers(s.elec_z_col, z))
+        return false;
+    if (hasColumn(s.elec_elev_col) && !columns.numbers(s.elec_elev_col, terrain))
+        return false;
+    if (hasColumn(s.elec_cable_col) && !columns.cables(s.elec_cable_col, cable, names))
+        return false;
+    if (hasColumn(s.elec_tx_col) && !columns.flags(s.elec_tx_col, transmit))
+        return false;
+    if (hasColumn(s.elec_rx_col) && !columns.flags(s.elec_rx_col, receive))
+        return false;
+    if (hasColumn(s.elec_id_col) && !columns.numbersOnCable(s.elec_id_col, number))
+        return false;
+    if (hasColumn(s.elec_type_col) && !columns.types(s.elec_type_col, remote, borehole))
+        return false;
+    if (hasColumn(s.elec_skip_col) && !columns.flags(s.elec_skip_col, skip))
+        return false;
+
+    if (!hasColumn(s.elec_cable_col)) {
+        names = WStringList::single(WString("1"));
+        if (names.count() != 1)
+            return memoryError();
+    }
+    bool ok = fillDefault(x, n, 0.0) && fillDefault(y, n, 0.0) && fillDefault(z, n, 0.0) &&
+              fillDefault(terrain, n, 0.0) && fillDefault<std::int64_t>(cable, n, 0) &&
+              fillDefault<std::uint8_t>(transmit, n, 1) && fillDefault<std::uint8_t>(receive, n, 1) &&
+              fillDefault<std::int64_t>(number, n, 0) && fillDefault<std::uint8_t>(remote, n, 0) &&
+              fillDefault<std::uint8_t>(borehole, n, 0) && fillDefault<std::uint8_t>(skip, n, 0) &&
+              fillDefault<std::uint8_t>(roll, n, 0);
+    if (!ok)
+        return false;
+
+    set.x = std::move(x);
+    set.y = std::move(y);
+    set.z = std::move(z);
+    set.terrainElevation = std::move(terrain);
+    set.canTransmit = std::move(transmit);
+    set.canReceive = std::move(receive);
+    set.isRemote = std::move(remote);
+    set.isBorehole = std::move(borehole);
+    set.cableIndex = std::move(cable);
+    set.electrodeNumber = std::move(number);
+    set.cableNames = std::move(names);
+    set.skip = std::move(skip);
+    set.roll = std::move(roll);
+    set.count = n;
+    return true;
+}
+
+// ---- Quadrupoles ----
+
+// Finds electrodes by number, or by cable and number: the first electrode of the set that fits.
+class ElectrodeLookup {
+public:
+    bool build(const ElectrodeSet &set) {
+        try {
+            std::size_t n = std::min(set.electrodeNumber.count(), set.cableIndex.count());
+            byNumber_.reserve(n);
+            byCableAndNumber_.reserve(n);
+            for (std::size_t e = 0; e < n; ++e) {
+                auto position = static_cast<std::int64_t>(e);
+                byNumber_.try_emplace(set.electrodeNumber[e], position);
+                byCableAndNumber_.try_emplace({set.cableIndex[e], set.electrodeNumber[e]}, position);
+            }
+            for (std::size_t c = 0; c < set.cableNames.count(); ++c)
+                cables_.try_emplace(foldCase(set.cableNames[c]), static_cast<std::int64_t>(c));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+
+    // Position of the cable name in the cable list; -1 when there is none.
+    std::int64_t cable(const WString &name) const {
+        auto it = cables_.find(foldCase(name));
+        return it == cables_.end() ? -1 : it->second;
+    }
+
+    // cable -1: any cable. -1 when no electrode fits.
+    std::int64_t electrode(std::int64_t cable, std::int64_t number) const {
+        if (cable == -1) {
+            auto it = byNumber_.find(number);
+            return it == byNumber_.end() ? -1 : it->second;
+        }
+        auto it = byCableAndNumber_.find({cable, number});
+        return it == byCableAndNumber_.end() ? -1 : it->second;
+    }
+
+private:
+    std::unordered_map<std::int64_t, std::int64_t> byNumber_;
+    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::int64_t, PairHash> byCableAndNumber_;
+    NameIndex cables_;
+};
+
+struct DataBuild {
+    bool built = false;     // quadrupoles were made from the file's rows
+    DoubleVector rowFactor; // K of each kept quadrupole as the file or the electrodes give it
+};
+
+class DataRows {
+public:
+    explicit DataRows(const StringTable &table) : table_(table) {}
+
+    const WString &cell(std::int64_t column, std::size_t row) const {
+        return table_.cell(field(column), row);
+    }
+
+    // The cell as a number; absentValue when the column is absent.
+    bool number(std::int64_t column, std::size_t row, double absentValue, double &out) const {
+        if (!hasColumn(column)) {
+            out = absentValue;
+            return true;
+        }
+        if (!cell(column, row).toDouble(out)) {
+            logError(noValidValue);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    const StringTable &table_;
+};
+
+bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const EngineSettings &s,
+                      const SurveyObjects &survey, DataBuild &result) {
+    const StringTable &table = blocks.dataTable;
+    const std::size_t rows = blocks.dataRows;
+    Dataset &data = survey.dataset;
+    SolverWorkspace &work = survey.workspace;
+    const std::int64_t cableColumns[4] = {s.data_a_cable_col, s.data_b_cable_col, s.data_m_cable_col,
+                                          s.data_n_cable_col};
+    const std::int64_t numberColumns[4] = {s.data_a_elec_col, s.data_b_elec_col, s.data_m_elec_col,
+                                           s.data_n_elec_col};
+
+    ElectrodeLookup lookup;
+    if (!lookup.build(survey.electrodes))
+        return memoryError();
+    if (!data.resize(rows))
+        return false;
+    DoubleVector calcRes, calcIp, calcResInvStd, calcIpInvStd;
+    if (!calcRes.allocate(rows) || !calcIp.allocate(rows) || !calcResInvStd.allocate(rows) ||
+        !calcIpInvStd.allocate(rows) || !result.rowFactor.allocate(rows))
+        return memoryError();
+
+    DataRows cells(table);
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        std::int64_t cable[4] = {-1, -1, -1, -1};
+        for (int role = 0; role < 4; ++role) {
+            if (!hasColumn(cableColumns[role]))
+                continue;
+            cable[role] = lookup.cable(cells.cell(cableColumns[role], row));
+            if (cable[role] == -1) {
+                logError(invalidCableName);
+                return false;
+            }
+        }
+        std::int64_t number[4] = {0, 0, 0, 0};
+        for (int role = 0; role < 4; ++role) {
+            std::uint64_t value = 0;
+            if (!cells.cell(numberColumns[role], row).toUnsigned(value)) {
+                logError(noValidValue);
+                return false;
+            }
+            if (value == 0) {
+                logError(onlyPositiveIds);
+                return false;
+            }
+            number[role] = static_cast<std::int64_t>(value - 1);
+        }
+        std::int64_t electrode[4] = {-1, -1, -1, -1};
+        for (int role = 0; role < 4; ++role) {
+            electrode[role] = lookup.electrode(cable[role], number[role]);
+            if (electrode[role] == -1) {
+                logError(WString(msg::invalidFile) + path.text());
+                return false;
+            }
+        }
+        double factor = 0;
+        if (hasColumn(s.data_geom_fact_col)) {
+            if (!cells.number(s.data_geom_fact_col, row, 0.0, factor))
+                return false;
+        } else {
+            factor =
+                geometricFactor(survey.electrodes, electrode[0], electrode[1], electrode[2], electrode[3]);
+        }
+
+        std::uint8_t skip = 0;
+        if (hasColumn(s.data_skip_col)) {
+            std::uint64_t value = 0;
+            if (!cells.cell(s.data_skip_col, row).toUnsigned(value)) {
+                logError(noValidValue);
+                return false;
+            }
+            skip = value != 0 ? 1 : 0;
+        }
+        double current = 0, resistance = 0, chargeability = 0, resStd = 0, ipStd = 0;
+        double res = 0, ip = 0, resInvStd = 0, ipInvStd = 0;
+        if (!cells.number(s.data_i_curr_col, row, -1.0, current) ||
+            !cells.number(s.data_res_col, row, -1.0, resistance) ||
+            !cells.number(s.data_ip_wind_col, row, -1.0, chargeability) ||
+            !cells.number(s.data_std_res_col, row, -1.0, resStd) ||
+            !cells.number(s.data_std_ip_col, row, -1.0, ipStd) ||
+            !cells.number(s.data_calc_res_col, row, -1.0, res) ||
+            !cells.number(s.data_calc_ip_col, row, -1.0, ip) ||
+            !cells.number(s.data_calc_std_res_col, row, -1.0, resInvStd) ||
+            !cells.number(s.data_calc_std_ip_col, row, -1.0, ipInvStd))
+            return false;
+
+        // Two roles on one electrode make no quadrupole: the row is left out rather than kept as
+        // a placeholder with made-up values.
+        if (Dataset::isDegenerate(electrode[0], electrode[1], electrode[2], electrode[3])) {
+            std::int64_t line = row < blocks.dataRowLines.count() ? blocks.dataRowLines[row] : 0;
+            logMessage(WString("Warning: Skipped data row ") + formatUnsigned(row + 1) + WString(" (line ") +
+                       formatUnsigned(static_cast<std::uint64_t>(line)) +
+                       WString("): its electrodes A, B, M and N are not all different"));
+            continue;
+        }
+        if (!data.setQuadrupole(kept, electrode[0], electrode[1], electrode[2], electrode[3], factor, skip,
+                                current, resistance, chargeability, resStd, ipStd))
+            return false;
+        auto inverseStd = [&](double v) { return v <= 0 ? -1.0 : (s.data_appres ? 1.0 / v : factor / v); };
+        calcRes[kept] = res;
+        // The file holds the calculated chargeability that the writer makes of the response
+        // (minus response / resistance times the IP scale); turn it back, so that a saved file loads
+        // and saves again unchanged.
+        if (ip == -1 || ip == 0)
+            calcIp[kept] = ip;
+        else if (res == -1 || res == 0)
+            calcIp[kept] = -1;
+        else
+            calcIp[kept] = -(ip / s.data_ip_scale) * res;
+        calcResInvStd[kept] = inverseStd(resInvStd);
+        calcIpInvStd[kept] = inverseStd(ipInvStd);
+        result.rowFactor[kept] = factor;
+        ++kept;
+    }
+
+    if (!data.truncate(kept))
+        return memoryError();
+    auto cut = [kept](DoubleVector &v) {
+        if (kept == 0)
+            v.clear();
+        else
+            v = v.head(kept - 1);
+        return v.count() == kept;
+    };
+    if (!cut(calcRes) || !cut(calcIp) || !cut(calcResInvStd) || !cut(calcIpInvStd) || !cut(result.rowFactor))
+        return memoryError();
+    work.calcResistance = std::move(calcRes);
+    work.calcIpResponse = std::move(calcIp);
+    work.calcResistanceInvStd = std::move(calcResInvStd);
+    work.calcIpInvStd = std::move(calcIpInvStd);
+    result.built = true;
+    return true;
+}
+
+// ---- Surfaces ----
+
+bool isTopographySurface(const ConfigBlocks &blocks, std::size_t surface) {
+    std::int64_t topography = blocks.firstTopographySurface >= 0 ? blocks.firstTopographySurface : 0;
+    return static_cast<std::int64_t>(surface) == topography;
+}
+
+// Validates each surface that holds rows; the topography is emptied once the first has passed.
+bool checkSurfaceColumns(const ConfigBlocks &blocks, const EngineSettings &s, Topography &topography) {
+    for (std::size_t i = 0; i < blocks.surfaces.count(); ++i) {
+        const NumberTable &surface = blocks.surfaces[i];
+        if (!surface.hasRows())
+            continue;
+        bool ok = isTopographySurface(blocks, i) ? checkColumns({{"topo_x_col", s.topo_x_col},
+                                                                 {"topo_y_col", s.topo_y_col},
+                                                                 {"topo_z_col", s.topo_z_col}},
+                                                                surface.fieldCount)
+                                                 : checkColumns({{"layer_x_col", s.layer_x_col},
+                                                                 {"layer_y_col", s.layer_y_col},
+                                                                 {"layer_z_col", s.layer_z_col}},
+                                                                surface.fieldCount);
+        if (!ok)
+            return false;
+        topography.clear();
+    }
+    return true;
+}
+
+bool surfaceColumn(const NumberTable &surface, std::int64_t column, DoubleVector &out) {
+    out.clear();
+    if (!hasColumn(column) || !surface.hasRows())
+        return true;
+    if (!out.allocate(surface.rowCount))
+        return memoryError();
+    for (std::size_t r = 0; r < surface.rowCount; ++r)
+        out[r] = surface.value(field(column), r);
+    return true;
+}
+
+bool buildTopography(const ConfigBlocks &blocks, const EngineSettings &s, Topography &topo) {
+    const std::size_t n = blocks.surfaces.count();
+    if (!topo.surfaceX.allocate(n) || !topo.surfaceY.allocate(n) || !topo.surfaceZ.allocate(n) ||
+        !topo.isTopography.allocate(n)) {
+        topo.clear();
+        return memoryError();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        bool ground = isTopographySurface(blocks, i);
+        const NumberTable &surface = blocks.surfaces[i];
+        if (!surfaceColumn(surface, ground ? s.topo_x_col : s.layer_x_col, topo.surfaceX[i]) ||
+            !surfaceColumn(surface, ground ? s.topo_y_col : s.layer_y_col, topo.surfaceY[i]) ||
+            !surfaceColumn(surface, ground ? s.topo_z_col : s.layer_z_col, topo.surfaceZ[i]))
+            return false;
+        topo.isTopography[i] = ground ? 1 : 0;
+    }
+    return true;
+}
+
+// ---- Mesh ----
+
+bool buildMesh(const ConfigBlocks &blocks, const EngineSettings &s, Mesh &mesh) {
+    const auto nx = static_cast<std::uint64_t>(s.mesh_node_x_size);
+    const auto ny = static_cast<std::uint64_t>(s.mesh_node_y_size);
+    const auto nz = static_cast<std::uint64_t>(s.mesh_node_z_size);
+    if (!mesh.allocate(nx + 2, ny + 2, nz + 2, nx - 1, ny - 1, nz - 1))
+        return memoryError();
+    mesh.nodes.fill(0.0);
+
+    const NumberTable &nodes = blocks.meshNodeTable;
+    std::size_t row = 0;
+    for (std::size_t k = 1; k <= nz; ++k)
+        for (std::size_t j = 1; j <= ny; ++j)
+            for (std::size_t i = 1; i <= nx; ++i, ++row) {
+                std::size_t column = mesh.nodeColumn(i, j, k);
+                mesh.nodes(0, column) = nodes.value(field(s.mesh_node_x_col), row);
+                mesh.nodes(1, column) = nodes.value(field(s.mesh_node_y_col), row);
+                mesh.nodes(2, column) = nodes.value(field(s.mesh_node_z_col), row);
+                if (hasColumn(s.mesh_node_type_col))
+                    mesh.nodeInForeground[column] =
+                        nodes.value(field(s.mesh_node_type_col), row) == 1.0 ? 1 : 0;
+            }
+
+    for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t j = 0; j < mesh.cy; ++j)
+            for (std::size_t i = 0; i < mesh.cx; ++i) {
+                std::size_t cell = mesh.cellColumn(i, j, k);
+                for (unsigned c = 0; c < 8; ++c)
+                    mesh.cellCorners(c, cell) = static_cast<std::int64_t>(mesh.cornerNodeColumn(i, j, k, c));
+            }
+
+    const NumberTable &model = blocks.modelTable;
+    const std::size_t cells = model.rowCount;
+    auto modelColumn = [&](std::int64_t column) { return model.values.row(field(column)); };
+    if (hasColumn(s.model_res_col)) {
+        DoubleVector values = modelColumn(s.model_res_col);
+        if (values.count() != cells)
+            return memoryError();
+        mesh.conductivity = DoubleVector::scalarOver(1.0, std::move(values));
+    }
+    if (hasColumn(s.model_ip_col)) {
+        DoubleVector values = modelColumn(s.model_ip_col);
+        if (values.count() != cells)
+            return memoryError();
+        mesh.chargeability = values.dividedByIpScale(s.data_ip_scale);
+    }
+    if (hasColumn(s.model_sensitivity_col)) {
+        mesh.sensitivity = modelColumn(s.model_sensitivity_col);
+        if (mesh.sensitivity.count() != cells)
+            return memoryError();
+    }
+    for (std::size_t e = 0; e < s.model_entity_col.count(); ++e) {
+        if (!hasColumn(s.model_entity_col[e]))
+            continue;
+        DoubleVector values = modelColumn(s.model_entity_col[e]);
+        if (values.count() != cells || !mesh.entityValues.appendRow(std::move(values)) ||
+            !mesh.entityNames.append(s.model_entity_name[e]))
+            return memoryError();
+    }
+    if (!mesh.setParityFlags())
+        return memoryError();
+    return true;
+}
+
+// The loaded quadrupoles stay when the file has no data rows; they must still name electrodes of
+// the set that replaces the loaded one.
+bool keptQuadrupolesFit(const Dataset &data, std::size_t electrodeCount) {
+    const IndexMatrix &q = data.quadrupoles;
+    std::size_t n = std::min<std::size_t>(data.count, q.columns());
+    for (std::size_t r = 0; r < q.rows(); ++r)
+        for (std::size_t c = 0; c < n; ++c) {
+            std::int64_t e = q(r, c);
+            if (e != -1 && (e < 0 || static_cast<std::uint64_t>(e) >= electrodeCount))
+                return false;
+        }
+    return true;
+}
+
+bool recomputeGeometricFactors(const ElectrodeSet &electrodes, Dataset &data) {
+    const IndexMatrix &q = data.quadrupoles;
+    std::size_t n = static_cast<std::size_t>(data.count);
+    if (n == 0)
+        return true;
+    if (q.rows() < 4 || q.columns() < n || data.geometricFactors.count() < n)
+        return true; // nothing consistent to compute on
+    for (std::size_t c = 0; c < n; ++c)
+        data.geometricFactors[c] = geometricFactor(electrodes, q(0, c), q(1, c), q(2, c), q(3, c));
+    return true;
+}
+
+bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyObjects &survey) {
+    const EngineSettings &s = engineSettings();
+    const bool hasElectrodes = blocks.electrodeTable.columns() != 0;
+    const bool hasData = blocks.dataRows != 0;
+
+    if (hasElectrodes && !hasData && survey.dataset.count != 0 &&
+        !keptQuadrupolesFit(survey.dataset, blocks.electrodeTable.columns())) {
+        logError("Error: The loaded quadrupoles name electrodes that the file does not hold");
+        return false;
+    }
+
+    // Electrode columns.
+    if (hasElectrodes) {
+        if (!checkColumns({{"elec_cable_col", s.elec_cable_col},
+                           {"elec_id_col", s.elec_id_col},
+                           {"elec_x_col", s.elec_x_col},
+                           {"elec_y_col", s.elec_y_col},
+                           {"elec_z_col", s.elec_z_col},
+                           {"elec_elev_col", s.elec_elev_col},
+                           {"elec_type_col", s.elec_type_col},
+                           {"elec_tx_col", s.elec_tx_col},
+                           {"elec_rx_col", s.elec_rx_col},
+                           {"elec_skip_col", s.elec_skip_col},
+                           {"elec_roll_col", s.elec_roll_col}},
+                          blocks.electrodeTable.rows()))
+            return false;
+        survey.electrodes.clear();
+    }
+
+    // Data columns.
+    if (hasData) {
+        if (!checkColumns({{"data_id_col", s.data_id_col},
+                           {"data_a_cable_col", s.data_a_cable_col},
+                           {"data_a_elec_col", s.data_a_elec_col},
+                           {"data_b_cable_col", s.data_b_cable_col},
+                           {"data_b_elec_col", s.data_b_elec_col},
+                           {"data_m_cable_col", s.data_m_cable_col},
+                           {"data_m_elec_col", s.data_m_elec_col},
+                           {"data_n_cable_col", s.data_n_cable_col},
+                           {"data_n_elec_col", s.data_n_elec_col},
+                           {"data_quad_x_col", s.data_quad_x_col},
+                           {"data_quad_y_col", s.data_quad_y_col},
+                           {"data_quad_z_col", s.data_quad_z_col},
+                           {"data_geom_fact_col", s.data_geom_fact_col},
+                           {"data_res_col", s.data_res_col},
+                           {"data_ip_wind_col", s.data_ip_wind_col},
+                           {"data_std_res_col", s.data_std_res_col},
+                           {"data_std_ip_col", s.data_std_ip_col},
+                           {"data_calc_res_col", s.data_calc_res_col},
+                           {"data_calc_ip_col", s.data_calc_ip_col},
+                           {"data_calc_std_res_col", s.data_calc_std_res_col},
+                           {"data_calc_std_ip_col", s.data_calc_std_ip_col},
+                           {"data_i_curr_col", s.data_i_curr_col},
+                           {"data_skip_col", s.data_skip_col}},
+                          blocks.dataTable.rows()))
+            return false;
+        survey.dataset.clear();
+    }
+
+    // Surfaces.
+    if (!blocks.surfaces.isEmpty()) {
+        if (!checkSurfaceColumns(blocks, s, survey.topography))
+            return false;
+    }
+
+    // Mesh axes, on every read.
+    if (!checkMeshAxisSettings(s.dim_grid_x, s.foreground_x_max, WString("x")) ||
+        !checkMeshAxisSettings(s.dim_grid_y, s.foreground_y_max, WString("y")) ||
+        !checkMeshAxisSettings(s.dim_grid_z, s.foreground_z_max, WString("z")))
+        return false;
+
+    const NumberTable &nodes = blocks.meshNodeTable;
+    const NumberTable &model = blocks.modelTable;
+    if (nodes.hasRows()) {
+        if (!checkColumns({{"mesh_node_x_col", s.mesh_node_x_col},
+                           {"mesh_node_y_col", s.mesh_node_y_col},
+                           {"mesh_node_z_col", s.mesh_node_z_col},
+                           {"mesh_node_type_col", s.mesh_node_type_col}},
+                          nodes.fieldCount))
+            return false;
+        survey.mesh.clear();
+    }
+    if (model.hasRows()) {
+        if (!checkColumns({{"model_res_col", s.model_res_col},
+                           {"model_ip_col", s.model_ip_col},
+                           {"model_sensitivity_col", s.model_sensitivity_col}},
+                          model.fieldCount))
+            return false;
+        for (std::int64_t column : s.model_entity_col)
+            if (hasColumn(column) && !checkColumnIndex(static_cast<std::uint64_t>(column),
+                                                       WString("model_entity_col"), model.fieldCount))
+                return false;
+        if (s.model_entity_col.count() != s.model_entity_name.count()) {
+            logError("Error: Wrong entity size");
+            return false;
+        }
+        survey.mesh.clear();
+    }
+
+    // Mesh size.
+    if (nodes.hasRows() || model.hasRows()) {
+        const auto nx = static_cast<std::uint64_t>(s.mesh_node_x_size);
+        const auto ny = static_cast<std::uint64_t>(s.mesh_node_y_size);
+        const auto nz = static_cast<std::uint64_t>(s.mesh_node_z_size);
+        std::uint64_t expected = 0;
+        if (!product(nx, ny, nz, expected) || expected != nodes.rowCount) {
+            logError("Error: Wrong mesh size");
+            return false;
+        }
+        // A size of 0 leaves no cell (and, from the check above, no node row).
+        std::uint64_t cells = 0;
+        if (nx != 0 && ny != 0 && nz != 0 && !product(nx - 1, ny - 1, nz - 1, cells))
+            cells = std::numeric_limits<std::uint64_t>::max();
+        if (cells != model.rowCount) {
+            logError("Error: Wrong model size");
+            return false;
+        }
+    }
+
+    if (hasElectrodes && !buildElectrodes(blocks.electrodeTable, s, survey.electrodes))
+        return false;
+
+    DataBuild data;
+    const bool quadrupoleColumns = hasColumn(s.data_a_elec_col) && hasColumn(s.data_b_elec_col) &&
+                                   hasColumn(s.data_m_elec_col) && hasColumn(s.data_n_elec_col);
+    if (hasData) {
+        if (quadrupoleColumns) {
+            if (!buildQuadrupoles(blocks, path, s, survey, data))
+                return false;
+        } else {
+            // The loaded quadrupoles are gone; so are their calculated values.
+            survey.workspace.calcResistance.clear();
+            survey.workspace.calcIpResponse.clear();
+            survey.workspace.calcResistanceInvStd.clear();
+            survey.workspace.calcIpInvStd.clear();
+        }
+    }
+
+    if (!blocks.surfaces.isEmpty() && !buildTopography(blocks, s, survey.topography))
+        return false;
+
+    if (nodes.hasRows() && model.hasRows() && !buildMesh(blocks, s, survey.mesh))
+        return false;
+
+    // Apparent resistivities become resistances; an absent value (-1) stays absent.
+    if (data.built && !s.data_appres) {
+        Dataset &d = survey.dataset;
+        for (std::size_t q = 0; q < d.count; ++q) {
+            double k = data.rowFactor[q];
+            if (d.resistance[q] != -1.0)
+                d.resistance[q] /= k;
+            if (q < d.resistanceStd.count() && d.resistanceStd[q] >= 0)
+                d.resistanceStd[q] /= k;
+        }
+    }
+
+    return recomputeGeometricFactors(survey.electrodes, survey.dataset);
+}
+
+} // namespace
+
+bool NumberTable::appendRow(const DoubleVector &numbers) {
+    if (rowCount == 0)
+        fieldCount = numbers.count();
+    if (fieldCount != 0 && !values.appendColumn(numbers))
+        return false;
+    ++rowCount;
+    return true;
+}
+
+SurveyObjects globalSurveyObjects() {
+    return {globalElectrodes(), globalDataset(), globalTopography(), globalMesh(), globalWorkspace()};
+}
+
+bool equalsIgnoreCase(WString a, WString b) {
+    return a.length() == b.length() && foldCase(a) == foldCase(b);
+}
+
+bool checkColumnIndex(std::uint64_t index, const WString &key, std::uint64_t fieldCount) {
+    if (index < fieldCount)
+        return true;
+    logError(WString("Error: Bad column index for ") + key);
+    return false;
+}
+
+bool checkMeshAxisSettings(const DoubleVector &gridSizes, const DoubleVector &foregroundMax,
+                           const WString &axis) {
+    auto risesStrictly = [](const DoubleVector &v) {
+        if (v.isEmpty())
+            return false;
+        for (double value : v)
+            if (std::isnan(value))
+                return false;
+        for (std::size_t i = 1; i < v.count(); ++i)
+            if (!(v[i] > v[i - 1]))
+                return false;
+        return true;
+    };
+    if (!gridSizes.isEmpty() && risesStrictly(foregroundMax) &&
+        risesStrictly(engineSettings().depth_of_investigation))
+        return true;
+    logError(WString("Error: Bad mesh setting for axe ") + axis);
+    return false;
+}
+
+bool applyConfigurationBlocks(JobContext &job, const FilePath &path, const ConfigBlocks &blocks,
+                              const SurveyObjects &survey) {
+    if (applySteps(path, blocks, survey))
+        return true;
+    job.cancel();
+    return false;
+}

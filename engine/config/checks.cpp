@@ -1,0 +1,301 @@
+#include "engine/config/checks.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "engine/core/messages.h"
+#include "engine/core/numeric.h"
+
+namespace {
+
+bool refuse(const char *text, const WString &key) {
+    logError(WString(text) + key);
+    return false;
+}
+
+bool refuseMemory() {
+    logError(WString(msg::memory));
+    return false;
+}
+
+bool readInteger(const WString &key, const WString &value, std::int64_t &n) {
+    WString text = value.copy();
+    if (!text.toSigned(n))
+        return refuse(checkmsg::noNumericValue, key);
+    return true;
+}
+
+// A number too large for a double reads as an infinity; no setting can use one, so it counts as no
+// number at all.
+bool readReal(const WString &key, const WString &value, double &x) {
+    WString text = value.copy();
+    if (!text.toDouble(x) || !std::isfinite(x))
+        return refuse(checkmsg::noNumericValue, key);
+    return true;
+}
+
+bool readRealList(const WString &key, const WString &value, DoubleVector &list) {
+    if (!parseNumberText(value.copy(), list))
+        return refuse(checkmsg::noNumericValue, key);
+    for (double x : list)
+        if (!std::isfinite(x))
+            return refuse(checkmsg::noNumericValue, key);
+    return true;
+}
+
+bool readIntegerList(const WString &key, const WString &value, IndexVector &list) {
+    if (!parseIntegerListText(value.copy(), list))
+        return refuse(checkmsg::noNumericValue, key);
+    return true;
+}
+
+// Copies the parsed elements into out, refusing at the first one that breaks the rule.
+template <class T, class Rule>
+bool copyChecked(const WString &key, const Vector<T> &parsed, Vector<T> &out, Rule accepts,
+                 const char *refusal) {
+    if (!out.allocate(parsed.count()))
+        return refuseMemory();
+    for (std::size_t i = 0; i < parsed.count(); ++i) {
+        if (!accepts(parsed[i]))
+            return refuse(refusal, key);
+        out[i] = parsed[i];
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Scalar checks ----
+
+bool parsePositiveInteger(const WString &key, const WString &value, std::int64_t &out) {
+    std::int64_t n = 0;
+    if (!readInteger(key, value, n))
+        return false;
+    if (n <= 0)
+        return refuse(checkmsg::onlyPositive, key);
+    out = n;
+    return true;
+}
+
+bool parseNonNegativeInteger(const WString &key, const WString &value, std::int64_t &out) {
+    std::int64_t n = 0;
+    if (!readInteger(key, value, n))
+        return false;
+    if (n < 0)
+        return refuse(checkmsg::onlyPositiveOrNull, key);
+    out = n;
+    return true;
+}
+
+bool parseNumber(const WString &key, const WString &value, double &out) {
+    double x = 0;
+    if (!readReal(key, value, x))
+        return false;
+    out = x;
+    return true;
+}
+
+bool parsePositiveNumber(const WString &key, const WString &value, double &out) {
+    double x = 0;
+    if (!readReal(key, value, x))
+        return false;
+    if (!(x > 0))
+        return refuse(checkmsg::onlyPositive, key);
+    out = x;
+    return true;
+}
+
+bool parseRelaxationFactor(const WString &key, const WString &value, double &out) {
+    double x = 0;
+    if (!readReal(key, value, x))
+        return false;
+    if (!(x > 0 && x < 2))
+        return refuse(checkmsg::relaxationRange, key);
+    out = x;
+    return true;
+}
+
+bool parseColumnIndex(const WString &key, const WString &value, std::int64_t &out) {
+    std::int64_t n = 0;
+    if (!readInteger(key, value, n))
+        return false;
+    if (n < 1 && n != -1)
+        return refuse(checkmsg::columnRange, key);
+    out = n;
+    return true;
+}
+
+bool parseYesNoFlag(const WString &key, const WString &value, bool &out) {
+    std::int64_t n = 0;
+    if (!readInteger(key, value, n))
+        return false;
+    if (n != 1 && n != 2)
+        return refuse(checkmsg::yesNoRange, key);
+    out = n == 1;
+    return true;
+}
+
+bool parseUsedFlag(const WString &key, const WString &value, bool &out) {
+    std::int64_t n = 0;
+    if (!readInteger(key, value, n))
+        return false;
+    if (n != 1 && n != -1)
+        return refuse(checkmsg::usedFlagRange, key);
+    out = n == 1;
+    return true;
+}
+
+// ---- List checks ----
+
+bool parseNumberList(const WString &key, const WString &value, DoubleVector &out) {
+    DoubleVector parsed;
+    if (!readRealList(key, value, parsed))
+        return false;
+    return copyChecked(
+        key, parsed, out, [](double) { return true; }, checkmsg::noNumericValue);
+}
+
+bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVector &out) {
+    DoubleVector parsed;
+    if (!readRealList(key, value, parsed))
+        return false;
+    return copyChecked(
+        key, parsed, out, [](double x) { return x > 0; }, checkmsg::onlyPositive);
+}
+
+bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out) {
+    DoubleVector parsed;
+    if (!readRealList(key, value, parsed))
+        return false;
+    if (parsed.isEmpty())
+        return refuse(checkmsg::noNumericValue, key);
+    return copyChecked(
+        key, parsed, out, [](double x) { return x > 0; }, checkmsg::onlyPositive);
+}
+
+bool parseBoundsList(const WString &key, const WString &value, DoubleVector &out) {
+    DoubleVector parsed;
+    if (!readRealList(key, value, parsed))
+        return false;
+    if (parsed.count() != 5 && parsed.count() != 6)
+        return refuse(checkmsg::fiveOrSix, key);
+    return copyChecked(
+        key, parsed, out, [](double) { return true; }, checkmsg::noNumericValue);
+}
+
+bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &out) {
+    IndexVector parsed;
+    if (!readIntegerList(key, value, parsed))
+        return false;
+    if (parsed.count() != 5 && parsed.count() != 6)
+        return refuse(checkmsg::fiveOrSix, key);
+    if (!out.allocate(6))
+        return refuseMemory();
+    out[5] = 2;
+    for (std::size_t i = 0; i < parsed.count(); ++i) {
+        if (parsed[i] < 0 || parsed[i] > 2)
+            return refuse(checkmsg::boundaryCodeRange, key);
+        out[i] = parsed[i];
+    }
+    return true;
+}
+
+bool parsePositiveIntegerList(const WString &key, const WString &value, IndexVector &out) {
+    IndexVector parsed;
+    if (!readIntegerList(key, value, parsed))
+        return false;
+    return copyChecked(
+        key, parsed, out, [](std::int64_t n) { return n > 0; }, checkmsg::onlyPositive);
+}
+
+bool parseNonNegativeIntegerList(const WString &key, const WString &value, IndexVector &out) {
+    IndexVector parsed;
+    if (!readIntegerList(key, value, parsed))
+        return false;
+    return copyChecked(
+        key, parsed, out, [](std::int64_t n) { return n >= 0; }, checkmsg::onlyPositiveOrNull);
+}
+
+bool parseWordList(const WString &, const WString &value, WStringList &out) {
+    return value.splitWords(out);
+}
+
+bool parseAnomalyBox(const WString &key, const WString &value, DoubleMatrix &box, DoubleMatrix *borehole) {
+    DoubleVector v;
+    if (!readRealList(key, value, v))
+        return false;
+    if (borehole) {
+        if (v.count() != 7 && v.count() != 8)
+            return refuse(checkmsg::sevenOrEight, key);
+    } else if (v.count() != 7) {
+        return refuse(checkmsg::sevenOnly, key);
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        if (v[2 * axis] > v[2 * axis + 1])
+            return refuse(checkmsg::badLimits, key);
+    if (v[6] < 0)
+        return refuse(checkmsg::onlyPositiveOrNull, key);
+    if (v.count() == 8) {
+        if (!(v[7] > 0))
+            return refuse(checkmsg::positiveRadius, key);
+        int extended = 0;
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            if (std::fabs(v[2 * axis + 1] - v[2 * axis]) > 1e-10)
+                ++extended;
+        if (extended != 1)
+            return refuse(checkmsg::oneDimensionalBorehole, key);
+        borehole->clear();
+        if (!borehole->appendColumn(v))
+            return refuseMemory();
+        return true;
+    }
+    if (!v.insertAt(0, 0.0))
+        return refuseMemory();
+    box.clear();
+    if (!box.appendColumn(v))
+        return refuseMemory();
+    return true;
+}
+
+// ---- List texts ----
+
+bool parseIntegerListText(WString text, IndexVector &out) {
+    out.clear();
+    static const std::u16string numberCharacters = u" 0123456789eE.,i+-TF";
+    for (std::size_t i = 0; i < text.length(); ++i)
+        if (numberCharacters.find(text[i]) == std::u16string::npos)
+            text[i] = u' ';
+    std::size_t pos = 0;
+    for (;;) {
+        WString word = text.nextToken(u' ', pos);
+        if (word.isEmpty())
+            return true;
+        std::int64_t n = 0;
+        if (!word.toSigned(n) || !out.append(n))
+            return false;
+    }
+}
+
+WString formatIntegerList(const IndexVector &values, WString flags, WString conversion) {
+    if (flags == WString("DEF"))
+        flags = WString();
+    if (conversion == WString("DEF"))
+        conversion = WString("I64u");
+    WString out;
+    for (std::size_t i = 0; i < values.count(); ++i) {
+        if (i > 0)
+            out.appendChar(u'\t');
+        out += formatInteger(static_cast<std::uint64_t>(values[i]), flags, conversion);
+    }
+    return out;
+}
+
+WString formatTextList(const WStringList &values, WString, WString) {
+    WString out;
+    for (std::size_t i = 0; i < values.count(); ++i) {
+        if (i > 0)
+            out.appendChar(u'\t');
+        out += values[i];
+    }
+    return out;
+}

@@ -1,0 +1,91 @@
+// Value checks of configuration keys, and the list texts of the configuration format.
+//
+// Every check takes the key (used only in its message), the value text exactly as the reader cut it
+// (blanks kept) and an output. It converts the text and tests it against the rule of its kind; on
+// success it fills the output and gives true, on refusal it writes one ERR line, the refusal text
+// followed by the key, and gives false. A scalar output is written only on success. A check never
+// stores anything in the settings.
+//
+// Integers are read as the first decimal integer after optional blanks (4.7 gives 4, 12abc gives
+// 12), reals as the first number (1,6 gives 1); a real too large for a double is no number. Lists are read
+// word by word after every character other than " 0123456789eE.,i+-TF" has become a blank; each word must
+// give one number.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/matrix.h"
+#include "engine/core/vector.h"
+#include "engine/core/wstring.h"
+
+// Refusal texts; each ERR line is one of these followed directly by the key.
+namespace checkmsg {
+inline const char *const noNumericValue = "Error: No numeric value specified for ";
+inline const char *const onlyPositive = "Error: Only positive values allowed for ";
+inline const char *const onlyPositiveOrNull = "Error: Only positive or null values allowed for ";
+inline const char *const relaxationRange = "Error: Only >0 and <2 values allowed for ";
+inline const char *const columnRange = "Error: Only positive (or -1 if not used) values allowed for ";
+inline const char *const yesNoRange = "Error: Only 1 and 2 values allowed for ";
+inline const char *const usedFlagRange = "Error: Only 1 and -1 values allowed for ";
+inline const char *const fiveOrSix = "Error: Required 5 or 6 values for ";
+inline const char *const boundaryCodeRange = "Error: Only 0, 1 and 2 values allowed for ";
+inline const char *const sevenOrEight = "Error: Required 7 or 8 values for ";
+inline const char *const sevenOnly = "Error: Required 7 values for ";
+inline const char *const badLimits = "Error: Bad limits for ";
+inline const char *const positiveRadius = "Error: Only positive radius allowed for ";
+inline const char *const oneDimensionalBorehole = "Error: Only 1D borehole allowed for ";
+} // namespace checkmsg
+
+// ---- Scalar checks ----
+// n > 0.
+bool parsePositiveInteger(const WString &key, const WString &value, std::int64_t &out);
+// n >= 0.
+bool parseNonNegativeInteger(const WString &key, const WString &value, std::int64_t &out);
+// Any number.
+bool parseNumber(const WString &key, const WString &value, double &out);
+// x > 0.
+bool parsePositiveNumber(const WString &key, const WString &value, double &out);
+// 0 < x < 2.
+bool parseRelaxationFactor(const WString &key, const WString &value, double &out);
+// n >= 1 or exactly -1; the number as written in the file (counted from 1).
+bool parseColumnIndex(const WString &key, const WString &value, std::int64_t &out);
+// 1 gives true, 2 false.
+bool parseYesNoFlag(const WString &key, const WString &value, bool &out);
+// 1 gives true, -1 false.
+bool parseUsedFlag(const WString &key, const WString &value, bool &out);
+
+// ---- List checks (an empty or blank value gives an empty list unless said otherwise) ----
+// Any count, any values.
+bool parseNumberList(const WString &key, const WString &value, DoubleVector &out);
+// Every element > 0.
+bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
+// As parsePositiveNumberList, and at least one element ("No numeric value" when there is none).
+bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
+// Exactly 5 or 6 numbers.
+bool parseBoundsList(const WString &key, const WString &value, DoubleVector &out);
+// 5 or 6 codes of 0, 1 or 2; the output always holds 6 (a missing sixth code is 2).
+bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &out);
+// Every element > 0.
+bool parsePositiveIntegerList(const WString &key, const WString &value, IndexVector &out);
+// Every element >= 0.
+bool parseNonNegativeIntegerList(const WString &key, const WString &value, IndexVector &out);
+// Words split at blanks, tabs, CR and LF; never refuses.
+bool parseWordList(const WString &key, const WString &value, WStringList &out);
+
+// An anomaly: x min, x max, y min, y max, z min, z max, value and, in the borehole form, a radius.
+// Seven numbers: box becomes one column of 8 (a flat-grid flag of 0, then the seven numbers) and
+// borehole is left alone. Eight numbers (only when borehole is given): borehole becomes one column
+// of the eight numbers and box is left alone; the borehole must have a positive radius and extend
+// along exactly one axis.
+bool parseAnomalyBox(const WString &key, const WString &value, DoubleMatrix &box, DoubleMatrix *borehole);
+
+// ---- List texts ----
+// The blank-separated words of text, each read as a signed 64-bit integer, appended to out (emptied
+// first); characters that cannot belong to a number separate words. False at the first word that
+// gives no integer (out keeps the values before it); an empty or blank text gives true.
+bool parseIntegerListText(WString text, IndexVector &out);
+// Each element by formatInteger, one tab between two elements; "DEF" and "DEF" give unsigned
+// decimal.
+WString formatIntegerList(const IndexVector &values, WString flags, WString conversion);
+// The elements in order, one tab between two of them.
+WString formatTextList(const WStringList &values, WString flags, WString conversion);

@@ -1,0 +1,37 @@
+// Reading a configuration/data file into the engine: key lines go through their value checks into
+// the settings as they are read, block rows are collected and turned into the survey objects after
+// the last line.
+#pragma once
+
+#include "engine/config/blocks.h"
+#include "engine/core/files.h"
+#include "engine/core/jobs.h"
+
+// Where the rows of the line being read go.
+enum class ConfigBlock { None = 0, Elec = 1, Data = 2, Surface = 3, MeshNode = 4, Model = 5 };
+
+// Reads the file into engineSettings() and the survey objects. Header lines (any tag beginning with
+// "quarvo" in any letter case), version_number and date are skipped; unknown keys draw a LOG warning
+// and the read goes on. True when every line was read, every check passed, the objects were
+// rebuilt and the job was not cancelled. On false the failure has been reported (nothing is written
+// for a cancelled job) and the job is cancelled; settings stored from the lines before the failing
+// one keep their new values.
+bool readConfiguration(JobContext &job, const FilePath &path, const SurveyObjects &survey);
+// The same on the process-wide survey.
+bool readConfiguration(JobContext &job, const FilePath &path);
+
+// The line pass alone: walks the lines, stores the key lines and collects the block rows. False
+// after an ERR line (the job then cancelled) or when the job is cancelled.
+bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlocks &blocks);
+
+// LOADCONFIGURATION: the path becomes the default output base (also when the file then fails to
+// load), then the file is read into the process-wide survey.
+bool loadConfigurationCommand(JobContext &job, const FilePath &path);
+
+// LOADELECTRODES: appends the electrodes of a plain list to the set. Lines that are empty or start
+// with '#' are skipped, as is every line that does not read as exactly five numbers: cable number,
+// electrode number (both counted from 1), x, y, z. A line whose cable or electrode number is below 1
+// is skipped with a LOG warning. Each electrode is a surface electrode at terrain elevation z that
+// may transmit and receive. Cable number c names the cable "c": an existing cable of that name, or
+// a new one appended to the cable names in order of first appearance.
+bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set);

@@ -1,0 +1,313 @@
+#include "engine/config/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/config/settings.h"
+#include "engine/core/messagepaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The texts of the console lines with the given prefix ("ERR: ", "LOG: "); LOG stamps removed.
+std::vector<std::string> linesWith(const std::string &console, const std::string &prefix) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < console.size()) {
+        std::size_t end = console.find("\r\n", start);
+        if (end == std::string::npos)
+            end = console.size();
+        std::string line = console.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0) {
+            line = line.substr(prefix.size());
+            if (prefix == "LOG: " && line.size() >= 22 && line[0] == '[')
+                line = line.substr(22);
+            out.push_back(line);
+        }
+        start = end + 2;
+    }
+    return out;
+}
+
+class ReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engineSettings() = EngineSettings{};
+        dir_ =
+            fs::temp_directory_path() /
+            ("quarvo-reader-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        engineSettings() = EngineSettings{};
+        fs::remove_all(dir_);
+    }
+
+    // Writes the text (LF lines become CR LF) and reads it into the local survey.
+    bool load(const std::string &text, const std::string &name = "config.data") {
+        std::string crlf;
+        for (char c : text) {
+            if (c == '\n')
+                crlf += '\r';
+            crlf += c;
+        }
+        path_ = (dir_ / name).string();
+        std::ofstream(path_, std::ios::binary) << crlf;
+        return loadPath(path_);
+    }
+    bool loadPath(const std::string &path) {
+        ::testing::internal::CaptureStdout();
+        bool ok = readConfiguration(*job_, FilePath(WString(path)), survey());
+        console_ = ::testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    std::vector<std::string> errors() const { return linesWith(console_, "ERR: "); }
+    std::vector<std::string> logs() const { return linesWith(console_, "LOG: "); }
+    SurveyObjects survey() { return {electrodes, dataset, topography, mesh, workspace}; }
+
+    EngineSettings &settings() { return engineSettings(); }
+
+    void resetJob() { job_ = std::make_unique<JobContext>(); }
+
+    std::unique_ptr<JobContext> job_ = std::make_unique<JobContext>();
+    std::string console_;
+    std::string path_;
+    fs::path dir_;
+    ElectrodeSet electrodes;
+    Dataset dataset;
+    Topography topography;
+    Mesh mesh;
+    SolverWorkspace workspace;
+};
+
+TEST_F(ReaderTest, KeyLinesAreCutAtEqualsBlanksVanishAndCommentsEnd) {
+    ASSERT_TRUE(load("  #ELEC_X_COL = 4 ! the x column\n"
+                     "# elec _y_col=5\n"
+                     "#Data_Res_Col= -1\n"
+                     "#elec_z_col= 6!comment\n"
+                     "\t! a comment after a tab\n"
+                     "#\n"))
+        << console_;
+    EXPECT_EQ(settings().elec_x_col, 3);
+    EXPECT_EQ(settings().elec_y_col, 4);
+    EXPECT_EQ(settings().data_res_col, -1);
+    EXPECT_EQ(settings().elec_z_col, 5);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(logs().empty()) << console_;
+    EXPECT_TRUE(job_->isComplete());
+}
+
+TEST_F(ReaderTest, HeadersAreSkippedAnywhereAndUnknownKeysWarn) {
+    ASSERT_TRUE(load("#pc_num_core= 3\n"
+                     "#QUARVO_Solver\n"
+                     "#quarvo_vrk= anything\n"
+                     "#version_number= 9.9.9\n"
+                     "#date= 2000/01/01 \n"
+                     "#Quarv\n"
+                     "#elec_count= 12\n"
+                     "#rough_anomaly= 1 2 3\n"
+                     "#Quarvo_VRK\n"));
+    EXPECT_EQ(settings().pc_num_core, 3);
+    EXPECT_EQ(logs(), (std::vector<std::string>{"Warning: Skipped Unknown Tag quarv",
+                                                "Warning: Skipped Unknown Tag elec_count",
+                                                "Warning: Skipped Unknown Tag rough_anomaly"}));
+}
+
+TEST_F(ReaderTest, StructuralErrorsStopTheReadAndCancelTheJob) {
+    struct Case {
+        const char *text;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"#data_start\n#elec_start\n", {"Error: Unexpected tag elec_start"}},
+        {"#data_end\n", {"Error: Unexpected tag data_end"}},
+        {"#elec_start\n#data_end\n", {"Error: Unexpected tag data_end"}},
+        {"#topo_start\n#topo_start\n", {"Error: Unexpected tag topo_start"}},
+        {"1 2 3\n", {"Error: Expected a tag"}},
+        {"#elec_start\nA 1 0 0 0\n#elec_end\n1 2\n", {"Error: Expected a tag"}},
+        {"#elec_start\nA 1 0 0 0\nA 2 1 0\n", {"Error: Wrong line length", "A 2 1 0"}},
+        {"#data_start\n1 A 1 A 2 A 3 A 4 5\n#data_end\n#data_start\n 2 A 1 A 2 A 3 A 4 5 6 \n",
+         {"Error: Wrong line length", "2 A 1 A 2 A 3 A 4 5 6"}},
+        {"#topo_start\n0 0 0\n1 0\n", {"Error: Wrong line length", "1 0"}},
+        {"#topo_start\n0 0 e\n", {"Error: No valid value specified", "0 0 e"}},
+        {"#model_start\n1 2\n3\n", {"Error: Wrong line length", "3"}},
+    };
+    for (const Case &c : cases) {
+        resetJob();
+        EXPECT_FALSE(load(c.text)) << c.text;
+        EXPECT_EQ(errors(), c.errors) << c.text;
+        EXPECT_TRUE(job_->isCancelled()) << c.text;
+    }
+}
+
+TEST_F(ReaderTest, RefusedValueKeepsWhatEarlierLinesStored) {
+    EXPECT_FALSE(load("#pc_num_core= 4\n#forw_max_iterations= 0\n#x_rough_weight= 7\n"));
+    EXPECT_EQ(settings().pc_num_core, 4);
+    EXPECT_EQ(settings().forw_max_iterations, 400);
+    EXPECT_EQ(settings().x_rough_weight, 1.0);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("forw_max_iterations"), std::string::npos);
+    EXPECT_TRUE(job_->isCancelled());
+}
+
+TEST_F(ReaderTest, MissingFileAndCancelledJob) {
+    std::string missing = (dir_ / "absent.data").string();
+    EXPECT_FALSE(loadPath(missing));
+    EXPECT_EQ(errors(), std::vector<std::string>{"Error: Can not load the file " + missing});
+    EXPECT_TRUE(job_->isCancelled());
+
+    // A cancelled job reads nothing and says nothing.
+    EXPECT_FALSE(load("#pc_num_core= 5\n"));
+    EXPECT_EQ(console_, "");
+    EXPECT_EQ(settings().pc_num_core, 1);
+}
+
+TEST_F(ReaderTest, BlocksAccumulateAndSurfaceTagsMayCloseEachOther) {
+    ASSERT_TRUE(load("#elec_cable_col= -1\n#elec_id_col= 1\n#elec_x_col= 2\n#elec_y_col= 3\n#elec_z_col= 4\n"
+                     "#elec_start\n1 0 0 0\n#elec_end\n"
+                     "#topo_start\n0 0 1\n1 x 0 2\n#layer_end\n"
+                     "#elec_start\n2 1 0 0\n"
+                     "! the file ends inside a block\n"
+                     "3 2 0 0\n"))
+        << console_;
+    EXPECT_EQ(electrodes.count, 3u);
+    EXPECT_EQ(electrodes.x, (DoubleVector{0, 1, 2}));
+    ASSERT_EQ(topography.surfaceX.count(), 1u);
+    EXPECT_EQ(topography.surfaceX[0], (DoubleVector{0, 1})); // "1 x 0 2": the x separates numbers
+    EXPECT_EQ(topography.surfaceY[0], (DoubleVector{0, 0}));
+    EXPECT_EQ(topography.surfaceZ[0], (DoubleVector{1, 2}));
+}
+
+TEST_F(ReaderTest, AColumnKeyAfterTheRowsStillApplies) {
+    ASSERT_TRUE(load("#elec_start\nL1 1 0 0 0 5\n#elec_end\n#elec_elev_col= 6\n")) << console_;
+    EXPECT_EQ(electrodes.terrainElevation, DoubleVector{5});
+}
+
+TEST_F(ReaderTest, ReadsUtf16Files) {
+    std::string text = "\xFF\xFE";
+    for (char c : std::string("#pc_num_core= 6\r\n"))
+        text += std::string{c, '\0'};
+    std::string path = (dir_ / "wide.data").string();
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_TRUE(loadPath(path)) << console_;
+    EXPECT_EQ(settings().pc_num_core, 6);
+}
+
+TEST_F(ReaderTest, AnEmptyFileSucceedsWhenTheSettingsInForcePass) {
+    EXPECT_TRUE(load(""));
+    settings().depth_of_investigation = DoubleVector{5, 5};
+    resetJob();
+    EXPECT_FALSE(load(""));
+    EXPECT_EQ(errors(), std::vector<std::string>{"Error: Bad mesh setting for axe x"});
+}
+
+TEST_F(ReaderTest, LoadConfigurationSetsTheOutputBaseBeforeReading) {
+    std::string missing = (dir_ / "missing.data").string();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(loadConfigurationCommand(*job_, FilePath(WString(missing))));
+    console_ = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(MessagePaths::outputBase().toNarrow(), missing);
+    EXPECT_EQ(errors(), std::vector<std::string>{"Error: Can not load the file " + missing});
+}
+
+class ElectrodeListTest : public ReaderTest {
+protected:
+    bool loadList(const std::string &text) {
+        path_ = (dir_ / "electrodes.txt").string();
+        std::ofstream(path_, std::ios::binary) << text;
+        resetJob();
+        ::testing::internal::CaptureStdout();
+        bool ok = loadElectrodeList(*job_, FilePath(WString(path_)), electrodes);
+        console_ = ::testing::internal::GetCapturedStdout();
+        return ok;
+    }
+};
+
+TEST_F(ElectrodeListTest, FiveNumberLinesBecomeSurfaceElectrodes) {
+    ASSERT_TRUE(loadList("1 1 0 0 0\r\n1 2 5 0 0\n2 1 0 5 -1\n")) << console_;
+    EXPECT_EQ(electrodes.count, 3u);
+    EXPECT_EQ(electrodes.x, (DoubleVector{0, 5, 0}));
+    EXPECT_EQ(electrodes.y, (DoubleVector{0, 0, 5}));
+    EXPECT_EQ(electrodes.z, (DoubleVector{0, 0, -1}));
+    EXPECT_EQ(electrodes.terrainElevation, (DoubleVector{0, 0, -1}));
+    EXPECT_EQ(electrodes.cableIndex, (IndexVector{0, 0, 1}));
+    EXPECT_EQ(electrodes.electrodeNumber, (IndexVector{0, 1, 0}));
+    EXPECT_EQ(electrodes.canTransmit, (ByteVector{1, 1, 1}));
+    EXPECT_EQ(electrodes.canReceive, (ByteVector{1, 1, 1}));
+    EXPECT_EQ(electrodes.isRemote, (ByteVector{0, 0, 0}));
+    EXPECT_EQ(electrodes.isBorehole, (ByteVector{0, 0, 0}));
+    EXPECT_EQ(electrodes.skip, (ByteVector{0, 0, 0}));
+    EXPECT_EQ(electrodes.roll, (ByteVector{0, 0, 0}));
+    ASSERT_EQ(electrodes.cableNames.count(), 2u);
+    EXPECT_EQ(electrodes.cableNames[0], WString("1"));
+    EXPECT_EQ(electrodes.cableNames[1], WString("2"));
+    EXPECT_TRUE(job_->isComplete());
+}
+
+TEST_F(ElectrodeListTest, OtherLinesAreSkipped) {
+    ASSERT_TRUE(loadList("# cable electrode x y z\n"
+                         "#1 9 0 0 0\n"
+                         " #1 1 3 0 0\n" // not a comment: the '#' separates numbers
+                         "1 2 0 0\n"
+                         "1 3 0 0 0 0\n"
+                         "1 4 a 0 0\n"
+                         "\n"
+                         "2.9 5.5 1 2 3\n"))
+        << console_;
+    EXPECT_EQ(electrodes.count, 2u);
+    EXPECT_EQ(electrodes.x, (DoubleVector{3, 1}));
+    EXPECT_EQ(electrodes.electrodeNumber, (IndexVector{0, 4}));
+    ASSERT_EQ(electrodes.cableNames.count(), 2u);
+    EXPECT_EQ(electrodes.cableNames[1], WString("2")); // 2.9 is cable 2
+    EXPECT_TRUE(logs().empty());
+}
+
+TEST_F(ElectrodeListTest, EveryCableIndexNamesACableOfTheSet) {
+    // A set that already holds a cable, and a list whose cables are not numbered from 1.
+    electrodes.addElectrode(9, 9, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    electrodes.cableNames.append(WString("L1"));
+    ASSERT_TRUE(loadList("3 1 0 0 0\n3 2 1 0 0\n7 1 2 0 0\n")) << console_;
+    ASSERT_EQ(electrodes.cableNames.count(), 3u);
+    EXPECT_EQ(electrodes.cableNames[1], WString("3"));
+    EXPECT_EQ(electrodes.cableNames[2], WString("7"));
+    EXPECT_EQ(electrodes.cableIndex, (IndexVector{0, 1, 1, 2}));
+
+    // Loading again appends the electrodes and finds their cables by name.
+    ASSERT_TRUE(loadList("7 2 3 0 0\n3 3 4 0 0\n")) << console_;
+    EXPECT_EQ(electrodes.count, 6u);
+    EXPECT_EQ(electrodes.cableNames.count(), 3u);
+    EXPECT_EQ(electrodes.cableIndex, (IndexVector{0, 1, 1, 2, 2, 1}));
+    for (std::int64_t c : electrodes.cableIndex)
+        EXPECT_LT(static_cast<std::size_t>(c), electrodes.cableNames.count());
+}
+
+TEST_F(ElectrodeListTest, NumbersBelowOneAreSkippedWithAWarning) {
+    ASSERT_TRUE(loadList("0 1 0 0 0\n1 0.5 0 0 0\n1 1 7 0 0\n1 1e300 0 0 0\n")) << console_;
+    EXPECT_EQ(electrodes.count, 1u);
+    EXPECT_EQ(electrodes.x, DoubleVector{7});
+    EXPECT_EQ(logs(), (std::vector<std::string>{
+                          "Warning: Skipped electrode at line 1: cable and electrode numbers start at 1",
+                          "Warning: Skipped electrode at line 2: cable and electrode numbers start at 1",
+                          "Warning: Skipped electrode at line 4: cable and electrode numbers start at 1"}));
+}
+
+TEST_F(ElectrodeListTest, AMissingFileChangesNothing) {
+    electrodes.addElectrode(9, 9, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    std::string missing = (dir_ / "none.txt").string();
+    resetJob();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(loadElectrodeList(*job_, FilePath(WString(missing)), electrodes));
+    console_ = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(errors(), std::vector<std::string>{"Error: Can not load the file " + missing});
+    EXPECT_TRUE(job_->isCancelled());
+    EXPECT_EQ(electrodes.count, 1u);
+}
+
+} // namespace

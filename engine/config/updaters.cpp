@@ -1,0 +1,499 @@
+#include "engine/config/updaters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/config/axes.h"
+#include "engine/config/settings.h"
+#include "engine/core/json.h"
+#include "engine/core/messages.h"
+#include "engine/core/numeric.h"
+
+namespace {
+
+// An electrode closer to its terrain elevation than this lies on the surface.
+constexpr double surfaceTolerance = 1e-5;
+// Each pad factor added for a remote electrode is the previous last factor plus this step.
+constexpr std::int64_t remotePadStep = 8;
+
+std::uint8_t byteAt(const ByteVector &v, std::size_t i) {
+    return i < v.count() ? v[i] : 0;
+}
+
+std::int64_t indexAt(const IndexVector &v, std::size_t i) {
+    return i < v.count() ? v[i] : -1;
+}
+
+// Electrodes whose coordinates are all there.
+std::size_t usableElectrodes(const ElectrodeSet &e) {
+    std::size_t n = static_cast<std::size_t>(e.count);
+    for (std::size_t length : {e.x.count(), e.y.count(), e.z.count(), e.terrainElevation.count()})
+        n = std::min(n, length);
+    return n;
+}
+
+bool setSingle(DoubleVector &setting, double value) {
+    DoubleVector one;
+    if (!one.append(value))
+        return false;
+    setting = std::move(one);
+    return true;
+}
+
+// 0.5 x the element at position n/2 of the sorted list; with `nonZeroFallback`, a median of 0 gives
+// way to the smallest non-zero element. 0 for an empty list.
+double halfMedianStep(DoubleVector &steps, bool nonZeroFallback) {
+    if (steps.isEmpty())
+        return 0.0;
+    steps.sort();
+    double m = steps[steps.count() / 2];
+    if (m == 0.0 && nonZeroFallback) {
+        for (double s : steps) {
+            if (s != 0.0) {
+                m = s;
+                break;
+            }
+        }
+    }
+    return 0.5 * m;
+}
+
+bool usableSize(double h) {
+    return h > 0.0 && std::isfinite(h);
+}
+
+double keptCellSize(const DoubleVector &current) {
+    if (!current.isEmpty() && usableSize(current[0]))
+        return current[0];
+    return 0.5;
+}
+
+// The three axes of the mesh that the settings describe: x and y through the horizontal builder,
+// z by the zone rule from foreground_z_min through foreground_z_max, each with its pads.
+bool buildSettingsAxes(const EngineSettings &s, std::array<DoubleVector, 3> &axes) {
+    ForegroundZones zones;
+    zones.xMin = s.foreground_x_min;
+    zones.xZoneEnds = s.foreground_x_max;
+    zones.yMin = s.foreground_y_min;
+    zones.yZoneEnds = s.foreground_y_max;
+    zones.zMin = s.foreground_z_min;
+    zones.zZoneEnds = s.foreground_z_max;
+    bool ok = buildHorizontalAxes(axes[0], axes[1], zones, s) &&
+              buildZoneAxisNodes(zones.zMin, s.dim_grid_z, zones.zZoneEnds, axes[2]);
+    if (ok) {
+        IndexVector lower(s.pads_z_min);
+        IndexVector upper(s.pads_z_max);
+        ok = addPadNodes(lower, upper, s.dim_grid_z, axes[2]);
+    }
+    destroyForegroundZones(zones);
+    return ok;
+}
+
+// Appends `count` factors to the list, each the list's last factor (0 for an empty list) plus 8.
+bool appendRemotePads(IndexVector &pads, std::int64_t count) {
+    std::int64_t last = pads.isEmpty() ? 0 : pads[pads.count() - 1];
+    for (std::int64_t k = 0; k < count; ++k) {
+        last += remotePadStep;
+        if (!pads.append(last))
+            return false;
+    }
+    return true;
+}
+
+// The JSON value of an anomaly table: one text line per column inside the list brackets, each line
+// the column's values in fixed notation with 6 decimals, at least 15 characters wide, tab separated.
+bool addVectorRows(JsonObject &object, const WString &key, const DoubleMatrix &table) {
+    WStringList rows;
+    if (!rows.allocate(table.isEmpty() ? 0 : table.columns()))
+        return false;
+    for (std::size_t c = 0; c < rows.count(); ++c)
+        formatNumberRow(rows[c], matrixColumn(table, c), WString("DEF"), WString("DEF"));
+    return object.addValueText(key, JsonObject::listText(rows));
+}
+
+bool addInversionKeys(JsonObject &o, const EngineSettings &s) {
+    auto u = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
+    return o.addBool("simple_inversion", s.simple_inversion) &&
+           o.addUnsignedList("rough_trials_iter", s.rough_trials_iter) &&
+           o.addBool("constrain_to_starting", s.constrain_to_starting) &&
+           o.addBool("constrain_to_ref", s.constrain_to_ref) &&
+           o.addUnsigned("max_num_iterations_rho", u(s.max_num_iterations_rho)) &&
+           o.addUnsigned("max_num_iterations_ip", u(s.max_num_iterations_ip)) &&
+           o.addUnsigned("max_internal_pcg_rho", u(s.max_internal_pcg_rho)) &&
+           o.addUnsigned("max_internal_pcg_ip", u(s.max_internal_pcg_ip)) &&
+           o.addDouble("inv_pcg_tolerance_rho", s.inv_pcg_tolerance_rho) &&
+           o.addDouble("inv_pcg_tolerance_ip", s.inv_pcg_tolerance_ip) &&
+           o.addDouble("optimal_rough_factor_rho", s.optimal_rough_factor_rho) &&
+           o.addDouble("optimal_rough_factor_ip", s.optimal_rough_factor_ip) &&
+           o.addDouble("rough_multiplier_rho", s.rough_multiplier_rho) &&
+           o.addDouble("rough_multiplier_ip", s.rough_multiplier_ip) &&
+           o.addDouble("initial_rough_rho", s.initial_rough_rho) &&
+           o.addDouble("initial_rough_ip", s.initial_rough_ip) &&
+           o.addDouble("x_rough_weight", s.x_rough_weight) &&
+           o.addDouble("y_rough_weight", s.y_rough_weight) &&
+           o.addDouble("z_rough_weight", s.z_rough_weight) &&
+           o.addDoubleList("rough_anomaly", s.rough_anomaly) &&
+           o.addDouble("res_noise_percent", s.res_noise_percent) &&
+           o.addDouble("res_noise_constant", s.res_noise_constant) &&
+           o.addDouble("ip_noise_percent", s.ip_noise_percent) &&
+           o.addDouble("ip_noise_constant", s.ip_noise_constant) &&
+           o.addBool("use_robust_inv", s.use_robust_inv) &&
+           o.addUnsigned("reweight_iterations_rho", u(s.reweight_iterations_rho)) &&
+           o.addUnsigned("reweight_iterations_ip", u(s.reweight_iterations_ip)) &&
+           o.addDoubleList("plot_bounds", s.plot_bounds) && o.addBool("save_iterations", s.save_iterations) &&
+           o.addBool("save_full_mesh", s.save_full_mesh);
+}
+
+bool addForwardModelKeys(JsonObject &o, const EngineSettings &s) {
+    return o.addUnsignedList("boundary_conds", s.boundary_conds) &&
+           o.addDouble("forw_ssor_omega", s.forw_ssor_omega) &&
+           o.addDouble("forw_tolerance", s.forw_tolerance) &&
+           o.addUnsigned("forw_max_iterations", static_cast<std::uint64_t>(s.forw_max_iterations)) &&
+           o.addBool("skip_tx_electrodes_with_no_rx", s.skip_tx_electrodes_with_no_rx) &&
+           o.addBool("model_ip", s.model_ip);
+}
+
+bool addMeshKeys(JsonObject &o, const EngineSettings &s) {
+    return o.addUnsigned("mesh_type", s.mesh_type) && o.addDoubleList("dim_grid_x", s.dim_grid_x) &&
+           o.addDoubleList("dim_grid_y", s.dim_grid_y) && o.addDoubleList("dim_grid_z", s.dim_grid_z) &&
+           o.addDouble("foreground_x_min", s.foreground_x_min) &&
+           o.addDoubleList("foreground_x_max", s.foreground_x_max) &&
+           o.addDouble("foreground_y_min", s.foreground_y_min) &&
+           o.addDoubleList("foreground_y_max", s.foreground_y_max) &&
+           o.addDouble("foreground_z_min", s.foreground_z_min) &&
+           o.addDoubleList("foreground_z_max", s.foreground_z_max) &&
+           o.addUnsignedList("pads_x_min", s.pads_x_min) && o.addUnsignedList("pads_x_max", s.pads_x_max) &&
+           o.addUnsignedList("pads_y_min", s.pads_y_min) && o.addUnsignedList("pads_y_max", s.pads_y_max) &&
+           o.addUnsignedList("pads_z_min", s.pads_z_min) && o.addUnsignedList("pads_z_max", s.pads_z_max) &&
+           o.addBool("flat_grid", s.flat_grid) &&
+           o.addBool("use_elec_in_topography", s.use_elec_in_topography) &&
+           o.addBool("update_z_surface_electrodes", s.update_z_surface_electrodes) &&
+           o.addBool("flat_z_bottom", s.flat_z_bottom) &&
+           o.addDoubleList("depth_of_investigation", s.depth_of_investigation) &&
+           o.addBool("adapt_grid_to_electrodes", s.adapt_grid_to_electrodes);
+}
+
+bool addModelKeys(JsonObject &o, const EngineSettings &s) {
+    return o.addUnsigned("resistivity_model_type", s.resistivity_model_type) &&
+           o.addDoubleList("background_res", s.background_res) &&
+           o.addUnsigned("ip_model_type", s.ip_model_type) &&
+           o.addDoubleList("background_ip", s.background_ip) &&
+           addVectorRows(o, "res_anomaly_private", s.res_anomaly_boxes) &&
+           addVectorRows(o, "ip_anomaly_private", s.ip_anomaly_boxes) &&
+           o.addBool("add_anomalies_to_flat_grid", s.add_anomalies_to_flat_grid) &&
+           addVectorRows(o, "borehole_res_anomaly", s.borehole_res_anomalies);
+}
+
+struct CableStep {
+    std::int64_t cable;
+    std::int64_t number;
+    std::size_t position;
+};
+
+// Steps |dx|, |dy|, |dz| between consecutive non-remote electrodes of each cable, in the order of
+// their numbers (electrodes sharing a number in their order in the set), pooled over all cables.
+bool collectCableSteps(const ElectrodeSet &e, std::size_t n, std::array<DoubleVector, 3> &steps) {
+    std::vector<CableStep> order;
+    try {
+        order.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t cable = indexAt(e.cableIndex, i);
+            const std::int64_t number = indexAt(e.electrodeNumber, i);
+            if (byteAt(e.isRemote, i) == 0 && cable >= 0 && number >= 0)
+                order.push_back({cable, number, i});
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    std::sort(order.begin(), order.end(), [](const CableStep &a, const CableStep &b) {
+        return std::tie(a.cable, a.number, a.position) < std::tie(b.cable, b.number, b.position);
+    });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (order[k].cable != order[k - 1].cable)
+            continue;
+        const std::size_t p = order[k - 1].position;
+        const std::size_t q = order[k].position;
+        if (!steps[0].append(std::fabs(e.x[q] - e.x[p])) || !steps[1].append(std::fabs(e.y[q] - e.y[p])) ||
+            !steps[2].append(std::fabs(e.z[q] - e.z[p])))
+            return false;
+    }
+    return true;
+}
+
+bool memoryError() {
+    logError(msg::memory);
+    return false;
+}
+
+} // namespace
+
+bool updateMeshSettings(const ElectrodeSet &electrodes) {
+    const ElectrodeSet &e = electrodes;
+    const std::size_t n = usableElectrodes(e);
+    if (n == 0)
+        return true;
+    EngineSettings &s = engineSettings();
+
+    // Extents over the electrodes that are not remote, or over all when every one is.
+    bool anyLocal = false;
+    for (std::size_t i = 0; i < n && !anyLocal; ++i)
+        anyLocal = byteAt(e.isRemote, i) == 0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, tmax = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (anyLocal && byteAt(e.isRemote, i) != 0)
+            continue;
+        if (first) {
+            xmin = xmax = e.x[i];
+            ymin = ymax = e.y[i];
+            zmin = e.z[i];
+            tmax = e.terrainElevation[i];
+            first = false;
+            continue;
+        }
+        xmin = std::min(xmin, e.x[i]);
+        xmax = std::max(xmax, e.x[i]);
+        ymin = std::min(ymin, e.y[i]);
+        ymax = std::max(ymax, e.y[i]);
+        zmin = std::min(zmin, e.z[i]);
+        tmax = std::max(tmax, e.terrainElevation[i]);
+    }
+
+    std::array<DoubleVector, 3> steps;
+    if (!collectCableSteps(e, n, steps))
+        return memoryError();
+    double hx = halfMedianStep(steps[0], true);
+    double hy = halfMedianStep(steps[1], true);
+    double hz = halfMedianStep(steps[2], false);
+
+    bool offSurface = false;
+    for (std::size_t i = 0; i < n && !offSurface; ++i)
+        offSurface = std::fabs(e.z[i] - e.terrainElevation[i]) > surfaceTolerance;
+    if (offSurface && hz > surfaceTolerance) {
+        hx = hz;
+        hy = hz;
+    } else {
+        if (hx < hy / 10.0)
+            hx = hy;
+        if (hy < hx / 10.0)
+            hy = hx;
+        hz = std::min(hx, hy);
+    }
+    // No usable step along any cable: the cell sizes already set stay.
+    if (!usableSize(hx))
+        hx = keptCellSize(s.dim_grid_x);
+    if (!usableSize(hy))
+        hy = keptCellSize(s.dim_grid_y);
+    if (!usableSize(hz))
+        hz = keptCellSize(s.dim_grid_z);
+
+    if (xmin == xmax) {
+        xmin -= hx;
+        xmax += hx;
+    }
+    if (ymin == ymax) {
+        ymin -= hy;
+        ymax += hy;
+    }
+
+    const double depth = std::sqrt((xmax - xmin) * (xmax - xmin) + (ymax - ymin) * (ymax - ymin)) / 6.0;
+    bool anyBorehole = false;
+    bool anySurface = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (byteAt(e.isBorehole, i) != 0)
+            anyBorehole = true;
+        else
+            anySurface = true;
+    }
+    if (!anyBorehole)
+        zmin -= depth;
+    else if (anySurface)
+        zmin = std::min(zmin, tmax - depth);
+
+    if (!setSingle(s.dim_grid_x, hx) || !setSingle(s.dim_grid_y, hy) || !setSingle(s.dim_grid_z, hz))
+        return memoryError();
+    s.foreground_x_min = xmin;
+    s.foreground_y_min = ymin;
+    s.foreground_z_min = zmin;
+    if (!setSingle(s.foreground_x_max, xmax) || !setSingle(s.foreground_y_max, ymax) ||
+        !setSingle(s.foreground_z_max, tmax) || !setSingle(s.depth_of_investigation, depth))
+        return memoryError();
+    s.flat_grid = true;
+    s.use_elec_in_topography = true;
+    s.update_z_surface_electrodes = true;
+    s.flat_z_bottom = false;
+    s.adapt_grid_to_electrodes = true;
+
+    e.markRemoteElectrodes();
+    const ByteVector &farFlags = remoteElectrodeFlags();
+
+    // Remote electrodes that are not far away get pads that reach them. The axes are those of the
+    // pads set before this step, so every such electrode adds its own pads.
+    std::array<IndexVector, 6> pads{s.pads_x_min, s.pads_x_max, s.pads_y_min,
+                                    s.pads_y_max, s.pads_z_min, s.pads_z_max};
+    if (pads[0].count() != s.pads_x_min.count() || pads[1].count() != s.pads_x_max.count() ||
+        pads[2].count() != s.pads_y_min.count() || pads[3].count() != s.pads_y_max.count() ||
+        pads[4].count() != s.pads_z_min.count() || pads[5].count() != s.pads_z_max.count())
+        return memoryError();
+    std::array<DoubleVector, 3> axes;
+    bool axesBuilt = false;
+    bool padsAdded = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (byteAt(e.isRemote, i) == 0 || (!farFlags.isEmpty() && byteAt(farFlags, i) != 0))
+            continue;
+        if (!axesBuilt) {
+            if (!buildSettingsAxes(s, axes))
+                return false;
+            axesBuilt = true;
+        }
+        const std::array<double, 3> c{e.x[i], e.y[i], e.z[i]};
+        for (std::size_t a = 0; a < 3; ++a) {
+            const DoubleVector &nodes = axes[a];
+            if (nodes.count() < 2)
+                continue;
+            const std::size_t last = nodes.count() - 1;
+            double count = 0.0;
+            IndexVector *list = nullptr;
+            if (c[a] < nodes[0]) {
+                count = std::trunc((nodes[0] - c[a]) / (nodes[1] - nodes[0]) + 3.0);
+                list = &pads[2 * a];
+            } else if (c[a] > nodes[last]) {
+                count = std::trunc((c[a] - nodes[last]) / (nodes[last] - nodes[last - 1]) + 3.0);
+                list = &pads[2 * a + 1];
+            } else {
+                continue;
+            }
+            // As many pads as an axis may hold nodes, at most.
+            if (!(count <= static_cast<double>(maxAxisNodes)))
+                return false;
+            if (!appendRemotePads(*list, static_cast<std::int64_t>(count)))
+                return memoryError();
+            padsAdded = true;
+        }
+    }
+    if (padsAdded) {
+        s.pads_x_min = std::move(pads[0]);
+        s.pads_x_max = std::move(pads[1]);
+        s.pads_y_min = std::move(pads[2]);
+        s.pads_y_max = std::move(pads[3]);
+        s.pads_z_min = std::move(pads[4]);
+        s.pads_z_max = std::move(pads[5]);
+    }
+    return true;
+}
+
+bool updateModelSettings(const Dataset &data) {
+    EngineSettings &s = engineSettings();
+    DoubleVector apparent;
+    DoubleVector ip;
+    for (std::size_t q = 0; q < data.count; ++q) {
+        if (byteAt(data.skip, q) != 0)
+            continue;
+        if (q < data.resistance.count() && q < data.geometricFactors.count() && data.resistance[q] != -1.0 &&
+            !apparent.append(data.geometricFactors[q] * data.resistance[q]))
+            return memoryError();
+        if (q < data.chargeability.count() && data.chargeability[q] != -1.0 &&
+            !ip.append(std::fabs(data.chargeability[q])))
+            return memoryError();
+    }
+    if (!apparent.isEmpty()) {
+        apparent.sort();
+        const double m = apparent[apparent.count() / 2];
+        if (usableSize(m) && !setSingle(s.background_res, m))
+            return memoryError();
+    }
+    if (!ip.isEmpty()) {
+        ip.sort();
+        const double m = ip[ip.count() / 2];
+        if (usableSize(m) && !setSingle(s.background_ip, std::max(m, 0.01)))
+            return memoryError();
+    }
+    return true;
+}
+
+bool updateInversionSettings() {
+    EngineSettings &s = engineSettings();
+    const bool box = s.flat_grid || s.flat_z_bottom;
+    const DoubleVector &lastList = box ? s.foreground_z_max : s.depth_of_investigation;
+    if (s.foreground_x_max.isEmpty() || s.foreground_y_max.isEmpty() || lastList.isEmpty())
+        return true;
+    DoubleVector bounds;
+    bool ok = bounds.append(s.foreground_x_min) &&
+              bounds.append(s.foreground_x_max[s.foreground_x_max.count() - 1]) &&
+              bounds.append(s.foreground_y_min) &&
+              bounds.append(s.foreground_y_max[s.foreground_y_max.count() - 1]);
+    if (ok && box)
+        ok = bounds.append(s.foreground_z_min);
+    if (ok)
+        ok = bounds.append(lastList[lastList.count() - 1]);
+    if (ok)
+        s.plot_bounds = std::move(bounds);
+    return true;
+}
+
+bool updateSettings(JobContext &job, std::int32_t &group, ElectrodeSet &electrodes, Dataset &data) {
+    switch (group) {
+    case 1:
+        updateMeshSettings(electrodes);
+        return true;
+    case 2:
+        updateModelSettings(data);
+        return true;
+    case 3:
+        return true;
+    case 4:
+        updateInversionSettings();
+        return true;
+    default:
+        logError("Error: Setting Type Updater not implemented");
+        job.cancel();
+        return false;
+    }
+}
+
+bool saveDialogMask(JobContext &job, std::int32_t &group, const FilePath &path) {
+    if (group < 1 || group > 4) {
+        logError("Error: Mask Type not implemented");
+        job.cancel();
+        return false;
+    }
+    JsonObject object;
+    object.setNumberFormat(WString(".15"), WString("g"));
+    const EngineSettings &s = engineSettings();
+    bool ok = true;
+    switch (group) {
+    case 1:
+        // The mesh dialog also shows the starting model: its keys follow the mesh keys.
+        updateMeshSettings(globalElectrodes());
+        ok = addMeshKeys(object, s);
+        updateModelSettings(globalDataset());
+        ok = ok && addModelKeys(object, s);
+        break;
+    case 2:
+        updateModelSettings(globalDataset());
+        ok = addModelKeys(object, s);
+        break;
+    case 3:
+        ok = addForwardModelKeys(object, s);
+        break;
+    default:
+        updateInversionSettings();
+        ok = addInversionKeys(object, s);
+        break;
+    }
+    if (!ok)
+        return memoryError();
+    WString text = object.toText();
+    if (text.isEmpty())
+        return memoryError();
+    if (!writeTextFile(text, path)) {
+        logError(WString(msg::cannotSave) + path.text());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,731 @@
+#include "engine/config/writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/config/cells.h"
+#include "engine/config/checks.h"
+#include "engine/config/geometry.h"
+#include "engine/config/settings.h"
+#include "engine/core/interpreter.h"
+#include "engine/core/messages.h"
+#include "engine/core/numeric.h"
+
+void appendConfigNumber(std::u16string &out, double value) {
+    // std::to_chars with a precision gives exactly what printf's "%.15g" gives, much faster.
+    char buf[64];
+    auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    if (result.ec != std::errc())
+        return;
+    const std::size_t length = static_cast<std::size_t>(result.ptr - buf);
+    std::size_t e = 0;
+    while (e < length && buf[e] != 'e')
+        ++e;
+    const std::size_t exponentDigits = e + 2 <= length ? length - (e + 2) : 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        out.push_back(static_cast<unsigned char>(buf[i]));
+        if (i == e + 1 && exponentDigits < 3)
+            out.append(3 - exponentDigits, u'0');
+    }
+}
+
+namespace {
+
+// Lines are gathered in a buffer of some tens of kilobytes and handed to the file in pieces, so the
+// cost stays proportional to the text and the memory to one piece.
+class ConfigTextSink {
+public:
+    explicit ConfigTextSink(TextOutFile &file) : file_(file) { text_.reserve(flushSize + 4096); }
+
+    ConfigTextSink &operator<<(const char *text) {
+        while (*text)
+            text_.push_back(static_cast<unsigned char>(*text++));
+        return *this;
+    }
+    ConfigTextSink &operator<<(const WString &text) {
+        text_ += text.units();
+        return *this;
+    }
+    ConfigTextSink &operator<<(char16_t c) {
+        text_.push_back(c);
+        return *this;
+    }
+    ConfigTextSink &real(double value) {
+        appendConfigNumber(text_, value);
+        return *this;
+    }
+    ConfigTextSink &unsignedNumber(std::uint64_t value) {
+        char buf[24];
+        auto result = std::to_chars(buf, buf + sizeof buf, value);
+        for (const char *c = buf; c != result.ptr; ++c)
+            text_.push_back(static_cast<unsigned char>(*c));
+        return *this;
+    }
+    ConfigTextSink &signedNumber(std::int64_t value) {
+        char buf[24];
+        auto result = std::to_chars(buf, buf + sizeof buf, value);
+        for (const char *c = buf; c != result.ptr; ++c)
+            text_.push_back(static_cast<unsigned char>(*c));
+        return *this;
+    }
+    ConfigTextSink &realList(const DoubleVector &values) {
+        for (std::size_t i = 0; i < values.count(); ++i) {
+            if (i != 0)
+                text_.push_back(u'\t');
+            appendConfigNumber(text_, values[i]);
+        }
+        return *this;
+    }
+    // Ends the line; the gathered text goes to the file once the buffer is full.
+    bool endLine() {
+        text_ += u"\r\n";
+        return text_.size() < flushSize || flush();
+    }
+    bool flush() {
+        if (text_.empty())
+            return true;
+        bool ok = file_.write(WString(text_));
+        text_.clear();
+        return ok;
+    }
+
+private:
+    static constexpr std::size_t flushSize = 1u << 16;
+    TextOutFile &file_;
+    std::u16string text_;
+};
+
+bool anyPresent(const DoubleVector &values) {
+    return std::any_of(values.begin(), values.end(), [](double v) { return v != -1.0; });
+}
+
+double valueAt(const DoubleVector &values, std::size_t i, double absent = -1.0) {
+    return i < values.count() ? values[i] : absent;
+}
+
+std::uint8_t byteAt(const ByteVector &values, std::size_t i, std::uint8_t absent) {
+    return i < values.count() ? values[i] : absent;
+}
+
+std::int64_t indexAt(const IndexVector &values, std::size_t i) {
+    return i < values.count() ? values[i] : -1;
+}
+
+// The cable name of each electrode. An electrode whose cable index names no cable (LOADELECTRODES
+// can leave such electrodes) gets a generated name of its own per index, unused by any cable, so
+// that a reader keeps those electrodes on separate cables.
+class CableNamer {
+public:
+    explicit CableNamer(const ElectrodeSet &electrodes) : electrodes_(electrodes) {}
+
+    const WString &name(std::size_t electrode) {
+        std::int64_t cable = indexAt(electrodes_.cableIndex, electrode);
+        if (cable >= 0 && static_cast<std::size_t>(cable) < electrodes_.cableNames.count())
+            return electrodes_.cableNames[static_cast<std::size_t>(cable)];
+        auto found = generated_.find(cable);
+        if (found != generated_.end())
+            return found->second;
+        if (taken_.empty())
+            for (const WString &existing : electrodes_.cableNames)
+                taken_.insert(existing.units());
+        WString candidate;
+        do {
+            candidate = WString(msg::cableBase) + formatUnsigned(++counter_);
+        } while (taken_.count(candidate.units()) != 0);
+        taken_.insert(candidate.units());
+        return generated_.emplace(cable, candidate).first->second;
+    }
+
+private:
+    const ElectrodeSet &electrodes_;
+    std::unordered_map<std::int64_t, WString> generated_;
+    std::unordered_set<std::u16string> taken_;
+    std::uint64_t counter_ = 0;
+};
+
+// The presence of each value group, taken once before anything is written.
+struct Presence {
+    bool resistance, chargeability, current, resistanceStd, chargeabilityStd;
+    bool calcResistance, calcIp, calcResistanceStd, calcIpStd;
+    bool conductivity, modelChargeability, sensitivity;
+
+    Presence(const Dataset &dataset, const SolverWorkspace &workspace, const Mesh &mesh)
+        : resistance(anyPresent(dataset.resistance)), chargeability(anyPresent(dataset.chargeability)),
+          current(anyPresent(dataset.current)), resistanceStd(anyPresent(dataset.resistanceStd)),
+          chargeabilityStd(anyPresent(dataset.chargeabilityStd)),
+          calcResistance(anyPresent(workspace.calcResistance)), calcIp(anyPresent(workspace.calcIpResponse)),
+          calcResistanceStd(anyPresent(workspace.calcResistanceInvStd)),
+          calcIpStd(anyPresent(workspace.calcIpInvStd)), conductivity(anyPresent(mesh.conductivity)),
+          modelChargeability(anyPresent(mesh.chargeability)), sensitivity(anyPresent(mesh.sensitivity)) {}
+};
+
+// A quadrupole may only name electrodes of the set, or -1 for a remote pole.
+bool quadrupolesConsistent(const Dataset &dataset, const ElectrodeSet &electrodes) {
+    if (dataset.count == 0)
+        return true;
+    if (dataset.quadrupoles.rows() != 4 || dataset.quadrupoles.columns() < dataset.count)
+        return false;
+    for (std::size_t r = 0; r < 4; ++r) {
+        const std::int64_t *row = dataset.quadrupoles.rowData(r);
+        for (std::size_t q = 0; q < dataset.count; ++q)
+            if (row[q] < -1 || (row[q] >= 0 && static_cast<std::uint64_t>(row[q]) >= electrodes.count))
+                return false;
+    }
+    return true;
+}
+
+class ConfigurationWriter {
+public:
+    ConfigurationWriter(ConfigTextSink &out, bool saveAsV1, const ElectrodeSet &electrodes,
+                        const Dataset &dataset, const Topography &topography, const Mesh &mesh,
+                        const SolverWorkspace &workspace)
+        : out_(out), v1_(saveAsV1), s_(engineSettings()), electrodes_(electrodes), dataset_(dataset),
+          topography_(topography), mesh_(mesh), workspace_(workspace), present_(dataset, workspace, mesh),
+          cables_(electrodes) {}
+
+    // False when a line could not be written or the mesh could not be written (see writeMesh).
+    bool write(JobContext &job) {
+        return header() && electrodeSection() && dataSection() && topographySection() && meshSection() &&
+               startingModelSection() && processingSection() && forwardSection() && inversionSection() &&
+               noiseSection() && plottingSection() && out_.endLine() && electrodeBlock() && dataBlock() &&
+               surfaceBlocks() && (v1_ || meshBlocks(job));
+    }
+
+private:
+    // ---- Key lines ----
+
+    ConfigTextSink &key(const char *name) { return out_ << u'#' << name << "= "; }
+    bool title(const char *text) { return (out_ << text).endLine(); }
+    bool fixed(const char *line) { return (out_ << line).endLine(); }
+    bool flagLine(const char *name, bool value) { return (key(name) << (value ? "1" : "2")).endLine(); }
+    bool countLine(const char *name, std::int64_t value) {
+        return key(name).unsignedNumber(static_cast<std::uint64_t>(value)).endLine();
+    }
+    bool columnLine(const char *name, std::int64_t column) {
+        return key(name).signedNumber(column).endLine();
+    }
+    bool realLine(const char *name, double value) { return key(name).real(value).endLine(); }
+    bool realListLine(const char *name, const DoubleVector &values) {
+        return key(name).realList(values).endLine();
+    }
+    bool integerListLine(const char *name, const IndexVector &values) {
+        return (key(name) << formatIntegerList(values, "DEF", "DEF")).endLine();
+    }
+
+    bool header() {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char date[64];
+        std::snprintf(date, sizeof date, "%04d/%02d/%02d ", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday);
+        return fixed("#Quarvo_VRK") &&
+               (v1_ ? fixed("#version_number= 1.0.0")
+                    : (key("version_number") << programVersion).endLine()) &&
+               (key("date") << date).endLine();
+    }
+
+    bool electrodeSection() {
+        static const char *const keys[] = {"elec_cable_col", "elec_id_col",   "elec_x_col",    "elec_y_col",
+                                           "elec_z_col",     "elec_elev_col", "elec_type_col", "elec_tx_col",
+                                           "elec_rx_col",    "elec_skip_col", "elec_roll_col"};
+        if (!title("! Electrodes input/output format") || !fixed("#elec_no_cable= 1"))
+            return false;
+        std::int64_t column = 1;
+        for (const char *name : keys)
+            if (!columnLine(name, column++))
+                return false;
+        return true;
+    }
+
+    bool dataSection() {
+        static const char *const fixedKeys[] = {"data_id_col",       "data_a_cable_col", "data_a_elec_col",
+                                                "data_b_cable_col",  "data_b_elec_col",  "data_m_cable_col",
+                                                "data_m_elec_col",   "data_n_cable_col", "data_n_elec_col",
+                                                "data_quad_x_col",   "data_quad_y_col",  "data_quad_z_col",
+                                                "data_geom_fact_col"};
+        struct Group {
+            const char *key;
+            bool present;
+        };
+        const Group groups[] = {{"data_res_col", present_.resistance},
+                                {"data_ip_wind_col", present_.chargeability},
+                                {"data_i_curr_col", present_.current},
+                                {"data_skip_col", true},
+                                {"data_std_res_col", present_.resistanceStd},
+                                {"data_std_ip_col", present_.chargeabilityStd},
+                                {"data_calc_res_col", present_.calcResistance},
+                                {"data_calc_ip_col", present_.calcIp},
+                                {"data_calc_std_res_col", present_.calcResistanceStd},
+                                {"data_calc_std_ip_col", present_.calcIpStd}};
+        if (!title("! Data input/output format"))
+            return false;
+        const bool hasData = dataset_.count > 0;
+        std::int64_t column = 1;
+        for (const char *name : fixedKeys)
+            if (!columnLine(name, hasData ? column++ : -1))
+                return false;
+        for (const Group &group : groups)
+            if (!columnLine(group.key, hasData && group.present ? column++ : -1))
+                return false;
+        return realLine("data_ip_scale", s_.data_ip_scale) && flagLine("data_appres", s_.data_appres);
+    }
+
+    bool topographySection() {
+        if (!title("! Topography input/output format") || !columnLine("topo_x_col", 1) ||
+            !columnLine("topo_y_col", 2) || !columnLine("topo_z_col", 3) || !columnLine("layer_x_col", 1) ||
+            !columnLine("layer_y_col", 2) || !columnLine("layer_z_col", 3))
+            return false;
+        if (s_.layer_ref.isEmpty())
+            return columnLine("layer_ref", -1);
+        return realListLine("layer_ref", s_.layer_ref);
+    }
+
+    bool meshSection() {
+        return title("! Mesh settings") && fixed("#mesh_type= 0-Standard") &&
+               realListLine("dim_grid_x", s_.dim_grid_x) && realListLine("dim_grid_y", s_.dim_grid_y) &&
+               realListLine("dim_grid_z", s_.dim_grid_z) &&
+               realLine("foreground_x_min", s_.foreground_x_min) &&
+               realListLine("foreground_x_max", s_.foreground_x_max) &&
+               realLine("foreground_y_min", s_.foreground_y_min) &&
+               realListLine("foreground_y_max", s_.foreground_y_max) &&
+               realLine("foreground_z_min", s_.foreground_z_min) &&
+               realListLine("foreground_z_max", s_.foreground_z_max) &&
+               integerListLine("pads_x_min", s_.pads_x_min) && integerListLine("pads_x_max", s_.pads_x_max) &&
+               integerListLine("pads_y_min", s_.pads_y_min) && integerListLine("pads_y_max", s_.pads_y_max) &&
+               integerListLine("pads_z_min", s_.pads_z_min) && integerListLine("pads_z_max", s_.pads_z_max) &&
+               flagLine("flat_grid", s_.flat_grid) &&
+               flagLine("use_elec_in_topography", s_.use_elec_in_topography) &&
+               flagLine("update_z_surface_electrodes", s_.update_z_surface_electrodes) &&
+               flagLine("flat_z_bottom", s_.flat_z_bottom) &&
+               realListLine("depth_of_investigation", s_.depth_of_investigation) &&
+               flagLine("adapt_grid_to_electrodes", s_.adapt_grid_to_electrodes);
+    }
+
+    // One line per column of a box list: the leading flat-grid flag picks the key and is left out.
+    bool boxAnomalies(const DoubleMatrix &boxes, const char *plainKey, const char *flatKey) {
+        for (std::size_t c = 0; c < boxes.columns(); ++c) {
+            DoubleVector column = matrixColumn(boxes, c);
+            double flag = column.isEmpty() ? 0.0 : column[0];
+            bool flat = std::isnan(flag) ? false : std::trunc(flag) != 0.0;
+            column.removeAt(0);
+            if (!realListLine(flat ? flatKey : plainKey, column))
+                return false;
+        }
+        return true;
+    }
+
+    bool startingModelSection() {
+        if (!title("! Starting model") || !fixed("#resistivity_model_type= 0-Standard") ||
+            !realListLine("background_res", s_.background_res) || !fixed("#ip_model_type= 0-Standard") ||
+            !realListLine("background_ip", s_.background_ip) ||
+            !boxAnomalies(s_.res_anomaly_boxes, "res_anomaly", "res_anomaly_to_flat_grid") ||
+            !boxAnomalies(s_.ip_anomaly_boxes, "ip_anomaly", "ip_anomaly_to_flat_grid"))
+            return false;
+        const DoubleMatrix &boreholes = s_.borehole_res_anomalies;
+        for (std::size_t c = 0; c < boreholes.columns(); ++c)
+            if (!realListLine(v1_ ? "res_anomaly" : "borehole_res_anomaly", matrixColumn(boreholes, c)))
+                return false;
+        if (v1_)
+            return true;
+
+        if (!mesh_.conductivity.isEmpty()) {
+            const std::uint64_t sizes[] = {mesh_.nx, mesh_.ny, mesh_.nz};
+            const char *const names[] = {"#mesh_node_x_size=", "#mesh_node_y_size=", "#mesh_node_z_size="};
+            for (int axis = 0; axis < 3; ++axis)
+                if (!(out_ << names[axis]).unsignedNumber(sizes[axis] >= 2 ? sizes[axis] - 2 : 0).endLine())
+                    return false;
+        } else if (!countLine("mesh_node_x_size", s_.mesh_node_x_size) ||
+                   !countLine("mesh_node_y_size", s_.mesh_node_y_size) ||
+                   !countLine("mesh_node_z_size", s_.mesh_node_z_size)) {
+            return false;
+        }
+        if (!columnLine("mesh_node_x_col", 1) || !columnLine("mesh_node_y_col", 2) ||
+            !columnLine("mesh_node_z_col", 3) || !columnLine("mesh_node_type_col", 4))
+            return false;
+        std::int64_t column = 1;
+        if (!columnLine("model_res_col", present_.conductivity ? column++ : -1) ||
+            !columnLine("model_ip_col", present_.modelChargeability ? column++ : -1) ||
+            !columnLine("model_sensitivity_col", present_.sensitivity ? column++ : -1))
+            return false;
+        const std::size_t entities = s_.model_entity_col.count();
+        if (entities == 0)
+            return true;
+        IndexVector columns;
+        if (!columns.allocate(entities))
+            return false;
+        for (std::size_t e = 0; e < entities; ++e)
+            columns[e] = column + static_cast<std::int64_t>(e);
+        return integerListLine("model_entity_col", columns) &&
+               (key("model_entity_name") << formatTextList(s_.model_entity_name, "DEF", "DEF")).endLine();
+    }
+
+    bool processingSection() {
+        return title("! Processing parameters") && countLine("pc_num_core", s_.pc_num_core);
+    }
+
+    bool forwardSection() {
+        return title("! Forward solver parameters") && integerListLine("boundary_conds", s_.boundary_conds) &&
+               realLine("forw_ssor_omega", s_.forw_ssor_omega) &&
+               realLine("forw_tolerance", s_.forw_tolerance) &&
+               countLine("forw_max_iterations", s_.forw_max_iterations) &&
+               flagLine("skip_tx_electrodes_with_no_rx", s_.skip_tx_electrodes_with_no_rx) &&
+               flagLine("model_ip", s_.model_ip);
+    }
+
+    bool inversionSection() {
+        if (!title("! Inversion parameters"))
+            return false;
+        if (!(v1_ ? flagLine("simple_inversion", s_.simple_inversion)
+                  : integerListLine("rough_trials_iter", s_.rough_trials_iter)))
+            return false;
+        if (!flagLine("constrain_to_starting", s_.constrain_to_starting) ||
+            !flagLine("constrain_to_ref", s_.constrain_to_ref) ||
+            !countLine("max_num_iterations_rho", s_.max_num_iterations_rho) ||
+            !countLine("max_num_iterations_ip", s_.max_num_iterations_ip) ||
+            !countLine("max_internal_pcg_rho", s_.max_internal_pcg_rho) ||
+            !countLine("max_internal_pcg_ip", s_.max_internal_pcg_ip) ||
+            !realLine("inv_pcg_tolerance_rho", s_.inv_pcg_tolerance_rho) ||
+            !realLine("inv_pcg_tolerance_ip", s_.inv_pcg_tolerance_ip) ||
+            !realLine("optimal_rough_factor_rho", s_.optimal_rough_factor_rho) ||
+            !realLine("optimal_rough_factor_ip", s_.optimal_rough_factor_ip) ||
+            !realLine("rough_multiplier_rho", s_.rough_multiplier_rho) ||
+            !realLine("rough_multiplier_ip", s_.rough_multiplier_ip) ||
+            !realLine("initial_rough_rho", s_.initial_rough_rho) ||
+            !realLine("initial_rough_ip", s_.initial_rough_ip) ||
+            !realLine("x_rough_weight", s_.x_rough_weight) ||
+            !realLine("y_rough_weight", s_.y_rough_weight) || !realLine("z_rough_weight", s_.z_rough_weight))
+            return false;
+        return s_.rough_anomaly.isEmpty() || realListLine("rough_anomaly", s_.rough_anomaly);
+    }
+
+    bool noiseSection() {
+        return title("! Noise parameters") && realLine("res_noise_percent", s_.res_noise_percent) &&
+               realLine("res_noise_constant", s_.res_noise_constant) &&
+               realLine("ip_noise_percent", s_.ip_noise_percent) &&
+               realLine("ip_noise_constant", s_.ip_noise_constant) &&
+               flagLine("use_robust_inv", s_.use_robust_inv) &&
+               countLine("reweight_iterations_rho", s_.reweight_iterations_rho) &&
+               countLine("reweight_iterations_ip", s_.reweight_iterations_ip);
+    }
+
+    bool plottingSection() {
+        return title("! Saving and Plotting parameters") && realListLine("plot_bounds", s_.plot_bounds) &&
+               flagLine("save_iterations", s_.save_iterations) &&
+               flagLine("save_full_mesh", s_.save_full_mesh);
+    }
+
+    // ---- Blocks ----
+
+    bool electrodeBlock() {
+        if (!fixed("#elec_start") ||
+            !title("! \tCable\tID\tX(m)\tY(m)\tZ(m)\tTerr_Elev(m)\tElec_Type\tTX\tRX\tSkip\tRoll"))
+            return false;
+        const ElectrodeSet &e = electrodes_;
+        auto yesNo = [](const ByteVector &flags, std::size_t i) {
+            return byteAt(flags, i, 1) != 0 ? "1" : "2";
+        };
+        for (std::size_t i = 0; i < e.count; ++i) {
+            std::int64_t type = byteAt(e.isBorehole, i, 0) != 0 ? 1 : 2;
+            if (byteAt(e.isRemote, i, 0) != 0)
+                type = -type;
+            out_ << cables_.name(i) << u'\t';
+            out_.unsignedNumber(static_cast<std::uint64_t>(indexAt(e.electrodeNumber, i)) + 1) << u'\t';
+            out_.real(valueAt(e.x, i, 0.0)) << u'\t';
+            out_.real(valueAt(e.y, i, 0.0)) << u'\t';
+            out_.real(valueAt(e.z, i, 0.0)) << u'\t';
+            out_.real(valueAt(e.terrainElevation, i, 0.0)) << u'\t';
+            out_.signedNumber(type) << u'\t' << yesNo(e.canTransmit, i) << u'\t' << yesNo(e.canReceive, i)
+                                    << u'\t' << yesNo(e.skip, i) << u'\t' << yesNo(e.roll, i);
+            if (!out_.endLine())
+                return false;
+        }
+        return fixed("#elec_end");
+    }
+
+    // Pseudo-position of a quadrupole: mean x and y of its electrodes that are neither a remote pole
+    // nor a remote electrode, and their mean z lowered by a third of the diagonal of their
+    // horizontal extent. A quadrupole without such electrodes uses every electrode it names, and
+    // the origin when it names none.
+    void pseudoPosition(const std::int64_t (&poles)[4], double &x, double &y, double &z) const {
+        for (int pass = 0; pass < 2; ++pass) {
+            double sx = 0, sy = 0, sz = 0;
+            double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+            int n = 0;
+            for (std::int64_t pole : poles) {
+                if (pole < 0)
+                    continue;
+                std::size_t i = static_cast<std::size_t>(pole);
+                if (pass == 0 && byteAt(electrodes_.isRemote, i, 0) != 0)
+                    continue;
+                double px = valueAt(electrodes_.x, i, 0.0), py = valueAt(electrodes_.y, i, 0.0);
+                sx += px;
+                sy += py;
+                sz += valueAt(electrodes_.z, i, 0.0);
+                xmin = n == 0 ? px : std::min(xmin, px);
+                xmax = n == 0 ? px : std::max(xmax, px);
+                ymin = n == 0 ? py : std::min(ymin, py);
+                ymax = n == 0 ? py : std::max(ymax, py);
+                ++n;
+            }
+            if (n == 0)
+                continue;
+            double d = std::sqrt((xmax - xmin) * (xmax - xmin) + (ymax - ymin) * (ymax - ymin));
+            x = sx / n;
+            y = sy / n;
+            z = sz / n - d / 3.0;
+            return;
+        }
+        x = y = z = 0.0;
+    }
+
+    bool dataBlock() {
+        if (dataset_.count == 0)
+            return true;
+        const Presence &p = present_;
+        if (!fixed("#data_start"))
+            return false;
+        out_ << "!\tID\tC_A\tE_A\tC_B\tE_B\tC_M\tE_M\tC_N\tE_N"
+             << "\tX\tY\tZ\tK";
+        if (p.resistance)
+            out_ << (s_.data_appres ? "\t\tRES" : "\t\tAPPRES");
+        if (p.chargeability)
+            out_ << "\t\tIP";
+        if (p.current)
+            out_ << "\t\tI(mA)";
+        out_ << "\t\tSkip";
+        if (p.resistanceStd)
+            out_ << "\t\tStdDev_RES";
+        if (p.chargeabilityStd)
+            out_ << "\t\tStdDev_IP";
+        if (p.calcResistance)
+            out_ << "\t\tCalc_RES";
+        if (p.calcIp)
+            out_ << "\t\tCalc_IP";
+        if (p.calcResistanceStd)
+            out_ << "\t\tCalc_StdDev_RES";
+        if (p.calcIpStd)
+            out_ << "\t\tCalc_StdDev_IP";
+        if (!out_.endLine())
+            return false;
+
+        const Dataset &d = dataset_;
+        const SolverWorkspace &w = workspace_;
+        const bool resistances = s_.data_appres;
+        // A modelled deviation is stored as its inverse; 0 (none) and the absent marker -1 are
+        // written as -1.
+        auto deviation = [resistances](double inverse, double k, ConfigTextSink &out) {
+            if (inverse == 0.0 || inverse == -1.0)
+                out << "-1";
+            else
+                out.real(resistances ? 1.0 / inverse : k / inverse);
+        };
+        for (std::size_t q = 0; q < d.count; ++q) {
+            std::int64_t poles[4];
+            for (std::size_t r = 0; r < 4; ++r)
+                poles[r] = d.quadrupoles(r, q);
+            out_.unsignedNumber(q + 1);
+            for (std::int64_t pole : poles) {
+                if (pole < 0)
+                    out_ << "\tREM\t1";
+                else
+                    out_ << u'\t' << cables_.name(static_cast<std::size_t>(pole)) << u'\t';
+                if (pole >= 0)
+                    out_.unsignedNumber(static_cast<std::uint64_t>(indexAt(electrodes_.electrodeNumber,
+                                                                           static_cast<std::size_t>(pole))) +
+                                        1);
+            }
+            double x = 0, y = 0, z = 0;
+            pseudoPosition(poles, x, y, z);
+            const double k = geometricFactor(electrodes_, poles[0], poles[1], poles[2], poles[3]);
+            out_ << u'\t';
+            out_.real(x) << u'\t';
+            out_.real(y) << u'\t';
+            out_.real(z) << u'\t';
+            out_.real(k);
+
+            // Apparent resistivities are resistances times K; the absent marker -1 stays -1.
+            double r = valueAt(d.resistance, q);
+            double s = valueAt(d.resistanceStd, q);
+            if (!resistances) {
+                if (r != -1.0)
+                    r *= k;
+                if (s >= 0.0)
+                    s *= k;
+            }
+            if (p.resistance)
+                (out_ << u'\t').real(r);
+            if (p.chargeability)
+                (out_ << u'\t').real(valueAt(d.chargeability, q));
+            if (p.current)
+                (out_ << u'\t').real(valueAt(d.current, q));
+            out_ << (byteAt(d.skip, q, 0) != 0 ? "\t1" : "\t0");
+            if (p.resistanceStd)
+                (out_ << u'\t').real(s);
+            if (p.chargeabilityStd)
+                (out_ << u'\t').real(valueAt(d.chargeabilityStd, q));
+            if (p.calcResistance)
+                (out_ << u'\t').real(valueAt(w.calcResistance, q));
+            if (p.calcIp) {
+                double response = valueAt(w.calcIpResponse, q);
+                double resistance = valueAt(w.calcResistance, q);
+                out_ << u'\t';
+                if (response == -1 || resistance == -1)
+                    out_ << "-1"; // nothing was calculated: stays absent rather than becoming a number
+                else if (std::fabs(response) > 1e-10)
+                    out_.real(-(response / resistance) * s_.data_ip_scale);
+                else
+                    out_ << "0";
+            }
+            if (p.calcResistanceStd) {
+                out_ << u'\t';
+                deviation(valueAt(w.calcResistanceInvStd, q), k, out_);
+            }
+            if (p.calcIpStd) {
+                out_ << u'\t';
+                deviation(valueAt(w.calcIpInvStd, q), k, out_);
+            }
+            if (!out_.endLine())
+                return false;
+        }
+        return fixed("#data_end");
+    }
+
+    bool surfaceRows(std::size_t s) {
+        const Topography &t = topography_;
+        std::size_t points = t.surfaceX[s].count();
+        points = std::min(points, s < t.surfaceY.count() ? t.surfaceY[s].count() : 0);
+        points = std::min(points, s < t.surfaceZ.count() ? t.surfaceZ[s].count() : 0);
+        for (std::size_t i = 0; i < points; ++i) {
+            out_.real(t.surfaceX[s][i]) << u'\t';
+            out_.real(t.surfaceY[s][i]) << u'\t';
+            out_.real(t.surfaceZ[s][i]);
+            if (!out_.endLine())
+                return false;
+        }
+        return true;
+    }
+
+    // The ground surfaces as #topo blocks, then every other surface as a #layer block, each group
+    // in surface order.
+    bool surfaceBlocks() {
+        const Topography &t = topography_;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool ground = pass == 0;
+            for (std::size_t s = 0; s < t.surfaceX.count(); ++s) {
+                if ((byteAt(t.isTopography, s, 0) != 0) != ground)
+                    continue;
+                if (!fixed(ground ? "#topo_start" : "#layer_start") || !title("! X\tY\tZ") ||
+                    !surfaceRows(s) || !fixed(ground ? "#topo_end" : "#layer_end"))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The mesh without its ghost positions and the model of its cells.
+    bool meshBlocks(JobContext &job) {
+        ModelCellSelection cells;
+        if (!extractModelCells(job, mesh_, false, true, false, false, cells))
+            return false;
+        if (!cells.nodeX.isEmpty()) {
+            if (!fixed("#mesh_node_start") || !title("!\t\tX\tY\tZ\tType"))
+                return false;
+            for (std::size_t n = 0; n < cells.nodeX.count(); ++n) {
+                out_.real(cells.nodeX[n]) << u'\t';
+                out_.real(cells.nodeY[n]) << u'\t';
+                out_.real(cells.nodeZ[n]) << u'\t';
+                out_.unsignedNumber(static_cast<std::uint64_t>(cells.nodeType[n]));
+                if (!out_.endLine())
+                    return false;
+            }
+            if (!fixed("#mesh_node_end"))
+                return false;
+        }
+        if (cells.cellConductivity.isEmpty())
+            return true;
+
+        const std::size_t entities = cells.cellEntities.rows();
+        if (cells.cellEntities.hasData() && entities != mesh_.entityNames.count())
+            return false;
+        const Presence &p = present_;
+        // The title stays a comment line whatever columns the model has.
+        if (!fixed("#model_start"))
+            return false;
+        out_ << "!";
+        if (p.conductivity)
+            out_ << "\tRES";
+        if (p.modelChargeability)
+            out_ << "\tIP";
+        if (p.sensitivity)
+            out_ << "\tSENSITIVITY";
+        if (cells.cellEntities.hasData())
+            for (std::size_t e = 0; e < entities; ++e)
+                out_ << u'\t' << mesh_.entityNames[e];
+        if (!out_.endLine())
+            return false;
+        const bool ip = p.modelChargeability && !cells.cellChargeability.isEmpty();
+        const bool sensitivity = p.sensitivity && !cells.cellSensitivity.isEmpty();
+        for (std::size_t c = 0; c < cells.cellConductivity.count(); ++c) {
+            if (p.conductivity)
+                out_.real(1.0 / cells.cellConductivity[c]);
+            if (ip)
+                (out_ << u'\t').real(cells.cellChargeability[c] * s_.data_ip_scale);
+            if (sensitivity)
+                (out_ << u'\t').real(cells.cellSensitivity[c]);
+            if (cells.cellEntities.hasData())
+                for (std::size_t e = 0; e < entities; ++e)
+                    (out_ << u'\t').real(cells.cellEntities(e, c));
+            if (!out_.endLine())
+                return false;
+        }
+        return fixed("#model_end");
+    }
+
+    ConfigTextSink &out_;
+    const bool v1_;
+    const EngineSettings &s_;
+    const ElectrodeSet &electrodes_;
+    const Dataset &dataset_;
+    const Topography &topography_;
+    const Mesh &mesh_;
+    const SolverWorkspace &workspace_;
+    const Presence present_;
+    CableNamer cables_;
+};
+
+} // namespace
+
+bool writeConfiguration(JobContext &job, const FilePath &path, bool saveAsV1, const ElectrodeSet &electrodes,
+                        const Dataset &dataset, const Topography &topography, const Mesh &mesh,
+                        const SolverWorkspace &workspace, const InversionState &) {
+    if (!job.setTotalSteps(0))
+        return false;
+    auto fail = [&]() {
+        logError(WString(msg::cannotSave) + path.text());
+        job.cancel();
+        return false;
+    };
+    if (!quadrupolesConsistent(dataset, electrodes))
+        return fail();
+
+    TextOutFile file;
+    if (!file.open(path))
+        return fail();
+    ConfigTextSink sink(file);
+    ConfigurationWriter writer(sink, saveAsV1, electrodes, dataset, topography, mesh, workspace);
+    bool written = writer.write(job) && sink.flush();
+    bool closed = file.close();
+    if (!written || !closed)
+        return fail();
+    return job.markComplete();
+}
