@@ -1,4 +1,5 @@
 #include "engine/config/blocks.h"
+#include "engine/config/console_lines_test.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-std::vector<std::string> linesWith(const std::string &console, const std::string &prefix) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < console.size()) {
-        std::size_t end = console.find("\r\n", start);
-        if (end == std::string::npos)
-            end = console.size();
-        std::string line = console.substr(start, end - start);
-        if (line.rfind(prefix, 0) == 0) {
-            line = line.substr(prefix.size());
-            if (prefix == "LOG: " && line.size() >= 22 && line[0] == '[')
-                line = line.substr(22);
-            out.push_back(line);
-        }
-        start = end + 2;
-    }
-    return out;
-}
 
 // Four electrodes on cable L1 at x = 0, a, 2a, 3a and one Wenner quadrupole (A 1, B 4, M 2, N 3).
 std::string wenner(double a, const std::string &resistance = "0.5") {

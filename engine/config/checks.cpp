@@ -261,10 +261,7 @@ bool parseAnomalyBox(const WString &key, const WString &value, DoubleMatrix &box
 
 bool parseIntegerListText(WString text, IndexVector &out) {
     out.clear();
-    static const std::u16string numberCharacters = u" 0123456789eE.,i+-TF";
-    for (std::size_t i = 0; i < text.length(); ++i)
-        if (numberCharacters.find(text[i]) == std::u16string::npos)
-            text[i] = u' ';
+    text = keepNumberCharacters(std::move(text));
     std::size_t pos = 0;
     for (;;) {
         WString word = text.nextToken(u' ', pos);

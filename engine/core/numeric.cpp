@@ -453,12 +453,17 @@ DoubleVector interpolateLinear(DoubleVector queries, DoubleVector x, DoubleVecto
 
 // ---- Number lists from text ----
 
-bool parseNumberText(WString text, DoubleVector &out) {
-    out.clear();
+WString keepNumberCharacters(WString text) {
     static const std::u16string numberCharacters = u" 0123456789eE.,i+-TF";
     for (std::size_t i = 0; i < text.length(); ++i)
         if (numberCharacters.find(text[i]) == std::u16string::npos)
             text[i] = u' ';
+    return text;
+}
+
+bool parseNumberText(WString text, DoubleVector &out) {
+    out.clear();
+    text = keepNumberCharacters(std::move(text));
     std::size_t pos = 0;
     for (;;) {
         WString word = text.nextToken(u' ', pos);

@@ -20,6 +20,8 @@ DoubleVector interpolateLinear(DoubleVector queries, DoubleVector x, DoubleVecto
 // " 0123456789eE.,i+-TF" separates words; each word must read as one number. False at the first word
 // that does not (out keeps the values before it); a text without words gives true and no values.
 bool parseNumberText(WString text, DoubleVector &out);
+// Every character that cannot be part of a number text (" 0123456789eE.,i+-TF") becomes a blank.
+WString keepNumberCharacters(WString text);
 
 // out becomes every value formatted by formatDouble with the flags and the conversion, one tab
 // between two values and no line end; "DEF" stands for the flags "15" and for the conversion "f".
