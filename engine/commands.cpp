@@ -2,10 +2,13 @@
 
 #include "engine/config/commands.h"
 #include "engine/core/interpreter.h"
+#include "engine/mesh/commands.h"
 
 void installCommandTable() {
     installCoreCommands();
     installLoadCommands();
     installSaveCommand();
     installSettingsCommands();
+    installGenerateMeshCommand();
+    installMeshFileCommands();
 }

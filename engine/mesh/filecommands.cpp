@@ -1,0 +1,3 @@
+#include "engine/mesh/commands.h"
+
+void installMeshFileCommands() {}
