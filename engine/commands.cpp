@@ -3,6 +3,7 @@
 #include "engine/config/commands.h"
 #include "engine/core/interpreter.h"
 #include "engine/mesh/commands.h"
+#include "engine/solver/commands.h"
 
 void installCommandTable() {
     installCoreCommands();
@@ -11,4 +12,5 @@ void installCommandTable() {
     installSettingsCommands();
     installGenerateMeshCommand();
     installMeshFileCommands();
+    installForwardCommand();
 }

@@ -1,0 +1,3 @@
+#include "engine/solver/commands.h"
+
+void installForwardCommand() {}
