@@ -1,5 +1,6 @@
 #include "engine/config/axes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -36,6 +37,35 @@ bool buildZoneAxisNodes(double start, const DoubleVector &cellSizes, const Doubl
         if (out.count() >= maxAxisNodes || !out.append(end))
             return false;
     }
+    return true;
+}
+
+bool buildDepthAxisNodes(double top, const DoubleVector &cellSizes, const DoubleVector &depthEnds,
+                         DoubleVector &out) {
+    out.clear();
+    if (!std::isfinite(top) || !out.append(top))
+        return false;
+    for (std::size_t i = 0; i < depthEnds.count(); ++i) {
+        if (cellSizes.isEmpty())
+            return false;
+        const double h = i < cellSizes.count() ? cellSizes[i] : cellSizes[cellSizes.count() - 1];
+        // Measured from the top itself, so the bottom of a zone does not gather the rounding of the
+        // zones above it.
+        const double bottom = top - depthEnds[i];
+        if (!(h > 0.0) || !std::isfinite(h) || !std::isfinite(bottom))
+            return false;
+        for (;;) {
+            const double last = out[out.count() - 1];
+            const double next = last - h;
+            if (bottom > next || 0.5 * h > std::fabs(next - bottom))
+                break;
+            if (!(next < last) || out.count() >= maxAxisNodes || !out.append(next))
+                return false;
+        }
+        if (out.count() >= maxAxisNodes || !out.append(bottom))
+            return false;
+    }
+    std::reverse(out.begin(), out.end());
     return true;
 }
 
@@ -115,4 +145,19 @@ bool buildHorizontalAxes(DoubleVector &x, DoubleVector &y, const ForegroundZones
     lower = settings.pads_y_min;
     upper = settings.pads_y_max;
     return addPadNodes(lower, upper, settings.dim_grid_y, y);
+}
+
+bool buildVerticalAxis(DoubleVector &z, const ForegroundZones &zones, const EngineSettings &settings) {
+    if (settings.flat_grid || settings.flat_z_bottom) {
+        if (!buildZoneAxisNodes(zones.zMin, settings.dim_grid_z, zones.zZoneEnds, z))
+            return false;
+    } else {
+        if (zones.zZoneEnds.isEmpty())
+            return false;
+        if (!buildDepthAxisNodes(zones.zZoneEnds[0], settings.dim_grid_z, settings.depth_of_investigation, z))
+            return false;
+    }
+    IndexVector lower(settings.pads_z_min);
+    IndexVector upper(settings.pads_z_max);
+    return addPadNodes(lower, upper, settings.dim_grid_z, z);
 }

@@ -47,7 +47,25 @@ bool buildZoneAxisNodes(double start, const DoubleVector &cellSizes, const Doubl
 bool addPadNodes(IndexVector &lowerFactors, IndexVector &upperFactors, const DoubleVector &cellSizes,
                  DoubleVector &axis);
 
+// The downward twin of buildZoneAxisNodes for the vertical zones measured from the top: depthEnds
+// holds the depth of each zone's bottom below `top` (rising strictly, the last one is the whole
+// depth; zone i is depthEnds[i] - depthEnds[i - 1] thick and uses cellSizes[i], or the last size).
+// Going down from top, a level is placed one cell size below the previous one as long as it stays
+// at least half a cell above the zone bottom, then the bottom itself; the list is then reversed, so
+// it ascends from the deepest bottom to the top. An empty depth list gives just the top.
+// False, with out undefined, for the same reasons as buildZoneAxisNodes.
+bool buildDepthAxisNodes(double top, const DoubleVector &cellSizes, const DoubleVector &depthEnds,
+                         DoubleVector &out);
+
 // x from zones.xMin through zones.xZoneEnds with dim_grid_x, padded with pads_x_min and pads_x_max;
 // y likewise. Both axes ascend. False at the first step that fails.
 bool buildHorizontalAxes(DoubleVector &x, DoubleVector &y, const ForegroundZones &zones,
                          const EngineSettings &settings = engineSettings());
+
+// The z levels with pads (pads_z_min below, pads_z_max above, sizes dim_grid_z), ascending. With
+// flat_grid or flat_z_bottom the levels rise from zones.zMin through zones.zZoneEnds like the
+// horizontal axes; otherwise they go down from the first entry of zones.zZoneEnds through the depths
+// of depth_of_investigation, and zones.zMin plays no part. False when a step fails, or in depth mode
+// when zones.zZoneEnds is empty.
+bool buildVerticalAxis(DoubleVector &z, const ForegroundZones &zones,
+                       const EngineSettings &settings = engineSettings());

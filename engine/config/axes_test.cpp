@@ -111,4 +111,65 @@ TEST(AxesTest, HorizontalAxesUseEachAxisSettings) {
     EXPECT_EQ(zones.xMin, 10);
 }
 
+std::vector<double> depthNodes(double top, DoubleVector sizes, DoubleVector depths) {
+    DoubleVector out;
+    EXPECT_TRUE(buildDepthAxisNodes(top, sizes, depths, out));
+    return out.items();
+}
+
+TEST(AxesTest, DepthNodesGoDownFromTheTopAndAscendWhenDone) {
+    // The half-cell rule from below: -9 lies within half a cell of -10, -8 exactly half a cell.
+    EXPECT_EQ(depthNodes(0, {3}, {10}), (std::vector<double>{-10, -6, -3, 0}));
+    EXPECT_EQ(depthNodes(0, {4}, {10}), (std::vector<double>{-10, -8, -4, 0}));
+    // Zones 0-5 and 5-15 with their own sizes; each zone bottom is a level.
+    EXPECT_EQ(depthNodes(0, {1, 2}, {5, 15}),
+              (std::vector<double>{-15, -13, -11, -9, -7, -5, -4, -3, -2, -1, 0}));
+    // Depths are measured from the top, whatever its height; the last size repeats.
+    EXPECT_EQ(depthNodes(102.5, {2}, {4, 8}), (std::vector<double>{94.5, 96.5, 98.5, 100.5, 102.5}));
+    EXPECT_EQ(depthNodes(7, {1}, {}), (std::vector<double>{7}));
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<DoubleVector, DoubleVector>> refused{
+        {{0}, {10}}, {{-2}, {10}}, {{}, {10}}, {{nan}, {10}}, {{1}, {nan}}, {{1e-30}, {1}},
+    };
+    for (const auto &[sizes, depths] : refused) {
+        DoubleVector out;
+        EXPECT_FALSE(buildDepthAxisNodes(0, sizes, depths, out));
+    }
+}
+
+TEST(AxesTest, VerticalAxisRisesFromTheBottomOnAFlatBottomAndGoesDownFromTheTopOtherwise) {
+    EngineSettings s;
+    s.dim_grid_z = DoubleVector{3};
+    s.pads_z_min = IndexVector{0, 2};
+    s.pads_z_max = IndexVector{1};
+    s.depth_of_investigation = DoubleVector{10};
+    ForegroundZones zones;
+    zones.zMin = 0;
+    zones.zZoneEnds = DoubleVector{10};
+    DoubleVector z;
+
+    s.flat_z_bottom = true;
+    ASSERT_TRUE(buildVerticalAxis(z, zones, s));
+    EXPECT_EQ(z.items(), (std::vector<double>{-6, 0, 3, 6, 10, 13}));
+
+    s.flat_z_bottom = false;
+    s.flat_grid = true;
+    ASSERT_TRUE(buildVerticalAxis(z, zones, s));
+    EXPECT_EQ(z.items(), (std::vector<double>{-6, 0, 3, 6, 10, 13}));
+
+    // Depth mode: down from the first zone end; zMin plays no part.
+    s.flat_grid = false;
+    zones.zMin = -500;
+    zones.zZoneEnds = DoubleVector{20, 99};
+    ASSERT_TRUE(buildVerticalAxis(z, zones, s));
+    EXPECT_EQ(z.items(), (std::vector<double>{4, 10, 14, 17, 20, 23}));
+
+    zones.zZoneEnds = DoubleVector{};
+    EXPECT_FALSE(buildVerticalAxis(z, zones, s));
+    zones.zZoneEnds = DoubleVector{20};
+    s.dim_grid_z = DoubleVector{};
+    EXPECT_FALSE(buildVerticalAxis(z, zones, s));
+}
+
 } // namespace

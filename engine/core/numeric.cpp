@@ -474,3 +474,59 @@ bool parseNumberText(WString text, DoubleVector &out) {
             return false;
     }
 }
+
+// ---- Element-wise vector operations ----
+
+DoubleVector addVectors(const DoubleVector &a, DoubleVector b) {
+    if (b.count() < a.count())
+        return DoubleVector();
+    for (std::size_t i = 0; i < a.count(); ++i)
+        b[i] = a[i] + b[i];
+    return b;
+}
+
+DoubleVector multiplyVectors(DoubleVector a, const DoubleVector &b) {
+    if (b.count() < a.count())
+        return DoubleVector();
+    for (std::size_t i = 0; i < a.count(); ++i)
+        a[i] = a[i] * b[i];
+    return a;
+}
+
+DoubleVector divideVectors(DoubleVector a, const DoubleVector &b) {
+    if (b.count() < a.count())
+        return DoubleVector();
+    for (std::size_t i = 0; i < a.count(); ++i)
+        a[i] = a[i] / b[i];
+    return a;
+}
+
+DoubleVector scaleVector(double x, DoubleVector v) {
+    for (double &e : v)
+        e = x * e;
+    return v;
+}
+
+DoubleVector &multiplyInPlace(DoubleVector &a, const DoubleVector &b) {
+    if (b.count() >= a.count())
+        for (std::size_t i = 0; i < a.count(); ++i)
+            a[i] = a[i] * b[i];
+    return a;
+}
+
+DoubleVector &divideInPlace(DoubleVector &a, const DoubleVector &b) {
+    if (b.count() >= a.count())
+        for (std::size_t i = 0; i < a.count(); ++i)
+            a[i] = a[i] / b[i];
+    return a;
+}
+
+ByteVector equalMask(const DoubleVector &v, std::int32_t k) {
+    const double value = static_cast<double>(k);
+    return mapValues<std::uint8_t>(v, [value](double e) -> std::uint8_t { return e == value ? 1 : 0; });
+}
+
+// The format texts are released with the parameters.
+WString copyText(const WString &s, WString, WString) {
+    return s;
+}

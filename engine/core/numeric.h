@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 
 #include "engine/core/matrix.h"
 #include "engine/core/vector.h"
@@ -42,3 +44,35 @@ template <class T> bool setMatrixColumn(Matrix<T> &matrix, std::size_t c, const 
         matrix(r, c) = v[r];
     return true;
 }
+
+// ---- Element-wise vector operations of the inversion ----
+// A parameter taken by value is handed over: the operation computes into it and moves it into the
+// result. A result of length 0 reports an operand that is too short (or no memory).
+
+// a[i] + b[i] for every i below count(a); the result has the length of b (its later elements are
+// those of b). Empty when b is shorter than a.
+DoubleVector addVectors(const DoubleVector &a, DoubleVector b);
+// a[i] x b[i]; the length of a. Empty when a is empty or b is shorter than a.
+DoubleVector multiplyVectors(DoubleVector a, const DoubleVector &b);
+// a[i] / b[i] (a zero divisor gives an infinity or NaN); the length of a. Empty when a is empty or
+// b is shorter than a.
+DoubleVector divideVectors(DoubleVector a, const DoubleVector &b);
+// x v[i] for every element; empty when v is.
+DoubleVector scaleVector(double x, DoubleVector v);
+// a[i] = a[i] x b[i], then a; a stays unchanged when b is shorter than a.
+DoubleVector &multiplyInPlace(DoubleVector &a, const DoubleVector &b);
+// a[i] = a[i] / b[i], then a; a stays unchanged when b is shorter than a.
+DoubleVector &divideInPlace(DoubleVector &a, const DoubleVector &b);
+
+// a takes the content of b and b the former content of a (lengths included).
+template <class T> void swapVectors(Vector<T> &a, Vector<T> &b) {
+    std::swap(a, b);
+}
+
+// One byte per element of v: 1 where v[i] equals k (as a double) exactly, else 0 (NaN gives 0).
+// Empty when v is empty or memory runs out.
+ByteVector equalMask(const DoubleVector &v, std::int32_t k);
+
+// A copy of s. The two further texts are the width/precision and conversion texts that the number
+// counterpart (formatDouble) uses; a text has no number format, so they are dropped unread.
+WString copyText(const WString &s, WString flags, WString conversion);

@@ -365,3 +365,65 @@ TEST(NumericRows, MatrixColumnReadAndWrite) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- Element-wise operations of the inversion ----
+
+TEST(NumericElementwise, ArithmeticOverTheFirstOperandsLength) {
+    // The sum keeps the longer second operand's tail.
+    EXPECT_EQ(addVectors(DoubleVector{1, 2}, DoubleVector{10, 20, 30}), (DoubleVector{11, 22, 30}));
+    EXPECT_EQ(multiplyVectors(DoubleVector{2, -3}, DoubleVector{4, 5, 6}), (DoubleVector{8, -15}));
+    EXPECT_EQ(divideVectors(DoubleVector{1, 9}, DoubleVector{4, 3}), (DoubleVector{0.25, 3}));
+    EXPECT_EQ(scaleVector(-2, DoubleVector{1, 0.5}), (DoubleVector{-2, -1}));
+
+    DoubleVector overZero = divideVectors(DoubleVector{1, 0}, DoubleVector{0, 0});
+    ASSERT_EQ(overZero.count(), 2u);
+    EXPECT_EQ(overZero[0], std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(overZero[1]));
+
+    // A second operand shorter than the first, or an empty first operand, gives no elements.
+    EXPECT_TRUE(addVectors(DoubleVector{1, 2}, DoubleVector{1}).isEmpty());
+    EXPECT_TRUE(multiplyVectors(DoubleVector{1, 2}, DoubleVector{1}).isEmpty());
+    EXPECT_TRUE(divideVectors(DoubleVector{1, 2}, DoubleVector{1}).isEmpty());
+    EXPECT_TRUE(multiplyVectors(DoubleVector{}, DoubleVector{1}).isEmpty());
+    EXPECT_TRUE(scaleVector(3, DoubleVector{}).isEmpty());
+}
+
+TEST(NumericElementwise, InPlaceOperationsReturnTheirTarget) {
+    DoubleVector a{2, 8};
+    DoubleVector &same = multiplyInPlace(a, DoubleVector{3, 0.5, 7});
+    EXPECT_EQ(&same, &a);
+    EXPECT_EQ(a, (DoubleVector{6, 4}));
+    EXPECT_EQ(&divideInPlace(a, DoubleVector{4, 8}), &a);
+    EXPECT_EQ(a, (DoubleVector{1.5, 0.5}));
+    // Too short a second operand leaves the target as it was.
+    multiplyInPlace(a, DoubleVector{10});
+    divideInPlace(a, DoubleVector{10});
+    EXPECT_EQ(a, (DoubleVector{1.5, 0.5}));
+}
+
+TEST(NumericElementwise, SwapExchangesContentAndLength) {
+    DoubleVector a{1, 2, 3}, b{4, 5, 6, 7, 8};
+    swapVectors(a, b);
+    EXPECT_EQ(a, (DoubleVector{4, 5, 6, 7, 8}));
+    EXPECT_EQ(b, (DoubleVector{1, 2, 3}));
+    ByteVector e, f{1};
+    swapVectors(e, f);
+    EXPECT_EQ(e, (ByteVector{1}));
+    EXPECT_TRUE(f.isEmpty());
+}
+
+TEST(NumericElementwise, EqualMaskComparesExactly) {
+    EXPECT_EQ(equalMask(DoubleVector{-1, 0.5, -1}, -1), (ByteVector{1, 0, 1}));
+    EXPECT_EQ(equalMask(DoubleVector{1, 1.0000000000000002, nan, 0.999}, 1), (ByteVector{1, 0, 0, 0}));
+    EXPECT_EQ(equalMask(DoubleVector{-0.0, 0}, 0), (ByteVector{1, 1}));
+    EXPECT_TRUE(equalMask(DoubleVector{}, 1).isEmpty());
+}
+
+TEST(NumericElementwise, CopyTextIgnoresTheFormatTexts) {
+    EXPECT_EQ(copyText(WString("Cable_1"), WString("15"), WString("f")), WString("Cable_1"));
+    EXPECT_TRUE(copyText(WString(), WString(), WString()).isEmpty());
+}
+
+} // namespace

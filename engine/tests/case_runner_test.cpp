@@ -2,7 +2,8 @@
 //
 // A case folder holds:
 //   args          the command-line words, one per line ("{WORK}" stands for the work folder)
-//   expected.out  the console lines with LF line ends; time stamps written as [TIME]
+//   expected.out  the console lines with LF line ends; time stamps written as [TIME] (and the date line
+//                 of a configuration file as "#date= [DATE] ")
 //   exit          the expected exit code (0 when absent)
 //   expected/     files the run must leave in the work folder, same relative paths
 // Everything else is copied into a fresh work folder, which is the engine's current folder.
@@ -43,10 +44,13 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
     return text;
 }
 
-// Time stamps become [TIME]; CR LF becomes LF; the work folder becomes {WORK}.
+// Time stamps become [TIME], the date line of configuration files "#date= [DATE] "; CR LF becomes LF;
+// the work folder becomes {WORK}.
 std::string normalise(const std::string &text, const std::string &work) {
     static const std::regex stamp(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\])");
+    static const std::regex date(R"(#date= \d{4}/\d{2}/\d{2} )");
     std::string out = std::regex_replace(text, stamp, "[TIME]");
+    out = std::regex_replace(out, date, "#date= [DATE] ");
     out = replaceAll(out, "\r\n", "\n");
     return replaceAll(out, work, "{WORK}");
 }

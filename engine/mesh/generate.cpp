@@ -1,0 +1,132 @@
+#include "engine/mesh/generate.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <utility>
+
+#include "engine/config/axes.h"
+#include "engine/config/settings.h"
+#include "engine/core/messages.h"
+#include "engine/mesh/lattice.h"
+
+namespace {
+
+struct Origin {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+std::size_t electrodeCount(const ElectrodeSet &electrodes) {
+    std::size_t n = static_cast<std::size_t>(electrodes.count);
+    n = std::min(n, electrodes.x.count());
+    n = std::min(n, electrodes.y.count());
+    return std::min(n, electrodes.z.count());
+}
+
+Origin meshOrigin(const ElectrodeSet &electrodes, const EngineSettings &s) {
+    const std::size_t n = electrodeCount(electrodes);
+    for (std::size_t e = 0; e < n; ++e)
+        if (e >= electrodes.isRemote.count() || electrodes.isRemote[e] == 0)
+            return {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
+    return {s.foreground_x_min, s.foreground_y_min, s.foreground_z_min};
+}
+
+void subtractFrom(DoubleVector &v, double shift) {
+    for (double &value : v)
+        value -= shift;
+}
+
+// Rows 1-2 hold x bounds, 3-4 y bounds, 5-6 z bounds; the flag row 0 and the value row 7 stay.
+DoubleMatrix shiftedAnomalies(const DoubleMatrix &anomalies, const Origin &o) {
+    if (anomalies.isEmpty())
+        return DoubleMatrix();
+    DoubleMatrix out(anomalies);
+    const double shifts[] = {o.x, o.x, o.y, o.y, o.z, o.z};
+    for (std::size_t r = 1; r <= 6 && r < out.rows(); ++r)
+        for (std::size_t c = 0; c < out.columns(); ++c)
+            out(r, c) -= shifts[r - 1];
+    return out;
+}
+
+bool differs(const DoubleVector &a, const DoubleVector &b) {
+    return a.count() != b.count() || a.notEqualMask(b).any();
+}
+
+bool generateInLocalFrame(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Mesh &mesh) {
+    EngineSettings &s = engineSettings();
+    const Origin o = meshOrigin(electrodes, s);
+
+    ElectrodeSet localElectrodes(electrodes);
+    subtractFrom(localElectrodes.x, o.x);
+    subtractFrom(localElectrodes.y, o.y);
+    subtractFrom(localElectrodes.z, o.z);
+    subtractFrom(localElectrodes.terrainElevation, o.z);
+
+    Topography localTopography(topography);
+    for (DoubleVector &v : localTopography.surfaceX)
+        subtractFrom(v, o.x);
+    for (DoubleVector &v : localTopography.surfaceY)
+        subtractFrom(v, o.y);
+    for (DoubleVector &v : localTopography.surfaceZ)
+        subtractFrom(v, o.z);
+
+    ForegroundZones zones;
+    zones.xMin = s.foreground_x_min - o.x;
+    zones.xZoneEnds = s.foreground_x_max.minus(o.x);
+    zones.yMin = s.foreground_y_min - o.y;
+    zones.yZoneEnds = s.foreground_y_max.minus(o.y);
+    zones.zMin = s.foreground_z_min - o.z;
+    zones.zZoneEnds = s.foreground_z_max.minus(o.z);
+    zones.resistivityAnomalies = shiftedAnomalies(s.res_anomaly_boxes, o);
+    zones.ipAnomalies = shiftedAnomalies(s.ip_anomaly_boxes, o);
+    const DoubleVector zoneEndsBefore(zones.zZoneEnds);
+
+    Mesh local;
+    if (!buildMeshGrid(job, localTopography, localElectrodes, local, zones, o.x, o.y)) {
+        job.cancel();
+        destroyForegroundZones(zones);
+        return false;
+    }
+
+    if (differs(zones.zZoneEnds, zoneEndsBefore)) {
+        const DoubleVector top = zones.zZoneEnds.plus(o.z);
+        logMessage("Updating foreground_z_max because the Topography");
+        logMessage(WString("From ") + s.foreground_z_max.toTextRow() + WString(" To ") + top.toTextRow());
+        s.foreground_z_max = top;
+    }
+
+    // Only the heights the core moved are written back, so the others keep every bit.
+    const std::size_t n = electrodeCount(electrodes);
+    for (std::size_t e = 0; e < n && e < localElectrodes.z.count(); ++e)
+        if (!(localElectrodes.z[e] == electrodes.z[e] - o.z))
+            electrodes.z[e] = localElectrodes.z[e] + o.z;
+    const std::size_t terrain =
+        std::min(electrodes.terrainElevation.count(), localElectrodes.terrainElevation.count());
+    for (std::size_t e = 0; e < terrain; ++e)
+        if (!(localElectrodes.terrainElevation[e] == electrodes.terrainElevation[e] - o.z))
+            electrodes.terrainElevation[e] = localElectrodes.terrainElevation[e] + o.z;
+
+    const double shifts[] = {o.x, o.y, o.z};
+    for (std::size_t k = 1; k + 1 < local.nz; ++k)
+        for (std::size_t j = 1; j + 1 < local.ny; ++j)
+            for (std::size_t i = 1; i + 1 < local.nx; ++i) {
+                const std::size_t column = local.nodeColumn(i, j, k);
+                for (std::size_t r = 0; r < 3; ++r)
+                    local.nodes(r, column) += shifts[r];
+            }
+    mesh = std::move(local);
+    destroyForegroundZones(zones);
+    return true;
+}
+
+} // namespace
+
+bool generateMesh(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Mesh &mesh) {
+    try {
+        return generateInLocalFrame(job, topography, electrodes, mesh);
+    } catch (const std::exception &) {
+        logError(msg::memory);
+        job.cancel();
+        return false;
+    }
+}

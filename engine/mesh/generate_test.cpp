@@ -1,0 +1,311 @@
+#include "engine/mesh/generate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/config/console_lines_test.h"
+#include "engine/config/settings.h"
+#include "engine/config/writer.h"
+#include "engine/core/interpreter.h"
+#include "engine/mesh/commands.h"
+
+namespace {
+
+void addElectrode(ElectrodeSet &e, double x, double y, double z, double terrain, bool remote = false,
+                  bool borehole = false) {
+    const std::uint8_t one = 1, isRemote = remote ? 1 : 0, isBorehole = borehole ? 1 : 0, zero = 0;
+    const std::int64_t cable = 0, number = static_cast<std::int64_t>(e.count);
+    e.addElectrode(x, y, z, terrain, one, one, isRemote, isBorehole, cable, number, zero, zero);
+}
+
+// The axes of the flat survey below, in its local frame (foreground 0..10 along x and y with cell
+// sizes 3 and 4, -3..0 along z with 1.5, and pads).
+const std::vector<double> xAxis{-3, 0, 3, 6, 10, 13, 16};
+const std::vector<double> yAxis{-4, 0, 4, 8, 10};
+const std::vector<double> zAxis{-6, -3, -1.5, 0};
+
+class GenerateMeshTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engineSettings() = EngineSettings();
+        EngineSettings &s = engineSettings();
+        s.dim_grid_x = DoubleVector{3};
+        s.dim_grid_y = DoubleVector{4};
+        s.dim_grid_z = DoubleVector{1.5};
+        s.foreground_x_min = 1000;
+        s.foreground_x_max = DoubleVector{1010};
+        s.foreground_y_min = 2000;
+        s.foreground_y_max = DoubleVector{2010};
+        s.foreground_z_min = 147;
+        s.foreground_z_max = DoubleVector{150};
+        s.pads_x_min = IndexVector{1};
+        s.pads_x_max = IndexVector{1, 2};
+        s.pads_y_min = IndexVector{1};
+        s.pads_y_max = IndexVector{};
+        s.pads_z_min = IndexVector{2};
+        s.pads_z_max = IndexVector{0};
+        s.flat_grid = true;
+        s.use_elec_in_topography = false;
+        s.update_z_surface_electrodes = false;
+    }
+    void TearDown() override { engineSettings() = EngineSettings(); }
+
+    bool run(std::string *console = nullptr) {
+        testing::internal::CaptureStdout();
+        const bool ok = generateMesh(job, topography, electrodes, mesh);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (console)
+            *console = out;
+        return ok;
+    }
+
+    std::vector<double> node(std::size_t i, std::size_t j, std::size_t k) const {
+        const std::size_t c = mesh.nodeColumn(i, j, k);
+        return {mesh.nodes(0, c), mesh.nodes(1, c), mesh.nodes(2, c)};
+    }
+
+    JobContext job;
+    Topography topography;
+    ElectrodeSet electrodes;
+    Mesh mesh;
+};
+
+TEST_F(GenerateMeshTest, StoresTheMeshInSurveyCoordinatesTopFirst) {
+    addElectrode(electrodes, 1000, 2000, 150, 150); // the origin
+    addElectrode(electrodes, 1002.5, 2004.5, 150, 150);
+    mesh.entityNames.append("left over");
+    const ElectrodeSet before = electrodes;
+
+    std::string console;
+    ASSERT_TRUE(run(&console));
+    EXPECT_TRUE(linesWith(console, "LOG: ").empty());
+    EXPECT_EQ(mesh.nx, xAxis.size() + 2);
+    EXPECT_EQ(mesh.ny, yAxis.size() + 2);
+    EXPECT_EQ(mesh.nz, zAxis.size() + 2);
+    EXPECT_EQ(mesh.cx * mesh.cy * mesh.cz, 6u * 4u * 3u);
+    EXPECT_TRUE(mesh.entityNames.isEmpty());
+
+    for (std::size_t k = 0; k < mesh.nz; ++k)
+        for (std::size_t j = 0; j < mesh.ny; ++j)
+            for (std::size_t i = 0; i < mesh.nx; ++i) {
+                const std::size_t c = mesh.nodeColumn(i, j, k);
+                EXPECT_EQ(mesh.nodeParity[c], (i + j + k) % 2 ? 1 : 0);
+                if (i == 0 || j == 0 || k == 0 || i == mesh.nx - 1 || j == mesh.ny - 1 || k == mesh.nz - 1) {
+                    EXPECT_EQ(node(i, j, k), (std::vector<double>{0, 0, 0}));
+                    continue;
+                }
+                // Top first: plane 1 is the top level.
+                std::vector<double> expected{xAxis[i - 1] + 1000, yAxis[j - 1] + 2000,
+                                             zAxis[zAxis.size() - k] + 150};
+                if (i == 3 && j == 3 && k == 1)
+                    expected = {1002.5, 2004.5, 150}; // moved onto the second electrode
+                EXPECT_EQ(node(i, j, k), expected) << i << " " << j << " " << k;
+                const bool foreground = i >= 2 && i <= 5 && j >= 2 && j <= 5 && k >= 1 && k <= 3;
+                EXPECT_EQ(mesh.nodeInForeground[c], foreground ? 1 : 0) << i << " " << j << " " << k;
+            }
+    for (std::size_t c = 0; c < mesh.conductivity.count(); ++c) {
+        EXPECT_DOUBLE_EQ(mesh.conductivity[c], 0.01);
+        EXPECT_DOUBLE_EQ(mesh.chargeability[c], 0.01 / 1000);
+        EXPECT_EQ(mesh.sensitivity[c], -1);
+    }
+    EXPECT_EQ(electrodes.z, before.z);
+    EXPECT_EQ(electrodes.terrainElevation, before.terrainElevation);
+    EXPECT_EQ(engineSettings().foreground_z_max, (DoubleVector{150}));
+}
+
+TEST_F(GenerateMeshTest, TheSavedConfigurationCarriesTheAxesAsItsMeshBlock) {
+    // The same survey with its origin electrode at (0, 0, 0): the mesh block lists the axes as they
+    // are, x fastest, then y, then z from the top down, type 1 inside the foreground.
+    EngineSettings &s = engineSettings();
+    s.foreground_x_min = 0;
+    s.foreground_x_max = DoubleVector{10};
+    s.foreground_y_min = 0;
+    s.foreground_y_max = DoubleVector{10};
+    s.foreground_z_min = -3;
+    s.foreground_z_max = DoubleVector{0};
+    for (double x : {0.0, 3.0, 6.0, 10.0})
+        addElectrode(electrodes, x, 0, 0, 0);
+    ASSERT_TRUE(run());
+
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("quarvo-generate-" + std::to_string(::getpid()) + ".data");
+    testing::internal::CaptureStdout();
+    const bool saved = writeConfiguration(job, FilePath(WString(path.string())), false, electrodes, Dataset(),
+                                          topography, mesh, SolverWorkspace(), InversionState());
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(saved);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line.substr(0, line.size() - 1)); // CR LF
+
+    const auto block = [&](const std::string &first, const std::string &last) {
+        const auto from = std::find(lines.begin(), lines.end(), first);
+        const auto to = std::find(from, lines.end(), last);
+        return to == lines.end() ? std::vector<std::string>() : std::vector<std::string>(from, to + 1);
+    };
+    EXPECT_EQ(
+        block("#mesh_node_x_size=7", "#mesh_node_z_size=4"),
+        (std::vector<std::string>{"#mesh_node_x_size=7", "#mesh_node_y_size=5", "#mesh_node_z_size=4"}));
+
+    std::vector<std::string> nodes{"#mesh_node_start", "!\t\tX\tY\tZ\tType"};
+    const auto number = [](double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    };
+    for (auto z = zAxis.rbegin(); z != zAxis.rend(); ++z)
+        for (double y : yAxis)
+            for (double x : xAxis) {
+                const bool inside = x >= 0 && x <= 10 && y >= 0 && y <= 10 && *z >= -3;
+                nodes.push_back(number(x) + "\t" + number(y) + "\t" + number(*z) + "\t" +
+                                (inside ? "1" : "2"));
+            }
+    nodes.push_back("#mesh_node_end");
+    EXPECT_EQ(block("#mesh_node_start", "#mesh_node_end"), nodes);
+
+    std::vector<std::string> model{"#model_start", "!\tRES\tIP"};
+    model.insert(model.end(), 6 * 4 * 3, "100\t0.01");
+    model.push_back("#model_end");
+    EXPECT_EQ(block("#model_start", "#model_end"), model);
+}
+
+TEST_F(GenerateMeshTest, WithoutAnElectrodeOnTheGroundTheOriginIsTheForegroundCorner) {
+    // Remote electrodes do not give the origin; the one here sits on a node already.
+    addElectrode(electrodes, 1016, 1996, 144, 150, true);
+    ASSERT_TRUE(run());
+    for (std::size_t k = 1; k + 1 < mesh.nz; ++k)
+        for (std::size_t j = 1; j + 1 < mesh.ny; ++j)
+            for (std::size_t i = 1; i + 1 < mesh.nx; ++i)
+                EXPECT_EQ(node(i, j, k), (std::vector<double>{xAxis[i - 1] + 1000, yAxis[j - 1] + 2000,
+                                                              zAxis[zAxis.size() - k] + 150}));
+}
+
+TEST_F(GenerateMeshTest, ElectrodeHeightsMovedOntoTheGroundAreWrittenBack) {
+    engineSettings().update_z_surface_electrodes = true;
+    addElectrode(electrodes, 1000, 2000, 150, 150);
+    addElectrode(electrodes, 1003, 2004, 151.25, 151.25);
+    addElectrode(electrodes, 1006, 2004, 140, 151.25, false, true); // borehole: keeps its depth
+    ASSERT_TRUE(run());
+    EXPECT_EQ(electrodes.z[0], 150);
+    EXPECT_DOUBLE_EQ(electrodes.z[1], 150);
+    EXPECT_DOUBLE_EQ(electrodes.terrainElevation[1], 150);
+    EXPECT_EQ(electrodes.z[2], 140);
+    EXPECT_DOUBLE_EQ(electrodes.terrainElevation[2], 150);
+}
+
+TEST_F(GenerateMeshTest, ATopographyThatMovesTheForegroundTopIsLoggedAndStored) {
+    EngineSettings &s = engineSettings();
+    s.flat_grid = false;
+    s.flat_z_bottom = false;
+    s.foreground_x_min = 0;
+    s.foreground_x_max = DoubleVector{10};
+    s.foreground_y_min = 0;
+    s.foreground_y_max = DoubleVector{10};
+    s.foreground_z_min = -5;
+    s.foreground_z_max = DoubleVector{100, 120};
+    s.depth_of_investigation = DoubleVector{3};
+    topography.surfaceX.append(DoubleVector{-10, 20, -10, 20, 5});
+    topography.surfaceY.append(DoubleVector{-10, -10, 20, 20, 5});
+    topography.surfaceZ.append(DoubleVector{102.5, 102.5, 102.5, 102.5, 102.5});
+    topography.isTopography.append(1);
+
+    std::string console;
+    ASSERT_TRUE(run(&console)) << console;
+    EXPECT_EQ(linesWith(console, "LOG: "),
+              (std::vector<std::string>{"Updating foreground_z_max because the Topography",
+                                        "From 100\t120 To 102.5"}));
+    EXPECT_EQ(s.foreground_z_max, (DoubleVector{102.5}));
+    // Top first: the top level of the depth axis is the ground.
+    EXPECT_DOUBLE_EQ(node(1, 1, 1)[2], 102.5);
+    EXPECT_DOUBLE_EQ(node(1, 1, 2)[2], 101);
+
+    // Once the top follows the ground nothing more is said.
+    ASSERT_TRUE(run(&console));
+    EXPECT_TRUE(linesWith(console, "LOG: ").empty());
+}
+
+TEST_F(GenerateMeshTest, AFailedRunLeavesMeshElectrodesAndSettingsAsTheyWere) {
+    addElectrode(electrodes, 1000, 2000, 150, 150);
+    ASSERT_TRUE(run());
+    const Mesh previous = mesh;
+    const ElectrodeSet before = electrodes;
+    const EngineSettings good = engineSettings();
+
+    struct Case {
+        const char *name;
+        void (*spoil)(EngineSettings &);
+        const char *error;
+    };
+    const std::vector<Case> cases{
+        {"foreground without width", [](EngineSettings &s) { s.foreground_x_max = DoubleVector{1000}; },
+         "Error: Mesh is needing more elements in the x axe"},
+        {"foreground upside down", [](EngineSettings &s) { s.foreground_y_max = DoubleVector{1990}; },
+         "Error: Mesh is needing more elements in the y axe"},
+        {"zero cell size", [](EngineSettings &s) { s.dim_grid_y = DoubleVector{0}; },
+         "Error: Only positive values allowed for dim_grid_y"},
+        {"negative cell size",
+         [](EngineSettings &s) {
+             s.dim_grid_x = DoubleVector{3, -1};
+         },
+         "Error: Only positive values allowed for dim_grid_x"},
+        {"no cell size", [](EngineSettings &s) { s.dim_grid_z = DoubleVector{}; },
+         "Error: Only positive values allowed for dim_grid_z"},
+        {"cell size not a number", [](EngineSettings &s) { s.dim_grid_x = DoubleVector{std::nan("")}; },
+         "Error: Only positive values allowed for dim_grid_x"},
+        {"more nodes than an axis holds", [](EngineSettings &s) { s.dim_grid_x = DoubleVector{1e-9}; },
+         "Error: Bad mesh setting for axe x"},
+        {"no top in depth mode",
+         [](EngineSettings &s) {
+             s.flat_grid = s.flat_z_bottom = false;
+             s.foreground_z_max = DoubleVector{};
+         },
+         "Error: Bad mesh setting for axe z"},
+    };
+    for (const Case &c : cases) {
+        engineSettings() = good;
+        c.spoil(engineSettings());
+        const DoubleVector topBefore = engineSettings().foreground_z_max;
+        JobContext failing;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(generateMesh(failing, topography, electrodes, mesh)) << c.name;
+        EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "ERR: "),
+                  std::vector<std::string>{c.error})
+            << c.name;
+        EXPECT_TRUE(failing.isCancelled()) << c.name;
+        EXPECT_EQ(mesh.nodes, previous.nodes) << c.name;
+        EXPECT_EQ(mesh.cellCorners, previous.cellCorners) << c.name;
+        EXPECT_EQ(electrodes.z, before.z) << c.name;
+        EXPECT_EQ(engineSettings().foreground_z_max, topBefore) << c.name;
+    }
+}
+
+TEST_F(GenerateMeshTest, CommandBuildsTheGlobalMesh) {
+    installGenerateMeshCommand();
+    globalMesh().clear();
+    WStringList words;
+    words.append("generatemesh");
+    words.append("extra");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(executeCommand(words, job));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Warning: Too Many Parameters"), std::string::npos);
+    EXPECT_EQ(linesWith(console, "LOG: ").back(), "Mesh Correctly Generated");
+    EXPECT_EQ(globalMesh().nx, xAxis.size() + 2);
+    globalMesh().clear();
+}
+
+} // namespace

@@ -1,0 +1,581 @@
+#include "engine/mesh/meshtext.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/config/settings.h"
+#include "engine/config/writer.h"
+#include "engine/core/messages.h"
+#include "engine/mesh/viewerfile.h"
+
+namespace {
+
+const char *const formatNotImplemented = "Error: File Format not implemented iet";
+const char *const badWord = "Warning: Bad command parameter, ignored";
+
+// ---- Writing ----
+
+// Lines gathered in a buffer and handed to the file in pieces.
+class TextSink {
+public:
+    explicit TextSink(TextOutFile &file) : file_(file) { text_.reserve(flushSize + 4096); }
+
+    TextSink &operator<<(const char *text) {
+        for (; *text; ++text)
+            text_.push_back(static_cast<unsigned char>(*text));
+        return *this;
+    }
+    TextSink &operator<<(const WString &text) {
+        text_ += text.units();
+        return *this;
+    }
+    TextSink &tab() {
+        text_.push_back(u'\t');
+        return *this;
+    }
+    TextSink &real(double value) {
+        appendConfigNumber(text_, value);
+        return *this;
+    }
+    TextSink &number(std::uint64_t value) {
+        char buf[24];
+        auto result = std::to_chars(buf, buf + sizeof buf, value);
+        for (const char *c = buf; c != result.ptr; ++c)
+            text_.push_back(static_cast<unsigned char>(*c));
+        return *this;
+    }
+    bool endLine() {
+        text_ += u"\r\n";
+        return text_.size() < flushSize || flush();
+    }
+    bool line(const char *text) { return (*this << text).endLine(); }
+    bool flush() {
+        if (text_.empty())
+            return true;
+        const bool ok = file_.write(WString(text_));
+        text_.clear();
+        return ok;
+    }
+
+private:
+    static constexpr std::size_t flushSize = std::size_t{1} << 16;
+    TextOutFile &file_;
+    std::u16string text_;
+};
+
+double valueOr(const DoubleVector &values, std::size_t i, double absent) {
+    return i < values.count() ? values[i] : absent;
+}
+
+template <class T> T elementOr(const Vector<T> &values, std::size_t i, T absent) {
+    return i < values.count() ? values[i] : absent;
+}
+
+// The quadrupoles that can be written: the data set's count, as far as the matrix holds them.
+std::size_t writableQuadrupoles(const Dataset &dataset) {
+    if (dataset.quadrupoles.rows() < 4)
+        return 0;
+    return std::min<std::size_t>(static_cast<std::size_t>(dataset.count), dataset.quadrupoles.columns());
+}
+
+WString cableName(const ElectrodeSet &electrodes, std::int64_t cable) {
+    if (cable >= 0 && static_cast<std::uint64_t>(cable) < electrodes.cableNames.count())
+        return electrodes.cableNames[static_cast<std::size_t>(cable)];
+    return WString(msg::cableBase) + formatUnsigned(static_cast<std::uint64_t>(cable + 1));
+}
+
+// The cable and the 1-based number of one quadrupole electrode; a remote pole is "REM" 1.
+void writePole(TextSink &out, const ElectrodeSet &electrodes, std::int64_t electrode) {
+    if (electrode < 0 || static_cast<std::uint64_t>(electrode) >= electrodes.count) {
+        out.tab() << "REM";
+        out.tab().number(1);
+        return;
+    }
+    const auto e = static_cast<std::size_t>(electrode);
+    out.tab() << cableName(electrodes, elementOr<std::int64_t>(electrodes.cableIndex, e, -1));
+    out.tab().number(
+        static_cast<std::uint64_t>(elementOr<std::int64_t>(electrodes.electrodeNumber, e, -1) + 1));
+}
+
+// ---- Reading ----
+
+// The lines of a text, without their CR LF or LF; a line end at the very end of the text starts no
+// further line.
+class LineCursor {
+public:
+    explicit LineCursor(const std::u16string &text) : text_(text) {}
+
+    bool next(std::u16string_view &line) {
+        if (at_ >= text_.size())
+            return false;
+        std::size_t lf = text_.find(u'\n', at_);
+        std::size_t end = lf == std::u16string::npos ? text_.size() : lf;
+        std::size_t stop = end;
+        while (stop > at_ && text_[stop - 1] == u'\r')
+            --stop;
+        line = std::u16string_view(text_).substr(at_, stop - at_);
+        ++number_;
+        at_ = lf == std::u16string::npos ? text_.size() : lf + 1;
+        return true;
+    }
+    // The number of the last line read (1 for the first line).
+    std::size_t number() const { return number_; }
+    // Lines not yet read.
+    std::size_t remaining() const {
+        if (at_ >= text_.size())
+            return 0;
+        std::size_t n = text_.back() == u'\n' ? 0 : 1;
+        for (std::size_t i = at_; i < text_.size(); ++i)
+            if (text_[i] == u'\n')
+                ++n;
+        return n;
+    }
+
+private:
+    const std::u16string &text_;
+    std::size_t at_ = 0;
+    std::size_t number_ = 0;
+};
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+std::u16string_view trimmed(std::u16string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Copies a field of at most 63 8-bit characters; false for anything else.
+bool narrowField(std::u16string_view field, char (&buf)[64], std::size_t &length) {
+    if (field.empty() || field.size() >= sizeof buf)
+        return false;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] > 0x7F)
+            return false;
+        buf[i] = static_cast<char>(field[i]);
+    }
+    length = field.size();
+    return true;
+}
+
+bool readReal(std::u16string_view field, double &value) {
+    char buf[64];
+    std::size_t length = 0;
+    if (!narrowField(field, buf, length))
+        return false;
+    const char *begin = buf;
+    if (*begin == '+')
+        ++begin;
+    auto [ptr, ec] = std::from_chars(begin, buf + length, value);
+    return ec == std::errc() && ptr == buf + length;
+}
+
+bool readCount(std::u16string_view field, std::uint64_t &value) {
+    char buf[64];
+    std::size_t length = 0;
+    if (!narrowField(field, buf, length))
+        return false;
+    auto [ptr, ec] = std::from_chars(buf, buf + length, value);
+    return ec == std::errc() && ptr == buf + length;
+}
+
+// Splits a line at tabs and blanks into exactly `count` fields.
+bool splitFields(std::u16string_view line, std::u16string_view *fields, std::size_t count) {
+    std::size_t found = 0;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        if (i == line.size())
+            break;
+        std::size_t start = i;
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        if (found == count)
+            return false;
+        fields[found++] = line.substr(start, i - start);
+    }
+    return found == count;
+}
+
+bool multiplyChecked(std::uint64_t a, std::uint64_t b, std::uint64_t &out) {
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
+        return false;
+    out = a * b;
+    return true;
+}
+
+// One pass over a mesh text file; the first fault is kept for the message.
+class MeshTextReader {
+public:
+    explicit MeshTextReader(const std::u16string &text) : lines_(text) {}
+
+    WString fault;
+
+    bool read(Mesh &mesh, double ipScale) {
+        std::u16string_view line;
+        std::uint64_t axes[3] = {0, 0, 0};
+        std::uint64_t nodeCount = 0, cellCount = 0;
+        for (int header = 1; header <= 28; ++header) {
+            if (!lines_.next(line)) {
+                lineNumber_ = lines_.number() + 1;
+                return failed("the file ends inside its header");
+            }
+            const std::u16string_view text = trimmed(line);
+            switch (header) {
+            case 1:
+                if (text != u"# version_info")
+                    return failed("\"# version_info\" expected");
+                break;
+            case 2:
+                if (text != u"# 2.0.0")
+                    return failed("only version \"# 2.0.0\" can be loaded");
+                break;
+            case 5:
+            case 6:
+            case 7:
+                if (text.empty() || text.front() != u'#' ||
+                    !readCount(trimmed(text.substr(1)), axes[header - 5]))
+                    return failed("a node count per axis expected");
+                break;
+            case 8:
+                if (text != u"hexa")
+                    return failed("\"hexa\" expected");
+                break;
+            case 12:
+            case 16:
+            case 20:
+            case 24: {
+                std::uint64_t count = 0;
+                if (!readCount(text, count))
+                    return failed("a count expected");
+                if (header == 12)
+                    nodeCount = count;
+                else if (header == 16)
+                    cellCount = count;
+                break;
+            }
+            default:
+                if (text.empty() || text.front() != u'#')
+                    return failed("a comment line expected");
+            }
+        }
+
+        // The node table must cover the whole lattice of the stated counts, and the cells all of it.
+        std::uint64_t lattice = 0, cells = 0, xy = 0;
+        const bool sized = axes[0] >= 1 && axes[1] >= 1 && axes[2] >= 1 &&
+                           multiplyChecked(axes[0], axes[1], xy) && multiplyChecked(xy, axes[2], lattice) &&
+                           multiplyChecked((axes[0] - 1) * (axes[1] - 1), axes[2] - 1, cells);
+        if (!sized || nodeCount != lattice || cellCount != cells) {
+            lineNumber_ = 12;
+            return failed("the nodes and elements do not fill the lattice of the stated node counts");
+        }
+        if (nodeCount + cellCount + 3 > lines_.remaining()) {
+            lineNumber_ = lines_.number() + 1;
+            return failed("the file ends before its tables");
+        }
+        Mesh loaded;
+        if (!loaded.allocate(axes[0] + 2, axes[1] + 2, axes[2] + 2, axes[0] - 1, axes[1] - 1, axes[2] - 1)) {
+            outOfMemory = true;
+            return false;
+        }
+        loaded.nodes.fill(0.0);
+
+        std::u16string_view fields[4];
+        for (std::size_t k = 1; k <= axes[2]; ++k)
+            for (std::size_t j = 1; j <= axes[1]; ++j)
+                for (std::size_t i = 1; i <= axes[0]; ++i) {
+                    lines_.next(line);
+                    double x = 0, y = 0, z = 0, type = 0;
+                    if (!splitFields(line, fields, 4) || !readReal(fields[0], x) || !readReal(fields[1], y) ||
+                        !readReal(fields[2], z) || !readReal(fields[3], type) || (type != 1.0 && type != 2.0))
+                        return failed("a node line \"x y z class\" with class 1 or 2 expected");
+                    const std::size_t column = loaded.nodeColumn(i, j, k);
+                    loaded.nodes(0, column) = x;
+                    loaded.nodes(1, column) = y;
+                    loaded.nodes(2, column) = z;
+                    loaded.nodeInForeground[column] = type == 1.0 ? 1 : 0;
+                }
+        for (int title = 0; title < 3; ++title) {
+            lines_.next(line);
+            const std::u16string_view text = trimmed(line);
+            if (text.empty() || text.front() != u'#')
+                return failed("a comment line expected");
+        }
+
+        const double reciprocalScale = 1.0 / ipScale;
+        for (std::size_t k = 0; k < loaded.cz; ++k)
+            for (std::size_t j = 0; j < loaded.cy; ++j)
+                for (std::size_t i = 0; i < loaded.cx; ++i) {
+                    lines_.next(line);
+                    double resistivity = 0, chargeability = 0;
+                    if (!splitFields(line, fields, 2) || !readReal(fields[0], resistivity) ||
+                        !readReal(fields[1], chargeability))
+                        return failed("an element line \"resistivity chargeability\" expected");
+                    const std::size_t cell = loaded.cellColumn(i, j, k);
+                    for (unsigned c = 0; c < 8; ++c)
+                        loaded.cellCorners(c, cell) =
+                            static_cast<std::int64_t>(loaded.cornerNodeColumn(i, j, k, c));
+                    loaded.conductivity[cell] = 1.0 / resistivity;
+                    loaded.chargeability[cell] = chargeability * reciprocalScale;
+                }
+        if (!loaded.setParityFlags()) {
+            outOfMemory = true;
+            return false;
+        }
+        mesh = std::move(loaded);
+        return true;
+    }
+
+    bool outOfMemory = false;
+
+private:
+    bool failed(const char *what) {
+        const std::size_t at = lineNumber_ != 0 ? lineNumber_ : lines_.number();
+        fault = WString("Line ") + formatUnsigned(at) + WString(": ") + WString(what);
+        return false;
+    }
+
+    LineCursor lines_;
+    std::size_t lineNumber_ = 0;
+};
+
+} // namespace
+
+MeshAxisCounts meshAxisCounts(const Mesh &mesh, bool foregroundOnly) {
+    MeshAxisCounts counts;
+    if (mesh.nx < 3 || mesh.ny < 3 || mesh.nz < 3)
+        return counts;
+    if (!foregroundOnly) {
+        counts.x = mesh.nx - 2;
+        counts.y = mesh.ny - 2;
+        counts.z = mesh.nz - 2;
+        return counts;
+    }
+    const ByteVector &flags = mesh.nodeInForeground;
+    for (std::size_t k = 1; k + 1 < mesh.nz; ++k) {
+        std::uint64_t rows = 0;
+        for (std::size_t j = 1; j + 1 < mesh.ny; ++j) {
+            std::uint64_t inRow = 0;
+            for (std::size_t i = 1; i + 1 < mesh.nx; ++i)
+                if (elementOr<std::uint8_t>(flags, mesh.nodeColumn(i, j, k), 1) != 0)
+                    ++inRow;
+            counts.x = std::max(counts.x, inRow);
+            if (inRow != 0)
+                ++rows;
+        }
+        counts.y = std::max(counts.y, rows);
+        if (rows != 0)
+            ++counts.z;
+    }
+    return counts;
+}
+
+WString meshTextDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return WString("2001/01/01");
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return WString(buf);
+}
+
+bool quadrupolesNameElectrodes(const Dataset &dataset, const ElectrodeSet &electrodes) {
+    const std::size_t q = writableQuadrupoles(dataset);
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < q; ++c) {
+            const std::int64_t e = dataset.quadrupoles(r, c);
+            if (e != -1 && (e < 0 || static_cast<std::uint64_t>(e) >= electrodes.count))
+                return false;
+        }
+    return true;
+}
+
+bool writeMeshTextFile(TextOutFile &file, const MeshTextContent &content, const ModelCellSelection &selection,
+                       const ElectrodeSet &electrodes, const Dataset &dataset) {
+    TextSink out(file);
+    const std::size_t n = selection.nodeX.count();
+    const std::size_t m = selection.cellNodes[0].count();
+    const auto e = static_cast<std::size_t>(electrodes.count);
+    const std::size_t q = writableQuadrupoles(dataset);
+    const bool v2 = content.version2;
+    const bool ip = !v2 && content.chargeability;
+
+    auto counted = [&](const char *title, std::uint64_t count) {
+        return out.line("#") && out.line(title) && out.line("#") && out.number(count).endLine();
+    };
+    if (!out.line("# version_info") || !out.line(v2 ? "# 2.0.0" : "# 1.0.0") ||
+        !(out << "# " << content.date << " ").endLine() || !out.line(ip ? "# 2" : "# 1") ||
+        !(out << "# ").number(content.axes.x).endLine() || !(out << "# ").number(content.axes.y).endLine() ||
+        !(out << "# ").number(content.axes.z).endLine() || !out.line("hexa") || !counted("# NN", n) ||
+        !counted("# NE", m) || !counted("# NP", e) || !counted("# NQ", q) || !out.line("#") ||
+        !out.line("# Nodes coordinates") || !out.line("#") ||
+        !out.line("#         X          Y           Z       Flag"))
+        return false;
+
+    for (std::size_t i = 0; i < n; ++i) {
+        out.real(selection.nodeX[i]).tab().real(valueOr(selection.nodeY, i, 0.0)).tab();
+        out.real(valueOr(selection.nodeZ, i, 0.0)).tab();
+        if (v2)
+            out.number(static_cast<std::uint64_t>(elementOr<std::int64_t>(selection.nodeType, i, 0)));
+        if (!out.endLine())
+            return false;
+    }
+
+    if (!out.line("#") || !out.line("# Elements-resistivity") || !out.line("#"))
+        return false;
+    const bool hasConductivity = !selection.cellConductivity.isEmpty();
+    const bool hasChargeability = !selection.cellChargeability.isEmpty();
+    for (std::size_t c = 0; c < m; ++c) {
+        const double resistivity =
+            hasConductivity ? 1.0 / valueOr(selection.cellConductivity, c, -1.0) : -1.0;
+        const double chargeability =
+            hasChargeability ? content.ipScale * valueOr(selection.cellChargeability, c, -1.0) : -1.0;
+        if (v2) {
+            out.real(resistivity).tab().real(chargeability);
+        } else {
+            for (const IndexVector &corner : selection.cellNodes)
+                out.number(static_cast<std::uint64_t>(elementOr<std::int64_t>(corner, c, -1) + 1)).tab();
+            out.real(ip ? chargeability : resistivity);
+        }
+        if (!out.endLine())
+            return false;
+    }
+
+    if (!out.line("#") || !out.line("# Electrodes coordinates") || !out.line("#") ||
+        !out.line("# CABLE     #         X            Y           Z"))
+        return false;
+    for (std::size_t i = 0; i < e; ++i) {
+        out << cableName(electrodes, elementOr<std::int64_t>(electrodes.cableIndex, i, -1));
+        out.tab().number(
+            static_cast<std::uint64_t>(elementOr<std::int64_t>(electrodes.electrodeNumber, i, -1) + 1));
+        out.tab().real(valueOr(electrodes.x, i, 0.0)).tab().real(valueOr(electrodes.y, i, 0.0));
+        out.tab().real(valueOr(electrodes.z, i, 0.0));
+        if (!out.endLine())
+            return false;
+    }
+
+    if (!out.line("#") || !out.line("# Quadrupoles") || !out.line("#") ||
+        !out.line("# id   cab A       A   cab B       B   cab M       M   cab N       N"))
+        return false;
+    for (std::size_t c = 0; c < q; ++c) {
+        out.number(c + 1);
+        for (std::size_t r = 0; r < 4; ++r)
+            writePole(out, electrodes, dataset.quadrupoles(r, c));
+        out.tab();
+        if (!out.endLine())
+            return false;
+    }
+    return out.flush();
+}
+
+bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const ElectrodeSet &electrodes,
+              const Dataset &dataset, bool foregroundOnly, std::int32_t format, const WStringList &options) {
+    if (job.isCancelled())
+        return false;
+    job.setTotalSteps(0);
+    if (format != 0) {
+        logError(formatNotImplemented);
+        job.cancel();
+        return false;
+    }
+
+    enum class Output { Binary, Text1, Text2 };
+    Output output = Output::Text2;
+    bool chargeability = false;
+    bool bounds = false;
+    for (const WString &word : options) {
+        if (word == WString("BIN")) {
+            output = Output::Binary;
+        } else if (word == WString("TXT")) {
+            output = Output::Text1;
+        } else if (word == WString("TXT2")) {
+            output = Output::Text2;
+        } else if (word == WString("RES")) {
+            chargeability = false;
+        } else if (word == WString("IP")) {
+            chargeability = true;
+        } else if (word == WString("BOUNDS")) {
+            bounds = true;
+        } else {
+            logMessage(badWord);
+            logMessage(word);
+        }
+    }
+    if (output != Output::Text1)
+        chargeability = false;
+    if (output == Output::Text2)
+        bounds = false;
+
+    ModelCellSelection selection;
+    if (!extractModelCells(job, mesh, foregroundOnly, output == Output::Text2, bounds,
+                           output != Output::Binary, selection)) {
+        job.cancel();
+        return false;
+    }
+
+    const EngineSettings &settings = engineSettings();
+    auto refuse = [&]() {
+        logError(WString(msg::cannotSave) + path.text());
+        job.cancel();
+        return false;
+    };
+    // Files that could not be read back correctly are refused before anything is created.
+    if (output == Output::Binary ? !viewerFileLayout(selection, electrodes).fits
+                                 : !quadrupolesNameElectrodes(dataset, electrodes))
+        return refuse();
+
+    TextOutFile file;
+    if (!file.open(path))
+        return refuse();
+    bool written;
+    if (output == Output::Binary) {
+        written = writeViewerDataFile(file, selection, electrodes, settings.data_ip_scale);
+    } else {
+        MeshTextContent content;
+        content.version2 = output == Output::Text2;
+        content.chargeability = chargeability;
+        content.axes = meshAxisCounts(mesh, foregroundOnly);
+        content.date = meshTextDate();
+        content.ipScale = settings.data_ip_scale;
+        written = writeMeshTextFile(file, content, selection, electrodes, dataset);
+    }
+    const bool closed = file.close();
+    if (!written || !closed)
+        return refuse();
+    return job.markComplete();
+}
+
+bool loadMesh(JobContext &job, const FilePath &path, Mesh &mesh) {
+    if (job.isCancelled())
+        return false;
+    job.setTotalSteps(0);
+    WString text;
+    if (!readTextFile(text, path)) {
+        logError(WString(msg::cannotLoad) + path.text());
+        job.cancel();
+        return false;
+    }
+    MeshTextReader reader(text.units());
+    if (!reader.read(mesh, engineSettings().data_ip_scale)) {
+        if (reader.outOfMemory) {
+            logError(msg::memory);
+        } else {
+            logError(WString(msg::invalidFile) + path.text());
+            logError(reader.fault);
+        }
+        job.cancel();
+        return false;
+    }
+    return job.markComplete();
+}

@@ -1,0 +1,539 @@
+#include "engine/solver/elements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <numeric>
+#include <vector>
+
+#include "engine/config/settings.h"
+#include "engine/core/messages.h"
+#include "engine/mesh/generate.h"
+
+namespace {
+
+constexpr CoefficientPairs pairsA = {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {1, 1}, {1, 3},
+                                      {1, 5}, {2, 2}, {2, 3}, {2, 6}, {3, 3}, {3, 5}, {3, 6}, {3, 7}, {4, 4},
+                                      {4, 5}, {4, 6}, {5, 5}, {5, 6}, {5, 7}, {6, 6}, {6, 7}, {7, 7}}};
+constexpr CoefficientPairs pairsB = {{{0, 0}, {0, 1}, {0, 2}, {0, 4}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5},
+                                      {1, 7}, {2, 2}, {2, 3}, {2, 4}, {2, 6}, {2, 7}, {3, 3}, {3, 7}, {4, 4},
+                                      {4, 5}, {4, 6}, {4, 7}, {5, 5}, {5, 7}, {6, 6}, {6, 7}, {7, 7}}};
+constexpr std::array<std::uint8_t, 20> tetrahedraA = {0, 1, 3, 5, 0, 5, 3, 6, 0, 3,
+                                                      2, 6, 0, 4, 5, 6, 3, 6, 5, 7};
+constexpr std::array<std::uint8_t, 20> tetrahedraB = {2, 3, 1, 7, 2, 7, 1, 4, 2, 1,
+                                                      0, 4, 2, 6, 7, 4, 1, 4, 7, 5};
+
+// Position of the diagonal coefficient of each corner.
+std::array<unsigned, 8> diagonalPositions(bool patternA) {
+    std::array<unsigned, 8> out{};
+    const CoefficientPairs &pairs = coefficientPairs(patternA);
+    for (unsigned p = 0; p < pairs.size(); ++p)
+        if (pairs[p][0] == pairs[p][1])
+            out[pairs[p][0]] = p;
+    return out;
+}
+
+struct Point {
+    double x, y, z;
+};
+
+Point nodePoint(const Mesh &mesh, std::size_t node) {
+    return {mesh.nodes(0, node), mesh.nodes(1, node), mesh.nodes(2, node)};
+}
+
+// The mixed term of one face corner: the face axis picks the component of the normal.
+double mixedTerm(int axis, double area, const Point &p, const Point &r) {
+    double h2 = (p.x - r.x) * (p.x - r.x) + (p.y - r.y) * (p.y - r.y);
+    double sumZ = r.z + p.z, diffZ = r.z - p.z;
+    double toImage = h2 + sumZ * sumZ, toSource = h2 + diffZ * diffZ;
+    // A corner that coincides with the source or its image contributes nothing from that point
+    // (its normal component is 0 there) instead of 0 / 0.
+    if (axis == 2) {
+        double a = toImage > 0 ? std::fabs(sumZ) / toImage : 0.0;
+        double b = toSource > 0 ? std::fabs(diffZ) / toSource : 0.0;
+        return area / 8 * (a + b);
+    }
+    double normal = axis == 0 ? std::fabs(r.x - p.x) : std::fabs(r.y - p.y);
+    double bracket = (toImage > 0 ? 1 / toImage : 0.0) + (toSource > 0 ? 1 / toSource : 0.0);
+    return area / 8 * normal * bracket;
+}
+
+// Adds the mixed terms of one face (corners in the order of the face table) to four coefficients.
+void mixedBoundaryFace(int axis, const Mesh &mesh, double *coefficients,
+                       const std::array<unsigned, 4> &positions, const std::array<std::size_t, 4> &nodes,
+                       const Point &reference) {
+    std::array<Point, 4> pts;
+    std::array<double, 4> p{}, q{};
+    for (int c = 0; c < 4; ++c) {
+        pts[c] = nodePoint(mesh, nodes[c]);
+        p[c] = axis == 0 ? pts[c].y : pts[c].x;
+        q[c] = axis == 2 ? pts[c].y : pts[c].z;
+    }
+    double area = 0.5 * (std::fabs((p[1] - p[0]) * (q[2] - q[0]) - (q[1] - q[0]) * (p[2] - p[0])) +
+                         std::fabs((q[3] - q[0]) * (p[2] - p[0]) - (p[3] - p[0]) * (q[2] - q[0])));
+    for (int c = 0; c < 4; ++c)
+        coefficients[positions[c]] += mixedTerm(axis, area, pts[c], reference);
+}
+
+bool isFiniteNumber(double v) {
+    return std::isfinite(v);
+}
+
+} // namespace
+
+PairFields pairFields(SolverWorkspace &workspace) {
+    auto &lists = workspace.electrodeLocation.lists;
+    return {workspace.electrodeLocation.counter,
+            lists[0],
+            lists[1],
+            lists[2],
+            lists[3],
+            lists[4],
+            lists[5],
+            lists[6]};
+}
+
+const CoefficientPairs &coefficientPairs(bool patternA) {
+    return patternA ? pairsA : pairsB;
+}
+
+const std::array<std::uint8_t, 20> &splitPattern(bool patternA) {
+    return patternA ? tetrahedraA : tetrahedraB;
+}
+
+unsigned bandColumn(unsigned a, unsigned b) {
+    int dx = static_cast<int>(b & 1u) - static_cast<int>(a & 1u);
+    int dy = static_cast<int>((b >> 1) & 1u) - static_cast<int>((a >> 1) & 1u);
+    int dz = static_cast<int>((b >> 2) & 1u) - static_cast<int>((a >> 2) & 1u);
+    if (dz == 0) {
+        if (dy == 0)
+            return dx == 0 ? 0 : 1;
+        if (dx == 0)
+            return 2;
+        return dx > 0 ? 4 : 9;
+    }
+    if (dx == 0 && dy == 0)
+        return 3;
+    if (dy == 0)
+        return dx > 0 ? 5 : 8;
+    return dy > 0 ? 6 : 7;
+}
+
+bool funTetrahedron(const double x[4], const double y[4], const double z[4], double out[4][4]) {
+    double j[3][3];
+    for (int r = 0; r < 3; ++r) {
+        j[r][0] = x[r + 1] - x[0];
+        j[r][1] = y[r + 1] - y[0];
+        j[r][2] = z[r + 1] - z[0];
+    }
+    double c00 = j[1][1] * j[2][2] - j[1][2] * j[2][1];
+    double c01 = j[1][2] * j[2][0] - j[1][0] * j[2][2];
+    double c02 = j[1][0] * j[2][1] - j[1][1] * j[2][0];
+    double det = j[0][0] * c00 + j[0][1] * c01 + j[0][2] * c02;
+    if (det == 0) {
+        logError(msg::softwareBug);
+        logError("funTetrahedron, DET=0");
+        return false;
+    }
+    // Inverse by cofactors: inv[r][c] = cofactor(c, r) / det. The gradient of shape function k
+    // (k = 1..3) is column k - 1 of the inverse.
+    double inv[3][3];
+    inv[0][0] = c00 / det;
+    inv[1][0] = c01 / det;
+    inv[2][0] = c02 / det;
+    inv[0][1] = (j[0][2] * j[2][1] - j[0][1] * j[2][2]) / det;
+    inv[1][1] = (j[0][0] * j[2][2] - j[0][2] * j[2][0]) / det;
+    inv[2][1] = (j[0][1] * j[2][0] - j[0][0] * j[2][1]) / det;
+    inv[0][2] = (j[0][1] * j[1][2] - j[0][2] * j[1][1]) / det;
+    inv[1][2] = (j[0][2] * j[1][0] - j[0][0] * j[1][2]) / det;
+    inv[2][2] = (j[0][0] * j[1][1] - j[0][1] * j[1][0]) / det;
+    double g[4][3];
+    for (int k = 1; k < 4; ++k)
+        for (int d = 0; d < 3; ++d)
+            g[k][d] = inv[d][k - 1];
+    for (int d = 0; d < 3; ++d)
+        g[0][d] = -(g[1][d] + g[2][d] + g[3][d]);
+    double volume = std::fabs(det) / 6;
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            out[a][b] = volume * (g[a][0] * g[b][0] + g[a][1] * g[b][1] + g[a][2] * g[b][2]);
+    return true;
+}
+
+bool hexahedronElementMatrix(const double x[8], const double y[8], const double z[8],
+                             const std::array<std::uint8_t, 20> &pattern, double out[8][8]) {
+    for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b)
+            out[a][b] = 0;
+    for (int t = 0; t < 5; ++t) {
+        const std::uint8_t *c = &pattern[static_cast<std::size_t>(4 * t)];
+        double tx[4], ty[4], tz[4], m[4][4];
+        for (int v = 0; v < 4; ++v) {
+            tx[v] = x[c[v]];
+            ty[v] = y[c[v]];
+            tz[v] = z[c[v]];
+        }
+        if (!funTetrahedron(tx, ty, tz, m))
+            return false;
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b)
+                out[c[a]][c[b]] += m[a][b];
+    }
+    return true;
+}
+
+bool isSolverMesh(const Mesh &mesh) {
+    if (mesh.nx < 4 || mesh.ny < 4 || mesh.nz < 4)
+        return false;
+    if (mesh.cx != mesh.nx - 3 || mesh.cy != mesh.ny - 3 || mesh.cz != mesh.nz - 3)
+        return false;
+    std::size_t nodes = mesh.nx * mesh.ny * mesh.nz, cells = mesh.cx * mesh.cy * mesh.cz;
+    return mesh.nodes.rows() == 3 && mesh.nodes.columns() == nodes && mesh.nodeParity.count() == nodes &&
+           mesh.cellCorners.columns() == cells;
+}
+
+bool locateElectrodes(JobContext &, const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
+                      SolverWorkspace &workspace) {
+    PairFields f = pairFields(workspace);
+    const std::size_t n = electrodes.count, quads = dataset.count;
+    if (electrodes.x.count() < n || electrodes.y.count() < n || electrodes.z.count() < n ||
+        (quads != 0 && (dataset.quadrupoles.rows() != 4 || dataset.quadrupoles.columns() < quads))) {
+        logError(msg::softwareBug);
+        logError("Forward model, electrode or quadrupole arrays");
+        return false;
+    }
+    try {
+        // Uses of every electrode over the A, B, M and N slots.
+        std::vector<std::uint64_t> uses(n + 1, 0);
+        for (std::size_t q = 0; q < quads; ++q)
+            for (std::size_t s = 0; s < 4; ++s) {
+                auto e = static_cast<std::uint64_t>(dataset.quadrupoles(s, q));
+                if (e >= n) {
+                    logError(msg::badParameter);
+                    return false;
+                }
+                ++uses[e];
+            }
+        for (std::size_t e = 0; e < n; ++e)
+            if (!isFiniteNumber(electrodes.x[e]) || !isFiniteNumber(electrodes.y[e]) ||
+                !isFiniteNumber(electrodes.z[e])) {
+                logError(msg::badParameter);
+                return false;
+            }
+
+        // Heap sort of the counts a[1..n] carrying the electrode numbers b[1..n]; it fixes the order
+        // of equal counts.
+        std::vector<std::uint64_t> a(n + 1), b(n + 1);
+        for (std::size_t i = 1; i <= n; ++i) {
+            a[i] = uses[i - 1];
+            b[i] = i - 1;
+        }
+        if (n > 1) {
+            std::size_t l = n / 2 + 1, r = n;
+            for (;;) {
+                std::uint64_t ka, kb;
+                if (l > 1) {
+                    --l;
+                    ka = a[l];
+                    kb = b[l];
+                } else {
+                    ka = a[r];
+                    kb = b[r];
+                    a[r] = a[1];
+                    b[r] = b[1];
+                    if (--r == 1) {
+                        a[1] = ka;
+                        b[1] = kb;
+                        break;
+                    }
+                }
+                std::size_t i = l, j = 2 * l;
+                while (j <= r) {
+                    if (j < r && a[j] < a[j + 1])
+                        ++j;
+                    if (ka < a[j]) {
+                        a[i] = a[j];
+                        b[i] = b[j];
+                        i = j;
+                        j = 2 * j;
+                    } else {
+                        break;
+                    }
+                }
+                a[i] = ka;
+                b[i] = kb;
+            }
+        }
+        // Sorted position p (1-based) becomes workspace electrode n - p.
+        std::vector<std::int64_t> workspaceOf(n);
+        std::vector<std::size_t> electrodeOf(n);
+        for (std::size_t p = 1; p <= n; ++p) {
+            electrodeOf[n - p] = static_cast<std::size_t>(b[p]);
+            workspaceOf[static_cast<std::size_t>(b[p])] = static_cast<std::int64_t>(n - p);
+        }
+
+        if (!f.electrodeNode.allocate(n) || !f.pairStart.allocate(n) || !f.pairLength.allocate(n))
+            throw std::bad_alloc();
+
+        // Nearest real node, visiting i outermost, then j, then k; a node replaces the best one only
+        // when strictly nearer. Node columns (i, j) whose horizontal box is already too far away are
+        // passed over: no node of theirs could be strictly nearer, so the result is that of the
+        // full scan.
+        const std::size_t nx = mesh.nx, ny = mesh.ny, nz = mesh.nz;
+        const std::size_t cols = (nx - 2) * (ny - 2);
+        std::vector<double> boxes(4 * cols);
+        for (std::size_t i = 1; i + 1 < nx; ++i)
+            for (std::size_t j = 1; j + 1 < ny; ++j) {
+                double *box = &boxes[4 * ((i - 1) * (ny - 2) + (j - 1))];
+                box[0] = box[2] = std::numeric_limits<double>::infinity();
+                box[1] = box[3] = -std::numeric_limits<double>::infinity();
+                for (std::size_t k = 1; k + 1 < nz; ++k) {
+                    std::size_t node = mesh.nodeColumn(i, j, k);
+                    box[0] = std::min(box[0], mesh.nodes(0, node));
+                    box[1] = std::max(box[1], mesh.nodes(0, node));
+                    box[2] = std::min(box[2], mesh.nodes(1, node));
+                    box[3] = std::max(box[3], mesh.nodes(1, node));
+                }
+            }
+        auto gap = [](double v, double lo, double hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0); };
+        for (std::size_t w = 0; w < n; ++w) {
+            std::size_t e = electrodeOf[w];
+            double ex = electrodes.x[e], ey = electrodes.y[e], ez = electrodes.z[e];
+            auto bound = [&](std::size_t c) {
+                const double *box = &boxes[4 * c];
+                double gx = gap(ex, box[0], box[1]), gy = gap(ey, box[2], box[3]);
+                return gx * gx + gy * gy;
+            };
+            auto columnNearest = [&](std::size_t i, std::size_t j, double &best, std::size_t &bestNode) {
+                for (std::size_t k = 1; k + 1 < nz; ++k) {
+                    std::size_t node = mesh.nodeColumn(i, j, k);
+                    double dx = ex - mesh.nodes(0, node), dy = ey - mesh.nodes(1, node),
+                           dz = ez - mesh.nodes(2, node);
+                    double d = dx * dx + dy * dy + dz * dz;
+                    if (d < best) {
+                        best = d;
+                        bestNode = node;
+                    }
+                }
+            };
+            // A reachable distance from the column with the nearest box bounds the search.
+            std::size_t seedColumn = 0;
+            for (std::size_t c = 1; c < cols; ++c)
+                if (bound(c) < bound(seedColumn))
+                    seedColumn = c;
+            double seed = std::numeric_limits<double>::infinity();
+            std::size_t seedNode = 0;
+            columnNearest(seedColumn / (ny - 2) + 1, seedColumn % (ny - 2) + 1, seed, seedNode);
+
+            double best = std::numeric_limits<double>::infinity();
+            std::size_t bestNode = mesh.nodeColumn(1, 1, 1);
+            bool found = false;
+            for (std::size_t c = 0; c < cols; ++c) {
+                double lb = bound(c);
+                if (lb > seed || (found && lb >= best))
+                    continue;
+                columnNearest(c / (ny - 2) + 1, c % (ny - 2) + 1, best, bestNode);
+                found = best < std::numeric_limits<double>::infinity();
+            }
+            f.electrodeNode[w] = static_cast<std::int64_t>(bestNode);
+        }
+
+        // Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the lower first.
+        const std::size_t pairCount = 4 * quads;
+        if (!f.pairFirst.allocate(pairCount) || !f.pairSecond.allocate(pairCount) ||
+            !f.pairSign.allocate(pairCount) || !f.pairDatum.allocate(pairCount))
+            throw std::bad_alloc();
+        std::vector<std::int64_t> first(pairCount), second(pairCount), sign(pairCount);
+        static constexpr int slots[4][3] = {{0, 2, 1}, {0, 3, -1}, {1, 2, -1}, {1, 3, 1}};
+        for (std::size_t q = 0; q < quads; ++q)
+            for (std::size_t s = 0; s < 4; ++s) {
+                std::size_t p = 4 * q + s;
+                std::int64_t u = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(slots[s][0], q))];
+                std::int64_t v = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(slots[s][1], q))];
+                first[p] = std::min(u, v);
+                second[p] = std::max(u, v);
+                sign[p] = slots[s][2];
+            }
+        std::vector<std::size_t> order(pairCount);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
+            return first[l] != first[r] ? first[l] < first[r] : second[l] < second[r];
+        });
+        for (std::size_t p = 0; p < pairCount; ++p) {
+            f.pairFirst[p] = first[order[p]];
+            f.pairSecond[p] = second[order[p]];
+            f.pairSign[p] = sign[order[p]];
+            f.pairDatum[p] = static_cast<std::int64_t>(order[p] / 4);
+        }
+        f.pairCount = pairCount;
+        std::size_t p = 0;
+        for (std::size_t w = 0; w < n; ++w) {
+            while (p < pairCount && static_cast<std::size_t>(f.pairFirst[p]) < w)
+                ++p;
+            f.pairStart[w] = static_cast<std::int64_t>(p);
+        }
+        for (std::size_t w = 0; w < n; ++w) {
+            std::size_t end = w + 1 < n ? static_cast<std::size_t>(f.pairStart[w + 1]) : pairCount;
+            f.pairLength[w] = static_cast<std::int64_t>(end - static_cast<std::size_t>(f.pairStart[w]));
+        }
+    } catch (const std::bad_alloc &) {
+        logError(msg::memory);
+        return false;
+    } catch (const std::length_error &) {
+        logError(msg::memory);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Sizes a per-quadrupole vector to the count, filled with -1 when its length changes.
+bool sizeQuadrupoleVector(DoubleVector &v, std::size_t count) {
+    if (v.count() == count)
+        return true;
+    if (!v.allocate(count))
+        return false;
+    v.fill(-1.0);
+    return true;
+}
+
+// The mean position of the quadrupoles' electrodes, each counted once per slot. Without quadrupoles
+// it is the centre of the box of the real nodes, so that the boundary terms stay finite numbers.
+std::array<double, 3> referencePoint(const ElectrodeSet &electrodes, const Dataset &dataset,
+                                     const Mesh &mesh) {
+    std::array<double, 3> sum{};
+    if (dataset.count != 0) {
+        for (std::size_t q = 0; q < dataset.count; ++q)
+            for (std::size_t s = 0; s < 4; ++s) {
+                auto e = static_cast<std::size_t>(dataset.quadrupoles(s, q));
+                sum[0] += electrodes.x[e];
+                sum[1] += electrodes.y[e];
+                sum[2] += electrodes.z[e];
+            }
+        double slots = 4.0 * static_cast<double>(dataset.count);
+        return {sum[0] / slots, sum[1] / slots, sum[2] / slots};
+    }
+    std::array<double, 3> lo, hi;
+    lo.fill(std::numeric_limits<double>::infinity());
+    hi.fill(-std::numeric_limits<double>::infinity());
+    for (std::size_t k = 1; k + 1 < mesh.nz; ++k)
+        for (std::size_t j = 1; j + 1 < mesh.ny; ++j)
+            for (std::size_t i = 1; i + 1 < mesh.nx; ++i) {
+                std::size_t node = mesh.nodeColumn(i, j, k);
+                for (std::size_t d = 0; d < 3; ++d) {
+                    lo[d] = std::min(lo[d], mesh.nodes(d, node));
+                    hi[d] = std::max(hi[d], mesh.nodes(d, node));
+                }
+            }
+    return {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+}
+
+void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const IndexVector &codes) {
+    auto code = [&](std::size_t face) { return face < codes.count() ? codes[face] : 1; };
+    const std::array<unsigned, 8> diagA = diagonalPositions(true), diagB = diagonalPositions(false);
+    const Point reference{workspace.dataCentroid[0], workspace.dataCentroid[1], workspace.dataCentroid[2]};
+    // Faces: x min, x max, y min, y max, bottom, with their corners.
+    static constexpr unsigned faceCorners[5][4] = {
+        {0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {4, 5, 6, 7}};
+    static constexpr int faceAxis[5] = {0, 0, 1, 1, 2};
+    auto face = [&](std::size_t f, std::size_t i, std::size_t j, std::size_t k) {
+        std::int64_t c = code(f);
+        if (c != 0 && c != 1)
+            return;
+        std::size_t cell = mesh.cellColumn(i, j, k);
+        bool patternA = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
+        const std::array<unsigned, 8> &diag = patternA ? diagA : diagB;
+        double *coefficients = workspace.elementMatrices.rowData(cell);
+        std::array<unsigned, 4> positions;
+        std::array<std::size_t, 4> nodes;
+        for (int v = 0; v < 4; ++v) {
+            positions[v] = diag[faceCorners[f][v]];
+            nodes[v] = mesh.cornerNodeColumn(i, j, k, faceCorners[f][v]);
+        }
+        if (c == 0) {
+            for (unsigned position : positions)
+                coefficients[position] = boundaryPenalty;
+        } else {
+            mixedBoundaryFace(faceAxis[f], mesh, coefficients, positions, nodes, reference);
+        }
+    };
+    for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t j = 0; j < mesh.cy; ++j) {
+            face(0, 0, j, k);
+            face(1, mesh.cx - 1, j, k);
+        }
+    for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t i = 0; i < mesh.cx; ++i) {
+            face(2, i, 0, k);
+            face(3, i, mesh.cy - 1, k);
+        }
+    for (std::size_t j = 0; j < mesh.cy; ++j)
+        for (std::size_t i = 0; i < mesh.cx; ++i)
+            face(4, i, j, mesh.cz - 1);
+}
+
+} // namespace
+
+bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Dataset &dataset,
+                          Mesh &mesh, SolverWorkspace &workspace) {
+    if (job.isCancelled())
+        return false;
+    job.setTotalSteps(0);
+    JobContext meshChild(job, 0.2);
+    JobContext workChild(job, 0.8);
+
+    if (mesh.cellCorners.columns() == 0 && !generateMesh(meshChild, topography, electrodes, mesh))
+        return false;
+    if (!isSolverMesh(mesh)) {
+        logError(msg::softwareBug);
+        logError("Forward model, mesh layout");
+        return false;
+    }
+    if (!locateElectrodes(workChild, electrodes, dataset, mesh, workspace))
+        return false;
+    if (!workspace.centroidFixed)
+        workspace.dataCentroid = referencePoint(electrodes, dataset, mesh);
+
+    const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
+    if (!workspace.elementMatrices.allocate(26, cells)) {
+        logError(msg::memory);
+        workChild.cancel();
+        return false;
+    }
+    workspace.elementMatrices.fill(0.0);
+    for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t j = 0; j < mesh.cy; ++j)
+            for (std::size_t i = 0; i < mesh.cx; ++i) {
+                double x[8], y[8], z[8], m[8][8];
+                for (unsigned c = 0; c < 8; ++c) {
+                    Point p = nodePoint(mesh, mesh.cornerNodeColumn(i, j, k, c));
+                    x[c] = p.x;
+                    y[c] = p.y;
+                    z[c] = p.z;
+                }
+                bool patternA = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
+                if (!hexahedronElementMatrix(x, y, z, splitPattern(patternA), m))
+                    return false;
+                double *row = workspace.elementMatrices.rowData(mesh.cellColumn(i, j, k));
+                const CoefficientPairs &pairs = coefficientPairs(patternA);
+                for (std::size_t p = 0; p < pairs.size(); ++p)
+                    row[p] = m[pairs[p][0]][pairs[p][1]];
+            }
+    applyBoundaryConditions(mesh, workspace, engineSettings().boundary_conds);
+
+    const std::size_t quads = dataset.count;
+    if (!sizeQuadrupoleVector(workspace.calcResistance, quads) ||
+        !sizeQuadrupoleVector(workspace.calcIpResponse, quads) ||
+        !sizeQuadrupoleVector(workspace.calcResistanceInvStd, quads) ||
+        !sizeQuadrupoleVector(workspace.calcIpInvStd, quads)) {
+        logError(msg::memory);
+        workChild.cancel();
+        return false;
+    }
+    if (workChild.isCancelled())
+        return false;
+    workChild.markComplete();
+    return true;
+}

@@ -1,0 +1,66 @@
+// The geometry-dependent half of a forward model: electrodes placed on mesh nodes, the electrode
+// pairs whose potentials make up each quadrupole, and the element matrix of every hexahedral cell
+// (five linear tetrahedra) with the boundary terms of the outer faces.
+//
+// Element coefficients: the symmetric 8 x 8 matrix of a cell for unit conductivity has non-zero
+// entries only on the diagonal and for the 18 corner pairs that share a tetrahedron edge; it is kept
+// as 26 coefficients, the upper triangle row by row (coefficientPairs gives the corner pair of each
+// position for the cell's split pattern). Corner b = b0 + 2 b1 + 4 b2 of cell (i, j, k) is node
+// (i + 1 + b0, j + 1 + b1, k + 1 + b2); the split pattern is A when nodeParity of corner 0 is 1.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/jobs.h"
+#include "engine/core/survey.h"
+
+// The electrode pairs of the workspace. Electrodes are numbered in workspace order: by decreasing
+// use over the A, B, M and N slots of the quadrupoles.
+struct PairFields {
+    std::uint64_t &pairCount;   // 4 per quadrupole
+    IndexVector &pairFirst;     // per pair, the electrode whose field is solved for
+    IndexVector &pairSecond;    // per pair, the electrode at whose node that field is read (>= first)
+    IndexVector &pairSign;      // per pair, +1 or -1
+    IndexVector &pairDatum;     // per pair, the quadrupole
+    IndexVector &electrodeNode; // per workspace electrode, its mesh node
+    IndexVector &pairStart;     // per workspace electrode, its first pair
+    IndexVector &pairLength;    // per workspace electrode, its number of pairs
+};
+PairFields pairFields(SolverWorkspace &workspace);
+
+// Penalty that fixes the potential of a face node (boundary code 0).
+inline constexpr double boundaryPenalty = 1e9;
+
+// Corner pair (a, b), a <= b, of each of the 26 coefficient positions.
+using CoefficientPairs = std::array<std::array<std::uint8_t, 2>, 26>;
+const CoefficientPairs &coefficientPairs(bool patternA);
+// The five tetrahedra (four corners each) of a split pattern.
+const std::array<std::uint8_t, 20> &splitPattern(bool patternA);
+// The band column (0 to 9) of the coupling from corner a to corner b (a <= b).
+unsigned bandColumn(unsigned a, unsigned b);
+
+// Stiffness matrix of a linear tetrahedron for unit conductivity. A zero determinant writes
+// ERR "Error: Software Bug" and ERR "funTetrahedron, DET=0" and answers false.
+bool funTetrahedron(const double x[4], const double y[4], const double z[4], double out[4][4]);
+// Sum of the five tetrahedra of a split pattern over the cell's eight corners.
+bool hexahedronElementMatrix(const double x[8], const double y[8], const double z[8],
+                             const std::array<std::uint8_t, 20> &pattern, double out[8][8]);
+
+// True when the mesh is a complete lattice the solver can work on: at least one cell per axis,
+// cx = nx - 3 (likewise y and z) and every per-node and per-cell array of its size.
+bool isSolverMesh(const Mesh &mesh);
+
+// Places every electrode on its nearest real node and builds the pair lists (see PairFields). An
+// electrode index that is not below the electrode count (a remote pole included) or an electrode at
+// a position that is not a finite number writes ERR "Error: Bad Parameter" and answers false.
+bool locateElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
+                      const Mesh &mesh, SolverWorkspace &workspace);
+
+// Everything of a forward model that does not depend on the cell values: the mesh itself when it has
+// no cells (built as GENERATEMESH does), electrodes and pairs, the reference point of the mixed
+// boundary terms, the element matrices with the boundary terms of boundary_conds, and the
+// per-quadrupole vectors sized to the data set (filled with -1 when their length changes).
+bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Dataset &dataset,
+                          Mesh &mesh, SolverWorkspace &workspace);

@@ -1,0 +1,142 @@
+#include "engine/solver/forward.h"
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "engine/config/settings.h"
+#include "engine/core/messages.h"
+#include "engine/solver/elements.h"
+#include "engine/solver/forwardsolve.h"
+
+bool runForwardModel(JobContext &job, bool skipTxWithoutRx, bool inInversion, Topography &topography,
+                     ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
+                     const DoubleVector &conductivity, const DoubleVector &chargeability,
+                     WorkerLimit *limit) {
+    JobContext setup(job, 0.2);
+    JobContext solve(job, 0.8);
+    if (job.isCancelled())
+        return false;
+    workspace.skipTxWithoutRx = skipTxWithoutRx;
+    if (!prepareForwardSystem(setup, topography, electrodes, dataset, mesh, workspace)) {
+        solve.cancel();
+        return false;
+    }
+    bool ok;
+    if (engineSettings().model_ip && !inInversion) {
+        workspace.skipTxWithoutRx = false; // the IP response needs every field
+        ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, limit) &&
+             computeIpResponse(solve, electrodes, dataset, mesh, conductivity, chargeability, workspace);
+    } else {
+        ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, limit);
+    }
+    if (!ok) {
+        solve.cancel();
+        return false;
+    }
+    solve.markComplete();
+    return !solve.isCancelled();
+}
+
+bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
+                       const Mesh &mesh, const DoubleVector &conductivity, const DoubleVector &chargeability,
+                       SolverWorkspace &workspace) {
+    if (!isSolverMesh(mesh)) {
+        logError(msg::softwareBug);
+        logError("Forward model, mesh layout");
+        job.cancel();
+        return false;
+    }
+    const std::size_t cells = mesh.cx * mesh.cy * mesh.cz, nodes = mesh.nx * mesh.ny * mesh.nz;
+    if (!checkConductivities(conductivity, cells)) {
+        job.cancel();
+        return false;
+    }
+    if (chargeability.count() != cells) {
+        logError(msg::badParameter);
+        logError(WString("The model has ") + formatUnsigned(chargeability.count()) +
+                 WString(" chargeabilities for ") + formatUnsigned(cells) + WString(" cells"));
+        job.cancel();
+        return false;
+    }
+    PairFields f = pairFields(workspace);
+    if (workspace.potentials.rows() != electrodes.count || workspace.potentials.columns() != nodes ||
+        f.pairStart.count() != electrodes.count || f.pairCount != 4 * dataset.count) {
+        logError(msg::softwareBug);
+        logError("IP response, potentials missing");
+        job.cancel();
+        return false;
+    }
+    DoubleVector weights;
+    if (!weights.allocate(cells)) {
+        logError(msg::memory);
+        job.cancel();
+        return false;
+    }
+    for (std::size_t c = 0; c < cells; ++c) {
+        if (!std::isfinite(chargeability[c])) {
+            logError(msg::badParameter);
+            logError(WString("Chargeability of cell ") + formatUnsigned(c + 1) +
+                     WString(" is not a finite number"));
+            job.cancel();
+            return false;
+        }
+        weights[c] = -(conductivity[c] * chargeability[c]);
+    }
+    if (!assembleBandMatrix(mesh, workspace.elementMatrices, weights, workspace.systemMatrix)) {
+        job.cancel();
+        return false;
+    }
+    std::vector<double> y;
+    try {
+        y.assign(nodes, 0.0);
+    } catch (const std::bad_alloc &) {
+        logError(msg::memory);
+        job.cancel();
+        return false;
+    }
+    if (!workspace.calcIpResponse.allocate(dataset.count)) {
+        logError(msg::memory);
+        job.cancel();
+        return false;
+    }
+    workspace.calcIpResponse.fill(0.0);
+
+    auto dot = [&](const double *a) {
+        double s = 0;
+        for (std::size_t k = 1; k + 1 < mesh.nz; ++k)
+            for (std::size_t j = 1; j + 1 < mesh.ny; ++j) {
+                std::size_t base = mesh.nodeColumn(0, j, k);
+                for (std::size_t i = 1; i + 1 < mesh.nx; ++i)
+                    s += a[base + i] * y[base + i];
+            }
+        return s;
+    };
+    for (std::size_t a = 0; a < electrodes.count; ++a) {
+        const auto length = static_cast<std::size_t>(f.pairLength[a]);
+        if (length == 0)
+            continue;
+        if (job.isCancelled())
+            return false;
+        multiplyBand(mesh, workspace.systemMatrix, workspace.potentials.rowData(a), y.data());
+        const auto start = static_cast<std::size_t>(f.pairStart[a]);
+        std::int64_t previous = -1;
+        double s = 0;
+        for (std::size_t p = start; p < start + length; ++p) {
+            if (f.pairSecond[p] != previous) {
+                previous = f.pairSecond[p];
+                s = dot(workspace.potentials.rowData(static_cast<std::size_t>(previous)));
+            }
+            workspace.calcIpResponse[static_cast<std::size_t>(f.pairDatum[p])] +=
+                static_cast<double>(f.pairSign[p]) * s;
+        }
+    }
+    return true;
+}
+
+bool runForwardCommand(JobContext &job) {
+    Mesh &mesh = globalMesh();
+    return runForwardModel(job, engineSettings().skip_tx_electrodes_with_no_rx, false, globalTopography(),
+                           globalElectrodes(), globalDataset(), mesh, globalWorkspace(), mesh.conductivity,
+                           mesh.chargeability);
+}

@@ -1,0 +1,330 @@
+#include "engine/solver/forward.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/interpreter.h"
+#include "engine/solver/commands.h"
+#include "engine/solver/forwardsolve.h"
+#include "engine/solver/solver_fixture_test.h"
+
+namespace {
+
+struct Survey {
+    Topography topography;
+    ElectrodeSet electrodes;
+    Dataset data;
+    Mesh mesh;
+    SolverWorkspace workspace;
+};
+
+using Quad = std::array<std::int64_t, 4>; // A, B, M, N
+
+// Surface electrodes at x = 0, 2, ..., 12 on y = 0, and quadrupoles whose electrodes are at least
+// 2 m apart.
+const std::vector<Quad> lineQuads = {
+    {0, 3, 1, 2}, // Wenner, a = 2
+    {0, 6, 2, 4}, // Wenner, a = 4
+    {0, 1, 2, 3}, // dipole-dipole, n = 1
+    {0, 1, 3, 4}, // dipole-dipole, n = 2
+    {0, 1, 4, 5}, // dipole-dipole, n = 3
+    {0, 5, 2, 3}, // Schlumberger
+    {1, 6, 3, 5},
+};
+
+// A half-space of 100 ohm m under a line of electrodes; cell size h in the core, padding reaching
+// some 80 m beyond it.
+void buildLineSurvey(Survey &s, double h, const std::vector<Quad> &quads = lineQuads) {
+    int pads = h < 1 ? 10 : 8;
+    buildRegularMesh(s.mesh, paddedAxis(-2, 14, h, pads, 1.5), paddedAxis(-3, 3, h, pads, 1.5),
+                     downAxis(5, h, pads, 1.5));
+    for (int e = 0; e <= 6; ++e)
+        addSurfaceElectrode(s.electrodes, 2.0 * e, 0.0);
+    for (const Quad &q : quads)
+        addQuad(s.data, q[0], q[1], q[2], q[3]);
+}
+
+bool runForward(Survey &s, WorkerLimit *limit = nullptr, bool skip = false) {
+    JobContext job;
+    return runForwardModel(job, skip, false, s.topography, s.electrodes, s.data, s.mesh, s.workspace,
+                           s.mesh.conductivity, s.mesh.chargeability, limit);
+}
+
+// Largest relative error of K x R against 100 ohm m.
+double worstApparentError(Survey &s) {
+    double worst = 0;
+    for (std::size_t q = 0; q < s.data.count; ++q) {
+        double k = halfSpaceFactor(s.electrodes, s.data.quadrupoles(0, q), s.data.quadrupoles(1, q),
+                                   s.data.quadrupoles(2, q), s.data.quadrupoles(3, q));
+        worst = std::max(worst, std::fabs(k * s.workspace.calcResistance[q] - 100) / 100);
+    }
+    return worst;
+}
+
+TEST(ForwardModel, HalfSpaceGivesItsResistivityAndConvergesWithSmallerCells) {
+    SettingsGuard settings;
+    Survey coarse, fine;
+    buildLineSurvey(coarse, 1.0);
+    buildLineSurvey(fine, 0.5);
+    WorkerLimit limit(4);
+    std::string console = captureConsole([&] {
+        EXPECT_TRUE(runForward(coarse, &limit));
+        EXPECT_TRUE(runForward(fine, &limit));
+    });
+    EXPECT_TRUE(linesWith(console, "ERR: ").empty());
+    double coarseError = worstApparentError(coarse), fineError = worstApparentError(fine);
+    // Linear elements resolve the point sources poorly at two cells: some 15 % at h = 1 m, a few
+    // per cent once the cells are halved.
+    EXPECT_LT(coarseError, 0.20);
+    EXPECT_LT(fineError, 0.05);
+    EXPECT_LT(fineError, 0.5 * coarseError);
+    EXPECT_EQ(linesWith(console, "FME: ").size(), 14u) << "one line per electrode and run";
+}
+
+TEST(ForwardModel, ReciprocityAndResistivityScaling) {
+    SettingsGuard settings;
+    engineSettings().forw_tolerance = 1e-12; // compare the discrete solutions, not the iterates
+    std::vector<Quad> quads = lineQuads;
+    for (const Quad &q : lineQuads)
+        quads.push_back({q[2], q[3], q[0], q[1]}); // current and potential pairs swapped
+    Survey s, tenfold;
+    buildLineSurvey(s, 1.0, quads);
+    buildLineSurvey(tenfold, 1.0, quads);
+    tenfold.mesh.conductivity.fill(0.001);
+    captureConsole([&] {
+        ASSERT_TRUE(runForward(s));
+        ASSERT_TRUE(runForward(tenfold));
+    });
+    const std::size_t half = lineQuads.size();
+    for (std::size_t q = 0; q < half; ++q)
+        EXPECT_EQ(s.workspace.calcResistance[q], s.workspace.calcResistance[q + half]) << q;
+    for (std::size_t q = 0; q < quads.size(); ++q)
+        EXPECT_NEAR(tenfold.workspace.calcResistance[q] / s.workspace.calcResistance[q], 10.0, 1e-8) << q;
+}
+
+TEST(ForwardModel, ResultsDoNotDependOnTheThreadCount) {
+    SettingsGuard settings;
+    Survey one, four;
+    buildLineSurvey(one, 1.0);
+    buildLineSurvey(four, 1.0);
+    WorkerLimit single(1), several(4);
+    captureConsole([&] {
+        ASSERT_TRUE(runForward(one, &single));
+        ASSERT_TRUE(runForward(four, &several));
+    });
+    EXPECT_TRUE(one.workspace.calcResistance == four.workspace.calcResistance);
+    EXPECT_TRUE(one.workspace.potentials == four.workspace.potentials);
+}
+
+TEST(ForwardModel, HomogeneousChargeabilityComesBackAsTheApparentChargeability) {
+    SettingsGuard settings;
+    engineSettings().model_ip = true;
+    const double m = 0.05;
+    Survey s, zero;
+    buildLineSurvey(s, 1.0);
+    buildLineSurvey(zero, 1.0);
+    s.mesh.chargeability.fill(m);
+    zero.mesh.chargeability.fill(0.0);
+    std::string console;
+    console = captureConsole([&] {
+        ASSERT_TRUE(runForward(s, nullptr, true));
+        ASSERT_TRUE(runForward(zero, nullptr, true));
+    });
+    EXPECT_EQ(linesWith(console, "FME: ").size(), 14u) << "every electrode solved despite the skip flag";
+    for (std::size_t q = 0; q < s.data.count; ++q) {
+        EXPECT_NEAR(-s.workspace.calcIpResponse[q] / s.workspace.calcResistance[q], m, m * 1e-4) << q;
+        EXPECT_EQ(zero.workspace.calcIpResponse[q], 0.0) << q;
+    }
+}
+
+TEST(ForwardModel, WithoutIpModellingTheIpVectorIsKeptOrSetAbsent) {
+    SettingsGuard settings;
+    Survey s;
+    buildLineSurvey(s, 1.0);
+    captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+    EXPECT_TRUE(std::all_of(s.workspace.calcIpResponse.begin(), s.workspace.calcIpResponse.end(),
+                            [](double v) { return v == -1.0; }));
+    s.workspace.calcIpResponse.fill(7.0);
+    captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+    EXPECT_EQ(s.workspace.calcIpResponse[0], 7.0);
+}
+
+TEST(ForwardModel, RemotePoleIsABadParameter) {
+    SettingsGuard settings;
+    Survey s;
+    buildLineSurvey(s, 1.0, {{0, -1, 1, 2}});
+    bool ok = true;
+    std::string console = captureConsole([&] { ok = runForward(s); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Bad Parameter"});
+}
+
+TEST(ForwardModel, IterationLimitWarnsBeforeEachElectrodeLine) {
+    SettingsGuard settings;
+    engineSettings().forw_max_iterations = 3;
+    Survey s;
+    buildLineSurvey(s, 1.0);
+    WorkerLimit single(1);
+    bool ok = false;
+    std::string console = captureConsole([&] { ok = runForward(s, &single); });
+    EXPECT_TRUE(ok) << "too many iterations is a warning only";
+    std::vector<std::string> logs = linesWith(console, "LOG: ");
+    ASSERT_EQ(logs.size(), 14u);
+    for (std::size_t e = 0; e < 7; ++e) {
+        EXPECT_EQ(logs[2 * e], "Warning: Too much itarations, bad accuracy probable");
+        EXPECT_EQ(logs[2 * e + 1].rfind("Electrode:    " + std::to_string(e + 1) +
+                                            " - Number Iterations:    3 - "
+                                            "Final Residual: ",
+                                        0),
+                  0u)
+            << logs[2 * e + 1];
+    }
+    std::vector<std::string> fme = linesWith(console, "FME: ");
+    ASSERT_EQ(fme.size(), 7u);
+    EXPECT_EQ(fme[0].rfind("1 3 ", 0), 0u) << fme[0];
+}
+
+TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
+    struct Case {
+        const char *name;
+        std::function<void(Survey &)> spoil;
+        std::string firstError;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases = {
+        {"zero conductivity", [](Survey &s) { s.mesh.conductivity[5] = 0; }, "Error: Bad Parameter"},
+        {"negative conductivity", [](Survey &s) { s.mesh.conductivity[5] = -0.01; }, "Error: Bad Parameter"},
+        {"NaN conductivity", [&](Survey &s) { s.mesh.conductivity[5] = nan; }, "Error: Bad Parameter"},
+        {"infinite conductivity", [&](Survey &s) { s.mesh.conductivity[5] = inf; }, "Error: Bad Parameter"},
+        {"conductivities missing", [](Survey &s) { s.mesh.conductivity.clear(); }, "Error: Bad Parameter"},
+        {"NaN relaxation factor", [&](Survey &) { engineSettings().forw_ssor_omega = nan; },
+         "Error: Forward model, no finite solution for electrode 1"},
+        {"NaN tolerance", [&](Survey &) { engineSettings().forw_tolerance = nan; }, "Error: Bad Parameter"},
+        {"NaN electrode position", [&](Survey &s) { s.electrodes.x[2] = nan; }, "Error: Bad Parameter"},
+    };
+    for (const Case &c : cases) {
+        SettingsGuard settings;
+        Survey s;
+        buildLineSurvey(s, 1.0);
+        c.spoil(s);
+        WorkerLimit single(1);
+        bool ok = true;
+        std::string console = captureConsole([&] { ok = runForward(s, &single); });
+        EXPECT_FALSE(ok) << c.name;
+        std::vector<std::string> errors = linesWith(console, "ERR: ");
+        ASSERT_FALSE(errors.empty()) << c.name;
+        EXPECT_EQ(errors[0], c.firstError) << c.name;
+        EXPECT_TRUE(linesWith(console, "FME: ").empty()) << c.name;
+    }
+}
+
+TEST(ForwardModel, ConductivityErrorNamesTheCell) {
+    SettingsGuard settings;
+    Survey s;
+    buildLineSurvey(s, 1.0);
+    s.mesh.conductivity[5] = -1;
+    std::string console = captureConsole([&] { EXPECT_FALSE(runForward(s)); });
+    EXPECT_EQ(linesWith(console, "ERR: "),
+              (std::vector<std::string>{"Error: Bad Parameter",
+                                        "Conductivity of cell 6 is not a finite number above 0"}));
+}
+
+TEST(ForwardModel, EmptyDataSetKeepsTheBoundaryTermsFinite) {
+    SettingsGuard settings;
+    Survey s;
+    buildLineSurvey(s, 1.0, {});
+    captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+    EXPECT_EQ(s.workspace.calcResistance.count(), 0u);
+    const DoubleMatrix &elements = s.workspace.elementMatrices;
+    for (std::size_t c = 0; c < elements.rows(); ++c)
+        for (std::size_t p = 0; p < 26; ++p)
+            ASSERT_TRUE(std::isfinite(elements(c, p))) << c << " " << p;
+    for (double v : s.workspace.dataCentroid)
+        EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(ForwardModel, MeshesWithOneCellAlongAnAxisSolve) {
+    SettingsGuard settings;
+    const std::vector<std::vector<std::vector<double>>> axes = {
+        {{-20, -8, -3, 0, 2, 4, 6, 9, 14, 26}, {-20, -5, 0, 5, 20}, {0, -30}}, // one cell layer
+        {{-20, 26}, {-20, -5, 0, 5, 20}, {0, -2, -5, -10, -30}},               // one cell along x
+    };
+    for (const auto &axis : axes) {
+        Survey s;
+        buildRegularMesh(s.mesh, axis[0], axis[1], axis[2]);
+        for (double x : {0.0, 2.0, 4.0, 6.0})
+            addSurfaceElectrode(s.electrodes, x, 0);
+        addQuad(s.data, 0, 3, 1, 2);
+        bool ok = false;
+        std::string console = captureConsole([&] { ok = runForward(s); });
+        EXPECT_TRUE(ok) << console;
+        EXPECT_TRUE(std::isfinite(s.workspace.calcResistance[0]));
+        EXPECT_EQ(linesWith(console, "FME: ").size(), 4u);
+    }
+}
+
+bool refuseEveryThread(std::thread &, std::function<void()>) {
+    return false;
+}
+
+TEST(ForwardModel, ThreadThatCannotStartFailsTheRun) {
+    SettingsGuard settings;
+    Survey s;
+    buildLineSurvey(s, 1.0);
+    ThreadStarter previous = setThreadStarter(&refuseEveryThread);
+    bool ok = true;
+    std::string console = captureConsole([&] { ok = runForward(s); });
+    setThreadStarter(previous);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Can not start a worker thread"});
+}
+
+TEST(ForwardModel, CommandBuildsTheMeshWhenThereIsNone) {
+    SettingsGuard settings;
+    EngineSettings &set = engineSettings();
+    set.flat_grid = true;
+    set.dim_grid_x = {1.0};
+    set.dim_grid_y = {1.0};
+    set.dim_grid_z = {1.0};
+    set.foreground_x_min = -2;
+    set.foreground_x_max = {14.0};
+    set.foreground_y_min = -3;
+    set.foreground_y_max = {3.0};
+    set.foreground_z_min = -5;
+    set.foreground_z_max = {0.0};
+    set.depth_of_investigation = {5.0};
+    installForwardCommand();
+    Survey s;
+    buildLineSurvey(s, 1.0);
+    globalMesh().clear();
+    globalElectrodes() = s.electrodes;
+    globalDataset() = s.data;
+    WStringList words;
+    ASSERT_TRUE(WString("RUNFORWARDMODEL extra").splitWords(words));
+    JobContext job;
+    bool ok = false;
+    std::string console = captureConsole([&] { ok = executeCommand(words, job); });
+    EXPECT_TRUE(ok) << console;
+    EXPECT_NE(console.find("Warning: Too Many Parameters"), std::string::npos);
+    std::vector<std::string> logs = linesWith(console, "LOG: ");
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back(), "Forward Model Correctly Run");
+    EXPECT_GT(globalMesh().cellCorners.columns(), 0u);
+    ASSERT_EQ(globalWorkspace().calcResistance.count(), lineQuads.size());
+    Survey &global = s;
+    global.workspace.calcResistance = globalWorkspace().calcResistance;
+    EXPECT_LT(worstApparentError(global), 0.25);
+    globalMesh().clear();
+    globalElectrodes().clear();
+    globalDataset().clear();
+    globalWorkspace().clear();
+}
+
+} // namespace
