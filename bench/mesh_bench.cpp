@@ -44,6 +44,7 @@ void writeSurvey(const fs::path &path, double cellXY, double cellZ) {
     line("#foreground_y_min= 0");
     line("#foreground_y_max= 80");
     line("#flat_grid= 2");
+    line("#foreground_z_min= -30");
     line("#depth_of_investigation= 30");
     line("#background_res= 100\t30\t300");
     line("#background_ip= 0.01\t0.02\t0.03");

@@ -206,14 +206,23 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
         while (end < n && kx[end] == kx[start] && ky[end] == ky[start])
             ++end;
         double sx = 0, sy = 0, sz = 0;
+        double loX = infinity, hiX = -infinity, loY = infinity, hiY = -infinity;
         for (std::size_t i = start; i < end; ++i) {
             const auto p = static_cast<std::size_t>(order[i]);
             sx += x[p];
             sy += y[p];
             sz += z[p];
+            loX = std::min(loX, x[p]);
+            hiX = std::max(hiX, x[p]);
+            loY = std::min(loY, y[p]);
+            hiY = std::max(hiY, y[p]);
         }
         const auto count = static_cast<double>(end - start);
-        if (!px.append(sx / count) || !py.append(sy / count) || !pz.append(sz / count))
+        // The mean stays within its points: rounding must not carry it past the extent of the data,
+        // whose corners the triangulation needs to find again.
+        const double mx = std::clamp(sx / count, loX, hiX), my = std::clamp(sy / count, loY, hiY);
+        if (!px.append(std::isnan(sx) ? sx / count : mx) || !py.append(std::isnan(sy) ? sy / count : my) ||
+            !pz.append(sz / count))
             return fail(msg::memory);
         start = end;
     }

@@ -249,3 +249,14 @@ TEST(SurfacesTest, TwentyThousandPointsAtOneHundredThousandPositionsInWellUnderA
 }
 
 } // namespace
+
+TEST(SurfacesTest, MergedPointsWhoseMeanRoundsPastTheEdgeStillTriangulate) {
+    // Three points merged into one at x = 228.8: their mean, 3 x 228.8 / 3, rounds to a value just
+    // beyond 228.8, the edge of the data, where the corners of the triangulation must be found again.
+    DoubleVector x{0, 0, 228.8, 228.8, 228.8, 228.8}, y{0, 20, 0, 10, 10, 10}, z{0, 0, 0, 5, 5, 5};
+    DoubleVector qx, qy;
+    lattice(0, 57.2, 5, 0, 5, 5, qx, qy);
+    const Result r = interpolate(x, y, z, qx, qy);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.heights.count(), qx.count());
+}

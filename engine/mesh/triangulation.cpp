@@ -4,11 +4,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <new>
-#include <queue>
 #include <unordered_map>
 #include <utility>
 

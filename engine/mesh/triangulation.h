@@ -36,13 +36,14 @@ void insertPointSortedByX(double x, double y, double z, DoubleVector &xs, Double
 bool circumCircle(double xp, double yp, double x1, double y1, double x2, double y2, double x3, double y3,
                   double &xc, double &yc, double &r);
 
-// Delaunay triangulation of the points (xs[i], ys[i]) by incremental insertion in ascending x, started
-// from the two triangles of the bounding rectangle; the four rectangle corners must be among the
-// points. Triangles of zero area are left out: those whose computed area is exactly 0 and those whose
-// corners lie exactly on one line (points along an edge of the rectangle give such triangles, and
-// their rounded area is seldom exactly 0). The vertex indices refer to the points as given. xs and ys are
-// consumed: both are empty afterwards, on every path. False, with the triangle lists empty, when xs and ys
-// differ in length, a corner of the bounding rectangle is not one of the points, or memory runs out.
+// Delaunay triangulation of the points (xs[i], ys[i]) by incremental insertion in ascending x,
+// started from the two triangles of the bounding rectangle; the four rectangle corners must be among
+// the points. Triangles of zero area are left out: those whose computed area is exactly 0 and those
+// whose corners lie exactly on one line (points along an edge of the rectangle give such triangles,
+// and their rounded area is seldom exactly 0). The vertex indices refer to the points as given.
+// xs and ys are consumed: both are empty afterwards, on every path. False, with the triangle lists
+// empty, when xs and ys differ in length, a corner of the bounding rectangle is not one of the
+// points, or memory runs out.
 bool triangulateDelaunay(DoubleVector &xs, DoubleVector &ys, IndexVector &first, IndexVector &second,
                          IndexVector &third);
 
@@ -71,11 +72,11 @@ std::int64_t firstTriangleHolding(double xp, double yp, const DoubleVector &xs, 
 
 // Answers firstTriangleHolding for many points without testing every triangle each time. The
 // triangles are registered in a grid of buckets (narrow where triangles are dense) by their bounding
-// boxes, widened by a margin that is shown (by a rounding-error bound on the edge tests) to hold every point
-// the floating-point test can accept for a triangle whose angles are not vanishingly small. Triangles without
-// that guarantee (slivers, triangles that are not clockwise, coordinates that are not finite or of extreme
-// size) and points of extreme size are tested the plain way. The answer is always the one of
-// firstTriangleHolding.
+// boxes, widened by a margin that is shown (by a rounding-error bound on the edge tests) to hold
+// every point the floating-point test can accept for a triangle whose angles are not vanishingly
+// small. Triangles without that guarantee (slivers, triangles that are not clockwise, coordinates
+// that are not finite or of extreme size) and points of extreme size are tested the plain way. The
+// answer is always the one of firstTriangleHolding.
 class TriangleLocator {
 public:
     // False when memory runs out (every point then finds -1).

@@ -277,11 +277,9 @@ TEST(TriangulationTest, SkippingCompleteTrianglesGivesThePlainScansTrianglesInTh
     std::mt19937 random(3);
     std::vector<std::pair<std::vector<double>, std::vector<double>>> sets;
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (std::size_t n : {3u, 10u, 50u, 400u, 3000u}) { // scattered, with far corners for some
-        std::vector<double> x{0, 0, 1, 1}, y{0, 1, 0, 1};
+    for (std::size_t n : {3u, 10u, 50u, 400u, 3000u}) { // scattered; far corners for one set
         const double far = n == 400u ? 50.0 : 1.0;
-        x = {-far, -far, far, far};
-        y = {-far, far, -far, far};
+        std::vector<double> x{-far, -far, far, far}, y{-far, far, -far, far};
         for (std::size_t i = 0; i < n; ++i) {
             x.push_back(unit(random));
             y.push_back(unit(random));
