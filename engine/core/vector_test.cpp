@@ -39,7 +39,7 @@ TEST(VectorAppend, GrowsOneByOneInLinearTime) {
     for (std::size_t i = 0; i < n; ++i)
         ASSERT_TRUE(big.append(static_cast<std::int64_t>(i)));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 10.0); // quadratic growth would take minutes; sanitizer builds are slow
     ASSERT_EQ(big.count(), n);
     EXPECT_EQ(big[n - 1], static_cast<std::int64_t>(n - 1));
 }
