@@ -42,6 +42,7 @@ demo: build
 bench: build
 	$(BUILD)/bench/config_bench $(ENGINE)
 	$(BUILD)/bench/mesh_bench $(ENGINE)
+	$(BUILD)/bench/forward_bench $(ENGINE)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,366 @@
+// RUNFORWARDMODEL on two flat surveys meshed by GENERATEMESH: about 60,000 nodes with one line of 25
+// electrodes, and about 400,000 nodes with four lines of 24 electrodes, each with dipole-dipole data.
+// Each mesh runs with pc_num_core 1, 2, 4 and the machine's thread count, one engine process per run.
+// The forward time is the run's wall time less that of the same script without RUNFORWARDMODEL. The
+// PCG throughput is turned into an effective memory bandwidth and compared with a triad (a = b + s c)
+// measured in the same run with the same number of threads.
+//
+//   forward_bench <QuarvoVRK64>
+#include <algorithm>
+#include <barrier>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bytes one PCG iteration moves per node, counted from the loops of the forward solve over the real
+// nodes. The band holds 10 doubles (80 bytes) per node; a pass that reads any of a row's columns pulls
+// in the whole row, even rows use only columns 1-3 but share cache lines with their odd neighbours.
+// Neighbour values of the vectors (offsets up to one plane) are taken as cache hits. Stores are
+// counted once, without the write-allocate read, as the triad's 24 bytes per element are.
+//   forward SSOR sweep   band 80, r read 8, z write 8                      96
+//   backward SSOR sweep  band 80, z read 8, z write 8                      96
+//   rho = r.z            r, z read                                         16
+//   p = z + beta p       z, p read, p write                                24
+//   q = A p, p.q         band 80, p read 8, q write 8                      96
+//   x += a p, r -= a q   x, p, r, q read, x, r write                       48
+//                                                                  total  376
+constexpr double kBytesPerNodeIteration = 376;
+
+// Triad arrays: three of 64 Mi doubles (1.5 GiB in all), far beyond the last-level cache.
+constexpr std::size_t kTriadLength = std::size_t(64) << 20;
+constexpr int kTriadRepetitions = 5;
+
+struct Survey {
+    const char *name;
+    int lines, electrodesPerLine;
+    double spacing, lineGap;
+    double cellXY, cellZ;
+    double xMin, xMax, yMin, yMax, zMin;
+};
+
+// Node counts with the frame: 73 x 33 x 26 and 125 x 57 x 56 (default pads, 11 on each side but the top).
+const Survey kSurveys[] = {
+    {"60k", 1, 25, 2.0, 0.0, 1.0, 1.0, 0, 48, -4, 4, -12},
+    {"400k", 4, 24, 2.0, 4.0, 0.5, 0.5, -2, 48, -2, 14, -21},
+};
+
+// Geometric factor of a quadrupole of surface electrodes on one line (positions along the line).
+double geometricFactor(double a, double b, double m, double n) {
+    double g = 1 / std::abs(a - m) - 1 / std::abs(a - n) - 1 / std::abs(b - m) + 1 / std::abs(b - n);
+    return 2 * std::numbers::pi / g;
+}
+
+// Electrodes, dipole-dipole quadrupoles (dipole 1 and 2 electrode steps, n = 1 to 6) and the mesh
+// settings; answers the quadrupole count.
+int writeSurvey(const fs::path &path, const Survey &s, int cores) {
+    std::ofstream out(path, std::ios::binary);
+    auto line = [&out](const std::string &text) { out << text << "\r\n"; };
+    char buf[256];
+    line("#Quarvo_VRK");
+    const char *elecKeys[] = {"cable", "id", "x", "y", "z", "elev", "type"};
+    for (int i = 0; i < 7; ++i)
+        line("#elec_" + std::string(elecKeys[i]) + "_col= " + std::to_string(i + 1));
+    const char *dataKeys[] = {"id",     "a_cable", "a_elec", "b_cable",   "b_elec", "m_cable",
+                              "m_elec", "n_cable", "n_elec", "geom_fact", "res"};
+    for (int i = 0; i < 11; ++i)
+        line("#data_" + std::string(dataKeys[i]) + "_col= " + std::to_string(i + 1));
+    line("#data_appres= 2");
+    line("#flat_grid= 1");
+    std::snprintf(buf, sizeof buf, "#dim_grid_x= %g\r\n#dim_grid_y= %g\r\n#dim_grid_z= %g", s.cellXY,
+                  s.cellXY, s.cellZ);
+    line(buf);
+    std::snprintf(buf, sizeof buf,
+                  "#foreground_x_min= %g\r\n#foreground_x_max= %g\r\n#foreground_y_min= %g\r\n"
+                  "#foreground_y_max= %g\r\n#foreground_z_min= %g\r\n#foreground_z_max= 0",
+                  s.xMin, s.xMax, s.yMin, s.yMax, s.zMin);
+    line(buf);
+    line("#pc_num_core= " + std::to_string(cores));
+    line("");
+    line("#elec_start");
+    for (int c = 0; c < s.lines; ++c)
+        for (int e = 0; e < s.electrodesPerLine; ++e) {
+            std::snprintf(buf, sizeof buf, "L%d\t%d\t%g\t%g\t0\t0\t2", c + 1, e + 1, s.spacing * e,
+                          s.lineGap * c);
+            line(buf);
+        }
+    line("#elec_end");
+    line("#data_start");
+    int count = 0;
+    for (int c = 1; c <= s.lines; ++c)
+        for (int dipole = 1; dipole <= 2; ++dipole)
+            for (int n = 1; n <= 6; ++n)
+                for (int a = 1; a + (n + 2) * dipole <= s.electrodesPerLine; ++a) {
+                    int b = a + dipole, m = b + n * dipole, nn = m + dipole;
+                    double k = geometricFactor(s.spacing * a, s.spacing * b, s.spacing * m, s.spacing * nn);
+                    if (k < 0) {
+                        std::swap(m, nn);
+                        k = -k;
+                    }
+                    // Resistance of a 100 ohm-m half-space.
+                    std::snprintf(buf, sizeof buf, "%d\tL%d\t%d\tL%d\t%d\tL%d\t%d\tL%d\t%d\t%.8g\t%.8g",
+                                  ++count, c, a, c, b, c, m, c, nn, k, 100 / k);
+                    line(buf);
+                }
+    line("#data_end");
+    return count;
+}
+
+// User and system time of the finished child processes.
+double childrenCpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct ScriptRun {
+    RunFigures figures;
+    double cpuSeconds = 0;
+};
+
+ScriptRun runScript(const std::string &engine, const fs::path &dir, const std::string &commands,
+                    const std::string &log) {
+    std::ofstream(dir / "run.txt", std::ios::binary) << commands;
+    ScriptRun run;
+    const double cpuBefore = childrenCpuSeconds();
+    run.figures = runMeasured(engine, {"RUNSCRIPT", "run.txt"}, dir.string(), (dir / log).string());
+    run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
+    return run;
+}
+
+// The one-minute load average of the machine: other work running beside the benchmark.
+double loadAverage() {
+    double load = -1;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+// Node counts of the saved survey, frame included: the mesh sizes plus 2 along each axis.
+bool meshNodes(const fs::path &file, long n[3]) {
+    std::ifstream in(file, std::ios::binary);
+    n[0] = n[1] = n[2] = 0;
+    for (std::string text; std::getline(in, text);)
+        for (int a = 0; a < 3; ++a) {
+            std::string key = std::string("#mesh_node_") + "xyz"[a] + "_size=";
+            if (text.rfind(key, 0) == 0)
+                n[a] = std::atol(text.c_str() + key.size()) + 2;
+        }
+    return n[0] > 2 && n[1] > 2 && n[2] > 2;
+}
+
+struct Iterations {
+    long electrodes = 0, total = 0;
+    bool completed = false;
+};
+
+// The FME lines ("FME: electrode iterations residual") and the success line of RUNFORWARDMODEL.
+Iterations readConsole(const fs::path &file) {
+    Iterations it;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string text; std::getline(in, text);) {
+        unsigned long w = 0, k = 0;
+        if (std::sscanf(text.c_str(), "FME: %lu %lu", &w, &k) == 2) {
+            ++it.electrodes;
+            it.total += long(k);
+        } else if (text.find("Forward Model Correctly Run") != std::string::npos) {
+            it.completed = true;
+        }
+    }
+    return it;
+}
+
+// Best triad bandwidth in bytes per second with the given number of threads; each thread first
+// touches and then updates its own contiguous share. Threads start and stop together at a barrier.
+double triadBandwidth(double *a, double *b, double *c, std::size_t length, int threads) {
+    std::vector<std::chrono::steady_clock::time_point> marks;
+    marks.reserve(kTriadRepetitions + 2);
+    std::barrier sync(threads, [&marks]() noexcept { marks.push_back(std::chrono::steady_clock::now()); });
+    auto body = [&](int t) {
+        const std::size_t lo = length * t / threads, hi = length * (t + 1) / threads;
+        for (std::size_t i = lo; i < hi; ++i) {
+            a[i] = 0;
+            b[i] = 1;
+            c[i] = 2;
+        }
+        sync.arrive_and_wait();
+        for (int r = 0; r < kTriadRepetitions; ++r) {
+            const double s = 3.0 + r;
+            for (std::size_t i = lo; i < hi; ++i)
+                a[i] = b[i] + s * c[i];
+            sync.arrive_and_wait();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(body, t);
+    for (auto &t : pool)
+        t.join();
+    double best = 1e30;
+    for (std::size_t m = 1; m < marks.size(); ++m)
+        best = std::min(best, std::chrono::duration<double>(marks[m] - marks[m - 1]).count());
+    return 24.0 * double(length) / best;
+}
+
+// The triad runs in a child process so that its 1.5 GiB do not raise this process's peak, which the
+// engine processes started later would report as theirs. Zero where it could not be measured.
+std::vector<double> measureTriad(const std::vector<int> &threadCounts) {
+    std::vector<double> result(threadCounts.size(), 0.0);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return result;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::vector<double> bandwidth(threadCounts.size(), 0.0);
+        std::unique_ptr<double[]> a(new (std::nothrow) double[kTriadLength]),
+            b(new (std::nothrow) double[kTriadLength]), c(new (std::nothrow) double[kTriadLength]);
+        if (a && b && c)
+            for (std::size_t i = 0; i < threadCounts.size(); ++i)
+                bandwidth[i] = triadBandwidth(a.get(), b.get(), c.get(), kTriadLength, threadCounts[i]);
+        auto bytes = static_cast<ssize_t>(bandwidth.size() * sizeof(double));
+        bool written = ::write(fds[1], bandwidth.data(), std::size_t(bytes)) == bytes;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (pid > 0) {
+        auto bytes = static_cast<ssize_t>(result.size() * sizeof(double));
+        if (::read(fds[0], result.data(), std::size_t(bytes)) != bytes)
+            std::fill(result.begin(), result.end(), 0.0);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::close(fds[0]);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: forward_bench <QuarvoVRK64>\n");
+        return 2;
+    }
+    auto benchStart = std::chrono::steady_clock::now();
+    const double loadAtStart = loadAverage();
+    std::string engine = fs::absolute(argv[1]).string();
+    fs::path root = fs::temp_directory_path() / ("quarvo-forward-bench-" + std::to_string(::getpid()));
+
+    int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<int> threadCounts{1, 2, 4, hardware};
+    std::sort(threadCounts.begin(), threadCounts.end());
+    threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
+
+    std::vector<double> triad = measureTriad(threadCounts);
+
+    const std::string load = "LOADCONFIGURATION survey.data\r\nGENERATEMESH\r\n";
+    bool ok = true;
+    std::printf("forward model: LOADCONFIGURATION, GENERATEMESH, RUNFORWARDMODEL; fwd = run less the same "
+                "script without RUNFORWARDMODEL\n");
+    const char *header = "%-5s %7s %5s %5s %3s %7s %7s %7s %5s %7s %11s %6s %7s %7s %6s\n";
+    std::printf(header, "mesh", "nodes", "elec", "quads", "thr", "run s", "fwd s", "speedup", "busy",
+                "it/elec", "Mnode-it/s", "peak", "PCG", "triad", "PCG/");
+    std::printf(header, "", "", "", "", "", "", "", "", "", "", "per thread", "MiB", "GB/s", "GB/s", "triad");
+    std::vector<std::string> notes;
+    for (const Survey &survey : kSurveys) {
+        fs::path dir = root / survey.name;
+        fs::create_directories(dir);
+        const int electrodes = survey.lines * survey.electrodesPerLine;
+
+        // Mesh sizes from a saved copy; then loading and meshing alone (the faster of two runs).
+        writeSurvey(dir / "survey.data", survey, 1);
+        ScriptRun sized = runScript(engine, dir, load + "SAVECONFIGURATION meshed.data\r\n", "sizes.txt");
+        long n[3];
+        if (sized.figures.exitCode != 0 || !meshNodes(dir / "meshed.data", n)) {
+            std::printf("%-5s the engine did not mesh the survey: see %s\n", survey.name, dir.c_str());
+            ok = false;
+            continue;
+        }
+        const double nodes = double(n[0]) * double(n[1]) * double(n[2]);
+        const double realNodes = double(n[0] - 2) * double(n[1] - 2) * double(n[2] - 2);
+        ScriptRun baseline;
+        baseline.figures.seconds = 1e30;
+        for (int r = 0; r < 2; ++r) {
+            ScriptRun base = runScript(engine, dir, load, "baseline.txt");
+            ok = ok && base.figures.exitCode == 0;
+            if (base.figures.seconds < baseline.figures.seconds)
+                baseline = base;
+        }
+        char note[200];
+        std::snprintf(note, sizeof note,
+                      "%s: %ld x %ld x %ld nodes with the frame; load + mesh alone %.2f s, peak %.0f MiB",
+                      survey.name, n[0], n[1], n[2], baseline.figures.seconds,
+                      baseline.figures.peakKiB / 1024.0);
+        notes.push_back(note);
+
+        double singleThread = 0;
+        for (std::size_t t = 0; t < threadCounts.size(); ++t) {
+            const int cores = threadCounts[t];
+            const int quads = writeSurvey(dir / "survey.data", survey, cores);
+            std::string log = "console-" + std::to_string(cores) + ".txt";
+            ScriptRun run = runScript(engine, dir, load + "RUNFORWARDMODEL\r\n", log);
+            Iterations it = readConsole(dir / log);
+            if (run.figures.exitCode != 0 || !it.completed || it.electrodes != electrodes) {
+                std::printf("%-5s %7.0f %5d %5d %3d  failed: exit %d, %ld FME lines (see %s)\n", survey.name,
+                            nodes, electrodes, quads, cores, run.figures.exitCode, it.electrodes,
+                            dir.c_str());
+                ok = false;
+                continue;
+            }
+            const double forward = std::max(run.figures.seconds - baseline.figures.seconds, 1e-3);
+            if (cores == 1)
+                singleThread = forward;
+            // Busy: CPU time of the forward part over its wall time and the threads it was given; below 1
+            // when threads wait for the last electrodes or other work on the machine takes the cores.
+            const double busy = (run.cpuSeconds - baseline.cpuSeconds) / (forward * cores);
+            const double nodeIterations = nodes * double(it.total) / forward;
+            const double pcg = nodeIterations * kBytesPerNodeIteration;
+            char speedup[16] = "-", fraction[16] = "-", triadText[16] = "-";
+            if (singleThread > 0)
+                std::snprintf(speedup, sizeof speedup, "%.2f", singleThread / forward);
+            if (triad[t] > 0) {
+                std::snprintf(triadText, sizeof triadText, "%.1f", triad[t] / 1e9);
+                std::snprintf(fraction, sizeof fraction, "%.2f", pcg / triad[t]);
+            }
+            std::printf("%-5s %7.0f %5d %5d %3d %7.2f %7.2f %7s %5.2f %7.1f %11.1f %6.0f %7.1f %7s %6s\n",
+                        survey.name, nodes, electrodes, quads, cores, run.figures.seconds, forward, speedup,
+                        busy, double(it.total) / double(it.electrodes), nodeIterations / cores / 1e6,
+                        run.figures.peakKiB / 1024.0, pcg / 1e9, triadText, fraction);
+        }
+        std::snprintf(note, sizeof note,
+                      "%s: the PCG loops visit only the %.0f interior nodes; on that count divide the rates "
+                      "by %.2f",
+                      survey.name, realNodes, nodes / realNodes);
+        notes.push_back(note);
+    }
+    std::printf("PCG GB/s = node-iterations/s x %.0f bytes per node-iteration (three band passes, five node "
+                "vectors); triad a = b + s c over 3 x %zu MiB, best of %d\n",
+                kBytesPerNodeIteration, kTriadLength * sizeof(double) >> 20, kTriadRepetitions);
+    for (const std::string &note : notes)
+        std::printf("%s\n", note.c_str());
+    std::printf(
+        "whole benchmark: %.0f s; load average %.1f at the start, %.1f at the end (%d hardware threads)\n",
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStart).count(), loadAtStart,
+        loadAverage(), hardware);
+    if (!ok || std::getenv("QUARVO_BENCH_KEEP"))
+        std::printf("files in %s\n", root.c_str());
+    else
+        fs::remove_all(root);
+    return ok ? 0 : 1;
+}
