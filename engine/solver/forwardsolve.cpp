@@ -202,24 +202,26 @@ void ssorPrecondition(const SolveContext &c, const double *r, double *z) {
     const double *b = c.band;
     const std::ptrdiff_t *o = c.offsets.offset;
     const double omega = c.omega;
-    forRealNodesUp(c, [&]<bool Odd>(std::size_t node) {
-        auto i = static_cast<std::ptrdiff_t>(node);
-        double s = b[10 * (i - o[1]) + 1] * z[i - o[1]] + b[10 * (i - o[2]) + 2] * z[i - o[2]] +
-                   b[10 * (i - o[3]) + 3] * z[i - o[3]];
-        if constexpr (Odd)
-            for (int col = 4; col < 10; ++col)
-                s += b[10 * (i - o[col]) + col] * z[i - o[col]];
-        z[i] = r[i] - omega * s;
-    });
-    forRealNodesDown(c, [&]<bool Odd>(std::size_t node) {
-        auto i = static_cast<std::ptrdiff_t>(node);
-        const double *row = b + 10 * i;
-        double s = row[1] * z[i + o[1]] + row[2] * z[i + o[2]] + row[3] * z[i + o[3]];
-        if constexpr (Odd)
-            for (int col = 4; col < 10; ++col)
-                s += row[col] * z[i + o[col]];
-        z[i] = z[i] - omega * s;
-    });
+    forRealNodesUp(
+        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+            auto i = static_cast<std::ptrdiff_t>(node);
+            double s = b[10 * (i - o[1]) + 1] * z[i - o[1]] + b[10 * (i - o[2]) + 2] * z[i - o[2]] +
+                       b[10 * (i - o[3]) + 3] * z[i - o[3]];
+            if constexpr (Odd)
+                for (int col = 4; col < 10; ++col)
+                    s += b[10 * (i - o[col]) + col] * z[i - o[col]];
+            z[i] = r[i] - omega * s;
+        });
+    forRealNodesDown(
+        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+            auto i = static_cast<std::ptrdiff_t>(node);
+            const double *row = b + 10 * i;
+            double s = row[1] * z[i + o[1]] + row[2] * z[i + o[2]] + row[3] * z[i + o[3]];
+            if constexpr (Odd)
+                for (int col = 4; col < 10; ++col)
+                    s += row[col] * z[i + o[col]];
+            z[i] = z[i] - omega * s;
+        });
 }
 
 // q = A p with the scaled matrix (unit diagonal); answers p . q.
@@ -227,21 +229,22 @@ double multiplyScaled(const SolveContext &c, const double *p, double *q) {
     const double *b = c.band;
     const std::ptrdiff_t *o = c.offsets.offset;
     double dot = 0;
-    forRealNodesUp(c, [&]<bool Odd>(std::size_t node) {
-        auto i = static_cast<std::ptrdiff_t>(node);
-        const double *row = b + 10 * i;
-        double s = p[i] + row[1] * p[i + o[1]] + row[2] * p[i + o[2]] + row[3] * p[i + o[3]];
-        if constexpr (Odd)
-            for (int col = 4; col < 10; ++col)
-                s += row[col] * p[i + o[col]];
-        s += b[10 * (i - o[1]) + 1] * p[i - o[1]] + b[10 * (i - o[2]) + 2] * p[i - o[2]] +
-             b[10 * (i - o[3]) + 3] * p[i - o[3]];
-        if constexpr (Odd)
-            for (int col = 4; col < 10; ++col)
-                s += b[10 * (i - o[col]) + col] * p[i - o[col]];
-        q[i] = s;
-        dot += p[i] * s;
-    });
+    forRealNodesUp(
+        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+            auto i = static_cast<std::ptrdiff_t>(node);
+            const double *row = b + 10 * i;
+            double s = p[i] + row[1] * p[i + o[1]] + row[2] * p[i + o[2]] + row[3] * p[i + o[3]];
+            if constexpr (Odd)
+                for (int col = 4; col < 10; ++col)
+                    s += row[col] * p[i + o[col]];
+            s += b[10 * (i - o[1]) + 1] * p[i - o[1]] + b[10 * (i - o[2]) + 2] * p[i - o[2]] +
+                 b[10 * (i - o[3]) + 3] * p[i - o[3]];
+            if constexpr (Odd)
+                for (int col = 4; col < 10; ++col)
+                    s += b[10 * (i - o[col]) + col] * p[i - o[col]];
+            q[i] = s;
+            dot += p[i] * s;
+        });
     return dot;
 }
 
@@ -364,12 +367,13 @@ bool scaleBand(const SolveContext &c, double *b) {
         return false;
     }
     const std::ptrdiff_t *o = c.offsets.offset;
-    forRealNodesUp(c, [&]<bool Odd>(std::size_t node) {
-        auto i = static_cast<std::ptrdiff_t>(node);
-        const double di = b[10 * i];
-        for (int col = 1; col < (Odd ? 10 : 4); ++col)
-            b[10 * i + col] *= di * b[10 * (i + o[col])];
-    });
+    forRealNodesUp(
+        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+            auto i = static_cast<std::ptrdiff_t>(node);
+            const double di = b[10 * i];
+            for (int col = 1; col < (Odd ? 10 : 4); ++col)
+                b[10 * i + col] *= di * b[10 * (i + o[col])];
+        });
     return true;
 }
 
@@ -500,18 +504,19 @@ void multiplyBand(const Mesh &mesh, const DoubleMatrix &band, const double *v, d
     c.offsets = BandOffsets(mesh.nx, mesh.ny);
     const double *b = band.rowData(0);
     const std::ptrdiff_t *o = c.offsets.offset;
-    forRealNodesUp(c, [&]<bool Odd>(std::size_t node) {
-        auto i = static_cast<std::ptrdiff_t>(node);
-        const double *row = b + 10 * i;
-        double s = row[0] * v[i] + row[1] * v[i + o[1]] + row[2] * v[i + o[2]] + row[3] * v[i + o[3]];
-        if constexpr (Odd)
-            for (int col = 4; col < 10; ++col)
-                s += row[col] * v[i + o[col]];
-        s += b[10 * (i - o[1]) + 1] * v[i - o[1]] + b[10 * (i - o[2]) + 2] * v[i - o[2]] +
-             b[10 * (i - o[3]) + 3] * v[i - o[3]];
-        if constexpr (Odd)
-            for (int col = 4; col < 10; ++col)
-                s += b[10 * (i - o[col]) + col] * v[i - o[col]];
-        y[i] = s;
-    });
+    forRealNodesUp(
+        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+            auto i = static_cast<std::ptrdiff_t>(node);
+            const double *row = b + 10 * i;
+            double s = row[0] * v[i] + row[1] * v[i + o[1]] + row[2] * v[i + o[2]] + row[3] * v[i + o[3]];
+            if constexpr (Odd)
+                for (int col = 4; col < 10; ++col)
+                    s += row[col] * v[i + o[col]];
+            s += b[10 * (i - o[1]) + 1] * v[i - o[1]] + b[10 * (i - o[2]) + 2] * v[i - o[2]] +
+                 b[10 * (i - o[3]) + 3] * v[i - o[3]];
+            if constexpr (Odd)
+                for (int col = 4; col < 10; ++col)
+                    s += b[10 * (i - o[col]) + col] * v[i - o[col]];
+            y[i] = s;
+        });
 }
