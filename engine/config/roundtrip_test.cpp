@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/config/fresh_engine_test.h"
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
@@ -64,17 +65,6 @@ std::string withoutDate(std::string text) {
     if (at != std::string::npos)
         text.erase(at, text.find('\n', at) - at);
     return text;
-}
-
-// A fresh engine: default settings and an empty survey.
-void freshEngine() {
-    engineSettings() = EngineSettings{};
-    globalElectrodes().clear();
-    globalDataset().clear();
-    globalTopography().clear();
-    globalMesh().clear();
-    globalWorkspace().clear();
-    globalInversion().clear();
 }
 
 std::string loadAndSave(const std::string &input, const std::string &output, bool v1) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/config/fresh_engine_test.h"
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 #include "engine/core/survey.h"
@@ -48,16 +49,6 @@ std::string survey(double cell, double resistivity) {
         out << ++id << "\tL1\t" << q.a << "\tL1\t" << q.b << "\tL1\t" << q.m << "\tL1\t" << q.n << "\t1\r\n";
     out << "#data_end\r\n";
     return out.str();
-}
-
-void freshEngine() {
-    engineSettings() = EngineSettings{};
-    globalElectrodes().clear();
-    globalDataset().clear();
-    globalTopography().clear();
-    globalMesh().clear();
-    globalWorkspace().clear();
-    globalInversion().clear();
 }
 
 // K times the calculated resistance of every quadrupole, on a mesh of the given cell size.

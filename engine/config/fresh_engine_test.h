@@ -1,0 +1,15 @@
+// For tests: the engine as a new process has it, with default settings and an empty survey.
+#pragma once
+
+#include "engine/config/settings.h"
+#include "engine/core/survey.h"
+
+inline void freshEngine() {
+    engineSettings() = EngineSettings{};
+    globalElectrodes().clear();
+    globalDataset().clear();
+    globalTopography().clear();
+    globalMesh().clear();
+    globalWorkspace().clear();
+    globalInversion().clear();
+}
