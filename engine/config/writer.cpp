@@ -1,4 +1,5 @@
 #include "engine/config/writer.h"
+#include "engine/config/textsink.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,69 +41,7 @@ void appendConfigNumber(std::u16string &out, double value) {
 
 namespace {
 
-// Lines are gathered in a buffer of some tens of kilobytes and handed to the file in pieces, so the
-// cost stays proportional to the text and the memory to one piece.
-class ConfigTextSink {
-public:
-    explicit ConfigTextSink(TextOutFile &file) : file_(file) { text_.reserve(flushSize + 4096); }
-
-    ConfigTextSink &operator<<(const char *text) {
-        while (*text)
-            text_.push_back(static_cast<unsigned char>(*text++));
-        return *this;
-    }
-    ConfigTextSink &operator<<(const WString &text) {
-        text_ += text.units();
-        return *this;
-    }
-    ConfigTextSink &operator<<(char16_t c) {
-        text_.push_back(c);
-        return *this;
-    }
-    ConfigTextSink &real(double value) {
-        appendConfigNumber(text_, value);
-        return *this;
-    }
-    ConfigTextSink &unsignedNumber(std::uint64_t value) {
-        char buf[24];
-        auto result = std::to_chars(buf, buf + sizeof buf, value);
-        for (const char *c = buf; c != result.ptr; ++c)
-            text_.push_back(static_cast<unsigned char>(*c));
-        return *this;
-    }
-    ConfigTextSink &signedNumber(std::int64_t value) {
-        char buf[24];
-        auto result = std::to_chars(buf, buf + sizeof buf, value);
-        for (const char *c = buf; c != result.ptr; ++c)
-            text_.push_back(static_cast<unsigned char>(*c));
-        return *this;
-    }
-    ConfigTextSink &realList(const DoubleVector &values) {
-        for (std::size_t i = 0; i < values.count(); ++i) {
-            if (i != 0)
-                text_.push_back(u'\t');
-            appendConfigNumber(text_, values[i]);
-        }
-        return *this;
-    }
-    // Ends the line; the gathered text goes to the file once the buffer is full.
-    bool endLine() {
-        text_ += u"\r\n";
-        return text_.size() < flushSize || flush();
-    }
-    bool flush() {
-        if (text_.empty())
-            return true;
-        bool ok = file_.write(WString(text_));
-        text_.clear();
-        return ok;
-    }
-
-private:
-    static constexpr std::size_t flushSize = 1u << 16;
-    TextOutFile &file_;
-    std::u16string text_;
-};
+using ConfigTextSink = TextLineSink;
 
 bool anyPresent(const DoubleVector &values) {
     return std::any_of(values.begin(), values.end(), [](double v) { return v != -1.0; });

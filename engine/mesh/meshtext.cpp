@@ -1,5 +1,7 @@
 #include "engine/mesh/meshtext.h"
 
+#include "engine/config/textsink.h"
+
 #include <algorithm>
 #include <charconv>
 #include <ctime>
@@ -20,53 +22,7 @@ const char *const badWord = "Warning: Bad command parameter, ignored";
 
 // ---- Writing ----
 
-// Lines gathered in a buffer and handed to the file in pieces.
-class TextSink {
-public:
-    explicit TextSink(TextOutFile &file) : file_(file) { text_.reserve(flushSize + 4096); }
-
-    TextSink &operator<<(const char *text) {
-        for (; *text; ++text)
-            text_.push_back(static_cast<unsigned char>(*text));
-        return *this;
-    }
-    TextSink &operator<<(const WString &text) {
-        text_ += text.units();
-        return *this;
-    }
-    TextSink &tab() {
-        text_.push_back(u'\t');
-        return *this;
-    }
-    TextSink &real(double value) {
-        appendConfigNumber(text_, value);
-        return *this;
-    }
-    TextSink &number(std::uint64_t value) {
-        char buf[24];
-        auto result = std::to_chars(buf, buf + sizeof buf, value);
-        for (const char *c = buf; c != result.ptr; ++c)
-            text_.push_back(static_cast<unsigned char>(*c));
-        return *this;
-    }
-    bool endLine() {
-        text_ += u"\r\n";
-        return text_.size() < flushSize || flush();
-    }
-    bool line(const char *text) { return (*this << text).endLine(); }
-    bool flush() {
-        if (text_.empty())
-            return true;
-        const bool ok = file_.write(WString(text_));
-        text_.clear();
-        return ok;
-    }
-
-private:
-    static constexpr std::size_t flushSize = std::size_t{1} << 16;
-    TextOutFile &file_;
-    std::u16string text_;
-};
+using TextSink = TextLineSink;
 
 double valueOr(const DoubleVector &values, std::size_t i, double absent) {
     return i < values.count() ? values[i] : absent;
@@ -93,12 +49,12 @@ WString cableName(const ElectrodeSet &electrodes, std::int64_t cable) {
 void writePole(TextSink &out, const ElectrodeSet &electrodes, std::int64_t electrode) {
     if (electrode < 0 || static_cast<std::uint64_t>(electrode) >= electrodes.count) {
         out.tab() << "REM";
-        out.tab().number(1);
+        out.tab().unsignedNumber(1);
         return;
     }
     const auto e = static_cast<std::size_t>(electrode);
     out.tab() << cableName(electrodes, elementOr<std::int64_t>(electrodes.cableIndex, e, -1));
-    out.tab().number(
+    out.tab().unsignedNumber(
         static_cast<std::uint64_t>(elementOr<std::int64_t>(electrodes.electrodeNumber, e, -1) + 1));
 }
 
@@ -412,12 +368,13 @@ bool writeMeshTextFile(TextOutFile &file, const MeshTextContent &content, const 
     const bool ip = !v2 && content.chargeability;
 
     auto counted = [&](const char *title, std::uint64_t count) {
-        return out.line("#") && out.line(title) && out.line("#") && out.number(count).endLine();
+        return out.line("#") && out.line(title) && out.line("#") && out.unsignedNumber(count).endLine();
     };
     if (!out.line("# version_info") || !out.line(v2 ? "# 2.0.0" : "# 1.0.0") ||
         !(out << "# " << content.date << " ").endLine() || !out.line(ip ? "# 2" : "# 1") ||
-        !(out << "# ").number(content.axes.x).endLine() || !(out << "# ").number(content.axes.y).endLine() ||
-        !(out << "# ").number(content.axes.z).endLine() || !out.line("hexa") || !counted("# NN", n) ||
+        !(out << "# ").unsignedNumber(content.axes.x).endLine() ||
+        !(out << "# ").unsignedNumber(content.axes.y).endLine() ||
+        !(out << "# ").unsignedNumber(content.axes.z).endLine() || !out.line("hexa") || !counted("# NN", n) ||
         !counted("# NE", m) || !counted("# NP", e) || !counted("# NQ", q) || !out.line("#") ||
         !out.line("# Nodes coordinates") || !out.line("#") ||
         !out.line("#         X          Y           Z       Flag"))
@@ -427,7 +384,7 @@ bool writeMeshTextFile(TextOutFile &file, const MeshTextContent &content, const 
         out.real(selection.nodeX[i]).tab().real(valueOr(selection.nodeY, i, 0.0)).tab();
         out.real(valueOr(selection.nodeZ, i, 0.0)).tab();
         if (v2)
-            out.number(static_cast<std::uint64_t>(elementOr<std::int64_t>(selection.nodeType, i, 0)));
+            out.unsignedNumber(static_cast<std::uint64_t>(elementOr<std::int64_t>(selection.nodeType, i, 0)));
         if (!out.endLine())
             return false;
     }
@@ -445,7 +402,8 @@ bool writeMeshTextFile(TextOutFile &file, const MeshTextContent &content, const 
             out.real(resistivity).tab().real(chargeability);
         } else {
             for (const IndexVector &corner : selection.cellNodes)
-                out.number(static_cast<std::uint64_t>(elementOr<std::int64_t>(corner, c, -1) + 1)).tab();
+                out.unsignedNumber(static_cast<std::uint64_t>(elementOr<std::int64_t>(corner, c, -1) + 1))
+                    .tab();
             out.real(ip ? chargeability : resistivity);
         }
         if (!out.endLine())
@@ -457,7 +415,7 @@ bool writeMeshTextFile(TextOutFile &file, const MeshTextContent &content, const 
         return false;
     for (std::size_t i = 0; i < e; ++i) {
         out << cableName(electrodes, elementOr<std::int64_t>(electrodes.cableIndex, i, -1));
-        out.tab().number(
+        out.tab().unsignedNumber(
             static_cast<std::uint64_t>(elementOr<std::int64_t>(electrodes.electrodeNumber, i, -1) + 1));
         out.tab().real(valueOr(electrodes.x, i, 0.0)).tab().real(valueOr(electrodes.y, i, 0.0));
         out.tab().real(valueOr(electrodes.z, i, 0.0));
@@ -469,7 +427,7 @@ bool writeMeshTextFile(TextOutFile &file, const MeshTextContent &content, const 
         !out.line("# id   cab A       A   cab B       B   cab M       M   cab N       N"))
         return false;
     for (std::size_t c = 0; c < q; ++c) {
-        out.number(c + 1);
+        out.unsignedNumber(c + 1);
         for (std::size_t r = 0; r < 4; ++r)
             writePole(out, electrodes, dataset.quadrupoles(r, c));
         out.tab();
