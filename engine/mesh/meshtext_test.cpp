@@ -17,6 +17,7 @@
 #include "engine/core/survey.h"
 #include "engine/mesh/commands.h"
 #include "engine/mesh/meshtext.h"
+#include "engine/mesh/small_mesh_test.h"
 
 namespace fs = std::filesystem;
 
@@ -61,19 +62,7 @@ protected:
         fs::create_directories(dir);
         engineSettings() = EngineSettings{};
 
-        ASSERT_TRUE(mesh.allocate(5, 4, 4, 2, 1, 1));
-        mesh.nodes.fill(0.0);
-        for (std::size_t k = 1; k <= 2; ++k)
-            for (std::size_t j = 1; j <= 2; ++j)
-                for (std::size_t i = 1; i <= 3; ++i) {
-                    std::size_t n = mesh.nodeColumn(i, j, k);
-                    mesh.nodes(0, n) = 10.0 + static_cast<double>(i - 1);
-                    mesh.nodes(1, n) = 20.0 + 0.5 * static_cast<double>(j - 1);
-                    mesh.nodes(2, n) = 5.0 - 1.5 * static_cast<double>(k - 1);
-                }
-        for (std::size_t i = 0; i < 2; ++i)
-            for (unsigned c = 0; c < 8; ++c)
-                mesh.cellCorners(c, i) = static_cast<std::int64_t>(mesh.cornerNodeColumn(i, 0, 0, c));
+        ASSERT_TRUE(buildSmallMesh(mesh));
         mesh.nodeInForeground[mesh.nodeColumn(3, 1, 1)] = 0;
         mesh.conductivity = {0.01, 0.004};
         mesh.chargeability = {2e-5, 1e-5};
