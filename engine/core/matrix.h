@@ -405,21 +405,7 @@ public:
 
     // n elements, all empty; an unchanged count keeps the elements. False and an empty list when
     // memory runs out.
-    bool allocate(std::size_t n) {
-        if (n == items_.size())
-            return true;
-        std::vector<T>().swap(items_);
-        try {
-            items_.resize(n);
-        } catch (const std::bad_alloc &) {
-            std::vector<T>().swap(items_);
-            return false;
-        } catch (const std::length_error &) {
-            std::vector<T>().swap(items_);
-            return false;
-        }
-        return true;
-    }
+    bool allocate(std::size_t n) { return vector_detail::reallocate(items_, n); }
 
     void clear() { std::vector<T>().swap(items_); }
 

@@ -51,12 +51,6 @@ template <class T> void shrinkTo(Vector<T> &v, std::size_t n) {
         v.removeAt(v.count() - 1);
 }
 
-// The first n elements of v in out; false when they cannot be copied.
-template <class T> bool firstElements(const Vector<T> &v, std::size_t n, Vector<T> &out) {
-    out = v.head(n - 1);
-    return out.count() == n;
-}
-
 template <class T> bool keepPositions(const Vector<T> &v, const IndexVector &kept, Vector<T> &out) {
     out = v.gather(kept);
     return out.count() == kept.count();
@@ -352,18 +346,39 @@ bool Dataset::truncate(std::size_t n) {
         clear();
         return true;
     }
-    if (quadrupoles.columns() < n || geometricFactors.count() < n || current.count() < n ||
-        resistance.count() < n || chargeability.count() < n || skip.count() < n ||
-        resistanceStd.count() < n || chargeabilityStd.count() < n)
+    if (!arraysHold(n))
         return false;
-    IndexMatrix keptColumns = quadrupoles.rowBlock(n - 1, 0, quadrupoles.rows() - 1);
+    IndexVector kept;
+    if (!kept.allocate(n)) {
+        logError(msg::memory);
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        kept[i] = static_cast<std::int64_t>(i);
+    return keepPositionsInOrder(kept);
+}
+
+bool Dataset::arraysHold(std::size_t n) const {
+    return quadrupoles.columns() >= n && geometricFactors.count() >= n && current.count() >= n &&
+           resistance.count() >= n && chargeability.count() >= n && skip.count() >= n &&
+           resistanceStd.count() >= n && chargeabilityStd.count() >= n;
+}
+
+bool Dataset::keepPositionsInOrder(const IndexVector &kept) {
+    const std::size_t n = kept.count();
+    IndexMatrix keptColumns;
+    bool ok = keptColumns.allocate(n, quadrupoles.rows());
+    if (ok)
+        for (std::size_t r = 0; r < quadrupoles.rows(); ++r)
+            for (std::size_t c = 0; c < n; ++c)
+                keptColumns(r, c) = quadrupoles(r, static_cast<std::size_t>(kept[c]));
     DoubleVector factors, currents, resistances, chargeabilities, resistanceStds, chargeabilityStds;
     ByteVector skips;
-    bool ok = keptColumns.columns() == n && keptColumns.rows() == quadrupoles.rows() &&
-              firstElements(geometricFactors, n, factors) && firstElements(current, n, currents) &&
-              firstElements(resistance, n, resistances) && firstElements(chargeability, n, chargeabilities) &&
-              firstElements(skip, n, skips) && firstElements(resistanceStd, n, resistanceStds) &&
-              firstElements(chargeabilityStd, n, chargeabilityStds);
+    ok = ok && keepPositions(geometricFactors, kept, factors) && keepPositions(current, kept, currents) &&
+         keepPositions(resistance, kept, resistances) &&
+         keepPositions(chargeability, kept, chargeabilities) && keepPositions(skip, kept, skips) &&
+         keepPositions(resistanceStd, kept, resistanceStds) &&
+         keepPositions(chargeabilityStd, kept, chargeabilityStds);
     if (!ok) {
         logError(msg::memory);
         return false;
@@ -478,46 +493,20 @@ bool Dataset::keepSelected(const ByteVector &mask) {
         return true;
 
     // Arrays shorter than the count cannot be selected from.
-    if (quadrupoles.columns() < total || geometricFactors.count() < total || current.count() < total ||
-        resistance.count() < total || chargeability.count() < total || skip.count() < total ||
-        resistanceStd.count() < total || chargeabilityStd.count() < total) {
+    if (!arraysHold(total)) {
         logError(msg::softwareBug);
         return false;
     }
-
     IndexVector kept;
-    IndexMatrix keptColumns;
-    bool ok = kept.allocate(keptCount) && keptColumns.allocate(keptCount, quadrupoles.rows());
-    if (ok) {
-        std::size_t j = 0;
-        for (std::size_t i = 0; i < total; ++i)
-            if (mask[i] != 0)
-                kept[j++] = static_cast<std::int64_t>(i);
-        for (std::size_t r = 0; r < quadrupoles.rows(); ++r)
-            for (std::size_t c = 0; c < keptCount; ++c)
-                keptColumns(r, c) = quadrupoles(r, static_cast<std::size_t>(kept[c]));
-    }
-    DoubleVector factors, currents, resistances, chargeabilities, resistanceStds, chargeabilityStds;
-    ByteVector skips;
-    ok = ok && keepPositions(geometricFactors, kept, factors) && keepPositions(current, kept, currents) &&
-         keepPositions(resistance, kept, resistances) &&
-         keepPositions(chargeability, kept, chargeabilities) && keepPositions(skip, kept, skips) &&
-         keepPositions(resistanceStd, kept, resistanceStds) &&
-         keepPositions(chargeabilityStd, kept, chargeabilityStds);
-    if (!ok) {
+    if (!kept.allocate(keptCount)) {
         logError(msg::memory);
         return false;
     }
-    quadrupoles = std::move(keptColumns);
-    geometricFactors = std::move(factors);
-    current = std::move(currents);
-    resistance = std::move(resistances);
-    chargeability = std::move(chargeabilities);
-    skip = std::move(skips);
-    resistanceStd = std::move(resistanceStds);
-    chargeabilityStd = std::move(chargeabilityStds);
-    count = keptCount;
-    return true;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < total; ++i)
+        if (mask[i] != 0)
+            kept[j++] = static_cast<std::int64_t>(i);
+    return keepPositionsInOrder(kept);
 }
 
 // ---- Topography ----

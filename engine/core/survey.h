@@ -128,6 +128,13 @@ public:
     ByteVector skip; // 1 = quadrupole not used
     DoubleVector resistanceStd;
     DoubleVector chargeabilityStd;
+
+private:
+    // Every per-quadrupole array holds at least n elements.
+    bool arraysHold(std::size_t n) const;
+    // Keeps the quadrupoles at the given positions, in that order; "Error: Memory" and false when the
+    // reduced arrays cannot be built (the data set then stays as it was).
+    bool keepPositionsInOrder(const IndexVector &kept);
 };
 
 using SurfaceCoordinateList = ContainerList<DoubleVector>;

@@ -14,6 +14,26 @@
 
 #include "engine/core/wstring.h"
 
+namespace vector_detail {
+// Sizes the storage to exactly n default elements; an unchanged size keeps the elements. On failure the
+// storage is empty and the answer false.
+template <class T> bool reallocate(std::vector<T> &items, std::size_t n) {
+    if (n == items.size())
+        return true;
+    std::vector<T>().swap(items);
+    try {
+        items.resize(n);
+    } catch (const std::bad_alloc &) {
+        std::vector<T>().swap(items);
+        return false;
+    } catch (const std::length_error &) {
+        std::vector<T>().swap(items);
+        return false;
+    }
+    return true;
+}
+} // namespace vector_detail
+
 template <class T> class Vector;
 
 using DoubleVector = Vector<double>;
@@ -75,21 +95,7 @@ public:
 
     // Sizes the vector to n elements. An unchanged count keeps the elements; otherwise the old
     // content is released and n zero elements are taken. On failure the vector is empty.
-    bool allocate(std::size_t n) {
-        if (n == items_.size())
-            return true;
-        std::vector<T>().swap(items_);
-        try {
-            items_.resize(n);
-        } catch (const std::bad_alloc &) {
-            std::vector<T>().swap(items_);
-            return false;
-        } catch (const std::length_error &) {
-            std::vector<T>().swap(items_);
-            return false;
-        }
-        return true;
-    }
+    bool allocate(std::size_t n) { return vector_detail::reallocate(items_, n); }
 
     void clear() { std::vector<T>().swap(items_); }
 
