@@ -2,7 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
-PACKAGES   := cmake g++ ninja-build libgtest-dev
+PACKAGES   := cmake g++ ninja-build libgtest-dev qtbase5-dev libvtk9-dev libvtk9-qt-dev xvfb xauth
 ENGINE     := $(BUILD)/engine/QuarvoVRK64
 
 .PHONY: all deps build test test-asan demo bench clean
@@ -43,6 +43,7 @@ bench: build
 	$(BUILD)/bench/config_bench $(ENGINE)
 	$(BUILD)/bench/mesh_bench $(ENGINE)
 	$(BUILD)/bench/forward_bench $(ENGINE)
+	@for b in $(BUILD)/bench/*/*_bench; do [ ! -x "$$b" ] || "$$b" || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
