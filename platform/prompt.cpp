@@ -1,0 +1,47 @@
+#include "platform/prompt.h"
+
+namespace quarvo {
+
+PromptStyle PromptStyle::fromCode(int code) {
+    PromptStyle style;
+    switch (code & 0x0F) {
+    case 1:
+        style.buttons = PromptButtons::OkCancel;
+        break;
+    case 2:
+        style.buttons = PromptButtons::AbortRetryIgnore;
+        break;
+    case 3:
+        style.buttons = PromptButtons::YesNoCancel;
+        break;
+    case 4:
+        style.buttons = PromptButtons::YesNo;
+        break;
+    case 5:
+        style.buttons = PromptButtons::RetryCancel;
+        break;
+    default:
+        style.buttons = PromptButtons::Ok;
+        break;
+    }
+    switch (code & 0x70) {
+    case 16:
+        style.icon = PromptIcon::Critical;
+        break;
+    case 32:
+        style.icon = PromptIcon::Question;
+        break;
+    case 48:
+        style.icon = PromptIcon::Exclamation;
+        break;
+    case 64:
+        style.icon = PromptIcon::Information;
+        break;
+    default:
+        style.icon = PromptIcon::None;
+        break;
+    }
+    return style;
+}
+
+} // namespace quarvo
