@@ -3,9 +3,12 @@
 // A case folder holds:
 //   args          the command-line words, one per line ("{WORK}" stands for the work folder)
 //   expected.out  the console lines with LF line ends; time stamps written as [TIME] (and the date line
-//                 of a configuration file as "#date= [DATE] ")
+//                 of a configuration file as "#date= [DATE] ", of a mesh text file as "# [DATE] ");
+//                 when absent the console is not compared (a run whose progress lines depend on its speed)
 //   exit          the expected exit code (0 when absent)
-//   expected/     files the run must leave in the work folder, same relative paths
+//   inputs        folders of the source tree, one per line, whose contents are copied into the work folder
+//   expected/     files the run must leave in the work folder, same relative paths; a text file that holds
+//                 CR is compared with its line ends, byte for byte apart from the masked stamps
 // Everything else is copied into a fresh work folder, which is the engine's current folder.
 #include <gtest/gtest.h>
 
@@ -44,15 +47,37 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
     return text;
 }
 
-// Time stamps become [TIME], the date line of configuration files "#date= [DATE] "; CR LF becomes LF;
-// the work folder becomes {WORK}.
-std::string normalise(const std::string &text, const std::string &work) {
+// Time stamps become [TIME], the date line of configuration files "#date= [DATE] " and that of mesh text
+// files "# [DATE] "; the work folder becomes {WORK}.
+std::string maskStamps(const std::string &text, const std::string &work) {
     static const std::regex stamp(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\])");
     static const std::regex date(R"(#date= \d{4}/\d{2}/\d{2} )");
+    static const std::regex meshDate(R"((^|\n)# \d{4}/\d{2}/\d{2} (\r?\n))");
     std::string out = std::regex_replace(text, stamp, "[TIME]");
     out = std::regex_replace(out, date, "#date= [DATE] ");
-    out = replaceAll(out, "\r\n", "\n");
+    out = std::regex_replace(out, meshDate, "$1# [DATE] $2", std::regex_constants::format_first_only);
     return replaceAll(out, work, "{WORK}");
+}
+
+// As maskStamps, with CR LF become LF.
+std::string normalise(const std::string &text, const std::string &work) {
+    return replaceAll(maskStamps(text, work), "\r\n", "\n");
+}
+
+// "" when the texts are equal, else where they first differ and the line of each there (a result file
+// can be megabytes long).
+std::string firstDifference(const std::string &got, const std::string &want) {
+    auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    if (at.first == got.end() && at.second == want.end())
+        return "";
+    std::size_t offset = static_cast<std::size_t>(at.first - got.begin());
+    auto lineAt = [offset](const std::string &text) {
+        std::size_t start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+        start = start == std::string::npos || offset == 0 ? 0 : start + 1;
+        return text.substr(start, std::min<std::size_t>(text.find('\n', start) - start, 200));
+    };
+    return "byte " + std::to_string(offset) + " (sizes " + std::to_string(got.size()) + " and " +
+           std::to_string(want.size()) + "): got \"" + lineAt(got) + "\", want \"" + lineAt(want) + "\"";
 }
 
 struct RunResult {
@@ -120,9 +145,17 @@ TEST_P(EngineCase, ConsoleExitCodeAndFilesMatch) {
     fs::create_directories(work);
     for (const auto &entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        if (name == "args" || name == "expected.out" || name == "exit" || name == "expected")
+        if (name == "args" || name == "expected.out" || name == "exit" || name == "inputs" ||
+            name == "expected")
             continue;
         fs::copy(entry.path(), work / name, fs::copy_options::recursive);
+    }
+    if (fs::exists(dir / "inputs")) {
+        std::istringstream lines(readFile(dir / "inputs"));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                fs::copy(fs::path(QUARVO_SOURCE_DIR) / line, work,
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     std::string workText = fs::canonical(work).string();
 
@@ -143,7 +176,9 @@ TEST_P(EngineCase, ConsoleExitCodeAndFilesMatch) {
             ASSERT_TRUE(i > 0 && run.out[i - 1] == '\r') << "a console line ends without CR LF at byte " << i;
         }
     }
-    EXPECT_EQ(normalise(run.out, workText), readFile(dir / "expected.out"));
+    if (fs::exists(dir / "expected.out")) {
+        EXPECT_EQ(normalise(run.out, workText), readFile(dir / "expected.out"));
+    }
 
     if (fs::exists(dir / "expected")) {
         for (const auto &entry : fs::recursive_directory_iterator(dir / "expected")) {
@@ -153,7 +188,9 @@ TEST_P(EngineCase, ConsoleExitCodeAndFilesMatch) {
             ASSERT_TRUE(fs::exists(work / rel)) << rel << " was not written";
             std::string want = readFile(entry.path()), got = readFile(work / rel);
             if (want.find('\0') != std::string::npos) {
-                EXPECT_EQ(got, want) << rel;
+                EXPECT_EQ(firstDifference(got, want), "") << rel;
+            } else if (want.find('\r') != std::string::npos) {
+                EXPECT_EQ(firstDifference(maskStamps(got, workText), want), "") << rel;
             } else {
                 EXPECT_EQ(normalise(got, workText), want) << rel;
             }
