@@ -1,0 +1,93 @@
+#include "mainapp/project/parseline.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> tokens(classParseLine &p, std::string_view line) {
+    p.AddLine(line);
+    std::vector<std::string> out;
+    for (int t = 1; t <= p.Number(); ++t) {
+        p.setIndex(t);
+        out.push_back(p.Text());
+    }
+    return out;
+}
+
+using V = std::vector<std::string>;
+
+} // namespace
+
+TEST(ParseLine, DefaultSeparatorsCollapseRunsAndTrimBlanks) {
+    classParseLine p;
+    struct Case {
+        const char *line;
+        V tokens;
+    };
+    for (const Case &c : {Case{"1, 2,,3", V{"1", "2", "3"}}, Case{" 4  5 ", V{"4", "5"}},
+                          Case{"a\tb", V{"a", "b"}}, Case{"x,y\r\n", V{"x", "y", "\n"}}, Case{"", V{}},
+                          Case{" , \t ,", V{}}, Case{"#Tag= value", V{"#Tag=", "value"}}}) {
+        EXPECT_EQ(tokens(p, c.line), c.tokens) << '"' << c.line << '"';
+    }
+}
+
+TEST(ParseLine, IndexIsClampedAndStartsAtZero) {
+    classParseLine p;
+    p.AddLine("a b c");
+    EXPECT_EQ(p.Index(), 0);
+    EXPECT_EQ(p.Text(), "");
+    p.setIndex(-4);
+    EXPECT_EQ(p.Index(), 1);
+    p.setIndex(9);
+    EXPECT_EQ(p.Index(), 3);
+    EXPECT_EQ(p.Text(), "c");
+    p.AddLine("d e"); // the index comes down to the new count
+    EXPECT_EQ(p.Index(), 2);
+    p.AddLine("");
+    p.setIndex(1);
+    EXPECT_EQ(p.Index(), 0);
+    EXPECT_EQ(p.Text(), "");
+}
+
+TEST(ParseLine, OwnSeparatorsAndABlankAsPrincipalSeparator) {
+    classParseLine p;
+    p.DeleteAllParseChars();
+    p.AddParseChar('.');
+    EXPECT_EQ(tokens(p, "a.b.c"), (V{"a", "b", "c"}));
+    EXPECT_EQ(tokens(p, "abc"), (V{"abc"}));
+    EXPECT_EQ(tokens(p, ".x"), (V{"x"}));
+    EXPECT_EQ(tokens(p, " my file .dat"), (V{"my file", "dat"}));
+
+    p.DeleteAllParseChars();
+    p.AddParseChar(' ');
+    EXPECT_EQ(tokens(p, "a  b"), (V{"a", "", "b"}));
+    EXPECT_EQ(tokens(p, " a"), (V{"", "a"}));
+}
+
+TEST(ParseLine, BeepsWithoutSeparatorsOrWhenTheListIsFull) {
+    classParseLine p;
+    int beeps = 0;
+    p.setBeep([&] { ++beeps; });
+    p.AddLine("1 2");
+    p.DeleteAllParseChars();
+    p.AddLine("3 4 5");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(p.Number(), 2); // the previous split stays
+    for (int i = 0; i < 256; ++i)
+        p.AddParseChar(',');
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(p.separators().size(), 255u);
+    p.Defaults();
+    EXPECT_EQ(p.separators(), std::string(",  \t\r").erase(1, 1));
+}
+
+TEST(ParseLine, HasNoLimitOnLineLengthOrTokenCount) {
+    classParseLine p;
+    std::string line;
+    for (int i = 0; i < 40000; ++i)
+        line += std::to_string(i % 10) + ",";
+    p.AddLine(line);
+    ASSERT_EQ(p.Number(), 40000);
+    p.setIndex(39999);
+    EXPECT_EQ(p.Text(), "8");
+}

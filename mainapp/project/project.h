@@ -1,0 +1,81 @@
+// The open project as the main program's logic sees it: the project data, the settings tables, and the
+// objects of the open work form that the logic works through (settings grid, shared tokenizer, error log, the
+// project window's caption and the hooks of other parts of the program).
+#pragma once
+
+#include "mainapp/project/errorlog.h"
+#include "mainapp/project/parseline.h"
+#include "mainapp/project/projectdata.h"
+#include "platform/grid.h"
+
+#include <cstdint>
+#include <string>
+
+// The project types, as the project window's caption names them.
+inline constexpr const char *DataInversionProject = "Data Inversion";
+inline constexpr const char *SurveyDesignProject = "Survey Design";
+
+// An IP check box of a work form ("IP Inversion" on the inversion form, "Model IP data" on the forward form).
+// Setting its state from code runs its click handling when the state changes (see ipCheckBoxChanged).
+class IPCheckBox {
+public:
+    virtual ~IPCheckBox() = default;
+    virtual bool ticked() const = 0;
+    virtual void setTicked(bool ticked) = 0;
+};
+
+// Derives default mesh settings from the loaded electrodes and writes them into the settings grid; reports
+// its own failures under the source "Default mesh settings". Provided by the mesh workspace.
+class MeshDefaults {
+public:
+    virtual ~MeshDefaults() = default;
+    virtual void subDefaultMeshSettings() = 0;
+};
+
+struct SettingsTables {
+    std::int16_t NumSettingItems = 0;
+    Array1<std::string> ItemDescription; // (0..103), item k at index k
+    Array1<std::string> ItemDefault;
+    Array1<std::string> MeshFileHeaders; // (0..10), entries 0..7 used
+    std::string CrLf;
+    std::uint32_t PanelBackColor = 0;
+};
+
+struct Project : ProjectData {
+    SettingsTables tables;
+
+    quarvo::Grid *SettingsGrid = nullptr; // the settings grid of the open work form
+    classParseLine SharedParser;
+    ErrorLog *LogBox = nullptr;
+    std::string ExplorerCaption; // the project type
+    IPCheckBox *chkIPInv = nullptr;
+    IPCheckBox *chkIPFw = nullptr;
+    MeshDefaults *meshDefaults = nullptr;
+
+    bool isDataInversion() const { return ExplorerCaption == DataInversionProject; }
+    // The settings grid; throws std::logic_error when no work form is open.
+    quarvo::Grid &grid() const;
+    // Logs through LogBox when there is one.
+    void logError(std::int32_t number, const std::string &source, const std::string &description) const;
+};
+
+// The click handling of both IP check boxes: ModelIP follows the box and the value cell of settings item 70
+// receives 1 (ticked) or 2 (cleared); column 1 stays the current column.
+void ipCheckBoxChanged(Project &project, bool ticked);
+
+// An IP check box without a widget: it keeps its state and runs the click handling on a change.
+class PlainIPCheckBox : public IPCheckBox {
+public:
+    explicit PlainIPCheckBox(Project &project) : project_(project) {}
+    bool ticked() const override { return ticked_; }
+    void setTicked(bool ticked) override {
+        if (ticked == ticked_)
+            return;
+        ticked_ = ticked;
+        ipCheckBoxChanged(project_, ticked);
+    }
+
+private:
+    Project &project_;
+    bool ticked_ = false;
+};

@@ -1,0 +1,69 @@
+// The data of the one open project: electrodes, cables, quadrupoles with their measured and calculated
+// values and skip flags, topography, the preview mesh and the model, and the flags that say what is loaded.
+// Arrays follow arrays.h: slot 0 carries no data, a count equals the upper bound, tables are (column, row).
+#pragma once
+
+#include "mainapp/project/arrays.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct ProjectData {
+    // Electrodes.
+    std::int32_t nElec = 0;
+    Array2<std::int32_t> ElecTable;       // (0..2, 0..nElec): 1 cable number, 2 electrode number
+    Array2<double> ElecXYZ;               // (0..4, 0..nElec): x, y, z, terrain elevation
+    Array1<std::int16_t> ElecType;        // 1 borehole, 2 surface, negative for a remote electrode
+    Array1<std::string> CableNames;       // cable number = position of its name
+    Array1<std::int32_t> CableIndex;      // compact cable index per cable number, 0 when unused
+    Array1<std::int32_t> ElecNumberIndex; // compact index per electrode number, 0 when unused
+    Array2<std::int32_t> ElecLookup; // electrode row per (cable index, electrode-number index), 0 when none
+    bool ElecLoaded = false;
+
+    // Quadrupoles and their values.
+    std::int32_t nQuad = 0;
+    Array2<std::int32_t> QuadTable; // (0..9, 0..nQuad): 1 id; 2,3 A; 4,5 B; 6,7 M; 8,9 N (cable, electrode)
+    Array1<double> DataVI, DataI, DataStdVI, DataCalcVI, DataCalcStdVI, DataCalcStdIP;
+    Array2<double> DataIP, DataStdIP, DataCalcIP; // (0..IP windows, 0..nQuad)
+    Array1<std::int16_t> SkipFlag;                // removal age, 0 when the datum is used
+    Array1<std::int32_t> RecipID, DuplicOf;
+    bool HasDataVI = false, HasDataIP = false, HasDataStdVI = false, HasDataStdIP = false;
+    bool HasDataCalcVI = false, HasDataCalcIP = false, HasDataCalcStdVI = false, HasDataCalcStdIP = false;
+    bool DataLoaded = false;
+    double IPScale = 0;
+    std::int16_t IPWindowsToMerge = 0;
+    bool ModelIP = false;
+
+    // Topography.
+    std::int32_t nTopo = 0;
+    Array1<double> TopoX, TopoY, TopoZ;
+    bool UseTopography = false;
+
+    // Mesh and model (numbering inside is the mesh code's).
+    Array1<double> MeshX, MeshY, MeshZ;
+    std::int32_t MeshNX = 0, MeshNY = 0, MeshNZ = 0;
+    std::array<std::int32_t, 15> MeshStrides{};
+    bool MeshPresent = false;
+    Array2<double> MeshNodes;       // (0..2, nodes)
+    Array2<std::int32_t> MeshElems; // (0..7, elements)
+    Array1<std::int16_t> ElemBoundary, BoundaryCodes;
+    Array1<bool> NodeFlag;
+    Array1<double> ElemConductivity, ElemIP, ElemSensitivity;
+    std::array<double, 6> ForegroundBox{};
+    bool ResModelImported = false, IPModelImported = false;
+
+    // Shell state kept with the project.
+    std::int32_t ProjectTreeNodes = 0; // upper bound of the project tree's node list
+    std::int16_t MessagesAnswer = 0;
+
+    // Number of IP windows: the upper bound of DataIP's first index (0 when unallocated).
+    int ipWindows() const { return DataIP.allocated() ? DataIP.ub1() : 0; }
+    // Electrode row of the pole (cable number, electrode number); 0 when no electrode carries the pair or a
+    // number lies outside the index tables.
+    std::int32_t electrodeRow(std::int32_t cable, std::int32_t electrode) const;
+};
+
+// subResetProjectData: empties the project (every array back to its single slot 0, counts and flags cleared,
+// IPScale 1000). Each step is independent, so a failure in one leaves the others emptied.
+void subResetProjectData(ProjectData &project);

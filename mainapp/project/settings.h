@@ -1,0 +1,50 @@
+// The settings table: 103 numbered items with their descriptions, built-in defaults and configuration keys,
+// shown as text rows in the settings grid of the open work form (description in column 0, value in column 1).
+// Anomalies are extra rows below their count items; rows are therefore always found by description.
+#pragma once
+
+#include "mainapp/project/project.h"
+
+#include <string>
+
+namespace item {
+// Item numbers used by the logic.
+constexpr int ColumnTitles = 0;
+constexpr int CableSpecified = 2, ElecCableCol = 3, ElecTypeCol = 9;
+constexpr int DataIdCol = 11, ACols = 12, BCols = 13, MCols = 14, NCols = 15, ResCol = 16, IPCols = 17;
+constexpr int ICol = 18, SkipCol = 19, StdResCol = 20, StdIPCols = 21, CalcResCol = 22, CalcStdIPCol = 25;
+constexpr int AppRes = 26, IPScale = 27, TopoXCol = 29, TopoZCol = 31;
+constexpr int MeshType = 33, ResAnomalyCount = 57, ResAnomaly = 58, IPAnomalyCount = 61, IPAnomaly = 62;
+constexpr int BoundaryConds = 65, ModelIP = 70, RoughTrials = 72, PlotBounds = 99, CpuThreads = 102;
+} // namespace item
+
+struct SettingsItem {
+    const char *description;
+    const char *defaultText;
+    const char *key;       // configuration key, empty for headers and anomaly counts
+    const char *secondKey; // the electrode key of the A, B, M and N items
+};
+
+constexpr int SettingItemCount = 103;
+// The built-in table, item k at index k.
+const SettingsItem &settingsItem(int k);
+// The nine group names.
+bool isGroupHeader(int k);
+
+// subInitSettingsTables: clears the loaded flags, fills the item tables, the mesh-file comment blocks, CrLf
+// and the panel colour; ModelIP follows the default of item 70.
+void subInitSettingsTables(Project &project);
+
+// The settings grid as a work form builds it: 2 columns and NumSettingItems - 2 = 101 rows with the
+// description and default of each item (the two anomaly lists left out); group rows merged and bold.
+void buildSettingsGrid(Project &project, quarvo::Grid &grid);
+
+// funFindSettingRow: the grid row whose column 0 equals the description exactly (case and blanks count), or 0
+// when none does. The current row is left on the row found (on the last row when none matched) and the
+// current column becomes restoreCol.
+int funFindSettingRow(Project &project, const std::string &description, int restoreCol);
+
+// The value text of item k (column 1 of its row; row 0 when the description is in no row).
+std::string settingValue(Project &project, int k);
+// Writes the value text of item k: column 1 and the item's row become the current cell.
+void setSettingValue(Project &project, int k, const std::string &text);
