@@ -286,6 +286,26 @@ IndexVector nearestElectrodeNodes(const Mesh &mesh, const ElectrodeSet &electrod
     return result;
 }
 
+namespace {
+
+// Whether node `column` may move to `to` and keep every node row strictly rising along its own axis:
+// the x of its x row, the y of its y row and the z of its z row stay strictly between those of its
+// neighbours off the frame planes (in their positions at the time of the move).
+bool moveKeepsRowOrder(const Mesh &mesh, std::size_t column, const double (&to)[3]) {
+    const std::size_t n[3] = {mesh.nx, mesh.ny, mesh.nz};
+    const std::size_t pos[3] = {column % mesh.nx, (column / mesh.nx) % mesh.ny, column / (mesh.nx * mesh.ny)};
+    const std::size_t stride[3] = {1, mesh.nx, mesh.nx * mesh.ny};
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (pos[a] > 1 && !(mesh.nodes(a, column - stride[a]) < to[a]))
+            return false;
+        if (pos[a] + 2 < n[a] && !(to[a] < mesh.nodes(a, column + stride[a])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const ForegroundIndexBox &box) {
     const IndexVector nodes = nearestElectrodeNodes(mesh, electrodes, box);
     const std::size_t n = nodes.count();
@@ -311,7 +331,6 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
             order.push_back(e);
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return std::tie(nodes[a], a) < std::tie(nodes[b], b); });
-    bool anyBlocked = false;
     for (std::size_t g = 0; g < order.size();) {
         std::size_t end = g + 1;
         bool samePlace = true;
@@ -325,17 +344,20 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
         if (!samePlace) {
             for (std::size_t p = g; p < end; ++p)
                 adaptable[order[p]] = 0;
-            anyBlocked = true;
         }
         g = end;
     }
 
-    if (anyBlocked) {
-        logMessage("Warning: Electrodes are too close to adapt grid to electrodes or their arrangement could "
-                   "cause numerical instability!");
-        logMessage("Following electrodes will be adapted to grid:");
-    }
+    // A move that would fold a node row is not made either: that electrode is listed with the others.
+    // The warning goes before the first listed electrode.
+    bool warned = false;
     for (std::size_t e = 0; e < n; ++e) {
+        if (adaptable[e] && nodes[e] >= 0) {
+            const std::size_t column = static_cast<std::size_t>(nodes[e]);
+            const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
+            if (!moveKeepsRowOrder(mesh, column, to))
+                adaptable[e] = 0;
+        }
         if (adaptable[e]) {
             if (nodes[e] < 0)
                 continue;
@@ -344,6 +366,13 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
             mesh.nodes(1, column) = electrodes.y[e];
             mesh.nodes(2, column) = electrodes.z[e];
         } else {
+            if (!warned) {
+                logMessage(
+                    "Warning: Electrodes are too close to adapt grid to electrodes or their arrangement "
+                    "could cause numerical instability!");
+                logMessage("Following electrodes will be adapted to grid:");
+                warned = true;
+            }
             WString cable;
             if (e < electrodes.cableIndex.count() && electrodes.cableIndex[e] >= 0 &&
                 static_cast<std::uint64_t>(electrodes.cableIndex[e]) < electrodes.cableNames.count())

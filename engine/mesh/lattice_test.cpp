@@ -267,8 +267,9 @@ TEST(LatticeTest, AdaptationMovesNodesOntoElectrodesUnlessTwoPositionsShareANode
     addElectrode(e, 3.0, 2.0, -0.11, false, 1, 6);
     addElectrode(e, 2.1, 3.9, 0.0, false, 1, 2); // twice at the same place
     addElectrode(e, 2.1, 3.9, 0.0, false, 1, 3);
-    addElectrode(e, -50, 2.2, -1.2, true, 0, 9);   // remote: outside the foreground box as well
-    addElectrode(e, -50, 2.2, -1.2, false, 0, 10); // not remote: only foreground nodes
+    addElectrode(e, -50, 2.2, -1.2, true, 0, 9); // remote: outside the foreground box as well
+    addElectrode(e, -50, 2.2, -1.2, false, 0,
+                 10); // not remote: its foreground node cannot pass the moved one
 
     testing::internal::CaptureStdout();
     ASSERT_TRUE(adaptGridToElectrodes(mesh, e, box));
@@ -277,7 +278,7 @@ TEST(LatticeTest, AdaptationMovesNodesOntoElectrodesUnlessTwoPositionsShareANode
         (std::vector<std::string>{"Warning: Electrodes are too close to adapt grid to electrodes or their "
                                   "arrangement could cause numerical instability!",
                                   "Following electrodes will be adapted to grid:", "Cable: L1, Electrode: 5",
-                                  "Cable: L2, Electrode: 7"}));
+                                  "Cable: L2, Electrode: 7", "Cable: L1, Electrode: 11"}));
     const auto at = [&](std::size_t i, std::size_t j, std::size_t k) {
         return std::vector<double>{nodeX(mesh, i, j, k), nodeY(mesh, i, j, k), nodeZ(mesh, i, j, k)};
     };
@@ -285,7 +286,7 @@ TEST(LatticeTest, AdaptationMovesNodesOntoElectrodesUnlessTwoPositionsShareANode
     EXPECT_EQ(at(4, 3, 4), (std::vector<double>{3, 2, 0}));
     EXPECT_EQ(at(3, 5, 4), (std::vector<double>{2.1, 3.9, 0.0}));
     EXPECT_EQ(at(1, 3, 3), (std::vector<double>{-50, 2.2, -1.2}));
-    EXPECT_EQ(at(2, 3, 3), (std::vector<double>{-50, 2.2, -1.2}));
+    EXPECT_EQ(at(2, 3, 3), (std::vector<double>{1, 2, -1}));
 
     // Nothing shared: no lines.
     ElectrodeSet single;
@@ -294,6 +295,46 @@ TEST(LatticeTest, AdaptationMovesNodesOntoElectrodesUnlessTwoPositionsShareANode
     ASSERT_TRUE(adaptGridToElectrodes(mesh, single, box));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(at(5, 5, 2), (std::vector<double>{4.2, 4.2, -2.2}));
+}
+
+TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
+    // Foreground nodes 1..3 on every axis of 0..5; an electrode beyond the foreground takes its edge node.
+    const DoubleVector axis{0, 1, 2, 3, 4, 5};
+    const ForegroundIndexBox box{1, 3, 1, 3, 1, 3};
+    struct Case {
+        const char *what;
+        double x, y, z;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"inside its cells", 3.4, 2.6, 3.45, true}, {"past the next x", 4.5, 2, 3, false},
+        {"onto the next x", 4.0, 2, 3, false},      {"past the previous x", -0.5, 2, 3, false},
+        {"past the next y", 2, 4.2, 3, false},      {"past the next z", 2, 2, 7.0, false},
+        {"past the previous z", 2, 2, -1.0, false},
+    };
+    for (const Case &c : cases) {
+        JobContext job;
+        Mesh mesh;
+        ASSERT_TRUE(buildGridNodesAndCells(job, mesh, axis, axis, axis, {}, {}));
+        ElectrodeSet e;
+        e.cableNames.append("L1");
+        addElectrode(e, c.x, c.y, c.z);
+        const std::int64_t node = nearestElectrodeNodes(mesh, e, box)[0];
+        ASSERT_GE(node, 0) << c.what;
+        const std::vector<double> before{mesh.nodes(0, node), mesh.nodes(1, node), mesh.nodes(2, node)};
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(adaptGridToElectrodes(mesh, e, box));
+        const std::vector<std::string> lines = linesWith(testing::internal::GetCapturedStdout(), "LOG: ");
+        const std::vector<double> after{mesh.nodes(0, node), mesh.nodes(1, node), mesh.nodes(2, node)};
+        if (c.moves) {
+            EXPECT_TRUE(lines.empty()) << c.what;
+            EXPECT_EQ(after, (std::vector<double>{c.x, c.y, c.z})) << c.what;
+        } else {
+            EXPECT_EQ(lines.size(), 3u) << c.what;
+            EXPECT_EQ(lines.empty() ? "" : lines.back(), "Cable: L1, Electrode: 1") << c.what;
+            EXPECT_EQ(after, before) << c.what;
+        }
+    }
 }
 
 TEST(LatticeTest, TopFirstNumberingPutsPlaneOneOnTopWithTheUpperFaceFirst) {
