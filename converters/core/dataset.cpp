@@ -1,0 +1,336 @@
+#include "converters/core/dataset.h"
+
+#include "converters/core/sorting.h"
+#include "converters/core/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace conv {
+
+namespace {
+
+const char *const crLf = "\r\n";
+
+std::int32_t checkedSum(std::int64_t a, std::int64_t b) {
+    return roundToInt32(static_cast<double>(a + b));
+}
+
+Point recordPole(const AbemAmpRecord &r, int role) {
+    switch (role) {
+    case 0:
+        return {r.dAx, r.dAy, r.dAz};
+    case 1:
+        return {r.dBx, r.dBy, r.dBz};
+    case 2:
+        return {r.dMx, r.dMy, r.dMz};
+    default:
+        return {r.dNx, r.dNy, r.dNz};
+    }
+}
+
+// IP of one record by the file's data type: window 1 for "3", the weighted mean of the ten windows for
+// "4", 0 otherwise.
+double recordIp(const AbemAmpHeader &header, const AbemAmpRecord &r) {
+    if (header.sDataType == "3")
+        return r.dIPValue[1];
+    if (header.sDataType != "4")
+        return 0;
+    double weighted = 0, weights = 0;
+    for (int k = 1; k <= 10; ++k) {
+        weighted += r.dIPWeight[k] * r.dIPValue[k];
+        weights += r.dIPWeight[k];
+    }
+    if (weights == 0.0)
+        throw StepError("Division by zero: the IP window weights of measurement " +
+                        std::to_string(r.lNumber) + " add up to 0.");
+    const double ip = weighted / weights;
+    if (!std::isfinite(ip))
+        throw StepError("Overflow");
+    return ip;
+}
+
+void showDuplicates(const std::string &list, MessageSink &sink) {
+    if (list.empty())
+        return;
+    sink.show({std::string("Duplicated electrodes detected.") + crLf + list +
+                   "Only the first occurence will be considered.",
+               warningTitle, Icon::Exclamation});
+}
+
+int fail(Report &report, const std::exception &e) {
+    report.source = "funAssignToGlobal";
+    report.description = e.what();
+    return 99;
+}
+
+} // namespace
+
+std::string cableNameOf(std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text;
+}
+
+std::int32_t ConverterDataset::cableCount() const {
+    return electrodes.empty() ? 0 : static_cast<std::int32_t>(cableNames.size() - 1);
+}
+
+std::int64_t ConverterDataset::find(std::int32_t cable, std::int32_t number) const {
+    auto it = lookup_.find(key(cable, number));
+    return it == lookup_.end() ? -1 : static_cast<std::int64_t>(it->second);
+}
+
+int ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpHeader &header,
+                                 const AbemRecords &records, AbemImport option, bool takeOut, Report &report,
+                                 MessageSink &sink) {
+    ConverterDataset next;
+    std::string duplicates;
+    try {
+        if (electrodes.empty()) {
+            // The first file starts the data set afresh.
+            next.cableNames.assign(1, std::string());
+        } else {
+            next = *this;
+        }
+        const std::int32_t offset = cableCount();
+        const std::vector<std::int32_t> fileCables = uniqueValues(schedule.cable);
+        // Names go to the index of their cable number; indices the file leaves out get a name too, so
+        // that every cable number up to the highest has one.
+        std::int64_t highest = offset + static_cast<std::int64_t>(fileCables.size());
+        for (std::int32_t c : fileCables) {
+            if (c <= offset)
+                throw StepError("Cable " + std::to_string(c) + " of the file is already in use.");
+            highest = std::max<std::int64_t>(highest, c);
+        }
+        if (highest - offset > static_cast<std::int64_t>(schedule.xyz.size()) + 1)
+            throw StepError("Cable numbers of the file leave too large a gap.");
+        next.cableNames.resize(static_cast<std::size_t>(highest) + 1);
+        for (std::int64_t c = offset + 1; c <= highest; ++c)
+            next.cableNames[static_cast<std::size_t>(c)] =
+                cableNameOf(header.sFileBase + "_" + std::to_string(c));
+
+        for (std::size_t j = 0; j < schedule.xyz.size(); ++j) {
+            Electrode e;
+            e.cable = schedule.cable[j];
+            e.number = schedule.number[j];
+            e.xyz = schedule.xyz[j];
+            next.electrodes.push_back(e);
+        }
+        duplicates = next.createElecTable();
+        next.elevationAndArrangement();
+
+        const auto firstId = static_cast<std::int64_t>(next.quads.size());
+        if (option == AbemImport::FileCoordinates && schedule.quads.size() != records.size())
+            throw StepError("The quadrupoles do not match the records.");
+        next.quads.reserve(next.quads.size() + records.size());
+        for (std::size_t q = 0; q < records.size(); ++q) {
+            const AbemAmpRecord &r = records[q];
+            Quadrupole d;
+            d.id = checkedSum(firstId, static_cast<std::int64_t>(q) + 1);
+            for (int role = 0; role < 4; ++role) {
+                const Point p = recordPole(r, role);
+                if (option == AbemImport::CoordinatesFile && takeOut) {
+                    d.cable[role] = checkedSum(offset, roundToInt32(p[1]));
+                    d.electrode[role] = roundToInt32(p[2]);
+                } else if (option == AbemImport::FileCoordinates) {
+                    d.cable[role] = offset + 1;
+                    d.electrode[role] = schedule.quads[q][role];
+                } else {
+                    d.cable[role] = offset + 1;
+                    d.electrode[role] = roundToInt32(p[0]);
+                }
+            }
+            d.v = r.dVoltage;
+            d.i = r.dCurrent;
+            d.vi = r.dResistance;
+            d.q = r.dVar;
+            d.ip = recordIp(header, r);
+            next.quads.push_back(d);
+        }
+        next.recomputeFactors();
+    } catch (const std::exception &e) {
+        return fail(report, e);
+    }
+    *this = std::move(next);
+    showDuplicates(duplicates, sink);
+    return 0;
+}
+
+int ConverterDataset::appendStg(const Schedule &schedule, const StgRecords &records, Report &report,
+                                MessageSink &sink) {
+    ConverterDataset next;
+    std::string duplicates;
+    try {
+        if (records.empty())
+            throw StepError("No record in the file.");
+        if (schedule.quads.size() != records.size())
+            throw StepError("The quadrupoles do not match the records.");
+        if (!electrodes.empty())
+            next = *this;
+        const std::int32_t cable = electrodes.empty() ? 1 : checkedSum(electrodes.back().cable, 1);
+        const std::string name = cableNameOf(records.front().sToken9);
+        next.cableNames.resize(static_cast<std::size_t>(cable) + 1);
+        next.cableNames[static_cast<std::size_t>(cable)] = name;
+
+        for (std::size_t j = 0; j < schedule.xyz.size(); ++j) {
+            Electrode e;
+            e.cable = cable;
+            e.number = schedule.number[j];
+            e.xyz = schedule.xyz[j];
+            e.terrain = e.xyz[2];
+            e.type = 2;
+            next.electrodes.push_back(e);
+        }
+
+        // A pole without an electrode of the layout is a remote electrode: it gets a row of its own on
+        // a remote cable, at the position the file gives, so that every quadrupole names real electrodes.
+        const std::int32_t remoteCable = checkedSum(cable, 1);
+        PointIndex remotes;
+        std::int32_t remoteCount = 0;
+        const auto firstId = static_cast<std::int64_t>(next.quads.size());
+        next.quads.reserve(next.quads.size() + records.size());
+        for (std::size_t q = 0; q < records.size(); ++q) {
+            const StgRecord &r = records[q];
+            Quadrupole d;
+            d.id = checkedSum(firstId, static_cast<std::int64_t>(q) + 1);
+            for (int role = 0; role < 4; ++role) {
+                d.cable[role] = cable;
+                d.electrode[role] = schedule.quads[q][role];
+                if (d.electrode[role] != 0)
+                    continue;
+                const Point p = r.pole(role);
+                std::int32_t number = remotes.find(p);
+                if (number == 0) {
+                    number = ++remoteCount;
+                    remotes.add(p, number);
+                    Electrode e;
+                    e.cable = remoteCable;
+                    e.number = number;
+                    e.xyz = p;
+                    e.terrain = p[2];
+                    e.type = -2;
+                    next.electrodes.push_back(e);
+                }
+                d.cable[role] = remoteCable;
+                d.electrode[role] = number;
+            }
+            d.vi = r.dResistance;
+            d.q = r.dQuality;
+            d.i = r.dCurrent;
+            d.v = r.dVoltage;
+            d.ip = r.dIP;
+            next.quads.push_back(d);
+        }
+        if (remoteCount > 0) {
+            next.cableNames.resize(static_cast<std::size_t>(remoteCable) + 1);
+            next.cableNames[static_cast<std::size_t>(remoteCable)] = name + "_REM";
+        }
+        duplicates = next.createElecTable();
+        next.recomputeFactors();
+    } catch (const std::exception &e) {
+        return fail(report, e);
+    }
+    *this = std::move(next);
+    showDuplicates(duplicates, sink);
+    return 0;
+}
+
+std::string ConverterDataset::createElecTable() {
+    lookup_.clear();
+    byCable_.clear();
+    lookup_.reserve(electrodes.size());
+    std::vector<Electrode> kept;
+    kept.reserve(electrodes.size());
+    std::string duplicates;
+    for (const Electrode &e : electrodes) {
+        if (!lookup_.try_emplace(key(e.cable, e.number), kept.size()).second) {
+            duplicates +=
+                "Cable " + std::to_string(e.cable) + ", Electrode " + std::to_string(e.number) + crLf;
+            continue;
+        }
+        kept.push_back(e);
+    }
+    if (kept.size() != electrodes.size())
+        electrodes = std::move(kept);
+    for (std::size_t i = 0; i < electrodes.size(); ++i)
+        byCable_[electrodes[i].cable].push_back(i);
+    for (auto &[cable, list] : byCable_)
+        std::sort(list.begin(), list.end(), [this](std::size_t a, std::size_t b) {
+            return electrodes[a].number < electrodes[b].number;
+        });
+    return duplicates;
+}
+
+void ConverterDataset::elevationAndArrangement() {
+    for (const auto &[cable, list] : byCable_) {
+        const std::size_t n = list.size();
+        bool borehole = false;
+        double top = 0;
+        if (n >= 2) {
+            top = electrodes[list[0]].xyz[2];
+            std::vector<double> horizontal(n - 1), vertical(n - 1);
+            for (std::size_t k = 1; k < n; ++k) {
+                const Point &a = electrodes[list[k - 1]].xyz, &b = electrodes[list[k]].xyz;
+                top = std::max(top, b[2]);
+                horizontal[k - 1] = std::sqrt((b[1] - a[1]) * (b[1] - a[1]) + (b[0] - a[0]) * (b[0] - a[0]));
+                vertical[k - 1] = std::fabs(b[2] - a[2]);
+            }
+            sortVector(horizontal);
+            sortVector(vertical);
+            // The middle spacing: position n / 2 (1-based), halves to the even neighbour.
+            const auto middle = static_cast<std::size_t>(std::nearbyint(static_cast<double>(n) / 2.0));
+            borehole = !(vertical[middle - 1] < horizontal[middle - 1]);
+        }
+        for (std::size_t i : list) {
+            Electrode &e = electrodes[i];
+            e.terrain = borehole ? top : e.xyz[2];
+            e.type = e.terrain != e.xyz[2] ? 1 : 2;
+            if (n < 3)
+                e.type = static_cast<std::int16_t>(-e.type);
+        }
+    }
+}
+
+std::vector<double> ConverterDataset::geomFactor() const {
+    std::vector<double> k(quads.size(), 0.0);
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        const Quadrupole &d = quads[i];
+        const Electrode *pole[4];
+        for (int role = 0; role < 4; ++role) {
+            std::int64_t e = find(d.cable[role], d.electrode[role]);
+            pole[role] = e < 0 ? nullptr : &electrodes[static_cast<std::size_t>(e)];
+        }
+        // 1/AM - 1/AN - 1/BM + 1/BN, then the same with the current electrode's image mirrored about
+        // its terrain elevation; the terms of an absent pole are left out.
+        bool valid = true;
+        double sum = 0;
+        for (int image = 0; image < 2; ++image)
+            for (int c = 0; c < 2; ++c)
+                for (int p = 2; p < 4; ++p) {
+                    if (!pole[c] || !pole[p])
+                        continue;
+                    const Point &a = pole[c]->xyz, &m = pole[p]->xyz;
+                    const double dx = a[0] - m[0], dy = a[1] - m[1];
+                    const double dz = image ? a[2] + m[2] - 2.0 * pole[c]->terrain : a[2] - m[2];
+                    const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+                    if (r == 0.0) {
+                        valid = false;
+                        continue;
+                    }
+                    sum += (c == 0) == (p == 2) ? 1.0 / r : -1.0 / r;
+                }
+        const double value = valid && sum != 0.0 ? 4.0 * 3.1416 / sum : undefinedK;
+        k[i] = std::isfinite(value) ? value : undefinedK;
+    }
+    return k;
+}
+
+void ConverterDataset::recomputeFactors() {
+    const std::vector<double> k = geomFactor();
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        quads[i].k = k[i];
+        quads[i].rho = quads[i].vi * k[i];
+    }
+}
+
+} // namespace conv

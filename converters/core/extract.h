@@ -1,0 +1,20 @@
+// The ABEM converter's schedule extraction: electrodes from the poles' coordinates, or a 2D profile
+// of electrode numbers laid out from the header's base point and spacing.
+#pragma once
+
+#include "converters/core/abem.h"
+#include "converters/core/report.h"
+#include "converters/core/schedule.h"
+
+namespace conv {
+
+// Electrodes by exact coordinates, numbered in order of first appearance on cable `cable`; quadrupole
+// q is record q. 0 when done, 99 on failure.
+int extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule &schedule, Report &report);
+
+// Electrode numbers are the poles' x rounded; electrode u lies at base + (u - 1) spacing along the axis
+// that ix names (1 Xmin, -1 Xmax, 2 Ymin, -2 Ymax). Leaves no quadrupoles. 0 or 99.
+int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records, int ix,
+                           std::int32_t cable, Schedule &schedule, Report &report);
+
+} // namespace conv

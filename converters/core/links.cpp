@@ -1,0 +1,166 @@
+#include "converters/core/links.h"
+
+#include "converters/core/text.h"
+
+namespace conv {
+
+namespace {
+
+int failWithBox(Report &report, const std::string &source, const std::exception &e, MessageSink &sink) {
+    report.source = source;
+    report.description = e.what();
+    sink.show({report.description, warningTitle, Icon::Critical});
+    return 99;
+}
+
+std::string trimBlanks(const std::string &s) {
+    std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos)
+        return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+bool opensTable(const std::string &line) {
+    return trimBlanks(line).starts_with('#');
+}
+
+} // namespace
+
+int linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset, Schedule &schedule,
+                        Report &report, MessageSink &sink) {
+    schedule = Schedule{};
+    try {
+        LineReader in(path);
+        ParseLine p;
+        std::string line;
+        const int columns = takeOut ? 5 : 4;
+        while (in.next(line)) {
+            p.addLine(line);
+            if (p.number() != columns || readNumber(p.text(1)) == 0.0)
+                continue;
+            const int first = takeOut ? 3 : 2;
+            std::int64_t cable =
+                cableOffset + (takeOut ? std::int64_t{roundToInt32(readNumber(p.text(1)))} : 1);
+            schedule.cable.push_back(roundToInt32(static_cast<double>(cable)));
+            schedule.number.push_back(roundToInt32(readNumber(p.text(takeOut ? 2 : 1))));
+            schedule.xyz.push_back(
+                {readNumber(p.text(first)), readNumber(p.text(first + 1)), readNumber(p.text(first + 2))});
+        }
+    } catch (const std::exception &e) {
+        return failWithBox(report, "funLinkToConversionTable", e, sink);
+    }
+    return schedule.xyz.empty() ? 1 : 0;
+}
+
+int linkToSequence(const std::string &path, Schedule &schedule, Report &report) {
+    Schedule out;
+    try {
+        LineReader in(path);
+        ParseLine p;
+        std::string line;
+        auto nextLine = [&]() {
+            if (!in.next(line))
+                throw StepError("Input past end of file");
+        };
+        // The first line is looked at up to its first comma.
+        nextLine();
+        std::string item = line.substr(0, line.find(','));
+        while (!opensTable(item)) {
+            nextLine();
+            item = line;
+        }
+        for (;;) {
+            nextLine();
+            if (opensTable(line))
+                break;
+            p.addLine(line);
+            if (p.number() == 4) {
+                out.number.push_back(roundToInt32(readNumber(p.text(1))));
+                out.xyz.push_back({readNumber(p.text(2)), readNumber(p.text(3)), readNumber(p.text(4))});
+            }
+        }
+        while (in.next(line)) {
+            p.addLine(line);
+            if (p.number() == 5)
+                out.quads.push_back({roundToInt32(readNumber(p.text(2))), roundToInt32(readNumber(p.text(3))),
+                                     roundToInt32(readNumber(p.text(4))),
+                                     roundToInt32(readNumber(p.text(5)))});
+        }
+        if (out.xyz.empty())
+            throw StepError("No electrode in the sequence file.");
+        if (out.quads.empty())
+            throw StepError("No quadrupole in the sequence file.");
+    } catch (const std::exception &e) {
+        report.source = "funLinkToSequence";
+        report.description = e.what();
+        return 99;
+    }
+    if (out.xyz.size() < schedule.xyz.size())
+        return 1;
+    if (out.quads.size() != schedule.quads.size())
+        return 2;
+    schedule = std::move(out);
+    return 0;
+}
+
+int linkToConversionTable(const std::string &path, Schedule &schedule, Report &report, MessageSink &sink) {
+    Schedule out;
+    try {
+        struct Row {
+            std::int32_t id;
+            Point from, to;
+        };
+        std::vector<Row> rows;
+        {
+            LineReader in(path);
+            ParseLine p;
+            std::string line;
+            while (in.next(line)) {
+                p.addLine(line);
+                if (p.number() < 7 || readNumber(p.text(1)) == 0.0)
+                    continue;
+                Row r;
+                r.id = roundToInt32(readNumber(p.text(1)));
+                for (int k = 0; k < 3; ++k) {
+                    r.from[k] = readNumber(p.text(2 + k));
+                    r.to[k] = readNumber(p.text(5 + k));
+                }
+                rows.push_back(r);
+            }
+        }
+        if (rows.empty())
+            throw StepError("No usable row in the conversion file.");
+        PointIndex index;
+        index.reserve(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            index.add(rows[r].from, static_cast<std::int32_t>(r + 1));
+        std::vector<std::int32_t> map(schedule.xyz.size());
+        for (std::size_t j = 0; j < schedule.xyz.size(); ++j) {
+            const Point &e = schedule.xyz[j];
+            std::int32_t row = index.find(e);
+            if (row == 0)
+                throw StepError("Electrode [" + formatGeneral(e[0]) + ", " + formatGeneral(e[1]) + ", " +
+                                formatGeneral(e[2]) + "] is missing in table of conversion file.");
+            map[j] = rows[static_cast<std::size_t>(row - 1)].id;
+        }
+        for (const Row &r : rows) {
+            out.number.push_back(r.id);
+            out.xyz.push_back(r.to);
+        }
+        out.quads = schedule.quads;
+        for (auto &quad : out.quads)
+            for (std::int32_t &e : quad) {
+                if (e == 0)
+                    continue;
+                if (e < 0 || static_cast<std::size_t>(e) > map.size())
+                    throw StepError("Electrode " + std::to_string(e) + " of a quadrupole is out of range.");
+                e = map[static_cast<std::size_t>(e - 1)];
+            }
+    } catch (const std::exception &e) {
+        return failWithBox(report, "funLinkToConversionTable", e, sink);
+    }
+    schedule = std::move(out);
+    return 0;
+}
+
+} // namespace conv

@@ -1,0 +1,40 @@
+// How the converters' steps tell what went wrong, and the message boxes they show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace conv {
+
+// The last failure of a step: the procedure that met it and its description.
+struct Report {
+    std::string source;
+    std::string description;
+    void clear() { source.clear(), description.clear(); }
+};
+
+enum class Icon { None, Exclamation, Critical, Information };
+
+struct Notice {
+    std::string text;
+    std::string title;
+    Icon icon = Icon::None;
+};
+
+// Where steps show their message boxes; the forms show them, tests record them.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void show(const Notice &notice) = 0;
+};
+
+class RecordingSink : public MessageSink {
+public:
+    void show(const Notice &notice) override { notices.push_back(notice); }
+    std::vector<Notice> notices;
+};
+
+inline const char *const warningTitle = "Quarvo - Warning";
+inline const char *const programTitle = "Quarvo";
+
+} // namespace conv

@@ -1,0 +1,119 @@
+#include "converters/core/stg.h"
+#include "converters/core/test_files_test.h"
+
+#include <gtest/gtest.h>
+
+namespace conv {
+namespace {
+
+using testing::ScratchDir;
+
+const std::string stgHead = "Advanced Geosciences Inc. STG file\r\nUnit: meters\r\nline 3\r\n";
+
+// One data line: number, three words, V/I, quality, I(mA), app. res., cable word, A B M N (x y z), then
+// the given tail tokens.
+std::string stgLine(int number, double vi, double current, const std::array<double, 4> &x,
+                    const std::string &tail = "", double y = 0) {
+    auto f = [](double v) { return std::to_string(v); };
+    std::string line =
+        std::to_string(number) + ",USER,20240501,12:00:00," + f(vi) + ",0.5," + f(current) + ",123.4,seq01";
+    for (double xv : x)
+        line += "," + f(xv) + "," + f(y) + ",0";
+    return line + tail;
+}
+
+TEST(ReadStg, ReadsRecordsByTokenPosition) {
+    ScratchDir dir;
+    std::string text = stgHead;
+    text += "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\r\n";       // 20 tokens: ignored
+    text += stgLine(1, 2.5, 100, {0, 3, 1, 2}) + "\r\n";                    // 21 tokens
+    text += "abc,x,x,x,1,1,1,1,c,0,0,0,1,0,0,2,0,0,3,0,0\r\n";              // word in token 1: ignored
+    text += stgLine(2, 1, 10, {1, 4, 2, 3}, ",0.012,b,c,d,e,f,g") + "\r\n"; // 28 tokens: IP from token 22
+    text += stgLine(3, 1, 10, {1, 4, 2, 3}, ",a,b,c,0.004,e,f,g,h,i,j") + "\r\n"; // 31 tokens: token 25
+    StgRecords r;
+    Report report;
+    ASSERT_EQ(readStg(dir.write("a.stg", text), r, report), 0) << report.description;
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].lNumber, 1);
+    EXPECT_EQ(r[0].sToken2, "USER");
+    EXPECT_EQ(r[0].dResistance, 2.5);
+    EXPECT_EQ(r[0].dQuality, 0.5);
+    EXPECT_EQ(r[0].dCurrent, 100);
+    EXPECT_DOUBLE_EQ(r[0].dVoltage, 250);
+    EXPECT_DOUBLE_EQ(r[0].dAppRes, 123.4);
+    EXPECT_EQ(r[0].sToken9, "seq01");
+    EXPECT_EQ(r[0].dBx, 3);
+    EXPECT_EQ(r[0].dNx, 2);
+    EXPECT_EQ(r[0].dIP, 0);
+    EXPECT_EQ(r[0].sToken22, r[0].sToken27); // both read the last token
+    EXPECT_DOUBLE_EQ(r[1].dIP, 12);
+    EXPECT_EQ(r[1].sToken22, "0.012");
+    EXPECT_EQ(r[1].sToken27, "f");
+    EXPECT_DOUBLE_EQ(r[2].dIP, 4);
+}
+
+TEST(ReadStg, SkipsThreeHeaderLinesWhateverTheyHoldAndAnyLineEnd) {
+    for (const std::string end : {"\r\n", "\n", "\r"}) {
+        ScratchDir dir;
+        std::string data = stgLine(7, 1, 1, {0, 1, 2, 3});
+        std::string text = data + end + data + end + data + end + data + end;
+        StgRecords r;
+        Report report;
+        ASSERT_EQ(readStg(dir.write("h.stg", text), r, report), 0);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].lNumber, 7);
+    }
+}
+
+TEST(ReadStg, Failures) {
+    ScratchDir dir;
+    StgRecords r;
+    Report report;
+    EXPECT_EQ(readStg(dir.write("two.stg", "a\r\nb\r\n"), r, report), 99);
+    EXPECT_EQ(readStg(dir.path("missing.stg"), r, report), 99);
+    std::string wide = stgHead + "3000000000" + stgLine(1, 1, 1, {0, 1, 2, 3}).substr(1) + "\r\n";
+    EXPECT_EQ(readStg(dir.write("wide.stg", wide), r, report), 99);
+    // Exactly three lines: no record, but no failure either.
+    EXPECT_EQ(readStg(dir.write("three.stg", stgHead), r, report), 0);
+    EXPECT_TRUE(r.empty());
+}
+
+StgRecord poles(const std::array<Point, 4> &p) {
+    StgRecord r;
+    r.dAx = p[0][0], r.dAy = p[0][1], r.dAz = p[0][2];
+    r.dBx = p[1][0], r.dBy = p[1][1], r.dBz = p[1][2];
+    r.dMx = p[2][0], r.dMy = p[2][1], r.dMz = p[2][2];
+    r.dNx = p[3][0], r.dNy = p[3][1], r.dNz = p[3][2];
+    return r;
+}
+
+TEST(ExtractStgSchedule, NumbersPositionsByFirstAppearanceAndLeavesRemotePolesOut) {
+    StgRecords records = {
+        poles({{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {9999, 0, 0}}}),  // A and B at one point: two electrodes
+        poles({{{1, 0, 0}, {99999, 0, 0}, {0, 0, 0}, {2, 0, 0}}}), // remote B
+        poles({{{9999.5, 0, 0}, {2, 0, 1e-9}, {2.0000001, 0, 0}, {9999, 0, 0}}}),
+    };
+    Schedule s;
+    Report report;
+    ASSERT_EQ(extractStgSchedule(records, s, report), 0);
+    ASSERT_EQ(s.electrodeCount(), 7u);
+    EXPECT_EQ(s.quads[0], (std::array<std::int32_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(s.quads[1], (std::array<std::int32_t, 4>{3, 0, 1, 5}));
+    EXPECT_EQ(s.quads[2], (std::array<std::int32_t, 4>{0, 6, 7, 4}));
+    EXPECT_EQ(s.xyz[4], (Point{2, 0, 0}));
+    EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(s.cable.empty());
+}
+
+TEST(ExtractStgSchedule, FailsWithoutRecordsOrWithoutAnElectrodeInTheFirstRecord) {
+    Schedule s;
+    Report report;
+    EXPECT_EQ(extractStgSchedule({}, s, report), 99);
+    EXPECT_EQ(report.source, "funExtractSchedule");
+    StgRecords remoteFirst = {poles({{{1e5, 0, 0}, {1e5, 1, 0}, {1e5, 2, 0}, {1e5, 3, 0}}}),
+                              poles({{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}})};
+    EXPECT_EQ(extractStgSchedule(remoteFirst, s, report), 99);
+}
+
+} // namespace
+} // namespace conv

@@ -1,0 +1,84 @@
+// Text reading shared by every reader of the converters: the line tokenizer, the leading-number rule,
+// rounding into integer fields and a line reader that accepts CR LF, LF and lone CR line ends.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace conv {
+
+// A run-time failure inside a step: the step turns it into its failure status. source names the
+// procedure that met it; what() is the description.
+class StepError : public std::runtime_error {
+public:
+    explicit StepError(const std::string &description, std::string source = {})
+        : std::runtime_error(description), source_(std::move(source)) {}
+    const std::string &source() const { return source_; }
+
+private:
+    std::string source_;
+};
+
+// Splits a line into tokens at its separator characters. A run of separators is one break and
+// separators at either end make no token, so no token is empty. Positions count from 1 and are clamped
+// into 1..number(): asking beyond the last token gives the last one.
+class ParseLine {
+public:
+    static constexpr std::size_t maxTokens = 9999;
+    static constexpr std::size_t maxChars = 32767;
+    static constexpr std::size_t maxSeparators = 255;
+
+    ParseLine(); // comma, blank, tab, carriage return
+
+    // Throws StepError for a line of more than maxTokens tokens or maxChars characters.
+    void addLine(std::string_view line);
+    int number() const { return static_cast<int>(tokens_.size()); }
+    // The token at the clamped position, trimmed of blanks; empty when the line has no token.
+    const std::string &text(int position) const;
+
+    void deleteAllParseChars();
+    void addParseChar(char c);
+
+private:
+    std::string separators_;
+    std::vector<std::string> tokens_;
+    bool isSeparator(char c) const { return separators_.find(c) != std::string::npos; }
+};
+
+// The longest leading number of the text: blanks, tabs and line feeds anywhere are skipped; optional
+// sign, digits, '.' as the decimal point whatever the locale, optional exponent; "&H" and "&O" start a
+// hexadecimal or octal number. A text that does not begin with a number reads 0. A value beyond the
+// range of a double throws StepError ("Overflow").
+double readNumber(std::string_view text);
+
+// Nearest integer, halves to the even neighbour; a value outside the field's width throws StepError.
+std::int32_t roundToInt32(double value);
+std::int16_t roundToInt16(double value);
+
+// Reads a text file line by line; a line ends at CR LF, LF or a lone CR.
+class LineReader {
+public:
+    // Throws StepError when the file cannot be opened.
+    explicit LineReader(const std::string &path);
+    bool next(std::string &line);
+    void rewind();
+
+private:
+    std::ifstream in_;
+    std::string path_;
+};
+
+// Number of lines of the file (a line break at the very end starts no further line).
+std::size_t countLines(const std::string &path);
+
+// The file's name without its folder (after the last '/' or '\'), the whole path when it has none.
+std::string fileNameOf(const std::string &path);
+
+// Writes a double in the general number format: shortest form, at most 15 significant digits.
+std::string formatGeneral(double value);
+
+} // namespace conv
