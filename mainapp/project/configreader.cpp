@@ -1,0 +1,188 @@
+#include "mainapp/project/configreader.h"
+
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/tagline.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+const std::unordered_set<std::string> &instrumentTags() {
+    static const std::unordered_set<std::string> tags = {
+        "#iversion",  "#idate",  "#ss",     "#st",     "#sf",      "#sj",     "#sp",      "#ititle",
+        "#iinfo",     "#sname",  "#sgdflt", "#sr50hz", "#shinse",  "#saprs",  "#smuxn",   "#scltsp",
+        "#hmxvlt",    "#xcurmx", "#xpowmx", "#xvtrgt", "#xitrgt",  "#xbtvmn", "#xtmpmx",  "#xlrres",
+        "#xupres",    "#dfrequ", "#dlenwn", "#dwavwn", "#dnbwvs",  "#dkptrg", "#tfrequ",  "#tstcks",
+        "#trdely",    "#tlngtr", "#tipdly", "#tchrg",  "#tw",      "#ffrequ", "#fstcks",  "#fnmsqr",
+        "#frms",      "#fanphs", "#chighf", "#clowf",  "#pperiod", "#sxcale", "#soffset", "#xmxvlt",
+        "#tnresonly", "#sbtwnrd"};
+    return tags;
+}
+
+// Tags that stand alone on their line without drawing the no-value warning.
+const std::unordered_set<std::string> &tagsWithoutValue() {
+    static const std::unordered_set<std::string> tags = {
+        "#quarvo+_solver",  "#quarvo_solver", "#elec_start",    "#elec_end",        "#data_start",
+        "#data_end",        "#topo_start",    "#topo_end",      "#quad_conv_start", "#quad_conv_end",
+        "#mesh_node_start", "#quarvo+",       "#mesh_node_end", "#model_start",     "#model_end",
+        "#quarvo_vrk",      "#quarvo_2_vrk"};
+    return tags;
+}
+
+// Header and foreign tags: accepted, nothing changes.
+const std::unordered_set<std::string> &acceptedTags() {
+    static const std::unordered_set<std::string> tags = {"#quarvo+_solver",
+                                                         "#version_number",
+                                                         "#date",
+                                                         "#quarvo+_2_vrk",
+                                                         "#quarvo_2_vrk",
+                                                         "#quarvo_vrk",
+                                                         "#quad_conv_start",
+                                                         "#quad_conv_end",
+                                                         "#layer_x_col",
+                                                         "#layer_y_col",
+                                                         "#layer_z_col",
+                                                         "#layer_ref",
+                                                         "#mesh_node_x_size",
+                                                         "#mesh_node_y_size",
+                                                         "#mesh_node_z_size",
+                                                         "#mesh_node_x_col",
+                                                         "#mesh_node_y_col",
+                                                         "#mesh_node_z_col",
+                                                         "#mesh_node_type_col",
+                                                         "#model_res_col",
+                                                         "#model_ip_col",
+                                                         "#model_sensitivity_col",
+                                                         "#pads_z_max",
+                                                         "#mesh_node_start",
+                                                         "#mesh_node_end",
+                                                         "#model_start",
+                                                         "#model_end",
+                                                         "#quarvo+",
+                                                         "#quarvo_solver"};
+    return tags;
+}
+
+void instrumentTag(const TagLine &line, InstrumentInfo &info) {
+    const std::string &tag = line.tag;
+    if (tag.compare(0, 3, "#tw") == 0) {
+        ++info.WindowCount;
+        return;
+    }
+    static const std::unordered_map<std::string, const char *> types = {{"#ss", "Stream Data"},
+                                                                        {"#st", "Time Domain Data"},
+                                                                        {"#sf", "Frequency Domain Data"},
+                                                                        {"#sj", "Self Potential Data"},
+                                                                        {"#sp", "Spectral IP Data"}};
+    if (const auto type = types.find(tag); type != types.end()) {
+        info.MeasurementType = type->second;
+        return;
+    }
+    // With only the tag on the line, the clamped index reads the tag itself, whose value is 0.
+    line.tokens().setIndex(2);
+    const double v = leadingNumber(line.tokens().view());
+    if (tag == "#tfrequ" || tag == "#ffrequ")
+        info.Frequency = v;
+    else if (tag == "#tstcks" || tag == "#fstcks")
+        info.Stacks = toInt16(v);
+    else if (tag == "#trdely")
+        info.RDelay = v;
+    else if (tag == "#tlngtr")
+        info.TrLength = v;
+    else if (tag == "#tipdly")
+        info.IPDelay = v;
+    else if (tag == "#tchrg")
+        info.ChargeabilityFlag = -1;
+}
+
+bool oneOf(const std::string &tag, std::initializer_list<const char *> tags) {
+    return std::any_of(tags.begin(), tags.end(), [&](const char *t) { return tag == t; });
+}
+
+} // namespace
+
+bool funIsInstrumentTag(const std::string &tag) {
+    return tag.compare(0, 3, "#tw") == 0 || instrumentTags().count(tag) != 0;
+}
+
+std::int32_t funLoadConfiguration(Project &project, const std::string &text, BlockPos &ElecBlockPos,
+                                  BlockPos &DataBlockPos, BlockPos &TopoBlockPos, ElecFormat &elecFormat,
+                                  DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info) {
+    classParseLine &parser = project.SharedParser;
+    parser.AddParseChar('=');
+    if (text.find('#') == std::string::npos)
+        return NoConfigurationTags;
+    try {
+        setNoColumns(dataFormat.IPCols);
+        setNoColumns(dataFormat.StdIPCols);
+        const auto length = static_cast<std::int64_t>(text.size());
+        std::int64_t p = 0; // 0-based position of the scan
+        while (p + 1 < length) {
+            const auto hash = text.find('#', static_cast<std::size_t>(p));
+            if (hash == std::string::npos)
+                break;
+            // A line ends at LF, with or without CR before it.
+            const auto lf = text.find('\n', hash);
+            std::size_t lineEnd, next;
+            if (lf == std::string::npos) {
+                lineEnd = text.size();
+                next = text.size() + 2;
+            } else {
+                lineEnd = (lf > hash && text[lf - 1] == '\r') ? lf - 1 : lf;
+                next = lf + 1;
+            }
+            p = static_cast<std::int64_t>(next);
+            const std::string_view lineText = std::string_view(text).substr(hash, lineEnd - hash);
+            parser.AddLine(lineText);
+            parser.setIndex(1);
+            TagLine line{project, lineText, lowerText(parser.view())};
+            const std::string &tag = line.tag;
+
+            if (funIsInstrumentTag(tag)) {
+                instrumentTag(line, info);
+                continue;
+            }
+            if (parser.Number() == 0)
+                continue;
+            if (parser.Number() < 2 && !tagsWithoutValue().count(tag)) {
+                line.warn("No numeric value specified for TAG: " + tag);
+                continue;
+            }
+            // Block markers: a start is the first character after the marker line, an end the LF that ends
+            // the line before the marker line (1-based positions).
+            BlockPos *block = tag.compare(0, 6, "#elec_") == 0   ? &ElecBlockPos
+                              : tag.compare(0, 6, "#data_") == 0 ? &DataBlockPos
+                              : tag.compare(0, 6, "#topo_") == 0 ? &TopoBlockPos
+                                                                 : nullptr;
+            if (block && (tag.ends_with("_start") && tag.size() == 11)) {
+                (*block)[0] = static_cast<std::int32_t>(next + 1);
+                continue;
+            }
+            if (block && (tag.ends_with("_end") && tag.size() == 9)) {
+                const auto before = hash == 0 ? std::string::npos : text.rfind('\n', hash - 1);
+                if (before == std::string::npos)
+                    throw ReadFailure("No line before the block marker " + tag + ".");
+                (*block)[1] = static_cast<std::int32_t>(before + 1);
+                continue;
+            }
+            if (oneOf(tag, {"#mesh_type", "#resistivity_model_type", "#ip_model_type"}))
+                parser.setIndex(1);
+            else if (oneOf(tag, {"#pads_x_min", "#pads_x_max", "#pads_y_min", "#pads_y_max", "#pads_z_min",
+                                 "#boundary_conds", "#plot_bounds"}))
+                project.grid().setCol(1);
+            else
+                parser.setIndex(2);
+            if (handleFormatTag(line, elecFormat, dataFormat, topoFormat) || handleSettingTag(line) ||
+                acceptedTags().count(tag))
+                continue;
+            line.warn("Warning: unrecognized configuration tag: " + std::string(lineText));
+        }
+        reconcileFormats(project, elecFormat, dataFormat, topoFormat);
+        return 0;
+    } catch (const std::exception &failure) {
+        project.logError(ErrorNumber, ReaderSource, failure.what());
+        return 1;
+    }
+}

@@ -1,0 +1,23 @@
+// The configuration reader: reads the tag lines of a configuration or data text (solver configurations,
+// project data, sequences, topography, default configurations, instrument export texts) into the settings
+// grid, the column-format records, the instrument record and the block positions, with a warning for every
+// doubtful line. It reads no block content.
+#pragma once
+
+#include "mainapp/project/formats.h"
+#include "mainapp/project/project.h"
+
+#include <string>
+
+constexpr std::int32_t NoConfigurationTags = 20000;
+
+// funLoadConfiguration: 0 read (possibly with warnings), 1 a failure stopped the reading (logged), 20000 the
+// text holds no "#" (nothing touched, nothing logged). Lines end with CR LF or LF alone. The records and
+// positions are the caller's and are passed cleared; "=" is added to the shared tokenizer's separators and
+// stays there. After the last line the column formats are reconciled with the settings table.
+std::int32_t funLoadConfiguration(Project &project, const std::string &text, BlockPos &ElecBlockPos,
+                                  BlockPos &DataBlockPos, BlockPos &TopoBlockPos, ElecFormat &elecFormat,
+                                  DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info);
+
+// funIsInstrumentTag: one of the instrument header tags, or any tag starting "#tw" (compared as given).
+bool funIsInstrumentTag(const std::string &tag);

@@ -1,0 +1,197 @@
+#include "mainapp/project/testform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char *ElecTags = "#elec_no_cable= 1\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n"
+                       "#elec_y_col= 4\r\n#elec_z_col= 5\r\n";
+const char *DataTags =
+    "#data_id_col= 1\r\n#data_a_cable_col= 2\r\n#data_a_elec_col= 3\r\n#data_b_cable_col= 4\r\n"
+    "#data_b_elec_col= 5\r\n#data_m_cable_col= 6\r\n#data_m_elec_col= 7\r\n"
+    "#data_n_cable_col= 8\r\n#data_n_elec_col= 9\r\n#data_res_col= 10\r\n#data_appres= 1\r\n";
+
+std::vector<int> list(const Array1<std::int16_t> &a) {
+    std::vector<int> out;
+    for (int i = 1; i <= a.ub(); ++i)
+        out.push_back(a(i));
+    return out;
+}
+
+} // namespace
+
+TEST(ColumnFormatTags, RulesOfTheColumnTags) {
+    struct Case {
+        const char *line;
+        const char *warning; // nullptr: accepted
+    };
+    for (const Case &c :
+         {Case{"#elec_x_col= 3.9", nullptr},
+          Case{"#elec_x_col= 0", "Only positive values allowed for #elec_x_col setting."},
+          Case{"#elec_cable_col= -0.5", nullptr},
+          Case{"#elec_cable_col= -2",
+               "Only positive (or -1 if not used) values allowed for #elec_cable_col setting."},
+          Case{"#elec_no_cable= -1", nullptr},
+          Case{"#elec_no_cable= 2", "Only +/-1 values allowed for #elec_no_cable setting."},
+          Case{"#data_ip_wind_col= 0 5",
+               "Only positive (or -1 if not used) values allowed for #data_ip_wind_col setting."},
+          Case{"#data_appres= 1.5", "Only 1 and 2 values allowed for #data_appres setting."},
+          Case{"#topo_z_col= -1", "Only positive values allowed for #topo_z_col setting."},
+          Case{"#DATA_APPRES= 2", nullptr}}) {
+        TestForm f;
+        ASSERT_EQ(f.load(std::string(c.line) + "\r\n"), 0) << c.line;
+        Lines warnings; // the reconciliation's findings for the incomplete formats aside
+        for (const auto &d : f.log.descriptions())
+            if (!d.ends_with("Configuration table settings used."))
+                warnings.push_back(d);
+        EXPECT_EQ(warnings, c.warning ? Lines{c.warning} : Lines{}) << c.line;
+    }
+}
+
+TEST(ColumnFormatTags, CompleteFormatsAreTakenAndWrittenBack) {
+    TestForm f;
+    ASSERT_EQ(f.load(std::string(ElecTags) + "#elec_elev_col= 6.7\r\n" + DataTags +
+                     "#data_ip_wind_col= 14, 15 16\r\n#data_ip_scale= 1\r\n#data_skip_col= 11\r\n"
+                     "#topo_x_col= 2\r\n#topo_y_col= 3\r\n#topo_z_col= 1\r\n"),
+              0);
+    EXPECT_TRUE(f.log.entries().empty()) << f.log.texts()[0];
+    EXPECT_EQ(f.elec.ElevCol, 6);
+    EXPECT_EQ(f.elec.TypeCol, -1); // an optional column no tag set
+    EXPECT_EQ(f.elec.nCols, 6);
+    EXPECT_EQ(list(f.data.IPCols), (std::vector<int>{14, 15, 16}));
+    EXPECT_EQ(list(f.data.StdIPCols), (std::vector<int>{-1}));
+    EXPECT_EQ(f.data.nCols, 16);
+    EXPECT_EQ(f.data.ICol, -1);
+    EXPECT_EQ(f.topo.nCols, 3);
+    struct Item {
+        int k;
+        const char *text;
+    };
+    for (const Item &i :
+         {Item{8, "6"}, Item{9, "-1"}, Item{12, "2,3"}, Item{15, "8,9"}, Item{17, " 14 15 16"},
+          Item{19, "11"}, Item{21, " -1"}, Item{26, "1"}, Item{27, "1"}, Item{29, "2"}, Item{31, "1"}})
+        EXPECT_EQ(f.value(i.k), i.text) << i.k;
+    EXPECT_EQ(f.grid.col(), 1);
+}
+
+TEST(ColumnFormatReconciliation, MissingDataFormatTagsFallBackToTheTable) {
+    TestForm f;
+    setSettingValue(f.project, 13, " 4 , 5 ");
+    ASSERT_EQ(f.load(ElecTags), 0);
+    EXPECT_EQ(f.log.descriptions(),
+              (Lines{"#data_a_cable_col tag not found. Configuration table settings used.",
+                     "#data_a_elec_col tag not found. Configuration table settings used.",
+                     "#data_b_cable_col tag not found. Configuration table settings used.",
+                     "#data_b_elec_col tag not found. Configuration table settings used.",
+                     "#data_m_cable_col tag not found. Configuration table settings used.",
+                     "#data_m_elec_col tag not found. Configuration table settings used.",
+                     "#data_n_cable_col tag not found. Configuration table settings used.",
+                     "#data_n_elec_col tag not found. Configuration table settings used."}));
+    EXPECT_EQ(f.data.BCableCol, 4);
+    EXPECT_EQ(f.data.BElecCol, 5);
+    EXPECT_EQ(f.data.ResCol, 10);
+    EXPECT_EQ(f.data.nCols, 10);
+    EXPECT_EQ(f.value(13), "4,5");
+    EXPECT_EQ(f.value(27), "1000"); // never left at 0
+}
+
+TEST(ColumnFormatReconciliation, FindingsOfDuplicatesAndMissingScales) {
+    struct Case {
+        std::string extra;
+        Lines findings;
+    };
+    for (const Case &c :
+         {Case{"#data_id_col= 3\r\n",
+               {"Duplicated input column for #data_id_col tag. Configuration table settings used."}},
+          Case{"#data_ip_wind_col= 11\r\n#data_ip_scale= 0\r\n",
+               {"#data_ip_scale tag not found. Configuration table settings used."}},
+          Case{"#data_i_curr_col= 3\r\n#topo_x_col= 1\r\n#topo_y_col= 1\r\n#topo_z_col= 4\r\n",
+               {"Duplicated input column for #data_i_curr_col tag. Configuration table settings used.",
+                "Duplicated input column for #topo_y_col tag. Configuration table settings used."}}}) {
+        TestForm f;
+        ASSERT_EQ(f.load(std::string(ElecTags) + DataTags + c.extra), 0);
+        EXPECT_EQ(f.log.descriptions(), c.findings) << c.extra;
+    }
+    // Without electrode tags the data format comes from the table without findings, and the text's IP lists
+    // are kept.
+    TestForm f;
+    ASSERT_EQ(f.load(std::string(DataTags) + "#data_ip_wind_col= 14 15 16\r\n"), 0);
+    EXPECT_TRUE(f.log.entries().empty());
+    EXPECT_EQ(f.value(17), " 14 15 16");
+    EXPECT_EQ(f.data.nCols, 16);
+}
+
+TEST(ColumnFormatReconciliation, AColumnBelowMinusOneStopsTheReading) {
+    TestForm f;
+    ASSERT_EQ(f.load(std::string(ElecTags) + DataTags + "#data_ip_wind_col= 12 -3\r\n"), 1);
+    ASSERT_EQ(f.log.entries().size(), 1u);
+    EXPECT_FALSE(f.log.entries()[0].warning());
+    EXPECT_EQ(f.log.texts()[0],
+              "Error: funLoadConfiguration: Invalid column number -3 for #data_ip_wind_col tag.");
+}
+
+TEST(ConfigurationReader, TextWithoutTagsTouchesNothing) {
+    TestForm f;
+    EXPECT_EQ(f.load("no tags here\r\n1 2 3\r\n"), NoConfigurationTags);
+    EXPECT_TRUE(f.log.entries().empty());
+    EXPECT_FALSE(f.data.IPCols.allocated());
+    EXPECT_EQ(f.project.SharedParser.separators().back(), '=');
+}
+
+TEST(ConfigurationReader, BlockPositionsWithCrLfAndLfOnly) {
+    for (const std::string eol : {"\r\n", "\n"}) {
+        TestForm f;
+        const std::string head = "#Quarvo+" + eol + "#elec_start" + eol;
+        const std::string block = "1 1 0 0 0" + eol + "1 2 1 0 0" + eol;
+        const std::string text = head + block + "#elec_end" + eol + "#data_start" + eol + "#data_end" + eol +
+                                 "#dim_grid_x= 2" + eol;
+        ASSERT_EQ(f.load(text), 0);
+        EXPECT_EQ(f.elecPos[0], static_cast<int>(head.size()) + 1);
+        EXPECT_EQ(f.elecPos[1], static_cast<int>(head.size() + block.size()));
+        EXPECT_EQ(text.substr(f.elecPos[0] - 1, f.elecPos[1] - f.elecPos[0] + 1), block);
+        EXPECT_EQ(f.dataPos[1], f.dataPos[0] - 1); // an empty block
+        EXPECT_EQ(f.topoPos, (BlockPos{0, 0}));
+        EXPECT_EQ(f.value(34), "2"); // the line after the blocks is read as well
+        EXPECT_TRUE(f.log.entries().empty());
+    }
+}
+
+TEST(ConfigurationReader, MarkerEdgeCases) {
+    TestForm a;
+    ASSERT_EQ(a.load("#dim_grid_x= 3\r\n#topo_start"), 0);
+    EXPECT_EQ(a.topoPos[0], 16 + 11 + 3); // past the end of the text: no line follows
+    TestForm b;
+    EXPECT_EQ(b.load("#elec_end\r\n#dim_grid_x= 3\r\n"), 1);
+    EXPECT_EQ(b.log.descriptions(), Lines{"No line before the block marker #elec_end."});
+    EXPECT_EQ(b.value(34), " 0.5 "); // the reading stopped there
+}
+
+TEST(ConfigurationReader, InstrumentHeaderTags) {
+    TestForm f;
+    ASSERT_EQ(f.load("#ITitle test\r\n#ST\r\n#TFrequ= 4.5\r\n#TStcks 2.5\r\n#TChrg 0\r\n#TW1 1\r\n#Tw2\r\n"
+                     "#tipdly\r\n#sgdflt= 7\r\n"),
+              0);
+    EXPECT_EQ(f.info.MeasurementType, "Time Domain Data");
+    EXPECT_EQ(f.info.Frequency, 4.5);
+    EXPECT_EQ(f.info.Stacks, 2);
+    EXPECT_EQ(f.info.ChargeabilityFlag, -1);
+    EXPECT_EQ(f.info.WindowCount, 2);
+    EXPECT_EQ(f.info.IPDelay, 0);
+    EXPECT_TRUE(f.log.entries().empty());
+    EXPECT_TRUE(funIsInstrumentTag("#twanything"));
+    EXPECT_FALSE(funIsInstrumentTag("#ITitle"));
+
+    TestForm g;
+    EXPECT_EQ(g.load("#tstcks= 40000\r\n"), 1);
+    ASSERT_EQ(g.log.entries().size(), 1u);
+    EXPECT_FALSE(g.log.entries()[0].warning());
+}
+
+TEST(ConfigurationReader, OnlyTheFirstTagOfALineAndTextBeforeTheHashAreSkipped) {
+    TestForm f;
+    ASSERT_EQ(f.load("junk #dim_grid_x= 4 #dim_grid_y= 5\r\n"), 0);
+    EXPECT_EQ(f.value(34), "4");
+    EXPECT_EQ(f.value(35), " 0.5 ");
+}

@@ -1,0 +1,103 @@
+#include "mainapp/project/formatcheck.h"
+#include "mainapp/project/testform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Check : TestForm {
+    Check() { grid.setCol(1); }
+    std::int32_t run() { return funCheckFormatCfgForInput(project, elec, data, topo); }
+    void set(int k, const std::string &text) { setSettingValue(project, k, text); }
+    std::vector<std::string> errors() { return log.texts(); }
+};
+
+std::vector<int> list(const Array1<std::int16_t> &a) {
+    std::vector<int> out;
+    for (int i = 1; i <= a.ub(); ++i)
+        out.push_back(a(i));
+    return out;
+}
+
+} // namespace
+
+TEST(InputFormatCheck, BuiltInDefaultsPass) {
+    Check c;
+    ASSERT_EQ(c.run(), 0);
+    EXPECT_EQ(c.elec.nCols, 5);
+    EXPECT_EQ(c.data.nCols, 10);
+    EXPECT_EQ(c.topo.nCols, 3);
+    EXPECT_EQ(list(c.data.IPCols), (std::vector<int>{-1}));
+    EXPECT_EQ(list(c.data.StdIPCols), (std::vector<int>{-1}));
+    EXPECT_EQ(c.data.ICol, -1);
+    EXPECT_EQ(c.data.AppRes, 1);
+    EXPECT_EQ(c.data.IPScaleFactor, 1000.0);
+    EXPECT_EQ(c.grid.row(), c.row("Topography Z column"));
+}
+
+TEST(InputFormatCheck, RefusesSharedAndMissingColumns) {
+    struct Case {
+        std::vector<std::pair<int, std::string>> items;
+        std::string error; // empty: passes
+    };
+    const std::string dup = "Error: funCheckFormatCfgForInput: Duplicated Input for column ";
+    const std::string bad = "Error: funCheckFormatCfgForInput: ";
+    for (const Case &c : {
+             Case{{{5, "2"}}, dup + "2"},
+             Case{{{12, "2"}}, dup + "2"},
+             Case{{{2, "-1"}, {12, "2"}}, ""},
+             Case{{{3, "-1"}}, bad + "Not specified Input column for cables in Electrodes format."},
+             Case{{{2, "2"}, {3, "-1"}}, ""},
+             Case{{{14, "-1, 7"}}, bad + "Not specified Input column for M cable in Data format."},
+             Case{{{17, "11, 12, 11"}}, dup + "11"},
+             Case{{{17, " 11 12 13 "}, {21, "14"}}, ""},
+             Case{{{29, "5"}, {20, "5"}, {7, "5"}, {8, "1"}}, dup + "1"},
+             // The current and skip columns are claimed like every other data column.
+             Case{{{18, "10"}}, dup + "10"},
+             Case{{{19, "3"}}, dup + "3"},
+             // Columns that no line can have are refused.
+             Case{{{4, "-1"}}, bad + "Invalid Input column -1 (columns 1 to 20 allowed)"},
+             Case{{{16, "51"}}, bad + "Invalid Input column 51 (columns 1 to 50 allowed)"},
+             Case{{{17, "-7"}}, bad + "Invalid Input column -7 (columns 1 to 50 allowed)"},
+             Case{{{31, "21"}}, bad + "Invalid Input column 21 (columns 1 to 20 allowed)"},
+             Case{{{16, "50"}}, ""},
+         }) {
+        Check k;
+        for (const auto &[item, text] : c.items)
+            k.set(item, text);
+        k.grid.setCol(1);
+        EXPECT_EQ(k.run(), c.error.empty() ? 0 : 1) << c.error;
+        EXPECT_EQ(k.errors(),
+                  c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+    }
+}
+
+TEST(InputFormatCheck, CableColumnsAndCountsFollowTheItems) {
+    Check c;
+    c.set(2, "-1");
+    c.set(12, "2");
+    c.set(18, "12");
+    c.set(19, "13");
+    c.set(17, "");
+    ASSERT_EQ(c.run(), 0);
+    EXPECT_EQ(c.elec.CableCol, -1);
+    EXPECT_EQ(c.data.ACableCol, -1);
+    EXPECT_EQ(c.data.AElecCol, 2);
+    EXPECT_EQ(c.data.NCableCol, -1);
+    EXPECT_EQ(c.data.nCols, 13);                            // the current and skip columns count
+    EXPECT_EQ(list(c.data.IPCols), (std::vector<int>{-1})); // an empty item means no IP columns
+    EXPECT_EQ(c.elec.nCols, 5);
+}
+
+TEST(InputFormatCheck, ColumnTextsReadAsRoundedLeadingNumbers) {
+    Check c;
+    c.set(5, "2.5");
+    EXPECT_EQ(c.run(), 1); // 2.5 reads as 2, the ID column
+    Check d;
+    d.set(5, " 1 2 ");
+    d.set(6, "3.5");
+    d.set(7, "6");
+    ASSERT_EQ(d.run(), 0);
+    EXPECT_EQ(d.elec.XCol, 12);
+    EXPECT_EQ(d.elec.YCol, 4);
+}

@@ -1,0 +1,308 @@
+// The setting tags: each checks its values, forms the item's value text and writes it into the settings grid,
+// or raises one warning and changes nothing.
+#include "mainapp/project/settings.h"
+#include "mainapp/project/tagline.h"
+
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+namespace {
+
+enum class Check { None, Positive, NonNegative, Flag, Omega, BelowOne, WholePositive };
+enum class Stored { Token, Number, Whole };
+
+struct SingleTag {
+    int item;
+    Check check;
+    const char *prefix;
+    Stored stored;
+};
+
+constexpr const char *OnlyPositive = "Only positive values allowed for ";
+constexpr const char *OnlyAbove0 = "Only >0 values allowed for ";
+constexpr const char *OnlyAtLeast0 = "Only >=0 values allowed for ";
+constexpr const char *Only1And2 = "Only 1 and 2 values allowed for ";
+constexpr const char *Only1Or2 = "Only 1 or 2 value allowed for ";
+
+// Checks that follow the engine's own: a value the engine would refuse for the same key is refused here
+// (omega strictly inside 0..2, a background IP above 0, iteration counts that stay above 0 once cut to a
+// whole number, noise constants above 0).
+const std::unordered_map<std::string, SingleTag> &singleTags() {
+    static const std::unordered_map<std::string, SingleTag> tags = {
+        {"#dim_grid_x", {34, Check::Positive, OnlyPositive, Stored::Token}},
+        {"#dim_grid_y", {35, Check::Positive, OnlyPositive, Stored::Token}},
+        {"#dim_grid_z", {36, Check::Positive, OnlyPositive, Stored::Token}},
+        {"#foreground_x_min", {37, Check::None, "", Stored::Token}},
+        {"#foreground_x_max", {38, Check::None, "", Stored::Token}},
+        {"#foreground_y_min", {39, Check::None, "", Stored::Token}},
+        {"#foreground_y_max", {40, Check::None, "", Stored::Token}},
+        {"#foreground_z_min", {41, Check::None, "", Stored::Token}},
+        {"#foreground_z_max", {42, Check::None, "", Stored::Token}},
+        {"#flat_grid", {48, Check::Flag, Only1And2, Stored::Number}},
+        {"#use_elec_in_topography", {49, Check::Flag, Only1And2, Stored::Number}},
+        {"#update_z_surface_electrodes", {50, Check::Flag, Only1And2, Stored::Number}},
+        {"#flat_z_bottom", {51, Check::Flag, Only1And2, Stored::Number}},
+        {"#depth_of_investigation", {52, Check::Positive, OnlyPositive, Stored::Token}},
+        {"#adapt_grid_to_electrodes", {53, Check::Flag, Only1And2, Stored::Token}},
+        {"#add_anomalies_to_flat_grid", {63, Check::Flag, Only1And2, Stored::Number}},
+        {"#background_res", {56, Check::Positive, OnlyPositive, Stored::Token}},
+        {"#background_ip", {60, Check::Positive, OnlyAbove0, Stored::Token}},
+        {"#forw_ssor_omega", {66, Check::Omega, "Only >0 and <2 values allowed for ", Stored::Token}},
+        {"#forw_tolerance", {67, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#forw_max_iterations", {68, Check::WholePositive, OnlyAbove0, Stored::Whole}},
+        {"#skip_tx_electrodes_with_no_rx", {69, Check::Flag, Only1Or2, Stored::Token}},
+        {"#model_ip", {70, Check::Flag, Only1Or2, Stored::Token}},
+        {"#constrain_to_starting", {73, Check::Flag, Only1Or2, Stored::Token}},
+        {"#constrain_to_ref", {74, Check::Flag, Only1Or2, Stored::Token}},
+        {"#max_num_iterations_rho", {75, Check::NonNegative, OnlyAtLeast0, Stored::Whole}},
+        {"#max_num_iterations_ip", {76, Check::NonNegative, OnlyAtLeast0, Stored::Whole}},
+        {"#max_internal_pcg_rho", {77, Check::WholePositive, OnlyAbove0, Stored::Whole}},
+        {"#max_internal_pcg_ip", {78, Check::WholePositive, OnlyAbove0, Stored::Whole}},
+        {"#inv_pcg_tolerance_rho", {79, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#inv_pcg_tolerance_ip", {80, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#optimal_rough_factor_rho",
+         {81, Check::BelowOne, "Only positive and <1 values allowed for ", Stored::Number}},
+        {"#optimal_rough_factor_ip",
+         {82, Check::BelowOne, "Only positive and <1 values allowed for ", Stored::Number}},
+        {"#rough_multiplier_rho", {83, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#rough_multiplier_ip", {84, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#initial_rough_rho", {85, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#initial_rough_ip", {86, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#x_rough_weight", {87, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#y_rough_weight", {88, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#z_rough_weight", {89, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#res_noise_percent", {91, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#res_noise_constant", {92, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#ip_noise_percent", {93, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#ip_noise_constant", {94, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#use_robust_inv", {95, Check::Flag, Only1Or2, Stored::Number}},
+        {"#reweight_iterations_rho", {96, Check::WholePositive, OnlyAbove0, Stored::Whole}},
+        {"#reweight_iterations_ip", {97, Check::WholePositive, OnlyAbove0, Stored::Whole}},
+        {"#save_iterations", {100, Check::Flag, Only1Or2, Stored::Number}},
+        {"#save_full_mesh", {101, Check::Flag, Only1Or2, Stored::Number}},
+        {"#pc_num_core", {102, Check::Positive, OnlyPositive, Stored::Token}},
+    };
+    return tags;
+}
+
+bool passes(Check check, double v) {
+    switch (check) {
+    case Check::None:
+        return true;
+    case Check::Positive:
+        return v > 0;
+    case Check::NonNegative:
+        return v >= 0;
+    case Check::Flag:
+        return v == 1 || v == 2;
+    case Check::Omega:
+        return v > 0 && v < 2;
+    case Check::BelowOne:
+        return v > 0 && v < 1;
+    case Check::WholePositive:
+        return std::trunc(v) > 0;
+    }
+    return false;
+}
+
+void modelIP(const TagLine &line, double v) {
+    Project &p = line.project;
+    IPCheckBox *box = p.isDataInversion() ? p.chkIPInv : p.chkIPFw;
+    const bool ticked = v == 1;
+    if (box)
+        box->setTicked(ticked);
+    p.ModelIP = ticked;
+}
+
+// The type tags keep the rest of the line after the tag and its separator, trimmed, so that writing and
+// reading a file again gives the same text.
+void typeTag(const TagLine &line, int k) {
+    const std::size_t skip = line.token(1).size() + 1;
+    std::string_view rest = skip < line.line.size() ? line.line.substr(skip) : std::string_view();
+    const auto first = rest.find_first_not_of(" \t");
+    rest = first == std::string_view::npos ? std::string_view()
+                                           : rest.substr(first, rest.find_last_not_of(" \t") - first + 1);
+    setSettingValue(line.project, k, std::string(rest));
+}
+
+// A blank-led list of the tokens 2..n, every value at least 0; false (with the warning) otherwise.
+bool nonNegativeList(const TagLine &line, std::string &text) {
+    for (int t = 2; t <= line.count(); ++t) {
+        if (line.value(t) < 0) {
+            line.refuse(OnlyPositive);
+            return false;
+        }
+        text += " ";
+        text += line.token(t);
+    }
+    return true;
+}
+
+// "-X +X -Y +Y -Z +Z" limits of an anomaly: lower limits as number text, upper limits as written.
+bool anomalyLimits(const TagLine &line, std::string &text) {
+    for (int t = 2; t <= 6; t += 2) {
+        const double lo = line.value(t), hi = line.value(t + 1);
+        if (hi < lo) {
+            line.refuse("Bad limits or negative anomaly for ");
+            return false;
+        }
+        text += " " + numberText(lo) + " ";
+        text += line.token(t + 1);
+    }
+    return true;
+}
+
+void addAnomalyRow(Project &p, int countItem, int rowItem, const std::string &text) {
+    const int countRow = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
+    quarvo::Grid &grid = p.grid();
+    grid.setRow(countRow);
+    const double count = leadingNumber(grid.text()) + 1;
+    grid.setText(numberText(count));
+    const int row = toInt32(countRow + count);
+    grid.insertRow(row, {p.tables.ItemDescription(rowItem)});
+    grid.setCurrent(row, 1);
+    grid.setText(text);
+}
+
+void resAnomaly(const TagLine &line) {
+    if (line.count() < 8)
+        return line.refuse("Not enough arguments for ");
+    std::string text;
+    if (!anomalyLimits(line, text))
+        return;
+    if (!(line.value(8) > 0))
+        return line.refuse("Bad limits or negative anomaly for ");
+    text += " ";
+    text += line.token(8);
+    if (line.count() == 9) {
+        if (!(line.value(9) > 0))
+            return line.refuse("Bad limits or negative Radius for ");
+        text += " ";
+        text += line.token(9);
+    }
+    addAnomalyRow(line.project, item::ResAnomalyCount, item::ResAnomaly, text);
+}
+
+void ipAnomaly(const TagLine &line) {
+    if (line.count() < 8)
+        return line.refuse("Not enough arguments for ");
+    std::string text;
+    if (!anomalyLimits(line, text))
+        return;
+    if (!(line.value(8) >= 0))
+        return line.refuse("Bad limits or negative anomaly for ");
+    text += " ";
+    text += line.token(8);
+    addAnomalyRow(line.project, item::IPAnomalyCount, item::IPAnomaly, text);
+}
+
+void boundaryConds(const TagLine &line) {
+    if (line.count() < 6)
+        return line.refuse("Not enough arguments for ");
+    std::string text;
+    for (int t = 2; t <= line.count(); ++t) {
+        const double v = line.value(t);
+        if (v != 0 && v != 1 && v != 2)
+            return line.refuse("Only 0,1 and 2 values allowed for ");
+        text += " ";
+        text += line.token(t);
+    }
+    setSettingValue(line.project, item::BoundaryConds, text);
+}
+
+// Five values: -X +X -Y +Y and a depth; six: -X +X -Y +Y -Z +Z. More values are refused, since no reader of
+// the item knows what to do with them.
+void plotBounds(const TagLine &line) {
+    const int n = line.count();
+    if (n < 6 || n > 7)
+        return line.refuse("Invalid number of arguments ");
+    std::string text;
+    for (int t = 2; t <= 6; t += 2) {
+        const int second = t + 1 <= n ? t + 1 : t;
+        const double lo = line.value(t), hi = line.value(second);
+        if (hi < lo)
+            return line.refuse("Bad limits for ");
+        text += " " + numberText(lo);
+        if (second != t) {
+            text += " ";
+            text += line.token(second);
+        }
+    }
+    setSettingValue(line.project, item::PlotBounds, text);
+}
+
+void simpleInversion(const TagLine &line) {
+    const double v = line.value(2);
+    if (v != 1 && v != 2)
+        return line.refuse(Only1Or2);
+    setSettingValue(line.project, item::RoughTrials, v == 1 ? "4 1 " : "4");
+}
+
+const std::unordered_map<std::string, int> &padTags() {
+    static const std::unordered_map<std::string, int> tags = {{"#pads_x_max", 43},
+                                                              {"#pads_x_min", 44},
+                                                              {"#pads_y_min", 45},
+                                                              {"#pads_y_max", 46},
+                                                              {"#pads_z_min", 47}};
+    return tags;
+}
+
+} // namespace
+
+bool handleSettingTag(const TagLine &line) {
+    const std::string &tag = line.tag;
+    if (const auto single = singleTags().find(tag); single != singleTags().end()) {
+        const SingleTag &s = single->second;
+        const double v = line.value(2);
+        if (!passes(s.check, v)) {
+            line.refuse(s.prefix);
+            return true;
+        }
+        std::string text;
+        switch (s.stored) {
+        case Stored::Token:
+            text = line.token(2);
+            break;
+        case Stored::Number:
+            text = numberText(v);
+            break;
+        case Stored::Whole:
+            text = wholeNumberText(v);
+            break;
+        }
+        setSettingValue(line.project, s.item, text);
+        if (s.item == item::ModelIP)
+            modelIP(line, v);
+        return true;
+    }
+    if (const auto pad = padTags().find(tag); pad != padTags().end()) {
+        std::string text;
+        if (nonNegativeList(line, text))
+            setSettingValue(line.project, pad->second, text);
+        return true;
+    }
+    if (tag == "#mesh_type")
+        typeTag(line, item::MeshType);
+    else if (tag == "#resistivity_model_type")
+        typeTag(line, 55);
+    else if (tag == "#ip_model_type")
+        typeTag(line, 59);
+    else if (tag == "#res_anomaly")
+        resAnomaly(line);
+    else if (tag == "#ip_anomaly")
+        ipAnomaly(line);
+    else if (tag == "#boundary_conds")
+        boundaryConds(line);
+    else if (tag == "#plot_bounds")
+        plotBounds(line);
+    else if (tag == "#simple_inversion")
+        simpleInversion(line);
+    else if (tag == "#rough_trials_iter") {
+        std::string text;
+        if (nonNegativeList(line, text))
+            setSettingValue(line.project, item::RoughTrials, text);
+    } else
+        return false;
+    return true;
+}

@@ -1,0 +1,40 @@
+// One tag line as the configuration reader hands it to the tag handlers (used inside this library only).
+#pragma once
+
+#include "mainapp/project/formats.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/project.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A failure that ends the reading with its error result (the description is logged).
+class ReadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char *ReaderSource = "funLoadConfiguration";
+
+struct TagLine {
+    Project &project;
+    std::string_view line; // from the "#" to the end of the line, line end excluded
+    std::string tag;       // token 1, lower-cased
+
+    classParseLine &tokens() const { return project.SharedParser; }
+    int count() const { return tokens().Number(); }
+    std::string_view token(int t) const { return tokens().token(t); }
+    double value(int t) const { return leadingNumber(token(t)); }
+    void warn(const std::string &text) const { project.logError(WarningNumber, ReaderSource, text); }
+    // The warning of a refused setting: the prefix, the tag and " setting.".
+    void refuse(const char *prefix) const { warn(prefix + tag + " setting."); }
+};
+
+// Column-format tags; false when the tag is not one of them.
+bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, TopoFormat &topo);
+// Mesh, model, solver, inversion and output setting tags; false when the tag is not one of them.
+bool handleSettingTag(const TagLine &line);
+// Completes the three records against the settings table after the last line; throws ReadFailure or
+// ConversionError on a failure that ends the reading.
+void reconcileFormats(Project &project, ElecFormat &elec, DataFormat &data, TopoFormat &topo);

@@ -1,0 +1,28 @@
+// Test fixture: an open work form with the built-in settings grid and an error log that keeps its entries.
+#pragma once
+
+#include "mainapp/project/configreader.h"
+#include "mainapp/project/settings.h"
+
+struct TestForm {
+    Project project;
+    quarvo::Grid grid;
+    MemoryErrorLog log;
+    ElecFormat elec;
+    DataFormat data;
+    TopoFormat topo;
+    InstrumentInfo info;
+    BlockPos elecPos{}, dataPos{}, topoPos{};
+
+    TestForm() {
+        subInitSettingsTables(project);
+        buildSettingsGrid(project, grid);
+        project.LogBox = &log;
+        project.ExplorerCaption = DataInversionProject;
+    }
+    std::int32_t load(const std::string &text) {
+        return funLoadConfiguration(project, text, elecPos, dataPos, topoPos, elec, data, topo, info);
+    }
+    std::string value(int k) { return settingValue(project, k); }
+    int row(const std::string &description) { return funFindSettingRow(project, description, 1); }
+};
