@@ -1,0 +1,316 @@
+#include "viewer/scene/items.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+
+#include "viewer/scene/document.h"
+#include "viewer/scene/electrodes.h"
+#include "viewer/scene/resultgrid.h"
+
+void feedData(vtkAlgorithm *algorithm, vtkDataObject *data) {
+    if (algorithm->GetNumberOfInputConnections(0) == 0 || algorithm->GetInputDataObject(0, 0) != data)
+        algorithm->SetInputDataObject(0, data);
+}
+
+namespace {
+
+// The mapper takes the current colour scale and the displayed range.
+void colourMapper(vtkMapper *mapper, const PROGDOC &document) {
+    mapper->SetLookupTable(document.GetCurrentLookupTable());
+    const auto [low, high] = document.GetRange();
+    mapper->SetScalarRange(low, high);
+}
+
+void showOrHide(vtkRenderer *renderer, vtkProp *prop, bool show) {
+    if (show)
+        renderer->AddViewProp(prop);
+    else
+        removeFromRenderer(renderer, prop);
+}
+
+// Adds an item when the name is free and the list has room; the codes of the add operations.
+template <class List> int admit(const List &list, const std::string &name, std::size_t limit) {
+    if (list.count() >= limit)
+        return ItemListFull;
+    if (list.nameInUse(name))
+        return ItemNameInUse;
+    return ItemDone;
+}
+
+} // namespace
+
+// ---- Sections ----
+
+std::vector<double> sectionContourValues(bool user, int userCount, const float *userValues, int colorScale,
+                                         double minimum, double maximum) {
+    std::vector<double> values;
+    if (user) {
+        const int count = std::clamp(userCount, 0, CSectionList::maxContourValues);
+        values.assign(userValues, userValues + count);
+        return values;
+    }
+    constexpr int automatic = 32;
+    const bool logarithmic = colorScale == ScaleLog10 && minimum > 0 && maximum > 0;
+    const double l0 = logarithmic ? std::log10(minimum) : minimum;
+    const double l1 = logarithmic ? std::log10(maximum) : maximum;
+    for (int k = 0; k < automatic; ++k) {
+        const double v = l0 + k * (l1 - l0) / (automatic - 1);
+        values.push_back(logarithmic ? std::pow(10.0, v) : v);
+    }
+    return values;
+}
+
+void CSectionList::Entry::removeActors(vtkRenderer *renderer) {
+    removeFromRenderer(renderer, surfaceActor);
+    removeFromRenderer(renderer, edgesActor);
+    removeFromRenderer(renderer, labelActor);
+}
+
+int CSectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
+                      bool showLines, bool showValues) {
+    if (grid_.IsEmpty())
+        return ItemNoData;
+    if (nameInUse(name))
+        return ItemNameInUse;
+    auto entry = std::make_unique<Entry>();
+    entry->item = {origin, normal, true, mode, name, opacity, showLines, showValues};
+    selected_ = list_.count() == 0 ? 0 : -1;
+    list_.append(std::move(entry));
+    return ItemDone;
+}
+
+CSectionItem *CSectionList::findByName(const std::string &name) const {
+    Entry *entry = list_.findByName(name);
+    return entry ? &entry->item : nullptr;
+}
+
+void CSectionList::build(vtkRenderer *renderer) {
+    const auto [low, high] = document_.GetRange();
+    list_.removePending(renderer);
+    const std::vector<double> values = sectionContourValues(userContourValues_, contourValueCount_,
+                                                            contourValues_.data(), document_.GetColorScale(), low, high);
+    for (const auto &e : list_.items()) {
+        const CSectionItem &s = e->item;
+        if (!s.visible) {
+            e->removeActors(renderer);
+            continue;
+        }
+        e->plane->SetOrigin(s.origin[0], s.origin[1], s.origin[2]);
+        e->plane->SetNormal(s.normal[0], s.normal[1], s.normal[2]);
+        const bool contours = s.mode == ContoursClipped || s.mode == ContoursUnclipped;
+        if (s.mode == CellScalars) {
+            feedData(e->cutter, grid_.dataGrid());
+            e->cutter->SetCutFunction(e->plane);
+            e->surfaceMapper->SetInputConnection(e->cutter->GetOutputPort());
+        } else {
+            feedData(e->pointData, grid_.dataGrid());
+            e->cutter->SetInputConnection(e->pointData->GetOutputPort());
+            e->cutter->SetCutFunction(e->plane);
+            if (!contours) {
+                e->surfaceMapper->SetInputConnection(e->cutter->GetOutputPort());
+            } else {
+                e->bands->SetInputConnection(e->cutter->GetOutputPort());
+                e->lines->SetInputConnection(e->cutter->GetOutputPort());
+                const int n = static_cast<int>(values.size());
+                e->bands->SetNumberOfContours(n);
+                e->lines->SetNumberOfContours(n);
+                for (int k = 0; k < n; ++k) {
+                    e->bands->SetValue(k, values[static_cast<std::size_t>(k)]);
+                    e->lines->SetValue(k, values[static_cast<std::size_t>(k)]);
+                }
+                e->bands->SetScalarModeToValue();
+                e->labelPoints->SetInputConnection(e->lines->GetOutputPort());
+                e->labelPoints->SetOnRatio(5);
+                e->labelPoints->SetMaximumNumberOfPoints(32);
+                e->labelPoints->RandomModeOn();
+                e->labelMapper->SetInputConnection(e->labelPoints->GetOutputPort());
+                e->labelMapper->SetLabelFormat("%3.0f");
+                e->labelMapper->SetLabelModeToLabelScalars();
+                e->bands->SetClipping(s.mode == ContoursClipped);
+                e->bands->GenerateContourEdgesOn();
+                e->surfaceMapper->SetInputConnection(e->bands->GetOutputPort());
+                e->edgesMapper->SetInputConnection(e->bands->GetOutputPort(1));
+            }
+        }
+        colourMapper(e->surfaceMapper, document_);
+        e->surfaceActor->SetMapper(e->surfaceMapper);
+        e->edgesActor->SetMapper(e->edgesMapper);
+        e->labelActor->SetMapper(e->labelMapper);
+        e->surfaceActor->GetProperty()->SetOpacity(s.opacity * 0.1);
+        e->edgesActor->GetProperty()->SetColor(0, 0, 0);
+        e->edgesActor->GetProperty()->SetLineWidth(3);
+        renderer->AddViewProp(e->surfaceActor);
+        showOrHide(renderer, e->labelActor, contours && s.showValues);
+        showOrHide(renderer, e->edgesActor, contours && s.showLines);
+    }
+}
+
+bool CSectionList::selectByActor(vtkProp *actor) {
+    for (std::size_t i = 0; i < list_.count(); ++i)
+        if (actor && list_.at(i)->surfaceActor.Get() == actor) {
+            selected_ = static_cast<int>(i);
+            return true;
+        }
+    return false;
+}
+
+bool CSectionList::copySelected(CSectionItem &target) const {
+    if (selected_ < 0 || static_cast<std::size_t>(selected_) >= list_.count())
+        return false;
+    target.CopyFrom(list_.at(static_cast<std::size_t>(selected_))->item);
+    return true;
+}
+
+bool CSectionList::setContourValues(int count, const float *values) {
+    if (count < 3 || count > maxContourValues)
+        return false;
+    std::copy(values, values + count, contourValues_.begin());
+    contourValueCount_ = count;
+    return true;
+}
+
+void CSectionList::reset() {
+    list_.reset();
+    selected_ = -1;
+    userContourValues_ = false;
+    contourValueCount_ = 0;
+}
+
+// ---- Iso-surfaces ----
+
+void CIsosurfaceList::Entry::removeActors(vtkRenderer *renderer) { removeFromRenderer(renderer, surfaceActor); }
+
+int CIsosurfaceList::add(const std::string &name, float value, int opacity) {
+    if (grid_.IsEmpty())
+        return ItemNoData;
+    const int code = admit(*this, name, maxItems);
+    if (code != ItemDone)
+        return code;
+    auto entry = std::make_unique<Entry>();
+    entry->item = {value, name, true, opacity};
+    list_.append(std::move(entry));
+    return ItemDone;
+}
+
+CIsosurfaceItem *CIsosurfaceList::findByName(const std::string &name) const {
+    Entry *entry = list_.findByName(name);
+    return entry ? &entry->item : nullptr;
+}
+
+void CIsosurfaceList::build(vtkRenderer *renderer) {
+    list_.removePending(renderer);
+    for (const auto &e : list_.items()) {
+        if (!e->item.visible) {
+            e->removeActors(renderer);
+            continue;
+        }
+        feedData(e->pointData, grid_.dataGrid());
+        e->contour->SetInputConnection(e->pointData->GetOutputPort());
+        e->contour->SetNumberOfContours(1);
+        e->contour->SetValue(0, e->item.value);
+        if (smooth_) {
+            if (!e->smooth1) {
+                e->smooth1 = vtkSmartPointer<vtkLoopSubdivisionFilter>::New();
+                e->smooth2 = vtkSmartPointer<vtkLoopSubdivisionFilter>::New();
+            }
+            e->smooth1->SetInputConnection(e->contour->GetOutputPort());
+            e->smooth2->SetInputConnection(e->smooth1->GetOutputPort());
+            e->surfaceMapper->SetInputConnection(e->smooth2->GetOutputPort());
+        } else {
+            e->surfaceMapper->SetInputConnection(e->contour->GetOutputPort());
+        }
+        colourMapper(e->surfaceMapper, document_);
+        e->surfaceActor->SetMapper(e->surfaceMapper);
+        e->surfaceActor->GetProperty()->SetOpacity(e->item.opacity * 0.1);
+        e->surfaceActor->GetProperty()->SetInterpolationToPhong();
+        renderer->AddViewProp(e->surfaceActor);
+    }
+}
+
+// ---- Volumes ----
+
+void CVolumeList::Entry::removeActors(vtkRenderer *renderer) { removeFromRenderer(renderer, actor); }
+
+int CVolumeList::add(const std::string &name, float minimum, float maximum, int opacity) {
+    if (grid_.IsEmpty())
+        return ItemNoData;
+    const int code = admit(*this, name, maxItems);
+    if (code != ItemDone)
+        return code;
+    auto entry = std::make_unique<Entry>();
+    entry->item = {minimum, maximum, name, true, opacity};
+    list_.append(std::move(entry));
+    return ItemDone;
+}
+
+CVolumeItem *CVolumeList::findByName(const std::string &name) const {
+    Entry *entry = list_.findByName(name);
+    return entry ? &entry->item : nullptr;
+}
+
+void CVolumeList::build(vtkRenderer *renderer) {
+    list_.removePending(renderer);
+    for (const auto &e : list_.items()) {
+        if (!e->item.visible) {
+            e->removeActors(renderer);
+            continue;
+        }
+        feedData(e->pointData, grid_.dataGrid());
+        e->lowerClip->SetValue(e->item.minimum);
+        e->lowerClip->SetInputConnection(e->pointData->GetOutputPort());
+        e->upperClip->InsideOutOn();
+        e->upperClip->SetValue(e->item.maximum);
+        e->upperClip->SetInputConnection(e->lowerClip->GetOutputPort());
+        e->mapper->SetInputConnection(e->upperClip->GetOutputPort());
+        colourMapper(e->mapper, document_);
+        e->actor->SetMapper(e->mapper);
+        e->actor->GetProperty()->SetOpacity(e->item.opacity * 0.1);
+        renderer->AddViewProp(e->actor);
+    }
+}
+
+// ---- Labels ----
+
+double labelScale(int size) { return std::ldexp(1.0, std::clamp(size, 0, 10) - 5); }
+
+void CLabelList::Entry::removeActors(vtkRenderer *renderer) { removeFromRenderer(renderer, follower); }
+
+int CLabelList::add(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
+    const int code = admit(*this, text, maxItems);
+    if (code != ItemDone)
+        return code;
+    auto entry = std::make_unique<Entry>();
+    entry->item = {text, position, color, size, true};
+    list_.append(std::move(entry));
+    return ItemDone;
+}
+
+CLabelItem *CLabelList::findByName(const std::string &text) const {
+    Entry *entry = list_.findByName(text);
+    return entry ? &entry->item : nullptr;
+}
+
+void CLabelList::build(vtkRenderer *renderer) {
+    list_.removePending(renderer);
+    for (const auto &e : list_.items()) {
+        const CLabelItem &l = e->item;
+        if (!l.visible) {
+            e->removeActors(renderer);
+            continue;
+        }
+        double rgb[3];
+        colourComponents(l.color, rgb);
+        e->text->SetText(l.text.c_str());
+        e->mapper->SetInputConnection(e->text->GetOutputPort());
+        e->follower->SetMapper(e->mapper);
+        e->follower->SetCamera(renderer->GetActiveCamera());
+        e->follower->SetPosition(l.position[0], l.position[1], l.position[2]);
+        e->follower->GetProperty()->SetColor(rgb);
+        const double scale = labelScale(l.size);
+        e->follower->SetScale(scale, scale, scale);
+        renderer->AddViewProp(e->follower);
+    }
+}

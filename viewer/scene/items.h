@@ -1,0 +1,246 @@
+// The visual items: sections, iso-surfaces, volumes and labels, each list holding its items with
+// their VTK pipelines and putting their actors into the renderer at every build. A build that
+// follows no change leaves every filter as it was, so nothing runs again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <vtkActor.h>
+#include <vtkActor2D.h>
+#include <vtkBandedPolyDataContourFilter.h>
+#include <vtkCellDataToPointData.h>
+#include <vtkClipDataSet.h>
+#include <vtkContourFilter.h>
+#include <vtkCutter.h>
+#include <vtkDataSetMapper.h>
+#include <vtkFollower.h>
+#include <vtkLabeledDataMapper.h>
+#include <vtkLoopSubdivisionFilter.h>
+#include <vtkMaskPoints.h>
+#include <vtkPlane.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkSmartPointer.h>
+#include <vtkVectorText.h>
+
+#include "viewer/scene/itemlist.h"
+
+class CResultGrid;
+class PROGDOC;
+
+using Vec3 = std::array<float, 3>;
+
+// ---- Sections ----
+
+enum SectionMode { ContoursClipped = 100, ContoursUnclipped = 200, CellScalars = 300, NodeScalars = 400 };
+
+struct CSectionItem {
+    Vec3 origin{};
+    Vec3 normal{};
+    bool visible = true;
+    int mode = ContoursClipped;
+    std::string name;
+    int opacity = 10; // tenths
+    bool showLines = true;
+    bool showValues = false;
+
+    void CopyFrom(const CSectionItem &other) { *this = other; }
+};
+
+// The contour values of the sections: the user's (count clamped to the storage) when chosen;
+// otherwise 32 values from the minimum to the maximum, spaced evenly in log10 under the "Log 10"
+// colour scale while both ends are positive and evenly otherwise.
+std::vector<double> sectionContourValues(bool user, int userCount, const float *userValues, int colorScale,
+                                         double minimum, double maximum);
+
+class CSectionList {
+public:
+    static constexpr int maxContourValues = 256;
+
+    // One section with its pipeline.
+    struct Entry {
+        CSectionItem item;
+        vtkSmartPointer<vtkPlane> plane = vtkSmartPointer<vtkPlane>::New();
+        vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
+        vtkSmartPointer<vtkCutter> cutter = vtkSmartPointer<vtkCutter>::New();
+        vtkSmartPointer<vtkBandedPolyDataContourFilter> bands =
+            vtkSmartPointer<vtkBandedPolyDataContourFilter>::New();
+        vtkSmartPointer<vtkPolyDataMapper> surfaceMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+        vtkSmartPointer<vtkPolyDataMapper> edgesMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+        vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
+        vtkSmartPointer<vtkActor> edgesActor = vtkSmartPointer<vtkActor>::New();
+        vtkSmartPointer<vtkContourFilter> lines = vtkSmartPointer<vtkContourFilter>::New();
+        vtkSmartPointer<vtkMaskPoints> labelPoints = vtkSmartPointer<vtkMaskPoints>::New();
+        vtkSmartPointer<vtkLabeledDataMapper> labelMapper = vtkSmartPointer<vtkLabeledDataMapper>::New();
+        vtkSmartPointer<vtkActor2D> labelActor = vtkSmartPointer<vtkActor2D>::New();
+
+        const std::string &key() const { return item.name; }
+        void removeActors(vtkRenderer *renderer);
+    };
+
+    CSectionList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
+
+    int add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity, bool showLines,
+            bool showValues);
+    void build(vtkRenderer *renderer);
+    void removeActors(vtkRenderer *renderer) { list_.removeActors(renderer); }
+    std::size_t count() const { return list_.count(); }
+    CSectionItem *findByName(const std::string &name) const;
+    bool nameInUse(const std::string &name) const { return list_.nameInUse(name); }
+    bool markForRemoval(const std::string &name) { return list_.markForRemoval(name); }
+    bool selectByActor(vtkProp *actor);
+    bool copySelected(CSectionItem &target) const;
+    void clearSelection() { selected_ = -1; }
+    int selected() const { return selected_; }
+    // False, with nothing changed, unless 3 <= count <= 256.
+    bool setContourValues(int count, const float *values);
+    int contourValueCount() const { return contourValueCount_; }
+    void setContourValueCount(int count) { contourValueCount_ = count; }
+    float *contourValues() { return contourValues_.data(); }
+    bool userContourValues() const { return userContourValues_; }
+    void setUserContourValues(bool user) { userContourValues_ = user; }
+    void reset();
+    const Entry &entry(std::size_t i) const { return *list_.at(i); }
+
+private:
+    CResultGrid &grid_;
+    PROGDOC &document_;
+    ItemList<Entry> list_;
+    int selected_ = -1;
+    bool userContourValues_ = false;
+    int contourValueCount_ = 0;
+    std::array<float, maxContourValues> contourValues_{};
+};
+
+// ---- Iso-surfaces ----
+
+struct CIsosurfaceItem {
+    float value = 0;
+    std::string name;
+    bool visible = true;
+    int opacity = 10;
+};
+
+class CIsosurfaceList {
+public:
+    static constexpr std::size_t maxItems = 10;
+
+    struct Entry {
+        CIsosurfaceItem item;
+        vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
+        vtkSmartPointer<vtkContourFilter> contour = vtkSmartPointer<vtkContourFilter>::New();
+        vtkSmartPointer<vtkLoopSubdivisionFilter> smooth1, smooth2; // made when smoothing is first asked
+        vtkSmartPointer<vtkPolyDataMapper> surfaceMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+        vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
+
+        const std::string &key() const { return item.name; }
+        void removeActors(vtkRenderer *renderer);
+    };
+
+    CIsosurfaceList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
+
+    int add(const std::string &name, float value, int opacity);
+    void build(vtkRenderer *renderer);
+    void removeActors(vtkRenderer *renderer) { list_.removeActors(renderer); }
+    std::size_t count() const { return list_.count(); }
+    CIsosurfaceItem *findByName(const std::string &name) const;
+    bool nameInUse(const std::string &name) const { return list_.nameInUse(name); }
+    bool markForRemoval(const std::string &name) { return list_.markForRemoval(name); }
+    void reset() { list_.reset(); }
+    void setSmooth(bool smooth) { smooth_ = smooth; }
+    bool smooth() const { return smooth_; }
+    const Entry &entry(std::size_t i) const { return *list_.at(i); }
+
+private:
+    CResultGrid &grid_;
+    PROGDOC &document_;
+    ItemList<Entry> list_;
+    bool smooth_ = false;
+};
+
+// ---- Volumes ----
+
+struct CVolumeItem {
+    float minimum = 0;
+    float maximum = 0;
+    std::string name;
+    bool visible = true;
+    int opacity = 10;
+};
+
+class CVolumeList {
+public:
+    static constexpr std::size_t maxItems = 10;
+
+    struct Entry {
+        CVolumeItem item;
+        vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
+        vtkSmartPointer<vtkClipDataSet> lowerClip = vtkSmartPointer<vtkClipDataSet>::New();
+        vtkSmartPointer<vtkClipDataSet> upperClip = vtkSmartPointer<vtkClipDataSet>::New();
+        vtkSmartPointer<vtkDataSetMapper> mapper = vtkSmartPointer<vtkDataSetMapper>::New();
+        vtkSmartPointer<vtkActor> actor = vtkSmartPointer<vtkActor>::New();
+
+        const std::string &key() const { return item.name; }
+        void removeActors(vtkRenderer *renderer);
+    };
+
+    CVolumeList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
+
+    int add(const std::string &name, float minimum, float maximum, int opacity);
+    void build(vtkRenderer *renderer);
+    void removeActors(vtkRenderer *renderer) { list_.removeActors(renderer); }
+    std::size_t count() const { return list_.count(); }
+    CVolumeItem *findByName(const std::string &name) const;
+    bool nameInUse(const std::string &name) const { return list_.nameInUse(name); }
+    bool markForRemoval(const std::string &name) { return list_.markForRemoval(name); }
+    void reset() { list_.reset(); }
+    const Entry &entry(std::size_t i) const { return *list_.at(i); }
+
+private:
+    CResultGrid &grid_;
+    PROGDOC &document_;
+    ItemList<Entry> list_;
+};
+
+// ---- Labels ----
+
+struct CLabelItem {
+    std::string text;
+    Vec3 position{};
+    std::uint32_t color = 0; // red in the low byte, then green, then blue
+    int size = 5;            // 0..10; the text is scaled by 2^(size - 5)
+    bool visible = true;
+};
+
+// The scale of a label of the given size step, the step first clamped to 0..10.
+double labelScale(int size);
+
+class CLabelList {
+public:
+    static constexpr std::size_t maxItems = 100;
+
+    struct Entry {
+        CLabelItem item;
+        vtkSmartPointer<vtkVectorText> text = vtkSmartPointer<vtkVectorText>::New();
+        vtkSmartPointer<vtkPolyDataMapper> mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+        vtkSmartPointer<vtkFollower> follower = vtkSmartPointer<vtkFollower>::New();
+
+        const std::string &key() const { return item.text; }
+        void removeActors(vtkRenderer *renderer);
+    };
+
+    int add(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
+    void build(vtkRenderer *renderer);
+    void removeActors(vtkRenderer *renderer) { list_.removeActors(renderer); }
+    std::size_t count() const { return list_.count(); }
+    CLabelItem *findByName(const std::string &text) const;
+    bool nameInUse(const std::string &text) const { return list_.nameInUse(text); }
+    bool markForRemoval(const std::string &text) { return list_.markForRemoval(text); }
+    void reset() { list_.reset(); }
+    const Entry &entry(std::size_t i) const { return *list_.at(i); }
+
+private:
+    ItemList<Entry> list_;
+};

@@ -1,0 +1,58 @@
+// The result grid: one viewer data file held as VTK unstructured grids on which every visual item
+// builds its pipeline, with the objects that draw the mesh outline.
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include <vtkActor.h>
+#include <vtkOutlineFilter.h>
+#include <vtkPoints.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnstructuredGrid.h>
+
+class vtkRenderer;
+struct ViewerGridData;
+
+class CResultGrid {
+public:
+    // Replaces the grids with new, empty ones and makes new outline objects.
+    void Reset();
+
+    // Reads the file; on success the grids hold its nodes, hexahedra and cell arrays and the bounds
+    // are those of its nodes. On failure the previous content stays whole and `error` (when given)
+    // says why.
+    bool LoadGrid(const std::string &path, std::string *error = nullptr);
+    bool ReadDataFile(const std::string &path, std::string *error = nullptr);
+
+    // True before a load and when the loaded file had no hexahedra.
+    bool IsEmpty() const;
+    std::array<float, 6> GetBounds() const { return bounds_; }
+    std::array<float, 3> GetCenter() const;
+    // The range of the data grid's active cell array; (0, 0) when it holds no value.
+    std::pair<double, double> GetScalarRange() const;
+
+    // The black bounding box of all nodes in and out of the renderer.
+    void ShowMesh(vtkRenderer *renderer);
+    void HideMesh(vtkRenderer *renderer);
+
+    vtkUnstructuredGrid *backgroundGrid() const { return backgroundGrid_; }
+    vtkUnstructuredGrid *dataGrid() const { return dataGrid_; }
+    vtkActor *outlineActor() const { return outlineActor_; }
+
+private:
+    void Assign(const ViewerGridData &data);
+
+    vtkSmartPointer<vtkUnstructuredGrid> backgroundGrid_;
+    vtkSmartPointer<vtkUnstructuredGrid> dataGrid_;
+    vtkSmartPointer<vtkPoints> points_;
+    vtkSmartPointer<vtkOutlineFilter> outlineFilter_;
+    vtkSmartPointer<vtkPolyDataMapper> outlineMapper_;
+    vtkSmartPointer<vtkActor> outlineActor_;
+    std::array<float, 6> bounds_{};
+};
+
+// Takes an actor out of the renderer: out of its actor list and its props.
+void removeFromRenderer(vtkRenderer *renderer, vtkProp *prop);
