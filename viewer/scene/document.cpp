@@ -53,7 +53,8 @@ vtkSmartPointer<vtkLookupTable> ultraJetTable() {
     const struct {
         int at;
         double r, g, b;
-    } controls[] = {{0, 0.8, 0, 0.8}, {12, 0, 0, 1}, {25, 0, 1, 1}, {38, 0, 1, 0}, {51, 1, 1, 0}, {63, 1, 0, 0}};
+    } controls[] = {{0, 0.8, 0, 0.8}, {12, 0, 0, 1}, {25, 0, 1, 1},
+                    {38, 0, 1, 0},    {51, 1, 1, 0}, {63, 1, 0, 0}};
     for (const auto &c : controls) {
         channel[0][c.at] = c.r;
         channel[1][c.at] = c.g;
@@ -150,9 +151,13 @@ void PROGDOC::SetRange(float minimum, float maximum) {
             m_lookupTables[static_cast<std::size_t>(i)]->SetTableRange(minimum, maximum);
 }
 
-void PROGDOC::SetAxisDecimals(int decimals) { m_nAxisDecimals = std::clamp(decimals, 0, maxAxisDecimals); }
+void PROGDOC::SetAxisDecimals(int decimals) {
+    m_nAxisDecimals = std::clamp(decimals, 0, maxAxisDecimals);
+}
 
-void PROGDOC::SetAxisFontSize(int size) { m_nAxisFontSize = std::clamp(size, 0, 4); }
+void PROGDOC::SetAxisFontSize(int size) {
+    m_nAxisFontSize = std::clamp(size, 0, 4);
+}
 
 bool PROGDOC::AddSavedView(const SavedView &view) {
     if (m_nSavedViews >= maxSavedViews)
@@ -179,7 +184,9 @@ bool PROGDOC::PickElectrode(vtkProp *picked) {
     return true;
 }
 
-bool PROGDOC::PickSection(vtkProp *picked) { return m_pSections->selectByActor(picked); }
+bool PROGDOC::PickSection(vtkProp *picked) {
+    return m_pSections->selectByActor(picked);
+}
 
 void PROGDOC::ClearSelection() {
     m_pElectrodes->ClearSelection();

@@ -28,7 +28,14 @@ struct SavedView {
 };
 
 // The colour scales, by their index.
-enum ColorScale { ScaleLinear = 0, ScaleLog10 = 1, ScaleLinearRB = 2, ScaleInvertedLinear = 3, ScaleInvertedLinearRB = 4, ScaleUltraJet = 5 };
+enum ColorScale {
+    ScaleLinear = 0,
+    ScaleLog10 = 1,
+    ScaleLinearRB = 2,
+    ScaleInvertedLinear = 3,
+    ScaleInvertedLinearRB = 4,
+    ScaleUltraJet = 5
+};
 
 class PROGDOC {
 public:
@@ -59,7 +66,9 @@ public:
     int GetColorScale() const { return m_nColorScale; }
     void SetColorScale(int scale) { m_nColorScale = scale; }
     vtkLookupTable *GetCurrentLookupTable() const;
-    vtkLookupTable *GetLookupTable(int index) const { return m_lookupTables[static_cast<std::size_t>(index)]; }
+    vtkLookupTable *GetLookupTable(int index) const {
+        return m_lookupTables[static_cast<std::size_t>(index)];
+    }
     std::pair<float, float> GetRange() const { return m_range; }
     void SetRange(float minimum, float maximum);
 

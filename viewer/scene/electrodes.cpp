@@ -40,7 +40,8 @@ void CElectrodesItem::Clear() {
     selected_.reset();
 }
 
-bool CElectrodesItem::Add(float x, float y, float z, std::int32_t cable, std::int32_t number, std::uint32_t colour) {
+bool CElectrodesItem::Add(float x, float y, float z, std::int32_t cable, std::int32_t number,
+                          std::uint32_t colour) {
     if (!actors_)
         Clear();
     entries_.push_back({cable, number, x, y, z, colour});
@@ -86,7 +87,9 @@ bool CElectrodesItem::LoadElectrodes(const std::string &path, std::string *error
     return true;
 }
 
-vtkActor *CElectrodesItem::actorAt(std::size_t i) const { return actorList_[i]; }
+vtkActor *CElectrodesItem::actorAt(std::size_t i) const {
+    return actorList_[i];
+}
 
 void CElectrodesItem::Show(vtkRenderer *renderer) {
     if (!actors_)

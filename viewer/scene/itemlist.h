@@ -13,7 +13,13 @@
 class vtkRenderer;
 
 // Item result codes of the add operations.
-enum ItemResult { ItemDone = 100, ItemNoDocument = 200, ItemListFull = 300, ItemNameInUse = 400, ItemNoData = 500 };
+enum ItemResult {
+    ItemDone = 100,
+    ItemNoDocument = 200,
+    ItemListFull = 300,
+    ItemNameInUse = 400,
+    ItemNoData = 500
+};
 
 // Gives an algorithm a data object as its input, unless it already has it: a new input would make
 // the whole pipeline behind it run again.

@@ -90,8 +90,8 @@ CSectionItem *CSectionList::findByName(const std::string &name) const {
 void CSectionList::build(vtkRenderer *renderer) {
     const auto [low, high] = document_.GetRange();
     list_.removePending(renderer);
-    const std::vector<double> values = sectionContourValues(userContourValues_, contourValueCount_,
-                                                            contourValues_.data(), document_.GetColorScale(), low, high);
+    const std::vector<double> values = sectionContourValues(
+        userContourValues_, contourValueCount_, contourValues_.data(), document_.GetColorScale(), low, high);
     for (const auto &e : list_.items()) {
         const CSectionItem &s = e->item;
         if (!s.visible) {
@@ -181,7 +181,9 @@ void CSectionList::reset() {
 
 // ---- Iso-surfaces ----
 
-void CIsosurfaceList::Entry::removeActors(vtkRenderer *renderer) { removeFromRenderer(renderer, surfaceActor); }
+void CIsosurfaceList::Entry::removeActors(vtkRenderer *renderer) {
+    removeFromRenderer(renderer, surfaceActor);
+}
 
 int CIsosurfaceList::add(const std::string &name, float value, int opacity) {
     if (grid_.IsEmpty())
@@ -232,7 +234,9 @@ void CIsosurfaceList::build(vtkRenderer *renderer) {
 
 // ---- Volumes ----
 
-void CVolumeList::Entry::removeActors(vtkRenderer *renderer) { removeFromRenderer(renderer, actor); }
+void CVolumeList::Entry::removeActors(vtkRenderer *renderer) {
+    removeFromRenderer(renderer, actor);
+}
 
 int CVolumeList::add(const std::string &name, float minimum, float maximum, int opacity) {
     if (grid_.IsEmpty())
@@ -274,9 +278,13 @@ void CVolumeList::build(vtkRenderer *renderer) {
 
 // ---- Labels ----
 
-double labelScale(int size) { return std::ldexp(1.0, std::clamp(size, 0, 10) - 5); }
+double labelScale(int size) {
+    return std::ldexp(1.0, std::clamp(size, 0, 10) - 5);
+}
 
-void CLabelList::Entry::removeActors(vtkRenderer *renderer) { removeFromRenderer(renderer, follower); }
+void CLabelList::Entry::removeActors(vtkRenderer *renderer) {
+    removeFromRenderer(renderer, follower);
+}
 
 int CLabelList::add(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
     const int code = admit(*this, text, maxItems);

@@ -82,8 +82,8 @@ public:
 
     CSectionList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
 
-    int add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity, bool showLines,
-            bool showValues);
+    int add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
+            bool showLines, bool showValues);
     void build(vtkRenderer *renderer);
     void removeActors(vtkRenderer *renderer) { list_.removeActors(renderer); }
     std::size_t count() const { return list_.count(); }

@@ -92,7 +92,8 @@ void CResultGrid::Assign(const ViewerGridData &data) {
 }
 
 bool CResultGrid::IsEmpty() const {
-    return !backgroundGrid_ || (backgroundGrid_->GetNumberOfCells() == 0 && dataGrid_->GetNumberOfCells() == 0);
+    return !backgroundGrid_ ||
+           (backgroundGrid_->GetNumberOfCells() == 0 && dataGrid_->GetNumberOfCells() == 0);
 }
 
 std::array<float, 3> CResultGrid::GetCenter() const {
@@ -125,4 +126,6 @@ void CResultGrid::ShowMesh(vtkRenderer *renderer) {
     renderer->AddActor(outlineActor_);
 }
 
-void CResultGrid::HideMesh(vtkRenderer *renderer) { removeFromRenderer(renderer, outlineActor_); }
+void CResultGrid::HideMesh(vtkRenderer *renderer) {
+    removeFromRenderer(renderer, outlineActor_);
+}

@@ -77,7 +77,8 @@ TEST_F(GridTest, MeshOutlineIsTheBlackBoxOfAllNodes) {
     grid.outlineActor()->GetMapper()->Update();
     double b[6];
     grid.outlineActor()->GetMapper()->GetInput()->GetBounds(b);
-    EXPECT_EQ((std::array<double, 6>{b[0], b[1], b[2], b[3], b[4], b[5]}), (std::array<double, 6>{0, 4, 0, 3, -6, 0}));
+    EXPECT_EQ((std::array<double, 6>{b[0], b[1], b[2], b[3], b[4], b[5]}),
+              (std::array<double, 6>{0, 4, 0, 3, -6, 0}));
     grid.HideMesh(renderer);
     EXPECT_FALSE(inRenderer(grid.outlineActor()));
 }

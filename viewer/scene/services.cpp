@@ -10,7 +10,9 @@ void CFrameServices::SetShow(int position, bool on) {
         hooks.setShow(position, on);
 }
 
-bool CFrameServices::GetShow(int position) const { return hooks.getShow && hooks.getShow(position); }
+bool CFrameServices::GetShow(int position) const {
+    return hooks.getShow && hooks.getShow(position);
+}
 
 void CFrameServices::SetParallelScale(double value) {
     if (hooks.setParallelScale)
@@ -42,16 +44,22 @@ void CFrameServices::SetAxisLabelsY(int n) {
 void CFrameServices::SetAxisLabelsZ(int n) {
     storeAndRedraw([n](PROGDOC &d) { d.SetAxisLabelsZ(n); });
 }
-int CFrameServices::GetAxisFontSize() const { return document_ ? document_->GetAxisFontSize() : 0; }
+int CFrameServices::GetAxisFontSize() const {
+    return document_ ? document_->GetAxisFontSize() : 0;
+}
 void CFrameServices::SetAxisFontSize(int size) {
     storeAndRedraw([size](PROGDOC &d) { d.SetAxisFontSize(size); });
 }
-std::uint32_t CFrameServices::GetAxisColor() const { return document_ ? document_->GetAxisColor() : 0; }
+std::uint32_t CFrameServices::GetAxisColor() const {
+    return document_ ? document_->GetAxisColor() : 0;
+}
 void CFrameServices::SetAxisColor(std::uint32_t colour) {
     if (document_)
         document_->SetAxisColor(colour);
 }
-int CFrameServices::GetAxisDecimals() const { return document_ ? document_->GetAxisDecimals() : 0; }
+int CFrameServices::GetAxisDecimals() const {
+    return document_ ? document_->GetAxisDecimals() : 0;
+}
 void CFrameServices::SetAxisDecimals(int decimals) {
     storeAndRedraw([decimals](PROGDOC &d) { d.SetAxisDecimals(decimals); });
 }
@@ -61,11 +69,15 @@ std::array<float, 6> CFrameServices::GetAxesBounds() const {
 void CFrameServices::SetAxesBounds(const std::array<float, 6> &bounds) {
     storeAndRedraw([&bounds](PROGDOC &d) { d.SetAxesBounds(bounds); });
 }
-int CFrameServices::GetColorScale() const { return document_ ? document_->GetColorScale() : 0; }
+int CFrameServices::GetColorScale() const {
+    return document_ ? document_->GetColorScale() : 0;
+}
 void CFrameServices::SetColorScale(int scale) {
     storeAndRedraw([scale](PROGDOC &d) { d.SetColorScale(scale); });
 }
-int CFrameServices::GetElectrodeSize() const { return document_ ? document_->GetElectrodeSize() : 0; }
+int CFrameServices::GetElectrodeSize() const {
+    return document_ ? document_->GetElectrodeSize() : 0;
+}
 void CFrameServices::SetElectrodeSize(int size) {
     storeAndRedraw([size](PROGDOC &d) { d.SetElectrodeSize(size); });
 }
@@ -91,7 +103,9 @@ int CFrameServices::GetIsosurfaceCount() const {
 int CFrameServices::GetVolumeCount() const {
     return document_ ? static_cast<int>(document_->Volumes().count()) : 0;
 }
-int CFrameServices::GetLabelCount() const { return document_ ? static_cast<int>(document_->Labels().count()) : 0; }
+int CFrameServices::GetLabelCount() const {
+    return document_ ? static_cast<int>(document_->Labels().count()) : 0;
+}
 bool CFrameServices::RemoveSection(const std::string &name) {
     return document_ && document_->Sections().markForRemoval(name);
 }

@@ -14,13 +14,13 @@
 
 // What the services need of the window side; an empty hook stands for an absent view or panel.
 struct FrameHooks {
-    std::function<void()> redraw;                               // rebuild the scene and render
-    std::function<void(int, bool)> setShow;                     // a display flag; redraws
+    std::function<void()> redraw;           // rebuild the scene and render
+    std::function<void(int, bool)> setShow; // a display flag; redraws
     std::function<bool(int)> getShow;
-    std::function<void(double)> setParallelScale;               // redraws
-    std::function<void(const std::string &)> addLabelToPanel;   // shows the panel when hidden
-    std::function<void(const std::string &)> listSavedView;     // appended to the list and selected
-    std::function<void()> fillArrayList;                        // keeps the list's selection
+    std::function<void(double)> setParallelScale;             // redraws
+    std::function<void(const std::string &)> addLabelToPanel; // shows the panel when hidden
+    std::function<void(const std::string &)> listSavedView;   // appended to the list and selected
+    std::function<void()> fillArrayList;                      // keeps the list's selection
 };
 
 class CFrameServices {
@@ -88,7 +88,8 @@ public:
     bool SetSelectedElectrodeColor(std::uint32_t colour);
     void AddLabelToPanel(const std::string &name);
     // Stores the view in the document (at most 20, the refusal not reported) and lists its name.
-    void SaveNamedView(const std::string &name, const Vec3 &position, const Vec3 &focalPoint, const Vec3 &viewUp);
+    void SaveNamedView(const std::string &name, const Vec3 &position, const Vec3 &focalPoint,
+                       const Vec3 &viewUp);
     std::string GetCurrentArrayName() const;
     void RenameCurrentArray(const std::string &name);
 
