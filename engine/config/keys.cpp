@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/config/checks.h"
 #include "engine/config/settings.h"
@@ -12,198 +13,249 @@
 
 namespace {
 
-enum class Kind {
-    Ignored,            // accepted with any value, changes nothing
-    PositiveInteger,    // scalar integer > 0
-    NonNegativeInteger, // scalar integer >= 0
-    Number,
-    PositiveNumber,
-    RelaxationFactor,
-    Column,         // written from 1 (-1 absent), stored from 0
-    PositiveColumn, // as Column, but cannot be made absent
-    YesNoFlag,
-    UsedFlag,
-    SimpleInversion,
-    NumberList,
-    PositiveNumberList,
-    BackgroundList, // positive numbers, at least one
-    BoundsList,
-    BoundaryCodes,
-    PositiveIntegerList,
-    NonNegativeIntegerList,
-    EntityColumns,
-    EntityNames,
-    LayerRef,
-    ResAnomaly,
-    ResAnomalyFlat,
-    IpAnomaly,
-    IpAnomalyFlat,
-    BoreholeAnomaly,
+using S = EngineSettings;
+
+// The rows are built section by section; each helper appends one row and returns it for the
+// dialog set or the layouts to be added.
+class KeyTableBuilder {
+public:
+    void section(KeySection section) { section_ = section; }
+
+    ConfigKey &value(const char *key, KeyKind kind, KeyMember member) {
+        return add(key, kind, member, KeyWrite::Value);
+    }
+    ConfigKey &fixed(const char *key, KeyKind kind, KeyMember member, const char *text) {
+        ConfigKey &row = add(key, kind, member, KeyWrite::Fixed);
+        row.fixedText = text;
+        return row;
+    }
+    ConfigKey &column(const char *key, KeyKind kind, std::int64_t S::*member, ColumnBlock block,
+                      ColumnGroup group = ColumnGroup::Always) {
+        ConfigKey &row = add(key, kind, member, KeyWrite::BlockColumn);
+        row.block = block;
+        row.group = group;
+        return row;
+    }
+    ConfigKey &add(const char *key, KeyKind kind, KeyMember member, KeyWrite write) {
+        rows_.push_back(ConfigKey{key, member, kind, section_, write});
+        return rows_.back();
+    }
+
+    std::vector<ConfigKey> take() { return std::move(rows_); }
+
+private:
+    KeySection section_ = KeySection::Header;
+    std::vector<ConfigKey> rows_;
 };
+
+ConfigKey &dialog(ConfigKey &row, unsigned groups) {
+    row.dialogs = groups;
+    return row;
+}
+
+std::vector<ConfigKey> buildKeyTable() {
+    KeyTableBuilder t;
+    using K = KeyKind;
+    using B = ColumnBlock;
+    using G = ColumnGroup;
+    constexpr unsigned mesh = MeshDialog, model = ModelDialog, forward = ForwardDialog,
+                       inversion = InversionDialog;
+
+    t.section(KeySection::Header);
+    t.add("version_number", K::Ignored, {}, KeyWrite::Version);
+    t.add("date", K::Ignored, {}, KeyWrite::Date);
+
+    t.section(KeySection::Electrodes);
+    t.fixed("elec_no_cable", K::UsedFlag, &S::elec_no_cable, "1");
+    t.column("elec_cable_col", K::Column, &S::elec_cable_col, B::Electrodes);
+    t.column("elec_id_col", K::PositiveColumn, &S::elec_id_col, B::Electrodes);
+    t.column("elec_x_col", K::PositiveColumn, &S::elec_x_col, B::Electrodes);
+    t.column("elec_y_col", K::PositiveColumn, &S::elec_y_col, B::Electrodes);
+    t.column("elec_z_col", K::PositiveColumn, &S::elec_z_col, B::Electrodes);
+    t.column("elec_elev_col", K::Column, &S::elec_elev_col, B::Electrodes);
+    t.column("elec_type_col", K::Column, &S::elec_type_col, B::Electrodes);
+    t.column("elec_tx_col", K::Column, &S::elec_tx_col, B::Electrodes);
+    t.column("elec_rx_col", K::Column, &S::elec_rx_col, B::Electrodes);
+    t.column("elec_skip_col", K::Column, &S::elec_skip_col, B::Electrodes);
+    t.column("elec_roll_col", K::Column, &S::elec_roll_col, B::Electrodes);
+
+    t.section(KeySection::Data);
+    t.column("data_id_col", K::Column, &S::data_id_col, B::Data);
+    t.column("data_a_cable_col", K::Column, &S::data_a_cable_col, B::Data);
+    t.column("data_a_elec_col", K::Column, &S::data_a_elec_col, B::Data);
+    t.column("data_b_cable_col", K::Column, &S::data_b_cable_col, B::Data);
+    t.column("data_b_elec_col", K::Column, &S::data_b_elec_col, B::Data);
+    t.column("data_m_cable_col", K::Column, &S::data_m_cable_col, B::Data);
+    t.column("data_m_elec_col", K::Column, &S::data_m_elec_col, B::Data);
+    t.column("data_n_cable_col", K::Column, &S::data_n_cable_col, B::Data);
+    t.column("data_n_elec_col", K::Column, &S::data_n_elec_col, B::Data);
+    t.column("data_quad_x_col", K::Column, &S::data_quad_x_col, B::Data);
+    t.column("data_quad_y_col", K::Column, &S::data_quad_y_col, B::Data);
+    t.column("data_quad_z_col", K::Column, &S::data_quad_z_col, B::Data);
+    t.column("data_geom_fact_col", K::Column, &S::data_geom_fact_col, B::Data);
+    t.column("data_res_col", K::Column, &S::data_res_col, B::Data, G::Resistance);
+    t.column("data_ip_wind_col", K::Column, &S::data_ip_wind_col, B::Data, G::Chargeability);
+    t.column("data_i_curr_col", K::Column, &S::data_i_curr_col, B::Data, G::Current);
+    t.column("data_skip_col", K::Column, &S::data_skip_col, B::Data);
+    t.column("data_std_res_col", K::Column, &S::data_std_res_col, B::Data, G::ResistanceStd);
+    t.column("data_std_ip_col", K::Column, &S::data_std_ip_col, B::Data, G::ChargeabilityStd);
+    t.column("data_calc_res_col", K::Column, &S::data_calc_res_col, B::Data, G::CalcResistance);
+    t.column("data_calc_ip_col", K::Column, &S::data_calc_ip_col, B::Data, G::CalcIp);
+    t.column("data_calc_std_res_col", K::Column, &S::data_calc_std_res_col, B::Data, G::CalcResistanceStd);
+    t.column("data_calc_std_ip_col", K::Column, &S::data_calc_std_ip_col, B::Data, G::CalcIpStd);
+    t.value("data_ip_scale", K::PositiveNumber, &S::data_ip_scale);
+    t.value("data_appres", K::YesNoFlag, &S::data_appres);
+
+    t.section(KeySection::Topography);
+    t.column("topo_x_col", K::PositiveColumn, &S::topo_x_col, B::Topography);
+    t.column("topo_y_col", K::PositiveColumn, &S::topo_y_col, B::Topography);
+    t.column("topo_z_col", K::PositiveColumn, &S::topo_z_col, B::Topography);
+    t.column("layer_x_col", K::PositiveColumn, &S::layer_x_col, B::Layer);
+    t.column("layer_y_col", K::PositiveColumn, &S::layer_y_col, B::Layer);
+    t.column("layer_z_col", K::PositiveColumn, &S::layer_z_col, B::Layer);
+    t.add("layer_ref", K::LayerRef, &S::layer_ref, KeyWrite::ValueOrMinusOne);
+
+    t.section(KeySection::Mesh);
+    dialog(t.fixed("mesh_type", K::Ignored, &S::mesh_type, "0-Standard"), mesh);
+    dialog(t.value("dim_grid_x", K::PositiveNumberList, &S::dim_grid_x), mesh);
+    dialog(t.value("dim_grid_y", K::PositiveNumberList, &S::dim_grid_y), mesh);
+    dialog(t.value("dim_grid_z", K::PositiveNumberList, &S::dim_grid_z), mesh);
+    dialog(t.value("foreground_x_min", K::Number, &S::foreground_x_min), mesh);
+    dialog(t.value("foreground_x_max", K::NumberList, &S::foreground_x_max), mesh);
+    dialog(t.value("foreground_y_min", K::Number, &S::foreground_y_min), mesh);
+    dialog(t.value("foreground_y_max", K::NumberList, &S::foreground_y_max), mesh);
+    dialog(t.value("foreground_z_min", K::Number, &S::foreground_z_min), mesh);
+    dialog(t.value("foreground_z_max", K::NumberList, &S::foreground_z_max), mesh);
+    dialog(t.value("pads_x_min", K::NonNegativeIntegerList, &S::pads_x_min), mesh);
+    dialog(t.value("pads_x_max", K::NonNegativeIntegerList, &S::pads_x_max), mesh);
+    dialog(t.value("pads_y_min", K::NonNegativeIntegerList, &S::pads_y_min), mesh);
+    dialog(t.value("pads_y_max", K::NonNegativeIntegerList, &S::pads_y_max), mesh);
+    dialog(t.value("pads_z_min", K::NonNegativeIntegerList, &S::pads_z_min), mesh);
+    dialog(t.value("pads_z_max", K::NonNegativeIntegerList, &S::pads_z_max), mesh);
+    dialog(t.value("flat_grid", K::YesNoFlag, &S::flat_grid), mesh);
+    dialog(t.value("use_elec_in_topography", K::YesNoFlag, &S::use_elec_in_topography), mesh);
+    dialog(t.value("update_z_surface_electrodes", K::YesNoFlag, &S::update_z_surface_electrodes), mesh);
+    dialog(t.value("flat_z_bottom", K::YesNoFlag, &S::flat_z_bottom), mesh);
+    dialog(t.value("depth_of_investigation", K::PositiveNumberList, &S::depth_of_investigation), mesh);
+    dialog(t.value("adapt_grid_to_electrodes", K::YesNoFlag, &S::adapt_grid_to_electrodes), mesh);
+
+    // The anomaly lists have keys of their own in the model dialog; the writer writes every
+    // anomaly line at the row of res_anomaly.
+    t.section(KeySection::StartingModel);
+    dialog(t.fixed("resistivity_model_type", K::Ignored, &S::resistivity_model_type, "0-Standard"), model);
+    dialog(t.value("background_res", K::BackgroundList, &S::background_res), model);
+    dialog(t.fixed("ip_model_type", K::Ignored, &S::ip_model_type, "0-Standard"), model);
+    dialog(t.value("background_ip", K::BackgroundList, &S::background_ip), model);
+    dialog(t.add("res_anomaly_private", K::NotRead, &S::res_anomaly_boxes, KeyWrite::Never), model);
+    dialog(t.add("ip_anomaly_private", K::NotRead, &S::ip_anomaly_boxes, KeyWrite::Never), model);
+    t.add("res_anomaly", K::ResAnomaly, &S::res_anomaly_boxes, KeyWrite::AnomalyLines);
+    t.add("res_anomaly_to_flat_grid", K::ResAnomalyFlat, &S::res_anomaly_boxes, KeyWrite::WithAnomalyLines);
+    t.add("ip_anomaly", K::IpAnomaly, &S::ip_anomaly_boxes, KeyWrite::WithAnomalyLines);
+    t.add("ip_anomaly_to_flat_grid", K::IpAnomalyFlat, &S::ip_anomaly_boxes, KeyWrite::WithAnomalyLines);
+    dialog(t.add("add_anomalies_to_flat_grid", K::YesNoFlag, &S::add_anomalies_to_flat_grid, KeyWrite::Never),
+           model);
+    dialog(t.add("borehole_res_anomaly", K::BoreholeAnomaly, &S::borehole_res_anomalies,
+                 KeyWrite::WithAnomalyLines),
+           model);
+    const std::pair<const char *, std::int64_t S::*> sizes[] = {{"mesh_node_x_size", &S::mesh_node_x_size},
+                                                                {"mesh_node_y_size", &S::mesh_node_y_size},
+                                                                {"mesh_node_z_size", &S::mesh_node_z_size}};
+    for (int axis = 0; axis < 3; ++axis) {
+        ConfigKey &row =
+            t.add(sizes[axis].first, K::NonNegativeInteger, sizes[axis].second, KeyWrite::MeshNodeCount);
+        row.layouts = LayoutV2;
+        row.axis = axis;
+    }
+    t.column("mesh_node_x_col", K::PositiveColumn, &S::mesh_node_x_col, B::MeshNode).layouts = LayoutV2;
+    t.column("mesh_node_y_col", K::PositiveColumn, &S::mesh_node_y_col, B::MeshNode).layouts = LayoutV2;
+    t.column("mesh_node_z_col", K::PositiveColumn, &S::mesh_node_z_col, B::MeshNode).layouts = LayoutV2;
+    t.column("mesh_node_type_col", K::PositiveColumn, &S::mesh_node_type_col, B::MeshNode).layouts = LayoutV2;
+    t.column("model_res_col", K::Column, &S::model_res_col, B::Model, G::Conductivity).layouts = LayoutV2;
+    t.column("model_ip_col", K::Column, &S::model_ip_col, B::Model, G::ModelChargeability).layouts = LayoutV2;
+    t.column("model_sensitivity_col", K::Column, &S::model_sensitivity_col, B::Model, G::Sensitivity)
+        .layouts = LayoutV2;
+    t.add("model_entity_col", K::EntityColumns, &S::model_entity_col, KeyWrite::EntityColumns).layouts =
+        LayoutV2;
+    t.add("model_entity_name", K::EntityNames, &S::model_entity_name, KeyWrite::EntityNames).layouts =
+        LayoutV2;
+
+    t.section(KeySection::Processing);
+    t.value("pc_num_core", K::PositiveInteger, &S::pc_num_core);
+
+    t.section(KeySection::Forward);
+    dialog(t.value("boundary_conds", K::BoundaryCodes, &S::boundary_conds), forward);
+    dialog(t.value("forw_ssor_omega", K::RelaxationFactor, &S::forw_ssor_omega), forward);
+    dialog(t.value("forw_tolerance", K::PositiveNumber, &S::forw_tolerance), forward);
+    dialog(t.value("forw_max_iterations", K::PositiveInteger, &S::forw_max_iterations), forward);
+    dialog(t.value("skip_tx_electrodes_with_no_rx", K::YesNoFlag, &S::skip_tx_electrodes_with_no_rx),
+           forward);
+    dialog(t.value("model_ip", K::YesNoFlag, &S::model_ip), forward);
+
+    // V1 writes simple_inversion where V2 writes rough_trials_iter.
+    t.section(KeySection::Inversion);
+    dialog(t.value("simple_inversion", K::SimpleInversion, &S::simple_inversion), inversion).layouts =
+        LayoutV1;
+    dialog(t.value("rough_trials_iter", K::PositiveIntegerList, &S::rough_trials_iter), inversion).layouts =
+        LayoutV2;
+    dialog(t.value("constrain_to_starting", K::YesNoFlag, &S::constrain_to_starting), inversion);
+    dialog(t.value("constrain_to_ref", K::YesNoFlag, &S::constrain_to_ref), inversion);
+    dialog(t.value("max_num_iterations_rho", K::NonNegativeInteger, &S::max_num_iterations_rho), inversion);
+    dialog(t.value("max_num_iterations_ip", K::NonNegativeInteger, &S::max_num_iterations_ip), inversion);
+    dialog(t.value("max_internal_pcg_rho", K::PositiveInteger, &S::max_internal_pcg_rho), inversion);
+    dialog(t.value("max_internal_pcg_ip", K::PositiveInteger, &S::max_internal_pcg_ip), inversion);
+    dialog(t.value("inv_pcg_tolerance_rho", K::PositiveNumber, &S::inv_pcg_tolerance_rho), inversion);
+    dialog(t.value("inv_pcg_tolerance_ip", K::PositiveNumber, &S::inv_pcg_tolerance_ip), inversion);
+    dialog(t.value("optimal_rough_factor_rho", K::PositiveNumber, &S::optimal_rough_factor_rho), inversion);
+    dialog(t.value("optimal_rough_factor_ip", K::PositiveNumber, &S::optimal_rough_factor_ip), inversion);
+    dialog(t.value("rough_multiplier_rho", K::PositiveNumber, &S::rough_multiplier_rho), inversion);
+    dialog(t.value("rough_multiplier_ip", K::PositiveNumber, &S::rough_multiplier_ip), inversion);
+    dialog(t.value("initial_rough_rho", K::PositiveNumber, &S::initial_rough_rho), inversion);
+    dialog(t.value("initial_rough_ip", K::PositiveNumber, &S::initial_rough_ip), inversion);
+    dialog(t.value("x_rough_weight", K::PositiveNumber, &S::x_rough_weight), inversion);
+    dialog(t.value("y_rough_weight", K::PositiveNumber, &S::y_rough_weight), inversion);
+    dialog(t.value("z_rough_weight", K::PositiveNumber, &S::z_rough_weight), inversion);
+    // No key line fills rough_anomaly: the reader takes the key as unknown.
+    dialog(t.add("rough_anomaly", K::NotRead, &S::rough_anomaly, KeyWrite::UnlessEmpty), inversion);
+
+    t.section(KeySection::Noise);
+    dialog(t.value("res_noise_percent", K::PositiveNumber, &S::res_noise_percent), inversion);
+    dialog(t.value("res_noise_constant", K::PositiveNumber, &S::res_noise_constant), inversion);
+    dialog(t.value("ip_noise_percent", K::PositiveNumber, &S::ip_noise_percent), inversion);
+    dialog(t.value("ip_noise_constant", K::PositiveNumber, &S::ip_noise_constant), inversion);
+    dialog(t.value("use_robust_inv", K::YesNoFlag, &S::use_robust_inv), inversion);
+    dialog(t.value("reweight_iterations_rho", K::PositiveInteger, &S::reweight_iterations_rho), inversion);
+    dialog(t.value("reweight_iterations_ip", K::PositiveInteger, &S::reweight_iterations_ip), inversion);
+
+    t.section(KeySection::Plotting);
+    dialog(t.value("plot_bounds", K::BoundsList, &S::plot_bounds), inversion);
+    dialog(t.value("save_iterations", K::YesNoFlag, &S::save_iterations), inversion);
+    dialog(t.value("save_full_mesh", K::YesNoFlag, &S::save_full_mesh), inversion);
+    return t.take();
+}
+
+const std::vector<ConfigKey> &keyRows() {
+    static const std::vector<ConfigKey> rows = buildKeyTable();
+    return rows;
+}
+
+// The rows that a key line can name, by key.
+const std::unordered_map<std::u16string, const ConfigKey *> &readableKeys() {
+    static const std::unordered_map<std::u16string, const ConfigKey *> map = [] {
+        std::unordered_map<std::u16string, const ConfigKey *> m;
+        for (const ConfigKey &row : keyRows())
+            if (row.kind != KeyKind::NotRead)
+                m.emplace(WString(row.key).units(), &row);
+        return m;
+    }();
+    return map;
+}
 
 using IntegerMember = std::int64_t EngineSettings::*;
 using RealMember = double EngineSettings::*;
 using FlagMember = bool EngineSettings::*;
 using RealListMember = DoubleVector EngineSettings::*;
 using IndexListMember = IndexVector EngineSettings::*;
-using Member =
-    std::variant<std::monostate, IntegerMember, RealMember, FlagMember, RealListMember, IndexListMember>;
-
-struct KeyEntry {
-    Kind kind;
-    Member member;
-};
-
-using KeyTable = std::unordered_map<std::u16string, KeyEntry>;
-
-const KeyTable &keyTable() {
-    using S = EngineSettings;
-    static const KeyTable table = [] {
-        KeyTable t;
-        auto add = [&t](const char *key, Kind kind, Member member = {}) {
-            t.emplace(WString(key).units(), KeyEntry{kind, member});
-        };
-        // Header lines: the reader skips them; here they change nothing either.
-        add("version_number", Kind::Ignored);
-        add("date", Kind::Ignored);
-
-        add("elec_no_cable", Kind::UsedFlag, &S::elec_no_cable);
-        add("elec_cable_col", Kind::Column, &S::elec_cable_col);
-        add("elec_id_col", Kind::PositiveColumn, &S::elec_id_col);
-        add("elec_x_col", Kind::PositiveColumn, &S::elec_x_col);
-        add("elec_y_col", Kind::PositiveColumn, &S::elec_y_col);
-        add("elec_z_col", Kind::PositiveColumn, &S::elec_z_col);
-        add("elec_elev_col", Kind::Column, &S::elec_elev_col);
-        add("elec_type_col", Kind::Column, &S::elec_type_col);
-        add("elec_tx_col", Kind::Column, &S::elec_tx_col);
-        add("elec_rx_col", Kind::Column, &S::elec_rx_col);
-        add("elec_skip_col", Kind::Column, &S::elec_skip_col);
-        add("elec_roll_col", Kind::Column, &S::elec_roll_col);
-
-        add("data_id_col", Kind::Column, &S::data_id_col);
-        add("data_a_cable_col", Kind::Column, &S::data_a_cable_col);
-        add("data_a_elec_col", Kind::Column, &S::data_a_elec_col);
-        add("data_b_cable_col", Kind::Column, &S::data_b_cable_col);
-        add("data_b_elec_col", Kind::Column, &S::data_b_elec_col);
-        add("data_m_cable_col", Kind::Column, &S::data_m_cable_col);
-        add("data_m_elec_col", Kind::Column, &S::data_m_elec_col);
-        add("data_n_cable_col", Kind::Column, &S::data_n_cable_col);
-        add("data_n_elec_col", Kind::Column, &S::data_n_elec_col);
-        add("data_quad_x_col", Kind::Column, &S::data_quad_x_col);
-        add("data_quad_y_col", Kind::Column, &S::data_quad_y_col);
-        add("data_quad_z_col", Kind::Column, &S::data_quad_z_col);
-        add("data_geom_fact_col", Kind::Column, &S::data_geom_fact_col);
-        add("data_res_col", Kind::Column, &S::data_res_col);
-        add("data_ip_wind_col", Kind::Column, &S::data_ip_wind_col);
-        add("data_i_curr_col", Kind::Column, &S::data_i_curr_col);
-        add("data_skip_col", Kind::Column, &S::data_skip_col);
-        add("data_std_res_col", Kind::Column, &S::data_std_res_col);
-        add("data_std_ip_col", Kind::Column, &S::data_std_ip_col);
-        add("data_calc_res_col", Kind::Column, &S::data_calc_res_col);
-        add("data_calc_ip_col", Kind::Column, &S::data_calc_ip_col);
-        add("data_calc_std_res_col", Kind::Column, &S::data_calc_std_res_col);
-        add("data_calc_std_ip_col", Kind::Column, &S::data_calc_std_ip_col);
-        add("data_ip_scale", Kind::PositiveNumber, &S::data_ip_scale);
-        add("data_appres", Kind::YesNoFlag, &S::data_appres);
-
-        add("topo_x_col", Kind::PositiveColumn, &S::topo_x_col);
-        add("topo_y_col", Kind::PositiveColumn, &S::topo_y_col);
-        add("topo_z_col", Kind::PositiveColumn, &S::topo_z_col);
-        add("layer_x_col", Kind::PositiveColumn, &S::layer_x_col);
-        add("layer_y_col", Kind::PositiveColumn, &S::layer_y_col);
-        add("layer_z_col", Kind::PositiveColumn, &S::layer_z_col);
-        add("layer_ref", Kind::LayerRef);
-
-        add("mesh_type", Kind::Ignored);
-        add("dim_grid_x", Kind::PositiveNumberList, &S::dim_grid_x);
-        add("dim_grid_y", Kind::PositiveNumberList, &S::dim_grid_y);
-        add("dim_grid_z", Kind::PositiveNumberList, &S::dim_grid_z);
-        add("foreground_x_min", Kind::Number, &S::foreground_x_min);
-        add("foreground_x_max", Kind::NumberList, &S::foreground_x_max);
-        add("foreground_y_min", Kind::Number, &S::foreground_y_min);
-        add("foreground_y_max", Kind::NumberList, &S::foreground_y_max);
-        add("foreground_z_min", Kind::Number, &S::foreground_z_min);
-        add("foreground_z_max", Kind::NumberList, &S::foreground_z_max);
-        add("pads_x_min", Kind::NonNegativeIntegerList, &S::pads_x_min);
-        add("pads_x_max", Kind::NonNegativeIntegerList, &S::pads_x_max);
-        add("pads_y_min", Kind::NonNegativeIntegerList, &S::pads_y_min);
-        add("pads_y_max", Kind::NonNegativeIntegerList, &S::pads_y_max);
-        add("pads_z_min", Kind::NonNegativeIntegerList, &S::pads_z_min);
-        add("pads_z_max", Kind::NonNegativeIntegerList, &S::pads_z_max);
-        add("flat_grid", Kind::YesNoFlag, &S::flat_grid);
-        add("use_elec_in_topography", Kind::YesNoFlag, &S::use_elec_in_topography);
-        add("update_z_surface_electrodes", Kind::YesNoFlag, &S::update_z_surface_electrodes);
-        add("flat_z_bottom", Kind::YesNoFlag, &S::flat_z_bottom);
-        add("depth_of_investigation", Kind::PositiveNumberList, &S::depth_of_investigation);
-        add("adapt_grid_to_electrodes", Kind::YesNoFlag, &S::adapt_grid_to_electrodes);
-
-        add("resistivity_model_type", Kind::Ignored);
-        add("background_res", Kind::BackgroundList, &S::background_res);
-        add("ip_model_type", Kind::Ignored);
-        add("background_ip", Kind::BackgroundList, &S::background_ip);
-        add("res_anomaly", Kind::ResAnomaly);
-        add("res_anomaly_to_flat_grid", Kind::ResAnomalyFlat);
-        add("ip_anomaly", Kind::IpAnomaly);
-        add("ip_anomaly_to_flat_grid", Kind::IpAnomalyFlat);
-        add("borehole_res_anomaly", Kind::BoreholeAnomaly);
-        add("add_anomalies_to_flat_grid", Kind::YesNoFlag, &S::add_anomalies_to_flat_grid);
-        add("mesh_node_x_size", Kind::NonNegativeInteger, &S::mesh_node_x_size);
-        add("mesh_node_y_size", Kind::NonNegativeInteger, &S::mesh_node_y_size);
-        add("mesh_node_z_size", Kind::NonNegativeInteger, &S::mesh_node_z_size);
-        add("mesh_node_x_col", Kind::PositiveColumn, &S::mesh_node_x_col);
-        add("mesh_node_y_col", Kind::PositiveColumn, &S::mesh_node_y_col);
-        add("mesh_node_z_col", Kind::PositiveColumn, &S::mesh_node_z_col);
-        add("mesh_node_type_col", Kind::PositiveColumn, &S::mesh_node_type_col);
-        add("model_res_col", Kind::Column, &S::model_res_col);
-        add("model_ip_col", Kind::Column, &S::model_ip_col);
-        add("model_sensitivity_col", Kind::Column, &S::model_sensitivity_col);
-        add("model_entity_col", Kind::EntityColumns);
-        add("model_entity_name", Kind::EntityNames);
-
-        add("pc_num_core", Kind::PositiveInteger, &S::pc_num_core);
-
-        add("boundary_conds", Kind::BoundaryCodes, &S::boundary_conds);
-        add("forw_ssor_omega", Kind::RelaxationFactor, &S::forw_ssor_omega);
-        add("forw_tolerance", Kind::PositiveNumber, &S::forw_tolerance);
-        add("forw_max_iterations", Kind::PositiveInteger, &S::forw_max_iterations);
-        add("skip_tx_electrodes_with_no_rx", Kind::YesNoFlag, &S::skip_tx_electrodes_with_no_rx);
-        add("model_ip", Kind::YesNoFlag, &S::model_ip);
-
-        add("rough_trials_iter", Kind::PositiveIntegerList, &S::rough_trials_iter);
-        add("simple_inversion", Kind::SimpleInversion, &S::simple_inversion);
-        add("constrain_to_starting", Kind::YesNoFlag, &S::constrain_to_starting);
-        add("constrain_to_ref", Kind::YesNoFlag, &S::constrain_to_ref);
-        add("max_num_iterations_rho", Kind::NonNegativeInteger, &S::max_num_iterations_rho);
-        add("max_num_iterations_ip", Kind::NonNegativeInteger, &S::max_num_iterations_ip);
-        add("max_internal_pcg_rho", Kind::PositiveInteger, &S::max_internal_pcg_rho);
-        add("max_internal_pcg_ip", Kind::PositiveInteger, &S::max_internal_pcg_ip);
-        add("inv_pcg_tolerance_rho", Kind::PositiveNumber, &S::inv_pcg_tolerance_rho);
-        add("inv_pcg_tolerance_ip", Kind::PositiveNumber, &S::inv_pcg_tolerance_ip);
-        add("optimal_rough_factor_rho", Kind::PositiveNumber, &S::optimal_rough_factor_rho);
-        add("optimal_rough_factor_ip", Kind::PositiveNumber, &S::optimal_rough_factor_ip);
-        add("rough_multiplier_rho", Kind::PositiveNumber, &S::rough_multiplier_rho);
-        add("rough_multiplier_ip", Kind::PositiveNumber, &S::rough_multiplier_ip);
-        add("initial_rough_rho", Kind::PositiveNumber, &S::initial_rough_rho);
-        add("initial_rough_ip", Kind::PositiveNumber, &S::initial_rough_ip);
-        add("x_rough_weight", Kind::PositiveNumber, &S::x_rough_weight);
-        add("y_rough_weight", Kind::PositiveNumber, &S::y_rough_weight);
-        add("z_rough_weight", Kind::PositiveNumber, &S::z_rough_weight);
-
-        add("res_noise_percent", Kind::PositiveNumber, &S::res_noise_percent);
-        add("res_noise_constant", Kind::PositiveNumber, &S::res_noise_constant);
-        add("ip_noise_percent", Kind::PositiveNumber, &S::ip_noise_percent);
-        add("ip_noise_constant", Kind::PositiveNumber, &S::ip_noise_constant);
-        add("use_robust_inv", Kind::YesNoFlag, &S::use_robust_inv);
-        add("reweight_iterations_rho", Kind::PositiveInteger, &S::reweight_iterations_rho);
-        add("reweight_iterations_ip", Kind::PositiveInteger, &S::reweight_iterations_ip);
-
-        add("plot_bounds", Kind::BoundsList, &S::plot_bounds);
-        add("save_iterations", Kind::YesNoFlag, &S::save_iterations);
-        add("save_full_mesh", Kind::YesNoFlag, &S::save_full_mesh);
-        return t;
-    }();
-    return table;
-}
+using Kind = KeyKind;
 
 KeyLineResult result(bool ok) {
     return ok ? KeyLineResult::Stored : KeyLineResult::Refused;
@@ -276,12 +328,44 @@ KeyLineResult storeAnomaly(const WString &key, const WString &value, Kind kind, 
 
 } // namespace
 
+const char *sectionTitle(KeySection section) {
+    switch (section) {
+    case KeySection::Header:
+        return nullptr;
+    case KeySection::Electrodes:
+        return "! Electrodes input/output format";
+    case KeySection::Data:
+        return "! Data input/output format";
+    case KeySection::Topography:
+        return "! Topography input/output format";
+    case KeySection::Mesh:
+        return "! Mesh settings";
+    case KeySection::StartingModel:
+        return "! Starting model";
+    case KeySection::Processing:
+        return "! Processing parameters";
+    case KeySection::Forward:
+        return "! Forward solver parameters";
+    case KeySection::Inversion:
+        return "! Inversion parameters";
+    case KeySection::Noise:
+        return "! Noise parameters";
+    case KeySection::Plotting:
+        return "! Saving and Plotting parameters";
+    }
+    return nullptr;
+}
+
+std::span<const ConfigKey> configKeys() {
+    return keyRows();
+}
+
 KeyLineResult storeKeyLine(const WString &key, const WString &value) {
-    const KeyTable &table = keyTable();
+    const auto &table = readableKeys();
     auto found = table.find(key.units());
     if (found == table.end())
         return KeyLineResult::Unknown;
-    const KeyEntry &entry = found->second;
+    const ConfigKey &entry = *found->second;
     EngineSettings &s = engineSettings();
     auto integer = [&]() -> std::int64_t & { return s.*std::get<IntegerMember>(entry.member); };
     auto real = [&]() -> double & { return s.*std::get<RealMember>(entry.member); };
@@ -290,6 +374,8 @@ KeyLineResult storeKeyLine(const WString &key, const WString &value) {
     auto indexList = [&]() -> IndexVector & { return s.*std::get<IndexListMember>(entry.member); };
 
     switch (entry.kind) {
+    case Kind::NotRead:
+        return KeyLineResult::Unknown;
     case Kind::Ignored:
         return KeyLineResult::Stored;
     case Kind::PositiveInteger:

@@ -1,7 +1,133 @@
-// Storing one key line of a configuration file into the engine's settings.
+// The configuration keys: one table that names, for every key of the configuration file and of the
+// settings dialogs, the member that holds it, how a key line is checked and stored, the section and
+// rule by which the writer writes it and the dialogs that show it. The reader, the writer and the
+// dialog masks all walk this table.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <variant>
+
+#include "engine/config/settings.h"
 #include "engine/core/wstring.h"
+
+// How a key line is checked and stored.
+enum class KeyKind {
+    NotRead,            // the reader takes the key as unknown (dialog-only keys, rough_anomaly)
+    Ignored,            // accepted with any value, changes nothing
+    PositiveInteger,    // scalar integer > 0
+    NonNegativeInteger, // scalar integer >= 0
+    Number,
+    PositiveNumber,
+    RelaxationFactor,
+    Column,         // written from 1 (-1 absent), stored from 0
+    PositiveColumn, // as Column, but cannot be made absent
+    YesNoFlag,
+    UsedFlag,
+    SimpleInversion,
+    NumberList,
+    PositiveNumberList,
+    BackgroundList, // positive numbers, at least one
+    BoundsList,
+    BoundaryCodes,
+    PositiveIntegerList,
+    NonNegativeIntegerList,
+    EntityColumns,
+    EntityNames,
+    LayerRef,
+    ResAnomaly,
+    ResAnomalyFlat,
+    IpAnomaly,
+    IpAnomalyFlat,
+    BoreholeAnomaly,
+};
+
+// The sections of a written file, in their order; every section but the header has a title line.
+enum class KeySection {
+    Header,
+    Electrodes,
+    Data,
+    Topography,
+    Mesh,
+    StartingModel,
+    Processing,
+    Forward,
+    Inversion,
+    Noise,
+    Plotting,
+};
+inline constexpr KeySection keySections[] = {
+    KeySection::Header,    KeySection::Electrodes,    KeySection::Data,       KeySection::Topography,
+    KeySection::Mesh,      KeySection::StartingModel, KeySection::Processing, KeySection::Forward,
+    KeySection::Inversion, KeySection::Noise,         KeySection::Plotting,
+};
+// The title line of a section, nullptr for the header.
+const char *sectionTitle(KeySection section);
+
+// How the writer writes a key's line.
+enum class KeyWrite {
+    Never,            // no layout writes the key
+    Value,            // the member's value
+    Fixed,            // the row's fixed text
+    BlockColumn,      // the column that the writer's own block gives the key, -1 when it has none
+    ValueOrMinusOne,  // the list, or -1 when it is empty
+    UnlessEmpty,      // the list, and no line when it is empty
+    Version,          // the layout's version text
+    Date,             // the date of writing
+    AnomalyLines,     // every anomaly line, each list column by column under the key it calls for
+    WithAnomalyLines, // written among the lines of the AnomalyLines row
+    MeshNodeCount,    // the mesh's node count along the row's axis minus 2 when the mesh holds a
+                      // model, else the member's value
+    EntityColumns,    // the model block's entity columns, when the member's list is not empty
+    EntityNames,      // the member's names, when the entity column list is not empty
+};
+
+// The layouts that write a key line.
+enum KeyLayout : unsigned { LayoutV1 = 1, LayoutV2 = 2, LayoutBoth = 3 };
+
+// The blocks whose columns the column keys name, and the value groups that a block may leave out.
+enum class ColumnBlock { None, Electrodes, Data, Topography, Layer, MeshNode, Model };
+enum class ColumnGroup {
+    Always,
+    Resistance,
+    Chargeability,
+    Current,
+    ResistanceStd,
+    ChargeabilityStd,
+    CalcResistance,
+    CalcIp,
+    CalcResistanceStd,
+    CalcIpStd,
+    Conductivity,
+    ModelChargeability,
+    Sensitivity,
+};
+
+// The settings dialogs of SAVEDIALOGMASK, as bits of a row's dialog set.
+enum DialogGroup : unsigned { MeshDialog = 1, ModelDialog = 2, ForwardDialog = 4, InversionDialog = 8 };
+
+using KeyMember =
+    std::variant<std::monostate, std::int64_t EngineSettings::*, std::uint64_t EngineSettings::*,
+                 double EngineSettings::*, bool EngineSettings::*, DoubleVector EngineSettings::*,
+                 IndexVector EngineSettings::*, DoubleMatrix EngineSettings::*,
+                 WStringList EngineSettings::*>;
+
+struct ConfigKey {
+    const char *key;  // as files and dialogs write it; the reader compares it in lower case
+    KeyMember member; // the setting, where the key has one
+    KeyKind kind;
+    KeySection section;
+    KeyWrite write;
+    unsigned layouts = LayoutBoth;
+    unsigned dialogs = 0;                  // DialogGroup bits
+    const char *fixedText = nullptr;       // KeyWrite::Fixed
+    ColumnBlock block = ColumnBlock::None; // KeyWrite::BlockColumn
+    ColumnGroup group = ColumnGroup::Always;
+    int axis = 0; // KeyWrite::MeshNodeCount: 0 x, 1 y, 2 z
+};
+
+// Every key, in the order the writer writes them within their sections and the dialogs list them.
+std::span<const ConfigKey> configKeys();
 
 enum class KeyLineResult { Stored, Refused, Unknown };
 

@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "engine/config/fresh_engine_test.h"
+#include "engine/config/reader.h"
 #include "engine/config/settings.h"
+#include "engine/config/writer.h"
 
 namespace {
 
@@ -26,193 +36,168 @@ protected:
     std::string console;
 };
 
-using S = EngineSettings;
+// A valid value line for each key, different from its neighbours' (n: the row's place in the table),
+// or nothing for the keys that no line sets.
+std::string sampleValue(const ConfigKey &row, std::size_t n) {
+    const std::string i = std::to_string(n);
+    switch (row.kind) {
+    case KeyKind::NotRead:
+    case KeyKind::Ignored:
+        return "";
+    case KeyKind::PositiveInteger:
+    case KeyKind::NonNegativeInteger:
+        return i;
+    case KeyKind::Number:
+    case KeyKind::PositiveNumber:
+        return i + ".25";
+    case KeyKind::RelaxationFactor:
+        return "1.25";
+    case KeyKind::Column:
+    case KeyKind::PositiveColumn:
+        return i;
+    case KeyKind::YesNoFlag:
+    case KeyKind::SimpleInversion:
+        return n % 2 ? "1" : "2";
+    case KeyKind::UsedFlag:
+        return "-1";
+    case KeyKind::NumberList:
+    case KeyKind::PositiveNumberList:
+    case KeyKind::BackgroundList:
+        return i + ".5\t" + std::to_string(n + 1) + ".5";
+    case KeyKind::BoundsList:
+        return "1\t2\t3\t4\t" + i;
+    case KeyKind::BoundaryCodes:
+        return "0\t1\t2\t0\t1\t2";
+    case KeyKind::PositiveIntegerList:
+    case KeyKind::NonNegativeIntegerList:
+        return i + "\t" + std::to_string(n + 1);
+    case KeyKind::EntityColumns:
+        return "5\t6";
+    case KeyKind::EntityNames:
+        return "Clay\tSand";
+    case KeyKind::LayerRef:
+        return "1.5\t" + i;
+    case KeyKind::ResAnomaly:
+    case KeyKind::ResAnomalyFlat:
+    case KeyKind::IpAnomaly:
+    case KeyKind::IpAnomalyFlat:
+        return "0\t1\t0\t1\t-2\t-1\t" + i;
+    case KeyKind::BoreholeAnomaly:
+        return "1\t1\t0\t0\t-3\t-1\t" + i + "\t0.25";
+    }
+    return "";
+}
+
+std::vector<std::string> fileLines(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("#date=", 0) != 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+bool isKeyLine(const std::string &line, const char *key) {
+    const std::string head = std::string("#") + key + "=";
+    return line.rfind(head, 0) == 0;
+}
 
 } // namespace
 
-// Every key lands in its own member: a table entry pointing at a neighbour's member fails here.
-TEST_F(KeyLines, EveryKeyStoresIntoItsOwnMember) {
-    struct ColumnKey {
-        const char *key;
-        std::int64_t S::*member;
-    };
-    const ColumnKey columns[] = {
-        {"elec_cable_col", &S::elec_cable_col},
-        {"elec_id_col", &S::elec_id_col},
-        {"elec_x_col", &S::elec_x_col},
-        {"elec_y_col", &S::elec_y_col},
-        {"elec_z_col", &S::elec_z_col},
-        {"elec_elev_col", &S::elec_elev_col},
-        {"elec_type_col", &S::elec_type_col},
-        {"elec_tx_col", &S::elec_tx_col},
-        {"elec_rx_col", &S::elec_rx_col},
-        {"elec_skip_col", &S::elec_skip_col},
-        {"elec_roll_col", &S::elec_roll_col},
-        {"data_id_col", &S::data_id_col},
-        {"data_a_cable_col", &S::data_a_cable_col},
-        {"data_a_elec_col", &S::data_a_elec_col},
-        {"data_b_cable_col", &S::data_b_cable_col},
-        {"data_b_elec_col", &S::data_b_elec_col},
-        {"data_m_cable_col", &S::data_m_cable_col},
-        {"data_m_elec_col", &S::data_m_elec_col},
-        {"data_n_cable_col", &S::data_n_cable_col},
-        {"data_n_elec_col", &S::data_n_elec_col},
-        {"data_quad_x_col", &S::data_quad_x_col},
-        {"data_quad_y_col", &S::data_quad_y_col},
-        {"data_quad_z_col", &S::data_quad_z_col},
-        {"data_geom_fact_col", &S::data_geom_fact_col},
-        {"data_res_col", &S::data_res_col},
-        {"data_ip_wind_col", &S::data_ip_wind_col},
-        {"data_i_curr_col", &S::data_i_curr_col},
-        {"data_skip_col", &S::data_skip_col},
-        {"data_std_res_col", &S::data_std_res_col},
-        {"data_std_ip_col", &S::data_std_ip_col},
-        {"data_calc_res_col", &S::data_calc_res_col},
-        {"data_calc_ip_col", &S::data_calc_ip_col},
-        {"data_calc_std_res_col", &S::data_calc_std_res_col},
-        {"data_calc_std_ip_col", &S::data_calc_std_ip_col},
-        {"topo_x_col", &S::topo_x_col},
-        {"topo_y_col", &S::topo_y_col},
-        {"topo_z_col", &S::topo_z_col},
-        {"layer_x_col", &S::layer_x_col},
-        {"layer_y_col", &S::layer_y_col},
-        {"layer_z_col", &S::layer_z_col},
-        {"mesh_node_x_col", &S::mesh_node_x_col},
-        {"mesh_node_y_col", &S::mesh_node_y_col},
-        {"mesh_node_z_col", &S::mesh_node_z_col},
-        {"mesh_node_type_col", &S::mesh_node_type_col},
-        {"model_res_col", &S::model_res_col},
-        {"model_ip_col", &S::model_ip_col},
-        {"model_sensitivity_col", &S::model_sensitivity_col},
-    };
-    EXPECT_EQ(std::size(columns), 47u);
-    for (const ColumnKey &c : columns) {
-        s = EngineSettings{};
-        ASSERT_EQ(store(c.key, "42"), KeyLineResult::Stored) << c.key;
-        EXPECT_EQ(s.*c.member, 41) << c.key; // written from 1, held from 0
-    }
+// Every key gets a value line of its own; the written file holds each key the layout writes, a key
+// that carries its value with exactly that value (a table row pointing at another key's member
+// gives that key's value instead), and nothing else. Read back by a fresh engine, the file is
+// written again unchanged.
+TEST(KeyTable, EveryKeyIsWrittenAndReadBack) {
+    const std::string dir = ::testing::TempDir();
+    for (bool v1 : {false, true}) {
+        const std::string tag = v1 ? "V1" : "V2";
+        const unsigned layout = v1 ? LayoutV1 : LayoutV2;
+        freshEngine();
+        std::map<std::string, std::string> given;
+        std::size_t n = 0;
+        for (const ConfigKey &row : configKeys()) {
+            const std::string value = sampleValue(row, ++n);
+            if (value.empty())
+                continue;
+            ::testing::internal::CaptureStdout();
+            const KeyLineResult stored = storeKeyLine(WString(row.key), WString(value.c_str()));
+            const std::string console = ::testing::internal::GetCapturedStdout();
+            ASSERT_EQ(stored, KeyLineResult::Stored) << row.key << ": " << console;
+            given[row.key] = value;
+        }
 
-    struct IntegerKey {
-        const char *key;
-        std::int64_t S::*member;
-    };
-    for (IntegerKey c : {IntegerKey{"pc_num_core", &S::pc_num_core},
-                         {"forw_max_iterations", &S::forw_max_iterations},
-                         {"max_num_iterations_rho", &S::max_num_iterations_rho},
-                         {"max_num_iterations_ip", &S::max_num_iterations_ip},
-                         {"max_internal_pcg_rho", &S::max_internal_pcg_rho},
-                         {"max_internal_pcg_ip", &S::max_internal_pcg_ip},
-                         {"reweight_iterations_rho", &S::reweight_iterations_rho},
-                         {"reweight_iterations_ip", &S::reweight_iterations_ip},
-                         {"mesh_node_x_size", &S::mesh_node_x_size},
-                         {"mesh_node_y_size", &S::mesh_node_y_size},
-                         {"mesh_node_z_size", &S::mesh_node_z_size}}) {
-        s = EngineSettings{};
-        ASSERT_EQ(store(c.key, "42"), KeyLineResult::Stored) << c.key;
-        EXPECT_EQ(s.*c.member, 42) << c.key;
-    }
+        const std::string first = dir + "quarvo-keys-first-" + tag + ".data";
+        const std::string second = dir + "quarvo-keys-second-" + tag + ".data";
+        JobContext job;
+        ASSERT_TRUE(writeConfiguration(job, FilePath(WString(first)), v1, globalElectrodes(), globalDataset(),
+                                       globalTopography(), globalMesh(), globalWorkspace(),
+                                       globalInversion()));
+        const std::vector<std::string> lines = fileLines(first);
 
-    struct RealKey {
-        const char *key;
-        double S::*member;
-    };
-    for (RealKey c : {RealKey{"data_ip_scale", &S::data_ip_scale},
-                      {"foreground_x_min", &S::foreground_x_min},
-                      {"foreground_y_min", &S::foreground_y_min},
-                      {"foreground_z_min", &S::foreground_z_min},
-                      {"forw_ssor_omega", &S::forw_ssor_omega},
-                      {"forw_tolerance", &S::forw_tolerance},
-                      {"inv_pcg_tolerance_rho", &S::inv_pcg_tolerance_rho},
-                      {"inv_pcg_tolerance_ip", &S::inv_pcg_tolerance_ip},
-                      {"optimal_rough_factor_rho", &S::optimal_rough_factor_rho},
-                      {"optimal_rough_factor_ip", &S::optimal_rough_factor_ip},
-                      {"rough_multiplier_rho", &S::rough_multiplier_rho},
-                      {"rough_multiplier_ip", &S::rough_multiplier_ip},
-                      {"initial_rough_rho", &S::initial_rough_rho},
-                      {"initial_rough_ip", &S::initial_rough_ip},
-                      {"x_rough_weight", &S::x_rough_weight},
-                      {"y_rough_weight", &S::y_rough_weight},
-                      {"z_rough_weight", &S::z_rough_weight},
-                      {"res_noise_percent", &S::res_noise_percent},
-                      {"res_noise_constant", &S::res_noise_constant},
-                      {"ip_noise_percent", &S::ip_noise_percent},
-                      {"ip_noise_constant", &S::ip_noise_constant}}) {
-        s = EngineSettings{};
-        ASSERT_EQ(store(c.key, "0.25"), KeyLineResult::Stored) << c.key;
-        EXPECT_EQ(s.*c.member, 0.25) << c.key;
-    }
+        for (const ConfigKey &row : configKeys()) {
+            if (row.write == KeyWrite::AnomalyLines || row.write == KeyWrite::WithAnomalyLines ||
+                row.write == KeyWrite::Date)
+                continue;
+            std::vector<std::string> found;
+            for (const std::string &line : lines)
+                if (isKeyLine(line, row.key))
+                    found.push_back(line);
+            const bool written = (row.layouts & layout) != 0 && row.write != KeyWrite::Never &&
+                                 (row.write != KeyWrite::UnlessEmpty || given.count(row.key) != 0);
+            ASSERT_EQ(found.size(), written ? 1u : 0u) << tag << " " << row.key;
+            const bool carriesValue =
+                row.write == KeyWrite::Value || row.write == KeyWrite::ValueOrMinusOne ||
+                row.write == KeyWrite::MeshNodeCount || row.write == KeyWrite::EntityNames;
+            if (written && carriesValue) {
+                EXPECT_EQ(found[0], std::string("#") + row.key + "= " + given[row.key]) << tag;
+            }
+        }
+        for (const std::string &line : lines) {
+            if (line.empty() || line[0] != '#' || line.find('=') == std::string::npos)
+                continue;
+            bool known = false;
+            for (const ConfigKey &row : configKeys())
+                known = known || isKeyLine(line, row.key);
+            EXPECT_TRUE(known) << tag << " " << line;
+        }
+        // Every anomaly line, boxes and boreholes, in both layouts.
+        for (const char *anomaly : {"0\t1\t0\t1\t-2\t-1\t", "1\t1\t0\t0\t-3\t-1\t"}) {
+            std::size_t count = 0;
+            for (const std::string &line : lines)
+                count += line.find(std::string("= ") + anomaly) != std::string::npos ? 1 : 0;
+            EXPECT_EQ(count, anomaly[0] == '0' ? 4u : 1u) << tag << " " << anomaly;
+        }
 
-    struct FlagKey {
-        const char *key;
-        bool S::*member;
-    };
-    for (FlagKey c : {FlagKey{"data_appres", &S::data_appres},
-                      {"flat_grid", &S::flat_grid},
-                      {"use_elec_in_topography", &S::use_elec_in_topography},
-                      {"update_z_surface_electrodes", &S::update_z_surface_electrodes},
-                      {"flat_z_bottom", &S::flat_z_bottom},
-                      {"adapt_grid_to_electrodes", &S::adapt_grid_to_electrodes},
-                      {"add_anomalies_to_flat_grid", &S::add_anomalies_to_flat_grid},
-                      {"skip_tx_electrodes_with_no_rx", &S::skip_tx_electrodes_with_no_rx},
-                      {"model_ip", &S::model_ip},
-                      {"simple_inversion", &S::simple_inversion},
-                      {"constrain_to_starting", &S::constrain_to_starting},
-                      {"constrain_to_ref", &S::constrain_to_ref},
-                      {"use_robust_inv", &S::use_robust_inv},
-                      {"save_iterations", &S::save_iterations},
-                      {"save_full_mesh", &S::save_full_mesh}}) {
-        s = EngineSettings{};
-        ASSERT_EQ(store(c.key, "1"), KeyLineResult::Stored) << c.key;
-        EXPECT_TRUE(s.*c.member) << c.key;
-        ASSERT_EQ(store(c.key, "2"), KeyLineResult::Stored) << c.key;
-        EXPECT_FALSE(s.*c.member) << c.key;
+        freshEngine();
+        ASSERT_TRUE(readConfiguration(job, FilePath(WString(first))));
+        ASSERT_TRUE(writeConfiguration(job, FilePath(WString(second)), v1, globalElectrodes(),
+                                       globalDataset(), globalTopography(), globalMesh(), globalWorkspace(),
+                                       globalInversion()));
+        EXPECT_EQ(fileLines(second), lines) << tag;
+        std::remove(first.c_str());
+        std::remove(second.c_str());
     }
-    ASSERT_EQ(store("elec_no_cable", "-1"), KeyLineResult::Stored);
-    EXPECT_FALSE(s.elec_no_cable);
+    freshEngine();
+}
 
-    struct RealListKey {
-        const char *key;
-        DoubleVector S::*member;
-    };
-    for (RealListKey c : {RealListKey{"dim_grid_x", &S::dim_grid_x},
-                          {"dim_grid_y", &S::dim_grid_y},
-                          {"dim_grid_z", &S::dim_grid_z},
-                          {"foreground_x_max", &S::foreground_x_max},
-                          {"foreground_y_max", &S::foreground_y_max},
-                          {"foreground_z_max", &S::foreground_z_max},
-                          {"depth_of_investigation", &S::depth_of_investigation},
-                          {"background_res", &S::background_res},
-                          {"background_ip", &S::background_ip},
-                          {"layer_ref", &S::layer_ref}}) {
-        s = EngineSettings{};
-        ASSERT_EQ(store(c.key, "0.5\t7"), KeyLineResult::Stored) << c.key;
-        EXPECT_EQ(s.*c.member, (DoubleVector{0.5, 7})) << c.key;
+// The key table itself: keys are lower case and unique, and a dialog key has a member to show.
+TEST(KeyTable, KeysAreUniqueLowerCaseAndDialogKeysHaveMembers) {
+    std::set<std::string> keys;
+    for (const ConfigKey &row : configKeys()) {
+        EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+        for (const char *c = row.key; *c; ++c)
+            EXPECT_FALSE(std::isupper(static_cast<unsigned char>(*c))) << row.key;
+        if (row.dialogs != 0) {
+            EXPECT_FALSE(std::holds_alternative<std::monostate>(row.member)) << row.key;
+        }
+        if (row.write == KeyWrite::BlockColumn) {
+            EXPECT_NE(row.block, ColumnBlock::None) << row.key;
+        }
     }
-    ASSERT_EQ(store("plot_bounds", "1 2 3 4 5"), KeyLineResult::Stored);
-    EXPECT_EQ(s.plot_bounds, (DoubleVector{1, 2, 3, 4, 5}));
-
-    struct IndexListKey {
-        const char *key;
-        IndexVector S::*member;
-    };
-    for (IndexListKey c : {IndexListKey{"pads_x_min", &S::pads_x_min},
-                           {"pads_x_max", &S::pads_x_max},
-                           {"pads_y_min", &S::pads_y_min},
-                           {"pads_y_max", &S::pads_y_max},
-                           {"pads_z_min", &S::pads_z_min},
-                           {"pads_z_max", &S::pads_z_max},
-                           {"rough_trials_iter", &S::rough_trials_iter}}) {
-        s = EngineSettings{};
-        ASSERT_EQ(store(c.key, "3 5"), KeyLineResult::Stored) << c.key;
-        EXPECT_EQ(s.*c.member, (IndexVector{3, 5})) << c.key;
-    }
-    ASSERT_EQ(store("boundary_conds", "0 2 0 2 0 1"), KeyLineResult::Stored);
-    EXPECT_EQ(s.boundary_conds, (IndexVector{0, 2, 0, 2, 0, 1}));
-    ASSERT_EQ(store("model_entity_col", "4 5"), KeyLineResult::Stored);
-    EXPECT_EQ(s.model_entity_col, (IndexVector{3, 4}));
-    ASSERT_EQ(store("model_entity_name", "Clay Sand"), KeyLineResult::Stored);
-    ASSERT_EQ(s.model_entity_name.count(), 2u);
-    EXPECT_EQ(s.model_entity_name[1], WString("Sand"));
 }
 
 TEST_F(KeyLines, ColumnsAreHeldFromZeroAndSomeCannotBeMadeAbsent) {

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/config/axes.h"
+#include "engine/config/keys.h"
 #include "engine/config/settings.h"
 #include "engine/core/json.h"
 #include "engine/core/messages.h"
@@ -116,77 +119,39 @@ bool addVectorRows(JsonObject &object, const WString &key, const DoubleMatrix &t
     return object.addValueText(key, JsonObject::listText(rows));
 }
 
-bool addInversionKeys(JsonObject &o, const EngineSettings &s) {
-    auto u = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
-    return o.addBool("simple_inversion", s.simple_inversion) &&
-           o.addUnsignedList("rough_trials_iter", s.rough_trials_iter) &&
-           o.addBool("constrain_to_starting", s.constrain_to_starting) &&
-           o.addBool("constrain_to_ref", s.constrain_to_ref) &&
-           o.addUnsigned("max_num_iterations_rho", u(s.max_num_iterations_rho)) &&
-           o.addUnsigned("max_num_iterations_ip", u(s.max_num_iterations_ip)) &&
-           o.addUnsigned("max_internal_pcg_rho", u(s.max_internal_pcg_rho)) &&
-           o.addUnsigned("max_internal_pcg_ip", u(s.max_internal_pcg_ip)) &&
-           o.addDouble("inv_pcg_tolerance_rho", s.inv_pcg_tolerance_rho) &&
-           o.addDouble("inv_pcg_tolerance_ip", s.inv_pcg_tolerance_ip) &&
-           o.addDouble("optimal_rough_factor_rho", s.optimal_rough_factor_rho) &&
-           o.addDouble("optimal_rough_factor_ip", s.optimal_rough_factor_ip) &&
-           o.addDouble("rough_multiplier_rho", s.rough_multiplier_rho) &&
-           o.addDouble("rough_multiplier_ip", s.rough_multiplier_ip) &&
-           o.addDouble("initial_rough_rho", s.initial_rough_rho) &&
-           o.addDouble("initial_rough_ip", s.initial_rough_ip) &&
-           o.addDouble("x_rough_weight", s.x_rough_weight) &&
-           o.addDouble("y_rough_weight", s.y_rough_weight) &&
-           o.addDouble("z_rough_weight", s.z_rough_weight) &&
-           o.addDoubleList("rough_anomaly", s.rough_anomaly) &&
-           o.addDouble("res_noise_percent", s.res_noise_percent) &&
-           o.addDouble("res_noise_constant", s.res_noise_constant) &&
-           o.addDouble("ip_noise_percent", s.ip_noise_percent) &&
-           o.addDouble("ip_noise_constant", s.ip_noise_constant) &&
-           o.addBool("use_robust_inv", s.use_robust_inv) &&
-           o.addUnsigned("reweight_iterations_rho", u(s.reweight_iterations_rho)) &&
-           o.addUnsigned("reweight_iterations_ip", u(s.reweight_iterations_ip)) &&
-           o.addDoubleList("plot_bounds", s.plot_bounds) && o.addBool("save_iterations", s.save_iterations) &&
-           o.addBool("save_full_mesh", s.save_full_mesh);
-}
-
-bool addForwardModelKeys(JsonObject &o, const EngineSettings &s) {
-    return o.addUnsignedList("boundary_conds", s.boundary_conds) &&
-           o.addDouble("forw_ssor_omega", s.forw_ssor_omega) &&
-           o.addDouble("forw_tolerance", s.forw_tolerance) &&
-           o.addUnsigned("forw_max_iterations", static_cast<std::uint64_t>(s.forw_max_iterations)) &&
-           o.addBool("skip_tx_electrodes_with_no_rx", s.skip_tx_electrodes_with_no_rx) &&
-           o.addBool("model_ip", s.model_ip);
-}
-
-bool addMeshKeys(JsonObject &o, const EngineSettings &s) {
-    return o.addUnsigned("mesh_type", s.mesh_type) && o.addDoubleList("dim_grid_x", s.dim_grid_x) &&
-           o.addDoubleList("dim_grid_y", s.dim_grid_y) && o.addDoubleList("dim_grid_z", s.dim_grid_z) &&
-           o.addDouble("foreground_x_min", s.foreground_x_min) &&
-           o.addDoubleList("foreground_x_max", s.foreground_x_max) &&
-           o.addDouble("foreground_y_min", s.foreground_y_min) &&
-           o.addDoubleList("foreground_y_max", s.foreground_y_max) &&
-           o.addDouble("foreground_z_min", s.foreground_z_min) &&
-           o.addDoubleList("foreground_z_max", s.foreground_z_max) &&
-           o.addUnsignedList("pads_x_min", s.pads_x_min) && o.addUnsignedList("pads_x_max", s.pads_x_max) &&
-           o.addUnsignedList("pads_y_min", s.pads_y_min) && o.addUnsignedList("pads_y_max", s.pads_y_max) &&
-           o.addUnsignedList("pads_z_min", s.pads_z_min) && o.addUnsignedList("pads_z_max", s.pads_z_max) &&
-           o.addBool("flat_grid", s.flat_grid) &&
-           o.addBool("use_elec_in_topography", s.use_elec_in_topography) &&
-           o.addBool("update_z_surface_electrodes", s.update_z_surface_electrodes) &&
-           o.addBool("flat_z_bottom", s.flat_z_bottom) &&
-           o.addDoubleList("depth_of_investigation", s.depth_of_investigation) &&
-           o.addBool("adapt_grid_to_electrodes", s.adapt_grid_to_electrodes);
-}
-
-bool addModelKeys(JsonObject &o, const EngineSettings &s) {
-    return o.addUnsigned("resistivity_model_type", s.resistivity_model_type) &&
-           o.addDoubleList("background_res", s.background_res) &&
-           o.addUnsigned("ip_model_type", s.ip_model_type) &&
-           o.addDoubleList("background_ip", s.background_ip) &&
-           addVectorRows(o, "res_anomaly_private", s.res_anomaly_boxes) &&
-           addVectorRows(o, "ip_anomaly_private", s.ip_anomaly_boxes) &&
-           o.addBool("add_anomalies_to_flat_grid", s.add_anomalies_to_flat_grid) &&
-           addVectorRows(o, "borehole_res_anomaly", s.borehole_res_anomalies);
+// The keys of one dialog with their values, in the order of the key table; each value in the form
+// its type takes in a parameter file.
+bool addDialogKeys(JsonObject &o, const EngineSettings &s, DialogGroup dialog) {
+    using S = EngineSettings;
+    for (const ConfigKey &row : configKeys()) {
+        if ((row.dialogs & dialog) == 0)
+            continue;
+        const WString key(row.key);
+        const bool added = std::visit(
+            [&](auto member) {
+                using M = decltype(member);
+                if constexpr (std::is_same_v<M, bool S::*>)
+                    return o.addBool(key, s.*member);
+                else if constexpr (std::is_same_v<M, std::int64_t S::*>)
+                    return o.addUnsigned(key, static_cast<std::uint64_t>(s.*member));
+                else if constexpr (std::is_same_v<M, std::uint64_t S::*>)
+                    return o.addUnsigned(key, s.*member);
+                else if constexpr (std::is_same_v<M, double S::*>)
+                    return o.addDouble(key, s.*member);
+                else if constexpr (std::is_same_v<M, DoubleVector S::*>)
+                    return o.addDoubleList(key, s.*member);
+                else if constexpr (std::is_same_v<M, IndexVector S::*>)
+                    return o.addUnsignedList(key, s.*member);
+                else if constexpr (std::is_same_v<M, DoubleMatrix S::*>)
+                    return addVectorRows(o, key, s.*member);
+                else
+                    return false;
+            },
+            row.member);
+        if (!added)
+            return false;
+    }
+    return true;
 }
 
 struct CableStep {
@@ -470,20 +435,20 @@ bool saveDialogMask(JobContext &job, std::int32_t &group, const FilePath &path) 
     case 1:
         // The mesh dialog also shows the starting model: its keys follow the mesh keys.
         updateMeshSettings(globalElectrodes());
-        ok = addMeshKeys(object, s);
+        ok = addDialogKeys(object, s, MeshDialog);
         updateModelSettings(globalDataset());
-        ok = ok && addModelKeys(object, s);
+        ok = ok && addDialogKeys(object, s, ModelDialog);
         break;
     case 2:
         updateModelSettings(globalDataset());
-        ok = addModelKeys(object, s);
+        ok = addDialogKeys(object, s, ModelDialog);
         break;
     case 3:
-        ok = addForwardModelKeys(object, s);
+        ok = addDialogKeys(object, s, ForwardDialog);
         break;
     default:
         updateInversionSettings();
-        ok = addInversionKeys(object, s);
+        ok = addDialogKeys(object, s, InversionDialog);
         break;
     }
     if (!ok)

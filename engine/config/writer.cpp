@@ -2,6 +2,7 @@
 #include "engine/config/textsink.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -10,12 +11,15 @@
 #include <ctime>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "engine/config/cells.h"
 #include "engine/config/checks.h"
 #include "engine/config/geometry.h"
+#include "engine/config/keys.h"
 #include "engine/config/settings.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/messages.h"
@@ -133,13 +137,13 @@ public:
 
     // False when a line could not be written or the mesh could not be written (see writeMesh).
     bool write(JobContext &job) {
-        return header() && electrodeSection() && dataSection() && topographySection() && meshSection() &&
-               startingModelSection() && processingSection() && forwardSection() && inversionSection() &&
-               noiseSection() && plottingSection() && out_.endLine() && electrodeBlock() && dataBlock() &&
-               surfaceBlocks() && (v1_ || meshBlocks(job));
+        return keyLines() && out_.endLine() && electrodeBlock() && dataBlock() && surfaceBlocks() &&
+               (v1_ || meshBlocks(job));
     }
 
 private:
+    using S = EngineSettings;
+
     // ---- Key lines ----
 
     ConfigTextSink &key(const char *name) { return out_ << u'#' << name << "= "; }
@@ -160,94 +164,161 @@ private:
         return (key(name) << formatIntegerList(values, "DEF", "DEF")).endLine();
     }
 
-    bool header() {
+    // The title line, then every section with its title and the lines of its keys that the layout
+    // writes, in the order of the key table.
+    bool keyLines() {
+        if (!fixed("#Quarvo_VRK"))
+            return false;
+        const unsigned layout = v1_ ? LayoutV1 : LayoutV2;
+        for (KeySection section : keySections) {
+            const char *heading = sectionTitle(section);
+            if (heading && !title(heading))
+                return false;
+            for (const ConfigKey &row : configKeys())
+                if (row.section == section && (row.layouts & layout) != 0 && !keyLine(row))
+                    return false;
+        }
+        return true;
+    }
+
+    bool keyLine(const ConfigKey &row) {
+        switch (row.write) {
+        case KeyWrite::Never:
+        case KeyWrite::WithAnomalyLines:
+            return true;
+        case KeyWrite::Value:
+            return valueLine(row);
+        case KeyWrite::Fixed:
+            return (key(row.key) << row.fixedText).endLine();
+        case KeyWrite::BlockColumn:
+            return columnLine(row.key, blockColumn(row));
+        case KeyWrite::ValueOrMinusOne: {
+            const DoubleVector &list = s_.*std::get<DoubleVector S::*>(row.member);
+            return list.isEmpty() ? columnLine(row.key, -1) : realListLine(row.key, list);
+        }
+        case KeyWrite::UnlessEmpty: {
+            const DoubleVector &list = s_.*std::get<DoubleVector S::*>(row.member);
+            return list.isEmpty() || realListLine(row.key, list);
+        }
+        case KeyWrite::Version:
+            return (key(row.key) << (v1_ ? "1.0.0" : programVersion)).endLine();
+        case KeyWrite::Date:
+            return dateLine(row.key);
+        case KeyWrite::AnomalyLines:
+            return anomalyLines();
+        case KeyWrite::MeshNodeCount:
+            return meshNodeCountLine(row);
+        case KeyWrite::EntityColumns:
+            return entityColumnsLine(row.key);
+        case KeyWrite::EntityNames:
+            return s_.model_entity_col.isEmpty() ||
+                   (key(row.key) << formatTextList(s_.*std::get<WStringList S::*>(row.member), "DEF", "DEF"))
+                       .endLine();
+        }
+        return false;
+    }
+
+    // A member's value in the form its type is written: flags 1 or 2, integers unsigned.
+    bool valueLine(const ConfigKey &row) {
+        return std::visit(
+            [&](auto member) {
+                using M = decltype(member);
+                if constexpr (std::is_same_v<M, bool S::*>)
+                    return flagLine(row.key, s_.*member);
+                else if constexpr (std::is_same_v<M, std::int64_t S::*>)
+                    return countLine(row.key, s_.*member);
+                else if constexpr (std::is_same_v<M, double S::*>)
+                    return realLine(row.key, s_.*member);
+                else if constexpr (std::is_same_v<M, DoubleVector S::*>)
+                    return realListLine(row.key, s_.*member);
+                else if constexpr (std::is_same_v<M, IndexVector S::*>)
+                    return integerListLine(row.key, s_.*member);
+                else
+                    return false;
+            },
+            row.member);
+    }
+
+    bool dateLine(const char *name) {
         std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
         char date[64];
         std::snprintf(date, sizeof date, "%04d/%02d/%02d ", local.tm_year + 1900, local.tm_mon + 1,
                       local.tm_mday);
-        return fixed("#Quarvo_VRK") &&
-               (v1_ ? fixed("#version_number= 1.0.0")
-                    : (key("version_number") << programVersion).endLine()) &&
-               (key("date") << date).endLine();
+        return (key(name) << date).endLine();
     }
 
-    bool electrodeSection() {
-        static const char *const keys[] = {"elec_cable_col", "elec_id_col",   "elec_x_col",    "elec_y_col",
-                                           "elec_z_col",     "elec_elev_col", "elec_type_col", "elec_tx_col",
-                                           "elec_rx_col",    "elec_skip_col", "elec_roll_col"};
-        if (!title("! Electrodes input/output format") || !fixed("#elec_no_cable= 1"))
+    bool present(ColumnGroup group) const {
+        const Presence &p = present_;
+        switch (group) {
+        case ColumnGroup::Always:
+            return true;
+        case ColumnGroup::Resistance:
+            return p.resistance;
+        case ColumnGroup::Chargeability:
+            return p.chargeability;
+        case ColumnGroup::Current:
+            return p.current;
+        case ColumnGroup::ResistanceStd:
+            return p.resistanceStd;
+        case ColumnGroup::ChargeabilityStd:
+            return p.chargeabilityStd;
+        case ColumnGroup::CalcResistance:
+            return p.calcResistance;
+        case ColumnGroup::CalcIp:
+            return p.calcIp;
+        case ColumnGroup::CalcResistanceStd:
+            return p.calcResistanceStd;
+        case ColumnGroup::CalcIpStd:
+            return p.calcIpStd;
+        case ColumnGroup::Conductivity:
+            return p.conductivity;
+        case ColumnGroup::ModelChargeability:
+            return p.modelChargeability;
+        case ColumnGroup::Sensitivity:
+            return p.sensitivity;
+        }
+        return false;
+    }
+
+    // The next column of the row's block, counted from 1; -1 when the block leaves the row's value
+    // group out (the #data block has no columns at all without quadrupoles).
+    std::int64_t blockColumn(const ConfigKey &row) {
+        const bool filled = row.block != ColumnBlock::Data || dataset_.count > 0;
+        if (!filled || !present(row.group))
+            return -1;
+        return nextColumn_[static_cast<std::size_t>(row.block)]++;
+    }
+
+    // The entity columns follow the model block's value columns.
+    bool entityColumnsLine(const char *name) {
+        const std::size_t entities = s_.model_entity_col.count();
+        if (entities == 0)
+            return true;
+        const std::int64_t first = nextColumn_[static_cast<std::size_t>(ColumnBlock::Model)];
+        IndexVector columns;
+        if (!columns.allocate(entities))
             return false;
-        std::int64_t column = 1;
-        for (const char *name : keys)
-            if (!columnLine(name, column++))
-                return false;
-        return true;
+        for (std::size_t e = 0; e < entities; ++e)
+            columns[e] = first + static_cast<std::int64_t>(e);
+        return integerListLine(name, columns);
     }
 
-    bool dataSection() {
-        static const char *const fixedKeys[] = {"data_id_col",       "data_a_cable_col", "data_a_elec_col",
-                                                "data_b_cable_col",  "data_b_elec_col",  "data_m_cable_col",
-                                                "data_m_elec_col",   "data_n_cable_col", "data_n_elec_col",
-                                                "data_quad_x_col",   "data_quad_y_col",  "data_quad_z_col",
-                                                "data_geom_fact_col"};
-        struct Group {
-            const char *key;
-            bool present;
-        };
-        const Group groups[] = {{"data_res_col", present_.resistance},
-                                {"data_ip_wind_col", present_.chargeability},
-                                {"data_i_curr_col", present_.current},
-                                {"data_skip_col", true},
-                                {"data_std_res_col", present_.resistanceStd},
-                                {"data_std_ip_col", present_.chargeabilityStd},
-                                {"data_calc_res_col", present_.calcResistance},
-                                {"data_calc_ip_col", present_.calcIp},
-                                {"data_calc_std_res_col", present_.calcResistanceStd},
-                                {"data_calc_std_ip_col", present_.calcIpStd}};
-        if (!title("! Data input/output format"))
-            return false;
-        const bool hasData = dataset_.count > 0;
-        std::int64_t column = 1;
-        for (const char *name : fixedKeys)
-            if (!columnLine(name, hasData ? column++ : -1))
-                return false;
-        for (const Group &group : groups)
-            if (!columnLine(group.key, hasData && group.present ? column++ : -1))
-                return false;
-        return realLine("data_ip_scale", s_.data_ip_scale) && flagLine("data_appres", s_.data_appres);
+    // A mesh that holds a model gives the node counts of its own rows, without a blank after "=".
+    bool meshNodeCountLine(const ConfigKey &row) {
+        if (mesh_.conductivity.isEmpty())
+            return countLine(row.key, s_.*std::get<std::int64_t S::*>(row.member));
+        const std::uint64_t sizes[] = {mesh_.nx, mesh_.ny, mesh_.nz};
+        const std::uint64_t size = sizes[row.axis];
+        return (out_ << u'#' << row.key << "=").unsignedNumber(size >= 2 ? size - 2 : 0).endLine();
     }
 
-    bool topographySection() {
-        if (!title("! Topography input/output format") || !columnLine("topo_x_col", 1) ||
-            !columnLine("topo_y_col", 2) || !columnLine("topo_z_col", 3) || !columnLine("layer_x_col", 1) ||
-            !columnLine("layer_y_col", 2) || !columnLine("layer_z_col", 3))
-            return false;
-        if (s_.layer_ref.isEmpty())
-            return columnLine("layer_ref", -1);
-        return realListLine("layer_ref", s_.layer_ref);
-    }
-
-    bool meshSection() {
-        return title("! Mesh settings") && fixed("#mesh_type= 0-Standard") &&
-               realListLine("dim_grid_x", s_.dim_grid_x) && realListLine("dim_grid_y", s_.dim_grid_y) &&
-               realListLine("dim_grid_z", s_.dim_grid_z) &&
-               realLine("foreground_x_min", s_.foreground_x_min) &&
-               realListLine("foreground_x_max", s_.foreground_x_max) &&
-               realLine("foreground_y_min", s_.foreground_y_min) &&
-               realListLine("foreground_y_max", s_.foreground_y_max) &&
-               realLine("foreground_z_min", s_.foreground_z_min) &&
-               realListLine("foreground_z_max", s_.foreground_z_max) &&
-               integerListLine("pads_x_min", s_.pads_x_min) && integerListLine("pads_x_max", s_.pads_x_max) &&
-               integerListLine("pads_y_min", s_.pads_y_min) && integerListLine("pads_y_max", s_.pads_y_max) &&
-               integerListLine("pads_z_min", s_.pads_z_min) && integerListLine("pads_z_max", s_.pads_z_max) &&
-               flagLine("flat_grid", s_.flat_grid) &&
-               flagLine("use_elec_in_topography", s_.use_elec_in_topography) &&
-               flagLine("update_z_surface_electrodes", s_.update_z_surface_electrodes) &&
-               flagLine("flat_z_bottom", s_.flat_z_bottom) &&
-               realListLine("depth_of_investigation", s_.depth_of_investigation) &&
-               flagLine("adapt_grid_to_electrodes", s_.adapt_grid_to_electrodes);
+    static const char *keyOfKind(KeyKind kind) {
+        for (const ConfigKey &row : configKeys())
+            if (row.kind == kind)
+                return row.key;
+        return "";
     }
 
     // One line per column of a box list: the leading flat-grid flag picks the key and is left out.
@@ -263,104 +334,19 @@ private:
         return true;
     }
 
-    bool startingModelSection() {
-        if (!title("! Starting model") || !fixed("#resistivity_model_type= 0-Standard") ||
-            !realListLine("background_res", s_.background_res) || !fixed("#ip_model_type= 0-Standard") ||
-            !realListLine("background_ip", s_.background_ip) ||
-            !boxAnomalies(s_.res_anomaly_boxes, "res_anomaly", "res_anomaly_to_flat_grid") ||
-            !boxAnomalies(s_.ip_anomaly_boxes, "ip_anomaly", "ip_anomaly_to_flat_grid"))
+    // The box lists, then the boreholes (V1 writes them as res_anomaly lines of eight values).
+    bool anomalyLines() {
+        const char *resKey = keyOfKind(KeyKind::ResAnomaly);
+        if (!boxAnomalies(s_.res_anomaly_boxes, resKey, keyOfKind(KeyKind::ResAnomalyFlat)) ||
+            !boxAnomalies(s_.ip_anomaly_boxes, keyOfKind(KeyKind::IpAnomaly),
+                          keyOfKind(KeyKind::IpAnomalyFlat)))
             return false;
+        const char *boreholeKey = v1_ ? resKey : keyOfKind(KeyKind::BoreholeAnomaly);
         const DoubleMatrix &boreholes = s_.borehole_res_anomalies;
         for (std::size_t c = 0; c < boreholes.columns(); ++c)
-            if (!realListLine(v1_ ? "res_anomaly" : "borehole_res_anomaly", matrixColumn(boreholes, c)))
+            if (!realListLine(boreholeKey, matrixColumn(boreholes, c)))
                 return false;
-        if (v1_)
-            return true;
-
-        if (!mesh_.conductivity.isEmpty()) {
-            const std::uint64_t sizes[] = {mesh_.nx, mesh_.ny, mesh_.nz};
-            const char *const names[] = {"#mesh_node_x_size=", "#mesh_node_y_size=", "#mesh_node_z_size="};
-            for (int axis = 0; axis < 3; ++axis)
-                if (!(out_ << names[axis]).unsignedNumber(sizes[axis] >= 2 ? sizes[axis] - 2 : 0).endLine())
-                    return false;
-        } else if (!countLine("mesh_node_x_size", s_.mesh_node_x_size) ||
-                   !countLine("mesh_node_y_size", s_.mesh_node_y_size) ||
-                   !countLine("mesh_node_z_size", s_.mesh_node_z_size)) {
-            return false;
-        }
-        if (!columnLine("mesh_node_x_col", 1) || !columnLine("mesh_node_y_col", 2) ||
-            !columnLine("mesh_node_z_col", 3) || !columnLine("mesh_node_type_col", 4))
-            return false;
-        std::int64_t column = 1;
-        if (!columnLine("model_res_col", present_.conductivity ? column++ : -1) ||
-            !columnLine("model_ip_col", present_.modelChargeability ? column++ : -1) ||
-            !columnLine("model_sensitivity_col", present_.sensitivity ? column++ : -1))
-            return false;
-        const std::size_t entities = s_.model_entity_col.count();
-        if (entities == 0)
-            return true;
-        IndexVector columns;
-        if (!columns.allocate(entities))
-            return false;
-        for (std::size_t e = 0; e < entities; ++e)
-            columns[e] = column + static_cast<std::int64_t>(e);
-        return integerListLine("model_entity_col", columns) &&
-               (key("model_entity_name") << formatTextList(s_.model_entity_name, "DEF", "DEF")).endLine();
-    }
-
-    bool processingSection() {
-        return title("! Processing parameters") && countLine("pc_num_core", s_.pc_num_core);
-    }
-
-    bool forwardSection() {
-        return title("! Forward solver parameters") && integerListLine("boundary_conds", s_.boundary_conds) &&
-               realLine("forw_ssor_omega", s_.forw_ssor_omega) &&
-               realLine("forw_tolerance", s_.forw_tolerance) &&
-               countLine("forw_max_iterations", s_.forw_max_iterations) &&
-               flagLine("skip_tx_electrodes_with_no_rx", s_.skip_tx_electrodes_with_no_rx) &&
-               flagLine("model_ip", s_.model_ip);
-    }
-
-    bool inversionSection() {
-        if (!title("! Inversion parameters"))
-            return false;
-        if (!(v1_ ? flagLine("simple_inversion", s_.simple_inversion)
-                  : integerListLine("rough_trials_iter", s_.rough_trials_iter)))
-            return false;
-        if (!flagLine("constrain_to_starting", s_.constrain_to_starting) ||
-            !flagLine("constrain_to_ref", s_.constrain_to_ref) ||
-            !countLine("max_num_iterations_rho", s_.max_num_iterations_rho) ||
-            !countLine("max_num_iterations_ip", s_.max_num_iterations_ip) ||
-            !countLine("max_internal_pcg_rho", s_.max_internal_pcg_rho) ||
-            !countLine("max_internal_pcg_ip", s_.max_internal_pcg_ip) ||
-            !realLine("inv_pcg_tolerance_rho", s_.inv_pcg_tolerance_rho) ||
-            !realLine("inv_pcg_tolerance_ip", s_.inv_pcg_tolerance_ip) ||
-            !realLine("optimal_rough_factor_rho", s_.optimal_rough_factor_rho) ||
-            !realLine("optimal_rough_factor_ip", s_.optimal_rough_factor_ip) ||
-            !realLine("rough_multiplier_rho", s_.rough_multiplier_rho) ||
-            !realLine("rough_multiplier_ip", s_.rough_multiplier_ip) ||
-            !realLine("initial_rough_rho", s_.initial_rough_rho) ||
-            !realLine("initial_rough_ip", s_.initial_rough_ip) ||
-            !realLine("x_rough_weight", s_.x_rough_weight) ||
-            !realLine("y_rough_weight", s_.y_rough_weight) || !realLine("z_rough_weight", s_.z_rough_weight))
-            return false;
-        return s_.rough_anomaly.isEmpty() || realListLine("rough_anomaly", s_.rough_anomaly);
-    }
-
-    bool noiseSection() {
-        return title("! Noise parameters") && realLine("res_noise_percent", s_.res_noise_percent) &&
-               realLine("res_noise_constant", s_.res_noise_constant) &&
-               realLine("ip_noise_percent", s_.ip_noise_percent) &&
-               realLine("ip_noise_constant", s_.ip_noise_constant) &&
-               flagLine("use_robust_inv", s_.use_robust_inv) &&
-               countLine("reweight_iterations_rho", s_.reweight_iterations_rho) &&
-               countLine("reweight_iterations_ip", s_.reweight_iterations_ip);
-    }
-
-    bool plottingSection() {
-        return title("! Saving and Plotting parameters") && realListLine("plot_bounds", s_.plot_bounds) &&
-               flagLine("save_iterations", s_.save_iterations) &&
-               flagLine("save_full_mesh", s_.save_full_mesh);
+        return true;
     }
 
     // ---- Blocks ----
@@ -640,6 +626,8 @@ private:
     const SolverWorkspace &workspace_;
     const Presence present_;
     CableNamer cables_;
+    // The next column of each block's key lines.
+    std::array<std::int64_t, 7> nextColumn_{1, 1, 1, 1, 1, 1, 1};
 };
 
 } // namespace
