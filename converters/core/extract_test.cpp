@@ -1,0 +1,87 @@
+#include "converters/core/extract.h"
+
+#include <gtest/gtest.h>
+
+namespace conv {
+namespace {
+
+AbemAmpRecord record(const std::array<Point, 4> &p) {
+    AbemAmpRecord r;
+    r.dAx = p[0][0], r.dAy = p[0][1], r.dAz = p[0][2];
+    r.dBx = p[1][0], r.dBy = p[1][1], r.dBz = p[1][2];
+    r.dMx = p[2][0], r.dMy = p[2][1], r.dMz = p[2][2];
+    r.dNx = p[3][0], r.dNy = p[3][1], r.dNz = p[3][2];
+    return r;
+}
+
+AbemAmpRecord alongX(double a, double b, double m, double n) {
+    return record({{{a, 0, 0}, {b, 0, 0}, {m, 0, 0}, {n, 0, 0}}});
+}
+
+using Quad = std::array<std::int32_t, 4>;
+
+TEST(ExtractScheduleAmp, ElectrodesByExactCoordinatesInOrderOfFirstAppearance) {
+    AbemRecords records = {alongX(0, 3, 1, 2), alongX(1, 4, 2, 3),
+                           record({{{0, 0, 0}, {0, 0, 1e-9}, {4, 0, 0}, {3, 0, 0}}})};
+    Schedule s;
+    Report report;
+    ASSERT_EQ(extractScheduleAmp(records, 3, s, report), 0);
+    ASSERT_EQ(s.electrodeCount(), 6u);
+    EXPECT_EQ(s.xyz[1], (Point{3, 0, 0}));
+    EXPECT_EQ(s.xyz[4], (Point{4, 0, 0}));
+    EXPECT_EQ(s.xyz[5], (Point{0, 0, 1e-9}));
+    EXPECT_EQ(s.quads[0], (Quad{1, 2, 3, 4}));
+    EXPECT_EQ(s.quads[1], (Quad{3, 5, 4, 2}));
+    EXPECT_EQ(s.quads[2], (Quad{1, 6, 5, 2}));
+    EXPECT_EQ(s.cable, std::vector<std::int32_t>(6, 3));
+    EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(ExtractScheduleAmp, FirstRecordPolesAreNotComparedAndLaterPolesTakeTheLowerNumber) {
+    AbemRecords records = {alongX(0, 0, 1, 2), alongX(0, 2, 1, 0)};
+    Schedule s;
+    Report report;
+    ASSERT_EQ(extractScheduleAmp(records, 1, s, report), 0);
+    EXPECT_EQ(s.electrodeCount(), 4u);
+    EXPECT_EQ(s.quads[1], (Quad{1, 4, 3, 1}));
+    EXPECT_EQ(extractScheduleAmp({}, 1, s, report), 99);
+    EXPECT_EQ(report.source, "funExtractScheduleAMP");
+}
+
+TEST(ExtractScheduleProfile, NumbersFromRoundedXPlacedFromTheBasePoint) {
+    AbemAmpHeader h;
+    h.dBase = {0, 10, 0, 5};
+    h.dSpacing = 2;
+    const AbemRecords records = {alongX(1, 2, 3, 4), alongX(2, 3, 4, 5)};
+    const struct {
+        int ix;
+        Point second; // electrode 2
+    } cases[] = {{1, {12, 0, 5}}, {-1, {8, 0, 5}}, {2, {10, 2, 5}}, {-2, {10, -2, 5}}, {0, {0, 0, 0}}};
+    for (const auto &c : cases) {
+        Schedule s;
+        Report report;
+        ASSERT_EQ(extractScheduleProfile(h, records, c.ix, 2, s, report), 0);
+        ASSERT_EQ(s.electrodeCount(), 5u);
+        EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(s.cable, std::vector<std::int32_t>(5, 2));
+        EXPECT_EQ(s.xyz[1], c.second) << c.ix;
+        EXPECT_TRUE(s.quads.empty());
+    }
+    Schedule s;
+    Report report;
+    ASSERT_EQ(extractScheduleProfile(h, {alongX(7, 2.5, 3.5, 1)}, -1, 1, s, report), 0);
+    EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 4, 7})); // 2.5 -> 2, 3.5 -> 4, gaps kept
+    EXPECT_EQ(s.xyz[3], (Point{10 - 6 * 2, 0, 5}));
+}
+
+TEST(ExtractScheduleProfile, FailsWithoutRecordsOrWithAnXBeyond32Bits) {
+    AbemAmpHeader h;
+    Schedule s;
+    Report report;
+    EXPECT_EQ(extractScheduleProfile(h, {}, 1, 1, s, report), 99);
+    EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 3e9)}, 1, 1, s, report), 99);
+    EXPECT_EQ(report.source, "funExtractSchedule");
+}
+
+} // namespace
+} // namespace conv

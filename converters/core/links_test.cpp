@@ -1,0 +1,164 @@
+#include "converters/core/links.h"
+#include "converters/core/test_files_test.h"
+
+#include <gtest/gtest.h>
+
+namespace conv {
+namespace {
+
+using testing::lines;
+using testing::ScratchDir;
+using Quad = std::array<std::int32_t, 4>;
+
+TEST(LinkCoordinatesFile, FourColumnsPutEveryElectrodeOnTheNextCable) {
+    ScratchDir dir;
+    const std::string path =
+        dir.write("coords.txt", lines({"ID x y z", "1 0 0 0", "2, 1.5, 0, -0.5", "0 9 9 9", "3 2 0",
+                                       "3 2 0 0 7", "4 3,5 0 0", "2 8 8 8"}));
+    Schedule s;
+    Report report;
+    RecordingSink sink;
+    ASSERT_EQ(linkCoordinatesFile(path, false, 2, s, report, sink), 0);
+    EXPECT_EQ(s.cable, (std::vector<std::int32_t>{3, 3, 3}));
+    EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 2})); // a repeated electrode stays twice
+    EXPECT_EQ(s.xyz[1], (Point{1.5, 0, -0.5}));
+    EXPECT_TRUE(sink.notices.empty());
+}
+
+TEST(LinkCoordinatesFile, FiveColumnsCarryCableAndTakeOut) {
+    ScratchDir dir;
+    const std::string path = dir.write("ct.txt", lines({"Cable TakeOut x y z", "1 1 0 0 0", "1 2 1 0 0",
+                                                        "2 1 0 5 0", "0 3 0 0 0", "2 2.5 1 5 0"}));
+    Schedule s;
+    Report report;
+    RecordingSink sink;
+    ASSERT_EQ(linkCoordinatesFile(path, true, 2, s, report, sink), 0);
+    EXPECT_EQ(s.cable, (std::vector<std::int32_t>{3, 3, 4, 4}));
+    EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 1, 2}));
+    EXPECT_EQ(s.xyz[2], (Point{0, 5, 0}));
+}
+
+TEST(LinkCoordinatesFile, NoUsableLineIsStatus1AndAFailureShowsItsDescription) {
+    ScratchDir dir;
+    Schedule s;
+    Report report;
+    RecordingSink sink;
+    EXPECT_EQ(
+        linkCoordinatesFile(dir.write("comma.txt", lines({"1 0,5 1,5 0,0"})), false, 0, s, report, sink), 1);
+    EXPECT_TRUE(sink.notices.empty());
+    EXPECT_EQ(linkCoordinatesFile(dir.path("missing.txt"), false, 0, s, report, sink), 99);
+    ASSERT_EQ(sink.notices.size(), 1u);
+    EXPECT_EQ(sink.notices[0].title, "Quarvo - Warning");
+    EXPECT_EQ(sink.notices[0].icon, Icon::Critical);
+    EXPECT_EQ(report.source, "funLinkToConversionTable");
+    EXPECT_EQ(linkCoordinatesFile(dir.write("wide.txt", lines({"3e9 0 0 0"})), false, 0, s, report, sink),
+              99);
+}
+
+// A sequence text: something before the first table, an electrode table and a quadrupole table.
+std::string sequenceText(int electrodes, int quadrupoles) {
+    std::string text = "Sequence for a survey\r\n# X Y Z\r\n";
+    for (int e = 1; e <= electrodes; ++e)
+        text += std::to_string(e) + " " + std::to_string(e - 1) + " 0 0\r\n";
+    text += "end of table\r\n  # A B M N\r\n";
+    for (int q = 1; q <= quadrupoles; ++q)
+        text += std::to_string(q) + " " + std::to_string(q) + " " + std::to_string(q + 3) + " " +
+                std::to_string(q + 1) + " " + std::to_string(q + 2) + "\r\n";
+    return text;
+}
+
+Schedule extracted(int electrodes, int quadrupoles) {
+    Schedule s;
+    for (int e = 1; e <= electrodes; ++e) {
+        s.number.push_back(e);
+        s.xyz.push_back({100.0 + e, 0, 0});
+    }
+    s.quads.assign(static_cast<std::size_t>(quadrupoles), {1, 0, 2, 3});
+    return s;
+}
+
+TEST(LinkToSequence, ReplacesElectrodesAndQuadrupolesByOrder) {
+    ScratchDir dir;
+    Schedule s = extracted(5, 3);
+    Report report;
+    ASSERT_EQ(linkToSequence(dir.write("seq.txt", sequenceText(8, 3)), s, report), 0);
+    EXPECT_EQ(s.electrodeCount(), 8u);
+    EXPECT_EQ(s.xyz[7], (Point{7, 0, 0}));
+    EXPECT_EQ(s.number[7], 8);
+    ASSERT_EQ(s.quads.size(), 3u);
+    EXPECT_EQ(s.quads[2], (Quad{3, 6, 4, 5}));
+}
+
+TEST(LinkToSequence, CountChecksAndFailuresLeaveTheScheduleAlone) {
+    ScratchDir dir;
+    const struct {
+        const char *what;
+        std::string text;
+        int status;
+    } cases[] = {
+        {"fewer electrodes", sequenceText(4, 3), 1},
+        {"one quadrupole more", sequenceText(5, 4), 2},
+        {"one quadrupole less", sequenceText(5, 2), 2},
+        {"no quadrupole table", "# X Y Z\r\n1 0 0 0\r\n", 99},
+        {"no 4-token electrode line", "# X Y Z\r\n1 0 0\r\n# A B M N\r\n1 1 2 3 4\r\n", 99},
+        {"no 5-token quadrupole line", sequenceText(5, 0), 99},
+        {"no table at all", "nothing here\r\n", 99},
+    };
+    for (const auto &c : cases) {
+        Schedule s = extracted(5, 3);
+        const Schedule before = s;
+        Report report;
+        EXPECT_EQ(linkToSequence(dir.write("seq.txt", c.text), s, report), c.status) << c.what;
+        EXPECT_EQ(s.xyz, before.xyz) << c.what;
+        EXPECT_EQ(s.quads, before.quads) << c.what;
+    }
+    Schedule s = extracted(5, 3);
+    Report report;
+    EXPECT_EQ(linkToSequence(dir.path("missing.txt"), s, report), 99);
+    // The first line counts up to its first comma only.
+    EXPECT_EQ(
+        linkToSequence(dir.write("comma.txt", "#, X Y Z\r\n" + sequenceText(5, 3).substr(32)), s, report), 0);
+}
+
+TEST(LinkToConversionTable, RenamesAndMovesElectrodesThroughTheTable) {
+    ScratchDir dir;
+    const std::string path =
+        dir.write("table.txt", lines({"elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, Y_New, Z_New",
+                                      "11 10.50 0 0 1 1 1 extra", "12 20 0 0 2 2 2", "13 10.5 0 0 3 3 3",
+                                      "0 30 0 0 4 4 4", "14 40 0 0 5 5 5", "15 30 0 0 6"}));
+    Schedule s;
+    s.number = {1, 2};
+    s.xyz = {{20, 0, 0}, {10.5, 0, 0}};
+    s.quads = {{1, 2, 0, 1}};
+    Report report;
+    RecordingSink sink;
+    ASSERT_EQ(linkToConversionTable(path, s, report, sink), 0);
+    EXPECT_EQ(s.number, (std::vector<std::int32_t>{11, 12, 13, 14})); // every row, matched or not
+    EXPECT_EQ(s.xyz[0], (Point{1, 1, 1}));
+    EXPECT_EQ(s.quads[0], (Quad{12, 11, 0, 12})); // the first matching row wins
+    EXPECT_TRUE(sink.notices.empty());
+}
+
+TEST(LinkToConversionTable, MissingElectrodeOrNoUsableRowFailsWithItsText) {
+    ScratchDir dir;
+    Schedule s;
+    s.number = {1};
+    s.xyz = {{10.5001, -2, 0.25}};
+    s.quads = {{1, 0, 0, 0}};
+    const Schedule before = s;
+    Report report;
+    RecordingSink sink;
+    EXPECT_EQ(linkToConversionTable(dir.write("t.txt", lines({"1 10.5 -2 0.25 0 0 0"})), s, report, sink),
+              99);
+    ASSERT_EQ(sink.notices.size(), 1u);
+    EXPECT_EQ(sink.notices[0].text, "Electrode [10.5001, -2, 0.25] is missing in table of conversion file.");
+    EXPECT_EQ(sink.notices[0].title, "Quarvo - Warning");
+    EXPECT_EQ(s.xyz, before.xyz);
+
+    EXPECT_EQ(linkToConversionTable(dir.write("h.txt", lines({"elec_ID X Y Z X Y Z"})), s, report, sink), 99);
+    EXPECT_EQ(sink.notices.size(), 2u);
+    EXPECT_EQ(s.quads, before.quads);
+}
+
+} // namespace
+} // namespace conv
