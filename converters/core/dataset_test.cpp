@@ -1,0 +1,345 @@
+#include "converters/core/dataset.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace conv {
+namespace {
+
+AbemAmpRecord alongX(double a, double b, double m, double n) {
+    AbemAmpRecord r;
+    r.dAx = a, r.dBx = b, r.dMx = m, r.dNx = n;
+    r.dCurrent = 100, r.dVoltage = 250, r.dResistance = 2.5, r.dVar = 0.5;
+    return r;
+}
+
+// One ABEM file of Wenner quadrupoles along x, extracted by coordinates on the data set's next cable.
+struct AbemFile {
+    AbemAmpHeader header;
+    AbemRecords records;
+    Schedule schedule;
+};
+
+AbemFile wennerFile(const ConverterDataset &data, const std::string &base) {
+    AbemFile f;
+    f.header.sFileBase = base;
+    f.header.sDataType = "2";
+    f.records = {alongX(0, 3, 1, 2), alongX(1, 4, 2, 3)};
+    const std::int32_t cable = data.nextAbemCable();
+    const double xs[] = {0, 3, 1, 2, 4};
+    for (int j = 0; j < 5; ++j) {
+        f.schedule.cable.push_back(cable);
+        f.schedule.number.push_back(j + 1);
+        f.schedule.xyz.push_back({xs[j], 0, 0});
+    }
+    f.schedule.quads = {{1, 2, 3, 4}, {3, 5, 4, 2}};
+    return f;
+}
+
+int append(ConverterDataset &data, const AbemFile &f, RecordingSink &sink,
+           AbemImport option = AbemImport::FileCoordinates, bool takeOut = false) {
+    Report report;
+    return data.appendAbem(f.schedule, f.header, f.records, option, takeOut, report, sink);
+}
+
+TEST(AppendAbem, FilesGetTheirOwnCablesNamesAndContinuingIds) {
+    ConverterDataset data;
+    RecordingSink sink;
+    ASSERT_EQ(append(data, wennerFile(data, "Line 4"), sink), 0);
+    EXPECT_EQ(data.cableNames, (std::vector<std::string>{"", "Line_4_1"}));
+    ASSERT_EQ(data.electrodes.size(), 5u);
+    ASSERT_EQ(data.quads.size(), 2u);
+    EXPECT_EQ(data.quads[1].id, 2);
+    EXPECT_EQ(data.quads[1].electrode, (std::array<std::int32_t, 4>{3, 5, 4, 2}));
+    EXPECT_EQ(data.quads[0].cable, (std::array<std::int32_t, 4>{1, 1, 1, 1}));
+    EXPECT_NEAR(data.quads[0].k, 2 * 3.1416, 1e-12);
+    EXPECT_NEAR(data.quads[0].rho, 2.5 * 2 * 3.1416, 1e-12);
+    EXPECT_EQ(data.quads[0].v, 250);
+    EXPECT_EQ(data.quads[0].i, 100);
+    EXPECT_EQ(data.quads[0].q, 0.5);
+    EXPECT_EQ(data.electrodes[0].type, 2);
+
+    ASSERT_EQ(append(data, wennerFile(data, "Line5"), sink), 0);
+    EXPECT_EQ(data.cableNames.back(), "Line5_2");
+    EXPECT_EQ(data.quads[2].id, 3);
+    EXPECT_EQ(data.quads[3].cable[0], 2);
+    EXPECT_NEAR(data.quads[3].k, data.quads[1].k, 1e-12);
+    EXPECT_TRUE(sink.notices.empty());
+}
+
+TEST(AppendAbem, IpByDataType) {
+    const struct {
+        const char *type;
+        std::array<double, 3> weights; // windows 1..3
+        double ip;
+    } cases[] = {{"2", {1, 1, 1}, 0},
+                 {"2R", {1, 1, 1}, 0},
+                 {"3", {0, 0, 0}, 10},
+                 {"4", {1, 1, 0}, 15},
+                 {"4", {3, 1, 0}, 12.5}};
+    for (const auto &c : cases) {
+        ConverterDataset data;
+        RecordingSink sink;
+        AbemFile f = wennerFile(data, "L");
+        f.header.sDataType = c.type;
+        for (auto &r : f.records)
+            for (int k = 1; k <= 3; ++k) {
+                r.dIPWeight[k] = c.weights[k - 1];
+                r.dIPValue[k] = 10.0 * k;
+            }
+        ASSERT_EQ(append(data, f, sink), 0) << c.type;
+        EXPECT_DOUBLE_EQ(data.quads[1].ip, c.ip) << c.type;
+    }
+}
+
+TEST(AppendAbem, AFailedAppendLeavesTheDataSetAsItWas) {
+    ConverterDataset data;
+    RecordingSink sink;
+    ASSERT_EQ(append(data, wennerFile(data, "Good"), sink), 0);
+    const auto electrodes = data.electrodes.size();
+    const auto names = data.cableNames;
+
+    AbemFile zeroWeights = wennerFile(data, "Bad");
+    zeroWeights.header.sDataType = "4"; // every window weight 0: the mean divides by zero
+    Report report;
+    EXPECT_EQ(data.appendAbem(zeroWeights.schedule, zeroWeights.header, zeroWeights.records,
+                              AbemImport::FileCoordinates, false, report, sink),
+              99);
+    EXPECT_EQ(report.source, "funAssignToGlobal");
+    EXPECT_EQ(data.electrodes.size(), electrodes);
+    EXPECT_EQ(data.cableNames, names);
+    EXPECT_EQ(data.quads.size(), 2u);
+    EXPECT_EQ(data.find(2, 1), -1);
+
+    AbemFile wide = wennerFile(data, "Wide");
+    wide.records[0].dAx = 3e9;
+    EXPECT_EQ(append(data, wide, sink, AbemImport::HeaderSpacing), 99);
+    EXPECT_EQ(data.quads.size(), 2u);
+}
+
+TEST(AppendAbem, PolesByMode) {
+    // Three cables present; a coordinates file with take-out numbering adds cables 4 and 5.
+    ConverterDataset data;
+    RecordingSink sink;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(append(data, wennerFile(data, "F" + std::to_string(i)), sink), 0);
+    AbemFile f;
+    f.header.sFileBase = "CT";
+    f.records = {alongX(9, 9, 9, 9)};
+    AbemAmpRecord &r = f.records[0];
+    r.dAy = 2, r.dAz = 7, r.dBy = 2.5, r.dBz = 3.5, r.dMy = 1, r.dMz = 1, r.dNy = 1, r.dNz = 2;
+    f.schedule.cable = {4, 4, 5, 5};
+    f.schedule.number = {1, 2, 7, 2};
+    f.schedule.xyz = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    ASSERT_EQ(append(data, f, sink, AbemImport::CoordinatesFile, true), 0);
+    EXPECT_EQ(data.cableNames[4], "CT_4");
+    EXPECT_EQ(data.cableNames[5], "CT_5");
+    const Quadrupole &q = data.quads.back();
+    EXPECT_EQ(q.cable, (std::array<std::int32_t, 4>{5, 5, 4, 4}));
+    EXPECT_EQ(q.electrode, (std::array<std::int32_t, 4>{7, 4, 1, 2})); // 2.5 -> 2, 3.5 -> 4
+
+    // Without take-out numbering the pole's x, rounded, is its electrode on the file's single cable.
+    ConverterDataset plain;
+    AbemFile g = wennerFile(plain, "P");
+    g.records = {alongX(1.5, 4, 2.5, 3)};
+    ASSERT_EQ(append(plain, g, sink, AbemImport::HeaderSpacing), 0);
+    EXPECT_EQ(plain.quads[0].electrode, (std::array<std::int32_t, 4>{2, 4, 2, 3}));
+    EXPECT_EQ(plain.quads[0].cable, (std::array<std::int32_t, 4>{1, 1, 1, 1}));
+}
+
+TEST(AppendAbem, DuplicatedElectrodesKeepTheFirstAndWarn) {
+    ConverterDataset data;
+    RecordingSink sink;
+    AbemFile f;
+    f.header.sFileBase = "D";
+    f.records = {alongX(0, 0, 0, 0)};
+    f.records[0].dAz = 3, f.records[0].dBz = 4, f.records[0].dMz = 5, f.records[0].dNz = 6;
+    f.records[0].dAy = f.records[0].dBy = f.records[0].dMy = f.records[0].dNy = 1;
+    f.schedule.cable = {1, 1, 1, 1, 1};
+    f.schedule.number = {3, 4, 3, 5, 6};
+    f.schedule.xyz = {{0, 0, 0}, {1, 0, 0}, {9, 9, 9}, {2, 0, 0}, {3, 0, 0}};
+    ASSERT_EQ(append(data, f, sink, AbemImport::CoordinatesFile, true), 0);
+    ASSERT_EQ(data.electrodes.size(), 4u);
+    EXPECT_EQ(data.electrodes[data.find(1, 3)].xyz, (Point{0, 0, 0}));
+    ASSERT_EQ(sink.notices.size(), 1u);
+    EXPECT_EQ(sink.notices[0].text, "Duplicated electrodes detected.\r\nCable 1, Electrode 3\r\n"
+                                    "Only the first occurence will be considered.");
+    EXPECT_EQ(sink.notices[0].title, "Quarvo - Warning");
+    // The poles still resolve: A, B, M, N at x = 0, 1, 2, 3.
+    EXPECT_NEAR(data.quads[0].k, 2 * 3.1416 / (1.0 / 2 - 1.0 / 3 - 1.0 + 1.0 / 2), 1e-12);
+}
+
+TEST(AppendAbem, HugeNumbersAllocateNothingLarge) {
+    ConverterDataset data;
+    RecordingSink sink;
+    AbemFile f = wennerFile(data, "Big");
+    f.schedule.number = {2000000000, 2000000001, 1999999999, 5, 2};
+    f.records = {alongX(2000000000, 2000000001, 1999999999, 5)};
+    ASSERT_EQ(append(data, f, sink, AbemImport::HeaderSpacing), 0);
+    EXPECT_EQ(data.find(1, 2000000001), 1);
+    EXPECT_EQ(data.electrodes.size(), 5u);
+
+    // A cable numbered 2 x 10^9 in a coordinates file is refused rather than named up to it.
+    AbemFile g = wennerFile(data, "Cab");
+    g.schedule.cable[1] = 2000000000;
+    g.records = {alongX(1, 1, 1, 1)};
+    EXPECT_EQ(append(data, g, sink, AbemImport::CoordinatesFile, true), 99);
+    EXPECT_EQ(data.cableNames.size(), 2u);
+}
+
+StgRecord stgRecord(const std::array<Point, 4> &p, double vi) {
+    StgRecord r;
+    r.dAx = p[0][0], r.dAy = p[0][1], r.dAz = p[0][2];
+    r.dBx = p[1][0], r.dBy = p[1][1], r.dBz = p[1][2];
+    r.dMx = p[2][0], r.dMy = p[2][1], r.dMz = p[2][2];
+    r.dNx = p[3][0], r.dNy = p[3][1], r.dNz = p[3][2];
+    r.dResistance = vi, r.dCurrent = 10, r.dVoltage = vi * 10, r.dQuality = 0.1, r.dIP = 3;
+    r.sToken9 = "seq 01";
+    return r;
+}
+
+TEST(AppendStg, RemotePolesBecomeElectrodesOfARemoteCable) {
+    // Pole-dipole and pole-pole: B (and N) far away, beyond the layout.
+    StgRecords records = {
+        stgRecord({{{0, 0, -1}, {1e5, 0, 0}, {1, 0, -1}, {2, 0, -1}}}, 5),
+        stgRecord({{{1, 0, -1}, {1e5, 0, 0}, {2, 0, -1}, {-1e5, 0, 0}}}, 4),
+    };
+    Schedule s;
+    s.number = {1, 2, 3};
+    s.xyz = {{0, 0, -1}, {1, 0, -1}, {2, 0, -1}};
+    s.quads = {{1, 0, 2, 3}, {2, 0, 3, 0}};
+    ConverterDataset data;
+    Report report;
+    RecordingSink sink;
+    ASSERT_EQ(data.appendStg(s, records, report, sink), 0) << report.description;
+    EXPECT_EQ(data.cableNames, (std::vector<std::string>{"", "seq_01", "seq_01_REM"}));
+    ASSERT_EQ(data.electrodes.size(), 5u);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(data.electrodes[j].type, 2);
+        EXPECT_EQ(data.electrodes[j].terrain, -1);
+    }
+    EXPECT_EQ(data.electrodes[3].cable, 2);
+    EXPECT_EQ(data.electrodes[3].number, 1);
+    EXPECT_EQ(data.electrodes[3].xyz, (Point{1e5, 0, 0}));
+    EXPECT_EQ(data.electrodes[3].type, -2);
+    EXPECT_EQ(data.electrodes[4].xyz, (Point{-1e5, 0, 0}));
+    EXPECT_EQ(data.quads[1].cable, (std::array<std::int32_t, 4>{1, 2, 1, 2}));
+    EXPECT_EQ(data.quads[1].electrode, (std::array<std::int32_t, 4>{2, 1, 3, 2}));
+    EXPECT_DOUBLE_EQ(data.quads[0].v, 50);
+    EXPECT_EQ(data.quads[0].ip, 3);
+    EXPECT_EQ(data.quads[0].q, 0.1);
+    EXPECT_NE(data.quads[0].k, undefinedK);
+
+    // The next file's cable follows the remote cable.
+    StgRecords more = {stgRecord({{{0, 0, 0}, {3, 0, 0}, {1, 0, 0}, {2, 0, 0}}}, 1)};
+    Schedule t;
+    t.number = {1, 2, 3, 4};
+    t.xyz = {{0, 0, 0}, {3, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    t.quads = {{1, 2, 3, 4}};
+    more[0].sToken9 = "second";
+    ASSERT_EQ(data.appendStg(t, more, report, sink), 0);
+    EXPECT_EQ(data.cableNames.size(), 4u);
+    EXPECT_EQ(data.cableNames[3], "second");
+    EXPECT_EQ(data.quads[2].cable[0], 3);
+    EXPECT_EQ(data.quads[2].id, 3);
+}
+
+// Electrodes placed directly, for the terrain, type and K computations.
+ConverterDataset withElectrodes(const std::vector<std::pair<std::int32_t, Point>> &list) {
+    ConverterDataset data;
+    data.cableNames = {"", "c1", "c2", "c3"};
+    std::int32_t number = 0;
+    for (const auto &[cable, p] : list) {
+        Electrode e;
+        e.cable = cable;
+        e.number = ++number;
+        e.xyz = p;
+        data.electrodes.push_back(e);
+    }
+    data.createElecTable();
+    data.elevationAndArrangement();
+    return data;
+}
+
+TEST(ElevationAndArrangement, SurfaceOrBoreholeByTheMiddleSpacings) {
+    const struct {
+        const char *what;
+        std::vector<Point> cable;
+        std::vector<double> terrain;
+        std::vector<int> type;
+    } cases[] = {
+        {"flat line", {{0, 0, 5}, {1, 0, 5}, {2, 0, 5}}, {5, 5, 5}, {2, 2, 2}},
+        {"gentle slope", {{0, 0, 0}, {2, 0, 1}, {4, 0, 2}}, {0, 1, 2}, {2, 2, 2}},
+        {"slope of 45 degrees", {{0, 0, 0}, {1, 0, -1}, {2, 0, -2}}, {0, 0, 0}, {2, 1, 1}},
+        {"two electrodes", {{0, 0, 0}, {1, 0, 0}}, {0, 0}, {-2, -2}},
+        {"one electrode", {{0, 0, 3}}, {3}, {-2}},
+        {"buried pair", {{0, 0, -1}, {0, 0, -2}}, {-1, -1}, {-2, -1}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::pair<std::int32_t, Point>> list;
+        for (const Point &p : c.cable)
+            list.emplace_back(1, p);
+        const ConverterDataset data = withElectrodes(list);
+        for (std::size_t j = 0; j < c.cable.size(); ++j) {
+            EXPECT_EQ(data.electrodes[j].terrain, c.terrain[j]) << c.what << " " << j;
+            EXPECT_EQ(data.electrodes[j].type, c.type[j]) << c.what << " " << j;
+        }
+    }
+    // A vertical borehole of ten electrodes beside a surface line: each cable on its own.
+    std::vector<std::pair<std::int32_t, Point>> list;
+    for (int k = 1; k <= 10; ++k)
+        list.emplace_back(2, Point{5, 5, -1.0 * k});
+    for (int k = 0; k < 4; ++k)
+        list.emplace_back(1, Point{1.0 * k, 0, 0});
+    const ConverterDataset data = withElectrodes(list);
+    EXPECT_EQ(data.electrodes[0].type, 2);
+    for (int k = 1; k < 10; ++k) {
+        EXPECT_EQ(data.electrodes[k].terrain, -1);
+        EXPECT_EQ(data.electrodes[k].type, 1);
+    }
+    EXPECT_EQ(data.electrodes[12].type, 2);
+}
+
+double kOf(const std::vector<std::pair<std::int32_t, Point>> &electrodes, std::array<std::int32_t, 4> poles,
+           std::array<std::int32_t, 4> cables = {1, 1, 1, 1}) {
+    ConverterDataset data = withElectrodes(electrodes);
+    Quadrupole q;
+    q.cable = cables;
+    q.electrode = poles;
+    data.quads.push_back(q);
+    return data.geomFactor()[0];
+}
+
+TEST(GeomFactor, HalfSpaceWithImagesAndThePoorPi) {
+    const std::vector<std::pair<std::int32_t, Point>> line = {
+        {1, {0, 0, 0}}, {1, {1, 0, 0}}, {1, {2, 0, 0}}, {1, {3, 0, 0}}};
+    EXPECT_DOUBLE_EQ(kOf(line, {1, 4, 2, 3}), 6.2832);
+    EXPECT_EQ(kOf(line, {1, 4, 1, 3}), undefinedK); // A and M at one place
+    // M and N symmetric about the line AB: the bracket is exactly 0.
+    EXPECT_EQ(kOf({{1, {0, 0, 0}}, {1, {2, 0, 0}}, {1, {1, 1, 0}}, {1, {1, -1, 0}}}, {1, 2, 3, 4}),
+              undefinedK);
+    // A buried at -5 under terrain 0 (a borehole cable), M and N at the surface.
+    ConverterDataset data = withElectrodes(
+        {{2, {0, 0, -5}}, {2, {0, 0, -6}}, {2, {0, 0, -7}}, {1, {1, 0, 0}}, {1, {2, 0, 0}}, {1, {3, 0, 0}}});
+    ASSERT_EQ(data.electrodes[0].terrain, -5);
+    data.electrodes[0].terrain = 0;
+    data.quads.push_back({});
+    data.quads[0].cable = {2, 1, 1, 1};
+    data.quads[0].electrode = {1, 6, 4, 5};
+    const double am = std::sqrt(26.0), an = std::sqrt(29.0), bm = 2, bn = 1;
+    const double expected =
+        4 * 3.1416 / (1 / am - 1 / an - 1 / bm + 1 / bn + 1 / am - 1 / an - 1 / bm + 1 / bn);
+    EXPECT_NEAR(data.geomFactor()[0], expected, 1e-9);
+}
+
+TEST(GeomFactor, AnAbsentPoleAddsNoTerms) {
+    const std::vector<std::pair<std::int32_t, Point>> line = {{1, {0, 0, 0}}, {1, {1, 0, 0}}, {1, {2, 0, 0}}};
+    // Pole-dipole with B absent (electrode 0): K = 2 pi / (1/AM - 1/AN), not a K through some other
+    // electrode standing in for B.
+    EXPECT_DOUBLE_EQ(kOf(line, {1, 0, 2, 3}), 2 * 3.1416 / (1.0 - 0.5));
+    EXPECT_DOUBLE_EQ(kOf(line, {1, 0, 2, 0}), 2 * 3.1416);
+    EXPECT_EQ(kOf(line, {0, 0, 2, 3}), undefinedK);
+}
+
+} // namespace
+} // namespace conv

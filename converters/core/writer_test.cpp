@@ -1,0 +1,140 @@
+#include "converters/core/test_files_test.h"
+#include "converters/core/writer.h"
+
+#include <gtest/gtest.h>
+
+namespace conv {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(FormNumbers, FixedDecimalsLeftAlignedInTheirField) {
+    const struct {
+        double value;
+        int length, decimals;
+        const char *text;
+    } doubles[] = {
+        {12.5, 12, 5, "12.50000    "},  {12.5, 10, 6, "12.500000 "},  {12.5, 10, 3, "12.500    "},
+        {0.5, 0, 5, "0.50000"},         {-3.25, 8, 2, "-3.25   "},    {0.0000004, 10, 6, "0.000000  "},
+        {-0.0000004, 0, 6, "0.000000"}, {123456.5, 4, 1, "123456.5"},
+    };
+    for (const auto &c : doubles)
+        EXPECT_EQ(formDouble(c.value, c.length, c.decimals), c.text) << c.value;
+    const struct {
+        std::int64_t value;
+        const char *text;
+    } longs[] = {{7, "7    "}, {99999, "99999"}, {123456, "123456"}, {-12, "-12  "}, {0, "0    "}};
+    for (const auto &c : longs)
+        EXPECT_EQ(formLong(c.value, 5), c.text) << c.value;
+}
+
+TEST(StripFileType, FirstPieceBeforeAnyPoint) {
+    const struct {
+        const char *name, *stripped;
+    } cases[] = {{"LINE1.AMP", "LINE1"},
+                 {"..hidden.data", "hidden"},
+                 {" a b .txt", "a b"},
+                 {"/home/u/data.old/x.stg", "/home/u/data"},
+                 {"...", ""},
+                 {"", ""},
+                 {"plain", "plain"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(stripFileType(c.name), c.stripped) << c.name;
+}
+
+// Four electrodes on one cable and two quadrupoles, one of them skipped and one without a resistance.
+ConverterDataset smallSet() {
+    ConverterDataset data;
+    data.cableNames = {"", "Line_4_1"};
+    for (int j = 0; j < 4; ++j) {
+        Electrode e;
+        e.cable = 1;
+        e.number = j + 1;
+        e.xyz = {100.0 * j, 0.5, -1.25};
+        e.terrain = -1.25;
+        e.type = j == 3 ? -2 : 2;
+        data.electrodes.push_back(e);
+    }
+    Quadrupole q;
+    q.id = 1;
+    q.cable = {1, 1, 1, 1};
+    q.electrode = {1, 4, 2, 3};
+    q.vi = 2.5, q.i = 100, q.ip = 12.25;
+    data.quads.push_back(q);
+    q.id = 2;
+    q.vi = 1e-11, q.skip = 1;
+    data.quads.push_back(q);
+    data.createElecTable();
+    return data;
+}
+
+TEST(SaveSchedule, WritesTheSolverDataFileLineByLine) {
+    ScratchDir dir;
+    const std::string path = dir.path("out.data");
+    Report report;
+    ASSERT_EQ(saveSchedule(smallSet(), path, {ConverterKind::Abem, false, "2024/05/01"}, report), 0);
+    const std::string expected =
+        "#Quarvo_Solver - AMP to Data file converter\r\n#version_number= 1.0.0\r\n#date= 2024/05/01\r\n"
+        "!Electrodes input format\r\n\r\n#elec_no_cable= 1\r\n\r\n#elec_cable_col= 1\r\n\r\n#elec_id_col= "
+        "2\r\n\r\n"
+        "#elec_x_col= 3\r\n\r\n#elec_y_col= 4\r\n\r\n#elec_z_col= 5\r\n\r\n#elec_elev_col= 6\r\n\r\n"
+        "#elec_type_col= 7\r\n\r\n\r\n"
+        "!Data input format\r\n\r\n#data_id_col= 1\r\n\r\n#data_a_cable_col= 2\r\n\r\n#data_a_elec_col= "
+        "3\r\n\r\n"
+        "#data_b_cable_col= 4\r\n\r\n#data_b_elec_col= 5\r\n\r\n#data_m_cable_col= 6\r\n\r\n"
+        "#data_m_elec_col= 7\r\n\r\n#data_n_cable_col= 8\r\n\r\n#data_n_elec_col= 9\r\n\r\n#data_res_col= "
+        "10\r\n\r\n"
+        "#data_ip_wind_col= 12\r\n\r\n#data_i_curr_col= 11\r\n\r\n#data_skip_col= 13\r\n\r\n"
+        "#data_std_res_col= -1\r\n\r\n#data_std_ip_col= -1\r\n\r\n#data_calc_res_col= -1\r\n\r\n"
+        "#data_calc_ip_col= -1\r\n\r\n#data_calc_std_res_col= -1\r\n\r\n#data_calc_std_ip_col= -1\r\n\r\n"
+        "#data_appres= 1\r\n\r\n#data_ip_scale= 1000\r\n\r\n\r\n"
+        "!Topography input format\r\n\r\n#topo_x_col= 1\r\n\r\n#topo_y_col= 2\r\n\r\n#topo_z_col= "
+        "3\r\n\r\n\r\n"
+        "#elec_start\r\n"
+        "! \tCable\tID\tX(m)\tY(m)\tZ(m)\tTerr. Elev.(m)\tElec. Type\r\n"
+        "\tLine_4_1\t1    \t0.00000     \t0.50000     \t-1.25000    \t-1.25000    \t2\r\n"
+        "\tLine_4_1\t2    \t100.00000   \t0.50000     \t-1.25000    \t-1.25000    \t2\r\n"
+        "\tLine_4_1\t3    \t200.00000   \t0.50000     \t-1.25000    \t-1.25000    \t2\r\n"
+        "\tLine_4_1\t4    \t300.00000   \t0.50000     \t-1.25000    \t-1.25000    \t-2\r\n"
+        "#elec_end\r\n"
+        "#data_start\r\n"
+        "! \tID\tCable_A\tElec_A\tCable_B\tElec_B\tCable_M\tElec_M\tCable_N\tElec_N\tV/I (ohm)\tI "
+        "(mA)\tIP\tSkip\r\n"
+        "\t1    \tLine_4_1\t1    \tLine_4_1\t4    \tLine_4_1\t2    \tLine_4_1\t3    \t2.500000  \t100.000   "
+        "\t12.250000 \t0\r\n"
+        "\t2    \tLine_4_1\t1    \tLine_4_1\t4    \tLine_4_1\t2    \tLine_4_1\t3    \t0.000000  \t100.000   "
+        "\t0.000000  \t1\r\n"
+        "#data_end\r\n";
+    EXPECT_EQ(testing::readAll(path), expected);
+}
+
+TEST(SaveSchedule, FeetToMetresScalesPositionsOnlyAndTheStgHeaderDiffers) {
+    ScratchDir dir;
+    const std::string path = dir.path("feet.data");
+    Report report;
+    ASSERT_EQ(saveSchedule(smallSet(), path, {ConverterKind::Stg, true, ""}, report), 0);
+    const std::string text = testing::readAll(path);
+    EXPECT_TRUE(text.starts_with("#Quarvo_Solver - STG to Data file converter\r\n"));
+    EXPECT_NE(text.find("\tLine_4_1\t2    \t30.48000    \t0.15240     \t-0.38100    \t-0.38100    \t2\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\t2.500000  \t100.000   \t12.250000 \t0\r\n"), std::string::npos);
+    EXPECT_NE(text.find("#date= "), std::string::npos);
+}
+
+TEST(SaveSchedule, AFailureLeavesNoPartialFileAndKeepsTheOldOne) {
+    ScratchDir dir;
+    const std::string path = dir.write("old.data", "old content");
+    ConverterDataset unnamed = smallSet();
+    unnamed.quads[1].cable[2] = 7; // a cable without a name, met after the electrodes were written
+    Report report;
+    EXPECT_EQ(saveSchedule(unnamed, path, {}, report), 1);
+    EXPECT_EQ(report.source, "funSaveSchedule");
+    EXPECT_EQ(testing::readAll(path), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1);
+
+    EXPECT_EQ(saveSchedule(smallSet(), dir.path("no/such/folder/x.data"), {}, report), 1);
+    EXPECT_FALSE(report.description.empty());
+}
+
+} // namespace
+} // namespace conv
