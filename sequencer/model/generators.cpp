@@ -1,0 +1,610 @@
+#include "sequencer/model/generators.h"
+
+#include "sequencer/model/geometry.h"
+
+#include <cmath>
+
+namespace quarvo::seq {
+
+namespace {
+
+// Offers candidates to the list: K against the limit, then the poles the array type needs.
+class Collector {
+public:
+    Collector(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, float limit, bool image)
+        : list_(list), electrodes_(electrodes), limit_(std::fabs(limit)), image_(image) {}
+
+    void offer(int a, int b, int m, int n, bool needB, bool needN) {
+        if (a <= 0 || m <= 0 || (needB && b <= 0) || (needN && n <= 0))
+            return;
+        const ElectrodeRecord &ea = record(a), &eb = record(b), &em = record(m), &en = record(n);
+        float k = image_ ? KgeomImmagine(ea, eb, em, en) : Kgeom(ea, eb, em, en);
+        if (limit_ != 0 && !(std::fabs(k) < limit_))
+            return;
+        AggiornaListaQuadrupoli(list_, electrodes_, a, b, m, n, k);
+    }
+
+private:
+    const ElectrodeRecord &record(int p) const {
+        if (p <= 0)
+            return electrodes_[0];
+        checkIndex(p, electrodes_.size());
+        return electrodes_[static_cast<size_t>(p)];
+    }
+
+    QuadrupoleList &list_;
+    const std::vector<ElectrodeRecord> &electrodes_;
+    float limit_;
+    bool image_;
+};
+
+// A matrix coordinate: whole offsets add exactly, offsets that depend on n are rounded; 16-bit checked.
+long coordinate(double value) {
+    double r = roundHalfEven(value);
+    if (!(r >= -32768.0 && r <= 32767.0))
+        raiseRuntime(Overflow);
+    return static_cast<long>(r);
+}
+
+int listCount(const IntList &list) {
+    checkIndex(0, list.size());
+    return std::min<int>(list[0], static_cast<int>(list.size()) - 1);
+}
+
+int listCount(const SngList &list) {
+    checkIndex(0, list.size());
+    return std::min<int>(toInteger(list[0]), static_cast<int>(list.size()) - 1);
+}
+
+bool flag(const std::string &flags, size_t k) { return k < flags.size() && flags[k] == '1'; }
+
+const int Directions[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
+
+enum class Surface { DipoleDipole, PoleDipole, PolePole, Wenner, WennerSchlumberger };
+
+void surfaceWalk(Surface type, QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                 const ElectrodeMatrix &em, const GenerationParameters &p) {
+    bool usesN = type == Surface::DipoleDipole || type == Surface::PoleDipole || type == Surface::WennerSchlumberger;
+    int aCount = listCount(p.txA);
+    int nCount = usesN ? listCount(p.nL) : 1;
+    Collector collector(list, electrodes, p.kLimit, false);
+    const int rows = em.rowBound(), cols = em.positionBound();
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            const int16_t a0 = em.inside(r, c);
+            for (int ai = 1; ai <= aCount; ++ai) {
+                const double a = p.txA[static_cast<size_t>(ai)];
+                for (int k = 0; k < 4; ++k) {
+                    if (!flag(p.txFlags, static_cast<size_t>(k)))
+                        continue;
+                    const int dr = Directions[k][0], dc = Directions[k][1];
+                    auto at = [&](double offset) { return em.inside(coordinate(r + offset * dr), coordinate(c + offset * dc)); };
+                    for (int ni = 1; ni <= nCount; ++ni) {
+                        const double n = usesN ? static_cast<double>(p.nL[static_cast<size_t>(ni)]) : 0.0;
+                        switch (type) {
+                        case Surface::DipoleDipole: {
+                            long mr = coordinate(r + (a + a * n) * dr), mc = coordinate(c + (a + a * n) * dc);
+                            collector.offer(a0, at(a), em.inside(mr, mc),
+                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), true, true);
+                            break;
+                        }
+                        case Surface::PoleDipole: {
+                            long mr = coordinate(r + a * n * dr), mc = coordinate(c + a * n * dc);
+                            collector.offer(a0, 0, em.inside(mr, mc),
+                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), false, true);
+                            break;
+                        }
+                        case Surface::PolePole:
+                            collector.offer(a0, 0, at(a), 0, false, false);
+                            break;
+                        case Surface::Wenner:
+                            collector.offer(a0, at(3 * a), at(a), at(2 * a), true, true);
+                            break;
+                        case Surface::WennerSchlumberger: {
+                            long mr = coordinate(r + a * n * dr), mc = coordinate(c + a * n * dc);
+                            collector.offer(a0, at((2 * n + 1) * a), em.inside(mr, mc),
+                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), true, true);
+                            break;
+                        }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Dipole lengths below 1 would put poles at position 0 or below, or a dipole on one electrode: skipped,
+// with one warning per run.
+bool usableLength(int a, bool &warned, Reporter &reporter, const char *source) {
+    if (a >= 1)
+        return true;
+    if (!warned) {
+        reporter.show({UserErrorBase + CodeSpacingRefused, source,
+                       "Dipole lengths below 1 are not used; the other lengths are."});
+        warned = true;
+    }
+    return false;
+}
+
+} // namespace
+
+void SequenzaDipoloDipolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                          const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
+    trapped(reporter, "SequenzaDipoloDipolo",
+            [&] { surfaceWalk(Surface::DipoleDipole, list, electrodes, matrix, p); });
+}
+void SequenzaPoloDipolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                        const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
+    trapped(reporter, "SequenzaPoloDipolo", [&] { surfaceWalk(Surface::PoleDipole, list, electrodes, matrix, p); });
+}
+void SequenzaPoloPolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                      const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
+    trapped(reporter, "SequenzaPoloPolo", [&] { surfaceWalk(Surface::PolePole, list, electrodes, matrix, p); });
+}
+void SequenzaWenner(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                    const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
+    trapped(reporter, "SequenzaWenner", [&] { surfaceWalk(Surface::Wenner, list, electrodes, matrix, p); });
+}
+void SequenzaWennerSchlumberger(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                                const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
+    trapped(reporter, "SequenzaWennerSchlumberger",
+            [&] { surfaceWalk(Surface::WennerSchlumberger, list, electrodes, matrix, p); });
+}
+
+void SequenzaDipoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                               const ElectrodeMatrix &em, const GenerationParameters &p, Reporter &reporter) {
+    const char *source = "SequenzaDipoloDipoloCross";
+    trapped(reporter, source, [&] {
+        Collector collector(list, electrodes, p.kLimit, true);
+        const int R = em.rowBound(), P = em.positionBound();
+        bool warned = false;
+        const bool tx1 = flag(p.txFlags, 0), tx2 = flag(p.txFlags, 1), rx1 = flag(p.rxFlags, 0),
+                   rx2 = flag(p.rxFlags, 1);
+        if (tx1 && rx1) {
+            int aCount = listCount(p.txA);
+            for (int i = 1; i <= R - 1; ++i)
+                for (int j = i + 1; j <= R; ++j)
+                    for (int ai = 1; ai <= aCount; ++ai) {
+                        int a = p.txA[static_cast<size_t>(ai)];
+                        if (!usableLength(a, warned, reporter, source))
+                            continue;
+                        for (int pp = 1; pp <= P - a; ++pp)
+                            for (int q = 1; q <= P - a; ++q)
+                                collector.offer(em.inside(i, pp), em.inside(i, pp + a), em.inside(j, q),
+                                                em.inside(j, q + a), true, true);
+                    }
+        }
+        if (tx1 && rx2) {
+            int aCount = listCount(p.txA);
+            for (int i = 1; i <= R; ++i)
+                for (int j = 1; j <= R; ++j)
+                    for (int k = 1; k <= R; ++k) {
+                        if (j == i || k == i || !(j < k))
+                            continue;
+                        for (int ai = 1; ai <= aCount; ++ai) {
+                            int a = p.txA[static_cast<size_t>(ai)];
+                            if (!usableLength(a, warned, reporter, source))
+                                continue;
+                            for (int pp = 1; pp <= P - a; ++pp)
+                                for (int q = 1; q <= P; ++q)
+                                    collector.offer(em.inside(i, pp), em.inside(i, pp + a), em.inside(j, q),
+                                                    em.inside(k, q), true, true);
+                        }
+                    }
+        }
+        if (tx2 && rx1) {
+            int bCount = listCount(p.rxA);
+            for (int i = 1; i <= R; ++i)
+                for (int j = 1; j <= R; ++j)
+                    for (int k = 1; k <= R; ++k) {
+                        if (!(i < j) || k == i || k == j)
+                            continue;
+                        for (int pp = 1; pp <= P; ++pp)
+                            for (int bi = 1; bi <= bCount; ++bi) {
+                                int b = p.rxA[static_cast<size_t>(bi)];
+                                if (!usableLength(b, warned, reporter, source))
+                                    continue;
+                                for (int q = 1; q <= P - b; ++q)
+                                    collector.offer(em.inside(i, pp), em.inside(j, pp), em.inside(k, q),
+                                                    em.inside(k, q + b), true, true);
+                            }
+                    }
+        }
+        if (tx2 && rx2) {
+            for (int i = 1; i <= R; ++i)
+                for (int j = 1; j <= R; ++j)
+                    for (int k = 1; k <= R; ++k)
+                        for (int l = 1; l <= R; ++l) {
+                            if (!(i < j) || !(k < l) || k == i || k == j || l == i || l == j)
+                                continue;
+                            for (int pp = 1; pp <= P; ++pp)
+                                for (int q = 1; q <= P; ++q)
+                                    collector.offer(em.inside(i, pp), em.inside(j, pp), em.inside(k, q),
+                                                    em.inside(l, q), true, true);
+                        }
+        }
+    });
+}
+
+void SequenzaPoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                             const ElectrodeMatrix &em, const GenerationParameters &p, Reporter &reporter) {
+    const char *source = "SequenzaPoloDipoloCross";
+    trapped(reporter, source, [&] {
+        Collector collector(list, electrodes, p.kLimit, true);
+        const int R = em.rowBound(), P = em.positionBound();
+        bool warned = false;
+        if (flag(p.txFlags, 0) && flag(p.rxFlags, 0)) {
+            int bCount = listCount(p.rxA);
+            for (int i = 1; i <= R - 1; ++i)
+                for (int j = i + 1; j <= R; ++j)
+                    for (int bi = 1; bi <= bCount; ++bi) {
+                        int b = p.rxA[static_cast<size_t>(bi)];
+                        if (!usableLength(b, warned, reporter, source))
+                            continue;
+                        for (int pp = 1; pp <= P; ++pp)
+                            for (int q = 1; q <= P - b; ++q)
+                                collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(j, q + b), false,
+                                                true);
+                    }
+        }
+        if (flag(p.rxFlags, 1) && flag(p.txFlags, 0)) {
+            for (int i = 1; i <= R; ++i)
+                for (int j = 1; j <= R; ++j)
+                    for (int k = 1; k <= R; ++k) {
+                        if (j == i || k == i || !(j < k))
+                            continue;
+                        for (int pp = 1; pp <= P; ++pp)
+                            for (int q = 1; q <= P; ++q)
+                                collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(k, q), false, true);
+                    }
+        }
+    });
+}
+
+void SequenzaPoloPoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                           const ElectrodeMatrix &em, const GenerationParameters &p, Reporter &reporter) {
+    trapped(reporter, "SequenzaPoloPoloCross", [&] {
+        if (!flag(p.txFlags, 0) || !flag(p.rxFlags, 0))
+            return;
+        Collector collector(list, electrodes, p.kLimit, true);
+        const int R = em.rowBound(), P = em.positionBound();
+        for (int i = 1; i <= R - 1; ++i)
+            for (int j = i + 1; j <= R; ++j)
+                for (int pp = 1; pp <= P; ++pp)
+                    for (int q = 1; q <= P; ++q)
+                        collector.offer(em.inside(i, pp), 0, em.inside(j, q), 0, false, false);
+    });
+}
+
+namespace {
+
+enum class Borehole { DipoleDipole, PoleDipole, PolePole };
+
+// The multi-borehole walk. A failure of one candidate (a position beyond 16 bits) is reported once and the walk
+// goes on; a full list ends it.
+class BoreholeWalk {
+public:
+    BoreholeWalk(Borehole type, QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                 const ElectrodeMatrix &em, const BoreholeParameters &p, Reporter &reporter, const char *source)
+        : type_(type), em_(em), p_(p), reporter_(reporter), source_(source),
+          collector_(list, electrodes, p.kLimit, true), R_(em.rowBound()), P_(em.positionBound()) {}
+
+    void run() {
+        const bool v1 = flag(p_.txMode, 0), h1 = flag(p_.txMode, 1), v2 = flag(p_.rxMode, 0), h2 = flag(p_.rxMode, 1);
+        const bool common = flag(p_.cableFlags, 0), cross = flag(p_.cableFlags, 1);
+        const bool allPairs = !common && !cross;
+        aCount_ = listCount(p_.a);
+        if (type_ != Borehole::PolePole) {
+            commonCount_ = common ? listCount(p_.commonN) : 0;
+            crossCount_ = cross ? listCount(p_.crossN) : 0;
+        }
+        const bool dd = type_ == Borehole::DipoleDipole;
+        if (v1 && v2)
+            for (int i = 1; i <= R_; ++i) {
+                if (common)
+                    verticalCommon(i);
+                if (cross)
+                    verticalCross(i);
+                if (allPairs)
+                    verticalAllPairs(i);
+            }
+        if (v1 && h2 && type_ != Borehole::PolePole)
+            for (int i = 1; i <= R_; ++i) {
+                if (cross)
+                    mixedTxVertical(i, false);
+                if (allPairs)
+                    mixedTxVertical(i, true);
+            }
+        if (h1 && v2 && dd)
+            for (int i = 1; i <= R_; ++i)
+                for (int i2 = 1; i2 <= R_; ++i2) {
+                    if (cross)
+                        mixedTxHorizontal(i, i2, false);
+                    if (allPairs)
+                        mixedTxHorizontal(i, i2, true);
+                }
+        if (h1 && h2 && dd)
+            for (int i = 1; i <= R_; ++i)
+                for (int i2 = 1; i2 <= R_; ++i2) {
+                    if (cross)
+                        horizontalBoth(i, i2, false);
+                    if (allPairs)
+                        horizontalBoth(i, i2, true);
+                }
+        if (overflowed_)
+            reporter_.show({Overflow, source_, runtimeDescription(Overflow)});
+    }
+
+private:
+    int16_t em(int r, long c) const { return em_.inside(r, c); }
+
+    // s = round(a x n) for n-list entry ni; false (noted once) when it leaves the 16-bit range.
+    bool offset(double value, long &s) {
+        double r = roundHalfEven(value);
+        if (!(r >= -32768.0 && r <= 32767.0)) {
+            overflowed_ = true;
+            return false;
+        }
+        s = static_cast<long>(r);
+        return true;
+    }
+
+    int aAt(int ai) { return p_.a[static_cast<size_t>(ai)]; }
+
+    // Candidate with the poles of the type: B and N dropped where the type has none.
+    void offer(int a, int b, int m, int n) {
+        switch (type_) {
+        case Borehole::DipoleDipole:
+            collector_.offer(a, b, m, n, true, true);
+            break;
+        case Borehole::PoleDipole:
+            collector_.offer(a, 0, m, n, false, true);
+            break;
+        case Borehole::PolePole:
+            collector_.offer(a, 0, m, 0, false, false);
+            break;
+        }
+    }
+
+    bool usable(int a) { return usableLength(a, warned_, reporter_, source_); }
+
+    void verticalCommon(int i) {
+        for (int ai = 1; ai <= aCount_; ++ai) {
+            int a = aAt(ai);
+            if (!usable(a))
+                continue;
+            for (int p = 1; p <= P_; ++p) {
+                if (type_ == Borehole::PolePole) {
+                    offer(em(i, p), 0, em(i, p + a), 0);
+                    continue;
+                }
+                for (int ni = 1; ni <= commonCount_; ++ni) {
+                    long s;
+                    if (!offset(static_cast<double>(a) * p_.commonN[static_cast<size_t>(ni)], s))
+                        continue;
+                    if (type_ == Borehole::DipoleDipole)
+                        offer(em(i, p), em(i, p + a), em(i, p + a + s), em(i, p + 2 * a + s));
+                    else
+                        offer(em(i, p), 0, em(i, p + s), em(i, p + s + a));
+                }
+            }
+        }
+    }
+
+    void verticalCross(int i) {
+        for (int i2 = i + 1; i2 <= R_; ++i2)
+            for (int ai = 1; ai <= aCount_; ++ai) {
+                int a = aAt(ai);
+                if (!usable(a))
+                    continue;
+                for (int p = 1; p <= P_; ++p) {
+                    if (type_ == Borehole::PolePole) {
+                        offer(em(i, p), 0, em(i2, p + a), 0);
+                        continue;
+                    }
+                    for (int ni = 1; ni <= crossCount_; ++ni) {
+                        long s;
+                        if (!offset(static_cast<double>(a) * p_.crossN[static_cast<size_t>(ni)], s))
+                            continue;
+                        offer(em(i, p), em(i, p + a), em(i2, p + s), em(i2, p + s + a));
+                    }
+                }
+            }
+    }
+
+    void verticalAllPairs(int i) {
+        for (int i2 = i + 1; i2 <= R_; ++i2)
+            for (int ai = 1; ai <= aCount_; ++ai) {
+                int a = aAt(ai);
+                if (!usable(a))
+                    continue;
+                for (int p = 1; p <= P_ - a; ++p)
+                    for (int q = 1; q <= P_ - a; ++q) {
+                        if (type_ == Borehole::PolePole)
+                            offer(em(i, p), 0, em(i2, q + a), 0);
+                        else
+                            offer(em(i, p), em(i, p + a), em(i2, q), em(i2, q + a));
+                    }
+            }
+    }
+
+    // Tx vertical, Rx horizontal.
+    void mixedTxVertical(int i, bool allPairs) {
+        for (int i2 = 1; i2 <= R_; ++i2)
+            for (int i3 = 1; i3 <= R_; ++i3) {
+                if (!(i2 < i3) || i3 == i || (allPairs && i2 == i))
+                    continue;
+                if (allPairs && type_ == Borehole::PoleDipole) {
+                    for (int p = 1; p <= P_; ++p)
+                        for (int q = 1; q <= P_; ++q)
+                            offer(em(i, p), 0, em(i2, q), em(i3, q));
+                    continue;
+                }
+                for (int ai = 1; ai <= aCount_; ++ai) {
+                    int a = aAt(ai);
+                    if (!usable(a))
+                        continue;
+                    for (int p = 1; p <= P_; ++p) {
+                        if (allPairs) {
+                            for (int q = 1; q <= P_; ++q)
+                                offer(em(i, p), em(i, p + a), em(i2, q), em(i3, q));
+                            continue;
+                        }
+                        for (int ni = 1; ni <= crossCount_; ++ni) {
+                            long s;
+                            if (!offset(static_cast<double>(a) * p_.crossN[static_cast<size_t>(ni)], s))
+                                continue;
+                            offer(em(i, p), em(i, p + a), em(i2, p + s), em(i3, p + s));
+                        }
+                    }
+                }
+            }
+    }
+
+    // Tx horizontal, Rx vertical (dipole-dipole only).
+    void mixedTxHorizontal(int i, int i2, bool allPairs) {
+        for (int i3 = 1; i3 <= R_; ++i3) {
+            if (!(i < i2) || (allPairs && (i3 == i || i3 == i2)))
+                continue;
+            if (allPairs) {
+                for (int ai = 1; ai <= aCount_; ++ai) {
+                    int a = aAt(ai);
+                    if (!usable(a))
+                        continue;
+                    for (int p = 1; p <= P_; ++p)
+                        for (int q = 1; q <= P_; ++q)
+                            offer(em(i, p), em(i2, p), em(i3, q), em(i3, q + a));
+                }
+                continue;
+            }
+            for (int p = 1; p <= P_; ++p)
+                for (int ai = 1; ai <= aCount_; ++ai) {
+                    int a = aAt(ai);
+                    if (!usable(a))
+                        continue;
+                    for (int ni = 1; ni <= crossCount_; ++ni) {
+                        long s;
+                        if (!offset(static_cast<double>(a) * p_.crossN[static_cast<size_t>(ni)], s))
+                            continue;
+                        offer(em(i, p), em(i2, p), em(i3, p + s), em(i3, p + s + a));
+                    }
+                }
+        }
+    }
+
+    // Tx horizontal, Rx horizontal (dipole-dipole only); the depth offset is n itself.
+    void horizontalBoth(int i, int i2, bool allPairs) {
+        for (int i3 = 1; i3 <= R_; ++i3)
+            for (int i4 = 1; i4 <= R_; ++i4) {
+                if (!(i < i2) || !(i3 < i4))
+                    continue;
+                if (allPairs && (i3 == i || i3 == i2 || i4 == i || i4 == i2))
+                    continue;
+                for (int p = 1; p <= P_; ++p) {
+                    if (allPairs) {
+                        for (int q = 1; q <= P_; ++q)
+                            offer(em(i, p), em(i2, p), em(i3, q), em(i4, q));
+                        continue;
+                    }
+                    for (int ni = 1; ni <= crossCount_; ++ni) {
+                        long s;
+                        if (!offset(p_.crossN[static_cast<size_t>(ni)], s))
+                            continue;
+                        offer(em(i, p), em(i2, p), em(i3, p + s), em(i4, p + s));
+                    }
+                }
+            }
+    }
+
+    Borehole type_;
+    const ElectrodeMatrix &em_;
+    const BoreholeParameters &p_;
+    Reporter &reporter_;
+    const char *source_;
+    Collector collector_;
+    int R_, P_;
+    int aCount_ = 0, commonCount_ = 0, crossCount_ = 0;
+    bool warned_ = false, overflowed_ = false;
+};
+
+void boreholeGenerator(Borehole type, const char *source, QuadrupoleList &list,
+                       const std::vector<ElectrodeRecord> &electrodes, const ElectrodeMatrix &em,
+                       const BoreholeParameters &p, Reporter &reporter) {
+    trapped(reporter, source, [&] { BoreholeWalk(type, list, electrodes, em, p, reporter, source).run(); });
+}
+
+} // namespace
+
+void SequenzaDipoloDipoloMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                             const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter) {
+    boreholeGenerator(Borehole::DipoleDipole, "SequenzaDipoloDipoloMBS", list, electrodes, matrix, p, reporter);
+}
+void SequenzaPoloDipoloMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                           const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter) {
+    boreholeGenerator(Borehole::PoleDipole, "SequenzaPoloDipoloMBS", list, electrodes, matrix, p, reporter);
+}
+void SequenzaPoloPoleMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+                         const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter) {
+    boreholeGenerator(Borehole::PolePole, "SequenzaPoloPoleMBS", list, electrodes, matrix, p, reporter);
+}
+
+void CreaSequenzaMBS(SequencerModel &model, const BoreholeRequest &request, BoreholeLists &lists,
+                     Reporter &reporter) {
+    model.ElectrodeMatrixMode = MatrixGroups;
+    trapped(reporter, "CreaSequenzaMBS", [&] {
+        if (model.ElectrodeArrayValid == 0)
+            GeneraElettrodi(model, reporter);
+        trapped(reporter, "String2ArrayInt", [&] { String2ArrayInt(request.aText, lists.a); });
+        trapped(reporter, "String2ArraySng", [&] { String2ArraySng(request.commonNText, lists.commonN); });
+        trapped(reporter, "String2ArraySng", [&] { String2ArraySng(request.crossNText, lists.crossN); });
+        if (trimBlanks(request.groupText) == "All Cables") {
+            IntList all(static_cast<size_t>(model.CableCounts.cables) + 1);
+            all[0] = model.CableCounts.cables;
+            for (int c = 1; c <= model.CableCounts.cables; ++c)
+                all[static_cast<size_t>(c)] = static_cast<int16_t>(c);
+            lists.group = std::move(all);
+        } else {
+            trapped(reporter, "String2ArrayInt", [&] { String2ArrayInt(request.groupText, lists.group); });
+        }
+        BoreholeParameters p;
+        p.a = lists.a;
+        p.commonN = lists.commonN;
+        p.crossN = lists.crossN;
+        p.txMode = request.txMode;
+        p.rxMode = request.rxMode;
+        p.cableFlags = request.cableFlags;
+        p.kLimit = static_cast<float>(readNumber(request.kText));
+        // A list that never parsed counts as empty.
+        if (p.a.empty())
+            p.a = {0};
+        if (p.commonN.empty())
+            p.commonN = {0};
+        if (p.crossN.empty())
+            p.crossN = {0};
+        const bool ticked[3] = {request.polePole, request.poleDipole, request.dipoleDipole};
+        if (!ticked[0] && !ticked[1] && !ticked[2])
+            raiseUser(CodeNoArrayType, "Please select an array type using the buttons.");
+        for (int type = 0; type < 3; ++type) {
+            if (!ticked[type])
+                continue;
+            ElectrodeMatrix matrix;
+            if (!trapped(reporter, "GeneraSequenzaMBS",
+                         [&] { matrix = CreateMatEl(model, MatrixGroups, lists.group, false); }))
+                continue;
+            if (model.List1.empty())
+                model.List1.addHeader();
+            if (type == 0)
+                SequenzaPoloPoleMBS(model.List1, model.ElectrodeArray, matrix, p, reporter);
+            else if (type == 1)
+                SequenzaPoloDipoloMBS(model.List1, model.ElectrodeArray, matrix, p, reporter);
+            else
+                SequenzaDipoloDipoloMBS(model.List1, model.ElectrodeArray, matrix, p, reporter);
+        }
+        model.QuadrupoleArrayValid = 1;
+        if (!CreaTQuadrupoli(model, reporter))
+            raiseUser(CodeBoreholeCreateProblem, ProblemCreating);
+    });
+}
+
+} // namespace quarvo::seq

@@ -1,0 +1,261 @@
+#include "sequencer/model/model.h"
+
+#include "sequencer/model/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarvo::seq {
+
+const char *QuadrupoleList::headerText() { return " N. \t A\t B\t M\t N\t K"; }
+
+std::string quadrupoleLineText(long i, long a, long b, long m, long n, double k) {
+    return strForm(i) + "\t" + strForm(a) + "\t" + strForm(b) + "\t" + strForm(m) + "\t" + strForm(n) + "\t" +
+           formatFixed(k, 1, 1);
+}
+
+std::string QuadrupoleList::lineText(int i) const {
+    if (i == 0)
+        return headerText();
+    const QuadrupoleLine &q = line(i);
+    return quadrupoleLineText(i, q.a, q.b, q.m, q.n, q.k);
+}
+
+void QuadrupoleList::clear() {
+    lines_.clear();
+    hasHeader_ = false;
+    selected = -1;
+}
+
+void QuadrupoleList::append(int16_t a, int16_t b, int16_t m, int16_t n, float k) {
+    if (count() >= MaxCount)
+        raiseUser(CodeTooManyQuadrupoles, "Too many quadrapoles.");
+    // The line shows K with one decimal; keep what it shows, so the parsed copy reads back the same value.
+    float shown = static_cast<float>(readNumber(formatFixed(k, 1, 1)));
+    lines_.push_back({a, b, m, n, shown});
+}
+
+void IndividuaQuadrupolo(const std::string &line, int16_t &a, int16_t &b, int16_t &m, int16_t &n, float &k) {
+    size_t tabs[5];
+    size_t found = 0;
+    for (size_t pos = 0; found < 5; ++found) {
+        pos = line.find('\t', pos);
+        if (pos == std::string::npos)
+            break;
+        tabs[found] = pos++;
+    }
+    auto field = [&](size_t from, size_t to) { return line.substr(tabs[from] + 1, tabs[to] - tabs[from] - 1); };
+    if (found >= 2)
+        a = toInteger(readNumber(field(0, 1)));
+    if (found >= 3)
+        b = toInteger(readNumber(field(1, 2)));
+    if (found >= 4)
+        m = toInteger(readNumber(field(2, 3)));
+    if (found >= 5) {
+        n = toInteger(readNumber(field(3, 4)));
+        k = toSingle(readNumber(line.substr(tabs[4] + 1)));
+    }
+}
+
+void SequencerModel::addCable(CableRecord cable) {
+    if (CableCounts.cables >= MaxCount || cable.electrodeCount < 0 ||
+        CalcolaNel(*this) + cable.electrodeCount > MaxCount)
+        raiseRuntime(Overflow);
+    const CableRecord &previous = CableTable.back();
+    cable.firstElectrode = static_cast<int16_t>(previous.lastElectrode + 1);
+    cable.lastElectrode = static_cast<int16_t>(cable.firstElectrode + cable.electrodeCount - 1);
+    if (cable.electrodeCount > 1) {
+        float steps = static_cast<float>(cable.electrodeCount - 1);
+        cable.dx = (cable.x2 - cable.x1) / steps;
+        cable.dy = (cable.y2 - cable.y1) / steps;
+        cable.dz = (cable.z2 - cable.z1) / steps;
+    }
+    CableTable.push_back(cable);
+    CableCounts.cables = static_cast<int16_t>(CableTable.size() - 1);
+}
+
+void SequencerModel::resetLayout() {
+    CableTable.assign(1, CableRecord{});
+    ElectrodeArray.assign(1, ElectrodeRecord{});
+    CableCounts.cables = 0;
+    QuadrupoleCount = 0;
+}
+
+int16_t CalcolaNel(const SequencerModel &model) {
+    long sum = 0;
+    for (int c = 1; c <= model.CableCounts.cables && c < static_cast<int>(model.CableTable.size()); ++c)
+        sum += model.CableTable[static_cast<size_t>(c)].electrodeCount;
+    if (sum > MaxCount)
+        raiseRuntime(Overflow);
+    return static_cast<int16_t>(sum);
+}
+
+void GeneraElettrodi(SequencerModel &model, Reporter &reporter) {
+    trapped(reporter, "GeneraElettrodi", [&] {
+        if (model.CableCounts.cables == 0)
+            return;
+        int16_t total = CalcolaNel(model);
+        std::vector<ElectrodeRecord> electrodes(static_cast<size_t>(total) + 1);
+        for (int c = 1; c <= model.CableCounts.cables; ++c) {
+            const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+            for (int k = cable.firstElectrode; k <= cable.lastElectrode; ++k) {
+                checkIndex(k, electrodes.size());
+                ElectrodeRecord &e = electrodes[static_cast<size_t>(k)];
+                int step = k - cable.firstElectrode;
+                e.number = static_cast<int16_t>(k);
+                e.x = static_cast<float>(static_cast<double>(cable.dx) * step + cable.x1);
+                e.y = static_cast<float>(static_cast<double>(cable.dy) * step + cable.y1);
+                e.z = static_cast<float>(static_cast<double>(cable.dz) * step + cable.z1);
+                e.cable = static_cast<int16_t>(c);
+                e.numberInCable = static_cast<int16_t>(step + 1);
+                e.used = 1;
+            }
+        }
+        model.CableCounts.electrodes = total;
+        model.ElectrodeArray = std::move(electrodes);
+    });
+}
+
+void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a, int b,
+                             int m, int n, float k) {
+    if (list.empty()) {
+        list.addHeader();
+        return;
+    }
+    const int poles[4] = {a, b, m, n};
+    int used = 0, roll = 0;
+    for (int p : poles) {
+        if (p > 0) {
+            checkIndex(p, electrodes.size());
+            used += electrodes[static_cast<size_t>(p)].used;
+            roll += electrodes[static_cast<size_t>(p)].roll;
+        } else {
+            used += 1;
+            roll += 1;
+        }
+    }
+    if (used != 4 || roll >= 4)
+        return;
+    bool aOk = a == 0 || (a > 0 && a != m && a != n);
+    bool bOk = b == 0 || (b > 0 && b != m && b != n);
+    if (!aOk || !bOk)
+        return;
+    list.append(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(m), static_cast<int16_t>(n),
+                k);
+}
+
+namespace {
+
+template <class Coord>
+float centroid(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n, Coord coord) {
+    double sum = 0;
+    int weight = 0;
+    for (int p : {a, b, m, n}) {
+        if (p > 0) {
+            checkIndex(p, e.size());
+            sum += coord(e[static_cast<size_t>(p)]);
+            ++weight;
+        }
+    }
+    return weight == 0 ? 0.0f : static_cast<float>(sum / weight);
+}
+
+} // namespace
+
+float BaricentroX(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n) {
+    return centroid(e, a, b, m, n, [](const ElectrodeRecord &r) { return r.x; });
+}
+float BaricentroY(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n) {
+    return centroid(e, a, b, m, n, [](const ElectrodeRecord &r) { return r.y; });
+}
+float BaricentroZ(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n) {
+    return centroid(e, a, b, m, n, [](const ElectrodeRecord &r) { return r.z; });
+}
+
+bool CreaTQuadrupoli(SequencerModel &model, Reporter &reporter) {
+    bool built = false;
+    trapped(reporter, "CreaTquadrupoli", [&] {
+        int32_t count = model.List1.count() - 1;
+        model.QuadrupoleCount = std::max(count, 0);
+        if (count <= 0)
+            raiseUser(CodeNoQuadrupoles, "No quadrapoles have been created.");
+        std::vector<QuadrupoleRecord> array(static_cast<size_t>(count) + 1);
+        model.LevelValues.assign(static_cast<size_t>(count) + 1, 0.0f);
+        model.LevelCount = 0;
+        const auto &e = model.ElectrodeArray;
+        for (int i = 1; i <= count; ++i) {
+            const QuadrupoleLine &line = model.List1.line(i);
+            QuadrupoleRecord &q = array[static_cast<size_t>(i)];
+            q.a = line.a;
+            q.b = line.b;
+            q.m = line.m;
+            q.n = line.n;
+            q.k = line.k;
+            q.px = BaricentroX(e, q.a, q.b, q.m, q.n);
+            q.py = BaricentroY(e, q.a, q.b, q.m, q.n);
+            q.pz = BaricentroZ(e, q.a, q.b, q.m, q.n);
+        }
+        model.QuadrupoleArray = std::move(array);
+        model.List1.selected = count;
+        built = true;
+    });
+    return built;
+}
+
+void PseudoPosizione(QuadrupoleRecord &q, const ElectrodeRecord &eA, const ElectrodeRecord &eB,
+                     const ElectrodeRecord &eM, const ElectrodeRecord &eN, int level, int levels) {
+    auto w = [](const ElectrodeRecord &r) { return r.number == 0 ? 0.0 : 1.0; };
+    double wA = w(eA), wB = w(eB), wM = w(eM), wN = w(eN);
+    auto mean = [](double w1, double v1, double w2, double v2, bool &ok) {
+        ok = w1 + w2 > 0;
+        return ok ? (w1 * v1 + w2 * v2) / (w1 + w2) : 0.0;
+    };
+    bool cOk, pOk;
+    double c[3] = {mean(wA, eA.x, wB, eB.x, cOk), mean(wA, eA.y, wB, eB.y, cOk), mean(wA, eA.z, wB, eB.z, cOk)};
+    double p[3] = {mean(wM, eM.x, wN, eN.x, pOk), mean(wM, eM.y, wN, eN.y, pOk), mean(wM, eM.z, wN, eN.z, pOk)};
+    // Without current poles (or potential poles) the other centre stands for both.
+    for (int i = 0; i < 3; ++i) {
+        if (!cOk)
+            c[i] = p[i];
+        if (!pOk)
+            p[i] = c[i];
+    }
+    double f = (level + 1.0) / (levels + 2.0);
+    q.px = static_cast<float>(c[0] + (p[0] - c[0]) * f);
+    q.py = static_cast<float>(c[1] + (p[1] - c[1]) * f);
+    q.pz = static_cast<float>(c[2] + (p[2] - c[2]) * f);
+}
+
+void AnalisiEstremiElettrodi(SequencerModel &model) {
+    bool any = false;
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (int c = 1; c <= model.CableCounts.cables; ++c) {
+        const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+        if (cable.electrodeCount <= 0)
+            continue;
+        const float ends[2][3] = {{cable.x1, cable.y1, cable.z1}, {cable.x2, cable.y2, cable.z2}};
+        for (const auto &end : ends) {
+            for (int i = 0; i < 3; ++i) {
+                if (!any) {
+                    lo[i] = hi[i] = end[i];
+                } else {
+                    lo[i] = std::min(lo[i], end[i]);
+                    hi[i] = std::max(hi[i], end[i]);
+                }
+            }
+            any = true;
+        }
+    }
+    double extent = 0;
+    for (int i = 0; i < 3; ++i) {
+        model.LayoutCentre[static_cast<size_t>(i)] = (lo[i] + hi[i]) / 2;
+        extent = std::max(extent, static_cast<double>(hi[i] - lo[i]));
+    }
+    model.LayoutExtent = extent;
+    for (int i = 0; i < 3; ++i) {
+        model.ExtentBox[static_cast<size_t>(2 * i)] = lo[i] - model.LayoutCentre[static_cast<size_t>(i)];
+        model.ExtentBox[static_cast<size_t>(2 * i + 1)] = hi[i] - model.LayoutCentre[static_cast<size_t>(i)];
+    }
+}
+
+} // namespace quarvo::seq
