@@ -2,9 +2,13 @@
 
 namespace quarvo::seq {
 
-void raiseUser(int32_t code, std::string description) { throw SeqError(UserErrorBase + code, std::move(description)); }
+void raiseUser(int32_t code, std::string description) {
+    throw SeqError(UserErrorBase + code, std::move(description));
+}
 
-void raiseRuntime(RuntimeFailure number) { throw SeqError(number, runtimeDescription(number)); }
+void raiseRuntime(RuntimeFailure number) {
+    throw SeqError(number, runtimeDescription(number));
+}
 
 std::string runtimeDescription(int32_t number) {
     switch (number) {
@@ -31,6 +35,12 @@ std::string runtimeDescription(int32_t number) {
     }
 }
 
-std::string Failure::text() const { return (isWarning() ? "Warning: " : "Error: ") + source + ": " + description; }
+void PromptReporter::show(const Failure &failure) {
+    prompt_.message(failure.text(), ApplicationTitle, PromptStyle{PromptButtons::Ok, PromptIcon::None});
+}
+
+std::string Failure::text() const {
+    return (isWarning() ? "Warning: " : "Error: ") + source + ": " + description;
+}
 
 } // namespace quarvo::seq

@@ -1,6 +1,8 @@
 // Failures of the sequence designer: coded user errors, run-time failures, and the reporter that shows them.
 #pragma once
 
+#include "platform/prompt.h"
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -55,7 +57,8 @@ inline constexpr char ProblemCreating[] = "Problem encountered creating quadrapo
 // An error on its way to a trap: number and description; the trap adds its source.
 class SeqError : public std::exception {
 public:
-    SeqError(int32_t number, std::string description) : number_(number), description_(std::move(description)) {}
+    SeqError(int32_t number, std::string description)
+        : number_(number), description_(std::move(description)) {}
     int32_t number() const { return number_; }
     const std::string &description() const { return description_; }
     const char *what() const noexcept override { return description_.c_str(); }
@@ -93,6 +96,18 @@ public:
     void show(const Failure &failure) override { failures.push_back(failure); }
     std::vector<Failure> failures;
 };
+
+// Shows each failure in a message box titled with the application's title, OK button only, no icon.
+class PromptReporter : public Reporter {
+public:
+    explicit PromptReporter(Prompt &prompt) : prompt_(prompt) {}
+    void show(const Failure &failure) override;
+
+private:
+    Prompt &prompt_;
+};
+
+inline constexpr char ApplicationTitle[] = "Quarvo Sequencer";
 
 // Runs body under the trap of the procedure named source: a failure inside is shown and ends the body.
 // Returns false after a report.

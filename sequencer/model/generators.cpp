@@ -56,7 +56,9 @@ int listCount(const SngList &list) {
     return std::min<int>(toInteger(list[0]), static_cast<int>(list.size()) - 1);
 }
 
-bool flag(const std::string &flags, size_t k) { return k < flags.size() && flags[k] == '1'; }
+bool flag(const std::string &flags, size_t k) {
+    return k < flags.size() && flags[k] == '1';
+}
 
 const int Directions[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
 
@@ -64,7 +66,8 @@ enum class Surface { DipoleDipole, PoleDipole, PolePole, Wenner, WennerSchlumber
 
 void surfaceWalk(Surface type, QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                  const ElectrodeMatrix &em, const GenerationParameters &p) {
-    bool usesN = type == Surface::DipoleDipole || type == Surface::PoleDipole || type == Surface::WennerSchlumberger;
+    bool usesN =
+        type == Surface::DipoleDipole || type == Surface::PoleDipole || type == Surface::WennerSchlumberger;
     int aCount = listCount(p.txA);
     int nCount = usesN ? listCount(p.nL) : 1;
     Collector collector(list, electrodes, p.kLimit, false);
@@ -78,20 +81,24 @@ void surfaceWalk(Surface type, QuadrupoleList &list, const std::vector<Electrode
                     if (!flag(p.txFlags, static_cast<size_t>(k)))
                         continue;
                     const int dr = Directions[k][0], dc = Directions[k][1];
-                    auto at = [&](double offset) { return em.inside(coordinate(r + offset * dr), coordinate(c + offset * dc)); };
+                    auto at = [&](double offset) {
+                        return em.inside(coordinate(r + offset * dr), coordinate(c + offset * dc));
+                    };
                     for (int ni = 1; ni <= nCount; ++ni) {
                         const double n = usesN ? static_cast<double>(p.nL[static_cast<size_t>(ni)]) : 0.0;
                         switch (type) {
                         case Surface::DipoleDipole: {
                             long mr = coordinate(r + (a + a * n) * dr), mc = coordinate(c + (a + a * n) * dc);
                             collector.offer(a0, at(a), em.inside(mr, mc),
-                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), true, true);
+                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), true,
+                                            true);
                             break;
                         }
                         case Surface::PoleDipole: {
                             long mr = coordinate(r + a * n * dr), mc = coordinate(c + a * n * dc);
                             collector.offer(a0, 0, em.inside(mr, mc),
-                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), false, true);
+                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)),
+                                            false, true);
                             break;
                         }
                         case Surface::PolePole:
@@ -103,7 +110,8 @@ void surfaceWalk(Surface type, QuadrupoleList &list, const std::vector<Electrode
                         case Surface::WennerSchlumberger: {
                             long mr = coordinate(r + a * n * dr), mc = coordinate(c + a * n * dc);
                             collector.offer(a0, at((2 * n + 1) * a), em.inside(mr, mc),
-                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), true, true);
+                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), true,
+                                            true);
                             break;
                         }
                         }
@@ -136,18 +144,21 @@ void SequenzaDipoloDipolo(QuadrupoleList &list, const std::vector<ElectrodeRecor
 }
 void SequenzaPoloDipolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                         const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
-    trapped(reporter, "SequenzaPoloDipolo", [&] { surfaceWalk(Surface::PoleDipole, list, electrodes, matrix, p); });
+    trapped(reporter, "SequenzaPoloDipolo",
+            [&] { surfaceWalk(Surface::PoleDipole, list, electrodes, matrix, p); });
 }
 void SequenzaPoloPolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                       const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
-    trapped(reporter, "SequenzaPoloPolo", [&] { surfaceWalk(Surface::PolePole, list, electrodes, matrix, p); });
+    trapped(reporter, "SequenzaPoloPolo",
+            [&] { surfaceWalk(Surface::PolePole, list, electrodes, matrix, p); });
 }
 void SequenzaWenner(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                     const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
     trapped(reporter, "SequenzaWenner", [&] { surfaceWalk(Surface::Wenner, list, electrodes, matrix, p); });
 }
 void SequenzaWennerSchlumberger(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
-                                const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
+                                const ElectrodeMatrix &matrix, const GenerationParameters &p,
+                                Reporter &reporter) {
     trapped(reporter, "SequenzaWennerSchlumberger",
             [&] { surfaceWalk(Surface::WennerSchlumberger, list, electrodes, matrix, p); });
 }
@@ -244,8 +255,8 @@ void SequenzaPoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRe
                             continue;
                         for (int pp = 1; pp <= P; ++pp)
                             for (int q = 1; q <= P - b; ++q)
-                                collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(j, q + b), false,
-                                                true);
+                                collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(j, q + b),
+                                                false, true);
                     }
         }
         if (flag(p.rxFlags, 1) && flag(p.txFlags, 0)) {
@@ -256,7 +267,8 @@ void SequenzaPoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRe
                             continue;
                         for (int pp = 1; pp <= P; ++pp)
                             for (int q = 1; q <= P; ++q)
-                                collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(k, q), false, true);
+                                collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(k, q), false,
+                                                true);
                     }
         }
     });
@@ -281,17 +293,19 @@ namespace {
 
 enum class Borehole { DipoleDipole, PoleDipole, PolePole };
 
-// The multi-borehole walk. A failure of one candidate (a position beyond 16 bits) is reported once and the walk
-// goes on; a full list ends it.
+// The multi-borehole walk. A failure of one candidate (a position beyond 16 bits) is reported once and the
+// walk goes on; a full list ends it.
 class BoreholeWalk {
 public:
     BoreholeWalk(Borehole type, QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
-                 const ElectrodeMatrix &em, const BoreholeParameters &p, Reporter &reporter, const char *source)
+                 const ElectrodeMatrix &em, const BoreholeParameters &p, Reporter &reporter,
+                 const char *source)
         : type_(type), em_(em), p_(p), reporter_(reporter), source_(source),
           collector_(list, electrodes, p.kLimit, true), R_(em.rowBound()), P_(em.positionBound()) {}
 
     void run() {
-        const bool v1 = flag(p_.txMode, 0), h1 = flag(p_.txMode, 1), v2 = flag(p_.rxMode, 0), h2 = flag(p_.rxMode, 1);
+        const bool v1 = flag(p_.txMode, 0), h1 = flag(p_.txMode, 1), v2 = flag(p_.rxMode, 0),
+                   h2 = flag(p_.rxMode, 1);
         const bool common = flag(p_.cableFlags, 0), cross = flag(p_.cableFlags, 1);
         const bool allPairs = !common && !cross;
         aCount_ = listCount(p_.a);
@@ -538,7 +552,8 @@ void boreholeGenerator(Borehole type, const char *source, QuadrupoleList &list,
 
 void SequenzaDipoloDipoloMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                              const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter) {
-    boreholeGenerator(Borehole::DipoleDipole, "SequenzaDipoloDipoloMBS", list, electrodes, matrix, p, reporter);
+    boreholeGenerator(Borehole::DipoleDipole, "SequenzaDipoloDipoloMBS", list, electrodes, matrix, p,
+                      reporter);
 }
 void SequenzaPoloDipoloMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                            const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter) {

@@ -35,13 +35,16 @@ void SequenzaPoloPolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &
 void SequenzaWenner(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                     const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
 void SequenzaWennerSchlumberger(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
-                                const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
+                                const ElectrodeMatrix &matrix, const GenerationParameters &p,
+                                Reporter &reporter);
 
 // Cross-cable surface generators: current and potential poles on different rows.
 void SequenzaDipoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
-                               const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
+                               const ElectrodeMatrix &matrix, const GenerationParameters &p,
+                               Reporter &reporter);
 void SequenzaPoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
-                             const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
+                             const ElectrodeMatrix &matrix, const GenerationParameters &p,
+                             Reporter &reporter);
 void SequenzaPoloPoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                            const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
 

@@ -13,7 +13,9 @@ constexpr double TwoPi = 6.28318530717958;
 constexpr double HalfPi = 1.570796326794895;
 constexpr double ThreeHalfPi = 4.712388980384685;
 
-bool present(const ElectrodeRecord &r) { return r.number >= 1; }
+bool present(const ElectrodeRecord &r) {
+    return r.number >= 1;
+}
 
 float distance(const ElectrodeRecord &p, const ElectrodeRecord &q, double zSign) {
     double dx = static_cast<double>(p.x) - q.x;
@@ -23,11 +25,16 @@ float distance(const ElectrodeRecord &p, const ElectrodeRecord &q, double zSign)
 }
 } // namespace
 
-float Distanza(const ElectrodeRecord &p, const ElectrodeRecord &q) { return distance(p, q, -1.0); }
+float Distanza(const ElectrodeRecord &p, const ElectrodeRecord &q) {
+    return distance(p, q, -1.0);
+}
 
-float DistanzaImmagine(const ElectrodeRecord &p, const ElectrodeRecord &q) { return distance(p, q, 1.0); }
+float DistanzaImmagine(const ElectrodeRecord &p, const ElectrodeRecord &q) {
+    return distance(p, q, 1.0);
+}
 
-float Kgeom(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m, const ElectrodeRecord &n) {
+float Kgeom(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m,
+            const ElectrodeRecord &n) {
     const ElectrodeRecord *pairs[4][2] = {{&a, &m}, {&a, &n}, {&b, &m}, {&b, &n}};
     const float signs[4] = {1, -1, -1, 1};
     float s = 0;
@@ -75,27 +82,38 @@ double mapFromPixel(float w1, float w2, double v, int32_t p1, int32_t p2) {
 }
 } // namespace
 
-int32_t MapToPixelX(float w1, float w2, float v, int32_t p1, int32_t p2) { return mapToPixel(w1, w2, v, p1, p2); }
-int32_t MapToPixelY(float w1, float w2, float v, int32_t p1, int32_t p2) { return mapToPixel(w1, w2, v, p1, p2); }
-double MapFromPixelX(float w1, float w2, double v, int32_t p1, int32_t p2) { return mapFromPixel(w1, w2, v, p1, p2); }
-double MapFromPixelY(float w1, float w2, double v, int32_t p1, int32_t p2) { return mapFromPixel(w1, w2, v, p1, p2); }
+int32_t MapToPixelX(float w1, float w2, float v, int32_t p1, int32_t p2) {
+    return mapToPixel(w1, w2, v, p1, p2);
+}
+int32_t MapToPixelY(float w1, float w2, float v, int32_t p1, int32_t p2) {
+    return mapToPixel(w1, w2, v, p1, p2);
+}
+double MapFromPixelX(float w1, float w2, double v, int32_t p1, int32_t p2) {
+    return mapFromPixel(w1, w2, v, p1, p2);
+}
+double MapFromPixelY(float w1, float w2, double v, int32_t p1, int32_t p2) {
+    return mapFromPixel(w1, w2, v, p1, p2);
+}
 
 Point4 RotateAboutX(const Point4 &p, const Point4 &centre, double angle) {
     double c = std::cos(angle), s = std::sin(angle);
     double uy = static_cast<double>(p.y) - centre.y, uz = static_cast<double>(p.z) - centre.z;
-    return {p.x, static_cast<float>(centre.y + c * uy + s * uz), static_cast<float>(centre.z - s * uy + c * uz), p.w};
+    return {p.x, static_cast<float>(centre.y + c * uy + s * uz),
+            static_cast<float>(centre.z - s * uy + c * uz), p.w};
 }
 
 Point4 RotateAboutY(const Point4 &p, const Point4 &centre, double angle) {
     double c = std::cos(angle), s = std::sin(angle);
     double ux = static_cast<double>(p.x) - centre.x, uz = static_cast<double>(p.z) - centre.z;
-    return {static_cast<float>(centre.x + c * ux + s * uz), p.y, static_cast<float>(centre.z - s * ux + c * uz), p.w};
+    return {static_cast<float>(centre.x + c * ux + s * uz), p.y,
+            static_cast<float>(centre.z - s * ux + c * uz), p.w};
 }
 
 Point4 RotateAboutZ(const Point4 &p, const Point4 &centre, double angle) {
     double c = std::cos(angle), s = std::sin(angle);
     double ux = static_cast<double>(p.x) - centre.x, uy = static_cast<double>(p.y) - centre.y;
-    return {static_cast<float>(centre.x + c * ux + s * uy), static_cast<float>(centre.y - s * ux + c * uy), p.z, p.w};
+    return {static_cast<float>(centre.x + c * ux + s * uy), static_cast<float>(centre.y - s * ux + c * uy),
+            p.z, p.w};
 }
 
 namespace {
@@ -122,8 +140,9 @@ Point4 IntersezioneQuattroPunti(Point4 &p1, Point4 &p2, Point4 &p3, Point4 &p4) 
             r.x = p1.x;
             r.y = static_cast<float>(static_cast<double>(m2) * (r.x - p2.x) + p2.y);
         } else if (m1 != m2) {
-            r.x = static_cast<float>((static_cast<double>(m1) * p1.x - static_cast<double>(m2) * p2.x + p2.y - p1.y) /
-                                     (static_cast<double>(m1) - m2));
+            r.x = static_cast<float>(
+                (static_cast<double>(m1) * p1.x - static_cast<double>(m2) * p2.x + p2.y - p1.y) /
+                (static_cast<double>(m1) - m2));
             r.y = static_cast<float>(static_cast<double>(m1) * (r.x - p1.x) + p1.y);
         } else if (attempt == 0) {
             p1.y += 0.1f;
@@ -140,8 +159,9 @@ Point4 IntersezioneQuattroPunti(Point4 &p1, Point4 &p2, Point4 &p3, Point4 &p4) 
     }
 }
 
-PixelPoint ProiettaPunto(const Point4 &point, float vx, float vz, float d, float yp, float wx1, float wx2, float wy1,
-                         float wy2, int32_t px1, int32_t px2, int32_t py1, int32_t py2, int16_t orthographic) {
+PixelPoint ProiettaPunto(const Point4 &point, float vx, float vz, float d, float yp, float wx1, float wx2,
+                         float wy1, float wy2, int32_t px1, int32_t px2, int32_t py1, int32_t py2,
+                         int16_t orthographic) {
     float x = point.x, z = point.z;
     if (orthographic != -1) {
         Point4 a{point.x, point.z, 0, 0}, c{vx, vz, 0, 0};
@@ -186,7 +206,8 @@ void FindConvexHull(const std::vector<PixelPoint> &points, int16_t n, std::vecto
             for (int j = 1; j <= n; ++j) {
                 if (j == current)
                     continue;
-                double angle = edgeAngle(points[static_cast<size_t>(current)], points[static_cast<size_t>(j)]);
+                double angle =
+                    edgeAngle(points[static_cast<size_t>(current)], points[static_cast<size_t>(j)]);
                 if (angle > previous && angle < TwoPi && angle < best) {
                     best = angle;
                     chosen = j;
@@ -251,7 +272,11 @@ int16_t TestDentro(PixelPoint p, const std::vector<PixelPoint> &points, std::vec
     return result;
 }
 
-double MinDiTre(double a, double b, double c) { return std::min({a, b, c}); }
-double MaxDiTre(double a, double b, double c) { return std::max({a, b, c}); }
+double MinDiTre(double a, double b, double c) {
+    return std::min({a, b, c});
+}
+double MaxDiTre(double a, double b, double c) {
+    return std::max({a, b, c});
+}
 
 } // namespace quarvo::seq

@@ -14,7 +14,8 @@ float Distanza(const ElectrodeRecord &p, const ElectrodeRecord &q);
 // Distance from p to the mirror image of q in the plane z = 0.
 float DistanzaImmagine(const ElectrodeRecord &p, const ElectrodeRecord &q);
 // Half-space factor of surface electrodes; 0 when the terms cancel or no pair is present.
-float Kgeom(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m, const ElectrodeRecord &n);
+float Kgeom(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m,
+            const ElectrodeRecord &n);
 // Factor of buried electrodes with the images of the pairs in the plane z = 0.
 float KgeomImmagine(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m,
                     const ElectrodeRecord &n);
@@ -42,8 +43,9 @@ Point4 IntersezioneQuattroPunti(Point4 &p1, Point4 &p2, Point4 &p3, Point4 &p4);
 
 // Projects a rotated point to a pixel: orthographic when the flag is -1, otherwise in perspective towards the
 // vanishing point (vx, vz) with the eye distance d and the picture plane at depth yp.
-PixelPoint ProiettaPunto(const Point4 &point, float vx, float vz, float d, float yp, float wx1, float wx2, float wy1,
-                         float wy2, int32_t px1, int32_t px2, int32_t py1, int32_t py2, int16_t orthographic);
+PixelPoint ProiettaPunto(const Point4 &point, float vx, float vz, float d, float yp, float wx1, float wx2,
+                         float wy1, float wy2, int32_t px1, int32_t px2, int32_t py1, int32_t py2,
+                         int16_t orthographic);
 
 // Gift-wrapping hull of points[1..n]: hull[0] = count, then indices in walking order, start repeated last.
 void FindConvexHull(const std::vector<PixelPoint> &points, int16_t n, std::vector<int16_t> &hull,

@@ -62,8 +62,9 @@ ElectrodeMatrix groupMatrix(const SequencerModel &model, const IntList &group) {
         const CableRecord &cable = cableAt(model, group[static_cast<size_t>(i)]);
         bool downwards = std::fabs(cable.z2) > std::fabs(cable.z1);
         for (int j = 1; j <= cable.electrodeCount; ++j)
-            matrix.set(i, j,
-                       static_cast<int16_t>(downwards ? cable.firstElectrode + j - 1 : cable.lastElectrode - j + 1));
+            matrix.set(
+                i, j,
+                static_cast<int16_t>(downwards ? cable.firstElectrode + j - 1 : cable.lastElectrode - j + 1));
     }
     return matrix;
 }
@@ -98,8 +99,9 @@ ElectrodeMatrix cableMatrix(const SequencerModel &model, bool commonCable) {
         matrix.set(i, 0, static_cast<int16_t>(g));
         if (cable.electrodeCount == 0)
             continue;
-        double step = std::sqrt(static_cast<double>(cable.dx) * cable.dx + static_cast<double>(cable.dy) * cable.dy +
-                                static_cast<double>(cable.dz) * cable.dz);
+        double step =
+            std::sqrt(static_cast<double>(cable.dx) * cable.dx + static_cast<double>(cable.dy) * cable.dy +
+                      static_cast<double>(cable.dz) * cable.dz);
         if (step == 0)
             raiseRuntime(DivisionByZero);
         checkIndex(cable.lastElectrode, electrodes.size());

@@ -1,5 +1,5 @@
-// The electrode matrix that the generators walk: rows of electrodes (cables, a group of boreholes, or the rows
-// of the electrode grid) by positions along them, each entry a global electrode number, 0 for none.
+// The electrode matrix that the generators walk: rows of electrodes (cables, a group of boreholes, or the
+// rows of the electrode grid) by positions along them, each entry a global electrode number, 0 for none.
 #pragma once
 
 #include "sequencer/model/model.h"

@@ -7,7 +7,9 @@
 
 namespace quarvo::seq {
 
-const char *QuadrupoleList::headerText() { return " N. \t A\t B\t M\t N\t K"; }
+const char *QuadrupoleList::headerText() {
+    return " N. \t A\t B\t M\t N\t K";
+}
 
 std::string quadrupoleLineText(long i, long a, long b, long m, long n, double k) {
     return strForm(i) + "\t" + strForm(a) + "\t" + strForm(b) + "\t" + strForm(m) + "\t" + strForm(n) + "\t" +
@@ -44,7 +46,9 @@ void IndividuaQuadrupolo(const std::string &line, int16_t &a, int16_t &b, int16_
             break;
         tabs[found] = pos++;
     }
-    auto field = [&](size_t from, size_t to) { return line.substr(tabs[from] + 1, tabs[to] - tabs[from] - 1); };
+    auto field = [&](size_t from, size_t to) {
+        return line.substr(tabs[from] + 1, tabs[to] - tabs[from] - 1);
+    };
     if (found >= 2)
         a = toInteger(readNumber(field(0, 1)));
     if (found >= 3)
@@ -116,8 +120,8 @@ void GeneraElettrodi(SequencerModel &model, Reporter &reporter) {
     });
 }
 
-void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a, int b,
-                             int m, int n, float k) {
+void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a,
+                             int b, int m, int n, float k) {
     if (list.empty()) {
         list.addHeader();
         return;
@@ -140,8 +144,8 @@ void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRe
     bool bOk = b == 0 || (b > 0 && b != m && b != n);
     if (!aOk || !bOk)
         return;
-    list.append(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(m), static_cast<int16_t>(n),
-                k);
+    list.append(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(m),
+                static_cast<int16_t>(n), k);
 }
 
 namespace {
@@ -211,8 +215,10 @@ void PseudoPosizione(QuadrupoleRecord &q, const ElectrodeRecord &eA, const Elect
         return ok ? (w1 * v1 + w2 * v2) / (w1 + w2) : 0.0;
     };
     bool cOk, pOk;
-    double c[3] = {mean(wA, eA.x, wB, eB.x, cOk), mean(wA, eA.y, wB, eB.y, cOk), mean(wA, eA.z, wB, eB.z, cOk)};
-    double p[3] = {mean(wM, eM.x, wN, eN.x, pOk), mean(wM, eM.y, wN, eN.y, pOk), mean(wM, eM.z, wN, eN.z, pOk)};
+    double c[3] = {mean(wA, eA.x, wB, eB.x, cOk), mean(wA, eA.y, wB, eB.y, cOk),
+                   mean(wA, eA.z, wB, eB.z, cOk)};
+    double p[3] = {mean(wM, eM.x, wN, eN.x, pOk), mean(wM, eM.y, wN, eN.y, pOk),
+                   mean(wM, eM.z, wN, eN.z, pOk)};
     // Without current poles (or potential poles) the other centre stands for both.
     for (int i = 0; i < 3; ++i) {
         if (!cOk)

@@ -109,7 +109,7 @@ struct SequencerModel {
     int16_t ElectrodeMatrixMode = 0;
     std::array<float, 3> LayoutCentre{};
     double LayoutExtent = 0;
-    std::array<float, 6> ExtentBox{};    // xmin, xmax, ymin, ymax, zmin, zmax relative to LayoutCentre
+    std::array<float, 6> ExtentBox{};     // xmin, xmax, ymin, ymax, zmin, zmax relative to LayoutCentre
     std::array<float, 6> PseudoExtents{}; // the same for the pseudo-positions
 
     // Adds a cable from its ends and count, keeping the numbering invariants; the record's other fields
@@ -124,8 +124,8 @@ int16_t CalcolaNel(const SequencerModel &model);
 // Rebuilds ElectrodeArray and CableCounts.electrodes from CableTable (all marks reset).
 void GeneraElettrodi(SequencerModel &model, Reporter &reporter);
 // Appends one line unless its rules drop the quadrupole; on an empty list adds only the header.
-void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a, int b,
-                             int m, int n, float k);
+void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a,
+                             int b, int m, int n, float k);
 // Rebuilds QuadrupoleArray from the list; false (after a report) when the list holds no quadrupole.
 bool CreaTQuadrupoli(SequencerModel &model, Reporter &reporter);
 // Mean position of the present poles (0 when none is present).
@@ -134,7 +134,8 @@ float BaricentroY(const std::vector<ElectrodeRecord> &e, int a, int b, int m, in
 float BaricentroZ(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
 void PseudoPosizione(QuadrupoleRecord &q, const ElectrodeRecord &eA, const ElectrodeRecord &eB,
                      const ElectrodeRecord &eM, const ElectrodeRecord &eN, int level, int levels);
-// Layout extents from the end points of the cables that hold electrodes: LayoutCentre, LayoutExtent, ExtentBox.
+// Layout extents from the end points of the cables that hold electrodes: LayoutCentre, LayoutExtent,
+// ExtentBox.
 void AnalisiEstremiElettrodi(SequencerModel &model);
 
 // Raises Subscript out of range unless 0 <= index < size.

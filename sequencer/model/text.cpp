@@ -89,9 +89,13 @@ float toSingle(double value) {
     return static_cast<float>(value);
 }
 
-std::string strForm(long value) { return (value >= 0 ? " " : "") + std::to_string(value); }
+std::string strForm(long value) {
+    return (value >= 0 ? " " : "") + std::to_string(value);
+}
 
-std::string padded(long value) { return strForm(value) + " "; }
+std::string padded(long value) {
+    return strForm(value) + " ";
+}
 
 std::string strReal(double value, int digits) {
     char buf[64];
@@ -239,8 +243,8 @@ bool rangeParts(const std::string &text, double &s, double &st, double &e) {
     return true;
 }
 
-template <class T, class Convert> void parseList(std::string_view typed, std::vector<T> &list, Convert convert,
-                                                 bool integral) {
+template <class T, class Convert>
+void parseList(std::string_view typed, std::vector<T> &list, Convert convert, bool integral) {
     std::string text = trimBlanks(typed);
     double s, st, e;
     if (rangeParts(text, s, st, e)) {
@@ -279,11 +283,13 @@ template <class T, class Convert> void parseList(std::string_view typed, std::ve
 } // namespace
 
 void String2ArrayInt(std::string_view text, IntList &list) {
-    parseList(text, list, [](double v) { return toInteger(v); }, true);
+    parseList(
+        text, list, [](double v) { return toInteger(v); }, true);
 }
 
 void String2ArraySng(std::string_view text, SngList &list) {
-    parseList(text, list, [](double v) { return toSingle(v); }, false);
+    parseList(
+        text, list, [](double v) { return toSingle(v); }, false);
 }
 
 } // namespace quarvo::seq

@@ -21,7 +21,8 @@ std::vector<QuadrupoleLine> readLines(const QuadrupoleList &list) {
     return rows;
 }
 
-void refill(SequencerModel &model, const std::vector<QuadrupoleLine> &rows, const std::vector<char> *removed) {
+void refill(SequencerModel &model, const std::vector<QuadrupoleLine> &rows,
+            const std::vector<char> *removed) {
     model.List1.clear();
     AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, 0, 0, 0, 0, 0);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -115,7 +116,9 @@ int16_t keyOf(const QuadrupoleRecord &q, int key) {
     }
 }
 
-int receivingLength(const QuadrupoleRecord &q) { return std::abs(q.n - q.m); }
+int receivingLength(const QuadrupoleRecord &q) {
+    return std::abs(q.n - q.m);
+}
 
 // The first..last records as runs of records equal under `same`.
 template <class Same, class Body>
@@ -210,14 +213,16 @@ void OrdinamentoSequenza(SequencerModel &model, Reporter &reporter) {
         auto &array = model.QuadrupoleArray;
         checkIndex(count, array.size());
         QuickSortSeq(array, 1, 1, count);
-        forRuns(array, 1, count, [](const auto &x, const auto &y) { return x.a == y.a; },
-                [&](int f, int l) { QuickSortSeq(array, 2, f, l); });
-        forRuns(array, 1, count, [](const auto &x, const auto &y) { return x.a == y.a && x.b == y.b; },
-                [&](int f, int l) {
-                    std::stable_sort(array.begin() + f, array.begin() + l + 1, [](const auto &x, const auto &y) {
-                        return receivingLength(x) < receivingLength(y);
-                    });
+        forRuns(
+            array, 1, count, [](const auto &x, const auto &y) { return x.a == y.a; },
+            [&](int f, int l) { QuickSortSeq(array, 2, f, l); });
+        forRuns(
+            array, 1, count, [](const auto &x, const auto &y) { return x.a == y.a && x.b == y.b; },
+            [&](int f, int l) {
+                std::stable_sort(array.begin() + f, array.begin() + l + 1, [](const auto &x, const auto &y) {
+                    return receivingLength(x) < receivingLength(y);
                 });
+            });
         forRuns(
             array, 1, count,
             [](const auto &x, const auto &y) {
@@ -283,8 +288,6 @@ std::string Statistica(const SequencerModel &model, int first, int last, int cha
         float percent = static_cast<float>(stats.quadrupoles) / denominator * 100.0f;
         line = "Quad.: " + strForm(stats.quadrupoles) + " - Reads: " + strForm(stats.reads) +
                "  Opt %: " + formatFixed(percent, 0, 1);
-        if (line.back() == '0' && line[line.size() - 2] == '.')
-            line.pop_back();
     });
     return line;
 }

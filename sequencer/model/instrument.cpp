@@ -1,0 +1,300 @@
+#include "sequencer/model/instrument.h"
+
+#include "sequencer/model/geometry.h"
+#include "sequencer/model/text.h"
+#include "sequencer/model/textfile.h"
+
+#include <cctype>
+
+namespace quarvo::seq {
+
+namespace {
+
+const ElectrodeRecord &electrodeOf(const SequencerModel &model, int pole) {
+    checkIndex(pole, model.ElectrodeArray.size());
+    return model.ElectrodeArray[static_cast<size_t>(pole)];
+}
+
+const QuadrupoleRecord &quadOf(const SequencerModel &model, int q) {
+    checkIndex(q, model.QuadrupoleArray.size());
+    return model.QuadrupoleArray[static_cast<size_t>(q)];
+}
+
+std::string coordinate(float v) {
+    return formatFixed(v, 1, 5);
+}
+
+void reportLeftOut(Reporter &reporter, const char *source, int leftOut) {
+    if (leftOut > 0)
+        reporter.show(
+            {UserErrorBase + CodeQuadrupolesLeftOut, source,
+             std::to_string(leftOut) +
+                 " quadrupoles with a remote pole beside electrode 1 cannot be written in this format "
+                 "and were left out."});
+}
+
+} // namespace
+
+std::string electreText(const SequencerModel &model) {
+    TextWriter out;
+    out.line(" #\t X\t Y\t Z");
+    for (int i = 1; i <= model.CableCounts.electrodes; ++i) {
+        const ElectrodeRecord &e = electrodeOf(model, i);
+        out.line(padded(i) + "\t" + coordinate(e.x) + "\t" + coordinate(e.y) + "\t" + coordinate(e.z));
+    }
+    out.line(" #\t A \t B \t M \t N ");
+    for (int q = 1; q <= model.QuadrupoleCount; ++q) {
+        const QuadrupoleRecord &r = quadOf(model, q);
+        out.line(padded(q) + "\t" + padded(r.a) + "\t" + padded(r.b) + "\t" + padded(r.m) + "\t" +
+                 padded(r.n));
+    }
+    return out.text();
+}
+
+std::string maeText(const SequencerModel &model, int &leftOut) {
+    TextWriter out;
+    leftOut = 0;
+    for (int q = 1; q <= model.QuadrupoleCount; ++q) {
+        const QuadrupoleRecord &r = quadOf(model, q);
+        if (r.b != 0 && r.m != 0 && r.n != 0)
+            out.line(std::to_string(r.a) + ";" + std::to_string(r.b) + ";" + std::to_string(r.m) + ";" +
+                     std::to_string(r.n));
+        else if (r.a != 1 && r.b != 1 && r.m != 1 && r.n != 1)
+            out.line("-1000;" + std::to_string(r.a) + ";" + std::to_string(r.m) + ";" + std::to_string(r.n));
+        else
+            ++leftOut;
+    }
+    return out.text();
+}
+
+std::string aresText(const SequencerModel &model, int &leftOut) {
+    TextWriter out;
+    leftOut = 0;
+    for (const char *line : {"NoWhere", "QuarvoSeq", "Pozn", "01/01", "1", "0", "0", "0"})
+        out.line(line);
+    out.line(std::to_string(model.CableCounts.electrodes - 1));
+    out.line("1");
+    out.line("0");
+    for (int q = 1; q <= model.QuadrupoleCount; ++q) {
+        const QuadrupoleRecord &r = quadOf(model, q);
+        if (r.b != 0)
+            out.line(std::to_string(r.a - 1) + "\t" + std::to_string(r.b - 1) + "\t" +
+                     std::to_string(r.m - 1) + "\t" + std::to_string(r.n - 1));
+        else if (r.a != 1 && r.m != 1 && r.n != 1)
+            out.line(std::to_string(r.a - 1) + "\t0\t" + std::to_string(r.m - 1) + "\t" +
+                     std::to_string(r.n - 1));
+        else
+            ++leftOut;
+    }
+    return out.text();
+}
+
+std::string brqText(const SequencerModel &model) {
+    TextWriter out;
+    out.line(strForm(model.QuadrupoleCount));
+    for (int q = 1; q <= model.QuadrupoleCount; ++q) {
+        const QuadrupoleRecord &r = quadOf(model, q);
+        std::string row = padded(q);
+        for (int pole : {r.a, r.b, r.m, r.n}) {
+            const ElectrodeRecord &e = electrodeOf(model, pole);
+            row += "\t" + padded(e.cable) + "\t" + padded(e.number);
+        }
+        out.line(row + "\t0\t0");
+    }
+    return out.text();
+}
+
+void SalvaSequenzaElectre(const SequencerModel &model, const std::string &path, Reporter &reporter) {
+    trapped(reporter, "SalvaSequenzaElectre", [&] { saveText(path, electreText(model)); });
+}
+
+void SalvaSequenzaMAE(const SequencerModel &model, const std::string &path, Reporter &reporter) {
+    int leftOut = 0;
+    if (trapped(reporter, "SalvaSequenzaMAE", [&] { saveText(path, maeText(model, leftOut)); }))
+        reportLeftOut(reporter, "SalvaSequenzaMAE", leftOut);
+}
+
+void SalvaSequenzaARES(const SequencerModel &model, const std::string &path, Reporter &reporter) {
+    int leftOut = 0;
+    if (trapped(reporter, "SalvaSequenzaARES", [&] { saveText(path, aresText(model, leftOut)); }))
+        reportLeftOut(reporter, "SalvaSequenzaARES", leftOut);
+}
+
+void SalvaSequenzaSch(const SequencerModel &model, const std::string &path, Reporter &reporter) {
+    trapped(reporter, "SaveBRQ_Click", [&] { saveText(path, brqText(model)); });
+}
+
+namespace {
+
+// The numbers of a row: fields end at a blank, a TAB or a comma.
+std::vector<double> rowNumbers(const std::string &line) {
+    std::vector<double> values;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ','))
+            ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',')
+            ++i;
+        if (i > start)
+            values.push_back(readNumber(line.substr(start, i - start)));
+    }
+    return values;
+}
+
+[[noreturn]] void badLine(size_t line, const std::string &what) {
+    raiseUser(CodeBadRow, "Line " + std::to_string(line + 1) + ": " + what);
+}
+
+struct ReadElectre {
+    std::vector<CableRecord> cables{CableRecord{}};
+    std::vector<ElectrodeRecord> electrodes{ElectrodeRecord{}};
+    std::vector<QuadrupoleRecord> quads{QuadrupoleRecord{}};
+};
+
+ReadElectre readElectre(const std::vector<std::string> &lines) {
+    ReadElectre r;
+    if (lines.empty())
+        raiseRuntime(InputPastEnd);
+    size_t i = 1;
+    for (; i < lines.size(); ++i) {
+        std::string t = trimBlanks(lines[i]);
+        if (!t.empty() && t[0] == '#')
+            break;
+        if (t.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        std::vector<double> v = rowNumbers(lines[i]);
+        if (v.size() < 4)
+            badLine(i, "an electrode row needs its number, x, y and z.");
+        const int number = toInteger(v[0]);
+        if (number != static_cast<int>(r.electrodes.size()))
+            badLine(i, "electrode " + std::to_string(number) +
+                           " is out of order; electrodes are numbered from 1 in turn.");
+        if (r.electrodes.size() > static_cast<size_t>(MaxCount))
+            raiseRuntime(Overflow);
+        ElectrodeRecord e;
+        e.number = static_cast<int16_t>(number);
+        e.x = toSingle(v[1]);
+        e.y = toSingle(v[2]);
+        e.z = toSingle(v[3]);
+        e.used = 1;
+        r.electrodes.push_back(e);
+    }
+    if (i >= lines.size())
+        raiseRuntime(InputPastEnd);
+    const int count = static_cast<int>(r.electrodes.size()) - 1;
+    if (count < 1)
+        badLine(i, "the file holds no electrode.");
+    for (++i; i < lines.size(); ++i) {
+        if (lines[i].find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        std::vector<double> v = rowNumbers(lines[i]);
+        if (v.size() < 5)
+            badLine(i, "a quadrupole row needs its number and A, B, M and N.");
+        QuadrupoleRecord q;
+        int16_t *poles[4] = {&q.a, &q.b, &q.m, &q.n};
+        for (int p = 0; p < 4; ++p) {
+            int value = toInteger(v[static_cast<size_t>(p + 1)]);
+            if (value < 0 || value > count)
+                badLine(i, "electrode " + std::to_string(value) + " does not exist.");
+            *poles[p] = static_cast<int16_t>(value);
+        }
+        if (r.quads.size() > static_cast<size_t>(MaxCount))
+            raiseRuntime(Overflow);
+        r.quads.push_back(q);
+    }
+    // Cables: a new one starts where the x or y spacing changes.
+    auto &e = r.electrodes;
+    int cable = 1;
+    e[1].cable = 1;
+    int k = 2;
+    while (k <= count - 1) {
+        float dx1 = e[static_cast<size_t>(k + 1)].x - e[static_cast<size_t>(k)].x;
+        float dx0 = e[static_cast<size_t>(k)].x - e[static_cast<size_t>(k - 1)].x;
+        float dy1 = e[static_cast<size_t>(k + 1)].y - e[static_cast<size_t>(k)].y;
+        float dy0 = e[static_cast<size_t>(k)].y - e[static_cast<size_t>(k - 1)].y;
+        e[static_cast<size_t>(k)].cable = static_cast<int16_t>(cable);
+        if (dx1 != dx0 || dy1 != dy0) {
+            ++cable;
+            e[static_cast<size_t>(k + 1)].cable = static_cast<int16_t>(cable);
+            k += 2;
+        } else {
+            ++k;
+        }
+    }
+    if (count > 1)
+        e[static_cast<size_t>(count)].cable = static_cast<int16_t>(cable);
+    r.cables.assign(static_cast<size_t>(cable) + 1, CableRecord{});
+    for (int j = 1; j <= count; ++j) {
+        CableRecord &c = r.cables[static_cast<size_t>(e[static_cast<size_t>(j)].cable)];
+        if (c.firstElectrode == 0)
+            c.firstElectrode = static_cast<int16_t>(j);
+        c.lastElectrode = static_cast<int16_t>(j);
+    }
+    for (int c = 1; c <= cable; ++c) {
+        CableRecord &rec = r.cables[static_cast<size_t>(c)];
+        rec.electrodeCount = static_cast<int16_t>(rec.lastElectrode - rec.firstElectrode + 1);
+        const ElectrodeRecord &first = e[static_cast<size_t>(rec.firstElectrode)];
+        const ElectrodeRecord &last = e[static_cast<size_t>(rec.lastElectrode)];
+        rec.x1 = first.x;
+        rec.y1 = first.y;
+        rec.z1 = first.z;
+        rec.x2 = last.x;
+        rec.y2 = last.y;
+        rec.z2 = last.z;
+        // A cable of one electrode (a spacing change just before the last electrode) has no step.
+        if (rec.electrodeCount > 1) {
+            float steps = static_cast<float>(rec.electrodeCount - 1);
+            rec.dx = (rec.x2 - rec.x1) / steps;
+            rec.dy = (rec.y2 - rec.y1) / steps;
+            rec.dz = (rec.z2 - rec.z1) / steps;
+        }
+    }
+    for (int j = 1; j <= count; ++j) {
+        ElectrodeRecord &rec = e[static_cast<size_t>(j)];
+        rec.numberInCable =
+            static_cast<int16_t>(j - r.cables[static_cast<size_t>(rec.cable)].firstElectrode + 1);
+    }
+    return r;
+}
+
+} // namespace
+
+bool OpenElectreSequence(SequencerModel &model, const std::string &path, bool commonCable,
+                         Reporter &reporter) {
+    ReadElectre read;
+    if (!trapped(reporter, "LeggiSequenzaElectre", [&] { read = readElectre(readTextLines(path)); }))
+        return false;
+    if (model.List1.count() + static_cast<int>(read.quads.size()) - 1 > MaxCount) {
+        reporter.show(
+            {UserErrorBase + CodeTooManyQuadrupoles, "LeggiSequenzaElectre", "Too many quadrapoles."});
+        return false;
+    }
+    model.CableTable = std::move(read.cables);
+    model.CableCounts.cables = static_cast<int16_t>(model.CableTable.size() - 1);
+    model.CableCounts.electrodes = static_cast<int16_t>(read.electrodes.size() - 1);
+    model.ElectrodeArray = std::move(read.electrodes);
+    model.ElectrodeArrayValid = 1;
+    AnalisiEstremiElettrodi(model);
+    trapped(reporter, "LeggiSequenzaElectre", [&] {
+        const auto &e = model.ElectrodeArray;
+        AggiornaListaQuadrupoli(model.List1, e, 0, 0, 0, 0, 0);
+        for (size_t q = 1; q < read.quads.size(); ++q) {
+            QuadrupoleRecord &r = read.quads[q];
+            const ElectrodeRecord &a = e[static_cast<size_t>(r.a)], &b = e[static_cast<size_t>(r.b)],
+                                  &m = e[static_cast<size_t>(r.m)], &n = e[static_cast<size_t>(r.n)];
+            r.k = commonCable ? Kgeom(a, b, m, n) : KgeomImmagine(a, b, m, n);
+            AggiornaListaQuadrupoli(model.List1, e, r.a, r.b, r.m, r.n, r.k);
+        }
+        model.QuadrupoleArray = std::move(read.quads);
+        model.QuadrupoleCount = static_cast<int32_t>(model.QuadrupoleArray.size() - 1);
+        model.QuadrupoleArrayValid = 1;
+    });
+    trapped(reporter, "ImpSeqElectrecmd_click", [&] {
+        if (!CreaTQuadrupoli(model, reporter))
+            raiseUser(CodeElectreOpenProblem, ProblemCreating);
+    });
+    return true;
+}
+
+} // namespace quarvo::seq

@@ -1,0 +1,444 @@
+#include "sequencer/model/seqfile.h"
+
+#include "sequencer/model/geometry.h"
+#include "sequencer/model/text.h"
+#include "sequencer/model/textfile.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace quarvo::seq {
+
+namespace {
+
+std::string coordinate(float v) {
+    return formatFixed(v, 3, 5);
+}
+
+std::string today() {
+    char buf[32];
+    std::time_t now = std::time(nullptr);
+    std::strftime(buf, sizeof buf, "%d/%m/%Y", std::localtime(&now));
+    return buf;
+}
+
+const ElectrodeRecord &electrodeOf(const SequencerModel &model, int pole) {
+    checkIndex(pole, model.ElectrodeArray.size());
+    return model.ElectrodeArray[static_cast<size_t>(pole)];
+}
+
+struct RemotePoint {
+    double x = 0, y = 0, z = 0;
+};
+
+// Asks for one remote point; an empty or cancelled answer keeps the default.
+RemotePoint askPoint(Prompt &prompt, RemotePoint point, const char *title, const char *question) {
+    std::string initial = strReal(point.x) + "; " + strReal(point.y) + "; " + strReal(point.z);
+    std::string reply = prompt.inputText(question, title, initial);
+    if (reply.empty())
+        return point;
+    ParseLine parser;
+    parser.addParseChar(';');
+    parser.addLine(reply);
+    double values[3];
+    for (int i = 0; i < 3; ++i) {
+        parser.setIndex(i + 1);
+        values[i] = readNumber(parser.text());
+    }
+    return {values[0], values[1], values[2]};
+}
+
+} // namespace
+
+void ensureQuadrupoleArray(SequencerModel &model, Reporter &reporter, int32_t code, const char *description) {
+    if (model.QuadrupoleArrayValid == 0 && !CreaTQuadrupoli(model, reporter))
+        raiseUser(code, description);
+}
+
+std::string sequenceFileText(const SequencerModel &model, int format, Prompt &prompt,
+                             const std::string &date) {
+    const int count = model.QuadrupoleCount;
+    checkIndex(count, model.QuadrupoleArray.size());
+    const auto &quads = model.QuadrupoleArray;
+    // The remote group: one distinct identifier per remote point that the sequence needs.
+    bool remoteA = false, remoteB = false, remoteR = false;
+    RemotePoint pointA, pointB, pointR;
+    int idA = 0, idB = 0, idR = 0;
+    // The group follows the last cable that holds electrodes (a remote-only record read from a file is no
+    // cable).
+    int lastReal = 0;
+    for (int c = 1; c <= model.CableCounts.cables; ++c)
+        if (model.CableTable[static_cast<size_t>(c)].electrodeCount > 0)
+            lastReal = c;
+    const int groupCable = lastReal + 1;
+    if (format == PlainSequence) {
+        for (int q = 1; q <= count; ++q) {
+            const QuadrupoleRecord &r = quads[static_cast<size_t>(q)];
+            remoteA = remoteA || r.a == 0;
+            remoteB = remoteB || r.b == 0;
+            remoteR = remoteR || r.m == 0 || r.n == 0;
+        }
+        if (remoteA || remoteB || remoteR) {
+            const ElectrodeRecord &first = electrodeOf(model, 1);
+            float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
+            for (int c = 1; c <= model.CableCounts.cables; ++c) {
+                const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+                for (int g = cable.firstElectrode; g <= cable.lastElectrode; ++g) {
+                    const ElectrodeRecord &e = electrodeOf(model, g);
+                    minX = std::min(minX, e.x);
+                    maxX = std::max(maxX, e.x);
+                    minY = std::min(minY, e.y);
+                    maxY = std::max(maxY, e.y);
+                }
+            }
+            const double ex = static_cast<double>(maxX) - minX, ey = static_cast<double>(maxY) - minY;
+            pointA = pointB = {minX - ex, minY - ey, 0};
+            pointR = {maxX + ex, maxY + ey, 0};
+            int next = 1;
+            if (remoteA) {
+                pointA = askPoint(prompt, pointA, "Remote A (TX+) pole detected",
+                                  "Insert x, y, z coordinates for A (TX+) pole (ex: -100; 0; 0): ");
+                idA = next++;
+            }
+            if (remoteB) {
+                pointB = askPoint(prompt, pointB, "Remote B (TX-) pole detected",
+                                  "Insert x, y, z coordinates for B (TX-) pole (ex: -100; 0; 0): ");
+                idB = next++;
+            }
+            if (remoteR) {
+                pointR = askPoint(prompt, pointR, "Remote RX pole detected",
+                                  "Insert x, y, z coordinates for RX pole (ex: 100; 0; 0): ");
+                idR = std::max(next, 2);
+            }
+        }
+    }
+    TextWriter out;
+    out.line("#Quarvo_Solver");
+    out.line("#version_number= 1.3.0");
+    out.line("#date= " + (date.empty() ? today() : date));
+    for (const char *line :
+         {"!Electrodes input format", "#elec_no_cable= 1",    "#elec_cable_col= 1",  "#elec_id_col= 2",
+          "#elec_x_col= 3",           "#elec_y_col= 4",       "#elec_z_col= 5",      "#elec_elev_col= -1",
+          "#elec_type_col= -1",       "!Data input format",   "#data_id_col= 1",     "#data_a_cable_col= 2",
+          "#data_a_elec_col= 3",      "#data_b_cable_col= 4", "#data_b_elec_col= 5", "#data_m_cable_col= 6",
+          "#data_m_elec_col= 7",      "#data_n_cable_col= 8", "#data_n_elec_col= 9", "#elec_start"})
+        out.line(line);
+    out.line("! Cable\tElec\tX\tY\tZ");
+    for (int c = 1; c <= model.CableCounts.cables; ++c) {
+        const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+        for (int g = cable.firstElectrode; g <= cable.lastElectrode; ++g) {
+            const ElectrodeRecord &e = electrodeOf(model, g);
+            out.line(padded(e.cable) + "\t" + padded(e.numberInCable) + "\t" + coordinate(e.x) + "\t" +
+                     coordinate(e.y) + "\t" + coordinate(e.z));
+        }
+    }
+    auto remoteRow = [&](int id, const RemotePoint &p) {
+        out.line(padded(groupCable) + "\t" + std::to_string(id) + "\t" + coordinate(static_cast<float>(p.x)) +
+                 "\t" + coordinate(static_cast<float>(p.y)) + "\t" + coordinate(static_cast<float>(p.z)));
+    };
+    if (idA)
+        remoteRow(idA, pointA);
+    if (idB)
+        remoteRow(idB, pointB);
+    if (idR)
+        remoteRow(idR, pointR);
+    out.line("#elec_end");
+    if (format == MultiplexerSequence) {
+        out.line("#trans_start");
+        out.line("! PIN\tWell/Line\tElectrode");
+        for (size_t i = 1; i < model.PinTable.size(); ++i) {
+            const PinRow &row = model.PinTable[i];
+            out.line(padded(row[1]) + "\t" + padded(row[2]) + "\t" + padded(row[3]));
+        }
+        out.line("#trans_end");
+    }
+    out.line("#data_start");
+    out.line("! ID\tCable_A\tA\tCable_B\tB\tCable_M\tM\tCable_N\tN");
+    for (int q = 1; q <= count; ++q) {
+        const QuadrupoleRecord &r = quads[static_cast<size_t>(q)];
+        std::string row = padded(q);
+        auto pole = [&](int p, int remoteId) {
+            if (p != 0) {
+                const ElectrodeRecord &e = electrodeOf(model, p);
+                row += "\t" + padded(e.cable) + "\t" + padded(e.numberInCable);
+            } else if (format == PlainSequence) {
+                row += "\t" + padded(groupCable) + "\t" + std::to_string(remoteId);
+            } else {
+                row += "\t" + padded(0) + "\t" + padded(0);
+            }
+        };
+        pole(r.a, idA);
+        pole(r.b, idB);
+        pole(r.m, idR);
+        pole(r.n, idR);
+        out.line(row);
+    }
+    out.line("#data_end");
+    return out.text();
+}
+
+void SaveQuarvoSequence(const SequencerModel &model, const std::string &path, int format, Prompt &prompt,
+                        Reporter &reporter, const std::string &date) {
+    trapped(reporter, "SaveQuarvoSequence",
+            [&] { saveText(path, sequenceFileText(model, format, prompt, date)); });
+}
+
+namespace {
+
+// The block between the last start marker before the first end marker; false when either is missing.
+bool findBlock(const std::vector<std::string> &lines, const char *startMarker, const char *endMarker,
+               size_t &start, size_t &end) {
+    bool haveStart = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string t = trimBlanks(lines[i]);
+        if (t == startMarker) {
+            start = i;
+            haveStart = true;
+        } else if (t == endMarker) {
+            end = i;
+            return haveStart;
+        }
+    }
+    return false;
+}
+
+[[noreturn]] void badLine(size_t line, const std::string &what) {
+    raiseUser(CodeBadRow, "Line " + std::to_string(line + 1) + ": " + what);
+}
+
+// A raw TAB field of a row written without blanks around its number: how the writer marks a remote point.
+bool unpaddedIdentifier(const std::string &row) {
+    size_t first = row.find('\t');
+    if (first == std::string::npos)
+        return false;
+    size_t second = row.find('\t', first + 1);
+    std::string field =
+        row.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    return !field.empty() && field[0] != ' ' && field.back() != ' ' && field[0] != '-';
+}
+
+struct ReadSequence {
+    std::vector<CableRecord> cables{CableRecord{}};
+    std::vector<ElectrodeRecord> electrodes{ElectrodeRecord{}};
+    std::vector<QuadrupoleRecord> quads{QuadrupoleRecord{}};
+    std::vector<PinRow> pins{PinRow{}};
+    bool haveData = false;
+};
+
+ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &reporter) {
+    ReadSequence r;
+    size_t es = 0, ee = 0;
+    if (!findBlock(lines, "#elec_start", "#elec_end", es, ee))
+        raiseUser(CodeNoElecKeywords, "Invalid input format - no #elec keywords");
+    // Electrode rows, then the remote group that the writer marks by its unpadded identifiers.
+    // Only a file whose electrode numbers are padded can mark remote points by leaving theirs bare.
+    bool paddedStyle = false;
+    for (size_t i = es + 1; i < ee && !paddedStyle; ++i)
+        paddedStyle = LeggiNumero(lines[i], {}, 1) != 0 && !unpaddedIdentifier(lines[i]);
+    std::vector<RemotePoint> remotes;
+    int remoteCable = 0;
+    int cableCount = 0;
+    for (size_t i = es + 1; i < ee; ++i) {
+        const std::string &row = lines[i];
+        if (LeggiNumero(row, {}, 1) == 0)
+            continue;
+        if (ContaNumeri(row) < 5)
+            badLine(i, "an electrode row needs cable, electrode, x, y and z.");
+        int cable = toInteger(LeggiNumero(row, {}, 1));
+        int number = toInteger(LeggiNumero(row, {}, 2));
+        float x = toSingle(LeggiNumero(row, {}, 3)), y = toSingle(LeggiNumero(row, {}, 4)),
+              z = toSingle(LeggiNumero(row, {}, 5));
+        if (paddedStyle && unpaddedIdentifier(row)) {
+            if ((remoteCable != 0 && cable != remoteCable) || remotes.size() >= 3)
+                badLine(i, "the remote electrodes form one group of at most three.");
+            remoteCable = cable;
+            remotes.push_back({x, y, z});
+            continue;
+        }
+        if (!remotes.empty())
+            badLine(i, "electrode rows follow the remote electrodes.");
+        if (cable < 1 || cable < cableCount || cable > cableCount + 1)
+            badLine(i, "cable " + std::to_string(cable) +
+                           " is out of order; cables are numbered from 1 in turn.");
+        if (cable > cableCount) {
+            CableRecord c;
+            c.firstElectrode = static_cast<int16_t>(r.electrodes.size());
+            r.cables.push_back(c);
+            cableCount = cable;
+        }
+        CableRecord &c = r.cables.back();
+        if (number != c.electrodeCount + 1)
+            badLine(i, "electrode " + std::to_string(number) + " of cable " + std::to_string(cable) +
+                           " is out of order; electrodes are numbered from 1 in turn.");
+        if (r.electrodes.size() > static_cast<size_t>(MaxCount))
+            raiseRuntime(Overflow);
+        ElectrodeRecord e;
+        e.x = x;
+        e.y = y;
+        e.z = z;
+        e.cable = static_cast<int16_t>(cable);
+        e.number = static_cast<int16_t>(r.electrodes.size());
+        e.numberInCable = static_cast<int16_t>(number);
+        e.used = 1;
+        r.electrodes.push_back(e);
+        c.electrodeCount = static_cast<int16_t>(number);
+        c.lastElectrode = e.number;
+    }
+    for (size_t c = 1; c < r.cables.size(); ++c) {
+        CableRecord &cable = r.cables[c];
+        const ElectrodeRecord &first = r.electrodes[static_cast<size_t>(cable.firstElectrode)];
+        const ElectrodeRecord &last = r.electrodes[static_cast<size_t>(cable.lastElectrode)];
+        cable.x1 = first.x;
+        cable.y1 = first.y;
+        cable.z1 = first.z;
+        cable.x2 = last.x;
+        cable.y2 = last.y;
+        cable.z2 = last.z;
+        if (cable.electrodeCount > 1) {
+            float steps = static_cast<float>(cable.electrodeCount - 1);
+            cable.dx = (cable.x2 - cable.x1) / steps;
+            cable.dy = (cable.y2 - cable.y1) / steps;
+            cable.dz = (cable.z2 - cable.z1) / steps;
+        }
+    }
+    if (!remotes.empty()) {
+        if (remoteCable <= cableCount)
+            badLine(ee, "the remote electrodes need a cable number after the cables.");
+        CableRecord group;
+        group.remotes = remotes.size() == 1 ? 1 : 3;
+        group.r1x = static_cast<float>(remotes[0].x);
+        group.r1y = static_cast<float>(remotes[0].y);
+        group.r1z = static_cast<float>(remotes[0].z);
+        const RemotePoint &second = remotes.size() > 1 ? remotes[1] : remotes[0];
+        group.r2x = static_cast<float>(second.x);
+        group.r2y = static_cast<float>(second.y);
+        group.r2z = static_cast<float>(second.z);
+        r.cables.push_back(group);
+    }
+    if (r.cables.size() - 1 > static_cast<size_t>(MaxCount))
+        raiseRuntime(Overflow);
+    r.pins = readPinBlock(lines);
+    size_t ds = 0, de = 0;
+    if (!findBlock(lines, "#data_start", "#data_end", ds, de)) {
+        reporter.show({UserErrorBase + CodeNoDataKeywords, "LeggiSequenzaQuarvo",
+                       "Invalid input format - no #data keywords"});
+        return r;
+    }
+    r.haveData = true;
+    for (size_t i = ds + 1; i < de; ++i) {
+        const std::string &row = lines[i];
+        if (LeggiNumero(row, {}, 1) == 0)
+            continue;
+        if (ContaNumeri(row) < 9)
+            badLine(i, "a quadrupole row needs an identifier and the cable and electrode of A, B, M and N.");
+        toInteger(LeggiNumero(row, {}, 1));
+        int16_t poles[4];
+        for (int p = 0; p < 4; ++p) {
+            int cable = toInteger(LeggiNumero(row, {}, 2 + 2 * p));
+            int number = toInteger(LeggiNumero(row, {}, 3 + 2 * p));
+            if (cable == 0 || (remoteCable != 0 && cable == remoteCable)) {
+                poles[p] = 0;
+                continue;
+            }
+            if (cable < 0 || cable > cableCount)
+                badLine(i, "cable " + std::to_string(cable) + " does not exist.");
+            const CableRecord &c = r.cables[static_cast<size_t>(cable)];
+            if (number < 1 || number > c.electrodeCount)
+                badLine(i, "cable " + std::to_string(cable) + " has no electrode " + std::to_string(number) +
+                               ".");
+            poles[p] = static_cast<int16_t>(c.firstElectrode + number - 1);
+        }
+        if (r.quads.size() > static_cast<size_t>(MaxCount))
+            raiseRuntime(Overflow);
+        QuadrupoleRecord q;
+        q.a = poles[0];
+        q.b = poles[1];
+        q.m = poles[2];
+        q.n = poles[3];
+        r.quads.push_back(q);
+    }
+    return r;
+}
+
+} // namespace
+
+std::vector<PinRow> readPinBlock(const std::vector<std::string> &lines) {
+    std::vector<PinRow> pins{PinRow{}};
+    size_t start = 0, end = 0;
+    if (!findBlock(lines, "#trans_start", "#trans_end", start, end))
+        return pins;
+    for (size_t i = start + 1; i < end; ++i) {
+        const std::string &row = lines[i];
+        if (LeggiNumero(row, {}, 1) == 0)
+            continue;
+        pins.push_back({0, toLong(LeggiNumero(row, {}, 1)), toLong(LeggiNumero(row, {}, 2)),
+                        toLong(LeggiNumero(row, {}, 3))});
+    }
+    return pins;
+}
+
+bool OpenQuarvoSequence(SequencerModel &model, const std::string &path, Reporter &reporter) {
+    ReadSequence read;
+    if (!trapped(reporter, "LeggiSequenzaQuarvo",
+                 [&] { read = readSequence(readTextLines(path), reporter); }))
+        return false;
+    const int electrodes = static_cast<int>(read.electrodes.size()) - 1;
+    if (model.List1.count() + static_cast<int>(read.quads.size()) - 1 > MaxCount) {
+        reporter.show(
+            {UserErrorBase + CodeTooManyQuadrupoles, "LeggiSequenzaQuarvo", "Too many quadrapoles."});
+        return false;
+    }
+    model.CableTable = std::move(read.cables);
+    model.CableCounts.cables = static_cast<int16_t>(model.CableTable.size() - 1);
+    model.CableCounts.electrodes = static_cast<int16_t>(electrodes);
+    model.ElectrodeArray = std::move(read.electrodes);
+    model.PinTable = std::move(read.pins);
+    model.ElectrodeArrayValid = 1;
+    AnalisiEstremiElettrodi(model);
+    trapped(reporter, "LeggiSequenzaQuarvo", [&] {
+        const auto &e = model.ElectrodeArray;
+        AggiornaListaQuadrupoli(model.List1, e, 0, 0, 0, 0, 0);
+        for (size_t q = 1; q < read.quads.size(); ++q) {
+            QuadrupoleRecord &r = read.quads[q];
+            r.k = Kgeom(e[static_cast<size_t>(r.a)], e[static_cast<size_t>(r.b)], e[static_cast<size_t>(r.m)],
+                        e[static_cast<size_t>(r.n)]);
+            AggiornaListaQuadrupoli(model.List1, e, r.a, r.b, r.m, r.n, r.k);
+        }
+        model.QuadrupoleArray = std::move(read.quads);
+        model.QuadrupoleCount = static_cast<int32_t>(model.QuadrupoleArray.size() - 1);
+        model.QuadrupoleArrayValid = 1;
+    });
+    trapped(reporter, "ImpSeqVskcmd_click", [&] {
+        if (!CreaTQuadrupoli(model, reporter))
+            raiseUser(CodeSeqOpenProblem, ProblemCreating);
+    });
+    return true;
+}
+
+void buildDefaultPinTable(SequencerModel &model, Reporter &reporter) {
+    if (model.PinTable.size() > 1)
+        return;
+    if (model.ElectrodeArrayValid == 0) {
+        GeneraElettrodi(model, reporter);
+        model.ElectrodeArrayValid = 1;
+    }
+    std::vector<PinRow> pins(static_cast<size_t>(model.CableCounts.electrodes) + 1, PinRow{});
+    for (int i = 1; i <= model.CableCounts.electrodes; ++i) {
+        checkIndex(i, model.ElectrodeArray.size());
+        const ElectrodeRecord &e = model.ElectrodeArray[static_cast<size_t>(i)];
+        pins[static_cast<size_t>(i)] = {0, e.number, e.cable, e.numberInCable};
+    }
+    model.PinTable = std::move(pins);
+}
+
+bool prepareMultiplexerSave(SequencerModel &model, Reporter &reporter) {
+    if (model.CableCounts.electrodes == 0)
+        return false;
+    return trapped(reporter, "SaveQOB_Click", [&] {
+        buildDefaultPinTable(model, reporter);
+        ensureQuadrupoleArray(model, reporter, CodeSeqSaveProblem,
+                              "Problem encountered creating quadrupoles.");
+    });
+}
+
+} // namespace quarvo::seq

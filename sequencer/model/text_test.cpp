@@ -1,0 +1,131 @@
+#include "sequencer/model/errors.h"
+#include "sequencer/model/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace quarvo::seq;
+
+namespace {
+
+template <class T> std::vector<double> values(const std::vector<T> &list) {
+    std::vector<double> out;
+    for (size_t i = 1; i < list.size(); ++i)
+        out.push_back(list[i]);
+    return out;
+}
+
+} // namespace
+
+TEST(ListParsers, GiveTheValuesOfEachTypedForm) {
+    struct Case {
+        const char *text;
+        std::vector<double> ints;
+        std::vector<double> singles;
+    };
+    const Case cases[] = {
+        {"1 2 3", {1, 2, 3}, {1, 2, 3}},
+        {"1;;3", {1, 0, 3}, {1, 0, 3}},
+        {"1:5", {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
+        {"1:2:10", {1, 3, 5, 7, 9}, {1, 3, 5, 7, 9}},
+        {"1:2:12", {1, 3, 5, 7, 9, 11, 13}, {1, 3, 5, 7, 9, 11, 13}},
+        {"5:-1:1", {5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}},
+        {"1.5:3", {2, 3}, {1.5, 2.5, 3.5}},
+        {"1,2,3", {1}, {1}},
+        {"", {}, {}},
+        {" 1 ; 2 3 ; x", {1, 23, 0}, {1, 23, 0}},
+    };
+    for (const Case &c : cases) {
+        IntList ints;
+        SngList singles;
+        String2ArrayInt(c.text, ints);
+        String2ArraySng(c.text, singles);
+        EXPECT_EQ(values(ints), c.ints) << c.text;
+        EXPECT_EQ(values(singles), c.singles) << c.text;
+        EXPECT_EQ(ints[0], static_cast<int>(c.ints.size())) << c.text;
+    }
+    SngList quarter;
+    String2ArraySng("0.5:0.25:1.5", quarter);
+    EXPECT_EQ(values(quarter), (std::vector<double>{0.5, 0.75, 1, 1.25, 1.5}));
+}
+
+TEST(ListParsers, FailingTextsRaiseAndARangeKeepsTheOldList) {
+    IntList list{2, 7, 8};
+    EXPECT_THROW(String2ArrayInt("0.5:0.25:1.5", list), SeqError); // the step rounds to 0
+    EXPECT_EQ(list, (IntList{2, 7, 8}));
+    EXPECT_THROW(String2ArrayInt("5:1", list), SeqError); // count below 0
+    EXPECT_EQ(list, (IntList{2, 7, 8}));
+    // A value outside 16 bits: the new count, the values before it, 0 for the rest.
+    EXPECT_THROW(String2ArrayInt("4 40000 6", list), SeqError);
+    EXPECT_EQ(list, (IntList{3, 4, 0, 0}));
+}
+
+TEST(FieldHelpers, SplitAtTheChosenSeparator) {
+    EXPECT_EQ(ContaNumeri("  1   2  3 "), 3);
+    EXPECT_EQ(ContaNumeri(""), 0);
+    EXPECT_EQ(ContaNumeri("1;2;"), 3); // a field behind a final ';'
+    EXPECT_EQ(ContaNumeri("1\t\t3"), 3);
+    EXPECT_EQ(ContaNumeri("1 2;3 4"), 2); // ';' wins over blanks
+    EXPECT_DOUBLE_EQ(LeggiNumero("1 2;3 4", {}, 2), 34);
+    EXPECT_DOUBLE_EQ(LeggiNumero("a 1,5 -2.5e1", {}, 2), 1);
+    EXPECT_DOUBLE_EQ(LeggiNumero("a 1,5 -2.5e1", {}, 3), -25);
+    EXPECT_DOUBLE_EQ(LeggiNumero("1 2", {}, 3), 0);
+    EXPECT_EQ(LeggiStringa("", {}, 1), "0");
+    EXPECT_EQ(LeggiStringa("a; b ;c", {}, 2), "b");
+    EXPECT_EQ(LeggiStringa("a b", {}, 3), "");
+}
+
+TEST(NumberTexts, ReadAndWriteAsTheDesignerDoes) {
+    EXPECT_DOUBLE_EQ(readNumber(" 1 2.5x"), 12.5);
+    EXPECT_DOUBLE_EQ(readNumber("abc"), 0);
+    EXPECT_DOUBLE_EQ(readNumber("-3E2"), -300);
+    EXPECT_EQ(toInteger(2.5), 2);
+    EXPECT_EQ(toInteger(3.5), 4);
+    EXPECT_THROW(toInteger(32767.6), SeqError);
+    EXPECT_EQ(strForm(12), " 12");
+    EXPECT_EQ(strForm(-3), "-3");
+    EXPECT_EQ(padded(5), " 5 ");
+    EXPECT_EQ(strReal(-47), "-47");
+    EXPECT_EQ(strReal(0), " 0");
+    EXPECT_EQ(strReal(0.5f, 7), " .5");
+    EXPECT_EQ(strReal(-3.25f, 7), "-3.25");
+    EXPECT_EQ(strReal(0.1f, 7), " .1");
+    struct Fixed {
+        double value;
+        int lo, hi;
+        const char *text;
+    };
+    for (const Fixed &f :
+         {Fixed{75.398, 1, 1, "75.4"}, Fixed{0, 1, 1, "0.0"}, Fixed{-1234.56, 1, 1, "-1234.6"},
+          Fixed{0, 3, 5, "0.000"}, Fixed{12.5, 3, 5, "12.500"}, Fixed{1.234567, 3, 5, "1.23457"},
+          Fixed{-47, 3, 5, "-47.000"}, Fixed{-3, 1, 5, "-3.0"}, Fixed{-0.00001, 1, 1, "0.0"},
+          Fixed{60, 0, 1, "60."}})
+        EXPECT_EQ(formatFixed(f.value, f.lo, f.hi), f.text) << f.value;
+}
+
+TEST(ParseLineTokenizer, SplitsAtRunsOfSeparatorsAndClampsItsIndex) {
+    ParseLine p;
+    p.addParseChar(';');
+    p.addLine(" 100 ;; 5 ");
+    ASSERT_EQ(p.number(), 2);
+    p.setIndex(3);
+    EXPECT_EQ(p.index(), 2);
+    EXPECT_EQ(p.text(), "5");
+    p.addLine(";;");
+    EXPECT_EQ(p.number(), 0);
+    EXPECT_EQ(p.text(), "");
+}
+
+TEST(ErrorReporter, WarningsLieBelowTheBoundary) {
+    EXPECT_EQ((Failure{UserErrorBase + 10003, "InsertCableCmd_Click",
+                       "A minimum of two electrodes is needed to insert a cable."}
+                   .text()),
+              "Warning: InsertCableCmd_Click: A minimum of two electrodes is needed to insert a cable.");
+    EXPECT_TRUE((Failure{UserErrorBase + 19999, "", ""}.isWarning()));
+    EXPECT_FALSE((Failure{UserErrorBase + 20000, "", ""}.isWarning()));
+    EXPECT_FALSE((Failure{SubscriptOutOfRange, "", ""}.isWarning()));
+    RecordingReporter reporter;
+    EXPECT_FALSE(
+        trapped(reporter, "Here", [] { raiseUser(CodeNoQuadrupoles, "No quadrapoles have been created."); }));
+    ASSERT_EQ(reporter.failures.size(), 1u);
+    EXPECT_EQ(reporter.failures[0].text(), "Error: Here: No quadrapoles have been created.");
+}
