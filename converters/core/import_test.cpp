@@ -1,0 +1,201 @@
+#include "converters/core/import.h"
+#include "converters/core/instrument_files_test.h"
+#include "converters/core/test_files_test.h"
+
+#include <gtest/gtest.h>
+
+namespace conv {
+namespace {
+
+using testing::Measurement;
+using testing::ScratchDir;
+
+// Two lines of three electrodes at y = 0 and y = 1, measured in an order that does not follow them.
+std::vector<Measurement> gridSurvey() {
+    return {{{{{2, 1, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}}, 100, 2.5, 4},
+            {{{{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 1, 0}}}, 50, 1.5, 6}};
+}
+
+TEST(ImportAbem, FileCoordinatesAreNumberedAndAppended) {
+    ScratchDir dir;
+    ConverterDataset data;
+    std::vector<FileRow> rows;
+    Report report;
+    RecordingSink sink;
+    AbemImportOptions options;
+    options.ix = 1;
+    const std::string path = dir.write("Grid A.Amp", testing::ampFile(gridSurvey()));
+    ASSERT_EQ(importAbem(data, path, options, rows, report, sink), 0) << report.description;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].file, "Grid A.Amp");
+    EXPECT_EQ(rows[0].cable, "Grid_A_1");
+    ASSERT_EQ(data.electrodes.size(), 6u);
+    for (int j = 0; j < 6; ++j) {
+        EXPECT_EQ(data.electrodes[j].number, j + 1);
+        EXPECT_EQ(data.electrodes[j].xyz, (Point{double(j % 3), double(j / 3), 0}));
+    }
+    EXPECT_EQ(data.quads[0].electrode, (std::array<std::int32_t, 4>{6, 4, 5, 2}));
+    EXPECT_DOUBLE_EQ(data.quads[0].vi, 2.5);
+    EXPECT_DOUBLE_EQ(data.quads[0].ip, 4);
+
+    // A second file adds its rows after the first file's.
+    rows.clear();
+    ASSERT_EQ(
+        importAbem(data, dir.write("B.amp", testing::ampFile(gridSurvey())), options, rows, report, sink), 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cable, "B_2");
+    EXPECT_EQ(data.quads[3].id, 4);
+}
+
+TEST(ImportAbem, CoordinatesFileWithoutElectrodesAndReadFailuresChangeNothing) {
+    ScratchDir dir;
+    ConverterDataset data;
+    std::vector<FileRow> rows;
+    Report report;
+    RecordingSink sink;
+    AbemImportOptions options;
+    ASSERT_EQ(
+        importAbem(data, dir.write("first.amp", testing::ampFile(gridSurvey())), options, rows, report, sink),
+        0);
+    rows.clear();
+
+    options.option = AbemImport::CoordinatesFile;
+    options.coordinatesFile = dir.write("coords.txt", "ID x y z\r\n1 0,5 1,5 0,0\r\n");
+    EXPECT_EQ(importAbem(data, dir.write("second.amp", testing::ampFile(gridSurvey())), options, rows, report,
+                         sink),
+              1);
+    ASSERT_EQ(sink.notices.size(), 1u);
+    EXPECT_EQ(sink.notices[0].text,
+              "No electrode found: please check importing options and txt file format.");
+    EXPECT_EQ(sink.notices[0].title, "Quarvo");
+    EXPECT_EQ(sink.notices[0].icon, Icon::None);
+
+    options.option = AbemImport::FileCoordinates;
+    EXPECT_EQ(importAbem(data, dir.write("bad.amp", "too short\r\n"), options, rows, report, sink), 99);
+    EXPECT_EQ(importAbem(data, dir.write("bad.txt", "no header\r\n"), options, rows, report, sink), 99);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(data.cableNames.size(), 2u);
+    EXPECT_EQ(data.quads.size(), 2u);
+}
+
+TEST(ImportAbem, CoordinatesFileLinksPolesByIdentifier) {
+    ScratchDir dir;
+    ConverterDataset data;
+    std::vector<FileRow> rows;
+    Report report;
+    RecordingSink sink;
+    AbemImportOptions options;
+    options.option = AbemImport::CoordinatesFile;
+    options.coordinatesFile =
+        dir.write("coords.txt", "ID x y z\r\n1 0 0 0\r\n2 10 0 0\r\n3 20 0 0\r\n4 30 0 0\r\n");
+    // Pole x values are the electrode identifiers of the coordinates file.
+    const std::vector<Measurement> survey = {{{{{1, 0, 0}, {4, 0, 0}, {2, 0, 0}, {3, 0, 0}}}, 100, 2}};
+    ASSERT_EQ(importAbem(data, dir.write("link.amp", testing::ampFile(survey)), options, rows, report, sink),
+              0);
+    EXPECT_EQ(data.electrodes.size(), 4u);
+    EXPECT_EQ(data.quads[0].electrode, (std::array<std::int32_t, 4>{1, 4, 2, 3}));
+    EXPECT_NEAR(data.quads[0].k, 2 * 3.1416 * 10, 1e-9);
+}
+
+std::vector<Measurement> stgSurvey() {
+    return {{{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}}, 10, 1},
+            {{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}}, 10, 2}};
+}
+
+TEST(ImportStg, SequenceLinkCountsAreReportedWithTheirMessages) {
+    ScratchDir dir;
+    const std::string stg = dir.write("a.stg", testing::stgFile(stgSurvey()));
+    const struct {
+        const char *what;
+        std::string sequence;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"fewer electrodes", "# X Y Z\r\n1 0 0 0\r\n# A B M N\r\n1 1 1 1 1\r\n2 1 1 1 1\r\n", 1,
+         "Invalid number of electrodes in sequence file!"},
+        {"other quadrupole count",
+         "# X Y Z\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n5 4 0 0\r\n# A B M N\r\n1 1 2 3 4\r\n", 2,
+         "Invalid number of quadrupoles in sequence file!"},
+        {"unreadable", "no tables\r\n", 99, nullptr},
+    };
+    for (const auto &c : cases) {
+        ConverterDataset data;
+        std::vector<FileRow> rows;
+        Report report;
+        RecordingSink sink;
+        StgImportOptions options;
+        options.option = StgImport::SequenceFile;
+        options.sequenceFile = dir.write("seq.txt", c.sequence);
+        EXPECT_EQ(importStg(data, stg, options, rows, report, sink), c.status) << c.what;
+        if (c.message) {
+            ASSERT_EQ(sink.notices.size(), 1u) << c.what;
+            EXPECT_EQ(sink.notices[0].text, c.message);
+            EXPECT_EQ(sink.notices[0].title, "Quarvo - Warning");
+            EXPECT_EQ(sink.notices[0].icon, Icon::Exclamation);
+        } else {
+            EXPECT_TRUE(sink.notices.empty()) << c.what;
+        }
+        EXPECT_TRUE(data.electrodes.empty());
+        EXPECT_TRUE(rows.empty());
+    }
+}
+
+TEST(ImportStg, OptionsFromNoneToProfileNumbering) {
+    ScratchDir dir;
+    std::vector<Measurement> survey = stgSurvey();
+    std::swap(survey[0].poles[0], survey[0].poles[3]); // first appearance: x = 3, 1, 2, 0, 4
+    const std::string stg = dir.write("b.stg", testing::stgFile(survey, "North"));
+    for (StgImport option : {StgImport::None, StgImport::Profile2D}) {
+        ConverterDataset data;
+        std::vector<FileRow> rows;
+        Report report;
+        RecordingSink sink;
+        StgImportOptions options;
+        options.option = option;
+        options.profile = true;
+        options.ix = -1;
+        ASSERT_EQ(importStg(data, stg, options, rows, report, sink), 0) << report.description;
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].cable, "North");
+        ASSERT_EQ(data.electrodes.size(), 5u);
+        const double first = option == StgImport::None ? 3 : 4; // profile: from the largest x down
+        EXPECT_EQ(data.electrodes[0].xyz[0], first);
+        EXPECT_EQ(data.electrodes[0].number, 1);
+        EXPECT_DOUBLE_EQ(data.quads[1].vi, 2);
+        EXPECT_DOUBLE_EQ(data.quads[1].ip, 0);
+    }
+}
+
+TEST(ImportStg, ConversionTableAndRemotePoles) {
+    ScratchDir dir;
+    std::vector<Measurement> survey = stgSurvey();
+    survey[1].poles[1] = {99999, 0, 0}; // remote B
+    const std::string stg = dir.write("c.stg", testing::stgFile(survey));
+    ConverterDataset data;
+    std::vector<FileRow> rows;
+    Report report;
+    RecordingSink sink;
+    StgImportOptions options;
+    options.option = StgImport::ConversionTable;
+    std::string table = "elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, Y_New, Z_New\r\n";
+    for (int e = 0; e <= 4; ++e)
+        table +=
+            std::to_string(e + 11) + " " + std::to_string(e) + " 0 0 " + std::to_string(2 * e) + " 0 0\r\n";
+    options.conversionFile = dir.write("table.csv", table);
+    ASSERT_EQ(importStg(data, stg, options, rows, report, sink), 0) << report.description;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].cable, "seq01_REM");
+    EXPECT_EQ(data.quads[1].electrode, (std::array<std::int32_t, 4>{12, 1, 14, 15}));
+    EXPECT_EQ(data.quads[1].cable, (std::array<std::int32_t, 4>{1, 2, 1, 1}));
+    EXPECT_EQ(data.electrodes[data.find(1, 15)].xyz, (Point{8, 0, 0}));
+
+    // A table that misses an electrode fails with its message and appends nothing.
+    options.conversionFile = dir.write("short.csv", "11 0 0 0 0 0 0\r\n");
+    EXPECT_EQ(importStg(data, stg, options, rows, report, sink), 99);
+    ASSERT_EQ(sink.notices.size(), 1u);
+    EXPECT_EQ(sink.notices[0].text, "Electrode [1, 0, 0] is missing in table of conversion file.");
+    EXPECT_EQ(data.quads.size(), 2u);
+}
+
+} // namespace
+} // namespace conv
