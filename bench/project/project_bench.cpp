@@ -1,0 +1,188 @@
+// Reading a large data text through the main program's reader and tag handlers (blocks only located) and the
+// remote-electrode rewrite of a large instrument export text, each at full and half size. The ratio of the
+// two times shows whether the work grows linearly; a scan of the same text is the reference measured in this
+// run.
+#include "mainapp/project/configreader.h"
+#include "mainapp/project/preprocess.h"
+#include "mainapp/project/settings.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int Repeats = 5; // the best of several runs, since these machines are noisy
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+long peakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void appendNumber(std::string &text, long value) {
+    text += std::to_string(value);
+}
+
+// A project data text with its format tags, settings, electrode block and data block with three IP windows.
+std::string dataText(int electrodes, int quadrupoles) {
+    std::string t;
+    t.reserve(static_cast<std::size_t>(quadrupoles) * 110 + static_cast<std::size_t>(electrodes) * 40 + 4096);
+    t += "#Quarvo+\r\n#version_number= 1.0.0\r\n! generated survey\r\n";
+    t += "#elec_no_cable= 1\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n#elec_y_col= 4\r\n"
+         "#elec_z_col= 5\r\n#elec_elev_col= 6\r\n";
+    t +=
+        "#data_id_col= 1\r\n#data_a_cable_col= 2\r\n#data_a_elec_col= 3\r\n#data_b_cable_col= 4\r\n"
+        "#data_b_elec_col= 5\r\n#data_m_cable_col= 6\r\n#data_m_elec_col= 7\r\n#data_n_cable_col= 8\r\n"
+        "#data_n_elec_col= 9\r\n#data_res_col= 10\r\n#data_ip_wind_col= 11 12 13\r\n#data_std_res_col= 14\r\n"
+        "#data_std_ip_col= 15 16 17\r\n#data_i_curr_col= 18\r\n#data_skip_col= 19\r\n"
+        "#data_appres= 1\r\n#data_ip_scale= 1000\r\n";
+    t += "#dim_grid_x= 0.5\r\n#pads_x_min= 1 2 4 8 16\r\n#boundary_conds= 1 1 1 1 1\r\n"
+         "#plot_bounds= 0 100 0 100 -20 0\r\n#res_anomaly= 0 1 0 1 -1 0 50\r\n#model_ip= 2\r\n";
+    t += "#elec_count= ";
+    appendNumber(t, electrodes);
+    t += "\r\n#elec_start\r\n";
+    const int perCable = 1000;
+    for (int e = 0; e < electrodes; ++e) {
+        appendNumber(t, e / perCable + 1);
+        t += ' ';
+        appendNumber(t, e % perCable + 1);
+        t += ' ';
+        appendNumber(t, (e % perCable) / 2);
+        t += ".25 ";
+        appendNumber(t, e / perCable * 5);
+        t += ".5 -0.125 0.0\r\n";
+    }
+    t += "#elec_end\r\n#data_count= ";
+    appendNumber(t, quadrupoles);
+    t += "\r\n#data_start\r\n";
+    for (int q = 1; q <= quadrupoles; ++q) {
+        appendNumber(t, q);
+        for (int pole = 0; pole < 4; ++pole) {
+            const int e = (q * 7 + pole * 13) % electrodes;
+            t += ' ';
+            appendNumber(t, e / perCable + 1);
+            t += ' ';
+            appendNumber(t, e % perCable + 1);
+        }
+        t += " 12.3456789 3.2512 4.5034 5.7561 0.012 0.0021 0.0032 0.0043 125.75 0\r\n";
+    }
+    t += "#data_end\r\n#topo_x_col= 1\r\n#topo_y_col= 2\r\n#topo_z_col= 3\r\n";
+    return t;
+}
+
+// An instrument export text with remote poles written 000,00 in a quarter of its fields.
+std::string instrumentText(int electrodes, int quadrupoles) {
+    std::string t = "#ITitle generated\r\n#ST\r\n#TFrequ= 1\r\n#elec_start\r\n";
+    for (int e = 1; e <= electrodes; ++e) {
+        t += "001,";
+        appendNumber(t, e);
+        t += " +001.00 +.00000 +.00000 +.00000 048\r\n";
+    }
+    t += "#elec_end\r\n#data_start\r\n";
+    for (int q = 1; q <= quadrupoles; ++q) {
+        appendNumber(t, q);
+        t += q % 2 ? " 000,00 001,02 001,03 000,00" : " 001,01 001,02 2000,001 001,04";
+        t += " +1.23456E+01 +2.000E+02 +1.5E+00 +0.1000 +2.50 +1.000\r\n";
+    }
+    t += "#data_end\r\n";
+    return t;
+}
+
+struct Figures {
+    double read = 0, remote = 0, reference = 0;
+    std::size_t dataBytes = 0, instrumentBytes = 0;
+};
+
+Figures run(int electrodes, int quadrupoles) {
+    Figures f;
+    Project project;
+    quarvo::Grid grid;
+    MemoryErrorLog log;
+    subInitSettingsTables(project);
+    buildSettingsGrid(project, grid);
+    project.LogBox = &log;
+    project.ExplorerCaption = DataInversionProject;
+
+    std::string text = dataText(electrodes, quadrupoles);
+    f.dataBytes = text.size();
+    long lines = 0;
+    f.reference = 1e30;
+    Clock::time_point start;
+    for (int repeat = 0; repeat < Repeats; ++repeat) {
+        start = Clock::now();
+        lines = std::count(text.begin(), text.end(), '\n');
+        f.reference = std::min(f.reference, seconds(start));
+    }
+
+    ElecFormat elec;
+    DataFormat data;
+    TopoFormat topo;
+    InstrumentInfo info;
+    BlockPos elecPos{}, dataPos{}, topoPos{};
+    int result = 0;
+    f.read = 1e30;
+    for (int repeat = 0; repeat < Repeats; ++repeat) {
+        std::string copy = text;
+        log.clear();
+        elec = {};
+        data = {};
+        topo = {};
+        elecPos = dataPos = topoPos = {};
+        start = Clock::now();
+        funRemoveComments(project, copy);
+        result = funLoadConfiguration(project, copy, elecPos, dataPos, topoPos, elec, data, topo, info);
+        f.read = std::min(f.read, seconds(start));
+    }
+    if (result != 0 || !log.entries().empty() || dataPos[0] == 0 || dataPos[1] <= dataPos[0] ||
+        data.nCols != 19 || lines == 0) {
+        std::fprintf(stderr, "project_bench: the generated text did not read cleanly (result %d)\n", result);
+        for (const auto &line : log.texts())
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        std::exit(1);
+    }
+
+    const std::string generated = instrumentText(electrodes, quadrupoles * 5 / 4);
+    f.instrumentBytes = generated.size();
+    std::string instrument;
+    int converted = 0;
+    f.remote = 1e30;
+    for (int repeat = 0; repeat < Repeats; ++repeat) {
+        instrument = generated;
+        start = Clock::now();
+        converted = funConvertRemoteElectrodes(project, instrument);
+        f.remote = std::min(f.remote, seconds(start));
+    }
+    if (converted != 0 || instrument.find("Rem,01 -99.99") == std::string::npos ||
+        instrument.find("2000,001") == std::string::npos) {
+        std::fprintf(stderr, "project_bench: the remote-electrode rewrite failed\n");
+        std::exit(1);
+    }
+    return f;
+}
+
+} // namespace
+
+int main() {
+    run(5000, 100000); // warms the allocator and the caches
+    const Figures half = run(5000, 100000);
+    const Figures full = run(10000, 200000);
+    std::printf("project_bench: configuration reader and remote-electrode rewrite\n");
+    std::printf(
+        "  data text      %6.1f MB: read %.4f s (half size %.4f s, ratio %.2f); a scan of the text %.4f s "
+        "(half size %.4f s, ratio %.2f)\n",
+        full.dataBytes / 1e6, full.read, half.read, full.read / half.read, full.reference, half.reference,
+        full.reference / half.reference);
+    std::printf("  instrument text %5.1f MB: rewrite %.3f s (half size %.3f s, ratio %.2f)\n",
+                full.instrumentBytes / 1e6, full.remote, half.remote, full.remote / half.remote);
+    std::printf("  peak memory    %.1f MB\n", peakKiB() / 1024.0);
+    return 0;
+}
