@@ -8,62 +8,9 @@
 
 #include "engine/config/settings.h"
 #include "engine/core/messages.h"
+#include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
-
-BandOffsets::BandOffsets(std::size_t nx, std::size_t ny) {
-    auto x = static_cast<std::ptrdiff_t>(1), y = static_cast<std::ptrdiff_t>(nx),
-         z = static_cast<std::ptrdiff_t>(nx * ny);
-    offset[0] = 0;
-    offset[1] = x;
-    offset[2] = y;
-    offset[3] = z;
-    offset[4] = x + y;
-    offset[5] = x + z;
-    offset[6] = y + z;
-    offset[7] = -y + z;
-    offset[8] = -x + z;
-    offset[9] = -x + y;
-}
-
-bool assembleBandMatrix(const Mesh &mesh, const DoubleMatrix &elementMatrices, const DoubleVector &weights,
-                        DoubleMatrix &band) {
-    const std::size_t nodes = mesh.nx * mesh.ny * mesh.nz, cells = mesh.cx * mesh.cy * mesh.cz;
-    if (!isSolverMesh(mesh) || weights.count() != cells || elementMatrices.rows() != cells ||
-        elementMatrices.columns() != 26) {
-        logError(msg::softwareBug);
-        logError("Band matrix, cell arrays do not match the mesh");
-        return false;
-    }
-    if (!band.allocate(10, nodes)) {
-        logError(msg::memory);
-        return false;
-    }
-    band.fill(0.0);
-    // Band entry of each coefficient position, per split pattern: corner row and column.
-    unsigned corner[2][26], column[2][26];
-    for (int pattern = 0; pattern < 2; ++pattern) {
-        const CoefficientPairs &pairs = coefficientPairs(pattern == 1);
-        for (std::size_t p = 0; p < 26; ++p) {
-            corner[pattern][p] = pairs[p][0];
-            column[pattern][p] = bandColumn(pairs[p][0], pairs[p][1]);
-        }
-    }
-    double *b = band.data();
-    for (std::size_t k = 0; k < mesh.cz; ++k)
-        for (std::size_t j = 0; j < mesh.cy; ++j)
-            for (std::size_t i = 0; i < mesh.cx; ++i) {
-                std::size_t cell = mesh.cellColumn(i, j, k);
-                double w = weights[cell];
-                const double *c = elementMatrices.rowData(cell);
-                std::size_t cornerNodes[8];
-                for (unsigned v = 0; v < 8; ++v)
-                    cornerNodes[v] = mesh.cornerNodeColumn(i, j, k, v);
-                int pattern = mesh.nodeParity[cornerNodes[0]] == 1 ? 1 : 0;
-                for (std::size_t p = 0; p < 26; ++p)
-                    b[10 * cornerNodes[corner[pattern][p]] + column[pattern][p]] += w * c[p];
-            }
-    return true;
-}
+#include "engine/solver/ssor.h"
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
     if (conductivity.count() != cellCount) {
@@ -129,13 +76,11 @@ private:
 // What every electrode's solve shares, read-only except for its own row of potentials and its own
 // range of pair values.
 struct SolveContext {
-    std::size_t nx = 0, ny = 0, nz = 0, nodes = 0, realNodes = 0;
-    const double *band = nullptr;
-    BandOffsets offsets{0, 0};
+    BandMatrix band; // scaled
     const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *electrodeNode = nullptr,
                       *pairStart = nullptr, *pairLength = nullptr;
-    double omega = 1.6, tolerance = 1e-7;
-    std::uint64_t maxIterations = 400;
+    double omega = 1.6;
+    RmsResidualRule rule;
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;
     double *pairValues = nullptr; // sign x potential of each pair
@@ -146,107 +91,6 @@ struct ElectrodeSolveItem {
     std::uint64_t electrode = 0;
     const SolveContext *context = nullptr;
 };
-
-// Visits the real nodes of the mesh in increasing index order, calling visit.operator()<odd>(node)
-// with the node's parity known at compile time (parities alternate along x).
-template <class Visit> inline void forRealNodesUp(const SolveContext &c, Visit &&visit) {
-    const std::size_t end = c.nx - 1;
-    for (std::size_t k = 1; k + 1 < c.nz; ++k)
-        for (std::size_t j = 1; j + 1 < c.ny; ++j) {
-            const std::size_t base = c.nx * (j + c.ny * k);
-            std::size_t i = 1;
-            if (((1 + j + k) & 1u) != 0) {
-                for (; i + 1 < end; i += 2) {
-                    visit.template operator()<true>(base + i);
-                    visit.template operator()<false>(base + i + 1);
-                }
-                if (i < end)
-                    visit.template operator()<true>(base + i);
-            } else {
-                for (; i + 1 < end; i += 2) {
-                    visit.template operator()<false>(base + i);
-                    visit.template operator()<true>(base + i + 1);
-                }
-                if (i < end)
-                    visit.template operator()<false>(base + i);
-            }
-        }
-}
-
-// The same in decreasing index order.
-template <class Visit> inline void forRealNodesDown(const SolveContext &c, Visit &&visit) {
-    for (std::size_t k = c.nz - 2; k >= 1; --k)
-        for (std::size_t j = c.ny - 2; j >= 1; --j) {
-            const std::size_t base = c.nx * (j + c.ny * k);
-            std::size_t i = c.nx - 2;
-            if (((i + j + k) & 1u) != 0) {
-                for (; i >= 2; i -= 2) {
-                    visit.template operator()<true>(base + i);
-                    visit.template operator()<false>(base + i - 1);
-                }
-                if (i == 1)
-                    visit.template operator()<true>(base + i);
-            } else {
-                for (; i >= 2; i -= 2) {
-                    visit.template operator()<false>(base + i);
-                    visit.template operator()<true>(base + i - 1);
-                }
-                if (i == 1)
-                    visit.template operator()<false>(base + i);
-            }
-        }
-}
-
-// z = M^-1 r: forward sweep with the lower neighbours, then backward sweep with the higher ones.
-void ssorPrecondition(const SolveContext &c, const double *r, double *z) {
-    const double *b = c.band;
-    const std::ptrdiff_t *o = c.offsets.offset;
-    const double omega = c.omega;
-    forRealNodesUp(
-        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
-            auto i = static_cast<std::ptrdiff_t>(node);
-            double s = b[10 * (i - o[1]) + 1] * z[i - o[1]] + b[10 * (i - o[2]) + 2] * z[i - o[2]] +
-                       b[10 * (i - o[3]) + 3] * z[i - o[3]];
-            if constexpr (Odd)
-                for (int col = 4; col < 10; ++col)
-                    s += b[10 * (i - o[col]) + col] * z[i - o[col]];
-            z[i] = r[i] - omega * s;
-        });
-    forRealNodesDown(
-        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
-            auto i = static_cast<std::ptrdiff_t>(node);
-            const double *row = b + 10 * i;
-            double s = row[1] * z[i + o[1]] + row[2] * z[i + o[2]] + row[3] * z[i + o[3]];
-            if constexpr (Odd)
-                for (int col = 4; col < 10; ++col)
-                    s += row[col] * z[i + o[col]];
-            z[i] = z[i] - omega * s;
-        });
-}
-
-// q = A p with the scaled matrix (unit diagonal); answers p . q.
-double multiplyScaled(const SolveContext &c, const double *p, double *q) {
-    const double *b = c.band;
-    const std::ptrdiff_t *o = c.offsets.offset;
-    double dot = 0;
-    forRealNodesUp(
-        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
-            auto i = static_cast<std::ptrdiff_t>(node);
-            const double *row = b + 10 * i;
-            double s = p[i] + row[1] * p[i + o[1]] + row[2] * p[i + o[2]] + row[3] * p[i + o[3]];
-            if constexpr (Odd)
-                for (int col = 4; col < 10; ++col)
-                    s += row[col] * p[i + o[col]];
-            s += b[10 * (i - o[1]) + 1] * p[i - o[1]] + b[10 * (i - o[2]) + 2] * p[i - o[2]] +
-                 b[10 * (i - o[3]) + 3] * p[i - o[3]];
-            if constexpr (Odd)
-                for (int col = 4; col < 10; ++col)
-                    s += b[10 * (i - o[col]) + col] * p[i - o[col]];
-            q[i] = s;
-            dot += p[i] * s;
-        });
-    return dot;
-}
 
 bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
     if (job.isCancelled())
@@ -259,65 +103,50 @@ bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
         job.markComplete();
         return !job.isCancelled();
     }
-    std::unique_ptr<NodeVectors> vectors = c.stash->take(c.nodes);
+    const NodeLattice &lattice = c.band.lattice;
+    std::unique_ptr<NodeVectors> vectors = c.stash->take(lattice.nodes());
     if (!vectors) {
         logError(msg::memory);
         job.cancel();
         return false;
     }
-    double *r = vectors->r.data(), *z = vectors->z.data(), *p = vectors->p.data(), *q = vectors->q.data(),
-           *x = vectors->x.data();
     // Vectors taken over from an earlier electrode: only r, x and p carry state into the iteration.
     std::fill(vectors->r.begin(), vectors->r.end(), 0.0);
     std::fill(vectors->x.begin(), vectors->x.end(), 0.0);
     std::fill(vectors->p.begin(), vectors->p.end(), 0.0);
+    const CgVectors v{vectors->x.data(), vectors->r.data(), vectors->z.data(), vectors->p.data(),
+                      vectors->q.data()};
     const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
-    r[source] = c.band[10 * source]; // the scaled unit current
+    v.r[source] = c.band.values[10 * source]; // the scaled unit current
 
-    double rhoOld = 1.0, residual = 1000 * c.tolerance;
-    std::uint64_t k = 0;
-    const auto realNodes = static_cast<double>(c.realNodes);
-    bool ok = job.setTotalSteps(c.maxIterations);
-    while (ok && k < c.maxIterations && residual > c.tolerance) {
-        if (job.isCancelled()) {
+    CgResult cg;
+    cg.residual = c.rule.startResidual();
+    bool ok = job.setTotalSteps(c.rule.maxIterations);
+    if (ok) {
+        cg = conjugateGradient(lattice, ScaledBandOperator(c.band), SsorPreconditioner(c.band, c.omega),
+                               c.rule, v, [&job](std::uint64_t done) {
+                                   if (job.isCancelled())
+                                       return false;
+                                   job.setCurrentStep(done);
+                                   return true;
+                               });
+        if (cg.outcome != CgOutcome::stopped) {
             ok = false;
-            break;
+            if (cg.outcome == CgOutcome::rhoZero || cg.outcome == CgOutcome::curvatureZero) {
+                logError(msg::softwareBug);
+                logError(cg.outcome == CgOutcome::rhoZero ? "Forward model, PCG, Dot2=0"
+                                                          : "Forward model, PCG, PaP=0");
+            }
         }
-        job.setCurrentStep(k);
-        ++k;
-        ssorPrecondition(c, r, z);
-        double rho = 0;
-        forRealNodesUp(c, [&]<bool>(std::size_t i) { rho += r[i] * z[i]; });
-        if (rhoOld == 0) {
-            logError(msg::softwareBug);
-            logError("Forward model, PCG, Dot2=0");
-            ok = false;
-            break;
-        }
-        const double beta = rho / rhoOld;
-        forRealNodesUp(c, [&]<bool>(std::size_t i) { p[i] = z[i] + beta * p[i]; });
-        const double pap = multiplyScaled(c, p, q);
-        if (pap == 0) {
-            logError(msg::softwareBug);
-            logError("Forward model, PCG, PaP=0");
-            ok = false;
-            break;
-        }
-        const double alpha = rho / pap;
-        double squares = 0;
-        forRealNodesUp(c, [&]<bool>(std::size_t i) {
-            x[i] += alpha * p[i];
-            r[i] -= alpha * q[i];
-            squares += r[i] * r[i];
-        });
-        residual = std::sqrt(squares / realNodes);
-        rhoOld = rho;
     }
+    const std::uint64_t k = cg.iterations;
+    const double residual = cg.residual;
+    double *x = v.x;
     bool finite = std::isfinite(residual);
     if (ok && finite) {
         // Unscaled, x is the potential for unit current at the electrode.
-        forRealNodesUp(c, [&]<bool>(std::size_t i) {
-            x[i] *= c.band[10 * i];
+        lattice.forEach([&](std::size_t i) {
+            x[i] *= c.band.values[10 * i];
             if (!std::isfinite(x[i]))
                 finite = false;
         });
@@ -331,7 +160,7 @@ bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
         job.cancel();
         return false;
     }
-    if (k == c.maxIterations)
+    if (k == c.rule.maxIterations)
         logMessage("Warning: Too much itarations, bad accuracy probable");
     logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
                WString(" - Number Iterations: ") + formatInteger(k, "4", "I64u") +
@@ -340,7 +169,7 @@ bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
                         WString(" ") + formatDouble(residual, "12.8", "g"));
 
     if (!c.skipUnpaired)
-        std::copy(x, x + c.nodes, c.potentials->rowData(w));
+        std::copy(x, x + lattice.nodes(), c.potentials->rowData(w));
     const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
     for (std::size_t pair = start; pair < start + pairLength; ++pair) {
         auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
@@ -350,31 +179,6 @@ bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
     c.stash->giveBack(std::move(vectors));
     job.markComplete();
     return !job.isCancelled();
-}
-
-// D A D with a unit diagonal; column 0 becomes D. False when a diagonal entry is not above 0.
-bool scaleBand(const SolveContext &c, double *b) {
-    bool positive = true;
-    forRealNodesUp(c, [&]<bool>(std::size_t i) {
-        double a = b[10 * i];
-        if (!(a > 0))
-            positive = false;
-        b[10 * i] = 1 / std::sqrt(a);
-    });
-    if (!positive) {
-        logError(msg::softwareBug);
-        logError("Forward model, diagonal not above 0");
-        return false;
-    }
-    const std::ptrdiff_t *o = c.offsets.offset;
-    forRealNodesUp(
-        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
-            auto i = static_cast<std::ptrdiff_t>(node);
-            const double di = b[10 * i];
-            for (int col = 1; col < (Odd ? 10 : 4); ++col)
-                b[10 * i + col] *= di * b[10 * (i + o[col])];
-        });
-    return true;
 }
 
 } // namespace
@@ -428,27 +232,21 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
     }
 
     SolveContext context;
-    context.nx = mesh.nx;
-    context.ny = mesh.ny;
-    context.nz = mesh.nz;
-    context.nodes = nodes;
-    context.realNodes = (mesh.nx - 2) * (mesh.ny - 2) * (mesh.nz - 2);
-    context.offsets = BandOffsets(mesh.nx, mesh.ny);
-    double *band = workspace.systemMatrix.data();
-    if (!scaleBand(context, band)) {
+    context.band = BandMatrix(mesh, workspace.systemMatrix);
+    if (!scaleBandMatrix(context.band)) {
         job.cancel();
         return false;
     }
-    context.band = band;
     context.pairSecond = &f.pairSecond;
     context.pairSign = &f.pairSign;
     context.electrodeNode = &f.electrodeNode;
     context.pairStart = &f.pairStart;
     context.pairLength = &f.pairLength;
     context.omega = settings.forw_ssor_omega;
-    context.tolerance = settings.forw_tolerance;
-    context.maxIterations =
+    context.rule.tolerance = settings.forw_tolerance;
+    context.rule.maxIterations =
         settings.forw_max_iterations > 0 ? static_cast<std::uint64_t>(settings.forw_max_iterations) : 0;
+    context.rule.count = static_cast<double>(context.band.lattice.realNodes());
     context.skipUnpaired = workspace.skipTxWithoutRx;
     context.potentials = &workspace.potentials;
     NodeVectorStash stash;
@@ -494,29 +292,4 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
         }
     }
     return true;
-}
-
-void multiplyBand(const Mesh &mesh, const DoubleMatrix &band, const double *v, double *y) {
-    SolveContext c;
-    c.nx = mesh.nx;
-    c.ny = mesh.ny;
-    c.nz = mesh.nz;
-    c.offsets = BandOffsets(mesh.nx, mesh.ny);
-    const double *b = band.rowData(0);
-    const std::ptrdiff_t *o = c.offsets.offset;
-    forRealNodesUp(
-        c, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
-            auto i = static_cast<std::ptrdiff_t>(node);
-            const double *row = b + 10 * i;
-            double s = row[0] * v[i] + row[1] * v[i + o[1]] + row[2] * v[i + o[2]] + row[3] * v[i + o[3]];
-            if constexpr (Odd)
-                for (int col = 4; col < 10; ++col)
-                    s += row[col] * v[i + o[col]];
-            s += b[10 * (i - o[1]) + 1] * v[i - o[1]] + b[10 * (i - o[2]) + 2] * v[i - o[2]] +
-                 b[10 * (i - o[3]) + 3] * v[i - o[3]];
-            if constexpr (Odd)
-                for (int col = 4; col < 10; ++col)
-                    s += b[10 * (i - o[col]) + col] * v[i - o[col]];
-            y[i] = s;
-        });
 }

@@ -1,0 +1,109 @@
+#include "engine/solver/band.h"
+
+#include <cmath>
+
+#include "engine/core/messages.h"
+#include "engine/solver/elements.h"
+
+BandOffsets::BandOffsets(std::size_t nx, std::size_t ny) {
+    auto x = static_cast<std::ptrdiff_t>(1), y = static_cast<std::ptrdiff_t>(nx),
+         z = static_cast<std::ptrdiff_t>(nx * ny);
+    offset[0] = 0;
+    offset[1] = x;
+    offset[2] = y;
+    offset[3] = z;
+    offset[4] = x + y;
+    offset[5] = x + z;
+    offset[6] = y + z;
+    offset[7] = -y + z;
+    offset[8] = -x + z;
+    offset[9] = -x + y;
+}
+
+bool assembleBandMatrix(const Mesh &mesh, const DoubleMatrix &elementMatrices, const DoubleVector &weights,
+                        DoubleMatrix &band) {
+    const std::size_t nodes = mesh.nx * mesh.ny * mesh.nz, cells = mesh.cx * mesh.cy * mesh.cz;
+    if (!isSolverMesh(mesh) || weights.count() != cells || elementMatrices.rows() != cells ||
+        elementMatrices.columns() != 26) {
+        logError(msg::softwareBug);
+        logError("Band matrix, cell arrays do not match the mesh");
+        return false;
+    }
+    if (!band.allocate(10, nodes)) {
+        logError(msg::memory);
+        return false;
+    }
+    band.fill(0.0);
+    // Band entry of each coefficient position, per split pattern: corner row and column.
+    unsigned corner[2][26], column[2][26];
+    for (int pattern = 0; pattern < 2; ++pattern) {
+        const CoefficientPairs &pairs = coefficientPairs(pattern == 1);
+        for (std::size_t p = 0; p < 26; ++p) {
+            corner[pattern][p] = pairs[p][0];
+            column[pattern][p] = bandColumn(pairs[p][0], pairs[p][1]);
+        }
+    }
+    double *b = band.data();
+    for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t j = 0; j < mesh.cy; ++j)
+            for (std::size_t i = 0; i < mesh.cx; ++i) {
+                std::size_t cell = mesh.cellColumn(i, j, k);
+                double w = weights[cell];
+                const double *c = elementMatrices.rowData(cell);
+                std::size_t cornerNodes[8];
+                for (unsigned v = 0; v < 8; ++v)
+                    cornerNodes[v] = mesh.cornerNodeColumn(i, j, k, v);
+                int pattern = mesh.nodeParity[cornerNodes[0]] == 1 ? 1 : 0;
+                for (std::size_t p = 0; p < 26; ++p)
+                    b[10 * cornerNodes[corner[pattern][p]] + column[pattern][p]] += w * c[p];
+            }
+    return true;
+}
+
+bool scaleBandMatrix(const BandMatrix &band) {
+    double *b = band.values;
+    bool positive = true;
+    band.lattice.forEach([&](std::size_t i) {
+        double a = b[10 * i];
+        if (!(a > 0))
+            positive = false;
+        b[10 * i] = 1 / std::sqrt(a);
+    });
+    if (!positive) {
+        logError(msg::softwareBug);
+        logError("Forward model, diagonal not above 0");
+        return false;
+    }
+    const std::ptrdiff_t *o = band.offsets.offset;
+    band.lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+        auto i = static_cast<std::ptrdiff_t>(node);
+        const double di = b[10 * i];
+        for (int col = 1; col < (Odd ? 10 : 4); ++col)
+            b[10 * i + col] *= di * b[10 * (i + o[col])];
+    });
+    return true;
+}
+
+void multiplyBand(const Mesh &mesh, const DoubleMatrix &band, const double *v, double *y) {
+    const NodeLattice lattice(mesh);
+    const BandOffsets offsets(mesh.nx, mesh.ny);
+    const double *b = band.rowData(0);
+    const std::ptrdiff_t *o = offsets.offset;
+    lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+        auto i = static_cast<std::ptrdiff_t>(node);
+        y[i] = bandRowProduct<Odd, false>(b, o, i, v);
+    });
+}
+
+double ScaledBandOperator::apply(const double *p, double *q) const {
+    const double *b = band_.values;
+    const std::ptrdiff_t *o = band_.offsets.offset;
+    double dot = 0;
+    band_.lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+        auto i = static_cast<std::ptrdiff_t>(node);
+        const double s = bandRowProduct<Odd, true>(b, o, i, p);
+        q[i] = s;
+        dot += p[i] * s;
+    });
+    return dot;
+}

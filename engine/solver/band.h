@@ -1,0 +1,156 @@
+// The global system matrix in its ten-column band form.
+//
+// Band form (`SolverWorkspace::systemMatrix`): one row of 10 values per mesh node position (frame
+// nodes included, their rows 0): column 0 the diagonal, columns 1 to 9 the couplings with the
+// neighbours +x, +y, +z, +x+y, +x+z, +y+z, -y+z, -x+z, -x+y. The coupling of two nodes is stored once,
+// in the row of the lower one. Columns 4 to 9 are used only in rows of nodes whose nodeParity is 1
+// (odd i + j + k). Once scaled (D A D, unit diagonal) column 0 holds D.
+//
+// Every matrix-vector product goes through bandRowProduct, so the scaled and the unscaled products
+// (and later ones with other cell weights) add the same terms in the same order.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/core/matrix.h"
+#include "engine/core/survey.h"
+
+// The lattice of node positions a band is laid out on. The real nodes are the inner positions
+// (1 to n - 2 on each axis); node (i, j, k) is index i + nx (j + ny k) and its parity is i + j + k.
+struct NodeLattice {
+    std::size_t nx = 0, ny = 0, nz = 0;
+
+    NodeLattice() = default;
+    NodeLattice(std::size_t x, std::size_t y, std::size_t z) : nx(x), ny(y), nz(z) {}
+    explicit NodeLattice(const Mesh &mesh) : nx(mesh.nx), ny(mesh.ny), nz(mesh.nz) {}
+
+    std::size_t nodes() const { return nx * ny * nz; }
+    std::size_t realNodes() const { return (nx - 2) * (ny - 2) * (nz - 2); }
+
+    // Calls visit(node) for every real node in increasing index order (z plane outermost, then y,
+    // then x innermost). This is the index space of the vector steps of the conjugate gradients.
+    template <class Visit> void forEach(Visit &&visit) const {
+        for (std::size_t k = 1; k + 1 < nz; ++k)
+            for (std::size_t j = 1; j + 1 < ny; ++j) {
+                const std::size_t base = nx * (j + ny * k);
+                for (std::size_t i = 1; i + 1 < nx; ++i)
+                    visit(base + i);
+            }
+    }
+
+    // Calls visit.operator()<odd>(node) for every real node in increasing index order, with the
+    // node's parity known at compile time (parities alternate along x).
+    template <class Visit> void forEachWithParity(Visit &&visit) const {
+        const std::size_t end = nx - 1;
+        for (std::size_t k = 1; k + 1 < nz; ++k)
+            for (std::size_t j = 1; j + 1 < ny; ++j) {
+                const std::size_t base = nx * (j + ny * k);
+                std::size_t i = 1;
+                if (((1 + j + k) & 1u) != 0) {
+                    for (; i + 1 < end; i += 2) {
+                        visit.template operator()<true>(base + i);
+                        visit.template operator()<false>(base + i + 1);
+                    }
+                    if (i < end)
+                        visit.template operator()<true>(base + i);
+                } else {
+                    for (; i + 1 < end; i += 2) {
+                        visit.template operator()<false>(base + i);
+                        visit.template operator()<true>(base + i + 1);
+                    }
+                    if (i < end)
+                        visit.template operator()<false>(base + i);
+                }
+            }
+    }
+
+    // The same in decreasing index order.
+    template <class Visit> void forEachWithParityDown(Visit &&visit) const {
+        for (std::size_t k = nz - 2; k >= 1; --k)
+            for (std::size_t j = ny - 2; j >= 1; --j) {
+                const std::size_t base = nx * (j + ny * k);
+                std::size_t i = nx - 2;
+                if (((i + j + k) & 1u) != 0) {
+                    for (; i >= 2; i -= 2) {
+                        visit.template operator()<true>(base + i);
+                        visit.template operator()<false>(base + i - 1);
+                    }
+                    if (i == 1)
+                        visit.template operator()<true>(base + i);
+                } else {
+                    for (; i >= 2; i -= 2) {
+                        visit.template operator()<false>(base + i);
+                        visit.template operator()<true>(base + i - 1);
+                    }
+                    if (i == 1)
+                        visit.template operator()<false>(base + i);
+                }
+            }
+    }
+};
+
+// Band column offsets in node-index units for a mesh with the given node counts.
+struct BandOffsets {
+    std::ptrdiff_t offset[10];
+    BandOffsets(std::size_t nx, std::size_t ny);
+};
+
+// An assembled band on its lattice: `values` points at 10 x lattice.nodes() doubles.
+struct BandMatrix {
+    NodeLattice lattice;
+    BandOffsets offsets{0, 0};
+    double *values = nullptr;
+
+    BandMatrix() = default;
+    BandMatrix(const Mesh &mesh, DoubleMatrix &band)
+        : lattice(mesh), offsets(mesh.nx, mesh.ny), values(band.data()) {}
+};
+
+// Adds weight x coefficient of every cell into the band (sized 10 x nodes and zeroed first).
+// ERR "Error: Memory" and false when it cannot be sized.
+bool assembleBandMatrix(const Mesh &mesh, const DoubleMatrix &elementMatrices, const DoubleVector &weights,
+                        DoubleMatrix &band);
+
+// Scales the band in place to D A D with a unit diagonal over the real nodes; column 0 becomes D.
+// ERR "Error: Software Bug" and false (the band then only partly scaled) when a diagonal entry is
+// not above 0.
+bool scaleBandMatrix(const BandMatrix &band);
+
+// Row i of the symmetric product B v: the diagonal term (v_i itself for a scaled band, whose unit
+// diagonal is not stored), the couplings with the higher neighbours from row i, then those with the
+// lower neighbours from their rows.
+template <bool Odd, bool UnitDiagonal>
+[[gnu::always_inline]] inline double bandRowProduct(const double *b, const std::ptrdiff_t *o,
+                                                    std::ptrdiff_t i, const double *v) {
+    const double *row = b + 10 * i;
+    double diagonal;
+    if constexpr (UnitDiagonal)
+        diagonal = v[i];
+    else
+        diagonal = row[0] * v[i];
+    double s = diagonal + row[1] * v[i + o[1]] + row[2] * v[i + o[2]] + row[3] * v[i + o[3]];
+    if constexpr (Odd)
+        for (int col = 4; col < 10; ++col)
+            s += row[col] * v[i + o[col]];
+    s += b[10 * (i - o[1]) + 1] * v[i - o[1]] + b[10 * (i - o[2]) + 2] * v[i - o[2]] +
+         b[10 * (i - o[3]) + 3] * v[i - o[3]];
+    if constexpr (Odd)
+        for (int col = 4; col < 10; ++col)
+            s += b[10 * (i - o[col]) + col] * v[i - o[col]];
+    return s;
+}
+
+// y = B v over the real nodes with the band used symmetrically and its stored diagonal (an
+// unscaled band); the frame entries of y are left as they are.
+void multiplyBand(const Mesh &mesh, const DoubleMatrix &band, const double *v, double *y);
+
+// The scaled band (unit diagonal) as the operator of the conjugate gradients: apply sets q = A p over
+// the real nodes and answers p . q, summed in increasing node order. The frame entries of p must be 0.
+class ScaledBandOperator {
+public:
+    explicit ScaledBandOperator(const BandMatrix &band) : band_(band) {}
+    double apply(const double *p, double *q) const;
+
+private:
+    BandMatrix band_;
+};
