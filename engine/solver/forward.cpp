@@ -24,6 +24,12 @@ bool runForwardModel(JobContext &job, bool skipTxWithoutRx, bool inInversion, To
     }
     bool ok;
     if (engineSettings().model_ip && !inInversion) {
+        // Refused before the fields are solved for: a cell without chargeability would give a
+        // response that looks like a result.
+        if (!checkChargeabilities(chargeability, mesh.cx * mesh.cy * mesh.cz)) {
+            solve.cancel();
+            return false;
+        }
         workspace.skipTxWithoutRx = false; // the IP response needs every field
         ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, limit) &&
              computeIpResponse(solve, electrodes, dataset, mesh, conductivity, chargeability, workspace);
@@ -36,6 +42,30 @@ bool runForwardModel(JobContext &job, bool skipTxWithoutRx, bool inInversion, To
     }
     solve.markComplete();
     return !solve.isCancelled();
+}
+
+bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCount) {
+    if (chargeability.count() != cellCount) {
+        logError(msg::badParameter);
+        logError(WString("The model has ") + formatUnsigned(chargeability.count()) +
+                 WString(" chargeabilities for ") + formatUnsigned(cellCount) + WString(" cells"));
+        return false;
+    }
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        if (!std::isfinite(chargeability[c])) {
+            logError(msg::badParameter);
+            logError(WString("Chargeability of cell ") + formatUnsigned(c + 1) +
+                     WString(" is not a finite number"));
+            return false;
+        }
+        if (chargeability[c] < 0) {
+            logError(msg::badParameter);
+            logError(WString("Chargeability of cell ") + formatUnsigned(c + 1) +
+                     WString(" is absent (below 0): IP modelling needs a chargeability model"));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
@@ -52,10 +82,7 @@ bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Da
         job.cancel();
         return false;
     }
-    if (chargeability.count() != cells) {
-        logError(msg::badParameter);
-        logError(WString("The model has ") + formatUnsigned(chargeability.count()) +
-                 WString(" chargeabilities for ") + formatUnsigned(cells) + WString(" cells"));
+    if (!checkChargeabilities(chargeability, cells)) {
         job.cancel();
         return false;
     }
@@ -73,16 +100,8 @@ bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Da
         job.cancel();
         return false;
     }
-    for (std::size_t c = 0; c < cells; ++c) {
-        if (!std::isfinite(chargeability[c])) {
-            logError(msg::badParameter);
-            logError(WString("Chargeability of cell ") + formatUnsigned(c + 1) +
-                     WString(" is not a finite number"));
-            job.cancel();
-            return false;
-        }
+    for (std::size_t c = 0; c < cells; ++c)
         weights[c] = -(conductivity[c] * chargeability[c]);
-    }
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, weights, workspace.systemMatrix)) {
         job.cancel();
         return false;

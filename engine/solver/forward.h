@@ -14,6 +14,11 @@ bool runForwardModel(JobContext &job, bool skipTxWithoutRx, bool inInversion, To
                      const DoubleVector &conductivity, const DoubleVector &chargeability,
                      WorkerLimit *limit = nullptr);
 
+// True when there is one chargeability per cell, each a finite number of 0 or above (a cell without
+// chargeability holds -1); otherwise ERR "Error: Bad Parameter" and a line naming the first bad cell
+// (counted from 1) and the cause.
+bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCount);
+
 // calcIpResponse[q] = sum over the pairs of q of sign x (field of the second electrode) . B (field of
 // the first), B assembled from -(conductivity x chargeability): the first-order change of the
 // transfer resistance when every cell's conductivity drops to conductivity (1 - chargeability), with

@@ -208,6 +208,19 @@ TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
          "Error: Forward model, no finite solution for electrode 1"},
         {"NaN tolerance", [&](Survey &) { engineSettings().forw_tolerance = nan; }, "Error: Bad Parameter"},
         {"NaN electrode position", [&](Survey &s) { s.electrodes.x[2] = nan; }, "Error: Bad Parameter"},
+        {"IP modelling without chargeability",
+         [](Survey &s) {
+             engineSettings().model_ip = true;
+             s.mesh.chargeability.fill(-1);
+         },
+         "Error: Bad Parameter"},
+        {"IP modelling with a NaN chargeability",
+         [&](Survey &s) {
+             engineSettings().model_ip = true;
+             s.mesh.chargeability.fill(0.01);
+             s.mesh.chargeability[3] = nan;
+         },
+         "Error: Bad Parameter"},
     };
     for (const Case &c : cases) {
         SettingsGuard settings;
@@ -225,15 +238,48 @@ TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
     }
 }
 
-TEST(ForwardModel, ConductivityErrorNamesTheCell) {
-    SettingsGuard settings;
-    Survey s;
-    buildLineSurvey(s, 1.0);
-    s.mesh.conductivity[5] = -1;
-    std::string console = captureConsole([&] { EXPECT_FALSE(runForward(s)); });
-    EXPECT_EQ(linesWith(console, "ERR: "),
-              (std::vector<std::string>{"Error: Bad Parameter",
-                                        "Conductivity of cell 6 is not a finite number above 0"}));
+TEST(ForwardModel, ModelErrorsNameTheCellAndTheCause) {
+    struct Case {
+        const char *name;
+        std::function<void(Survey &)> spoil;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"conductivity", [](Survey &s) { s.mesh.conductivity[5] = -1; },
+         "Conductivity of cell 6 is not a finite number above 0"},
+        {"chargeability absent in every cell",
+         [](Survey &s) {
+             engineSettings().model_ip = true;
+             s.mesh.chargeability.fill(-1);
+         },
+         "Chargeability of cell 1 is absent (below 0): IP modelling needs a chargeability model"},
+        {"chargeability absent in one cell",
+         [](Survey &s) {
+             engineSettings().model_ip = true;
+             s.mesh.chargeability.fill(0.0);
+             s.mesh.chargeability[8] = -1;
+         },
+         "Chargeability of cell 9 is absent (below 0): IP modelling needs a chargeability model"},
+        {"chargeability count",
+         [](Survey &s) {
+             engineSettings().model_ip = true;
+             s.mesh.chargeability = DoubleVector{0.01, 0.01};
+         },
+         "The model has 2 chargeabilities for {cells} cells"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsGuard settings;
+        Survey s;
+        buildLineSurvey(s, 1.0);
+        c.spoil(s);
+        std::string cause = c.cause;
+        if (std::size_t at = cause.find("{cells}"); at != std::string::npos)
+            cause.replace(at, 7, std::to_string(s.mesh.cx * s.mesh.cy * s.mesh.cz));
+        std::string console = captureConsole([&] { EXPECT_FALSE(runForward(s)); });
+        EXPECT_EQ(linesWith(console, "ERR: "), (std::vector<std::string>{"Error: Bad Parameter", cause}));
+        EXPECT_TRUE(linesWith(console, "FME: ").empty());
+    }
 }
 
 TEST(ForwardModel, EmptyDataSetKeepsTheBoundaryTermsFinite) {
