@@ -120,6 +120,36 @@ void GeneraElettrodi(SequencerModel &model, Reporter &reporter) {
     });
 }
 
+void GeneraElettrodiG(SequencerModel &model, Reporter &reporter) {
+    trapped(reporter, "GeneraElettrodiG", [&] {
+        if (model.CableCounts.cables == 0)
+            return;
+        model.CableCounts.electrodes = CalcolaNel(model);
+        std::vector<std::array<float, 4>> points(static_cast<size_t>(model.CableCounts.electrodes) + 1,
+                                                 std::array<float, 4>{});
+        const auto &centre = model.LayoutCentre;
+        for (int c = 1; c <= model.CableCounts.cables; ++c) {
+            const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+            for (int j = cable.firstElectrode; j <= cable.lastElectrode && cable.electrodeCount > 0; ++j) {
+                checkIndex(j, points.size());
+                float x, y, z;
+                if (model.ElectrodeArrayValid == 1) {
+                    checkIndex(j, model.ElectrodeArray.size());
+                    const ElectrodeRecord &e = model.ElectrodeArray[static_cast<size_t>(j)];
+                    x = e.x, y = e.y, z = e.z;
+                } else {
+                    const float step = static_cast<float>(j - cable.firstElectrode);
+                    x = cable.x1 + step * cable.dx, y = cable.y1 + step * cable.dy,
+                    z = cable.z1 + step * cable.dz;
+                }
+                points[static_cast<size_t>(j)] = {x - centre[0], y - centre[1], z - centre[2],
+                                                  static_cast<float>(j)};
+            }
+        }
+        model.ElectrodeViewPoints = std::move(points);
+    });
+}
+
 void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a,
                              int b, int m, int n, float k) {
     if (list.empty()) {

@@ -111,6 +111,8 @@ struct SequencerModel {
     double LayoutExtent = 0;
     std::array<float, 6> ExtentBox{};     // xmin, xmax, ymin, ymax, zmin, zmax relative to LayoutCentre
     std::array<float, 6> PseudoExtents{}; // the same for the pseudo-positions
+    // Per global electrode number: x, y, z minus LayoutCentre, then the number (the layout view's points).
+    std::vector<std::array<float, 4>> ElectrodeViewPoints{std::array<float, 4>{}};
 
     // Adds a cable from its ends and count, keeping the numbering invariants; the record's other fields
     // (remotes, selection) are taken from `cable`. Refuses a count that would pass 16 bits.
@@ -123,6 +125,8 @@ struct SequencerModel {
 int16_t CalcolaNel(const SequencerModel &model);
 // Rebuilds ElectrodeArray and CableCounts.electrodes from CableTable (all marks reset).
 void GeneraElettrodi(SequencerModel &model, Reporter &reporter);
+// Rebuilds the layout view's points from ElectrodeArray (when it is the reference) or from the cables.
+void GeneraElettrodiG(SequencerModel &model, Reporter &reporter);
 // Appends one line unless its rules drop the quadrupole; on an empty list adds only the header.
 void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a,
                              int b, int m, int n, float k);

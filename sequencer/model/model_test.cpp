@@ -141,3 +141,16 @@ TEST(LayoutExtents, ComeFromCablesThatHoldElectrodes) {
     EXPECT_DOUBLE_EQ(model.LayoutExtent, 10);
     EXPECT_FLOAT_EQ(model.ExtentBox[2], -4);
 }
+
+TEST(LayoutExtents, ViewPointsAreRelativeToTheCentre) {
+    SequencerModel model = layout({cable(11, 0, 0, 0, 10, 0, 0)});
+    AnalisiEstremiElettrodi(model);
+    model.ElectrodeArray[3].x = 2.5f; // moved by a reader: used once the table is the reference
+    RecordingReporter reporter;
+    GeneraElettrodiG(model, reporter);
+    EXPECT_FLOAT_EQ(model.ElectrodeViewPoints[3][0], -3);
+    EXPECT_FLOAT_EQ(model.ElectrodeViewPoints[3][3], 3);
+    model.ElectrodeArrayValid = 1;
+    GeneraElettrodiG(model, reporter);
+    EXPECT_FLOAT_EQ(model.ElectrodeViewPoints[3][0], -2.5f);
+}

@@ -1,3 +1,4 @@
+#include "platform/scriptedprompt.h"
 #include "sequencer/model/errors.h"
 #include "sequencer/model/text.h"
 
@@ -128,4 +129,17 @@ TEST(ErrorReporter, WarningsLieBelowTheBoundary) {
         trapped(reporter, "Here", [] { raiseUser(CodeNoQuadrupoles, "No quadrapoles have been created."); }));
     ASSERT_EQ(reporter.failures.size(), 1u);
     EXPECT_EQ(reporter.failures[0].text(), "Error: Here: No quadrapoles have been created.");
+}
+
+TEST(ErrorReporter, ShowsOneMessageBoxTitledWithTheProgram) {
+    quarvo::ScriptedPrompt prompt;
+    PromptReporter reporter(prompt);
+    trapped(reporter, "LeggiSequenzaQuarvo",
+            [] { raiseUser(CodeNoElecKeywords, "Invalid input format - no #elec keywords"); });
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text,
+              "Warning: LeggiSequenzaQuarvo: Invalid input format - no #elec keywords");
+    EXPECT_EQ(prompt.shown()[0].title, "Quarvo Sequencer");
+    EXPECT_EQ(prompt.shown()[0].style.buttons, quarvo::PromptButtons::Ok);
+    EXPECT_EQ(prompt.shown()[0].style.icon, quarvo::PromptIcon::None);
 }
