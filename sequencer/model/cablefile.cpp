@@ -15,10 +15,6 @@ std::string row(int cable, int number, float x, float y, float z) {
     return printZones({padded(cable), padded(number), real(x), real(y), real(z)});
 }
 
-[[noreturn]] void badLine(size_t line, const std::string &what) {
-    raiseUser(CodeBadRow, "Line " + std::to_string(line + 1) + ": " + what);
-}
-
 } // namespace
 
 std::string cableFileText(SequencerModel &model, Reporter &reporter) {
@@ -67,7 +63,7 @@ ReadCables readCables(const std::vector<std::string> &lines) {
         if (text.find_first_not_of(" \t\r") == std::string::npos)
             continue;
         if (ContaNumeri(text) < 5)
-            badLine(i, "a row needs cable, electrode, x, y and z.");
+            raiseBadLine(i, "a row needs cable, electrode, x, y and z.");
         Row r{i,
               toInteger(LeggiNumero(text, {}, 1)),
               toInteger(LeggiNumero(text, {}, 2)),
@@ -75,7 +71,8 @@ ReadCables readCables(const std::vector<std::string> &lines) {
               toSingle(LeggiNumero(text, {}, 4)),
               toSingle(LeggiNumero(text, {}, 5))};
         if (r.cable < 1)
-            badLine(i, "cable " + std::to_string(r.cable) + " does not exist; cables are numbered from 1.");
+            raiseBadLine(i,
+                         "cable " + std::to_string(r.cable) + " does not exist; cables are numbered from 1.");
         cableCount = std::max(cableCount, r.cable);
         rows.push_back(r);
     }
@@ -103,11 +100,11 @@ ReadCables readCables(const std::vector<std::string> &lines) {
         if (r.number <= 0)
             continue;
         if (r.cable < current)
-            badLine(r.line,
-                    "cable " + std::to_string(r.cable) + " is out of order; rows are grouped by cable.");
+            raiseBadLine(r.line,
+                         "cable " + std::to_string(r.cable) + " is out of order; rows are grouped by cable.");
         if (r.number != static_cast<int>(out.electrodes.size()))
-            badLine(r.line, "electrode " + std::to_string(r.number) +
-                                " is out of order; electrodes are numbered from 1 in turn.");
+            raiseBadLine(r.line, "electrode " + std::to_string(r.number) +
+                                     " is out of order; electrodes are numbered from 1 in turn.");
         current = r.cable;
         CableRecord &c = out.cables[static_cast<size_t>(r.cable)];
         if (c.electrodeCount == 0) {
@@ -126,12 +123,7 @@ ReadCables readCables(const std::vector<std::string> &lines) {
         out.electrodes.push_back(e);
     }
     for (CableRecord &c : out.cables) {
-        if (c.electrodeCount > 1) {
-            float steps = static_cast<float>(c.electrodeCount - 1);
-            c.dx = (c.x2 - c.x1) / steps;
-            c.dy = (c.y2 - c.y1) / steps;
-            c.dz = (c.z2 - c.z1) / steps;
-        }
+        setCableSteps(c);
     }
     return out;
 }

@@ -6,6 +6,10 @@ void raiseUser(int32_t code, std::string description) {
     throw SeqError(UserErrorBase + code, std::move(description));
 }
 
+void raiseBadLine(size_t index, const std::string &what) {
+    raiseUser(CodeBadRow, "Line " + std::to_string(index + 1) + ": " + what);
+}
+
 void raiseRuntime(RuntimeFailure number) {
     throw SeqError(number, runtimeDescription(number));
 }

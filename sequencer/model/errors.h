@@ -71,6 +71,8 @@ private:
 [[noreturn]] void raiseUser(int32_t code, std::string description);
 [[noreturn]] void raiseRuntime(RuntimeFailure number);
 std::string runtimeDescription(int32_t number);
+// A malformed row of a file: "Line n: " and what is wrong (n counted from 1).
+[[noreturn]] void raiseBadLine(size_t index, const std::string &what);
 
 // One reported failure as the user sees it.
 struct Failure {

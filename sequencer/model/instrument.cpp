@@ -142,10 +142,6 @@ std::vector<double> rowNumbers(const std::string &line) {
     return values;
 }
 
-[[noreturn]] void badLine(size_t line, const std::string &what) {
-    raiseUser(CodeBadRow, "Line " + std::to_string(line + 1) + ": " + what);
-}
-
 struct ReadElectre {
     std::vector<CableRecord> cables{CableRecord{}};
     std::vector<ElectrodeRecord> electrodes{ElectrodeRecord{}};
@@ -165,11 +161,11 @@ ReadElectre readElectre(const std::vector<std::string> &lines) {
             continue;
         std::vector<double> v = rowNumbers(lines[i]);
         if (v.size() < 4)
-            badLine(i, "an electrode row needs its number, x, y and z.");
+            raiseBadLine(i, "an electrode row needs its number, x, y and z.");
         const int number = toInteger(v[0]);
         if (number != static_cast<int>(r.electrodes.size()))
-            badLine(i, "electrode " + std::to_string(number) +
-                           " is out of order; electrodes are numbered from 1 in turn.");
+            raiseBadLine(i, "electrode " + std::to_string(number) +
+                                " is out of order; electrodes are numbered from 1 in turn.");
         if (r.electrodes.size() > static_cast<size_t>(MaxCount))
             raiseRuntime(Overflow);
         ElectrodeRecord e;
@@ -184,19 +180,19 @@ ReadElectre readElectre(const std::vector<std::string> &lines) {
         raiseRuntime(InputPastEnd);
     const int count = static_cast<int>(r.electrodes.size()) - 1;
     if (count < 1)
-        badLine(i, "the file holds no electrode.");
+        raiseBadLine(i, "the file holds no electrode.");
     for (++i; i < lines.size(); ++i) {
         if (lines[i].find_first_not_of(" \t\r") == std::string::npos)
             continue;
         std::vector<double> v = rowNumbers(lines[i]);
         if (v.size() < 5)
-            badLine(i, "a quadrupole row needs its number and A, B, M and N.");
+            raiseBadLine(i, "a quadrupole row needs its number and A, B, M and N.");
         QuadrupoleRecord q;
         int16_t *poles[4] = {&q.a, &q.b, &q.m, &q.n};
         for (int p = 0; p < 4; ++p) {
             int value = toInteger(v[static_cast<size_t>(p + 1)]);
             if (value < 0 || value > count)
-                badLine(i, "electrode " + std::to_string(value) + " does not exist.");
+                raiseBadLine(i, "electrode " + std::to_string(value) + " does not exist.");
             *poles[p] = static_cast<int16_t>(value);
         }
         if (r.quads.size() > static_cast<size_t>(MaxCount))
@@ -243,12 +239,7 @@ ReadElectre readElectre(const std::vector<std::string> &lines) {
         rec.y2 = last.y;
         rec.z2 = last.z;
         // A cable of one electrode (a spacing change just before the last electrode) has no step.
-        if (rec.electrodeCount > 1) {
-            float steps = static_cast<float>(rec.electrodeCount - 1);
-            rec.dx = (rec.x2 - rec.x1) / steps;
-            rec.dy = (rec.y2 - rec.y1) / steps;
-            rec.dz = (rec.z2 - rec.z1) / steps;
-        }
+        setCableSteps(rec);
     }
     for (int j = 1; j <= count; ++j) {
         ElectrodeRecord &rec = e[static_cast<size_t>(j)];

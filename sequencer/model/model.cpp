@@ -68,12 +68,7 @@ void SequencerModel::addCable(CableRecord cable) {
     const CableRecord &previous = CableTable.back();
     cable.firstElectrode = static_cast<int16_t>(previous.lastElectrode + 1);
     cable.lastElectrode = static_cast<int16_t>(cable.firstElectrode + cable.electrodeCount - 1);
-    if (cable.electrodeCount > 1) {
-        float steps = static_cast<float>(cable.electrodeCount - 1);
-        cable.dx = (cable.x2 - cable.x1) / steps;
-        cable.dy = (cable.y2 - cable.y1) / steps;
-        cable.dz = (cable.z2 - cable.z1) / steps;
-    }
+    setCableSteps(cable);
     CableTable.push_back(cable);
     CableCounts.cables = static_cast<int16_t>(CableTable.size() - 1);
 }
@@ -83,6 +78,17 @@ void SequencerModel::resetLayout() {
     ElectrodeArray.assign(1, ElectrodeRecord{});
     CableCounts.cables = 0;
     QuadrupoleCount = 0;
+}
+
+void setCableSteps(CableRecord &cable) {
+    if (cable.electrodeCount < 2) {
+        cable.dx = cable.dy = cable.dz = 0;
+        return;
+    }
+    float steps = static_cast<float>(cable.electrodeCount - 1);
+    cable.dx = (cable.x2 - cable.x1) / steps;
+    cable.dy = (cable.y2 - cable.y1) / steps;
+    cable.dz = (cable.z2 - cable.z1) / steps;
 }
 
 int16_t CalcolaNel(const SequencerModel &model) {

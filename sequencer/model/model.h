@@ -121,6 +121,10 @@ struct SequencerModel {
     void resetLayout();
 };
 
+// Sets the steps of a cable from its ends: (end - start) / (electrodeCount - 1); a cable of fewer than two
+// electrodes has no step (0).
+void setCableSteps(CableRecord &cable);
+
 // Sum of electrodeCount over the cables.
 int16_t CalcolaNel(const SequencerModel &model);
 // Rebuilds ElectrodeArray and CableCounts.electrodes from CableTable (all marks reset).

@@ -202,10 +202,6 @@ bool findBlock(const std::vector<std::string> &lines, const char *startMarker, c
     return false;
 }
 
-[[noreturn]] void badLine(size_t line, const std::string &what) {
-    raiseUser(CodeBadRow, "Line " + std::to_string(line + 1) + ": " + what);
-}
-
 // A raw TAB field of a row written without blanks around its number: how the writer marks a remote point.
 bool unpaddedIdentifier(const std::string &row) {
     size_t first = row.find('\t');
@@ -243,23 +239,23 @@ ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &repor
         if (LeggiNumero(row, {}, 1) == 0)
             continue;
         if (ContaNumeri(row) < 5)
-            badLine(i, "an electrode row needs cable, electrode, x, y and z.");
+            raiseBadLine(i, "an electrode row needs cable, electrode, x, y and z.");
         int cable = toInteger(LeggiNumero(row, {}, 1));
         int number = toInteger(LeggiNumero(row, {}, 2));
         float x = toSingle(LeggiNumero(row, {}, 3)), y = toSingle(LeggiNumero(row, {}, 4)),
               z = toSingle(LeggiNumero(row, {}, 5));
         if (paddedStyle && unpaddedIdentifier(row)) {
             if ((remoteCable != 0 && cable != remoteCable) || remotes.size() >= 3)
-                badLine(i, "the remote electrodes form one group of at most three.");
+                raiseBadLine(i, "the remote electrodes form one group of at most three.");
             remoteCable = cable;
             remotes.push_back({x, y, z});
             continue;
         }
         if (!remotes.empty())
-            badLine(i, "electrode rows follow the remote electrodes.");
+            raiseBadLine(i, "electrode rows follow the remote electrodes.");
         if (cable < 1 || cable < cableCount || cable > cableCount + 1)
-            badLine(i, "cable " + std::to_string(cable) +
-                           " is out of order; cables are numbered from 1 in turn.");
+            raiseBadLine(i, "cable " + std::to_string(cable) +
+                                " is out of order; cables are numbered from 1 in turn.");
         if (cable > cableCount) {
             CableRecord c;
             c.firstElectrode = static_cast<int16_t>(r.electrodes.size());
@@ -268,8 +264,8 @@ ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &repor
         }
         CableRecord &c = r.cables.back();
         if (number != c.electrodeCount + 1)
-            badLine(i, "electrode " + std::to_string(number) + " of cable " + std::to_string(cable) +
-                           " is out of order; electrodes are numbered from 1 in turn.");
+            raiseBadLine(i, "electrode " + std::to_string(number) + " of cable " + std::to_string(cable) +
+                                " is out of order; electrodes are numbered from 1 in turn.");
         if (r.electrodes.size() > static_cast<size_t>(MaxCount))
             raiseRuntime(Overflow);
         ElectrodeRecord e;
@@ -294,16 +290,11 @@ ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &repor
         cable.x2 = last.x;
         cable.y2 = last.y;
         cable.z2 = last.z;
-        if (cable.electrodeCount > 1) {
-            float steps = static_cast<float>(cable.electrodeCount - 1);
-            cable.dx = (cable.x2 - cable.x1) / steps;
-            cable.dy = (cable.y2 - cable.y1) / steps;
-            cable.dz = (cable.z2 - cable.z1) / steps;
-        }
+        setCableSteps(cable);
     }
     if (!remotes.empty()) {
         if (remoteCable <= cableCount)
-            badLine(ee, "the remote electrodes need a cable number after the cables.");
+            raiseBadLine(ee, "the remote electrodes need a cable number after the cables.");
         CableRecord group;
         group.remotes = remotes.size() == 1 ? 1 : 3;
         group.r1x = static_cast<float>(remotes[0].x);
@@ -330,7 +321,8 @@ ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &repor
         if (LeggiNumero(row, {}, 1) == 0)
             continue;
         if (ContaNumeri(row) < 9)
-            badLine(i, "a quadrupole row needs an identifier and the cable and electrode of A, B, M and N.");
+            raiseBadLine(
+                i, "a quadrupole row needs an identifier and the cable and electrode of A, B, M and N.");
         toInteger(LeggiNumero(row, {}, 1));
         int16_t poles[4];
         for (int p = 0; p < 4; ++p) {
@@ -341,11 +333,11 @@ ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &repor
                 continue;
             }
             if (cable < 0 || cable > cableCount)
-                badLine(i, "cable " + std::to_string(cable) + " does not exist.");
+                raiseBadLine(i, "cable " + std::to_string(cable) + " does not exist.");
             const CableRecord &c = r.cables[static_cast<size_t>(cable)];
             if (number < 1 || number > c.electrodeCount)
-                badLine(i, "cable " + std::to_string(cable) + " has no electrode " + std::to_string(number) +
-                               ".");
+                raiseBadLine(i, "cable " + std::to_string(cable) + " has no electrode " +
+                                    std::to_string(number) + ".");
             poles[p] = static_cast<int16_t>(c.firstElectrode + number - 1);
         }
         if (r.quads.size() > static_cast<size_t>(MaxCount))
