@@ -141,6 +141,7 @@ bool CaricaConfigurazioneCavi(SequencerModel &model, const std::string &path, Re
     model.ElectrodeArrayValid = 1;
     model.QuadrupoleCount = 0;
     AnalisiEstremiElettrodi(model);
+    GeneraElettrodiG(model, reporter);
     return true;
 }
 

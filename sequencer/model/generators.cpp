@@ -564,6 +564,63 @@ void SequenzaPoloPoleMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord
     boreholeGenerator(Borehole::PolePole, "SequenzaPoloPoleMBS", list, electrodes, matrix, p, reporter);
 }
 
+ElectrodeMatrix CreateSurfaceMatrix(const SequencerModel &model, bool commonCable, const GridCells &grid) {
+    return model.ElectrodeMatrixMode == MatrixGrid ? CreateMatEl(model, MatrixGrid, {0}, commonCable, grid)
+                                                   : CreateMatEl(model, MatrixCables, {0}, commonCable);
+}
+
+void CreaSequenza(SequencerModel &model, const SurfaceRequest &request, SurfaceLists &lists,
+                  const GridCells &grid, Reporter &reporter) {
+    trapped(reporter, "CreaSequenza", [&] {
+        if (model.ElectrodeArrayValid == 0)
+            GeneraElettrodi(model, reporter);
+        GenerationParameters p;
+        p.txFlags = request.txFlags;
+        p.rxFlags = request.rxFlags;
+        p.kLimit = toSingle(readNumber(request.kText));
+        trapped(reporter, "String2ArrayInt",
+                [&] { String2ArrayInt(trimBlanks(request.txAText), lists.txA); });
+        trapped(reporter, "String2ArrayInt",
+                [&] { String2ArrayInt(trimBlanks(request.rxAText), lists.rxA); });
+        trapped(reporter, "String2ArraySng", [&] { String2ArraySng(request.nLText, lists.nL); });
+        p.txA = lists.txA;
+        p.rxA = lists.rxA;
+        p.nL = lists.nL;
+        bool any = false;
+        for (bool t : request.types)
+            any = any || t;
+        if (!any)
+            raiseUser(CodeNoArrayType, "Please select an array type using the buttons.");
+        using Generator = void (*)(QuadrupoleList &, const std::vector<ElectrodeRecord> &,
+                                   const ElectrodeMatrix &, const GenerationParameters &, Reporter &);
+        const Generator common[7] = {SequenzaPoloPolo, SequenzaPoloDipolo, SequenzaDipoloDipolo,
+                                     nullptr,          SequenzaWenner,     SequenzaWennerSchlumberger,
+                                     nullptr};
+        const Generator cross[7] = {SequenzaPoloPoloCross,
+                                    SequenzaPoloDipoloCross,
+                                    SequenzaDipoloDipoloCross,
+                                    nullptr,
+                                    SequenzaWenner,
+                                    SequenzaWennerSchlumberger,
+                                    nullptr};
+        for (int type = 0; type < 7; ++type) {
+            if (!request.types[type])
+                continue;
+            trapped(reporter, "GeneraSequenza", [&] {
+                ElectrodeMatrix matrix = CreateSurfaceMatrix(model, request.commonCable, grid);
+                if (model.List1.empty())
+                    model.List1.addHeader();
+                Generator g = request.commonCable ? common[type] : cross[type];
+                if (g)
+                    g(model.List1, model.ElectrodeArray, matrix, p, reporter);
+            });
+        }
+        model.QuadrupoleArrayValid = 1;
+        if (!CreaTQuadrupoli(model, reporter))
+            raiseUser(CodeSurfaceCreateProblem, ProblemCreating);
+    });
+}
+
 void CreaSequenzaMBS(SequencerModel &model, const BoreholeRequest &request, BoreholeLists &lists,
                      Reporter &reporter) {
     model.ElectrodeMatrixMode = MatrixGroups;

@@ -48,6 +48,35 @@ void SequenzaPoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRe
 void SequenzaPoloPoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                            const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
 
+// What the surface frame hands to a generation run: the seven array-type boxes (pole-pole, pole-dipole,
+// dipole-dipole, parallel dipole-dipole, Wenner, Wenner-Schlumberger, gradient), its texts and flags.
+struct SurfaceRequest {
+    bool types[7] = {false, false, false, false, false, false, false};
+    std::string txAText = "1 2 3";
+    std::string rxAText = "1 2 3";
+    std::string txFlags = "1000";
+    std::string rxFlags = "1000";
+    std::string kText = "0";
+    std::string nLText = "1 2 3 4 5";
+    bool commonCable = true; // "Tx and Rx on common cable"
+};
+
+// The parsed lists kept between two runs (a list whose text fails to parse keeps its previous content).
+struct SurfaceLists {
+    IntList txA, rxA;
+    SngList nL;
+};
+
+// The matrix of a surface generation: the electrode grid once it made the electrodes (mode 2), otherwise the
+// cables, also after a multi-borehole generation left mode 1.
+ElectrodeMatrix CreateSurfaceMatrix(const SequencerModel &model, bool commonCable, const GridCells &grid);
+
+// One press of the surface Create: parses the request, runs the generator of every ticked type (the
+// cross-cable ones for pole-pole, pole-dipole and dipole-dipole when Tx and Rx are on different cables) and
+// rebuilds the parsed sequence.
+void CreaSequenza(SequencerModel &model, const SurfaceRequest &request, SurfaceLists &lists,
+                  const GridCells &grid, Reporter &reporter);
+
 // The parameters of the multi-borehole generators. Mode flags: "V" then "H"; cable flags: common cable then
 // cross cable ("00" runs the all-pairs parts).
 struct BoreholeParameters {

@@ -287,3 +287,45 @@ TEST(ElectrodeMatrixModes, AnElectrodeOffItsCableLineIsRefused) {
     m.ElectrodeArray[5].x = 40; // moved far beyond the cable's last position
     EXPECT_THROW(CreateMatEl(m, MatrixCables, {0}, true), SeqError);
 }
+
+TEST(SurfaceCreate, RunsEachTickedTypeAndUsesTheCablesAfterABoreholeRun) {
+    SequencerModel model = layout({cable(10, 0, 0, 0, 9, 0, 0)});
+    model.ElectrodeMatrixMode = MatrixGroups; // left by a multi-borehole generation
+    RecordingReporter reporter;
+    SurfaceLists lists;
+    SurfaceRequest r;
+    r.types[2] = r.types[4] = true; // dipole-dipole, Wenner
+    r.txAText = "1";
+    r.nLText = "1 2";
+    CreaSequenza(model, r, lists, {}, reporter);
+    EXPECT_TRUE(reporter.failures.empty());
+    EXPECT_EQ(model.List1.quadrupoleCount(), 13 + 7);
+    EXPECT_EQ(model.QuadrupoleCount, 20);
+    EXPECT_EQ(model.QuadrupoleArrayValid, 1);
+    EXPECT_EQ(poles(model.List1)[13], (std::array<int, 4>{1, 4, 2, 3}));
+
+    // A failing list text keeps the previous list; no type ticked is a warning and changes nothing.
+    r.txAText = "0.5:0.25:1";
+    r.types[2] = false;
+    CreaSequenza(model, r, lists, {}, reporter);
+    ASSERT_EQ(reporter.failures.size(), 1u);
+    EXPECT_EQ(reporter.failures[0].source, "String2ArrayInt");
+    EXPECT_EQ(lists.txA, (IntList{1, 1}));
+    EXPECT_EQ(model.List1.quadrupoleCount(), 27);
+    SurfaceRequest none;
+    CreaSequenza(model, none, lists, {}, reporter);
+    EXPECT_EQ(reporter.failures.back().text(),
+              "Warning: CreaSequenza: Please select an array type using the buttons.");
+    EXPECT_EQ(model.List1.quadrupoleCount(), 27);
+}
+
+TEST(SurfaceCreate, NothingGeneratedIntoAnEmptyListIsAnError) {
+    SequencerModel model = layout({cable(3, 0, 0, 0, 2, 0, 0)});
+    RecordingReporter reporter;
+    SurfaceLists lists;
+    SurfaceRequest r;
+    r.types[2] = true; // dipole-dipole needs four electrodes
+    CreaSequenza(model, r, lists, {}, reporter);
+    ASSERT_EQ(reporter.failures.size(), 2u);
+    EXPECT_EQ(reporter.failures[1].text(), "Error: CreaSequenza: Problem encountered creating quadrapoles.");
+}

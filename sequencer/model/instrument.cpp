@@ -267,6 +267,7 @@ bool OpenElectreSequence(SequencerModel &model, const std::string &path, bool co
     model.ElectrodeArray = std::move(read.electrodes);
     model.ElectrodeArrayValid = 1;
     AnalisiEstremiElettrodi(model);
+    GeneraElettrodiG(model, reporter);
     trapped(reporter, "LeggiSequenzaElectre", [&] {
         const auto &e = model.ElectrodeArray;
         AggiornaListaQuadrupoli(model.List1, e, 0, 0, 0, 0, 0);

@@ -102,7 +102,8 @@ ElectrodeMatrix cableMatrix(const SequencerModel &model, bool commonCable) {
         double step =
             std::sqrt(static_cast<double>(cable.dx) * cable.dx + static_cast<double>(cable.dy) * cable.dy +
                       static_cast<double>(cable.dz) * cable.dz);
-        if (step == 0)
+        // A cable of one electrode has no step: its electrode stands at position 1.
+        if (step == 0 && cable.electrodeCount > 1)
             raiseRuntime(DivisionByZero);
         checkIndex(cable.lastElectrode, electrodes.size());
         checkIndex(cable.firstElectrode, electrodes.size());
@@ -111,7 +112,7 @@ ElectrodeMatrix cableMatrix(const SequencerModel &model, bool commonCable) {
         for (int j = 1; j <= cable.electrodeCount; ++j) {
             int number = cable.firstElectrode + j - 1;
             double d = Distanza(electrodes[static_cast<size_t>(number)], first);
-            int a = toInteger(d / step) + 1;
+            int a = step == 0 ? 1 : toInteger(d / step) + 1;
             int column = towardsX ? a : longest - a + 1;
             // An electrode off its cable's line of steps lands outside the row: refuse it, never move it.
             if (column < 1 || column > longest)

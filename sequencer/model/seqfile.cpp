@@ -387,6 +387,7 @@ bool OpenQuarvoSequence(SequencerModel &model, const std::string &path, Reporter
     model.PinTable = std::move(read.pins);
     model.ElectrodeArrayValid = 1;
     AnalisiEstremiElettrodi(model);
+    GeneraElettrodiG(model, reporter);
     trapped(reporter, "LeggiSequenzaQuarvo", [&] {
         const auto &e = model.ElectrodeArray;
         AggiornaListaQuadrupoli(model.List1, e, 0, 0, 0, 0, 0);
