@@ -13,13 +13,6 @@ const char *DataTags =
     "#data_b_elec_col= 5\r\n#data_m_cable_col= 6\r\n#data_m_elec_col= 7\r\n"
     "#data_n_cable_col= 8\r\n#data_n_elec_col= 9\r\n#data_res_col= 10\r\n#data_appres= 1\r\n";
 
-std::vector<int> list(const Array1<std::int16_t> &a) {
-    std::vector<int> out;
-    for (int i = 1; i <= a.ub(); ++i)
-        out.push_back(a(i));
-    return out;
-}
-
 } // namespace
 
 TEST(ColumnFormatTags, RulesOfTheColumnTags) {
@@ -60,8 +53,8 @@ TEST(ColumnFormatTags, CompleteFormatsAreTakenAndWrittenBack) {
     EXPECT_EQ(f.elec.ElevCol, 6);
     EXPECT_EQ(f.elec.TypeCol, -1); // an optional column no tag set
     EXPECT_EQ(f.elec.nCols, 6);
-    EXPECT_EQ(list(f.data.IPCols), (std::vector<int>{14, 15, 16}));
-    EXPECT_EQ(list(f.data.StdIPCols), (std::vector<int>{-1}));
+    EXPECT_EQ(columns(f.data.IPCols), (std::vector<int>{14, 15, 16}));
+    EXPECT_EQ(columns(f.data.StdIPCols), (std::vector<int>{-1}));
     EXPECT_EQ(f.data.nCols, 16);
     EXPECT_EQ(f.data.ICol, -1);
     EXPECT_EQ(f.topo.nCols, 3);

@@ -75,19 +75,6 @@ void cableRule(const ElecFormat &e, std::int16_t &cable, Claims &claims, const c
         throw CheckFailure(failure);
 }
 
-std::int16_t maxOf(std::initializer_list<std::int16_t> values) {
-    std::int16_t m = 0;
-    for (auto v : values)
-        m = std::max(m, v);
-    return m;
-}
-
-std::int16_t maxOfList(std::int16_t m, const Array1<std::int16_t> &list) {
-    for (int i = 1; i <= list.ub(); ++i)
-        m = std::max(m, list(i));
-    return m;
-}
-
 } // namespace
 
 std::int32_t funCheckFormatCfgForInput(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
@@ -106,7 +93,7 @@ std::int32_t funCheckFormatCfgForInput(Project &p, ElecFormat &e, DataFormat &d,
                 *field = read.number(k);
                 claims.claimUnlessNone(*field);
             }
-            e.nCols = maxOf({e.CableCol, e.IdCol, e.XCol, e.YCol, e.ZCol, e.ElevCol, e.TypeCol});
+            e.nCols = highestColumn(e);
         }
         {
             Claims claims(MaxDataColumn);
@@ -154,12 +141,7 @@ std::int32_t funCheckFormatCfgForInput(Project &p, ElecFormat &e, DataFormat &d,
             claims.claimUnlessNone(d.SkipCol);
             d.AppRes = read.number(item::AppRes);
             d.IPScaleFactor = leadingNumber(read.text(item::IPScale));
-            d.nCols = maxOfList(
-                maxOfList(maxOf({d.IdCol, d.ACableCol, d.AElecCol, d.BCableCol, d.BElecCol, d.MCableCol,
-                                 d.MElecCol, d.NCableCol, d.NElecCol, d.ResCol, d.StdResCol, d.CalcResCol,
-                                 d.CalcIPCol, d.CalcStdResCol, d.CalcStdIPCol, d.ICol, d.SkipCol}),
-                          d.IPCols),
-                d.StdIPCols);
+            d.nCols = highestColumn(d);
         }
         {
             Claims claims(MaxTopoColumn);
@@ -167,7 +149,7 @@ std::int32_t funCheckFormatCfgForInput(Project &p, ElecFormat &e, DataFormat &d,
                 *field = read.number(k);
                 claims.claim(*field);
             }
-            t.nCols = maxOf({t.XCol, t.YCol, t.ZCol});
+            t.nCols = highestColumn(t);
         }
         return 0;
     } catch (const std::exception &failure) {

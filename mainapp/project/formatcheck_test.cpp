@@ -12,13 +12,6 @@ struct Check : TestForm {
     std::vector<std::string> errors() { return log.texts(); }
 };
 
-std::vector<int> list(const Array1<std::int16_t> &a) {
-    std::vector<int> out;
-    for (int i = 1; i <= a.ub(); ++i)
-        out.push_back(a(i));
-    return out;
-}
-
 } // namespace
 
 TEST(InputFormatCheck, BuiltInDefaultsPass) {
@@ -27,8 +20,8 @@ TEST(InputFormatCheck, BuiltInDefaultsPass) {
     EXPECT_EQ(c.elec.nCols, 5);
     EXPECT_EQ(c.data.nCols, 10);
     EXPECT_EQ(c.topo.nCols, 3);
-    EXPECT_EQ(list(c.data.IPCols), (std::vector<int>{-1}));
-    EXPECT_EQ(list(c.data.StdIPCols), (std::vector<int>{-1}));
+    EXPECT_EQ(columns(c.data.IPCols), (std::vector<int>{-1}));
+    EXPECT_EQ(columns(c.data.StdIPCols), (std::vector<int>{-1}));
     EXPECT_EQ(c.data.ICol, -1);
     EXPECT_EQ(c.data.AppRes, 1);
     EXPECT_EQ(c.data.IPScaleFactor, 1000.0);
@@ -84,8 +77,8 @@ TEST(InputFormatCheck, CableColumnsAndCountsFollowTheItems) {
     EXPECT_EQ(c.data.ACableCol, -1);
     EXPECT_EQ(c.data.AElecCol, 2);
     EXPECT_EQ(c.data.NCableCol, -1);
-    EXPECT_EQ(c.data.nCols, 13);                            // the current and skip columns count
-    EXPECT_EQ(list(c.data.IPCols), (std::vector<int>{-1})); // an empty item means no IP columns
+    EXPECT_EQ(c.data.nCols, 13);                               // the current and skip columns count
+    EXPECT_EQ(columns(c.data.IPCols), (std::vector<int>{-1})); // an empty item means no IP columns
     EXPECT_EQ(c.elec.nCols, 5);
 }
 

@@ -7,11 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-void setNoColumns(Array1<std::int16_t> &list) {
-    list.redim(1);
-    list(1) = -1;
-}
-
 namespace {
 
 enum class Rule { S, C, P, L, A, F };
@@ -181,34 +176,6 @@ private:
     std::vector<bool> marks_;
 };
 
-std::int16_t maxOf(std::initializer_list<std::int16_t> values) {
-    std::int16_t m = 0;
-    for (auto v : values)
-        m = std::max(m, v);
-    return m;
-}
-
-std::int16_t maxOfList(std::int16_t m, const Array1<std::int16_t> &list) {
-    for (int i = 1; i <= list.ub(); ++i)
-        m = std::max(m, list(i));
-    return m;
-}
-
-std::int16_t elecCols(const ElecFormat &e) {
-    return maxOf({e.CableCol, e.IdCol, e.XCol, e.YCol, e.ZCol, e.ElevCol, e.TypeCol});
-}
-
-std::int16_t dataCols(const DataFormat &d) {
-    std::int16_t m = maxOf({d.IdCol, d.ACableCol, d.AElecCol, d.BCableCol, d.BElecCol, d.MCableCol,
-                            d.MElecCol, d.NCableCol, d.NElecCol, d.ResCol, d.ICol, d.SkipCol, d.StdResCol,
-                            d.CalcResCol, d.CalcIPCol, d.CalcStdResCol, d.CalcStdIPCol});
-    return maxOfList(maxOfList(m, d.IPCols), d.StdIPCols);
-}
-
-std::int16_t topoCols(const TopoFormat &t) {
-    return maxOf({t.XCol, t.YCol, t.ZCol});
-}
-
 std::int16_t readInt(Project &p, int k) {
     return toInt16(leadingNumber(settingValue(p, k)));
 }
@@ -232,6 +199,16 @@ std::string listText(const Array1<std::int16_t> &list) {
 void writeInt(Project &p, int k, std::int16_t v) {
     setSettingValue(p, k, std::to_string(v));
 }
+
+// Items first.. of whole-number fields: taken from the table when the record failed, then written back.
+void syncItems(Project &p, int first, std::initializer_list<std::int16_t *> fields, bool good) {
+    int k = first;
+    for (std::int16_t *field : fields) {
+        if (!good)
+            *field = readInt(p, k);
+        writeInt(p, k++, *field);
+    }
+}
 void writePair(Project &p, int k, std::int16_t cable, std::int16_t elec) {
     setSettingValue(p, k, std::to_string(cable) + "," + std::to_string(elec));
 }
@@ -242,7 +219,7 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     p.grid().setCol(1);
 
     // Electrode record.
-    e.nCols = elecCols(e);
+    e.nCols = highestColumn(e);
     bool good = false;
     {
         Marks m(p, e.nCols);
@@ -259,19 +236,15 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
             good = m.good;
         }
     }
-    std::int16_t *elecFields[] = {&e.CableSpecified, &e.CableCol, &e.IdCol,   &e.XCol,
-                                  &e.YCol,           &e.ZCol,     &e.ElevCol, &e.TypeCol};
+    syncItems(p, item::CableSpecified,
+              {&e.CableSpecified, &e.CableCol, &e.IdCol, &e.XCol, &e.YCol, &e.ZCol, &e.ElevCol, &e.TypeCol},
+              good);
     if (!good)
-        for (int k = 2; k <= 9; ++k)
-            *elecFields[k - 2] = readInt(p, k);
-    for (int k = 2; k <= 9; ++k)
-        writeInt(p, k, *elecFields[k - 2]);
-    if (!good)
-        e.nCols = elecCols(e);
+        e.nCols = highestColumn(e);
 
     // Data record, tested only when the electrode record passed.
     if (good) {
-        d.nCols = dataCols(d);
+        d.nCols = highestColumn(d);
         Marks m(p, d.nCols);
         m.cable(d.ACableCol, "#data_a_cable_col");
         m.required(d.AElecCol, "#data_a_elec_col");
@@ -339,10 +312,10 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
         d.IPScaleFactor = 1000;
     setSettingValue(p, item::IPScale, numberText(d.IPScaleFactor));
     if (!good)
-        d.nCols = dataCols(d);
+        d.nCols = highestColumn(d);
 
     // Topography record.
-    t.nCols = topoCols(t);
+    t.nCols = highestColumn(t);
     good = false;
     if (t.nCols > 0) {
         Marks m(p, t.nCols);
@@ -351,12 +324,7 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
         m.required(t.ZCol, "#topo_z_col");
         good = m.good;
     }
-    std::int16_t *topoFields[] = {&t.XCol, &t.YCol, &t.ZCol};
+    syncItems(p, item::TopoXCol, {&t.XCol, &t.YCol, &t.ZCol}, good);
     if (!good)
-        for (int k = 29; k <= 31; ++k)
-            *topoFields[k - 29] = readInt(p, k);
-    for (int k = 29; k <= 31; ++k)
-        writeInt(p, k, *topoFields[k - 29]);
-    if (!good)
-        t.nCols = topoCols(t);
+        t.nCols = highestColumn(t);
 }

@@ -210,6 +210,16 @@ void buildSettingsGrid(Project &p, quarvo::Grid &grid) {
     p.SettingsGrid = &grid;
 }
 
+void loadWorkForm(Project &p, quarvo::Grid &grid, ErrorLog *log, quarvo::Prompt *prompt) {
+    p.SettingsGrid = &grid;
+    p.SharedParser = classParseLine();
+    if (prompt)
+        p.SharedParser.setBeep([prompt] { prompt->beep(); });
+    p.LogBox = log;
+    subInitSettingsTables(p);
+    buildSettingsGrid(p, grid);
+}
+
 int funFindSettingRow(Project &p, const std::string &description, int restoreCol) {
     quarvo::Grid &grid = p.grid();
     grid.setCol(0);

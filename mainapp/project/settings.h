@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mainapp/project/project.h"
+#include "platform/prompt.h"
 
 #include <string>
 
@@ -38,6 +39,11 @@ void subInitSettingsTables(Project &project);
 // The settings grid as a work form builds it: 2 columns and NumSettingItems - 2 = 101 rows with the
 // description and default of each item (the two anomaly lists left out); group rows merged and bold.
 void buildSettingsGrid(Project &project, quarvo::Grid &grid);
+
+// What a work form does when it loads: the grid becomes the settings grid, the shared tokenizer starts afresh
+// (its beep sounds through the prompt when one is given), the log becomes the error log, the tables are
+// filled and the grid is built from the built-in defaults.
+void loadWorkForm(Project &project, quarvo::Grid &grid, ErrorLog *log, quarvo::Prompt *prompt = nullptr);
 
 // funFindSettingRow: the grid row whose column 0 equals the description exactly (case and blanks count), or 0
 // when none does. The current row is left on the row found (on the last row when none matched) and the

@@ -1,4 +1,5 @@
 #include "mainapp/project/settings.h"
+#include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,20 @@ TEST(SettingsTable, IPCheckBoxKeepsModelIPAndItem70Together) {
     box.setTicked(false);
     EXPECT_FALSE(f.project.ModelIP);
     EXPECT_EQ(settingValue(f.project, item::ModelIP), "2");
+}
+
+TEST(SettingsTable, LoadingAWorkFormStartsAFreshTokenizerThatBeepsThroughThePrompt) {
+    Project project;
+    quarvo::Grid grid;
+    MemoryErrorLog log;
+    quarvo::ScriptedPrompt prompt;
+    project.SharedParser.AddParseChar('=');
+    loadWorkForm(project, grid, &log, &prompt);
+    EXPECT_EQ(project.SharedParser.separators().size(), 4u);
+    EXPECT_EQ(project.SettingsGrid, &grid);
+    EXPECT_EQ(project.LogBox, &log);
+    EXPECT_EQ(grid.rows(), 101);
+    project.SharedParser.DeleteAllParseChars();
+    project.SharedParser.AddLine("x");
+    EXPECT_EQ(prompt.beeps(), 1);
 }

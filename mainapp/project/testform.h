@@ -26,3 +26,11 @@ struct TestForm {
     std::string value(int k) { return settingValue(project, k); }
     int row(const std::string &description) { return funFindSettingRow(project, description, 1); }
 };
+
+// Elements 1..n of a column list.
+inline std::vector<int> columns(const Array1<std::int16_t> &list) {
+    std::vector<int> out;
+    for (int i = 1; i <= list.ub(); ++i)
+        out.push_back(list(i));
+    return out;
+}
