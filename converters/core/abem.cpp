@@ -30,12 +30,6 @@ void setVoltage(AbemAmpRecord &r, double volts) {
     r.dResistance = r.dCurrent != 0.0 ? finite(r.dVoltage / r.dCurrent) : 0.0;
 }
 
-int fail(Report &report, const std::exception &e) {
-    report.source.clear();
-    report.description = e.what();
-    return 99;
-}
-
 // Minimum number of tokens of a data line and the IP windows read, by data type code.
 bool dataTypeLayout(const std::string &type, int &minimum, int &windows) {
     if (type == "2" || type == "2R") {
@@ -64,8 +58,7 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
         ParseLine p;
         std::string line;
         auto nextLine = [&]() {
-            if (!in.next(line))
-                throw StepError("Input past end of file");
+            in.nextRequired(line);
             p.addLine(line);
         };
         auto number = [&](int position) { return readNumber(p.text(position)); };
@@ -111,10 +104,8 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
             if (r.lNumber == 0)
                 continue;
             r.lTime = roundToInt32(number(2));
-            double *poles[12] = {&r.dAx, &r.dAy, &r.dAz, &r.dBx, &r.dBy, &r.dBz,
-                                 &r.dMx, &r.dMy, &r.dMz, &r.dNx, &r.dNy, &r.dNz};
             for (int k = 0; k < 12; ++k)
-                *poles[k] = number(3 + k);
+                r.value(k) = number(3 + k);
             r.dCurrent = number(15);
             setVoltage(r, number(16));
             r.dAppRes = number(17);
@@ -131,7 +122,7 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
         }
     } catch (const std::exception &e) {
         records.clear();
-        return fail(report, e);
+        return reportFailure(report, "", e);
     }
     return 0;
 }
@@ -244,10 +235,8 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
             AbemAmpRecord r;
             r.lNumber = roundToInt32(value(cN));
             r.lTime = roundToInt32(value(cTime));
-            double *poles[12] = {&r.dAx, &r.dAy, &r.dAz, &r.dBx, &r.dBy, &r.dBz,
-                                 &r.dMx, &r.dMy, &r.dMz, &r.dNx, &r.dNy, &r.dNz};
             for (int k = 0; k < 12; ++k)
-                *poles[k] = value(cAx + k);
+                r.value(k) = value(cAx + k);
             r.dCurrent = value(cI);
             setVoltage(r, value(cV));
             r.dAppRes = value(cRho);
@@ -260,7 +249,7 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
         }
     } catch (const std::exception &e) {
         records.clear();
-        return fail(report, e);
+        return reportFailure(report, "", e);
     }
     return 0;
 }

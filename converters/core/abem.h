@@ -3,6 +3,7 @@
 #pragma once
 
 #include "converters/core/report.h"
+#include "converters/core/schedule.h"
 
 #include <array>
 #include <cstdint>
@@ -23,13 +24,10 @@ struct AbemAmpHeader {
     double dSpacing = 0;
 };
 
-struct AbemAmpRecord {
+// The pole values: positions, electrode numbers or cable and take-out numbers, by the import option.
+struct AbemAmpRecord : PoleValues {
     std::int32_t lNumber = 0;
     std::int32_t lTime = 0;
-    double dAx = 0, dAy = 0, dAz = 0;
-    double dBx = 0, dBy = 0, dBz = 0;
-    double dMx = 0, dMy = 0, dMz = 0;
-    double dNx = 0, dNy = 0, dNz = 0;
     double dCurrent = 0;    // mA
     double dVoltage = 0;    // mV
     double dResistance = 0; // ohm: voltage / current, 0 for a current of 0

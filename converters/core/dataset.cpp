@@ -16,19 +16,6 @@ std::int32_t checkedSum(std::int64_t a, std::int64_t b) {
     return roundToInt32(static_cast<double>(a + b));
 }
 
-Point recordPole(const AbemAmpRecord &r, int role) {
-    switch (role) {
-    case 0:
-        return {r.dAx, r.dAy, r.dAz};
-    case 1:
-        return {r.dBx, r.dBy, r.dBz};
-    case 2:
-        return {r.dMx, r.dMy, r.dMz};
-    default:
-        return {r.dNx, r.dNy, r.dNz};
-    }
-}
-
 // IP of one record by the file's data type: window 1 for "3", the weighted mean of the ten windows for
 // "4", 0 otherwise.
 double recordIp(const AbemAmpHeader &header, const AbemAmpRecord &r) {
@@ -56,12 +43,6 @@ void showDuplicates(const std::string &list, MessageSink &sink) {
     sink.show({std::string("Duplicated electrodes detected.") + crLf + list +
                    "Only the first occurence will be considered.",
                warningTitle, Icon::Exclamation});
-}
-
-int fail(Report &report, const std::exception &e) {
-    report.source = "funAssignToGlobal";
-    report.description = e.what();
-    return 99;
 }
 
 } // namespace
@@ -128,7 +109,7 @@ int ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpHeader &
             Quadrupole d;
             d.id = checkedSum(firstId, static_cast<std::int64_t>(q) + 1);
             for (int role = 0; role < 4; ++role) {
-                const Point p = recordPole(r, role);
+                const Point p = r.pole(role);
                 if (option == AbemImport::CoordinatesFile && takeOut) {
                     d.cable[role] = checkedSum(offset, roundToInt32(p[1]));
                     d.electrode[role] = roundToInt32(p[2]);
@@ -149,7 +130,7 @@ int ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpHeader &
         }
         next.recomputeFactors();
     } catch (const std::exception &e) {
-        return fail(report, e);
+        return reportFailure(report, "funAssignToGlobal", e);
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);
@@ -228,7 +209,7 @@ int ConverterDataset::appendStg(const Schedule &schedule, const StgRecords &reco
         duplicates = next.createElecTable();
         next.recomputeFactors();
     } catch (const std::exception &e) {
-        return fail(report, e);
+        return reportFailure(report, "funAssignToGlobal", e);
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);

@@ -1,4 +1,5 @@
 #include "converters/core/dataset.h"
+#include "converters/core/instrument_files_test.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -188,11 +189,7 @@ TEST(AppendAbem, HugeNumbersAllocateNothingLarge) {
 }
 
 StgRecord stgRecord(const std::array<Point, 4> &p, double vi) {
-    StgRecord r;
-    r.dAx = p[0][0], r.dAy = p[0][1], r.dAz = p[0][2];
-    r.dBx = p[1][0], r.dBy = p[1][1], r.dBz = p[1][2];
-    r.dMx = p[2][0], r.dMy = p[2][1], r.dMz = p[2][2];
-    r.dNx = p[3][0], r.dNy = p[3][1], r.dNz = p[3][2];
+    StgRecord r = testing::withPoles<StgRecord>(p);
     r.dResistance = vi, r.dCurrent = 10, r.dVoltage = vi * 10, r.dQuality = 0.1, r.dIP = 3;
     r.sToken9 = "seq 01";
     return r;

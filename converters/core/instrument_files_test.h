@@ -17,6 +17,14 @@ struct Measurement {
     double ip = 0;              // mV/V
 };
 
+// A record with the four poles at the given points.
+template <typename Record> Record withPoles(const std::array<Point, 4> &p) {
+    Record r;
+    for (int role = 0; role < 4; ++role)
+        r.setPole(role, p[static_cast<std::size_t>(role)]);
+    return r;
+}
+
 inline std::string num(double v) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.10g", v);

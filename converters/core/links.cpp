@@ -7,10 +7,8 @@ namespace conv {
 namespace {
 
 int failWithBox(Report &report, const std::string &source, const std::exception &e, MessageSink &sink) {
-    report.source = source;
-    report.description = e.what();
-    sink.show({report.description, warningTitle, Icon::Critical});
-    return 99;
+    sink.show({e.what(), warningTitle, Icon::Critical});
+    return reportFailure(report, source, e);
 }
 
 std::string trimBlanks(const std::string &s) {
@@ -58,10 +56,7 @@ int linkToSequence(const std::string &path, Schedule &schedule, Report &report) 
         LineReader in(path);
         ParseLine p;
         std::string line;
-        auto nextLine = [&]() {
-            if (!in.next(line))
-                throw StepError("Input past end of file");
-        };
+        auto nextLine = [&]() { in.nextRequired(line); };
         // The first line is looked at up to its first comma.
         nextLine();
         std::string item = line.substr(0, line.find(','));
@@ -91,9 +86,7 @@ int linkToSequence(const std::string &path, Schedule &schedule, Report &report) 
         if (out.quads.empty())
             throw StepError("No quadrupole in the sequence file.");
     } catch (const std::exception &e) {
-        report.source = "funLinkToSequence";
-        report.description = e.what();
-        return 99;
+        return reportFailure(report, "funLinkToSequence", e);
     }
     if (out.xyz.size() < schedule.xyz.size())
         return 1;

@@ -27,12 +27,6 @@ void checkStart(const Schedule &s, int ix) {
         throw StepError("Invalid numbering start " + std::to_string(ix) + ".");
 }
 
-int fail(Report &report, const std::exception &e) {
-    report.source = "funRenumberElecAndQuad";
-    report.description = e.what();
-    return 99;
-}
-
 } // namespace
 
 int renumberGrid(Schedule &s, int ix, bool snake, Report &report) {
@@ -87,7 +81,7 @@ int renumberGrid(Schedule &s, int ix, bool snake, Report &report) {
         for (std::size_t j = 0; j < n; ++j)
             s.number[j] = static_cast<std::int32_t>(j + 1);
     } catch (const std::exception &e) {
-        return fail(report, e);
+        return reportFailure(report, "funRenumberElecAndQuad", e);
     }
     return 0;
 }
@@ -110,7 +104,7 @@ int renumberProfile(Schedule &s, int ix, Report &report) {
         s.xyz = std::move(placed);
         remapQuads(s, indexOld);
     } catch (const std::exception &e) {
-        return fail(report, e);
+        return reportFailure(report, "funRenumberElecAndQuad", e);
     }
     return 0;
 }

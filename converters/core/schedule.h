@@ -12,6 +12,31 @@ namespace conv {
 
 using Point = std::array<double, 3>; // x, y, z
 
+// The x, y, z values of the four poles of one measurement as an instrument file gives them.
+struct PoleValues {
+    double dAx = 0, dAy = 0, dAz = 0;
+    double dBx = 0, dBy = 0, dBz = 0;
+    double dMx = 0, dMy = 0, dMz = 0;
+    double dNx = 0, dNy = 0, dNz = 0;
+
+    // Value k of Ax, Ay, Az, Bx, ... Nz (k = 0..11).
+    double &value(int k) { return this->*fields[k]; }
+    // Role 0 A, 1 B, 2 M, 3 N.
+    Point pole(int role) const {
+        return {this->*fields[3 * role], this->*fields[3 * role + 1], this->*fields[3 * role + 2]};
+    }
+    void setPole(int role, const Point &p) {
+        for (int k = 0; k < 3; ++k)
+            value(3 * role + k) = p[k];
+    }
+
+private:
+    static constexpr double PoleValues::*fields[12] = {&PoleValues::dAx, &PoleValues::dAy, &PoleValues::dAz,
+                                                       &PoleValues::dBx, &PoleValues::dBy, &PoleValues::dBz,
+                                                       &PoleValues::dMx, &PoleValues::dMy, &PoleValues::dMz,
+                                                       &PoleValues::dNx, &PoleValues::dNy, &PoleValues::dNz};
+};
+
 struct Schedule {
     // Electrode j (1-based) is element j - 1 of each list. cable is empty where a file has one cable
     // (the STG converter's plain list of electrode numbers).
@@ -55,5 +80,33 @@ private:
     static Key key(const Point &p) { return {bits(p[0]), bits(p[1]), bits(p[2])}; }
     std::unordered_map<Key, std::int32_t, Hash> map_;
 };
+
+// Electrodes numbered 1..n in order of first appearance (records in order, poles A, B, M, N), two poles
+// being one electrode when their coordinates are exactly equal; quadrupole q is record q. The poles of
+// the first record are not compared with one another. A pole that `accept` refuses gets no electrode
+// (entry 0), and nothing is compared or added while no electrode exists.
+template <typename Records, typename Accept>
+void collectElectrodes(const Records &records, Accept accept, Schedule &out) {
+    PointIndex index;
+    out.quads.assign(records.size(), {0, 0, 0, 0});
+    for (std::size_t q = 0; q < records.size(); ++q)
+        for (int role = 0; role < 4; ++role) {
+            const Point p = records[q].pole(role);
+            std::int32_t e = 0;
+            if (q > 0 && out.xyz.empty())
+                continue;
+            if (q > 0)
+                e = index.find(p);
+            if (e == 0 && accept(p)) {
+                out.xyz.push_back(p);
+                e = static_cast<std::int32_t>(out.xyz.size());
+                index.add(p, e);
+            }
+            out.quads[q][role] = e;
+        }
+    out.number.resize(out.xyz.size());
+    for (std::size_t j = 0; j < out.number.size(); ++j)
+        out.number[j] = static_cast<std::int32_t>(j + 1);
+}
 
 } // namespace conv

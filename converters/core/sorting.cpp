@@ -16,44 +16,13 @@ std::vector<std::int32_t> uniqueValues(const std::vector<std::int32_t> &values) 
 
 void sortDoubleWithIndex(std::vector<double> &values, std::vector<std::int32_t> &index,
                          std::vector<std::int32_t> &indexOld) {
-    const std::int64_t n = static_cast<std::int64_t>(values.size());
     index.resize(values.size());
     indexOld.resize(values.size());
-    for (std::int64_t i = 1; i <= n; ++i)
-        index[static_cast<std::size_t>(i - 1)] = static_cast<std::int32_t>(i);
-    auto d = [&](std::int64_t k) -> double & { return values[static_cast<std::size_t>(k - 1)]; };
-    auto x = [&](std::int64_t k) -> std::int32_t & { return index[static_cast<std::size_t>(k - 1)]; };
-    if (n >= 2) {
-        std::int64_t l = n / 2 + 1, r = n;
-        for (;;) {
-            double v;
-            std::int32_t w;
-            if (l > 1) {
-                --l;
-                v = d(l), w = x(l);
-            } else {
-                v = d(r), w = x(r);
-                d(r) = d(1), x(r) = x(1);
-                if (--r == 1) {
-                    d(1) = v, x(1) = w;
-                    break;
-                }
-            }
-            std::int64_t i = l, j = 2 * l;
-            while (j <= r) {
-                if (j < r && d(j) < d(j + 1))
-                    ++j;
-                if (!(v < d(j)))
-                    break;
-                d(i) = d(j), x(i) = x(j);
-                i = j;
-                j *= 2;
-            }
-            d(i) = v, x(i) = w;
-        }
-    }
-    for (std::int64_t i = 1; i <= n; ++i)
-        indexOld[static_cast<std::size_t>(x(i) - 1)] = static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < index.size(); ++i)
+        index[i] = static_cast<std::int32_t>(i + 1);
+    heapSort(values, &index);
+    for (std::size_t i = 0; i < index.size(); ++i)
+        indexOld[static_cast<std::size_t>(index[i] - 1)] = static_cast<std::int32_t>(i + 1);
 }
 
 } // namespace conv

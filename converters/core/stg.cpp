@@ -6,19 +6,6 @@
 
 namespace conv {
 
-Point StgRecord::pole(int role) const {
-    switch (role) {
-    case 0:
-        return {dAx, dAy, dAz};
-    case 1:
-        return {dBx, dBy, dBz};
-    case 2:
-        return {dMx, dMy, dMz};
-    default:
-        return {dNx, dNy, dNz};
-    }
-}
-
 int readStg(const std::string &path, StgRecords &records, Report &report) {
     records.clear();
     try {
@@ -48,10 +35,8 @@ int readStg(const std::string &path, StgRecords &records, Report &report) {
                 throw StepError("Overflow");
             r.dAppRes = number(8);
             r.sToken9 = p.text(9);
-            double *poles[12] = {&r.dAx, &r.dAy, &r.dAz, &r.dBx, &r.dBy, &r.dBz,
-                                 &r.dMx, &r.dMy, &r.dMz, &r.dNx, &r.dNy, &r.dNz};
             for (int k = 0; k < 12; ++k)
-                *poles[k] = number(10 + k);
+                r.value(k) = number(10 + k);
             std::string *tail[6] = {&r.sToken22, &r.sToken23, &r.sToken24,
                                     &r.sToken25, &r.sToken26, &r.sToken27};
             for (int k = 0; k < 6; ++k)
@@ -65,9 +50,7 @@ int readStg(const std::string &path, StgRecords &records, Report &report) {
         }
     } catch (const std::exception &e) {
         records.clear();
-        report.source.clear();
-        report.description = e.what();
-        return 99;
+        return reportFailure(report, "", e);
     }
     return 0;
 }
@@ -77,39 +60,12 @@ int extractStgSchedule(const StgRecords &records, Schedule &schedule, Report &re
     try {
         if (records.empty())
             throw StepError("No record in the file.");
-        PointIndex index;
-        out.quads.assign(records.size(), {0, 0, 0, 0});
-        auto addElectrode = [&](const Point &p) {
-            out.xyz.push_back(p);
-            auto n = static_cast<std::int32_t>(out.xyz.size());
-            index.add(p, n);
-            return n;
-        };
-        for (std::size_t q = 0; q < records.size(); ++q) {
-            for (int role = 0; role < 4; ++role) {
-                const Point p = records[q].pole(role);
-                std::int32_t e = 0;
-                if (q == 0) {
-                    // The poles of the first record are not compared with one another.
-                    if (p[0] <= stgRemoteX)
-                        e = addElectrode(p);
-                } else if (!out.xyz.empty()) {
-                    e = index.find(p);
-                    if (e == 0 && p[0] <= stgRemoteX)
-                        e = addElectrode(p);
-                }
-                out.quads[q][role] = e;
-            }
-            if (q == 0 && out.xyz.empty())
-                throw StepError("No electrode in the first record.");
-        }
-        out.number.resize(out.xyz.size());
-        for (std::size_t j = 0; j < out.number.size(); ++j)
-            out.number[j] = static_cast<std::int32_t>(j + 1);
+        collectElectrodes(
+            records, [](const Point &p) { return p[0] <= stgRemoteX; }, out);
+        if (out.xyz.empty())
+            throw StepError("No electrode in the first record.");
     } catch (const std::exception &e) {
-        report.source = "funExtractSchedule";
-        report.description = e.what();
-        return 99;
+        return reportFailure(report, "funExtractSchedule", e);
     }
     schedule = std::move(out);
     return 0;

@@ -10,7 +10,7 @@
 
 namespace conv {
 
-struct StgRecord {
+struct StgRecord : PoleValues {
     std::int32_t lNumber = 0;
     std::string sToken2, sToken3, sToken4;
     double dResistance = 0; // V/I in ohm
@@ -18,15 +18,9 @@ struct StgRecord {
     double dCurrent = 0; // mA
     double dAppRes = 0;
     std::string sToken9; // the first record's value names the file's cable
-    double dAx = 0, dAy = 0, dAz = 0;
-    double dBx = 0, dBy = 0, dBz = 0;
-    double dMx = 0, dMy = 0, dMz = 0;
-    double dNx = 0, dNy = 0, dNz = 0;
     std::string sToken22, sToken23, sToken24, sToken25, sToken26, sToken27;
     double dVoltage = 0; // mV: resistance times current
     double dIP = 0;      // mV/V
-
-    Point pole(int role) const; // 0 A, 1 B, 2 M, 3 N
 };
 
 using StgRecords = std::vector<StgRecord>;

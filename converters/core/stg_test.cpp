@@ -1,3 +1,4 @@
+#include "converters/core/instrument_files_test.h"
 #include "converters/core/stg.h"
 #include "converters/core/test_files_test.h"
 
@@ -79,12 +80,7 @@ TEST(ReadStg, Failures) {
 }
 
 StgRecord poles(const std::array<Point, 4> &p) {
-    StgRecord r;
-    r.dAx = p[0][0], r.dAy = p[0][1], r.dAz = p[0][2];
-    r.dBx = p[1][0], r.dBy = p[1][1], r.dBz = p[1][2];
-    r.dMx = p[2][0], r.dMy = p[2][1], r.dMz = p[2][2];
-    r.dNx = p[3][0], r.dNy = p[3][1], r.dNz = p[3][2];
-    return r;
+    return testing::withPoles<StgRecord>(p);
 }
 
 TEST(ExtractStgSchedule, NumbersPositionsByFirstAppearanceAndLeavesRemotePolesOut) {

@@ -208,9 +208,9 @@ bool LineReader::next(std::string &line) {
     return true;
 }
 
-void LineReader::rewind() {
-    in_.clear();
-    in_.seekg(0);
+void LineReader::nextRequired(std::string &line) {
+    if (!next(line))
+        throw StepError("Input past end of file");
 }
 
 std::size_t countLines(const std::string &path) {

@@ -2,6 +2,8 @@
 // rounding into integer fields and a line reader that accepts CR LF, LF and lone CR line ends.
 #pragma once
 
+#include "converters/core/report.h"
+
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -22,6 +24,14 @@ public:
 private:
     std::string source_;
 };
+
+// Records a step's failure in the report; returns the step's failure status.
+inline int reportFailure(Report &report, const std::string &source, const std::exception &e,
+                         int status = 99) {
+    report.source = source;
+    report.description = e.what();
+    return status;
+}
 
 // Splits a line into tokens at its separator characters. A run of separators is one break and
 // separators at either end make no token, so no token is empty. Positions count from 1 and are clamped
@@ -65,7 +75,8 @@ public:
     // Throws StepError when the file cannot be opened.
     explicit LineReader(const std::string &path);
     bool next(std::string &line);
-    void rewind();
+    // The next line; throws StepError at the end of the file.
+    void nextRequired(std::string &line);
 
 private:
     std::ifstream in_;

@@ -143,9 +143,7 @@ int saveSchedule(const ConverterDataset &data, const std::string &path, const Sa
     } catch (const std::exception &e) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        report.source = "funSaveSchedule";
-        report.description = e.what();
-        return 1;
+        return reportFailure(report, "funSaveSchedule", e, 1);
     }
     return 0;
 }
