@@ -265,6 +265,22 @@ TEST(ReadAbemTxt, OptionalColumnsReadZeroAndRequiredOnesAreChecked) {
     EXPECT_EQ(readAbemTxt(dir.write("nohead.txt", "Base 1 2 3\r\n1 2 3\r\n"), h, r, report), 99);
 }
 
+TEST(ReadAbemTxt, AnyLineEndGivesTheSameRecords) {
+    for (const std::string end : {"\r\n", "\n", "\r"}) {
+        ScratchDir dir;
+        const std::string text = "Base point: 1 2 3" + end + "N A(x) B(x) M(x) N(x) I(mA) Voltage(V)" + end +
+                                 "1,x,0,3,1,2,10,1" + end + "2\tx\t1\t4\t2\t3\t20\t1" + end;
+        AbemAmpHeader h;
+        AbemRecords r;
+        Report report;
+        ASSERT_EQ(readAbemTxt(dir.write("ends.txt", text), h, r, report), 0) << report.description;
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(h.dBase[2], 2);
+        EXPECT_EQ(r[1].dNx, 3);
+        EXPECT_DOUBLE_EQ(r[1].dResistance, 50);
+    }
+}
+
 TEST(ReadAbem, ChoosesTheReaderByTheNameEnding) {
     ScratchDir dir;
     auto lines = ampHead("2", 10, 1);
