@@ -37,6 +37,16 @@ double recordIp(const AbemAmpHeader &header, const AbemAmpRecord &r) {
     return ip;
 }
 
+// Cable and electrode numbers of the new electrodes (from `first` on) are 1 or more: a file that names
+// an electrode 0 or below could not be loaded anywhere.
+void checkNumbers(const std::vector<Electrode> &electrodes, std::size_t first) {
+    for (std::size_t i = first; i < electrodes.size(); ++i)
+        if (electrodes[i].cable < 1 || electrodes[i].number < 1)
+            throw StepError("Invalid electrode number: cable " + std::to_string(electrodes[i].cable) +
+                            ", electrode " + std::to_string(electrodes[i].number) +
+                            " (numbers start from 1).");
+}
+
 void showDuplicates(const std::string &list, MessageSink &sink) {
     if (list.empty())
         return;
@@ -97,6 +107,7 @@ int ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpHeader &
             e.xyz = schedule.xyz[j];
             next.electrodes.push_back(e);
         }
+        checkNumbers(next.electrodes, electrodes.size());
         duplicates = next.createElecTable();
         next.elevationAndArrangement();
 
@@ -206,6 +217,7 @@ int ConverterDataset::appendStg(const Schedule &schedule, const StgRecords &reco
             next.cableNames.resize(static_cast<std::size_t>(remoteCable) + 1);
             next.cableNames[static_cast<std::size_t>(remoteCable)] = name + "_REM";
         }
+        checkNumbers(next.electrodes, electrodes.size());
         duplicates = next.createElecTable();
         next.recomputeFactors();
     } catch (const std::exception &e) {

@@ -188,6 +188,18 @@ TEST(AppendAbem, HugeNumbersAllocateNothingLarge) {
     EXPECT_EQ(data.cableNames.size(), 2u);
 }
 
+TEST(AppendAbem, ElectrodeNumbersBelowOneAreRefused) {
+    ConverterDataset data;
+    RecordingSink sink;
+    AbemFile f = wennerFile(data, "Zero");
+    f.schedule.number[2] = 0; // a profile whose pole x reads 0
+    Report report;
+    EXPECT_EQ(
+        data.appendAbem(f.schedule, f.header, f.records, AbemImport::HeaderSpacing, false, report, sink), 99);
+    EXPECT_EQ(report.description, "Invalid electrode number: cable 1, electrode 0 (numbers start from 1).");
+    EXPECT_TRUE(data.electrodes.empty());
+}
+
 StgRecord stgRecord(const std::array<Point, 4> &p, double vi) {
     StgRecord r = testing::withPoles<StgRecord>(p);
     r.dResistance = vi, r.dCurrent = 10, r.dVoltage = vi * 10, r.dQuality = 0.1, r.dIP = 3;
