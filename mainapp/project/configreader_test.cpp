@@ -1,3 +1,5 @@
+#include "mainapp/project/formatcheck.h"
+#include "mainapp/project/preprocess.h"
 #include "mainapp/project/testform.h"
 
 #include <gtest/gtest.h>
@@ -187,4 +189,68 @@ TEST(ConfigurationReader, OnlyTheFirstTagOfALineAndTextBeforeTheHashAreSkipped) 
     ASSERT_EQ(f.load("junk #dim_grid_x= 4 #dim_grid_y= 5\r\n"), 0);
     EXPECT_EQ(f.value(34), "4");
     EXPECT_EQ(f.value(35), " 0.5 ");
+}
+
+TEST(ConfigurationReader, ArbitraryTextsEndInAResultNeverACrash) {
+    // Random lines built from tags, separators, numbers and line ends, through the filters, the reader and
+    // the input check.
+    const std::vector<std::string> pieces = {"#",
+                                             "#elec_start",
+                                             "#elec_end",
+                                             "#data_start",
+                                             "#data_end",
+                                             "#res_anomaly",
+                                             "#ip_anomaly",
+                                             "#plot_bounds",
+                                             "#data_ip_wind_col",
+                                             "#data_std_ip_col",
+                                             "#elec_x_col",
+                                             "#mesh_type",
+                                             "#model_ip",
+                                             "#tstcks",
+                                             "#tw",
+                                             "#ititle",
+                                             "#pads_x_min",
+                                             "#boundary_conds",
+                                             "=",
+                                             " ",
+                                             ",",
+                                             "\t",
+                                             "\r\n",
+                                             "\n",
+                                             "\r",
+                                             "!",
+                                             "-1",
+                                             "0",
+                                             "3",
+                                             "99999",
+                                             "-40000",
+                                             "1e308",
+                                             "&HFFFF",
+                                             "000,00",
+                                             "abc",
+                                             "2.5",
+                                             "#simple_inversion",
+                                             "#rough_trials_iter"};
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 300; ++round) {
+        TestForm f;
+        std::string text;
+        const int n = static_cast<int>(next() % 200);
+        for (int i = 0; i < n; ++i)
+            text += pieces[next() % pieces.size()];
+        funRemoveComments(f.project, text);
+        funConvertRemoteElectrodes(f.project, text);
+        const std::int32_t result = f.load(text);
+        EXPECT_TRUE(result == 0 || result == 1 || result == NoConfigurationTags) << text;
+        if (result == 0) {
+            f.grid.setCol(1);
+            const std::int32_t check = funCheckFormatCfgForInput(f.project, f.elec, f.data, f.topo);
+            EXPECT_TRUE(check == 0 || check == 1);
+        }
+    }
 }
