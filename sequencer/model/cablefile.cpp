@@ -22,14 +22,14 @@ std::string cableFileText(SequencerModel &model, Reporter &reporter) {
         GeneraElettrodi(model, reporter);
     TextWriter out;
     for (int c = 1; c <= model.CableCounts.cables; ++c) {
-        const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+        const CableRecord &cable = cableAt(model, c);
         if (cable.remotes & 1)
             out.line(row(c, 0, cable.r1x, cable.r1y, cable.r1z));
         if (cable.remotes & 2)
             out.line(row(c, (cable.remotes & 1) ? 0 : -2, cable.r2x, cable.r2y, cable.r2z));
     }
     for (int c = 1; c <= model.CableCounts.cables; ++c) {
-        const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+        const CableRecord &cable = cableAt(model, c);
         for (int j = cable.firstElectrode; j <= cable.lastElectrode && cable.electrodeCount > 0; ++j) {
             checkIndex(j, model.ElectrodeArray.size());
             const ElectrodeRecord &e = model.ElectrodeArray[static_cast<size_t>(j)];

@@ -25,7 +25,7 @@ void ElectrodeMatrix::set(int r, int c, int16_t value) {
 
 namespace {
 
-const CableRecord &cableAt(const SequencerModel &model, int index) {
+const CableRecord &listedCable(const SequencerModel &model, int index) {
     if (index < 0 || index > model.CableCounts.cables)
         raiseRuntime(SubscriptOutOfRange);
     checkIndex(index, model.CableTable.size());
@@ -56,10 +56,10 @@ ElectrodeMatrix groupMatrix(const SequencerModel &model, const IntList &group) {
         raiseRuntime(SubscriptOutOfRange);
     int longest = 0;
     for (int i = 1; i <= k; ++i)
-        longest = std::max<int>(longest, cableAt(model, group[static_cast<size_t>(i)]).electrodeCount);
+        longest = std::max<int>(longest, listedCable(model, group[static_cast<size_t>(i)]).electrodeCount);
     ElectrodeMatrix matrix(k, longest);
     for (int i = 1; i <= k; ++i) {
-        const CableRecord &cable = cableAt(model, group[static_cast<size_t>(i)]);
+        const CableRecord &cable = listedCable(model, group[static_cast<size_t>(i)]);
         bool downwards = std::fabs(cable.z2) > std::fabs(cable.z1);
         for (int j = 1; j <= cable.electrodeCount; ++j)
             matrix.set(
@@ -73,11 +73,11 @@ ElectrodeMatrix cableMatrix(const SequencerModel &model, bool commonCable) {
     int cables = model.CableCounts.cables;
     int longest = 0;
     for (int c = 1; c <= cables; ++c)
-        longest = std::max<int>(longest, cableAt(model, c).electrodeCount);
+        longest = std::max<int>(longest, listedCable(model, c).electrodeCount);
     ElectrodeMatrix matrix(cables, longest);
     if (!commonCable) {
         for (int c = 1; c <= cables; ++c) {
-            const CableRecord &cable = cableAt(model, c);
+            const CableRecord &cable = listedCable(model, c);
             for (int j = 1; j <= cable.electrodeCount; ++j)
                 matrix.set(c, j, static_cast<int16_t>(cable.firstElectrode + j - 1));
         }
@@ -88,14 +88,14 @@ ElectrodeMatrix cableMatrix(const SequencerModel &model, bool commonCable) {
     for (int c = 1; c <= cables; ++c)
         order[static_cast<size_t>(c - 1)] = c;
     auto meanY = [&](int c) {
-        const CableRecord &cable = cableAt(model, c);
+        const CableRecord &cable = listedCable(model, c);
         return (cable.y1 + cable.y2) / 2;
     };
     std::stable_sort(order.begin(), order.end(), [&](int l, int r) { return meanY(l) < meanY(r); });
     const auto &electrodes = model.ElectrodeArray;
     for (int i = 1; i <= cables; ++i) {
         int g = order[static_cast<size_t>(i - 1)];
-        const CableRecord &cable = cableAt(model, g);
+        const CableRecord &cable = listedCable(model, g);
         matrix.set(i, 0, static_cast<int16_t>(g));
         if (cable.electrodeCount == 0)
             continue;

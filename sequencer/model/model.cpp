@@ -23,6 +23,10 @@ std::string QuadrupoleList::lineText(int i) const {
     return quadrupoleLineText(i, q.a, q.b, q.m, q.n, q.k);
 }
 
+void QuadrupoleList::checkLine(int i) const {
+    checkIndex(i - 1, lines_.size());
+}
+
 void QuadrupoleList::clear() {
     lines_.clear();
     hasHeader_ = false;
@@ -94,7 +98,7 @@ void setCableSteps(CableRecord &cable) {
 int16_t CalcolaNel(const SequencerModel &model) {
     long sum = 0;
     for (int c = 1; c <= model.CableCounts.cables && c < static_cast<int>(model.CableTable.size()); ++c)
-        sum += model.CableTable[static_cast<size_t>(c)].electrodeCount;
+        sum += cableAt(model, c).electrodeCount;
     if (sum > MaxCount)
         raiseRuntime(Overflow);
     return static_cast<int16_t>(sum);
@@ -107,7 +111,7 @@ void GeneraElettrodi(SequencerModel &model, Reporter &reporter) {
         int16_t total = CalcolaNel(model);
         std::vector<ElectrodeRecord> electrodes(static_cast<size_t>(total) + 1);
         for (int c = 1; c <= model.CableCounts.cables; ++c) {
-            const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+            const CableRecord &cable = cableAt(model, c);
             for (int k = cable.firstElectrode; k <= cable.lastElectrode; ++k) {
                 checkIndex(k, electrodes.size());
                 ElectrodeRecord &e = electrodes[static_cast<size_t>(k)];
@@ -135,7 +139,7 @@ void GeneraElettrodiG(SequencerModel &model, Reporter &reporter) {
                                                  std::array<float, 4>{});
         const auto &centre = model.LayoutCentre;
         for (int c = 1; c <= model.CableCounts.cables; ++c) {
-            const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+            const CableRecord &cable = cableAt(model, c);
             for (int j = cable.firstElectrode; j <= cable.lastElectrode && cable.electrodeCount > 0; ++j) {
                 checkIndex(j, points.size());
                 float x, y, z;
@@ -272,7 +276,7 @@ void AnalisiEstremiElettrodi(SequencerModel &model) {
     bool any = false;
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     for (int c = 1; c <= model.CableCounts.cables; ++c) {
-        const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+        const CableRecord &cable = cableAt(model, c);
         if (cable.electrodeCount <= 0)
             continue;
         const float ends[2][3] = {{cable.x1, cable.y1, cable.z1}, {cable.x2, cable.y2, cable.z2}};

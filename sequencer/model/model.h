@@ -65,7 +65,10 @@ public:
     bool empty() const { return !hasHeader_; }
     // The text of line i as the list box shows it.
     std::string lineText(int i) const;
-    const QuadrupoleLine &line(int i) const { return lines_[static_cast<size_t>(i - 1)]; }
+    const QuadrupoleLine &line(int i) const {
+        checkLine(i);
+        return lines_[static_cast<size_t>(i - 1)];
+    }
     // Removes every line, the header included.
     void clear();
     void addHeader() { hasHeader_ = true; }
@@ -75,6 +78,7 @@ public:
     int selected = -1; // the list's selection (the line last selected)
 
 private:
+    void checkLine(int i) const;
     bool hasHeader_ = false;
     std::vector<QuadrupoleLine> lines_;
 };
@@ -150,6 +154,19 @@ void AnalisiEstremiElettrodi(SequencerModel &model);
 inline void checkIndex(long index, size_t size) {
     if (index < 0 || static_cast<size_t>(index) >= size)
         raiseRuntime(SubscriptOutOfRange);
+}
+
+// Cable c of the table; raises Subscript out of range outside it.
+inline const CableRecord &cableAt(const SequencerModel &model, int c) {
+    checkIndex(c, model.CableTable.size());
+    return model.CableTable[static_cast<size_t>(c)];
+}
+
+// Empties the quadrupole list, its header included ("Delete all sequences"); the parsed copy keeps its
+// records.
+inline void clearSequence(SequencerModel &model) {
+    model.List1.clear();
+    model.QuadrupoleCount = 0;
 }
 
 } // namespace quarvo::seq

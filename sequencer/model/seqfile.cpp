@@ -68,7 +68,7 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
     // cable).
     int lastReal = 0;
     for (int c = 1; c <= model.CableCounts.cables; ++c)
-        if (model.CableTable[static_cast<size_t>(c)].electrodeCount > 0)
+        if (cableAt(model, c).electrodeCount > 0)
             lastReal = c;
     const int groupCable = lastReal + 1;
     if (format == PlainSequence) {
@@ -82,7 +82,7 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
             const ElectrodeRecord &first = electrodeOf(model, 1);
             float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
             for (int c = 1; c <= model.CableCounts.cables; ++c) {
-                const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+                const CableRecord &cable = cableAt(model, c);
                 for (int g = cable.firstElectrode; g <= cable.lastElectrode; ++g) {
                     const ElectrodeRecord &e = electrodeOf(model, g);
                     minX = std::min(minX, e.x);
@@ -125,7 +125,7 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
         out.line(line);
     out.line("! Cable\tElec\tX\tY\tZ");
     for (int c = 1; c <= model.CableCounts.cables; ++c) {
-        const CableRecord &cable = model.CableTable[static_cast<size_t>(c)];
+        const CableRecord &cable = cableAt(model, c);
         for (int g = cable.firstElectrode; g <= cable.lastElectrode; ++g) {
             const ElectrodeRecord &e = electrodeOf(model, g);
             out.line(padded(e.cable) + "\t" + padded(e.numberInCable) + "\t" + coordinate(e.x) + "\t" +

@@ -241,6 +241,7 @@ void RiempiListaSequenza(SequencerModel &model, Reporter &reporter) {
     trapped(reporter, "RiempiListaSequenza", [&] {
         model.List1.clear();
         AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, 0, 0, 0, 0, 0);
+        checkIndex(model.QuadrupoleCount, model.QuadrupoleArray.size());
         for (int i = 1; i <= model.QuadrupoleCount; ++i) {
             const QuadrupoleRecord &q = model.QuadrupoleArray[static_cast<size_t>(i)];
             AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, q.a, q.b, q.m, q.n, q.k);
@@ -302,6 +303,10 @@ std::string OptimizeCommand(SequencerModel &model, const std::string &channelTex
             raiseUser(CodeOptimizeProblem, ProblemCreating);
         OrdinamentoSequenza(model, reporter);
         RiempiListaSequenza(model, reporter);
+        // A quadrupole on an electrode marked unused since it was made leaves the list; the parsed copy and
+        // the statistics follow the list.
+        if (model.List1.quadrupoleCount() != model.QuadrupoleCount && !CreaTQuadrupoli(model, reporter))
+            return;
         line = Statistica(model, 1, model.QuadrupoleCount, channels, reporter);
     });
     return line;

@@ -143,6 +143,13 @@ TEST_F(Tools, OptimiserChainsThePotentialDipolesOfEachCurrentDipole) {
     EXPECT_EQ(OptimizeCommand(model, "10", reporter), "Quad.:  1 - Reads:  1  Opt %: 10.");
     EXPECT_TRUE(reporter.failures.empty());
 
+    // A quadrupole on an electrode marked unused since it was made leaves the list and the statistics.
+    load({{1, 2, 3, 4}, {1, 2, 4, 5}, {1, 2, 5, 6}});
+    model.ElectrodeArray[6].used = 0;
+    EXPECT_EQ(OptimizeCommand(model, "10", reporter), "Quad.:  2 - Reads:  1  Opt %: 20.");
+    EXPECT_EQ(model.QuadrupoleCount, 2);
+    model.ElectrodeArray[6].used = 1;
+
     // No channels: the order is made, the statistics fail.
     load({{5, 6, 1, 2}, {1, 2, 3, 4}});
     EXPECT_EQ(OptimizeCommand(model, "0", reporter), "");
