@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace quarvo;
 using namespace quarvo::seq;
@@ -331,4 +332,57 @@ TEST_F(Files, CableFileWrittenBeforeElectrodesExistUsesTheCableSteps) {
     EXPECT_NE(text.find(" 2 " + std::string(11, ' ')), std::string::npos);
     EXPECT_EQ(model.ElectrodeArrayValid, 0);
     EXPECT_FLOAT_EQ(model.ElectrodeArray[2].x, 2);
+}
+
+TEST_F(Files, DamagedFilesAreRefusedOrReadNeverMisread) {
+    SequencerModel model =
+        sequence({cable(6, 0, 0, 0, 5, 0, 0), cable(4, 0, 5, 0, 3, 5, -3)}, {{1, 0, 2, 3}, {7, 8, 9, 10}});
+    prompt.answer("-10; 0; 0");
+    ASSERT_TRUE(prepareMultiplexerSave(model, reporter));
+    SaveQuarvoSequence(model, path("s.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    SalvaSequenzaElectre(model, path("e.txt"), reporter);
+    SaveCableConfiguration(model, path("c.txt"), reporter);
+    std::mt19937 random(11);
+    const char alphabet[] = "0123456789 \t-.;,#\r\nE";
+    for (const char *name : {"s.schd", "e.txt", "c.txt"}) {
+        const std::string good = read(path(name));
+        for (int trial = 0; trial < 300; ++trial) {
+            std::string damaged = good;
+            for (int k = 0; k < 3; ++k) {
+                size_t at = random() % damaged.size();
+                switch (random() % 3) {
+                case 0:
+                    damaged[at] = alphabet[random() % (sizeof alphabet - 1)];
+                    break;
+                case 1:
+                    damaged.erase(at, 1 + random() % 8);
+                    break;
+                default:
+                    damaged.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]);
+                }
+                if (damaged.empty())
+                    damaged = "x";
+            }
+            write(path("d"), damaged);
+            SequencerModel target;
+            RecordingReporter quiet;
+            bool opened = name[0] == 's'   ? OpenQuarvoSequence(target, path("d"), quiet)
+                          : name[0] == 'e' ? OpenElectreSequence(target, path("d"), true, quiet)
+                                           : CaricaConfigurazioneCavi(target, path("d"), quiet);
+            if (!opened) {
+                EXPECT_EQ(target.CableCounts.cables, 0);
+                continue;
+            }
+            // What was read is consistent: every pole names an electrode of the table.
+            for (int i = 1; i <= target.List1.quadrupoleCount(); ++i) {
+                const QuadrupoleLine &q = target.List1.line(i);
+                for (int p : {q.a, q.b, q.m, q.n})
+                    EXPECT_TRUE(p >= 0 && p <= target.CableCounts.electrodes);
+            }
+            for (int c = 1; c <= target.CableCounts.cables; ++c) {
+                const CableRecord &cable = target.CableTable[static_cast<size_t>(c)];
+                EXPECT_LE(cable.lastElectrode, target.CableCounts.electrodes);
+            }
+        }
+    }
 }
