@@ -386,3 +386,26 @@ TEST_F(Files, DamagedFilesAreRefusedOrReadNeverMisread) {
         }
     }
 }
+
+TEST_F(Files, ARemoteOnlyRecordIsNoCableWhenSavedAgain) {
+    SequencerModel model = sequence({cable(6, 0, 0, 0, 5, 0, 0)}, {{1, 0, 2, 3}});
+    SaveQuarvoSequence(model, path("pd.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    SequencerModel back;
+    ASSERT_TRUE(OpenQuarvoSequence(back, path("pd.schd"), reporter));
+    ASSERT_EQ(back.CableCounts.cables, 2); // the cable and the remote-only record
+    // Rebuilding the electrodes leaves element 0 empty; saving again gives the same file.
+    GeneraElettrodi(back, reporter);
+    EXPECT_EQ(back.ElectrodeArray[0], ElectrodeRecord{});
+    EXPECT_EQ(back.CableCounts.electrodes, 6);
+    SaveQuarvoSequence(back, path("again.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    EXPECT_EQ(read(path("again.schd")), read(path("pd.schd")));
+    // The cable file keeps the record's remote point.
+    SaveCableConfiguration(back, path("c.txt"), reporter);
+    SequencerModel cables;
+    ASSERT_TRUE(CaricaConfigurazioneCavi(cables, path("c.txt"), reporter));
+    EXPECT_EQ(cables.CableCounts.cables, 2);
+    EXPECT_EQ(cables.CableTable[2].remotes, 1);
+    EXPECT_FLOAT_EQ(cables.CableTable[2].r1x, -5);
+    EXPECT_EQ(cables.CableCounts.electrodes, 6);
+    EXPECT_TRUE(reporter.failures.empty());
+}

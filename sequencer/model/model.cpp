@@ -112,7 +112,7 @@ void GeneraElettrodi(SequencerModel &model, Reporter &reporter) {
         std::vector<ElectrodeRecord> electrodes(static_cast<size_t>(total) + 1);
         for (int c = 1; c <= model.CableCounts.cables; ++c) {
             const CableRecord &cable = cableAt(model, c);
-            for (int k = cable.firstElectrode; k <= cable.lastElectrode; ++k) {
+            for (int k = cable.firstElectrode; k <= cable.lastElectrode && cable.electrodeCount > 0; ++k) {
                 checkIndex(k, electrodes.size());
                 ElectrodeRecord &e = electrodes[static_cast<size_t>(k)];
                 int step = k - cable.firstElectrode;

@@ -83,7 +83,8 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
             float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
             for (int c = 1; c <= model.CableCounts.cables; ++c) {
                 const CableRecord &cable = cableAt(model, c);
-                for (int g = cable.firstElectrode; g <= cable.lastElectrode; ++g) {
+                for (int g = cable.firstElectrode; g <= cable.lastElectrode && cable.electrodeCount > 0;
+                     ++g) {
                     const ElectrodeRecord &e = electrodeOf(model, g);
                     minX = std::min(minX, e.x);
                     maxX = std::max(maxX, e.x);
@@ -126,7 +127,7 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
     out.line("! Cable\tElec\tX\tY\tZ");
     for (int c = 1; c <= model.CableCounts.cables; ++c) {
         const CableRecord &cable = cableAt(model, c);
-        for (int g = cable.firstElectrode; g <= cable.lastElectrode; ++g) {
+        for (int g = cable.firstElectrode; g <= cable.lastElectrode && cable.electrodeCount > 0; ++g) {
             const ElectrodeRecord &e = electrodeOf(model, g);
             out.line(padded(e.cable) + "\t" + padded(e.numberInCable) + "\t" + coordinate(e.x) + "\t" +
                      coordinate(e.y) + "\t" + coordinate(e.z));
