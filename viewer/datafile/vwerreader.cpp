@@ -173,7 +173,7 @@ bool readHexahedra(ByteFile &file, ViewerGridData &data, const NodeIndex &index,
             const std::int64_t id = index.find(numbers[vtkOrder[k]]);
             if (id < 0)
                 return fail("a cell corner names an absent node");
-            data.corners[8 * c + static_cast<std::uint64_t>(k)] = id;
+            data.corners[8 * c + static_cast<std::uint64_t>(k)] = static_cast<std::int32_t>(id);
         }
     }
     return true;

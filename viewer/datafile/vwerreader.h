@@ -13,8 +13,9 @@
 struct ViewerGridData {
     // x, y, z per node, in the order of the node records (the point identifiers).
     std::vector<float> points;
-    // Eight point identifiers per hexahedron, in the corner order of a VTK hexahedron.
-    std::vector<std::int64_t> corners;
+    // Eight point identifiers per hexahedron, in the corner order of a VTK hexahedron. Identifiers
+    // are record positions, so they fit 32 bits.
+    std::vector<std::int32_t> corners;
     // The named cell arrays in file order; each name ends at its first zero byte.
     std::vector<std::string> arrayNames;
     // One value per cell for each array.

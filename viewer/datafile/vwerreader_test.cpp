@@ -42,8 +42,8 @@ TEST_F(ViewerReaderTest, ReadsNodesCellsArraysAndElectrodesOfBothWritersNameForm
         EXPECT_EQ((std::vector<float>{1, 0, 0}),
                   std::vector<float>(data.points.begin() + 3, data.points.begin() + 6));
         // Node numbers 1..12 in file order; corners of cell 0 in the file: 1 2 4 5 / 7 8 10 11.
-        EXPECT_EQ((std::vector<std::int64_t>{0, 1, 4, 3, 6, 7, 10, 9}),
-                  std::vector<std::int64_t>(data.corners.begin(), data.corners.begin() + 8));
+        EXPECT_EQ((std::vector<std::int32_t>{0, 1, 4, 3, 6, 7, 10, 9}),
+                  std::vector<std::int32_t>(data.corners.begin(), data.corners.begin() + 8));
         EXPECT_EQ((std::vector<std::string>{"Resistivity", "Chargeability"}), data.arrayNames);
         EXPECT_EQ((std::vector<float>{10, 20}), data.arrays[0]);
         EXPECT_EQ((std::vector<float>{11, 21}), data.arrays[1]);
@@ -62,8 +62,8 @@ TEST_F(ViewerReaderTest, HexahedronCornersFollowTheCornerExchange) {
     image.cellCorners.assign({1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8});
     ViewerGridData data;
     ASSERT_TRUE(loads(encodeViewerFile(image), &data));
-    EXPECT_EQ((std::vector<std::int64_t>{0, 1, 3, 2, 4, 5, 7, 6}),
-              std::vector<std::int64_t>(data.corners.begin(), data.corners.begin() + 8));
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 3, 2, 4, 5, 7, 6}),
+              std::vector<std::int32_t>(data.corners.begin(), data.corners.begin() + 8));
 }
 
 TEST_F(ViewerReaderTest, SparseAndHugeNodeNumbersMapToRecordPositions) {
@@ -75,8 +75,8 @@ TEST_F(ViewerReaderTest, SparseAndHugeNodeNumbersMapToRecordPositions) {
             c *= scale;
         ViewerGridData data;
         ASSERT_TRUE(loads(encodeViewerFile(image), &data)) << scale;
-        EXPECT_EQ((std::vector<std::int64_t>{0, 1, 4, 3, 6, 7, 10, 9}),
-                  std::vector<std::int64_t>(data.corners.begin(), data.corners.begin() + 8));
+        EXPECT_EQ((std::vector<std::int32_t>{0, 1, 4, 3, 6, 7, 10, 9}),
+                  std::vector<std::int32_t>(data.corners.begin(), data.corners.begin() + 8));
     }
 }
 
@@ -130,6 +130,8 @@ TEST_F(ViewerReaderTest, MalformedFilesAreRefused) {
          [&](std::string &b) { putI32(b, 116, static_cast<std::int32_t>(b.size() + 1)); }, false},
         {"block offset negative", [](std::string &b) { putI32(b, 116, -5); }, false},
         {"block size 0", [](std::string &b) { putI32(b, 120, 0); }, false},
+        {"block size of the sections alone, as the main program writes it",
+         [](std::string &b) { putI32(b, 120, static_cast<std::int32_t>(b.size() - 400)); }, true},
         {"nodes entry offset 0", [](std::string &b) { putI32(b, 300, 0); }, false},
         {"hexahedra entry offset 1", [](std::string &b) { putI32(b, 308, 1); }, false},
         {"arrays entry size 0", [](std::string &b) { putI32(b, 320, 0); }, false},

@@ -6,9 +6,9 @@
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkFloatArray.h>
-#include <vtkIdTypeArray.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
+#include <vtkTypeInt32Array.h>
 
 #include "viewer/datafile/vwerreader.h"
 
@@ -58,7 +58,7 @@ bool CResultGrid::ReadDataFile(const std::string &path, std::string *error) {
     return true;
 }
 
-void CResultGrid::Assign(const ViewerGridData &data) {
+void CResultGrid::Assign(ViewerGridData &data) {
     Reset();
     auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
     coordinates->SetNumberOfComponents(3);
@@ -66,15 +66,18 @@ void CResultGrid::Assign(const ViewerGridData &data) {
     if (!data.points.empty())
         std::memcpy(coordinates->GetPointer(0), data.points.data(), data.points.size() * sizeof(float));
     points_->SetData(coordinates);
+    std::vector<float>().swap(data.points);
 
     const auto cells = static_cast<vtkIdType>(data.cellCount());
-    auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+    // 32-bit connectivity: the identifiers fit, and it halves the largest part of the grid.
+    auto offsets = vtkSmartPointer<vtkTypeInt32Array>::New();
     offsets->SetNumberOfValues(cells + 1);
     for (vtkIdType c = 0; c <= cells; ++c)
-        offsets->SetValue(c, 8 * c);
-    auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+        offsets->SetValue(c, static_cast<std::int32_t>(8 * c));
+    auto connectivity = vtkSmartPointer<vtkTypeInt32Array>::New();
     connectivity->SetNumberOfValues(8 * cells);
     std::copy(data.corners.begin(), data.corners.end(), connectivity->GetPointer(0));
+    std::vector<std::int32_t>().swap(data.corners);
     auto hexahedra = vtkSmartPointer<vtkCellArray>::New();
     hexahedra->SetData(offsets, connectivity);
 
@@ -84,6 +87,7 @@ void CResultGrid::Assign(const ViewerGridData &data) {
     dataGrid_->SetCells(VTK_HEXAHEDRON, hexahedra);
     for (std::size_t a = 0; a < data.arrays.size(); ++a) {
         auto array = cellArray(data.arrayNames[a], data.arrays[a]);
+        std::vector<float>().swap(data.arrays[a]);
         if (a == 0)
             dataGrid_->GetCellData()->SetScalars(array);
         else

@@ -43,7 +43,8 @@ public:
     vtkActor *outlineActor() const { return outlineActor_; }
 
 private:
-    void Assign(const ViewerGridData &data);
+    // Moves the arrays into VTK, releasing each piece of `data` as soon as it is copied.
+    void Assign(ViewerGridData &data);
 
     vtkSmartPointer<vtkUnstructuredGrid> backgroundGrid_;
     vtkSmartPointer<vtkUnstructuredGrid> dataGrid_;
