@@ -1,5 +1,6 @@
 #include "sequencer/model/cablefile.h"
 
+#include "sequencer/model/install.h"
 #include "sequencer/model/text.h"
 #include "sequencer/model/textfile.h"
 
@@ -45,12 +46,7 @@ void SaveCableConfiguration(SequencerModel &model, const std::string &path, Repo
 
 namespace {
 
-struct ReadCables {
-    std::vector<CableRecord> cables{CableRecord{}};
-    std::vector<ElectrodeRecord> electrodes{ElectrodeRecord{}};
-};
-
-ReadCables readCables(const std::vector<std::string> &lines) {
+ReadLayout readCables(const std::vector<std::string> &lines) {
     struct Row {
         size_t line;
         int cable, number;
@@ -78,7 +74,7 @@ ReadCables readCables(const std::vector<std::string> &lines) {
     }
     if (rows.empty())
         raiseRuntime(InputPastEnd);
-    ReadCables out;
+    ReadLayout out;
     out.cables.assign(static_cast<size_t>(cableCount) + 1, CableRecord{});
     // Remote rows belong to the cable they name: 0 takes the first free remote, -1 and -2 name theirs.
     for (const Row &r : rows) {
@@ -131,17 +127,10 @@ ReadCables readCables(const std::vector<std::string> &lines) {
 } // namespace
 
 bool CaricaConfigurazioneCavi(SequencerModel &model, const std::string &path, Reporter &reporter) {
-    ReadCables read;
+    ReadLayout read;
     if (!trapped(reporter, "CaricaConfigurazioneCavi", [&] { read = readCables(readTextLines(path)); }))
         return false;
-    model.CableTable = std::move(read.cables);
-    model.CableCounts.cables = static_cast<int16_t>(model.CableTable.size() - 1);
-    model.CableCounts.electrodes = static_cast<int16_t>(read.electrodes.size() - 1);
-    model.ElectrodeArray = std::move(read.electrodes);
-    model.ElectrodeArrayValid = 1;
-    model.QuadrupoleCount = 0;
-    AnalisiEstremiElettrodi(model);
-    GeneraElettrodiG(model, reporter);
+    installLayout(model, read, reporter);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "sequencer/model/instrument.h"
 
 #include "sequencer/model/geometry.h"
+#include "sequencer/model/install.h"
 #include "sequencer/model/text.h"
 #include "sequencer/model/textfile.h"
 
@@ -142,14 +143,8 @@ std::vector<double> rowNumbers(const std::string &line) {
     return values;
 }
 
-struct ReadElectre {
-    std::vector<CableRecord> cables{CableRecord{}};
-    std::vector<ElectrodeRecord> electrodes{ElectrodeRecord{}};
-    std::vector<QuadrupoleRecord> quads{QuadrupoleRecord{}};
-};
-
-ReadElectre readElectre(const std::vector<std::string> &lines) {
-    ReadElectre r;
+ReadLayout readElectre(const std::vector<std::string> &lines) {
+    ReadLayout r;
     if (lines.empty())
         raiseRuntime(InputPastEnd);
     size_t i = 1;
@@ -253,39 +248,14 @@ ReadElectre readElectre(const std::vector<std::string> &lines) {
 
 bool OpenElectreSequence(SequencerModel &model, const std::string &path, bool commonCable,
                          Reporter &reporter) {
-    ReadElectre read;
+    ReadLayout read;
     if (!trapped(reporter, "LeggiSequenzaElectre", [&] { read = readElectre(readTextLines(path)); }))
         return false;
-    if (model.List1.count() + static_cast<int>(read.quads.size()) - 1 > MaxCount) {
-        reporter.show(
-            {UserErrorBase + CodeTooManyQuadrupoles, "LeggiSequenzaElectre", "Too many quadrapoles."});
+    if (!fitsTheList(model, read, "LeggiSequenzaElectre", reporter))
         return false;
-    }
-    model.CableTable = std::move(read.cables);
-    model.CableCounts.cables = static_cast<int16_t>(model.CableTable.size() - 1);
-    model.CableCounts.electrodes = static_cast<int16_t>(read.electrodes.size() - 1);
-    model.ElectrodeArray = std::move(read.electrodes);
-    model.ElectrodeArrayValid = 1;
-    AnalisiEstremiElettrodi(model);
-    GeneraElettrodiG(model, reporter);
-    trapped(reporter, "LeggiSequenzaElectre", [&] {
-        const auto &e = model.ElectrodeArray;
-        AggiornaListaQuadrupoli(model.List1, e, 0, 0, 0, 0, 0);
-        for (size_t q = 1; q < read.quads.size(); ++q) {
-            QuadrupoleRecord &r = read.quads[q];
-            const ElectrodeRecord &a = e[static_cast<size_t>(r.a)], &b = e[static_cast<size_t>(r.b)],
-                                  &m = e[static_cast<size_t>(r.m)], &n = e[static_cast<size_t>(r.n)];
-            r.k = commonCable ? Kgeom(a, b, m, n) : KgeomImmagine(a, b, m, n);
-            AggiornaListaQuadrupoli(model.List1, e, r.a, r.b, r.m, r.n, r.k);
-        }
-        model.QuadrupoleArray = std::move(read.quads);
-        model.QuadrupoleCount = static_cast<int32_t>(model.QuadrupoleArray.size() - 1);
-        model.QuadrupoleArrayValid = 1;
-    });
-    trapped(reporter, "ImpSeqElectrecmd_click", [&] {
-        if (!CreaTQuadrupoli(model, reporter))
-            raiseUser(CodeElectreOpenProblem, ProblemCreating);
-    });
+    installLayout(model, read, reporter);
+    appendReadSequence(model, read, !commonCable, "LeggiSequenzaElectre", "ImpSeqElectrecmd_click",
+                       CodeElectreOpenProblem, reporter);
     return true;
 }
 

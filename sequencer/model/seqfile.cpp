@@ -1,6 +1,7 @@
 #include "sequencer/model/seqfile.h"
 
 #include "sequencer/model/geometry.h"
+#include "sequencer/model/install.h"
 #include "sequencer/model/text.h"
 #include "sequencer/model/textfile.h"
 
@@ -214,10 +215,7 @@ bool unpaddedIdentifier(const std::string &row) {
     return !field.empty() && field[0] != ' ' && field.back() != ' ' && field[0] != '-';
 }
 
-struct ReadSequence {
-    std::vector<CableRecord> cables{CableRecord{}};
-    std::vector<ElectrodeRecord> electrodes{ElectrodeRecord{}};
-    std::vector<QuadrupoleRecord> quads{QuadrupoleRecord{}};
+struct ReadSequence : ReadLayout {
     std::vector<PinRow> pins{PinRow{}};
     bool haveData = false;
 };
@@ -375,37 +373,12 @@ bool OpenQuarvoSequence(SequencerModel &model, const std::string &path, Reporter
     if (!trapped(reporter, "LeggiSequenzaQuarvo",
                  [&] { read = readSequence(readTextLines(path), reporter); }))
         return false;
-    const int electrodes = static_cast<int>(read.electrodes.size()) - 1;
-    if (model.List1.count() + static_cast<int>(read.quads.size()) - 1 > MaxCount) {
-        reporter.show(
-            {UserErrorBase + CodeTooManyQuadrupoles, "LeggiSequenzaQuarvo", "Too many quadrapoles."});
+    if (!fitsTheList(model, read, "LeggiSequenzaQuarvo", reporter))
         return false;
-    }
-    model.CableTable = std::move(read.cables);
-    model.CableCounts.cables = static_cast<int16_t>(model.CableTable.size() - 1);
-    model.CableCounts.electrodes = static_cast<int16_t>(electrodes);
-    model.ElectrodeArray = std::move(read.electrodes);
+    installLayout(model, read, reporter);
     model.PinTable = std::move(read.pins);
-    model.ElectrodeArrayValid = 1;
-    AnalisiEstremiElettrodi(model);
-    GeneraElettrodiG(model, reporter);
-    trapped(reporter, "LeggiSequenzaQuarvo", [&] {
-        const auto &e = model.ElectrodeArray;
-        AggiornaListaQuadrupoli(model.List1, e, 0, 0, 0, 0, 0);
-        for (size_t q = 1; q < read.quads.size(); ++q) {
-            QuadrupoleRecord &r = read.quads[q];
-            r.k = Kgeom(e[static_cast<size_t>(r.a)], e[static_cast<size_t>(r.b)], e[static_cast<size_t>(r.m)],
-                        e[static_cast<size_t>(r.n)]);
-            AggiornaListaQuadrupoli(model.List1, e, r.a, r.b, r.m, r.n, r.k);
-        }
-        model.QuadrupoleArray = std::move(read.quads);
-        model.QuadrupoleCount = static_cast<int32_t>(model.QuadrupoleArray.size() - 1);
-        model.QuadrupoleArrayValid = 1;
-    });
-    trapped(reporter, "ImpSeqVskcmd_click", [&] {
-        if (!CreaTQuadrupoli(model, reporter))
-            raiseUser(CodeSeqOpenProblem, ProblemCreating);
-    });
+    appendReadSequence(model, read, false, "LeggiSequenzaQuarvo", "ImpSeqVskcmd_click", CodeSeqOpenProblem,
+                       reporter);
     return true;
 }
 
