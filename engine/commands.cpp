@@ -2,7 +2,7 @@
 
 #include "engine/config/commands.h"
 #include "engine/core/interpreter.h"
-#include "engine/mesh/commands.h"
+#include "engine/mesh/commands/commands.h"
 #include "engine/solver/commands.h"
 
 void installCommandTable() {

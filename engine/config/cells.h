@@ -11,6 +11,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/survey.h"
 #include "engine/core/vector.h"
+#include "engine/mesh/mesh.h"
 
 // The type of a kept node.
 enum ModelNodeType : std::int64_t {

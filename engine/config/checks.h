@@ -15,13 +15,14 @@
 #include <cstdint>
 
 #include "engine/core/matrix.h"
+#include "engine/core/messages.h"
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
 
 // Refusal texts; each ERR line is one of these followed directly by the key.
 namespace checkmsg {
 inline const char *const noNumericValue = "Error: No numeric value specified for ";
-inline const char *const onlyPositive = "Error: Only positive values allowed for ";
+inline const char *const onlyPositive = msg::onlyPositive;
 inline const char *const onlyPositiveOrNull = "Error: Only positive or null values allowed for ";
 inline const char *const relaxationRange = "Error: Only >0 and <2 values allowed for ";
 inline const char *const columnRange = "Error: Only positive (or -1 if not used) values allowed for ";

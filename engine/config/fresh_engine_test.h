@@ -3,6 +3,7 @@
 
 #include "engine/config/settings.h"
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 
 inline void freshEngine() {
     engineSettings() = EngineSettings{};

@@ -10,12 +10,13 @@
 #include <variant>
 #include <vector>
 
-#include "engine/config/axes.h"
 #include "engine/config/keys.h"
+#include "engine/config/meshoptions.h"
 #include "engine/config/settings.h"
 #include "engine/core/json.h"
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
+#include "engine/mesh/axes.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ bool buildSettingsAxes(const EngineSettings &s, std::array<DoubleVector, 3> &axe
     zones.yZoneEnds = s.foreground_y_max;
     zones.zMin = s.foreground_z_min;
     zones.zZoneEnds = s.foreground_z_max;
-    bool ok = buildHorizontalAxes(axes[0], axes[1], zones, s) &&
+    bool ok = buildHorizontalAxes(axes[0], axes[1], zones, axisOptions(s)) &&
               buildZoneAxisNodes(zones.zMin, s.dim_grid_z, zones.zZoneEnds, axes[2]);
     if (ok) {
         IndexVector lower(s.pads_z_min);

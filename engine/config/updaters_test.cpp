@@ -16,6 +16,7 @@
 #include "engine/core/interpreter.h"
 #include "engine/core/json.h"
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 
 namespace fs = std::filesystem;
 

@@ -21,6 +21,7 @@
 #include "engine/core/files.h"
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 
 // Writes the file at `path` from engineSettings() and the given survey objects (the process-wide
 // ones in the engine). The job's steps are reset at the start and the job is marked complete at the

@@ -25,6 +25,7 @@ WString timeStamp();
 // Texts shared by every subsystem.
 namespace msg {
 inline const char *const memory = "Error: Memory";
+inline const char *const onlyPositive = "Error: Only positive values allowed for ";
 inline const char *const softwareBug = "Error: Software Bug";
 inline const char *const cannotLoad = "Error: Can not load the file ";
 inline const char *const cannotSave = "Error: Can not save the file ";

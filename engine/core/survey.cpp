@@ -3,42 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unistd.h>
 
+#include "engine/core/memory.h"
 #include "engine/core/messages.h"
 
 namespace {
 
 constexpr double farDistance = 1000000.0;
-
-// a x b, false when the product does not fit.
-bool checkedProduct(std::uint64_t a, std::uint64_t b, std::uint64_t &out) {
-    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
-        return false;
-    out = a * b;
-    return true;
-}
-
-// a + b, false when the sum does not fit.
-bool checkedSum(std::uint64_t a, std::uint64_t b, std::uint64_t &out) {
-    if (b > std::numeric_limits<std::uint64_t>::max() - a)
-        return false;
-    out = a + b;
-    return true;
-}
-
-// Whether `bytes` more could be held at all: not beyond the machine's physical memory. Larger
-// requests are refused up front, since the zero-filling allocations would otherwise be granted
-// by an overcommitting system and then kill the process while being written.
-bool fitsInMemory(std::uint64_t bytes) {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-    std::uint64_t limit = std::uint64_t(1) << 40; // when the system does not tell
-    if (pages > 0 && pageSize > 0 &&
-        !checkedProduct(static_cast<std::uint64_t>(pages), static_cast<std::uint64_t>(pageSize), limit))
-        limit = std::numeric_limits<std::uint64_t>::max();
-    return bytes <= limit && bytes <= std::numeric_limits<std::size_t>::max();
-}
 
 // Appends other to v; false, and v unchanged, when memory runs out.
 template <class T> bool appendAll(Vector<T> &v, const Vector<T> &other) {
@@ -518,85 +489,6 @@ void Topography::clear() {
     isTopography.clear();
 }
 
-// ---- Mesh ----
-
-bool Mesh::allocate(std::uint64_t nodesX, std::uint64_t nodesY, std::uint64_t nodesZ, std::uint64_t cellsX,
-                    std::uint64_t cellsY, std::uint64_t cellsZ) {
-    if (nodesX == 0 || nodesY == 0 || nodesZ == 0 || cellsX > nodesX - 1 || cellsY > nodesY - 1 ||
-        cellsZ > nodesZ - 1)
-        return false;
-    // Every cell count is below its node count, so the cell product fits when the node product does.
-    std::uint64_t nodeCount = 0, cellCount = 0, nodeBytes = 0, cellBytes = 0, bytes = 0;
-    if (!checkedProduct(nodesX, nodesY, nodeCount) || !checkedProduct(nodeCount, nodesZ, nodeCount))
-        return false;
-    cellCount = cellsX * cellsY * cellsZ;
-    // Per node: 3 coordinates, parity and foreground bytes; per cell: 8 corners and 3 model values.
-    if (!checkedProduct(nodeCount, 3 * 8 + 2, nodeBytes) ||
-        !checkedProduct(cellCount, 8 * 8 + 3 * 8, cellBytes) || !checkedSum(nodeBytes, cellBytes, bytes) ||
-        !fitsInMemory(bytes))
-        return false;
-
-    const auto nodeColumns = static_cast<std::size_t>(nodeCount);
-    const auto cellColumns = static_cast<std::size_t>(cellCount);
-    bool ok = nodes.allocate(nodeColumns, 3) && cellCorners.allocate(cellColumns, 8) &&
-              nodeParity.allocate(nodeColumns) && conductivity.allocate(cellColumns) &&
-              chargeability.allocate(cellColumns) && sensitivity.allocate(cellColumns) &&
-              nodeInForeground.allocate(nodeColumns);
-    if (!ok) {
-        // Arrays of the new size must never meet the old dimensions.
-        nodes.clear();
-        cellCorners.clear();
-        nodeParity.clear();
-        conductivity.clear();
-        chargeability.clear();
-        sensitivity.clear();
-        nodeInForeground.clear();
-        nx = ny = nz = cx = cy = cz = 0;
-        return false;
-    }
-    conductivity.fill(-1);
-    chargeability.fill(-1);
-    sensitivity.fill(-1);
-    nodeInForeground.fill(1);
-    nx = nodesX;
-    ny = nodesY;
-    nz = nodesZ;
-    cx = cellsX;
-    cy = cellsY;
-    cz = cellsZ;
-    return true;
-}
-
-void Mesh::clear() {
-    nodes.clear();
-    cellCorners.clear();
-    nodeParity.clear();
-    conductivity.clear();
-    chargeability.clear();
-    sensitivity.clear();
-    entityValues.clear();
-    entityNames.clear();
-    meshText.clear();
-    nx = ny = nz = cx = cy = cz = 0;
-    for (IndexVector &list : meshIndexLists)
-        list.clear();
-    meshMatrices.clear();
-    nodeInForeground.clear();
-}
-
-bool Mesh::setParityFlags() {
-    std::uint64_t total = 0;
-    if (!checkedProduct(nx, ny, total) || !checkedProduct(total, nz, total) || !fitsInMemory(total) ||
-        !nodeParity.allocate(static_cast<std::size_t>(total)))
-        return false;
-    std::size_t p = 0;
-    for (std::uint64_t k = 0; k < nz; ++k)
-        for (std::uint64_t j = 0; j < ny; ++j)
-            for (std::uint64_t i = 0; i < nx; ++i)
-                nodeParity[p++] = static_cast<std::uint8_t>((i + j + k) & 1u);
-    return true;
-}
-
 // ---- SolverWorkspace and InversionState ----
 
 void SolverWorkspace::clear() {
@@ -630,7 +522,6 @@ struct SurveyObjects {
     ElectrodeSet electrodes;
     Dataset dataset;
     Topography topography;
-    Mesh mesh;
     SolverWorkspace workspace;
     InversionState inversion;
     ByteVector remoteFlags;
@@ -654,9 +545,6 @@ Dataset &globalDataset() {
 }
 Topography &globalTopography() {
     return surveyObjects().topography;
-}
-Mesh &globalMesh() {
-    return surveyObjects().mesh;
 }
 SolverWorkspace &globalWorkspace() {
     return surveyObjects().workspace;

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/config/checks.h"
-#include "engine/config/settings.h"
 #include "engine/core/messages.h"
 #include "engine/mesh/startmodel.h"
 #include "engine/mesh/surfacegrid.h"
@@ -441,12 +439,12 @@ bool usableCellSizes(const DoubleVector &sizes) {
     return true;
 }
 
-bool checkCellSizes(JobContext &job, const EngineSettings &s) {
+bool checkCellSizes(JobContext &job, const AxisOptions &axes) {
     const std::pair<const DoubleVector *, const char *> lists[] = {
-        {&s.dim_grid_x, "dim_grid_x"}, {&s.dim_grid_y, "dim_grid_y"}, {&s.dim_grid_z, "dim_grid_z"}};
+        {&axes.cellSizesX, "dim_grid_x"}, {&axes.cellSizesY, "dim_grid_y"}, {&axes.cellSizesZ, "dim_grid_z"}};
     for (const auto &[sizes, key] : lists)
         if (!usableCellSizes(*sizes))
-            return fail(job, WString(checkmsg::onlyPositive) + WString(key));
+            return fail(job, WString(msg::onlyPositive) + WString(key));
     return true;
 }
 
@@ -465,21 +463,21 @@ DoubleMatrix workingAnomalies(const DoubleMatrix &anomalies, bool allFlat) {
 } // namespace
 
 bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Mesh &mesh,
-                   ForegroundZones &zones, double originX, double originY) {
-    const EngineSettings &s = engineSettings();
+                   ForegroundZones &zones, const MeshGridOptions &options, double originX, double originY) {
+    const AxisOptions &axes = options.surfaces.axes;
 
     // 1. The anomaly boxes as the cell model reads them.
     const DoubleMatrix resistivityAnomalies =
-        workingAnomalies(zones.resistivityAnomalies, s.add_anomalies_to_flat_grid);
-    const DoubleMatrix ipAnomalies = workingAnomalies(zones.ipAnomalies, s.add_anomalies_to_flat_grid);
+        workingAnomalies(zones.resistivityAnomalies, options.anomaliesOnFlatGrid);
+    const DoubleMatrix ipAnomalies = workingAnomalies(zones.ipAnomalies, options.anomaliesOnFlatGrid);
 
     // 2. Horizontal axes. A cell size that is not a finite number above 0 would never reach a zone end.
-    if (!checkCellSizes(job, s))
+    if (!checkCellSizes(job, axes))
         return false;
     DoubleVector xAxis, yAxis;
-    if (!buildHorizontalAxes(xAxis, yAxis, zones, s)) {
+    if (!buildHorizontalAxes(xAxis, yAxis, zones, axes)) {
         DoubleVector xOnly;
-        const bool xFailed = !buildZoneAxisNodes(zones.xMin, s.dim_grid_x, zones.xZoneEnds, xOnly);
+        const bool xFailed = !buildZoneAxisNodes(zones.xMin, axes.cellSizesX, zones.xZoneEnds, xOnly);
         return fail(job, WString("Error: Bad mesh setting for axe ") + WString(xFailed ? "x" : "y"));
     }
 
@@ -500,11 +498,12 @@ bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electr
     // 4. Surfaces and layers on the grid, the z axis and the foreground's z range. The surfaces may
     // still move the top of the z axis, but settings that give no z axis at all are named here.
     DoubleVector probe;
-    if (!buildVerticalAxis(probe, zones, s))
+    if (!buildVerticalAxis(probe, zones, axes))
         return fail(job, "Error: Bad mesh setting for axe z");
     probe.clear();
     GridSurfaces layout;
-    if (!buildSurfacesOnGrid(job, topography, electrodes, xAxis, yAxis, zones, originX, originY, layout, s))
+    if (!buildSurfacesOnGrid(job, topography, electrodes, xAxis, yAxis, zones, originX, originY, layout,
+                             options.surfaces))
         return false;
     box.iz0 = layout.iz0;
     box.iz1 = layout.iz1;
@@ -528,18 +527,18 @@ bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electr
     markForegroundNodes(mesh, box);
 
     // 9. Electrodes onto the ground.
-    if (!placeElectrodesOnGround(job, layout, electrodes, s))
+    if (!placeElectrodesOnGround(job, layout, electrodes, options.surfaces))
         return false;
 
     // 10. Nodes onto the electrodes.
-    if (s.adapt_grid_to_electrodes && !adaptGridToElectrodes(mesh, electrodes, box)) {
+    if (options.adaptToElectrodes && !adaptGridToElectrodes(mesh, electrodes, box)) {
         job.cancel();
         return false;
     }
 
     // 11. Starting model.
     if (!buildStartingModel(job, mesh, xAxis, yAxis, layout.zAxis, layout.levels, layout.topSurfaceAdded,
-                            resistivityAnomalies, ipAnomalies, s)) {
+                            resistivityAnomalies, ipAnomalies, options.model)) {
         job.cancel();
         return false;
     }

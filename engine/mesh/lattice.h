@@ -8,16 +8,19 @@
 // (x-y-, x+y-, x-y+, x+y+) on node plane k + 1, rows 4-7 the lower face on plane k + 2. nodeParity is
 // 1 where i + j + k is odd.
 //
-// Everything here works in the local frame of mesh generation (see generate.h).
+// Everything here works in the local frame of mesh generation (see engine/mesh/commands/generate.h).
 #pragma once
 
 #include <cstddef>
 
-#include "engine/config/axes.h"
 #include "engine/core/jobs.h"
 #include "engine/core/matrix.h"
 #include "engine/core/survey.h"
 #include "engine/core/vector.h"
+#include "engine/mesh/axes.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/startmodel.h"
+#include "engine/mesh/surfacegrid.h"
 
 // The foreground as an inclusive box of axis indices (axis node positions, without the frame
 // plane: node position = axis index + 1).
@@ -71,7 +74,15 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
 // by position.
 void renumberTopFirst(Mesh &mesh);
 
-// The whole mesh of the current settings, topography and electrodes (all in the local frame) into
+// What the whole mesh reads of the settings.
+struct MeshGridOptions {
+    SurfaceGridOptions surfaces; // with the axes
+    StartModelOptions model;
+    bool anomaliesOnFlatGrid = false; // add_anomalies_to_flat_grid
+    bool adaptToElectrodes = true;    // adapt_grid_to_electrodes
+};
+
+// The whole mesh of the given settings, topography and electrodes (all in the local frame) into
 // the empty mesh: axes, foreground box, surfaces and layers, lattice, foreground flags, electrodes
 // on the ground, adaptation to the electrodes, starting model, top-first numbering. May change
 // zones.zZoneEnds and the electrodes' z and terrain elevation. originX and originY are the local
@@ -79,4 +90,5 @@ void renumberTopFirst(Mesh &mesh);
 // False, with the job cancelled and the reason logged, when a step fails; a cell size that is not a
 // finite number above 0 is refused with "Error: Only positive values allowed for " and the key.
 bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Mesh &mesh,
-                   ForegroundZones &zones, double originX = 0.0, double originY = 0.0);
+                   ForegroundZones &zones, const MeshGridOptions &options, double originX = 0.0,
+                   double originY = 0.0);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/config/console_lines_test.h"
-#include "engine/config/settings.h"
 
 namespace {
 

@@ -341,7 +341,7 @@ bool assignAnomalyValues(const Mesh &mesh, std::size_t cx, std::size_t cy, std::
 bool buildStartingModel(JobContext &job, Mesh &mesh, const DoubleVector &xAxis, const DoubleVector &yAxis,
                         const DoubleVector &zAxis, const IndexVector &levels, bool topSurfaceAdded,
                         const DoubleMatrix &resistivityAnomalies, const DoubleMatrix &ipAnomalies,
-                        const EngineSettings &settings) {
+                        const StartModelOptions &options) {
     // Every failure has written its line already; the job ends cancelled.
     auto fail = [&job](bool) {
         job.cancel();
@@ -349,8 +349,7 @@ bool buildStartingModel(JobContext &job, Mesh &mesh, const DoubleVector &xAxis, 
     };
     const std::size_t cx = mesh.cx, cy = mesh.cy, cz = mesh.cz;
     std::size_t cells = 0;
-    if (!countsFit(cx, cy, cz, cells) || settings.background_res.isEmpty() ||
-        settings.background_ip.isEmpty())
+    if (!countsFit(cx, cy, cz, cells) || options.backgroundRes.isEmpty() || options.backgroundIp.isEmpty())
         return fail(badParameter());
     auto hasAnomalies = [](const DoubleMatrix &m) { return m.columns() != 0 && m.rows() != 0; };
     for (const DoubleMatrix *m : {&resistivityAnomalies, &ipAnomalies})
@@ -358,12 +357,12 @@ bool buildStartingModel(JobContext &job, Mesh &mesh, const DoubleVector &xAxis, 
             return fail(badParameter());
 
     // Background of the ground layer everywhere, then each deeper layer from its surface down.
-    const double ipScale = settings.data_ip_scale;
+    const double ipScale = options.ipScale;
     if (!mesh.conductivity.allocate(cells) || !mesh.chargeability.allocate(cells) ||
         !mesh.sensitivity.allocate(cells))
         return fail(memoryError());
-    mesh.conductivity.fill(1.0 / settings.background_res[0]);
-    mesh.chargeability.fill(settings.background_ip[0] / ipScale);
+    mesh.conductivity.fill(1.0 / options.backgroundRes[0]);
+    mesh.chargeability.fill(options.backgroundIp[0] / ipScale);
     mesh.sensitivity.fill(-1.0);
 
     const std::size_t surfaces = levels.count();
@@ -382,8 +381,8 @@ bool buildStartingModel(JobContext &job, Mesh &mesh, const DoubleVector &xAxis, 
                       value(background[r]));
         }
     };
-    fillLayers(settings.background_res, mesh.conductivity, [](double res) { return 1.0 / res; });
-    fillLayers(settings.background_ip, mesh.chargeability, [ipScale](double ip) { return ip / ipScale; });
+    fillLayers(options.backgroundRes, mesh.conductivity, [](double res) { return 1.0 / res; });
+    fillLayers(options.backgroundIp, mesh.chargeability, [ipScale](double ip) { return ip / ipScale; });
 
     // Anomalies: flat-grid flags from row 0, boxes from rows 1-6, values from row 7.
     auto applyAnomalies = [&](const DoubleMatrix &table, DoubleVector &target, auto value) {

@@ -8,11 +8,11 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/config/settings.h"
 #include "engine/core/jobs.h"
 #include "engine/core/matrix.h"
 #include "engine/core/survey.h"
 #include "engine/core/vector.h"
+#include "engine/mesh/mesh.h"
 
 // A point (x, y, z).
 using MeshPoint = std::array<double, 3>;
@@ -23,6 +23,15 @@ using CellCornerPoints = std::array<MeshPoint, 8>;
 // Sub-cells per cell edge of the anomaly sampling (the last one toward the +x, +y and upper faces
 // is not sampled: 29 x 29 x 29 sub-cells are).
 inline constexpr std::size_t anomalySubdivisions = 30;
+
+// What the starting model reads of the settings: the background values of the zones
+// (background_res, background_ip, at least one each) and the factor between chargeabilities in
+// files and in the engine (data_ip_scale).
+struct StartModelOptions {
+    DoubleVector backgroundRes;
+    DoubleVector backgroundIp;
+    double ipScale = 1000.0;
+};
 
 // Fills the three cell arrays of the mesh (mesh.cx x mesh.cy x mesh.cz cells):
 // - conductivity = 1 / background_res[0], chargeability = background_ip[0] / data_ip_scale,
@@ -44,7 +53,7 @@ inline constexpr std::size_t anomalySubdivisions = 30;
 bool buildStartingModel(JobContext &job, Mesh &mesh, const DoubleVector &xAxis, const DoubleVector &yAxis,
                         const DoubleVector &zAxis, const IndexVector &levels, bool topSurfaceAdded,
                         const DoubleMatrix &resistivityAnomalies, const DoubleMatrix &ipAnomalies,
-                        const EngineSettings &settings = engineSettings());
+                        const StartModelOptions &options);
 
 // Writes the box anomalies into target, one value per cell (cell (i, j, k) at i + cx (j + cy k)).
 // Anomaly n is box column n of boxes (6 rows: x min, x max, y min, y max, z min, z max) with value

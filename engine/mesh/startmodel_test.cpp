@@ -98,11 +98,11 @@ DoubleVector referenceAnomalies(const Mesh &mesh, const DoubleVector &x, const D
 }
 
 // The settings of the background, with the rest at their defaults.
-EngineSettings background(DoubleVector res, DoubleVector ip, double ipScale = 1000.0) {
-    EngineSettings s;
-    s.background_res = std::move(res);
-    s.background_ip = std::move(ip);
-    s.data_ip_scale = ipScale;
+StartModelOptions background(DoubleVector res, DoubleVector ip, double ipScale = 1000.0) {
+    StartModelOptions s;
+    s.backgroundRes = std::move(res);
+    s.backgroundIp = std::move(ip);
+    s.ipScale = ipScale;
     return s;
 }
 
@@ -395,7 +395,7 @@ TEST(StartModelAnomalies, BadSettingsCancelTheJob) {
     shortTable.appendColumn(DoubleVector{0, -1, 2, -1, 2, -1, 2}); // no value row
     struct Case {
         const char *name;
-        EngineSettings settings;
+        StartModelOptions settings;
         DoubleMatrix res;
     } cases[] = {
         {"no background resistivity", background({}, {1}), DoubleMatrix()},

@@ -76,14 +76,14 @@ bool surfacePoints(const Topography &topography, std::size_t s, const ElectrodeS
 
 bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const ElectrodeSet &electrodes,
                          const DoubleVector &xAxis, const DoubleVector &yAxis, ForegroundZones &zones,
-                         double originX, double originY, GridSurfaces &out, const EngineSettings &settings) {
+                         double originX, double originY, GridSurfaces &out,
+                         const SurfaceGridOptions &options) {
     out = GridSurfaces();
     const std::size_t nx = xAxis.count();
     const std::size_t ny = yAxis.count();
-    const bool flatGrid = settings.flat_grid;
-    const bool flatBottom = settings.flat_z_bottom;
-    if (nx == 0 || ny == 0 || zones.zZoneEnds.isEmpty() ||
-        (!flatBottom && settings.depth_of_investigation.isEmpty()) ||
+    const bool flatGrid = options.axes.flatGrid;
+    const bool flatBottom = options.axes.flatBottom;
+    if (nx == 0 || ny == 0 || zones.zZoneEnds.isEmpty() || (!flatBottom && options.axes.depths.isEmpty()) ||
         ny > std::numeric_limits<std::size_t>::max() / nx)
         return cancelWith(job, msg::badParameter);
     const std::size_t points = nx * ny;
@@ -126,7 +126,7 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
                 GridSurface &surface = surfaces[s];
                 surface.ground = s == ground;
                 DoubleVector px, py, pz;
-                const bool withElectrodes = surface.ground && settings.use_elec_in_topography;
+                const bool withElectrodes = surface.ground && options.useElectrodesInTopography;
                 if (!surfacePoints(topography, s, withElectrodes ? &electrodes : nullptr, px, py, pz))
                     return cancelWith(job, msg::memory);
                 DoubleVector values;
@@ -149,11 +149,11 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
 
         // Representative elevation: at the grid point nearest to the reference point, else the
         // upper median of the surface.
-        const bool atReference = settings.layer_ref.count() >= 2;
+        const bool atReference = options.layerRef.count() >= 2;
         std::size_t refI = 0, refJ = 0;
         if (atReference) {
-            const double rx = settings.layer_ref[0] - originX;
-            const double ry = settings.layer_ref[1] - originY;
+            const double rx = options.layerRef[0] - originX;
+            const double ry = options.layerRef[1] - originY;
             double best = std::numeric_limits<double>::infinity();
             bool found = false;
             for (std::size_t i = 0; i < nx; ++i)
@@ -222,14 +222,12 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
         }
 
         // The z axis and the foreground box on it.
-        if (!buildVerticalAxis(out.zAxis, zones, settings) || out.zAxis.isEmpty())
+        if (!buildVerticalAxis(out.zAxis, zones, options.axes) || out.zAxis.isEmpty())
             return cancelWith(job, nullptr);
         const DoubleVector &z = out.zAxis;
         const double top = zones.zZoneEnds[zones.zZoneEnds.count() - 1];
         const double lastDepth =
-            settings.depth_of_investigation.isEmpty()
-                ? 0.0
-                : settings.depth_of_investigation[settings.depth_of_investigation.count() - 1];
+            options.axes.depths.isEmpty() ? 0.0 : options.axes.depths[options.axes.depths.count() - 1];
         const auto iz1 = static_cast<std::int64_t>(z.nearestIndex(top));
         const auto iz0 = static_cast<std::int64_t>(z.nearestIndex(flatBottom ? zones.zMin : top - lastDepth));
         if (iz0 >= iz1)
@@ -322,8 +320,8 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
 }
 
 bool placeElectrodesOnGround(JobContext &job, const GridSurfaces &grid, ElectrodeSet &electrodes,
-                             const EngineSettings &settings) {
-    if (!settings.update_z_surface_electrodes || electrodes.x.isEmpty())
+                             const SurfaceGridOptions &options) {
+    if (!options.updateSurfaceElectrodes || electrodes.x.isEmpty())
         return true;
     DoubleVector heights;
     if (!interpolateScattered(job, grid.gridX, grid.gridY, grid.groundValues, electrodes.x, electrodes.y,

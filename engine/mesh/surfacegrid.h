@@ -3,18 +3,26 @@
 // bottom and at both ends of the axis and checked for crossings; and the electrodes put on the
 // sampled ground.
 //
-// Everything here works in the local frame of mesh generation (see generate.h): the axes, the
-// topography, the electrodes and the foreground zones already have the origin subtracted.
+// Everything here works in the local frame of mesh generation (see engine/mesh/commands/generate.h): the
+// axes, the topography, the electrodes and the foreground zones already have the origin subtracted.
 #pragma once
 
 #include <cstddef>
 
-#include "engine/config/axes.h"
-#include "engine/config/settings.h"
 #include "engine/core/jobs.h"
 #include "engine/core/matrix.h"
 #include "engine/core/survey.h"
 #include "engine/core/vector.h"
+#include "engine/mesh/axes.h"
+#include "engine/mesh/mesh.h"
+
+// What the surfaces on the grid read of the mesh settings.
+struct SurfaceGridOptions {
+    AxisOptions axes;                      // also the vertical mode and the zone depths
+    bool useElectrodesInTopography = true; // use_elec_in_topography
+    DoubleVector layerRef;                 // layer_ref: empty, or a point in survey coordinates
+    bool updateSurfaceElectrodes = true;   // update_z_surface_electrodes
+};
 
 // What buildSurfacesOnGrid leaves for the lattice, the starting model and placeElectrodesOnGround.
 struct GridSurfaces {
@@ -74,7 +82,7 @@ struct GridSurfaces {
 bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const ElectrodeSet &electrodes,
                          const DoubleVector &xAxis, const DoubleVector &yAxis, ForegroundZones &zones,
                          double originX, double originY, GridSurfaces &out,
-                         const EngineSettings &settings = engineSettings());
+                         const SurfaceGridOptions &options);
 
 // With update_z_surface_electrodes set: every electrode's terrain elevation becomes the ground's
 // height at the electrode (interpolated from grid.gridX, gridY, groundValues), and so does its z,
@@ -82,4 +90,4 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
 // without the flag or without electrodes. False, with the job cancelled, after the message of
 // interpolateScattered; the electrodes are then unchanged.
 bool placeElectrodesOnGround(JobContext &job, const GridSurfaces &grid, ElectrodeSet &electrodes,
-                             const EngineSettings &settings = engineSettings());
+                             const SurfaceGridOptions &options);

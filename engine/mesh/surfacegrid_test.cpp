@@ -20,7 +20,7 @@ double plane(double x, double y) {
 // and none above: x and y run -2, -0.5, 0, 0.5, ..., 10, 10.5, 12 (25 nodes) and, while the
 // ground stays at 0, z runs -7, -5.5, -5, -4.5, ..., 0 (13 levels, foreground bottom 2, top 12).
 struct SurfaceGridFixture {
-    EngineSettings settings;
+    SurfaceGridOptions settings;
     ForegroundZones zones;
     DoubleVector x, y;
     Topography topography;
@@ -29,17 +29,20 @@ struct SurfaceGridFixture {
     std::string console;
 
     SurfaceGridFixture() {
-        settings.pads_x_min = settings.pads_x_max = settings.pads_y_min = settings.pads_y_max = {1, 4};
-        settings.pads_z_min = {1, 4};
-        settings.pads_z_max = {0};
-        settings.use_elec_in_topography = false;
+        AxisOptions &axes = settings.axes;
+        axes.cellSizesX = axes.cellSizesY = axes.cellSizesZ = {0.5};
+        axes.padsXMin = axes.padsXMax = axes.padsYMin = axes.padsYMax = {1, 4};
+        axes.padsZMin = {1, 4};
+        axes.padsZMax = {0};
+        axes.depths = {10};
+        settings.useElectrodesInTopography = false;
         zones.xMin = 0;
         zones.xZoneEnds = {10};
         zones.yMin = 0;
         zones.yZoneEnds = {10};
         zones.zMin = -5;
         zones.zZoneEnds = {0};
-        EXPECT_TRUE(buildHorizontalAxes(x, y, zones, settings));
+        EXPECT_TRUE(buildHorizontalAxes(x, y, zones, settings.axes));
         EXPECT_EQ(x.count(), 25u);
     }
 
@@ -92,8 +95,8 @@ struct SurfaceGridFixture {
 
 TEST(SurfaceGridTest, PlanarTopographyIsReproducedExactlyAtEveryNodeColumnAndUnderTheElectrodes) {
     SurfaceGridFixture f;
-    f.settings.use_elec_in_topography = true;
-    f.settings.pads_z_max = {2};
+    f.settings.useElectrodesInTopography = true;
+    f.settings.axes.padsZMax = {2};
     f.addLatticeSurface(plane, 1);
     // Surface electrodes along one profile (every electrode at y = 5) with their terrain on the
     // plane, and one borehole electrode below it.
@@ -139,12 +142,12 @@ TEST(SurfaceGridTest, BoreholeElectrodesKeepTheirDepthUnlessTheyWereAtTheirEleva
     const ElectrodeSet before = f.electrodes;
 
     JobContext job;
-    f.settings.update_z_surface_electrodes = false;
+    f.settings.updateSurfaceElectrodes = false;
     ASSERT_TRUE(placeElectrodesOnGround(job, f.grid, f.electrodes, f.settings));
     EXPECT_EQ(f.electrodes.z, before.z);
     EXPECT_EQ(f.electrodes.terrainElevation, before.terrainElevation);
 
-    f.settings.update_z_surface_electrodes = true;
+    f.settings.updateSurfaceElectrodes = true;
     ASSERT_TRUE(placeElectrodesOnGround(job, f.grid, f.electrodes, f.settings));
     EXPECT_EQ(f.electrodes.terrainElevation,
               (DoubleVector{plane(2, 3), plane(4, 6), plane(6, 2), plane(2.25, 7.75)}));
@@ -210,8 +213,8 @@ TEST(SurfaceGridTest, TheForegroundTopFollowsTheGroundsRepresentativeElevation) 
     // Depth mode: the zone ends become the ground's upper median alone, and the foreground bottom
     // lies the last depth below it.
     SurfaceGridFixture depth;
-    depth.settings.flat_z_bottom = false;
-    depth.settings.depth_of_investigation = {4, 10};
+    depth.settings.axes.flatBottom = false;
+    depth.settings.axes.depths = {4, 10};
     depth.zones.zZoneEnds = {100, 101};
     depth.addFlatSurface(102.5, 1);
     ASSERT_TRUE(depth.run());
@@ -229,14 +232,14 @@ TEST(SurfaceGridTest, TheForegroundTopFollowsTheGroundsRepresentativeElevation) 
 
     // With a reference point the ground's value at the nearest grid point counts (in the local frame).
     SurfaceGridFixture reference;
-    reference.settings.layer_ref = {1011.9, 2003.1};
+    reference.settings.layerRef = {1011.9, 2003.1};
     reference.addLatticeSurface([](double px, double py) { return 0.25 * px + 0.25 * py - 3; }, 1);
     ASSERT_TRUE(reference.run(1000, 2000));
     EXPECT_EQ(reference.zones.zZoneEnds, (DoubleVector{0.25 * 12 + 0.25 * 3 - 3}));
 
     // A flat grid ignores the topography: one flat ground at the foreground top.
     SurfaceGridFixture flat;
-    flat.settings.flat_grid = true;
+    flat.settings.axes.flatGrid = true;
     flat.addLatticeSurface(plane, 1);
     ASSERT_TRUE(flat.run());
     EXPECT_EQ(flat.firstColumn(), (std::vector<double>{-7, -5, 0}));
@@ -304,8 +307,8 @@ TEST(SurfaceGridTest, SettingsThatCannotGiveLevelsAreRefused) {
     {
         SCOPED_TRACE("depth mode without depths");
         SurfaceGridFixture f;
-        f.settings.flat_z_bottom = false;
-        f.settings.depth_of_investigation.clear();
+        f.settings.axes.flatBottom = false;
+        f.settings.axes.depths.clear();
         EXPECT_FALSE(f.run());
         EXPECT_EQ(f.console, bad);
     }

@@ -14,6 +14,7 @@
 
 #include "engine/core/matrix.h"
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 
 // The lattice of node positions a band is laid out on. The real nodes are the inner positions
 // (1 to n - 2 on each axis); node (i, j, k) is index i + nx (j + ny k) and its parity is i + j + k.

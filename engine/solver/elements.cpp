@@ -9,7 +9,7 @@
 
 #include "engine/config/settings.h"
 #include "engine/core/messages.h"
-#include "engine/mesh/generate.h"
+#include "engine/mesh/commands/generate.h"
 
 namespace {
 

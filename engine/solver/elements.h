@@ -15,6 +15,7 @@
 
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 
 // The electrode pairs of the workspace. Electrodes are numbered in workspace order: by decreasing
 // use over the A, B, M and N slots of the quadrupoles.

@@ -4,6 +4,7 @@
 
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 #include "engine/solver/workerpool.h"
 
 // Prepares the system and solves it, leaving calcResistance (and calcIpResponse) in the workspace.

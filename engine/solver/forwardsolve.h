@@ -11,6 +11,7 @@
 
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 #include "engine/solver/band.h"
 #include "engine/solver/workerpool.h"
 

@@ -12,6 +12,7 @@
 #include "engine/config/console_lines_test.h"
 #include "engine/config/settings.h"
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 
 // Node coordinates along one axis: a core from `from` to `to` in steps of `step`, with `pads`
 // nodes on each side whose spacing grows by `growth`.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 
 inline bool buildSmallMesh(Mesh &mesh) {
     if (!mesh.allocate(5, 4, 4, 2, 1, 1))

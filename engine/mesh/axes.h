@@ -5,7 +5,6 @@
 // first; the mesh settings updater works in survey coordinates). None of them writes a line.
 #pragma once
 
-#include "engine/config/settings.h"
 #include "engine/core/matrix.h"
 #include "engine/core/vector.h"
 
@@ -20,6 +19,19 @@ struct ForegroundZones {
     DoubleVector zZoneEnds;
     DoubleMatrix resistivityAnomalies; // layout of res_anomaly_boxes
     DoubleMatrix ipAnomalies;          // layout of ip_anomaly_boxes
+};
+
+// What the axis builders read of the mesh settings.
+struct AxisOptions {
+    // Cell sizes of each axis by foreground zone (dim_grid_x, dim_grid_y, dim_grid_z).
+    DoubleVector cellSizesX, cellSizesY, cellSizesZ;
+    // Pad factors below and above each axis (pads_x_min ... pads_z_max).
+    IndexVector padsXMin, padsXMax, padsYMin, padsYMax, padsZMin, padsZMax;
+    // The vertical mode (flat_grid, flat_z_bottom) and the depths of the vertical zones
+    // (depth_of_investigation).
+    bool flatGrid = false;
+    bool flatBottom = true;
+    DoubleVector depths;
 };
 
 // Frees the zone lists and the anomaly matrices; the three lower ends stay.
@@ -57,15 +69,14 @@ bool addPadNodes(IndexVector &lowerFactors, IndexVector &upperFactors, const Dou
 bool buildDepthAxisNodes(double top, const DoubleVector &cellSizes, const DoubleVector &depthEnds,
                          DoubleVector &out);
 
-// x from zones.xMin through zones.xZoneEnds with dim_grid_x, padded with pads_x_min and pads_x_max;
+// x from zones.xMin through zones.xZoneEnds with cellSizesX, padded with padsXMin and padsXMax;
 // y likewise. Both axes ascend. False at the first step that fails.
 bool buildHorizontalAxes(DoubleVector &x, DoubleVector &y, const ForegroundZones &zones,
-                         const EngineSettings &settings = engineSettings());
+                         const AxisOptions &options);
 
-// The z levels with pads (pads_z_min below, pads_z_max above, sizes dim_grid_z), ascending. With
-// flat_grid or flat_z_bottom the levels rise from zones.zMin through zones.zZoneEnds like the
-// horizontal axes; otherwise they go down from the first entry of zones.zZoneEnds through the depths
-// of depth_of_investigation, and zones.zMin plays no part. False when a step fails, or in depth mode
-// when zones.zZoneEnds is empty.
-bool buildVerticalAxis(DoubleVector &z, const ForegroundZones &zones,
-                       const EngineSettings &settings = engineSettings());
+// The z levels with pads (padsZMin below, padsZMax above, sizes cellSizesZ), ascending. With
+// flatGrid or flatBottom the levels rise from zones.zMin through zones.zZoneEnds like the
+// horizontal axes; otherwise they go down from the first entry of zones.zZoneEnds through the
+// depths, and zones.zMin plays no part. False when a step fails, or in depth mode when
+// zones.zZoneEnds is empty.
+bool buildVerticalAxis(DoubleVector &z, const ForegroundZones &zones, const AxisOptions &options);

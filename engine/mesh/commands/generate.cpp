@@ -1,13 +1,14 @@
-#include "engine/mesh/generate.h"
+#include "engine/mesh/commands/generate.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <utility>
 
-#include "engine/config/axes.h"
+#include "engine/config/meshoptions.h"
 #include "engine/config/settings.h"
 #include "engine/core/messages.h"
+#include "engine/mesh/axes.h"
 #include "engine/mesh/lattice.h"
 
 namespace {
@@ -82,7 +83,7 @@ bool generateInLocalFrame(JobContext &job, Topography &topography, ElectrodeSet 
     const DoubleVector zoneEndsBefore(zones.zZoneEnds);
 
     Mesh local;
-    if (!buildMeshGrid(job, localTopography, localElectrodes, local, zones, o.x, o.y)) {
+    if (!buildMeshGrid(job, localTopography, localElectrodes, local, zones, meshGridOptions(s), o.x, o.y)) {
         job.cancel();
         destroyForegroundZones(zones);
         return false;

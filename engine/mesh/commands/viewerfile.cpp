@@ -1,4 +1,4 @@
-#include "engine/mesh/viewerfile.h"
+#include "engine/mesh/commands/viewerfile.h"
 
 #include <bit>
 #include <cstring>

@@ -2,8 +2,9 @@
 #include "engine/core/files.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/survey.h"
-#include "engine/mesh/commands.h"
-#include "engine/mesh/meshtext.h"
+#include "engine/mesh/commands/commands.h"
+#include "engine/mesh/commands/meshtext.h"
+#include "engine/mesh/mesh.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/config/axes.h"
+#include "engine/mesh/axes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,31 +133,31 @@ bool addPadNodes(IndexVector &lowerFactors, IndexVector &upperFactors, const Dou
 }
 
 bool buildHorizontalAxes(DoubleVector &x, DoubleVector &y, const ForegroundZones &zones,
-                         const EngineSettings &settings) {
-    if (!buildZoneAxisNodes(zones.xMin, settings.dim_grid_x, zones.xZoneEnds, x))
+                         const AxisOptions &options) {
+    if (!buildZoneAxisNodes(zones.xMin, options.cellSizesX, zones.xZoneEnds, x))
         return false;
-    if (!buildZoneAxisNodes(zones.yMin, settings.dim_grid_y, zones.yZoneEnds, y))
+    if (!buildZoneAxisNodes(zones.yMin, options.cellSizesY, zones.yZoneEnds, y))
         return false;
-    IndexVector lower(settings.pads_x_min);
-    IndexVector upper(settings.pads_x_max);
-    if (!addPadNodes(lower, upper, settings.dim_grid_x, x))
+    IndexVector lower(options.padsXMin);
+    IndexVector upper(options.padsXMax);
+    if (!addPadNodes(lower, upper, options.cellSizesX, x))
         return false;
-    lower = settings.pads_y_min;
-    upper = settings.pads_y_max;
-    return addPadNodes(lower, upper, settings.dim_grid_y, y);
+    lower = options.padsYMin;
+    upper = options.padsYMax;
+    return addPadNodes(lower, upper, options.cellSizesY, y);
 }
 
-bool buildVerticalAxis(DoubleVector &z, const ForegroundZones &zones, const EngineSettings &settings) {
-    if (settings.flat_grid || settings.flat_z_bottom) {
-        if (!buildZoneAxisNodes(zones.zMin, settings.dim_grid_z, zones.zZoneEnds, z))
+bool buildVerticalAxis(DoubleVector &z, const ForegroundZones &zones, const AxisOptions &options) {
+    if (options.flatGrid || options.flatBottom) {
+        if (!buildZoneAxisNodes(zones.zMin, options.cellSizesZ, zones.zZoneEnds, z))
             return false;
     } else {
         if (zones.zZoneEnds.isEmpty())
             return false;
-        if (!buildDepthAxisNodes(zones.zZoneEnds[0], settings.dim_grid_z, settings.depth_of_investigation, z))
+        if (!buildDepthAxisNodes(zones.zZoneEnds[0], options.cellSizesZ, options.depths, z))
             return false;
     }
-    IndexVector lower(settings.pads_z_min);
-    IndexVector upper(settings.pads_z_max);
-    return addPadNodes(lower, upper, settings.dim_grid_z, z);
+    IndexVector lower(options.padsZMin);
+    IndexVector upper(options.padsZMax);
+    return addPadNodes(lower, upper, options.cellSizesZ, z);
 }

@@ -10,6 +10,7 @@
 
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
 
 // True when the mesh was built and stored. False when a step failed: the reason has been logged, the
 // job tree is cancelled, and the mesh, the electrodes and the settings are as they were.

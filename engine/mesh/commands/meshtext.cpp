@@ -1,4 +1,4 @@
-#include "engine/mesh/meshtext.h"
+#include "engine/mesh/commands/meshtext.h"
 
 #include "engine/config/textsink.h"
 
@@ -13,7 +13,7 @@
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/core/messages.h"
-#include "engine/mesh/viewerfile.h"
+#include "engine/mesh/commands/viewerfile.h"
 
 namespace {
 

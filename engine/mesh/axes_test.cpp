@@ -1,4 +1,4 @@
-#include "engine/config/axes.h"
+#include "engine/mesh/axes.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +85,13 @@ TEST(AxesTest, PadsAreMeasuredFromTheEndNodesAndTheAxisIsSortedWithoutDuplicates
 }
 
 TEST(AxesTest, HorizontalAxesUseEachAxisSettings) {
-    EngineSettings s;
-    s.dim_grid_x = DoubleVector{2};
-    s.dim_grid_y = DoubleVector{1, 3};
-    s.pads_x_min = IndexVector{1, 4};
-    s.pads_x_max = IndexVector{0};
-    s.pads_y_min = IndexVector{};
-    s.pads_y_max = IndexVector{2};
+    AxisOptions s;
+    s.cellSizesX = DoubleVector{2};
+    s.cellSizesY = DoubleVector{1, 3};
+    s.padsXMin = IndexVector{1, 4};
+    s.padsXMax = IndexVector{0};
+    s.padsYMin = IndexVector{};
+    s.padsYMax = IndexVector{2};
     ForegroundZones zones;
     zones.xMin = 10;
     zones.xZoneEnds = DoubleVector{14};
@@ -102,7 +102,7 @@ TEST(AxesTest, HorizontalAxesUseEachAxisSettings) {
     EXPECT_EQ(x.items(), (std::vector<double>{2, 8, 10, 12, 14}));
     EXPECT_EQ(y.items(), (std::vector<double>{-1, 0, 1, 4, 7, 13}));
 
-    s.dim_grid_y = DoubleVector{0};
+    s.cellSizesY = DoubleVector{0};
     EXPECT_FALSE(buildHorizontalAxes(x, y, zones, s));
 
     destroyForegroundZones(zones);
@@ -139,27 +139,27 @@ TEST(AxesTest, DepthNodesGoDownFromTheTopAndAscendWhenDone) {
 }
 
 TEST(AxesTest, VerticalAxisRisesFromTheBottomOnAFlatBottomAndGoesDownFromTheTopOtherwise) {
-    EngineSettings s;
-    s.dim_grid_z = DoubleVector{3};
-    s.pads_z_min = IndexVector{0, 2};
-    s.pads_z_max = IndexVector{1};
-    s.depth_of_investigation = DoubleVector{10};
+    AxisOptions s;
+    s.cellSizesZ = DoubleVector{3};
+    s.padsZMin = IndexVector{0, 2};
+    s.padsZMax = IndexVector{1};
+    s.depths = DoubleVector{10};
     ForegroundZones zones;
     zones.zMin = 0;
     zones.zZoneEnds = DoubleVector{10};
     DoubleVector z;
 
-    s.flat_z_bottom = true;
+    s.flatBottom = true;
     ASSERT_TRUE(buildVerticalAxis(z, zones, s));
     EXPECT_EQ(z.items(), (std::vector<double>{-6, 0, 3, 6, 10, 13}));
 
-    s.flat_z_bottom = false;
-    s.flat_grid = true;
+    s.flatBottom = false;
+    s.flatGrid = true;
     ASSERT_TRUE(buildVerticalAxis(z, zones, s));
     EXPECT_EQ(z.items(), (std::vector<double>{-6, 0, 3, 6, 10, 13}));
 
     // Depth mode: down from the first zone end; zMin plays no part.
-    s.flat_grid = false;
+    s.flatGrid = false;
     zones.zMin = -500;
     zones.zZoneEnds = DoubleVector{20, 99};
     ASSERT_TRUE(buildVerticalAxis(z, zones, s));
@@ -168,7 +168,7 @@ TEST(AxesTest, VerticalAxisRisesFromTheBottomOnAFlatBottomAndGoesDownFromTheTopO
     zones.zZoneEnds = DoubleVector{};
     EXPECT_FALSE(buildVerticalAxis(z, zones, s));
     zones.zZoneEnds = DoubleVector{20};
-    s.dim_grid_z = DoubleVector{};
+    s.cellSizesZ = DoubleVector{};
     EXPECT_FALSE(buildVerticalAxis(z, zones, s));
 }
 

@@ -1,4 +1,4 @@
-#include "engine/mesh/generate.h"
+#include "engine/mesh/commands/generate.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/core/interpreter.h"
-#include "engine/mesh/commands.h"
+#include "engine/mesh/commands/commands.h"
 
 namespace {
 

@@ -15,9 +15,10 @@
 #include "engine/core/interpreter.h"
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
-#include "engine/mesh/commands.h"
-#include "engine/mesh/meshtext.h"
-#include "engine/mesh/small_mesh_test.h"
+#include "engine/mesh/commands/commands.h"
+#include "engine/mesh/commands/meshtext.h"
+#include "engine/mesh/commands/small_mesh_test.h"
+#include "engine/mesh/mesh.h"
 
 namespace fs = std::filesystem;
 

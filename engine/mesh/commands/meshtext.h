@@ -19,6 +19,7 @@
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/core/wstring.h"
+#include "engine/mesh/mesh.h"
 
 // The node counts per axis stated in the header of a mesh text file. The whole mesh: nx - 2,
 // ny - 2, nz - 2. The foreground: over the model nodes, x the most foreground nodes of one x row,

@@ -1,7 +1,8 @@
 #include "engine/core/interpreter.h"
 #include "engine/core/survey.h"
-#include "engine/mesh/commands.h"
-#include "engine/mesh/generate.h"
+#include "engine/mesh/commands/commands.h"
+#include "engine/mesh/commands/generate.h"
+#include "engine/mesh/mesh.h"
 
 void installGenerateMeshCommand() {
     registerCommand({"GENERATEMESH", 1, 1,

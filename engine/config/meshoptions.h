@@ -1,0 +1,13 @@
+// The option records of the mesh kernels, filled from the engine's settings.
+#pragma once
+
+#include "engine/config/settings.h"
+#include "engine/mesh/axes.h"
+#include "engine/mesh/lattice.h"
+#include "engine/mesh/startmodel.h"
+#include "engine/mesh/surfacegrid.h"
+
+AxisOptions axisOptions(const EngineSettings &settings);
+SurfaceGridOptions surfaceGridOptions(const EngineSettings &settings);
+StartModelOptions startModelOptions(const EngineSettings &settings);
+MeshGridOptions meshGridOptions(const EngineSettings &settings);
