@@ -195,28 +195,55 @@ bool readTextFile(WString &result, const FilePath &path) {
     return true;
 }
 
+bool TextLines::next(std::u16string_view &line) {
+    if (at_ >= text_.size())
+        return false;
+    std::size_t end = text_.find_first_of(u"\r\n", at_);
+    std::size_t next = text_.size();
+    if (end != std::u16string_view::npos) {
+        next = end + 1;
+        if (text_[end] == u'\r' && end >= loneCrUntil_) {
+            // A run of CRs followed by LF is one line end; otherwise every CR of the run ends a line.
+            std::size_t runEnd = text_.find_first_not_of(u'\r', end);
+            if (runEnd != std::u16string_view::npos && text_[runEnd] == u'\n')
+                next = runEnd + 1;
+            else
+                loneCrUntil_ = runEnd == std::u16string_view::npos ? text_.size() : runEnd;
+        }
+    } else {
+        end = text_.size();
+    }
+    line = text_.substr(at_, end - at_);
+    at_ = next;
+    ++number_;
+    return true;
+}
+
+std::size_t TextLines::remaining() const {
+    TextLines rest = *this;
+    std::u16string_view line;
+    std::size_t n = 0;
+    while (rest.next(line))
+        ++n;
+    return n;
+}
+
 bool readTextLines(WStringList &result, const FilePath &path) {
     result.clear();
     WString text;
     if (!readTextFile(text, path))
         return false;
     const std::u16string &u = text.units();
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t lf = u.find(u'\n', start);
-        std::size_t end = lf == std::u16string::npos ? u.size() : lf;
-        std::size_t stop = end;
-        while (stop > start && u[stop - 1] == u'\r')
-            --stop;
-        if (!result.append(WString(u.substr(start, stop - start)))) {
-            result.clear();
-            return false;
-        }
-        if (lf == std::u16string::npos)
-            break;
-        start = lf + 1;
-    }
-    return true;
+    TextLines lines(u);
+    std::u16string_view line;
+    bool ok = true;
+    while (ok && lines.next(line))
+        ok = result.append(WString(std::u16string(line)));
+    if (ok && (u.empty() || u.back() == u'\n' || u.back() == u'\r'))
+        ok = result.append(WString());
+    if (!ok)
+        result.clear();
+    return ok;
 }
 
 bool writeTextFile(const WString &text, const FilePath &path) {

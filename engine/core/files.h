@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "engine/core/wstring.h"
 
@@ -63,10 +64,30 @@ private:
     bool failed_ = false;
 };
 
+// The lines of a text, one after the other. A line ends at LF, at CR LF or at a lone CR; CRs just
+// before an LF all belong to that line end. A line end at the very end of the text starts no further
+// line. The text must outlive the cursor.
+class TextLines {
+public:
+    explicit TextLines(std::u16string_view text) : text_(text) {}
+    // The next line without its line end; false after the last line.
+    bool next(std::u16string_view &line);
+    // The number of the last line read (1 for the first line).
+    std::size_t number() const { return number_; }
+    // Lines not yet read.
+    std::size_t remaining() const;
+
+private:
+    std::u16string_view text_;
+    std::size_t at_ = 0;
+    std::size_t number_ = 0;
+    std::size_t loneCrUntil_ = 0; // CRs before this position are known to be followed by no LF
+};
+
 // The whole file as one text.
 bool readTextFile(WString &result, const FilePath &path);
-// The file as lines: cut at LF, CRs at a line's end removed; the text after the last LF is one more
-// line, so an empty file gives one empty line.
+// The file as lines (see TextLines); a line end at the very end of the file is followed by one more,
+// empty line, so an empty file gives one empty line.
 bool readTextLines(WStringList &result, const FilePath &path);
 // Writes the text as a new file; false when the file cannot be created or a write fails.
 bool writeTextFile(const WString &text, const FilePath &path);

@@ -86,15 +86,18 @@ TEST_F(TempFolder, ReadersDecodeEightBitAndUtf16) {
     EXPECT_FALSE(readTextFile(text, FilePath(WString(dir.string())))); // a folder
 }
 
-TEST_F(TempFolder, ReadTextLinesCutsAtLineFeeds) {
+TEST_F(TempFolder, ReadTextLinesCutsAtEveryKindOfLineEnd) {
     struct Case {
         std::string bytes;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a\r\r\nb", {"a", "b"}},
+        {"a\r\r\nb", {"a", "b"}}, // CRs before an LF are one line end
         {"a\n", {"a", ""}},
         {"", {""}},
-        {"x\ry\n\nz", {"x\ry", "", "z"}},
+        {"x\ry\n\nz", {"x", "y", "", "z"}},
+        {"a\rb\r", {"a", "b", ""}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
     };
     for (const Case &c : cases) {
         writeBytes("lines", c.bytes);
@@ -104,6 +107,24 @@ TEST_F(TempFolder, ReadTextLinesCutsAtLineFeeds) {
         for (std::size_t i = 0; i < lines.count(); ++i)
             EXPECT_EQ(lines[i].toNarrow(), c.lines[i]);
     }
+}
+
+TEST(TextLines, CountsLinesAheadAndWalksLongRunsOfCrsOnce) {
+    std::u16string text = u"one\r\ntwo\rthree";
+    TextLines lines(text);
+    EXPECT_EQ(lines.remaining(), 3u);
+    std::u16string_view line;
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line, u"one");
+    EXPECT_EQ(lines.remaining(), 2u);
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(lines.number(), 2u);
+    EXPECT_EQ(line, u"two");
+
+    // Every CR of a run that no LF follows ends a line; the run is not searched again for each one.
+    std::u16string crs(200000, u'\r');
+    crs += u"x";
+    EXPECT_EQ(TextLines(crs).remaining(), 200001u);
 }
 
 TEST_F(TempFolder, WriteTextFileCreatesFoldersAndWritesLowBytes) {

@@ -67,11 +67,20 @@ void logCoded(const WString &code, const WString &text) {
 }
 
 void appendLogFile(const WString &text) {
-    if (MessagePaths::logPath().isEmpty())
+    LockGuard guard(consoleLock());
+    // The log file whose lost lines the console has been told of, so that a full disk says so once.
+    static WString *reportedLog = new WString();
+    WString path = MessagePaths::logPath();
+    if (path.isEmpty())
         return;
     TextOutFile log;
     if (!log.openLog())
         return;
-    log.write(text + WString("\r\n"));
-    log.close();
+    bool written = log.write(text + WString("\r\n"));
+    if (log.close() && written)
+        return;
+    if (*reportedLog == path)
+        return;
+    *reportedLog = path;
+    writeConsoleLine(WString("ERR: ") + WString(msg::cannotWriteLog) + FilePath(path).text());
 }

@@ -16,7 +16,8 @@ void logMessage(const WString &text);
 void logError(const WString &text);
 // "CODE: text" on the console only.
 void logCoded(const WString &code, const WString &text);
-// Appends one line to the log file when one is named.
+// Appends one line to the log file when one is named. The first line that cannot be written to a log
+// file (its disk is full) gives one ERR line on the console; later lost lines of that file give none.
 void appendLogFile(const WString &text);
 
 // The local time stamp of a LOG line: "[2021/03/07 09:04:05] ".
@@ -29,6 +30,7 @@ inline const char *const onlyPositive = "Error: Only positive values allowed for
 inline const char *const softwareBug = "Error: Software Bug";
 inline const char *const cannotLoad = "Error: Can not load the file ";
 inline const char *const cannotSave = "Error: Can not save the file ";
+inline const char *const cannotWriteLog = "Error: Can not write the log file ";
 inline const char *const invalidFile = "Error: Invalid file ";
 inline const char *const badParameter = "Error: Bad Parameter";
 inline const char *const fatalError = "Error: Fatal Error";

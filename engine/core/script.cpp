@@ -47,7 +47,8 @@ bool runScript(JobContext &job, const WStringList &words) {
             continue;
         WStringList lineWords;
         tokenizeCommandLine(line, lineWords);
-        if (!executeCommand(lineWords, children[i])) {
+        // A line that yields no word (a lone quote mark) fails like any other bad line.
+        if (!executeCommand(lineWords, children[i]) || lineWords.isEmpty()) {
             logError("Script Finished (error)");
             return false;
         }

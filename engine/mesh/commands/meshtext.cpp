@@ -12,6 +12,7 @@
 
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
+#include "engine/core/files.h"
 #include "engine/core/messages.h"
 #include "engine/mesh/commands/viewerfile.h"
 
@@ -59,44 +60,6 @@ void writePole(TextSink &out, const ElectrodeSet &electrodes, std::int64_t elect
 }
 
 // ---- Reading ----
-
-// The lines of a text, without their CR LF or LF; a line end at the very end of the text starts no
-// further line.
-class LineCursor {
-public:
-    explicit LineCursor(const std::u16string &text) : text_(text) {}
-
-    bool next(std::u16string_view &line) {
-        if (at_ >= text_.size())
-            return false;
-        std::size_t lf = text_.find(u'\n', at_);
-        std::size_t end = lf == std::u16string::npos ? text_.size() : lf;
-        std::size_t stop = end;
-        while (stop > at_ && text_[stop - 1] == u'\r')
-            --stop;
-        line = std::u16string_view(text_).substr(at_, stop - at_);
-        ++number_;
-        at_ = lf == std::u16string::npos ? text_.size() : lf + 1;
-        return true;
-    }
-    // The number of the last line read (1 for the first line).
-    std::size_t number() const { return number_; }
-    // Lines not yet read.
-    std::size_t remaining() const {
-        if (at_ >= text_.size())
-            return 0;
-        std::size_t n = text_.back() == u'\n' ? 0 : 1;
-        for (std::size_t i = at_; i < text_.size(); ++i)
-            if (text_[i] == u'\n')
-                ++n;
-        return n;
-    }
-
-private:
-    const std::u16string &text_;
-    std::size_t at_ = 0;
-    std::size_t number_ = 0;
-};
 
 bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
@@ -301,7 +264,7 @@ private:
         return false;
     }
 
-    LineCursor lines_;
+    TextLines lines_;
     std::size_t lineNumber_ = 0;
 };
 
