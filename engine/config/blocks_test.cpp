@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 
@@ -34,9 +36,9 @@ class BlocksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engineSettings() = EngineSettings{};
-        dir_ =
-            fs::temp_directory_path() /
-            ("quarvo-blocks-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = fs::temp_directory_path() /
+               ("quarvo-blocks-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

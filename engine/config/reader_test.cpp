@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/config/settings.h"
 #include "engine/core/messagepaths.h"
 
@@ -20,9 +22,9 @@ class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engineSettings() = EngineSettings{};
-        dir_ =
-            fs::temp_directory_path() /
-            ("quarvo-reader-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = fs::temp_directory_path() /
+               ("quarvo-reader-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
