@@ -10,8 +10,8 @@
 #include <vtkPoints.h>
 
 #include "engine/core/jobs.h"
-#include "engine/mesh/meshtext.h"
-#include "engine/mesh/small_mesh_test.h"
+#include "engine/mesh/commands/meshtext.h"
+#include "engine/mesh/commands/small_mesh_test.h"
 #include "viewer/datafile/bytefile.h"
 #include "viewer/datafile/fileoperation.h"
 #include "viewer/datafile/vwerreader.h"
