@@ -70,35 +70,28 @@ bool ByteFile::bytes(void *target, std::size_t count) {
     return true;
 }
 
+template <class T> bool ByteFile::readLittleEndian(T &value) {
+    unsigned char b[sizeof(T)];
+    if (!bytes(b, sizeof(T)))
+        return false;
+    value = fromLittleEndian<T>(b);
+    return true;
+}
+
 bool ByteFile::u16(std::uint16_t &value) {
-    unsigned char b[2];
-    if (!bytes(b, 2))
-        return false;
-    value = fromLittleEndian<std::uint16_t>(b);
-    return true;
+    return readLittleEndian(value);
 }
-
 bool ByteFile::i16(std::int16_t &value) {
-    unsigned char b[2];
-    if (!bytes(b, 2))
-        return false;
-    value = fromLittleEndian<std::int16_t>(b);
-    return true;
+    return readLittleEndian(value);
 }
-
 bool ByteFile::i32(std::int32_t &value) {
-    unsigned char b[4];
-    if (!bytes(b, 4))
-        return false;
-    value = fromLittleEndian<std::int32_t>(b);
-    return true;
+    return readLittleEndian(value);
 }
-
 bool ByteFile::f64(double &value) {
-    unsigned char b[8];
-    if (!bytes(b, 8))
+    std::uint64_t bits = 0;
+    if (!readLittleEndian(bits))
         return false;
-    value = std::bit_cast<double>(fromLittleEndian<std::uint64_t>(b));
+    value = std::bit_cast<double>(bits);
     return true;
 }
 

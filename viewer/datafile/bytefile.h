@@ -30,6 +30,7 @@ public:
 
 private:
     bool fill();
+    template <class T> bool readLittleEndian(T &value);
 
     std::ifstream in_;
     bool open_ = false;

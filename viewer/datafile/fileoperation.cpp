@@ -11,6 +11,7 @@
 
 #include "viewer/datafile/bytefile.h"
 #include "viewer/datafile/vwerreader.h"
+#include "viewer/datafile/vwerwriter.h"
 
 namespace fs = std::filesystem;
 
@@ -18,24 +19,6 @@ namespace {
 
 constexpr std::size_t recordSize = 200;
 constexpr std::size_t tableAt = recordSize + 100; // the output's section table
-
-// One header record: magic, version 1, the stamp, and the fixed words of this writer.
-std::string headerRecord(const char (&magic)[4], const FileStamp &stamp) {
-    std::string r;
-    for (int i = 0; i < 3; ++i)
-        appendU16(r, static_cast<unsigned char>(magic[i]));
-    appendU16(r, 1);
-    r.append(12, '\0');
-    for (std::uint16_t v : stamp)
-        appendU16(r, v);
-    appendU16(r, 17);
-    appendU16(r, 29);
-    for (std::uint16_t c = 'A'; c <= ']'; ++c)
-        appendU16(r, c);
-    appendU16(r, 18);
-    r.resize(recordSize, '\0');
-    return r;
-}
 
 bool isBlank(const std::string &text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -114,7 +97,8 @@ public:
             error = "the output file cannot be created";
             return false;
         }
-        header_ = headerRecord({'E', 'R', 'T', 0}, stamp) + headerRecord({'V', 'W', 'R', 0}, stamp);
+        header_ = viewerHeaderRecord({'E', 'R', 'T', 0}, stamp, true) +
+                  viewerHeaderRecord({'V', 'W', 'R', 0}, stamp, true);
         write(header_);
         for (int n : {1, 2, 4, 5})
             if (!copySection(block1, n, error))

@@ -6,21 +6,29 @@
 
 namespace {
 
-constexpr std::uint16_t fixedStamp[6] = {2001, 1, 1, 0, 0, 0};
+constexpr std::array<std::uint16_t, 6> fixedStamp = {2001, 1, 1, 0, 0, 0};
 
-std::string headerRecord(const char (&magic)[4]) {
+} // namespace
+
+std::string viewerHeaderRecord(const char (&magic)[4], const std::array<std::uint16_t, 6> &stamp,
+                               bool fileOperationWords) {
     std::string r;
     for (int i = 0; i < 3; ++i)
         appendU16(r, static_cast<unsigned char>(magic[i]));
     appendU16(r, 1);
     r.append(12, '\0');
-    for (std::uint16_t v : fixedStamp)
+    for (std::uint16_t v : stamp)
         appendU16(r, v);
+    if (fileOperationWords) {
+        appendU16(r, 17);
+        appendU16(r, 29);
+        for (std::uint16_t c = 'A'; c <= ']'; ++c)
+            appendU16(r, c);
+        appendU16(r, 18);
+    }
     r.resize(200, '\0');
     return r;
 }
-
-} // namespace
 
 std::string encodeViewerFile(const ViewerFileImage &image) {
     std::string sections[5];
@@ -60,8 +68,8 @@ std::string encodeViewerFile(const ViewerFileImage &image) {
     }
     sections[4] = image.attributes;
 
-    std::string out = headerRecord({'E', 'R', 'T', 0});
-    std::string block = headerRecord({'V', 'W', 'R', 0});
+    std::string out = viewerHeaderRecord({'E', 'R', 'T', 0}, fixedStamp, false);
+    std::string block = viewerHeaderRecord({'V', 'W', 'R', 0}, fixedStamp, false);
     std::size_t position = 201; // 1-based from the block's start
     for (int n = 0; n < 5; ++n) {
         if (sections[n].empty())

@@ -3,9 +3,16 @@
 // data files for tests and benchmarks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// One 200-byte header record: three 16-bit magic characters, version 1, six zero units, the date
+// and time (year, month, day, hour, minute, second); the file operations' records also carry the
+// words 17, 29, 'A'..']' and 18 behind the date. The rest is zero.
+std::string viewerHeaderRecord(const char (&magic)[4], const std::array<std::uint16_t, 6> &stamp,
+                               bool fileOperationWords);
 
 struct ViewerFileImage {
     std::vector<std::int32_t> nodeNumbers;

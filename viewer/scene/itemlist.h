@@ -25,54 +25,85 @@ enum ItemResult {
 // the whole pipeline behind it run again.
 void feedData(vtkAlgorithm *algorithm, vtkDataObject *data);
 
-// Item: a class with `const std::string &key() const` and `void removeActors(vtkRenderer *)`.
-template <class Item> class ItemList {
+// Entry: an item's fields as `item` (whose name, or text for labels, is the key) with its pipeline,
+// and `const std::string &key() const` and `void removeActors(vtkRenderer *)`.
+template <class Entry> class ItemList {
 public:
-    std::size_t count() const { return items_.size(); }
+    using Item = decltype(Entry::item);
+
+    std::size_t count() const { return entries_.size(); }
 
     Item *findByName(const std::string &name) const {
-        for (const auto &item : items_)
-            if (item->key() == name)
-                return item.get();
-        return nullptr;
+        const std::ptrdiff_t i = position(name);
+        return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)]->item;
     }
-    bool nameInUse(const std::string &name) const { return findByName(name) != nullptr; }
+    bool nameInUse(const std::string &name) const { return position(name) >= 0; }
 
     // The named item goes at the next build; one removal is pending at a time.
     bool markForRemoval(const std::string &name) {
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            if (items_[i]->key() == name) {
-                pendingRemoval_ = i;
-                return true;
-            }
-        return false;
+        const std::ptrdiff_t i = position(name);
+        if (i < 0)
+            return false;
+        pendingRemoval_ = static_cast<std::size_t>(i);
+        return true;
     }
 
     void removeActors(vtkRenderer *renderer) {
-        for (const auto &item : items_)
-            item->removeActors(renderer);
+        for (const auto &entry : entries_)
+            entry->removeActors(renderer);
     }
 
-    Item *at(std::size_t i) const { return items_[i].get(); }
-    void append(std::unique_ptr<Item> item) { items_.push_back(std::move(item)); }
-    std::vector<std::unique_ptr<Item>> &items() { return items_; }
-
+    // Every item and its pipeline released.
     void reset() {
-        items_.clear();
+        entries_.clear();
         pendingRemoval_.reset();
+    }
+
+    const Entry &entry(std::size_t i) const { return *entries_[i]; }
+
+protected:
+    // Appends a new item unless the list is full (300) or the key is in use (400); 100 when added.
+    int insert(const std::string &key, Item item, std::size_t limit) {
+        if (entries_.size() >= limit)
+            return ItemListFull;
+        if (nameInUse(key))
+            return ItemNameInUse;
+        auto entry = std::make_unique<Entry>();
+        entry->item = std::move(item);
+        entries_.push_back(std::move(entry));
+        return ItemDone;
     }
 
     // Carries out a pending removal: the item's actors leave the renderer, the items behind it
     // move up one place.
     void removePending(vtkRenderer *renderer) {
-        if (pendingRemoval_ && *pendingRemoval_ < items_.size()) {
-            items_[*pendingRemoval_]->removeActors(renderer);
-            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(*pendingRemoval_));
+        if (pendingRemoval_ && *pendingRemoval_ < entries_.size()) {
+            entries_[*pendingRemoval_]->removeActors(renderer);
+            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*pendingRemoval_));
         }
         pendingRemoval_.reset();
     }
 
+    // A build: the pending removal first, then each item in order, a hidden one taken out of the
+    // renderer and a visible one handed to `buildOne`.
+    template <class BuildOne> void buildEach(vtkRenderer *renderer, BuildOne buildOne) {
+        removePending(renderer);
+        for (const auto &entry : entries_) {
+            if (entry->item.visible)
+                buildOne(*entry);
+            else
+                entry->removeActors(renderer);
+        }
+    }
+
 private:
-    std::vector<std::unique_ptr<Item>> items_;
+    std::ptrdiff_t position(const std::string &name) const {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i]->key() == name)
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    }
+
+    std::vector<std::unique_ptr<Entry>> entries_;
     std::optional<std::size_t> pendingRemoval_;
 };

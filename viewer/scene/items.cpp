@@ -31,15 +31,6 @@ void showOrHide(vtkRenderer *renderer, vtkProp *prop, bool show) {
         removeFromRenderer(renderer, prop);
 }
 
-// Adds an item when the name is free and the list has room; the codes of the add operations.
-template <class List> int admit(const List &list, const std::string &name, std::size_t limit) {
-    if (list.count() >= limit)
-        return ItemListFull;
-    if (list.nameInUse(name))
-        return ItemNameInUse;
-    return ItemDone;
-}
-
 } // namespace
 
 // ---- Sections ----
@@ -63,7 +54,7 @@ std::vector<double> sectionContourValues(bool user, int userCount, const float *
     return values;
 }
 
-void CSectionList::Entry::removeActors(vtkRenderer *renderer) {
+void CSectionEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
     removeFromRenderer(renderer, edgesActor);
     removeFromRenderer(renderer, labelActor);
@@ -73,31 +64,21 @@ int CSectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &n
                       bool showLines, bool showValues) {
     if (grid_.IsEmpty())
         return ItemNoData;
-    if (nameInUse(name))
-        return ItemNameInUse;
-    auto entry = std::make_unique<Entry>();
-    entry->item = {origin, normal, true, mode, name, opacity, showLines, showValues};
-    selected_ = list_.count() == 0 ? 0 : -1;
-    list_.append(std::move(entry));
-    return ItemDone;
-}
-
-CSectionItem *CSectionList::findByName(const std::string &name) const {
-    Entry *entry = list_.findByName(name);
-    return entry ? &entry->item : nullptr;
+    const bool first = count() == 0;
+    const int code =
+        insert(name, {origin, normal, true, mode, name, opacity, showLines, showValues}, SIZE_MAX);
+    if (code == ItemDone)
+        selected_ = first ? 0 : -1;
+    return code;
 }
 
 void CSectionList::build(vtkRenderer *renderer) {
     const auto [low, high] = document_.GetRange();
-    list_.removePending(renderer);
     const std::vector<double> values = sectionContourValues(
         userContourValues_, contourValueCount_, contourValues_.data(), document_.GetColorScale(), low, high);
-    for (const auto &e : list_.items()) {
+    buildEach(renderer, [&](Entry &entry) {
+        Entry *e = &entry;
         const CSectionItem &s = e->item;
-        if (!s.visible) {
-            e->removeActors(renderer);
-            continue;
-        }
         e->plane->SetOrigin(s.origin[0], s.origin[1], s.origin[2]);
         e->plane->SetNormal(s.normal[0], s.normal[1], s.normal[2]);
         const bool contours = s.mode == ContoursClipped || s.mode == ContoursUnclipped;
@@ -145,12 +126,12 @@ void CSectionList::build(vtkRenderer *renderer) {
         renderer->AddViewProp(e->surfaceActor);
         showOrHide(renderer, e->labelActor, contours && s.showValues);
         showOrHide(renderer, e->edgesActor, contours && s.showLines);
-    }
+    });
 }
 
 bool CSectionList::selectByActor(vtkProp *actor) {
-    for (std::size_t i = 0; i < list_.count(); ++i)
-        if (actor && list_.at(i)->surfaceActor.Get() == actor) {
+    for (std::size_t i = 0; i < count(); ++i)
+        if (actor && entry(i).surfaceActor.Get() == actor) {
             selected_ = static_cast<int>(i);
             return true;
         }
@@ -158,9 +139,9 @@ bool CSectionList::selectByActor(vtkProp *actor) {
 }
 
 bool CSectionList::copySelected(CSectionItem &target) const {
-    if (selected_ < 0 || static_cast<std::size_t>(selected_) >= list_.count())
+    if (selected_ < 0 || static_cast<std::size_t>(selected_) >= count())
         return false;
-    target.CopyFrom(list_.at(static_cast<std::size_t>(selected_))->item);
+    target.CopyFrom(entry(static_cast<std::size_t>(selected_)).item);
     return true;
 }
 
@@ -173,7 +154,7 @@ bool CSectionList::setContourValues(int count, const float *values) {
 }
 
 void CSectionList::reset() {
-    list_.reset();
+    ItemList::reset();
     selected_ = -1;
     userContourValues_ = false;
     contourValueCount_ = 0;
@@ -181,34 +162,17 @@ void CSectionList::reset() {
 
 // ---- Iso-surfaces ----
 
-void CIsosurfaceList::Entry::removeActors(vtkRenderer *renderer) {
+void CIsosurfaceEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
 }
 
 int CIsosurfaceList::add(const std::string &name, float value, int opacity) {
-    if (grid_.IsEmpty())
-        return ItemNoData;
-    const int code = admit(*this, name, maxItems);
-    if (code != ItemDone)
-        return code;
-    auto entry = std::make_unique<Entry>();
-    entry->item = {value, name, true, opacity};
-    list_.append(std::move(entry));
-    return ItemDone;
-}
-
-CIsosurfaceItem *CIsosurfaceList::findByName(const std::string &name) const {
-    Entry *entry = list_.findByName(name);
-    return entry ? &entry->item : nullptr;
+    return grid_.IsEmpty() ? ItemNoData : insert(name, {value, name, true, opacity}, maxItems);
 }
 
 void CIsosurfaceList::build(vtkRenderer *renderer) {
-    list_.removePending(renderer);
-    for (const auto &e : list_.items()) {
-        if (!e->item.visible) {
-            e->removeActors(renderer);
-            continue;
-        }
+    buildEach(renderer, [&](Entry &entry) {
+        Entry *e = &entry;
         feedData(e->pointData, grid_.dataGrid());
         e->contour->SetInputConnection(e->pointData->GetOutputPort());
         e->contour->SetNumberOfContours(1);
@@ -229,39 +193,22 @@ void CIsosurfaceList::build(vtkRenderer *renderer) {
         e->surfaceActor->GetProperty()->SetOpacity(e->item.opacity * 0.1);
         e->surfaceActor->GetProperty()->SetInterpolationToPhong();
         renderer->AddViewProp(e->surfaceActor);
-    }
+    });
 }
 
 // ---- Volumes ----
 
-void CVolumeList::Entry::removeActors(vtkRenderer *renderer) {
+void CVolumeEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, actor);
 }
 
 int CVolumeList::add(const std::string &name, float minimum, float maximum, int opacity) {
-    if (grid_.IsEmpty())
-        return ItemNoData;
-    const int code = admit(*this, name, maxItems);
-    if (code != ItemDone)
-        return code;
-    auto entry = std::make_unique<Entry>();
-    entry->item = {minimum, maximum, name, true, opacity};
-    list_.append(std::move(entry));
-    return ItemDone;
-}
-
-CVolumeItem *CVolumeList::findByName(const std::string &name) const {
-    Entry *entry = list_.findByName(name);
-    return entry ? &entry->item : nullptr;
+    return grid_.IsEmpty() ? ItemNoData : insert(name, {minimum, maximum, name, true, opacity}, maxItems);
 }
 
 void CVolumeList::build(vtkRenderer *renderer) {
-    list_.removePending(renderer);
-    for (const auto &e : list_.items()) {
-        if (!e->item.visible) {
-            e->removeActors(renderer);
-            continue;
-        }
+    buildEach(renderer, [&](Entry &entry) {
+        Entry *e = &entry;
         feedData(e->pointData, grid_.dataGrid());
         e->lowerClip->SetValue(e->item.minimum);
         e->lowerClip->SetInputConnection(e->pointData->GetOutputPort());
@@ -273,7 +220,7 @@ void CVolumeList::build(vtkRenderer *renderer) {
         e->actor->SetMapper(e->mapper);
         e->actor->GetProperty()->SetOpacity(e->item.opacity * 0.1);
         renderer->AddViewProp(e->actor);
-    }
+    });
 }
 
 // ---- Labels ----
@@ -282,33 +229,18 @@ double labelScale(int size) {
     return std::ldexp(1.0, std::clamp(size, 0, 10) - 5);
 }
 
-void CLabelList::Entry::removeActors(vtkRenderer *renderer) {
+void CLabelEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, follower);
 }
 
 int CLabelList::add(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
-    const int code = admit(*this, text, maxItems);
-    if (code != ItemDone)
-        return code;
-    auto entry = std::make_unique<Entry>();
-    entry->item = {text, position, color, size, true};
-    list_.append(std::move(entry));
-    return ItemDone;
-}
-
-CLabelItem *CLabelList::findByName(const std::string &text) const {
-    Entry *entry = list_.findByName(text);
-    return entry ? &entry->item : nullptr;
+    return insert(text, {text, position, color, size, true}, maxItems);
 }
 
 void CLabelList::build(vtkRenderer *renderer) {
-    list_.removePending(renderer);
-    for (const auto &e : list_.items()) {
+    buildEach(renderer, [&](Entry &entry) {
+        Entry *e = &entry;
         const CLabelItem &l = e->item;
-        if (!l.visible) {
-            e->removeActors(renderer);
-            continue;
-        }
         double rgb[3];
         colourComponents(l.color, rgb);
         e->text->SetText(l.text.c_str());
@@ -320,5 +252,5 @@ void CLabelList::build(vtkRenderer *renderer) {
         const double scale = labelScale(l.size);
         e->follower->SetScale(scale, scale, scale);
         renderer->AddViewProp(e->follower);
-    }
+    });
 }

@@ -55,41 +55,40 @@ struct CSectionItem {
 std::vector<double> sectionContourValues(bool user, int userCount, const float *userValues, int colorScale,
                                          double minimum, double maximum);
 
-class CSectionList {
+// One section with its pipeline.
+struct CSectionEntry {
+    CSectionItem item;
+    vtkSmartPointer<vtkPlane> plane = vtkSmartPointer<vtkPlane>::New();
+    vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
+    vtkSmartPointer<vtkCutter> cutter = vtkSmartPointer<vtkCutter>::New();
+    vtkSmartPointer<vtkBandedPolyDataContourFilter> bands =
+        vtkSmartPointer<vtkBandedPolyDataContourFilter>::New();
+    vtkSmartPointer<vtkPolyDataMapper> surfaceMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+    vtkSmartPointer<vtkPolyDataMapper> edgesMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+    vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
+    vtkSmartPointer<vtkActor> edgesActor = vtkSmartPointer<vtkActor>::New();
+    vtkSmartPointer<vtkContourFilter> lines = vtkSmartPointer<vtkContourFilter>::New();
+    vtkSmartPointer<vtkMaskPoints> labelPoints = vtkSmartPointer<vtkMaskPoints>::New();
+    vtkSmartPointer<vtkLabeledDataMapper> labelMapper = vtkSmartPointer<vtkLabeledDataMapper>::New();
+    vtkSmartPointer<vtkActor2D> labelActor = vtkSmartPointer<vtkActor2D>::New();
+
+    const std::string &key() const { return item.name; }
+    void removeActors(vtkRenderer *renderer);
+};
+
+// The sections, with the contour values they all share and the selected section. The list has no
+// limit.
+class CSectionList : public ItemList<CSectionEntry> {
 public:
+    using Entry = CSectionEntry;
     static constexpr int maxContourValues = 256;
-
-    // One section with its pipeline.
-    struct Entry {
-        CSectionItem item;
-        vtkSmartPointer<vtkPlane> plane = vtkSmartPointer<vtkPlane>::New();
-        vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
-        vtkSmartPointer<vtkCutter> cutter = vtkSmartPointer<vtkCutter>::New();
-        vtkSmartPointer<vtkBandedPolyDataContourFilter> bands =
-            vtkSmartPointer<vtkBandedPolyDataContourFilter>::New();
-        vtkSmartPointer<vtkPolyDataMapper> surfaceMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-        vtkSmartPointer<vtkPolyDataMapper> edgesMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-        vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
-        vtkSmartPointer<vtkActor> edgesActor = vtkSmartPointer<vtkActor>::New();
-        vtkSmartPointer<vtkContourFilter> lines = vtkSmartPointer<vtkContourFilter>::New();
-        vtkSmartPointer<vtkMaskPoints> labelPoints = vtkSmartPointer<vtkMaskPoints>::New();
-        vtkSmartPointer<vtkLabeledDataMapper> labelMapper = vtkSmartPointer<vtkLabeledDataMapper>::New();
-        vtkSmartPointer<vtkActor2D> labelActor = vtkSmartPointer<vtkActor2D>::New();
-
-        const std::string &key() const { return item.name; }
-        void removeActors(vtkRenderer *renderer);
-    };
 
     CSectionList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
 
+    // 500 without data, 400 for a name in use, else 100; nothing is built here.
     int add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
             bool showLines, bool showValues);
     void build(vtkRenderer *renderer);
-    void removeActors(vtkRenderer *renderer) { list_.removeActors(renderer); }
-    std::size_t count() const { return list_.count(); }
-    CSectionItem *findByName(const std::string &name) const;
-    bool nameInUse(const std::string &name) const { return list_.nameInUse(name); }
-    bool markForRemoval(const std::string &name) { return list_.markForRemoval(name); }
     bool selectByActor(vtkProp *actor);
     bool copySelected(CSectionItem &target) const;
     void clearSelection() { selected_ = -1; }
@@ -101,13 +100,12 @@ public:
     float *contourValues() { return contourValues_.data(); }
     bool userContourValues() const { return userContourValues_; }
     void setUserContourValues(bool user) { userContourValues_ = user; }
+    // Every section gone, no selection, automatic contour values (the stored values stay).
     void reset();
-    const Entry &entry(std::size_t i) const { return *list_.at(i); }
 
 private:
     CResultGrid &grid_;
     PROGDOC &document_;
-    ItemList<Entry> list_;
     int selected_ = -1;
     bool userContourValues_ = false;
     int contourValueCount_ = 0;
@@ -123,85 +121,75 @@ struct CIsosurfaceItem {
     int opacity = 10;
 };
 
-class CIsosurfaceList {
+struct CIsosurfaceEntry {
+    CIsosurfaceItem item;
+    vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
+    vtkSmartPointer<vtkContourFilter> contour = vtkSmartPointer<vtkContourFilter>::New();
+    vtkSmartPointer<vtkLoopSubdivisionFilter> smooth1, smooth2; // made when smoothing is first asked
+    vtkSmartPointer<vtkPolyDataMapper> surfaceMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+    vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
+
+    const std::string &key() const { return item.name; }
+    void removeActors(vtkRenderer *renderer);
+};
+
+// At most 10 iso-surfaces; one smooth-render flag for all, which a reset keeps.
+class CIsosurfaceList : public ItemList<CIsosurfaceEntry> {
 public:
+    using Entry = CIsosurfaceEntry;
     static constexpr std::size_t maxItems = 10;
-
-    struct Entry {
-        CIsosurfaceItem item;
-        vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
-        vtkSmartPointer<vtkContourFilter> contour = vtkSmartPointer<vtkContourFilter>::New();
-        vtkSmartPointer<vtkLoopSubdivisionFilter> smooth1, smooth2; // made when smoothing is first asked
-        vtkSmartPointer<vtkPolyDataMapper> surfaceMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-        vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
-
-        const std::string &key() const { return item.name; }
-        void removeActors(vtkRenderer *renderer);
-    };
 
     CIsosurfaceList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
 
+    // 500 without data, 300 when full, 400 for a name in use, else 100.
     int add(const std::string &name, float value, int opacity);
     void build(vtkRenderer *renderer);
-    void removeActors(vtkRenderer *renderer) { list_.removeActors(renderer); }
-    std::size_t count() const { return list_.count(); }
-    CIsosurfaceItem *findByName(const std::string &name) const;
-    bool nameInUse(const std::string &name) const { return list_.nameInUse(name); }
-    bool markForRemoval(const std::string &name) { return list_.markForRemoval(name); }
-    void reset() { list_.reset(); }
     void setSmooth(bool smooth) { smooth_ = smooth; }
     bool smooth() const { return smooth_; }
-    const Entry &entry(std::size_t i) const { return *list_.at(i); }
 
 private:
     CResultGrid &grid_;
     PROGDOC &document_;
-    ItemList<Entry> list_;
     bool smooth_ = false;
 };
 
 // ---- Volumes ----
 
 struct CVolumeItem {
-    float minimum = 0;
-    float maximum = 0;
+    float minimum = 0; // the volume holds values above it
+    float maximum = 0; // and at or below this
     std::string name;
     bool visible = true;
     int opacity = 10;
 };
 
-class CVolumeList {
+struct CVolumeEntry {
+    CVolumeItem item;
+    vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
+    vtkSmartPointer<vtkClipDataSet> lowerClip = vtkSmartPointer<vtkClipDataSet>::New();
+    vtkSmartPointer<vtkClipDataSet> upperClip = vtkSmartPointer<vtkClipDataSet>::New();
+    vtkSmartPointer<vtkDataSetMapper> mapper = vtkSmartPointer<vtkDataSetMapper>::New();
+    vtkSmartPointer<vtkActor> actor = vtkSmartPointer<vtkActor>::New();
+
+    const std::string &key() const { return item.name; }
+    void removeActors(vtkRenderer *renderer);
+};
+
+// At most 10 volumes.
+class CVolumeList : public ItemList<CVolumeEntry> {
 public:
+    using Entry = CVolumeEntry;
     static constexpr std::size_t maxItems = 10;
-
-    struct Entry {
-        CVolumeItem item;
-        vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
-        vtkSmartPointer<vtkClipDataSet> lowerClip = vtkSmartPointer<vtkClipDataSet>::New();
-        vtkSmartPointer<vtkClipDataSet> upperClip = vtkSmartPointer<vtkClipDataSet>::New();
-        vtkSmartPointer<vtkDataSetMapper> mapper = vtkSmartPointer<vtkDataSetMapper>::New();
-        vtkSmartPointer<vtkActor> actor = vtkSmartPointer<vtkActor>::New();
-
-        const std::string &key() const { return item.name; }
-        void removeActors(vtkRenderer *renderer);
-    };
 
     CVolumeList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
 
+    // 500 without data, 300 when full, 400 for a name in use, else 100.
     int add(const std::string &name, float minimum, float maximum, int opacity);
     void build(vtkRenderer *renderer);
-    void removeActors(vtkRenderer *renderer) { list_.removeActors(renderer); }
-    std::size_t count() const { return list_.count(); }
-    CVolumeItem *findByName(const std::string &name) const;
-    bool nameInUse(const std::string &name) const { return list_.nameInUse(name); }
-    bool markForRemoval(const std::string &name) { return list_.markForRemoval(name); }
-    void reset() { list_.reset(); }
-    const Entry &entry(std::size_t i) const { return *list_.at(i); }
 
 private:
     CResultGrid &grid_;
     PROGDOC &document_;
-    ItemList<Entry> list_;
 };
 
 // ---- Labels ----
@@ -217,30 +205,23 @@ struct CLabelItem {
 // The scale of a label of the given size step, the step first clamped to 0..10.
 double labelScale(int size);
 
-class CLabelList {
+struct CLabelEntry {
+    CLabelItem item;
+    vtkSmartPointer<vtkVectorText> text = vtkSmartPointer<vtkVectorText>::New();
+    vtkSmartPointer<vtkPolyDataMapper> mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+    vtkSmartPointer<vtkFollower> follower = vtkSmartPointer<vtkFollower>::New();
+
+    const std::string &key() const { return item.text; }
+    void removeActors(vtkRenderer *renderer);
+};
+
+// At most 100 labels, keyed by their text; they need no loaded data.
+class CLabelList : public ItemList<CLabelEntry> {
 public:
+    using Entry = CLabelEntry;
     static constexpr std::size_t maxItems = 100;
 
-    struct Entry {
-        CLabelItem item;
-        vtkSmartPointer<vtkVectorText> text = vtkSmartPointer<vtkVectorText>::New();
-        vtkSmartPointer<vtkPolyDataMapper> mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-        vtkSmartPointer<vtkFollower> follower = vtkSmartPointer<vtkFollower>::New();
-
-        const std::string &key() const { return item.text; }
-        void removeActors(vtkRenderer *renderer);
-    };
-
+    // 300 when full, 400 for a text in use, else 100.
     int add(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
     void build(vtkRenderer *renderer);
-    void removeActors(vtkRenderer *renderer) { list_.removeActors(renderer); }
-    std::size_t count() const { return list_.count(); }
-    CLabelItem *findByName(const std::string &text) const;
-    bool nameInUse(const std::string &text) const { return list_.nameInUse(text); }
-    bool markForRemoval(const std::string &text) { return list_.markForRemoval(text); }
-    void reset() { list_.reset(); }
-    const Entry &entry(std::size_t i) const { return *list_.at(i); }
-
-private:
-    ItemList<Entry> list_;
 };
