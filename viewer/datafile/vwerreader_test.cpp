@@ -179,11 +179,15 @@ TEST_F(ViewerReaderTest, EveryTruncationIsRefusedAndLeavesTheCallersDataAlone) {
     }
 }
 
-TEST_F(ViewerReaderTest, AMissingFileIsRefusedWithAReason) {
-    ViewerGridData data;
-    std::string error;
-    EXPECT_FALSE(readViewerGrid(path("absent.vwer"), data, &error));
-    EXPECT_FALSE(error.empty());
+TEST_F(ViewerReaderTest, AMissingFileOrAFolderIsRefusedWithAReason) {
+    for (const std::string &file : {path("absent.vwer"), folder_.string()}) {
+        ViewerGridData data;
+        std::vector<ViewerElectrode> electrodes;
+        std::string error;
+        EXPECT_FALSE(readViewerGrid(file, data, &error)) << file;
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(readViewerElectrodes(file, electrodes)) << file;
+    }
 }
 
 TEST(NarrowToFloat, ValuesBeyondTheFloatRangeBecomeInfinities) {

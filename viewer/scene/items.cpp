@@ -76,56 +76,55 @@ void CSectionList::build(vtkRenderer *renderer) {
     const auto [low, high] = document_.GetRange();
     const std::vector<double> values = sectionContourValues(
         userContourValues_, contourValueCount_, contourValues_.data(), document_.GetColorScale(), low, high);
-    buildEach(renderer, [&](Entry &entry) {
-        Entry *e = &entry;
-        const CSectionItem &s = e->item;
-        e->plane->SetOrigin(s.origin[0], s.origin[1], s.origin[2]);
-        e->plane->SetNormal(s.normal[0], s.normal[1], s.normal[2]);
+    buildEach(renderer, [&](Entry &e) {
+        const CSectionItem &s = e.item;
+        e.plane->SetOrigin(s.origin[0], s.origin[1], s.origin[2]);
+        e.plane->SetNormal(s.normal[0], s.normal[1], s.normal[2]);
         const bool contours = s.mode == ContoursClipped || s.mode == ContoursUnclipped;
         if (s.mode == CellScalars) {
-            feedData(e->cutter, grid_.dataGrid());
-            e->cutter->SetCutFunction(e->plane);
-            e->surfaceMapper->SetInputConnection(e->cutter->GetOutputPort());
+            feedData(e.cutter, grid_.dataGrid());
+            e.cutter->SetCutFunction(e.plane);
+            e.surfaceMapper->SetInputConnection(e.cutter->GetOutputPort());
         } else {
-            feedData(e->pointData, grid_.dataGrid());
-            e->cutter->SetInputConnection(e->pointData->GetOutputPort());
-            e->cutter->SetCutFunction(e->plane);
+            feedData(e.pointData, grid_.dataGrid());
+            e.cutter->SetInputConnection(e.pointData->GetOutputPort());
+            e.cutter->SetCutFunction(e.plane);
             if (!contours) {
-                e->surfaceMapper->SetInputConnection(e->cutter->GetOutputPort());
+                e.surfaceMapper->SetInputConnection(e.cutter->GetOutputPort());
             } else {
-                e->bands->SetInputConnection(e->cutter->GetOutputPort());
-                e->lines->SetInputConnection(e->cutter->GetOutputPort());
+                e.bands->SetInputConnection(e.cutter->GetOutputPort());
+                e.lines->SetInputConnection(e.cutter->GetOutputPort());
                 const int n = static_cast<int>(values.size());
-                e->bands->SetNumberOfContours(n);
-                e->lines->SetNumberOfContours(n);
+                e.bands->SetNumberOfContours(n);
+                e.lines->SetNumberOfContours(n);
                 for (int k = 0; k < n; ++k) {
-                    e->bands->SetValue(k, values[static_cast<std::size_t>(k)]);
-                    e->lines->SetValue(k, values[static_cast<std::size_t>(k)]);
+                    e.bands->SetValue(k, values[static_cast<std::size_t>(k)]);
+                    e.lines->SetValue(k, values[static_cast<std::size_t>(k)]);
                 }
-                e->bands->SetScalarModeToValue();
-                e->labelPoints->SetInputConnection(e->lines->GetOutputPort());
-                e->labelPoints->SetOnRatio(5);
-                e->labelPoints->SetMaximumNumberOfPoints(32);
-                e->labelPoints->RandomModeOn();
-                e->labelMapper->SetInputConnection(e->labelPoints->GetOutputPort());
-                e->labelMapper->SetLabelFormat("%3.0f");
-                e->labelMapper->SetLabelModeToLabelScalars();
-                e->bands->SetClipping(s.mode == ContoursClipped);
-                e->bands->GenerateContourEdgesOn();
-                e->surfaceMapper->SetInputConnection(e->bands->GetOutputPort());
-                e->edgesMapper->SetInputConnection(e->bands->GetOutputPort(1));
+                e.bands->SetScalarModeToValue();
+                e.labelPoints->SetInputConnection(e.lines->GetOutputPort());
+                e.labelPoints->SetOnRatio(5);
+                e.labelPoints->SetMaximumNumberOfPoints(32);
+                e.labelPoints->RandomModeOn();
+                e.labelMapper->SetInputConnection(e.labelPoints->GetOutputPort());
+                e.labelMapper->SetLabelFormat("%3.0f");
+                e.labelMapper->SetLabelModeToLabelScalars();
+                e.bands->SetClipping(s.mode == ContoursClipped);
+                e.bands->GenerateContourEdgesOn();
+                e.surfaceMapper->SetInputConnection(e.bands->GetOutputPort());
+                e.edgesMapper->SetInputConnection(e.bands->GetOutputPort(1));
             }
         }
-        colourMapper(e->surfaceMapper, document_);
-        e->surfaceActor->SetMapper(e->surfaceMapper);
-        e->edgesActor->SetMapper(e->edgesMapper);
-        e->labelActor->SetMapper(e->labelMapper);
-        e->surfaceActor->GetProperty()->SetOpacity(s.opacity * 0.1);
-        e->edgesActor->GetProperty()->SetColor(0, 0, 0);
-        e->edgesActor->GetProperty()->SetLineWidth(3);
-        renderer->AddViewProp(e->surfaceActor);
-        showOrHide(renderer, e->labelActor, contours && s.showValues);
-        showOrHide(renderer, e->edgesActor, contours && s.showLines);
+        colourMapper(e.surfaceMapper, document_);
+        e.surfaceActor->SetMapper(e.surfaceMapper);
+        e.edgesActor->SetMapper(e.edgesMapper);
+        e.labelActor->SetMapper(e.labelMapper);
+        e.surfaceActor->GetProperty()->SetOpacity(s.opacity * 0.1);
+        e.edgesActor->GetProperty()->SetColor(0, 0, 0);
+        e.edgesActor->GetProperty()->SetLineWidth(3);
+        renderer->AddViewProp(e.surfaceActor);
+        showOrHide(renderer, e.labelActor, contours && s.showValues);
+        showOrHide(renderer, e.edgesActor, contours && s.showLines);
     });
 }
 
@@ -171,28 +170,27 @@ int CIsosurfaceList::add(const std::string &name, float value, int opacity) {
 }
 
 void CIsosurfaceList::build(vtkRenderer *renderer) {
-    buildEach(renderer, [&](Entry &entry) {
-        Entry *e = &entry;
-        feedData(e->pointData, grid_.dataGrid());
-        e->contour->SetInputConnection(e->pointData->GetOutputPort());
-        e->contour->SetNumberOfContours(1);
-        e->contour->SetValue(0, e->item.value);
+    buildEach(renderer, [&](Entry &e) {
+        feedData(e.pointData, grid_.dataGrid());
+        e.contour->SetInputConnection(e.pointData->GetOutputPort());
+        e.contour->SetNumberOfContours(1);
+        e.contour->SetValue(0, e.item.value);
         if (smooth_) {
-            if (!e->smooth1) {
-                e->smooth1 = vtkSmartPointer<vtkLoopSubdivisionFilter>::New();
-                e->smooth2 = vtkSmartPointer<vtkLoopSubdivisionFilter>::New();
+            if (!e.smooth1) {
+                e.smooth1 = vtkSmartPointer<vtkLoopSubdivisionFilter>::New();
+                e.smooth2 = vtkSmartPointer<vtkLoopSubdivisionFilter>::New();
             }
-            e->smooth1->SetInputConnection(e->contour->GetOutputPort());
-            e->smooth2->SetInputConnection(e->smooth1->GetOutputPort());
-            e->surfaceMapper->SetInputConnection(e->smooth2->GetOutputPort());
+            e.smooth1->SetInputConnection(e.contour->GetOutputPort());
+            e.smooth2->SetInputConnection(e.smooth1->GetOutputPort());
+            e.surfaceMapper->SetInputConnection(e.smooth2->GetOutputPort());
         } else {
-            e->surfaceMapper->SetInputConnection(e->contour->GetOutputPort());
+            e.surfaceMapper->SetInputConnection(e.contour->GetOutputPort());
         }
-        colourMapper(e->surfaceMapper, document_);
-        e->surfaceActor->SetMapper(e->surfaceMapper);
-        e->surfaceActor->GetProperty()->SetOpacity(e->item.opacity * 0.1);
-        e->surfaceActor->GetProperty()->SetInterpolationToPhong();
-        renderer->AddViewProp(e->surfaceActor);
+        colourMapper(e.surfaceMapper, document_);
+        e.surfaceActor->SetMapper(e.surfaceMapper);
+        e.surfaceActor->GetProperty()->SetOpacity(e.item.opacity * 0.1);
+        e.surfaceActor->GetProperty()->SetInterpolationToPhong();
+        renderer->AddViewProp(e.surfaceActor);
     });
 }
 
@@ -207,19 +205,18 @@ int CVolumeList::add(const std::string &name, float minimum, float maximum, int 
 }
 
 void CVolumeList::build(vtkRenderer *renderer) {
-    buildEach(renderer, [&](Entry &entry) {
-        Entry *e = &entry;
-        feedData(e->pointData, grid_.dataGrid());
-        e->lowerClip->SetValue(e->item.minimum);
-        e->lowerClip->SetInputConnection(e->pointData->GetOutputPort());
-        e->upperClip->InsideOutOn();
-        e->upperClip->SetValue(e->item.maximum);
-        e->upperClip->SetInputConnection(e->lowerClip->GetOutputPort());
-        e->mapper->SetInputConnection(e->upperClip->GetOutputPort());
-        colourMapper(e->mapper, document_);
-        e->actor->SetMapper(e->mapper);
-        e->actor->GetProperty()->SetOpacity(e->item.opacity * 0.1);
-        renderer->AddViewProp(e->actor);
+    buildEach(renderer, [&](Entry &e) {
+        feedData(e.pointData, grid_.dataGrid());
+        e.lowerClip->SetValue(e.item.minimum);
+        e.lowerClip->SetInputConnection(e.pointData->GetOutputPort());
+        e.upperClip->InsideOutOn();
+        e.upperClip->SetValue(e.item.maximum);
+        e.upperClip->SetInputConnection(e.lowerClip->GetOutputPort());
+        e.mapper->SetInputConnection(e.upperClip->GetOutputPort());
+        colourMapper(e.mapper, document_);
+        e.actor->SetMapper(e.mapper);
+        e.actor->GetProperty()->SetOpacity(e.item.opacity * 0.1);
+        renderer->AddViewProp(e.actor);
     });
 }
 
@@ -238,19 +235,18 @@ int CLabelList::add(const std::string &text, const Vec3 &position, std::uint32_t
 }
 
 void CLabelList::build(vtkRenderer *renderer) {
-    buildEach(renderer, [&](Entry &entry) {
-        Entry *e = &entry;
-        const CLabelItem &l = e->item;
+    buildEach(renderer, [&](Entry &e) {
+        const CLabelItem &l = e.item;
         double rgb[3];
         colourComponents(l.color, rgb);
-        e->text->SetText(l.text.c_str());
-        e->mapper->SetInputConnection(e->text->GetOutputPort());
-        e->follower->SetMapper(e->mapper);
-        e->follower->SetCamera(renderer->GetActiveCamera());
-        e->follower->SetPosition(l.position[0], l.position[1], l.position[2]);
-        e->follower->GetProperty()->SetColor(rgb);
+        e.text->SetText(l.text.c_str());
+        e.mapper->SetInputConnection(e.text->GetOutputPort());
+        e.follower->SetMapper(e.mapper);
+        e.follower->SetCamera(renderer->GetActiveCamera());
+        e.follower->SetPosition(l.position[0], l.position[1], l.position[2]);
+        e.follower->GetProperty()->SetColor(rgb);
         const double scale = labelScale(l.size);
-        e->follower->SetScale(scale, scale, scale);
-        renderer->AddViewProp(e->follower);
+        e.follower->SetScale(scale, scale, scale);
+        renderer->AddViewProp(e.follower);
     });
 }
