@@ -16,20 +16,7 @@
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
-
-// The electrode pairs of the workspace. Electrodes are numbered in workspace order: by decreasing
-// use over the A, B, M and N slots of the quadrupoles.
-struct PairFields {
-    std::uint64_t &pairCount;   // 4 per quadrupole
-    IndexVector &pairFirst;     // per pair, the electrode whose field is solved for
-    IndexVector &pairSecond;    // per pair, the electrode at whose node that field is read (>= first)
-    IndexVector &pairSign;      // per pair, +1 or -1
-    IndexVector &pairDatum;     // per pair, the quadrupole
-    IndexVector &electrodeNode; // per workspace electrode, its mesh node
-    IndexVector &pairStart;     // per workspace electrode, its first pair
-    IndexVector &pairLength;    // per workspace electrode, its number of pairs
-};
-PairFields pairFields(SolverWorkspace &workspace);
+#include "engine/solver/locate.h"
 
 // Penalty that fixes the potential of a face node (boundary code 0).
 inline constexpr double boundaryPenalty = 1e9;
@@ -52,12 +39,6 @@ bool hexahedronElementMatrix(const double x[8], const double y[8], const double 
 // True when the mesh is a complete lattice the solver can work on: at least one cell per axis,
 // cx = nx - 3 (likewise y and z) and every per-node and per-cell array of its size.
 bool isSolverMesh(const Mesh &mesh);
-
-// Places every electrode on its nearest real node and builds the pair lists (see PairFields). An
-// electrode index that is not below the electrode count (a remote pole included) or an electrode at
-// a position that is not a finite number writes ERR "Error: Bad Parameter" and answers false.
-bool locateElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
-                      const Mesh &mesh, SolverWorkspace &workspace);
 
 // Everything of a forward model that does not depend on the cell values: the mesh itself when it has
 // no cells (built as GENERATEMESH does), electrodes and pairs, the reference point of the mixed

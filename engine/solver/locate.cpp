@@ -1,0 +1,266 @@
+#include "engine/solver/locate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <numeric>
+#include <vector>
+
+#include "engine/core/messages.h"
+
+namespace {
+
+// Uses of every electrode over the A, B, M and N slots of the quadrupoles. ERR "Error: Bad
+// Parameter" and false for an electrode index that is not below the count (a remote pole's -1
+// included) or an electrode whose position is not a finite number.
+bool countUses(const ElectrodeSet &electrodes, const Dataset &dataset, std::vector<std::uint64_t> &uses) {
+    const std::size_t n = electrodes.count;
+    uses.assign(n + 1, 0);
+    for (std::size_t q = 0; q < dataset.count; ++q)
+        for (std::size_t s = 0; s < 4; ++s) {
+            auto e = static_cast<std::uint64_t>(dataset.quadrupoles(s, q));
+            if (e >= n) {
+                logError(msg::badParameter);
+                return false;
+            }
+            ++uses[e];
+        }
+    for (std::size_t e = 0; e < n; ++e)
+        if (!std::isfinite(electrodes.x[e]) || !std::isfinite(electrodes.y[e]) ||
+            !std::isfinite(electrodes.z[e])) {
+            logError(msg::badParameter);
+            return false;
+        }
+    return true;
+}
+
+// The workspace numbering: electrodeOf[w] is the electrode of workspace number w, workspaceOf[e]
+// the workspace number of electrode e.
+struct WorkspaceOrder {
+    std::vector<std::int64_t> workspaceOf;
+    std::vector<std::size_t> electrodeOf;
+};
+
+// Orders the electrodes by decreasing use: a heap sort of the counts a[1..n] carrying the electrode
+// numbers b[1..n], which fixes the order of equal counts; sorted position p (1-based) becomes
+// workspace number n - p.
+WorkspaceOrder workspaceOrder(const std::vector<std::uint64_t> &uses, std::size_t n) {
+    std::vector<std::uint64_t> a(n + 1), b(n + 1);
+    for (std::size_t i = 1; i <= n; ++i) {
+        a[i] = uses[i - 1];
+        b[i] = i - 1;
+    }
+    if (n > 1) {
+        std::size_t l = n / 2 + 1, r = n;
+        for (;;) {
+            std::uint64_t ka, kb;
+            if (l > 1) {
+                --l;
+                ka = a[l];
+                kb = b[l];
+            } else {
+                ka = a[r];
+                kb = b[r];
+                a[r] = a[1];
+                b[r] = b[1];
+                if (--r == 1) {
+                    a[1] = ka;
+                    b[1] = kb;
+                    break;
+                }
+            }
+            std::size_t i = l, j = 2 * l;
+            while (j <= r) {
+                if (j < r && a[j] < a[j + 1])
+                    ++j;
+                if (ka < a[j]) {
+                    a[i] = a[j];
+                    b[i] = b[j];
+                    i = j;
+                    j = 2 * j;
+                } else {
+                    break;
+                }
+            }
+            a[i] = ka;
+            b[i] = kb;
+        }
+    }
+    WorkspaceOrder order;
+    order.workspaceOf.resize(n);
+    order.electrodeOf.resize(n);
+    for (std::size_t p = 1; p <= n; ++p) {
+        order.electrodeOf[n - p] = static_cast<std::size_t>(b[p]);
+        order.workspaceOf[static_cast<std::size_t>(b[p])] = static_cast<std::int64_t>(n - p);
+    }
+    return order;
+}
+
+// The nearest real node of a point, visiting i outermost, then j, then k; a node replaces the best
+// one only when strictly nearer. Node columns (i, j) whose horizontal box is already too far away
+// are passed over: no node of theirs could be strictly nearer, so the result is that of the full
+// scan.
+class NearestNodeSearch {
+public:
+    explicit NearestNodeSearch(const Mesh &mesh)
+        : mesh_(mesh), columnsY_(mesh.ny - 2), columns_((mesh.nx - 2) * (mesh.ny - 2)), boxes_(4 * columns_) {
+        for (std::size_t i = 1; i + 1 < mesh.nx; ++i)
+            for (std::size_t j = 1; j + 1 < mesh.ny; ++j) {
+                double *box = &boxes_[4 * ((i - 1) * columnsY_ + (j - 1))];
+                box[0] = box[2] = std::numeric_limits<double>::infinity();
+                box[1] = box[3] = -std::numeric_limits<double>::infinity();
+                for (std::size_t k = 1; k + 1 < mesh.nz; ++k) {
+                    std::size_t node = mesh.nodeColumn(i, j, k);
+                    box[0] = std::min(box[0], mesh.nodes(0, node));
+                    box[1] = std::max(box[1], mesh.nodes(0, node));
+                    box[2] = std::min(box[2], mesh.nodes(1, node));
+                    box[3] = std::max(box[3], mesh.nodes(1, node));
+                }
+            }
+    }
+
+    std::size_t nearest(double x, double y, double z) const {
+        // A reachable distance from the column with the nearest box bounds the search.
+        std::size_t seedColumn = 0;
+        for (std::size_t c = 1; c < columns_; ++c)
+            if (bound(c, x, y) < bound(seedColumn, x, y))
+                seedColumn = c;
+        double seed = std::numeric_limits<double>::infinity();
+        std::size_t seedNode = 0;
+        columnNearest(seedColumn, x, y, z, seed, seedNode);
+
+        double best = std::numeric_limits<double>::infinity();
+        std::size_t bestNode = mesh_.nodeColumn(1, 1, 1);
+        bool found = false;
+        for (std::size_t c = 0; c < columns_; ++c) {
+            double lb = bound(c, x, y);
+            if (lb > seed || (found && lb >= best))
+                continue;
+            columnNearest(c, x, y, z, best, bestNode);
+            found = best < std::numeric_limits<double>::infinity();
+        }
+        return bestNode;
+    }
+
+private:
+    static double gap(double v, double lo, double hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0); }
+
+    // The squared horizontal distance from the point to the box of column c, a lower bound of the
+    // distance to any of its nodes.
+    double bound(std::size_t c, double x, double y) const {
+        const double *box = &boxes_[4 * c];
+        double gx = gap(x, box[0], box[1]), gy = gap(y, box[2], box[3]);
+        return gx * gx + gy * gy;
+    }
+
+    void columnNearest(std::size_t c, double x, double y, double z, double &best,
+                       std::size_t &bestNode) const {
+        const std::size_t i = c / columnsY_ + 1, j = c % columnsY_ + 1;
+        for (std::size_t k = 1; k + 1 < mesh_.nz; ++k) {
+            std::size_t node = mesh_.nodeColumn(i, j, k);
+            double dx = x - mesh_.nodes(0, node), dy = y - mesh_.nodes(1, node),
+                   dz = z - mesh_.nodes(2, node);
+            double d = dx * dx + dy * dy + dz * dz;
+            if (d < best) {
+                best = d;
+                bestNode = node;
+            }
+        }
+    }
+
+    const Mesh &mesh_;
+    std::size_t columnsY_, columns_;
+    std::vector<double> boxes_;
+};
+
+// Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the lower first, sorted
+// by first and then second electrode (a stable sort, so a quadrupole's pairs keep their order), and
+// each workspace electrode's range of pairs. Throws std::bad_alloc when a list cannot be sized.
+void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspaceOf, PairFields &f) {
+    const std::size_t n = workspaceOf.size(), quads = dataset.count, pairCount = 4 * quads;
+    if (!f.pairFirst.allocate(pairCount) || !f.pairSecond.allocate(pairCount) ||
+        !f.pairSign.allocate(pairCount) || !f.pairDatum.allocate(pairCount))
+        throw std::bad_alloc();
+    std::vector<std::int64_t> first(pairCount), second(pairCount), sign(pairCount);
+    static constexpr int slots[4][3] = {{0, 2, 1}, {0, 3, -1}, {1, 2, -1}, {1, 3, 1}};
+    for (std::size_t q = 0; q < quads; ++q)
+        for (std::size_t s = 0; s < 4; ++s) {
+            std::size_t p = 4 * q + s;
+            std::int64_t u = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(slots[s][0], q))];
+            std::int64_t v = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(slots[s][1], q))];
+            first[p] = std::min(u, v);
+            second[p] = std::max(u, v);
+            sign[p] = slots[s][2];
+        }
+    std::vector<std::size_t> order(pairCount);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
+        return first[l] != first[r] ? first[l] < first[r] : second[l] < second[r];
+    });
+    for (std::size_t p = 0; p < pairCount; ++p) {
+        f.pairFirst[p] = first[order[p]];
+        f.pairSecond[p] = second[order[p]];
+        f.pairSign[p] = sign[order[p]];
+        f.pairDatum[p] = static_cast<std::int64_t>(order[p] / 4);
+    }
+    f.pairCount = pairCount;
+    std::size_t p = 0;
+    for (std::size_t w = 0; w < n; ++w) {
+        while (p < pairCount && static_cast<std::size_t>(f.pairFirst[p]) < w)
+            ++p;
+        f.pairStart[w] = static_cast<std::int64_t>(p);
+    }
+    for (std::size_t w = 0; w < n; ++w) {
+        std::size_t end = w + 1 < n ? static_cast<std::size_t>(f.pairStart[w + 1]) : pairCount;
+        f.pairLength[w] = static_cast<std::int64_t>(end - static_cast<std::size_t>(f.pairStart[w]));
+    }
+}
+
+} // namespace
+
+PairFields pairFields(SolverWorkspace &workspace) {
+    auto &lists = workspace.electrodeLocation.lists;
+    return {workspace.electrodeLocation.counter,
+            lists[0],
+            lists[1],
+            lists[2],
+            lists[3],
+            lists[4],
+            lists[5],
+            lists[6]};
+}
+
+bool locateElectrodes(JobContext &, const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
+                      SolverWorkspace &workspace) {
+    PairFields f = pairFields(workspace);
+    const std::size_t n = electrodes.count, quads = dataset.count;
+    if (electrodes.x.count() < n || electrodes.y.count() < n || electrodes.z.count() < n ||
+        (quads != 0 && (dataset.quadrupoles.rows() != 4 || dataset.quadrupoles.columns() < quads))) {
+        logError(msg::softwareBug);
+        logError("Forward model, electrode or quadrupole arrays");
+        return false;
+    }
+    try {
+        std::vector<std::uint64_t> uses;
+        if (!countUses(electrodes, dataset, uses))
+            return false;
+        const WorkspaceOrder order = workspaceOrder(uses, n);
+        if (!f.electrodeNode.allocate(n) || !f.pairStart.allocate(n) || !f.pairLength.allocate(n))
+            throw std::bad_alloc();
+        const NearestNodeSearch search(mesh);
+        for (std::size_t w = 0; w < n; ++w) {
+            const std::size_t e = order.electrodeOf[w];
+            f.electrodeNode[w] =
+                static_cast<std::int64_t>(search.nearest(electrodes.x[e], electrodes.y[e], electrodes.z[e]));
+        }
+        buildPairs(dataset, order.workspaceOf, f);
+    } catch (const std::bad_alloc &) {
+        logError(msg::memory);
+        return false;
+    } catch (const std::length_error &) {
+        logError(msg::memory);
+        return false;
+    }
+    return true;
+}

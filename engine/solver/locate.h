@@ -1,0 +1,29 @@
+// Where the electrodes sit on the mesh, and the electrode pairs whose potentials make up each
+// quadrupole.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/jobs.h"
+#include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
+
+// The electrode pairs of the workspace. Electrodes are numbered in workspace order: by decreasing
+// use over the A, B, M and N slots of the quadrupoles.
+struct PairFields {
+    std::uint64_t &pairCount;   // 4 per quadrupole
+    IndexVector &pairFirst;     // per pair, the electrode whose field is solved for
+    IndexVector &pairSecond;    // per pair, the electrode at whose node that field is read (>= first)
+    IndexVector &pairSign;      // per pair, +1 or -1
+    IndexVector &pairDatum;     // per pair, the quadrupole
+    IndexVector &electrodeNode; // per workspace electrode, its mesh node
+    IndexVector &pairStart;     // per workspace electrode, its first pair
+    IndexVector &pairLength;    // per workspace electrode, its number of pairs
+};
+PairFields pairFields(SolverWorkspace &workspace);
+
+// Places every electrode on its nearest real node and builds the pair lists (see PairFields). An
+// electrode index that is not below the electrode count (a remote pole included) or an electrode at
+// a position that is not a finite number writes ERR "Error: Bad Parameter" and answers false.
+bool locateElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
+                      const Mesh &mesh, SolverWorkspace &workspace);
