@@ -7,7 +7,6 @@
 #include <numeric>
 #include <vector>
 
-#include "engine/config/settings.h"
 #include "engine/core/messages.h"
 #include "engine/mesh/commands/generate.h"
 
@@ -267,7 +266,7 @@ void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const
 } // namespace
 
 bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Dataset &dataset,
-                          Mesh &mesh, SolverWorkspace &workspace) {
+                          Mesh &mesh, SolverWorkspace &workspace, const IndexVector &boundaryConditions) {
     if (job.isCancelled())
         return false;
     job.setTotalSteps(0);
@@ -311,7 +310,7 @@ bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet 
                 for (std::size_t p = 0; p < pairs.size(); ++p)
                     row[p] = m[pairs[p][0]][pairs[p][1]];
             }
-    applyBoundaryConditions(mesh, workspace, engineSettings().boundary_conds);
+    applyBoundaryConditions(mesh, workspace, boundaryConditions);
 
     const std::size_t quads = dataset.count;
     if (!sizeQuadrupoleVector(workspace.calcResistance, quads) ||

@@ -42,7 +42,8 @@ bool isSolverMesh(const Mesh &mesh);
 
 // Everything of a forward model that does not depend on the cell values: the mesh itself when it has
 // no cells (built as GENERATEMESH does), electrodes and pairs, the reference point of the mixed
-// boundary terms, the element matrices with the boundary terms of boundary_conds, and the
-// per-quadrupole vectors sized to the data set (filled with -1 when their length changes).
+// boundary terms, the element matrices with the boundary terms of the face codes (boundary_conds:
+// x min, x max, y min, y max, bottom; 1 where a code is missing), and the per-quadrupole vectors
+// sized to the data set (filled with -1 when their length changes).
 bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Dataset &dataset,
-                          Mesh &mesh, SolverWorkspace &workspace);
+                          Mesh &mesh, SolverWorkspace &workspace, const IndexVector &boundaryConditions);

@@ -84,9 +84,9 @@ struct SmallSurvey {
         addSurfaceElectrode(electrodes, 3, 2);
         addQuad(data, 0, 1, 2, 3);
     }
-    bool prepare() {
+    bool prepare(const IndexVector &boundaryConditions = {1, 1, 1, 1, 1, 2}) {
         JobContext job;
-        return prepareForwardSystem(job, topography, electrodes, data, mesh, workspace);
+        return prepareForwardSystem(job, topography, electrodes, data, mesh, workspace, boundaryConditions);
     }
     // The diagonal coefficient of corner c of cell (i, j, k).
     double diagonal(std::size_t i, std::size_t j, std::size_t k, unsigned c) const {
@@ -100,14 +100,11 @@ struct SmallSurvey {
 };
 
 TEST(BoundaryConditions, PenaltyAndMixedTermsFollowTheFaceOrder) {
-    SettingsGuard settings;
     SmallSurvey natural;
-    engineSettings().boundary_conds = {2, 2, 2, 2, 2, 2};
-    ASSERT_TRUE(natural.prepare());
+    ASSERT_TRUE(natural.prepare({2, 2, 2, 2, 2, 2}));
 
     SmallSurvey fixed;
-    engineSettings().boundary_conds = {0, 0, 0, 0, 0, 2};
-    ASSERT_TRUE(fixed.prepare());
+    ASSERT_TRUE(fixed.prepare({0, 0, 0, 0, 0, 2}));
     const Mesh &mesh = fixed.mesh;
     for (std::size_t k = 0; k < mesh.cz; ++k)
         for (std::size_t j = 0; j < mesh.cy; ++j)
@@ -125,11 +122,9 @@ TEST(BoundaryConditions, PenaltyAndMixedTermsFollowTheFaceOrder) {
                 }
 
     SmallSurvey mixed;
-    engineSettings().boundary_conds = {1, 1, 0, 0, 1, 2};
-    ASSERT_TRUE(mixed.prepare());
+    ASSERT_TRUE(mixed.prepare({1, 1, 0, 0, 1, 2}));
     SmallSurvey bottomOnly;
-    engineSettings().boundary_conds = {2, 2, 2, 2, 1, 2};
-    ASSERT_TRUE(bottomOnly.prepare());
+    ASSERT_TRUE(bottomOnly.prepare({2, 2, 2, 2, 1, 2}));
     // Cell (0, 0, 1): corner 0 lies on the x minimum and y minimum faces: the y penalty overwrites
     // the x mixed term. Corner 5 lies on the y minimum face and the bottom: penalty plus bottom term.
     const std::size_t bottom = mesh.cz - 1;
@@ -145,7 +140,6 @@ TEST(BoundaryConditions, PenaltyAndMixedTermsFollowTheFaceOrder) {
 }
 
 TEST(BoundaryConditions, MixedTermsStayFiniteWhenAFaceNodeMeetsTheMirroredSource) {
-    SettingsGuard settings;
     SmallSurvey s;
     // Electrodes at z = 1 over a mesh whose bottom lies at z = -1 right below them: the mirrored
     // reference point (z = -1) is a bottom node.

@@ -4,26 +4,26 @@
 #include <new>
 #include <vector>
 
-#include "engine/config/settings.h"
 #include "engine/core/messages.h"
 #include "engine/solver/elements.h"
 #include "engine/solver/forwardsolve.h"
 
-bool runForwardModel(JobContext &job, bool skipTxWithoutRx, bool inInversion, Topography &topography,
-                     ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
-                     const DoubleVector &conductivity, const DoubleVector &chargeability,
-                     WorkerLimit *limit) {
+bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTxWithoutRx, bool inInversion,
+                     Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
+                     SolverWorkspace &workspace, const DoubleVector &conductivity,
+                     const DoubleVector &chargeability, WorkerLimit *limit) {
     JobContext setup(job, 0.2);
     JobContext solve(job, 0.8);
     if (job.isCancelled())
         return false;
     workspace.skipTxWithoutRx = skipTxWithoutRx;
-    if (!prepareForwardSystem(setup, topography, electrodes, dataset, mesh, workspace)) {
+    if (!prepareForwardSystem(setup, topography, electrodes, dataset, mesh, workspace,
+                              options.boundaryConditions)) {
         solve.cancel();
         return false;
     }
     bool ok;
-    if (engineSettings().model_ip && !inInversion) {
+    if (options.modelIp && !inInversion) {
         // Refused before the fields are solved for: a cell without chargeability would give a
         // response that looks like a result.
         if (!checkChargeabilities(chargeability, mesh.cx * mesh.cy * mesh.cz)) {
@@ -31,10 +31,12 @@ bool runForwardModel(JobContext &job, bool skipTxWithoutRx, bool inInversion, To
             return false;
         }
         workspace.skipTxWithoutRx = false; // the IP response needs every field
-        ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, limit) &&
+        ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, options.solve,
+                                limit) &&
              computeIpResponse(solve, electrodes, dataset, mesh, conductivity, chargeability, workspace);
     } else {
-        ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, limit);
+        ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, options.solve,
+                                limit);
     }
     if (!ok) {
         solve.cancel();
@@ -151,11 +153,4 @@ bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Da
         }
     }
     return true;
-}
-
-bool runForwardCommand(JobContext &job) {
-    Mesh &mesh = globalMesh();
-    return runForwardModel(job, engineSettings().skip_tx_electrodes_with_no_rx, false, globalTopography(),
-                           globalElectrodes(), globalDataset(), mesh, globalWorkspace(), mesh.conductivity,
-                           mesh.chargeability);
 }

@@ -5,15 +5,23 @@
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/forwardsolve.h"
 #include "engine/solver/workerpool.h"
+
+// What a forward computation takes from the settings (the defaults are theirs).
+struct ForwardOptions {
+    ForwardSolveOptions solve;
+    IndexVector boundaryConditions{1, 1, 1, 1, 1, 2}; // boundary_conds
+    bool modelIp = false;                             // model_ip
+};
 
 // Prepares the system and solves it, leaving calcResistance (and calcIpResponse) in the workspace.
 // The job is split into a set-up child (0.2) and a solve child (0.8); any failure cancels the tree.
-// Without an explicit limit the worker threads follow pc_num_core.
-bool runForwardModel(JobContext &job, bool skipTxWithoutRx, bool inInversion, Topography &topography,
-                     ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
-                     const DoubleVector &conductivity, const DoubleVector &chargeability,
-                     WorkerLimit *limit = nullptr);
+// Without an explicit limit the worker threads follow the options' core count.
+bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTxWithoutRx, bool inInversion,
+                     Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
+                     SolverWorkspace &workspace, const DoubleVector &conductivity,
+                     const DoubleVector &chargeability, WorkerLimit *limit = nullptr);
 
 // True when there is one chargeability per cell, each a finite number of 0 or above (a cell without
 // chargeability holds -1); otherwise ERR "Error: Bad Parameter" and a line naming the first bad cell
@@ -27,6 +35,3 @@ bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCou
 bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
                        const Mesh &mesh, const DoubleVector &conductivity, const DoubleVector &chargeability,
                        SolverWorkspace &workspace);
-
-// RUNFORWARDMODEL on the global survey objects.
-bool runForwardCommand(JobContext &job);

@@ -22,6 +22,7 @@ struct Survey {
     Dataset data;
     Mesh mesh;
     SolverWorkspace workspace;
+    ForwardOptions options;
 };
 
 using Quad = std::array<std::int64_t, 4>; // A, B, M, N
@@ -52,8 +53,8 @@ void buildLineSurvey(Survey &s, double h, const std::vector<Quad> &quads = lineQ
 
 bool runForward(Survey &s, WorkerLimit *limit = nullptr, bool skip = false) {
     JobContext job;
-    return runForwardModel(job, skip, false, s.topography, s.electrodes, s.data, s.mesh, s.workspace,
-                           s.mesh.conductivity, s.mesh.chargeability, limit);
+    return runForwardModel(job, s.options, skip, false, s.topography, s.electrodes, s.data, s.mesh,
+                           s.workspace, s.mesh.conductivity, s.mesh.chargeability, limit);
 }
 
 // Largest relative error of K x R against 100 ohm m.
@@ -68,7 +69,6 @@ double worstApparentError(Survey &s) {
 }
 
 TEST(ForwardModel, HalfSpaceGivesItsResistivityAndConvergesWithSmallerCells) {
-    SettingsGuard settings;
     Survey coarse, fine;
     buildLineSurvey(coarse, 1.0);
     buildLineSurvey(fine, 0.5);
@@ -88,14 +88,14 @@ TEST(ForwardModel, HalfSpaceGivesItsResistivityAndConvergesWithSmallerCells) {
 }
 
 TEST(ForwardModel, ReciprocityAndResistivityScaling) {
-    SettingsGuard settings;
-    engineSettings().forw_tolerance = 1e-12; // compare the discrete solutions, not the iterates
     std::vector<Quad> quads = lineQuads;
     for (const Quad &q : lineQuads)
         quads.push_back({q[2], q[3], q[0], q[1]}); // current and potential pairs swapped
     Survey s, tenfold;
     buildLineSurvey(s, 1.0, quads);
     buildLineSurvey(tenfold, 1.0, quads);
+    // Compare the discrete solutions, not the iterates.
+    s.options.solve.tolerance = tenfold.options.solve.tolerance = 1e-12;
     tenfold.mesh.conductivity.fill(0.001);
     captureConsole([&] {
         ASSERT_TRUE(runForward(s));
@@ -109,7 +109,6 @@ TEST(ForwardModel, ReciprocityAndResistivityScaling) {
 }
 
 TEST(ForwardModel, ResultsDoNotDependOnTheThreadCount) {
-    SettingsGuard settings;
     Survey one, four;
     buildLineSurvey(one, 1.0);
     buildLineSurvey(four, 1.0);
@@ -123,12 +122,11 @@ TEST(ForwardModel, ResultsDoNotDependOnTheThreadCount) {
 }
 
 TEST(ForwardModel, HomogeneousChargeabilityComesBackAsTheApparentChargeability) {
-    SettingsGuard settings;
-    engineSettings().model_ip = true;
     const double m = 0.05;
     Survey s, zero;
     buildLineSurvey(s, 1.0);
     buildLineSurvey(zero, 1.0);
+    s.options.modelIp = zero.options.modelIp = true;
     s.mesh.chargeability.fill(m);
     zero.mesh.chargeability.fill(0.0);
     std::string console;
@@ -144,7 +142,6 @@ TEST(ForwardModel, HomogeneousChargeabilityComesBackAsTheApparentChargeability) 
 }
 
 TEST(ForwardModel, WithoutIpModellingTheIpVectorIsKeptOrSetAbsent) {
-    SettingsGuard settings;
     Survey s;
     buildLineSurvey(s, 1.0);
     captureConsole([&] { ASSERT_TRUE(runForward(s)); });
@@ -156,7 +153,6 @@ TEST(ForwardModel, WithoutIpModellingTheIpVectorIsKeptOrSetAbsent) {
 }
 
 TEST(ForwardModel, RemotePoleIsABadParameter) {
-    SettingsGuard settings;
     Survey s;
     buildLineSurvey(s, 1.0, {{0, -1, 1, 2}});
     bool ok = true;
@@ -166,10 +162,9 @@ TEST(ForwardModel, RemotePoleIsABadParameter) {
 }
 
 TEST(ForwardModel, IterationLimitWarnsBeforeEachElectrodeLine) {
-    SettingsGuard settings;
-    engineSettings().forw_max_iterations = 3;
     Survey s;
     buildLineSurvey(s, 1.0);
+    s.options.solve.maxIterations = 3;
     WorkerLimit single(1);
     bool ok = false;
     std::string console = captureConsole([&] { ok = runForward(s, &single); });
@@ -204,26 +199,25 @@ TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
         {"NaN conductivity", [&](Survey &s) { s.mesh.conductivity[5] = nan; }, "Error: Bad Parameter"},
         {"infinite conductivity", [&](Survey &s) { s.mesh.conductivity[5] = inf; }, "Error: Bad Parameter"},
         {"conductivities missing", [](Survey &s) { s.mesh.conductivity.clear(); }, "Error: Bad Parameter"},
-        {"NaN relaxation factor", [&](Survey &) { engineSettings().forw_ssor_omega = nan; },
+        {"NaN relaxation factor", [&](Survey &s) { s.options.solve.ssorOmega = nan; },
          "Error: Forward model, no finite solution for electrode 1"},
-        {"NaN tolerance", [&](Survey &) { engineSettings().forw_tolerance = nan; }, "Error: Bad Parameter"},
+        {"NaN tolerance", [&](Survey &s) { s.options.solve.tolerance = nan; }, "Error: Bad Parameter"},
         {"NaN electrode position", [&](Survey &s) { s.electrodes.x[2] = nan; }, "Error: Bad Parameter"},
         {"IP modelling without chargeability",
          [](Survey &s) {
-             engineSettings().model_ip = true;
+             s.options.modelIp = true;
              s.mesh.chargeability.fill(-1);
          },
          "Error: Bad Parameter"},
         {"IP modelling with a NaN chargeability",
          [&](Survey &s) {
-             engineSettings().model_ip = true;
+             s.options.modelIp = true;
              s.mesh.chargeability.fill(0.01);
              s.mesh.chargeability[3] = nan;
          },
          "Error: Bad Parameter"},
     };
     for (const Case &c : cases) {
-        SettingsGuard settings;
         Survey s;
         buildLineSurvey(s, 1.0);
         c.spoil(s);
@@ -249,27 +243,26 @@ TEST(ForwardModel, ModelErrorsNameTheCellAndTheCause) {
          "Conductivity of cell 6 is not a finite number above 0"},
         {"chargeability absent in every cell",
          [](Survey &s) {
-             engineSettings().model_ip = true;
+             s.options.modelIp = true;
              s.mesh.chargeability.fill(-1);
          },
          "Chargeability of cell 1 is absent (below 0): IP modelling needs a chargeability model"},
         {"chargeability absent in one cell",
          [](Survey &s) {
-             engineSettings().model_ip = true;
+             s.options.modelIp = true;
              s.mesh.chargeability.fill(0.0);
              s.mesh.chargeability[8] = -1;
          },
          "Chargeability of cell 9 is absent (below 0): IP modelling needs a chargeability model"},
         {"chargeability count",
          [](Survey &s) {
-             engineSettings().model_ip = true;
+             s.options.modelIp = true;
              s.mesh.chargeability = DoubleVector{0.01, 0.01};
          },
          "The model has 2 chargeabilities for {cells} cells"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SettingsGuard settings;
         Survey s;
         buildLineSurvey(s, 1.0);
         c.spoil(s);
@@ -283,7 +276,6 @@ TEST(ForwardModel, ModelErrorsNameTheCellAndTheCause) {
 }
 
 TEST(ForwardModel, EmptyDataSetKeepsTheBoundaryTermsFinite) {
-    SettingsGuard settings;
     Survey s;
     buildLineSurvey(s, 1.0, {});
     captureConsole([&] { ASSERT_TRUE(runForward(s)); });
@@ -297,7 +289,6 @@ TEST(ForwardModel, EmptyDataSetKeepsTheBoundaryTermsFinite) {
 }
 
 TEST(ForwardModel, MeshesWithOneCellAlongAnAxisSolve) {
-    SettingsGuard settings;
     const std::vector<std::vector<std::vector<double>>> axes = {
         {{-20, -8, -3, 0, 2, 4, 6, 9, 14, 26}, {-20, -5, 0, 5, 20}, {0, -30}}, // one cell layer
         {{-20, 26}, {-20, -5, 0, 5, 20}, {0, -2, -5, -10, -30}},               // one cell along x
@@ -321,7 +312,6 @@ bool refuseEveryThread(std::thread &, std::function<void()>) {
 }
 
 TEST(ForwardModel, ThreadThatCannotStartFailsTheRun) {
-    SettingsGuard settings;
     Survey s;
     buildLineSurvey(s, 1.0);
     ThreadStarter previous = setThreadStarter(&refuseEveryThread);

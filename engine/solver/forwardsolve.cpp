@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/config/settings.h"
 #include "engine/core/messages.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
@@ -185,8 +184,7 @@ bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
 
 bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
                         const Mesh &mesh, SolverWorkspace &workspace, const DoubleVector &conductivity,
-                        WorkerLimit *limit) {
-    const EngineSettings &settings = engineSettings();
+                        const ForwardSolveOptions &options, WorkerLimit *limit) {
     if (!isSolverMesh(mesh)) {
         logError(msg::softwareBug);
         logError("Forward model, mesh layout");
@@ -197,7 +195,7 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
         job.cancel();
         return false;
     }
-    if (!(std::isfinite(settings.forw_tolerance) && settings.forw_tolerance > 0)) {
+    if (!(std::isfinite(options.tolerance) && options.tolerance > 0)) {
         logError(msg::badParameter);
         logError("forw_tolerance is not a finite number above 0");
         job.cancel();
@@ -242,10 +240,10 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
     context.electrodeNode = &f.electrodeNode;
     context.pairStart = &f.pairStart;
     context.pairLength = &f.pairLength;
-    context.omega = settings.forw_ssor_omega;
-    context.rule.tolerance = settings.forw_tolerance;
+    context.omega = options.ssorOmega;
+    context.rule.tolerance = options.tolerance;
     context.rule.maxIterations =
-        settings.forw_max_iterations > 0 ? static_cast<std::uint64_t>(settings.forw_max_iterations) : 0;
+        options.maxIterations > 0 ? static_cast<std::uint64_t>(options.maxIterations) : 0;
     context.rule.count = static_cast<double>(context.band.lattice.realNodes());
     context.skipUnpaired = workspace.skipTxWithoutRx;
     context.potentials = &workspace.potentials;
@@ -272,7 +270,7 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
     pool.items = items.data();
     pool.itemFunction = &solveElectrodePcg;
     pool.attachTo(job);
-    std::uint64_t cores = settings.pc_num_core > 0 ? static_cast<std::uint64_t>(settings.pc_num_core) : 1;
+    std::uint64_t cores = options.coreCount > 0 ? static_cast<std::uint64_t>(options.coreCount) : 1;
     bool ok = limit ? runWorkerPool(pool, *limit) : runWorkerPool(pool, cores);
     pool.destroy();
     if (!ok)

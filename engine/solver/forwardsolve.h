@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
@@ -19,9 +20,16 @@
 // "Error: Bad Parameter" and a line naming the first bad cell (counted from 1).
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount);
 
+// What the forward solve takes from the settings (the defaults are theirs).
+struct ForwardSolveOptions {
+    double ssorOmega = 1.6;           // forw_ssor_omega
+    double tolerance = 1e-7;          // forw_tolerance; must be a finite number above 0
+    std::int64_t maxIterations = 400; // forw_max_iterations; none at all when 0 or below
+    std::int64_t coreCount = 1; // pc_num_core: worker threads without an explicit limit (1 when below 1)
+};
+
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
-// potentials). Needs prepareForwardSystem for this mesh and data set. Reads forw_ssor_omega,
-// forw_tolerance, forw_max_iterations and, without an explicit limit, pc_num_core.
+// potentials). Needs prepareForwardSystem for this mesh and data set.
 bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
                         const Mesh &mesh, SolverWorkspace &workspace, const DoubleVector &conductivity,
-                        WorkerLimit *limit = nullptr);
+                        const ForwardSolveOptions &options, WorkerLimit *limit = nullptr);

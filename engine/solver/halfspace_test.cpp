@@ -12,6 +12,7 @@
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 #include "engine/core/survey.h"
+#include "engine/solver/commands.h"
 #include "engine/solver/forward.h"
 
 namespace {
