@@ -1,5 +1,6 @@
 #include "converters/core/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -229,13 +230,19 @@ std::string fileNameOf(const std::string &path) {
 
 std::string formatGeneral(double value) {
     char buffer[40];
-    for (int precision = 1; precision <= 15; ++precision) {
+    int precision = 1;
+    for (; precision < 15; ++precision) {
         std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
         double back = 0;
         std::from_chars(buffer, buffer + std::char_traits<char>::length(buffer), back);
         if (back == value)
             break;
     }
+    // Whole digits are written out rather than as an exponent (10, not 1e+01) up to 15 of them.
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1 && magnitude < 1e15)
+        precision = std::max(precision, static_cast<int>(std::floor(std::log10(magnitude))) + 1);
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
     return buffer;
 }
 

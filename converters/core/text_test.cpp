@@ -94,6 +94,9 @@ TEST(FormatGeneral, ShortestFormUpTo15Digits) {
     EXPECT_EQ(formatGeneral(-3), "-3");
     EXPECT_EQ(formatGeneral(0.1), "0.1");
     EXPECT_EQ(formatGeneral(1.0 / 3.0), "0.333333333333333");
+    EXPECT_EQ(formatGeneral(10), "10");
+    EXPECT_EQ(formatGeneral(-250), "-250");
+    EXPECT_EQ(formatGeneral(1e20), "1e+20");
 }
 
 } // namespace

@@ -1,0 +1,161 @@
+#include "converters/review/importform.h"
+
+#include "converters/core/text.h"
+#include "converters/core/writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace conv::review {
+
+void applyAbemOption(int selected, AbemControls &controls) {
+    switch (selected) {
+    case 1:
+        controls = {false, false, true, false};
+        break;
+    case 0:
+        controls = {true, true, false, false};
+        break;
+    case 2:
+        controls.numbering = true;
+        controls.snake = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void applyStgOption(int selected, StgControls &controls) {
+    if (selected < 0 || selected > 3)
+        return;
+    controls.sequenceButton = selected == 0;
+    controls.conversionButton = selected == 1;
+    controls.numbering = selected >= 2;
+    controls.snake = selected == 3;
+    if (selected != 3)
+        controls.snakeChecked = true;
+}
+
+int numberingStart(int selected) {
+    switch (selected) {
+    case 0:
+        return 1;
+    case 1:
+        return -1;
+    case 2:
+        return 2;
+    default:
+        return -2;
+    }
+}
+
+AbemImportOptions abemOptions(int profile, int numbering, bool snakeChecked, bool takeOutChecked,
+                              const std::string &coordinatesFile) {
+    AbemImportOptions options;
+    options.option = static_cast<AbemImport>(std::clamp(profile, 0, 2));
+    options.takeOut = takeOutChecked;
+    options.ix = numberingStart(numbering);
+    options.snake = profile == 2 && snakeChecked;
+    options.coordinatesFile = coordinatesFile;
+    return options;
+}
+
+StgImportOptions stgOptions(int profile, int numbering, bool snakeChecked, const std::string &sequenceFile,
+                            const std::string &conversionFile) {
+    StgImportOptions options;
+    options.option = profile >= 0 && profile <= 3 ? static_cast<StgImport>(profile + 1) : StgImport::None;
+    options.profile = profile == 2;
+    options.snake = !options.profile && snakeChecked;
+    options.ix = numberingStart(numbering);
+    options.sequenceFile = sequenceFile;
+    options.conversionFile = conversionFile;
+    return options;
+}
+
+namespace {
+
+bool endsWith(const std::string &text, const std::string &tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string lower(std::string text) {
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+FileChoice checkChosenFile(Program program, FileKind kind, const std::string &path) {
+    FileChoice choice;
+    if (path.empty())
+        return choice;
+    const bool stgEnding =
+        program == Program::Stg && (kind == FileKind::Instrument || kind == FileKind::Sequence);
+    if (stgEnding && !endsWith(path, kind == FileKind::Instrument ? "stg" : "txt")) {
+        choice.notice = Notice{"Invalid file format!", warningTitle, Icon::Exclamation};
+        return choice;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        choice.notice = Notice{path + " not found!", programTitle, Icon::Critical};
+        return choice;
+    }
+    choice.accepted = true;
+    choice.shownName = fileNameOf(path);
+    choice.abemText =
+        program == Program::Abem && kind == FileKind::Instrument && lower(path).ends_with("txt");
+    return choice;
+}
+
+std::optional<std::string> appendRefusal(Program program, int profile, const std::string &instrumentFile,
+                                         const std::string &secondFile) {
+    if (program == Program::Abem) {
+        if (instrumentFile.empty())
+            return "Invalid ABEM file name.";
+        if (profile == 0 && secondFile.empty())
+            return "Invalid Electrode coordinates file name.";
+        return std::nullopt;
+    }
+    if (instrumentFile.empty())
+        return "Invalid STG file name.";
+    if (profile == 0 && secondFile.empty())
+        return "Invalid TXT sequence file name.";
+    if (profile == 1 && secondFile.empty())
+        return "Invalid Conversion Table file name.";
+    return std::nullopt;
+}
+
+std::optional<std::string> cableNameRefusal(const std::string &typed) {
+    if (typed.find_first_not_of(' ') == std::string::npos)
+        return "Invalid cable name: the name is empty.";
+    if (typed.find_first_of(",\t\r\n") != std::string::npos)
+        return "Invalid cable name: commas, tabs and line breaks are not allowed.";
+    return std::nullopt;
+}
+
+std::optional<std::string> duplicateCableMessage(const std::vector<std::string> &cableNames) {
+    for (std::size_t i = 1; i < cableNames.size(); ++i)
+        for (std::size_t j = i + 1; j < cableNames.size(); ++j)
+            if (cableNames[i] == cableNames[j])
+                return "Duplicated cable name found for cable " + cableNames[i] +
+                       ". Please change cable id in the 'Cable Name' cell of the File/Cable Name Table.";
+    return std::nullopt;
+}
+
+std::string proposedSaveName(const std::string &lastChosen) {
+    const std::string name = fileNameOf(lastChosen);
+    const std::string folder = lastChosen.substr(0, lastChosen.size() - name.size());
+    return folder + stripFileType(name) + ".data";
+}
+
+const ProgramTexts &textsOf(Program program) {
+    static const ProgramTexts abem{"Quarvo - ABEM to Data File Converter", "ABEM FILE IMPORT",
+                                   "AMP File Name", "QuarvoAbemHelp.chm"};
+    static const ProgramTexts stg{"Quarvo - STG to Data File Converter", "STG FILE IMPORT", "STG File Name",
+                                  "QuarvoStgHelp.chm"};
+    return program == Program::Abem ? abem : stg;
+}
+
+} // namespace conv::review

@@ -1,0 +1,80 @@
+// What the import window decides: which controls an importing option enables, the options an append
+// hands to the import of one file, the checks on chosen files, on an append's inputs, on typed cable
+// names and on cable names before a save, and the name a save proposes.
+#pragma once
+
+#include "converters/core/import.h"
+#include "converters/core/report.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace conv::review {
+
+enum class Program { Abem, Stg };
+
+// Enabled states that the ABEM importing options set (the numbering frame covers its label and options).
+struct AbemControls {
+    bool coordinatesButton = true;
+    bool cableTakeOut = true;
+    bool numbering = true;
+    bool snake = true;
+};
+// optProfile index: 0 coordinates file, 1 header spacing, 2 file quadrupole coordinates.
+void applyAbemOption(int selected, AbemControls &controls);
+
+struct StgControls {
+    bool sequenceButton = false;
+    bool conversionButton = false;
+    bool numbering = true;
+    bool snake = false; // enabled
+    bool snakeChecked = true;
+};
+// optProfile index: 0 sequence file, 1 conversion table, 2 2D profile, 3 3D grid.
+void applyStgOption(int selected, StgControls &controls);
+
+// numbering option index (0 Xmin, 1 Xmax, 2 Ymin, 3 Ymax, -1 none) -> 1, -1, 2, -2 (-2 also for none).
+int numberingStart(int selected);
+
+AbemImportOptions abemOptions(int profile, int numbering, bool snakeChecked, bool takeOutChecked,
+                              const std::string &coordinatesFile);
+// profile -1 when no option is selected.
+StgImportOptions stgOptions(int profile, int numbering, bool snakeChecked, const std::string &sequenceFile,
+                            const std::string &conversionFile);
+
+// A file chosen in one of the import window's dialogs. A refused file is not kept: the window keeps the
+// file it had before.
+enum class FileKind { Instrument, Coordinates, Sequence, ConversionTable };
+struct FileChoice {
+    bool accepted = false;
+    std::optional<Notice> notice; // why it was refused
+    std::string shownName;        // the file's name without its folder
+    bool abemText = false;        // an ABEM file not ending in "txt": hides the take-out box
+};
+FileChoice checkChosenFile(Program program, FileKind kind, const std::string &path);
+
+// The message that refuses an append before anything is read, or nothing.
+std::optional<std::string> appendRefusal(Program program, int profile, const std::string &instrumentFile,
+                                         const std::string &secondFile);
+
+// The message refusing a typed cable name (empty, or holding a separator of the data file's lines).
+std::optional<std::string> cableNameRefusal(const std::string &typed);
+
+// The message for the first pair of equal cable names (names 1..n), or nothing.
+std::optional<std::string> duplicateCableMessage(const std::vector<std::string> &cableNames);
+
+// The name a save proposes from the last file chosen in the window: its folder and its name up to the
+// first point, then ".data"; ".data" alone when nothing was chosen.
+std::string proposedSaveName(const std::string &lastChosen);
+
+// Texts that differ between the two programs.
+struct ProgramTexts {
+    const char *caption;
+    const char *frameCaption;
+    const char *fileColumn;
+    const char *helpFile;
+};
+const ProgramTexts &textsOf(Program program);
+
+} // namespace conv::review

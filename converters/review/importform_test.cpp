@@ -1,0 +1,133 @@
+#include "converters/review/importform.h"
+
+#include "converters/core/dataset.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace conv;
+using namespace conv::review;
+
+TEST(ImportOptions, AbemOptionEnablesItsControls) {
+    AbemControls c; // as the window opens: everything enabled
+    applyAbemOption(1, c);
+    EXPECT_EQ((std::array{c.coordinatesButton, c.cableTakeOut, c.numbering, c.snake}),
+              (std::array{false, false, true, false}));
+    applyAbemOption(2, c); // file coordinates leaves the two link controls as they were
+    EXPECT_EQ((std::array{c.coordinatesButton, c.cableTakeOut, c.numbering, c.snake}),
+              (std::array{false, false, true, true}));
+    applyAbemOption(0, c);
+    EXPECT_EQ((std::array{c.coordinatesButton, c.cableTakeOut, c.numbering, c.snake}),
+              (std::array{true, true, false, false}));
+}
+
+TEST(ImportOptions, StgOptionEnablesItsControlsAndChecksSnakeOutside3D) {
+    StgControls c;
+    applyStgOption(3, c);
+    EXPECT_TRUE(c.snake);
+    c.snakeChecked = false;
+    applyStgOption(3, c);
+    EXPECT_FALSE(c.snakeChecked);
+    struct Case {
+        int option;
+        bool seq, conversion, numbering;
+    };
+    for (const Case &k :
+         {Case{0, true, false, false}, Case{1, false, true, false}, Case{2, false, false, true}}) {
+        applyStgOption(k.option, c);
+        EXPECT_EQ((std::array{c.sequenceButton, c.conversionButton, c.numbering, c.snake, c.snakeChecked}),
+                  (std::array{k.seq, k.conversion, k.numbering, false, true}))
+            << k.option;
+    }
+}
+
+TEST(ImportOptions, AppendHandsTheSelectedValues) {
+    EXPECT_EQ((std::array{numberingStart(0), numberingStart(1), numberingStart(2), numberingStart(3),
+                          numberingStart(-1)}),
+              (std::array{1, -1, 2, -2, -2}));
+    AbemImportOptions a = abemOptions(1, 1, true, true, "c.txt");
+    EXPECT_EQ(a.option, AbemImport::HeaderSpacing);
+    EXPECT_FALSE(a.snake);
+    EXPECT_TRUE(a.takeOut);
+    EXPECT_EQ(a.ix, -1);
+    EXPECT_TRUE(abemOptions(2, 0, true, false, "").snake);
+    StgImportOptions s = stgOptions(2, 2, true, "", "");
+    EXPECT_EQ(s.option, StgImport::Profile2D);
+    EXPECT_TRUE(s.profile);
+    EXPECT_FALSE(s.snake);
+    s = stgOptions(-1, 3, true, "", "");
+    EXPECT_EQ(s.option, StgImport::None);
+    EXPECT_TRUE(s.snake);
+    EXPECT_EQ(s.ix, -2);
+}
+
+TEST(ImportForm, ChosenFilesAreCheckedBeforeTheyAreKept) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("quarvo_form_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const char *name : {"LINE.STG", "line.stg", "Line.Amp", "export.TXT", "seq.txt"})
+        std::ofstream(folder / name) << "x";
+    const auto at = [&](const char *name) { return (folder / name).string(); };
+
+    FileChoice c = checkChosenFile(Program::Stg, FileKind::Instrument, at("LINE.STG"));
+    EXPECT_FALSE(c.accepted);
+    EXPECT_EQ(c.notice->text, "Invalid file format!");
+    EXPECT_EQ(c.notice->title, "Quarvo - Warning");
+    c = checkChosenFile(Program::Stg, FileKind::Instrument, at("line.stg"));
+    EXPECT_TRUE(c.accepted);
+    EXPECT_EQ(c.shownName, "line.stg");
+    EXPECT_FALSE(checkChosenFile(Program::Stg, FileKind::Sequence, at("LINE.STG")).accepted);
+    EXPECT_TRUE(checkChosenFile(Program::Stg, FileKind::Sequence, at("seq.txt")).accepted);
+    EXPECT_TRUE(checkChosenFile(Program::Stg, FileKind::ConversionTable, at("Line.Amp")).accepted);
+    c = checkChosenFile(Program::Abem, FileKind::Instrument, at("Line.Amp"));
+    EXPECT_TRUE(c.accepted);
+    EXPECT_FALSE(c.abemText);
+    EXPECT_TRUE(checkChosenFile(Program::Abem, FileKind::Instrument, at("export.TXT")).abemText);
+    c = checkChosenFile(Program::Abem, FileKind::Coordinates, at("missing.txt"));
+    EXPECT_FALSE(c.accepted);
+    EXPECT_EQ(c.notice->text, at("missing.txt") + " not found!");
+    EXPECT_EQ(c.notice->title, "Quarvo");
+    EXPECT_EQ(c.notice->icon, Icon::Critical);
+    c = checkChosenFile(Program::Abem, FileKind::Instrument, "");
+    EXPECT_FALSE(c.accepted);
+    EXPECT_FALSE(c.notice);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ImportForm, AppendNeedsTheFilesItsOptionUses) {
+    struct Case {
+        Program program;
+        int profile;
+        const char *instrument, *second;
+        const char *refusal;
+    };
+    for (const Case &c : {Case{Program::Abem, 2, "", "", "Invalid ABEM file name."},
+                          Case{Program::Abem, 0, "a.amp", "", "Invalid Electrode coordinates file name."},
+                          Case{Program::Abem, 1, "a.amp", "", nullptr},
+                          Case{Program::Stg, 3, "", "", "Invalid STG file name."},
+                          Case{Program::Stg, 0, "a.stg", "", "Invalid TXT sequence file name."},
+                          Case{Program::Stg, 1, "a.stg", "", "Invalid Conversion Table file name."},
+                          Case{Program::Stg, -1, "a.stg", "", nullptr}}) {
+        const auto r = appendRefusal(c.program, c.profile, c.instrument, c.second);
+        EXPECT_EQ(r.value_or(""), c.refusal ? c.refusal : "") << c.profile;
+    }
+}
+
+TEST(ImportForm, CableNamesAreCheckedAndComparedAsStored) {
+    for (const char *bad : {"", "   ", "a,b", "a\tb", "a\nb"})
+        EXPECT_TRUE(cableNameRefusal(bad)) << bad;
+    EXPECT_FALSE(cableNameRefusal("North line"));
+    EXPECT_EQ(cableNameOf("North line"), "North_line");
+    EXPECT_FALSE(duplicateCableMessage({"", "A", "B"}));
+    EXPECT_EQ(
+        duplicateCableMessage({"", "X", cableNameOf("A B"), "A_B"}).value_or(""),
+        "Duplicated cable name found for cable A_B. Please change cable id in the 'Cable Name' cell of the "
+        "File/Cable Name Table.");
+}
+
+TEST(ImportForm, SaveProposesTheLastFilesStem) {
+    EXPECT_EQ(proposedSaveName("/data/run.1/LINE1.AMP"), "/data/run.1/LINE1.data");
+    EXPECT_EQ(proposedSaveName(""), ".data");
+}
