@@ -19,12 +19,12 @@ struct Survey {
         for (int e = 1; e <= n; ++e)
             for (int c = 1; c <= 4; ++c)
                 p.ElecXYZ(c, e) = electrodes[e - 1][c - 1];
-        p.CableIndex.redim(1);
-        p.CableIndex(1) = 1;
-        p.ElecNumberIndex.redim(n);
+        p.CableIndex.clear();
+        p.CableIndex.set(1, 1);
+        p.ElecNumberIndex.clear();
         p.ElecLookup.redim(1, n);
         for (int e = 1; e <= n; ++e) {
-            p.ElecNumberIndex(e) = e;
+            p.ElecNumberIndex.set(e, e);
             p.ElecLookup(1, e) = e;
         }
     }

@@ -41,8 +41,8 @@ void subResetProjectData(ProjectData &p) {
         p.RecipID.redim(0);
         p.DuplicOf.redim(0);
         p.ElecType.redim(0);
-        p.CableIndex.redim(0);
-        p.ElecNumberIndex.redim(0);
+        p.CableIndex.clear();
+        p.ElecNumberIndex.clear();
         p.ElecLookup.redim(0, 0);
     });
     step([&] {

@@ -8,6 +8,33 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+
+// The compact index of the cable or electrode numbers in use: each number maps to 1..count in ascending
+// order, every other number to 0. Held sparsely, so a file naming electrode 2,000,000,000 costs one entry.
+class NumberIndex {
+public:
+    void clear() {
+        map_.clear();
+        top_ = 0;
+    }
+    // The largest number in use, 0 when none.
+    std::int32_t ub() const { return top_; }
+    std::int32_t count() const { return static_cast<std::int32_t>(map_.size()); }
+    std::int32_t operator()(std::int32_t number) const {
+        const auto found = map_.find(number);
+        return found == map_.end() ? 0 : found->second;
+    }
+    void set(std::int32_t number, std::int32_t compact) {
+        map_[number] = compact;
+        if (number > top_)
+            top_ = number;
+    }
+
+private:
+    std::unordered_map<std::int32_t, std::int32_t> map_;
+    std::int32_t top_ = 0;
+};
 
 struct ProjectData {
     // Electrodes.
@@ -16,8 +43,8 @@ struct ProjectData {
     Array2<double> ElecXYZ;               // (0..4, 0..nElec): x, y, z, terrain elevation
     Array1<std::int16_t> ElecType;        // 1 borehole, 2 surface, negative for a remote electrode
     Array1<std::string> CableNames;       // cable number = position of its name
-    Array1<std::int32_t> CableIndex;      // compact cable index per cable number, 0 when unused
-    Array1<std::int32_t> ElecNumberIndex; // compact index per electrode number, 0 when unused
+    NumberIndex CableIndex;      // compact cable index per cable number, 0 when unused
+    NumberIndex ElecNumberIndex; // compact index per electrode number, 0 when unused
     Array2<std::int32_t> ElecLookup; // electrode row per (cable index, electrode-number index), 0 when none
     bool ElecLoaded = false;
 

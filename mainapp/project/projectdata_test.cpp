@@ -33,10 +33,8 @@ TEST(ProjectData, ResetEmptiesEverythingAndIsRepeatable) {
 TEST(ProjectData, UnknownPolesLookUpRowZero) {
     ProjectData p;
     subResetProjectData(p);
-    p.CableIndex.redim(2);
-    p.CableIndex(2) = 1;
-    p.ElecNumberIndex.redim(5);
-    p.ElecNumberIndex(5) = 1;
+    p.CableIndex.set(2, 1);
+    p.ElecNumberIndex.set(5, 1);
     p.ElecLookup.redim(1, 1);
     p.ElecLookup(1, 1) = 7;
     EXPECT_EQ(p.electrodeRow(2, 5), 7);

@@ -1,0 +1,37 @@
+// The block readers of a configuration/data text: electrodes (with the electrode index tables and the
+// derived terrain elevations and types), quadrupoles with their values, and topography points. Each reads the
+// lines between its markers, column by column as its format record says, replaces the project's arrays and
+// reports its warnings and errors through the project's error log under its own name.
+#pragma once
+
+#include "mainapp/project/formats.h"
+#include "mainapp/project/project.h"
+#include "platform/prompt.h"
+
+#include <cstdint>
+#include <string>
+
+// Short lines reported before a further short line ends the reading.
+constexpr int MaxShortLineWarnings = 20;
+
+// funLoadElectrodes: 0 read, 1 failure (logged). Lines end with LF, with or without CR before it.
+std::int32_t funLoadElectrodes(Project &project, const std::string &text, const BlockPos &ElecBlockPos,
+                               const ElecFormat &format);
+// funCreateElecTable: builds CableIndex, ElecNumberIndex and ElecLookup and drops rows that repeat a (cable,
+// electrode number) pair (the first wins, the others are listed in a warning). 0 built, 1 failure.
+std::int32_t funCreateElecTable(Project &project);
+// funElecElevationAndArrangement: derives the terrain elevations when format.ElevCol is -1 and the electrode
+// types when format.TypeCol is -1. 0 done, 1 failure.
+std::int32_t funElecElevationAndArrangement(Project &project, const ElecFormat &format);
+
+// funLoadData: 0 read, 1 failure (logged). In a "Data Inversion" project calculated columns bring a question
+// (Yes/No) whether the synthetic data are to be inverted.
+std::int32_t funLoadData(Project &project, const std::string &text, const BlockPos &DataBlockPos,
+                         const DataFormat &format, const InstrumentInfo &info, quarvo::Prompt &prompt);
+// funCheckSchedData: 0 when every pole of every quadrupole names a loaded electrode, 1 at the first that does
+// not (logged).
+std::int32_t funCheckSchedData(Project &project);
+
+// funLoadTopography: 0 read, 1 failure (logged).
+std::int32_t funLoadTopography(Project &project, const std::string &text, const BlockPos &TopoBlockPos,
+                               const TopoFormat &format);

@@ -1,0 +1,250 @@
+#include "mainapp/project/loading.h"
+
+#include "mainapp/project/blockreaders.h"
+#include "mainapp/project/configreader.h"
+#include "mainapp/project/formatcheck.h"
+#include "mainapp/project/geomfactor.h"
+#include "mainapp/project/preprocess.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct LoadEnded {};
+
+// Forwards to the project's log and counts the warnings, for the data merge, which ends at the first one.
+class CountingLog : public ErrorLog {
+public:
+    explicit CountingLog(ErrorLog *next) : next_(next) {}
+    void subLogError(std::int32_t number, const std::string &source, const std::string &description) override {
+        ++entries_;
+        if (next_)
+            next_->subLogError(number, source, description);
+    }
+    int entries() const { return entries_; }
+
+private:
+    ErrorLog *next_;
+    int entries_ = 0;
+};
+
+class Loader {
+public:
+    Loader(Project &p, LoadKind kind, std::string &text, LoadRecords &r, const LoadChannel &ch)
+        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(p.LogBox) {
+        if (kind_ == LoadKind::DataMerge) {
+            saved_ = p_.LogBox;
+            p_.LogBox = &counter_;
+        }
+    }
+    ~Loader() {
+        if (kind_ == LoadKind::DataMerge)
+            p_.LogBox = saved_;
+    }
+
+    void run() {
+        funRemoveComments(p_, text_);
+        if (kind_ == LoadKind::DataFile)
+            funConvertRemoteElectrodes(p_, text_);
+        checkMerge();
+        readTags();
+        if (kind_ == LoadKind::Configuration)
+            return;
+        if (kind_ == LoadKind::DataFile || kind_ == LoadKind::DataMerge) {
+            electrodes();
+            data();
+        }
+        if (kind_ == LoadKind::DataFile || kind_ == LoadKind::Topography)
+            topography();
+        if (kind_ == LoadKind::Topography)
+            return;
+        appRes();
+        if (kind_ == LoadKind::DataFile && !ch_.batchWorkspace) {
+            if (p_.meshDefaults)
+                p_.meshDefaults->subDefaultMeshSettings();
+            readTags();
+        }
+    }
+
+private:
+    [[noreturn]] void end(const std::string &text) {
+        p_.logError(ErrorNumber, ch_.source, text);
+        throw LoadEnded{};
+    }
+    [[noreturn]] void ended() { throw LoadEnded{}; }
+    void warn(const std::string &text) {
+        p_.logError(WarningNumber, ch_.source, text);
+        checkMerge();
+    }
+    // The data merge ends a file's load at the first reported condition.
+    void checkMerge() {
+        if (kind_ == LoadKind::DataMerge && counter_.entries() > 0)
+            ended();
+    }
+    void progress(const std::string &line) const {
+        if (ch_.progress)
+            ch_.progress(line);
+    }
+
+    // Steps 4 and 5. A reader that fails has logged why, and the load ends there: its records are half
+    // filled.
+    void readTags() {
+        const std::int32_t read = funLoadConfiguration(p_, text_, r_.elecPos, r_.dataPos, r_.topoPos, r_.elec,
+                                                       r_.data, r_.topo, r_.info);
+        if (read == NoConfigurationTags)
+            end("Error: No configuration tags found.");
+        if (read != 0)
+            ended();
+        checkMerge();
+        if (funCheckFormatCfgForInput(p_, r_.elec, r_.data, r_.topo) != 0)
+            end("Error: invalid input format");
+        checkMerge();
+    }
+
+    void electrodes() {
+        if (r_.elecPos[0] < 1) {
+            warn("Warning: no electrodes found in this file.");
+            return;
+        }
+        if (r_.elecPos[1] < r_.elecPos[0])
+            end("Error: #elec_end occurs before #elec_start or #elec_end does not exist.");
+        progress("Loading electrodes... ");
+        if (funLoadElectrodes(p_, text_, r_.elecPos, r_.elec) != 0 || funCreateElecTable(p_) != 0 ||
+            funElecElevationAndArrangement(p_, r_.elec) != 0)
+            end("Error: electrodes not loaded.");
+        p_.ElecLoaded = true;
+        checkMerge();
+        if (r_.elec.ElevCol == -1)
+            progress("Z terrain elevation for electrodes derived.");
+        if (r_.elec.TypeCol == -1)
+            progress("Feature type of electrodes derived.");
+        progress(std::to_string(p_.nElec) + " total electrodes loaded.");
+    }
+
+    void data() {
+        if (!p_.ElecLoaded)
+            end("Error: electrodes must be loaded before data can be loaded.");
+        if (r_.dataPos[0] < 1)
+            end("Error: no data found in this file.");
+        if (r_.dataPos[1] < r_.dataPos[0])
+            end("Error: #data_end occurs before #data_start or #data_end does not exist.");
+        if (!ch_.prompt)
+            throw std::logic_error("A data load needs a prompt for its questions");
+        progress("Loading data-set... ");
+        if (funLoadData(p_, text_, r_.dataPos, r_.data, r_.info, *ch_.prompt) != 0)
+            end("Error: data not loaded.");
+        checkMerge();
+        if (ch_.beforePoleCheck)
+            ch_.beforePoleCheck(r_);
+        if (funCheckSchedData(p_) != 0)
+            end("Error: data not loaded.");
+        p_.DataLoaded = true;
+        progress(std::to_string(p_.nQuad) + " total quadrupoles loaded.");
+    }
+
+    void topography() {
+        if (r_.topoPos[0] < 1) {
+            if (kind_ == LoadKind::Topography)
+                end("Error: no topography found in this file.");
+            return;
+        }
+        if (r_.topoPos[1] < r_.topoPos[0])
+            end("Error: #topo_end occurs before #topo_start or #topo_end does not exist.");
+        if (funLoadTopography(p_, text_, r_.topoPos, r_.topo) > 0)
+            end("Error: topography not loaded.");
+        progress(std::to_string(p_.nTopo) + " total topography data points loaded.");
+    }
+
+    void appRes() {
+        if (r_.data.AppRes != 2)
+            return;
+        if (!ch_.prompt)
+            throw std::logic_error("A data load needs a prompt for its questions");
+        const bool useZ = ch_.prompt->askYesNo("Do you want to calculate geometric factors using z coordinates?",
+                                               AppTitle);
+        convertAppResToResistance(p_, useZ, ch_.source);
+        checkMerge();
+    }
+
+    Project &p_;
+    LoadKind kind_;
+    std::string &text_;
+    LoadRecords &r_;
+    const LoadChannel &ch_;
+    CountingLog counter_;
+    ErrorLog *saved_ = nullptr;
+};
+
+} // namespace
+
+void convertAppResToResistance(Project &p, bool useZ, const std::string &source) {
+    const Array1<double> k = funGeomFactor(p, p.nQuad, p.QuadTable, useZ ? 0 : 1);
+    std::string skipped;
+    int count = 0;
+    for (int q = 1; q <= p.nQuad; ++q) {
+        if (k(q) == UncomputableFactor || !std::isfinite(k(q)) || k(q) == 0) {
+            if (p.SkipFlag.ub() >= q && p.SkipFlag(q) == 0)
+                p.SkipFlag(q) = 1;
+            if (++count <= 20)
+                skipped += " " + std::to_string(q);
+            continue;
+        }
+        p.DataVI(q) /= k(q);
+        if (p.HasDataStdVI && p.DataStdVI.ub() >= q)
+            p.DataStdVI(q) /= k(q);
+    }
+    if (count > 0)
+        p.logError(WarningNumber, source,
+                   "Geometric factor cannot be computed for " + std::to_string(count) +
+                       " quadrupoles (coinciding electrodes); their apparent resistivities are kept and the "
+                       "data skipped. Quadrupoles:" +
+                       skipped + (count > 20 ? " ..." : ""));
+}
+
+std::int32_t loadText(Project &p, LoadKind kind, std::string &text, LoadRecords &records,
+                      const LoadChannel &channel) {
+    try {
+        Loader(p, kind, text, records, channel).run();
+        return 0;
+    } catch (const LoadEnded &) {
+        return 1;
+    }
+}
+
+std::int32_t loadFile(Project &p, LoadKind kind, const std::string &path, LoadRecords &records,
+                      const LoadChannel &channel) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    if (in)
+        content << in.rdbuf();
+    if (!in || in.bad()) {
+        p.logError(ErrorNumber, channel.source, "Error: cannot read the file " + path);
+        return 1;
+    }
+    std::string text = content.str();
+    return loadText(p, kind, text, records, channel);
+}
+
+void SetDefaults(Project &p, quarvo::IniStore &registry, quarvo::Prompt &prompt) {
+    constexpr const char *Builtin = "Quarvo defaults";
+    const std::string path = registry.value("Paths", "Configuration", Builtin);
+    if (path == Builtin)
+        return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        prompt.message(path + " not found!" + p.tables.CrLf + AppTitle + " default configuration settings restored.",
+                       AppTitle, quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
+        registry.setValue("Paths", "Configuration", Builtin);
+        return;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::string text = content.str();
+    LoadRecords records;
+    LoadChannel channel;
+    channel.source = "SetDefaults";
+    channel.prompt = &prompt;
+    loadText(p, LoadKind::Configuration, text, records, channel);
+}

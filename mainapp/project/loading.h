@@ -1,0 +1,57 @@
+// The loading order of configuration, data and topography files: every loader of the main program reads the
+// file, filters it, reads its tags, checks its column formats and reads its blocks in this one order, with the
+// same conditions and texts. Ending texts are logged as errors under the loader's name; progress lines go to
+// the loader's progress channel.
+#pragma once
+
+#include "mainapp/project/formats.h"
+#include "mainapp/project/project.h"
+#include "platform/prompt.h"
+#include "platform/settings/inistore.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+inline constexpr const char *AppTitle = "Quarvo64";
+
+enum class LoadKind {
+    Configuration, // the configuration command of a work form: steps 1, 2, 4, 5
+    DataFile,      // the data-file command of a work form: steps 1 to 10
+    DataMerge,     // one file of the data merge: steps 1, 2, 4, 5, 6, 7, 9, ending at any warning
+    Topography,    // the topography commands: steps 1, 2, 4, 5, 8
+};
+
+// What one load holds: the block positions and the records passed to every step.
+struct LoadRecords {
+    BlockPos elecPos{}, dataPos{}, topoPos{};
+    ElecFormat elec;
+    DataFormat data;
+    TopoFormat topo;
+    InstrumentInfo info;
+};
+
+struct LoadChannel {
+    quarvo::Prompt *prompt = nullptr;                     // the questions (required for data files)
+    std::function<void(const std::string &)> progress;    // progress lines of the work forms
+    std::string source = "Load file";                     // source of the loader's own log lines
+    bool batchWorkspace = false;                          // the inversion form's batch workspace: no step 10
+    std::function<void(LoadRecords &)> beforePoleCheck;   // the data merge's remote-electrode handling
+};
+
+// Runs the loading order on a text already read; the text is filtered in place. 0 loaded, 1 the load ended
+// (its text logged, or the failing step logged its own).
+std::int32_t loadText(Project &project, LoadKind kind, std::string &text, LoadRecords &records,
+                      const LoadChannel &channel);
+// Step 1 and the rest: reads the whole file as 8-bit text. A file that cannot be read ends the load.
+std::int32_t loadFile(Project &project, LoadKind kind, const std::string &path, LoadRecords &records,
+                      const LoadChannel &channel);
+
+// Divides every quadrupole's V/I (and its deviation when held) by its geometric factor, so that apparent
+// resistivities become resistances. A quadrupole whose factor cannot be formed keeps its value, is skipped
+// (skip flag 1 when it was 0) and listed in a warning. `useZ` picks the three-dimensional factor.
+void convertAppResToResistance(Project &project, bool useZ, const std::string &source);
+
+// SetDefaults: loads the user's default configuration file (registry value "Configuration" of the section
+// "Paths", "Quarvo defaults" for the built-in defaults) into the settings grid; no block is read.
+void SetDefaults(Project &project, quarvo::IniStore &registry, quarvo::Prompt &prompt);

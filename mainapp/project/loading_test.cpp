@@ -1,0 +1,425 @@
+#include "mainapp/project/blockreaders.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/surveyfixture.h"
+#include "mainapp/project/testform.h"
+#include "platform/scriptedprompt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using quarvo::PromptAnswer;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Loaded : TestForm {
+    quarvo::ScriptedPrompt prompt;
+    Lines progress;
+    LoadRecords records;
+
+    std::int32_t run(LoadKind kind, std::string text) {
+        LoadChannel channel;
+        channel.prompt = &prompt;
+        channel.progress = [this](const std::string &line) { progress.push_back(line); };
+        records = LoadRecords();
+        return loadText(project, kind, text, records, channel);
+    }
+    Lines errors() const {
+        Lines out;
+        for (const auto &e : log.entries())
+            if (!e.warning())
+                out.push_back(e.description);
+        return out;
+    }
+    Lines warnings() const {
+        Lines out;
+        for (const auto &e : log.entries())
+            if (e.warning() && !e.description.ends_with("Configuration table settings used."))
+                out.push_back(e.description);
+        return out;
+    }
+};
+
+// A data text with the default column layout (cable 1, id 2, x y z 3-5; data id, four pairs, V/I in 10) and
+// further tags after the electrode tags.
+std::string defaultLayout(const std::string &electrodes, const std::string &data, const std::string &more = "",
+                          const std::string &tags = "") {
+    return crlf("#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
+                "#elec_z_col= 5\n#elec_elev_col= -1\n#elec_type_col= -1\n"
+                "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
+                "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
+                "#data_n_elec_col= 9\n#data_res_col= 10\n#data_appres= 1\n" +
+                tags + "#elec_start\n" + electrodes + "#elec_end\n#data_start\n" + data + "#data_end\n" + more);
+}
+
+const char *TwoByFour = "L1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n";
+const char *OneQuad = "1 L1 1 L1 2 L1 3 L1 4 10\n";
+
+} // namespace
+
+TEST(LoadingOrder, SurveyWithTwoCablesEveryColumnAndTopography) {
+    Loaded f;
+    f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No); // keep the calculated data as calculated
+    ASSERT_EQ(f.run(LoadKind::DataFile, surveyText()), 0) << (f.log.texts().empty() ? "" : f.log.texts()[0]);
+    EXPECT_TRUE(f.log.entries().empty()) << f.log.texts()[0];
+    EXPECT_EQ(f.progress, (Lines{"Loading electrodes... ", "Z terrain elevation for electrodes derived.",
+                                 "Feature type of electrodes derived.", "10 total electrodes loaded.",
+                                 "Loading data-set... ", "4 total quadrupoles loaded.",
+                                 "3 total topography data points loaded."}));
+    ASSERT_EQ(f.prompt.shown().size(), 2u);
+    EXPECT_EQ(f.prompt.shown()[0].text,
+              "Calculated V/I or App. Res. detected. Do you want to invert the synthetic data-set?");
+    EXPECT_EQ(f.prompt.shown()[1].text, "Calculated IP detected. Do you want to invert the synthetic data-set?");
+    EXPECT_EQ(f.prompt.shown()[1].title, "Save as");
+
+    const Project &p = f.project;
+    EXPECT_TRUE(p.ElecLoaded && p.DataLoaded);
+    EXPECT_EQ(p.CableNames.ub(), 2);
+    EXPECT_EQ(p.CableNames(1), "L1");
+    EXPECT_EQ(p.CableNames(2), "B1");
+    // The surface line keeps its own elevations; the borehole takes its top, with the top electrode on the
+    // surface.
+    EXPECT_EQ(p.ElecXYZ(4, 2), 0);
+    EXPECT_EQ(p.ElecType(2), 2);
+    EXPECT_EQ(p.ElecXYZ(4, 9), 0);
+    EXPECT_EQ(p.ElecType(6), 2);
+    EXPECT_EQ(p.ElecType(9), 1);
+    EXPECT_EQ(p.nQuad, 4);
+    EXPECT_EQ(p.QuadTable(4, 4), 2); // B of quadrupole 4 on cable B1
+    EXPECT_EQ(p.QuadTable(5, 4), 5);
+    EXPECT_DOUBLE_EQ(p.DataVI(2), -3.25);
+    EXPECT_EQ(p.ipWindows(), 3);
+    EXPECT_DOUBLE_EQ(p.DataIP(3, 3), 3.3);
+    EXPECT_DOUBLE_EQ(p.DataI(4), 250);
+    EXPECT_EQ(p.SkipFlag(3), 2);
+    EXPECT_DOUBLE_EQ(p.DataStdIP(2, 1), 0.02);
+    EXPECT_DOUBLE_EQ(p.DataCalcVI(4), 7.7);
+    EXPECT_DOUBLE_EQ(p.DataCalcIP(1, 2), 2.0);
+    EXPECT_DOUBLE_EQ(p.DataCalcStdVI(3), 0.4);
+    EXPECT_DOUBLE_EQ(p.DataCalcStdIP(4), 0.07);
+    EXPECT_TRUE(p.HasDataVI && p.HasDataIP && p.HasDataStdVI && p.HasDataStdIP && p.HasDataCalcVI &&
+                p.HasDataCalcIP && p.HasDataCalcStdVI && p.HasDataCalcStdIP);
+    EXPECT_EQ(p.nTopo, 3);
+    EXPECT_DOUBLE_EQ(p.TopoZ(2), 1.5);
+}
+
+TEST(ElectrodeBlock, ShortInvalidAndDuplicatedRowsGiveTheirWarnings) {
+    Loaded f;
+    std::string elec = "L1 1 0 0 0\n"
+                       "L1 2 1\n" // short
+                       ",,, ,\n"  // separators only: passed over silently
+                       "L1 2 1 0 0\n"
+                       "l1 2 5 0 0\n" // another cable: case counts
+                       "L1 2 9 9 9\n" // duplicate of row 3 (k = 4)
+                       "L1 12.5 2 0 0\nL1 13.5 3 0 0\n";
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 L1 1 L1 2 L1 12 L1 14 10\n")), 0);
+    const std::string crlf = "\r\n";
+    EXPECT_EQ(f.warnings(),
+              (Lines{"Number of columns is less then electrodes-format definition (5 cols)." + crlf +
+                         "Approximate offset from #elec_start: 2 rows." + crlf + "String found: L1 2 1",
+                     "Duplicated electrodes detected." + crlf + "Cable 1, Electrode 2" + crlf +
+                         "Only the first occurence will be considered."}));
+    const Project &p = f.project;
+    EXPECT_EQ(p.nElec, 5);
+    EXPECT_EQ(p.CableNames(2), "l1");
+    EXPECT_EQ(p.ElecXYZ(1, 2), 1); // the first of the pair stays
+    EXPECT_EQ(p.ElecTable(2, 4), 12);
+    EXPECT_EQ(p.ElecTable(2, 5), 14);
+}
+
+TEST(BlockReaders, TwentyShortLinesAreWarningsTheTwentyFirstEndsTheLoad) {
+    struct Case {
+        std::string elec, data, topo;
+        const char *error, *ending;
+    };
+    std::string shortElec, shortData, shortTopo;
+    for (int i = 0; i < 20; ++i) {
+        shortElec += "L1 9\n";
+        shortData += "1 L1\n";
+        shortTopo += "1 2\n";
+    }
+    const std::string topo = "#topo_start\n0 0 0\n" + shortTopo;
+    for (const Case &c : {
+             Case{TwoByFour + shortElec, OneQuad, "", nullptr, nullptr},
+             Case{TwoByFour + shortElec + "L1 9\n", OneQuad, "",
+                  "Number of columns is less then electrodes-format definition.", "Error: electrodes not loaded."},
+             Case{TwoByFour, OneQuad + shortData + "1 L1\n", "",
+                  "Number of columns is less then data-format definition.", "Error: data not loaded."},
+             Case{TwoByFour, OneQuad, topo + "1\n#topo_end\n",
+                  "Number of columns is less then topography-format definition.",
+                  "Error: topography not loaded."},
+         }) {
+        Loaded f;
+        const std::int32_t result = f.run(LoadKind::DataFile, defaultLayout(c.elec, c.data, c.topo));
+        EXPECT_EQ(result, c.error ? 1 : 0);
+        EXPECT_EQ(f.warnings().size(), 20u);
+        EXPECT_EQ(f.errors(), c.error ? (Lines{c.error, c.ending}) : Lines{});
+    }
+}
+
+TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
+    struct Case {
+        std::string format, elec;
+        std::int32_t result;
+        const char *message;
+    };
+    const std::string crlf = "\r\n";
+    for (const Case &c : {
+             Case{"", "L1 1 0 0 0\nL1 0 1 0 0\n", 1,
+                  "Invalid cable/electrode number detected.\r\nApproximate offset from #elec_start: 2 rows.\r\n"
+                  "String found: L1 0 1 0 0"},
+             Case{"", "L1 1 0 0 0\nL1 x 1 0 0\n", 1, nullptr},
+             Case{"#elec_type_col= 6\n", "L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 -1\nL1 4 3 0 0 1\n", 0,
+                  "Invalid flag for type of electrode detected: only -/+1 and -/+2 allowed.\r\nApproximate "
+                  "offset from #elec_start: 2 rows.\r\nString found: L1 2 1 0 0 3"},
+             // Sparse electrode numbers cost no table of their size.
+             Case{"", "L1 2000000000 0 0 0\nL1 1 1 0 0\nL1 2 2 0 0\nL1 3 3 0 0\n", 0, nullptr},
+             Case{"", "L1 3000000000 0 0 0\n", 1, nullptr},
+             Case{"", "L1 -4 0 0 0\n", 1, nullptr},
+         }) {
+        Loaded f;
+        const auto data = std::string("1 L1 1 L1 2 L1 3 L1 ") + (c.elec.find("4 3") != std::string::npos ? "4" : "3") +
+                          " 10\n";
+        const std::int32_t result =
+            f.run(LoadKind::DataFile, defaultLayout(c.elec, data, "", c.format));
+        EXPECT_EQ(result, c.result) << c.elec;
+        if (c.message) {
+            ASSERT_FALSE(f.log.entries().empty());
+            EXPECT_EQ(f.log.entries()[0].description, c.message);
+        }
+        if (result == 1)
+            EXPECT_EQ(f.errors().back(), "Error: electrodes not loaded.") << c.elec;
+        else
+            EXPECT_TRUE(f.project.ElecLoaded);
+    }
+}
+
+TEST(ElectrodeBlock, ArrangementOfCables) {
+    // Cables of five electrodes: a borehole (vertical spacing 1, horizontal 0), a surface line, equal typical
+    // spacings (borehole), and a two-electrode remote cable.
+    Loaded f;
+    std::string elec;
+    for (int i = 0; i < 5; ++i) {
+        const std::string n = std::to_string(i + 1);
+        elec += "BH " + n + " 5 5 " + std::to_string(-i) + "\n";
+        elec += "SL " + n + " " + std::to_string(i) + " 0 -2\n";
+        elec += "EQ " + n + " " + std::to_string(i) + " 9 " + std::to_string(-i) + "\n";
+    }
+    elec += "R 1 100 100 1\nR 2 -100 -100 0.5\n";
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 BH 1 BH 2 BH 3 BH 4 10\n")), 0);
+    const Project &p = f.project;
+    auto row = [&](int cable, int e) { return p.electrodeRow(cable, e); };
+    EXPECT_EQ(p.ElecXYZ(4, row(1, 4)), 0); // borehole: the top
+    EXPECT_EQ(p.ElecType(row(1, 1)), 2);
+    EXPECT_EQ(p.ElecType(row(1, 5)), 1);
+    EXPECT_EQ(p.ElecXYZ(4, row(2, 3)), -2); // surface line: its own z
+    EXPECT_EQ(p.ElecType(row(2, 3)), 2);
+    EXPECT_EQ(p.ElecType(row(3, 2)), 1); // equal spacings: borehole
+    EXPECT_EQ(p.ElecType(row(4, 1)), -2); // a two-electrode cable: remote
+    EXPECT_EQ(p.ElecType(row(4, 2)), -2);
+}
+
+TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
+    const std::string elec = TwoByFour;
+    {   // Yes to the synthetic question: calculated values fill both stores; measured V/I is not read.
+        Loaded f;
+        f.prompt.answer(PromptAnswer::Yes);
+        ASSERT_EQ(f.run(LoadKind::DataFile,
+                        defaultLayout(elec, "7 L1 1 L1 2 L1 3 L1 4 10 20\n", "", "#data_calc_res_col= 11\n")),
+                  0);
+        EXPECT_EQ(f.project.DataVI(1), 20);
+        EXPECT_EQ(f.project.DataCalcVI(1), 20);
+        EXPECT_EQ(f.project.QuadTable(1, 1), 1); // identifiers are the line order
+        EXPECT_EQ(f.project.DataI(1), 1000);
+    }
+    {   // No, without a measured column: the inversion cannot go on.
+        Loaded f;
+        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, OneQuad, "", "#data_res_col= -1\n#data_calc_res_col= 10\n")),
+                  1);
+        EXPECT_EQ(f.errors()[0], "V/I or App. Res. data-set needed to perform a Data Inversion Session.");
+    }
+    {   // A survey design asks nothing.
+        Loaded f;
+        f.project.ExplorerCaption = SurveyDesignProject;
+        ASSERT_EQ(f.run(LoadKind::DataFile,
+                        defaultLayout(elec, "1 L1 1 L1 2 L1 3 L1 4 10 20\n", "", "#data_calc_res_col= 11\n")),
+                  0);
+        EXPECT_TRUE(f.prompt.shown().empty());
+        EXPECT_EQ(f.project.DataVI(1), 10);
+    }
+    {   // A negative skip flag drops its line with a warning.
+        Loaded f;
+        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec,
+                                              "1 L1 1 L1 2 L1 3 L1 4 10 2\n"
+                                              "2 L1 1 L1 2 L1 3 L1 4 11 -1\n"
+                                              "3 L1 1 L1 2 L1 3 L1 4 12 0\n",
+                                              "", "#data_skip_col= 11\n")),
+                  0);
+        EXPECT_EQ(f.project.nQuad, 2);
+        EXPECT_EQ(f.project.SkipFlag(1), 2);
+        EXPECT_EQ(f.project.DataVI(2), 12);
+        ASSERT_EQ(f.warnings().size(), 1u);
+        EXPECT_TRUE(f.warnings()[0].starts_with("Invalid Skip flag detected.\r\nApproximate offset from "
+                                                "#data_start: 2 rows."));
+    }
+    {   // An unknown cable name in an ordinary text.
+        Loaded f;
+        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 L1 1 L1 2 XX 3 L1 4 10\n")), 1);
+        EXPECT_TRUE(f.errors()[0].starts_with("Invalid cable/electrode number detected for quadrupole."));
+    }
+    {   // A pole naming no loaded electrode.
+        Loaded f;
+        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, OneQuad + std::string("2 L1 1 L1 2 L1 9 L1 4 10\n"))),
+                  1);
+        EXPECT_EQ(f.errors(), (Lines{"Invalid M cable/electrode number detected for quadrupole 2.\r\nCable: 1, "
+                                     "Electrode: 9",
+                                     "Error: data not loaded."}));
+    }
+}
+
+TEST(DataBlock, InstrumentTextsGiveMissingPolesTheRemoteCable) {
+    Loaded f;
+    ASSERT_EQ(f.run(LoadKind::DataFile, crlf("#elec_start\nL1 1 0 0 0\nL1 2 1 0 0\n#elec_end\n") +
+                                            "#SS\r\n#data_start\r\n1 0 0 0 0 L1 1 XX 2 10\r\n#data_end\r\n"),
+              1);
+    const Project &p = f.project;
+    // A and B both zero: remote 1 and 2; M kept; N with an unknown cable: remote 4 (cable R = 2).
+    EXPECT_EQ(p.QuadTable(2, 1), 2);
+    EXPECT_EQ(p.QuadTable(3, 1), 1);
+    EXPECT_EQ(p.QuadTable(5, 1), 2);
+    EXPECT_EQ(p.QuadTable(6, 1), 1);
+    EXPECT_EQ(p.QuadTable(8, 1), 2);
+    EXPECT_EQ(p.QuadTable(9, 1), 4);
+    // The work form has no remote cable, so the pole check refuses the first remote pole.
+    EXPECT_TRUE(f.errors()[0].starts_with("Invalid A cable/electrode number detected for quadrupole 1."));
+}
+
+TEST(LoadingOrder, StepsThatEndTheLoadAndTheirTexts) {
+    struct Case {
+        LoadKind kind;
+        std::string text;
+        Lines errors;
+        Lines warnings;
+    };
+    const std::string elec = crlf("#elec_start\n") + crlf(TwoByFour) + crlf("#elec_end\n");
+    const std::string data = crlf("#data_start\n") + crlf(OneQuad) + crlf("#data_end\n");
+    for (const Case &c : {
+             Case{LoadKind::DataFile, "no tags", {"Error: No configuration tags found."}, {}},
+             Case{LoadKind::DataFile, data, {"Error: electrodes must be loaded before data can be loaded."},
+                  {"Warning: no electrodes found in this file."}},
+             Case{LoadKind::DataFile, crlf("#dim_grid_x= 1\n#elec_end\n#elec_start\nL1 1 0 0 0\n"),
+                  {"Error: #elec_end occurs before #elec_start or #elec_end does not exist."}, {}},
+             Case{LoadKind::DataFile, elec, {"Error: no data found in this file."}, {}},
+             Case{LoadKind::DataFile, elec + crlf("#data_end\n#data_start\n"),
+                  {"Error: #data_end occurs before #data_start or #data_end does not exist."}, {}},
+             Case{LoadKind::DataFile, elec + data + crlf("#topo_end\n#topo_start\n"),
+                  {"Error: #topo_end occurs before #topo_start or #topo_end does not exist."}, {}},
+             Case{LoadKind::Topography, elec, {"Error: no topography found in this file."}, {}},
+             Case{LoadKind::DataMerge, crlf("#unknown_tag= 1\n") + elec + data, {},
+                  {"Warning: unrecognized configuration tag: #unknown_tag= 1"}},
+         }) {
+        Loaded f;
+        EXPECT_EQ(f.run(c.kind, c.text), 1) << c.text;
+        EXPECT_EQ(f.errors(), c.errors) << c.text;
+        EXPECT_EQ(f.warnings(), c.warnings) << c.text;
+    }
+}
+
+TEST(LoadingOrder, ARefusedLayoutEndsTheLoad) {
+    Loaded f;
+    setSettingValue(f.project, 5, "2"); // X in the column of the electrode number
+    EXPECT_EQ(f.run(LoadKind::DataFile, crlf("#elec_start\n") + crlf(TwoByFour) + crlf("#elec_end\n")), 1);
+    EXPECT_EQ(f.errors(), (Lines{"Duplicated Input for column 2", "Error: invalid input format"}));
+}
+
+TEST(LoadingOrder, AReaderFailureEndsTheLoadBeforeAnyBlock) {
+    Loaded f;
+    // The reader stops at a block end with no line before it; nothing of the blocks is read.
+    const std::string text = "#elec_end\r\n" + defaultLayout(TwoByFour, OneQuad);
+    EXPECT_EQ(f.run(LoadKind::DataFile, text), 1);
+    ASSERT_EQ(f.log.entries().size(), 1u);
+    EXPECT_EQ(f.log.entries()[0].source, "funLoadConfiguration");
+    EXPECT_FALSE(f.project.ElecLoaded);
+    EXPECT_TRUE(f.progress.empty());
+}
+
+TEST(LoadingOrder, ApparentResistivitiesBecomeResistancesAndUncomputableFactorsAreSkipped) {
+    Loaded f;
+    f.prompt.answer(PromptAnswer::No); // plan distances
+    // Quadrupole 2 has M on A: its factor cannot be formed.
+    const std::string text = defaultLayout(TwoByFour, "1 L1 1 L1 4 L1 2 L1 3 100 10\n2 L1 1 L1 4 L1 1 L1 3 100 10\n", "",
+                                           "#data_appres= 2\n#data_std_res_col= 11\n");
+    ASSERT_EQ(f.run(LoadKind::DataFile, text), 0);
+    ASSERT_EQ(f.prompt.shown().size(), 1u);
+    EXPECT_EQ(f.prompt.shown()[0].text, "Do you want to calculate geometric factors using z coordinates?");
+    const Project &p = f.project;
+    // Wenner spacing 1: k = 2 pi a with the program's pi.
+    EXPECT_NEAR(p.DataVI(1), 100 / (2 * 3.1416), 1e-9);
+    EXPECT_NEAR(p.DataStdVI(1), 10 / (2 * 3.1416), 1e-9);
+    EXPECT_EQ(p.DataVI(2), 100);
+    EXPECT_EQ(p.SkipFlag(2), 1);
+    ASSERT_EQ(f.warnings().size(), 1u);
+    EXPECT_NE(f.warnings()[0].find("Quadrupoles: 2"), std::string::npos);
+}
+
+TEST(LoadingOrder, DataFileLetsTheFilesSettingsOverrideTheDerivedMeshSettings) {
+    struct Derived : MeshDefaults {
+        Project *p = nullptr;
+        int calls = 0;
+        void subDefaultMeshSettings() override {
+            ++calls;
+            setSettingValue(*p, 34, "7");
+            setSettingValue(*p, 35, "8");
+        }
+    } derived;
+    Loaded f;
+    derived.p = &f.project;
+    f.project.meshDefaults = &derived;
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(TwoByFour, OneQuad, "", "#dim_grid_x= 0.25\n")), 0);
+    EXPECT_EQ(derived.calls, 1);
+    EXPECT_EQ(f.value(34), "0.25");
+    EXPECT_EQ(f.value(35), "8");
+}
+
+TEST(UserDefaults, RegistryValueFileAndMissingFile) {
+    const auto dir = std::filesystem::temp_directory_path() / "quarvo_setdefaults_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    quarvo::IniStore registry((dir / "Quarvo64.ini").string());
+    {   // Nothing stored: nothing changes, nothing is shown.
+        Loaded f;
+        SetDefaults(f.project, registry, f.prompt);
+        EXPECT_TRUE(f.prompt.shown().empty());
+        EXPECT_EQ(f.value(34), " 0.5 ");
+    }
+    const std::string file = (dir / "defaults.cnfg").string();
+    std::ofstream(file, std::ios::binary) << "#dim_grid_x= 2.5\r\n#forw_max_iterations= 123\r\n";
+    registry.setValue("Paths", "Configuration", file);
+    {
+        Loaded f;
+        SetDefaults(f.project, registry, f.prompt);
+        EXPECT_EQ(f.value(34), "2.5");
+        EXPECT_EQ(f.value(68), "123");
+        EXPECT_TRUE(f.prompt.shown().empty());
+    }
+    std::filesystem::remove(file);
+    {   // A deleted file: one message, then the built-in defaults are stored and the next call is silent.
+        Loaded f;
+        SetDefaults(f.project, registry, f.prompt);
+        SetDefaults(f.project, registry, f.prompt);
+        ASSERT_EQ(f.prompt.shown().size(), 1u);
+        EXPECT_EQ(f.prompt.shown()[0].text, file + " not found!\r\nQuarvo64 default configuration settings restored.");
+        EXPECT_EQ(quarvo::IniStore(registry.path()).value("Paths", "Configuration", ""), "Quarvo defaults");
+    }
+    std::ofstream(file, std::ios::binary) << "no tags here\r\n";
+    registry.setValue("Paths", "Configuration", file);
+    {
+        Loaded f;
+        SetDefaults(f.project, registry, f.prompt);
+        EXPECT_EQ(f.errors(), Lines{"Error: No configuration tags found."});
+        EXPECT_EQ(f.log.entries()[0].source, "SetDefaults");
+    }
+}
