@@ -595,6 +595,121 @@ bool recomputeGeometricFactors(const ElectrodeSet &electrodes, Dataset &data) {
     return true;
 }
 
+// The electrode columns name fields of the #elec rows.
+bool checkElectrodeColumns(const ConfigBlocks &blocks, const EngineSettings &s) {
+    return checkColumns({{"elec_cable_col", s.elec_cable_col},
+                         {"elec_id_col", s.elec_id_col},
+                         {"elec_x_col", s.elec_x_col},
+                         {"elec_y_col", s.elec_y_col},
+                         {"elec_z_col", s.elec_z_col},
+                         {"elec_elev_col", s.elec_elev_col},
+                         {"elec_type_col", s.elec_type_col},
+                         {"elec_tx_col", s.elec_tx_col},
+                         {"elec_rx_col", s.elec_rx_col},
+                         {"elec_skip_col", s.elec_skip_col},
+                         {"elec_roll_col", s.elec_roll_col}},
+                        blocks.electrodeTable.rows());
+}
+
+// The data columns name fields of the #data rows.
+bool checkDataColumns(const ConfigBlocks &blocks, const EngineSettings &s) {
+    return checkColumns({{"data_id_col", s.data_id_col},
+                         {"data_a_cable_col", s.data_a_cable_col},
+                         {"data_a_elec_col", s.data_a_elec_col},
+                         {"data_b_cable_col", s.data_b_cable_col},
+                         {"data_b_elec_col", s.data_b_elec_col},
+                         {"data_m_cable_col", s.data_m_cable_col},
+                         {"data_m_elec_col", s.data_m_elec_col},
+                         {"data_n_cable_col", s.data_n_cable_col},
+                         {"data_n_elec_col", s.data_n_elec_col},
+                         {"data_quad_x_col", s.data_quad_x_col},
+                         {"data_quad_y_col", s.data_quad_y_col},
+                         {"data_quad_z_col", s.data_quad_z_col},
+                         {"data_geom_fact_col", s.data_geom_fact_col},
+                         {"data_res_col", s.data_res_col},
+                         {"data_ip_wind_col", s.data_ip_wind_col},
+                         {"data_std_res_col", s.data_std_res_col},
+                         {"data_std_ip_col", s.data_std_ip_col},
+                         {"data_calc_res_col", s.data_calc_res_col},
+                         {"data_calc_ip_col", s.data_calc_ip_col},
+                         {"data_calc_std_res_col", s.data_calc_std_res_col},
+                         {"data_calc_std_ip_col", s.data_calc_std_ip_col},
+                         {"data_i_curr_col", s.data_i_curr_col},
+                         {"data_skip_col", s.data_skip_col}},
+                        blocks.dataTable.rows());
+}
+
+// The node and model columns name fields of their rows, and the entity lists match; a block with
+// rows empties the mesh it replaces.
+bool checkMeshBlockColumns(const ConfigBlocks &blocks, const EngineSettings &s, Mesh &mesh) {
+    const NumberTable &nodes = blocks.meshNodeTable;
+    const NumberTable &model = blocks.modelTable;
+    if (nodes.hasRows()) {
+        if (!checkColumns({{"mesh_node_x_col", s.mesh_node_x_col},
+                           {"mesh_node_y_col", s.mesh_node_y_col},
+                           {"mesh_node_z_col", s.mesh_node_z_col},
+                           {"mesh_node_type_col", s.mesh_node_type_col}},
+                          nodes.fieldCount))
+            return false;
+        mesh.clear();
+    }
+    if (model.hasRows()) {
+        if (!checkColumns({{"model_res_col", s.model_res_col},
+                           {"model_ip_col", s.model_ip_col},
+                           {"model_sensitivity_col", s.model_sensitivity_col}},
+                          model.fieldCount))
+            return false;
+        for (std::int64_t column : s.model_entity_col)
+            if (hasColumn(column) && !checkColumnIndex(static_cast<std::uint64_t>(column),
+                                                       WString("model_entity_col"), model.fieldCount))
+                return false;
+        if (s.model_entity_col.count() != s.model_entity_name.count()) {
+            logError("Error: Wrong entity size");
+            return false;
+        }
+        mesh.clear();
+    }
+
+    return true;
+}
+
+// The node rows number x size times y size times z size and the model rows one fewer along each
+// axis.
+bool checkMeshSize(const ConfigBlocks &blocks, const EngineSettings &s) {
+    const NumberTable &nodes = blocks.meshNodeTable;
+    const NumberTable &model = blocks.modelTable;
+    if (!nodes.hasRows() && !model.hasRows())
+        return true;
+    const auto nx = static_cast<std::uint64_t>(s.mesh_node_x_size);
+    const auto ny = static_cast<std::uint64_t>(s.mesh_node_y_size);
+    const auto nz = static_cast<std::uint64_t>(s.mesh_node_z_size);
+    std::uint64_t expected = 0;
+    if (!product(nx, ny, nz, expected) || expected != nodes.rowCount) {
+        logError("Error: Wrong mesh size");
+        return false;
+    }
+    // A size of 0 leaves no cell (and, from the check above, no node row).
+    std::uint64_t cells = 0;
+    if (nx != 0 && ny != 0 && nz != 0 && !product(nx - 1, ny - 1, nz - 1, cells))
+        cells = std::numeric_limits<std::uint64_t>::max();
+    if (cells != model.rowCount) {
+        logError("Error: Wrong model size");
+        return false;
+    }
+    return true;
+}
+
+// Apparent resistivities become resistances; an absent value (-1) stays absent.
+void resistancesFromApparentValues(const DataBuild &data, Dataset &d) {
+    for (std::size_t q = 0; q < d.count; ++q) {
+        double k = data.rowFactor[q];
+        if (d.resistance[q] != -1.0)
+            d.resistance[q] /= k;
+        if (q < d.resistanceStd.count() && d.resistanceStd[q] >= 0)
+            d.resistanceStd[q] /= k;
+    }
+}
+
 bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyObjects &survey) {
     const EngineSettings &s = engineSettings();
     const bool hasElectrodes = blocks.electrodeTable.columns() != 0;
@@ -608,48 +723,14 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
 
     // Electrode columns.
     if (hasElectrodes) {
-        if (!checkColumns({{"elec_cable_col", s.elec_cable_col},
-                           {"elec_id_col", s.elec_id_col},
-                           {"elec_x_col", s.elec_x_col},
-                           {"elec_y_col", s.elec_y_col},
-                           {"elec_z_col", s.elec_z_col},
-                           {"elec_elev_col", s.elec_elev_col},
-                           {"elec_type_col", s.elec_type_col},
-                           {"elec_tx_col", s.elec_tx_col},
-                           {"elec_rx_col", s.elec_rx_col},
-                           {"elec_skip_col", s.elec_skip_col},
-                           {"elec_roll_col", s.elec_roll_col}},
-                          blocks.electrodeTable.rows()))
+        if (!checkElectrodeColumns(blocks, s))
             return false;
         survey.electrodes.clear();
     }
 
     // Data columns.
     if (hasData) {
-        if (!checkColumns({{"data_id_col", s.data_id_col},
-                           {"data_a_cable_col", s.data_a_cable_col},
-                           {"data_a_elec_col", s.data_a_elec_col},
-                           {"data_b_cable_col", s.data_b_cable_col},
-                           {"data_b_elec_col", s.data_b_elec_col},
-                           {"data_m_cable_col", s.data_m_cable_col},
-                           {"data_m_elec_col", s.data_m_elec_col},
-                           {"data_n_cable_col", s.data_n_cable_col},
-                           {"data_n_elec_col", s.data_n_elec_col},
-                           {"data_quad_x_col", s.data_quad_x_col},
-                           {"data_quad_y_col", s.data_quad_y_col},
-                           {"data_quad_z_col", s.data_quad_z_col},
-                           {"data_geom_fact_col", s.data_geom_fact_col},
-                           {"data_res_col", s.data_res_col},
-                           {"data_ip_wind_col", s.data_ip_wind_col},
-                           {"data_std_res_col", s.data_std_res_col},
-                           {"data_std_ip_col", s.data_std_ip_col},
-                           {"data_calc_res_col", s.data_calc_res_col},
-                           {"data_calc_ip_col", s.data_calc_ip_col},
-                           {"data_calc_std_res_col", s.data_calc_std_res_col},
-                           {"data_calc_std_ip_col", s.data_calc_std_ip_col},
-                           {"data_i_curr_col", s.data_i_curr_col},
-                           {"data_skip_col", s.data_skip_col}},
-                          blocks.dataTable.rows()))
+        if (!checkDataColumns(blocks, s))
             return false;
         survey.dataset.clear();
     }
@@ -666,53 +747,13 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
         !checkMeshAxisSettings(s.dim_grid_z, s.foreground_z_max, WString("z")))
         return false;
 
+    if (!checkMeshBlockColumns(blocks, s, survey.mesh))
+        return false;
     const NumberTable &nodes = blocks.meshNodeTable;
     const NumberTable &model = blocks.modelTable;
-    if (nodes.hasRows()) {
-        if (!checkColumns({{"mesh_node_x_col", s.mesh_node_x_col},
-                           {"mesh_node_y_col", s.mesh_node_y_col},
-                           {"mesh_node_z_col", s.mesh_node_z_col},
-                           {"mesh_node_type_col", s.mesh_node_type_col}},
-                          nodes.fieldCount))
-            return false;
-        survey.mesh.clear();
-    }
-    if (model.hasRows()) {
-        if (!checkColumns({{"model_res_col", s.model_res_col},
-                           {"model_ip_col", s.model_ip_col},
-                           {"model_sensitivity_col", s.model_sensitivity_col}},
-                          model.fieldCount))
-            return false;
-        for (std::int64_t column : s.model_entity_col)
-            if (hasColumn(column) && !checkColumnIndex(static_cast<std::uint64_t>(column),
-                                                       WString("model_entity_col"), model.fieldCount))
-                return false;
-        if (s.model_entity_col.count() != s.model_entity_name.count()) {
-            logError("Error: Wrong entity size");
-            return false;
-        }
-        survey.mesh.clear();
-    }
 
-    // Mesh size.
-    if (nodes.hasRows() || model.hasRows()) {
-        const auto nx = static_cast<std::uint64_t>(s.mesh_node_x_size);
-        const auto ny = static_cast<std::uint64_t>(s.mesh_node_y_size);
-        const auto nz = static_cast<std::uint64_t>(s.mesh_node_z_size);
-        std::uint64_t expected = 0;
-        if (!product(nx, ny, nz, expected) || expected != nodes.rowCount) {
-            logError("Error: Wrong mesh size");
-            return false;
-        }
-        // A size of 0 leaves no cell (and, from the check above, no node row).
-        std::uint64_t cells = 0;
-        if (nx != 0 && ny != 0 && nz != 0 && !product(nx - 1, ny - 1, nz - 1, cells))
-            cells = std::numeric_limits<std::uint64_t>::max();
-        if (cells != model.rowCount) {
-            logError("Error: Wrong model size");
-            return false;
-        }
-    }
+    if (!checkMeshSize(blocks, s))
+        return false;
 
     if (hasElectrodes && !buildElectrodes(blocks.electrodeTable, s, survey.electrodes))
         return false;
@@ -739,17 +780,8 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
     if (nodes.hasRows() && model.hasRows() && !buildMesh(blocks, s, survey.mesh))
         return false;
 
-    // Apparent resistivities become resistances; an absent value (-1) stays absent.
-    if (data.built && !s.data_appres) {
-        Dataset &d = survey.dataset;
-        for (std::size_t q = 0; q < d.count; ++q) {
-            double k = data.rowFactor[q];
-            if (d.resistance[q] != -1.0)
-                d.resistance[q] /= k;
-            if (q < d.resistanceStd.count() && d.resistanceStd[q] >= 0)
-                d.resistanceStd[q] /= k;
-        }
-    }
+    if (data.built && !s.data_appres)
+        resistancesFromApparentValues(data, survey.dataset);
 
     return recomputeGeometricFactors(survey.electrodes, survey.dataset);
 }

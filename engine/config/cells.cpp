@@ -132,6 +132,172 @@ bool sizeVector(DoubleVector &v, std::size_t n) {
     return v.allocate(n);
 }
 
+// The working type of every position and whether it is kept, while the rules run.
+struct PositionMarks {
+    std::vector<std::int8_t> type;
+    std::vector<std::uint8_t> kept;
+};
+
+// Classification and the ghost rule.
+void classifyPositions(const Mesh &mesh, const Lattice &lat, bool ghostsDropped, PositionMarks &marks) {
+    std::size_t p = 0;
+    for (std::size_t k = 0; k < lat.nz; ++k) {
+        for (std::size_t j = 0; j < lat.ny; ++j) {
+            for (std::size_t i = 0; i < lat.nx; ++i, ++p) {
+                bool foreground = isForeground(mesh, p);
+                if (lat.isGhost(i, j, k)) {
+                    marks.type[p] = GhostModelNode;
+                    if (ghostsDropped)
+                        marks.kept[p] = 0;
+                } else {
+                    marks.type[p] = foreground ? ForegroundModelNode : OuterModelNode;
+                }
+            }
+        }
+    }
+}
+
+// Foreground rule. The plane tests look for foreground nodes only and change only ghost positions,
+// so the planes holding a foreground node can be found in one pass. False when memory runs out.
+bool keepForegroundOnly(const Lattice &lat, PositionMarks &marks) {
+    std::vector<std::uint8_t> planeX, planeY, planeZ;
+    try {
+        planeX.assign(lat.nx, 0);
+        planeY.assign(lat.ny, 0);
+        planeZ.assign(lat.nz, 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    std::size_t p = 0;
+    for (std::size_t k = 0; k < lat.nz; ++k) {
+        for (std::size_t j = 0; j < lat.ny; ++j) {
+            for (std::size_t i = 0; i < lat.nx; ++i, ++p) {
+                if (marks.type[p] == OuterModelNode) {
+                    marks.type[p] = droppedOuter;
+                    marks.kept[p] = 0;
+                } else if (marks.type[p] == ForegroundModelNode) {
+                    planeX[i] = planeY[j] = planeZ[k] = 1;
+                }
+            }
+        }
+    }
+    p = 0;
+    for (std::size_t k = 0; k < lat.nz; ++k) {
+        for (std::size_t j = 0; j < lat.ny; ++j) {
+            for (std::size_t i = 0; i < lat.nx; ++i, ++p) {
+                if (marks.type[p] != GhostModelNode)
+                    continue;
+                if ((lat.isInner(i, lat.nx) && !planeX[i]) || (lat.isInner(j, lat.ny) && !planeY[j]) ||
+                    (lat.isInner(k, lat.nz) && !planeZ[k])) {
+                    marks.type[p] = droppedGhost;
+                    marks.kept[p] = 0;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Cells of the model grid whose eight corners survived, in cell order. False when memory runs out.
+bool survivingCells(const Mesh &mesh, const Lattice &lat, const std::vector<std::int64_t> &newNumber,
+                    std::vector<std::size_t> &keptCells) {
+    std::size_t gridCells = 0;
+    if (lat.nx >= 3 && lat.ny >= 3 && lat.nz >= 3)
+        gridCells = (lat.nx - 3) * (lat.ny - 3) * (lat.nz - 3);
+    if (mesh.cellCorners.rows() != 8)
+        gridCells = 0;
+    gridCells = std::min(gridCells, mesh.cellCorners.columns());
+    auto cellSurvives = [&](std::size_t c) {
+        for (std::size_t corner = 0; corner < 8; ++corner) {
+            std::int64_t node = mesh.cellCorners(corner, c);
+            if (node < 0 || static_cast<std::size_t>(node) >= lat.positions ||
+                newNumber[static_cast<std::size_t>(node)] < 0)
+                return false;
+        }
+        return true;
+    };
+    try {
+        for (std::size_t c = 0; c < gridCells; ++c)
+            if (cellSurvives(c))
+                keptCells.push_back(c);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+// The kept nodes with their coordinates (ghost positions at the origin) and types. False when
+// memory runs out.
+bool selectNodes(const Mesh &mesh, const Lattice &lat, const PositionMarks &marks,
+                 const std::vector<std::int64_t> &newNumber, std::size_t keptNodes,
+                 ModelCellSelection &selection) {
+    if (!sizeVector(selection.nodeX, keptNodes) || !sizeVector(selection.nodeY, keptNodes) ||
+        !sizeVector(selection.nodeZ, keptNodes))
+        return false;
+    selection.nodeType.clear();
+    if (!selection.nodeType.allocate(keptNodes))
+        return false;
+    for (std::size_t p = 0; p < lat.positions; ++p) {
+        if (newNumber[p] < 0)
+            continue;
+        std::size_t n = static_cast<std::size_t>(newNumber[p]);
+        bool ghost = marks.type[p] == GhostModelNode;
+        selection.nodeX[n] = ghost ? 0.0 : coordinate(mesh, 0, p);
+        selection.nodeY[n] = ghost ? 0.0 : coordinate(mesh, 1, p);
+        selection.nodeZ[n] = ghost ? 0.0 : coordinate(mesh, 2, p);
+        selection.nodeType[n] = marks.type[p];
+    }
+    return true;
+}
+
+// The corner lists of the kept cells in the new numbers. False when a list cannot be sized.
+bool selectCorners(const Mesh &mesh, const std::vector<std::int64_t> &newNumber,
+                   const std::vector<std::size_t> &keptCells, ModelCellSelection &selection) {
+    const std::size_t cells = keptCells.size();
+    for (std::size_t corner = 0; corner < 8; ++corner) {
+        selection.cellNodes[corner].clear();
+        if (!selection.cellNodes[corner].allocate(cells))
+            return false;
+        for (std::size_t n = 0; n < cells; ++n)
+            selection.cellNodes[corner][n] =
+                newNumber[static_cast<std::size_t>(mesh.cellCorners(corner, keptCells[n]))];
+    }
+    return true;
+}
+
+// Cell values; a value array shorter than the grid reads -1 (no value) past its end. False when
+// memory runs out.
+bool selectCellValues(const Mesh &mesh, const std::vector<std::size_t> &keptCells,
+                      ModelCellSelection &selection) {
+    const std::size_t cells = keptCells.size();
+    auto gather = [&](const DoubleVector &source, DoubleVector &out) {
+        out.clear();
+        if (source.isEmpty())
+            return true;
+        if (!out.allocate(cells))
+            return false;
+        for (std::size_t n = 0; n < cells; ++n)
+            out[n] = keptCells[n] < source.count() ? source[keptCells[n]] : -1.0;
+        return true;
+    };
+    if (!gather(mesh.conductivity, selection.cellConductivity) ||
+        !gather(mesh.chargeability, selection.cellChargeability) ||
+        !gather(mesh.sensitivity, selection.cellSensitivity))
+        return false;
+
+    selection.cellEntities.clear();
+    if (mesh.entityValues.hasData() && cells > 0) {
+        const DoubleMatrix &values = mesh.entityValues;
+        if (!selection.cellEntities.allocate(cells, values.rows()))
+            return false;
+        for (std::size_t r = 0; r < values.rows(); ++r)
+            for (std::size_t n = 0; n < cells; ++n)
+                selection.cellEntities(r, n) =
+                    keptCells[n] < values.columns() ? values(r, keptCells[n]) : -1.0;
+    }
+    return true;
+}
+
 } // namespace
 
 bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, bool dropGhostNodes,
@@ -150,12 +316,11 @@ bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, b
         return false;
     };
 
-    std::vector<std::int8_t> type;
-    std::vector<std::uint8_t> kept;
+    PositionMarks marks;
     std::vector<std::int64_t> newNumber;
     try {
-        type.resize(lat.positions);
-        kept.assign(lat.positions, 1);
+        marks.type.resize(lat.positions);
+        marks.kept.assign(lat.positions, 1);
         newNumber.resize(lat.positions);
     } catch (const std::bad_alloc &) {
         return outOfMemory();
@@ -163,151 +328,24 @@ bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, b
         return outOfMemory();
     }
 
-    // Classification and the ghost rule.
-    const bool ghostsDropped = dropGhostNodes || !keepGhostNodes;
-    std::size_t p = 0;
-    for (std::size_t k = 0; k < lat.nz; ++k) {
-        for (std::size_t j = 0; j < lat.ny; ++j) {
-            for (std::size_t i = 0; i < lat.nx; ++i, ++p) {
-                bool foreground = isForeground(mesh, p);
-                if (lat.isGhost(i, j, k)) {
-                    type[p] = GhostModelNode;
-                    if (ghostsDropped)
-                        kept[p] = 0;
-                } else {
-                    type[p] = foreground ? ForegroundModelNode : OuterModelNode;
-                }
-            }
-        }
-    }
-
-    // Foreground rule. The plane tests look for foreground nodes only and change only ghost
-    // positions, so the planes holding a foreground node can be found in one pass.
-    if (foregroundOnly) {
-        std::vector<std::uint8_t> planeX, planeY, planeZ;
-        try {
-            planeX.assign(lat.nx, 0);
-            planeY.assign(lat.ny, 0);
-            planeZ.assign(lat.nz, 0);
-        } catch (const std::bad_alloc &) {
-            return outOfMemory();
-        }
-        p = 0;
-        for (std::size_t k = 0; k < lat.nz; ++k) {
-            for (std::size_t j = 0; j < lat.ny; ++j) {
-                for (std::size_t i = 0; i < lat.nx; ++i, ++p) {
-                    if (type[p] == OuterModelNode) {
-                        type[p] = droppedOuter;
-                        kept[p] = 0;
-                    } else if (type[p] == ForegroundModelNode) {
-                        planeX[i] = planeY[j] = planeZ[k] = 1;
-                    }
-                }
-            }
-        }
-        p = 0;
-        for (std::size_t k = 0; k < lat.nz; ++k) {
-            for (std::size_t j = 0; j < lat.ny; ++j) {
-                for (std::size_t i = 0; i < lat.nx; ++i, ++p) {
-                    if (type[p] != GhostModelNode)
-                        continue;
-                    if ((lat.isInner(i, lat.nx) && !planeX[i]) || (lat.isInner(j, lat.ny) && !planeY[j]) ||
-                        (lat.isInner(k, lat.nz) && !planeZ[k])) {
-                        type[p] = droppedGhost;
-                        kept[p] = 0;
-                    }
-                }
-            }
-        }
-    }
-
+    classifyPositions(mesh, lat, dropGhostNodes || !keepGhostNodes, marks);
+    if (foregroundOnly && !keepForegroundOnly(lat, marks))
+        return outOfMemory();
     if (applyPlotBounds)
-        applyBounds(mesh, lat, engineSettings().plot_bounds, type, kept);
+        applyBounds(mesh, lat, engineSettings().plot_bounds, marks.type, marks.kept);
 
     // Dense numbering of the kept positions.
     std::size_t keptNodes = 0;
-    for (p = 0; p < lat.positions; ++p)
-        newNumber[p] = kept[p] ? static_cast<std::int64_t>(keptNodes++) : -1;
+    for (std::size_t p = 0; p < lat.positions; ++p)
+        newNumber[p] = marks.kept[p] ? static_cast<std::int64_t>(keptNodes++) : -1;
 
-    // Cells of the model grid whose eight corners survived, in cell order.
-    std::size_t gridCells = 0;
-    if (lat.nx >= 3 && lat.ny >= 3 && lat.nz >= 3)
-        gridCells = (lat.nx - 3) * (lat.ny - 3) * (lat.nz - 3);
-    if (mesh.cellCorners.rows() != 8)
-        gridCells = 0;
-    gridCells = std::min(gridCells, mesh.cellCorners.columns());
-    auto cellSurvives = [&](std::size_t c) {
-        for (std::size_t corner = 0; corner < 8; ++corner) {
-            std::int64_t node = mesh.cellCorners(corner, c);
-            if (node < 0 || static_cast<std::size_t>(node) >= lat.positions ||
-                newNumber[static_cast<std::size_t>(node)] < 0)
-                return false;
-        }
-        return true;
-    };
     std::vector<std::size_t> keptCells;
-    try {
-        for (std::size_t c = 0; c < gridCells; ++c)
-            if (cellSurvives(c))
-                keptCells.push_back(c);
-    } catch (const std::bad_alloc &) {
+    if (!survivingCells(mesh, lat, newNumber, keptCells) ||
+        !selectNodes(mesh, lat, marks, newNumber, keptNodes, selection))
         return outOfMemory();
-    }
-
-    // Nodes.
-    if (!sizeVector(selection.nodeX, keptNodes) || !sizeVector(selection.nodeY, keptNodes) ||
-        !sizeVector(selection.nodeZ, keptNodes))
+    if (!selectCorners(mesh, newNumber, keptCells, selection))
+        return false;
+    if (!selectCellValues(mesh, keptCells, selection))
         return outOfMemory();
-    selection.nodeType.clear();
-    if (!selection.nodeType.allocate(keptNodes))
-        return outOfMemory();
-    for (p = 0; p < lat.positions; ++p) {
-        if (newNumber[p] < 0)
-            continue;
-        std::size_t n = static_cast<std::size_t>(newNumber[p]);
-        bool ghost = type[p] == GhostModelNode;
-        selection.nodeX[n] = ghost ? 0.0 : coordinate(mesh, 0, p);
-        selection.nodeY[n] = ghost ? 0.0 : coordinate(mesh, 1, p);
-        selection.nodeZ[n] = ghost ? 0.0 : coordinate(mesh, 2, p);
-        selection.nodeType[n] = type[p];
-    }
-
-    // Corner lists.
-    const std::size_t cells = keptCells.size();
-    for (std::size_t corner = 0; corner < 8; ++corner) {
-        selection.cellNodes[corner].clear();
-        if (!selection.cellNodes[corner].allocate(cells))
-            return false;
-        for (std::size_t n = 0; n < cells; ++n)
-            selection.cellNodes[corner][n] =
-                newNumber[static_cast<std::size_t>(mesh.cellCorners(corner, keptCells[n]))];
-    }
-
-    // Cell values; a value array shorter than the grid reads -1 (no value) past its end.
-    auto gather = [&](const DoubleVector &source, DoubleVector &out) {
-        out.clear();
-        if (source.isEmpty())
-            return true;
-        if (!out.allocate(cells))
-            return false;
-        for (std::size_t n = 0; n < cells; ++n)
-            out[n] = keptCells[n] < source.count() ? source[keptCells[n]] : -1.0;
-        return true;
-    };
-    if (!gather(mesh.conductivity, selection.cellConductivity) ||
-        !gather(mesh.chargeability, selection.cellChargeability) ||
-        !gather(mesh.sensitivity, selection.cellSensitivity))
-        return outOfMemory();
-
-    selection.cellEntities.clear();
-    if (mesh.entityValues.hasData() && cells > 0) {
-        const DoubleMatrix &values = mesh.entityValues;
-        if (!selection.cellEntities.allocate(cells, values.rows()))
-            return outOfMemory();
-        for (std::size_t r = 0; r < values.rows(); ++r)
-            for (std::size_t n = 0; n < cells; ++n)
-                selection.cellEntities(r, n) =
-                    keptCells[n] < values.columns() ? values(r, keptCells[n]) : -1.0;
-    }
     return true;
 }

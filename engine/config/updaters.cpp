@@ -196,43 +196,46 @@ bool memoryError() {
     return false;
 }
 
-} // namespace
+// The electrodes' box: x, y and the lowest z over the electrodes that are not remote (over all
+// when every one is), with the highest terrain elevation.
+struct ElectrodeBox {
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, tmax = 0;
+};
 
-bool updateMeshSettings(const ElectrodeSet &electrodes) {
-    const ElectrodeSet &e = electrodes;
-    const std::size_t n = usableElectrodes(e);
-    if (n == 0)
-        return true;
-    EngineSettings &s = engineSettings();
-
-    // Extents over the electrodes that are not remote, or over all when every one is.
+ElectrodeBox electrodeBox(const ElectrodeSet &e, std::size_t n) {
     bool anyLocal = false;
     for (std::size_t i = 0; i < n && !anyLocal; ++i)
         anyLocal = byteAt(e.isRemote, i) == 0;
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, tmax = 0;
+    ElectrodeBox b;
     bool first = true;
     for (std::size_t i = 0; i < n; ++i) {
         if (anyLocal && byteAt(e.isRemote, i) != 0)
             continue;
         if (first) {
-            xmin = xmax = e.x[i];
-            ymin = ymax = e.y[i];
-            zmin = e.z[i];
-            tmax = e.terrainElevation[i];
+            b.xmin = b.xmax = e.x[i];
+            b.ymin = b.ymax = e.y[i];
+            b.zmin = e.z[i];
+            b.tmax = e.terrainElevation[i];
             first = false;
             continue;
         }
-        xmin = std::min(xmin, e.x[i]);
-        xmax = std::max(xmax, e.x[i]);
-        ymin = std::min(ymin, e.y[i]);
-        ymax = std::max(ymax, e.y[i]);
-        zmin = std::min(zmin, e.z[i]);
-        tmax = std::max(tmax, e.terrainElevation[i]);
+        b.xmin = std::min(b.xmin, e.x[i]);
+        b.xmax = std::max(b.xmax, e.x[i]);
+        b.ymin = std::min(b.ymin, e.y[i]);
+        b.ymax = std::max(b.ymax, e.y[i]);
+        b.zmin = std::min(b.zmin, e.z[i]);
+        b.tmax = std::max(b.tmax, e.terrainElevation[i]);
     }
+    return b;
+}
 
+// Cell sizes from half the median electrode step along the cables, balanced between the axes; the
+// sizes already set stay where no cable gives a usable step. False when memory runs out.
+bool cellSizesFromSteps(const ElectrodeSet &e, std::size_t n, const EngineSettings &s,
+                        std::array<double, 3> &h) {
     std::array<DoubleVector, 3> steps;
     if (!collectCableSteps(e, n, steps))
-        return memoryError();
+        return false;
     double hx = halfMedianStep(steps[0], true);
     double hy = halfMedianStep(steps[1], true);
     double hz = halfMedianStep(steps[2], false);
@@ -257,55 +260,23 @@ bool updateMeshSettings(const ElectrodeSet &electrodes) {
         hy = keptCellSize(s.dim_grid_y);
     if (!usableSize(hz))
         hz = keptCellSize(s.dim_grid_z);
+    h = {hx, hy, hz};
+    return true;
+}
 
-    if (xmin == xmax) {
-        xmin -= hx;
-        xmax += hx;
-    }
-    if (ymin == ymax) {
-        ymin -= hy;
-        ymax += hy;
-    }
+enum class PadResult { Done, Refused, OutOfMemory };
 
-    const double depth = std::sqrt((xmax - xmin) * (xmax - xmin) + (ymax - ymin) * (ymax - ymin)) / 6.0;
-    bool anyBorehole = false;
-    bool anySurface = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (byteAt(e.isBorehole, i) != 0)
-            anyBorehole = true;
-        else
-            anySurface = true;
-    }
-    if (!anyBorehole)
-        zmin -= depth;
-    else if (anySurface)
-        zmin = std::min(zmin, tmax - depth);
-
-    if (!setSingle(s.dim_grid_x, hx) || !setSingle(s.dim_grid_y, hy) || !setSingle(s.dim_grid_z, hz))
-        return memoryError();
-    s.foreground_x_min = xmin;
-    s.foreground_y_min = ymin;
-    s.foreground_z_min = zmin;
-    if (!setSingle(s.foreground_x_max, xmax) || !setSingle(s.foreground_y_max, ymax) ||
-        !setSingle(s.foreground_z_max, tmax) || !setSingle(s.depth_of_investigation, depth))
-        return memoryError();
-    s.flat_grid = true;
-    s.use_elec_in_topography = true;
-    s.update_z_surface_electrodes = true;
-    s.flat_z_bottom = false;
-    s.adapt_grid_to_electrodes = true;
-
-    e.markRemoteElectrodes();
+// Remote electrodes that are not far away get pads that reach them. The axes are those of the pads
+// set before this step, so every such electrode adds its own pads. Refused (no line) when the axes
+// of the settings cannot be built or an electrode would need more pads than an axis may hold nodes.
+PadResult padsForNearRemoteElectrodes(const ElectrodeSet &e, std::size_t n, EngineSettings &s) {
     const ByteVector &farFlags = remoteElectrodeFlags();
-
-    // Remote electrodes that are not far away get pads that reach them. The axes are those of the
-    // pads set before this step, so every such electrode adds its own pads.
     std::array<IndexVector, 6> pads{s.pads_x_min, s.pads_x_max, s.pads_y_min,
                                     s.pads_y_max, s.pads_z_min, s.pads_z_max};
     if (pads[0].count() != s.pads_x_min.count() || pads[1].count() != s.pads_x_max.count() ||
         pads[2].count() != s.pads_y_min.count() || pads[3].count() != s.pads_y_max.count() ||
         pads[4].count() != s.pads_z_min.count() || pads[5].count() != s.pads_z_max.count())
-        return memoryError();
+        return PadResult::OutOfMemory;
     std::array<DoubleVector, 3> axes;
     bool axesBuilt = false;
     bool padsAdded = false;
@@ -314,7 +285,7 @@ bool updateMeshSettings(const ElectrodeSet &electrodes) {
             continue;
         if (!axesBuilt) {
             if (!buildSettingsAxes(s, axes))
-                return false;
+                return PadResult::Refused;
             axesBuilt = true;
         }
         const std::array<double, 3> c{e.x[i], e.y[i], e.z[i]};
@@ -336,9 +307,9 @@ bool updateMeshSettings(const ElectrodeSet &electrodes) {
             }
             // As many pads as an axis may hold nodes, at most.
             if (!(count <= static_cast<double>(maxAxisNodes)))
-                return false;
+                return PadResult::Refused;
             if (!appendRemotePads(*list, static_cast<std::int64_t>(count)))
-                return memoryError();
+                return PadResult::OutOfMemory;
             padsAdded = true;
         }
     }
@@ -350,7 +321,75 @@ bool updateMeshSettings(const ElectrodeSet &electrodes) {
         s.pads_z_min = std::move(pads[4]);
         s.pads_z_max = std::move(pads[5]);
     }
-    return true;
+    return PadResult::Done;
+}
+
+} // namespace
+
+bool updateMeshSettings(const ElectrodeSet &electrodes) {
+    const ElectrodeSet &e = electrodes;
+    const std::size_t n = usableElectrodes(e);
+    if (n == 0)
+        return true;
+    EngineSettings &s = engineSettings();
+
+    ElectrodeBox b = electrodeBox(e, n);
+    std::array<double, 3> h{};
+    if (!cellSizesFromSteps(e, n, s, h))
+        return memoryError();
+    const double hx = h[0], hy = h[1], hz = h[2];
+
+    // A box without width along an axis gets one cell on each side.
+    if (b.xmin == b.xmax) {
+        b.xmin -= hx;
+        b.xmax += hx;
+    }
+    if (b.ymin == b.ymax) {
+        b.ymin -= hy;
+        b.ymax += hy;
+    }
+
+    // The depth is a sixth of the box's diagonal, below the electrodes or, with borehole and
+    // surface electrodes, below the terrain when that reaches deeper.
+    const double depth =
+        std::sqrt((b.xmax - b.xmin) * (b.xmax - b.xmin) + (b.ymax - b.ymin) * (b.ymax - b.ymin)) / 6.0;
+    bool anyBorehole = false;
+    bool anySurface = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (byteAt(e.isBorehole, i) != 0)
+            anyBorehole = true;
+        else
+            anySurface = true;
+    }
+    if (!anyBorehole)
+        b.zmin -= depth;
+    else if (anySurface)
+        b.zmin = std::min(b.zmin, b.tmax - depth);
+
+    if (!setSingle(s.dim_grid_x, hx) || !setSingle(s.dim_grid_y, hy) || !setSingle(s.dim_grid_z, hz))
+        return memoryError();
+    s.foreground_x_min = b.xmin;
+    s.foreground_y_min = b.ymin;
+    s.foreground_z_min = b.zmin;
+    if (!setSingle(s.foreground_x_max, b.xmax) || !setSingle(s.foreground_y_max, b.ymax) ||
+        !setSingle(s.foreground_z_max, b.tmax) || !setSingle(s.depth_of_investigation, depth))
+        return memoryError();
+    s.flat_grid = true;
+    s.use_elec_in_topography = true;
+    s.update_z_surface_electrodes = true;
+    s.flat_z_bottom = false;
+    s.adapt_grid_to_electrodes = true;
+
+    e.markRemoteElectrodes();
+    switch (padsForNearRemoteElectrodes(e, n, s)) {
+    case PadResult::Done:
+        return true;
+    case PadResult::Refused:
+        return false;
+    case PadResult::OutOfMemory:
+        break;
+    }
+    return memoryError();
 }
 
 bool updateModelSettings(const Dataset &data) {

@@ -158,6 +158,184 @@ bool cornersValid(const Mesh &mesh, std::size_t cells) {
     return true;
 }
 
+// The anomaly values of one cell after another: the cell's corners, the anomalies that may hold
+// some of its sub-cells, the sub-cells each one takes, and the volume mix of their values.
+class AnomalySampler {
+public:
+    AnomalySampler(const Mesh &mesh, const DoubleVector &xAxis, const DoubleVector &yAxis,
+                   const DoubleVector &zAxis, const ByteVector &flatFlags, const DoubleVector &values)
+        : mesh_(mesh), xAxis_(xAxis), yAxis_(yAxis), zAxis_(zAxis), flatFlags_(flatFlags), values_(values),
+          anomalies_(values.count()) {
+        for (std::uint8_t f : flatFlags)
+            (f != 0 ? anyFlat_ : anyReal_) = true;
+    }
+
+    bool needsRealCorners() const { return anyReal_; }
+
+    // The scratch lists and the boxes. False when memory runs out.
+    bool prepare(const DoubleMatrix &boxes) {
+        try {
+            box_.resize(anomalies_);
+            candidates_.reserve(anomalies_);
+            counts_.resize(anomalies_ + 1);
+            winner_.resize(latticeSize);
+            held_.resize(latticeSize);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        if (!lattices_[0].allocate() || !lattices_[1].allocate())
+            return false;
+        for (std::size_t n = 0; n < anomalies_; ++n)
+            for (std::size_t d = 0; d < 3; ++d) {
+                box_[n].lo[d] = boxes(2 * d, n);
+                box_[n].hi[d] = boxes(2 * d + 1, n);
+            }
+        for (std::size_t p = 0; p < side; ++p)
+            fraction_[p] = static_cast<double>(p) / static_cast<double>(anomalySubdivisions);
+        return true;
+    }
+
+    // The value of cell (i, j, k) numbered `cell`, whose own value is `own`.
+    double cellValue(std::size_t i, std::size_t j, std::size_t k, std::size_t cell, double own) {
+        loadCorners(i, j, k, cell);
+        if (outsideEveryAnomaly())
+            return own;
+        const std::size_t lastEnclosing = findCandidates();
+        if (candidates_.empty())
+            return own;
+        if (lastEnclosing + 1 == candidates_.size())
+            return values_[candidates_.back()];
+        sampleSubCells(lastEnclosing);
+        return mixedValue(own);
+    }
+
+private:
+    // The cell's own corners and its corners on the flat grid, with their ranges.
+    void loadCorners(std::size_t i, std::size_t j, std::size_t k, std::size_t cell) {
+        if (anyReal_) {
+            for (std::size_t r = 0; r < 8; ++r) {
+                auto node = static_cast<std::size_t>(mesh_.cellCorners(r, cell));
+                for (std::size_t d = 0; d < 3; ++d)
+                    corners_[0][r][d] = mesh_.nodes(d, node);
+            }
+            range_[0].compute(corners_[0]);
+        }
+        if (anyFlat_) {
+            for (std::size_t r = 0; r < 8; ++r)
+                corners_[1][r] = {xAxis_[i + (r & 1u)], yAxis_[j + ((r >> 1) & 1u)],
+                                  zAxis_[r < 4 ? k + 1 : k]};
+            range_[1].compute(corners_[1]);
+        }
+    }
+
+    // The cell keeps its value when, on one side, every anomaly's box ends at or before all of the
+    // cell's corners.
+    bool outsideEveryAnomaly() const {
+        bool beyondSide[6] = {true, true, true, true, true, true};
+        for (std::size_t n = 0; n < anomalies_; ++n) {
+            const CornerRange &c = range_[flatFlags_[n] != 0 ? 1 : 0];
+            for (std::size_t d = 0; d < 3; ++d) {
+                beyondSide[2 * d] = beyondSide[2 * d] && box_[n].lo[d] >= c.hi[d];
+                beyondSide[2 * d + 1] = beyondSide[2 * d + 1] && box_[n].hi[d] <= c.lo[d];
+            }
+        }
+        return std::any_of(std::begin(beyondSide), std::end(beyondSide), [](bool b) { return b; });
+    }
+
+    // Anomalies clear of the cell by more than the rounding of an interpolated point hold none of its
+    // sub-cells; one that encloses the cell with that margin holds all of them. Gives the position
+    // in the candidates of the last enclosing one, or the anomaly count when none encloses the cell.
+    std::size_t findCandidates() {
+        candidates_.clear();
+        std::size_t lastEnclosing = anomalies_;
+        for (std::size_t n = 0; n < anomalies_; ++n) {
+            const CornerRange &c = range_[flatFlags_[n] != 0 ? 1 : 0];
+            bool clear = false, encloses = true;
+            for (std::size_t d = 0; d < 3; ++d) {
+                const double t = c.tolerance[d];
+                clear = clear || c.hi[d] < box_[n].lo[d] - t || c.lo[d] > box_[n].hi[d] + t;
+                encloses = encloses && c.lo[d] >= box_[n].lo[d] + t && c.hi[d] <= box_[n].hi[d] - t;
+            }
+            if (clear)
+                continue;
+            if (encloses)
+                lastEnclosing = candidates_.size();
+            candidates_.push_back(n); // capacity reserved for every anomaly
+        }
+        return lastEnclosing;
+    }
+
+    // Every sub-cell takes the last candidate that holds it (the last enclosing one holds all).
+    void sampleSubCells(std::size_t lastEnclosing) {
+        std::size_t first = 0;
+        std::fill(winner_.begin(), winner_.end(), 0);
+        if (lastEnclosing < candidates_.size()) {
+            std::fill(winner_.begin(), winner_.end(), lastEnclosing + 1);
+            first = lastEnclosing + 1;
+        }
+        bool built[2] = {false, false};
+        for (std::size_t m = first; m < candidates_.size(); ++m) {
+            const std::size_t n = candidates_[m];
+            const std::size_t set = flatFlags_[n] != 0 ? 1 : 0;
+            if (!built[set]) {
+                lattices_[set].build(corners_[set], fraction_);
+                built[set] = true;
+            }
+            lattices_[set].heldSubCells(box_[n], held_);
+            for (std::size_t s = 0; s < latticeSize; ++s)
+                if (held_[s])
+                    winner_[s] = m + 1;
+        }
+    }
+
+    // Volume mix: each value weighted by the share of the sub-cells that took it; exactly the value
+    // when they all took the same one.
+    double mixedValue(double own) {
+        std::fill(counts_.begin(), counts_.begin() + static_cast<std::ptrdiff_t>(candidates_.size() + 1), 0);
+        for (std::size_t c = 0; c < sampledSide; ++c)
+            for (std::size_t b = 0; b < sampledSide; ++b)
+                for (std::size_t a = 0; a < sampledSide; ++a)
+                    ++counts_[winner_[latticeIndex(a, b, c)]];
+        auto valueOf = [&](std::size_t w) { return w == 0 ? own : values_[candidates_[w - 1]]; };
+        bool uniform = true;
+        double firstValue = 0;
+        bool seen = false;
+        for (std::size_t w = 0; w <= candidates_.size(); ++w) {
+            if (counts_[w] == 0)
+                continue;
+            if (!seen) {
+                firstValue = valueOf(w);
+                seen = true;
+            } else if (!(valueOf(w) == firstValue)) {
+                uniform = false;
+            }
+        }
+        if (uniform)
+            return firstValue;
+        double mix = 0;
+        for (std::size_t w = 0; w <= candidates_.size(); ++w)
+            if (counts_[w] != 0)
+                mix += static_cast<double>(counts_[w]) / static_cast<double>(sampledCount) * valueOf(w);
+        return mix;
+    }
+
+    const Mesh &mesh_;
+    const DoubleVector &xAxis_, &yAxis_, &zAxis_;
+    const ByteVector &flatFlags_;
+    const DoubleVector &values_;
+    const std::size_t anomalies_;
+    bool anyFlat_ = false, anyReal_ = false;
+    std::vector<Box> box_;
+    std::vector<std::size_t> candidates_; // anomalies that may hold a sub-cell of the current cell
+    std::vector<std::size_t> counts_;     // per candidate + 1 (0: the cell's own value)
+    std::vector<std::size_t> winner_;     // per sub-cell: 0 or 1 + position in candidates
+    std::vector<std::uint8_t> held_;
+    Lattice lattices_[2]; // 0: real corners, 1: flat corners
+    double fraction_[side];
+    CellCornerPoints corners_[2];
+    CornerRange range_[2];
+};
+
 } // namespace
 
 bool subCellCorner(std::size_t a, std::size_t b, std::size_t c, std::size_t divisions, unsigned cornerType,
@@ -189,151 +367,16 @@ bool assignAnomalyValues(const Mesh &mesh, std::size_t cx, std::size_t cy, std::
         return true;
     if (xAxis.count() <= cx || yAxis.count() <= cy || zAxis.count() <= cz)
         return badParameter();
-    bool anyFlat = false, anyReal = false;
-    for (std::uint8_t f : flatFlags)
-        (f != 0 ? anyFlat : anyReal) = true;
-    if (anyReal && !cornersValid(mesh, cells))
+    AnomalySampler sampler(mesh, xAxis, yAxis, zAxis, flatFlags, values);
+    if (sampler.needsRealCorners() && !cornersValid(mesh, cells))
         return badParameter();
-
-    std::vector<Box> box;
-    std::vector<std::size_t> candidates; // anomalies that may hold a sub-cell of the current cell
-    std::vector<std::size_t> counts;     // per candidate + 1 (0: the cell's own value)
-    std::vector<std::size_t> winner;     // per sub-cell: 0 or 1 + position in candidates
-    std::vector<std::uint8_t> held;
-    Lattice lattices[2]; // 0: real corners, 1: flat corners
-    try {
-        box.resize(anomalies);
-        candidates.reserve(anomalies);
-        counts.resize(anomalies + 1);
-        winner.resize(latticeSize);
-        held.resize(latticeSize);
-    } catch (const std::bad_alloc &) {
+    if (!sampler.prepare(boxes))
         return memoryError();
-    }
-    if (!lattices[0].allocate() || !lattices[1].allocate())
-        return memoryError();
-    for (std::size_t n = 0; n < anomalies; ++n)
-        for (std::size_t d = 0; d < 3; ++d) {
-            box[n].lo[d] = boxes(2 * d, n);
-            box[n].hi[d] = boxes(2 * d + 1, n);
-        }
-    double fraction[side];
-    for (std::size_t p = 0; p < side; ++p)
-        fraction[p] = static_cast<double>(p) / static_cast<double>(anomalySubdivisions);
-
-    CellCornerPoints corners[2];
-    CornerRange range[2];
     for (std::size_t k = 0; k < cz; ++k)
         for (std::size_t j = 0; j < cy; ++j)
             for (std::size_t i = 0; i < cx; ++i) {
                 const std::size_t cell = i + cx * (j + cy * k);
-                if (anyReal) {
-                    for (std::size_t r = 0; r < 8; ++r) {
-                        auto node = static_cast<std::size_t>(mesh.cellCorners(r, cell));
-                        for (std::size_t d = 0; d < 3; ++d)
-                            corners[0][r][d] = mesh.nodes(d, node);
-                    }
-                    range[0].compute(corners[0]);
-                }
-                if (anyFlat) {
-                    for (std::size_t r = 0; r < 8; ++r)
-                        corners[1][r] = {xAxis[i + (r & 1u)], yAxis[j + ((r >> 1) & 1u)],
-                                         zAxis[r < 4 ? k + 1 : k]};
-                    range[1].compute(corners[1]);
-                }
-
-                // The cell keeps its value when, on one side, every anomaly's box ends at or before
-                // all of the cell's corners.
-                bool beyondSide[6] = {true, true, true, true, true, true};
-                for (std::size_t n = 0; n < anomalies; ++n) {
-                    const CornerRange &c = range[flatFlags[n] != 0 ? 1 : 0];
-                    for (std::size_t d = 0; d < 3; ++d) {
-                        beyondSide[2 * d] = beyondSide[2 * d] && box[n].lo[d] >= c.hi[d];
-                        beyondSide[2 * d + 1] = beyondSide[2 * d + 1] && box[n].hi[d] <= c.lo[d];
-                    }
-                }
-                if (std::any_of(std::begin(beyondSide), std::end(beyondSide), [](bool b) { return b; }))
-                    continue;
-
-                // Anomalies clear of the cell by more than the rounding of an interpolated point hold
-                // none of its sub-cells; one that encloses the cell with that margin holds all of them.
-                candidates.clear();
-                std::size_t lastEnclosing = anomalies;
-                for (std::size_t n = 0; n < anomalies; ++n) {
-                    const CornerRange &c = range[flatFlags[n] != 0 ? 1 : 0];
-                    bool clear = false, encloses = true;
-                    for (std::size_t d = 0; d < 3; ++d) {
-                        const double t = c.tolerance[d];
-                        clear = clear || c.hi[d] < box[n].lo[d] - t || c.lo[d] > box[n].hi[d] + t;
-                        encloses = encloses && c.lo[d] >= box[n].lo[d] + t && c.hi[d] <= box[n].hi[d] - t;
-                    }
-                    if (clear)
-                        continue;
-                    if (encloses)
-                        lastEnclosing = candidates.size();
-                    candidates.push_back(n); // capacity reserved for every anomaly
-                }
-                if (candidates.empty())
-                    continue;
-                if (lastEnclosing + 1 == candidates.size()) {
-                    target[cell] = values[candidates.back()];
-                    continue;
-                }
-
-                // Sample: every sub-cell takes the last candidate that holds it.
-                std::size_t first = 0;
-                std::fill(winner.begin(), winner.end(), 0);
-                if (lastEnclosing < candidates.size()) {
-                    std::fill(winner.begin(), winner.end(), lastEnclosing + 1);
-                    first = lastEnclosing + 1;
-                }
-                bool built[2] = {false, false};
-                for (std::size_t m = first; m < candidates.size(); ++m) {
-                    const std::size_t n = candidates[m];
-                    const std::size_t set = flatFlags[n] != 0 ? 1 : 0;
-                    if (!built[set]) {
-                        lattices[set].build(corners[set], fraction);
-                        built[set] = true;
-                    }
-                    lattices[set].heldSubCells(box[n], held);
-                    for (std::size_t s = 0; s < latticeSize; ++s)
-                        if (held[s])
-                            winner[s] = m + 1;
-                }
-
-                // Volume mix: each value weighted by the share of the sub-cells that took it.
-                std::fill(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(candidates.size() + 1),
-                          0);
-                for (std::size_t c = 0; c < sampledSide; ++c)
-                    for (std::size_t b = 0; b < sampledSide; ++b)
-                        for (std::size_t a = 0; a < sampledSide; ++a)
-                            ++counts[winner[latticeIndex(a, b, c)]];
-                auto valueOf = [&](std::size_t w) {
-                    return w == 0 ? target[cell] : values[candidates[w - 1]];
-                };
-                bool uniform = true;
-                double firstValue = 0;
-                bool seen = false;
-                for (std::size_t w = 0; w <= candidates.size(); ++w) {
-                    if (counts[w] == 0)
-                        continue;
-                    if (!seen) {
-                        firstValue = valueOf(w);
-                        seen = true;
-                    } else if (!(valueOf(w) == firstValue)) {
-                        uniform = false;
-                    }
-                }
-                if (uniform) {
-                    target[cell] = firstValue;
-                    continue;
-                }
-                double mix = 0;
-                for (std::size_t w = 0; w <= candidates.size(); ++w)
-                    if (counts[w] != 0)
-                        mix +=
-                            static_cast<double>(counts[w]) / static_cast<double>(sampledCount) * valueOf(w);
-                target[cell] = mix;
+                target[cell] = sampler.cellValue(i, j, k, cell, target[cell]);
             }
     return true;
 }

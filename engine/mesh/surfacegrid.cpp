@@ -72,6 +72,284 @@ bool surfacePoints(const Topography &topography, std::size_t s, const ElectrodeS
     return true;
 }
 
+// The phases of buildSurfacesOnGrid; each one that fails has written its line (if any) and
+// cancelled the job.
+class SurfaceGridBuilder {
+public:
+    SurfaceGridBuilder(JobContext &job, const DoubleVector &xAxis, const DoubleVector &yAxis,
+                       const SurfaceGridOptions &options, GridSurfaces &out)
+        : job_(job), xAxis_(xAxis), yAxis_(yAxis), nx_(xAxis.count()), ny_(yAxis.count()), points_(nx_ * ny_),
+          options_(options), out_(out) {}
+
+    // Every grid point, j fastest.
+    bool gridPoints() {
+        if (!out_.gridX.allocate(points_) || !out_.gridY.allocate(points_))
+            return cancelWith(job_, msg::memory);
+        for (std::size_t i = 0; i < nx_; ++i)
+            for (std::size_t j = 0; j < ny_; ++j) {
+                out_.gridX[i * ny_ + j] = xAxis_[i];
+                out_.gridY[i * ny_ + j] = yAxis_[j];
+            }
+        return true;
+    }
+
+    // The surfaces sampled on the grid: the flat ground alone on a flat grid, else every surface of
+    // the topography (with an empty ground when none is flagged).
+    bool sampleSurfaces(const Topography &topography, const ElectrodeSet &electrodes, double foregroundTop) {
+        if (options_.axes.flatGrid) {
+            surfaces_.resize(1);
+            surfaces_[0].ground = true;
+            if (!flatSurface(nx_, ny_, foregroundTop, surfaces_[0].heights) ||
+                !out_.groundValues.allocate(points_))
+                return cancelWith(job_, msg::memory);
+            out_.groundValues.fill(foregroundTop);
+            return true;
+        }
+        const std::size_t given = topography.surfaceX.count();
+        const ByteVector &flags = topography.isTopography;
+        std::size_t ground = given;
+        for (std::size_t s = 0; s < given; ++s) {
+            if (s < flags.count() && flags[s] == 0)
+                continue;
+            if (ground == given)
+                ground = s;
+            else
+                logMessage(WString("Warning: Topografy on surface already definded, skipped"));
+        }
+        const std::size_t count = ground == given ? given + 1 : given;
+        surfaces_.resize(count);
+        for (std::size_t s = 0; s < count; ++s) {
+            GridSurface &surface = surfaces_[s];
+            surface.ground = s == ground;
+            DoubleVector px, py, pz;
+            const bool withElectrodes = surface.ground && options_.useElectrodesInTopography;
+            if (!surfacePoints(topography, s, withElectrodes ? &electrodes : nullptr, px, py, pz))
+                return cancelWith(job_, msg::memory);
+            DoubleVector values;
+            if (px.isEmpty() && py.isEmpty() && pz.isEmpty()) {
+                if (!values.allocate(points_))
+                    return cancelWith(job_, msg::memory);
+                values.fill(foregroundTop);
+            } else if (!interpolateScattered(job_, px, py, pz, out_.gridX, out_.gridY, values)) {
+                return cancelWith(job_, nullptr);
+            }
+            if (values.count() != points_ || !surface.heights.allocate(nx_, ny_))
+                return cancelWith(job_, msg::memory);
+            for (std::size_t i = 0; i < nx_; ++i)
+                for (std::size_t j = 0; j < ny_; ++j)
+                    surface.heights(j, i) = values[i * ny_ + j];
+            if (surface.ground)
+                out_.groundValues = std::move(values);
+        }
+        return true;
+    }
+
+    // Representative elevation: at the grid point nearest to the reference point, else the upper
+    // median of the surface.
+    bool representativeElevations(double originX, double originY) {
+        const bool atReference = options_.layerRef.count() >= 2;
+        std::size_t refI = 0, refJ = 0;
+        if (atReference) {
+            const double rx = options_.layerRef[0] - originX;
+            const double ry = options_.layerRef[1] - originY;
+            double best = std::numeric_limits<double>::infinity();
+            bool found = false;
+            for (std::size_t i = 0; i < nx_; ++i)
+                for (std::size_t j = 0; j < ny_; ++j) {
+                    const double d =
+                        (xAxis_[i] - rx) * (xAxis_[i] - rx) + (yAxis_[j] - ry) * (yAxis_[j] - ry);
+                    if (!found || d < best) {
+                        found = true;
+                        best = d;
+                        refI = i;
+                        refJ = j;
+                    }
+                }
+        }
+        for (GridSurface &surface : surfaces_) {
+            if (atReference) {
+                surface.representative = surface.heights(refJ, refI);
+            } else {
+                DoubleVector sorted = surface.heights.flatten();
+                if (sorted.count() != points_)
+                    return cancelWith(job_, msg::memory);
+                sorted.sort();
+                surface.representative = sorted[points_ / 2];
+            }
+        }
+        return true;
+    }
+
+    // Bottom to top by the height at the first grid point. Layers belong below the ground: one above
+    // it at the first grid point could only take a level above the ground's. Level with it there,
+    // it meets the ground: a crossing.
+    bool orderBottomToTop() {
+        DoubleVector atFirst;
+        if (!atFirst.allocate(surfaces_.size()))
+            return cancelWith(job_, msg::memory);
+        for (std::size_t s = 0; s < surfaces_.size(); ++s)
+            atFirst[s] = surfaces_[s].heights(0, 0);
+        IndexVector order;
+        if (!atFirst.sortWithOrder(order))
+            return cancelWith(job_, msg::memory);
+        std::vector<GridSurface> sorted(surfaces_.size());
+        for (std::size_t s = 0; s < surfaces_.size(); ++s)
+            sorted[s] = std::move(surfaces_[static_cast<std::size_t>(order[s])]);
+        surfaces_.swap(sorted);
+
+        ground_ = 0;
+        while (!surfaces_[ground_].ground)
+            ++ground_;
+        if (ground_ + 1 < surfaces_.size()) {
+            const double meet = surfaces_[ground_].heights(0, 0);
+            if (surfaces_[ground_ + 1].heights(0, 0) == meet)
+                return crossingAt(job_, xAxis_[0], yAxis_[0], meet);
+            return cancelWith(job_, msg::badParameter);
+        }
+        return true;
+    }
+
+    // The foreground top follows the ground.
+    bool followGround(ForegroundZones &zones) {
+        if (options_.axes.flatGrid)
+            return true;
+        const double groundLevel = surfaces_[ground_].representative;
+        DoubleVector &ends = zones.zZoneEnds;
+        if (options_.axes.flatBottom) {
+            if (ends[ends.count() - 1] != groundLevel)
+                ends[ends.count() - 1] = groundLevel;
+        } else if (ends[0] != groundLevel) {
+            DoubleVector single{groundLevel};
+            if (single.count() != 1)
+                return cancelWith(job_, msg::memory);
+            ends = std::move(single);
+        }
+        return true;
+    }
+
+    // The z axis and the foreground box on it.
+    bool verticalAxis(const ForegroundZones &zones) {
+        if (!buildVerticalAxis(out_.zAxis, zones, options_.axes) || out_.zAxis.isEmpty())
+            return cancelWith(job_, nullptr);
+        const DoubleVector &z = out_.zAxis;
+        const DoubleVector &depths = options_.axes.depths;
+        const double top = zones.zZoneEnds[zones.zZoneEnds.count() - 1];
+        lastDepth_ = depths.isEmpty() ? 0.0 : depths[depths.count() - 1];
+        iz1_ = static_cast<std::int64_t>(z.nearestIndex(top));
+        iz0_ = static_cast<std::int64_t>(
+            z.nearestIndex(options_.axes.flatBottom ? zones.zMin : top - lastDepth_));
+        if (iz0_ >= iz1_)
+            return cancelWith(job_, "Error: Mesh is needing more elements in the z axe");
+        out_.iz0 = static_cast<std::size_t>(iz0_);
+        out_.iz1 = static_cast<std::size_t>(iz1_);
+        return true;
+    }
+
+    // Levels, from the highest surface down; a layer that cannot stay at or above the foreground
+    // bottom goes, with everything below it.
+    bool assignLevels() {
+        const DoubleVector &z = out_.zAxis;
+        levels_.assign(surfaces_.size(), -1);
+        std::size_t lowestKept = 0;
+        bool havePrevious = false;
+        std::int64_t previous = 0;
+        for (std::size_t s = surfaces_.size(); s-- > 0;) {
+            std::int64_t level = iz1_;
+            if (!surfaces_[s].ground) {
+                level = static_cast<std::int64_t>(z.nearestIndex(surfaces_[s].representative));
+                level = level > iz0_ ? std::min(level, iz1_ - 1) : iz0_;
+                if (havePrevious)
+                    level = std::min(level, previous - 1);
+                if (level < iz0_) {
+                    lowestKept = s + 1;
+                    break;
+                }
+            }
+            levels_[s] = level;
+            previous = level;
+            havePrevious = true;
+        }
+        if (ground_ < lowestKept)
+            return cancelWith(job_, nullptr);
+        surfaces_.erase(surfaces_.begin(), surfaces_.begin() + static_cast<std::ptrdiff_t>(lowestKept));
+        levels_.erase(levels_.begin(), levels_.begin() + static_cast<std::ptrdiff_t>(lowestKept));
+        ground_ -= lowestKept;
+        return true;
+    }
+
+    // The foreground bottom, then both ends of the z axis.
+    bool completeSurfaces() {
+        const DoubleVector &z = out_.zAxis;
+        if (std::find(levels_.begin(), levels_.end(), iz0_) == levels_.end()) {
+            GridSurface bottom;
+            const bool made = options_.axes.flatBottom
+                                  ? flatSurface(nx_, ny_, z[out_.iz0], bottom.heights)
+                                  : shiftedSurface(surfaces_.back().heights, -lastDepth_, bottom.heights);
+            if (!made)
+                return cancelWith(job_, msg::memory);
+            surfaces_.insert(surfaces_.begin(), std::move(bottom));
+            levels_.insert(levels_.begin(), iz0_);
+            ++ground_;
+        }
+        const auto lastIndex = static_cast<std::int64_t>(z.count() - 1);
+        if (levels_.back() != lastIndex) {
+            GridSurface cap;
+            const double shift = z[z.count() - 1] - z[static_cast<std::size_t>(levels_.back())];
+            if (!shiftedSurface(surfaces_.back().heights, shift, cap.heights))
+                return cancelWith(job_, msg::memory);
+            surfaces_.push_back(std::move(cap));
+            levels_.push_back(lastIndex);
+            out_.topSurfaceAdded = true;
+        }
+        if (levels_.front() != 0) {
+            GridSurface base;
+            const double shift = z[0] - z[static_cast<std::size_t>(levels_.front())];
+            if (!shiftedSurface(surfaces_.front().heights, shift, base.heights))
+                return cancelWith(job_, msg::memory);
+            surfaces_.insert(surfaces_.begin(), std::move(base));
+            levels_.insert(levels_.begin(), 0);
+            ++ground_;
+        }
+        return true;
+    }
+
+    // Every surface strictly above the one below it.
+    bool checkCrossings() {
+        for (std::size_t s = 1; s < surfaces_.size(); ++s) {
+            const DoubleMatrix &lower = surfaces_[s - 1].heights;
+            const DoubleMatrix &upper = surfaces_[s].heights;
+            for (std::size_t i = 0; i < nx_; ++i)
+                for (std::size_t j = 0; j < ny_; ++j)
+                    if (lower(j, i) >= upper(j, i))
+                        return crossingAt(job_, xAxis_[i], yAxis_[j], lower(j, i));
+        }
+        return true;
+    }
+
+    bool store() {
+        if (!out_.levels.allocate(levels_.size()) || !out_.surfaces.allocate(surfaces_.size()))
+            return cancelWith(job_, msg::memory);
+        for (std::size_t s = 0; s < surfaces_.size(); ++s) {
+            out_.levels[s] = levels_[s];
+            out_.surfaces[s] = std::move(surfaces_[s].heights);
+        }
+        out_.groundIndex = ground_;
+        return true;
+    }
+
+private:
+    JobContext &job_;
+    const DoubleVector &xAxis_, &yAxis_;
+    const std::size_t nx_, ny_, points_;
+    const SurfaceGridOptions &options_;
+    GridSurfaces &out_;
+    std::vector<GridSurface> surfaces_;
+    std::vector<std::int64_t> levels_;
+    std::size_t ground_ = 0;
+    std::int64_t iz0_ = 0, iz1_ = 0;
+    double lastDepth_ = 0.0;
+};
+
 } // namespace
 
 bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const ElectrodeSet &electrodes,
@@ -81,238 +359,18 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
     out = GridSurfaces();
     const std::size_t nx = xAxis.count();
     const std::size_t ny = yAxis.count();
-    const bool flatGrid = options.axes.flatGrid;
-    const bool flatBottom = options.axes.flatBottom;
-    if (nx == 0 || ny == 0 || zones.zZoneEnds.isEmpty() || (!flatBottom && options.axes.depths.isEmpty()) ||
+    if (nx == 0 || ny == 0 || zones.zZoneEnds.isEmpty() ||
+        (!options.axes.flatBottom && options.axes.depths.isEmpty()) ||
         ny > std::numeric_limits<std::size_t>::max() / nx)
         return cancelWith(job, msg::badParameter);
-    const std::size_t points = nx * ny;
     const double foregroundTop = zones.zZoneEnds[zones.zZoneEnds.count() - 1];
 
     try {
-        // Every grid point, j fastest.
-        if (!out.gridX.allocate(points) || !out.gridY.allocate(points))
-            return cancelWith(job, msg::memory);
-        for (std::size_t i = 0; i < nx; ++i)
-            for (std::size_t j = 0; j < ny; ++j) {
-                out.gridX[i * ny + j] = xAxis[i];
-                out.gridY[i * ny + j] = yAxis[j];
-            }
-
-        // The surfaces sampled on the grid.
-        std::vector<GridSurface> surfaces;
-        if (flatGrid) {
-            surfaces.resize(1);
-            surfaces[0].ground = true;
-            if (!flatSurface(nx, ny, foregroundTop, surfaces[0].heights) ||
-                !out.groundValues.allocate(points))
-                return cancelWith(job, msg::memory);
-            out.groundValues.fill(foregroundTop);
-        } else {
-            const std::size_t given = topography.surfaceX.count();
-            const ByteVector &flags = topography.isTopography;
-            std::size_t ground = given;
-            for (std::size_t s = 0; s < given; ++s) {
-                if (s < flags.count() && flags[s] == 0)
-                    continue;
-                if (ground == given)
-                    ground = s;
-                else
-                    logMessage(WString("Warning: Topografy on surface already definded, skipped"));
-            }
-            const std::size_t count = ground == given ? given + 1 : given;
-            surfaces.resize(count);
-            for (std::size_t s = 0; s < count; ++s) {
-                GridSurface &surface = surfaces[s];
-                surface.ground = s == ground;
-                DoubleVector px, py, pz;
-                const bool withElectrodes = surface.ground && options.useElectrodesInTopography;
-                if (!surfacePoints(topography, s, withElectrodes ? &electrodes : nullptr, px, py, pz))
-                    return cancelWith(job, msg::memory);
-                DoubleVector values;
-                if (px.isEmpty() && py.isEmpty() && pz.isEmpty()) {
-                    if (!values.allocate(points))
-                        return cancelWith(job, msg::memory);
-                    values.fill(foregroundTop);
-                } else if (!interpolateScattered(job, px, py, pz, out.gridX, out.gridY, values)) {
-                    return cancelWith(job, nullptr);
-                }
-                if (values.count() != points || !surface.heights.allocate(nx, ny))
-                    return cancelWith(job, msg::memory);
-                for (std::size_t i = 0; i < nx; ++i)
-                    for (std::size_t j = 0; j < ny; ++j)
-                        surface.heights(j, i) = values[i * ny + j];
-                if (surface.ground)
-                    out.groundValues = std::move(values);
-            }
-        }
-
-        // Representative elevation: at the grid point nearest to the reference point, else the
-        // upper median of the surface.
-        const bool atReference = options.layerRef.count() >= 2;
-        std::size_t refI = 0, refJ = 0;
-        if (atReference) {
-            const double rx = options.layerRef[0] - originX;
-            const double ry = options.layerRef[1] - originY;
-            double best = std::numeric_limits<double>::infinity();
-            bool found = false;
-            for (std::size_t i = 0; i < nx; ++i)
-                for (std::size_t j = 0; j < ny; ++j) {
-                    const double d = (xAxis[i] - rx) * (xAxis[i] - rx) + (yAxis[j] - ry) * (yAxis[j] - ry);
-                    if (!found || d < best) {
-                        found = true;
-                        best = d;
-                        refI = i;
-                        refJ = j;
-                    }
-                }
-        }
-        for (GridSurface &surface : surfaces) {
-            if (atReference) {
-                surface.representative = surface.heights(refJ, refI);
-            } else {
-                DoubleVector sorted = surface.heights.flatten();
-                if (sorted.count() != points)
-                    return cancelWith(job, msg::memory);
-                sorted.sort();
-                surface.representative = sorted[points / 2];
-            }
-        }
-
-        // Bottom to top by the height at the first grid point.
-        {
-            DoubleVector atFirst;
-            if (!atFirst.allocate(surfaces.size()))
-                return cancelWith(job, msg::memory);
-            for (std::size_t s = 0; s < surfaces.size(); ++s)
-                atFirst[s] = surfaces[s].heights(0, 0);
-            IndexVector order;
-            if (!atFirst.sortWithOrder(order))
-                return cancelWith(job, msg::memory);
-            std::vector<GridSurface> sorted(surfaces.size());
-            for (std::size_t s = 0; s < surfaces.size(); ++s)
-                sorted[s] = std::move(surfaces[static_cast<std::size_t>(order[s])]);
-            surfaces.swap(sorted);
-        }
-        std::size_t ground = 0;
-        while (!surfaces[ground].ground)
-            ++ground;
-        const double groundLevel = surfaces[ground].representative;
-        // Layers belong below the ground: one above it at the first grid point could only take a level
-        // above the ground's. Level with it there, it meets the ground: a crossing.
-        if (ground + 1 < surfaces.size()) {
-            const double meet = surfaces[ground].heights(0, 0);
-            if (surfaces[ground + 1].heights(0, 0) == meet)
-                return crossingAt(job, xAxis[0], yAxis[0], meet);
-            return cancelWith(job, msg::badParameter);
-        }
-
-        // The foreground top follows the ground.
-        if (!flatGrid) {
-            DoubleVector &ends = zones.zZoneEnds;
-            if (flatBottom) {
-                if (ends[ends.count() - 1] != groundLevel)
-                    ends[ends.count() - 1] = groundLevel;
-            } else if (ends[0] != groundLevel) {
-                DoubleVector single{groundLevel};
-                if (single.count() != 1)
-                    return cancelWith(job, msg::memory);
-                ends = std::move(single);
-            }
-        }
-
-        // The z axis and the foreground box on it.
-        if (!buildVerticalAxis(out.zAxis, zones, options.axes) || out.zAxis.isEmpty())
-            return cancelWith(job, nullptr);
-        const DoubleVector &z = out.zAxis;
-        const double top = zones.zZoneEnds[zones.zZoneEnds.count() - 1];
-        const double lastDepth =
-            options.axes.depths.isEmpty() ? 0.0 : options.axes.depths[options.axes.depths.count() - 1];
-        const auto iz1 = static_cast<std::int64_t>(z.nearestIndex(top));
-        const auto iz0 = static_cast<std::int64_t>(z.nearestIndex(flatBottom ? zones.zMin : top - lastDepth));
-        if (iz0 >= iz1)
-            return cancelWith(job, "Error: Mesh is needing more elements in the z axe");
-        out.iz0 = static_cast<std::size_t>(iz0);
-        out.iz1 = static_cast<std::size_t>(iz1);
-
-        // Levels, from the highest surface down; a layer that cannot stay at or above the foreground
-        // bottom goes, with everything below it.
-        std::vector<std::int64_t> levels(surfaces.size(), -1);
-        std::size_t lowestKept = 0;
-        bool havePrevious = false;
-        std::int64_t previous = 0;
-        for (std::size_t s = surfaces.size(); s-- > 0;) {
-            std::int64_t level = iz1;
-            if (!surfaces[s].ground) {
-                level = static_cast<std::int64_t>(z.nearestIndex(surfaces[s].representative));
-                level = level > iz0 ? std::min(level, iz1 - 1) : iz0;
-                if (havePrevious)
-                    level = std::min(level, previous - 1);
-                if (level < iz0) {
-                    lowestKept = s + 1;
-                    break;
-                }
-            }
-            levels[s] = level;
-            previous = level;
-            havePrevious = true;
-        }
-        if (ground < lowestKept)
-            return cancelWith(job, nullptr);
-        surfaces.erase(surfaces.begin(), surfaces.begin() + static_cast<std::ptrdiff_t>(lowestKept));
-        levels.erase(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(lowestKept));
-        ground -= lowestKept;
-
-        // The foreground bottom, then both ends of the z axis.
-        if (std::find(levels.begin(), levels.end(), iz0) == levels.end()) {
-            GridSurface bottom;
-            const bool made = flatBottom
-                                  ? flatSurface(nx, ny, z[out.iz0], bottom.heights)
-                                  : shiftedSurface(surfaces.back().heights, -lastDepth, bottom.heights);
-            if (!made)
-                return cancelWith(job, msg::memory);
-            surfaces.insert(surfaces.begin(), std::move(bottom));
-            levels.insert(levels.begin(), iz0);
-            ++ground;
-        }
-        const auto lastIndex = static_cast<std::int64_t>(z.count() - 1);
-        if (levels.back() != lastIndex) {
-            GridSurface cap;
-            const double shift = z[z.count() - 1] - z[static_cast<std::size_t>(levels.back())];
-            if (!shiftedSurface(surfaces.back().heights, shift, cap.heights))
-                return cancelWith(job, msg::memory);
-            surfaces.push_back(std::move(cap));
-            levels.push_back(lastIndex);
-            out.topSurfaceAdded = true;
-        }
-        if (levels.front() != 0) {
-            GridSurface base;
-            const double shift = z[0] - z[static_cast<std::size_t>(levels.front())];
-            if (!shiftedSurface(surfaces.front().heights, shift, base.heights))
-                return cancelWith(job, msg::memory);
-            surfaces.insert(surfaces.begin(), std::move(base));
-            levels.insert(levels.begin(), 0);
-            ++ground;
-        }
-
-        // Every surface strictly above the one below it.
-        for (std::size_t s = 1; s < surfaces.size(); ++s) {
-            const DoubleMatrix &lower = surfaces[s - 1].heights;
-            const DoubleMatrix &upper = surfaces[s].heights;
-            for (std::size_t i = 0; i < nx; ++i)
-                for (std::size_t j = 0; j < ny; ++j)
-                    if (lower(j, i) >= upper(j, i))
-                        return crossingAt(job, xAxis[i], yAxis[j], lower(j, i));
-        }
-
-        if (!out.levels.allocate(levels.size()) || !out.surfaces.allocate(surfaces.size()))
-            return cancelWith(job, msg::memory);
-        for (std::size_t s = 0; s < surfaces.size(); ++s) {
-            out.levels[s] = levels[s];
-            out.surfaces[s] = std::move(surfaces[s].heights);
-        }
-        out.groundIndex = ground;
-        return true;
+        SurfaceGridBuilder builder(job, xAxis, yAxis, options, out);
+        return builder.gridPoints() && builder.sampleSurfaces(topography, electrodes, foregroundTop) &&
+               builder.representativeElevations(originX, originY) && builder.orderBottomToTop() &&
+               builder.followGround(zones) && builder.verticalAxis(zones) && builder.assignLevels() &&
+               builder.completeSurfaces() && builder.checkCrossings() && builder.store();
     } catch (const std::bad_alloc &) {
     } catch (const std::length_error &) {
     }
