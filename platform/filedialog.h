@@ -1,0 +1,69 @@
+// FileDialog: the open and save dialogs of the interactive programs.
+//
+// A program keeps one dialog object and sets its title, filter and proposed file name before each use, as the
+// programs always did. The object remembers the last file chosen (empty after a cancel), which the programs
+// use to propose later names. Filters are written the classic way: "Text (*.txt)|*.txt|All (*.*)|*.*|".
+// The Qt implementation lives in platform/qt; ScriptedFileDialog answers from a queue in tests.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarvo {
+
+class FileDialog {
+public:
+    virtual ~FileDialog() = default;
+
+    std::string title;
+    std::string filter;
+    std::string fileName; // proposed name; after a use, the file chosen (empty after a cancel)
+
+    // The chosen path, or nothing when the user cancelled.
+    std::optional<std::string> showOpen() { return remember(choose(false)); }
+    std::optional<std::string> showSave() { return remember(choose(true)); }
+
+    // The (description, patterns) pairs of a classic filter; patterns are separated by ';'.
+    static std::vector<std::pair<std::string, std::string>> splitFilter(const std::string &filter);
+
+protected:
+    virtual std::optional<std::string> choose(bool save) = 0;
+
+private:
+    std::optional<std::string> remember(std::optional<std::string> chosen) {
+        fileName = chosen.value_or(std::string());
+        return chosen;
+    }
+};
+
+// Answers queued paths in order (nothing queued, or nullopt, is a cancel) and records each use.
+class ScriptedFileDialog : public FileDialog {
+public:
+    struct Use {
+        bool save;
+        std::string title, filter, fileName;
+    };
+    ScriptedFileDialog &answer(std::optional<std::string> path) {
+        queue_.push_back(std::move(path));
+        return *this;
+    }
+    const std::vector<Use> &uses() const { return uses_; }
+
+protected:
+    std::optional<std::string> choose(bool save) override {
+        uses_.push_back({save, title, filter, fileName});
+        if (queue_.empty())
+            return std::nullopt;
+        auto next = std::move(queue_.front());
+        queue_.pop_front();
+        return next;
+    }
+
+private:
+    std::deque<std::optional<std::string>> queue_;
+    std::vector<Use> uses_;
+};
+
+} // namespace quarvo

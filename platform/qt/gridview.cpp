@@ -1,0 +1,183 @@
+#include "platform/qt/gridview.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace quarvo {
+
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(Grid &grid, QObject *parent) : QAbstractTableModel(parent), grid_(grid) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : cols_; }
+
+    QVariant data(const QModelIndex &index, int role) const override {
+        const int r = index.row(), c = index.column();
+        if (!index.isValid() || r >= grid_.rows() || c >= grid_.cols())
+            return {};
+        const bool fixed = r < grid_.fixedRows() || c < grid_.fixedCols();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return QString::fromStdString(grid_.text(r, c));
+        case Qt::FontRole:
+            if (grid_.bold(r, c)) {
+                QFont font = QApplication::font();
+                font.setBold(true);
+                return font;
+            }
+            return {};
+        case Qt::BackgroundRole: {
+            GridView::Background b = fixed ? GridView::Background::ButtonFace : GridView::Background::Default;
+            if (look)
+                b = look(r, c).background;
+            if (b == GridView::Background::White)
+                return QBrush(Qt::white);
+            if (b == GridView::Background::ButtonFace || fixed)
+                return QApplication::palette().brush(QPalette::Button);
+            return {};
+        }
+        case Qt::TextAlignmentRole:
+            if (look)
+                return static_cast<int>(look(r, c).alignment);
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const bool fixed = index.row() < grid_.fixedRows() || index.column() < grid_.fixedCols();
+        return fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+    void reload() {
+        beginResetModel();
+        rows_ = grid_.rows();
+        cols_ = grid_.cols();
+        endResetModel();
+    }
+
+    GridView::LookFunction look;
+
+private:
+    Grid &grid_;
+    int rows_ = 0, cols_ = 0;
+};
+
+GridView::GridView(Grid &grid, QWidget *parent)
+    : QTableView(parent), grid_(grid), model_(new GridModel(grid, this)) {
+    setModel(model_);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    listener_ = grid_.addListener([this] { gridChanged(); });
+    refresh();
+}
+
+GridView::~GridView() {
+    grid_.removeListener(listener_);
+}
+
+void GridView::setLook(LookFunction look) {
+    model_->look = std::move(look);
+    refresh();
+}
+
+void GridView::gridChanged() {
+    if (syncing_ || pending_)
+        return;
+    pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (pending_)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void GridView::refresh() {
+    pending_ = false;
+    model_->reload();
+    for (int c = 0; c < grid_.cols(); ++c) {
+        const int width = grid_.colWidth(c);
+        setColumnWidth(c, width > 0 ? width / twipsPerPixel : horizontalHeader()->defaultSectionSize());
+    }
+    showGridSelection();
+}
+
+void GridView::showGridSelection() {
+    if (grid_.rows() == 0 || grid_.cols() == 0)
+        return;
+    syncing_ = true;
+    const Grid::Range &s = grid_.selection();
+    const QModelIndex current = model_->index(grid_.row(), grid_.col());
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(model_->index(s.row1, s.col1), model_->index(s.row2, s.col2)),
+                             QItemSelectionModel::ClearAndSelect);
+    anchor_ = current;
+    syncing_ = false;
+}
+
+QRect GridView::cellRect(int row, int col) const {
+    const QRect r = visualRect(model_->index(row, col));
+    return QRect(
+        viewport()->mapTo(parentWidget() ? parentWidget() : const_cast<GridView *>(this), r.topLeft()),
+        r.size());
+}
+
+void GridView::syncFromView() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    if (!anchor_.isValid())
+        anchor_ = current;
+    syncing_ = true;
+    grid_.setCurrent(anchor_.row(), anchor_.column());
+    grid_.setSelection(anchor_.row(), anchor_.column(), current.row(), current.column());
+    syncing_ = false;
+}
+
+void GridView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        emit mousePressed(event->button());
+        return;
+    }
+    const QModelIndex pressed = indexAt(event->pos());
+    if (pressed.isValid() && !(event->modifiers() & Qt::ShiftModifier))
+        anchor_ = pressed;
+    QTableView::mousePressEvent(event);
+    syncFromView();
+    emit mousePressed(event->button());
+}
+
+void GridView::mouseMoveEvent(QMouseEvent *event) {
+    QTableView::mouseMoveEvent(event);
+    if (event->buttons() & Qt::LeftButton)
+        syncFromView();
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent *event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit cellDoubleClicked();
+}
+
+void GridView::keyPressEvent(QKeyEvent *event) {
+    QTableView::keyPressEvent(event);
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        anchor_ = currentIndex();
+    syncFromView();
+}
+
+} // namespace quarvo

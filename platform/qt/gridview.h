@@ -1,0 +1,71 @@
+// GridView: a Qt table that shows and edits a quarvo::Grid.
+//
+// The view reads the grid's texts, sizes and fixed rows and columns, and follows every change of the model
+// (coalesced into one repaint per turn of the event loop; refresh() applies pending changes at once). Fixed
+// cells are painted like buttons and cannot be selected. Column widths of the grid are in twips (15 to a
+// pixel); a width of 0 keeps the view's default.
+//
+// Selection follows the classic grid control: the grid's current cell is where the user pressed the left
+// button (or moved with the keyboard), and the selection reaches from there to where the pointer was
+// dragged, so a range selected upwards has its current cell on its last row. A press of another button does
+// not move the selection; it is only reported through mousePressed().
+//
+// A look function may give each cell its background and alignment.
+#pragma once
+
+#include "platform/grid.h"
+
+#include <QTableView>
+#include <functional>
+
+namespace quarvo {
+
+class GridModel;
+
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    enum class Background { Default, White, ButtonFace };
+    struct Look {
+        Background background = Background::Default;
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    };
+    using LookFunction = std::function<Look(int row, int col)>;
+
+    explicit GridView(Grid &grid, QWidget *parent = nullptr);
+    ~GridView() override;
+
+    Grid &grid() { return grid_; }
+    void setLook(LookFunction look);
+
+    // Applies pending changes of the model to the view now.
+    void refresh();
+    // The cell's rectangle in the coordinates of the view's parent widget (for an editor laid over it).
+    QRect cellRect(int row, int col) const;
+
+    static constexpr int twipsPerPixel = 15;
+
+signals:
+    void mousePressed(Qt::MouseButton button);
+    void cellDoubleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void gridChanged();
+    void syncFromView();
+    void showGridSelection();
+
+    Grid &grid_;
+    GridModel *model_;
+    int listener_ = 0;
+    bool pending_ = false;
+    bool syncing_ = false;
+    QModelIndex anchor_;
+};
+
+} // namespace quarvo

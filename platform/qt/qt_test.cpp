@@ -1,0 +1,114 @@
+#include "platform/qt/gridview.h"
+#include "platform/qt/opener.h"
+#include "platform/qt/qtfiledialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using quarvo::Grid;
+using quarvo::GridView;
+
+namespace {
+
+Grid table() {
+    Grid g(6, 4);
+    g.setFixedRows(1);
+    g.setFixedCols(1);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 4; ++c)
+            g.setText(r, c, std::to_string(r) + ":" + std::to_string(c));
+    g.setColWidth(1, 1500);
+    return g;
+}
+
+void press(GridView &view, Qt::MouseButton button, int row, int col) {
+    QTest::mousePress(view.viewport(), button, {}, view.visualRect(view.model()->index(row, col)).center());
+    QTest::mouseRelease(view.viewport(), button, {}, view.visualRect(view.model()->index(row, col)).center());
+}
+
+} // namespace
+
+TEST(GridView, ShowsTheModelAndFollowsItsChanges) {
+    Grid g = table();
+    GridView view(g);
+    view.resize(400, 300);
+    EXPECT_EQ(view.model()->rowCount(), 6);
+    EXPECT_EQ(view.model()->index(2, 3).data().toString(), "2:3");
+    EXPECT_EQ(view.columnWidth(1), 100);
+    EXPECT_FALSE(view.model()->flags(view.model()->index(0, 2)) & Qt::ItemIsSelectable);
+    g.setRows(8);
+    g.setText(7, 1, "new");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.model()->rowCount(), 8);
+    EXPECT_EQ(view.model()->index(7, 1).data().toString(), "new");
+}
+
+TEST(GridView, DragUpwardsKeepsTheCurrentCellWhereThePressWas) {
+    Grid g = table();
+    GridView view(g);
+    view.resize(400, 300);
+    view.show();
+    const QPoint from = view.visualRect(view.model()->index(4, 2)).center();
+    const QPoint to = view.visualRect(view.model()->index(2, 2)).center();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(g.row(), 4);
+    EXPECT_EQ(g.col(), 2);
+    EXPECT_EQ(g.selection().row1, 2);
+    EXPECT_EQ(g.selection().row2, 4);
+
+    int pressed = 0;
+    QObject::connect(&view, &GridView::mousePressed,
+                     [&](Qt::MouseButton b) { pressed += b == Qt::RightButton; });
+    press(view, Qt::RightButton, 1, 1);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(g.row(), 4); // another button leaves the selection alone
+    EXPECT_EQ(g.selection().row1, 2);
+}
+
+TEST(GridView, SelectionSetByTheModelIsShown) {
+    Grid g = table();
+    GridView view(g);
+    g.setCurrent(3, 1);
+    g.setSelection(3, 1, 5, 1);
+    view.refresh();
+    EXPECT_EQ(view.currentIndex().row(), 3);
+    EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 3);
+}
+
+TEST(QtFileDialog, ClassicFiltersBecomeNameFilters) {
+    EXPECT_EQ(quarvo::QtFileDialog::nameFilters("AMP (*.AMP)|*.AMP| TXT (*.TXT)|*.TXT|"),
+              "AMP (*.AMP);;TXT (*.TXT)");
+    EXPECT_EQ(quarvo::QtFileDialog::nameFilters("Data file (*.data)|*.data|(*.txt)|*.txt|"),
+              "Data file (*.data);; (*.txt)");
+}
+
+TEST(Opener, StartsTheOpenerWithThePathAsItsOneArgument) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("args.txt");
+    const QString opener = dir.filePath("opener.sh");
+    QFile script(opener);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + log + "'\n").toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString help = dir.filePath("my help's; $(x).chm");
+    QFile(help).open(QIODevice::WriteOnly);
+    qputenv("QUARVO_OPENER", opener.toUtf8());
+    EXPECT_FALSE(quarvo::openDocument(dir.filePath("missing.chm")));
+    ASSERT_TRUE(quarvo::openDocument(help));
+    QFile out(log);
+    for (int i = 0; i < 100 && !out.exists(); ++i)
+        QThread::msleep(20);
+    QThread::msleep(50);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(out.readAll()), "1|" + help + "|");
+    qunsetenv("QUARVO_OPENER");
+}

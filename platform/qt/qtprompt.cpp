@@ -1,0 +1,85 @@
+#include "platform/qt/qtprompt.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace quarvo {
+
+namespace {
+
+QString text(const std::string &s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+QMessageBox::StandardButtons buttonsOf(PromptButtons b) {
+    switch (b) {
+    case PromptButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case PromptButtons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case PromptButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case PromptButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case PromptButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+QMessageBox::Icon iconOf(PromptIcon i) {
+    switch (i) {
+    case PromptIcon::Critical:
+        return QMessageBox::Critical;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::Exclamation:
+        return QMessageBox::Warning;
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+PromptAnswer QtPrompt::message(const std::string &body, const std::string &title, PromptStyle style) {
+    QMessageBox box(iconOf(style.icon), title.empty() ? QApplication::applicationName() : text(title),
+                    text(body), buttonsOf(style.buttons), parent_);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return PromptAnswer::Ok;
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    case QMessageBox::Abort:
+        return PromptAnswer::Abort;
+    case QMessageBox::Retry:
+        return PromptAnswer::Retry;
+    case QMessageBox::Ignore:
+        return PromptAnswer::Ignore;
+    default:
+        return style.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+    }
+}
+
+std::optional<std::string> QtPrompt::input(const std::string &prompt, const std::string &title,
+                                           const std::string &defaultText) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(parent_, title.empty() ? QApplication::applicationName() : text(title),
+                              text(prompt), QLineEdit::Normal, text(defaultText), &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer.toStdString();
+}
+
+void QtPrompt::beep() {
+    QApplication::beep();
+}
+
+} // namespace quarvo
