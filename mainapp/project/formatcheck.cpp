@@ -18,15 +18,17 @@ public:
 
 class Claims {
 public:
-    explicit Claims(int maxColumn) : marks_(static_cast<std::size_t>(maxColumn) + 1, false) {}
+    // `word` is "Input" or "Output", as the check's texts name it.
+    Claims(int maxColumn, const char *word = "Input")
+        : marks_(static_cast<std::size_t>(maxColumn) + 1, false), word_(word) {}
     // Columns outside 1..maxColumn are no column a line of the block can have.
     void claim(std::int16_t c) {
         const int maxColumn = static_cast<int>(marks_.size()) - 1;
         if (c < 1 || c > maxColumn)
-            throw CheckFailure("Invalid Input column " + std::to_string(c) + " (columns 1 to " +
-                               std::to_string(maxColumn) + " allowed)");
+            throw CheckFailure(std::string("Invalid ") + word_ + " column " + std::to_string(c) +
+                               " (columns 1 to " + std::to_string(maxColumn) + " allowed)");
         if (marks_[c])
-            throw CheckFailure("Duplicated Input for column " + std::to_string(c));
+            throw CheckFailure(std::string("Duplicated ") + word_ + " for column " + std::to_string(c));
         marks_[c] = true;
     }
     void claimUnlessNone(std::int16_t c) {
@@ -36,6 +38,7 @@ public:
 
 private:
     std::vector<bool> marks_;
+    const char *word_;
 };
 
 struct Reader {
@@ -75,47 +78,63 @@ void cableRule(const ElecFormat &e, std::int16_t &cable, Claims &claims, const c
         throw CheckFailure(failure);
 }
 
+// The electrode pass: the cable rule, the four required columns and the two optional ones.
+void electrodePass(Reader &read, ElecFormat &e, const char *word) {
+    Claims claims(MaxElecColumn, word);
+    e.CableSpecified = read.number(item::CableSpecified);
+    e.CableCol = read.number(item::ElecCableCol);
+    cableRule(e, e.CableCol, claims,
+              (std::string("Not specified ") + word + " column for cables in Electrodes format.").c_str());
+    for (auto [k, field] : {std::pair{4, &e.IdCol}, {5, &e.XCol}, {6, &e.YCol}, {7, &e.ZCol}}) {
+        *field = read.number(k);
+        claims.claim(*field);
+    }
+    for (auto [k, field] : {std::pair{8, &e.ElevCol}, {9, &e.TypeCol}}) {
+        *field = read.number(k);
+        claims.claimUnlessNone(*field);
+    }
+    e.nCols = highestColumn(e);
+}
+
+// The identifier and the four pole pairs of the data pass.
+void polePass(Reader &read, const ElecFormat &e, DataFormat &d, Claims &claims, const char *word) {
+    d.IdCol = read.number(item::DataIdCol);
+    claims.claimUnlessNone(d.IdCol);
+    struct Pole {
+        int k;
+        std::int16_t *cable, *elec;
+        char name;
+    };
+    for (const Pole &pole : {Pole{item::ACols, &d.ACableCol, &d.AElecCol, 'A'},
+                             Pole{item::BCols, &d.BCableCol, &d.BElecCol, 'B'},
+                             Pole{item::MCols, &d.MCableCol, &d.MElecCol, 'M'},
+                             Pole{item::NCols, &d.NCableCol, &d.NElecCol, 'N'}}) {
+        read.pair(pole.k, *pole.cable, *pole.elec);
+        cableRule(e, *pole.cable, claims,
+                  (std::string("Not specified ") + word + " column for " + pole.name + " cable in Data format.")
+                      .c_str());
+        claims.claim(*pole.elec);
+    }
+}
+
+void topoPass(Reader &read, TopoFormat &t, int maxColumn, const char *word) {
+    Claims claims(maxColumn, word);
+    for (auto [k, field] : {std::pair{29, &t.XCol}, {30, &t.YCol}, {31, &t.ZCol}}) {
+        *field = read.number(k);
+        claims.claim(*field);
+    }
+    t.nCols = highestColumn(t);
+}
+
 } // namespace
 
 std::int32_t funCheckFormatCfgForInput(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     try {
         Reader read{p};
-        {
-            Claims claims(MaxElecColumn);
-            e.CableSpecified = read.number(item::CableSpecified);
-            e.CableCol = read.number(item::ElecCableCol);
-            cableRule(e, e.CableCol, claims, "Not specified Input column for cables in Electrodes format.");
-            for (auto [k, field] : {std::pair{4, &e.IdCol}, {5, &e.XCol}, {6, &e.YCol}, {7, &e.ZCol}}) {
-                *field = read.number(k);
-                claims.claim(*field);
-            }
-            for (auto [k, field] : {std::pair{8, &e.ElevCol}, {9, &e.TypeCol}}) {
-                *field = read.number(k);
-                claims.claimUnlessNone(*field);
-            }
-            e.nCols = highestColumn(e);
-        }
+        electrodePass(read, e, "Input");
         {
             Claims claims(MaxDataColumn);
-            d.IdCol = read.number(item::DataIdCol);
-            claims.claimUnlessNone(d.IdCol);
-            struct Pole {
-                int k;
-                std::int16_t *cable, *elec;
-                const char *failure;
-            };
-            for (const Pole &pole : {Pole{item::ACols, &d.ACableCol, &d.AElecCol,
-                                          "Not specified Input column for A cable in Data format."},
-                                     Pole{item::BCols, &d.BCableCol, &d.BElecCol,
-                                          "Not specified Input column for B cable in Data format."},
-                                     Pole{item::MCols, &d.MCableCol, &d.MElecCol,
-                                          "Not specified Input column for M cable in Data format."},
-                                     Pole{item::NCols, &d.NCableCol, &d.NElecCol,
-                                          "Not specified Input column for N cable in Data format."}}) {
-                read.pair(pole.k, *pole.cable, *pole.elec);
-                cableRule(e, *pole.cable, claims, pole.failure);
-                claims.claim(*pole.elec);
-            }
+            polePass(read, e, d, claims, "Input");
             d.ResCol = read.number(item::ResCol);
             claims.claimUnlessNone(d.ResCol);
             read.list(item::IPCols, d.IPCols);
@@ -143,17 +162,92 @@ std::int32_t funCheckFormatCfgForInput(Project &p, ElecFormat &e, DataFormat &d,
             d.IPScaleFactor = leadingNumber(read.text(item::IPScale));
             d.nCols = highestColumn(d);
         }
-        {
-            Claims claims(MaxTopoColumn);
-            for (auto [k, field] : {std::pair{29, &t.XCol}, {30, &t.YCol}, {31, &t.ZCol}}) {
-                *field = read.number(k);
-                claims.claim(*field);
-            }
-            t.nCols = highestColumn(t);
-        }
+        topoPass(read, t, MaxTopoColumn, "Input");
         return 0;
     } catch (const std::exception &failure) {
         p.logError(ErrorNumber, CheckSource, failure.what());
+        return 1;
+    }
+}
+
+bool quantityHeld(const ProjectData &p, DataQuantity q) {
+    switch (q) {
+    case DataQuantity::VI:
+    case DataQuantity::Current:
+        return p.HasDataVI;
+    case DataQuantity::Skip:
+        return p.HasDataVI || p.HasDataCalcVI;
+    case DataQuantity::IP:
+        return p.HasDataIP;
+    case DataQuantity::StdVI:
+        return p.HasDataStdVI;
+    case DataQuantity::StdIP:
+        return p.HasDataIP && p.HasDataStdIP;
+    case DataQuantity::CalcVI:
+        return p.HasDataCalcVI;
+    case DataQuantity::CalcIP:
+        return p.HasDataCalcIP;
+    case DataQuantity::CalcStdVI:
+        return p.HasDataCalcStdVI;
+    case DataQuantity::CalcStdIP:
+        return p.HasDataCalcStdIP;
+    }
+    return false;
+}
+
+std::int32_t funCheckFormatCfgForOutput(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
+    constexpr const char *Source = "funCheckFormatCfgForOutput";
+    try {
+        p.grid().setCol(1); // the value column, whatever cell the user left current
+        Reader read{p};
+        electrodePass(read, e, "Output");
+        {
+            Claims claims(MaxOutputDataColumn, "Output");
+            polePass(read, e, d, claims, "Output");
+            // A column is written only when the project holds its quantity; otherwise it is dropped with a
+            // warning. The writer uses the same rule, so no kept column is ever written empty.
+            auto keep = [&](std::int16_t &column, bool held, const char *tail) {
+                if (column == -1)
+                    return;
+                if (held) {
+                    claims.claim(column);
+                    return;
+                }
+                p.logError(WarningNumber, Source, "Data Output column " + std::to_string(column) + tail);
+                column = -1;
+            };
+            const char *noIP = " not saved. No IP field data found.";
+            d.ResCol = read.number(item::ResCol);
+            keep(d.ResCol, quantityHeld(p, DataQuantity::VI), " not saved. No V/I (or App.Res) field data found.");
+            d.ICol = read.number(item::ICol);
+            keep(d.ICol, quantityHeld(p, DataQuantity::Current), " not saved. No I field data found.");
+            d.SkipCol = read.number(item::SkipCol);
+            keep(d.SkipCol, quantityHeld(p, DataQuantity::Skip), " not saved. No data found.");
+            read.list(item::IPCols, d.IPCols);
+            for (int i = 1; i <= d.IPCols.ub(); ++i)
+                keep(d.IPCols(i), quantityHeld(p, DataQuantity::IP), noIP);
+            d.StdResCol = read.number(item::StdResCol);
+            keep(d.StdResCol, quantityHeld(p, DataQuantity::StdVI), " not saved. No V/I standard deviation for field data found.");
+            read.list(item::StdIPCols, d.StdIPCols);
+            for (int i = 1; i <= d.StdIPCols.ub(); ++i)
+                keep(d.StdIPCols(i), quantityHeld(p, DataQuantity::StdIP),
+                     p.HasDataIP ? " not saved. No IP standard deviation for field data found." : noIP);
+            d.CalcResCol = read.number(item::CalcResCol);
+            keep(d.CalcResCol, quantityHeld(p, DataQuantity::CalcVI), " not saved. No calculated V/I data found.");
+            d.CalcIPCol = read.number(23);
+            keep(d.CalcIPCol, quantityHeld(p, DataQuantity::CalcIP), " not saved. No calculatd IP data found.");
+            d.CalcStdResCol = read.number(24);
+            keep(d.CalcStdResCol, quantityHeld(p, DataQuantity::CalcStdVI), " not saved. No calculated V/I standard deviation found.");
+            d.CalcStdIPCol = read.number(item::CalcStdIPCol);
+            keep(d.CalcStdIPCol, quantityHeld(p, DataQuantity::CalcStdIP), " not saved. No calculated IP standard deviation found.");
+            d.AppRes = read.number(item::AppRes);
+            d.IPScaleFactor = leadingNumber(read.text(item::IPScale));
+            d.nCols = highestColumn(d);
+        }
+        topoPass(read, t, MaxOutputTopoColumn, "Output");
+        return 0;
+    } catch (const std::exception &failure) {
+        p.logError(ErrorNumber, Source, failure.what());
         return 1;
     }
 }

@@ -9,6 +9,21 @@
 // Highest column of each record's lines.
 constexpr int MaxElecColumn = 20, MaxDataColumn = 50, MaxTopoColumn = 20;
 
+// The measured and calculated quantities of the data columns.
+enum class DataQuantity { VI, Current, Skip, IP, StdVI, StdIP, CalcVI, CalcIP, CalcStdVI, CalcStdIP };
+// Whether the project holds the quantity of a data column: the one rule by which the output check keeps a
+// column and the project data writer fills it.
+bool quantityHeld(const ProjectData &project, DataQuantity quantity);
+
+// Highest column of the lines that the project data writer writes.
+constexpr int MaxOutputDataColumn = 100, MaxOutputTopoColumn = 10;
+
+// funCheckFormatCfgForOutput: builds the three records for writing from the settings grid; a data column
+// whose quantity the project holds neither measured nor calculated is dropped (-1) with a warning. 0 when
+// the records hold the layout, 1 after a logged failure.
+std::int32_t funCheckFormatCfgForOutput(Project &project, ElecFormat &elecFormat, DataFormat &dataFormat,
+                                        TopoFormat &topoFormat);
+
 // funCheckFormatCfgForInput: 0 when every rule holds (each record's nCols set), 1 after a logged failure.
 // Stops at the first failure; fields stored before it keep their new values.
 std::int32_t funCheckFormatCfgForInput(Project &project, ElecFormat &elecFormat, DataFormat &dataFormat,

@@ -261,7 +261,8 @@ std::string sfunFormDouble(Project &p, double value, std::int32_t width, std::in
         if (decimals < 0 || decimals > 300 || !std::isfinite(value))
             throw std::invalid_argument("Invalid procedure call or argument");
         auto [whole, fraction] = decimalDigits(value, decimals);
-        const bool zero = whole.empty() && fraction.find_first_not_of('0') == std::string::npos;
+        const bool zero = whole.find_first_not_of('0') == std::string::npos &&
+                          fraction.find_first_not_of('0') == std::string::npos;
         std::string text =
             (value < 0 && !zero ? "-" : "") + (whole.empty() ? std::string("0") : whole) + "." + fraction;
         return padded(std::move(text), width);

@@ -1,0 +1,31 @@
+// The writers of the main program's configuration/data texts: the solver configuration (the settings grid, one
+// key line per item and anomaly) and the project data file (electrodes, data and topography laid out by the
+// column formats), alone or appended to a solver configuration, which together make the engine's input file.
+// Text is 8-bit with CR LF after every line.
+#pragma once
+
+#include "mainapp/project/formats.h"
+#include "mainapp/project/project.h"
+
+#include <cstdint>
+#include <string>
+
+constexpr std::int32_t SolverConfigFailure = 1272;
+
+// funSaveSolverConfig: 0 when the whole file was written; 1272 when a step failed (logged under
+// "funSaveSolverConfig"; the lines before the failing row stay in the file).
+std::int32_t funSaveSolverConfig(Project &project, const std::string &path);
+
+// funSaveSchedule: writes a new project data file (header and format blocks first) or appends the data blocks
+// to an existing file. With removeSkipped, quadrupoles whose skip flag is above 0 are left out. 0 written,
+// 1 after a logged failure.
+std::int32_t funSaveSchedule(Project &project, const std::string &path, bool append, const ElecFormat &elec,
+                             const DataFormat &data, const TopoFormat &topo, bool removeSkipped);
+
+// The engine input file of a run (DataInput.data): the output check, the solver configuration, then the
+// project data appended without skipped quadrupoles. 0 written; 1 when a step failed (logged), in which case
+// the engine must not be started.
+std::int32_t writeEngineInput(Project &project, const std::string &path);
+
+// The date line's text: day/month/year.
+std::string shortDate();
