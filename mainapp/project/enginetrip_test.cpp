@@ -1,0 +1,137 @@
+// The main program and the engine meet through files: a project data file written by the main program loads
+// in the engine, and the data file the engine saves loads back in the main program.
+#include "mainapp/project/loading.h"
+#include "mainapp/project/surveyfixture.h"
+#include "mainapp/project/testform.h"
+#include "mainapp/project/writers.h"
+#include "platform/scriptedprompt.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#ifdef QUARVO_ENGINE
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// Runs the engine with RUNSCRIPT in the folder; its exit code.
+int runEngine(const fs::path &dir, const std::string &script) {
+    std::ofstream(dir / "script.txt", std::ios::binary) << script;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        const std::string out = (dir / "engine.out").string();
+        if (!freopen(out.c_str(), "w", stdout))
+            _exit(126);
+        execl(QUARVO_ENGINE, QUARVO_ENGINE, "RUNSCRIPT", "script.txt", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Form : TestForm {
+    quarvo::ScriptedPrompt prompt;
+    std::int32_t loadFile(const std::string &path) {
+        prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
+        LoadRecords records;
+        LoadChannel channel;
+        channel.prompt = &prompt;
+        return ::loadFile(project, LoadKind::DataFile, path, records, channel);
+    }
+    Lines errors() const {
+        Lines out;
+        for (const auto &e : log.entries())
+            if (!e.warning())
+                out.push_back(e.description);
+        return out;
+    }
+};
+
+fs::path scratch(const char *name) {
+    const fs::path dir = fs::temp_directory_path() / "quarvo_engine_trip" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+} // namespace
+
+TEST(EngineRoundTrip, TheEnginesSavedFileLoadsBackToTheSameProject) {
+    const fs::path dir = scratch("survey");
+    std::ofstream(dir / "survey.data", std::ios::binary) << surveyText();
+    Form a;
+    ASSERT_EQ(a.loadFile((dir / "survey.data").string()), 0);
+    setSettingValue(a.project, 8, "6"); // terrain elevations and types go out too
+    setSettingValue(a.project, 9, "7");
+    ASSERT_EQ(writeEngineInput(a.project, (dir / "DataInput.data").string()), 0);
+    ASSERT_EQ(runEngine(dir, "LOADCONFIGURATION DataInput.data\r\nSAVECONFIGURATION \"v1.data\" v1\r\n"
+                             "SAVECONFIGURATION \"v2.data\"\r\n"),
+              0);
+
+    for (const char *saved : {"v1.data", "v2.data"}) {
+        Form b;
+        ASSERT_EQ(b.loadFile((dir / saved).string()), 0) << saved << ": " << b.log.texts().back();
+        EXPECT_EQ(b.errors(), Lines{}) << saved;
+        const Project &p = a.project, &q = b.project;
+        ASSERT_EQ(q.nElec, p.nElec) << saved;
+        for (int i = 1; i <= p.nElec; ++i) {
+            EXPECT_EQ(q.CableNames(q.ElecTable(1, i)), p.CableNames(p.ElecTable(1, i)));
+            EXPECT_EQ(q.ElecTable(2, i), p.ElecTable(2, i));
+            for (int c = 1; c <= 4; ++c)
+                EXPECT_DOUBLE_EQ(q.ElecXYZ(c, i), p.ElecXYZ(c, i)) << saved << " electrode " << i;
+            EXPECT_EQ(q.ElecType(i), p.ElecType(i)) << saved << " electrode " << i;
+        }
+        // The engine input leaves out the skipped quadrupoles (2 and 3 of the survey).
+        ASSERT_EQ(q.nQuad, 2) << saved;
+        for (auto [k, original] : {std::pair{1, 1}, {2, 4}}) {
+            for (int c = 2; c <= 9; c += 2)
+                EXPECT_EQ(q.CableNames(q.QuadTable(c, k)), p.CableNames(p.QuadTable(c, original)));
+            for (int c = 3; c <= 9; c += 2)
+                EXPECT_EQ(q.QuadTable(c, k), p.QuadTable(c, original));
+            EXPECT_DOUBLE_EQ(q.DataVI(k), p.DataVI(original));
+            EXPECT_DOUBLE_EQ(q.DataIP(1, k), p.DataIP(1, original));
+            EXPECT_DOUBLE_EQ(q.DataI(k), p.DataI(original));
+            EXPECT_EQ(q.SkipFlag(k), 0);
+            EXPECT_DOUBLE_EQ(q.DataStdVI(k), p.DataStdVI(original));
+            EXPECT_DOUBLE_EQ(q.DataStdIP(1, k), p.DataStdIP(1, original));
+            EXPECT_DOUBLE_EQ(q.DataCalcVI(k), p.DataCalcVI(original));
+            EXPECT_DOUBLE_EQ(q.DataCalcIP(1, k), p.DataCalcIP(1, original));
+            EXPECT_DOUBLE_EQ(q.DataCalcStdVI(k), p.DataCalcStdVI(original));
+            EXPECT_DOUBLE_EQ(q.DataCalcStdIP(k), p.DataCalcStdIP(original));
+        }
+        // The engine's own keys (transmitter and receiver columns, quadrupole positions, geometric factors,
+        // mesh and model keys) are passed over without a word, and none is taken for another.
+        EXPECT_TRUE(b.log.entries().empty()) << saved << ": " << b.log.texts()[0];
+    }
+}
+
+TEST(EngineRoundTrip, TheEnginesRemotePoleIsRefusedNotMisread) {
+    // An engine data file whose quadrupole has a remote pole without an electrode row (cable "REM").
+    const fs::path dir = scratch("remote");
+    std::ofstream(dir / "remote.data", std::ios::binary)
+        << crlf("#Quarvo_VRK\n#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n"
+                "#elec_y_col= 4\n#elec_z_col= 5\n#elec_elev_col= 6\n#elec_type_col= 7\n"
+                "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
+                "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
+                "#data_n_elec_col= 9\n#data_res_col= 10\n#data_appres= 1\n"
+                "#elec_start\nL1\t1\t0\t0\t0\t0\t2\nL1\t2\t1\t0\t0\t0\t2\nL1\t3\t2\t0\t0\t0\t2\n#elec_end\n"
+                "#data_start\n1\tL1\t1\tREM\t1\tL1\t2\tL1\t3\t4.5\n#data_end\n");
+    Form b;
+    EXPECT_EQ(b.loadFile((dir / "remote.data").string()), 1);
+    ASSERT_EQ(b.errors().size(), 2u);
+    EXPECT_TRUE(b.errors()[0].starts_with("Invalid cable/electrode number detected for quadrupole."));
+    EXPECT_EQ(b.errors()[1], "Error: data not loaded.");
+    EXPECT_FALSE(b.project.DataLoaded);
+}
+
+#endif
