@@ -1,0 +1,484 @@
+#include "converters/ui/importform.h"
+
+#include "converters/core/text.h"
+#include "converters/core/writer.h"
+#include "converters/ui/reviewform.h"
+#include "converters/ui/widgets.h"
+#include "platform/qt/busycursor.h"
+#include "platform/qt/gridview.h"
+#include "platform/qt/opener.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <filesystem>
+
+namespace conv::ui {
+
+using namespace conv::review;
+using quarvo::GridView;
+using quarvo::PromptButtons;
+using quarvo::PromptIcon;
+
+namespace {
+
+quarvo::PromptIcon iconOf(Icon icon) {
+    switch (icon) {
+    case Icon::Critical:
+        return PromptIcon::Critical;
+    case Icon::Exclamation:
+        return PromptIcon::Exclamation;
+    case Icon::Information:
+        return PromptIcon::Information;
+    default:
+        return PromptIcon::None;
+    }
+}
+
+// The import steps show their message boxes through the window's prompt.
+class PromptSink : public MessageSink {
+public:
+    explicit PromptSink(quarvo::Prompt &prompt) : prompt_(prompt) {}
+    void show(const Notice &notice) override {
+        prompt_.message(notice.text, notice.title, {PromptButtons::Ok, iconOf(notice.icon)});
+    }
+
+private:
+    quarvo::Prompt &prompt_;
+};
+
+QPushButton *pictureButton(QWidget *parent, const char *name, int left, int top, int width, int height,
+                           QStyle::StandardPixmap icon, const QString &tip) {
+    auto *button = make<QPushButton>(parent, name, left, top, width, height);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(tip);
+    return button;
+}
+
+QLabel *stepLabel(QWidget *parent, const char *name, int left, int top, int width, int height,
+                  const QString &text) {
+    auto *label = make<QLabel>(parent, name, left, top, width, height, text);
+    label->setFont(verdana(8.25, true));
+    return label;
+}
+
+QGroupBox *outerFrame(QWidget *parent, const char *name, int left, int top, int width, int height,
+                      const QString &title) {
+    auto *frame = make<QGroupBox>(parent, name, left, top, width, height, title);
+    frame->setFont(verdana(9.75, true));
+    return frame;
+}
+
+QLineEdit *fileBox(QWidget *parent, const char *name, int left, int top, const QString &tip) {
+    auto *box = make<QLineEdit>(parent, name, left, top, 6855, 315);
+    box->setReadOnly(true);
+    box->setToolTip(tip);
+    return box;
+}
+
+} // namespace
+
+ImportForm::ImportForm(Program program, quarvo::Prompt &prompt, quarvo::FileDialog &dialog, QWidget *parent)
+    : QWidget(parent), program_(program), prompt_(prompt), dialog_(dialog), files_(1, 2) {
+    setObjectName(QStringLiteral("frmImport"));
+    build();
+}
+
+ImportForm::~ImportForm() {
+    if (review_)
+        delete review_.data();
+}
+
+void ImportForm::build() {
+    const ProgramTexts &texts = textsOf(program_);
+    const bool abem = program_ == Program::Abem;
+    setWindowTitle(QString::fromLatin1(texts.caption));
+    setFont(verdana(9.75));
+    setFixedSize(twips(8940), twips(abem ? 8400 : 8475));
+
+    auto *frmOpen = outerFrame(this, "frmOpen", 210, 210, 8535, abem ? 6360 : 6255, texts.frameCaption);
+    if (abem)
+        buildAbemOptions(frmOpen);
+    else
+        buildStgOptions(frmOpen);
+
+    stepLabel(frmOpen, "Label1", 210, 4200, 3195, 210, tr("3. Add selected file to data-set"));
+    const int appendTop = abem ? 4515 : 4725;
+    auto *cmdAppend = pictureButton(
+        frmOpen, "cmdAppend", abem ? 1575 : 1680, appendTop, 525, 435, QStyle::SP_ArrowDown,
+        abem ? tr("Append ABEM measurements to data-set") : tr("Append STG measurements to data-set"));
+    make<QLabel>(frmOpen, "Label3", abem ? 420 : 525, appendTop + 105, 1095, 300, tr("Append file"));
+    make<QLabel>(frmOpen, "Label18", abem ? 420 : 2940, abem ? 5040 : 4515, 2160, 315, tr("File/Cable name"));
+    files_.setFixedRows(1);
+    const int columnWidth = abem ? 3500 : 2600;
+    for (int c = 0; c < 2; ++c) {
+        files_.setColWidth(c, columnWidth);
+        files_.setBold(0, c, true);
+    }
+    files_.setText(0, 0, texts.fileColumn);
+    files_.setText(0, 1, "Cable Name");
+    flxFiles_ = new GridView(files_, frmOpen);
+    flxFiles_->setObjectName(QStringLiteral("flxFiles"));
+    flxFiles_->setFont(verdana(8.25));
+    flxFiles_->setToolTip(tr("Click the \"Cable Name\" column cells to change the cable identifiers"));
+    if (abem)
+        place(flxFiles_, 420, 5250, 7800, 945);
+    else
+        place(flxFiles_, 2940, 4725, 5355, 1365);
+    txtAux_ = make<QLineEdit>(frmOpen, "txtAux", abem ? 6825 : 1365, abem ? 4725 : 5565, 1170, 255);
+    txtAux_->hide();
+
+    auto *frame4 = outerFrame(this, "Frame4", 210, 6615, 4485, 1680, tr("VIEW DATA"));
+    auto *cmdElec = pictureButton(frame4, "cmdElec", 240, 360, 525, 435, QStyle::SP_FileDialogDetailedView,
+                                  tr("View/modify electrodes"));
+    make<QLabel>(frame4, "Label15", 840, 480, 2535, 315, tr("View/Modify electrodes"));
+    auto *cmdQuad = pictureButton(frame4, "cmdQuad", 240, 960, 525, 435, QStyle::SP_FileDialogListView,
+                                  tr("View/Filter quadrupoles and measurements"));
+    make<QLabel>(frame4, "Label16", 840, 1050, 3420, 315, tr("View quadrupoles and measurements"));
+
+    auto *frame5 = outerFrame(this, "Frame5", 4830, 6615, 3930, 1680, tr("SAVE DATA FILE"));
+    auto *cmdSave = pictureButton(frame5, "cmdSave", 105, 315, 525, 435, QStyle::SP_DialogSaveButton,
+                                  tr("Save Quarvo data file"));
+    make<QLabel>(frame5, "Label13", 735, 480, 1935, 315, tr("Save data file"));
+    chkConfig_ = make<QCheckBox>(frame5, "chkConfig", 735, 735, 2325, 375, tr("Convert feet to meters"));
+    chkConfig_->setToolTip(abem ? tr("Check to convert electrode coordinates from feet to meters")
+                                : tr("Check to convert feet to meters for the coordinates of electrodes"));
+    auto *command1 =
+        pictureButton(frame5, "Command1", 105, 1155, 525, 435, QStyle::SP_DialogHelpButton, tr("Run Help"));
+    make<QLabel>(frame5, "Label4", 735, 1260, 1935, 315, tr("Help and Credits"));
+
+    connect(cmdAppend, &QPushButton::clicked, this, [this] { append(); });
+    connect(cmdElec, &QPushButton::clicked, this, &ImportForm::reviewElectrodes);
+    connect(cmdQuad, &QPushButton::clicked, this, &ImportForm::reviewQuadrupoles);
+    connect(cmdSave, &QPushButton::clicked, this, &ImportForm::save);
+    connect(command1, &QPushButton::clicked, this, &ImportForm::help);
+    connect(flxFiles_, &GridView::cellDoubleClicked, this, &ImportForm::filesDoubleClicked);
+    connect(flxFiles_, &GridView::mousePressed, this, &ImportForm::filesMousePressed);
+    connect(txtAux_, &QLineEdit::returnPressed, this, &ImportForm::commitCableName);
+    for (QRadioButton *option : optProfile_)
+        if (option)
+            connect(option, &QRadioButton::clicked, this, &ImportForm::optionClicked);
+}
+
+void ImportForm::buildAbemOptions(QGroupBox *f) {
+    stepLabel(f, "lblBin", 210, 420, 3840, 315, tr("1. Select ABEM file (AMP or TXT)"));
+    txtSTG_ = fileBox(f, "txtSTG", 765, 660, tr("AMP file name"));
+    auto *cmdSTG =
+        pictureButton(f, "cmdSTG", 7740, 660, 525, 315, QStyle::SP_DirOpenIcon, tr("Select ABEM file"));
+    stepLabel(f, "Label2", 210, 1155, 2055, 315, tr("2. Importing options"));
+    optProfile_[0] = make<QRadioButton>(f, "optProfile(0)", 525, 1575, 4815, 225,
+                                        tr("Link ABEM file to Electrode coordinates file"));
+    optProfile_[0]->setToolTip(
+        tr("4 or 5 columns file depending on the Cable/TakeOut numbering: [ElectrodeID; x; "
+           "y; z] or [Cable; TakeOut; x; y; z]"));
+    txtConversion_ = fileBox(f, "txtConversion", 780, 1815, tr("Electrode coordinates file name"));
+    cmdConversion_ = pictureButton(f, "cmdConversion", 7740, 1815, 525, 315, QStyle::SP_DirOpenIcon,
+                                   tr("Select text file with electrode coordinates"));
+    chkCableElec_ =
+        make<QCheckBox>(f, "chkCableElec", 840, 2205, 5160, 240, tr("Use Cable/TakeOut numbering"));
+    chkCableElec_->setToolTip(tr("Check this option to use the Cable/TakeOut numbering for electrodes"));
+    chkCableElec_->hide();
+    optProfile_[1] = make<QRadioButton>(f, "optProfile(1)", 525, 2625, 3420, 465,
+                                        tr("Use file header spacing (2D profile)"));
+    optProfile_[1]->setToolTip(tr("Use the electrodes spacing defined in the AMP file header"));
+    frmNumbering_ =
+        make<QGroupBox>(f, "frmNumbering", 4200, 2730, 4080, 990, tr("Electrodes numbering options"));
+    optProfile_[2] =
+        make<QRadioButton>(f, "optProfile(2)", 525, 3360, 3480, 360, tr("Use file quadrupoles coordinates"));
+    optProfile_[2]->setToolTip(
+        tr("Automatic numbering for electrodes based on coordinates of AMP quadrupoles"));
+    optProfile_[2]->setChecked(true);
+    chkSnake_ = make<QCheckBox>(f, "chkSnake", 4305, 3780, 855, 255, tr("Snake"));
+    chkSnake_->setToolTip(tr("Check for 3D arrangements using a \"snake\" numbering"));
+    chkSnake_->setChecked(true);
+    connect(cmdSTG, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
+    connect(cmdConversion_, &QPushButton::clicked, this, [this] { chooseSecondFile(FileKind::Coordinates); });
+
+    lblNumbering_ =
+        make<QLabel>(frmNumbering_, "lblNumbering", 120, 315, 2175, 255, tr("Start numbering along:"));
+    const char *names[] = {"optNumbering(0)", "optNumbering(1)", "optNumbering(2)", "optNumbering(3)"};
+    const char *captions[] = {"Xmin", "Xmax", "Ymin ", "Ymax"};
+    const int lefts[] = {315, 1155, 2205, 3150};
+    for (int i = 0; i < 4; ++i)
+        optNumbering_[i] = make<QRadioButton>(frmNumbering_, names[i], lefts[i], 630, 855, 255, captions[i]);
+    optNumbering_[0]->setChecked(true);
+}
+
+void ImportForm::buildStgOptions(QGroupBox *f) {
+    stepLabel(f, "lblBin", 210, 315, 2055, 315, tr("1. Select STG file"));
+    txtSTG_ = fileBox(f, "txtSTG", 765, 555, tr("STG file name"));
+    auto *cmdSTG =
+        pictureButton(f, "cmdSTG", 7740, 555, 525, 315, QStyle::SP_DirOpenIcon, tr("Select STG file"));
+    stepLabel(f, "Label2", 210, 1050, 2055, 315, tr("2. Importing options"));
+    optProfile_[0] = make<QRadioButton>(f, "optProfile(0)", 540, 1365, 4095, 225,
+                                        tr("Link STG file to sequence TXT file"));
+    txtSeq_ = fileBox(f, "txtSeq", 780, 1620, tr("TXT Sequence file name"));
+    cmdSeq_ = pictureButton(f, "cmdSeq", 7740, 1620, 525, 315, QStyle::SP_DirOpenIcon,
+                            tr("Select TXT sequence file"));
+    cmdSeq_->setEnabled(false);
+    optProfile_[1] = make<QRadioButton>(f, "optProfile(1)", 525, 2205, 4815, 225,
+                                        tr("Link STG file to Conversion Table for electrodes"));
+    txtConversion_ = fileBox(f, "txtConversion", 780, 2445, tr("Conversion Table file name"));
+    cmdConversion_ = pictureButton(
+        f, "cmdConversion", 7740, 2445, 525, 315, QStyle::SP_DirOpenIcon,
+        tr("Conversion Table for electrodes: elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, Y_New, Z_New"));
+    cmdConversion_->setEnabled(false);
+    optProfile_[2] = make<QRadioButton>(f, "optProfile(2)", 540, 3030, 2055, 255, tr("2D profile import"));
+    optProfile_[2]->setToolTip(tr("Automatic numbering for electrodes arranged into 2D shape"));
+    optProfile_[2]->setChecked(true);
+    frmNumbering_ = make<QGroupBox>(f, "frmNumbering", 4200, 3000, 4080, 990, tr("Numbering options"));
+    optProfile_[3] = make<QRadioButton>(f, "optProfile(3)", 525, 3510, 1695, 255, tr("3D grid import"));
+    optProfile_[3]->setToolTip(tr("Automatic numbering for electrodes arranged into 3D shape"));
+    chkSnake_ = make<QCheckBox>(f, "chkSnake", 2835, 3525, 855, 255, tr("Snake"));
+    chkSnake_->setChecked(true);
+    chkSnake_->setEnabled(false);
+    connect(cmdSTG, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
+    connect(cmdSeq_, &QPushButton::clicked, this, [this] { chooseSecondFile(FileKind::Sequence); });
+    connect(cmdConversion_, &QPushButton::clicked, this,
+            [this] { chooseSecondFile(FileKind::ConversionTable); });
+
+    lblNumbering_ =
+        make<QLabel>(frmNumbering_, "lblNumbering", 120, 315, 2175, 255, tr("Start numbering along:"));
+    const char *names[] = {"optNumbering(0)", "optNumbering(1)", "optNumbering(2)", "optNumbering(3)"};
+    const char *captions[] = {"Xmin", "Xmax", "Ymin ", "Ymax"};
+    const int lefts[] = {315, 1155, 2205, 3150};
+    for (int i = 0; i < 4; ++i)
+        optNumbering_[i] = make<QRadioButton>(frmNumbering_, names[i], lefts[i], 630, 855, 255, captions[i]);
+    optNumbering_[0]->setChecked(true);
+}
+
+int ImportForm::selectedProfile() const {
+    for (int i = 0; i < 4; ++i)
+        if (optProfile_[i] && optProfile_[i]->isChecked())
+            return i;
+    return -1;
+}
+
+int ImportForm::selectedNumbering() const {
+    for (int i = 0; i < 4; ++i)
+        if (optNumbering_[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void ImportForm::showNotice(const Notice &notice) {
+    prompt_.message(notice.text, notice.title, {PromptButtons::Ok, iconOf(notice.icon)});
+}
+
+void ImportForm::fail(const std::string &message) {
+    prompt_.message(message, warningTitle, {PromptButtons::Ok, PromptIcon::Critical});
+}
+
+bool ImportForm::takeChosen(FileKind kind, const std::string &path) {
+    const FileChoice choice = checkChosenFile(program_, kind, path);
+    if (choice.notice)
+        showNotice(*choice.notice);
+    if (!choice.accepted)
+        return false;
+    const QString name = QString::fromStdString(choice.shownName);
+    switch (kind) {
+    case FileKind::Instrument:
+        instrumentFile_ = path;
+        txtSTG_->setText(name);
+        if (program_ == Program::Abem) {
+            if (choice.abemText)
+                chkCableElec_->setChecked(false);
+            chkCableElec_->setVisible(!choice.abemText);
+            optProfile_[1]->setEnabled(!choice.abemText);
+        }
+        break;
+    case FileKind::Coordinates:
+        coordinatesFile_ = path;
+        txtConversion_->setText(name);
+        break;
+    case FileKind::Sequence:
+        sequenceFile_ = path;
+        txtSeq_->setText(name);
+        break;
+    case FileKind::ConversionTable:
+        conversionFile_ = path;
+        txtConversion_->setText(name);
+        break;
+    }
+    return true;
+}
+
+void ImportForm::chooseInstrumentFile() {
+    dialog_.fileName.clear();
+    if (program_ == Program::Abem) {
+        dialog_.title = "Select AMP file";
+        dialog_.filter = "AMP (*.AMP)|*.AMP| TXT (*.TXT)|*.TXT|";
+    } else {
+        dialog_.title = "Open STG file";
+        dialog_.filter = "Stg (*.stg)|*.stg|";
+    }
+    if (const auto path = dialog_.showOpen())
+        takeChosen(FileKind::Instrument, *path);
+}
+
+void ImportForm::chooseSecondFile(FileKind kind) {
+    dialog_.fileName.clear();
+    dialog_.filter = kind == FileKind::Sequence ? "Txt (*.txt)|*.txt|" : "Txt (*.txt)|*.txt| All (*.*)|*.*|";
+    dialog_.title = kind == FileKind::Coordinates ? "Select Electrode coordinates TXT file"
+                    : kind == FileKind::Sequence  ? "Open sequence TXT file"
+                                                  : "Open Conversion Table TXT file";
+    if (const auto path = dialog_.showOpen())
+        takeChosen(kind, *path);
+}
+
+void ImportForm::optionClicked() {
+    const int selected = selectedProfile();
+    if (program_ == Program::Abem) {
+        applyAbemOption(selected, abem_);
+        cmdConversion_->setEnabled(abem_.coordinatesButton);
+        chkCableElec_->setEnabled(abem_.cableTakeOut);
+        frmNumbering_->setEnabled(abem_.numbering);
+        chkSnake_->setEnabled(abem_.snake);
+    } else {
+        stg_.snakeChecked = chkSnake_->isChecked();
+        applyStgOption(selected, stg_);
+        cmdSeq_->setEnabled(stg_.sequenceButton);
+        cmdConversion_->setEnabled(stg_.conversionButton);
+        frmNumbering_->setEnabled(stg_.numbering);
+        chkSnake_->setEnabled(stg_.snake);
+        chkSnake_->setChecked(stg_.snakeChecked);
+    }
+}
+
+bool ImportForm::append() {
+    quarvo::BusyCursor busy;
+    const int profile = selectedProfile();
+    const std::string &second = program_ == Program::Abem ? coordinatesFile_
+                                : profile == 0            ? sequenceFile_
+                                                          : conversionFile_;
+    if (const auto refusal = appendRefusal(program_, profile, instrumentFile_, second)) {
+        fail(*refusal);
+        return false;
+    }
+    PromptSink sink(prompt_);
+    Report report;
+    std::vector<FileRow> rows;
+    int status = 0;
+    if (program_ == Program::Abem)
+        status = importAbem(data_, instrumentFile_,
+                            abemOptions(profile, selectedNumbering(), chkSnake_->isChecked(),
+                                        chkCableElec_->isChecked(), coordinatesFile_),
+                            rows, report, sink);
+    else
+        status = importStg(
+            data_, instrumentFile_,
+            stgOptions(profile, selectedNumbering(), chkSnake_->isChecked(), sequenceFile_, conversionFile_),
+            rows, report, sink);
+    if (status != 0) {
+        fail("Error in importing data set: data-set not loaded.");
+        return false;
+    }
+    for (const FileRow &row : rows)
+        files_.insertRow(files_.rows(), {row.file, row.cable});
+    flxFiles_->refresh();
+    return true;
+}
+
+bool ImportForm::openReview() {
+    if (files_.rows() < 2) {
+        prompt_.message("No file imported!", programTitle, {PromptButtons::Ok, PromptIcon::None});
+        return false;
+    }
+    if (!review_) {
+        review_ = new ReviewForm(data_, prompt_, program_);
+        review_->setFont(verdana(8.25));
+    }
+    return true;
+}
+
+void ImportForm::reviewElectrodes() {
+    if (!openReview())
+        return;
+    review_->displayElectrodes();
+    review_->showMaximized();
+    review_->setMode(ReviewForm::Mode::Electrodes);
+    review_->raise();
+}
+
+void ImportForm::reviewQuadrupoles() {
+    if (!openReview())
+        return;
+    review_->displayQuadrupoles();
+    review_->showMaximized();
+    review_->setMode(ReviewForm::Mode::Quadrupoles);
+    review_->raise();
+}
+
+void ImportForm::filesDoubleClicked() {
+    if (txtAux_->isVisible())
+        commitCableName();
+    const quarvo::Grid::Range &s = files_.selection();
+    if (files_.col() == 0 || files_.rows() < 2 || files_.row() < 1 || s.col2 != files_.col() ||
+        s.col1 != s.col2)
+        return;
+    editRow_ = files_.row();
+    editCol_ = files_.col();
+    txtAux_->setGeometry(flxFiles_->cellRect(editRow_, editCol_));
+    txtAux_->setText(QString::fromStdString(files_.text(editRow_, editCol_)));
+    txtAux_->selectAll();
+    txtAux_->show();
+    txtAux_->raise();
+    txtAux_->setFocus();
+}
+
+void ImportForm::filesMousePressed(Qt::MouseButton button) {
+    if (button == Qt::LeftButton && txtAux_->isVisible())
+        commitCableName();
+}
+
+void ImportForm::commitCableName() {
+    txtAux_->hide();
+    const std::string typed = txtAux_->text().toStdString();
+    if (const auto refusal = cableNameRefusal(typed)) {
+        prompt_.message(*refusal, warningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
+        return;
+    }
+    if (editRow_ < 1 || editRow_ >= files_.rows() ||
+        static_cast<std::size_t>(editRow_) >= data_.cableNames.size())
+        return;
+    files_.setCurrent(editRow_, editCol_);
+    files_.setText(editRow_, editCol_, typed);
+    data_.cableNames[static_cast<std::size_t>(editRow_)] = cableNameOf(typed);
+}
+
+void ImportForm::save() {
+    if (data_.cableCount() == 0)
+        return;
+    if (const auto duplicate = duplicateCableMessage(data_.cableNames)) {
+        prompt_.message(*duplicate, warningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
+        return;
+    }
+    dialog_.fileName = proposedSaveName(dialog_.fileName);
+    dialog_.filter = "Data file (*.data)|*.data|(*.txt)|*.txt|";
+    const auto path = dialog_.showSave();
+    if (!path || path->empty())
+        return;
+    std::error_code ec;
+    if (std::filesystem::exists(*path, ec) &&
+        !prompt_.askYesNo(*path + " already exists. Do you want to overwrite it?", "Save as",
+                          PromptIcon::Exclamation))
+        return;
+    quarvo::BusyCursor busy;
+    SaveOptions options;
+    options.kind = program_ == Program::Abem ? ConverterKind::Abem : ConverterKind::Stg;
+    options.feetToMeters = chkConfig_->isChecked();
+    Report report;
+    if (saveSchedule(data_, *path, options, report) != 0)
+        fail("Error in saving data file: " + report.description);
+}
+
+void ImportForm::help() {
+    if (!quarvo::openDocument(quarvo::besideProgram(QString::fromLatin1(textsOf(program_).helpFile))))
+        prompt_.message("Help not found!", warningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
+}
+
+} // namespace conv::ui

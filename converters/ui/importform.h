@@ -1,0 +1,91 @@
+// The import window of both converters: choose an instrument file and its importing options, append it
+// to the data set, rename cables, open the review window, save the solver data file and open the help.
+#pragma once
+
+#include "converters/core/dataset.h"
+#include "converters/review/importform.h"
+#include "platform/filedialog.h"
+#include "platform/grid.h"
+#include "platform/prompt.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace quarvo {
+class GridView;
+}
+
+namespace conv::ui {
+
+class ReviewForm;
+
+class ImportForm : public QWidget {
+    Q_OBJECT
+public:
+    ImportForm(review::Program program, quarvo::Prompt &prompt, quarvo::FileDialog &dialog,
+               QWidget *parent = nullptr);
+    ~ImportForm() override;
+
+    ConverterDataset &data() { return data_; }
+    quarvo::Grid &files() { return files_; }
+    // The review window while it is open, else null.
+    ReviewForm *review() const { return review_; }
+
+    // The commands of the window's buttons.
+    void chooseInstrumentFile();
+    void chooseSecondFile(review::FileKind kind);
+    void optionClicked();
+    // True when the file was appended.
+    bool append();
+    void reviewElectrodes();
+    void reviewQuadrupoles();
+    void save();
+    void help();
+
+    // The cable-name editor over the file list.
+    void filesDoubleClicked();
+    void filesMousePressed(Qt::MouseButton button);
+    void commitCableName();
+
+    const std::string &instrumentFile() const { return instrumentFile_; }
+
+private:
+    void build();
+    void buildAbemOptions(QGroupBox *frame);
+    void buildStgOptions(QGroupBox *frame);
+    int selectedProfile() const;
+    int selectedNumbering() const;
+    bool takeChosen(review::FileKind kind, const std::string &path);
+    void showNotice(const Notice &notice);
+    void fail(const std::string &message);
+    bool openReview();
+
+    review::Program program_;
+    quarvo::Prompt &prompt_;
+    quarvo::FileDialog &dialog_;
+    ConverterDataset data_;
+    quarvo::Grid files_;
+    std::string instrumentFile_, coordinatesFile_, sequenceFile_, conversionFile_;
+    review::AbemControls abem_;
+    review::StgControls stg_;
+    int editRow_ = 0, editCol_ = 0;
+    QPointer<ReviewForm> review_;
+
+    QLineEdit *txtSTG_ = nullptr, *txtConversion_ = nullptr, *txtSeq_ = nullptr, *txtAux_ = nullptr;
+    QPushButton *cmdConversion_ = nullptr, *cmdSeq_ = nullptr;
+    QCheckBox *chkCableElec_ = nullptr, *chkSnake_ = nullptr, *chkConfig_ = nullptr;
+    QRadioButton *optProfile_[4] = {};
+    QRadioButton *optNumbering_[4] = {};
+    QGroupBox *frmNumbering_ = nullptr;
+    QLabel *lblNumbering_ = nullptr;
+    quarvo::GridView *flxFiles_ = nullptr;
+};
+
+} // namespace conv::ui

@@ -1,0 +1,340 @@
+#include "converters/ui/reviewform.h"
+
+#include "converters/review/edits.h"
+#include "converters/review/filter.h"
+#include "converters/review/tables.h"
+#include "converters/ui/widgets.h"
+#include "platform/qt/busycursor.h"
+#include "platform/qt/gridview.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace conv::ui {
+
+using quarvo::GridView;
+using namespace conv::review;
+
+namespace {
+
+GridView::Look lookOf(CellLook look) {
+    GridView::Look out;
+    out.background =
+        look.shade == Shade::White ? GridView::Background::White : GridView::Background::ButtonFace;
+    switch (look.align) {
+    case Align::Centre:
+        out.alignment = Qt::AlignCenter;
+        break;
+    case Align::RightTop:
+        out.alignment = Qt::AlignRight | Qt::AlignTop;
+        break;
+    case Align::RightCentre:
+        out.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        break;
+    default:
+        out.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        break;
+    }
+    return out;
+}
+
+QComboBox *combo(QWidget *parent, const char *name, int left, int top, int width, const QString &text,
+                 const QStringList &items) {
+    auto *box = make<QComboBox>(parent, name, left, top, width, 315);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(items);
+    box->setEditText(text);
+    return box;
+}
+
+QStringList toList(const std::vector<std::string> &items) {
+    QStringList list;
+    for (const std::string &s : items)
+        list << QString::fromStdString(s);
+    return list;
+}
+
+// The selected entry's position, -1 when the box's text was typed rather than chosen.
+int chosenIndex(const QComboBox *box) {
+    const int i = box->currentIndex();
+    return i >= 0 && box->itemText(i) == box->currentText() ? i : -1;
+}
+
+} // namespace
+
+ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program program, QWidget *parent)
+    : QWidget(parent, Qt::Window), data_(data), prompt_(prompt), program_(program),
+      elecGrid_(2, electrodeColumns), quadGrid_(2, quadColumns) {
+    setObjectName(QStringLiteral("Form_Aux"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(verdana(8.25));
+    resize(twips(12000), twips(9000));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size() * 0.95);
+    elecGrid_.setFixedRows(1);
+    elecGrid_.setFixedCols(1);
+    quadGrid_.setFixedRows(1);
+    quadGrid_.setFixedCols(1);
+
+    frmElec_Quad_ =
+        make<QGroupBox>(this, "frmElec_Quad", 120, 120, 11000, 6000, tr("Electrodes and quadrupoles"));
+    frmElec_Quad_->setFont(verdana(8.25, true));
+    flxgrdElec_ = new GridView(elecGrid_, frmElec_Quad_);
+    flxgrdElec_->setObjectName(QStringLiteral("flxgrdElec"));
+    flxgrdElec_->setFont(verdana(8.25));
+    place(flxgrdElec_, 240, 360, 9000, 4500);
+    flxgrdElec_->setLook([this](int r, int c) { return lookOf(electrodeLook(elecGrid_, r, c)); });
+    flxgrdQuad_ = new GridView(quadGrid_, frmElec_Quad_);
+    flxgrdQuad_->setObjectName(QStringLiteral("flxgrdQuad"));
+    flxgrdQuad_->setFont(verdana(8.25));
+    place(flxgrdQuad_, 240, 360, 9000, 4500);
+    flxgrdQuad_->setLook([this](int r, int c) {
+        // The STG converter leaves the ID column in the fixed cells' colour.
+        if (program_ == Program::Stg && c == qcId)
+            return lookOf({Shade::Fixed, Align::Centre});
+        return lookOf(quadrupoleLook(quadGrid_, r, c));
+    });
+    VScrQuad_ = make<QScrollBar>(frmElec_Quad_, "VScrQuad", 9240, 360, 255, 4500, Qt::Vertical);
+    VScrQuad_->setSingleStep(1);
+    VScrQuad_->setPageStep(1);
+    VScrQuad_->setRange(1, 1);
+    txtElec_ = make<QLineEdit>(frmElec_Quad_, "txtElec", 0, 0, 1200, 255);
+    txtElec_->setFrame(false);
+    txtElec_->hide();
+    lblTotRem_ = make<QLabel>(frmElec_Quad_, "lblTotRem", 240, 4900, 3000, 315, tr("Removed data: 0"));
+    lblTotRem_->setFont(verdana(8.25, true));
+    lblPercRem_ = make<QLabel>(frmElec_Quad_, "lblPercRem", 3360, 4900, 3000, 315, tr("% removed:"));
+    lblPercRem_->setFont(verdana(8.25, true));
+
+    frmRemove_ = make<QGroupBox>(this, "frmRemove", 120, 6240, 5400, 2900, tr("Remove bad data points"));
+    make<QLabel>(frmRemove_, "lblRemove", 120, 360, 3735, 375, tr("Remove quadrupoles having:"));
+    optEl0_ = make<QRadioButton>(frmRemove_, "OptEl(0)", 360, 960, 1080, 315, tr("Elect."));
+    optEl0_->setChecked(true);
+    cmbCab_ = combo(frmRemove_, "cmbCab", 1680, 960, 1890, "Cable", {});
+    cmbEl_ = combo(frmRemove_, "cmbEl", 3720, 960, 1455, "Electrode", {});
+    optEl1_ = make<QRadioButton>(frmRemove_, "OptEl(1)", 360, 1440, 1095, 315, tr("Meas."));
+    cmbMeas_ = combo(frmRemove_, "cmbMeas", 1680, 1440, 1455, "V", toList(criteria()));
+    cmbOperator_ = combo(frmRemove_, "cmbOperator", 3360, 1440, 735, ">", {">", "=", "<"});
+    place(cmbMeas_, 1680, 1440, 1590, 315);
+    txtValue_ = make<QLineEdit>(frmRemove_, "txtValue", 4200, 1440, 975, 360);
+    cmdProcess_ = make<QPushButton>(frmRemove_, "cmdProcess", 2310, 2040, 1335, 615, tr("Remove"));
+    cmdProcess_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    cmdProcess_->setToolTip(tr("Skip quadrupoles based on the filtering rules"));
+    cmdReset_ = make<QPushButton>(frmRemove_, "cmdReset", 3840, 2040, 1335, 615, tr("Reset"));
+    cmdReset_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    cmdReset_->setToolTip(tr("Unskip all quadrupoles"));
+
+    connect(flxgrdElec_, &GridView::cellDoubleClicked, this, &ReviewForm::electrodeDoubleClicked);
+    connect(flxgrdElec_, &GridView::mousePressed, this, &ReviewForm::electrodeMousePressed);
+    connect(txtElec_, &QLineEdit::returnPressed, this, &ReviewForm::commitCellEdit);
+    connect(flxgrdQuad_, &GridView::cellDoubleClicked, this, &ReviewForm::quadrupoleDoubleClicked);
+    connect(VScrQuad_, &QScrollBar::valueChanged, this, [this] { refillPage(); });
+    connect(cmbCab_, QOverload<int>::of(&QComboBox::activated), this, [this] { cableChosen(); });
+    connect(cmbEl_, QOverload<int>::of(&QComboBox::activated), this, [this] { optEl0_->setChecked(true); });
+    connect(cmbMeas_, QOverload<int>::of(&QComboBox::activated), this, [this] { optEl1_->setChecked(true); });
+    connect(cmbOperator_, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { optEl1_->setChecked(true); });
+    connect(cmdProcess_, &QPushButton::clicked, this, &ReviewForm::removeData);
+    connect(cmdReset_, &QPushButton::clicked, this, &ReviewForm::resetData);
+
+    frmElec_Quad_->hide();
+    flxgrdQuad_->hide();
+    VScrQuad_->hide();
+    lblTotRem_->hide();
+    lblPercRem_->hide();
+    frmRemove_->hide();
+}
+
+ReviewForm::~ReviewForm() = default;
+
+void ReviewForm::displayElectrodes() {
+    fillElectrodeTable(data_, elecGrid_);
+    flxgrdElec_->refresh();
+}
+
+void ReviewForm::displayQuadrupoles() {
+    setupQuadrupoleTable(quadGrid_);
+    VScrQuad_->setValue(1);
+    refillPage();
+    cmbCab_->clear();
+    cmbCab_->addItems(toList(cableList(data_)));
+    cmbCab_->setEditText(QStringLiteral("Cable"));
+}
+
+void ReviewForm::refillPage() {
+    if (data_.quads.empty())
+        return;
+    const PageMap map = pageMap(data_.quads.size());
+    {
+        const QSignalBlocker block(VScrQuad_);
+        VScrQuad_->setRange(1, map.maximum);
+    }
+    fillQuadrupolePage(data_, VScrQuad_->value(), quadGrid_);
+    flxgrdQuad_->refresh();
+}
+
+void ReviewForm::setMode(Mode mode) {
+    mode_ = mode;
+    const bool quads = mode == Mode::Quadrupoles;
+    setWindowTitle(quads ? tr("View/Modify quadrupoles and measurements") : tr("View/Modify electrodes"));
+    frmElec_Quad_->setTitle(quads ? tr("Quadrupoles and measurements") : tr("Electrodes"));
+    frmElec_Quad_->show();
+    flxgrdElec_->setVisible(!quads);
+    flxgrdQuad_->setVisible(quads);
+    VScrQuad_->setVisible(quads);
+    lblTotRem_->setVisible(quads);
+    lblPercRem_->setVisible(quads);
+    frmRemove_->setVisible(quads);
+    if (quads)
+        txtElec_->hide();
+    layoutMode();
+}
+
+void ReviewForm::layoutMode() {
+    const int w = width(), h = height();
+    const bool quads = mode_ == Mode::Quadrupoles;
+    const QRect frame(w / 100, h / 100, quads ? w * 95 / 100 : w * 98 / 100,
+                      quads ? h * 60 / 100 : h * 98 / 100);
+    frmElec_Quad_->setGeometry(frame);
+    GridView *grid = quads ? flxgrdQuad_ : flxgrdElec_;
+    const QPoint at = grid->pos();
+    grid->setGeometry(at.x(), at.y(), frame.width() * (quads ? 95 : 80) / 100, frame.height() * 80 / 100);
+    if (quads) {
+        frmRemove_->move(frame.left(), frame.bottom() + 1);
+        lblTotRem_->move(lblTotRem_->x(), grid->geometry().bottom() + 1);
+        lblPercRem_->move(lblPercRem_->x(), grid->geometry().bottom() + 1);
+        VScrQuad_->setGeometry(grid->geometry().right() + 1, grid->y(), VScrQuad_->width(), grid->height());
+    }
+}
+
+void ReviewForm::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (frmElec_Quad_->isVisible() || isVisible())
+        layoutMode();
+}
+
+void ReviewForm::openCellEditor() {
+    editRow_ = elecGrid_.row();
+    editCol_ = elecGrid_.col();
+    txtElec_->setGeometry(flxgrdElec_->cellRect(editRow_, editCol_));
+    txtElec_->setText(QString::fromStdString(elecGrid_.text(editRow_, editCol_)));
+    txtElec_->selectAll();
+    txtElec_->show();
+    txtElec_->raise();
+    txtElec_->setFocus();
+}
+
+void ReviewForm::commitCellEdit() {
+    if (editRow_ < 1)
+        return;
+    txtElec_->hide();
+    quarvo::BusyCursor busy;
+    storeCellEdit(data_, elecGrid_, editRow_, editCol_, txtElec_->text().toStdString());
+    refillPage();
+}
+
+void ReviewForm::electrodeDoubleClicked() {
+    if (txtElec_->isVisible())
+        commitCellEdit();
+    if (canEditCell(elecGrid_))
+        openCellEditor();
+    else
+        toggleTypeOrRemote(data_, elecGrid_);
+}
+
+void ReviewForm::electrodeMousePressed(Qt::MouseButton button) {
+    if (button == Qt::LeftButton) {
+        if (txtElec_->isVisible())
+            commitCellEdit();
+        return;
+    }
+    const ElectrodeCommand command = commandFor(elecGrid_);
+    if (command == ElectrodeCommand::OpenEditor) {
+        openCellEditor();
+        return;
+    }
+    if (command == ElectrodeCommand::None)
+        return;
+    if (runCommand(command, data_, elecGrid_, prompt_) || command == ElectrodeCommand::ClearRemote) {
+        quarvo::BusyCursor busy;
+        refillPage();
+    }
+}
+
+void ReviewForm::quadrupoleDoubleClicked() {
+    if (toggleSkip(data_, quadGrid_, removed_))
+        showCounters(removedText(removed_), percentText(removed_, data_.quads.size()));
+}
+
+void ReviewForm::showCounters(const std::string &total, const std::string &percent) {
+    lblTotRem_->setText(QString::fromStdString(total));
+    lblPercRem_->setText(QString::fromStdString(percent));
+}
+
+void ReviewForm::cableChosen() {
+    cmbEl_->clear();
+    cmbEl_->addItems(
+        toList(electrodeList(data_, cmbCab_->currentText().toStdString(), chosenIndex(cmbCab_))));
+    cmbEl_->setEditText(QStringLiteral("Electrode"));
+    optEl0_->setChecked(true);
+}
+
+void ReviewForm::resetPanel() {
+    cmbCab_->setEditText(QStringLiteral("Cable"));
+    cmbEl_->setEditText(QStringLiteral("Electrode"));
+    cmbMeas_->setEditText(QStringLiteral("V"));
+    cmbOperator_->setEditText(QStringLiteral(">"));
+    txtValue_->clear();
+}
+
+void ReviewForm::removeData() {
+    quarvo::BusyCursor busy;
+    FilterChoice choice;
+    choice.byElectrode = optEl0_->isChecked();
+    choice.cableText = cmbCab_->currentText().toStdString();
+    choice.cableIndex = chosenIndex(cmbCab_);
+    choice.electrodeText = cmbEl_->currentText().toStdString();
+    choice.criterion = cmbMeas_->currentText().toStdString();
+    choice.op = cmbOperator_->currentText().toStdString();
+    choice.value = txtValue_->text().toStdString();
+    const FilterResult result = applyFilter(data_, choice);
+    switch (result.outcome) {
+    case FilterOutcome::ResetPanel:
+        resetPanel();
+        return;
+    case FilterOutcome::Refused:
+        prompt_.message(result.message, warningTitle,
+                        {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        return;
+    case FilterOutcome::Done:
+        break;
+    }
+    refillPage();
+    removed_ = result.removed;
+    if (data_.quads.empty())
+        lblTotRem_->setText(QString::fromStdString(removedText(0)));
+    else
+        showCounters(removedText(removed_), percentText(removed_, data_.quads.size()));
+}
+
+void ReviewForm::resetData() {
+    if (!resetSkips(data_))
+        return;
+    quarvo::BusyCursor busy;
+    refillPage();
+    resetPanel();
+    removed_ = 0;
+    showCounters("Removed data: 0", "% removed: 0");
+}
+
+} // namespace conv::ui
