@@ -20,7 +20,7 @@ std::string QuadrupoleList::lineText(int i) const {
     if (i == 0)
         return headerText();
     const QuadrupoleLine &q = line(i);
-    return quadrupoleLineText(i, q.a, q.b, q.m, q.n, q.k);
+    return quadrupoleLineText(q.number, q.a, q.b, q.m, q.n, q.k);
 }
 
 void QuadrupoleList::checkLine(int i) const {
@@ -38,7 +38,12 @@ void QuadrupoleList::append(int16_t a, int16_t b, int16_t m, int16_t n, float k)
         raiseUser(CodeTooManyQuadrupoles, "Too many quadrapoles.");
     // The line shows K with one decimal; keep what it shows, so the parsed copy reads back the same value.
     float shown = static_cast<float>(readNumber(formatFixed(k, 1, 1)));
-    lines_.push_back({a, b, m, n, shown});
+    lines_.push_back({a, b, m, n, shown, static_cast<int32_t>(lines_.size() + 1)});
+}
+
+void QuadrupoleList::remove(int i) {
+    checkLine(i);
+    lines_.erase(lines_.begin() + (i - 1));
 }
 
 void IndividuaQuadrupolo(const std::string &line, int16_t &a, int16_t &b, int16_t &m, int16_t &n, float &k) {

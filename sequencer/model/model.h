@@ -52,7 +52,8 @@ inline constexpr int MaxCount = 32767;
 // One line of the quadrupole list, held as the values its text shows.
 struct QuadrupoleLine {
     int16_t a = 0, b = 0, m = 0, n = 0;
-    float k = 0; // as read back from the line: one decimal
+    float k = 0;        // as read back from the line: one decimal
+    int32_t number = 0; // the number the line shows (its place in the list until a line above is removed)
 };
 
 // The quadrupole list: line 0 is the header, line i (i >= 1) quadrupole i.
@@ -74,6 +75,8 @@ public:
     void addHeader() { hasHeader_ = true; }
     // Appends a quadrupole line; raises "Too many quadrapoles." on a full list.
     void append(int16_t a, int16_t b, int16_t m, int16_t n, float k);
+    // Removes quadrupole line i (i >= 1); the other lines keep the numbers they show.
+    void remove(int i);
     void reserve(size_t n) { lines_.reserve(n); }
     int selected = -1; // the list's selection (the line last selected)
 

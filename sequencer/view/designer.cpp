@@ -1,0 +1,480 @@
+#include "sequencer/view/designer.h"
+
+#include "sequencer/model/cablefile.h"
+#include "sequencer/model/instrument.h"
+#include "sequencer/model/seqfile.h"
+#include "sequencer/model/text.h"
+#include "sequencer/model/tools.h"
+#include "sequencer/view/pins.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarvo::seq {
+
+namespace {
+constexpr uint32_t NoColour = 0xffffffffu;
+} // namespace
+
+Designer::Designer(Prompt &p, Reporter &r) : prompt(p), reporter(r) {
+    model.PinTable.assign(1, PinRow{});
+    ConfiguraGridElettrodi();
+    gridTableShown = false;
+    snap(PlanView);
+}
+
+// ---- layout view
+
+uint32_t Designer::electrodeColour(int e) const {
+    if (e >= 0 && static_cast<size_t>(e) < markColour.size() &&
+        markColour[static_cast<size_t>(e)] != NoColour)
+        return markColour[static_cast<size_t>(e)];
+    for (int k = 1; k <= model.CableCounts.cables; ++k) {
+        const CableRecord &r = cableAt(model, k);
+        if (e >= r.firstElectrode && e <= r.lastElectrode)
+            return r.colour == 255 ? Red : Black;
+    }
+    return Black;
+}
+
+void Designer::redraw() {
+    ++redraws;
+    Scene s;
+    projectElectrodes(model, view, s, reporter);
+    screenPoints = std::move(s.electrodes);
+    screenPresent = std::move(s.present);
+    markColour.assign(screenPoints.size(), NoColour);
+    // The highlight stays on the electrodes it names.
+    for (size_t i = 0; i < 4; ++i) {
+        const int p = highlight.poles[i];
+        if (p > 0 && static_cast<size_t>(p) < markColour.size())
+            markColour[static_cast<size_t>(p)] = i < 2 ? Red : Green;
+    }
+    if (highlight.electrode > 0 && static_cast<size_t>(highlight.electrode) < markColour.size())
+        markColour[static_cast<size_t>(highlight.electrode)] = Blue;
+    if (onRedraw)
+        onRedraw();
+}
+
+Scene Designer::scene(const TextMeasure &width, int textHeight) {
+    Scene s = buildScene(model, view, quadrupolesAnalysed, width, textHeight, reporter);
+    quadrupolePoints = s.quadrupoles;
+    return s;
+}
+
+void Designer::resizeView(int32_t width, int32_t height) {
+    setPixelArea(view, width, height);
+    AggiornaZoom(view);
+}
+
+void Designer::measure() {
+    measureLayout(model, view, reporter);
+}
+
+void Designer::zoomButton(int direction) {
+    zoomStep(view, direction);
+    zoomBox = zoomText(view.zoomFactor);
+    redraw();
+}
+
+void Designer::zoomEnter(const std::string &text) {
+    zoomFromText(view, text);
+    zoomBox = zoomText(view.zoomFactor);
+    redraw();
+}
+
+void Designer::angleButton(int axis, int direction) {
+    double *angles[3] = {&view.theta, &view.gamma, &view.phi};
+    *angles[axis] = angleStep(*angles[axis], direction);
+    angleBoxes[static_cast<size_t>(axis)] = degreesText(*angles[axis]);
+    view.snapped = FreeView;
+    redraw();
+}
+
+void Designer::angleEnter(int axis, const std::string &text) {
+    double *angles[3] = {&view.theta, &view.gamma, &view.phi};
+    *angles[axis] = angleFromText(text);
+    angleBoxes[static_cast<size_t>(axis)] = degreesText(*angles[axis]);
+    redraw();
+}
+
+void Designer::snap(int which) {
+    snapView(view, which);
+    angleBoxes = {degreesText(view.theta), degreesText(view.gamma), degreesText(view.phi)};
+    redraw();
+}
+
+void Designer::resetAngles() {
+    seq::resetAngles(view);
+    angleBoxes = {degreesText(view.theta), degreesText(view.gamma), degreesText(view.phi)};
+}
+
+void Designer::magnify(int axis) {
+    if (axis == 1)
+        view.picScaleX = magnified(view.picScaleX);
+    else
+        view.picScaleY = magnified(view.picScaleY);
+    redraw();
+}
+
+void Designer::resetPicture() {
+    view.picScaleX = view.picScaleY = 1;
+    redraw();
+}
+
+void Designer::setElectrodeDisplay(int item) {
+    seq::setElectrodeDisplay(view, item);
+    redraw();
+}
+
+void Designer::setOrthographic(bool ortho) {
+    view.orthographic = ortho;
+    redraw();
+}
+
+void Designer::setQuadrupolesShown(bool shown) {
+    view.drawQuadrupoles = shown;
+    if (shown)
+        makeQuadrupoleSymbols();
+    redraw();
+}
+
+void Designer::groundSpacingEnter(const std::string &text) {
+    view.groundSpacingText = text;
+    groundSpacingFromText(view);
+    redraw();
+}
+
+void Designer::setGroundAuto(bool automatic) {
+    view.groundAuto = automatic;
+    redraw();
+}
+
+void Designer::pictureDoubleClick() {
+    if (selectedCable > 0 && selectedCable <= model.CableCounts.cables)
+        DeselezionaCavo(selectedCable);
+    selectedCable = 0;
+}
+
+GestureResult Designer::mouseDown(int button, int shift, float x, float y) {
+    const bool startsDrag = !(button == LeftButton && shift == AltKey) &&
+                            !(button == RightButton && shift == ShiftKey && !view.orthographic);
+    if (startsDrag && (button == LeftButton || button == RightButton))
+        DeselezionaQuadrupolo();
+    return pressPicture(model, view, gesture, button, shift, x, y, reporter);
+}
+
+GestureResult Designer::mouseMove(int buttons, int shift, float x, float y) {
+    GestureResult r = movePicture(model, view, gesture, buttons, shift, x, y, reporter);
+    if (view.orthographic)
+        readout = coordinateReadout(model, view, x, y);
+    return r;
+}
+
+GestureResult Designer::mouseUp(int button, int shift) {
+    GestureResult r = releasePicture(model, view, gesture, button, shift, reporter);
+    if (r == GestureResult::BoxReleased) {
+        trapped(reporter, "SetElettrodiBlu", [&] {
+            for (size_t i = 1; i < screenPoints.size() && i < markColour.size(); ++i)
+                if (screenPresent[i] && gesture.box.contains(screenPoints[i]))
+                    markColour[i] = Blue;
+        });
+    } else if (r == GestureResult::FullRedraw) {
+        angleBoxes = {degreesText(view.theta), degreesText(view.gamma), degreesText(view.phi)};
+        zoomBox = zoomText(view.zoomFactor);
+        redraw();
+    }
+    return r;
+}
+
+int Designer::electrodeAt(int32_t x, int32_t y, int radius) const {
+    int best = 0;
+    long bestDistance = static_cast<long>(radius) * radius + 1;
+    for (size_t i = 1; i < screenPoints.size(); ++i) {
+        if (!screenPresent[i])
+            continue;
+        const long dx = screenPoints[i].x - x, dy = screenPoints[i].y - y;
+        const long d = dx * dx + dy * dy;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+int Designer::quadrupoleAt(int32_t x, int32_t y, int radius) const {
+    if (!view.drawQuadrupoles || !quadrupolesAnalysed)
+        return 0;
+    int best = 0;
+    long bestDistance = static_cast<long>(radius) * radius + 1;
+    for (size_t i = 1; i < quadrupolePoints.size(); ++i) {
+        const long dx = quadrupolePoints[i].x - x, dy = quadrupolePoints[i].y - y;
+        const long d = dx * dx + dy * dy;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+// ---- menus
+
+void Designer::showFrame(Frame f) {
+    switch (f) {
+    case Frame::Grid:
+        frame = f;
+        ConfiguraGridElettrodi();
+        return;
+    case Frame::Electrodes:
+        showElectrodes();
+        return;
+    case Frame::Borehole: {
+        std::string text;
+        for (int c = 1; c <= model.CableCounts.cables; ++c)
+            text += strForm(c);
+        boreholeGroupText = text;
+        break;
+    }
+    default:
+        break;
+    }
+    gridTableShown = false;
+    frame = f;
+    if (f != Frame::Quadrupoles && f != Frame::Tools) {
+        DeselezionaElettrodo();
+        DeselezionaQuadrupolo();
+    }
+}
+
+// ---- sequence frames and tools
+
+void Designer::makeQuadrupoleSymbols() {
+    trapped(reporter, "GeneraQuadrupoliGrafici", [&] {
+        AnalisiTQuadrupoli(model, reporter);
+        quadrupolesAnalysed = model.QuadrupoleCount > 0;
+    });
+}
+
+void Designer::dropQuadrupoleSymbols() {
+    quadrupolesAnalysed = false;
+    quadrupolePoints.clear();
+    model.QuadrupoleCount = 0;
+    highlight.filledSymbol = 0;
+}
+
+namespace {
+
+GridCells cellsOf(const Grid &grid) {
+    GridCells cells(static_cast<size_t>(grid.rows()));
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 0; c < grid.cols(); ++c)
+            cells[static_cast<size_t>(r)].push_back(grid.text(r, c));
+    return cells;
+}
+
+} // namespace
+
+void Designer::createSurface() {
+    if (selectedCable > 0 && selectedCable <= model.CableCounts.cables)
+        DeselezionaCavo(selectedCable);
+    CreaSequenza(model, surface, surfaceLists, cellsOf(eleGrid), reporter);
+    if (view.drawQuadrupoles)
+        makeQuadrupoleSymbols();
+    DeselezionaElettrodo();
+    DeselezionaQuadrupolo();
+    redraw();
+    prompt.message(strForm(model.List1.quadrupoleCount()) + " total quadrapoles.", ApplicationTitle,
+                   PromptStyle{});
+}
+
+void Designer::createBorehole() {
+    if (selectedCable > 0 && selectedCable <= model.CableCounts.cables)
+        DeselezionaCavo(selectedCable);
+    CreaSequenzaMBS(model, borehole, boreholeLists, reporter);
+    if (view.drawQuadrupoles)
+        makeQuadrupoleSymbols();
+    DeselezionaElettrodo();
+    DeselezionaQuadrupolo();
+    redraw();
+    prompt.message(strForm(model.List1.quadrupoleCount()) + " total quadrapoles.", ApplicationTitle,
+                   PromptStyle{});
+}
+
+void Designer::emptySequence() {
+    DeselezionaQuadrupolo();
+    clearSequence(model);
+    dropQuadrupoleSymbols();
+    redraw();
+}
+
+void Designer::addGroup() {
+    groups.push_back(boreholeGroupText);
+    std::stable_sort(groups.begin(), groups.end());
+    borehole.groupText = boreholeGroupText;
+}
+
+void Designer::deleteGroup() {
+    if (borehole.groupText != "All Cables") {
+        auto it = std::find(groups.begin(), groups.end(), borehole.groupText);
+        if (it != groups.end())
+            groups.erase(it);
+    }
+    borehole.groupText = "All Cables";
+}
+
+namespace {
+
+template <class Tool> void runTool(Designer &d, Tool tool) {
+    d.DeselezionaElettrodo();
+    d.DeselezionaQuadrupolo();
+    d.toolTip = tool();
+}
+
+} // namespace
+
+void Designer::addReciprocals() {
+    runTool(*this, [&] { return AddReciprocalsCommand(model, reporter); });
+    if (view.drawQuadrupoles)
+        makeQuadrupoleSymbols();
+    redraw();
+}
+
+void Designer::removeReciprocals() {
+    runTool(*this, [&] { return RemoveReciprocalsCommand(model, reporter); });
+    if (view.drawQuadrupoles)
+        makeQuadrupoleSymbols();
+    redraw();
+}
+
+void Designer::removeDuplicates() {
+    runTool(*this, [&] { return RemoveDuplicatesCommand(model, reporter); });
+    if (view.drawQuadrupoles)
+        makeQuadrupoleSymbols();
+    redraw();
+}
+
+void Designer::optimize() {
+    runTool(*this, [&] { return OptimizeCommand(model, channelsText, reporter); });
+    if (view.drawQuadrupoles)
+        makeQuadrupoleSymbols();
+    redraw();
+}
+
+// ---- files
+
+void Designer::afterLayoutRead() {
+    selectedCable = 0;
+    quadrupolesAnalysed = false;
+    highlight = Highlight{};
+    view.picScaleX = view.picScaleY = 1;
+    resetAngles();
+    for (int c = 1; c <= model.CableCounts.cables; ++c)
+        model.CableTable[static_cast<size_t>(c)].colour = 0;
+    cable.cableCount = "Cable Count: " + strForm(model.CableCounts.cables);
+    electrodeList.clear();
+    measure();
+    if (view.drawQuadrupoles && model.QuadrupoleArrayValid == 1)
+        makeQuadrupoleSymbols();
+    redraw();
+}
+
+void Designer::openCables() {
+    DeselezionaElettrodo();
+    DeselezionaQuadrupolo();
+    const std::string path = chooseFile ? chooseFile("Load Cable Configuration", "*.txt", 1) : std::string();
+    if (path.empty())
+        return;
+    if (CaricaConfigurazioneCavi(model, path, reporter))
+        afterLayoutRead();
+}
+
+void Designer::openQuarvo() {
+    DeselezionaElettrodo();
+    DeselezionaQuadrupolo();
+    const std::string path =
+        chooseFile ? chooseFile("Load Sequence - Quarvo Format", "*.schd", 1) : std::string();
+    if (path.empty())
+        return;
+    if (OpenQuarvoSequence(model, path, reporter))
+        afterLayoutRead();
+}
+
+void Designer::openElectre() {
+    DeselezionaElettrodo();
+    DeselezionaQuadrupolo();
+    const std::string path =
+        chooseFile ? chooseFile("Load Sequence - IRIS Electre II format", "*.txt", 1) : std::string();
+    if (path.empty())
+        return;
+    if (OpenElectreSequence(model, path, surface.commonCable, reporter))
+        afterLayoutRead();
+}
+
+void Designer::saveCables() {
+    const std::string path = chooseFile ? chooseFile("Save Cable Configuration", "*.txt", 2) : std::string();
+    if (path.empty())
+        return;
+    trapped(reporter, "SaveCables_Click", [&] { SaveCableConfiguration(model, path, reporter); });
+}
+
+void Designer::saveQuarvo() {
+    DeselezionaElettrodo();
+    DeselezionaQuadrupolo();
+    trapped(reporter, "SaveQuarvo_Click", [&] {
+        ensureQuadrupoleArray(model, reporter, CodeSeqSaveProblem, ProblemCreating);
+        const std::string path =
+            chooseFile ? chooseFile("Save Sequence - Quarvo Format", "*.schd", 2) : std::string();
+        if (!path.empty())
+            SaveQuarvoSequence(model, path, PlainSequence, prompt, reporter);
+    });
+}
+
+void Designer::saveQob() {
+    if (model.CableCounts.electrodes == 0)
+        return;
+    // A PIN table made for another layout would give the instrument wrong addresses: refuse it.
+    if (model.PinTable.size() > 1 && !pinTableMatches(model)) {
+        prompt.message(
+            "The PIN table no longer matches the layout (" + std::to_string(model.PinTable.size() - 1) +
+                " rows for " + std::to_string(model.CableCounts.electrodes) +
+                " electrodes). Open Layout, Edit Pin/Electrode Table to rebuild it; nothing was saved.",
+            ApplicationTitle, PromptStyle{});
+        return;
+    }
+    DeselezionaElettrodo();
+    DeselezionaQuadrupolo();
+    if (!prepareMultiplexerSave(model, reporter))
+        return;
+    const std::string path =
+        chooseFile ? chooseFile("Save Sequence - BRQ QOB Format", "*.schd", 2) : std::string();
+    if (!path.empty())
+        SaveQuarvoSequence(model, path, MultiplexerSequence, prompt, reporter);
+}
+
+void Designer::saveInstrument(Instrument which) {
+    struct Entry {
+        const char *title, *pattern, *source;
+        int32_t code;
+        void (*writer)(const SequencerModel &, const std::string &, Reporter &);
+    };
+    static const Entry entries[4] = {
+        {"Save Sequence - IRIS Electre II Format", "*.txt", "SaveElectre_Click", CodeSaveProblem,
+         SalvaSequenzaElectre},
+        {"Save Sequence - BRQ Format", "*.sch", "SaveBRQ_Click", CodeBrqSaveProblem, SalvaSequenzaSch},
+        {"Save Sequence - MAE sem Format", "*.sem", "SaveMAE_Click", CodeSaveProblem, SalvaSequenzaMAE},
+        {"Save Sequence - ARES uds Format", "*.uds", "SaveARES_Click", CodeSaveProblem, SalvaSequenzaARES},
+    };
+    const Entry &e = entries[static_cast<int>(which)];
+    DeselezionaElettrodo();
+    DeselezionaQuadrupolo();
+    trapped(reporter, e.source, [&] {
+        ensureQuadrupoleArray(model, reporter, e.code, ProblemCreating);
+        const std::string path = chooseFile ? chooseFile(e.title, e.pattern, 2) : std::string();
+        if (!path.empty())
+            e.writer(model, path, reporter);
+    });
+}
+
+} // namespace quarvo::seq

@@ -1,0 +1,252 @@
+// The sequence designer's window state and commands, without widgets: the cable frame, the electrode grid,
+// the electrode and quadrupole lists with their highlight, the skip and roll marks, the surface and
+// multi-borehole frames, the tools, the file commands and the layout view. The Qt window shows these fields
+// and calls these commands; tests drive them directly.
+#pragma once
+
+#include "platform/grid.h"
+#include "platform/prompt.h"
+#include "sequencer/model/errors.h"
+#include "sequencer/model/generators.h"
+#include "sequencer/model/model.h"
+#include "sequencer/view/gestures.h"
+#include "sequencer/view/view.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quarvo::seq {
+
+// The cable frame's boxes as texts, and its state.
+struct CableForm {
+    std::string count = "48", spacing = "1";
+    bool borehole = false;
+    std::array<std::string, 6> ends{"0.0", "0.0", "0.0", "47", "0.0", "0.0"}; // x1 y1 z1 x2 y2 z2
+    std::array<bool, 2> remote{false, false};
+    std::array<std::array<std::string, 3>, 2> remotes{{{"0.0", "0.0", "0.0"}, {"0.0", "0.0", "0.0"}}};
+    std::string rotation = "0\u00b0";
+    std::string cableCount = "Cable Count: ";
+    std::string cableLabel = "Selected Cable: ";
+    std::string selectedText;
+    bool updateEnabled = false;
+    bool enterShown = false;
+    // Bold boxes: 0 count, 1 spacing, 2..7 the six coordinates.
+    std::array<bool, 8> bold{};
+    bool z1Red = false, z2Red = false;
+};
+
+enum CableBox { BoxCount = 0, BoxSpacing = 1, BoxX1 = 2, BoxY1, BoxZ1, BoxX2, BoxY2, BoxZ2 };
+enum MoveButton {
+    MoveXMinus,
+    MoveXPlus,
+    MoveYMinus,
+    MoveYPlus,
+    MoveZMinus,
+    MoveZPlus,
+    FlipHorizontal,
+    FlipVertical
+};
+
+// The electrode grid frame.
+struct GridForm {
+    int16_t xSize = 2, ySize = 2;
+    float xSpacing = 1, ySpacing = 1;
+    int16_t counter = 0;
+    bool shown = false; // the grid table over the picture
+};
+
+// The work frames.
+enum class Frame { Cable, Grid, Electrodes, Surface, Borehole, Quadrupoles, Tools, Info };
+
+// The selection highlight of the layout view.
+struct PoleLabel {
+    std::string text;
+    int electrode = 0;
+    bool above = false; // above the symbol (common cable) or to its right
+};
+
+struct Highlight {
+    int32_t quadrupoleLine = 0;
+    std::array<int16_t, 4> poles{};
+    float k = 0;
+    int16_t electrode = 0;
+    std::vector<PoleLabel> labels;
+    int32_t filledSymbol = 0; // the pseudo-plot symbol drawn filled (0 none)
+};
+
+// Colours as 0xRRGGBB.
+inline constexpr uint32_t Red = 0xff0000, Green = 0x00ff00, Blue = 0x0000ff, Black = 0;
+
+using FileChooser =
+    std::function<std::string(const std::string &title, const std::string &pattern, int mode)>;
+
+class Designer {
+public:
+    Designer(Prompt &prompt, Reporter &reporter);
+
+    SequencerModel model;
+    ViewState view;
+    GestureState gesture;
+    Prompt &prompt;
+    Reporter &reporter;
+    // The file dialog: title, pattern ("*.txt"), mode 1 open, 2 save; "" when cancelled.
+    FileChooser chooseFile;
+    // Told after every full redraw of the layout view.
+    std::function<void()> onRedraw;
+
+    Frame frame = Frame::Cable;
+    bool gridTableShown = false;
+    bool scrollBarsShown() const { return view.picScaleX + view.picScaleY >= 3; }
+
+    // ---- layout view
+    int redraws = 0;
+    void redraw(); // DisegnaG
+    // Per electrode: a colour overriding the cable's (blue of a box, highlight), 0xffffffff for none.
+    std::vector<uint32_t> markColour;
+    uint32_t electrodeColour(int electrode) const;
+    Scene scene(const TextMeasure &width, int textHeight);
+    // The last redraw's pixel points (ElectrodeScreenPoints).
+    std::vector<PixelPoint> screenPoints;
+    std::vector<char> screenPresent;
+    void resizeView(int32_t width, int32_t height);
+    void measure(); // AnalisiEstremiElettrodi of the window
+    void zoomButton(int direction);
+    void zoomEnter(const std::string &text);
+    std::string zoomBox = "1";
+    std::array<std::string, 3> angleBoxes{"90.", "0.", "0."}; // theta, gamma, phi
+    void angleButton(int axis, int direction);
+    void angleEnter(int axis, const std::string &text);
+    void snap(int which);
+    void resetAngles();
+    void magnify(int axis); // 1 horizontal, 3 vertical
+    void resetPicture();    // the "Reset" button
+    void setElectrodeDisplay(int item);
+    void setOrthographic(bool ortho);
+    void setQuadrupolesShown(bool shown); // "Quad"
+    void groundSpacingEnter(const std::string &text);
+    void setGroundAuto(bool automatic);
+    void pictureDoubleClick();
+    // Gestures of the picture; the box release marks the electrodes inside the box blue.
+    GestureResult mouseDown(int button, int shift, float x, float y);
+    GestureResult mouseMove(int buttons, int shift, float x, float y);
+    GestureResult mouseUp(int button, int shift);
+    std::string readout; // the coordinate read-out ("" hidden)
+    // Electrode under a pixel (0 none) and the pseudo-plot symbol under it.
+    int electrodeAt(int32_t x, int32_t y, int radius) const;
+    int quadrupoleAt(int32_t x, int32_t y, int radius) const;
+    std::vector<PixelPoint> quadrupolePoints;
+    // Electrode symbols.
+    void electrodeDoubleClick(int electrode);
+    void electrodeMouseDown(int electrode, int button, int shift);
+
+    // ---- cable frame
+    CableForm cable;
+    int16_t selectedCable = 0;
+    float moveStepFactor = 1;
+    void boxEdited(int box);
+    void boxKey(int box, bool enter);
+    void insertCable();
+    void updateCable();
+    void removeCable();
+    void removeAllCables(); // asks first
+    void selectCableFromText(const std::string &text);
+    void countEnter();
+    void spacingEnter();
+    void boreholeClicked(bool ticked);
+    void moveFactorFromShift(int shift);
+    void move(MoveButton button);
+    void rotationEnter(const std::string &text);
+    float AggiornaSpacing() const;
+    void SelezionaCavo(int c);
+    void DeselezionaCavo(int c);
+    void MuoviCavo(int c, float dx, float dy, float dz, int angle, int plane);
+    int InclinazioneCavo(int c) const;
+    // Deletes cable c when selected, renumbering the later cables, the electrode table and the quadrupole
+    // list.
+    void CancellaCavo(int c);
+
+    // ---- electrode grid
+    GridForm grid;
+    Grid eleGrid{3, 3};
+    void showGridFrame();
+    void ConfiguraGridElettrodi();
+    void gridMouseDown(int row, int col, int button);
+    void gridDelete(int row, int col);
+    void resetGrid();
+    void createGridElectrodes();
+
+    // ---- lists and highlight
+    std::vector<std::string> electrodeList; // List2, line 0 the header when filled
+    bool electrodeListVisible = true;
+    Highlight highlight;
+    void showElectrodes(); // Layout / Electrodes
+    void fillElectrodeList();
+    std::string electrodeLine(int i) const;
+    void quadrupoleListClick(int line);
+    void quadrupoleListDelete(); // Shift+Delete or Shift+right click on the selected line
+    void electrodeListClick(int line);
+    void electrodeListDoubleClick(int line);
+    void electrodeListRightClick(int line);
+    void symbolRightDown(int k);
+    void symbolUp();
+    void SelezionaQuadrupolo(int16_t a, int16_t b, int16_t m, int16_t n, int32_t line);
+    void SelezionaElettrodo(int e);
+    void DeselezionaQuadrupolo();
+    void DeselezionaElettrodo();
+    // Skip and roll marks of the electrodes inside the selection box.
+    enum class Mark { SetSkip, ResetSkip, SetRoll, ResetRoll };
+    void markBox(Mark mark);
+
+    // ---- sequence frames and tools
+    SurfaceRequest surface;
+    SurfaceLists surfaceLists;
+    BoreholeRequest borehole;
+    BoreholeLists boreholeLists;
+    std::vector<std::string> groups{"All Cables"};
+    std::string boreholeGroupText = "1 2 3";
+    bool quadrupolesAnalysed = false; // the pseudo-plot symbols exist
+    void createSurface();
+    void createBorehole();
+    void emptySequence();
+    void addGroup();
+    void deleteGroup();
+    std::string toolTip; // the last tool's count text
+    void addReciprocals();
+    void removeReciprocals();
+    void removeDuplicates();
+    std::string channelsText = "10";
+    void optimize();
+
+    // ---- menus
+    void showFrame(Frame f);
+
+    // ---- files
+    void openCables();
+    void openQuarvo();
+    void openElectre();
+    void saveCables();
+    void saveQuarvo();
+    void saveQob();
+    enum class Instrument { Electre, Brq, Mae, Ares };
+    void saveInstrument(Instrument which);
+
+private:
+    void afterLayoutRead();
+    void refreshFrameFromCable(int c);
+    void makeQuadrupoleSymbols(); // GeneraQuadrupoliGrafici
+    void dropQuadrupoleSymbols(); // ScaricaQuadrupoliGrafici
+    void rewriteElectrodeLine(int i);
+    void setCableLabels(int c);
+    void clearMarks();
+    CableRecord cableFromForm(int16_t previousLast) const;
+    void storeRemotes(CableRecord &record) const;
+};
+
+// The position editor's answer: x, y and z read from "X= ..; Y= ..; Z= ..". Raises a run-time error (after x
+// was set, for a missing ";" after Y) as the editor does.
+void applyPositionAnswer(ElectrodeRecord &electrode, const std::string &answer);
+std::string positionDefault(const ElectrodeRecord &electrode);
+
+} // namespace quarvo::seq
