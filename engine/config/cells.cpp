@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/config/settings.h"
 #include "engine/core/messages.h"
 
 namespace {
@@ -301,7 +300,7 @@ bool selectCellValues(const Mesh &mesh, const std::vector<std::size_t> &keptCell
 } // namespace
 
 bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, bool dropGhostNodes,
-                       bool applyPlotBounds, bool keepGhostNodes, ModelCellSelection &selection) {
+                       const DoubleVector *plotBounds, bool keepGhostNodes, ModelCellSelection &selection) {
     Lattice lat;
     lat.nx = static_cast<std::size_t>(mesh.nx);
     lat.ny = static_cast<std::size_t>(mesh.ny);
@@ -331,8 +330,8 @@ bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, b
     classifyPositions(mesh, lat, dropGhostNodes || !keepGhostNodes, marks);
     if (foregroundOnly && !keepForegroundOnly(lat, marks))
         return outOfMemory();
-    if (applyPlotBounds)
-        applyBounds(mesh, lat, engineSettings().plot_bounds, marks.type, marks.kept);
+    if (plotBounds)
+        applyBounds(mesh, lat, *plotBounds, marks.type, marks.kept);
 
     // Dense numbering of the kept positions.
     std::size_t keptNodes = 0;

@@ -40,7 +40,8 @@ struct ModelCellSelection {
 // - Ghost positions survive only when dropGhostNodes is clear and keepGhostNodes is set.
 // - foregroundOnly drops every node outside the foreground, and the ghost positions of every inner
 //   plane (constant x, y or z index) that holds no foreground node.
-// - applyPlotBounds cuts to engineSettings().plot_bounds: six values keep x, y and z inside the box
+// - plotBounds (the plot_bounds setting; nullptr for none) cuts the mesh: six values keep x, y and z inside
+// the box
 //   (bounds included); five values keep x and y inside their ranges and the vertical layers from
 //   the mean surface layer down to the mean layer nearest the given depth below it, the means taken
 //   over the vertical columns of model nodes (ghost positions left out) that hold foreground nodes;
@@ -50,4 +51,4 @@ struct ModelCellSelection {
 // selection undefined: ERR "Error: Memory" and the job tree cancelled, except when only the corner
 // lists cannot be sized, which gives false alone.
 bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, bool dropGhostNodes,
-                       bool applyPlotBounds, bool keepGhostNodes, ModelCellSelection &selection);
+                       const DoubleVector *plotBounds, bool keepGhostNodes, ModelCellSelection &selection);

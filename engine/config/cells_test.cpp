@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/config/settings.h"
-
 namespace {
 
 // A top-first lattice of nx x ny x nz positions: inner position (i, j, k) sits at x = i - 1,
@@ -46,21 +44,16 @@ std::vector<std::int64_t> cornersOf(const ModelCellSelection &s, std::size_t cel
 
 class ModelCellsTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = engineSettings(); }
-    void TearDown() override { engineSettings() = saved_; }
-
     // The writer's flags: whole mesh, no ghosts, no bounds.
     bool extractWhole(const Mesh &mesh, ModelCellSelection &s) {
-        return extractModelCells(job_, mesh, false, true, false, false, s);
+        return extractModelCells(job_, mesh, false, true, nullptr, false, s);
     }
     bool extractBounded(const Mesh &mesh, ModelCellSelection &s) {
-        return extractModelCells(job_, mesh, false, true, true, false, s);
+        return extractModelCells(job_, mesh, false, true, &bounds_, false, s);
     }
 
     JobContext job_;
-
-private:
-    EngineSettings saved_;
+    DoubleVector bounds_; // the plot bounds of extractBounded
 };
 
 TEST_F(ModelCellsTest, WholeMeshRenumbersModelNodesAndKeepsEveryCell) {
@@ -99,7 +92,7 @@ TEST_F(ModelCellsTest, GhostPositionsSurviveOnlyWhenKeptAndNotDropped) {
     for (const Case &c :
          {Case{true, true, 12}, Case{true, false, 12}, Case{false, false, 12}, Case{false, true, 80}}) {
         ModelCellSelection s;
-        ASSERT_TRUE(extractModelCells(job_, mesh, false, c.dropGhostNodes, false, c.keepGhostNodes, s));
+        ASSERT_TRUE(extractModelCells(job_, mesh, false, c.dropGhostNodes, nullptr, c.keepGhostNodes, s));
         ASSERT_EQ(s.nodeX.count(), c.nodes) << c.dropGhostNodes << c.keepGhostNodes;
         EXPECT_EQ(s.cellConductivity.count(), 2u);
         if (c.nodes != 80)
@@ -123,7 +116,7 @@ TEST_F(ModelCellsTest, ForegroundOnlyDropsOuterNodesTheirCellsAndGhostsOfEmptyPl
             mesh.nodeInForeground[mesh.nodeColumn(3, j, k)] = 0; // the whole plane i = 3
 
     ModelCellSelection s;
-    ASSERT_TRUE(extractModelCells(job_, mesh, true, true, false, false, s));
+    ASSERT_TRUE(extractModelCells(job_, mesh, true, true, nullptr, false, s));
     EXPECT_EQ(s.nodeX.count(), 8u);
     for (std::int64_t type : s.nodeType)
         EXPECT_EQ(type, ForegroundModelNode);
@@ -132,7 +125,7 @@ TEST_F(ModelCellsTest, ForegroundOnlyDropsOuterNodesTheirCellsAndGhostsOfEmptyPl
 
     // Keeping ghosts: those of the plane i = 3, which holds no foreground node, go too.
     ModelCellSelection g;
-    ASSERT_TRUE(extractModelCells(job_, mesh, true, false, false, true, g));
+    ASSERT_TRUE(extractModelCells(job_, mesh, true, false, nullptr, true, g));
     std::size_t ghosts = 0;
     for (std::int64_t type : g.nodeType) {
         EXPECT_NE(type, OuterModelNode);
@@ -152,7 +145,7 @@ TEST_F(ModelCellsTest, SixPlotBoundsKeepTheClosedBoxAndDropCellsThatLoseACorner)
         mesh.entityValues(0, 1) = 3.5;
         mesh.entityValues(1, 1) = 4.5;
         mesh.nodes(0, mesh.nodeColumn(3, 1, 1)) = x;
-        engineSettings().plot_bounds = {0, 10, 0, 1, -1, 0};
+        bounds_ = {0, 10, 0, 1, -1, 0};
         ModelCellSelection s;
         ASSERT_TRUE(extractBounded(mesh, s));
         const bool inside = x == 10.0;
@@ -171,7 +164,7 @@ TEST_F(ModelCellsTest, SixPlotBoundsKeepTheClosedBoxAndDropCellsThatLoseACorner)
 TEST_F(ModelCellsTest, FivePlotBoundsKeepTheBandFromTheSurfaceDownToTheDepth) {
     // 2 x 2 model columns of 6 layers, z = 0, -1, ..., -5 from the top.
     Mesh mesh = makeMesh(4, 4, 8);
-    engineSettings().plot_bounds = {0, 1, 0, 1, 2.5};
+    bounds_ = {0, 1, 0, 1, 2.5};
     ModelCellSelection s;
     ASSERT_TRUE(extractBounded(mesh, s));
     // Top layer k = 1 (z = 0); -2.5 lies as near to k = 3 as to k = 4, the first wins: layers 1..3.
@@ -187,7 +180,7 @@ TEST_F(ModelCellsTest, FivePlotBoundsKeepTheBandFromTheSurfaceDownToTheDepth) {
     mesh.nodeInForeground[mesh.nodeColumn(1, 1, 1)] = 0; // column (1, 1): top k = 2 (z = -1)
     mesh.nodeInForeground[mesh.nodeColumn(1, 2, 1)] = 0; // column (1, 2): top k = 3 (z = -2)
     mesh.nodeInForeground[mesh.nodeColumn(1, 2, 2)] = 0;
-    engineSettings().plot_bounds = {0, 1, 0, 1, 1};
+    bounds_ = {0, 1, 0, 1, 1};
     // Tops 2 and 3 give 3; the layers one metre below them (3 and 4) give 3.5, rounded to 4.
     ModelCellSelection b;
     ASSERT_TRUE(extractBounded(mesh, b));
@@ -206,7 +199,7 @@ TEST_F(ModelCellsTest, OtherPlotBoundCountsCutNothing) {
     const Mesh mesh = makeMesh(5, 4, 4);
     for (const DoubleVector &bounds :
          {DoubleVector{0, 0, 0, 0}, DoubleVector{0, 0, 0, 0, 0, 0, 0}, DoubleVector{}}) {
-        engineSettings().plot_bounds = bounds;
+        bounds_ = bounds;
         ModelCellSelection s;
         ASSERT_TRUE(extractBounded(mesh, s));
         EXPECT_EQ(s.nodeX.count(), 12u);
@@ -230,7 +223,7 @@ TEST_F(ModelCellsTest, InconsistentMeshArraysAreReadSafely) {
     mesh.conductivity = {0.5};     // shorter than the grid: missing values read -1
     mesh.nodeInForeground.clear(); // missing flags read as foreground
     ModelCellSelection s;
-    ASSERT_TRUE(extractModelCells(job_, mesh, true, true, false, false, s));
+    ASSERT_TRUE(extractModelCells(job_, mesh, true, true, nullptr, false, s));
     EXPECT_EQ(s.nodeX.count(), 12u);
     EXPECT_EQ(s.cellConductivity.items(), std::vector<double>{0.5});
 

@@ -439,13 +439,13 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
         bounds = false;
 
     ModelCellSelection selection;
-    if (!extractModelCells(job, mesh, foregroundOnly, output == Output::Text2, bounds,
-                           output != Output::Binary, selection)) {
+    const EngineSettings &settings = engineSettings();
+    if (!extractModelCells(job, mesh, foregroundOnly, output == Output::Text2,
+                           bounds ? &settings.plot_bounds : nullptr, output != Output::Binary, selection)) {
         job.cancel();
         return false;
     }
 
-    const EngineSettings &settings = engineSettings();
     auto refuse = [&]() {
         logError(WString(msg::cannotSave) + path.text());
         job.cancel();
