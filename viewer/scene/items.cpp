@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
@@ -111,8 +112,15 @@ void CSectionList::build(vtkRenderer *renderer) {
                 e.labelMapper->SetLabelModeToLabelScalars();
                 e.bands->SetClipping(s.mode == ContoursClipped);
                 e.bands->GenerateContourEdgesOn();
-                e.surfaceMapper->SetInputConnection(e.bands->GetOutputPort());
-                e.edgesMapper->SetInputConnection(e.bands->GetOutputPort(1));
+                // The band filter refuses an empty cut (a plane beside the mesh) with an error:
+                // such a section draws the empty cut itself.
+                e.cutter->Update();
+                vtkAlgorithm *drawn = e.cutter->GetOutput()->GetNumberOfPoints() > 0
+                                          ? static_cast<vtkAlgorithm *>(e.bands)
+                                          : static_cast<vtkAlgorithm *>(e.cutter);
+                e.surfaceMapper->SetInputConnection(drawn->GetOutputPort());
+                e.edgesMapper->SetInputConnection(drawn == e.bands ? e.bands->GetOutputPort(1)
+                                                                   : e.cutter->GetOutputPort());
             }
         }
         colourMapper(e.surfaceMapper, document_);
@@ -175,7 +183,14 @@ void CIsosurfaceList::build(vtkRenderer *renderer) {
         e.contour->SetInputConnection(e.pointData->GetOutputPort());
         e.contour->SetNumberOfContours(1);
         e.contour->SetValue(0, e.item.value);
-        if (smooth_) {
+        // The subdivision refuses an empty surface (a value outside the data) with an error: such
+        // an iso-surface draws the empty contour itself.
+        bool smoothed = smooth_;
+        if (smoothed) {
+            e.contour->Update();
+            smoothed = e.contour->GetOutput()->GetNumberOfPolys() > 0;
+        }
+        if (smoothed) {
             if (!e.smooth1) {
                 e.smooth1 = vtkSmartPointer<vtkLoopSubdivisionFilter>::New();
                 e.smooth2 = vtkSmartPointer<vtkLoopSubdivisionFilter>::New();

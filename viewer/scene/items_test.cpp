@@ -5,6 +5,7 @@
 
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
+#include <vtkOutputWindow.h>
 #include <vtkPointSet.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
@@ -90,6 +91,29 @@ TEST_F(ItemsTest, SectionModesPutTheirActorsIntoTheRenderer) {
         doc.HideSections(renderer);
         EXPECT_FALSE(inRenderer(e.surfaceActor) || inRenderer(e.edgesActor) || inRenderer(e.labelActor));
     }
+}
+
+TEST_F(ItemsTest, ItemsOutsideTheDataDrawNothingQuietly) {
+    int errors = 0;
+    auto counter = vtkSmartPointer<vtkCallbackCommand>::New();
+    counter->SetClientData(&errors);
+    counter->SetCallback([](vtkObject *, unsigned long, void *data, void *) { ++*static_cast<int *>(data); });
+    const unsigned long observer =
+        vtkOutputWindow::GetInstance()->AddObserver(vtkCommand::ErrorEvent, counter);
+    ASSERT_TRUE(open(depthImage()));
+    ASSERT_EQ(doc.AddSection("above", {1, 1, 50}, {0, 0, 1}, ContoursClipped, 10, true, true), ItemDone);
+    ASSERT_EQ(doc.AddIsosurface("outside", 100, 10), ItemDone);
+    doc.Isosurfaces().setSmooth(true);
+    doc.ShowSections(renderer);
+    doc.ShowIsosurfaces(renderer);
+    for (vtkMapper *mapper : {static_cast<vtkMapper *>(doc.Sections().entry(0).surfaceMapper),
+                              static_cast<vtkMapper *>(doc.Isosurfaces().entry(0).surfaceMapper)}) {
+        mapper->Update();
+        EXPECT_EQ(mapper->GetInput()->GetNumberOfPoints(), 0);
+    }
+    doc.Sections().entry(0).edgesMapper->Update();
+    vtkOutputWindow::GetInstance()->RemoveObserver(observer);
+    EXPECT_EQ(errors, 0);
 }
 
 TEST_F(ItemsTest, RemovingASectionKeepsTheOthersInOrder) {
