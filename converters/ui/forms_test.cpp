@@ -1,0 +1,294 @@
+#include "converters/core/instrument_files_test.h"
+#include "converters/core/test_files_test.h"
+#include "converters/core/writer.h"
+#include "converters/review/tables.h"
+#include "converters/ui/importform.h"
+#include "converters/ui/reviewform.h"
+#include "platform/scriptedprompt.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace conv;
+using conv::review::Program;
+using conv::ui::ImportForm;
+using conv::ui::ReviewForm;
+using quarvo::PromptAnswer;
+
+namespace {
+
+// Twelve electrodes on a line with nine quadrupoles; V/I rises with the quadrupole.
+std::vector<conv::testing::Measurement> line() {
+    std::vector<conv::testing::Measurement> data;
+    for (int q = 0; q < 9; ++q) {
+        conv::testing::Measurement m;
+        const double e = q;
+        m.poles = {Point{e, 0, 0}, Point{e + 3, 0, 0}, Point{e + 1, 0, 0}, Point{e + 2, 0, 0}};
+        m.resistance = 1 + q;
+        data.push_back(m);
+    }
+    return data;
+}
+
+struct Window {
+    Program program;
+    quarvo::ScriptedPrompt prompt;
+    quarvo::ScriptedFileDialog dialog;
+    ImportForm form;
+
+    explicit Window(Program p) : program(p), form(p, prompt, dialog) {}
+
+    template <typename W> W *child(const char *name) {
+        W *w = form.findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void choose(const std::string &path) {
+        dialog.answer(path);
+        form.chooseInstrumentFile();
+    }
+    bool appendFile(const std::string &path) {
+        choose(path);
+        return form.append();
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> texts;
+        for (const auto &s : prompt.shown())
+            texts.push_back(s.text);
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST(ImportWindow, AppendListsTheCableAndSavesWhatTheWriterWrites) {
+    conv::testing::ScratchDir dir;
+    const std::string amp = dir.write("LINE1.AMP", conv::testing::ampFile(line()));
+    Window w(Program::Abem);
+    ASSERT_TRUE(w.appendFile(amp));
+    EXPECT_EQ(w.child<QLineEdit>("txtSTG")->text(), "LINE1.AMP");
+    ASSERT_EQ(w.form.files().rows(), 2);
+    EXPECT_EQ(w.form.files().text(1, 0), "LINE1.AMP");
+    EXPECT_EQ(w.form.files().text(1, 1), w.form.data().cableNames[1]);
+    EXPECT_EQ(w.form.data().quads.size(), 9u);
+
+    w.dialog.answer(dir.path("out.data"));
+    w.form.save();
+    EXPECT_EQ(w.dialog.uses().back().fileName, dir.path("LINE1.data"));
+    Report report;
+    ASSERT_EQ(
+        saveSchedule(w.form.data(), dir.path("expected.data"), {ConverterKind::Abem, false, {}}, report), 0);
+    EXPECT_EQ(conv::testing::readAll(dir.path("out.data")), conv::testing::readAll(dir.path("expected.data")));
+
+    // Saving over it asks first; No keeps the file.
+    w.child<QCheckBox>("chkConfig")->setChecked(true);
+    w.dialog.answer(dir.path("out.data"));
+    w.prompt.answer(PromptAnswer::No);
+    w.form.save();
+    EXPECT_EQ(w.prompt.shown().back().text,
+              dir.path("out.data") + " already exists. Do you want to overwrite it?");
+    EXPECT_EQ(w.prompt.shown().back().title, "Save as");
+    EXPECT_EQ(conv::testing::readAll(dir.path("out.data")), conv::testing::readAll(dir.path("expected.data")));
+}
+
+TEST(ImportWindow, SameFileTwiceIsRefusedAtSaveUntilACableIsRenamed) {
+    conv::testing::ScratchDir dir;
+    const std::string stg = dir.write("line.stg", conv::testing::stgFile(line()));
+    Window w(Program::Stg);
+    ASSERT_TRUE(w.appendFile(stg));
+    ASSERT_TRUE(w.appendFile(stg));
+    ASSERT_EQ(w.form.files().rows(), 3);
+    w.form.save();
+    EXPECT_EQ(w.messages().back(),
+              "Duplicated cable name found for cable seq01. Please change cable id in the "
+              "'Cable Name' cell of the File/Cable Name Table.");
+    EXPECT_TRUE(w.dialog.uses().size() == 2); // the two file choices only
+
+    // Rename cable 2 through the cell editor: blanks become underscores in the data set.
+    auto &files = w.form.files();
+    files.setCurrent(2, 1);
+    files.setSelection(2, 1, 2, 1);
+    w.form.filesDoubleClicked();
+    auto *editor = w.child<QLineEdit>("txtAux");
+    EXPECT_EQ(editor->text(), "seq01");
+    editor->setText("North line");
+    w.form.commitCableName();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(files.text(2, 1), "North line");
+    EXPECT_EQ(w.form.data().cableNames[2], "North_line");
+
+    w.dialog.answer(dir.path("two.data"));
+    w.form.save();
+    EXPECT_NE(conv::testing::readAll(dir.path("two.data")).find("North_line"), std::string::npos);
+}
+
+TEST(ImportWindow, CableNamesThatTheFileCannotHoldAreRefused) {
+    conv::testing::ScratchDir dir;
+    Window w(Program::Stg);
+    ASSERT_TRUE(w.appendFile(dir.write("line.stg", conv::testing::stgFile(line()))));
+    auto &files = w.form.files();
+    for (const char *bad : {"", "  ", "a,b", "a\tb"}) {
+        files.setCurrent(1, 1);
+        files.setSelection(1, 1, 1, 1);
+        w.form.filesDoubleClicked();
+        w.child<QLineEdit>("txtAux")->setText(bad);
+        w.form.commitCableName();
+        EXPECT_EQ(w.prompt.shown().back().title, "Quarvo - Warning") << bad;
+        EXPECT_EQ(files.text(1, 1), "seq01") << bad;
+        EXPECT_EQ(w.form.data().cableNames[1], "seq01") << bad;
+    }
+    // Column 0 opens no editor.
+    files.setCurrent(1, 0);
+    files.setSelection(1, 0, 1, 0);
+    w.form.filesDoubleClicked();
+    EXPECT_FALSE(w.child<QLineEdit>("txtAux")->isVisible());
+}
+
+TEST(ImportWindow, ARefusedOrMissingFileIsNeverKept) {
+    conv::testing::ScratchDir dir;
+    const std::string good = dir.write("good.stg", conv::testing::stgFile(line(), "first"));
+    dir.write("LINE.STG", conv::testing::stgFile(line(), "wrong"));
+    Window w(Program::Stg);
+    w.choose(good);
+    w.choose(dir.path("LINE.STG"));
+    w.choose(dir.path("missing.stg"));
+    EXPECT_EQ(w.messages(),
+              (std::vector<std::string>{"Invalid file format!", dir.path("missing.stg") + " not found!"}));
+    EXPECT_EQ(w.form.instrumentFile(), good);
+    EXPECT_EQ(w.child<QLineEdit>("txtSTG")->text(), "good.stg");
+    ASSERT_TRUE(w.form.append());
+    EXPECT_EQ(w.form.files().text(1, 0), "good.stg");
+    EXPECT_EQ(w.form.data().cableNames[1], "first");
+
+    Window fresh(Program::Abem);
+    fresh.choose(dir.path("missing.amp"));
+    EXPECT_FALSE(fresh.form.append());
+    EXPECT_EQ(fresh.messages().back(), "Invalid ABEM file name.");
+}
+
+TEST(ImportWindow, NothingToReviewOrSaveBeforeTheFirstAppend) {
+    Window w(Program::Abem);
+    w.form.reviewElectrodes();
+    w.form.reviewQuadrupoles();
+    EXPECT_EQ(w.messages(), (std::vector<std::string>{"No file imported!", "No file imported!"}));
+    w.form.save();
+    EXPECT_TRUE(w.dialog.uses().empty());
+    EXPECT_EQ(w.form.review(), nullptr);
+}
+
+TEST(ImportWindow, OptionsEnableTheirControls) {
+    conv::testing::ScratchDir dir;
+    Window abem(Program::Abem);
+    abem.child<QRadioButton>("optProfile(1)")->click();
+    EXPECT_FALSE(abem.child<QPushButton>("cmdConversion")->isEnabled());
+    EXPECT_FALSE(abem.child<QCheckBox>("chkSnake")->isEnabled());
+    abem.child<QRadioButton>("optProfile(0)")->click();
+    EXPECT_TRUE(abem.child<QPushButton>("cmdConversion")->isEnabled());
+    EXPECT_FALSE(abem.child<QWidget>("frmNumbering")->isEnabled());
+    EXPECT_FALSE(abem.form.append()); // no coordinates file chosen
+    abem.choose(dir.write("export.TXT", "x"));
+    EXPECT_FALSE(abem.child<QRadioButton>("optProfile(1)")->isEnabled());
+    EXPECT_TRUE(abem.child<QCheckBox>("chkCableElec")->isHidden());
+
+    Window stg(Program::Stg);
+    stg.child<QRadioButton>("optProfile(3)")->click();
+    EXPECT_TRUE(stg.child<QCheckBox>("chkSnake")->isEnabled());
+    stg.child<QCheckBox>("chkSnake")->setChecked(false);
+    stg.child<QRadioButton>("optProfile(0)")->click();
+    EXPECT_TRUE(stg.child<QPushButton>("cmdSeq")->isEnabled());
+    EXPECT_TRUE(stg.child<QCheckBox>("chkSnake")->isChecked());
+    EXPECT_FALSE(stg.child<QCheckBox>("chkSnake")->isEnabled());
+}
+
+TEST(ImportWindow, HelpWithoutItsFileSaysSo) {
+    Window w(Program::Stg);
+    w.form.help();
+    EXPECT_EQ(w.messages(), std::vector<std::string>{"Help not found!"});
+}
+
+TEST(ReviewWindow, FilterCountsTwiceThenResets) {
+    conv::testing::ScratchDir dir;
+    Window w(Program::Abem);
+    ASSERT_TRUE(w.appendFile(dir.write("LINE1.AMP", conv::testing::ampFile(line()))));
+    w.form.reviewQuadrupoles();
+    ReviewForm *review = w.form.review();
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->windowTitle(), "View/Modify quadrupoles and measurements");
+    EXPECT_EQ(review->quadrupoleGrid().rows(), 10);
+    auto child = [&](const char *name) { return review->findChild<QWidget *>(QString::fromLatin1(name)); };
+    static_cast<QRadioButton *>(child("OptEl(1)"))->setChecked(true);
+    static_cast<QComboBox *>(child("cmbMeas"))->setEditText("V/I");
+    static_cast<QComboBox *>(child("cmbOperator"))->setEditText(">");
+    static_cast<QLineEdit *>(child("txtValue"))->setText("6.5");
+    for (int run = 0; run < 2; ++run) {
+        static_cast<QPushButton *>(child("cmdProcess"))->click();
+        EXPECT_EQ(static_cast<QLabel *>(child("lblTotRem"))->text(), "Removed data: 3");
+        EXPECT_EQ(static_cast<QLabel *>(child("lblPercRem"))->text(), "% removed: 33.3");
+    }
+    EXPECT_EQ(review->quadrupoleGrid().text(9, review::qcSkip), "1");
+    static_cast<QComboBox *>(child("cmbMeas"))->setEditText("Volts");
+    static_cast<QPushButton *>(child("cmdProcess"))->click();
+    EXPECT_EQ(w.prompt.shown().back().title, "Quarvo - Warning");
+    static_cast<QPushButton *>(child("cmdReset"))->click();
+    EXPECT_EQ(static_cast<QLabel *>(child("lblTotRem"))->text(), "Removed data: 0");
+    EXPECT_EQ(static_cast<QLabel *>(child("lblPercRem"))->text(), "% removed: 0");
+    EXPECT_EQ(static_cast<QComboBox *>(child("cmbMeas"))->currentText(), "V");
+    EXPECT_EQ(review->quadrupoleGrid().text(9, review::qcSkip), "0");
+
+    // The skip toggle of one row.
+    review->quadrupoleGrid().setCurrent(2, review::qcSkip);
+    review->quadrupoleDoubleClicked();
+    EXPECT_EQ(w.form.data().quads[1].skip, 1);
+    EXPECT_EQ(static_cast<QLabel *>(child("lblTotRem"))->text(), "Removed data: 1");
+}
+
+TEST(ReviewWindow, ElectrodeEditsReachTheDataSetAndTheFactors) {
+    conv::testing::ScratchDir dir;
+    Window w(Program::Abem);
+    ASSERT_TRUE(w.appendFile(dir.write("LINE1.AMP", conv::testing::ampFile(line()))));
+    w.form.reviewElectrodes();
+    ReviewForm *review = w.form.review();
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->windowTitle(), "View/Modify electrodes");
+    auto &grid = review->electrodeGrid();
+    ASSERT_EQ(grid.rows(), 13);
+    const double k = w.form.data().quads[0].k;
+
+    // The cell editor over x of electrode 2.
+    grid.setCurrent(2, review::ecX);
+    grid.setSelection(2, review::ecX, 2, review::ecX);
+    review->electrodeDoubleClicked();
+    auto *editor = review->findChild<QLineEdit *>("txtElec");
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text(), "1.000");
+    editor->setText("1.5");
+    review->electrodeMousePressed(Qt::LeftButton);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_DOUBLE_EQ(w.form.data().electrodes[1].xyz[0], 1.5);
+    EXPECT_NE(w.form.data().quads[0].k, k);
+
+    // A right press over a range selected upwards fills it top-down.
+    grid.setCurrent(6, review::ecZ);
+    grid.setSelection(6, review::ecZ, 4, review::ecZ);
+    w.prompt.answer("-1; -1");
+    review->electrodeMousePressed(Qt::RightButton);
+    EXPECT_EQ(w.prompt.shown().back().defaultText, "0; -1");
+    EXPECT_EQ(grid.text(4, review::ecZ), "-1.000");
+    EXPECT_EQ(grid.text(6, review::ecTerrain), "-3.000");
+    EXPECT_DOUBLE_EQ(w.form.data().electrodes[5].xyz[2], -3);
+
+    // Closing unloads the window; the next opening starts again.
+    review->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.form.review(), nullptr);
+    w.form.reviewElectrodes();
+    ASSERT_NE(w.form.review(), nullptr);
+    EXPECT_EQ(w.form.review()->electrodeGrid().text(6, review::ecZ), "-3.000");
+}
