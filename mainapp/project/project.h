@@ -51,6 +51,7 @@ struct Project : ProjectData {
     IPCheckBox *chkIPInv = nullptr;
     IPCheckBox *chkIPFw = nullptr;
     MeshDefaults *meshDefaults = nullptr;
+    std::string txtTopography = "No Topography file loaded\r\n"; // the mesh workspace's topography box
 
     bool isDataInversion() const { return ExplorerCaption == DataInversionProject; }
     // The settings grid; throws std::logic_error when no work form is open.

@@ -1,0 +1,362 @@
+#include "mainapp/project/editor.h"
+
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/vectors.h"
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <stdexcept>
+
+namespace {
+
+// A refused value: its box has been shown.
+struct Refused {};
+// An unexpected failure: the editor ends with 1272.
+class Unexpected : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+double round3(double v) {
+    return std::nearbyint(v * 1000.0) / 1000.0;
+}
+
+bool oneOf(int k, std::initializer_list<int> items) {
+    for (int i : items)
+        if (i == k)
+            return true;
+    return false;
+}
+
+class Editor {
+public:
+    Editor(Project &p, quarvo::Prompt &prompt, int k) : p_(p), g_(p.grid()), prompt_(prompt), k_(k) {}
+
+    std::int32_t run(const std::string &description) {
+        g_.setCol(1);
+        row_ = g_.row();
+        const std::string current = g_.text();
+        static const std::initializer_list<int> noBox = {2,  26, 33, 48, 49, 50, 51, 53, 55,
+                                                         59, 63, 69, 70, 73, 74, 95, 100, 101};
+        std::string answer;
+        if (!oneOf(k_, noBox)) {
+            answer = prompt_.inputText(description, settingsTitle(), current);
+            if (answer.empty())
+                return 0;
+        }
+        std::string value = handle(current, answer);
+        if (!value.empty())
+            write(value);
+        g_.setCurrent(row_, 1);
+        return 0;
+    }
+
+private:
+    static std::string settingsTitle() { return std::string(AppTitle) + " - Configuration settings"; }
+
+    [[noreturn]] void refuse(const std::string &message) {
+        prompt_.message(message, std::string(AppTitle) + " - Error", 48);
+        throw Refused{};
+    }
+    bool ask(const std::string &question) {
+        return prompt_.message(question, AppTitle, 68) == quarvo::PromptAnswer::Yes;
+    }
+    void write(const std::string &text) {
+        g_.setCurrent(row_, 1);
+        g_.setText(text);
+    }
+    static double strict(const std::string &text) {
+        double v = 0;
+        if (!strictNumber(text, v))
+            throw Unexpected("Type mismatch: " + text);
+        return v;
+    }
+    // The value text of another item; the edited row is current again afterwards.
+    std::string itemValue(int k) {
+        const std::string text = settingValue(p_, k);
+        g_.setCurrent(row_, 1);
+        return text;
+    }
+    // Token t of the editor's tokenizer; an index beyond the tokens reads the last one.
+    std::string token(int t) {
+        tok_.setIndex(t);
+        return tok_.Text();
+    }
+    double tokenNumber(int t) { return leadingNumber(token(t)); }
+
+    // Whole numbers of a list answer (lower-cased, default separators).
+    Array1<std::int16_t> list(const std::string &answer) {
+        Array1<std::int16_t> numbers = iDataFill(p_, lowerText(answer));
+        if (!numbers.allocated())
+            throw Unexpected("The list holds a number beyond the 16-bit range");
+        return numbers;
+    }
+
+    // Rewrites the plot bounds (item 99) with n positions: those not given come from the bounds themselves,
+    // rounded to three decimals.
+    void rewriteBounds(int n, const std::map<int, double> &given) {
+        tok_.AddLine(settingValue(p_, item::PlotBounds));
+        std::string text;
+        for (int i = 1; i <= n; ++i) {
+            const auto found = given.find(i);
+            const double v = found != given.end() ? found->second : round3(tokenNumber(i));
+            text += (i > 1 ? " " : "") + numberText(v);
+        }
+        setSettingValue(p_, item::PlotBounds, text);
+        g_.setCurrent(row_, 1);
+    }
+
+    std::string handle(const std::string &current, const std::string &answer) {
+        const double number = leadingNumber(answer);
+        const double whole = std::trunc(number);
+        const std::string positive = "Only positive values allowed!";
+        switch (k_) {
+        case 2:
+            return numberText(-leadingNumber(current));
+        case 3: case 8: case 9: case 11: case 16: case 20: case 22: case 23: case 24: case 25:
+            if (whole < -1 || whole == 0)
+                refuse("Not a valid column number: only positive (or -1 if not used) values allowed!");
+            return numberText(whole);
+        case 4: case 5: case 6: case 7:
+            if (whole <= 0)
+                refuse("Not a valid column number: only positive values allowed!");
+            return numberText(whole);
+        case 12: case 13: case 14: case 15:
+            return columnPair(answer);
+        case 29: case 30: case 31:
+            if (whole <= 0)
+                refuse("Not a valid column number!");
+            return numberText(whole);
+        case 33: case 55: case 59:
+            return modelType(current);
+        case 34: case 35: case 36: case 56:
+            if (number <= 0)
+                refuse(positive);
+            return numberText(number);
+        case 37: case 38: case 39: case 40:
+            if (ask("New foreground region limits. Do you want to update plotting parameters?")) {
+                tok_.AddLine(settingValue(p_, item::PlotBounds));
+                const int n = tok_.Number() == 6 ? 6 : 5;
+                g_.setCurrent(row_, 1);
+                rewriteBounds(n, {{k_ - 36, number}});
+            }
+            return numberText(number);
+        case 41: case 42:
+            if (leadingNumber(itemValue(51)) == 1 &&
+                ask("New foreground region limits. Do you want to update plotting parameters?"))
+                rewriteBounds(6, {{k_ - 36, number}});
+            return numberText(number);
+        case 43: case 44: case 45: case 46: case 47: case 72: {
+            const auto numbers = list(answer);
+            for (int i = 1; i <= numbers.ub(); ++i)
+                if (numbers(i) < 0)
+                    refuse(positive);
+            return answer;
+        }
+        case 65: {
+            const auto numbers = list(answer);
+            if (numbers.ub() < 5)
+                refuse("Not enough arguments!");
+            for (int i = 1; i <= numbers.ub(); ++i)
+                if (numbers(i) < 0 || numbers(i) > 2)
+                    refuse("Only 0, 1 and 2 values allowed!");
+            return answer;
+        }
+        case 26: case 48: case 49: case 50: case 53: case 63: case 69: case 73: case 74: case 95: case 100:
+        case 101:
+            return strict(current) == 1 ? "2" : "1";
+        case 51: {
+            const std::string now = strict(current) == 2 ? "1" : "2";
+            write(now);
+            if (now == "1")
+                rewriteBounds(6, {{5, round3(leadingNumber(itemValue(41)))}, {6, round3(leadingNumber(itemValue(42)))}});
+            else
+                rewriteBounds(5, {{5, round3(leadingNumber(itemValue(52)))}});
+            return {};
+        }
+        case 52:
+            if (number < 0)
+                refuse(positive);
+            if (strict(itemValue(51)) == 2)
+                rewriteBounds(5, {{5, round3(number)}});
+            return numberText(number);
+        case 58: case 62:
+            return anomaly(answer);
+        case 60:
+            if (number < 0)
+                refuse(positive);
+            return numberText(number);
+        case 66:
+            if (number < 0 || number > 2)
+                refuse("Only positive <2 values allowed!");
+            return answer;
+        case 68: case 75: case 76: case 77: case 78: case 96: case 97:
+            if (whole < 0)
+                refuse(positive);
+            return numberText(whole);
+        case 67: case 79: case 80: case 83: case 84: case 85: case 86: case 87: case 88: case 89: case 91: case 93:
+            if (number <= 0)
+                refuse(positive);
+            return answer;
+        case 81: case 82:
+            if (number <= 0 || number >= 1)
+                refuse("Only positive <1 values allowed!");
+            return answer;
+        case 70:
+            return modelIP(current);
+        case 99:
+            return plotBounds(answer);
+        case 102:
+            if (number <= 0)
+                refuse(positive);
+            return numberText(number);
+        default:
+            return answer;
+        }
+    }
+
+    std::string columnPair(const std::string &answer) {
+        tok_.AddLine(answer);
+        if (tok_.Number() != 2)
+            refuse("Illegal number of arguments!");
+        const std::int16_t c = truncToInt16(tokenNumber(1)), e = truncToInt16(tokenNumber(2));
+        const std::int16_t cableFlag = toInt16(leadingNumber(itemValue(item::CableSpecified)));
+        const std::string onlyPositive = "Not a valid column number: only positive values allowed!";
+        if (e < 1)
+            refuse(onlyPositive);
+        if (cableFlag > 0) {
+            if (c < 1)
+                refuse(onlyPositive);
+        } else if (c < -1 || c == 0) {
+            refuse("Not a valid column number: only positive (or -1 if not used) values allowed!");
+        }
+        return answer;
+    }
+
+    std::string anomaly(const std::string &answer) {
+        tok_.AddLine(answer);
+        const bool res = k_ == item::ResAnomaly;
+        for (int first : {1, 3, 5})
+            if (tokenNumber(first + 1) < tokenNumber(first))
+                refuse(res ? "Bad definition of Resistivity anomaly bounds!" : "Bad definition of IP anomaly bounds!");
+        if (res) {
+            if (strict(token(7)) <= 0)
+                refuse("Only >0 values allowed for Resistivity anomaly!");
+            if (strict(token(8)) <= 0)
+                refuse("Only >0 values allowed for Radius!");
+        } else if (strict(token(7)) < 0) {
+            refuse("Only positive values allowed for IP anomaly!");
+        }
+        return answer;
+    }
+
+    std::string modelType(const std::string &current) {
+        if (current.empty() || current[0] < '0' || current[0] > '9')
+            throw Unexpected("Type mismatch: " + current);
+        const int type = current[0] - '0';
+        if (type == 0)
+            return {};
+        const std::string &crlf = p_.tables.CrLf;
+        std::string choices, refusal, question;
+        if (k_ == item::MeshType) {
+            choices = "Type of mesh:" + crlf + "0-Standard" + crlf + "1-User-defined" + crlf + "2-Imported";
+            refusal = "Only switch to 0-Standard mesh allowed!";
+            question = "Do you want to unload current mesh and model?";
+        } else if (k_ == 55) {
+            choices = "Type of resistivity model:" + crlf + "0-Standard" + crlf + "1-Imported";
+            refusal = "Only switch to 0-Standard resistivity model allowed!";
+            question = "Do you want to unload current resistivity model?";
+        } else {
+            choices = "Type of IP model:" + crlf + "0-Standard" + crlf + "1-Imported";
+            refusal = "Only switch to 0-Standard IP model allowed!";
+            question = "Do you want to unload current IP model?";
+        }
+        const std::string answer = prompt_.inputText(choices, settingsTitle(), std::to_string(type));
+        if (leadingNumber(answer) != 0)
+            refuse(refusal);
+        if (!ask(question))
+            return {};
+        if (k_ == item::MeshType) {
+            p_.MeshPresent = false;
+            p_.UseTopography = false;
+            p_.txtTopography = "No topography";
+            p_.nTopo = 0;
+            p_.TopoX.redim(0);
+            p_.TopoY.redim(0);
+            p_.TopoZ.redim(0);
+            setSettingValue(p_, 55, "0-Standard");
+            setSettingValue(p_, 59, "0-Standard");
+            g_.setCurrent(row_, 1);
+            p_.ResModelImported = p_.IPModelImported = false;
+        } else if (k_ == 55) {
+            p_.ResModelImported = false;
+        } else {
+            p_.IPModelImported = false;
+        }
+        return "0-Standard";
+    }
+
+    std::string plotBounds(const std::string &answer) {
+        const int required = leadingNumber(itemValue(51)) == 1 ? 6 : 5;
+        tok_.AddLine(answer);
+        if (tok_.Number() != required)
+            refuse("Due to mesh configuration " + numberText(required) +
+                   " values are needed for defining the plotting region bounds!");
+        for (int first : {1, 3, 5})
+            if (tokenNumber(first + 1) < tokenNumber(first))
+                refuse("Bad definition of the plotting region bounds!");
+        return answer;
+    }
+
+    std::string modelIP(const std::string &current) {
+        const int now = strict(current) == 1 ? 2 : 1;
+        if (now == 1 && !p_.HasDataIP)
+            refuse("No IP data to model!");
+        write(std::to_string(now));
+        if (p_.isDataInversion()) {
+            if (p_.chkIPInv)
+                p_.chkIPInv->setTicked(now == 1);
+            g_.setCurrent(row_, 1);
+            p_.ModelIP = now == 1;
+        }
+        return {};
+    }
+
+    Project &p_;
+    quarvo::Grid &g_;
+    quarvo::Prompt &prompt_;
+    int k_;
+    int row_ = 0;
+    classParseLine tok_;
+};
+
+} // namespace
+
+bool strictNumber(const std::string &text, double &value) {
+    static const std::regex number(R"(\s*[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?\s*)");
+    static const std::regex prefixed(R"(\s*&[hHoO][0-9a-fA-F]+\s*)");
+    if (!std::regex_match(text, number) && !std::regex_match(text, prefixed))
+        return false;
+    value = leadingNumber(text);
+    return true;
+}
+
+std::int32_t funEditConfigItem(Project &p, const std::string &description, quarvo::Prompt &prompt) {
+    try {
+        int k = -1;
+        for (int i = 0; i <= p.tables.ItemDescription.ub(); ++i)
+            if (p.tables.ItemDescription(i) == description) {
+                k = i;
+                break;
+            }
+        return Editor(p, prompt, k).run(description);
+    } catch (const Refused &) {
+        p.grid().setCol(1);
+        return 0;
+    } catch (const std::exception &) {
+        return EditorFailure;
+    }
+}

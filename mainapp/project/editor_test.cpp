@@ -1,0 +1,254 @@
+#include "mainapp/project/editor.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/testform.h"
+#include "platform/scriptedprompt.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using quarvo::PromptAnswer;
+
+namespace {
+
+struct Edit : TestForm {
+    quarvo::ScriptedPrompt prompt;
+    PlainIPCheckBox box{project};
+    Edit() { project.chkIPInv = &box; }
+
+    // Double-clicks the row of item k, answering the input box with `answer` (nullopt: no box expected).
+    std::int32_t edit(int k, std::optional<std::string> answer = std::nullopt) {
+        funFindSettingRow(project, project.tables.ItemDescription(k), 1);
+        grid.setRow(row(project.tables.ItemDescription(k)));
+        if (answer)
+            prompt.answer(*answer);
+        return funEditConfigItem(project, project.tables.ItemDescription(k), prompt);
+    }
+    // The text of the last error box, empty when none was shown.
+    std::string refusal() const {
+        for (auto it = prompt.shown().rbegin(); it != prompt.shown().rend(); ++it)
+            if (it->title == "Quarvo64 - Error")
+                return it->text;
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(SettingsEditor, ColumnItemsAcceptOrRefuseWithTheirTexts) {
+    struct Case {
+        int k;
+        const char *answer;
+        const char *written; // nullptr: refused with `message`
+        const char *message;
+    };
+    const char *positive = "Not a valid column number: only positive values allowed!";
+    const char *orNone = "Not a valid column number: only positive (or -1 if not used) values allowed!";
+    for (const Case &c : {
+             Case{5, "3.7", "3", nullptr}, Case{5, "0.4", nullptr, positive}, Case{8, "-1", "-1", nullptr},
+             Case{8, "-2", nullptr, orNone}, Case{8, "0", nullptr, orNone}, Case{22, "12", "12", nullptr},
+             Case{30, "-1", nullptr, "Not a valid column number!"}, Case{17, " 11, 12 ", " 11, 12 ", nullptr},
+             Case{12, "4", nullptr, "Illegal number of arguments!"}, Case{12, "3, 7", "3, 7", nullptr},
+             Case{12, "-1 5", nullptr, positive}, Case{13, "2 0", nullptr, positive},
+         }) {
+        Edit f;
+        const std::string before = f.value(c.k);
+        ASSERT_EQ(f.edit(c.k, c.answer), 0) << c.k << " " << c.answer;
+        EXPECT_EQ(f.value(c.k), c.written ? c.written : before) << c.k << " " << c.answer;
+        EXPECT_EQ(f.refusal(), c.message ? c.message : "") << c.k << " " << c.answer;
+        EXPECT_EQ(f.prompt.shown()[0].title, "Quarvo64 - Configuration settings");
+        EXPECT_EQ(f.prompt.shown()[0].defaultText, before);
+    }
+    // Without cables, -1 is a cable column.
+    Edit f;
+    setSettingValue(f.project, 2, "-1");
+    ASSERT_EQ(f.edit(12, "-1 5"), 0);
+    EXPECT_EQ(f.value(12), "-1 5");
+    ASSERT_EQ(f.edit(14, "0 5"), 0);
+    EXPECT_EQ(f.refusal(), orNone);
+}
+
+TEST(SettingsEditor, NumberListsSwitchesAndRanges) {
+    struct Case {
+        int k;
+        const char *answer;
+        const char *written;
+        const char *message;
+    };
+    const char *positive = "Only positive values allowed!";
+    for (const Case &c : {
+             Case{65, "1 1 1 1", nullptr, "Not enough arguments!"},
+             Case{65, "1 1 3 1 1", nullptr, "Only 0, 1 and 2 values allowed!"},
+             Case{65, "0 1 2 1 1 2", "0 1 2 1 1 2", nullptr}, Case{43, "1 2 -4", nullptr, positive},
+             Case{66, "2", "2", nullptr}, Case{66, "0", "0", nullptr},
+             Case{66, "2.01", nullptr, "Only positive <2 values allowed!"},
+             Case{81, "1", nullptr, "Only positive <1 values allowed!"}, Case{81, "0.5", "0.5", nullptr},
+             Case{68, "12.9", "12", nullptr}, Case{68, "-1", nullptr, positive}, Case{34, "0", nullptr, positive},
+             Case{34, "2.50", "2.5", nullptr}, Case{60, "0", "0", nullptr}, Case{102, "0", nullptr, positive},
+             Case{18, "anything", "anything", nullptr},
+         }) {
+        Edit f;
+        const std::string before = f.value(c.k);
+        ASSERT_EQ(f.edit(c.k, c.answer), 0) << c.k << " " << c.answer;
+        EXPECT_EQ(f.value(c.k), c.written ? c.written : before) << c.k << " " << c.answer;
+        EXPECT_EQ(f.refusal(), c.message ? c.message : "") << c.k << " " << c.answer;
+    }
+    Edit f;
+    ASSERT_EQ(f.edit(2), 0); // " 1 " becomes -1 and back, no box
+    EXPECT_EQ(f.value(2), "-1");
+    ASSERT_EQ(f.edit(2), 0);
+    EXPECT_EQ(f.value(2), "1");
+    ASSERT_EQ(f.edit(26), 0); // " 1 " becomes 2
+    EXPECT_EQ(f.value(26), "2");
+    EXPECT_TRUE(f.prompt.shown().empty());
+    ASSERT_EQ(f.edit(34, ""), 0); // an empty answer changes nothing
+    EXPECT_EQ(f.value(34), " 0.5 ");
+    setSettingValue(f.project, 48, "yes");
+    EXPECT_EQ(f.edit(48), EditorFailure); // a switch whose value is no number
+}
+
+TEST(SettingsEditor, AnomalyRows) {
+    struct Case {
+        int k;
+        const char *answer;
+        const char *message;
+    };
+    for (const Case &c : {
+             Case{58, "0 1 0 1 -2 -1 50", nullptr},
+             Case{58, "0 1 0 1 -2 -1 50 0", "Only >0 values allowed for Radius!"},
+             Case{58, "1 0 0 1 -2 -1 50 1", "Bad definition of Resistivity anomaly bounds!"},
+             Case{58, "0 1 0 1 -2 -1 0 1", "Only >0 values allowed for Resistivity anomaly!"},
+             Case{62, "0 1 0 1 -2 -1 -0.1", "Only positive values allowed for IP anomaly!"},
+             Case{62, "0 1 0 1 -2 -1 0", nullptr},
+             Case{62, "0 1 0 1 -1 -2 0", "Bad definition of IP anomaly bounds!"},
+         }) {
+        Edit f;
+        ASSERT_EQ(f.load(c.k == 58 ? "#res_anomaly= 0 1 0 1 -1 0 10\r\n" : "#ip_anomaly= 0 1 0 1 -1 0 1\r\n"), 0);
+        ASSERT_EQ(f.edit(c.k, c.answer), 0) << c.answer;
+        EXPECT_EQ(f.refusal(), c.message ? c.message : "") << c.answer;
+        if (!c.message)
+            EXPECT_EQ(f.value(c.k), c.answer);
+    }
+    Edit f;
+    ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -1 0 10\r\n"), 0);
+    EXPECT_EQ(f.edit(58, "0 1 0 1 -2 -1 fifty 1"), EditorFailure);
+}
+
+TEST(SettingsEditor, ModelTypesUnloadMeshTopographyAndModels) {
+    {
+        Edit f;
+        EXPECT_EQ(f.edit(33), 0); // "0-Standard": no box
+        EXPECT_TRUE(f.prompt.shown().empty());
+    }
+    {
+        Edit f;
+        setSettingValue(f.project, 33, "1-User-defined");
+        ASSERT_EQ(f.edit(33, "1"), 0);
+        EXPECT_EQ(f.refusal(), "Only switch to 0-Standard mesh allowed!");
+        EXPECT_EQ(f.prompt.shown()[0].text, "Type of mesh:\r\n0-Standard\r\n1-User-defined\r\n2-Imported");
+        EXPECT_EQ(f.prompt.shown()[0].defaultText, "1");
+        EXPECT_EQ(f.value(33), "1-User-defined");
+    }
+    {
+        Edit f;
+        Project &p = f.project;
+        setSettingValue(p, 33, "2-Imported");
+        setSettingValue(p, 55, "1-Imported");
+        p.MeshPresent = p.UseTopography = p.ResModelImported = p.IPModelImported = true;
+        p.nTopo = 2;
+        p.TopoX.redim(2);
+        f.prompt.answer("0").answer(PromptAnswer::Yes);
+        ASSERT_EQ(f.edit(33), 0);
+        EXPECT_EQ(f.prompt.shown()[1].text, "Do you want to unload current mesh and model?");
+        EXPECT_EQ(f.value(33), "0-Standard");
+        EXPECT_EQ(f.value(55), "0-Standard");
+        EXPECT_EQ(f.value(59), "0-Standard");
+        EXPECT_FALSE(p.MeshPresent || p.UseTopography || p.ResModelImported || p.IPModelImported);
+        EXPECT_EQ(p.nTopo, 0);
+        EXPECT_EQ(p.TopoX.ub(), 0);
+        EXPECT_EQ(p.txtTopography, "No topography");
+        EXPECT_EQ(f.grid.row(), f.row(p.tables.ItemDescription(33)));
+    }
+    {   // No to the question: nothing changes.
+        Edit f;
+        setSettingValue(f.project, 59, "1-Imported");
+        f.project.IPModelImported = true;
+        f.prompt.answer(std::nullopt); // Cancel reads 0
+        ASSERT_EQ(f.edit(59), 0);
+        EXPECT_EQ(f.prompt.shown()[1].text, "Do you want to unload current IP model?");
+        EXPECT_EQ(f.value(59), "1-Imported");
+        EXPECT_TRUE(f.project.IPModelImported);
+    }
+}
+
+TEST(SettingsEditor, ForegroundLimitsRewriteThePlotBounds) {
+    {
+        Edit f;
+        f.prompt.answer("2.5").answer(PromptAnswer::Yes);
+        ASSERT_EQ(f.edit(37), 0);
+        EXPECT_EQ(f.prompt.shown()[1].text, "New foreground region limits. Do you want to update plotting parameters?");
+        EXPECT_EQ(f.value(99), "2.5 10 0 10 -5 0");
+        EXPECT_EQ(f.value(37), "2.5");
+        EXPECT_EQ(f.grid.row(), f.row(f.project.tables.ItemDescription(37)));
+    }
+    {
+        Edit f;
+        f.prompt.answer("2.5").answer(PromptAnswer::No);
+        ASSERT_EQ(f.edit(37), 0);
+        EXPECT_EQ(f.value(99), "0.0 10.0 0.0 10.0 -5.0 0.0");
+        EXPECT_EQ(f.value(37), "2.5");
+    }
+    {   // Item 41 while the bottom is not flat: no question, only item 41 changes.
+        Edit f;
+        setSettingValue(f.project, 51, "2");
+        ASSERT_EQ(f.edit(41, "-7"), 0);
+        EXPECT_EQ(f.prompt.shown().size(), 1u);
+        EXPECT_EQ(f.value(41), "-7");
+        EXPECT_EQ(f.value(99), "0.0 10.0 0.0 10.0 -5.0 0.0");
+    }
+    {   // The flat-bottom switch: six bounds to five (the depth) and back.
+        Edit f;
+        setSettingValue(f.project, 99, "0 10 0 10 -5 0");
+        ASSERT_EQ(f.edit(51), 0);
+        EXPECT_EQ(f.value(51), "2");
+        EXPECT_EQ(f.value(99), "0 10 0 10 5");
+        ASSERT_EQ(f.edit(52, "7.12345"), 0);
+        EXPECT_EQ(f.value(99), "0 10 0 10 7.123");
+        ASSERT_EQ(f.edit(51), 0);
+        EXPECT_EQ(f.value(99), "0 10 0 10 -5 0");
+    }
+}
+
+TEST(SettingsEditor, PlotBoundsAndTheIPSwitch) {
+    {
+        Edit f;
+        ASSERT_EQ(f.edit(99, "0 10 0 10 5"), 0);
+        EXPECT_EQ(f.refusal(), "Due to mesh configuration 6 values are needed for defining the plotting region bounds!");
+        ASSERT_EQ(f.edit(99, "10 0 0 10 -5 0"), 0);
+        EXPECT_EQ(f.refusal(), "Bad definition of the plotting region bounds!");
+        ASSERT_EQ(f.edit(99, "0 10 0 10 -5 -5"), 0);
+        EXPECT_EQ(f.value(99), "0 10 0 10 -5 -5");
+    }
+    {
+        Edit f;
+        ASSERT_EQ(f.edit(70), 0);
+        EXPECT_EQ(f.refusal(), "No IP data to model!");
+        EXPECT_EQ(f.value(70), " 2 ");
+        f.project.HasDataIP = true;
+        ASSERT_EQ(f.edit(70), 0);
+        EXPECT_EQ(f.value(70), "1");
+        EXPECT_TRUE(f.box.ticked());
+        EXPECT_TRUE(f.project.ModelIP);
+        ASSERT_EQ(f.edit(70), 0);
+        EXPECT_EQ(f.value(70), "2");
+        EXPECT_FALSE(f.box.ticked() || f.project.ModelIP);
+    }
+    {   // A survey design leaves the inversion box alone.
+        Edit f;
+        f.project.ExplorerCaption = SurveyDesignProject;
+        f.project.HasDataIP = true;
+        ASSERT_EQ(f.edit(70), 0);
+        EXPECT_EQ(f.value(70), "1");
+        EXPECT_FALSE(f.box.ticked());
+    }
+}
