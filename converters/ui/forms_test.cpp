@@ -1,15 +1,15 @@
-#include "converters/core/instrument_files_test.h"
 #include "converters/core/test_files_test.h"
 #include "converters/core/writer.h"
 #include "converters/review/tables.h"
+#include "converters/ui/fixture_test.h"
 #include "converters/ui/importform.h"
 #include "converters/ui/reviewform.h"
 #include "platform/scriptedprompt.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,15 +26,7 @@ namespace {
 
 // Twelve electrodes on a line with nine quadrupoles; V/I rises with the quadrupole.
 std::vector<conv::testing::Measurement> line() {
-    std::vector<conv::testing::Measurement> data;
-    for (int q = 0; q < 9; ++q) {
-        conv::testing::Measurement m;
-        const double e = q;
-        m.poles = {Point{e, 0, 0}, Point{e + 3, 0, 0}, Point{e + 1, 0, 0}, Point{e + 2, 0, 0}};
-        m.resistance = 1 + q;
-        data.push_back(m);
-    }
-    return data;
+    return conv::testing::lineMeasurements(9);
 }
 
 struct Window {
@@ -85,7 +77,13 @@ TEST(ImportWindow, AppendListsTheCableAndSavesWhatTheWriterWrites) {
     Report report;
     ASSERT_EQ(
         saveSchedule(w.form.data(), dir.path("expected.data"), {ConverterKind::Abem, false, {}}, report), 0);
-    EXPECT_EQ(conv::testing::readAll(dir.path("out.data")), conv::testing::readAll(dir.path("expected.data")));
+    EXPECT_EQ(conv::testing::readAll(dir.path("out.data")),
+              conv::testing::readAll(dir.path("expected.data")));
+
+    // A file that cannot be written is reported, not passed over in silence.
+    w.dialog.answer(dir.path("no such folder/out.data"));
+    w.form.save();
+    EXPECT_EQ(w.prompt.shown().back().text.rfind("Error in saving data file: ", 0), 0u);
 
     // Saving over it asks first; No keeps the file.
     w.child<QCheckBox>("chkConfig")->setChecked(true);
@@ -95,7 +93,8 @@ TEST(ImportWindow, AppendListsTheCableAndSavesWhatTheWriterWrites) {
     EXPECT_EQ(w.prompt.shown().back().text,
               dir.path("out.data") + " already exists. Do you want to overwrite it?");
     EXPECT_EQ(w.prompt.shown().back().title, "Save as");
-    EXPECT_EQ(conv::testing::readAll(dir.path("out.data")), conv::testing::readAll(dir.path("expected.data")));
+    EXPECT_EQ(conv::testing::readAll(dir.path("out.data")),
+              conv::testing::readAll(dir.path("expected.data")));
 }
 
 TEST(ImportWindow, SameFileTwiceIsRefusedAtSaveUntilACableIsRenamed) {

@@ -198,14 +198,7 @@ void ImportForm::buildAbemOptions(QGroupBox *f) {
     connect(cmdSTG, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
     connect(cmdConversion_, &QPushButton::clicked, this, [this] { chooseSecondFile(FileKind::Coordinates); });
 
-    lblNumbering_ =
-        make<QLabel>(frmNumbering_, "lblNumbering", 120, 315, 2175, 255, tr("Start numbering along:"));
-    const char *names[] = {"optNumbering(0)", "optNumbering(1)", "optNumbering(2)", "optNumbering(3)"};
-    const char *captions[] = {"Xmin", "Xmax", "Ymin ", "Ymax"};
-    const int lefts[] = {315, 1155, 2205, 3150};
-    for (int i = 0; i < 4; ++i)
-        optNumbering_[i] = make<QRadioButton>(frmNumbering_, names[i], lefts[i], 630, 855, 255, captions[i]);
-    optNumbering_[0]->setChecked(true);
+    buildNumbering();
 }
 
 void ImportForm::buildStgOptions(QGroupBox *f) {
@@ -241,6 +234,10 @@ void ImportForm::buildStgOptions(QGroupBox *f) {
     connect(cmdConversion_, &QPushButton::clicked, this,
             [this] { chooseSecondFile(FileKind::ConversionTable); });
 
+    buildNumbering();
+}
+
+void ImportForm::buildNumbering() {
     lblNumbering_ =
         make<QLabel>(frmNumbering_, "lblNumbering", 120, 315, 2175, 255, tr("Start numbering along:"));
     const char *names[] = {"optNumbering(0)", "optNumbering(1)", "optNumbering(2)", "optNumbering(3)"};

@@ -60,6 +60,7 @@ private:
     void build();
     void buildAbemOptions(QGroupBox *frame);
     void buildStgOptions(QGroupBox *frame);
+    void buildNumbering();
     int selectedProfile() const;
     int selectedNumbering() const;
     bool takeChosen(review::FileKind kind, const std::string &path);

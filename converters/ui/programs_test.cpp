@@ -1,7 +1,7 @@
 // Each converter runs as a program under a virtual X server: it appends a file, opens the review window
 // and captures it; the picture must show the table, filled, where the window lays it out.
-#include "converters/core/instrument_files_test.h"
 #include "converters/core/test_files_test.h"
+#include "converters/ui/fixture_test.h"
 
 #include <QImage>
 #include <QProcess>
@@ -13,15 +13,7 @@ using namespace conv;
 namespace {
 
 std::vector<conv::testing::Measurement> line() {
-    std::vector<conv::testing::Measurement> data;
-    for (int q = 0; q < 30; ++q) {
-        conv::testing::Measurement m;
-        const double e = q % 9;
-        m.poles = {Point{e, 0, 0}, Point{e + 3, 0, 0}, Point{e + 1, 0, 0}, Point{e + 2, 0, 0}};
-        m.resistance = 1 + q;
-        data.push_back(m);
-    }
-    return data;
+    return conv::testing::lineMeasurements(30);
 }
 
 struct Shot {
