@@ -1,10 +1,17 @@
-// Reading a large data text through the main program's reader and tag handlers (blocks only located) and the
-// remote-electrode rewrite of a large instrument export text, each at full and half size. The ratio of the
-// two times shows whether the work grows linearly; a scan of the same text is the reference measured in this
-// run.
+// Reading a large data text through the main program's reader and tag handlers (blocks only located), the
+// whole loading order of a data file (10,000 electrodes, 200,000 quadrupoles, 3 IP windows), the project data
+// file writer on the loaded project, and the remote-electrode rewrite of a large instrument export text, each
+// at full and half size. The ratio of the two times shows whether the work grows linearly; a scan of the same
+// text is the reference measured in this run.
 #include "mainapp/project/configreader.h"
+#include "mainapp/project/formatcheck.h"
+#include "mainapp/project/loading.h"
 #include "mainapp/project/preprocess.h"
 #include "mainapp/project/settings.h"
+#include "mainapp/project/writers.h"
+#include "platform/scriptedprompt.h"
+
+#include <filesystem>
 
 #include <sys/resource.h>
 
@@ -98,9 +105,54 @@ std::string instrumentText(int electrodes, int quadrupoles) {
 }
 
 struct Figures {
-    double read = 0, remote = 0, reference = 0;
-    std::size_t dataBytes = 0, instrumentBytes = 0;
+    double read = 0, remote = 0, reference = 0, load = 0, write = 0;
+    std::size_t dataBytes = 0, instrumentBytes = 0, writtenBytes = 0;
+    long loadPeakKiB = 0;
 };
+
+[[noreturn]] void fail(const char *what, const MemoryErrorLog &log) {
+    std::fprintf(stderr, "project_bench: %s\n", what);
+    for (const auto &line : log.texts())
+        std::fprintf(stderr, "  %s\n", line.c_str());
+    std::exit(1);
+}
+
+// The whole loading order of the data text into a fresh project, then the data file writer on it.
+void loadAndWrite(const std::string &text, int electrodes, int quadrupoles, Figures &f) {
+    constexpr int Rounds = 3;
+    f.load = f.write = 1e30;
+    const std::string path = (std::filesystem::temp_directory_path() / "quarvo_project_bench.data").string();
+    for (int repeat = 0; repeat < Rounds; ++repeat) {
+        Project project;
+        quarvo::Grid grid;
+        MemoryErrorLog log;
+        quarvo::ScriptedPrompt prompt;
+        loadWorkForm(project, grid, &log);
+        project.ExplorerCaption = DataInversionProject;
+        std::string copy = text;
+        LoadRecords records;
+        LoadChannel channel;
+        channel.prompt = &prompt;
+        Clock::time_point start = Clock::now();
+        const std::int32_t loaded = loadText(project, LoadKind::DataFile, copy, records, channel);
+        f.load = std::min(f.load, seconds(start));
+        f.loadPeakKiB = std::max(f.loadPeakKiB, peakKiB());
+        if (loaded != 0 || project.nElec != electrodes || project.nQuad != quadrupoles ||
+            project.ipWindows() != 3)
+            fail("the loading order did not load the generated text", log);
+
+        start = Clock::now();
+        ElecFormat elec;
+        DataFormat data;
+        TopoFormat topo;
+        if (funCheckFormatCfgForOutput(project, elec, data, topo) != 0 ||
+            funSaveSchedule(project, path, false, elec, data, topo, false) != 0)
+            fail("the data file writer failed", log);
+        f.write = std::min(f.write, seconds(start));
+        f.writtenBytes = std::filesystem::file_size(path);
+    }
+    std::filesystem::remove(path);
+}
 
 Figures run(int electrodes, int quadrupoles) {
     Figures f;
@@ -150,6 +202,8 @@ Figures run(int electrodes, int quadrupoles) {
         std::exit(1);
     }
 
+    loadAndWrite(text, electrodes, quadrupoles, f);
+
     const std::string generated = instrumentText(electrodes, quadrupoles * 5 / 4);
     f.instrumentBytes = generated.size();
     std::string instrument;
@@ -181,6 +235,13 @@ int main() {
         "(half size %.4f s, ratio %.2f)\n",
         full.dataBytes / 1e6, full.read, half.read, full.read / half.read, full.reference, half.reference,
         full.reference / half.reference);
+    std::printf(
+        "  loading order  %6.1f MB, %d electrodes, %d quadrupoles, 3 IP windows: %.3f s (half size %.3f s, "
+        "ratio %.2f)\n",
+        full.dataBytes / 1e6, 10000, 200000, full.load, half.load, full.load / half.load);
+    std::printf("  data file writer %4.1f MB: %.3f s (half size %.3f s, ratio %.2f)\n",
+                full.writtenBytes / 1e6, full.write, half.write, full.write / half.write);
+    std::printf("  peak memory after the full-size load %.1f MB\n", full.loadPeakKiB / 1024.0);
     std::printf("  instrument text %5.1f MB: rewrite %.3f s (half size %.3f s, ratio %.2f)\n",
                 full.instrumentBytes / 1e6, full.remote, half.remote, full.remote / half.remote);
     std::printf("  peak memory    %.1f MB\n", peakKiB() / 1024.0);

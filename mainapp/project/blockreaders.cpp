@@ -66,7 +66,8 @@ public:
         if (n >= nCols_)
             return true;
         if (++shortLines_ > MaxShortLineWarnings)
-            throw BlockError(std::string("Number of columns is less then ") + format_ + "-format definition.");
+            throw BlockError(std::string("Number of columns is less then ") + format_ +
+                             "-format definition.");
         warn(std::string("Number of columns is less then ") + format_ + "-format definition (" +
              std::to_string(nCols_) + " cols)." + rowTail(p_, marker_, k, line));
         return false;
@@ -183,7 +184,8 @@ double typicalSpacing(std::vector<double> spacings) {
 
 } // namespace
 
-std::int32_t funLoadElectrodes(Project &p, const std::string &text, const BlockPos &pos, const ElecFormat &f) {
+std::int32_t funLoadElectrodes(Project &p, const std::string &text, const BlockPos &pos,
+                               const ElecFormat &f) {
     return guarded(p, ElecSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int L = static_cast<int>(lines.size());
@@ -271,8 +273,8 @@ std::int32_t funCreateElecTable(Project &p) {
                 cell = i;
                 retained.push_back(i);
             } else {
-                duplicates += "Cable " + std::to_string(c) + ", " + "Electrode " + std::to_string(e) +
-                              p.tables.CrLf;
+                duplicates +=
+                    "Cable " + std::to_string(c) + ", " + "Electrode " + std::to_string(e) + p.tables.CrLf;
             }
         }
         if (static_cast<int>(retained.size()) < p.nElec) {
@@ -406,8 +408,9 @@ std::int32_t funLoadData(Project &p, const std::string &text, const BlockPos &po
         }
         if (f.CalcIPCol != -1) {
             const int windows = std::max(W, 1);
-            if (inversion && prompt.message("Calculated IP detected. Do you want to invert the synthetic data-set?",
-                                            "Save as", question) == quarvo::PromptAnswer::Yes) {
+            if (inversion &&
+                prompt.message("Calculated IP detected. Do you want to invert the synthetic data-set?",
+                               "Save as", question) == quarvo::PromptAnswer::Yes) {
                 p.DataIP.redim(windows, L);
                 p.IPScale = f.IPScaleFactor;
                 syntheticIP = true;
@@ -428,7 +431,8 @@ std::int32_t funLoadData(Project &p, const std::string &text, const BlockPos &po
             ++q;
             p.QuadTable(1, q) = q;
             for (int pole = 0; pole < 4; ++pole) {
-                p.QuadTable(2 + 2 * pole, q) = cableCols[pole] == -1 ? 1 : cableNumber(reader.text(cableCols[pole]));
+                p.QuadTable(2 + 2 * pole, q) =
+                    cableCols[pole] == -1 ? 1 : cableNumber(reader.text(cableCols[pole]));
                 p.QuadTable(3 + 2 * pole, q) = reader.whole(elecCols[pole]);
             }
             if (f.ResCol != -1 && !syntheticVI)
@@ -469,7 +473,8 @@ std::int32_t funLoadData(Project &p, const std::string &text, const BlockPos &po
             if (info.MeasurementType.empty()) {
                 for (int c = 2; c <= 9; ++c)
                     if (p.QuadTable(c, q) == 0)
-                        throw BlockError("Invalid cable/electrode number detected for quadrupole." + reader.tail());
+                        throw BlockError("Invalid cable/electrode number detected for quadrupole." +
+                                         reader.tail());
             } else {
                 for (int pole = 0; pole < 4; ++pole) {
                     std::int32_t &cable = p.QuadTable(2 + 2 * pole, q), &elec = p.QuadTable(3 + 2 * pole, q);
@@ -485,8 +490,8 @@ std::int32_t funLoadData(Project &p, const std::string &text, const BlockPos &po
         }
         p.nQuad = q;
         p.QuadTable.redimPreserve(q);
-        for (Array1<double> *values : {&p.DataVI, &p.DataI, &p.DataStdVI, &p.DataCalcVI, &p.DataCalcStdVI,
-                                       &p.DataCalcStdIP})
+        for (Array1<double> *values :
+             {&p.DataVI, &p.DataI, &p.DataStdVI, &p.DataCalcVI, &p.DataCalcStdVI, &p.DataCalcStdIP})
             if (values->ub() == L)
                 values->redimPreserve(q);
         p.SkipFlag.redimPreserve(q);
@@ -504,14 +509,15 @@ std::int32_t funCheckSchedData(Project &p) {
                 const std::int32_t c = p.QuadTable(2 + 2 * pole, q), e = p.QuadTable(3 + 2 * pole, q);
                 if (p.electrodeRow(c, e) == 0)
                     throw BlockError(std::string("Invalid ") + poles[pole] +
-                                     " cable/electrode number detected for quadrupole " + std::to_string(q) + "." +
-                                     p.tables.CrLf + "Cable: " + std::to_string(c) +
+                                     " cable/electrode number detected for quadrupole " + std::to_string(q) +
+                                     "." + p.tables.CrLf + "Cable: " + std::to_string(c) +
                                      ", Electrode: " + std::to_string(e));
             }
     });
 }
 
-std::int32_t funLoadTopography(Project &p, const std::string &text, const BlockPos &pos, const TopoFormat &f) {
+std::int32_t funLoadTopography(Project &p, const std::string &text, const BlockPos &pos,
+                               const TopoFormat &f) {
     return guarded(p, TopoSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int L = static_cast<int>(lines.size());

@@ -39,7 +39,7 @@ public:
         g_.setCol(1);
         row_ = g_.row();
         const std::string current = g_.text();
-        static const std::initializer_list<int> noBox = {2,  26, 33, 48, 49, 50, 51, 53, 55,
+        static const std::initializer_list<int> noBox = {2,  26, 33, 48, 49, 50, 51, 53,  55,
                                                          59, 63, 69, 70, 73, 74, 95, 100, 101};
         std::string answer;
         if (!oneOf(k_, noBox)) {
@@ -116,27 +116,52 @@ private:
         switch (k_) {
         case 2:
             return numberText(-leadingNumber(current));
-        case 3: case 8: case 9: case 11: case 16: case 20: case 22: case 23: case 24: case 25:
+        case 3:
+        case 8:
+        case 9:
+        case 11:
+        case 16:
+        case 20:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
             if (whole < -1 || whole == 0)
                 refuse("Not a valid column number: only positive (or -1 if not used) values allowed!");
             return numberText(whole);
-        case 4: case 5: case 6: case 7:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
             if (whole <= 0)
                 refuse("Not a valid column number: only positive values allowed!");
             return numberText(whole);
-        case 12: case 13: case 14: case 15:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
             return columnPair(answer);
-        case 29: case 30: case 31:
+        case 29:
+        case 30:
+        case 31:
             if (whole <= 0)
                 refuse("Not a valid column number!");
             return numberText(whole);
-        case 33: case 55: case 59:
+        case 33:
+        case 55:
+        case 59:
             return modelType(current);
-        case 34: case 35: case 36: case 56:
+        case 34:
+        case 35:
+        case 36:
+        case 56:
             if (number <= 0)
                 refuse(positive);
             return numberText(number);
-        case 37: case 38: case 39: case 40:
+        case 37:
+        case 38:
+        case 39:
+        case 40:
             if (ask("New foreground region limits. Do you want to update plotting parameters?")) {
                 tok_.AddLine(settingValue(p_, item::PlotBounds));
                 const int n = tok_.Number() == 6 ? 6 : 5;
@@ -144,12 +169,18 @@ private:
                 rewriteBounds(n, {{k_ - 36, number}});
             }
             return numberText(number);
-        case 41: case 42:
+        case 41:
+        case 42:
             if (leadingNumber(itemValue(51)) == 1 &&
                 ask("New foreground region limits. Do you want to update plotting parameters?"))
                 rewriteBounds(6, {{k_ - 36, number}});
             return numberText(number);
-        case 43: case 44: case 45: case 46: case 47: case 72: {
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 72: {
             const auto numbers = list(answer);
             for (int i = 1; i <= numbers.ub(); ++i)
                 if (numbers(i) < 0)
@@ -165,14 +196,25 @@ private:
                     refuse("Only 0, 1 and 2 values allowed!");
             return answer;
         }
-        case 26: case 48: case 49: case 50: case 53: case 63: case 69: case 73: case 74: case 95: case 100:
+        case 26:
+        case 48:
+        case 49:
+        case 50:
+        case 53:
+        case 63:
+        case 69:
+        case 73:
+        case 74:
+        case 95:
+        case 100:
         case 101:
             return strict(current) == 1 ? "2" : "1";
         case 51: {
             const std::string now = strict(current) == 2 ? "1" : "2";
             write(now);
             if (now == "1")
-                rewriteBounds(6, {{5, round3(leadingNumber(itemValue(41)))}, {6, round3(leadingNumber(itemValue(42)))}});
+                rewriteBounds(6, {{5, round3(leadingNumber(itemValue(41)))},
+                                  {6, round3(leadingNumber(itemValue(42)))}});
             else
                 rewriteBounds(5, {{5, round3(leadingNumber(itemValue(52)))}});
             return {};
@@ -183,7 +225,8 @@ private:
             if (strict(itemValue(51)) == 2)
                 rewriteBounds(5, {{5, round3(number)}});
             return numberText(number);
-        case 58: case 62:
+        case 58:
+        case 62:
             return anomaly(answer);
         case 60:
             if (number < 0)
@@ -193,15 +236,33 @@ private:
             if (number < 0 || number > 2)
                 refuse("Only positive <2 values allowed!");
             return answer;
-        case 68: case 75: case 76: case 77: case 78: case 96: case 97:
+        case 68:
+        case 75:
+        case 76:
+        case 77:
+        case 78:
+        case 96:
+        case 97:
             if (whole < 0)
                 refuse(positive);
             return numberText(whole);
-        case 67: case 79: case 80: case 83: case 84: case 85: case 86: case 87: case 88: case 89: case 91: case 93:
+        case 67:
+        case 79:
+        case 80:
+        case 83:
+        case 84:
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89:
+        case 91:
+        case 93:
             if (number <= 0)
                 refuse(positive);
             return answer;
-        case 81: case 82:
+        case 81:
+        case 82:
             if (number <= 0 || number >= 1)
                 refuse("Only positive <1 values allowed!");
             return answer;
@@ -241,7 +302,8 @@ private:
         const bool res = k_ == item::ResAnomaly;
         for (int first : {1, 3, 5})
             if (tokenNumber(first + 1) < tokenNumber(first))
-                refuse(res ? "Bad definition of Resistivity anomaly bounds!" : "Bad definition of IP anomaly bounds!");
+                refuse(res ? "Bad definition of Resistivity anomaly bounds!"
+                           : "Bad definition of IP anomaly bounds!");
         if (res) {
             if (strict(token(7)) <= 0)
                 refuse("Only >0 values allowed for Resistivity anomaly!");

@@ -45,11 +45,18 @@ TEST(SettingsEditor, ColumnItemsAcceptOrRefuseWithTheirTexts) {
     const char *positive = "Not a valid column number: only positive values allowed!";
     const char *orNone = "Not a valid column number: only positive (or -1 if not used) values allowed!";
     for (const Case &c : {
-             Case{5, "3.7", "3", nullptr}, Case{5, "0.4", nullptr, positive}, Case{8, "-1", "-1", nullptr},
-             Case{8, "-2", nullptr, orNone}, Case{8, "0", nullptr, orNone}, Case{22, "12", "12", nullptr},
-             Case{30, "-1", nullptr, "Not a valid column number!"}, Case{17, " 11, 12 ", " 11, 12 ", nullptr},
-             Case{12, "4", nullptr, "Illegal number of arguments!"}, Case{12, "3, 7", "3, 7", nullptr},
-             Case{12, "-1 5", nullptr, positive}, Case{13, "2 0", nullptr, positive},
+             Case{5, "3.7", "3", nullptr},
+             Case{5, "0.4", nullptr, positive},
+             Case{8, "-1", "-1", nullptr},
+             Case{8, "-2", nullptr, orNone},
+             Case{8, "0", nullptr, orNone},
+             Case{22, "12", "12", nullptr},
+             Case{30, "-1", nullptr, "Not a valid column number!"},
+             Case{17, " 11, 12 ", " 11, 12 ", nullptr},
+             Case{12, "4", nullptr, "Illegal number of arguments!"},
+             Case{12, "3, 7", "3, 7", nullptr},
+             Case{12, "-1 5", nullptr, positive},
+             Case{13, "2 0", nullptr, positive},
          }) {
         Edit f;
         const std::string before = f.value(c.k);
@@ -79,12 +86,19 @@ TEST(SettingsEditor, NumberListsSwitchesAndRanges) {
     for (const Case &c : {
              Case{65, "1 1 1 1", nullptr, "Not enough arguments!"},
              Case{65, "1 1 3 1 1", nullptr, "Only 0, 1 and 2 values allowed!"},
-             Case{65, "0 1 2 1 1 2", "0 1 2 1 1 2", nullptr}, Case{43, "1 2 -4", nullptr, positive},
-             Case{66, "2", "2", nullptr}, Case{66, "0", "0", nullptr},
+             Case{65, "0 1 2 1 1 2", "0 1 2 1 1 2", nullptr},
+             Case{43, "1 2 -4", nullptr, positive},
+             Case{66, "2", "2", nullptr},
+             Case{66, "0", "0", nullptr},
              Case{66, "2.01", nullptr, "Only positive <2 values allowed!"},
-             Case{81, "1", nullptr, "Only positive <1 values allowed!"}, Case{81, "0.5", "0.5", nullptr},
-             Case{68, "12.9", "12", nullptr}, Case{68, "-1", nullptr, positive}, Case{34, "0", nullptr, positive},
-             Case{34, "2.50", "2.5", nullptr}, Case{60, "0", "0", nullptr}, Case{102, "0", nullptr, positive},
+             Case{81, "1", nullptr, "Only positive <1 values allowed!"},
+             Case{81, "0.5", "0.5", nullptr},
+             Case{68, "12.9", "12", nullptr},
+             Case{68, "-1", nullptr, positive},
+             Case{34, "0", nullptr, positive},
+             Case{34, "2.50", "2.5", nullptr},
+             Case{60, "0", "0", nullptr},
+             Case{102, "0", nullptr, positive},
              Case{18, "anything", "anything", nullptr},
          }) {
         Edit f;
@@ -123,11 +137,13 @@ TEST(SettingsEditor, AnomalyRows) {
              Case{62, "0 1 0 1 -1 -2 0", "Bad definition of IP anomaly bounds!"},
          }) {
         Edit f;
-        ASSERT_EQ(f.load(c.k == 58 ? "#res_anomaly= 0 1 0 1 -1 0 10\r\n" : "#ip_anomaly= 0 1 0 1 -1 0 1\r\n"), 0);
+        ASSERT_EQ(f.load(c.k == 58 ? "#res_anomaly= 0 1 0 1 -1 0 10\r\n" : "#ip_anomaly= 0 1 0 1 -1 0 1\r\n"),
+                  0);
         ASSERT_EQ(f.edit(c.k, c.answer), 0) << c.answer;
         EXPECT_EQ(f.refusal(), c.message ? c.message : "") << c.answer;
-        if (!c.message)
+        if (!c.message) {
             EXPECT_EQ(f.value(c.k), c.answer);
+        }
     }
     Edit f;
     ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -1 0 10\r\n"), 0);
@@ -169,7 +185,7 @@ TEST(SettingsEditor, ModelTypesUnloadMeshTopographyAndModels) {
         EXPECT_EQ(p.txtTopography, "No topography");
         EXPECT_EQ(f.grid.row(), f.row(p.tables.ItemDescription(33)));
     }
-    {   // No to the question: nothing changes.
+    { // No to the question: nothing changes.
         Edit f;
         setSettingValue(f.project, 59, "1-Imported");
         f.project.IPModelImported = true;
@@ -186,7 +202,8 @@ TEST(SettingsEditor, ForegroundLimitsRewriteThePlotBounds) {
         Edit f;
         f.prompt.answer("2.5").answer(PromptAnswer::Yes);
         ASSERT_EQ(f.edit(37), 0);
-        EXPECT_EQ(f.prompt.shown()[1].text, "New foreground region limits. Do you want to update plotting parameters?");
+        EXPECT_EQ(f.prompt.shown()[1].text,
+                  "New foreground region limits. Do you want to update plotting parameters?");
         EXPECT_EQ(f.value(99), "2.5 10 0 10 -5 0");
         EXPECT_EQ(f.value(37), "2.5");
         EXPECT_EQ(f.grid.row(), f.row(f.project.tables.ItemDescription(37)));
@@ -198,7 +215,7 @@ TEST(SettingsEditor, ForegroundLimitsRewriteThePlotBounds) {
         EXPECT_EQ(f.value(99), "0.0 10.0 0.0 10.0 -5.0 0.0");
         EXPECT_EQ(f.value(37), "2.5");
     }
-    {   // Item 41 while the bottom is not flat: no question, only item 41 changes.
+    { // Item 41 while the bottom is not flat: no question, only item 41 changes.
         Edit f;
         setSettingValue(f.project, 51, "2");
         ASSERT_EQ(f.edit(41, "-7"), 0);
@@ -206,7 +223,7 @@ TEST(SettingsEditor, ForegroundLimitsRewriteThePlotBounds) {
         EXPECT_EQ(f.value(41), "-7");
         EXPECT_EQ(f.value(99), "0.0 10.0 0.0 10.0 -5.0 0.0");
     }
-    {   // The flat-bottom switch: six bounds to five (the depth) and back.
+    { // The flat-bottom switch: six bounds to five (the depth) and back.
         Edit f;
         setSettingValue(f.project, 99, "0 10 0 10 -5 0");
         ASSERT_EQ(f.edit(51), 0);
@@ -223,7 +240,8 @@ TEST(SettingsEditor, PlotBoundsAndTheIPSwitch) {
     {
         Edit f;
         ASSERT_EQ(f.edit(99, "0 10 0 10 5"), 0);
-        EXPECT_EQ(f.refusal(), "Due to mesh configuration 6 values are needed for defining the plotting region bounds!");
+        EXPECT_EQ(f.refusal(),
+                  "Due to mesh configuration 6 values are needed for defining the plotting region bounds!");
         ASSERT_EQ(f.edit(99, "10 0 0 10 -5 0"), 0);
         EXPECT_EQ(f.refusal(), "Bad definition of the plotting region bounds!");
         ASSERT_EQ(f.edit(99, "0 10 0 10 -5 -5"), 0);
@@ -243,7 +261,7 @@ TEST(SettingsEditor, PlotBoundsAndTheIPSwitch) {
         EXPECT_EQ(f.value(70), "2");
         EXPECT_FALSE(f.box.ticked() || f.project.ModelIP);
     }
-    {   // A survey design leaves the inversion box alone.
+    { // A survey design leaves the inversion box alone.
         Edit f;
         f.project.ExplorerCaption = SurveyDesignProject;
         f.project.HasDataIP = true;

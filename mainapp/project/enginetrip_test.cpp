@@ -48,13 +48,7 @@ struct Form : TestForm {
         channel.prompt = &prompt;
         return ::loadFile(project, LoadKind::DataFile, path, records, channel);
     }
-    Lines errors() const {
-        Lines out;
-        for (const auto &e : log.entries())
-            if (!e.warning())
-                out.push_back(e.description);
-        return out;
-    }
+    Lines errors() const { return loggedErrors(log); }
 };
 
 fs::path scratch(const char *name) {

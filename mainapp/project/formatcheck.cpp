@@ -110,9 +110,10 @@ void polePass(Reader &read, const ElecFormat &e, DataFormat &d, Claims &claims, 
                              Pole{item::MCols, &d.MCableCol, &d.MElecCol, 'M'},
                              Pole{item::NCols, &d.NCableCol, &d.NElecCol, 'N'}}) {
         read.pair(pole.k, *pole.cable, *pole.elec);
-        cableRule(e, *pole.cable, claims,
-                  (std::string("Not specified ") + word + " column for " + pole.name + " cable in Data format.")
-                      .c_str());
+        cableRule(
+            e, *pole.cable, claims,
+            (std::string("Not specified ") + word + " column for " + pole.name + " cable in Data format.")
+                .c_str());
         claims.claim(*pole.elec);
     }
 }
@@ -218,7 +219,8 @@ std::int32_t funCheckFormatCfgForOutput(Project &p, ElecFormat &e, DataFormat &d
             };
             const char *noIP = " not saved. No IP field data found.";
             d.ResCol = read.number(item::ResCol);
-            keep(d.ResCol, quantityHeld(p, DataQuantity::VI), " not saved. No V/I (or App.Res) field data found.");
+            keep(d.ResCol, quantityHeld(p, DataQuantity::VI),
+                 " not saved. No V/I (or App.Res) field data found.");
             d.ICol = read.number(item::ICol);
             keep(d.ICol, quantityHeld(p, DataQuantity::Current), " not saved. No I field data found.");
             d.SkipCol = read.number(item::SkipCol);
@@ -227,19 +229,24 @@ std::int32_t funCheckFormatCfgForOutput(Project &p, ElecFormat &e, DataFormat &d
             for (int i = 1; i <= d.IPCols.ub(); ++i)
                 keep(d.IPCols(i), quantityHeld(p, DataQuantity::IP), noIP);
             d.StdResCol = read.number(item::StdResCol);
-            keep(d.StdResCol, quantityHeld(p, DataQuantity::StdVI), " not saved. No V/I standard deviation for field data found.");
+            keep(d.StdResCol, quantityHeld(p, DataQuantity::StdVI),
+                 " not saved. No V/I standard deviation for field data found.");
             read.list(item::StdIPCols, d.StdIPCols);
             for (int i = 1; i <= d.StdIPCols.ub(); ++i)
                 keep(d.StdIPCols(i), quantityHeld(p, DataQuantity::StdIP),
                      p.HasDataIP ? " not saved. No IP standard deviation for field data found." : noIP);
             d.CalcResCol = read.number(item::CalcResCol);
-            keep(d.CalcResCol, quantityHeld(p, DataQuantity::CalcVI), " not saved. No calculated V/I data found.");
+            keep(d.CalcResCol, quantityHeld(p, DataQuantity::CalcVI),
+                 " not saved. No calculated V/I data found.");
             d.CalcIPCol = read.number(23);
-            keep(d.CalcIPCol, quantityHeld(p, DataQuantity::CalcIP), " not saved. No calculatd IP data found.");
+            keep(d.CalcIPCol, quantityHeld(p, DataQuantity::CalcIP),
+                 " not saved. No calculatd IP data found.");
             d.CalcStdResCol = read.number(24);
-            keep(d.CalcStdResCol, quantityHeld(p, DataQuantity::CalcStdVI), " not saved. No calculated V/I standard deviation found.");
+            keep(d.CalcStdResCol, quantityHeld(p, DataQuantity::CalcStdVI),
+                 " not saved. No calculated V/I standard deviation found.");
             d.CalcStdIPCol = read.number(item::CalcStdIPCol);
-            keep(d.CalcStdIPCol, quantityHeld(p, DataQuantity::CalcStdIP), " not saved. No calculated IP standard deviation found.");
+            keep(d.CalcStdIPCol, quantityHeld(p, DataQuantity::CalcStdIP),
+                 " not saved. No calculated IP standard deviation found.");
             d.AppRes = read.number(item::AppRes);
             d.IPScaleFactor = leadingNumber(read.text(item::IPScale));
             d.nCols = highestColumn(d);

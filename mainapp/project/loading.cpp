@@ -18,7 +18,8 @@ struct LoadEnded {};
 class CountingLog : public ErrorLog {
 public:
     explicit CountingLog(ErrorLog *next) : next_(next) {}
-    void subLogError(std::int32_t number, const std::string &source, const std::string &description) override {
+    void subLogError(std::int32_t number, const std::string &source,
+                     const std::string &description) override {
         ++entries_;
         if (next_)
             next_->subLogError(number, source, description);
@@ -162,8 +163,8 @@ private:
             return;
         if (!ch_.prompt)
             throw std::logic_error("A data load needs a prompt for its questions");
-        const bool useZ = ch_.prompt->askYesNo("Do you want to calculate geometric factors using z coordinates?",
-                                               AppTitle);
+        const bool useZ =
+            ch_.prompt->askYesNo("Do you want to calculate geometric factors using z coordinates?", AppTitle);
         convertAppResToResistance(p_, useZ, ch_.source);
         checkMerge();
     }
@@ -234,8 +235,9 @@ void SetDefaults(Project &p, quarvo::IniStore &registry, quarvo::Prompt &prompt)
         return;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        prompt.message(path + " not found!" + p.tables.CrLf + AppTitle + " default configuration settings restored.",
-                       AppTitle, quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
+        prompt.message(
+            path + " not found!" + p.tables.CrLf + AppTitle + " default configuration settings restored.",
+            AppTitle, quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
         registry.setValue("Paths", "Configuration", Builtin);
         return;
     }

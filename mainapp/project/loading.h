@@ -1,7 +1,7 @@
 // The loading order of configuration, data and topography files: every loader of the main program reads the
-// file, filters it, reads its tags, checks its column formats and reads its blocks in this one order, with the
-// same conditions and texts. Ending texts are logged as errors under the loader's name; progress lines go to
-// the loader's progress channel.
+// file, filters it, reads its tags, checks its column formats and reads its blocks in this one order, with
+// the same conditions and texts. Ending texts are logged as errors under the loader's name; progress lines go
+// to the loader's progress channel.
 #pragma once
 
 #include "mainapp/project/formats.h"
@@ -32,11 +32,11 @@ struct LoadRecords {
 };
 
 struct LoadChannel {
-    quarvo::Prompt *prompt = nullptr;                     // the questions (required for data files)
-    std::function<void(const std::string &)> progress;    // progress lines of the work forms
-    std::string source = "Load file";                     // source of the loader's own log lines
-    bool batchWorkspace = false;                          // the inversion form's batch workspace: no step 10
-    std::function<void(LoadRecords &)> beforePoleCheck;   // the data merge's remote-electrode handling
+    quarvo::Prompt *prompt = nullptr;                   // the questions (required for data files)
+    std::function<void(const std::string &)> progress;  // progress lines of the work forms
+    std::string source = "Load file";                   // source of the loader's own log lines
+    bool batchWorkspace = false;                        // the inversion form's batch workspace: no step 10
+    std::function<void(LoadRecords &)> beforePoleCheck; // the data merge's remote-electrode handling
 };
 
 // Runs the loading order on a text already read; the text is filtered in place. 0 loaded, 1 the load ended

@@ -27,13 +27,7 @@ struct Loaded : TestForm {
         records = LoadRecords();
         return loadText(project, kind, text, records, channel);
     }
-    Lines errors() const {
-        Lines out;
-        for (const auto &e : log.entries())
-            if (!e.warning())
-                out.push_back(e.description);
-        return out;
-    }
+    Lines errors() const { return loggedErrors(log); }
     Lines warnings() const {
         Lines out;
         for (const auto &e : log.entries())
@@ -45,14 +39,15 @@ struct Loaded : TestForm {
 
 // A data text with the default column layout (cable 1, id 2, x y z 3-5; data id, four pairs, V/I in 10) and
 // further tags after the electrode tags.
-std::string defaultLayout(const std::string &electrodes, const std::string &data, const std::string &more = "",
-                          const std::string &tags = "") {
+std::string defaultLayout(const std::string &electrodes, const std::string &data,
+                          const std::string &more = "", const std::string &tags = "") {
     return crlf("#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
                 "#elec_z_col= 5\n#elec_elev_col= -1\n#elec_type_col= -1\n"
                 "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
                 "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
                 "#data_n_elec_col= 9\n#data_res_col= 10\n#data_appres= 1\n" +
-                tags + "#elec_start\n" + electrodes + "#elec_end\n#data_start\n" + data + "#data_end\n" + more);
+                tags + "#elec_start\n" + electrodes + "#elec_end\n#data_start\n" + data + "#data_end\n" +
+                more);
 }
 
 const char *TwoByFour = "L1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n";
@@ -72,7 +67,8 @@ TEST(LoadingOrder, SurveyWithTwoCablesEveryColumnAndTopography) {
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[0].text,
               "Calculated V/I or App. Res. detected. Do you want to invert the synthetic data-set?");
-    EXPECT_EQ(f.prompt.shown()[1].text, "Calculated IP detected. Do you want to invert the synthetic data-set?");
+    EXPECT_EQ(f.prompt.shown()[1].text,
+              "Calculated IP detected. Do you want to invert the synthetic data-set?");
     EXPECT_EQ(f.prompt.shown()[1].title, "Save as");
 
     const Project &p = f.project;
@@ -145,7 +141,8 @@ TEST(BlockReaders, TwentyShortLinesAreWarningsTheTwentyFirstEndsTheLoad) {
     for (const Case &c : {
              Case{TwoByFour + shortElec, OneQuad, "", nullptr, nullptr},
              Case{TwoByFour + shortElec + "L1 9\n", OneQuad, "",
-                  "Number of columns is less then electrodes-format definition.", "Error: electrodes not loaded."},
+                  "Number of columns is less then electrodes-format definition.",
+                  "Error: electrodes not loaded."},
              Case{TwoByFour, OneQuad + shortData + "1 L1\n", "",
                   "Number of columns is less then data-format definition.", "Error: data not loaded."},
              Case{TwoByFour, OneQuad, topo + "1\n#topo_end\n",
@@ -169,7 +166,8 @@ TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
     const std::string crlf = "\r\n";
     for (const Case &c : {
              Case{"", "L1 1 0 0 0\nL1 0 1 0 0\n", 1,
-                  "Invalid cable/electrode number detected.\r\nApproximate offset from #elec_start: 2 rows.\r\n"
+                  "Invalid cable/electrode number detected.\r\nApproximate offset from #elec_start: 2 "
+                  "rows.\r\n"
                   "String found: L1 0 1 0 0"},
              Case{"", "L1 1 0 0 0\nL1 x 1 0 0\n", 1, nullptr},
              Case{"#elec_type_col= 6\n", "L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 -1\nL1 4 3 0 0 1\n", 0,
@@ -181,10 +179,9 @@ TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
              Case{"", "L1 -4 0 0 0\n", 1, nullptr},
          }) {
         Loaded f;
-        const auto data = std::string("1 L1 1 L1 2 L1 3 L1 ") + (c.elec.find("4 3") != std::string::npos ? "4" : "3") +
-                          " 10\n";
-        const std::int32_t result =
-            f.run(LoadKind::DataFile, defaultLayout(c.elec, data, "", c.format));
+        const auto data = std::string("1 L1 1 L1 2 L1 3 L1 ") +
+                          (c.elec.find("4 3") != std::string::npos ? "4" : "3") + " 10\n";
+        const std::int32_t result = f.run(LoadKind::DataFile, defaultLayout(c.elec, data, "", c.format));
         EXPECT_EQ(result, c.result) << c.elec;
         if (c.message) {
             ASSERT_FALSE(f.log.entries().empty());
@@ -217,14 +214,14 @@ TEST(ElectrodeBlock, ArrangementOfCables) {
     EXPECT_EQ(p.ElecType(row(1, 5)), 1);
     EXPECT_EQ(p.ElecXYZ(4, row(2, 3)), -2); // surface line: its own z
     EXPECT_EQ(p.ElecType(row(2, 3)), 2);
-    EXPECT_EQ(p.ElecType(row(3, 2)), 1); // equal spacings: borehole
+    EXPECT_EQ(p.ElecType(row(3, 2)), 1);  // equal spacings: borehole
     EXPECT_EQ(p.ElecType(row(4, 1)), -2); // a two-electrode cable: remote
     EXPECT_EQ(p.ElecType(row(4, 2)), -2);
 }
 
 TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
     const std::string elec = TwoByFour;
-    {   // Yes to the synthetic question: calculated values fill both stores; measured V/I is not read.
+    { // Yes to the synthetic question: calculated values fill both stores; measured V/I is not read.
         Loaded f;
         f.prompt.answer(PromptAnswer::Yes);
         ASSERT_EQ(f.run(LoadKind::DataFile,
@@ -235,13 +232,14 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
         EXPECT_EQ(f.project.QuadTable(1, 1), 1); // identifiers are the line order
         EXPECT_EQ(f.project.DataI(1), 1000);
     }
-    {   // No, without a measured column: the inversion cannot go on.
+    { // No, without a measured column: the inversion cannot go on.
         Loaded f;
-        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, OneQuad, "", "#data_res_col= -1\n#data_calc_res_col= 10\n")),
+        ASSERT_EQ(f.run(LoadKind::DataFile,
+                        defaultLayout(elec, OneQuad, "", "#data_res_col= -1\n#data_calc_res_col= 10\n")),
                   1);
         EXPECT_EQ(f.errors()[0], "V/I or App. Res. data-set needed to perform a Data Inversion Session.");
     }
-    {   // A survey design asks nothing.
+    { // A survey design asks nothing.
         Loaded f;
         f.project.ExplorerCaption = SurveyDesignProject;
         ASSERT_EQ(f.run(LoadKind::DataFile,
@@ -250,13 +248,13 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
         EXPECT_TRUE(f.prompt.shown().empty());
         EXPECT_EQ(f.project.DataVI(1), 10);
     }
-    {   // A negative skip flag drops its line with a warning.
+    { // A negative skip flag drops its line with a warning.
         Loaded f;
         ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec,
-                                              "1 L1 1 L1 2 L1 3 L1 4 10 2\n"
-                                              "2 L1 1 L1 2 L1 3 L1 4 11 -1\n"
-                                              "3 L1 1 L1 2 L1 3 L1 4 12 0\n",
-                                              "", "#data_skip_col= 11\n")),
+                                                          "1 L1 1 L1 2 L1 3 L1 4 10 2\n"
+                                                          "2 L1 1 L1 2 L1 3 L1 4 11 -1\n"
+                                                          "3 L1 1 L1 2 L1 3 L1 4 12 0\n",
+                                                          "", "#data_skip_col= 11\n")),
                   0);
         EXPECT_EQ(f.project.nQuad, 2);
         EXPECT_EQ(f.project.SkipFlag(1), 2);
@@ -265,18 +263,20 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
         EXPECT_TRUE(f.warnings()[0].starts_with("Invalid Skip flag detected.\r\nApproximate offset from "
                                                 "#data_start: 2 rows."));
     }
-    {   // An unknown cable name in an ordinary text.
+    { // An unknown cable name in an ordinary text.
         Loaded f;
         ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 L1 1 L1 2 XX 3 L1 4 10\n")), 1);
         EXPECT_TRUE(f.errors()[0].starts_with("Invalid cable/electrode number detected for quadrupole."));
     }
-    {   // A pole naming no loaded electrode.
+    { // A pole naming no loaded electrode.
         Loaded f;
-        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, OneQuad + std::string("2 L1 1 L1 2 L1 9 L1 4 10\n"))),
+        ASSERT_EQ(f.run(LoadKind::DataFile,
+                        defaultLayout(elec, OneQuad + std::string("2 L1 1 L1 2 L1 9 L1 4 10\n"))),
                   1);
-        EXPECT_EQ(f.errors(), (Lines{"Invalid M cable/electrode number detected for quadrupole 2.\r\nCable: 1, "
-                                     "Electrode: 9",
-                                     "Error: data not loaded."}));
+        EXPECT_EQ(f.errors(),
+                  (Lines{"Invalid M cable/electrode number detected for quadrupole 2.\r\nCable: 1, "
+                         "Electrode: 9",
+                         "Error: data not loaded."}));
     }
 }
 
@@ -308,17 +308,27 @@ TEST(LoadingOrder, StepsThatEndTheLoadAndTheirTexts) {
     const std::string data = crlf("#data_start\n") + crlf(OneQuad) + crlf("#data_end\n");
     for (const Case &c : {
              Case{LoadKind::DataFile, "no tags", {"Error: No configuration tags found."}, {}},
-             Case{LoadKind::DataFile, data, {"Error: electrodes must be loaded before data can be loaded."},
+             Case{LoadKind::DataFile,
+                  data,
+                  {"Error: electrodes must be loaded before data can be loaded."},
                   {"Warning: no electrodes found in this file."}},
-             Case{LoadKind::DataFile, crlf("#dim_grid_x= 1\n#elec_end\n#elec_start\nL1 1 0 0 0\n"),
-                  {"Error: #elec_end occurs before #elec_start or #elec_end does not exist."}, {}},
+             Case{LoadKind::DataFile,
+                  crlf("#dim_grid_x= 1\n#elec_end\n#elec_start\nL1 1 0 0 0\n"),
+                  {"Error: #elec_end occurs before #elec_start or #elec_end does not exist."},
+                  {}},
              Case{LoadKind::DataFile, elec, {"Error: no data found in this file."}, {}},
-             Case{LoadKind::DataFile, elec + crlf("#data_end\n#data_start\n"),
-                  {"Error: #data_end occurs before #data_start or #data_end does not exist."}, {}},
-             Case{LoadKind::DataFile, elec + data + crlf("#topo_end\n#topo_start\n"),
-                  {"Error: #topo_end occurs before #topo_start or #topo_end does not exist."}, {}},
+             Case{LoadKind::DataFile,
+                  elec + crlf("#data_end\n#data_start\n"),
+                  {"Error: #data_end occurs before #data_start or #data_end does not exist."},
+                  {}},
+             Case{LoadKind::DataFile,
+                  elec + data + crlf("#topo_end\n#topo_start\n"),
+                  {"Error: #topo_end occurs before #topo_start or #topo_end does not exist."},
+                  {}},
              Case{LoadKind::Topography, elec, {"Error: no topography found in this file."}, {}},
-             Case{LoadKind::DataMerge, crlf("#unknown_tag= 1\n") + elec + data, {},
+             Case{LoadKind::DataMerge,
+                  crlf("#unknown_tag= 1\n") + elec + data,
+                  {},
                   {"Warning: unrecognized configuration tag: #unknown_tag= 1"}},
          }) {
         Loaded f;
@@ -350,8 +360,9 @@ TEST(LoadingOrder, ApparentResistivitiesBecomeResistancesAndUncomputableFactorsA
     Loaded f;
     f.prompt.answer(PromptAnswer::No); // plan distances
     // Quadrupole 2 has M on A: its factor cannot be formed.
-    const std::string text = defaultLayout(TwoByFour, "1 L1 1 L1 4 L1 2 L1 3 100 10\n2 L1 1 L1 4 L1 1 L1 3 100 10\n", "",
-                                           "#data_appres= 2\n#data_std_res_col= 11\n");
+    const std::string text =
+        defaultLayout(TwoByFour, "1 L1 1 L1 4 L1 2 L1 3 100 10\n2 L1 1 L1 4 L1 1 L1 3 100 10\n", "",
+                      "#data_appres= 2\n#data_std_res_col= 11\n");
     ASSERT_EQ(f.run(LoadKind::DataFile, text), 0);
     ASSERT_EQ(f.prompt.shown().size(), 1u);
     EXPECT_EQ(f.prompt.shown()[0].text, "Do you want to calculate geometric factors using z coordinates?");
@@ -389,7 +400,7 @@ TEST(UserDefaults, RegistryValueFileAndMissingFile) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     quarvo::IniStore registry((dir / "Quarvo64.ini").string());
-    {   // Nothing stored: nothing changes, nothing is shown.
+    { // Nothing stored: nothing changes, nothing is shown.
         Loaded f;
         SetDefaults(f.project, registry, f.prompt);
         EXPECT_TRUE(f.prompt.shown().empty());
@@ -406,12 +417,13 @@ TEST(UserDefaults, RegistryValueFileAndMissingFile) {
         EXPECT_TRUE(f.prompt.shown().empty());
     }
     std::filesystem::remove(file);
-    {   // A deleted file: one message, then the built-in defaults are stored and the next call is silent.
+    { // A deleted file: one message, then the built-in defaults are stored and the next call is silent.
         Loaded f;
         SetDefaults(f.project, registry, f.prompt);
         SetDefaults(f.project, registry, f.prompt);
         ASSERT_EQ(f.prompt.shown().size(), 1u);
-        EXPECT_EQ(f.prompt.shown()[0].text, file + " not found!\r\nQuarvo64 default configuration settings restored.");
+        EXPECT_EQ(f.prompt.shown()[0].text,
+                  file + " not found!\r\nQuarvo64 default configuration settings restored.");
         EXPECT_EQ(quarvo::IniStore(registry.path()).value("Paths", "Configuration", ""), "Quarvo defaults");
     }
     std::ofstream(file, std::ios::binary) << "no tags here\r\n";

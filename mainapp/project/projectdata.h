@@ -39,12 +39,12 @@ private:
 struct ProjectData {
     // Electrodes.
     std::int32_t nElec = 0;
-    Array2<std::int32_t> ElecTable;       // (0..2, 0..nElec): 1 cable number, 2 electrode number
-    Array2<double> ElecXYZ;               // (0..4, 0..nElec): x, y, z, terrain elevation
-    Array1<std::int16_t> ElecType;        // 1 borehole, 2 surface, negative for a remote electrode
-    Array1<std::string> CableNames;       // cable number = position of its name
-    NumberIndex CableIndex;      // compact cable index per cable number, 0 when unused
-    NumberIndex ElecNumberIndex; // compact index per electrode number, 0 when unused
+    Array2<std::int32_t> ElecTable;  // (0..2, 0..nElec): 1 cable number, 2 electrode number
+    Array2<double> ElecXYZ;          // (0..4, 0..nElec): x, y, z, terrain elevation
+    Array1<std::int16_t> ElecType;   // 1 borehole, 2 surface, negative for a remote electrode
+    Array1<std::string> CableNames;  // cable number = position of its name
+    NumberIndex CableIndex;          // compact cable index per cable number, 0 when unused
+    NumberIndex ElecNumberIndex;     // compact index per electrode number, 0 when unused
     Array2<std::int32_t> ElecLookup; // electrode row per (cable index, electrode-number index), 0 when none
     bool ElecLoaded = false;
 

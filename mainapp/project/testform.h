@@ -34,3 +34,12 @@ inline std::vector<int> columns(const Array1<std::int16_t> &list) {
         out.push_back(list(i));
     return out;
 }
+
+// The descriptions of the logged errors (warnings left out), in order.
+inline std::vector<std::string> loggedErrors(const MemoryErrorLog &log) {
+    std::vector<std::string> out;
+    for (const auto &e : log.entries())
+        if (!e.warning())
+            out.push_back(e.description);
+    return out;
+}

@@ -83,7 +83,8 @@ std::string listText(const Array1<std::int16_t> &list, bool firstOnly) {
     return out;
 }
 
-void formatBlocks(std::string &out, const ElecFormat &e, const DataFormat &d, const TopoFormat &t, bool merging) {
+void formatBlocks(std::string &out, const ElecFormat &e, const DataFormat &d, const TopoFormat &t,
+                  bool merging) {
     auto block = [&](const char *title, std::initializer_list<std::pair<const char *, std::string>> keys) {
         out.append(title).append(CrLf).append(CrLf);
         for (const auto &[key, value] : keys)
@@ -91,11 +92,14 @@ void formatBlocks(std::string &out, const ElecFormat &e, const DataFormat &d, co
         out += CrLf;
     };
     auto n = [](std::int16_t v) { return std::to_string(v); };
-    block("!Electrodes input format",
-          {{"#elec_no_cable= ", n(e.CableSpecified)}, {"#elec_cable_col= ", n(e.CableCol)},
-           {"#elec_id_col= ", n(e.IdCol)},            {"#elec_x_col= ", n(e.XCol)},
-           {"#elec_y_col= ", n(e.YCol)},              {"#elec_z_col= ", n(e.ZCol)},
-           {"#elec_elev_col= ", n(e.ElevCol)},        {"#elec_type_col= ", n(e.TypeCol)}});
+    block("!Electrodes input format", {{"#elec_no_cable= ", n(e.CableSpecified)},
+                                       {"#elec_cable_col= ", n(e.CableCol)},
+                                       {"#elec_id_col= ", n(e.IdCol)},
+                                       {"#elec_x_col= ", n(e.XCol)},
+                                       {"#elec_y_col= ", n(e.YCol)},
+                                       {"#elec_z_col= ", n(e.ZCol)},
+                                       {"#elec_elev_col= ", n(e.ElevCol)},
+                                       {"#elec_type_col= ", n(e.TypeCol)}});
     block("!Data input format", {{"#data_id_col= ", n(d.IdCol)},
                                  {"#data_a_cable_col= ", n(d.ACableCol)},
                                  {"#data_a_elec_col= ", n(d.AElecCol)},
@@ -179,7 +183,8 @@ void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSki
     // shift every later column when the line is read back.
     auto column = [&](std::int16_t c, DataQuantity q) { return has(q) ? c : std::int16_t(-1); };
     const std::int16_t res = column(d.ResCol, DataQuantity::VI), cur = column(d.ICol, DataQuantity::Current),
-                       skip = column(d.SkipCol, DataQuantity::Skip), stdRes = column(d.StdResCol, DataQuantity::StdVI),
+                       skip = column(d.SkipCol, DataQuantity::Skip),
+                       stdRes = column(d.StdResCol, DataQuantity::StdVI),
                        calc = column(d.CalcResCol, DataQuantity::CalcVI),
                        calcIP = column(d.CalcIPCol, DataQuantity::CalcIP),
                        calcStd = column(d.CalcStdResCol, DataQuantity::CalcStdVI),
@@ -191,8 +196,8 @@ void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSki
 
     Columns cols(d.nCols);
     cols.title(d.IdCol, "ID");
-    const char *poleTitles[4][2] = {{"Cable_A", "Elec_A"}, {"Cable_B", "Elec_B"}, {"Cable_M", "Elec_M"},
-                                    {"Cable_N", "Elec_N"}};
+    const char *poleTitles[4][2] = {
+        {"Cable_A", "Elec_A"}, {"Cable_B", "Elec_B"}, {"Cable_M", "Elec_M"}, {"Cable_N", "Elec_N"}};
     const std::int16_t poleCols[4][2] = {{d.ACableCol, d.AElecCol},
                                          {d.BCableCol, d.BElecCol},
                                          {d.MCableCol, d.MElecCol},
@@ -208,7 +213,8 @@ void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSki
     cols.title(skip, "Skip");
     cols.title(stdRes, "V/I_std_deviation");
     for (int w = 1; w <= stdIPCount; ++w)
-        cols.title(d.StdIPCols(w), merge > 0 ? "IP_std_deviation" : "IP" + std::to_string(w) + "_std_deviation");
+        cols.title(d.StdIPCols(w),
+                   merge > 0 ? "IP_std_deviation" : "IP" + std::to_string(w) + "_std_deviation");
     cols.title(calc, appRes ? "Calc_App_Res(ohm m)" : "Calc_V/I(ohm)");
     cols.title(calcIP, "Calc_IP");
     cols.title(calcStd, "Calc_V/I_std_deviation");
@@ -301,8 +307,8 @@ std::string shortDate() {
 std::int32_t funSaveSolverConfig(Project &p, const std::string &path) {
     std::string out;
     try {
-        out = std::string("#Quarvo+_Solver") + CrLf + "#version_number= 1.2.0" + CrLf + "#date= " + shortDate() +
-              CrLf;
+        out = std::string("#Quarvo+_Solver") + CrLf + "#version_number= 1.2.0" + CrLf +
+              "#date= " + shortDate() + CrLf;
         quarvo::Grid &grid = p.grid();
         const auto numbers = itemNumbers(p);
         const int rows = grid.rows();

@@ -1,7 +1,7 @@
-// The writers of the main program's configuration/data texts: the solver configuration (the settings grid, one
-// key line per item and anomaly) and the project data file (electrodes, data and topography laid out by the
-// column formats), alone or appended to a solver configuration, which together make the engine's input file.
-// Text is 8-bit with CR LF after every line.
+// The writers of the main program's configuration/data texts: the solver configuration (the settings grid,
+// one key line per item and anomaly) and the project data file (electrodes, data and topography laid out by
+// the column formats), alone or appended to a solver configuration, which together make the engine's input
+// file. Text is 8-bit with CR LF after every line.
 #pragma once
 
 #include "mainapp/project/formats.h"

@@ -55,17 +55,19 @@ struct Form : TestForm {
     }
 };
 
-// Four electrodes on one cable, two quadrupoles (the second skipped), two IP windows, current and skip columns.
+// Four electrodes on one cable, two quadrupoles (the second skipped), two IP windows, current and skip
+// columns.
 std::string smallSurvey() {
-    return crlf("#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
-                "#elec_z_col= 5\n#elec_elev_col= -1\n#elec_type_col= -1\n"
-                "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
-                "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
-                "#data_n_elec_col= 9\n#data_res_col= 10\n#data_ip_wind_col= 11 12\n#data_i_curr_col= 13\n"
-                "#data_skip_col= 14\n#data_appres= 1\n#data_ip_scale= 1000\n"
-                "#elec_start\nL1 1 0 0 0\nL1 2 1.5 0 0\nL1 3 3 0 0\nL1 4 4.5 0 0\nL1 5 6 -0.25 -0.25\n#elec_end\n"
-                "#data_start\n1 L1 1 L1 4 L1 2 L1 3 12.5 1.25 2.5 100 0\n"
-                "2 L1 1 L1 2 L1 3 L1 4 -0.000000000001 3 4 99.5 1\n#data_end\n");
+    return crlf(
+        "#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
+        "#elec_z_col= 5\n#elec_elev_col= -1\n#elec_type_col= -1\n"
+        "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
+        "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
+        "#data_n_elec_col= 9\n#data_res_col= 10\n#data_ip_wind_col= 11 12\n#data_i_curr_col= 13\n"
+        "#data_skip_col= 14\n#data_appres= 1\n#data_ip_scale= 1000\n"
+        "#elec_start\nL1 1 0 0 0\nL1 2 1.5 0 0\nL1 3 3 0 0\nL1 4 4.5 0 0\nL1 5 6 -0.25 -0.25\n#elec_end\n"
+        "#data_start\n1 L1 1 L1 4 L1 2 L1 3 12.5 1.25 2.5 100 0\n"
+        "2 L1 1 L1 2 L1 3 L1 4 -0.000000000001 3 4 99.5 1\n#data_end\n");
 }
 
 } // namespace
@@ -91,10 +93,10 @@ TEST(SolverConfigWriter, DefaultTableGivesItsHundredAndFiveLines) {
     for (const auto &l : lines)
         if (l.starts_with("!"))
             headers.push_back(l);
-    EXPECT_EQ(headers, (Lines{"!Electrodes input/output format", "!Data input/output format",
-                              "!Topography input/output format", "!Mesh settings", "!Starting model",
-                              "!Forward solver parameters", "!Inversion parameters", "!Noise",
-                              "!Global parameters"}));
+    EXPECT_EQ(headers,
+              (Lines{"!Electrodes input/output format", "!Data input/output format",
+                     "!Topography input/output format", "!Mesh settings", "!Starting model",
+                     "!Forward solver parameters", "!Inversion parameters", "!Noise", "!Global parameters"}));
     for (const auto &l : lines)
         EXPECT_FALSE(l.find("Anomal") != std::string::npos) << l;
 }
@@ -122,7 +124,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
 }
 
 TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
-    {   // Built-in defaults on a project with field V/I.
+    { // Built-in defaults on a project with field V/I.
         Form f;
         f.project.HasDataVI = true;
         ASSERT_EQ(f.check(), 0) << f.log.texts()[0];
@@ -131,14 +133,15 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
         EXPECT_EQ(f.data.nCols, 10);
         EXPECT_EQ(f.topo.nCols, 3);
     }
-    {   // Without field V/I.
+    { // Without field V/I.
         Form f;
         ASSERT_EQ(f.check(), 0);
-        EXPECT_EQ(f.log.texts(), (Lines{"Warning: funCheckFormatCfgForOutput: Data Output column 10 not saved. No "
-                                        "V/I (or App.Res) field data found."}));
+        EXPECT_EQ(f.log.texts(),
+                  (Lines{"Warning: funCheckFormatCfgForOutput: Data Output column 10 not saved. No "
+                         "V/I (or App.Res) field data found."}));
         EXPECT_EQ(f.data.nCols, 9);
     }
-    {   // IP windows without IP data; the current column stays.
+    { // IP windows without IP data; the current column stays.
         Form f;
         f.project.HasDataVI = true;
         setSettingValue(f.project, 17, "11, 12");
@@ -150,7 +153,7 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
         EXPECT_EQ(f.data.ICol, 13);
         EXPECT_EQ(f.data.nCols, 13);
     }
-    {   // IP standard deviations are kept only when the project holds them.
+    { // IP standard deviations are kept only when the project holds them.
         Form f;
         f.project.HasDataVI = f.project.HasDataIP = true;
         setSettingValue(f.project, 17, "11");
@@ -160,7 +163,7 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
         EXPECT_EQ(f.log.descriptions()[0],
                   "Data Output column 15 not saved. No IP standard deviation for field data found.");
     }
-    {   // Only calculated V/I: the skip column stays; a dropped column can be named again.
+    { // Only calculated V/I: the skip column stays; a dropped column can be named again.
         Form f;
         f.project.HasDataCalcVI = true;
         setSettingValue(f.project, 18, "11");
@@ -172,14 +175,14 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
         EXPECT_EQ(f.data.SkipCol, 12);
         EXPECT_EQ(f.data.CalcResCol, 10);
     }
-    {   // The current in the resistance column is refused when both are kept.
+    { // The current in the resistance column is refused when both are kept.
         Form f;
         f.project.HasDataVI = true;
         setSettingValue(f.project, 18, "10");
         EXPECT_EQ(f.check(), 1);
         EXPECT_EQ(f.log.texts(), Lines{"Error: funCheckFormatCfgForOutput: Duplicated Output for column 10"});
     }
-    {   // The topography lines hold at most 10 columns.
+    { // The topography lines hold at most 10 columns.
         Form f;
         setSettingValue(f.project, 31, "11");
         EXPECT_EQ(f.check(), 1);
@@ -205,27 +208,30 @@ TEST(DataFileWriter, NewFileAndAppendAreByteExact) {
         "\tL1\t5    \t6.00000     \t-0.25000    \t-0.25000    \r\n"
         "#elec_end\r\n"
         "#data_start\r\n"
-        "! \tID\tCable_A\tElec_A\tCable_B\tElec_B\tCable_M\tElec_M\tCable_N\tElec_N\tV/I(ohm)\tIP1\tIP2\tI(mA)\tSkip\r\n"
+        "! "
+        "\tID\tCable_A\tElec_A\tCable_B\tElec_B\tCable_M\tElec_M\tCable_N\tElec_N\tV/"
+        "I(ohm)\tIP1\tIP2\tI(mA)\tSkip\r\n"
         "\t1    \tL1\t1    \tL1\t4    \tL1\t2    \tL1\t3    \t12.50000000 \t1.25000000  \t2.50000000  "
         "\t100.000   \t0\r\n"
         "\t2    \tL1\t1    \tL1\t2    \tL1\t3    \tL1\t4    \t0.00000000  \t0.00000000  \t0.00000000  "
         "\t99.500    \t1\r\n"
         "#data_end\r\n";
-    const std::string expected = crlf("#Quarvo+\n#version_number= 1.0.0\n#date= [DATE]\n"
-                                      "!Electrodes input format\n\n#elec_no_cable= 1\n\n#elec_cable_col= 1\n\n"
-                                      "#elec_id_col= 2\n\n#elec_x_col= 3\n\n#elec_y_col= 4\n\n#elec_z_col= 5\n\n"
-                                      "#elec_elev_col= -1\n\n#elec_type_col= -1\n\n\n"
-                                      "!Data input format\n\n#data_id_col= 1\n\n#data_a_cable_col= 2\n\n"
-                                      "#data_a_elec_col= 3\n\n#data_b_cable_col= 4\n\n#data_b_elec_col= 5\n\n"
-                                      "#data_m_cable_col= 6\n\n#data_m_elec_col= 7\n\n#data_n_cable_col= 8\n\n"
-                                      "#data_n_elec_col= 9\n\n#data_res_col= 10\n\n#data_ip_wind_col= 11 12 \n\n"
-                                      "#data_i_curr_col= 13\n\n#data_skip_col= 14\n\n#data_std_res_col= -1\n\n"
-                                      "#data_std_ip_col= -1 \n\n#data_calc_res_col= -1\n\n"
-                                      "#data_calc_ip_col= -1\n\n#data_calc_std_res_col= -1\n\n"
-                                      "#data_calc_std_ip_col= -1\n\n#data_appres= 1\n\n#data_ip_scale= 1000\n\n\n"
-                                      "!Topography input format\n\n#topo_x_col= 1\n\n#topo_y_col= 2\n\n"
-                                      "#topo_z_col= 3\n\n\n") +
-                                 blocks;
+    const std::string expected =
+        crlf("#Quarvo+\n#version_number= 1.0.0\n#date= [DATE]\n"
+             "!Electrodes input format\n\n#elec_no_cable= 1\n\n#elec_cable_col= 1\n\n"
+             "#elec_id_col= 2\n\n#elec_x_col= 3\n\n#elec_y_col= 4\n\n#elec_z_col= 5\n\n"
+             "#elec_elev_col= -1\n\n#elec_type_col= -1\n\n\n"
+             "!Data input format\n\n#data_id_col= 1\n\n#data_a_cable_col= 2\n\n"
+             "#data_a_elec_col= 3\n\n#data_b_cable_col= 4\n\n#data_b_elec_col= 5\n\n"
+             "#data_m_cable_col= 6\n\n#data_m_elec_col= 7\n\n#data_n_cable_col= 8\n\n"
+             "#data_n_elec_col= 9\n\n#data_res_col= 10\n\n#data_ip_wind_col= 11 12 \n\n"
+             "#data_i_curr_col= 13\n\n#data_skip_col= 14\n\n#data_std_res_col= -1\n\n"
+             "#data_std_ip_col= -1 \n\n#data_calc_res_col= -1\n\n"
+             "#data_calc_ip_col= -1\n\n#data_calc_std_res_col= -1\n\n"
+             "#data_calc_std_ip_col= -1\n\n#data_appres= 1\n\n#data_ip_scale= 1000\n\n\n"
+             "!Topography input format\n\n#topo_x_col= 1\n\n#topo_y_col= 2\n\n"
+             "#topo_z_col= 3\n\n\n") +
+        blocks;
     EXPECT_EQ(text, expected);
 
     // Append mode after a configuration: the blocks alone, skipped data left out when asked.
@@ -248,8 +254,9 @@ TEST(DataFileWriter, MergedIPWindowsAndApparentResistivity) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "#data_ip_wind_col= 11 "), lines.end());
     const auto start = std::find(lines.begin(), lines.end(), "#data_start");
     ASSERT_NE(start, lines.end());
-    EXPECT_EQ(start[1], "! \tID\tCable_A\tElec_A\tCable_B\tElec_B\tCable_M\tElec_M\tCable_N\tElec_N\tApp_Res(ohm m)"
-                        "\tIP\tNo_info\tI(mA)\tSkip");
+    EXPECT_EQ(start[1],
+              "! \tID\tCable_A\tElec_A\tCable_B\tElec_B\tCable_M\tElec_M\tCable_N\tElec_N\tApp_Res(ohm m)"
+              "\tIP\tNo_info\tI(mA)\tSkip");
     // Wenner a = 1.5: k = 2 x 3.1416 x 1.5; IP: the mean of 1.25 and 2.5; the second window's column "-".
     EXPECT_NE(start[2].find("\t117.81000000\t1.87500000  \t-\t"), std::string::npos) << start[2];
 }
@@ -282,8 +289,8 @@ TEST(DataFileWriter, LoadSaveLoadGivesTheSameProject) {
     for (int k = 1; k <= p.nQuad; ++k) {
         for (int c = 1; c <= 9; ++c)
             EXPECT_EQ(q.QuadTable(c, k), p.QuadTable(c, k));
-        for (auto arr : {&ProjectData::DataVI, &ProjectData::DataI, &ProjectData::DataStdVI, &ProjectData::DataCalcVI,
-                         &ProjectData::DataCalcStdVI, &ProjectData::DataCalcStdIP})
+        for (auto arr : {&ProjectData::DataVI, &ProjectData::DataI, &ProjectData::DataStdVI,
+                         &ProjectData::DataCalcVI, &ProjectData::DataCalcStdVI, &ProjectData::DataCalcStdIP})
             EXPECT_DOUBLE_EQ((q.*arr)(k), (p.*arr)(k));
         for (int w = 1; w <= 3; ++w) {
             EXPECT_DOUBLE_EQ(q.DataIP(w, k), p.DataIP(w, k));
