@@ -314,3 +314,52 @@ TEST(Writers, AFailedWriteIsLoggedAndStopsTheEngineInput) {
     EXPECT_EQ(f.log.entries()[1].source, "funSaveSchedule");
     EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+TEST(DataFileWriter, ColumnsWithoutTheirQuantityNeverLeaveAnEmptyField) {
+    // IP windows without IP standard deviations, and a project that holds only calculated V/I with a skip
+    // column: every written field holds text, so the lines read back column for column.
+    struct Case {
+        std::string extraTags, row;
+        std::vector<std::pair<int, std::string>> items;
+    };
+    for (const Case &c : {
+             Case{"#data_ip_wind_col= 11\n#data_i_curr_col= -1\n#data_skip_col= -1\n",
+                  "1 L1 1 L1 4 L1 2 L1 3 12.5 1.5\n",
+                  {{21, "12 13"}, {22, "14"}}},
+             Case{"#data_res_col= -1\n#data_calc_res_col= 10\n#data_ip_wind_col= -1\n#data_i_curr_col= -1\n"
+                  "#data_skip_col= 11\n",
+                  "1 L1 1 L1 4 L1 2 L1 3 8.5 2\n",
+                  {{16, "12"}}},
+         }) {
+        Form f;
+        f.project.ExplorerCaption = SurveyDesignProject;
+        std::string text = smallSurvey();
+        text.insert(text.find("#elec_start"), crlf(c.extraTags));
+        const auto start = text.find("#data_start\r\n") + 13;
+        text.replace(start, text.find("#data_end") - start, crlf(c.row));
+        ASSERT_EQ(f.loadData(text), 0) << f.log.texts().back();
+        for (const auto &[k, value] : c.items)
+            setSettingValue(f.project, k, value);
+        if (f.project.HasDataCalcVI)
+            f.project.HasDataVI = false; // a project of calculated data alone
+        const std::string path = scratch("presence.data");
+        ASSERT_EQ(f.save(path), 0);
+        const std::string written = readAll(path);
+        EXPECT_EQ(written.find("\t\t"), std::string::npos) << written;
+        EXPECT_EQ(written.find("\t\r\n"), std::string::npos) << written;
+
+        Form g;
+        g.project.ExplorerCaption = SurveyDesignProject;
+        ASSERT_EQ(g.loadData(written), 0) << g.log.texts().back();
+        EXPECT_EQ(g.project.nQuad, 1);
+        EXPECT_EQ(g.project.SkipFlag(1), f.project.SkipFlag(1));
+        EXPECT_EQ(g.project.HasDataIP, f.project.HasDataIP);
+        if (f.project.HasDataIP) {
+            EXPECT_DOUBLE_EQ(g.project.DataIP(1, 1), 1.5);
+            EXPECT_FALSE(g.project.HasDataStdIP);
+        } else {
+            EXPECT_DOUBLE_EQ(g.project.DataCalcVI(1), 8.5);
+            EXPECT_EQ(g.project.SkipFlag(1), 2);
+        }
+    }
+}
