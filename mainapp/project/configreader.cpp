@@ -111,7 +111,9 @@ std::int32_t funLoadConfiguration(Project &project, const std::string &text, Blo
                                   BlockPos &DataBlockPos, BlockPos &TopoBlockPos, ElecFormat &elecFormat,
                                   DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info) {
     classParseLine &parser = project.SharedParser;
-    parser.AddParseChar('=');
+    // "=" joins the separators once and stays there; adding it on every load would fill the list.
+    if (parser.separators().find('=') == std::string::npos)
+        parser.AddParseChar('=');
     if (text.find('#') == std::string::npos)
         return NoConfigurationTags;
     try {

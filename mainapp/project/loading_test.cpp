@@ -435,3 +435,14 @@ TEST(UserDefaults, RegistryValueFileAndMissingFile) {
         EXPECT_EQ(f.log.entries()[0].source, "SetDefaults");
     }
 }
+
+TEST(LoadingOrder, RepeatedLoadsKeepOneEqualsSignAmongTheSeparators) {
+    Loaded f;
+    int beeps = 0;
+    f.project.SharedParser.setBeep([&beeps] { ++beeps; });
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(f.run(LoadKind::Configuration, "#dim_grid_x= 2\r\n"), 0);
+    EXPECT_EQ(beeps, 0);
+    const std::string &separators = f.project.SharedParser.separators();
+    EXPECT_EQ(std::count(separators.begin(), separators.end(), '='), 1);
+}
