@@ -103,6 +103,12 @@ TEST(EngineRoundTrip, TheEnginesSavedFileLoadsBackToTheSameProject) {
             EXPECT_DOUBLE_EQ(q.DataCalcStdVI(k), p.DataCalcStdVI(original));
             EXPECT_DOUBLE_EQ(q.DataCalcStdIP(k), p.DataCalcStdIP(original));
         }
+        ASSERT_EQ(q.nTopo, p.nTopo) << saved;
+        for (int i = 1; i <= p.nTopo; ++i) {
+            EXPECT_DOUBLE_EQ(q.TopoX(i), p.TopoX(i));
+            EXPECT_DOUBLE_EQ(q.TopoY(i), p.TopoY(i));
+            EXPECT_DOUBLE_EQ(q.TopoZ(i), p.TopoZ(i));
+        }
         // The engine's own keys (transmitter and receiver columns, quadrupole positions, geometric factors,
         // mesh and model keys) are passed over without a word, and none is taken for another.
         EXPECT_TRUE(b.log.entries().empty()) << saved << ": " << b.log.texts()[0];
