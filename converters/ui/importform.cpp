@@ -91,6 +91,8 @@ ImportForm::ImportForm(Program program, quarvo::Prompt &prompt, quarvo::FileDial
 ImportForm::~ImportForm() {
     if (review_)
         delete review_.data();
+    // The file list's view listens to the grid, which is a member: the view goes first.
+    delete flxFiles_;
 }
 
 void ImportForm::build() {

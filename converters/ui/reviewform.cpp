@@ -155,7 +155,11 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
     frmRemove_->hide();
 }
 
-ReviewForm::~ReviewForm() = default;
+ReviewForm::~ReviewForm() {
+    // The views listen to the grids, which are members: the views go first.
+    delete flxgrdElec_;
+    delete flxgrdQuad_;
+}
 
 void ReviewForm::displayElectrodes() {
     fillElectrodeTable(data_, elecGrid_);
