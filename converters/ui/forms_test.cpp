@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace conv;
@@ -290,4 +291,23 @@ TEST(ReviewWindow, ElectrodeEditsReachTheDataSetAndTheFactors) {
     w.form.reviewElectrodes();
     ASSERT_NE(w.form.review(), nullptr);
     EXPECT_EQ(w.form.review()->electrodeGrid().text(6, review::ecZ), "-3.000");
+}
+
+TEST(ReviewWindow, ScrollBarPagesThroughTheQuadrupoles) {
+    conv::testing::ScratchDir dir;
+    Window w(Program::Abem);
+    ASSERT_TRUE(
+        w.appendFile(dir.write("LONG.AMP", conv::testing::ampFile(conv::testing::lineMeasurements(250)))));
+    w.form.reviewQuadrupoles();
+    ReviewForm *review = w.form.review();
+    ASSERT_NE(review, nullptr);
+    auto *scroll = review->findChild<QScrollBar *>("VScrQuad");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->minimum(), 1);
+    EXPECT_EQ(scroll->maximum(), 250);
+    EXPECT_EQ(review->quadrupoleGrid().rows(), 101);
+    scroll->setValue(200);
+    EXPECT_EQ(review->quadrupoleGrid().rows(), 52);
+    EXPECT_EQ(review->quadrupoleGrid().text(1, review::qcId), "200");
+    EXPECT_EQ(review->quadrupoleGrid().text(51, review::qcId), "250");
 }

@@ -82,7 +82,6 @@ int runConverter(review::Program program, int argc, char **argv) {
     quarvo::FileDialog &dialog = scripted ? static_cast<quarvo::FileDialog &>(scriptedDialog) : qtDialog;
 
     ImportForm form(program, prompt, dialog);
-    qtPrompt.setParent(&form);
     qtDialog.setParent(&form);
     form.show();
     if (scripted)

@@ -48,7 +48,7 @@ QMessageBox::Icon iconOf(PromptIcon i) {
 
 PromptAnswer QtPrompt::message(const std::string &body, const std::string &title, PromptStyle style) {
     QMessageBox box(iconOf(style.icon), title.empty() ? QApplication::applicationName() : text(title),
-                    text(body), buttonsOf(style.buttons), parent_);
+                    text(body), buttonsOf(style.buttons), owner());
     switch (box.exec()) {
     case QMessageBox::Ok:
         return PromptAnswer::Ok;
@@ -71,7 +71,7 @@ std::optional<std::string> QtPrompt::input(const std::string &prompt, const std:
                                            const std::string &defaultText) {
     bool ok = false;
     const QString answer =
-        QInputDialog::getText(parent_, title.empty() ? QApplication::applicationName() : text(title),
+        QInputDialog::getText(owner(), title.empty() ? QApplication::applicationName() : text(title),
                               text(prompt), QLineEdit::Normal, text(defaultText), &ok);
     if (!ok)
         return std::nullopt;
@@ -80,6 +80,10 @@ std::optional<std::string> QtPrompt::input(const std::string &prompt, const std:
 
 void QtPrompt::beep() {
     QApplication::beep();
+}
+
+QWidget *QtPrompt::owner() const {
+    return parent_ ? parent_ : QApplication::activeWindow();
 }
 
 } // namespace quarvo

@@ -1,5 +1,6 @@
 // QtPrompt: the Prompt of the interactive programs as modal Qt boxes (QMessageBox, QInputDialog), owned by
-// a parent window. A message box without a title of its own shows the application's name.
+// a parent window, or by the active window when it has none, so that a box opens over the window the user
+// works in. A message box without a title of its own shows the application's name.
 #pragma once
 
 #include "platform/prompt.h"
@@ -20,6 +21,7 @@ public:
     using Prompt::message;
 
 private:
+    QWidget *owner() const;
     QWidget *parent_;
 };
 
