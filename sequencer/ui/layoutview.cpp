@@ -1,0 +1,242 @@
+#include "sequencer/ui/layoutview.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace quarvo::seq {
+
+namespace {
+
+QColor rgb(uint32_t c) {
+    return QColor((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
+}
+
+int buttonOf(Qt::MouseButton b) {
+    return b == Qt::LeftButton ? LeftButton : b == Qt::RightButton ? RightButton : 0;
+}
+
+int buttonsOf(Qt::MouseButtons b) {
+    return ((b & Qt::LeftButton) ? LeftButton : 0) | ((b & Qt::RightButton) ? RightButton : 0);
+}
+
+int shiftOf(Qt::KeyboardModifiers m) {
+    return ((m & Qt::ShiftModifier) ? ShiftKey : 0) | ((m & Qt::ControlModifier) ? CtrlKey : 0) |
+           ((m & Qt::AltModifier) ? AltKey : 0);
+}
+
+QPolygon polygon(const PixelPoint *points, size_t n) {
+    QPolygon p;
+    p.reserve(static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i)
+        p << QPoint(points[i].x, points[i].y);
+    return p;
+}
+
+} // namespace
+
+LayoutView::LayoutView(Designer &designer, QWidget *parent) : QWidget(parent), d_(designer) {
+    setObjectName("LayOutPic");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+    setMinimumSize(200, 120);
+}
+
+void LayoutView::resizeEvent(QResizeEvent *) {
+    d_.resizeView(width(), height());
+    d_.redraw();
+}
+
+void LayoutView::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const QFontMetrics fm = p.fontMetrics();
+    const bool preview = d_.gesture.rotating || d_.gesture.zooming || d_.gesture.panning;
+    Scene s = d_.scene([&](const std::string &t) { return fm.horizontalAdvance(QString::fromStdString(t)); },
+                       fm.height());
+    const ViewState &v = d_.view;
+    if (!preview && !s.ground.empty()) {
+        p.setPen(QColor(128, 128, 128));
+        p.drawPolyline(polygon(s.ground.data(), s.ground.size()));
+    }
+    if (preview || v.drawBox) {
+        p.setPen(QColor(0, 255, 0));
+        p.drawPolyline(polygon(s.electrodeOutline.data(), 16));
+        if (s.hasQuadrupoleOutline) {
+            p.setPen(QColor(255, 0, 0));
+            p.drawPolyline(polygon(s.quadrupoleOutline.data(), 16));
+        }
+    }
+    if (!s.labels.empty()) {
+        p.setPen(QColor(96, 96, 96));
+        for (const auto &l : s.labels)
+            p.drawText(l.x, l.y + fm.ascent(), QString::fromStdString(l.text));
+    }
+    if (!preview) {
+        const SequencerModel &m = d_.model;
+        // Cable segments, then the marks over them.
+        if (v.drawCables) {
+            for (int c = 1; c <= m.CableCounts.cables; ++c) {
+                const CableRecord &r = m.CableTable[static_cast<size_t>(c)];
+                p.setPen(QPen(r.colour == 255 ? QColor(255, 0, 0) : QColor(0, 0, 0), 1));
+                int previous = 0;
+                for (int e = r.firstElectrode; e <= r.lastElectrode; ++e) {
+                    if (e < 1 || static_cast<size_t>(e) >= s.present.size() ||
+                        !s.present[static_cast<size_t>(e)])
+                        continue;
+                    if (previous > 0) {
+                        const PixelPoint a = s.electrodes[static_cast<size_t>(previous)];
+                        const PixelPoint b = s.electrodes[static_cast<size_t>(e)];
+                        p.drawLine(a.x, a.y, b.x, b.y);
+                    }
+                    previous = e;
+                }
+            }
+        }
+        if (v.showElectrodes) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            for (size_t e = 1; e < s.present.size(); ++e) {
+                if (!s.present[e])
+                    continue;
+                const QColor colour = rgb(d_.electrodeColour(static_cast<int>(e)));
+                const PixelPoint at = s.electrodes[e];
+                if (v.labelMode == DisplayGraphical) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(colour);
+                    p.drawEllipse(QPoint(at.x, at.y), 3, 3);
+                } else {
+                    p.setPen(colour);
+                    const QString text = QString::fromStdString(electrodeCaption(m, v, static_cast<int>(e)));
+                    p.drawText(at.x - fm.horizontalAdvance(text) / 2, at.y + fm.ascent() / 2, text);
+                }
+            }
+            p.setRenderHint(QPainter::Antialiasing, false);
+        }
+        p.setBrush(Qt::NoBrush);
+        for (size_t k = 1; k < s.quadrupoles.size(); ++k) {
+            const PixelPoint at = s.quadrupoles[k];
+            p.setPen(QColor(0, 0, 255));
+            if (static_cast<int32_t>(k) == d_.highlight.filledSymbol) {
+                p.setBrush(QColor(0, 0, 255));
+                p.drawEllipse(QPoint(at.x, at.y), 3, 3);
+                p.setBrush(Qt::NoBrush);
+            } else {
+                p.drawEllipse(QPoint(at.x, at.y), 2, 2);
+            }
+        }
+        for (const PoleLabel &l : d_.highlight.labels) {
+            if (l.electrode < 1 || static_cast<size_t>(l.electrode) >= s.electrodes.size())
+                continue;
+            const PixelPoint at = s.electrodes[static_cast<size_t>(l.electrode)];
+            p.setPen(Qt::black);
+            const QString text = QString::fromStdString(l.text);
+            if (l.above)
+                p.drawText(at.x - SymbolRadius, at.y - SymbolRadius - fm.descent() - fm.height() / 3, text);
+            else
+                p.drawText(at.x + SymbolRadius + 1, at.y + fm.ascent() / 2, text);
+        }
+    }
+    if (d_.gesture.boxVisible) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        const Rect &b = d_.gesture.box;
+        p.drawRect(b.left, b.top, b.width, b.height);
+    }
+    if (d_.gesture.crossHairVisible) {
+        p.setPen(Qt::darkGray);
+        p.drawLine(v.pixLeft, v.crossY, v.pixRight, v.crossY);
+        p.drawLine(v.crossX, v.pixTop, v.crossX, v.pixBottom);
+    }
+    p.setPen(Qt::black);
+    int y = fm.ascent() + 2;
+    for (const std::string *t :
+         {&d_.gesture.thetaLabel, &d_.gesture.gammaLabel, &d_.gesture.philabel, &d_.gesture.zoomLabel}) {
+        if (!t->empty()) {
+            p.drawText(4, y, QString::fromStdString(*t));
+            y += fm.height();
+        }
+    }
+}
+
+void LayoutView::mousePressEvent(QMouseEvent *e) {
+    const int button = buttonOf(e->button()), shift = shiftOf(e->modifiers());
+    const QPoint at = e->pos();
+    // The marks and symbols lie over the picture and take their own presses.
+    if (shift == ShiftKey && (button == LeftButton || button == RightButton)) {
+        if (int el = d_.electrodeAt(at.x(), at.y(), SymbolRadius)) {
+            d_.electrodeMouseDown(el, button, shift);
+            update();
+            if (changed)
+                changed();
+            return;
+        }
+    }
+    if (button == RightButton && shift == NoKey) {
+        if (int k = d_.quadrupoleAt(at.x(), at.y(), SymbolRadius)) {
+            symbolDown_ = k;
+            d_.symbolRightDown(k);
+            update();
+            if (changed)
+                changed();
+            return;
+        }
+    }
+    d_.mouseDown(button, shift, static_cast<float>(at.x()), static_cast<float>(at.y()));
+    update();
+}
+
+void LayoutView::mouseMoveEvent(QMouseEvent *e) {
+    if (symbolDown_)
+        return;
+    const GestureResult r = d_.mouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()),
+                                         static_cast<float>(e->pos().x()), static_cast<float>(e->pos().y()));
+    if (r != GestureResult::Nothing)
+        update();
+    if (changed)
+        changed();
+}
+
+void LayoutView::mouseReleaseEvent(QMouseEvent *e) {
+    if (symbolDown_) {
+        symbolDown_ = 0;
+        d_.symbolUp();
+    } else {
+        d_.mouseUp(buttonOf(e->button()), shiftOf(e->modifiers()));
+    }
+    update();
+    if (changed)
+        changed();
+}
+
+void LayoutView::mouseDoubleClickEvent(QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (int el = d_.electrodeAt(e->pos().x(), e->pos().y(), SymbolRadius))
+        d_.electrodeDoubleClick(el);
+    else
+        d_.pictureDoubleClick();
+    update();
+    if (changed)
+        changed();
+}
+
+bool LayoutView::event(QEvent *e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(e);
+        std::string tip;
+        if (int el = d_.electrodeAt(help->pos().x(), help->pos().y(), SymbolRadius))
+            tip = electrodeTip(d_.model, el);
+        else if (int k = d_.quadrupoleAt(help->pos().x(), help->pos().y(), SymbolRadius))
+            tip = quadrupoleTip(d_.model, k);
+        if (tip.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+} // namespace quarvo::seq

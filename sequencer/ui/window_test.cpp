@@ -1,0 +1,176 @@
+#include "platform/filedialog.h"
+#include "platform/scriptedprompt.h"
+#include "sequencer/model/textfile.h"
+#include "sequencer/ui/layoutview.h"
+#include "sequencer/ui/pindialog.h"
+#include "sequencer/ui/seqwindow.h"
+#include "sequencer/view/pins.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quarvo::seq {
+namespace {
+
+struct WindowTest : ::testing::Test {
+    ScriptedPrompt prompt;
+    ScriptedFileDialog files;
+    SequencerWindow window{prompt, files};
+
+    void SetUp() override {
+        window.show();
+        QApplication::processEvents();
+    }
+    template <class T> T *find(const char *name) {
+        T *w = window.findChild<T *>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void type(const char *box, const char *text) {
+        QLineEdit *e = find<QLineEdit>(box);
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+    void click(const char *name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
+    void trigger(const char *action) { find<QAction>(action)->trigger(); }
+    QString shownFrame() { return find<QStackedWidget>("WorkFrames")->currentWidget()->objectName(); }
+};
+
+TEST_F(WindowTest, InsertsCablesFromTheFrameBoxes) {
+    EXPECT_EQ(shownFrame(), "CableFrame");
+    click("InsertCableCmd");
+    type("NElectxt", "24");
+    EXPECT_TRUE(find<QLabel>("lblEnterToUpdate")->isVisible());
+    type("Y1txt", "5");
+    type("Y2txt", "5");
+    type("X2txt", "23");
+    click("InsertCableCmd");
+    EXPECT_FALSE(find<QLabel>("lblEnterToUpdate")->isVisible());
+    EXPECT_EQ(find<QLabel>("Cableslbl")->text(), "Cable Count:  2");
+    EXPECT_EQ(find<QLabel>("Cable")->text(), "Cable Selected: ( 49 -  72)");
+    EXPECT_EQ(find<QLineEdit>("SelcableTxt")->text(), "2");
+    EXPECT_EQ(window.designer().model.CableTable[2].y1, 5);
+    // Enter in the selected-cable box selects the typed cable and shows it.
+    type("SelcableTxt", "1");
+    QTest::keyClick(find<QLineEdit>("SelcableTxt"), Qt::Key_Return);
+    EXPECT_EQ(find<QLineEdit>("NElectxt")->text(), "48");
+    EXPECT_EQ(find<QLineEdit>("X2txt")->text(), "47.");
+    click("Rgtcmd");
+    EXPECT_EQ(find<QLineEdit>("X1txt")->text(), "1.");
+}
+
+TEST_F(WindowTest, MenusSwitchTheWorkFrames) {
+    trigger("SurfSeq");
+    EXPECT_EQ(shownFrame(), "SeqFrame");
+    trigger("bycables");
+    EXPECT_EQ(shownFrame(), "CableFrame");
+    trigger("bymatrix");
+    EXPECT_EQ(shownFrame(), "GridFrame");
+    EXPECT_TRUE(find<QWidget>("EleGrid")->isVisible());
+    trigger("Tools");
+    EXPECT_EQ(shownFrame(), "OPTFrame");
+    EXPECT_FALSE(find<QWidget>("EleGrid")->isVisible());
+    trigger("Quadrupoles");
+    EXPECT_EQ(shownFrame(), "QuadFrame");
+}
+
+TEST_F(WindowTest, GeneratesListsAndRemovesALineWithShiftDelete) {
+    click("InsertCableCmd");
+    trigger("SurfSeq");
+    QTest::mouseClick(find<QCheckBox>("DDchk"), Qt::LeftButton);
+    prompt.answer(PromptAnswer::Ok);
+    click("CreaSequenzaCmd");
+    ASSERT_FALSE(prompt.shown().empty());
+    const int n = window.designer().model.List1.quadrupoleCount();
+    ASSERT_GT(n, 10);
+    EXPECT_EQ(prompt.shown().back().text, " " + std::to_string(n) + " total quadrapoles.");
+    QListWidget *list = find<QListWidget>("List1");
+    ASSERT_EQ(list->count(), n + 1);
+    const QString sixth = list->item(6)->text();
+    list->setCurrentRow(5);
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(list->count(), n);
+    EXPECT_EQ(list->item(5)->text(), sixth);
+    EXPECT_EQ(window.designer().model.QuadrupoleCount, n - 1);
+    click("EmptyCmd");
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(WindowTest, SavesThroughTheFileDialogAndAsksBeforeClosing) {
+    click("InsertCableCmd");
+    const auto dir = std::filesystem::temp_directory_path() / "quarvo_window_test";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "cables.txt").string();
+    files.answer(path);
+    trigger("SaveCables");
+    ASSERT_EQ(files.uses().size(), 1u);
+    EXPECT_EQ(files.uses()[0].title, "Save Cable Configuration");
+    EXPECT_TRUE(files.uses()[0].save);
+    EXPECT_EQ(readTextLines(path).size(), 48u);
+    files.answer(std::nullopt);
+    trigger("OpenQuarvo"); // cancelled: nothing changes and nothing is said
+    EXPECT_EQ(window.designer().model.CableCounts.cables, 1);
+    EXPECT_TRUE(prompt.shown().empty());
+    std::filesystem::remove_all(dir);
+
+    prompt.answer(PromptAnswer::No);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(prompt.shown().back().text, "Exit Quarvo Sequencer project?");
+    prompt.answer(PromptAnswer::Yes);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(WindowTest, ShiftRightClickOnAnElectrodeTogglesItsUse) {
+    click("InsertCableCmd");
+    trigger("Electrodes");
+    Designer &d = window.designer();
+    ASSERT_EQ(d.model.ElectrodeArrayValid, 1);
+    LayoutView *view = window.layoutView();
+    const PixelPoint p = d.screenPoints.at(7);
+    QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, QPoint(p.x, p.y));
+    EXPECT_EQ(d.model.ElectrodeArray[7].used, 0);
+    EXPECT_TRUE(find<QListWidget>("List2")->item(7)->text().endsWith(" 0\t 0"));
+    QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, QPoint(p.x, p.y));
+    EXPECT_EQ(d.model.ElectrodeArray[7].used, 1);
+}
+
+TEST_F(WindowTest, PinEditorRenumbersASelectedRange) {
+    click("InsertCableCmd");
+    Designer &d = window.designer();
+    ASSERT_TRUE(openPinEditor(d.model, prompt, d.reporter));
+    PinDialog dialog(d.model, prompt);
+    QTableWidget *table = dialog.table();
+    ASSERT_EQ(table->rowCount(), 48);
+    table->setRangeSelected(QTableWidgetSelectionRange(4, 0, 7, 0), true);
+    table->setCurrentCell(4, 0, QItemSelectionModel::NoUpdate);
+    prompt.answer("101; 2");
+    dialog.renumberSelection();
+    EXPECT_EQ(prompt.shown().back().title, "Modify numbering for PINS: 5; 8");
+    EXPECT_EQ(table->item(7, 0)->text(), "107");
+    table->item(2, 0)->setText("0");
+    EXPECT_EQ(d.model.PinTable[3][1], 0);
+    dialog.reject();
+    EXPECT_EQ(prompt.shown().back().text, "Negative or null PIN number detected. Defaults will be restored");
+    EXPECT_EQ(d.model.PinTable[8][1], 8);
+}
+
+} // namespace
+} // namespace quarvo::seq
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
