@@ -13,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "bench_util.h"
+#include "engine/testsupport/process.h"
 
 namespace fs = std::filesystem;
 
@@ -92,9 +92,10 @@ void writeSurvey(const fs::path &path, int electrodesPerCable, int cables, long 
     line("#model_end");
 }
 
-RunFigures loadAndSave(const std::string &engine, const fs::path &dir) {
+ProcessRun loadAndSave(const std::string &engine, const fs::path &dir) {
     std::ofstream(dir / "run.txt") << "LOADCONFIGURATION survey.data\r\nSAVECONFIGURATION saved.data\r\n";
-    return runMeasured(engine, {"RUNSCRIPT", "run.txt"}, dir.string(), (dir / "console.txt").string());
+    return runProcess(engine, {"RUNSCRIPT", "run.txt"},
+                      {dir.string(), (dir / "console.txt").string(), false, {}});
 }
 
 } // namespace
@@ -112,8 +113,8 @@ int main(int argc, char **argv) {
     // Full: 20 cables x 100 electrodes, 200,000 quadrupoles, 100 x 100 x 100 mesh nodes; half: half of each.
     writeSurvey(root / "full/survey.data", 100, int(20 * scale), long(200000 * scale), 100, int(100 * scale));
     writeSurvey(root / "half/survey.data", 100, int(10 * scale), long(100000 * scale), 100, int(50 * scale));
-    RunFigures half = loadAndSave(engine, root / "half");
-    RunFigures full = loadAndSave(engine, root / "full");
+    ProcessRun half = loadAndSave(engine, root / "half");
+    ProcessRun full = loadAndSave(engine, root / "full");
     std::printf("config load+save  full: %.2f s, peak %.0f MiB, exit %d\n", full.seconds,
                 full.peakKiB / 1024.0, full.exitCode);
     std::printf("config load+save  half: %.2f s, peak %.0f MiB, exit %d\n", half.seconds,

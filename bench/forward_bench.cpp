@@ -24,7 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench_util.h"
+#include "engine/testsupport/process.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +132,7 @@ double childrenCpuSeconds() {
 }
 
 struct ScriptRun {
-    RunFigures figures;
+    ProcessRun figures;
     double cpuSeconds = 0;
 };
 
@@ -141,7 +141,8 @@ ScriptRun runScript(const std::string &engine, const fs::path &dir, const std::s
     std::ofstream(dir / "run.txt", std::ios::binary) << commands;
     ScriptRun run;
     const double cpuBefore = childrenCpuSeconds();
-    run.figures = runMeasured(engine, {"RUNSCRIPT", "run.txt"}, dir.string(), (dir / log).string());
+    run.figures =
+        runProcess(engine, {"RUNSCRIPT", "run.txt"}, {dir.string(), (dir / log).string(), false, {}});
     run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     return run;
 }

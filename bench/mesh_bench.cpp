@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "bench_util.h"
+#include "engine/testsupport/process.h"
 
 namespace fs = std::filesystem;
 
@@ -85,10 +85,11 @@ void writeSurvey(const fs::path &path, double cellXY, double cellZ) {
     }
 }
 
-RunFigures generateAndSave(const std::string &engine, const fs::path &dir) {
+ProcessRun generateAndSave(const std::string &engine, const fs::path &dir) {
     std::ofstream(dir / "run.txt") << "LOADCONFIGURATION survey.data\r\nGENERATEMESH\r\n"
                                       "SAVEMESH mesh.vwer BIN\r\nSAVECONFIGURATION meshed.data\r\n";
-    return runMeasured(engine, {"RUNSCRIPT", "run.txt"}, dir.string(), (dir / "console.txt").string());
+    return runProcess(engine, {"RUNSCRIPT", "run.txt"},
+                      {dir.string(), (dir / "console.txt").string(), false, {}});
 }
 
 // Cells of the saved survey: the product of its mesh node counts less one along each axis.
@@ -117,8 +118,8 @@ int main(int argc, char **argv) {
     fs::create_directories(root / "coarse");
     writeSurvey(root / "full/survey.data", 0.85, 0.45);
     writeSurvey(root / "coarse/survey.data", 1.7, 0.9);
-    RunFigures coarse = generateAndSave(engine, root / "coarse");
-    RunFigures full = generateAndSave(engine, root / "full");
+    ProcessRun coarse = generateAndSave(engine, root / "coarse");
+    ProcessRun full = generateAndSave(engine, root / "full");
     long fullCells = cellsOf(root / "full/meshed.data"), coarseCells = cellsOf(root / "coarse/meshed.data");
     std::printf("mesh generate+save  full:   %ld cells, %.2f s, peak %.0f MiB, exit %d\n", fullCells,
                 full.seconds, full.peakKiB / 1024.0, full.exitCode);

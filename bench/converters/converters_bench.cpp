@@ -3,9 +3,9 @@
 // that its time and peak memory are its own. The half-size runs (half the records over half the
 // electrodes) are the reference: linear work takes about twice their time and memory less the fixed
 // part at full size.
-#include "bench_util.h"
 #include "converters/core/import.h"
 #include "converters/core/writer.h"
+#include "engine/testsupport/process.h"
 
 #include <chrono>
 #include <cstdio>
@@ -114,7 +114,7 @@ int runOne(const std::string &kind, const std::string &input, const std::string 
 }
 
 struct Figures {
-    RunFigures run;
+    ProcessRun run;
     std::size_t electrodes = 0, quads = 0;
     double append = 0, save = 0;
 };
@@ -123,8 +123,8 @@ Figures measure(const std::string &self, const std::string &kind, const std::str
                 const std::filesystem::path &folder) {
     Figures f;
     const std::string log = (folder / (kind + ".log")).string();
-    f.run =
-        runMeasured(self, {"--run", kind, input, (folder / (kind + ".data")).string()}, folder.string(), log);
+    f.run = runProcess(self, {"--run", kind, input, (folder / (kind + ".data")).string()},
+                       {folder.string(), log, false, {}});
     std::ifstream in(log);
     in >> f.electrodes >> f.quads >> f.append >> f.save;
     return f;

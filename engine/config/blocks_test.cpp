@@ -1,9 +1,8 @@
 #include "engine/config/blocks.h"
-#include "engine/config/console_lines_test.h"
+#include "engine/testsupport/consolelines.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +15,7 @@
 
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
+#include "engine/testsupport/cpuclock.h"
 
 namespace fs = std::filesystem;
 
@@ -404,9 +404,9 @@ TEST_F(BlocksTest, LoadingGrowsLinearlyWithElectrodesAndRows) {
     };
     auto timeLoad = [&](int cables, int rows) {
         std::string text = surveyText(cables, 100, rows);
-        auto start = std::chrono::steady_clock::now();
+        double start = processCpuSeconds();
         EXPECT_TRUE(load(text));
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return processCpuSeconds() - start;
     };
     double small = timeLoad(5, 50000);
     double large = timeLoad(20, 200000);

@@ -12,10 +12,10 @@
 #include <variant>
 #include <vector>
 
-#include "engine/config/fresh_engine_test.h"
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
+#include "engine/testsupport/freshengine.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "engine/config/console_lines_test.h"
 #include "engine/config/reader.h"
+#include "engine/testsupport/consolelines.h"
 
 #include <gtest/gtest.h>
 

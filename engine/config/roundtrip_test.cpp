@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "engine/config/fresh_engine_test.h"
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/core/survey.h"
+#include "engine/testsupport/freshengine.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "engine/config/geometry.h"
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
+#include "engine/testsupport/cpuclock.h"
 
 namespace fs = std::filesystem;
 
@@ -682,9 +682,9 @@ TEST_F(WriterTest, LargeSurveysAreWrittenQuickly) {
                         static_cast<std::int64_t>(mesh_.cornerNodeColumn(i, j, k, c));
     mesh_.conductivity.fill(0.01);
 
-    const auto start = std::chrono::steady_clock::now();
+    const double start = processCpuSeconds();
     ASSERT_TRUE(write(false));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = processCpuSeconds() - start;
 
     std::ifstream in(dir_ / "out.data", std::ios::binary);
     std::stringstream buffer;

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "engine/testsupport/cpuclock.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(MatrixGrowth, AppendRowAndAppendColumns) {
 TEST(MatrixGrowth, AppendingManyColumnsIsLinear) {
     IndexMatrix m;
     const std::size_t n = 200000;
-    auto start = std::chrono::steady_clock::now();
+    double start = processCpuSeconds();
     IndexVector column{0, 0, 0, -1};
     for (std::size_t i = 0; i < n; ++i) {
         auto k = static_cast<std::int64_t>(i);
@@ -81,7 +82,7 @@ TEST(MatrixGrowth, AppendingManyColumnsIsLinear) {
         column[2] = k + 2;
         ASSERT_TRUE(m.appendColumn(column));
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = processCpuSeconds() - start;
     EXPECT_LT(seconds, 10.0); // quadratic growth would take minutes; sanitizer builds are slow
     ASSERT_EQ(m.columns(), n);
     ASSERT_EQ(m.rows(), 4u);

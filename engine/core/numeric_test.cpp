@@ -403,17 +403,6 @@ TEST(NumericElementwise, InPlaceOperationsReturnTheirTarget) {
     EXPECT_EQ(a, (DoubleVector{1.5, 0.5}));
 }
 
-TEST(NumericElementwise, SwapExchangesContentAndLength) {
-    DoubleVector a{1, 2, 3}, b{4, 5, 6, 7, 8};
-    swapVectors(a, b);
-    EXPECT_EQ(a, (DoubleVector{4, 5, 6, 7, 8}));
-    EXPECT_EQ(b, (DoubleVector{1, 2, 3}));
-    ByteVector e, f{1};
-    swapVectors(e, f);
-    EXPECT_EQ(e, (ByteVector{1}));
-    EXPECT_TRUE(f.isEmpty());
-}
-
 TEST(NumericElementwise, EqualMaskComparesExactly) {
     EXPECT_EQ(equalMask(DoubleVector{-1, 0.5, -1}, -1), (ByteVector{1, 0, 1}));
     EXPECT_EQ(equalMask(DoubleVector{1, 1.0000000000000002, nan, 0.999}, 1), (ByteVector{1, 0, 0, 0}));

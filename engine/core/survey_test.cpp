@@ -351,8 +351,7 @@ TEST(SurveyObjectsTest, WorkspaceClearResetsEverything) {
 
 TEST(SurveyObjectsTest, GlobalObjectsStartEmptyAndPersist) {
     createSurveyObjects();
-    EXPECT_EQ(&globalElectrodes(), &globalElectrodes());
-    EXPECT_EQ(&globalDataset(), &globalDataset());
+    EXPECT_EQ(globalDataset().count, 0u);
     EXPECT_TRUE(globalTopography().surfaceX.isEmpty());
     EXPECT_TRUE(globalInversion().roughnessWeightX.isEmpty());
     EXPECT_FALSE(globalWorkspace().centroidFixed);

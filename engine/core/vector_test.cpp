@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+
+#include "engine/testsupport/cpuclock.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ TEST(VectorAppend, GrowsOneByOneInLinearTime) {
 
     IndexVector big;
     const std::size_t n = 2000000;
-    auto start = std::chrono::steady_clock::now();
+    double start = processCpuSeconds();
     for (std::size_t i = 0; i < n; ++i)
         ASSERT_TRUE(big.append(static_cast<std::int64_t>(i)));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = processCpuSeconds() - start;
     EXPECT_LT(seconds, 10.0); // quadratic growth would take minutes; sanitizer builds are slow
     ASSERT_EQ(big.count(), n);
     EXPECT_EQ(big[n - 1], static_cast<std::int64_t>(n - 1));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/config/console_lines_test.h"
+#include "engine/testsupport/consolelines.h"
 
 namespace {
 

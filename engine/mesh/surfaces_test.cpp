@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "engine/core/jobs.h"
 #include "engine/mesh/triangulation.h"
+#include "engine/testsupport/cpuclock.h"
 
 namespace {
 
@@ -233,9 +233,9 @@ TEST(SurfacesTest, TwentyThousandPointsAtOneHundredThousandPositionsInWellUnderA
 
     JobContext job;
     DoubleVector heights;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = processCpuSeconds();
     ASSERT_TRUE(interpolateScattered(job, x, y, z, qx, qy, heights));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = processCpuSeconds() - start;
     ASSERT_EQ(heights.count(), qx.count());
     for (double h : heights)
         ASSERT_TRUE(h > 35 && h < 65);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/solver/solver_fixture_test.h"
+#include "engine/testsupport/solverfixture.h"
 
 namespace {
 

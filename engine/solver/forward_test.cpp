@@ -12,7 +12,7 @@
 #include "engine/core/interpreter.h"
 #include "engine/solver/commands.h"
 #include "engine/solver/forwardsolve.h"
-#include "engine/solver/solver_fixture_test.h"
+#include "engine/testsupport/solverfixture.h"
 
 namespace {
 

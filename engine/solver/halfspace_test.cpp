@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/config/fresh_engine_test.h"
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 #include "engine/core/survey.h"
 #include "engine/solver/commands.h"
 #include "engine/solver/forward.h"
+#include "engine/testsupport/freshengine.h"
 
 namespace {
 

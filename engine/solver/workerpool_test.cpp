@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/config/console_lines_test.h"
+#include "engine/testsupport/consolelines.h"
 
 namespace {
 

@@ -11,21 +11,16 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "engine/testsupport/process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return readWholeFile(path.string());
 }
 
 // Four lines of 24 surface electrodes with dipole-dipole data on a mesh of about 400,000 nodes, solved
@@ -63,32 +58,14 @@ TEST(AbortFile, CancelsTheRunningCommandAndEndsTheRunWithFailure) {
     std::ofstream(dir / "abort.txt") << "stop";
 
     std::string console = (dir / "console.txt").string();
-    int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::string engine = QUARVO_ENGINE, command = "RUNSCRIPT", script = "run.txt";
-    char *argv[] = {engine.data(), command.data(), script.data(), nullptr};
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, engine.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fd);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(10)) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            FAIL() << "the run was not stopped";
-        }
-        ::usleep(100000);
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ProcessRun run = runProcess(QUARVO_ENGINE, {"RUNSCRIPT", "run.txt"},
+                                {dir.string(), console, false, std::chrono::minutes(10)});
+    ASSERT_TRUE(run.started);
+    ASSERT_FALSE(run.timedOut) << "the run was not stopped";
+    const double seconds = run.seconds;
     std::string out = readFile(console);
 
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(run.exitCode, 1) << out;
     EXPECT_GE(seconds, 30.0) << "the abort file is looked for on the 31st wake-up";
     EXPECT_FALSE(fs::exists(dir / "abort.txt"));
     EXPECT_EQ(readFile(dir / "progress.txt"), "0% Aborting...");

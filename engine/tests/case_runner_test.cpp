@@ -15,28 +15,21 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "engine/testsupport/process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return readWholeFile(path.string());
 }
 
 std::string replaceAll(std::string text, const std::string &from, const std::string &to) {
@@ -80,52 +73,6 @@ std::string firstDifference(const std::string &got, const std::string &want) {
            std::to_string(want.size()) + "): got \"" + lineAt(got) + "\", want \"" + lineAt(want) + "\"";
 }
 
-struct RunResult {
-    std::string out;
-    int exitCode = -1;
-    bool timedOut = false;
-};
-
-RunResult runEngine(const std::vector<std::string> &args, const fs::path &work) {
-    RunResult result;
-    std::string outPath = (work / ".console").string();
-    int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-    std::vector<char *> argv;
-    std::string engine = QUARVO_ENGINE;
-    argv.push_back(engine.data());
-    std::vector<std::string> copies = args;
-    for (auto &a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, engine.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fd);
-    if (rc != 0)
-        return result;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            result.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    result.out = readFile(outPath);
-    fs::remove(outPath);
-    return result;
-}
-
 std::vector<std::string> caseNames() {
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(QUARVO_CASES_DIR))
@@ -167,17 +114,21 @@ TEST_P(EngineCase, ConsoleExitCodeAndFilesMatch) {
     }
     int expectedExit = fs::exists(dir / "exit") ? std::stoi(readFile(dir / "exit")) : 0;
 
-    RunResult run = runEngine(args, work);
+    const std::string console = (work / ".console").string();
+    ProcessRun run = runProcess(QUARVO_ENGINE, args, {work.string(), console, true, std::chrono::minutes(2)});
+    ASSERT_TRUE(run.started);
     ASSERT_FALSE(run.timedOut) << "the engine did not finish";
     EXPECT_EQ(run.exitCode, expectedExit);
+    const std::string out = readFile(console);
+    fs::remove(console);
     // Every console line ends with CR LF.
-    for (std::size_t i = 0; i < run.out.size(); ++i) {
-        if (run.out[i] == '\n') {
-            ASSERT_TRUE(i > 0 && run.out[i - 1] == '\r') << "a console line ends without CR LF at byte " << i;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\n') {
+            ASSERT_TRUE(i > 0 && out[i - 1] == '\r') << "a console line ends without CR LF at byte " << i;
         }
     }
     if (fs::exists(dir / "expected.out")) {
-        EXPECT_EQ(normalise(run.out, workText), readFile(dir / "expected.out"));
+        EXPECT_EQ(normalise(out, workText), readFile(dir / "expected.out"));
     }
 
     if (fs::exists(dir / "expected")) {

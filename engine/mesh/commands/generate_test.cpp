@@ -13,11 +13,11 @@
 
 #include <unistd.h>
 
-#include "engine/config/console_lines_test.h"
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/core/interpreter.h"
 #include "engine/mesh/commands/commands.h"
+#include "engine/testsupport/consolelines.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/config/console_lines_test.h"
 #include "engine/config/settings.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/commands/commands.h"
 #include "engine/mesh/commands/meshtext.h"
-#include "engine/mesh/commands/small_mesh_test.h"
 #include "engine/mesh/mesh.h"
+#include "engine/testsupport/consolelines.h"
+#include "engine/testsupport/smallmesh.h"
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,9 @@
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/commands/meshtext.h"
-#include "engine/mesh/commands/small_mesh_test.h"
 #include "engine/mesh/commands/viewerfile.h"
 #include "engine/mesh/mesh.h"
+#include "engine/testsupport/smallmesh.h"
 
 namespace fs = std::filesystem;
 

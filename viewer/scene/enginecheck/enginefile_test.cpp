@@ -11,7 +11,7 @@
 
 #include "engine/core/jobs.h"
 #include "engine/mesh/commands/meshtext.h"
-#include "engine/mesh/commands/small_mesh_test.h"
+#include "engine/testsupport/smallmesh.h"
 #include "viewer/datafile/bytefile.h"
 #include "viewer/datafile/fileoperation.h"
 #include "viewer/datafile/vwerreader.h"

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/config/console_lines_test.h"
 #include "engine/config/settings.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
+#include "engine/testsupport/consolelines.h"
 
 // Node coordinates along one axis: a core from `from` to `to` in steps of `step`, with `pads`
 // nodes on each side whose spacing grows by `growth`.
