@@ -31,7 +31,13 @@ int capture(const QString &path) {
     d.insertCable();
     d.surface.types[2] = true;
     d.createSurface();
-    d.showFrame(quarvo::seq::Frame::Quadrupoles);
+    // QUARVO_SEQUENCER_FRAME names the work frame to show (cable, grid, electrodes, surface, borehole,
+    // quadrupoles, tools, info); the quadrupole list by default.
+    const QString frame = qEnvironmentVariable("QUARVO_SEQUENCER_FRAME");
+    const QStringList names{"cable",    "grid",        "electrodes", "surface",
+                            "borehole", "quadrupoles", "tools",      "info"};
+    const int which = names.indexOf(frame);
+    d.showFrame(which >= 0 ? static_cast<quarvo::seq::Frame>(which) : quarvo::seq::Frame::Quadrupoles);
     window.refresh();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <map>
+
 namespace quarvo::seq {
 
 namespace {
@@ -24,6 +26,23 @@ int buttonsOf(Qt::MouseButtons b) {
 int shiftOf(Qt::KeyboardModifiers m) {
     return ((m & Qt::ShiftModifier) ? ShiftKey : 0) | ((m & Qt::ControlModifier) ? CtrlKey : 0) |
            ((m & Qt::AltModifier) ? AltKey : 0);
+}
+
+QPixmap markPicture(const QColor &colour) {
+    QPixmap mark(7, 7);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(0.5, 0.5, 6, 6));
+    return mark;
+}
+
+QPen thin(const QColor &colour) {
+    QPen pen(colour, 0);
+    pen.setCosmetic(true);
+    return pen;
 }
 
 QPolygon polygon(const PixelPoint *points, size_t n) {
@@ -58,8 +77,13 @@ void LayoutView::paintEvent(QPaintEvent *) {
                        fm.height());
     const ViewState &v = d_.view;
     if (!preview && !s.ground.empty()) {
-        p.setPen(QColor(128, 128, 128));
-        p.drawPolyline(polygon(s.ground.data(), s.ground.size()));
+        p.setPen(thin(QColor(128, 128, 128)));
+        // As separate segments: one long polyline takes the slow stroking path.
+        QVector<QLine> lines;
+        lines.reserve(static_cast<int>(s.ground.size()));
+        for (size_t i = 1; i < s.ground.size(); ++i)
+            lines << QLine(s.ground[i - 1].x, s.ground[i - 1].y, s.ground[i].x, s.ground[i].y);
+        p.drawLines(lines);
     }
     if (preview || v.drawBox) {
         p.setPen(QColor(0, 255, 0));
@@ -76,11 +100,12 @@ void LayoutView::paintEvent(QPaintEvent *) {
     }
     if (!preview) {
         const SequencerModel &m = d_.model;
-        // Cable segments, then the marks over them.
+        // Cable segments, then the marks over them, each colour drawn in one call.
         if (v.drawCables) {
             for (int c = 1; c <= m.CableCounts.cables; ++c) {
                 const CableRecord &r = m.CableTable[static_cast<size_t>(c)];
-                p.setPen(QPen(r.colour == 255 ? QColor(255, 0, 0) : QColor(0, 0, 0), 1));
+                QVector<QLine> lines;
+                lines.reserve(std::max(r.electrodeCount - 1, 0));
                 int previous = 0;
                 for (int e = r.firstElectrode; e <= r.lastElectrode; ++e) {
                     if (e < 1 || static_cast<size_t>(e) >= s.present.size() ||
@@ -89,30 +114,43 @@ void LayoutView::paintEvent(QPaintEvent *) {
                     if (previous > 0) {
                         const PixelPoint a = s.electrodes[static_cast<size_t>(previous)];
                         const PixelPoint b = s.electrodes[static_cast<size_t>(e)];
-                        p.drawLine(a.x, a.y, b.x, b.y);
+                        lines << QLine(a.x, a.y, b.x, b.y);
                     }
                     previous = e;
                 }
+                p.setPen(thin(r.colour == 255 ? QColor(255, 0, 0) : QColor(0, 0, 0)));
+                p.drawLines(lines);
             }
         }
         if (v.showElectrodes) {
-            p.setRenderHint(QPainter::Antialiasing, true);
+            std::map<uint32_t, QVector<QPoint>> marks;
             for (size_t e = 1; e < s.present.size(); ++e) {
                 if (!s.present[e])
                     continue;
-                const QColor colour = rgb(d_.electrodeColour(static_cast<int>(e)));
+                const int cable = s.electrodeCable[e];
+                uint32_t colour = d_.markOverride(static_cast<int>(e));
+                if (colour == NoMarkColour)
+                    colour =
+                        cable >= 1 && m.CableTable[static_cast<size_t>(cable)].colour == 255 ? Red : Black;
                 const PixelPoint at = s.electrodes[e];
                 if (v.labelMode == DisplayGraphical) {
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(colour);
-                    p.drawEllipse(QPoint(at.x, at.y), 3, 3);
+                    marks[colour] << QPoint(at.x, at.y);
                 } else {
-                    p.setPen(colour);
+                    p.setPen(rgb(colour));
                     const QString text = QString::fromStdString(electrodeCaption(m, v, static_cast<int>(e)));
                     p.drawText(at.x - fm.horizontalAdvance(text) / 2, at.y + fm.ascent() / 2, text);
                 }
             }
-            p.setRenderHint(QPainter::Antialiasing, false);
+            // One small picture of the mark per colour, stamped at every point.
+            for (const auto &[colour, points] : marks) {
+                const QPixmap mark = markPicture(rgb(colour));
+                QVector<QPainter::PixmapFragment> fragments;
+                fragments.reserve(points.size());
+                for (const QPoint &at : points)
+                    fragments << QPainter::PixmapFragment::create(QPointF(at.x() + 0.5, at.y() + 0.5),
+                                                                  QRectF(0, 0, mark.width(), mark.height()));
+                p.drawPixmapFragments(fragments.data(), fragments.size(), mark);
+            }
         }
         p.setBrush(Qt::NoBrush);
         for (size_t k = 1; k < s.quadrupoles.size(); ++k) {

@@ -880,10 +880,10 @@ void SequencerWindow::buildMenus() {
 }
 
 void SequencerWindow::help() {
-    const QString path = besideProgram("QuarvoSequencerHelp.html");
+    const QString path = besideProgram("QuarvoSequencerHelp.chm");
     if (!openDocument(path))
-        reporter_->show({UserErrorBase + CodeSaveProblem + 1, "Help_Click",
-                         "The help file " + path.toStdString() + " could not be opened."});
+        reporter_->show(
+            {FileNotFound, "Help_Click", runtimeDescription(FileNotFound) + ": " + path.toStdString()});
 }
 
 void SequencerWindow::editPins() {

@@ -165,6 +165,18 @@ TEST_F(WindowTest, PinEditorRenumbersASelectedRange) {
     EXPECT_EQ(d.model.PinTable[8][1], 8);
 }
 
+TEST_F(WindowTest, CommandsBlockInputWhileTheyRunAndHelpReportsAMissingFile) {
+    bool enabledDuringRun = true;
+    window.designer().onRedraw = [&] { enabledDuringRun = enabledDuringRun && window.isEnabled(); };
+    click("InsertCableCmd");
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_TRUE(window.isEnabled());
+    trigger("Help"); // no help file beside the test program
+    ASSERT_FALSE(prompt.shown().empty());
+    EXPECT_EQ(prompt.shown().back().text.rfind("Error: Help_Click: File not found", 0), 0u)
+        << prompt.shown().back().text;
+}
+
 } // namespace
 } // namespace quarvo::seq
 

@@ -78,6 +78,7 @@ struct Highlight {
 
 // Colours as 0xRRGGBB.
 inline constexpr uint32_t Red = 0xff0000, Green = 0x00ff00, Blue = 0x0000ff, Black = 0;
+inline constexpr uint32_t NoMarkColour = 0xffffffffu;
 
 using FileChooser =
     std::function<std::string(const std::string &title, const std::string &pattern, int mode)>;
@@ -106,6 +107,12 @@ public:
     // Per electrode: a colour overriding the cable's (blue of a box, highlight), 0xffffffff for none.
     std::vector<uint32_t> markColour;
     uint32_t electrodeColour(int electrode) const;
+    // The override alone (NoMarkColour when the mark takes its cable's colour).
+    uint32_t markOverride(int electrode) const {
+        return electrode >= 0 && static_cast<size_t>(electrode) < markColour.size()
+                   ? markColour[static_cast<size_t>(electrode)]
+                   : NoMarkColour;
+    }
     Scene scene(const TextMeasure &width, int textHeight);
     // The last redraw's pixel points (ElectrodeScreenPoints).
     std::vector<PixelPoint> screenPoints;
