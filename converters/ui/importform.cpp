@@ -382,34 +382,28 @@ bool ImportForm::append() {
     return true;
 }
 
-bool ImportForm::openReview() {
+void ImportForm::openReview(ReviewForm::Mode mode) {
     if (files_.rows() < 2) {
         prompt_.message("No file imported!", programTitle, {PromptButtons::Ok, PromptIcon::None});
-        return false;
+        return;
     }
-    if (!review_) {
+    if (!review_)
         review_ = new ReviewForm(data_, prompt_, program_);
-        review_->setFont(verdana(8.25));
-    }
-    return true;
+    if (mode == ReviewForm::Mode::Electrodes)
+        review_->displayElectrodes();
+    else
+        review_->displayQuadrupoles();
+    review_->showMaximized();
+    review_->setMode(mode);
+    review_->raise();
 }
 
 void ImportForm::reviewElectrodes() {
-    if (!openReview())
-        return;
-    review_->displayElectrodes();
-    review_->showMaximized();
-    review_->setMode(ReviewForm::Mode::Electrodes);
-    review_->raise();
+    openReview(ReviewForm::Mode::Electrodes);
 }
 
 void ImportForm::reviewQuadrupoles() {
-    if (!openReview())
-        return;
-    review_->displayQuadrupoles();
-    review_->showMaximized();
-    review_->setMode(ReviewForm::Mode::Quadrupoles);
-    review_->raise();
+    openReview(ReviewForm::Mode::Quadrupoles);
 }
 
 void ImportForm::filesDoubleClicked() {

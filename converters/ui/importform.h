@@ -4,6 +4,7 @@
 
 #include "converters/core/dataset.h"
 #include "converters/review/importform.h"
+#include "converters/ui/reviewform.h"
 #include "platform/filedialog.h"
 #include "platform/grid.h"
 #include "platform/prompt.h"
@@ -23,8 +24,6 @@ class GridView;
 }
 
 namespace conv::ui {
-
-class ReviewForm;
 
 class ImportForm : public QWidget {
     Q_OBJECT
@@ -66,7 +65,7 @@ private:
     bool takeChosen(review::FileKind kind, const std::string &path);
     void showNotice(const Notice &notice);
     void fail(const std::string &message);
-    bool openReview();
+    void openReview(ReviewForm::Mode mode);
 
     review::Program program_;
     quarvo::Prompt &prompt_;
