@@ -324,42 +324,29 @@ void Designer::deleteGroup() {
     borehole.groupText = "All Cables";
 }
 
-namespace {
-
-template <class Tool> void runTool(Designer &d, Tool tool) {
-    d.DeselezionaElettrodo();
-    d.DeselezionaQuadrupolo();
-    d.toolTip = tool();
-}
-
-} // namespace
-
-void Designer::addReciprocals() {
-    runTool(*this, [&] { return AddReciprocalsCommand(model, reporter); });
+void Designer::runTool(const std::function<std::string()> &tool) {
+    DeselezionaElettrodo();
+    DeselezionaQuadrupolo();
+    toolTip = tool();
     if (view.drawQuadrupoles)
         makeQuadrupoleSymbols();
     redraw();
+}
+
+void Designer::addReciprocals() {
+    runTool([&] { return AddReciprocalsCommand(model, reporter); });
 }
 
 void Designer::removeReciprocals() {
-    runTool(*this, [&] { return RemoveReciprocalsCommand(model, reporter); });
-    if (view.drawQuadrupoles)
-        makeQuadrupoleSymbols();
-    redraw();
+    runTool([&] { return RemoveReciprocalsCommand(model, reporter); });
 }
 
 void Designer::removeDuplicates() {
-    runTool(*this, [&] { return RemoveDuplicatesCommand(model, reporter); });
-    if (view.drawQuadrupoles)
-        makeQuadrupoleSymbols();
-    redraw();
+    runTool([&] { return RemoveDuplicatesCommand(model, reporter); });
 }
 
 void Designer::optimize() {
-    runTool(*this, [&] { return OptimizeCommand(model, channelsText, reporter); });
-    if (view.drawQuadrupoles)
-        makeQuadrupoleSymbols();
-    redraw();
+    runTool([&] { return OptimizeCommand(model, channelsText, reporter); });
 }
 
 // ---- files
@@ -380,36 +367,34 @@ void Designer::afterLayoutRead() {
     redraw();
 }
 
+namespace {
+
+// The open commands: clear the highlight, ask for the file, read it; the reader replaces the layout only when
+// the whole file was read.
+template <class Reader> void openLayout(Designer &d, const char *title, const char *pattern, Reader read) {
+    d.DeselezionaElettrodo();
+    d.DeselezionaQuadrupolo();
+    const std::string path = d.chooseFile ? d.chooseFile(title, pattern, 1) : std::string();
+    if (!path.empty() && read(path))
+        d.afterLayoutRead();
+}
+
+} // namespace
+
 void Designer::openCables() {
-    DeselezionaElettrodo();
-    DeselezionaQuadrupolo();
-    const std::string path = chooseFile ? chooseFile("Load Cable Configuration", "*.txt", 1) : std::string();
-    if (path.empty())
-        return;
-    if (CaricaConfigurazioneCavi(model, path, reporter))
-        afterLayoutRead();
+    openLayout(*this, "Load Cable Configuration", "*.txt",
+               [&](const std::string &path) { return CaricaConfigurazioneCavi(model, path, reporter); });
 }
 
 void Designer::openQuarvo() {
-    DeselezionaElettrodo();
-    DeselezionaQuadrupolo();
-    const std::string path =
-        chooseFile ? chooseFile("Load Sequence - Quarvo Format", "*.schd", 1) : std::string();
-    if (path.empty())
-        return;
-    if (OpenQuarvoSequence(model, path, reporter))
-        afterLayoutRead();
+    openLayout(*this, "Load Sequence - Quarvo Format", "*.schd",
+               [&](const std::string &path) { return OpenQuarvoSequence(model, path, reporter); });
 }
 
 void Designer::openElectre() {
-    DeselezionaElettrodo();
-    DeselezionaQuadrupolo();
-    const std::string path =
-        chooseFile ? chooseFile("Load Sequence - IRIS Electre II format", "*.txt", 1) : std::string();
-    if (path.empty())
-        return;
-    if (OpenElectreSequence(model, path, surface.commonCable, reporter))
-        afterLayoutRead();
+    openLayout(*this, "Load Sequence - IRIS Electre II format", "*.txt", [&](const std::string &path) {
+        return OpenElectreSequence(model, path, surface.commonCable, reporter);
+    });
 }
 
 void Designer::saveCables() {

@@ -239,8 +239,11 @@ public:
     enum class Instrument { Electre, Brq, Mae, Ares };
     void saveInstrument(Instrument which);
 
-private:
+    // What every file read ends with: the new layout measured and drawn in the plan view.
     void afterLayoutRead();
+
+private:
+    void runTool(const std::function<std::string()> &tool);
     void refreshFrameFromCable(int c);
     void makeQuadrupoleSymbols(); // GeneraQuadrupoliGrafici
     void dropQuadrupoleSymbols(); // ScaricaQuadrupoliGrafici
