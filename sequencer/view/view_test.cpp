@@ -220,3 +220,41 @@ TEST_F(OneCable, ReadoutGivesLayoutCoordinatesInSnappedOrthoViews) {
 
 } // namespace
 } // namespace quarvo::seq
+
+namespace quarvo::seq {
+namespace {
+
+TEST(ViewScene, TheLargestLayoutIsDrawnWhole) {
+    SequencerModel model;
+    ViewState view;
+    RecordingReporter reporter;
+    for (int c = 0; c < 127; ++c) {
+        CableRecord r;
+        r.electrodeCount = 258;
+        r.y1 = r.y2 = static_cast<float>(c);
+        r.x2 = 257;
+        model.addCable(r);
+    }
+    CableRecord last;
+    last.electrodeCount = 1;
+    last.y1 = last.y2 = 127;
+    model.addCable(last);
+    setPixelArea(view, 1000, 400);
+    measureLayout(model, view, reporter);
+    const Scene scene = buildScene(
+        model, view, false, [](const std::string &t) { return int(t.size()) * 7; }, 12, reporter);
+    EXPECT_TRUE(reporter.failures.empty());
+    ASSERT_EQ(scene.present.size(), static_cast<size_t>(MaxCount) + 1);
+    int drawn = 0;
+    for (size_t e = 1; e < scene.present.size(); ++e) {
+        drawn += scene.present[e];
+        EXPECT_TRUE(scene.electrodes[e].x >= 0 && scene.electrodes[e].x <= 1000 &&
+                    scene.electrodes[e].y >= 0 && scene.electrodes[e].y <= 400)
+            << e;
+    }
+    EXPECT_EQ(drawn, MaxCount);
+    EXPECT_FALSE(scene.ground.empty());
+}
+
+} // namespace
+} // namespace quarvo::seq
