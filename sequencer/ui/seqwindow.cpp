@@ -542,6 +542,7 @@ QWidget *SequencerWindow::buildBoreholeFrame() {
             combo->setCurrentText(q(d.borehole.groupText));
         }
     });
+    combo->installEventFilter(this);
     g->addWidget(button(f, "MPSAddcmd", "Add", "", [this] { run([this] { designer_->addGroup(); }); }), 8, 2);
     g->addWidget(label(f, "List of groups:"), 9, 0);
     g->addWidget(combo, 9, 1, 1, 2);
@@ -812,6 +813,12 @@ void SequencerWindow::layPicture() {
 }
 
 bool SequencerWindow::eventFilter(QObject *watched, QEvent *event) {
+    // Delete in the group list removes the shown group.
+    if (watched->objectName() == "MBScombo" && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        run([this] { designer_->deleteGroup(); });
+        return true;
+    }
     if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize)
         layPicture();
     if (watched == gridTable_ && event->type() == QEvent::KeyPress &&

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -163,6 +164,21 @@ TEST_F(WindowTest, PinEditorRenumbersASelectedRange) {
     dialog.reject();
     EXPECT_EQ(prompt.shown().back().text, "Negative or null PIN number detected. Defaults will be restored");
     EXPECT_EQ(d.model.PinTable[8][1], 8);
+}
+
+TEST_F(WindowTest, BoreholeGroupsAreAddedAndDeleted) {
+    click("InsertCableCmd");
+    click("InsertCableCmd");
+    trigger("MBHsequence");
+    EXPECT_EQ(shownFrame(), "MBSframe");
+    EXPECT_EQ(find<QLineEdit>("MBSgrouptxt")->text(), " 1 2");
+    click("MPSAddcmd");
+    QComboBox *combo = find<QComboBox>("MBScombo");
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), " 1 2");
+    QTest::keyClick(combo, Qt::Key_Delete);
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->currentText(), "All Cables");
 }
 
 TEST_F(WindowTest, CommandsBlockInputWhileTheyRunAndHelpReportsAMissingFile) {
