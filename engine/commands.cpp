@@ -1,12 +1,15 @@
 #include "engine/commands.h"
 
 #include "engine/config/commands.h"
-#include "engine/core/interpreter.h"
+#include "engine/core/commands.h"
 #include "engine/mesh/commands/commands.h"
 #include "engine/solver/commands.h"
 
 void installCommandTable() {
-    installCoreCommands();
+    installTestCommand();
+    installScriptCommand();
+    installMessagePathCommand();
+    installExportElectrodesCommand();
     installLoadCommands();
     installSaveCommand();
     installSettingsCommands();

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/config/geometry.h"
 #include "engine/config/settings.h"
 #include "engine/core/messages.h"
+#include "engine/sequence/geometry.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "engine/config/commands.h"
 #include "engine/config/writer.h"
-#include "engine/core/commandparams.h"
 #include "engine/core/files.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/survey.h"
@@ -17,6 +16,22 @@ bool saveConfigurationCommand(JobContext &job, const WStringList &words) {
 }
 
 } // namespace
+
+bool readSaveConfigurationWords(JobContext &job, const WStringList &words, std::size_t first,
+                                bool &saveAsV1) {
+    WStringList options;
+    if (!readOptionWords(job, words, first, options))
+        return false;
+    for (const WString &word : options) {
+        if (word == WString("V1"))
+            saveAsV1 = true;
+        else if (word == WString("V2"))
+            saveAsV1 = false;
+        else
+            logIgnoredOption(word);
+    }
+    return true;
+}
 
 void installSaveCommand() {
     registerCommand({"SAVECONFIGURATION", 2, 3, saveConfigurationCommand, "Configuration Correctly Saved"});

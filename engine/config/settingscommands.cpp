@@ -2,11 +2,21 @@
 
 #include "engine/config/commands.h"
 #include "engine/config/updaters.h"
-#include "engine/core/commandparams.h"
 #include "engine/core/files.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/messages.h"
 #include "engine/core/survey.h"
+
+bool readSettingsGroup(const WString &word, std::int32_t &group) {
+    static const char *const names[] = {"MESH", "MODEL", "FORWARDMODEL", "INVERSION", "SENSITIVITY"};
+    for (std::int32_t i = 0; i < 5; ++i) {
+        if (word == WString(names[i])) {
+            group = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
 
 void installSettingsCommands() {
     registerCommand({"UPDATESETTINGS", 2, 2,

@@ -18,12 +18,12 @@
 
 #include "engine/config/cells.h"
 #include "engine/config/checks.h"
-#include "engine/config/geometry.h"
 #include "engine/config/keys.h"
 #include "engine/config/settings.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
+#include "engine/sequence/geometry.h"
 
 void appendConfigNumber(std::u16string &out, double value) {
     // std::to_chars with a precision gives exactly what printf's "%.15g" gives, much faster.

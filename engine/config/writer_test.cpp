@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/config/geometry.h"
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
+#include "engine/sequence/geometry.h"
 #include "engine/testsupport/cpuclock.h"
 
 namespace fs = std::filesystem;

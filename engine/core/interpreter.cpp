@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/exportelectrodes.h"
+#include "engine/core/commands.h"
 #include "engine/core/files.h"
 #include "engine/core/messagepaths.h"
 #include "engine/core/messages.h"
@@ -29,20 +29,27 @@ void registerCommand(CommandEntry entry) {
     commandTable().push_back(std::move(entry));
 }
 
-void installCoreCommands() {
+void installTestCommand() {
     registerCommand({"TESTCOMMAND", 1, 0, [](JobContext &, const WStringList &) { return true; }, WString()});
-    registerCommand({"RUNSCRIPT", 2, 2, runScript, "Script Finished"});
-    registerCommand({"SETMESSAGEPATH", 4, 4,
-                     [](JobContext &, const WStringList &words) {
-                         setMessagePath(FilePath(words[1]), FilePath(words[2]), FilePath(words[3]));
-                         return true;
-                     },
-                     WString()});
-    registerCommand({"EXPORTELECTRODES", 3, 3,
-                     [](JobContext &, const WStringList &words) {
-                         return exportElectrodes(FilePath(words[1]), FilePath(words[2]));
-                     },
-                     WString()});
+}
+
+bool readOptionWords(JobContext &job, const WStringList &words, std::size_t first, WStringList &options) {
+    options.clear();
+    for (std::size_t i = first; i < words.count(); ++i) {
+        WString word = words[i];
+        word.toUpper();
+        if (!options.append(std::move(word))) {
+            logError(msg::memory);
+            job.cancel();
+            return false;
+        }
+    }
+    return true;
+}
+
+void logIgnoredOption(const WString &word) {
+    logMessage("Warning: Bad command parameter, ignored");
+    logMessage(word);
 }
 
 bool executeCommand(WStringList &words, JobContext &job) {

@@ -21,8 +21,12 @@ struct CommandEntry {
 
 // Adds a command to the table, or replaces the entry of the same word.
 void registerCommand(CommandEntry entry);
-// TESTCOMMAND and RUNSCRIPT.
-void installCoreCommands();
+
+// A command's option words from position `first` on, upper-cased; "Error: Memory" and a cancelled job
+// when they cannot be held.
+bool readOptionWords(JobContext &job, const WStringList &words, std::size_t first, WStringList &options);
+// The two LOG lines of an option word that the command does not know; the word is ignored.
+void logIgnoredOption(const WString &word);
 
 // Runs one command under the job; true when it succeeded.
 bool executeCommand(WStringList &words, JobContext &job);

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/commands.h"
+#include "engine/core/interpreter.h"
 #include "engine/core/messagepaths.h"
 #include "engine/core/messages.h"
 
@@ -134,4 +136,13 @@ void stopMonitorAtExit() {
         monitorThread->join();
     delete monitorThread;
     monitorThread = nullptr;
+}
+
+void installMessagePathCommand() {
+    registerCommand({"SETMESSAGEPATH", 4, 4,
+                     [](JobContext &, const WStringList &words) {
+                         setMessagePath(FilePath(words[1]), FilePath(words[2]), FilePath(words[3]));
+                         return true;
+                     },
+                     WString()});
 }

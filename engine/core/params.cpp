@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/files.h"
+#include "engine/core/messages.h"
+
 namespace {
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
@@ -217,6 +220,18 @@ bool getBoolList(const JsonObject &object, const WString &key, ByteVector &out) 
             return false;
         }
         out[i] = flag ? 1 : 0;
+    }
+    return true;
+}
+
+bool readParameterFile(const WString &pathWord, JsonObject &object) {
+    FilePath path(pathWord);
+    WString text;
+    std::size_t pos = 0;
+    object.reset();
+    if (!readTextFile(text, path) || !object.parse(text, pos)) {
+        printConsole(WString("Can't load the file: ") + path.text());
+        return false;
     }
     return true;
 }

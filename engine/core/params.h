@@ -50,3 +50,7 @@ bool getBoolList(const JsonObject &object, const WString &key, ByteVector &out);
 // Appends the values of a number-list text to out. False only when memory runs out (out is then
 // unchanged).
 bool appendNumberList(const WString &text, bool allowNegative, IndexVector &out);
+
+// Reads the parameter file named by a command word into one object; on failure the console line
+// "Can't load the file: " and the normalised path.
+bool readParameterFile(const WString &pathWord, JsonObject &object);

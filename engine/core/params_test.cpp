@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -257,3 +258,18 @@ TEST(NumberListText, RangesBeyondTheLimitAreSkippedLikeUnreadableWords) {
 }
 
 } // namespace
+
+TEST(ParameterFile, ThatCannotBeReadOrParsedIsRefused) {
+    JsonObject object;
+    EXPECT_FALSE(readParameterFile(WString("\\no\\such\\file.json"), object));
+    std::string path = ::testing::TempDir() + "quarvo-params-bom.json";
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::fputs("\xEF\xBB\xBF{\"a\": 1}", f); // a UTF-8 byte-order mark is no opening brace
+    std::fclose(f);
+    EXPECT_FALSE(readParameterFile(WString(path), object));
+    f = std::fopen(path.c_str(), "wb");
+    std::fputs("{\"a\": 1}", f);
+    std::fclose(f);
+    EXPECT_TRUE(readParameterFile(WString(path), object));
+    std::remove(path.c_str());
+}

@@ -1,5 +1,6 @@
 #include <cstddef>
 
+#include "engine/core/commands.h"
 #include "engine/core/files.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/messages.h"
@@ -101,4 +102,8 @@ bool tokenizeCommandLine(const WString &line, WStringList &words) {
     if (open && !word.isEmpty())
         words.append(word);
     return true;
+}
+
+void installScriptCommand() {
+    registerCommand({"RUNSCRIPT", 2, 2, runScript, "Script Finished"});
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.h"
 #include "engine/core/interpreter.h"
 
 TEST(TokenizeCommandLine, SplitsAndUnquotesWords) {
@@ -43,7 +44,8 @@ TEST(RunScript, StopsWhenTheJobTreeIsCancelledDuringALine) {
     words.append(WString("RUNSCRIPT"));
     words.append(WString(path));
 
-    installCoreCommands();
+    installTestCommand();
+    installScriptCommand();
     int counted = 0;
     // Stands for a command during which the abort file is found.
     registerCommand({"ABORTHERE", 1, 0,

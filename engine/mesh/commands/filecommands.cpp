@@ -1,6 +1,6 @@
-#include "engine/core/commandparams.h"
 #include "engine/core/files.h"
 #include "engine/core/interpreter.h"
+#include "engine/core/messages.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/commands/commands.h"
 #include "engine/mesh/commands/meshtext.h"
@@ -23,6 +23,42 @@ bool loadMeshCommand(JobContext &job, const WStringList &words) {
 }
 
 } // namespace
+
+bool readSaveMeshWords(JobContext &job, const WStringList &words, std::size_t first,
+                       SaveMeshOptions &options) {
+    WStringList list;
+    if (!readOptionWords(job, words, first, list))
+        return false;
+    static const char *const formats[] = {"VWER", "EVS", "PLY"};
+    static const char *const contents[] = {"BIN", "TXT", "TXT2", "RES", "IP", "BOUNDS"};
+    for (const WString &word : list) {
+        bool known = true;
+        if (word == WString("FULL")) {
+            options.foregroundOnly = false;
+        } else if (word == WString("FORE")) {
+            options.foregroundOnly = true;
+        } else {
+            known = false;
+            for (std::int32_t f = 0; f < 3 && !known; ++f)
+                if (word == WString(formats[f])) {
+                    options.meshFileFormat = f;
+                    known = true;
+                }
+            for (const char *content : contents)
+                if (!known && word == WString(content)) {
+                    if (!options.meshContentWords.append(word)) {
+                        logError(msg::memory);
+                        job.cancel();
+                        return false;
+                    }
+                    known = true;
+                }
+        }
+        if (!known)
+            logIgnoredOption(word);
+    }
+    return true;
+}
 
 void installMeshFileCommands() {
     registerCommand({"SAVEMESH", 2, 0, saveMeshCommand, "Mesh Correctly Saved"});

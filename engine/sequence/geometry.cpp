@@ -1,4 +1,4 @@
-#include "engine/config/geometry.h"
+#include "engine/sequence/geometry.h"
 
 #include <cmath>
 #include <cstddef>

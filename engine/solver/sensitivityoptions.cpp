@@ -1,0 +1,8 @@
+#include "engine/solver/sensitivityoptions.h"
+
+#include "engine/core/params.h"
+
+bool readSensitivityOptions(const JsonObject &o, SensitivityOptions &s) {
+    return getUnsignedList(o, "Sensitivity_Quad_ID", s.Sensitivity_Quad_ID) &&
+           getBool(o, "Sensitivity_Abs", s.Sensitivity_Abs);
+}

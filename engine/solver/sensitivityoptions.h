@@ -1,0 +1,15 @@
+// The options of GENERATESENSITIVITY, read from its parameter file.
+#pragma once
+
+#include "engine/core/json.h"
+#include "engine/core/vector.h"
+
+// The parameter file of GENERATESENSITIVITY.
+struct SensitivityOptions {
+    IndexVector Sensitivity_Quad_ID;
+    bool Sensitivity_Abs = false;
+};
+
+// Fills the record from the parameter file's object; both keys are required (false, without a line,
+// when one is missing or of a kind its getter does not take).
+bool readSensitivityOptions(const JsonObject &object, SensitivityOptions &options);
