@@ -1,0 +1,145 @@
+// The panel's and the camera's decisions, with the numbers users see.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "viewer/script/panelogic.h"
+
+namespace viewerscript {
+namespace {
+
+TEST(SectionPlane, DirectionAndAngleFromTheNormal) {
+    EXPECT_EQ(sectionDirection({1, 0, 0}), Direction::YZ);
+    EXPECT_EQ(sectionDirection({0, 1, 0}), Direction::XZ);
+    EXPECT_EQ(sectionDirection({0, 0, 1}), Direction::XY);
+    EXPECT_EQ(sectionDirection({0, 0, 2}), Direction::Any);
+    EXPECT_EQ(sectionDirection({0.5f, 0.5f, 0}), Direction::Vertical);
+    EXPECT_EQ(formatFixed(verticalAngle({0.5f, 0.5f, 0}), 0), "135");
+    const Vec3f n = verticalNormal(45);
+    EXPECT_NEAR(n[0], -0.7071, 1e-4);
+    EXPECT_NEAR(n[1], 0.7071, 1e-4);
+    EXPECT_EQ(formatFixed(verticalAngle(n), 0), "45");
+    EXPECT_NEAR(verticalNormal(0)[1], 1, 1e-6);
+    EXPECT_NEAR(verticalNormal(90)[0], -1, 1e-6);
+}
+
+TEST(SectionPlane, StepIsOneHundredthOfTheExtentOnTheSectionsAxis) {
+    const auto z = stepSection({0, 0, -10}, {0, 0, 1}, {0, 250, 0, 100, -50, 0}, true);
+    EXPECT_FLOAT_EQ(z.origin[2], -9.5f);
+    EXPECT_EQ(z.text, "-9.5000");
+    const auto x = stepSection({10, 0, 0}, {1, 0, 0}, {0, 250, 0, 100, -50, 0}, false);
+    EXPECT_FLOAT_EQ(x.origin[0], 7.5f);
+    EXPECT_EQ(x.text, "7.5000");
+    const auto y = stepSection({0, 10, 0}, {0.3f, 1, 0}, {0, 250, 0, 100, -50, 0}, true);
+    EXPECT_FLOAT_EQ(y.origin[1], 11);
+}
+
+TEST(SectionPlane, TurnIsFiveDegrees) {
+    const auto t = turnSection({1, 1, 0}, true);
+    EXPECT_NEAR(t.normal[0], std::cos(50 * M_PI / 180), 1e-6);
+    EXPECT_NEAR(t.normal[1], std::sin(50 * M_PI / 180), 1e-6);
+    EXPECT_EQ(t.text, "140");
+    const Vec3f at90 = verticalNormal(90);
+    EXPECT_EQ(turnSection(at90, false).text, "85");
+    EXPECT_EQ(turnSection(at90, true).text, "95");
+}
+
+TEST(SectionPlane, InsertDialogPlanesAndModes) {
+    const Vec3f c{1, 2, 3};
+    EXPECT_EQ(insertSectionPlane(Direction::XY, c, {7}).origin, (Vec3f{1, 2, 7}));
+    EXPECT_EQ(insertSectionPlane(Direction::XZ, c, {7}).origin, (Vec3f{1, 7, 3}));
+    EXPECT_EQ(insertSectionPlane(Direction::YZ, c, {7}).normal, (Vec3f{1, 0, 0}));
+    const Plane v = insertSectionPlane(Direction::Vertical, c, {5, 6, 0});
+    EXPECT_EQ(v.origin, (Vec3f{5, 6, 3}));
+    EXPECT_NEAR(v.normal[1], 1, 1e-6);
+    EXPECT_EQ(insertSectionPlane(Direction::Any, c, {1, 2, 3, 4, 5, 6}).normal, (Vec3f{4, 5, 6}));
+    EXPECT_EQ(sectionMode("Contours", true), 100);
+    EXPECT_EQ(sectionMode("Contours", false), 200);
+    EXPECT_EQ(sectionMode("Cell scalars", true), 300);
+    EXPECT_EQ(sectionMode("Node scalars", true), 400);
+    EXPECT_EQ(sectionMode("?", true), 200);
+}
+
+TEST(DefaultNames, SkipNamesInUse) {
+    const std::set<std::string> used{"sez1", "sez3"};
+    EXPECT_EQ(defaultItemName("sez", 2, [&](const std::string &n) { return used.contains(n); }), "sez4");
+    EXPECT_EQ(defaultItemName("vol", 0, [](const std::string &) { return false; }), "vol1");
+    EXPECT_EQ(proposedViewName(0), "View01");
+    EXPECT_EQ(proposedViewName(20), "View21");
+}
+
+TEST(ContourLevels, EvenOrLogarithmicFromMinToMax) {
+    EXPECT_EQ(automaticLevels(3, 0, 10, false), (std::vector<double>{0, 5, 10}));
+    const auto log = automaticLevels(4, 1, 1000, true);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_NEAR(log[1], 10, 1e-9);
+    EXPECT_NEAR(log[2], 100, 1e-9);
+    EXPECT_EQ(automaticLevels(4, 1, 1000, false), (std::vector<double>{1, 334, 667, 1000}));
+    EXPECT_EQ(automaticLevels(3, -1, 1, true), (std::vector<double>{-1, 0, 1})) << "log needs positive ends";
+    EXPECT_EQ(clampLevelCount(2), 3);
+    EXPECT_EQ(clampLevelCount(1000), 256);
+    for (const char *ok : {"0.0", "5abc", "-3"})
+        EXPECT_TRUE(acceptLevelText(ok)) << ok;
+    for (const char *bad : {"-0", "abc", ""})
+        EXPECT_FALSE(acceptLevelText(bad)) << bad;
+}
+
+TEST(AxisRows, StepsAndCountsFollowEachOther) {
+    AxisRows rows;
+    rows.extent = {0, 100, 0, 10, 0, 1};
+    rows.counts = {5, 0, 3};
+    rows.steps = {0, 7, 0};
+    stepsFromCounts(rows);
+    EXPECT_EQ(rows.steps[0], 25);
+    EXPECT_EQ(rows.steps[1], 7) << "a count of 0 keeps the step";
+    rows.steps[0] = 30;
+    countsFromSteps(rows);
+    EXPECT_EQ(rows.counts[0], 4u);
+    stepsFromCounts(rows);
+    EXPECT_NEAR(rows.steps[0], 33.3333333333333, 1e-12);
+    rows.steps[0] = 100;
+    countsFromSteps(rows);
+    EXPECT_EQ(rows.counts[0], 4u) << "a step not below the extent keeps the count";
+}
+
+TEST(RangeAndScale, LogScaleNeedsPositiveBounds) {
+    EXPECT_EQ(editedRange(0, 10, 1, {1, 5}), (std::pair<float, float>{1, 5}));
+    EXPECT_EQ(editedRange(20, 10, 0, {1, 5}), (std::pair<float, float>{20, 10}));
+    EXPECT_EQ(chosenColourScale(1, 0, {-5, 100}), 0);
+    EXPECT_EQ(chosenColourScale(1, 0, {1, 100}), 1);
+    EXPECT_EQ(chosenColourScale(5, 1, {-5, 100}), 5);
+}
+
+TEST(CameraMoves, ArrowsPresetsAndWindowSize) {
+    Camera c{{0, -100, 0}, {0, 0, 0}, {0, 0, 1}};
+    ASSERT_TRUE(moveCamera(c, 37));
+    EXPECT_NEAR(c.position[0], -10, 1e-9);
+    ASSERT_TRUE(moveCamera(c, 39));
+    EXPECT_NEAR(c.position[0], 0, 1e-9);
+    ASSERT_TRUE(moveCamera(c, 38));
+    EXPECT_NEAR(c.focalPoint[2], 10, 1e-9);
+
+    Camera stuck{{1, 2, 3}, {1, 2, 3}, {0, 0, 1}};
+    EXPECT_FALSE(moveCamera(stuck, 37));
+    EXPECT_EQ(stuck.position, (Vec3d{1, 2, 3})) << "no NaN";
+
+    Camera p{{100, 5000, 320}, {100, 5000, 20}, {0, 1, 0}};
+    viewFrom(p, 'y');
+    EXPECT_EQ(p.position, (Vec3d{100, 4700, 20}));
+    EXPECT_EQ(p.viewUp, (Vec3d{0, 0, 1}));
+    viewFrom(p, 'z');
+    EXPECT_EQ(p.position, (Vec3d{100, 5000, 320}));
+    EXPECT_EQ(p.viewUp, (Vec3d{1, 0, 0}));
+
+    EXPECT_EQ(resizedWindow(1000, 700, true), (std::pair{1100, 770}));
+    EXPECT_EQ(resizedWindow(1005, 705, false), (std::pair{905, 635}));
+    EXPECT_EQ(cameraPaneText({12.345, 0.04, -3}, {0, 0, 0}),
+              "POV (12.3 ; 0.0 ; -3.0) - FOCUS (0.0 ; 0.0 ; 0.0)");
+    EXPECT_EQ(withBitmapExtension("a"), "a.bmp");
+    EXPECT_EQ(withBitmapExtension("a.BMP"), "a.BMP.bmp");
+    EXPECT_EQ(withBitmapExtension("a.bmp"), "a.bmp");
+}
+
+} // namespace
+} // namespace viewerscript

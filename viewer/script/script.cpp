@@ -1,0 +1,328 @@
+#include "viewer/script/script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace viewerscript {
+
+namespace {
+
+constexpr char sectionSign = static_cast<char>(0xA7);
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> words(const std::string &line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        if (i > start)
+            out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string trim(const std::string &text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t b = 0, e = text.size();
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
+    return text.substr(b, e - b);
+}
+
+int clampWait(int ms) { return std::clamp(ms, 0, maxScriptWaitMs); }
+
+// The fields of a keyword line read by their types: 'n' a name, 'i' an int, 'r' a real.
+struct Fields {
+    std::vector<std::string> names;
+    std::vector<int> ints;
+    std::vector<float> reals;
+};
+
+std::optional<Fields> readFields(const std::vector<std::string> &w, const std::string &types) {
+    if (w.size() < types.size() + 1)
+        return std::nullopt;
+    Fields f;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const std::string &word = w[i + 1];
+        switch (types[i]) {
+        case 'n':
+            f.names.push_back(word);
+            break;
+        case 'i': {
+            const auto v = parseScriptInt(word);
+            if (!v)
+                return std::nullopt;
+            f.ints.push_back(*v);
+            break;
+        }
+        default: {
+            const auto v = parseScriptReal(word);
+            if (!v)
+                return std::nullopt;
+            f.reals.push_back(*v);
+        }
+        }
+    }
+    return f;
+}
+
+Vec3f vec(const std::vector<float> &r, std::size_t at) { return {r[at], r[at + 1], r[at + 2]}; }
+
+std::uint32_t rgb(int r, int g, int b) {
+    return (static_cast<std::uint32_t>(r) & 0xFF) | ((static_cast<std::uint32_t>(g) & 0xFF) << 8) |
+           ((static_cast<std::uint32_t>(b) & 0xFF) << 16);
+}
+
+// CONTVALUES: the fields are taken by position between single blanks.
+void contourValues(const std::string &line, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (w.size() < 2 || !parseScriptInt(w[1]))
+        return;
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t blank = line.find(' ', start);
+        if (blank == std::string::npos) {
+            fields.push_back(line.substr(start));
+            break;
+        }
+        fields.push_back(line.substr(start, blank - start));
+        start = blank + 1;
+    }
+    const int n = static_cast<int>(leadingNumber(fields.size() > 1 ? fields[1] : std::string()));
+    std::vector<float> values;
+    const int count = std::clamp(n, 0, 256);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) + 2;
+        // A value missing at the line end reads 0.
+        values.push_back(static_cast<float>(at < fields.size() ? leadingNumber(fields[at]) : 0.0));
+    }
+    if (n < 0 || n > 256)
+        values.assign(static_cast<std::size_t>(n < 0 ? 0 : 257), 0.0f); // refused by the count
+    target.setUserContourValues(values);
+}
+
+} // namespace
+
+std::string DecodeScriptName(const std::string &name) {
+    std::string out = name;
+    std::replace(out.begin(), out.end(), sectionSign, ' ');
+    return out;
+}
+
+std::string EncodeScriptName(const std::string &name) {
+    std::string out = name;
+    for (char &c : out)
+        if (isBlank(c))
+            c = sectionSign;
+    return out;
+}
+
+std::optional<int> parseScriptInt(const std::string &word) {
+    const char *b = word.data(), *e = word.data() + word.size();
+    if (b != e && *b == '+')
+        ++b;
+    int value = 0;
+    const auto [p, ec] = std::from_chars(b, e, value);
+    if (ec != std::errc() || p != e || b == e)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<float> parseScriptReal(const std::string &word) {
+    const char *b = word.data(), *e = word.data() + word.size();
+    if (b != e && *b == '+')
+        ++b;
+    if (b == e || *b == '+')
+        return std::nullopt;
+    double value = 0;
+    const auto [p, ec] = std::from_chars(b, e, value, std::chars_format::general);
+    if (ec != std::errc() || p != e || std::isnan(value) || std::isinf(value))
+        return std::nullopt;
+    return static_cast<float>(value);
+}
+
+double leadingNumber(const std::string &text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    const char *b = text.data() + i, *e = text.data() + text.size();
+    if (b != e && *b == '+')
+        ++b;
+    if (b != e && *b == '+')
+        return 0;
+    // The longest prefix that reads as a number.
+    double value = 0;
+    const auto [p, ec] = std::from_chars(b, e, value, std::chars_format::general);
+    if (ec != std::errc() || std::isnan(value) || std::isinf(value))
+        return 0;
+    (void)p;
+    return value;
+}
+
+std::vector<std::string> scriptLines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool hasEnd = end != std::string::npos;
+        if (!hasEnd)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            lines.emplace_back();
+        for (std::size_t at = 0; at < line.size(); at += maxScriptLineChars)
+            lines.push_back(line.substr(at, maxScriptLineChars));
+        start = hasEnd ? end + 1 : end;
+    }
+    return lines;
+}
+
+void runScriptLine(const std::string &line, ScriptTarget &target) {
+    if (line.empty() || line[0] == '#')
+        return;
+    const std::vector<std::string> w = words(line);
+    if (w.empty())
+        return;
+    const std::string &key = w[0];
+    if (key == "SECTION") {
+        const auto f = readFields(w, "nrrrrrriiiii");
+        if (!f)
+            return;
+        const int clip = f->ints[0], kind = f->ints[1];
+        const int mode = kind == 1 ? (clip != 0 ? 100 : 200) : kind == 2 ? 300 : 400;
+        const bool lines = f->ints[3] == 1;
+        const bool values = lines && f->ints[4] == 1;
+        const std::string name = DecodeScriptName(f->names[0]);
+        if (target.createSection(name, vec(f->reals, 3), vec(f->reals, 0), mode, f->ints[2], lines, values) ==
+            100)
+            target.addTreeItem(ItemKind::Section, name);
+    } else if (key == "CONTVALUES") {
+        contourValues(line, w, target);
+    } else if (key == "ISOSURFACE") {
+        const auto f = readFields(w, "nri");
+        if (!f)
+            return;
+        const std::string name = DecodeScriptName(f->names[0]);
+        if (target.createIsosurface(name, f->reals[0], f->ints[0]) == 100)
+            target.addTreeItem(ItemKind::Isosurface, name);
+    } else if (key == "VOLUME") {
+        const auto f = readFields(w, "nrri");
+        if (!f)
+            return;
+        const std::string name = DecodeScriptName(f->names[0]);
+        if (target.createVolume(name, f->reals[0], f->reals[1], f->ints[0]) == 100)
+            target.addTreeItem(ItemKind::Volume, name);
+    } else if (key == "LABEL") {
+        const auto f = readFields(w, "nrrriiii");
+        if (!f)
+            return;
+        const std::string text = DecodeScriptName(f->names[0]);
+        if (target.createLabel(text, vec(f->reals, 0), rgb(f->ints[0], f->ints[1], f->ints[2]), f->ints[3]) ==
+            100)
+            target.addTreeItem(ItemKind::Label, text);
+    } else if (key == "CAPTUREBMP") {
+        const auto f = readFields(w, "n");
+        if (!f)
+            return;
+        const std::string path = DecodeScriptName(f->names[0]);
+        if (!target.captureBmp(path))
+            target.report("Can't write the picture: " + path);
+    } else if (key == "POV" || key == "FP" || key == "VIEWUP") {
+        const auto f = readFields(w, "rrr");
+        if (!f)
+            return;
+        const Vec3f v = vec(f->reals, 0);
+        if (key == "POV")
+            target.setPosition(v);
+        else if (key == "FP")
+            target.setFocalPoint(v);
+        else
+            target.setViewUp(v);
+    } else if (key == "DISTANCE") {
+        if (const auto f = readFields(w, "r"))
+            target.setParallelScale(f->reals[0]);
+    } else if (key == "SLEEP") {
+        if (const auto f = readFields(w, "i"))
+            target.sleep(clampWait(f->ints[0]));
+    } else if (key == "SCALARBAR" || key == "ELECTRODES") {
+        if (const auto f = readFields(w, "i"))
+            target.setShow(key == "SCALARBAR" ? 4 : 3, f->ints[0] != 0);
+    } else if (key == "AXES") {
+        const auto f = readFields(w, "iiiiiiiiiiii");
+        if (!f)
+            return;
+        const auto &v = f->ints;
+        target.setShow(5, v[0] != 0);
+        target.setShow(14, v[1] != 0);
+        target.setShow(13, v[2] != 0);
+        target.setShow(15, v[3] != 0);
+        std::optional<int> size;
+        if (v[11] >= 1 && v[11] <= 5)
+            size = v[11] - 1;
+        target.setAxes({v[4], v[5], v[6]}, v[7], rgb(v[8], v[9], v[10]), size);
+    } else if (key == "SPLASHSCREEN") {
+        if (const auto f = readFields(w, "i"))
+            target.splash(clampWait(f->ints[0]));
+    } else if (key == "EXIT") {
+        target.exitAfterScript();
+    } else if (key == "PERSPECTIVE") {
+        if (const auto f = readFields(w, "i"))
+            target.setPerspective(f->ints[0] != 0);
+    } else if (key == "RANGE") {
+        if (const auto f = readFields(w, "rr"))
+            target.setRange(f->reals[0], f->reals[1]);
+    } else if (key == "FILTERS") {
+        if (const auto f = readFields(w, "irr"))
+            target.placePanel(f->ints[0] != 0, f->reals[0], f->reals[1]);
+    } else if (key == "VIEW") {
+        const auto f = readFields(w, "nrrrrrrrrr");
+        if (!f)
+            return;
+        target.saveNamedView(DecodeScriptName(f->names[0]), vec(f->reals, 0), vec(f->reals, 3),
+                             vec(f->reals, 6));
+    }
+}
+
+bool ExecuteScript(const std::string &path, bool changingData, ScriptTarget &target) {
+    if (!target.ready())
+        return false;
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".vsk") != 0)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> lines = scriptLines(text);
+    if (lines.empty())
+        return false;
+    const std::vector<std::string> first = words(lines[0]);
+    if (first.empty() || first[0] != "FILENAME")
+        return false;
+    std::string dataFile = trim(lines[0].size() > 8 ? lines[0].substr(8) : std::string());
+    if (changingData)
+        if (const auto chosen = target.chooseDataFile())
+            dataFile = *chosen;
+    if (!target.loadDataFile(dataFile)) {
+        target.message("Can't find the file:\n" + dataFile);
+        return false;
+    }
+    target.scriptDataLoaded(path);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        runScriptLine(lines[i], target);
+    return true;
+}
+
+} // namespace viewerscript

@@ -1,0 +1,90 @@
+// Viewer scripts (.vsk): the interpreter that rebuilds a scene line by line. It knows nothing of
+// windows: everything it does goes through a ScriptTarget, which the main window implements and
+// tests replace.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace viewerscript {
+
+using Vec3f = std::array<float, 3>;
+
+enum class ItemKind { Section, Isosurface, Volume, Label };
+
+// The script's longest pause and splash time; longer ones are cut to it, negative ones are 0.
+constexpr int maxScriptWaitMs = 60000;
+// A line is read in pieces of at most this many characters.
+constexpr std::size_t maxScriptLineChars = 49998;
+
+// What the interpreter needs of the viewer. Add results are the item codes (100 added).
+class ScriptTarget {
+public:
+    virtual ~ScriptTarget() = default;
+
+    // False without an active document and view.
+    virtual bool ready() = 0;
+    // The data file dialog of "changing data"; nothing on Cancel.
+    virtual std::optional<std::string> chooseDataFile() = 0;
+    virtual bool loadDataFile(const std::string &path) = 0;
+    // After the data file was loaded: the title and the refilled array list.
+    virtual void scriptDataLoaded(const std::string &scriptPath) = 0;
+    virtual void message(const std::string &text) = 0;
+
+    virtual int createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
+                              int opacity, bool showLines, bool showValues) = 0;
+    virtual int createIsosurface(const std::string &name, float value, int opacity) = 0;
+    virtual int createVolume(const std::string &name, float minimum, float maximum, int opacity) = 0;
+    virtual int createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size) = 0;
+    virtual void addTreeItem(ItemKind kind, const std::string &name) = 0;
+
+    // User-defined contour values switched on; the values are kept only for 3..256 of them.
+    virtual void setUserContourValues(const std::vector<float> &values) = 0;
+    virtual void setRange(float minimum, float maximum) = 0;
+    virtual void setShow(int flag, bool on) = 0;
+    // Label counts, decimals, colour, and the size 0..4 when the line gave a valid one.
+    virtual void setAxes(const std::array<int, 3> &labels, int decimals, std::uint32_t colour,
+                         std::optional<int> fontSize) = 0;
+    virtual void saveNamedView(const std::string &name, const Vec3f &position, const Vec3f &focalPoint,
+                               const Vec3f &viewUp) = 0;
+    virtual void setPosition(const Vec3f &p) = 0;
+    virtual void setFocalPoint(const Vec3f &p) = 0;
+    virtual void setViewUp(const Vec3f &v) = 0;
+    virtual void setParallelScale(float scale) = 0;
+    virtual void setPerspective(bool on) = 0;
+    virtual void placePanel(bool shown, float fx, float fy) = 0;
+    // False when the picture could not be written.
+    virtual bool captureBmp(const std::string &path) = 0;
+    virtual void sleep(int ms) = 0;
+    virtual void splash(int ms) = 0;
+    virtual void exitAfterScript() = 0;
+    // A problem the run goes on after (a capture that failed), for the standard error.
+    virtual void report(const std::string &text) = 0;
+};
+
+// The byte 0xA7 of a script name stands for a blank.
+std::string DecodeScriptName(const std::string &name);
+// Blanks and tabs become 0xA7.
+std::string EncodeScriptName(const std::string &name);
+
+// The lines of a script's text as the interpreter reads them: split at LF with a CR before it
+// removed, and lines longer than maxScriptLineChars cut into pieces.
+std::vector<std::string> scriptLines(const std::string &text);
+
+// Runs the lines after the FILENAME line (the first line already handled).
+void runScriptLine(const std::string &line, ScriptTarget &target);
+
+// Runs a script file; false when it was refused (not ".vsk", unreadable, no FILENAME first, data
+// file not loaded).
+bool ExecuteScript(const std::string &path, bool changingData, ScriptTarget &target);
+
+// Number reading of the script: whole words only, '.' as the decimal point whatever the locale.
+std::optional<int> parseScriptInt(const std::string &word);
+std::optional<float> parseScriptReal(const std::string &word);
+// The leading decimal number of a text, 0 when there is none (boxes and CONTVALUES values).
+double leadingNumber(const std::string &text);
+
+} // namespace viewerscript

@@ -1,0 +1,182 @@
+// The script interpreter: refusals before the data file, each keyword's fields and effect, the
+// lines it skips, and the bounds put on waiting.
+#include "viewer/script/recorder_test.h"
+
+namespace viewerscript {
+namespace {
+
+class ScriptTest : public ScriptFiles {
+protected:
+    bool run(const std::string &body, const std::string &name = "s.vsk", bool changing = false) {
+        return ExecuteScript(file(name, "FILENAME  data file.vwer \r\n" + body), changing, rec);
+    }
+    Recorder rec;
+};
+
+TEST_F(ScriptTest, RefusalsBeforeTheDataFileChangeNothing) {
+    EXPECT_FALSE(ExecuteScript(file("a.VSK", "FILENAME x.vwer\n"), false, rec)) << "extension in capitals";
+    EXPECT_FALSE(ExecuteScript((dir / "missing.vsk").string(), false, rec));
+    EXPECT_FALSE(ExecuteScript(file("c.vsk", "# comment\nFILENAME x.vwer\n"), false, rec));
+    EXPECT_FALSE(ExecuteScript(file("d.vsk", ""), false, rec));
+    EXPECT_FALSE(ExecuteScript(file("e.vsk", "\"FILENAME x.vwer\n"), false, rec));
+    rec.isReady = false;
+    EXPECT_FALSE(ExecuteScript(file("f.vsk", "FILENAME x.vwer\n"), false, rec));
+    EXPECT_TRUE(rec.loaded.empty());
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST_F(ScriptTest, DataFilePathKeepsInnerBlanksAndFollowsTheFirstEightCharacters) {
+    EXPECT_TRUE(run("", "s.vsk"));
+    ASSERT_EQ(rec.loaded, std::vector<std::string>{"data file.vwer"});
+    EXPECT_EQ(rec.titles.size(), 1u);
+    EXPECT_TRUE(rec.titles[0].ends_with("s.vsk"));
+
+    Recorder other;
+    other.loadSucceeds = false;
+    EXPECT_FALSE(ExecuteScript(file("b.vsk", " FILENAME x.vwer\nEXIT\n"), false, other));
+    ASSERT_EQ(other.loaded, std::vector<std::string>{"E x.vwer"});
+    EXPECT_EQ(other.messages, std::vector<std::string>{"Can't find the file:\nE x.vwer"});
+}
+
+TEST_F(ScriptTest, MissingDataFileIsReportedAndNoFurtherLineRuns) {
+    rec.loadSucceeds = false;
+    EXPECT_FALSE(run("EXIT\nSECTION a 0 0 1 0 0 0 1 1 10 1 0\n"));
+    EXPECT_EQ(rec.messages, std::vector<std::string>{"Can't find the file:\ndata file.vwer"});
+    EXPECT_EQ(rec.exits, 0);
+    EXPECT_TRUE(rec.scene.sections.empty());
+}
+
+TEST_F(ScriptTest, ChangingDataTakesTheChosenFileAndCancelKeepsTheScriptsOwn) {
+    rec.chosenFile = "/other.vwer";
+    EXPECT_TRUE(run("", "s.vsk", true));
+    rec.chosenFile.reset();
+    EXPECT_TRUE(run("", "t.vsk", true));
+    EXPECT_EQ(rec.loaded, (std::vector<std::string>{"/other.vwer", "data file.vwer"}));
+}
+
+TEST_F(ScriptTest, SectionFieldsGiveModeAndFlags) {
+    struct Case {
+        const char *ints;
+        int mode;
+        bool lines, values;
+    } cases[] = {
+        {"1 1 10 1 1", 100, true, true}, {"0 1 10 1 0", 200, true, false}, {"1 2 10 0 0", 300, false, false},
+        {"0 7 10 1 2", 400, true, false}, {"0 1 4 0 1", 200, false, false},
+    };
+    int i = 0;
+    std::string body;
+    for (const auto &c : cases)
+        body += "SECTION s" + std::to_string(i++) + " 0 0 1 1.5 -2 3e1 " + c.ints + "\r\n";
+    ASSERT_TRUE(run(body));
+    ASSERT_EQ(rec.scene.sections.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto &s = rec.scene.sections[k];
+        EXPECT_EQ(s.mode, cases[k].mode) << k;
+        EXPECT_EQ(s.showLines, cases[k].lines) << k;
+        EXPECT_EQ(s.showValues, cases[k].values) << k;
+        EXPECT_EQ(s.normal, (Vec3f{0, 0, 1}));
+        EXPECT_EQ(s.origin, (Vec3f{1.5f, -2, 30}));
+    }
+    EXPECT_EQ(rec.scene.sections[4].opacity, 4);
+}
+
+TEST_F(ScriptTest, MalformedLinesAreSkippedWithoutEffect) {
+    ASSERT_TRUE(run("SLEEP\nPOV 1 2\nAXES 1 1 1 1 5 5 5 2 0 0 0\nSECTION a 0 0 x 0 0 0 1 1 10 1 0\n"
+                    "RANGE 1,5 7\nsection b 0 0 1 0 0 0 1 1 10 1 0\nUNKNOWN 1\n# EXIT\n  #EXIT\n\n"
+                    "ELECTRODES 0 trailing words\n"));
+    EXPECT_TRUE(rec.sleeps.empty());
+    EXPECT_EQ(rec.scene.position, (Vec3f{}));
+    EXPECT_TRUE(rec.scene.sections.empty());
+    EXPECT_EQ(rec.scene.rangeMin, 0);
+    EXPECT_EQ(rec.exits, 0) << "#EXIT is a comment";
+    EXPECT_FALSE(rec.flags.contains(5));
+    EXPECT_EQ(rec.flags.at(3), false) << "text after the last field is ignored";
+}
+
+TEST_F(ScriptTest, NamesDecodeTheSectionSignAndRefusedItemsStayOutOfTheTree) {
+    const std::string sign(1, static_cast<char>(0xA7));
+    std::string body = "LABEL two" + sign + "words 1 2 3 255 256 1 7\r\n";
+    body += "SECTION a 0 1 0 0 0 0 1 1 10 1 0\nSECTION a 1 0 0 0 0 0 1 1 10 1 0\n";
+    for (int i = 0; i < 11; ++i)
+        body += "ISOSURFACE i" + std::to_string(i) + " 2.5 5\n";
+    ASSERT_TRUE(run(body));
+    ASSERT_EQ(rec.scene.labels.size(), 1u);
+    EXPECT_EQ(rec.scene.labels[0].text, "two words");
+    EXPECT_EQ(rec.scene.labels[0].colour, 0x0100FFu) << "low 8 bits of each byte";
+    EXPECT_EQ(rec.scene.sections.size(), 1u);
+    EXPECT_EQ(rec.scene.isosurfaces.size(), 10u);
+    EXPECT_EQ(rec.tree.size(), 1u + 1u + 10u);
+    EXPECT_EQ(rec.tree[0], "3:two words");
+}
+
+TEST_F(ScriptTest, ContourValuesAreReadByPositionAndTheCountIsChecked) {
+    ASSERT_TRUE(run("CONTVALUES 3 10.000000 100 1000 \n"));
+    EXPECT_EQ(rec.scene.contourValues, (std::vector<float>{10, 100, 1000}));
+    ASSERT_TRUE(run("CONTVALUES 2 1 2 \n"));
+    EXPECT_TRUE(rec.scene.userContourValues);
+    EXPECT_EQ(rec.scene.contourValues, (std::vector<float>{10, 100, 1000})) << "refused count keeps the values";
+    ASSERT_TRUE(run("CONTVALUES 4 1 2\n"));
+    EXPECT_EQ(*rec.userValues, (std::vector<float>{1, 2, 0, 0})) << "missing values read 0";
+    ASSERT_TRUE(run("CONTVALUES 1000 1 2\n"));
+    EXPECT_GT(rec.userValues->size(), 256u) << "refused, never read past 256";
+    ASSERT_TRUE(run("CONTVALUES x 1 2 3\n"));
+    EXPECT_GT(rec.userValues->size(), 256u) << "no count: line skipped";
+}
+
+TEST_F(ScriptTest, AxesSetFlagsFirstAndKeepTheSizeOutsideOneToFive) {
+    ASSERT_TRUE(run("AXES 1 0 1 0 4 5 6 2 255 128 300 0\n"));
+    EXPECT_TRUE(rec.flags.at(5));
+    EXPECT_FALSE(rec.flags.at(14));
+    EXPECT_TRUE(rec.flags.at(13));
+    EXPECT_FALSE(rec.flags.at(15));
+    EXPECT_EQ(rec.scene.axisLabelCounts, (std::array<int, 3>{4, 5, 6}));
+    EXPECT_EQ(rec.scene.axisDecimals, 2);
+    EXPECT_EQ(rec.scene.axisColour, 0x2C80FFu);
+    EXPECT_FALSE(rec.fontSize.has_value());
+    ASSERT_TRUE(run("AXES 1 0 1 0 4 5 6 2 255 128 300 5\n"));
+    EXPECT_EQ(rec.fontSize, 4);
+}
+
+TEST_F(ScriptTest, ExitLetsLaterLinesRunAndWaitsAreBounded) {
+    ASSERT_TRUE(run("EXIT\nCAPTUREBMP out" + std::string(1, static_cast<char>(0xA7)) +
+                    "file.bmp\nSLEEP -5\nSLEEP 2000000000\nSPLASHSCREEN 10\nSPLASHSCREEN 999999999\n"));
+    EXPECT_EQ(rec.exits, 1);
+    EXPECT_EQ(rec.captures, std::vector<std::string>{"out file.bmp"});
+    EXPECT_EQ(rec.sleeps, (std::vector<int>{0, maxScriptWaitMs}));
+    EXPECT_EQ(rec.splashes, (std::vector<int>{10, maxScriptWaitMs}));
+}
+
+TEST_F(ScriptTest, FailedCaptureIsReportedAndTheRunGoesOn) {
+    rec.captureSucceeds = false;
+    ASSERT_TRUE(run("CAPTUREBMP /no/such/folder/x.bmp\nELECTRODES 0\n"));
+    ASSERT_EQ(rec.reports.size(), 1u);
+    EXPECT_NE(rec.reports[0].find("/no/such/folder/x.bmp"), std::string::npos);
+    EXPECT_FALSE(rec.flags.at(3));
+}
+
+TEST_F(ScriptTest, CameraPanelAndViewLines) {
+    ASSERT_TRUE(run("POV 1 2 3\nFP -1 -2 -3\nVIEWUP 0 0 1\nDISTANCE 12.5\nPERSPECTIVE 0\nFILTERS 1 0.5 0\n"
+                    "VIEW my" + std::string(1, static_cast<char>(0xA7)) + "view 1 2 3 4 5 6 0 0 1\nRANGE -1 +2.5\n"
+                    "FILENAME other.vwer\n"));
+    EXPECT_EQ(rec.scene.position, (Vec3f{1, 2, 3}));
+    EXPECT_EQ(rec.scene.focalPoint, (Vec3f{-1, -2, -3}));
+    EXPECT_EQ(rec.scene.parallelScale, 12.5f);
+    EXPECT_TRUE(rec.scene.parallelProjection);
+    EXPECT_EQ(rec.panel, "1 0.500000 0.000000");
+    ASSERT_EQ(rec.scene.views.size(), 1u);
+    EXPECT_EQ(rec.scene.views[0].name, "my view");
+    EXPECT_EQ(rec.scene.rangeMax, 2.5f);
+    EXPECT_EQ(rec.loaded.size(), 1u) << "FILENAME after the first line is skipped";
+}
+
+TEST(ScriptLines, LongLinesAreCutAndLastLineWithoutEndCounts) {
+    const std::string longLine(maxScriptLineChars + 5, 'a');
+    const auto lines = scriptLines("A\r\n" + longLine + "\nB");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].size(), maxScriptLineChars);
+    EXPECT_EQ(lines[2], "aaaaa");
+    EXPECT_EQ(lines[3], "B");
+}
+
+} // namespace
+} // namespace viewerscript

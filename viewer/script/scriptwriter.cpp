@@ -1,0 +1,132 @@
+#include "viewer/script/scriptwriter.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+
+namespace viewerscript {
+
+namespace {
+
+const char *const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+class Line {
+public:
+    explicit Line(const std::string &keyword) : text_(keyword) {}
+    Line &word(const std::string &w) {
+        text_ += ' ';
+        text_ += w;
+        return *this;
+    }
+    Line &real(float v) { return word(fixed6(v)); }
+    Line &vec(const Vec3f &v) { return real(v[0]).real(v[1]).real(v[2]); }
+    Line &integer(long long v) { return word(std::to_string(v)); }
+    std::string end() const { return text_ + "\r\n"; }
+
+private:
+    std::string text_;
+};
+
+int byteOf(std::uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
+
+} // namespace
+
+std::string fixed6(float value) {
+    char buffer[400];
+    const auto [p, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 6);
+    if (ec != std::errc())
+        return "0.000000";
+    return std::string(buffer, p);
+}
+
+std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
+    std::string out = "FILENAME " + s.dataFile + "\r\n\r\n";
+    char header[160];
+    const int month = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
+    std::snprintf(header, sizeof header, "# Quarvo Viewer script file - Generated on %d %s %d at %02d:%02d:%02d",
+                  when.tm_mday, months[month], when.tm_year + 1900, when.tm_hour, when.tm_min, when.tm_sec);
+    out += header;
+    out += "\r\n\r\n";
+    for (const auto &x : s.sections) {
+        const int clip = x.mode == 100 ? 1 : 0;
+        const int kind = x.mode == 300 ? 2 : x.mode == 400 ? 3 : 1;
+        out += Line("SECTION")
+                   .word(EncodeScriptName(x.name))
+                   .vec(x.normal)
+                   .vec(x.origin)
+                   .integer(clip)
+                   .integer(kind)
+                   .integer(x.opacity)
+                   .integer(x.showLines ? 1 : 0)
+                   .integer(x.showValues ? 1 : 0)
+                   .end();
+    }
+    if (s.userContourValues) {
+        out += "CONTVALUES " + std::to_string(s.contourValues.size()) + " ";
+        for (float v : s.contourValues)
+            out += fixed6(v) + " ";
+        out += "\r\n";
+    }
+    for (const auto &x : s.isosurfaces)
+        out += Line("ISOSURFACE").word(EncodeScriptName(x.name)).real(x.value).integer(x.opacity).end();
+    for (const auto &x : s.volumes)
+        out += Line("VOLUME")
+                   .word(EncodeScriptName(x.name))
+                   .real(x.minimum)
+                   .real(x.maximum)
+                   .integer(x.opacity)
+                   .end();
+    for (const auto &x : s.labels)
+        out += Line("LABEL")
+                   .word(EncodeScriptName(x.text))
+                   .vec(x.position)
+                   .integer(byteOf(x.colour, 0))
+                   .integer(byteOf(x.colour, 8))
+                   .integer(byteOf(x.colour, 16))
+                   .integer(x.size)
+                   .end();
+    out += Line("RANGE").real(s.rangeMin).real(s.rangeMax).end();
+    out += Line("AXES")
+               .integer(s.axesShown)
+               .integer(s.axisTicks)
+               .integer(s.axisLabels)
+               .integer(s.axisTitles)
+               .integer(s.axisLabelCounts[0])
+               .integer(s.axisLabelCounts[1])
+               .integer(s.axisLabelCounts[2])
+               .integer(s.axisDecimals)
+               .integer(byteOf(s.axisColour, 0))
+               .integer(byteOf(s.axisColour, 8))
+               .integer(byteOf(s.axisColour, 16))
+               .integer(s.axisFontSize + 1)
+               .end();
+    for (const auto &v : s.views)
+        out += Line("VIEW").word(EncodeScriptName(v.name)).vec(v.position).vec(v.focalPoint).vec(v.viewUp).end();
+    out += Line("POV").vec(s.position).end();
+    out += Line("FP").vec(s.focalPoint).end();
+    out += Line("VIEWUP").vec(s.viewUp).end();
+    out += Line("DISTANCE").real(s.parallelScale).end();
+    out += Line("SCALARBAR").integer(s.scalarBar).end();
+    out += Line("ELECTRODES").integer(s.electrodes).end();
+    out += Line("PERSPECTIVE").integer(s.parallelProjection ? 0 : 1).end();
+    return out;
+}
+
+bool saveViewerScript(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return !out.fail();
+}
+
+std::string withScriptExtension(const std::string &path) {
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".vsk") == 0)
+        return path;
+    return path + ".vsk";
+}
+
+} // namespace viewerscript
