@@ -1,0 +1,69 @@
+// Quarvo64: the main program. Wires the main window to the desktop's services.
+//   --project inversion|survey   open a project of that kind at start
+//   --capture PNG                then save a picture of the main window and end
+#include "mainapp/shell/mainwindow.h"
+#include "platform/qt/capture.h"
+#include "platform/qt/opener.h"
+#include "platform/qt/qtfiledialog.h"
+#include "platform/qt/qtprocess.h"
+#include "platform/qt/qtprompt.h"
+#include "platform/settings/inistore.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quarvo64");
+    QApplication::setOrganizationName("Quarvo");
+
+    QCommandLineParser parser;
+    const QCommandLineOption project("project", "Project to open: inversion or survey.", "kind");
+    const QCommandLineOption capture("capture", "Picture of the main window to save.", "png");
+    parser.addOptions({project, capture});
+    parser.process(app);
+
+    quarvo::QtPrompt prompt;
+    quarvo::QtFileDialog dialog;
+    quarvo::IniStore paths(quarvo::IniStore::defaultPath("Quarvo64"));
+    quarvo::QtProcessStarter starter;
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+
+    shell::Services services{
+        prompt,
+        dialog,
+        paths,
+        starter,
+        programFolder.toStdString(),
+        dataFolder.toStdString(),
+        // The colour dialog: a cancel keeps the colour as it was.
+        [](unsigned current) -> std::optional<unsigned> {
+            const QColor start = shell::workspaceColor(current);
+            const QColor c = QColorDialog::getColor(start, QApplication::activeWindow());
+            if (!c.isValid())
+                return std::nullopt;
+            return unsigned(c.red()) | unsigned(c.green()) << 8 | unsigned(c.blue()) << 16;
+        },
+        [](const std::string &path) { return quarvo::openDocument(QString::fromStdString(path)); },
+        {QDir::cleanPath(programFolder + "/..").toStdString(), QDir::homePath().toStdString(), "/opt",
+         "/usr/local"}};
+    shell::MainWindow window(services);
+    prompt.setParent(&window);
+    dialog.setParent(&window);
+
+    window.showMaximized();
+    if (parser.isSet(project))
+        window.newProject(parser.value(project) == "survey" ? "Survey Design" : "Data Inversion");
+    if (parser.isSet(capture)) {
+        const QString png = parser.value(capture);
+        QTimer::singleShot(800, &window, [&window, png] {
+            QApplication::exit(quarvo::saveWidgetPicture(window, png) ? 0 : 1);
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,171 @@
+#include "mainapp/shell/logic/programs.h"
+#include "platform/scriptedprompt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace shell;
+
+namespace {
+
+struct Recorder : quarvo::ProcessStarter {
+    struct Start {
+        std::string program;
+        std::vector<std::string> args;
+        std::string folder;
+    };
+    std::vector<Start> starts;
+    bool ok = true;
+    bool start(const std::string &p, const std::vector<std::string> &a, const std::string &f) override {
+        starts.push_back({p, a, f});
+        return ok;
+    }
+};
+
+struct TempDir {
+    fs::path root;
+    TempDir() {
+        static int n = 0;
+        root = fs::temp_directory_path() /
+               ("quarvo_shell_" + std::to_string(::getpid()) + "_" + std::to_string(++n));
+        fs::create_directories(root);
+    }
+    ~TempDir() { fs::remove_all(root); }
+    std::string program(const fs::path &relative) const {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative) << "x";
+        fs::permissions(root / relative, fs::perms::owner_all);
+        return (root / relative).string();
+    }
+};
+
+std::string slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(UnsafeText, QuotesAndControlCharactersAreRefused) {
+    for (const char *bad : {"a\"b.data", "a\rb", "a\nb", "a\tb", "a\x7f"})
+        EXPECT_TRUE(unsafeTextReason(bad)) << bad;
+    for (const char *good : {"/home/u/line 1.data", "/d/\xc3\xa9t\xc3\xa9.data", "o'k.data"})
+        EXPECT_FALSE(unsafeTextReason(good)) << good;
+}
+
+TEST(Conversion, ScriptTextAndOutputReplaceTheRealExtension) {
+    EXPECT_EQ(conversionOutputPath("/d/line1.data"), "/d/line1.vwer");
+    EXPECT_EQ(conversionOutputPath("/d/line.txt"), "/d/line.vwer");
+    EXPECT_EQ(conversionOutputPath("/d.x/line"), "/d.x/line.vwer");
+    EXPECT_EQ(conversionScript("/d/line1.data", false),
+              "LOADCONFIGURATION \"/d/line1.data\"\r\nSAVEMESH \"/d/line1.vwer\" BOUNDS BIN\r\n");
+    EXPECT_EQ(conversionScript("/d/line1.data", true),
+              "LOADCONFIGURATION \"/d/line1.data\"\r\nSAVEMESH \"/d/line1.vwer\" FULL TXT\r\n");
+}
+
+TEST(Conversion, WritesTheScriptAndStartsTheEngineOrSaysWhy) {
+    TempDir dir;
+    const std::string engine = dir.program("bin/QuarvoVRK64");
+    const ConversionPlaces places{(dir.root / "data").string(), (dir.root / "bin").string()};
+    Recorder starter;
+    MemoryErrorLog log;
+    std::string progress;
+    auto write = [&](const std::string &t) { progress += t; };
+
+    ASSERT_TRUE(runConversion("/d/a.data", true, places, starter, &log, write));
+    ASSERT_TRUE(runConversion("/d/line1.data", false, places, starter, &log, write));
+    const fs::path script = dir.root / "data" / "Temp.txt";
+    EXPECT_EQ(slurp(script), conversionScript("/d/line1.data", false)) << "a second run replaces the script";
+    ASSERT_EQ(starter.starts.size(), 2u);
+    EXPECT_EQ(starter.starts[1].program, engine);
+    EXPECT_EQ(starter.starts[1].args, (std::vector<std::string>{"RUNSCRIPT", script.string()}));
+    EXPECT_EQ(starter.starts[1].folder, places.programFolder);
+    EXPECT_TRUE(log.entries().empty());
+
+    EXPECT_FALSE(runConversion("/d/\"x\".data", false, places, starter, &log, write));
+    EXPECT_EQ(starter.starts.size(), 2u);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].source, "Menu Convert");
+    EXPECT_FALSE(log.entries()[0].warning());
+    EXPECT_EQ(progress, "/d/\"x\".data not converted\r\n");
+
+    fs::remove(engine);
+    const std::string path = "PATH=" + (dir.root / "nothing").string();
+    const char *oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", (dir.root / "nothing").string().c_str(), 1);
+    EXPECT_FALSE(runConversion("/d/b.data", false, places, starter, &log, write));
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(log.entries().back().description, "QuarvoVRK64 not found beside Quarvo64.");
+}
+
+TEST(ProgramSearch, DepthFirstSkippingHiddenAndDottedFolders) {
+    TempDir dir;
+    dir.program("a/.hidden/QuarvoViewer");
+    dir.program("a/Tools.old/QuarvoViewer");
+    const std::string inTools = dir.program("b/Tools/QuarvoViewer");
+    dir.program("c/QuarvoViewer");
+    EXPECT_EQ(searchProgram({dir.root.string()}, "QuarvoViewer", nullptr),
+              fs::path(inTools).parent_path().string() + "/");
+    MemoryErrorLog log;
+    EXPECT_FALSE(searchProgram({(dir.root / "missing").string()}, "QuarvoViewer", &log));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].source, "Loop through directories");
+}
+
+TEST(RunExe, AsksSearchesStoresAndStartsWithTheScriptName) {
+    TempDir dir;
+    quarvo::IniStore paths((dir.root / "Quarvo64.ini").string());
+    quarvo::ScriptedPrompt prompt;
+    Recorder starter;
+    RunExeContext context{
+        paths, prompt, starter, nullptr, {(dir.root / "apps").string()}, (dir.root / "data").string()};
+
+    prompt.answer(quarvo::PromptAnswer::Cancel);
+    EXPECT_FALSE(RunExe(context, "QuarvoViewer.exe", ""));
+    EXPECT_EQ(paths.value("Paths", "QuarvoViewer.exe", "None"), "None");
+    EXPECT_TRUE(starter.starts.empty());
+
+    prompt.answer(quarvo::PromptAnswer::Ok);
+    EXPECT_FALSE(RunExe(context, "QuarvoViewer.exe", ""));
+    EXPECT_EQ(prompt.shown().back().text, "Component not found! Please contact your Quarvo Provider.");
+
+    const std::string viewer = dir.program("apps/Viewer/QuarvoViewer");
+    prompt.answer(quarvo::PromptAnswer::Ok);
+    ASSERT_TRUE(RunExe(context, "QuarvoViewer.exe", ""));
+    EXPECT_EQ(paths.value("Paths", "QuarvoViewer.exe", "None"), (dir.root / "apps/Viewer/").string());
+    EXPECT_TRUE(starter.starts.back().args.empty());
+
+    const fs::path script = dir.root / "mine.vsk";
+    std::ofstream(script) << "SCRIPT";
+    const auto asked = prompt.shown().size();
+    ASSERT_TRUE(RunExe(context, "QuarvoViewer.exe", script.string()));
+    EXPECT_EQ(prompt.shown().size(), asked) << "a usable stored folder asks nothing";
+    EXPECT_EQ(starter.starts.back().program, viewer);
+    EXPECT_EQ(starter.starts.back().args, std::vector<std::string>{"EV_Temp.vsk"});
+    EXPECT_EQ(slurp(fs::path(starter.starts.back().folder) / "EV_Temp.vsk"), "SCRIPT");
+}
+
+TEST(PathDialog, BrowseAndOkStoreFoldersAndConfiguration) {
+    TempDir dir;
+    quarvo::IniStore paths((dir.root / "Quarvo64.ini").string());
+    EXPECT_EQ(browseResult(PathMode::Viewer, "/opt/Viewer/QuarvoViewer").value, "/opt/Viewer/");
+    EXPECT_TRUE(browseResult(PathMode::Viewer, "/opt/Viewer/QuarvoViewer").warning.empty());
+    EXPECT_FALSE(browseResult(PathMode::Sequencer, "/opt/Viewer/QuarvoViewer").warning.empty());
+    EXPECT_EQ(browseResult(PathMode::Configuration, "/c/my.cfg").value, "/c/my.cfg");
+
+    pathDialogOk(PathMode::Viewer, "/opt/V", paths);
+    EXPECT_EQ(paths.value("Paths", "QuarvoViewer.exe", "None"), "/opt/V/");
+    pathDialogOk(PathMode::Viewer, "", paths);
+    EXPECT_EQ(paths.value("Paths", "QuarvoViewer.exe", "None"), "/opt/V/");
+    pathDialogOk(PathMode::Configuration, "/c/my.cfg", paths);
+    pathDialogOk(PathMode::Configuration, "", paths);
+    EXPECT_EQ(paths.value("Paths", "Configuration", ""), "Quarvo defaults");
+}

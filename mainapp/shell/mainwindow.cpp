@@ -1,0 +1,534 @@
+#include "mainapp/shell/mainwindow.h"
+
+#include "mainapp/project/loading.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/shell/explorer.h"
+#include "mainapp/shell/logic/programs.h"
+#include "mainapp/shell/workform.h"
+#include "platform/filedialog.h"
+#include "platform/process.h"
+#include "platform/prompt.h"
+#include "platform/qt/busycursor.h"
+#include "platform/settings/inistore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#ifndef QUARVO_VERSION_MAJOR
+#define QUARVO_VERSION_MAJOR 0
+#define QUARVO_VERSION_MINOR 0
+#define QUARVO_VERSION_PATCH 0
+#endif
+
+namespace shell {
+
+QColor workspaceColor(unsigned value) {
+    if (value == ButtonFaceColor)
+        return QApplication::palette().color(QPalette::Button);
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+MainWindow::MainWindow(Services services, QWidget *parent) : QMainWindow(parent), s_(std::move(services)) {
+    // Start-up: caption, data folder next to the program's folder, the about box loaded hidden.
+    setWindowTitle(AppTitle);
+    setObjectName("MDIStart");
+    area_ = new QMdiArea(this);
+    area_->setBackground(QApplication::palette().color(QPalette::Dark));
+    setCentralWidget(area_);
+    buildToolbar();
+    buildMenus();
+    const QDir programDir(QString::fromStdString(s_.programFolder));
+    const QString data = QDir::cleanPath(programDir.absoluteFilePath("../QuarvoDATA"));
+    if (QFileInfo(data).isDir()) {
+        initialFolder_ = data.toStdString();
+        s_.dialog.fileName = initialFolder_ + "/";
+    }
+    about_ = new QDialog(this);
+    about_->setObjectName("frmAbout");
+    about_->setWindowTitle(QString::fromStdString(aboutCaption()));
+    about_->setStyleSheet("QDialog { background: white; }");
+    auto *aboutLayout = new QVBoxLayout(about_);
+    auto *title = new QLabel(
+        QString::fromStdString(aboutTitle(QUARVO_VERSION_MAJOR, QUARVO_VERSION_MINOR, QUARVO_VERSION_PATCH))
+            .replace("\r\n", "\n"),
+        about_);
+    title->setObjectName("lblTitle");
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(QFont("Verdana", 10, QFont::Bold));
+    auto *description = new QLabel(AboutDescription, about_);
+    description->setObjectName("lblDescription");
+    description->setAlignment(Qt::AlignCenter);
+    auto *contact = new QLineEdit(AboutContact, about_);
+    contact->setObjectName("txtVersion");
+    contact->setReadOnly(true);
+    contact->setFrame(false);
+    auto *ok = new QPushButton("OK", about_);
+    ok->setObjectName("cmdOK");
+    ok->setAutoDefault(false);
+    auto *sysInfo = new QPushButton("System Info", about_);
+    sysInfo->setObjectName("cmdSysInfo");
+    sysInfo->setDefault(true);
+    for (QWidget *w :
+         {static_cast<QWidget *>(title), static_cast<QWidget *>(description), static_cast<QWidget *>(contact),
+          static_cast<QWidget *>(ok), static_cast<QWidget *>(sysInfo)})
+        aboutLayout->addWidget(w);
+    connect(ok, &QPushButton::clicked, about_, &QDialog::hide);
+    connect(sysInfo, &QPushButton::clicked, this, &MainWindow::startSysInfo);
+    // Esc presses "System Info" as well, and never closes the box.
+    auto *esc = new QAction(about_);
+    esc->setShortcut(Qt::Key_Escape);
+    about_->addAction(esc);
+    connect(esc, &QAction::triggered, this, &MainWindow::startSysInfo);
+    setState(ShellState::NoProject);
+}
+
+MainWindow::~MainWindow() = default;
+
+QAction *MainWindow::addControl(QMenu *menu, const QString &name, const QString &caption) {
+    auto *action = menu ? menu->addAction(caption) : new QAction(caption, this);
+    action->setObjectName(name);
+    controls_.insert(name, action);
+    return action;
+}
+
+void MainWindow::buildToolbar() {
+    auto *bar = addToolBar("Toolbar1");
+    bar->setObjectName("Toolbar1");
+    bar->setMovable(false);
+    struct Button {
+        const char *name, *text, *tip;
+    };
+    for (const Button &b :
+         {Button{"cmdInversion", "Inv", "Data Inversion"}, Button{"cmdSurvey", "Svy", "Survey Design"},
+          Button{"cmdCloseProject", "Close", "Close Current Project"},
+          Button{"cmdViewExplorer", "Expl", "View Explorer Window"},
+          Button{"cmdGraphicalViewer", "3D", "Quarvo 3D Viewer"},
+          Button{"cmdSequencer", "Seq", "Quarvo Sequencer"}, Button{"cmdHelp", "?", "Help"}}) {
+        QAction *a = addControl(nullptr, b.name, b.text);
+        a->setToolTip(b.tip);
+        bar->addAction(a);
+    }
+    connect(control("cmdInversion"), &QAction::triggered, this, [this] { newProject("Data Inversion"); });
+    connect(control("cmdSurvey"), &QAction::triggered, this, [this] { newProject("Survey Design"); });
+    connect(control("cmdCloseProject"), &QAction::triggered, this, [this] { closeProject(); });
+    connect(control("cmdViewExplorer"), &QAction::triggered, this, &MainWindow::viewExplorer);
+    connect(control("cmdGraphicalViewer"), &QAction::triggered, this, [this] {
+        quarvo::BusyCursor busy;
+        startProgram("QuarvoViewer.exe");
+    });
+    connect(control("cmdSequencer"), &QAction::triggered, this, [this] {
+        quarvo::BusyCursor busy;
+        startProgram("QuarvoSequencer.exe");
+    });
+    connect(control("cmdHelp"), &QAction::triggered, this, &MainWindow::help);
+}
+
+void MainWindow::buildMenus() {
+    QMenu *file = menuBar()->addMenu("&File");
+    QMenu *fresh = file->addMenu("&New Project");
+    connect(addControl(fresh, "mnuSurvey", "Survey Design"), &QAction::triggered, this,
+            [this] { newProject("Survey Design"); });
+    connect(addControl(fresh, "mnuInversion", "Data Inversion"), &QAction::triggered, this,
+            [this] { newProject("Data Inversion"); });
+    connect(addControl(fresh, "mnuConsoleInv", "Run Console Inversion"), &QAction::triggered, this, [this] {
+        // The console inversion takes the chosen file and does nothing with it yet.
+        s_.dialog.title = "Load data file";
+        s_.dialog.filter = "Data file (*.data)|*.data";
+        s_.dialog.showOpen();
+    });
+    connect(addControl(file, "mnuClose", "&Close Project"), &QAction::triggered, this,
+            [this] { closeProject(); });
+    file->addSeparator();
+    connect(addControl(file, "mnuImportData", "Import Field Data"), &QAction::triggered, this, [this] {
+        if (state_ == ShellState::NoProject)
+            newProject("Data Inversion");
+        linkMenu("Import Field Data");
+    });
+    file->addSeparator();
+    connect(addControl(file, "mnuQuit", "&Quit"), &QAction::triggered, qApp, [] { std::exit(0); });
+
+    QMenu *view = menuBar()->addMenu("&View");
+    connect(addControl(view, "mnuExplorer", "Explorer Window"), &QAction::triggered, this,
+            &MainWindow::viewExplorer);
+
+    QMenu *data = menuBar()->addMenu("&DataSet");
+    for (const auto &[name, caption] :
+         {std::pair{"mnuElectrodes", "Electrodes"}, std::pair{"mnuQuadrupoles", "Quadrupoles"},
+          std::pair{"mnuDQC", "Data Quality Control"}})
+        connect(addControl(data, name, caption), &QAction::triggered, this,
+                [this, entry = std::string(caption)] { linkMenu(entry); });
+
+    QMenu *mesh = menuBar()->addMenu("&Mesh");
+    for (const auto &[name, caption] :
+         {std::pair{"mnuMakeMesh", "Make Mesh"}, std::pair{"mnuMakeResIP", "Make Resistivity/IP Model"},
+          std::pair{"mnuExportMeshRho", "Export Mesh and Resistivity Model"},
+          std::pair{"mnuExportMeshIP", "Export Mesh and IP Model"},
+          std::pair{"mnuImportMesh", "Import Mesh and Model"},
+          std::pair{"mnuLoadResistivity", "Load Resistivity Model"}, std::pair{"mnuLoadIP", "Load IP Model"},
+          std::pair{"mnuXYZImport", "Import Resistivity/IP Model from XYZ File"}})
+        connect(addControl(mesh, name, caption), &QAction::triggered, this,
+                [this, entry = std::string(caption)] { linkMenu(entry); });
+
+    QMenu *tools = menuBar()->addMenu("&Tools");
+    connect(addControl(tools, "mnuSequencer", "Quarvo Sequencer"), &QAction::triggered, this,
+            [this] { control("cmdSequencer")->trigger(); });
+    tools->addSeparator();
+    connect(addControl(tools, "mnu3DViewer", "Quarvo 3D Viewer"), &QAction::triggered, this,
+            [this] { startProgram("QuarvoViewer.exe"); });
+    connect(addControl(tools, "mnuScript", "Run 3D Viewer Script file"), &QAction::triggered, this,
+            &MainWindow::runScript);
+    tools->addSeparator();
+    connect(addControl(tools, "mnuConvert", "Convert Quarvo data file to vwer"), &QAction::triggered, this,
+            [this] { convert(false); });
+    connect(
+        addControl(tools, "mnuExportRhofromData", "Export full mesh and resistivity from Quarvo data file"),
+        &QAction::triggered, this, [this] { convert(true); });
+
+    QMenu *options = menuBar()->addMenu("&Options");
+    connect(addControl(options, "MnuSetViewer", "Set path for Viewer"), &QAction::triggered, this,
+            [this] { setPathMode(int(PathMode::Viewer)); });
+    connect(addControl(options, "mnuSetSeq", "Set path for Sequencer"), &QAction::triggered, this,
+            [this] { setPathMode(int(PathMode::Sequencer)); });
+    connect(addControl(options, "mnuConfig", "User-defined default configuration"), &QAction::triggered, this,
+            [this] { setPathMode(int(PathMode::Configuration)); });
+    QMenu *colour = options->addMenu("Set Background color");
+    connect(addControl(colour, "mnuWhite", "White"), &QAction::triggered, this,
+            [this] { setPanelBackColor(WhiteColor); });
+    connect(addControl(colour, "mnuGrey", "Grey"), &QAction::triggered, this,
+            [this] { setPanelBackColor(ButtonFaceColor); });
+    connect(addControl(colour, "mnuOther", "Other"), &QAction::triggered, this,
+            &MainWindow::chooseOtherColor);
+
+    QMenu *helpMenu = menuBar()->addMenu("&Help");
+    connect(addControl(helpMenu, "mnuOVHelp", "Quarvo Help"), &QAction::triggered, this, &MainWindow::help);
+    connect(addControl(helpMenu, "mnuAbout", "About"), &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::setState(ShellState state) {
+    state_ = state;
+    for (const auto &name : switchedControls())
+        if (QAction *a = control(QString::fromStdString(name)))
+            a->setEnabled(shell::isEnabled(name, state));
+}
+
+void MainWindow::writeProgress(const std::string &text) {
+    if (work_)
+        work_->log().subWriteToTextBox(text);
+}
+
+void MainWindow::newProject(const std::string &kind) {
+    if (state_ != ShellState::NoProject)
+        return;
+    kind_ = kind;
+    work_ = new WorkForm(kind, s_.prompt, s_.dialog);
+    work_->closeRequested = [this] { return closeProject(); };
+    workSub_ = area_->addSubWindow(work_);
+    workSub_->setWindowTitle(work_->windowTitle());
+    workSub_->show();
+    explorer_ = new ExplorerWindow;
+    explorer_->setWindowTitle(QString::fromStdString(kind));
+    explorer_->itemClicked = [this](std::size_t i) { nodeClick(i); };
+    explorerSub_ =
+        area_->addSubWindow(explorer_, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    explorerSub_->setWindowTitle(QString::fromStdString(kind));
+    explorerSub_->setAttribute(Qt::WA_DeleteOnClose, false);
+    explorerSub_->show();
+    layoutWorkspace();
+    work_->log().subWriteToTextBox(
+        projectBanner(kind, QUARVO_VERSION_MAJOR, QUARVO_VERSION_MINOR, QUARVO_VERSION_PATCH));
+    tree_ = ProjectTree::initial(kind);
+    refreshTree();
+    setState(ShellState::ProjectOpen);
+    setPanelBackColor(ButtonFaceColor);
+    SetDefaults(work_->project(), s_.paths, s_.prompt);
+    if (kind == "Survey Design")
+        setSettingValue(work_->project(), item::ResCol, "-1");
+}
+
+void MainWindow::closeProjectWindows() {
+    if (work_) {
+        work_->closingFromCode = true;
+        area_->removeSubWindow(work_);
+        delete workSub_;
+        delete work_;
+    }
+    if (explorerSub_) {
+        delete explorerSub_;
+    }
+    work_ = nullptr;
+    workSub_ = nullptr;
+    explorer_ = nullptr;
+    explorerSub_ = nullptr;
+    tree_.clear();
+    kind_.clear();
+    setState(ShellState::NoProject);
+}
+
+bool MainWindow::closeProject() {
+    if (state_ == ShellState::NoProject)
+        return false;
+    if (!s_.prompt.askYesNo("Do you really want to quit this " + kind_ + " project?",
+                            std::string(AppTitle) + " - Quit Project?", quarvo::PromptIcon::Exclamation))
+        return false;
+    closeProjectWindows();
+    return true;
+}
+
+void MainWindow::viewExplorer() {
+    if (!explorerSub_)
+        return;
+    if (QMdiSubWindow *active = area_->activeSubWindow(); active && active->isMaximized())
+        active->showNormal();
+    refreshTree();
+    explorerSub_->show();
+    explorerSub_->raise();
+}
+
+void MainWindow::refreshTree() {
+    if (explorer_)
+        explorer_->showTree(tree_);
+}
+
+void MainWindow::dataSetLoaded(const std::string &fileName) {
+    if (state_ == ShellState::NoProject)
+        return;
+    tree_.dataSetLoaded(fileName);
+    refreshTree();
+    setState(ShellState::DataLoaded);
+}
+
+void MainWindow::nodeClick(std::size_t index) {
+    const auto action = tree_.click(index);
+    if (!action)
+        return;
+    refreshTree();
+    switch (*action) {
+    case TreeAction::ScheduleMaker:
+        control("cmdSequencer")->trigger();
+        break;
+    case TreeAction::DIWorkspace:
+    case TreeAction::FMWorkspace:
+        if (workSub_) {
+            workSub_->show();
+            layoutWorkspace();
+        }
+        break;
+    default:
+        // The import, mesh, model, quality-control, set-up and sensitivity windows open here once they exist.
+        break;
+    }
+}
+
+void MainWindow::linkMenu(const std::string &entry) {
+    if (state_ == ShellState::NoProject)
+        return;
+    const MenuLink link = menuLink(entry, kind_ == "Data Inversion");
+    if (link.showExplorer)
+        viewExplorer();
+    if (const auto index = tree_.linkIndex(link.text, link.shift))
+        nodeClick(*index);
+}
+
+void MainWindow::layoutWorkspace() {
+    if (!workSub_ || !explorerSub_)
+        return;
+    const int screenWidth = screen() ? screen()->geometry().width() : 1024;
+    const FormLayout l = formLayout(screenWidth, area_->width(), area_->height() + 108);
+    workSub_->setGeometry(l.workspace.x, l.workspace.y, l.workspace.width, l.workspace.height);
+    explorerSub_->setGeometry(l.explorer.x, l.explorer.y, l.explorer.width, l.explorer.height);
+}
+
+void MainWindow::convert(bool fullMesh) {
+    s_.dialog.title = "Load data file";
+    s_.dialog.filter = "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat "
+                       "File(*.dat)|*.dat|All Files (*.*)|*.*";
+    s_.dialog.fileName.clear();
+    const auto chosen = s_.dialog.showOpen();
+    if (!chosen || chosen->empty())
+        return;
+    ErrorLog *log = work_ ? &work_->log() : nullptr;
+    if (!runConversion(*chosen, fullMesh, {s_.dataFolder, s_.programFolder}, s_.starter, log,
+                       [this](const std::string &t) { writeProgress(t); }) &&
+        !work_)
+        s_.prompt.message(*chosen + " not converted", std::string(AppTitle) + " - Error",
+                          quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+}
+
+void MainWindow::startProgram(const std::string &key) {
+    RunExeContext context{s_.paths,       s_.prompt,    s_.starter, work_ ? &work_->log() : nullptr,
+                          s_.searchRoots, s_.dataFolder};
+    RunExe(context, key, "");
+}
+
+void MainWindow::runScript() {
+    s_.dialog.title = "Run 3D Viewer Script file";
+    s_.dialog.filter = "Vsk (*.vsk)|*.vsk|All Files (*.*)|*.*";
+    const auto chosen = s_.dialog.showOpen();
+    if (!chosen || chosen->empty())
+        return;
+    if (!QFileInfo::exists(QString::fromStdString(*chosen))) {
+        s_.prompt.message(*chosen + " not found!", AppTitle,
+                          quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
+        return;
+    }
+    quarvo::BusyCursor busy;
+    RunExeContext context{s_.paths,       s_.prompt,    s_.starter, work_ ? &work_->log() : nullptr,
+                          s_.searchRoots, s_.dataFolder};
+    RunExe(context, "QuarvoViewer.exe", *chosen);
+}
+
+void MainWindow::help() {
+    const std::string file =
+        (QDir(QString::fromStdString(s_.programFolder)).filePath("QuarvoHelp.chm")).toStdString();
+    if (!s_.openHelp || !s_.openHelp(file))
+        s_.prompt.message("Help not found!", std::string(AppTitle) + " - Warning",
+                          quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+}
+
+void MainWindow::showAbout() {
+    about_->show();
+    about_->raise();
+}
+
+void MainWindow::startSysInfo() {
+    // The desktop's system information programs take the place of the classic one.
+    for (const char *name : {"hardinfo", "kinfocenter", "gnome-system-monitor"}) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (!program.isEmpty() && s_.starter.start(program.toStdString(), {}, s_.programFolder))
+            return;
+    }
+    s_.prompt.message(SysInfoMissing, AppTitle, quarvo::PromptStyle{});
+}
+
+void MainWindow::setPathMode(int modeNumber) {
+    const auto mode = static_cast<PathMode>(modeNumber);
+    const bool config = mode == PathMode::Configuration;
+    if (!pathDialog_) {
+        pathDialog_ = new QDialog(this);
+        pathDialog_->setObjectName("frmPath");
+        auto *grid = new QGridLayout(pathDialog_);
+        auto label = [&](const char *name, int row) {
+            auto *l = new QLabel(pathDialog_);
+            l->setObjectName(name);
+            QFont f = l->font();
+            f.setUnderline(true);
+            l->setFont(f);
+            grid->addWidget(l, row, 0, 1, 2);
+        };
+        label("Label1", 0);
+        auto *current = new QLineEdit(pathDialog_);
+        current->setObjectName("txtCurDir");
+        current->setReadOnly(true);
+        current->setFrame(false);
+        grid->addWidget(current, 1, 0, 1, 2);
+        label("Label3", 2);
+        auto *browse = new QPushButton("Browse...", pathDialog_);
+        browse->setObjectName("cmdBrowse");
+        grid->addWidget(browse, 3, 0);
+        label("Label2", 4);
+        auto *fresh = new QLineEdit(pathDialog_);
+        fresh->setObjectName("txtNewDir");
+        fresh->setFrame(false);
+        grid->addWidget(fresh, 5, 0, 1, 2);
+        auto *ok = new QPushButton("OK", pathDialog_);
+        ok->setObjectName("cmdOK");
+        auto *cancel = new QPushButton("Cancel", pathDialog_);
+        cancel->setObjectName("cmdCancel");
+        grid->addWidget(ok, 6, 0);
+        grid->addWidget(cancel, 6, 1);
+        connect(cancel, &QPushButton::clicked, pathDialog_, &QDialog::hide);
+        connect(browse, &QPushButton::clicked, this, [this, fresh] {
+            const auto mode = static_cast<PathMode>(pathDialog_->property("mode").toInt());
+            const std::string stored = s_.paths.value("Paths", pathModeKey(mode), pathModeDefault(mode));
+            s_.dialog.title = pathModeCaption(mode);
+            s_.dialog.filter = mode == PathMode::Configuration ? "Configuration (*.*)|*.*" : "Program|*";
+            s_.dialog.fileName = stored == pathModeDefault(mode) ? std::string() : stored;
+            const auto chosen = s_.dialog.showOpen();
+            if (!chosen)
+                return;
+            const BrowseResult result = browseResult(mode, *chosen);
+            if (!result.warning.empty())
+                s_.prompt.message(
+                    result.warning, std::string(AppTitle) + " - Warning",
+                    quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+            fresh->setText(QString::fromStdString(result.value));
+        });
+        connect(ok, &QPushButton::clicked, this, [this, fresh] {
+            pathDialogOk(static_cast<PathMode>(pathDialog_->property("mode").toInt()),
+                         fresh->text().toStdString(), s_.paths);
+            pathDialog_->hide();
+        });
+    }
+    if (!pathDialog_->isVisible())
+        pathDialog_->findChild<QLineEdit *>("txtNewDir")->clear();
+    pathDialog_->setProperty("mode", modeNumber);
+    pathDialog_->setWindowTitle(QString::fromStdString(pathModeCaption(mode)));
+    pathDialog_->findChild<QLabel *>("Label1")->setText(config ? "Current default configuration settings:"
+                                                               : "Current directory:");
+    pathDialog_->findChild<QLabel *>("Label3")->setText(config ? "Load configuration settings from file:"
+                                                               : "Change directory:");
+    pathDialog_->findChild<QLabel *>("Label2")->setText(
+        config ? "New default configuration settings will be loaded from file:" : "New directory:");
+    pathDialog_->findChild<QLineEdit *>("txtCurDir")
+        ->setText(QString::fromStdString(s_.paths.value("Paths", pathModeKey(mode), pathModeDefault(mode))));
+    pathDialog_->show();
+}
+
+void MainWindow::setPanelBackColor(unsigned color) {
+    panelBackColor_ = color;
+    applyBackColor();
+}
+
+void MainWindow::chooseOtherColor() {
+    if (!s_.chooseColor)
+        return;
+    if (const auto chosen = s_.chooseColor(panelBackColor_))
+        setPanelBackColor(*chosen);
+}
+
+void MainWindow::applyBackColor() {
+    const QColor colour = workspaceColor(panelBackColor_);
+    QList<QWidget *> targets;
+    if (explorer_)
+        targets << explorer_;
+    if (work_)
+        targets << work_->colouredControls();
+    for (QWidget *w : targets) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, colour);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    if (event->spontaneous() &&
+        !s_.prompt.askYesNo("Do you really want to quit the program?",
+                            std::string(AppTitle) + " - Quit Program?", quarvo::PromptIcon::Exclamation)) {
+        event->ignore();
+        return;
+    }
+    if (about_)
+        about_->hide();
+    if (pathDialog_)
+        pathDialog_->hide();
+    closeProjectWindows();
+    event->accept();
+}
+
+} // namespace shell

@@ -1,0 +1,118 @@
+// The main window of Quarvo64: toolbar, menus, the child windows of the open project (work form and
+// Explorer window) in its workspace area, and the commands that create and close projects, start the
+// suite's programs, open the help and the about box, and set the workspace colour.
+#pragma once
+
+#include "mainapp/shell/logic/projecttree.h"
+#include "mainapp/shell/logic/shellstate.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QDialog;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolButton;
+
+namespace quarvo {
+class FileDialog;
+class IniStore;
+class ProcessStarter;
+class Prompt;
+} // namespace quarvo
+
+namespace shell {
+
+class ExplorerWindow;
+class WorkForm;
+
+struct Services {
+    quarvo::Prompt &prompt;
+    quarvo::FileDialog &dialog;
+    quarvo::IniStore &paths;
+    quarvo::ProcessStarter &starter;
+    std::string programFolder; // where the program, the engine and the help file are
+    std::string dataFolder;    // per-user folder for scratch scripts
+    std::function<std::optional<unsigned>(unsigned current)> chooseColor; // 0x00BBGGRR, nothing on cancel
+    std::function<bool(const std::string &path)> openHelp;                // false when it cannot open
+    std::vector<std::string> searchRoots;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(Services services, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QAction *control(const QString &name) const { return controls_.value(name); }
+    QMdiArea *area() const { return area_; }
+    WorkForm *workForm() const { return work_; }
+    ExplorerWindow *explorer() const { return explorer_; }
+    const ProjectTree &tree() const { return tree_; }
+    ShellState state() const { return state_; }
+    std::string projectKind() const { return kind_; }
+    unsigned panelBackColor() const { return panelBackColor_; }
+    QDialog *aboutBox() const { return about_; }
+    const std::string &initialFolder() const { return initialFolder_; }
+
+    // Project commands.
+    void newProject(const std::string &kind);
+    // cmdCloseProject_Click: asks the project-quit question; true when the project was closed.
+    bool closeProject();
+    void viewExplorer();
+    // A loaded data set (called by the workspaces' loading): menus, tree items and colours follow.
+    void dataSetLoaded(const std::string &fileName);
+    // The project tree's click handling and the menu entries that select tree items.
+    void nodeClick(std::size_t index);
+    void linkMenu(const std::string &entry);
+    // Tools, programs and help.
+    void convert(bool fullMesh);
+    void runScript();
+    void startProgram(const std::string &key);
+    void help();
+    void showAbout();
+    void startSysInfo();
+    void setPathMode(int mode);
+    // Workspace colour.
+    void setPanelBackColor(unsigned color);
+    void chooseOtherColor();
+    // The progress writer of the open project (text dropped when no project is open).
+    void writeProgress(const std::string &text);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QAction *addControl(QMenu *menu, const QString &name, const QString &caption);
+    void buildMenus();
+    void buildToolbar();
+    void setState(ShellState state);
+    void layoutWorkspace();
+    void applyBackColor();
+    void refreshTree();
+    void closeProjectWindows();
+
+    Services s_;
+    QMdiArea *area_ = nullptr;
+    QMap<QString, QAction *> controls_;
+    WorkForm *work_ = nullptr;
+    QMdiSubWindow *workSub_ = nullptr;
+    ExplorerWindow *explorer_ = nullptr;
+    QMdiSubWindow *explorerSub_ = nullptr;
+    QDialog *about_ = nullptr;
+    QDialog *pathDialog_ = nullptr;
+    ProjectTree tree_;
+    ShellState state_ = ShellState::NoProject;
+    std::string kind_;
+    std::string initialFolder_;
+    unsigned panelBackColor_ = ButtonFaceColor;
+};
+
+// The Qt colour of a workspace colour value (system button face for 0x8000000F).
+QColor workspaceColor(unsigned value);
+
+} // namespace shell

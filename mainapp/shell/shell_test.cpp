@@ -1,0 +1,316 @@
+// The main window offscreen: start-up state, both project kinds with banner, tree and enable state, the
+// progress box and its log file, the Tools conversions with a stand-in engine, help, about box and the
+// workspace colour.
+#include "mainapp/project/settings.h"
+#include "mainapp/shell/explorer.h"
+#include "mainapp/shell/logic/programs.h"
+#include "mainapp/shell/logic/shellstate.h"
+#include "mainapp/shell/mainwindow.h"
+#include "mainapp/shell/workform.h"
+#include "platform/filedialog.h"
+#include "platform/qt/qtprocess.h"
+#include "platform/scriptedprompt.h"
+#include "platform/settings/inistore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace shell;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    quarvo::ScriptedPrompt prompt;
+    quarvo::ScriptedFileDialog dialog;
+    quarvo::IniStore paths{dir.filePath("Quarvo64.ini").toStdString()};
+    quarvo::QtProcessStarter starter;
+    std::optional<unsigned> colour;
+    std::vector<std::string> helpOpened;
+    bool helpOk = false;
+    std::unique_ptr<MainWindow> window;
+
+    Fixture() {
+        QDir(dir.path()).mkpath("bin");
+        Services s{prompt,
+                   dialog,
+                   paths,
+                   starter,
+                   dir.filePath("bin").toStdString(),
+                   dir.filePath("data").toStdString(),
+                   [this](unsigned) { return colour; },
+                   [this](const std::string &p) {
+                       helpOpened.push_back(p);
+                       return helpOk;
+                   },
+                   {}};
+        window = std::make_unique<MainWindow>(s);
+        window->resize(1200, 800);
+        window->show();
+    }
+    bool enabled(const char *name) { return window->control(name)->isEnabled(); }
+    std::vector<std::string> treeTexts(bool (*pick)(QTreeWidgetItem *)) {
+        std::vector<std::string> out;
+        QTreeWidgetItemIterator it(window->explorer()->tree());
+        for (; *it; ++it)
+            if (pick(*it))
+                out.push_back((*it)->text(0).toStdString());
+        return out;
+    }
+    std::string progressText() { return window->workForm()->progressBox()->toPlainText().toStdString(); }
+};
+
+std::string readFile(const QString &path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(MainWindow, StartsWithoutProjectAndFollowsEachKind) {
+    Fixture f;
+    EXPECT_EQ(f.window->windowTitle(), "Quarvo64");
+    EXPECT_TRUE(f.window->area()->subWindowList().isEmpty());
+    for (const auto &name : switchedControls())
+        EXPECT_EQ(f.window->control(QString::fromStdString(name))->isEnabled(),
+                  isEnabled(name, ShellState::NoProject))
+            << name;
+
+    struct Case {
+        const char *kind;
+        std::size_t items;
+        const char *bold;
+        std::size_t grey;
+    };
+    for (const Case &c :
+         {Case{"Data Inversion", 21, "DI workspace", 15}, Case{"Survey Design", 16, "FM workspace", 11}}) {
+        f.window->newProject(c.kind);
+        EXPECT_EQ(f.window->area()->subWindowList().size(), 2);
+        EXPECT_EQ(f.window->explorer()->windowTitle().toStdString(), c.kind);
+        QString banner = QString::fromStdString(
+            projectBanner(c.kind, QUARVO_VERSION_MAJOR, QUARVO_VERSION_MINOR, QUARVO_VERSION_PATCH));
+        EXPECT_EQ(f.progressText(), banner.replace("\r\n", "\n").toStdString());
+        EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *) { return true; }).size(), c.items);
+        EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *i) { return i->font(0).bold(); }),
+                  std::vector<std::string>{c.bold});
+        EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *i) {
+                       return i->foreground(0).color() == QColor(160, 160, 160);
+                   }).size(),
+                  c.grey);
+        EXPECT_FALSE(f.enabled("cmdInversion"));
+        EXPECT_TRUE(f.enabled("mnuClose") && f.enabled("mnuWhite"));
+        EXPECT_FALSE(f.enabled("mnuMakeMesh"));
+        const std::string resCol = settingValue(f.window->workForm()->project(), item::ResCol);
+        if (std::string(c.kind) == "Survey Design")
+            EXPECT_EQ(resCol, "-1");
+        else
+            EXPECT_NE(resCol, "-1");
+
+        f.prompt.answer(quarvo::PromptAnswer::No);
+        EXPECT_FALSE(f.window->closeProject());
+        EXPECT_TRUE(f.enabled("mnuClose"));
+        f.prompt.answer(quarvo::PromptAnswer::Yes);
+        EXPECT_TRUE(f.window->closeProject());
+        EXPECT_EQ(f.prompt.shown().back().text,
+                  std::string("Do you really want to quit this ") + c.kind + " project?");
+        EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Quit Project?");
+        EXPECT_TRUE(f.window->area()->subWindowList().isEmpty());
+        EXPECT_TRUE(f.enabled("cmdSurvey") && !f.enabled("cmdCloseProject"));
+    }
+}
+
+TEST(MainWindow, DataSetEnablesMenusAndMenuEntriesClickTreeItems) {
+    Fixture f;
+    f.window->control("mnuImportData")->trigger(); // creates an inversion project first
+    ASSERT_EQ(f.window->projectKind(), "Data Inversion");
+    EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *i) { return i->font(0).bold(); }),
+              std::vector<std::string>{"Import field data"});
+    f.window->control("mnuMakeMesh")->trigger(); // disabled: nothing happens
+    f.window->dataSetLoaded("line1.data");
+    EXPECT_TRUE(f.enabled("mnuMakeMesh") && f.enabled("mnuElectrodes"));
+    f.window->control("mnuElectrodes")->trigger();
+    EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *i) { return i->font(0).bold(); }),
+              std::vector<std::string>{"line1.data"});
+    QTreeWidgetItem *dataItem = f.window->explorer()->tree()->findItems("line1.data", Qt::MatchRecursive)[0];
+    EXPECT_EQ(dataItem->parent()->text(0), "Data Set");
+    EXPECT_EQ(dataItem->parent()->parent()->text(0), "Schedule");
+}
+
+TEST(MainWindow, ProgressBoxColoursAndLogFile) {
+    Fixture f;
+    f.window->newProject("Data Inversion");
+    WorkForm *form = f.window->workForm();
+    const QString log = f.dir.filePath("run.rtf");
+    f.dialog.answer(log.toStdString());
+    form->logCheck()->setChecked(true);
+    ASSERT_TRUE(QFile::exists(log)) << "ticking saves at once";
+    form->log().subLogError(53, "Explorer - Load", "File not found");
+    form->log().subWriteToTextBox("after the error\r\n");
+    const QTextDocument *doc = form->progressBox()->document();
+    const QTextBlock block = doc->findBlock(doc->toPlainText().indexOf("after the error"));
+    EXPECT_EQ(block.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_NE(f.progressText().find("Error: Explorer - Load: File not found\n\n"), std::string::npos);
+    std::string saved;
+    for (const auto &run : fromRtf(readFile(log)))
+        saved += run.text;
+    EXPECT_EQ(saved, form->log().text());
+
+    form->logCheck()->setChecked(false);
+    QFile::remove(log);
+    form->log().subWriteToTextBox("x\r\n");
+    EXPECT_FALSE(QFile::exists(log));
+}
+
+TEST(MainWindow, ToolsConversionStartsTheEngineWithItsArgumentsAndFolder) {
+    Fixture f;
+    const QString engine = f.dir.filePath("bin/QuarvoVRK64");
+    ASSERT_TRUE(QFile::copy(QUARVO_ARGRECORDER, engine));
+    const QString record = f.dir.filePath("record.txt");
+    qputenv("QUARVO_RECORD", record.toLocal8Bit());
+    f.dialog.answer(f.dir.filePath("line.txt").toStdString());
+    f.window->control("mnuConvert")->trigger();
+    QElapsedTimer wait;
+    wait.start();
+    while (readFile(record).find("end\n") == std::string::npos && wait.elapsed() < 20000)
+        QTest::qWait(50);
+    const std::string script = f.dir.filePath("data/Temp.txt").toStdString();
+    EXPECT_EQ(readFile(record),
+              "cwd=" + f.dir.filePath("bin").toStdString() + "\narg=RUNSCRIPT\narg=" + script + "\nend\n");
+    EXPECT_EQ(readFile(QString::fromStdString(script)),
+              "LOADCONFIGURATION \"" + f.dir.filePath("line.txt").toStdString() + "\"\r\nSAVEMESH \"" +
+                  f.dir.filePath("line.vwer").toStdString() + "\" BOUNDS BIN\r\n");
+
+    // Without a project there is no progress box: the refusal is shown in a box.
+    QFile::remove(engine);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", f.dir.filePath("nothing").toLocal8Bit());
+    f.dialog.answer(f.dir.filePath("line.data").toStdString());
+    f.window->control("mnuExportRhofromData")->trigger();
+    qputenv("PATH", path);
+    EXPECT_EQ(f.prompt.shown().back().text, f.dir.filePath("line.data").toStdString() + " not converted");
+}
+
+TEST(MainWindow, HelpAboutAndWorkspaceColour) {
+    Fixture f;
+    f.window->control("cmdHelp")->trigger();
+    ASSERT_EQ(f.helpOpened.size(), 1u);
+    EXPECT_EQ(f.helpOpened[0], f.dir.filePath("bin/QuarvoHelp.chm").toStdString());
+    EXPECT_EQ(f.prompt.shown().back().text, "Help not found!");
+    EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Warning");
+
+    f.window->control("mnuAbout")->trigger();
+    QDialog *about = f.window->aboutBox();
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "About Quarvo64");
+    EXPECT_TRUE(about->findChild<QLabel *>("lblTitle")->text().startsWith("Quarvo64 - "));
+    EXPECT_EQ(about->findChild<QLabel *>("lblDescription")->text(),
+              "3D inversion software for Electrical Resistivity Tomography");
+    about->findChild<QPushButton *>("cmdOK")->click();
+    EXPECT_FALSE(about->isVisible());
+    f.window->control("mnuAbout")->trigger();
+    EXPECT_TRUE(about->isVisible());
+
+    f.window->newProject("Data Inversion");
+    auto colourOf = [](QWidget *w) { return w->palette().color(QPalette::Window); };
+    f.window->control("mnuWhite")->trigger();
+    EXPECT_EQ(colourOf(f.window->explorer()), QColor(Qt::white));
+    EXPECT_EQ(colourOf(f.window->workForm()), QColor(Qt::white));
+    EXPECT_EQ(colourOf(f.window->workForm()->logCheck()), QColor(Qt::white));
+    f.colour.reset(); // a cancelled colour dialog
+    f.window->control("mnuOther")->trigger();
+    EXPECT_EQ(f.window->panelBackColor(), WhiteColor);
+    f.colour = 0x0000FFu;
+    f.window->control("mnuOther")->trigger();
+    EXPECT_EQ(colourOf(f.window->workForm()), QColor(255, 0, 0));
+
+    f.prompt.answer(quarvo::PromptAnswer::Yes);
+    f.window->closeProject();
+    f.window->newProject("Survey Design");
+    EXPECT_EQ(f.window->panelBackColor(), ButtonFaceColor);
+    EXPECT_EQ(colourOf(f.window->workForm()), QApplication::palette().color(QPalette::Button));
+}
+
+TEST(ExplorerLayout, TreeAndLogoPlaces) {
+    const TreeLayout l = treeLayout(9000, 8000, 3255);
+    EXPECT_EQ(l.treeX, 450);
+    EXPECT_EQ(l.treeY, 200);
+    EXPECT_EQ(l.treeW, 8100);
+    EXPECT_EQ(l.treeH, 4800);
+    EXPECT_EQ(l.logoX, (9000 - 3255) / 2);
+}
+
+// The real program under a virtual X server, with a project open: the Explorer's tree stands right of the
+// work form, whose progress box shows the banner's dark rule on white.
+TEST(Quarvo64Program, CapturedMainWindowShowsTreeAndProgressBox) {
+    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath("main.png");
+    QProcess run;
+    run.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    run.setProcessEnvironment(env);
+    run.start("xvfb-run",
+              {"-a", "-s", "-screen 0 1280x1024x24", QUARVO64, "--project", "inversion", "--capture", png});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_GT(image.width(), 800);
+
+    // Find the tree: a large white area in the right 30 percent; the progress box: white with dark text in
+    // the lower part of the left 70 percent.
+    auto countIn = [&](int x0, int x1, int y0, int y1, auto pick) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += pick(QColor(image.pixel(x, y))) ? 1 : 0;
+        return n;
+    };
+    auto white = [](QColor c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; };
+    auto dark = [](QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; };
+    const int w = image.width(), h = image.height();
+    const int rightWhite = countIn(w * 72 / 100, w * 95 / 100, h / 6, h / 2, white);
+    EXPECT_GT(rightWhite, (w * 23 / 100) * (h / 3) / 2) << "the tree fills the Explorer window";
+    const int leftLowWhite = countIn(w / 20, w * 6 / 10, h * 6 / 10, h * 8 / 10, white);
+    const int leftLowDark = countIn(w / 20, w * 6 / 10, h * 6 / 10, h * 8 / 10, dark);
+    EXPECT_GT(leftLowWhite, (w / 2) * (h / 5) / 3) << "the progress box is in the lower left";
+    EXPECT_GT(leftLowDark, 200) << "the banner's text shows in it";
+    // the tree's items are drawn in it
+    EXPECT_GT(countIn(w * 72 / 100, w * 95 / 100, h / 10, h / 2, dark), 100);
+}
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

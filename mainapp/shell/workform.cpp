@@ -1,0 +1,108 @@
+#include "mainapp/shell/workform.h"
+
+#include "mainapp/project/settings.h"
+#include "mainapp/shell/logic/shellstate.h"
+#include "platform/filedialog.h"
+#include "platform/prompt.h"
+#include "platform/qt/gridview.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace shell {
+
+WorkForm::WorkForm(const std::string &kind, quarvo::Prompt &prompt, quarvo::FileDialog &dialog,
+                   QWidget *parent)
+    : QWidget(parent), prompt_(prompt), dialog_(dialog) {
+    setObjectName(kind == "Survey Design" ? "ForwardWork" : "InvWork");
+    setWindowTitle(kind == "Survey Design" ? "Forward Modelling Workspace" : "Inversion Workspace");
+    setAutoFillBackground(true);
+    loadWorkForm(project_, grid_, &log_, &prompt_);
+
+    auto *layout = new QVBoxLayout(this);
+    gridView_ = new quarvo::GridView(grid_, this);
+    gridView_->setObjectName("SettingsGrid");
+    gridView_->setColumnWidth(0, 320);
+    gridView_->setColumnWidth(1, 160);
+    layout->addWidget(gridView_, 3);
+
+    heading_ = new QLabel("PROGRESS INFO", this);
+    heading_->setObjectName("lblProgress");
+    heading_->setAutoFillBackground(true);
+    heading_->setStyleSheet("QLabel { background-color: #00007f; color: white; font-weight: bold; }");
+    layout->addWidget(heading_);
+    progress_ = new QTextEdit(this);
+    progress_->setObjectName("LogBox");
+    progress_->setReadOnly(true);
+    progress_->setLineWrapMode(QTextEdit::NoWrap);
+    progress_->setFontFamily("Courier New");
+    layout->addWidget(progress_, 2);
+    chkLog_ = new QCheckBox("Save LOG file", this);
+    chkLog_->setObjectName("ChkLOG");
+    layout->addWidget(chkLog_);
+    connect(chkLog_, &QCheckBox::toggled, this, &WorkForm::logCheckChanged);
+
+    log_.setListener([this](const TextRun &run) {
+        QTextCursor cursor(progress_->document());
+        cursor.movePosition(QTextCursor::End);
+        QTextCharFormat format;
+        format.setForeground(run.color == Red ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        QString text = QString::fromStdString(run.text);
+        text.replace("\r\n", "\n");
+        cursor.insertText(text, format);
+        progress_->setTextCursor(cursor);
+        progress_->ensureCursorVisible();
+    });
+}
+
+WorkForm::~WorkForm() {
+    log_.setListener({});
+}
+
+QList<QWidget *> WorkForm::colouredControls() const {
+    return {const_cast<WorkForm *>(this), chkLog_};
+}
+
+void WorkForm::logCheckChanged(bool ticked) {
+    if (!ticked) {
+        log_.subSendNameToProgress("", false);
+        return;
+    }
+    const std::string last = dialog_.fileName;
+    std::string base = QFileInfo(QString::fromStdString(last)).fileName().toStdString();
+    base = base.substr(0, base.find('.'));
+    dialog_.title = "Save LOG file";
+    dialog_.filter = "Rich Text (*.rtf)|*.rtf|";
+    dialog_.fileName = base.empty() ? std::string() : base + ".rtf";
+    const auto chosen = dialog_.showSave();
+    auto untick = [this] {
+        const QSignalBlocker block(chkLog_);
+        chkLog_->setChecked(false);
+    };
+    if (!chosen || chosen->empty())
+        return untick();
+    if (QFileInfo::exists(QString::fromStdString(*chosen)) &&
+        !prompt_.askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
+                          quarvo::PromptIcon::Exclamation))
+        return untick();
+    log_.subSendNameToProgress(*chosen, true);
+    if (!log_.saveTo(*chosen))
+        log_.subLogError(ErrorNumber, "chkLOG_click", "The log file " + *chosen + " cannot be written.");
+}
+
+void WorkForm::closeEvent(QCloseEvent *event) {
+    if (closingFromCode || !closeRequested) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    closeRequested(); // closes this window from code on Yes
+}
+
+} // namespace shell
