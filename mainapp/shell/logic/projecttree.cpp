@@ -40,7 +40,7 @@ const std::map<std::string, std::string> &children() {
                                              {"FM set up", "FM"},
                                              {"SA workspace", "SA"}};
         for (const char *text : meshItems())
-            m[text] = "M";
+            m.emplace(std::string(text), std::string(1, 'M'));
         return m;
     }();
     return c;
