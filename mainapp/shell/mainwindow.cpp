@@ -160,7 +160,8 @@ void MainWindow::buildMenus() {
         linkMenu("Import Field Data");
     });
     file->addSeparator();
-    connect(addControl(file, "mnuQuit", "&Quit"), &QAction::triggered, qApp, [] { std::exit(0); });
+    connect(addControl(file, "mnuQuit", "&Quit"), &QAction::triggered, qApp,
+            [] { QCoreApplication::exit(0); });
 
     QMenu *view = menuBar()->addMenu("&View");
     connect(addControl(view, "mnuExplorer", "Explorer Window"), &QAction::triggered, this,
@@ -261,15 +262,15 @@ void MainWindow::newProject(const std::string &kind) {
 }
 
 void MainWindow::closeProjectWindows() {
-    if (work_) {
+    // The windows may be closing from their own close handling: they go once control returns to the loop.
+    if (work_)
         work_->closingFromCode = true;
-        area_->removeSubWindow(work_);
-        delete workSub_;
-        delete work_;
-    }
-    if (explorerSub_) {
-        delete explorerSub_;
-    }
+    for (QMdiSubWindow *sub : {workSub_, explorerSub_})
+        if (sub) {
+            sub->hide();
+            area_->removeSubWindow(sub);
+            sub->deleteLater();
+        }
     work_ = nullptr;
     workSub_ = nullptr;
     explorer_ = nullptr;
@@ -295,6 +296,7 @@ void MainWindow::viewExplorer() {
     if (QMdiSubWindow *active = area_->activeSubWindow(); active && active->isMaximized())
         active->showNormal();
     refreshTree();
+    explorer_->show();
     explorerSub_->show();
     explorerSub_->raise();
 }

@@ -144,6 +144,57 @@ TEST(MainWindow, StartsWithoutProjectAndFollowsEachKind) {
     }
 }
 
+TEST(MainWindow, ClosingProjectWindowsAndTheProgram) {
+    Fixture f;
+    f.window->newProject("Data Inversion");
+    // The Explorer's close box hides it; View > Explorer Window shows the same tree again.
+    f.window->nodeClick(0);
+    f.window->explorer()->parentWidget()->close();
+    EXPECT_FALSE(f.window->explorer()->isVisible());
+    f.window->control("mnuExplorer")->trigger();
+    EXPECT_TRUE(f.window->explorer()->isVisible());
+    EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *i) { return i->font(0).bold(); }),
+              std::vector<std::string>{"Schedule"});
+
+    // The work form's close box asks the project question; No keeps it, Yes closes the project.
+    QWidget *workSub = f.window->workForm()->parentWidget();
+    f.prompt.answer(quarvo::PromptAnswer::No);
+    workSub->close();
+    ASSERT_NE(f.window->workForm(), nullptr);
+    f.prompt.answer(quarvo::PromptAnswer::Yes);
+    workSub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.window->workForm(), nullptr);
+    EXPECT_TRUE(f.window->area()->subWindowList().isEmpty());
+    EXPECT_TRUE(f.enabled("cmdInversion"));
+}
+
+TEST(VRKmanager, StartsTheEngineWithTheScriptAndRefusesUnknownModes) {
+    QTemporaryDir dir;
+    const QString record = dir.filePath("record.txt");
+    const QString script = dir.filePath("SensScript.txt");
+    QFile(script).open(QIODevice::WriteOnly);
+    QProcess manager;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUARVO_RECORD", record);
+    manager.setProcessEnvironment(env);
+    manager.start(QUARVO_VRKMANAGER, {"bogus", script, "SENS"});
+    ASSERT_TRUE(manager.waitForFinished(20000));
+    EXPECT_EQ(manager.exitCode(), 1) << "an engine that cannot be started is reported";
+    manager.start(QUARVO_VRKMANAGER, {QUARVO_ARGRECORDER, script, "RUN"});
+    ASSERT_TRUE(manager.waitForFinished(20000));
+    EXPECT_EQ(manager.exitCode(), 2);
+    manager.start(QUARVO_VRKMANAGER, {QUARVO_ARGRECORDER, script, "SENS"});
+    ASSERT_TRUE(manager.waitForFinished(20000));
+    ASSERT_EQ(manager.exitCode(), 0);
+    QElapsedTimer wait;
+    wait.start();
+    while (readFile(record).find("end\n") == std::string::npos && wait.elapsed() < 20000)
+        QTest::qWait(50);
+    EXPECT_EQ(readFile(record),
+              "cwd=" + dir.path().toStdString() + "\narg=RUNSCRIPT\narg=" + script.toStdString() + "\nend\n");
+}
+
 TEST(MainWindow, DataSetEnablesMenusAndMenuEntriesClickTreeItems) {
     Fixture f;
     f.window->control("mnuImportData")->trigger(); // creates an inversion project first
