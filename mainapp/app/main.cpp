@@ -51,7 +51,8 @@ int main(int argc, char **argv) {
         },
         [](const std::string &path) { return quarvo::openDocument(QString::fromStdString(path)); },
         {QDir::cleanPath(programFolder + "/..").toStdString(), QDir::homePath().toStdString(), "/opt",
-         "/usr/local"}};
+         "/usr/local"},
+        {}};
     shell::MainWindow window(services);
     prompt.setParent(&window);
     dialog.setParent(&window);

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -249,6 +250,15 @@ void MainWindow::newProject(const std::string &kind) {
     explorerSub_->setWindowTitle(QString::fromStdString(kind));
     explorerSub_->setAttribute(Qt::WA_DeleteOnClose, false);
     explorerSub_->show();
+    if (s_.makeProjectWindows) {
+        windows_ = s_.makeProjectWindows(kind);
+        for (QWidget *w :
+             {windows_.reciprocals, windows_.crossCable, windows_.mesh ? windows_.mesh->window() : nullptr,
+              windows_.import ? windows_.import->window() : nullptr, windows_.forwardSetUp,
+              windows_.inverseSetUp})
+            if (w)
+                area_->addSubWindow(w)->hide();
+    }
     layoutWorkspace();
     work_->log().subWriteToTextBox(
         projectBanner(kind, QUARVO_VERSION_MAJOR, QUARVO_VERSION_MINOR, QUARVO_VERSION_PATCH));
@@ -265,12 +275,13 @@ void MainWindow::closeProjectWindows() {
     // The windows may be closing from their own close handling: they go once control returns to the loop.
     if (work_)
         work_->closingFromCode = true;
-    for (QMdiSubWindow *sub : {workSub_, explorerSub_})
-        if (sub) {
-            sub->hide();
-            area_->removeSubWindow(sub);
-            sub->deleteLater();
-        }
+    for (QMdiSubWindow *sub : area_->subWindowList()) {
+        sub->hide();
+        area_->removeSubWindow(sub);
+        sub->deleteLater();
+    }
+    // The subwindows delete the windows; the workspace objects, which only refer to them, go now.
+    windows_ = ProjectWindows{};
     work_ = nullptr;
     workSub_ = nullptr;
     explorer_ = nullptr;
@@ -319,19 +330,128 @@ void MainWindow::nodeClick(std::size_t index) {
     if (!action)
         return;
     refreshTree();
-    switch (*action) {
+    runTreeAction(*action);
+}
+
+static QWidget *subOf(QWidget *w) {
+    return w && w->parentWidget() ? w->parentWidget() : w;
+}
+
+void MainWindow::hideWindows(std::initializer_list<QWidget *> windows) {
+    for (QWidget *w : windows)
+        if (w)
+            subOf(w)->hide();
+}
+
+void MainWindow::showWindow(QWidget *window, bool laidOut) {
+    if (!window)
+        return;
+    window->show();
+    subOf(window)->show();
+    subOf(window)->raise();
+    if (laidOut)
+        place(window);
+}
+
+void MainWindow::runTreeAction(TreeAction action) {
+    const bool inversion = kind_ == "Data Inversion";
+    MeshWorkspace *mesh = windows_.mesh.get();
+    ImportWorkspace *import = windows_.import.get();
+    QWidget *meshWindow = mesh ? mesh->window() : nullptr;
+    QWidget *importWindow = import ? import->window() : nullptr;
+    QWidget *work = work_;
+    switch (action) {
     case TreeAction::ScheduleMaker:
         control("cmdSequencer")->trigger();
         break;
-    case TreeAction::DIWorkspace:
-    case TreeAction::FMWorkspace:
-        if (workSub_) {
-            workSub_->show();
-            layoutWorkspace();
+    case TreeAction::ImportWorkspace:
+        hideWindows({work, windows_.reciprocals, windows_.crossCable});
+        showWindow(importWindow, true);
+        break;
+    case TreeAction::MakeMesh:
+    case TreeAction::MakeModel:
+        if (inversion)
+            hideWindows({work, windows_.reciprocals, windows_.crossCable, importWindow});
+        else
+            hideWindows({work, importWindow});
+        showWindow(meshWindow, true);
+        if (mesh)
+            mesh->showMeshPart(action == TreeAction::MakeModel);
+        break;
+    case TreeAction::ExportMeshRho:
+    case TreeAction::ExportMeshIP:
+        if (mesh)
+            mesh->subExportMesh(action == TreeAction::ExportMeshRho ? 1 : 2);
+        break;
+    case TreeAction::ImportMesh:
+        if (mesh) {
+            s_.dialog.title = "Import Mesh and Model";
+            s_.dialog.filter = "Mesh file (*.txt)|*.txt|All Files (*.*)|*.*";
+            if (const auto chosen = s_.dialog.showOpen(); chosen && !chosen->empty())
+                mesh->funImportMesh(*chosen);
         }
         break;
-    default:
-        // The import, mesh, model, quality-control, set-up and sensitivity windows open here once they exist.
+    case TreeAction::LoadRhoModel:
+    case TreeAction::LoadIPModel:
+        if (mesh)
+            mesh->subLoadRhoIPModel(action == TreeAction::LoadRhoModel ? 1 : 2);
+        break;
+    case TreeAction::ImportXYZ:
+        if (mesh)
+            mesh->subImportXYZ();
+        break;
+    case TreeAction::FMWorkspace:
+        hideWindows({importWindow, meshWindow});
+        showWindow(work, true);
+        break;
+    case TreeAction::ForwardSetUp:
+        showWindow(windows_.forwardSetUp, false);
+        break;
+    case TreeAction::InverseSetUp:
+        showWindow(windows_.inverseSetUp, false);
+        break;
+    case TreeAction::SAWorkspace:
+        hideWindows({meshWindow});
+        if (inversion)
+            hideWindows({work, windows_.reciprocals, windows_.crossCable});
+        else
+            hideWindows({work});
+        showWindow(importWindow, true);
+        if (import)
+            import->subSensitivityDisplay();
+        break;
+    case TreeAction::PseudoPlots:
+        hideWindows({work, meshWindow});
+        showWindow(importWindow, true);
+        if (import)
+            import->opt3dView();
+        break;
+    case TreeAction::Reciprocals:
+        hideWindows({work, meshWindow, importWindow, windows_.crossCable});
+        showWindow(windows_.reciprocals, true);
+        break;
+    case TreeAction::CrossCable:
+        hideWindows({work, meshWindow, importWindow});
+        showWindow(windows_.crossCable, true);
+        break;
+    case TreeAction::DataSetTable:
+        if (inversion)
+            hideWindows({work, windows_.reciprocals, windows_.crossCable});
+        else
+            hideWindows({work});
+        hideWindows({meshWindow});
+        showWindow(importWindow, false);
+        if (import)
+            import->optQuadrupoles();
+        if (importWindow)
+            place(importWindow);
+        break;
+    case TreeAction::DIWorkspace:
+        if (work_ && work_->project().nElec != 0)
+            hideWindows({importWindow, meshWindow});
+        showWindow(work, true);
+        break;
+    case TreeAction::None:
         break;
     }
 }
@@ -344,14 +464,24 @@ void MainWindow::linkMenu(const std::string &entry) {
         viewExplorer();
     if (const auto index = tree_.linkIndex(link.text, link.shift))
         nodeClick(*index);
+    if (!windows_.import)
+        return;
+    if (entry == "Electrodes")
+        windows_.import->optElectrodes();
+    else if (entry == "Data Quality Control" && kind_ != "Data Inversion")
+        windows_.import->opt3dView();
 }
 
 void MainWindow::layoutWorkspace() {
-    if (!workSub_ || !explorerSub_)
+    place(work_);
+}
+
+void MainWindow::place(QWidget *window) {
+    if (!window || !explorerSub_)
         return;
     const int screenWidth = screen() ? screen()->geometry().width() : 1024;
     const FormLayout l = formLayout(screenWidth, area_->width(), area_->height() + 108);
-    workSub_->setGeometry(l.workspace.x, l.workspace.y, l.workspace.width, l.workspace.height);
+    subOf(window)->setGeometry(l.workspace.x, l.workspace.y, l.workspace.width, l.workspace.height);
     explorerSub_->setGeometry(l.explorer.x, l.explorer.y, l.explorer.width, l.explorer.height);
 }
 
@@ -510,6 +640,11 @@ void MainWindow::applyBackColor() {
         targets << explorer_;
     if (work_)
         targets << work_->colouredControls();
+    for (QWidget *w :
+         {windows_.reciprocals, windows_.crossCable, windows_.mesh ? windows_.mesh->window() : nullptr,
+          windows_.import ? windows_.import->window() : nullptr})
+        if (w && ((w != windows_.reciprocals && w != windows_.crossCable) || kind_ == "Data Inversion"))
+            targets << w;
     for (QWidget *w : targets) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, colour);

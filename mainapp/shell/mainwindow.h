@@ -5,6 +5,7 @@
 
 #include "mainapp/shell/logic/projecttree.h"
 #include "mainapp/shell/logic/shellstate.h"
+#include "mainapp/shell/workspaces.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -40,6 +41,8 @@ struct Services {
     std::function<std::optional<unsigned>(unsigned current)> chooseColor; // 0x00BBGGRR, nothing on cancel
     std::function<bool(const std::string &path)> openHelp;                // false when it cannot open
     std::vector<std::string> searchRoots;
+    // The project's other windows (mesh, import, quality control, set-ups), made when a project is created.
+    std::function<ProjectWindows(const std::string &kind)> makeProjectWindows;
 };
 
 class MainWindow : public QMainWindow {
@@ -53,6 +56,7 @@ public:
     WorkForm *workForm() const { return work_; }
     ExplorerWindow *explorer() const { return explorer_; }
     const ProjectTree &tree() const { return tree_; }
+    const ProjectWindows &projectWindows() const { return windows_; }
     ShellState state() const { return state_; }
     std::string projectKind() const { return kind_; }
     unsigned panelBackColor() const { return panelBackColor_; }
@@ -92,6 +96,10 @@ private:
     void buildToolbar();
     void setState(ShellState state);
     void layoutWorkspace();
+    void place(QWidget *window);
+    void showWindow(QWidget *window, bool laidOut);
+    void hideWindows(std::initializer_list<QWidget *> windows);
+    void runTreeAction(TreeAction action);
     void applyBackColor();
     void refreshTree();
     void closeProjectWindows();
@@ -105,6 +113,7 @@ private:
     QMdiSubWindow *explorerSub_ = nullptr;
     QDialog *about_ = nullptr;
     QDialog *pathDialog_ = nullptr;
+    ProjectWindows windows_;
     ProjectTree tree_;
     ShellState state_ = ShellState::NoProject;
     std::string kind_;

@@ -42,7 +42,36 @@ using namespace shell;
 
 namespace {
 
+// Stand-ins for the mesh and import workspaces that record the calls the shell makes.
+struct FakeMesh : MeshWorkspace {
+    std::vector<std::string> &calls;
+    QWidget *w = new QWidget;
+    explicit FakeMesh(std::vector<std::string> &c) : calls(c) { w->setWindowTitle("Mesh"); }
+    QWidget *window() override { return w; }
+    void showMeshPart(bool model) override { calls.push_back(model ? "model part" : "mesh part"); }
+    void subExportMesh(int flag) override { calls.push_back("export " + std::to_string(flag)); }
+    std::int32_t funImportMesh(const std::string &path) override {
+        calls.push_back("import " + path);
+        return 0;
+    }
+    void subLoadRhoIPModel(int flag) override { calls.push_back("load " + std::to_string(flag)); }
+    void subImportXYZ() override { calls.push_back("xyz"); }
+};
+struct FakeImport : ImportWorkspace {
+    std::vector<std::string> &calls;
+    QWidget *w = new QWidget;
+    explicit FakeImport(std::vector<std::string> &c) : calls(c) { w->setWindowTitle("Import"); }
+    QWidget *window() override { return w; }
+    void optQuadrupoles() override { calls.push_back("quadrupoles"); }
+    void opt3dView() override { calls.push_back("3d view"); }
+    void optElectrodes() override { calls.push_back("electrodes"); }
+    void subSensitivityDisplay() override { calls.push_back("sensitivity"); }
+};
+
 struct Fixture {
+    bool withWorkspaces = false;
+    std::vector<std::string> calls;
+    QWidget *meshWindow = nullptr, *importWindow = nullptr;
     QTemporaryDir dir;
     quarvo::ScriptedPrompt prompt;
     quarvo::ScriptedFileDialog dialog;
@@ -66,7 +95,19 @@ struct Fixture {
                        helpOpened.push_back(p);
                        return helpOk;
                    },
-                   {}};
+                   {},
+                   [this](const std::string &) {
+                       ProjectWindows w;
+                       if (withWorkspaces) {
+                           auto mesh = std::make_unique<FakeMesh>(calls);
+                           auto import = std::make_unique<FakeImport>(calls);
+                           meshWindow = mesh->window();
+                           importWindow = import->window();
+                           w.mesh = std::move(mesh);
+                           w.import = std::move(import);
+                       }
+                       return w;
+                   }};
         window = std::make_unique<MainWindow>(s);
         window->resize(1200, 800);
         window->show();
@@ -264,6 +305,38 @@ TEST(MainWindow, ToolsConversionStartsTheEngineWithItsArgumentsAndFolder) {
     f.window->control("mnuExportRhofromData")->trigger();
     qputenv("PATH", path);
     EXPECT_EQ(f.prompt.shown().back().text, f.dir.filePath("line.data").toStdString() + " not converted");
+}
+
+TEST(MainWindow, TreeItemsAndMenusReachTheProjectWindows) {
+    Fixture f;
+    f.withWorkspaces = true;
+    f.window->newProject("Data Inversion");
+    ASSERT_NE(f.meshWindow, nullptr);
+    EXPECT_FALSE(f.meshWindow->isVisible());
+    f.window->control("mnuMakeMesh")->trigger(); // disabled without data
+    EXPECT_TRUE(f.calls.empty());
+    f.window->dataSetLoaded("line1.data");
+    f.window->control("mnuMakeMesh")->trigger();
+    EXPECT_TRUE(f.meshWindow->isVisible());
+    EXPECT_FALSE(f.window->workForm()->isVisible());
+    f.window->control("mnuExportMeshIP")->trigger();
+    f.dialog.answer(std::string("/m/mesh.txt"));
+    f.window->control("mnuImportMesh")->trigger();
+    f.dialog.answer(std::nullopt); // a cancelled choice imports nothing
+    f.window->control("mnuImportMesh")->trigger();
+    f.window->control("mnuElectrodes")->trigger();
+    EXPECT_TRUE(f.importWindow->isVisible());
+    EXPECT_FALSE(f.meshWindow->isVisible());
+    f.window->control("mnuDQC")->trigger();
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"mesh part", "export 2", "import /m/mesh.txt", "quadrupoles",
+                                                 "electrodes", "3d view"}));
+    f.window->control("mnuWhite")->trigger();
+    EXPECT_EQ(f.importWindow->palette().color(QPalette::Window), QColor(Qt::white));
+
+    // "DI workspace" without electrodes leaves the import workspace shown
+    f.window->nodeClick(16);
+    EXPECT_TRUE(f.window->workForm()->isVisible());
+    EXPECT_TRUE(f.importWindow->isVisible());
 }
 
 TEST(MainWindow, HelpAboutAndWorkspaceColour) {

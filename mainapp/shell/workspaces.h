@@ -1,0 +1,52 @@
+// The project windows that later parts of the main program provide, as the shell calls them: the mesh
+// workspace, the import workspace (with the quality-control tables, the 3D pseudo-plot view and the
+// sensitivity panel), the reciprocal and cross-cable windows, and the two solver set-up windows. The main
+// window holds one set per project; a window not provided is simply not opened. The windows are placed in
+// the main window's workspace area, which owns and deletes them when the project closes; the workspace
+// objects only refer to their windows and are deleted at the same time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace shell {
+
+// The mesh and model commands of the mesh workspace.
+class MeshWorkspace {
+public:
+    virtual ~MeshWorkspace() = default;
+    virtual QWidget *window() = 0;
+    // Shows the mesh part ("Mesh Workspace") or the model part ("Resistivity and IP Model").
+    virtual void showMeshPart(bool modelPart) = 0;
+    // modelFlag: 1 resistivity, 2 IP.
+    virtual void subExportMesh(int modelFlag) = 0;
+    // 0 read, 1 not a mesh file, 99 after a logged failure.
+    virtual std::int32_t funImportMesh(const std::string &path) = 0;
+    virtual void subLoadRhoIPModel(int modelFlag) = 0;
+    virtual void subImportXYZ() = 0;
+};
+
+// The import workspace with its option buttons.
+class ImportWorkspace {
+public:
+    virtual ~ImportWorkspace() = default;
+    virtual QWidget *window() = 0;
+    virtual void optQuadrupoles() = 0; // OptQuad set and OptQuad_Click
+    virtual void opt3dView() = 0;      // opt3dview set and opt3dview_Click
+    virtual void optElectrodes() = 0;  // optElect set
+    virtual void subSensitivityDisplay() = 0;
+};
+
+struct ProjectWindows {
+    std::unique_ptr<MeshWorkspace> mesh;
+    std::unique_ptr<ImportWorkspace> import;
+    QWidget *reciprocals = nullptr;  // "Table of Reciprocals"
+    QWidget *crossCable = nullptr;   // "Cross Cable Data Plots"
+    QWidget *forwardSetUp = nullptr; // "Forward Solver Set Up"
+    QWidget *inverseSetUp = nullptr; // "Inverse Solver Set Up"
+};
+
+} // namespace shell
