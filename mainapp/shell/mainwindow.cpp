@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -216,6 +217,17 @@ void MainWindow::buildMenus() {
     connect(addControl(colour, "mnuOther", "Other"), &QAction::triggered, this,
             &MainWindow::chooseOtherColor);
 
+    // Never in the menu bar: the quadrupole table shows it and connects its entries.
+    quadOperations_ = new QMenu("&QuadOperations", this);
+    quadOperations_->setObjectName("mnuQuadOperations");
+    QMenu *sorting = quadOperations_->addMenu("Sort Data");
+    addControl(sorting, "mnuIncreasing", "Increasing ");
+    addControl(sorting, "mnuDecreasing", "Decreasing");
+    addControl(sorting, "mnuAbsIncreasing", "Absolute values increasing");
+    addControl(sorting, "mnuAbsDecreasing", "Absolute values decreasing");
+    addControl(quadOperations_, "mnuStatistics", "Statistics and Filtering");
+    addControl(quadOperations_, "mnuSetPositive", "Set apparent resistivities to positive");
+
     QMenu *helpMenu = menuBar()->addMenu("&Help");
     connect(addControl(helpMenu, "mnuOVHelp", "Quarvo Help"), &QAction::triggered, this, &MainWindow::help);
     connect(addControl(helpMenu, "mnuAbout", "About"), &QAction::triggered, this, &MainWindow::showAbout);
@@ -292,7 +304,7 @@ void MainWindow::closeProjectWindows() {
 }
 
 bool MainWindow::closeProject() {
-    if (state_ == ShellState::NoProject)
+    if (state_ == ShellState::NoProject || messagesAnswer_ != 0)
         return false;
     if (!s_.prompt.askYesNo("Do you really want to quit this " + kind_ + " project?",
                             std::string(AppTitle) + " - Quit Project?", quarvo::PromptIcon::Exclamation))
@@ -326,7 +338,7 @@ void MainWindow::dataSetLoaded(const std::string &fileName) {
 }
 
 void MainWindow::nodeClick(std::size_t index) {
-    const auto action = tree_.click(index);
+    const auto action = tree_.click(index, messagesAnswer_);
     if (!action)
         return;
     refreshTree();

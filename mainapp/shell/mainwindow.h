@@ -61,6 +61,10 @@ public:
     std::string projectKind() const { return kind_; }
     unsigned panelBackColor() const { return panelBackColor_; }
     QDialog *aboutBox() const { return about_; }
+    // The shared answer of the duplicated-electrode question (-1 while it holds Yes).
+    std::int16_t &messagesAnswer() { return messagesAnswer_; }
+    // The hidden menu that the import workspace's quadrupole table shows as its context menu.
+    QMenu *quadOperations() const { return quadOperations_; }
     const std::string &initialFolder() const { return initialFolder_; }
 
     // Project commands.
@@ -119,6 +123,8 @@ private:
     std::string kind_;
     std::string initialFolder_;
     unsigned panelBackColor_ = ButtonFaceColor;
+    std::int16_t messagesAnswer_ = 0;
+    QMenu *quadOperations_ = nullptr;
 };
 
 // The Qt colour of a workspace colour value (system button face for 0x8000000F).

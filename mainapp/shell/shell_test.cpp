@@ -6,6 +6,7 @@
 #include "mainapp/shell/logic/programs.h"
 #include "mainapp/shell/logic/shellstate.h"
 #include "mainapp/shell/mainwindow.h"
+#include "mainapp/shell/messages.h"
 #include "mainapp/shell/workform.h"
 #include "platform/filedialog.h"
 #include "platform/qt/qtprocess.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -377,6 +380,31 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     f.window->newProject("Survey Design");
     EXPECT_EQ(f.window->panelBackColor(), ButtonFaceColor);
     EXPECT_EQ(colourOf(f.window->workForm()), QApplication::palette().color(QPalette::Button));
+}
+
+TEST(Messages, AnswersYesOrNoAndRestoresTheSharedAnswer) {
+    struct Case {
+        const char *button; // nullptr: the close box
+        std::int16_t result;
+    };
+    for (const Case &c : {Case{"cmdOK", -1}, Case{"cmdCancel", 0}, Case{nullptr, 5}}) {
+        std::int16_t shared = 5;
+        QTimer::singleShot(0, [&] {
+            auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->windowTitle(), "Quarvo64 - Remove duplicated electrodes");
+            EXPECT_EQ(window->findChild<QPlainTextEdit *>("txtContent")->toPlainText(), "1 - 2\n3 - 4");
+            if (c.button)
+                window->findChild<QPushButton *>(c.button)->click();
+            else
+                window->reject();
+        });
+        EXPECT_EQ(funAskMessages(nullptr, "Quarvo64 - Remove duplicated electrodes",
+                                 "The following duplicated pairs were found:", "1 - 2\r\n3 - 4",
+                                 "Replace duplicated electrodes?", shared),
+                  c.result);
+        EXPECT_EQ(shared, 5);
+    }
 }
 
 TEST(ExplorerLayout, TreeAndLogoPlaces) {

@@ -131,6 +131,23 @@ bool runConversion(const std::string &dataPath, bool fullMesh, const ConversionP
     return true;
 }
 
+bool startEngineRun(const std::string &scriptPath, const std::string &mode, const std::string &programFolder,
+                    ProgramStarter &starter, ErrorLog *log, const std::string &source) {
+    auto fail = [&](const std::string &description) {
+        if (log)
+            log->subLogError(ErrorNumber, source, description);
+        return false;
+    };
+    if (const auto reason = unsafeTextReason(scriptPath))
+        return fail(*reason);
+    const std::string manager = findSuiteProgram("VRKmanager", programFolder);
+    if (manager.empty())
+        return fail("VRKmanager not found beside Quarvo64.");
+    if (!starter.start(manager, {"QuarvoVRK64", scriptPath, mode}, programFolder))
+        return fail(manager + " cannot be started.");
+    return true;
+}
+
 std::optional<std::string> searchProgram(const std::vector<std::string> &roots, const std::string &fileName,
                                          ErrorLog *log) {
     std::optional<std::string> found;

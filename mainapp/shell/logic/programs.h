@@ -41,6 +41,13 @@ bool runConversion(const std::string &dataPath, bool fullMesh, const ConversionP
                    ProgramStarter &starter, ErrorLog *log,
                    const std::function<void(const std::string &)> &progress);
 
+// Hands an engine run to the batch manager: VRKmanager (beside the program) is started in the program's
+// folder with the engine's name, the script's path and the mode word ("INV", "FWM" or "SENS"). Refused with
+// the reason logged under `source` when the script's path cannot go on a command line or the manager is
+// missing.
+bool startEngineRun(const std::string &scriptPath, const std::string &mode, const std::string &programFolder,
+                    ProgramStarter &starter, ErrorLog *log, const std::string &source);
+
 // The folder search for a program: depth first from each root in order; a folder holding the file ends the
 // search. Sub-folders are visited in name order, skipping hidden ones and names with an extension. A folder
 // that cannot be listed is logged under "Loop through directories" and skipped. Returns the folder with a

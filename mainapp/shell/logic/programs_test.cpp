@@ -106,6 +106,23 @@ TEST(Conversion, WritesTheScriptAndStartsTheEngineOrSaysWhy) {
     EXPECT_EQ(log.entries().back().description, "QuarvoVRK64 not found beside Quarvo64.");
 }
 
+TEST(EngineRun, HandsTheScriptToTheBatchManager) {
+    TempDir dir;
+    const std::string manager = dir.program("bin/VRKmanager");
+    Recorder starter;
+    MemoryErrorLog log;
+    const std::string bin = (dir.root / "bin").string();
+    ASSERT_TRUE(startEngineRun("/p/run.ERTprj/SensScript.txt", "SENS", bin, starter, &log, "funRunEngine"));
+    EXPECT_EQ(starter.starts[0].program, manager);
+    EXPECT_EQ(starter.starts[0].args,
+              (std::vector<std::string>{"QuarvoVRK64", "/p/run.ERTprj/SensScript.txt", "SENS"}));
+    EXPECT_EQ(starter.starts[0].folder, bin);
+    EXPECT_FALSE(startEngineRun("/p/a\nb/x.txt", "INV", bin, starter, &log, "funRunEngine"));
+    EXPECT_EQ(starter.starts.size(), 1u);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].source, "funRunEngine");
+}
+
 TEST(ProgramSearch, DepthFirstSkippingHiddenAndDottedFolders) {
     TempDir dir;
     dir.program("a/.hidden/QuarvoViewer");

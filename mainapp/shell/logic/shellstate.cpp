@@ -72,6 +72,12 @@ MenuLink menuLink(const std::string &entry, bool dataInversion) {
     return {entry, 0, false};
 }
 
+QuadMenuState quadMenuState(int column, bool severalRows) {
+    if (!severalRows || column == 10)
+        return {};
+    return {true, column >= 9 && column != 17, column == 14};
+}
+
 std::string aboutCaption() {
     return std::string("About ") + AppTitle;
 }

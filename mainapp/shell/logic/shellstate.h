@@ -30,6 +30,18 @@ struct MenuLink {
 };
 MenuLink menuLink(const std::string &entry, bool dataInversion);
 
+// The quadrupole table's context menu at a click: shown only for a selection of more than one row and
+// never for the reciprocal column (10); the absolute-value sorts and the statistics only for the value
+// columns (9 and up, but not the skip column 17); "Set apparent resistivities to positive" only for the
+// apparent resistivity column (14).
+struct QuadMenuState {
+    bool show = false;
+    bool absoluteAndStatistics = false;
+    bool setPositiveVisible = false;
+    bool operator==(const QuadMenuState &) const = default;
+};
+QuadMenuState quadMenuState(int column, bool severalRows);
+
 // About box.
 std::string aboutCaption();
 std::string aboutTitle(int major, int minor, int revision);
