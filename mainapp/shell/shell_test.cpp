@@ -357,6 +357,12 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     EXPECT_TRUE(about->findChild<QLabel *>("lblTitle")->text().startsWith("Quarvo64 - "));
     EXPECT_EQ(about->findChild<QLabel *>("lblDescription")->text(),
               "3D inversion software for Electrical Resistivity Tomography");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", f.dir.filePath("nothing").toLocal8Bit());
+    about->findChild<QPushButton *>("cmdSysInfo")->click();
+    qputenv("PATH", path);
+    EXPECT_EQ(f.prompt.shown().back().text, "Le informazioni sul sistema non sono attualmente disponibili.");
+    EXPECT_TRUE(about->isVisible());
     about->findChild<QPushButton *>("cmdOK")->click();
     EXPECT_FALSE(about->isVisible());
     f.window->control("mnuAbout")->trigger();
@@ -380,6 +386,31 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     f.window->newProject("Survey Design");
     EXPECT_EQ(f.window->panelBackColor(), ButtonFaceColor);
     EXPECT_EQ(colourOf(f.window->workForm()), QApplication::palette().color(QPalette::Button));
+}
+
+TEST(MainWindow, PathDialogSwitchesModesAndStores) {
+    Fixture f;
+    f.window->control("MnuSetViewer")->trigger();
+    auto *dialog = f.window->findChild<QDialog *>("frmPath");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Set path for Viewer");
+    EXPECT_EQ(dialog->findChild<QLineEdit *>("txtCurDir")->text(), "None");
+    f.dialog.answer(std::string("/opt/Tools/QuarvoViewer"));
+    dialog->findChild<QPushButton *>("cmdBrowse")->click();
+    EXPECT_EQ(dialog->findChild<QLineEdit *>("txtNewDir")->text(), "/opt/Tools/");
+    dialog->findChild<QPushButton *>("cmdOK")->click();
+    EXPECT_EQ(f.paths.value("Paths", "QuarvoViewer.exe", "None"), "/opt/Tools/");
+    EXPECT_FALSE(dialog->isVisible());
+
+    f.window->control("mnuConfig")->trigger();
+    EXPECT_EQ(dialog->windowTitle(), "Set user-defined default configuration");
+    EXPECT_EQ(dialog->findChild<QLabel *>("Label1")->text(), "Current default configuration settings:");
+    EXPECT_EQ(dialog->findChild<QLineEdit *>("txtCurDir")->text(), "Quarvo defaults");
+    EXPECT_TRUE(dialog->findChild<QLineEdit *>("txtNewDir")->text().isEmpty());
+    f.dialog.answer(std::string("/opt/Tools/Other"));
+    f.window->control("mnuSetSeq")->trigger(); // switches the open dialog in place
+    dialog->findChild<QPushButton *>("cmdBrowse")->click();
+    EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Warning") << "not the sequencer's file";
 }
 
 TEST(Messages, AnswersYesOrNoAndRestoresTheSharedAnswer) {

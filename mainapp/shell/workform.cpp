@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -41,7 +42,7 @@ WorkForm::WorkForm(const std::string &kind, quarvo::Prompt &prompt, quarvo::File
     progress_->setObjectName("LogBox");
     progress_->setReadOnly(true);
     progress_->setLineWrapMode(QTextEdit::NoWrap);
-    progress_->setFontFamily("Courier New");
+    progress_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(progress_, 2);
     chkLog_ = new QCheckBox("Save LOG file", this);
     chkLog_->setObjectName("ChkLOG");
