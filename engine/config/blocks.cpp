@@ -836,6 +836,5 @@ bool applyConfigurationBlocks(JobContext &job, const FilePath &path, const Confi
                               const SurveyObjects &survey) {
     if (applySteps(path, blocks, survey))
         return true;
-    job.cancel();
-    return false;
+    return failJob(job);
 }

@@ -309,12 +309,6 @@ bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, b
     if (lat.positions == 0)
         return true;
 
-    auto outOfMemory = [&job]() {
-        logError(msg::memory);
-        job.cancel();
-        return false;
-    };
-
     PositionMarks marks;
     std::vector<std::int64_t> newNumber;
     try {
@@ -322,14 +316,14 @@ bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, b
         marks.kept.assign(lat.positions, 1);
         newNumber.resize(lat.positions);
     } catch (const std::bad_alloc &) {
-        return outOfMemory();
+        return failJob(job, msg::memory);
     } catch (const std::length_error &) {
-        return outOfMemory();
+        return failJob(job, msg::memory);
     }
 
     classifyPositions(mesh, lat, dropGhostNodes || !keepGhostNodes, marks);
     if (foregroundOnly && !keepForegroundOnly(lat, marks))
-        return outOfMemory();
+        return failJob(job, msg::memory);
     if (plotBounds)
         applyBounds(mesh, lat, *plotBounds, marks.type, marks.kept);
 
@@ -341,10 +335,10 @@ bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, b
     std::vector<std::size_t> keptCells;
     if (!survivingCells(mesh, lat, newNumber, keptCells) ||
         !selectNodes(mesh, lat, marks, newNumber, keptNodes, selection))
-        return outOfMemory();
+        return failJob(job, msg::memory);
     if (!selectCorners(mesh, newNumber, keptCells, selection))
         return false;
     if (!selectCellValues(mesh, keptCells, selection))
-        return outOfMemory();
+        return failJob(job, msg::memory);
     return true;
 }

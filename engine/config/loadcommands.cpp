@@ -33,9 +33,7 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
 
     WStringList lines;
     if (!readTextLines(lines, path)) {
-        logError(WString(msg::cannotLoad) + path.text());
-        job.cancel();
-        return false;
+        return failJob(job, WString(msg::cannotLoad) + path.text());
     }
     job.setTotalSteps(lines.count());
 
@@ -59,9 +57,7 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
         if (!cableNumber.append(std::trunc(numbers[0])) ||
             !electrodeNumber.append(static_cast<std::int64_t>(numbers[1] - 1.0)) || !x.append(numbers[2]) ||
             !y.append(numbers[3]) || !z.append(numbers[4])) {
-            logError(msg::memory);
-            job.cancel();
-            return false;
+            return failJob(job, msg::memory);
         }
     }
 
@@ -72,9 +68,7 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
         IndexVector cableIndex;
         ByteVector yes, no;
         if (!cableIndex.allocate(n) || !yes.allocate(n) || !no.allocate(n)) {
-            logError(msg::memory);
-            job.cancel();
-            return false;
+            return failJob(job, msg::memory);
         }
         yes.fill(1);
         try {
@@ -96,14 +90,10 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
                 cableIndex[e] = it->second;
             }
         } catch (const std::bad_alloc &) {
-            logError(msg::memory);
-            job.cancel();
-            return false;
+            return failJob(job, msg::memory);
         }
         if (!set.appendElectrodes(x, y, z, z, yes, yes, no, no, cableIndex, electrodeNumber, no, no)) {
-            logError(msg::memory);
-            job.cancel();
-            return false;
+            return failJob(job, msg::memory);
         }
     }
     return job.markComplete();

@@ -79,8 +79,7 @@ public:
                 continue;
             bool ok = line.startsWith(u'#') ? keyLine(line) : row(line, i + 1);
             if (!ok) {
-                job_.cancel();
-                return false;
+                return failJob(job_);
             }
         }
         return true;
@@ -221,9 +220,7 @@ bool readConfiguration(JobContext &job, const FilePath &path, const SurveyObject
     job.setTotalSteps(0);
     WStringList lines;
     if (!readTextLines(lines, path)) {
-        logError(WString(msg::cannotLoad) + path.text());
-        job.cancel();
-        return false;
+        return failJob(job, WString(msg::cannotLoad) + path.text());
     }
     if (job.isCancelled())
         return false;

@@ -455,17 +455,13 @@ bool updateSettings(JobContext &job, std::int32_t &group, ElectrodeSet &electrod
         updateInversionSettings();
         return true;
     default:
-        logError("Error: Setting Type Updater not implemented");
-        job.cancel();
-        return false;
+        return failJob(job, "Error: Setting Type Updater not implemented");
     }
 }
 
 bool saveDialogMask(JobContext &job, std::int32_t &group, const FilePath &path) {
     if (group < 1 || group > 4) {
-        logError("Error: Mask Type not implemented");
-        job.cancel();
-        return false;
+        return failJob(job, "Error: Mask Type not implemented");
     }
     JsonObject object;
     object.setNumberFormat(WString(".15"), WString("g"));

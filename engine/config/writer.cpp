@@ -637,22 +637,18 @@ bool writeConfiguration(JobContext &job, const FilePath &path, bool saveAsV1, co
                         const SolverWorkspace &workspace, const InversionState &) {
     if (!job.setTotalSteps(0))
         return false;
-    auto fail = [&]() {
-        logError(WString(msg::cannotSave) + path.text());
-        job.cancel();
-        return false;
-    };
+    const WString cannotSave = WString(msg::cannotSave) + path.text();
     if (!quadrupolesConsistent(dataset, electrodes))
-        return fail();
+        return failJob(job, cannotSave);
 
     TextOutFile file;
     if (!file.open(path))
-        return fail();
+        return failJob(job, cannotSave);
     ConfigTextSink sink(file);
     ConfigurationWriter writer(sink, saveAsV1, electrodes, dataset, topography, mesh, workspace);
     bool written = writer.write(job) && sink.flush();
     bool closed = file.close();
     if (!written || !closed)
-        return fail();
+        return failJob(job, cannotSave);
     return job.markComplete();
 }

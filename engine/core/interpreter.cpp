@@ -39,9 +39,7 @@ bool readOptionWords(JobContext &job, const WStringList &words, std::size_t firs
         WString word = words[i];
         word.toUpper();
         if (!options.append(std::move(word))) {
-            logError(msg::memory);
-            job.cancel();
-            return false;
+            return failJob(job, msg::memory);
         }
     }
     return true;

@@ -84,3 +84,10 @@ void appendLogFile(const WString &text) {
     *reportedLog = path;
     writeConsoleLine(WString("ERR: ") + WString(msg::cannotWriteLog) + FilePath(path).text());
 }
+
+bool failJob(JobContext &job, const WString &text) {
+    if (!text.isEmpty())
+        logError(text);
+    job.cancel();
+    return false;
+}

@@ -20,6 +20,10 @@ void logCoded(const WString &code, const WString &text);
 // file (its disk is full) gives one ERR line on the console; later lost lines of that file give none.
 void appendLogFile(const WString &text);
 
+// Ends a failed step of a job: the ERR line of the text (none when it is empty, for a failure that has
+// written its own lines), the job cancelled, and false for the step to return.
+bool failJob(JobContext &job, const WString &text = WString());
+
 // The local time stamp of a LOG line: "[2021/03/07 09:04:05] ".
 WString timeStamp();
 

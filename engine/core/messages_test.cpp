@@ -118,3 +118,13 @@ TEST_F(MessagesTest, ConcurrentLinesStayWholeAndInTheSameOrder) {
     EXPECT_EQ(consoleOrder.size(), 400u);
     EXPECT_EQ(consoleOrder, logOrder);
 }
+
+TEST_F(MessagesTest, FailJobWritesItsLineCancelsTheJobAndAnswersFalse) {
+    JobContext named, silent;
+    CapturedConsole console(dir / "console");
+    EXPECT_FALSE(failJob(named, WString("Error: Memory")));
+    EXPECT_FALSE(failJob(silent));
+    EXPECT_EQ(console.text(), "ERR: Error: Memory\r\n");
+    EXPECT_TRUE(named.isCancelled());
+    EXPECT_TRUE(silent.isCancelled());
+}

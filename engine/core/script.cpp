@@ -33,9 +33,7 @@ bool runScript(JobContext &job, const WStringList &words) {
 
     JobContextList children;
     if (!children.allocate(lines.count())) {
-        logError(msg::memory);
-        job.cancel();
-        return false;
+        return failJob(job, msg::memory);
     }
     for (std::size_t i = 0; i < lines.count(); ++i)
         if (!children[i].attachTo(job, 1.0))

@@ -15,12 +15,6 @@
 
 namespace {
 
-bool fail(JobContext &job, const WString &text) {
-    logError(text);
-    job.cancel();
-    return false;
-}
-
 // The relative surface height that node plane k + 1 (z axis level k) takes at grid point (i, j).
 struct LevelOffset {
     std::size_t lower = 0; // surface index
@@ -76,7 +70,7 @@ bool buildGridNodesAndCells(JobContext &job, Mesh &mesh, const DoubleVector &xAx
         }
     }
     if (!usable)
-        return fail(job, msg::badParameter);
+        return failJob(job, msg::badParameter);
 
     for (std::size_t m = 1; m < surfaces.count(); ++m) {
         const double below = zAxis[static_cast<std::size_t>(levels[m - 1])];
@@ -84,14 +78,14 @@ bool buildGridNodesAndCells(JobContext &job, Mesh &mesh, const DoubleVector &xAx
         for (std::size_t j = 0; j < ay; ++j)
             for (std::size_t i = 0; i < ax; ++i)
                 if (!(below + surfaces[m - 1](j, i) < above + surfaces[m](j, i)))
-                    return fail(job, "Error: Topographic Surfuces are Crossing");
+                    return failJob(job, "Error: Topographic Surfuces are Crossing");
     }
 
     job.setTotalSteps(4);
     std::vector<LevelOffset> offsets;
     if (!levelOffsets(levels, surfaces.count(), az, offsets) ||
         !mesh.allocate(ax + 2, ay + 2, az + 2, ax - 1, ay - 1, az - 1))
-        return fail(job, msg::memory);
+        return failJob(job, msg::memory);
 
     // Step 1: node coordinates.
     mesh.nodes.fill(0.0);
@@ -115,7 +109,7 @@ bool buildGridNodesAndCells(JobContext &job, Mesh &mesh, const DoubleVector &xAx
 
     // Step 2: parity by position.
     if (!mesh.setParityFlags())
-        return fail(job, msg::memory);
+        return failJob(job, msg::memory);
     job.setCurrentStep(2);
 
     // Step 3: cells; z rises with k here, so the upper face lies on plane k + 2.
@@ -444,7 +438,7 @@ bool checkCellSizes(JobContext &job, const AxisOptions &axes) {
         {&axes.cellSizesX, "dim_grid_x"}, {&axes.cellSizesY, "dim_grid_y"}, {&axes.cellSizesZ, "dim_grid_z"}};
     for (const auto &[sizes, key] : lists)
         if (!usableCellSizes(*sizes))
-            return fail(job, WString(msg::onlyPositive) + WString(key));
+            return failJob(job, WString(msg::onlyPositive) + WString(key));
     return true;
 }
 
@@ -478,28 +472,28 @@ bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electr
     if (!buildHorizontalAxes(xAxis, yAxis, zones, axes)) {
         DoubleVector xOnly;
         const bool xFailed = !buildZoneAxisNodes(zones.xMin, axes.cellSizesX, zones.xZoneEnds, xOnly);
-        return fail(job, WString("Error: Bad mesh setting for axe ") + WString(xFailed ? "x" : "y"));
+        return failJob(job, WString("Error: Bad mesh setting for axe ") + WString(xFailed ? "x" : "y"));
     }
 
     // 3. The foreground's index box in x and y.
     ForegroundIndexBox box;
     if (zones.xZoneEnds.isEmpty() || zones.yZoneEnds.isEmpty())
-        return fail(job, zones.xZoneEnds.isEmpty() ? "Error: Mesh is needing more elements in the x axe"
-                                                   : "Error: Mesh is needing more elements in the y axe");
+        return failJob(job, zones.xZoneEnds.isEmpty() ? "Error: Mesh is needing more elements in the x axe"
+                                                      : "Error: Mesh is needing more elements in the y axe");
     box.ix0 = xAxis.nearestIndex(zones.xMin);
     box.ix1 = xAxis.nearestIndex(zones.xZoneEnds[zones.xZoneEnds.count() - 1]);
     box.iy0 = yAxis.nearestIndex(zones.yMin);
     box.iy1 = yAxis.nearestIndex(zones.yZoneEnds[zones.yZoneEnds.count() - 1]);
     if (box.ix0 >= box.ix1)
-        return fail(job, "Error: Mesh is needing more elements in the x axe");
+        return failJob(job, "Error: Mesh is needing more elements in the x axe");
     if (box.iy0 >= box.iy1)
-        return fail(job, "Error: Mesh is needing more elements in the y axe");
+        return failJob(job, "Error: Mesh is needing more elements in the y axe");
 
     // 4. Surfaces and layers on the grid, the z axis and the foreground's z range. The surfaces may
     // still move the top of the z axis, but settings that give no z axis at all are named here.
     DoubleVector probe;
     if (!buildVerticalAxis(probe, zones, axes))
-        return fail(job, "Error: Bad mesh setting for axe z");
+        return failJob(job, "Error: Bad mesh setting for axe z");
     probe.clear();
     GridSurfaces layout;
     if (!buildSurfacesOnGrid(job, topography, electrodes, xAxis, yAxis, zones, originX, originY, layout,
@@ -521,7 +515,7 @@ bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electr
 
     // 7. Nodes and cells, bottom-up.
     if (!buildGridNodesAndCells(progress, mesh, xAxis, yAxis, layout.zAxis, layout.levels, layout.surfaces))
-        return fail(job, "Error: Mesh creation");
+        return failJob(job, "Error: Mesh creation");
 
     // 8. Foreground flags.
     markForegroundNodes(mesh, box);
@@ -532,15 +526,13 @@ bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electr
 
     // 10. Nodes onto the electrodes.
     if (options.adaptToElectrodes && !adaptGridToElectrodes(mesh, electrodes, box)) {
-        job.cancel();
-        return false;
+        return failJob(job);
     }
 
     // 11. Starting model.
     if (!buildStartingModel(job, mesh, xAxis, yAxis, layout.zAxis, layout.levels, layout.topSurfaceAdded,
                             resistivityAnomalies, ipAnomalies, options.model)) {
-        job.cancel();
-        return false;
+        return failJob(job);
     }
 
     // 12. Top first.

@@ -385,25 +385,20 @@ bool buildStartingModel(JobContext &job, Mesh &mesh, const DoubleVector &xAxis, 
                         const DoubleVector &zAxis, const IndexVector &levels, bool topSurfaceAdded,
                         const DoubleMatrix &resistivityAnomalies, const DoubleMatrix &ipAnomalies,
                         const StartModelOptions &options) {
-    // Every failure has written its line already; the job ends cancelled.
-    auto fail = [&job](bool) {
-        job.cancel();
-        return false;
-    };
     const std::size_t cx = mesh.cx, cy = mesh.cy, cz = mesh.cz;
     std::size_t cells = 0;
     if (!countsFit(cx, cy, cz, cells) || options.backgroundRes.isEmpty() || options.backgroundIp.isEmpty())
-        return fail(badParameter());
+        return failJob(job, msg::badParameter);
     auto hasAnomalies = [](const DoubleMatrix &m) { return m.columns() != 0 && m.rows() != 0; };
     for (const DoubleMatrix *m : {&resistivityAnomalies, &ipAnomalies})
         if (hasAnomalies(*m) && m->rows() < 8)
-            return fail(badParameter());
+            return failJob(job, msg::badParameter);
 
     // Background of the ground layer everywhere, then each deeper layer from its surface down.
     const double ipScale = options.ipScale;
     if (!mesh.conductivity.allocate(cells) || !mesh.chargeability.allocate(cells) ||
         !mesh.sensitivity.allocate(cells))
-        return fail(memoryError());
+        return failJob(job, msg::memory);
     mesh.conductivity.fill(1.0 / options.backgroundRes[0]);
     mesh.chargeability.fill(options.backgroundIp[0] / ipScale);
     mesh.sensitivity.fill(-1.0);
@@ -443,6 +438,6 @@ bool buildStartingModel(JobContext &job, Mesh &mesh, const DoubleVector &xAxis, 
     };
     if (!applyAnomalies(resistivityAnomalies, mesh.conductivity, [](double res) { return 1.0 / res; }) ||
         !applyAnomalies(ipAnomalies, mesh.chargeability, [ipScale](double ip) { return ip / ipScale; }))
-        return fail(false);
+        return failJob(job);
     return true;
 }

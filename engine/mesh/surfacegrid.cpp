@@ -14,18 +14,11 @@
 
 namespace {
 
-bool cancelWith(JobContext &job, const char *text) {
-    if (text)
-        logError(WString(text));
-    job.cancel();
-    return false;
-}
-
 bool crossingAt(JobContext &job, double x, double y, double z) {
     const WString w("15"), f("f");
     logError(WString("Error: Topography is crossing in x=") + formatDouble(x, w, f) + WString(" y=") +
              formatDouble(y, w, f) + WString(" z=") + formatDouble(z, w, f));
-    return cancelWith(job, nullptr);
+    return failJob(job);
 }
 
 // One surface on the grid with what the level assignment needs to know of it.
@@ -84,7 +77,7 @@ public:
     // Every grid point, j fastest.
     bool gridPoints() {
         if (!out_.gridX.allocate(points_) || !out_.gridY.allocate(points_))
-            return cancelWith(job_, msg::memory);
+            return failJob(job_, msg::memory);
         for (std::size_t i = 0; i < nx_; ++i)
             for (std::size_t j = 0; j < ny_; ++j) {
                 out_.gridX[i * ny_ + j] = xAxis_[i];
@@ -101,7 +94,7 @@ public:
             surfaces_[0].ground = true;
             if (!flatSurface(nx_, ny_, foregroundTop, surfaces_[0].heights) ||
                 !out_.groundValues.allocate(points_))
-                return cancelWith(job_, msg::memory);
+                return failJob(job_, msg::memory);
             out_.groundValues.fill(foregroundTop);
             return true;
         }
@@ -124,17 +117,17 @@ public:
             DoubleVector px, py, pz;
             const bool withElectrodes = surface.ground && options_.useElectrodesInTopography;
             if (!surfacePoints(topography, s, withElectrodes ? &electrodes : nullptr, px, py, pz))
-                return cancelWith(job_, msg::memory);
+                return failJob(job_, msg::memory);
             DoubleVector values;
             if (px.isEmpty() && py.isEmpty() && pz.isEmpty()) {
                 if (!values.allocate(points_))
-                    return cancelWith(job_, msg::memory);
+                    return failJob(job_, msg::memory);
                 values.fill(foregroundTop);
             } else if (!interpolateScattered(job_, px, py, pz, out_.gridX, out_.gridY, values)) {
-                return cancelWith(job_, nullptr);
+                return failJob(job_);
             }
             if (values.count() != points_ || !surface.heights.allocate(nx_, ny_))
-                return cancelWith(job_, msg::memory);
+                return failJob(job_, msg::memory);
             for (std::size_t i = 0; i < nx_; ++i)
                 for (std::size_t j = 0; j < ny_; ++j)
                     surface.heights(j, i) = values[i * ny_ + j];
@@ -172,7 +165,7 @@ public:
             } else {
                 DoubleVector sorted = surface.heights.flatten();
                 if (sorted.count() != points_)
-                    return cancelWith(job_, msg::memory);
+                    return failJob(job_, msg::memory);
                 sorted.sort();
                 surface.representative = sorted[points_ / 2];
             }
@@ -186,12 +179,12 @@ public:
     bool orderBottomToTop() {
         DoubleVector atFirst;
         if (!atFirst.allocate(surfaces_.size()))
-            return cancelWith(job_, msg::memory);
+            return failJob(job_, msg::memory);
         for (std::size_t s = 0; s < surfaces_.size(); ++s)
             atFirst[s] = surfaces_[s].heights(0, 0);
         IndexVector order;
         if (!atFirst.sortWithOrder(order))
-            return cancelWith(job_, msg::memory);
+            return failJob(job_, msg::memory);
         std::vector<GridSurface> sorted(surfaces_.size());
         for (std::size_t s = 0; s < surfaces_.size(); ++s)
             sorted[s] = std::move(surfaces_[static_cast<std::size_t>(order[s])]);
@@ -204,7 +197,7 @@ public:
             const double meet = surfaces_[ground_].heights(0, 0);
             if (surfaces_[ground_ + 1].heights(0, 0) == meet)
                 return crossingAt(job_, xAxis_[0], yAxis_[0], meet);
-            return cancelWith(job_, msg::badParameter);
+            return failJob(job_, msg::badParameter);
         }
         return true;
     }
@@ -221,7 +214,7 @@ public:
         } else if (ends[0] != groundLevel) {
             DoubleVector single{groundLevel};
             if (single.count() != 1)
-                return cancelWith(job_, msg::memory);
+                return failJob(job_, msg::memory);
             ends = std::move(single);
         }
         return true;
@@ -230,7 +223,7 @@ public:
     // The z axis and the foreground box on it.
     bool verticalAxis(const ForegroundZones &zones) {
         if (!buildVerticalAxis(out_.zAxis, zones, options_.axes) || out_.zAxis.isEmpty())
-            return cancelWith(job_, nullptr);
+            return failJob(job_);
         const DoubleVector &z = out_.zAxis;
         const DoubleVector &depths = options_.axes.depths;
         const double top = zones.zZoneEnds[zones.zZoneEnds.count() - 1];
@@ -239,7 +232,7 @@ public:
         iz0_ = static_cast<std::int64_t>(
             z.nearestIndex(options_.axes.flatBottom ? zones.zMin : top - lastDepth_));
         if (iz0_ >= iz1_)
-            return cancelWith(job_, "Error: Mesh is needing more elements in the z axe");
+            return failJob(job_, "Error: Mesh is needing more elements in the z axe");
         out_.iz0 = static_cast<std::size_t>(iz0_);
         out_.iz1 = static_cast<std::size_t>(iz1_);
         return true;
@@ -270,7 +263,7 @@ public:
             havePrevious = true;
         }
         if (ground_ < lowestKept)
-            return cancelWith(job_, nullptr);
+            return failJob(job_);
         surfaces_.erase(surfaces_.begin(), surfaces_.begin() + static_cast<std::ptrdiff_t>(lowestKept));
         levels_.erase(levels_.begin(), levels_.begin() + static_cast<std::ptrdiff_t>(lowestKept));
         ground_ -= lowestKept;
@@ -286,7 +279,7 @@ public:
                                   ? flatSurface(nx_, ny_, z[out_.iz0], bottom.heights)
                                   : shiftedSurface(surfaces_.back().heights, -lastDepth_, bottom.heights);
             if (!made)
-                return cancelWith(job_, msg::memory);
+                return failJob(job_, msg::memory);
             surfaces_.insert(surfaces_.begin(), std::move(bottom));
             levels_.insert(levels_.begin(), iz0_);
             ++ground_;
@@ -296,7 +289,7 @@ public:
             GridSurface cap;
             const double shift = z[z.count() - 1] - z[static_cast<std::size_t>(levels_.back())];
             if (!shiftedSurface(surfaces_.back().heights, shift, cap.heights))
-                return cancelWith(job_, msg::memory);
+                return failJob(job_, msg::memory);
             surfaces_.push_back(std::move(cap));
             levels_.push_back(lastIndex);
             out_.topSurfaceAdded = true;
@@ -305,7 +298,7 @@ public:
             GridSurface base;
             const double shift = z[0] - z[static_cast<std::size_t>(levels_.front())];
             if (!shiftedSurface(surfaces_.front().heights, shift, base.heights))
-                return cancelWith(job_, msg::memory);
+                return failJob(job_, msg::memory);
             surfaces_.insert(surfaces_.begin(), std::move(base));
             levels_.insert(levels_.begin(), 0);
             ++ground_;
@@ -328,7 +321,7 @@ public:
 
     bool store() {
         if (!out_.levels.allocate(levels_.size()) || !out_.surfaces.allocate(surfaces_.size()))
-            return cancelWith(job_, msg::memory);
+            return failJob(job_, msg::memory);
         for (std::size_t s = 0; s < surfaces_.size(); ++s) {
             out_.levels[s] = levels_[s];
             out_.surfaces[s] = std::move(surfaces_[s].heights);
@@ -362,7 +355,7 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
     if (nx == 0 || ny == 0 || zones.zZoneEnds.isEmpty() ||
         (!options.axes.flatBottom && options.axes.depths.isEmpty()) ||
         ny > std::numeric_limits<std::size_t>::max() / nx)
-        return cancelWith(job, msg::badParameter);
+        return failJob(job, msg::badParameter);
     const double foregroundTop = zones.zZoneEnds[zones.zZoneEnds.count() - 1];
 
     try {
@@ -374,7 +367,7 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
     } catch (const std::bad_alloc &) {
     } catch (const std::length_error &) {
     }
-    return cancelWith(job, msg::memory);
+    return failJob(job, msg::memory);
 }
 
 bool placeElectrodesOnGround(JobContext &job, const GridSurfaces &grid, ElectrodeSet &electrodes,
@@ -384,7 +377,7 @@ bool placeElectrodesOnGround(JobContext &job, const GridSurfaces &grid, Electrod
     DoubleVector heights;
     if (!interpolateScattered(job, grid.gridX, grid.gridY, grid.groundValues, electrodes.x, electrodes.y,
                               heights))
-        return cancelWith(job, nullptr);
+        return failJob(job);
     const std::size_t n =
         std::min({heights.count(), electrodes.z.count(), electrodes.terrainElevation.count()});
     for (std::size_t e = 0; e < n; ++e) {

@@ -287,9 +287,7 @@ bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet 
 
     const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
     if (!workspace.elementMatrices.allocate(26, cells)) {
-        logError(msg::memory);
-        workChild.cancel();
-        return false;
+        return failJob(workChild, msg::memory);
     }
     workspace.elementMatrices.fill(0.0);
     for (std::size_t k = 0; k < mesh.cz; ++k)
@@ -317,9 +315,7 @@ bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet 
         !sizeQuadrupoleVector(workspace.calcIpResponse, quads) ||
         !sizeQuadrupoleVector(workspace.calcResistanceInvStd, quads) ||
         !sizeQuadrupoleVector(workspace.calcIpInvStd, quads)) {
-        logError(msg::memory);
-        workChild.cancel();
-        return false;
+        return failJob(workChild, msg::memory);
     }
     if (workChild.isCancelled())
         return false;

@@ -19,16 +19,14 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTx
     workspace.skipTxWithoutRx = skipTxWithoutRx;
     if (!prepareForwardSystem(setup, topography, electrodes, dataset, mesh, workspace,
                               options.boundaryConditions)) {
-        solve.cancel();
-        return false;
+        return failJob(solve);
     }
     bool ok;
     if (options.modelIp && !inInversion) {
         // Refused before the fields are solved for: a cell without chargeability would give a
         // response that looks like a result.
         if (!checkChargeabilities(chargeability, mesh.cx * mesh.cy * mesh.cz)) {
-            solve.cancel();
-            return false;
+            return failJob(solve);
         }
         workspace.skipTxWithoutRx = false; // the IP response needs every field
         ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, options.solve,
@@ -39,8 +37,7 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTx
                                 limit);
     }
     if (!ok) {
-        solve.cancel();
-        return false;
+        return failJob(solve);
     }
     solve.markComplete();
     return !solve.isCancelled();
@@ -75,51 +72,38 @@ bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Da
                        SolverWorkspace &workspace) {
     if (!isSolverMesh(mesh)) {
         logError(msg::softwareBug);
-        logError("Forward model, mesh layout");
-        job.cancel();
-        return false;
+        return failJob(job, "Forward model, mesh layout");
     }
     const std::size_t cells = mesh.cx * mesh.cy * mesh.cz, nodes = mesh.nx * mesh.ny * mesh.nz;
     if (!checkConductivities(conductivity, cells)) {
-        job.cancel();
-        return false;
+        return failJob(job);
     }
     if (!checkChargeabilities(chargeability, cells)) {
-        job.cancel();
-        return false;
+        return failJob(job);
     }
     PairFields f = pairFields(workspace);
     if (workspace.potentials.rows() != electrodes.count || workspace.potentials.columns() != nodes ||
         f.pairStart.count() != electrodes.count || f.pairCount != 4 * dataset.count) {
         logError(msg::softwareBug);
-        logError("IP response, potentials missing");
-        job.cancel();
-        return false;
+        return failJob(job, "IP response, potentials missing");
     }
     DoubleVector weights;
     if (!weights.allocate(cells)) {
-        logError(msg::memory);
-        job.cancel();
-        return false;
+        return failJob(job, msg::memory);
     }
     for (std::size_t c = 0; c < cells; ++c)
         weights[c] = -(conductivity[c] * chargeability[c]);
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, weights, workspace.systemMatrix)) {
-        job.cancel();
-        return false;
+        return failJob(job);
     }
     std::vector<double> y;
     try {
         y.assign(nodes, 0.0);
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
-        job.cancel();
-        return false;
+        return failJob(job, msg::memory);
     }
     if (!workspace.calcIpResponse.allocate(dataset.count)) {
-        logError(msg::memory);
-        job.cancel();
-        return false;
+        return failJob(job, msg::memory);
     }
     workspace.calcIpResponse.fill(0.0);
 

@@ -105,9 +105,7 @@ bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
     const NodeLattice &lattice = c.band.lattice;
     std::unique_ptr<NodeVectors> vectors = c.stash->take(lattice.nodes());
     if (!vectors) {
-        logError(msg::memory);
-        job.cancel();
-        return false;
+        return failJob(job, msg::memory);
     }
     // Vectors taken over from an earlier electrode: only r, x and p carry state into the iteration.
     std::fill(vectors->r.begin(), vectors->r.end(), 0.0);
@@ -156,8 +154,7 @@ bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
     }
     if (!ok) {
         c.stash->giveBack(std::move(vectors));
-        job.cancel();
-        return false;
+        return failJob(job);
     }
     if (k == c.rule.maxIterations)
         logMessage("Warning: Too much itarations, bad accuracy probable");
@@ -187,53 +184,40 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
                         const ForwardSolveOptions &options, WorkerLimit *limit) {
     if (!isSolverMesh(mesh)) {
         logError(msg::softwareBug);
-        logError("Forward model, mesh layout");
-        job.cancel();
-        return false;
+        return failJob(job, "Forward model, mesh layout");
     }
     if (!checkConductivities(conductivity, mesh.cx * mesh.cy * mesh.cz)) {
-        job.cancel();
-        return false;
+        return failJob(job);
     }
     if (!(std::isfinite(options.tolerance) && options.tolerance > 0)) {
         logError(msg::badParameter);
-        logError("forw_tolerance is not a finite number above 0");
-        job.cancel();
-        return false;
+        return failJob(job, "forw_tolerance is not a finite number above 0");
     }
     PairFields f = pairFields(workspace);
     const std::size_t quads = dataset.count, count = electrodes.count, nodes = mesh.nx * mesh.ny * mesh.nz;
     if (f.electrodeNode.count() != count || f.pairStart.count() != count || f.pairLength.count() != count ||
         f.pairFirst.count() != f.pairCount || f.pairCount != 4 * quads) {
         logError(msg::softwareBug);
-        logError("Forward model, electrodes not located");
-        job.cancel();
-        return false;
+        return failJob(job, "Forward model, electrodes not located");
     }
     if (!workspace.calcResistance.allocate(quads)) {
-        logError(msg::memory);
-        job.cancel();
-        return false;
+        return failJob(job, msg::memory);
     }
     workspace.calcResistance.fill(0.0);
     if (!workspace.skipTxWithoutRx) {
         if (!workspace.potentials.allocate(nodes, count)) {
-            logError(msg::memory);
-            job.cancel();
-            return false;
+            return failJob(job, msg::memory);
         }
         workspace.potentials.fill(0.0);
     }
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, conductivity, workspace.systemMatrix)) {
-        job.cancel();
-        return false;
+        return failJob(job);
     }
 
     SolveContext context;
     context.band = BandMatrix(mesh, workspace.systemMatrix);
     if (!scaleBandMatrix(context.band)) {
-        job.cancel();
-        return false;
+        return failJob(job);
     }
     context.pairSecond = &f.pairSecond;
     context.pairSign = &f.pairSign;
@@ -257,9 +241,7 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
         partial.assign(quads, 0.0);
         items.resize(count);
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
-        job.cancel();
-        return false;
+        return failJob(job, msg::memory);
     }
     context.pairValues = pairValues.data();
     for (std::size_t w = 0; w < count; ++w)

@@ -47,9 +47,7 @@ bool readSaveMeshWords(JobContext &job, const WStringList &words, std::size_t fi
             for (const char *content : contents)
                 if (!known && word == WString(content)) {
                     if (!options.meshContentWords.append(word)) {
-                        logError(msg::memory);
-                        job.cancel();
-                        return false;
+                        return failJob(job, msg::memory);
                     }
                     known = true;
                 }

@@ -126,8 +126,6 @@ bool generateMesh(JobContext &job, Topography &topography, ElectrodeSet &electro
     try {
         return generateInLocalFrame(job, topography, electrodes, mesh);
     } catch (const std::exception &) {
-        logError(msg::memory);
-        job.cancel();
-        return false;
+        return failJob(job, msg::memory);
     }
 }

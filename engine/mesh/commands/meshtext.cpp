@@ -406,9 +406,7 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
         return false;
     job.setTotalSteps(0);
     if (format != 0) {
-        logError(formatNotImplemented);
-        job.cancel();
-        return false;
+        return failJob(job, formatNotImplemented);
     }
 
     enum class Output { Binary, Text1, Text2 };
@@ -442,23 +440,18 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
     const EngineSettings &settings = engineSettings();
     if (!extractModelCells(job, mesh, foregroundOnly, output == Output::Text2,
                            bounds ? &settings.plot_bounds : nullptr, output != Output::Binary, selection)) {
-        job.cancel();
-        return false;
+        return failJob(job);
     }
 
-    auto refuse = [&]() {
-        logError(WString(msg::cannotSave) + path.text());
-        job.cancel();
-        return false;
-    };
+    const WString cannotSave = WString(msg::cannotSave) + path.text();
     // Files that could not be read back correctly are refused before anything is created.
     if (output == Output::Binary ? !viewerFileLayout(selection, electrodes).fits
                                  : !quadrupolesNameElectrodes(dataset, electrodes))
-        return refuse();
+        return failJob(job, cannotSave);
 
     TextOutFile file;
     if (!file.open(path))
-        return refuse();
+        return failJob(job, cannotSave);
     bool written;
     if (output == Output::Binary) {
         written = writeViewerDataFile(file, selection, electrodes, settings.data_ip_scale);
@@ -473,7 +466,7 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
     }
     const bool closed = file.close();
     if (!written || !closed)
-        return refuse();
+        return failJob(job, cannotSave);
     return job.markComplete();
 }
 
@@ -483,9 +476,7 @@ bool loadMesh(JobContext &job, const FilePath &path, Mesh &mesh) {
     job.setTotalSteps(0);
     WString text;
     if (!readTextFile(text, path)) {
-        logError(WString(msg::cannotLoad) + path.text());
-        job.cancel();
-        return false;
+        return failJob(job, WString(msg::cannotLoad) + path.text());
     }
     MeshTextReader reader(text.units());
     if (!reader.read(mesh, engineSettings().data_ip_scale)) {
@@ -495,8 +486,7 @@ bool loadMesh(JobContext &job, const FilePath &path, Mesh &mesh) {
             logError(WString(msg::invalidFile) + path.text());
             logError(reader.fault);
         }
-        job.cancel();
-        return false;
+        return failJob(job);
     }
     return job.markComplete();
 }
