@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "engine/core/cellsplit.h"
 #include "engine/core/messages.h"
 #include "engine/mesh/commands/generate.h"
 
@@ -18,10 +19,6 @@ constexpr CoefficientPairs pairsA = {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0
 constexpr CoefficientPairs pairsB = {{{0, 0}, {0, 1}, {0, 2}, {0, 4}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5},
                                       {1, 7}, {2, 2}, {2, 3}, {2, 4}, {2, 6}, {2, 7}, {3, 3}, {3, 7}, {4, 4},
                                       {4, 5}, {4, 6}, {4, 7}, {5, 5}, {5, 7}, {6, 6}, {6, 7}, {7, 7}}};
-constexpr std::array<std::uint8_t, 20> tetrahedraA = {0, 1, 3, 5, 0, 5, 3, 6, 0, 3,
-                                                      2, 6, 0, 4, 5, 6, 3, 6, 5, 7};
-constexpr std::array<std::uint8_t, 20> tetrahedraB = {2, 3, 1, 7, 2, 7, 1, 4, 2, 1,
-                                                      0, 4, 2, 6, 7, 4, 1, 4, 7, 5};
 
 // Position of the diagonal coefficient of each corner.
 std::array<unsigned, 8> diagonalPositions(bool patternA) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
+#include "engine/core/cellsplit.h"
 #include "engine/core/files.h"
 #include "engine/core/messages.h"
 #include "engine/mesh/commands/viewerfile.h"
@@ -20,6 +22,7 @@ namespace {
 
 const char *const formatNotImplemented = "Error: File Format not implemented iet";
 const char *const badWord = "Warning: Bad command parameter, ignored";
+const char *const notFiniteValue = "a value that is not a finite number within the range of a double";
 
 // ---- Writing ----
 
@@ -86,16 +89,35 @@ bool narrowField(std::u16string_view field, char (&buf)[64], std::size_t &length
     return true;
 }
 
-bool readReal(std::u16string_view field, double &value) {
+enum class RealField { Read, NotANumber, NotFinite };
+
+// A number that reads as an infinity or NaN, or lies beyond the range of a double, is NotFinite.
+RealField readReal(std::u16string_view field, double &value) {
     char buf[64];
     std::size_t length = 0;
     if (!narrowField(field, buf, length))
-        return false;
+        return RealField::NotANumber;
     const char *begin = buf;
     if (*begin == '+')
         ++begin;
     auto [ptr, ec] = std::from_chars(begin, buf + length, value);
-    return ec == std::errc() && ptr == buf + length;
+    if (ptr != buf + length || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return RealField::NotANumber;
+    return ec == std::errc() && std::isfinite(value) ? RealField::Read : RealField::NotFinite;
+}
+
+// Reads the fields as numbers; false after the fault of the first one that is not a finite number.
+template <std::size_t N>
+bool readReals(const std::u16string_view (&fields)[N], double (&values)[N], bool &notFinite) {
+    notFinite = false;
+    for (std::size_t f = 0; f < N; ++f) {
+        const RealField read = readReal(fields[f], values[f]);
+        if (read != RealField::Read) {
+            notFinite = read == RealField::NotFinite;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool readCount(std::u16string_view field, std::uint64_t &value) {
@@ -210,19 +232,20 @@ public:
         loaded.nodes.fill(0.0);
 
         std::u16string_view fields[4];
+        bool notFinite = false;
         for (std::size_t k = 1; k <= axes[2]; ++k)
             for (std::size_t j = 1; j <= axes[1]; ++j)
                 for (std::size_t i = 1; i <= axes[0]; ++i) {
                     lines_.next(line);
-                    double x = 0, y = 0, z = 0, type = 0;
-                    if (!splitFields(line, fields, 4) || !readReal(fields[0], x) || !readReal(fields[1], y) ||
-                        !readReal(fields[2], z) || !readReal(fields[3], type) || (type != 1.0 && type != 2.0))
-                        return failed("a node line \"x y z class\" with class 1 or 2 expected");
+                    double node[4] = {0, 0, 0, 0}; // x, y, z, class
+                    if (!splitFields(line, fields, 4) || !readReals(fields, node, notFinite) ||
+                        (node[3] != 1.0 && node[3] != 2.0))
+                        return failed(notFinite ? notFiniteValue
+                                                : "a node line \"x y z class\" with class 1 or 2 expected");
                     const std::size_t column = loaded.nodeColumn(i, j, k);
-                    loaded.nodes(0, column) = x;
-                    loaded.nodes(1, column) = y;
-                    loaded.nodes(2, column) = z;
-                    loaded.nodeInForeground[column] = type == 1.0 ? 1 : 0;
+                    for (std::size_t r = 0; r < 3; ++r)
+                        loaded.nodes(r, column) = node[r];
+                    loaded.nodeInForeground[column] = node[3] == 1.0 ? 1 : 0;
                 }
         for (int title = 0; title < 3; ++title) {
             lines_.next(line);
@@ -232,24 +255,40 @@ public:
         }
 
         const double reciprocalScale = 1.0 / ipScale;
+        const std::size_t firstElementLine = lines_.number() + 1;
+        std::u16string_view values[2];
         for (std::size_t k = 0; k < loaded.cz; ++k)
             for (std::size_t j = 0; j < loaded.cy; ++j)
                 for (std::size_t i = 0; i < loaded.cx; ++i) {
                     lines_.next(line);
-                    double resistivity = 0, chargeability = 0;
-                    if (!splitFields(line, fields, 2) || !readReal(fields[0], resistivity) ||
-                        !readReal(fields[1], chargeability))
-                        return failed("an element line \"resistivity chargeability\" expected");
+                    double model[2] = {0, 0}; // resistivity, chargeability
+                    if (!splitFields(line, values, 2) || !readReals(values, model, notFinite))
+                        return failed(notFinite ? notFiniteValue
+                                                : "an element line \"resistivity chargeability\" expected");
                     const std::size_t cell = loaded.cellColumn(i, j, k);
                     for (unsigned c = 0; c < 8; ++c)
                         loaded.cellCorners(c, cell) =
                             static_cast<std::int64_t>(loaded.cornerNodeColumn(i, j, k, c));
-                    loaded.conductivity[cell] = 1.0 / resistivity;
-                    loaded.chargeability[cell] = chargeability * reciprocalScale;
+                    loaded.conductivity[cell] = 1.0 / model[0];
+                    loaded.chargeability[cell] = model[1] * reciprocalScale;
                 }
         if (!loaded.setParityFlags()) {
             outOfMemory = true;
             return false;
+        }
+        const std::size_t flat = firstCellWithoutVolume(cells, [&](std::size_t c, CellCorners &out) {
+            for (unsigned b = 0; b < 8; ++b) {
+                const auto node = static_cast<std::size_t>(loaded.cellCorners(b, c));
+                out.x[b] = loaded.nodes(0, node);
+                out.y[b] = loaded.nodes(1, node);
+                out.z[b] = loaded.nodes(2, node);
+            }
+            out.patternA = loaded.nodeParity[static_cast<std::size_t>(loaded.cellCorners(0, c))] == 1;
+        });
+        if (flat != cells) {
+            lineNumber_ = firstElementLine + flat;
+            return failed("the nodes of this element enclose no volume (a repeated node or a cell folded "
+                          "inside out)");
         }
         mesh = std::move(loaded);
         return true;

@@ -428,11 +428,21 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
     for (char ch : text)
         if (ch != '\r')
             lfOnly += ch;
+    // The text with one line replaced (the first line that reads `from`).
+    const auto withLine = [&text](const std::string &from, const std::string &to) {
+        std::string changed = text;
+        const std::size_t at = changed.find("\n" + from + "\r\n");
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? changed : changed.replace(at + 1, from.size(), to);
+    };
+    const std::string notFinite = "a value that is not a finite number within the range of a double";
+    const std::string noVolume = "the nodes of this element enclose no volume (a repeated node or a cell "
+                                 "folded inside out)";
 
     const struct {
         const char *name;
         std::string content;
-        const char *fault; // nullptr: loads
+        std::string fault; // empty: loads
     } cases[] = {
         {"version 1.0.0", v1, "Line 2: only version \"# 2.0.0\" can be loaded"},
         {"not a whole lattice", fore,
@@ -442,7 +452,17 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
         {"empty", "", "Line 1: the file ends inside its header"},
         {"header only", text.substr(0, text.find("# Nodes coordinates")),
          "Line 26: the file ends inside its header"},
-        {"LF line ends", lfOnly, nullptr},
+        {"LF line ends", lfOnly, ""},
+        {"infinite coordinate", withLine("11\t20\t5\t1", "inf\t20\t5\t1"), "Line 30: " + notFinite},
+        {"coordinate NaN", withLine("11\t20\t5\t1", "11\tnan\t5\t1"), "Line 30: " + notFinite},
+        {"coordinate beyond a double", withLine("11\t20\t5\t1", "11\t20\t1e309\t1"), "Line 30: " + notFinite},
+        {"infinite resistivity", withLine("250\t0.01", "250\t-inf"), "Line 45: " + notFinite},
+        // The second node on the first: the first cell is flat.
+        {"repeated node", withLine("11\t20\t5\t1", "10\t20\t5\t1"), "Line 44: " + noVolume},
+        // The second node past the third: the second cell turns inside out.
+        {"node past its x neighbour", withLine("11\t20\t5\t1", "13\t20\t5\t1"), "Line 45: " + noVolume},
+        // A lower node above the upper one: both cells turn inside out.
+        {"node above its z neighbour", withLine("11\t20\t3.5\t1", "11\t20\t6\t1"), "Line 44: " + noVolume},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,8 +471,8 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
         globalMesh() = mesh;
         globalMesh().conductivity[0] = 0.5; // a mark that a refused load must keep
         const bool ok = runCommand({"LOADMESH", path.c_str()}, console);
-        EXPECT_EQ(ok, c.fault == nullptr) << console;
-        if (c.fault) {
+        EXPECT_EQ(ok, c.fault.empty()) << console;
+        if (!c.fault.empty()) {
             EXPECT_EQ(linesWith(console, "ERR: "),
                       (std::vector<std::string>{"Error: Invalid file " + path, c.fault}));
             EXPECT_EQ(globalMesh().conductivity[0], 0.5);

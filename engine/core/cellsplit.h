@@ -1,0 +1,41 @@
+// The split of a lattice cell into five tetrahedra, and the test that a cell encloses a volume.
+//
+// Corner b = b0 + 2 b1 + 4 b2 of a cell is the node one lattice step further along the first axis
+// when b0 is 1, along the second when b1 is 1 and along the third when b2 is 1. A cell whose corner 0
+// has the node parity 1 is split by pattern A, the others by pattern B.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::array<std::uint8_t, 20> tetrahedraA = {0, 1, 3, 5, 0, 5, 3, 6, 0, 3,
+                                                             2, 6, 0, 4, 5, 6, 3, 6, 5, 7};
+inline constexpr std::array<std::uint8_t, 20> tetrahedraB = {2, 3, 1, 7, 2, 7, 1, 4, 2, 1,
+                                                             0, 4, 2, 6, 7, 4, 1, 4, 7, 5};
+
+// The eight corners of one cell and its split pattern.
+struct CellCorners {
+    double x[8] = {};
+    double y[8] = {};
+    double z[8] = {};
+    bool patternA = false;
+};
+
+// True when each of the five tetrahedra of a cell of a top-first lattice (x rising with the first
+// axis, y with the second, z falling with the third) encloses a volume turned as in a cell of unit
+// steps: false for a flat tetrahedron (a repeated node, say), one turned inside out (a node moved
+// past its neighbour) or a coordinate that is not a finite number.
+bool enclosesVolume(const CellCorners &cell);
+
+// The first of cellCount cells that does not enclose its volume, or cellCount when every cell does.
+// corners(c, cell) fills the corners of cell c.
+template <class Corners> std::size_t firstCellWithoutVolume(std::size_t cellCount, Corners corners) {
+    CellCorners cell;
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        corners(c, cell);
+        if (!enclosesVolume(cell))
+            return c;
+    }
+    return cellCount;
+}
