@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/config/settings.h"
+#include "engine/core/cellsplit.h"
 #include "engine/core/messages.h"
 #include "engine/sequence/geometry.h"
 
@@ -755,6 +756,22 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
     if (!checkMeshSize(blocks, s))
         return false;
 
+    // The mesh is built, and its cells checked, before the other objects are rebuilt from the file.
+    Mesh mesh;
+    const bool meshRows = nodes.hasRows() && model.hasRows();
+    if (meshRows) {
+        if (!buildMesh(blocks, s, mesh))
+            return false;
+        const std::size_t flat = firstCellWithoutVolume(mesh.nodes, mesh.cellCorners, mesh.nodeParity);
+        if (flat != mesh.cellCorners.columns()) {
+            logError(WString(msg::invalidFile) + path.text());
+            logError(WString("Model row ") + formatUnsigned(flat + 1) +
+                     WString(": the nodes of this cell enclose no volume (a repeated node or a cell folded "
+                             "inside out)"));
+            return false;
+        }
+    }
+
     if (hasElectrodes && !buildElectrodes(blocks.electrodeTable, s, survey.electrodes))
         return false;
 
@@ -777,8 +794,8 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
     if (!blocks.surfaces.isEmpty() && !buildTopography(blocks, s, survey.topography))
         return false;
 
-    if (nodes.hasRows() && model.hasRows() && !buildMesh(blocks, s, survey.mesh))
-        return false;
+    if (meshRows)
+        survey.mesh = std::move(mesh);
 
     if (data.built && !s.data_appres)
         resistancesFromApparentValues(data, survey.dataset);

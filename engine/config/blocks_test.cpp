@@ -382,6 +382,35 @@ TEST_F(BlocksTest, MeshSizesMustMatchTheRows) {
     EXPECT_EQ(errors(), std::vector<std::string>{"Error: Wrong model size"});
 }
 
+TEST_F(BlocksTest, AMeshWhoseCellsEncloseNoVolumeIsRefused) {
+    const std::string noVolume =
+        ": the nodes of this cell enclose no volume (a repeated node or a cell folded inside out)";
+    const auto withRow = [](const std::string &from, const std::string &to) {
+        std::string text = meshFile();
+        const std::size_t at = text.find("\n" + from + "\n");
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at + 1, from.size(), to);
+    };
+    const struct {
+        const char *what;
+        std::string text;
+        const char *row;
+    } cases[] = {
+        {"second node on the first", withRow("1 0 0 2", "0 0 0 2"), "Model row 1"},
+        {"second node past the third", withRow("1 0 0 2", "2.5 0 0 2"), "Model row 2"},
+        {"lower node above the upper one", withRow("2 10 -1 2", "2 10 1 2"), "Model row 2"},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        ASSERT_TRUE(load(meshFile())) << console_;
+        EXPECT_FALSE(load(c.text)) << c.what;
+        EXPECT_EQ(errors(), (std::vector<std::string>{"Error: Invalid file " + path_, c.row + noVolume}))
+            << c.what;
+        EXPECT_EQ(mesh.nx, 0u) << c.what; // emptied, as for the size checks
+        EXPECT_TRUE(job_->isCancelled()) << c.what;
+    }
+}
+
 // Many electrodes on many cables and many data rows: the electrode and cable lookups are hashed, so
 // four times the electrodes and four times the rows cost about four times as much, not sixteen.
 TEST_F(BlocksTest, LoadingGrowsLinearlyWithElectrodesAndRows) {

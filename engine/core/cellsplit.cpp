@@ -44,3 +44,21 @@ bool enclosesVolume(const CellCorners &cell) {
     }
     return true;
 }
+
+std::size_t firstCellWithoutVolume(const DoubleMatrix &nodes, const IndexMatrix &cellCorners,
+                                   const ByteVector &nodeParity) {
+    const std::size_t cells = cellCorners.columns();
+    CellCorners cell;
+    for (std::size_t c = 0; c < cells; ++c) {
+        for (unsigned b = 0; b < 8; ++b) {
+            const auto node = static_cast<std::size_t>(cellCorners(b, c));
+            cell.x[b] = nodes(0, node);
+            cell.y[b] = nodes(1, node);
+            cell.z[b] = nodes(2, node);
+        }
+        cell.patternA = nodeParity[static_cast<std::size_t>(cellCorners(0, c))] == 1;
+        if (!enclosesVolume(cell))
+            return c;
+    }
+    return cells;
+}

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/matrix.h"
+#include "engine/core/vector.h"
+
 inline constexpr std::array<std::uint8_t, 20> tetrahedraA = {0, 1, 3, 5, 0, 5, 3, 6, 0, 3,
                                                              2, 6, 0, 4, 5, 6, 3, 6, 5, 7};
 inline constexpr std::array<std::uint8_t, 20> tetrahedraB = {2, 3, 1, 7, 2, 7, 1, 4, 2, 1,
@@ -28,14 +31,8 @@ struct CellCorners {
 // past its neighbour) or a coordinate that is not a finite number.
 bool enclosesVolume(const CellCorners &cell);
 
-// The first of cellCount cells that does not enclose its volume, or cellCount when every cell does.
-// corners(c, cell) fills the corners of cell c.
-template <class Corners> std::size_t firstCellWithoutVolume(std::size_t cellCount, Corners corners) {
-    CellCorners cell;
-    for (std::size_t c = 0; c < cellCount; ++c) {
-        corners(c, cell);
-        if (!enclosesVolume(cell))
-            return c;
-    }
-    return cellCount;
-}
+// The first cell (column of cellCorners) that does not enclose its volume, or the cell count when
+// every cell does. nodes holds x, y and z in rows 0 to 2, one column per node; cellCorners the node
+// columns of the eight corners of each cell; nodeParity the parity of every node.
+std::size_t firstCellWithoutVolume(const DoubleMatrix &nodes, const IndexMatrix &cellCorners,
+                                   const ByteVector &nodeParity);

@@ -276,15 +276,7 @@ public:
             outOfMemory = true;
             return false;
         }
-        const std::size_t flat = firstCellWithoutVolume(cells, [&](std::size_t c, CellCorners &out) {
-            for (unsigned b = 0; b < 8; ++b) {
-                const auto node = static_cast<std::size_t>(loaded.cellCorners(b, c));
-                out.x[b] = loaded.nodes(0, node);
-                out.y[b] = loaded.nodes(1, node);
-                out.z[b] = loaded.nodes(2, node);
-            }
-            out.patternA = loaded.nodeParity[static_cast<std::size_t>(loaded.cellCorners(0, c))] == 1;
-        });
+        const std::size_t flat = firstCellWithoutVolume(loaded.nodes, loaded.cellCorners, loaded.nodeParity);
         if (flat != cells) {
             lineNumber_ = firstElementLine + flat;
             return failed("the nodes of this element enclose no volume (a repeated node or a cell folded "
