@@ -64,6 +64,20 @@ bool memoryError() {
     return false;
 }
 
+// A number of an electrode or data row that is not finite (one too large for a double reads as an
+// infinity) is no valid value; the row follows, its words one tab apart.
+bool notFiniteError(const StringTable &table, std::size_t row) {
+    WString text;
+    for (std::size_t f = 0; f < table.rows(); ++f) {
+        if (f != 0)
+            text.appendChar(u'\t');
+        text += table.cell(f, row);
+    }
+    logError(noValidValue);
+    logError(text);
+    return false;
+}
+
 // Product of the sizes, false when it does not fit.
 bool product(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t &out) {
     if ((a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a))
@@ -84,11 +98,14 @@ public:
     bool numbers(std::int64_t column, DoubleVector &out) const {
         if (!out.allocate(rows_))
             return memoryError();
-        for (std::size_t r = 0; r < rows_; ++r)
+        for (std::size_t r = 0; r < rows_; ++r) {
             if (!cell(column, r).toDouble(out[r])) {
                 logError(noValidValue);
                 return false;
             }
+            if (!std::isfinite(out[r]))
+                return notFiniteError(table_, r);
+        }
         return true;
     }
 
@@ -306,6 +323,8 @@ public:
             logError(noValidValue);
             return false;
         }
+        if (!std::isfinite(out))
+            return notFiniteError(table_, row);
         return true;
     }
 

@@ -209,6 +209,30 @@ TEST_F(BlocksTest, ConversionErrorsNameTheirCause) {
     }
 }
 
+TEST_F(BlocksTest, NumbersThatAreNotFiniteAreRefusedWithTheirRow) {
+    // Too large for a double, the number reads as an infinity.
+    const std::string huge = "9" + std::string(400, '9');
+    const std::string fourElectrodes =
+        "#elec_start\nL1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n#elec_end\n";
+    const struct {
+        std::string text;
+        std::string row;
+    } cases[] = {
+        {"#elec_start\nL1 1 0 0 0\nL1 2 1e309 0 0\n#elec_end\n", "L1\t2\t1e309\t0\t0"},
+        {"#elec_start\nL1 1 0 0 -" + huge + "\n#elec_end\n", "L1\t1\t0\t0\t-" + huge},
+        {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2 L1 3 " + huge + "\n",
+         "1\tL1\t1\tL1\t4\tL1\t2\tL1\t3\t" + huge},
+        {fourElectrodes + "#data_geom_fact_col= 11\n#data_start\n1 L1 1 L1 4 L1 2 L1 3 1 1e999\n",
+         "1\tL1\t1\tL1\t4\tL1\t2\tL1\t3\t1\t1e999"},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        EXPECT_FALSE(load(c.text)) << c.text;
+        EXPECT_EQ(errors(), (std::vector<std::string>{"Error: No valid value specified", c.row})) << c.text;
+        EXPECT_TRUE(job_->isCancelled()) << c.text;
+    }
+}
+
 TEST_F(BlocksTest, ApparentResistivitiesBecomeResistancesAndAbsentValuesStayAbsent) {
     ASSERT_TRUE(load("#data_appres= 2\n#data_std_res_col= 11\n#elec_start\n"
                      "L1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n#elec_end\n#data_start\n"

@@ -54,6 +54,12 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
                        WString(": cable and electrode numbers start at 1"));
             continue;
         }
+        // A coordinate too large for a double reads as an infinity.
+        if (!std::isfinite(numbers[2]) || !std::isfinite(numbers[3]) || !std::isfinite(numbers[4])) {
+            logMessage(WString("Warning: Skipped electrode at line ") + formatUnsigned(i + 1) +
+                       WString(": a coordinate is not a finite number"));
+            continue;
+        }
         if (!cableNumber.append(std::trunc(numbers[0])) ||
             !electrodeNumber.append(static_cast<std::int64_t>(numbers[1] - 1.0)) || !x.append(numbers[2]) ||
             !y.append(numbers[3]) || !z.append(numbers[4])) {

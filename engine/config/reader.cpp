@@ -1,5 +1,7 @@
 #include "engine/config/reader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/config/keys.h"
@@ -188,7 +190,8 @@ private:
 
     static bool numberRow(const WString &line, NumberTable &table) {
         DoubleVector numbers;
-        if (!parseNumberText(line, numbers)) {
+        if (!parseNumberText(line, numbers) ||
+            !std::all_of(numbers.begin(), numbers.end(), [](double x) { return std::isfinite(x); })) {
             logError("Error: No valid value specified");
             logError(line);
             return false;

@@ -120,6 +120,9 @@ TEST_F(ReaderTest, StructuralErrorsStopTheReadAndCancelTheJob) {
          {"Error: Wrong line length", "2 A 1 A 2 A 3 A 4 5 6"}},
         {"#topo_start\n0 0 0\n1 0\n", {"Error: Wrong line length", "1 0"}},
         {"#topo_start\n0 0 e\n", {"Error: No valid value specified", "0 0 e"}},
+        // Numbers too large for a double read as infinities: no valid values either.
+        {"#topo_start\n0 0 1e309\n", {"Error: No valid value specified", "0 0 1e309"}},
+        {"#mesh_node_start\n0 -1e400 0 1\n", {"Error: No valid value specified", "0 -1e400 0 1"}},
         {"#model_start\n1 2\n3\n", {"Error: Wrong line length", "3"}},
     };
     for (const Case &c : cases) {
@@ -279,6 +282,16 @@ TEST_F(ElectrodeListTest, NumbersBelowOneAreSkippedWithAWarning) {
                           "Warning: Skipped electrode at line 1: cable and electrode numbers start at 1",
                           "Warning: Skipped electrode at line 2: cable and electrode numbers start at 1",
                           "Warning: Skipped electrode at line 4: cable and electrode numbers start at 1"}));
+}
+
+TEST_F(ElectrodeListTest, CoordinatesThatAreNotFiniteAreSkippedWithAWarning) {
+    const std::string huge = "1" + std::string(400, '0');
+    ASSERT_TRUE(loadList("1 1 1e309 0 0\n1 2 0 " + huge + " 0\n1 3 0 0 -1e999\n1 4 2 0 0\n")) << console_;
+    EXPECT_EQ(electrodes.x, DoubleVector{2});
+    EXPECT_EQ(logs(), (std::vector<std::string>{
+                          "Warning: Skipped electrode at line 1: a coordinate is not a finite number",
+                          "Warning: Skipped electrode at line 2: a coordinate is not a finite number",
+                          "Warning: Skipped electrode at line 3: a coordinate is not a finite number"}));
 }
 
 TEST_F(ElectrodeListTest, AMissingFileChangesNothing) {
