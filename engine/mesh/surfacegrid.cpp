@@ -14,10 +14,22 @@
 
 namespace {
 
-bool crossingAt(JobContext &job, double x, double y, double z) {
+// " x=" x " y=" y " z=" z, each number in 15 characters.
+WString pointText(double x, double y, double z) {
     const WString w("15"), f("f");
-    logError(WString("Error: Topography is crossing in x=") + formatDouble(x, w, f) + WString(" y=") +
-             formatDouble(y, w, f) + WString(" z=") + formatDouble(z, w, f));
+    return WString(" x=") + formatDouble(x, w, f) + WString(" y=") + formatDouble(y, w, f) + WString(" z=") +
+           formatDouble(z, w, f);
+}
+
+bool crossingAt(JobContext &job, double x, double y, double z) {
+    logError(WString("Error: Topography is crossing in") + pointText(x, y, z));
+    return failJob(job);
+}
+
+// (x, y) in survey coordinates.
+bool layerAboveGroundAt(JobContext &job, double x, double y, double z) {
+    logError(WString(msg::badParameter));
+    logError(WString("A layer is above the ground surface in") + pointText(x, y, z));
     return failJob(job);
 }
 
@@ -175,8 +187,9 @@ public:
 
     // Bottom to top by the height at the first grid point. Layers belong below the ground: one above
     // it at the first grid point could only take a level above the ground's. Level with it there,
-    // it meets the ground: a crossing.
-    bool orderBottomToTop() {
+    // it meets the ground: a crossing. (originX, originY) is the local frame's origin in survey
+    // coordinates, for the message.
+    bool orderBottomToTop(double originX, double originY) {
         DoubleVector atFirst;
         if (!atFirst.allocate(surfaces_.size()))
             return failJob(job_, msg::memory);
@@ -197,7 +210,8 @@ public:
             const double meet = surfaces_[ground_].heights(0, 0);
             if (surfaces_[ground_ + 1].heights(0, 0) == meet)
                 return crossingAt(job_, xAxis_[0], yAxis_[0], meet);
-            return failJob(job_, msg::badParameter);
+            return layerAboveGroundAt(job_, xAxis_[0] + originX, yAxis_[0] + originY,
+                                      surfaces_[ground_ + 1].heights(0, 0));
         }
         return true;
     }
@@ -361,9 +375,10 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
     try {
         SurfaceGridBuilder builder(job, xAxis, yAxis, options, out);
         return builder.gridPoints() && builder.sampleSurfaces(topography, electrodes, foregroundTop) &&
-               builder.representativeElevations(originX, originY) && builder.orderBottomToTop() &&
-               builder.followGround(zones) && builder.verticalAxis(zones) && builder.assignLevels() &&
-               builder.completeSurfaces() && builder.checkCrossings() && builder.store();
+               builder.representativeElevations(originX, originY) &&
+               builder.orderBottomToTop(originX, originY) && builder.followGround(zones) &&
+               builder.verticalAxis(zones) && builder.assignLevels() && builder.completeSurfaces() &&
+               builder.checkCrossings() && builder.store();
     } catch (const std::bad_alloc &) {
     } catch (const std::length_error &) {
     }

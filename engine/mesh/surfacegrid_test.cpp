@@ -273,22 +273,30 @@ TEST(SurfaceGridTest, CrossingLayersAreRefusedAtTheFirstGridPointWhereTheyMeet) 
 
 TEST(SurfaceGridTest, SettingsThatCannotGiveLevelsAreRefused) {
     const std::string bad = "ERR: Error: Bad Parameter\r\n";
+    // The cause follows, with the lowest layer above the ground at the first grid point.
+    char layerAbove[160];
+    std::snprintf(layerAbove, sizeof layerAbove,
+                  "ERR: A layer is above the ground surface in x=%15f y=%15f z=%15f\r\n", -2.0, -2.0, 1.0);
     {
         SCOPED_TRACE("a layer above the ground");
         SurfaceGridFixture f;
         f.addFlatSurface(0, 1);
         f.addFlatSurface(1, 0);
         EXPECT_FALSE(f.run());
-        EXPECT_EQ(f.console, bad);
+        EXPECT_EQ(f.console, bad + layerAbove);
     }
     {
-        SCOPED_TRACE("layers above the ground, one of them far enough to leave the foreground");
+        SCOPED_TRACE("layers above the ground, one of them far enough to leave the foreground; the point in "
+                     "survey coordinates");
         SurfaceGridFixture f;
         f.addFlatSurface(0, 1);
-        f.addFlatSurface(1, 0);
         f.addFlatSurface(20, 0);
-        EXPECT_FALSE(f.run());
-        EXPECT_EQ(f.console, bad);
+        f.addFlatSurface(1, 0);
+        EXPECT_FALSE(f.run(100, 200));
+        std::snprintf(layerAbove, sizeof layerAbove,
+                      "ERR: A layer is above the ground surface in x=%15f y=%15f z=%15f\r\n", 98.0, 198.0,
+                      1.0);
+        EXPECT_EQ(f.console, bad + layerAbove);
     }
     {
         SCOPED_TRACE("foreground bottom above its top");
