@@ -34,8 +34,12 @@ bool readReal(const WString &key, const WString &value, double &x) {
     return true;
 }
 
+// A list that memory cannot hold is no refusal of its value.
 bool readRealList(const WString &key, const WString &value, DoubleVector &list) {
-    if (!parseNumberText(value.copy(), list))
+    const NumberListRead read = readNumberText(value.copy(), list);
+    if (read == NumberListRead::OutOfMemory)
+        return refuseMemory();
+    if (read != NumberListRead::Read)
         return refuse(checkmsg::noNumericValue, key);
     for (double x : list)
         if (!std::isfinite(x))
@@ -44,7 +48,10 @@ bool readRealList(const WString &key, const WString &value, DoubleVector &list) 
 }
 
 bool readIntegerList(const WString &key, const WString &value, IndexVector &list) {
-    if (!parseIntegerListText(value.copy(), list))
+    const NumberListRead read = readIntegerListText(value.copy(), list);
+    if (read == NumberListRead::OutOfMemory)
+        return refuseMemory();
+    if (read != NumberListRead::Read)
         return refuse(checkmsg::noNumericValue, key);
     return true;
 }
@@ -259,18 +266,24 @@ bool parseAnomalyBox(const WString &key, const WString &value, DoubleMatrix &box
 
 // ---- List texts ----
 
-bool parseIntegerListText(WString text, IndexVector &out) {
+NumberListRead readIntegerListText(WString text, IndexVector &out) {
     out.clear();
     text = keepNumberCharacters(std::move(text));
     std::size_t pos = 0;
     for (;;) {
         WString word = text.nextToken(u' ', pos);
         if (word.isEmpty())
-            return true;
+            return NumberListRead::Read;
         std::int64_t n = 0;
-        if (!word.toSigned(n) || !out.append(n))
-            return false;
+        if (!word.toSigned(n))
+            return NumberListRead::NotANumber;
+        if (!out.append(n))
+            return NumberListRead::OutOfMemory;
     }
+}
+
+bool parseIntegerListText(WString text, IndexVector &out) {
+    return readIntegerListText(std::move(text), out) == NumberListRead::Read;
 }
 
 WString formatIntegerList(const IndexVector &values, WString flags, WString conversion) {

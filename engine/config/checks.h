@@ -16,6 +16,7 @@
 
 #include "engine/core/matrix.h"
 #include "engine/core/messages.h"
+#include "engine/core/numeric.h"
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
 
@@ -85,6 +86,8 @@ bool parseAnomalyBox(const WString &key, const WString &value, DoubleMatrix &box
 // first); characters that cannot belong to a number separate words. False at the first word that
 // gives no integer (out keeps the values before it); an empty or blank text gives true.
 bool parseIntegerListText(WString text, IndexVector &out);
+// As parseIntegerListText, telling a word that gives no integer from memory running out.
+NumberListRead readIntegerListText(WString text, IndexVector &out);
 // Each element by formatInteger, one tab between two elements; "DEF" and "DEF" give unsigned
 // decimal.
 WString formatIntegerList(const IndexVector &values, WString flags, WString conversion);

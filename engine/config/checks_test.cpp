@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
+
+#include "engine/config/blocks.h"
+#include "engine/config/failing_allocation_test.h"
+#include "engine/config/reader.h"
+#include "engine/core/jobs.h"
 
 namespace {
 
@@ -314,4 +320,40 @@ TEST(ListTexts, FormattedListsHaveOneTabBetweenElementsAndNoneAfterTheLast) {
     names.append("Rock");
     EXPECT_EQ(formatTextList(names, "DEF", "DEF"), WString("Clay\t\tRock"));
     EXPECT_EQ(formatTextList(WStringList::single(""), "DEF", "DEF"), WString(""));
+}
+
+TEST(ValueChecks, AListThatMemoryCannotHoldIsAMemoryErrorAndNoRefusalOfTheValue) {
+    // 4096 numbers: the text and its copies take 16 KiB each; the list's storage grows to 32 KiB.
+    std::string numbers;
+    for (int i = 0; i < 4096; ++i)
+        numbers += "1 ";
+    const WString value(numbers);
+    const struct {
+        const char *name;
+        std::function<bool()> read;
+    } cases[] = {
+        {"real list", [&] { return list<DoubleVector>(parseNumberList)(WString("dim_grid_x"), value); }},
+        {"integer list",
+         [&] { return list<IndexVector>(parsePositiveIntegerList)(WString("pads_x_max"), value); }},
+        {"row of a mesh node block",
+         [&] {
+             JobContext job;
+             ConfigBlocks blocks;
+             WStringList lines;
+             return lines.append(WString("#mesh_node_start")) && lines.append(value) &&
+                    readConfigurationLines(job, lines, blocks);
+         }},
+    };
+    for (const auto &c : cases) {
+        bool ok = true;
+        const std::string console = consoleOf([&] {
+            failingAllocationSize = 24 * 1024;
+            ok = c.read();
+            failingAllocationSize = std::numeric_limits<std::size_t>::max();
+        });
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_EQ(console, "ERR: Error: Memory\r\n") << c.name;
+        // With memory to hold it, the same list reads.
+        EXPECT_TRUE(c.read()) << c.name;
+    }
 }

@@ -47,7 +47,13 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         DoubleVector numbers;
-        if (!parseNumberText(line, numbers) || numbers.count() != 5)
+        const NumberListRead read = readNumberText(line, numbers);
+        if (read == NumberListRead::OutOfMemory) {
+            logError(msg::memory);
+            job.cancel();
+            return false;
+        }
+        if (read != NumberListRead::Read || numbers.count() != 5)
             continue;
         if (!isListNumber(numbers[0]) || !isListNumber(numbers[1])) {
             logMessage(WString("Warning: Skipped electrode at line ") + formatUnsigned(i + 1) +

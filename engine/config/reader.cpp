@@ -190,7 +190,12 @@ private:
 
     static bool numberRow(const WString &line, NumberTable &table) {
         DoubleVector numbers;
-        if (!parseNumberText(line, numbers) ||
+        const NumberListRead read = readNumberText(line, numbers);
+        if (read == NumberListRead::OutOfMemory) {
+            logError(msg::memory);
+            return false;
+        }
+        if (read != NumberListRead::Read ||
             !std::all_of(numbers.begin(), numbers.end(), [](double x) { return std::isfinite(x); })) {
             logError("Error: No valid value specified");
             logError(line);

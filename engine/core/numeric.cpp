@@ -461,18 +461,24 @@ WString keepNumberCharacters(WString text) {
     return text;
 }
 
-bool parseNumberText(WString text, DoubleVector &out) {
+NumberListRead readNumberText(WString text, DoubleVector &out) {
     out.clear();
     text = keepNumberCharacters(std::move(text));
     std::size_t pos = 0;
     for (;;) {
         WString word = text.nextToken(u' ', pos);
         if (word.isEmpty())
-            return true;
+            return NumberListRead::Read;
         double value = 0;
-        if (!word.toDouble(value) || !out.append(value))
-            return false;
+        if (!word.toDouble(value))
+            return NumberListRead::NotANumber;
+        if (!out.append(value))
+            return NumberListRead::OutOfMemory;
     }
+}
+
+bool parseNumberText(WString text, DoubleVector &out) {
+    return readNumberText(std::move(text), out) == NumberListRead::Read;
 }
 
 // ---- Element-wise vector operations ----

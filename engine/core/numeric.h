@@ -22,6 +22,11 @@ DoubleVector interpolateLinear(DoubleVector queries, DoubleVector x, DoubleVecto
 // " 0123456789eE.,i+-TF" separates words; each word must read as one number. False at the first word
 // that does not (out keeps the values before it); a text without words gives true and no values.
 bool parseNumberText(WString text, DoubleVector &out);
+
+// How reading a list of numbers from a text ended.
+enum class NumberListRead { Read, NotANumber, OutOfMemory };
+// As parseNumberText, telling a word that gives no number from memory running out.
+NumberListRead readNumberText(WString text, DoubleVector &out);
 // Every character that cannot be part of a number text (" 0123456789eE.,i+-TF") becomes a blank.
 WString keepNumberCharacters(WString text);
 
