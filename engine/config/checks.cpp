@@ -267,19 +267,8 @@ bool parseAnomalyBox(const WString &key, const WString &value, DoubleMatrix &box
 // ---- List texts ----
 
 NumberListRead readIntegerListText(WString text, IndexVector &out) {
-    out.clear();
-    text = keepNumberCharacters(std::move(text));
-    std::size_t pos = 0;
-    for (;;) {
-        WString word = text.nextToken(u' ', pos);
-        if (word.isEmpty())
-            return NumberListRead::Read;
-        std::int64_t n = 0;
-        if (!word.toSigned(n))
-            return NumberListRead::NotANumber;
-        if (!out.append(n))
-            return NumberListRead::OutOfMemory;
-    }
+    return readNumberWords(std::move(text), out,
+                           [](const WString &word, std::int64_t &value) { return word.toSigned(value); });
 }
 
 bool parseIntegerListText(WString text, IndexVector &out) {

@@ -462,19 +462,8 @@ WString keepNumberCharacters(WString text) {
 }
 
 NumberListRead readNumberText(WString text, DoubleVector &out) {
-    out.clear();
-    text = keepNumberCharacters(std::move(text));
-    std::size_t pos = 0;
-    for (;;) {
-        WString word = text.nextToken(u' ', pos);
-        if (word.isEmpty())
-            return NumberListRead::Read;
-        double value = 0;
-        if (!word.toDouble(value))
-            return NumberListRead::NotANumber;
-        if (!out.append(value))
-            return NumberListRead::OutOfMemory;
-    }
+    return readNumberWords(std::move(text), out,
+                           [](const WString &word, double &value) { return word.toDouble(value); });
 }
 
 bool parseNumberText(WString text, DoubleVector &out) {

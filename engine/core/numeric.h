@@ -29,6 +29,24 @@ enum class NumberListRead { Read, NotANumber, OutOfMemory };
 NumberListRead readNumberText(WString text, DoubleVector &out);
 // Every character that cannot be part of a number text (" 0123456789eE.,i+-TF") becomes a blank.
 WString keepNumberCharacters(WString text);
+// The words of the text (split as parseNumberText splits them), each converted by
+// convert(word, value), appended in order to out, which is emptied first.
+template <class T, class Convert>
+NumberListRead readNumberWords(WString text, Vector<T> &out, Convert convert) {
+    out.clear();
+    text = keepNumberCharacters(std::move(text));
+    std::size_t pos = 0;
+    for (;;) {
+        WString word = text.nextToken(u' ', pos);
+        if (word.isEmpty())
+            return NumberListRead::Read;
+        T value{};
+        if (!convert(word, value))
+            return NumberListRead::NotANumber;
+        if (!out.append(value))
+            return NumberListRead::OutOfMemory;
+    }
+}
 
 // out becomes every value formatted by formatDouble with the flags and the conversion, one tab
 // between two values and no line end; "DEF" stands for the flags "15" and for the conversion "f".
