@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "engine/config/settings.h"
-#include "engine/core/cellsplit.h"
 #include "engine/core/messages.h"
+#include "engine/mesh/cellsplit.h"
 #include "engine/sequence/geometry.h"
 
 namespace {
@@ -781,7 +781,7 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
     if (meshRows) {
         if (!buildMesh(blocks, s, mesh))
             return false;
-        const std::size_t flat = firstCellWithoutVolume(mesh.nodes, mesh.cellCorners, mesh.nodeParity);
+        const std::size_t flat = firstCellWithoutVolume(mesh);
         if (flat != mesh.cellCorners.columns()) {
             logError(WString(msg::invalidFile) + path.text());
             logError(WString("Model row ") + formatUnsigned(flat + 1) +

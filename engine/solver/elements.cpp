@@ -7,8 +7,8 @@
 #include <numeric>
 #include <vector>
 
-#include "engine/core/cellsplit.h"
 #include "engine/core/messages.h"
+#include "engine/mesh/cellsplit.h"
 #include "engine/mesh/commands/generate.h"
 
 namespace {

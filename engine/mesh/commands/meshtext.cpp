@@ -13,9 +13,9 @@
 
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
-#include "engine/core/cellsplit.h"
 #include "engine/core/files.h"
 #include "engine/core/messages.h"
+#include "engine/mesh/cellsplit.h"
 #include "engine/mesh/commands/viewerfile.h"
 
 namespace {
@@ -276,7 +276,7 @@ public:
             outOfMemory = true;
             return false;
         }
-        const std::size_t flat = firstCellWithoutVolume(loaded.nodes, loaded.cellCorners, loaded.nodeParity);
+        const std::size_t flat = firstCellWithoutVolume(loaded);
         if (flat != cells) {
             lineNumber_ = firstElementLine + flat;
             return failed("the nodes of this element enclose no volume (a repeated node or a cell folded "

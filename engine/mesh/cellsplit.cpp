@@ -1,4 +1,4 @@
-#include "engine/core/cellsplit.h"
+#include "engine/mesh/cellsplit.h"
 
 #include <cmath>
 
@@ -45,8 +45,9 @@ bool enclosesVolume(const CellCorners &cell) {
     return true;
 }
 
-std::size_t firstCellWithoutVolume(const DoubleMatrix &nodes, const IndexMatrix &cellCorners,
-                                   const ByteVector &nodeParity) {
+std::size_t firstCellWithoutVolume(const Mesh &mesh) {
+    const DoubleMatrix &nodes = mesh.nodes;
+    const IndexMatrix &cellCorners = mesh.cellCorners;
     const std::size_t cells = cellCorners.columns();
     CellCorners cell;
     for (std::size_t c = 0; c < cells; ++c) {
@@ -56,7 +57,7 @@ std::size_t firstCellWithoutVolume(const DoubleMatrix &nodes, const IndexMatrix 
             cell.y[b] = nodes(1, node);
             cell.z[b] = nodes(2, node);
         }
-        cell.patternA = nodeParity[static_cast<std::size_t>(cellCorners(0, c))] == 1;
+        cell.patternA = mesh.nodeParity[static_cast<std::size_t>(cellCorners(0, c))] == 1;
         if (!enclosesVolume(cell))
             return c;
     }

@@ -9,8 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/matrix.h"
-#include "engine/core/vector.h"
+#include "engine/mesh/mesh.h"
 
 inline constexpr std::array<std::uint8_t, 20> tetrahedraA = {0, 1, 3, 5, 0, 5, 3, 6, 0, 3,
                                                              2, 6, 0, 4, 5, 6, 3, 6, 5, 7};
@@ -31,8 +30,6 @@ struct CellCorners {
 // past its neighbour) or a coordinate that is not a finite number.
 bool enclosesVolume(const CellCorners &cell);
 
-// The first cell (column of cellCorners) that does not enclose its volume, or the cell count when
-// every cell does. nodes holds x, y and z in rows 0 to 2, one column per node; cellCorners the node
-// columns of the eight corners of each cell; nodeParity the parity of every node.
-std::size_t firstCellWithoutVolume(const DoubleMatrix &nodes, const IndexMatrix &cellCorners,
-                                   const ByteVector &nodeParity);
+// The first cell of the mesh (column of cellCorners) that does not enclose its volume, or the cell
+// count when every cell does. The corners and the parity flags must name nodes of the mesh.
+std::size_t firstCellWithoutVolume(const Mesh &mesh);
