@@ -151,6 +151,7 @@ void MainWindow::buildMenus() {
         // The console inversion takes the chosen file and does nothing with it yet.
         s_.dialog.title = "Load data file";
         s_.dialog.filter = "Data file (*.data)|*.data";
+        s_.dialog.fileName = initialFolder_.empty() ? std::string() : initialFolder_ + "/";
         s_.dialog.showOpen();
     });
     connect(addControl(file, "mnuClose", "&Close Project"), &QAction::triggered, this,
@@ -501,7 +502,7 @@ void MainWindow::convert(bool fullMesh) {
     s_.dialog.title = "Load data file";
     s_.dialog.filter = "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat "
                        "File(*.dat)|*.dat|All Files (*.*)|*.*";
-    s_.dialog.fileName.clear();
+    s_.dialog.fileName = initialFolder_.empty() ? std::string() : initialFolder_ + "/";
     const auto chosen = s_.dialog.showOpen();
     if (!chosen || chosen->empty())
         return;

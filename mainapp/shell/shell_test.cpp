@@ -239,6 +239,28 @@ TEST(VRKmanager, StartsTheEngineWithTheScriptAndRefusesUnknownModes) {
               "cwd=" + dir.path().toStdString() + "\narg=RUNSCRIPT\narg=" + script.toStdString() + "\nend\n");
 }
 
+TEST(MainWindow, DataFolderBesideTheProgramFolderIsWhereDialogsOpen) {
+    Fixture without;
+    EXPECT_TRUE(without.window->initialFolder().empty());
+    Fixture with;
+    ASSERT_TRUE(QDir(with.dir.path()).mkdir("QuarvoDATA"));
+    with.window.reset();
+    with.window = std::make_unique<MainWindow>(Services{with.prompt,
+                                                        with.dialog,
+                                                        with.paths,
+                                                        with.starter,
+                                                        with.dir.filePath("bin").toStdString(),
+                                                        "",
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {}});
+    EXPECT_EQ(with.window->initialFolder(), with.dir.filePath("QuarvoDATA").toStdString());
+    with.dialog.answer(std::nullopt);
+    with.window->control("mnuScript")->trigger();
+    EXPECT_EQ(with.dialog.uses().back().fileName, with.window->initialFolder() + "/");
+}
+
 TEST(MainWindow, DataSetEnablesMenusAndMenuEntriesClickTreeItems) {
     Fixture f;
     f.window->control("mnuImportData")->trigger(); // creates an inversion project first
