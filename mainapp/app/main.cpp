@@ -57,6 +57,8 @@ int main(int argc, char **argv) {
     prompt.setParent(&window);
     dialog.setParent(&window);
 
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window] { window.quitFromCode(); });
     window.showMaximized();
     if (parser.isSet(project))
         window.newProject(parser.value(project) == "survey" ? "Survey Design" : "Data Inversion");

@@ -667,7 +667,8 @@ void MainWindow::applyBackColor() {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (event->spontaneous() &&
+    // A close by the user asks; the program's own quitting (the end of a session) does not.
+    if (!quittingFromCode_ &&
         !s_.prompt.askYesNo("Do you really want to quit the program?",
                             std::string(AppTitle) + " - Quit Program?", quarvo::PromptIcon::Exclamation)) {
         event->ignore();

@@ -88,6 +88,11 @@ public:
     // Workspace colour.
     void setPanelBackColor(unsigned color);
     void chooseOtherColor();
+    // Closes the main window without the quit question (the desktop session ending).
+    void quitFromCode() {
+        quittingFromCode_ = true;
+        close();
+    }
     // The progress writer of the open project (text dropped when no project is open).
     void writeProgress(const std::string &text);
 
@@ -124,6 +129,7 @@ private:
     std::string initialFolder_;
     unsigned panelBackColor_ = ButtonFaceColor;
     std::int16_t messagesAnswer_ = 0;
+    bool quittingFromCode_ = false;
     QMenu *quadOperations_ = nullptr;
 };
 

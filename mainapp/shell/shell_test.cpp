@@ -213,6 +213,25 @@ TEST(MainWindow, ClosingProjectWindowsAndTheProgram) {
     EXPECT_TRUE(f.enabled("cmdInversion"));
 }
 
+TEST(MainWindow, QuitQuestionOnlyWhenTheUserCloses) {
+    Fixture f;
+    f.window->newProject("Survey Design");
+    f.prompt.answer(quarvo::PromptAnswer::No);
+    EXPECT_FALSE(f.window->close());
+    EXPECT_EQ(f.prompt.shown().back().text, "Do you really want to quit the program?");
+    EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Quit Program?");
+    ASSERT_NE(f.window->workForm(), nullptr);
+    f.prompt.answer(quarvo::PromptAnswer::Yes);
+    EXPECT_TRUE(f.window->close());
+    EXPECT_EQ(f.window->workForm(), nullptr) << "the project's windows close without their own question";
+    EXPECT_EQ(f.prompt.shown().size(), 2u);
+
+    Fixture g;
+    g.window->quitFromCode();
+    EXPECT_TRUE(g.prompt.shown().empty());
+    EXPECT_FALSE(g.window->isVisible());
+}
+
 TEST(VRKmanager, StartsTheEngineWithTheScriptAndRefusesUnknownModes) {
     QTemporaryDir dir;
     const QString record = dir.filePath("record.txt");
