@@ -1,0 +1,33 @@
+// QuarvoViewer: shows the main window, then runs the viewer script named on the command line or shows
+// the splash window.
+#include <string>
+
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <QVTKOpenGLNativeWidget.h>
+
+#include "viewer/script/script.h"
+#include "viewer/ui/mainframe.h"
+#include "viewer/ui/splash.h"
+
+int main(int argc, char *argv[]) {
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quarvo Viewer");
+    std::string script;
+    for (int i = 1; i < argc; ++i)
+        script += (i > 1 ? " " : "") + std::string(argv[i]);
+    CMainFrame frame;
+    frame.showMaximized();
+    frame.raise();
+    QTimer::singleShot(0, &frame, [&frame, script] {
+        if (!script.empty()) {
+            viewerscript::ExecuteScript(script, false, frame);
+        } else {
+            SplashScreenDlg splash(3000, &frame);
+            splash.exec();
+        }
+    });
+    return app.exec();
+}

@@ -1,0 +1,538 @@
+#include "viewer/ui/mainframe.h"
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkUnstructuredGrid.h>
+
+#include "platform/qt/busycursor.h"
+#include "platform/qt/opener.h"
+#include "platform/qt/qtfiledialog.h"
+#include "platform/qt/qtprompt.h"
+#include "viewer/script/panelogic.h"
+#include "viewer/script/scriptwriter.h"
+#include "viewer/ui/cameradialogs.h"
+#include "viewer/ui/insertdialogs.h"
+#include "viewer/ui/panel.h"
+#include "viewer/ui/progview.h"
+#include "viewer/ui/splash.h"
+
+using viewerscript::Vec3f;
+
+namespace {
+const QString appTitle = "Quarvo Viewer";
+}
+
+CMainFrame::CMainFrame(quarvo::Prompt *prompt, quarvo::FileDialog *fileDialog) {
+    setObjectName("mainFrame");
+    if (!prompt) {
+        m_ownPrompt = std::make_unique<quarvo::QtPrompt>(this);
+        prompt = m_ownPrompt.get();
+    }
+    if (!fileDialog) {
+        m_ownDialog = std::make_unique<quarvo::QtFileDialog>(this);
+        fileDialog = m_ownDialog.get();
+    }
+    m_prompt = prompt;
+    m_fileDialog = fileDialog;
+    setWindowTitle(appTitle);
+    m_view = new PROGVIEW(m_document, this);
+    setCentralWidget(m_view);
+    m_services.SetActiveDocument(&m_document);
+    m_panel = new CPostprocessDlg(m_services, *m_prompt, this);
+    m_panel->hide();
+    buildMenus();
+    buildBars();
+    connectServices();
+    m_view->onEmptyPick = [this] {
+        m_prompt->message("You are in selection mode.\nDisable it to enable interaction.", appTitle.toStdString(),
+                          quarvo::PromptStyle{});
+    };
+    m_document.onElectrodePicked = [this](const ElectrodeEntry &e) { electrodePicked(e); };
+    qApp->installEventFilter(this);
+    resize(1100, 760);
+}
+
+CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+
+void CMainFrame::connectServices() {
+    FrameHooks &h = m_services.hooks;
+    h.redraw = [this] { m_view->Redraw(); };
+    h.setShow = [this](int p, bool on) { m_view->SetShow(p, on); };
+    h.getShow = [this](int p) { return m_view->GetShow(p); };
+    h.setParallelScale = [this](double v) { m_view->SetParallelScale(static_cast<float>(v)); };
+    h.addLabelToPanel = [this](const std::string &name) {
+        if (!m_panel->isVisible())
+            m_panel->show();
+        m_panel->AddItem(viewerscript::ItemKind::Label, name);
+    };
+    h.listSavedView = [this](const std::string &name) {
+        m_savedViews->blockSignals(true);
+        m_savedViews->addItem(QString::fromStdString(name));
+        m_savedViews->setCurrentIndex(m_savedViews->count() - 1);
+        m_savedViews->blockSignals(false);
+    };
+    h.fillArrayList = [this] { FillArrayList(false); };
+}
+
+void CMainFrame::buildMenus() {
+    QMenu *file = menuBar()->addMenu("&File");
+    file->addAction("&Open...", this, &CMainFrame::OnOpen, QKeySequence("Ctrl+O"));
+    file->addAction("Save to s&cript file...", this, &CMainFrame::OnSaveScript);
+    file->addAction("&Execute script file...", this, [this] { OnExecuteScript(false); });
+    file->addAction("Execute script changing &data...", this, [this] { OnExecuteScript(true); });
+    file->addSeparator();
+    file->addAction("Capture to &bmp...", this, &CMainFrame::OnCapture);
+    file->addSeparator();
+    file->addAction("E&xit", this, &QWidget::close);
+    QMenu *view = menuBar()->addMenu("&View");
+    QAction *panelAction = view->addAction("&Post-process toolbar");
+    panelAction->setCheckable(true);
+    connect(panelAction, &QAction::triggered, this, [this] { m_panel->setVisible(!m_panel->isVisible()); });
+    connect(view, &QMenu::aboutToShow, this, [this, panelAction] { panelAction->setChecked(m_panel->isVisible()); });
+    view->addSeparator();
+    m_viewMenu = view;
+    QMenu *window = menuBar()->addMenu("&Window");
+    window->addAction("&Bigger", this, [this] { Resize(true); });
+    window->addAction("&Smaller", this, [this] { Resize(false); });
+    QMenu *help = menuBar()->addMenu("&Help");
+    help->addAction("&About Quarvo Viewer...", this, [this] {
+        QMessageBox::about(this, "About Quarvo Viewer", "Quarvo Viewer (build 74)");
+    });
+    help->addAction("Help", this, [this] {
+        if (!quarvo::openDocument(quarvo::besideProgram("QuarvoViewer.chm")))
+            m_prompt->message("The help file QuarvoViewer.chm cannot be opened.", appTitle.toStdString(),
+                              quarvo::PromptStyle{});
+    }, QKeySequence("F1"));
+}
+
+void CMainFrame::buildBars() {
+    QToolBar *main = addToolBar("Toolbar");
+    main->setObjectName("mainToolBar");
+    main->addAction("Open", this, &CMainFrame::OnOpen)->setStatusTip("Open an existing document");
+    main->addSeparator();
+    main->addAction("Capture", this, &CMainFrame::OnCapture)->setStatusTip("Capture the screen to a bmp file");
+    main->addSeparator();
+    main->addAction("Post-process", this, [this] { m_panel->setVisible(!m_panel->isVisible()); })
+        ->setStatusTip("Open the post-processing toolbar");
+    main->addSeparator();
+    main->addAction("Select", this, [this] {
+            if (!m_view->IsSelectionMode())
+                m_view->SetSelectionMode();
+        })->setStatusTip("Select an object from the screen");
+    main->addAction("Interact", this, [this] {
+            if (m_view->IsSelectionMode()) {
+                m_view->ClearSelectionMode();
+                m_document.ClearSelection();
+                m_view->Redraw();
+            }
+        })->setStatusTip("Move, rotate and zoom");
+
+    QToolBar *viewBar = addToolBar("View bar");
+    viewBar->setObjectName("viewBar");
+    m_perspective = new QCheckBox("Perspective", viewBar);
+    m_perspective->setObjectName("perspective");
+    m_perspective->setChecked(true);
+    connect(m_perspective, &QCheckBox::clicked, this, [this] {
+        // The frame decides the state from the projection, as the box has no toggle of its own.
+        m_perspective->setChecked(!m_perspective->isChecked());
+        TogglePerspective();
+    });
+    viewBar->addWidget(m_perspective);
+    viewBar->addSeparator();
+    viewBar->addAction("X", this, [this] { m_view->ViewFromX(); })->setStatusTip("View from x");
+    viewBar->addAction("Y", this, [this] { m_view->ViewFromY(); })->setStatusTip("View from y");
+    viewBar->addAction("Z", this, [this] { m_view->ViewFromZ(); })->setStatusTip("View from z");
+    viewBar->addAction("Center", this, [this] { m_view->ResetView(); })->setStatusTip("Center view");
+
+    QToolBar *advanced = addToolBar("Advanced view bar");
+    advanced->setObjectName("advancedViewBar");
+    auto *save = new QPushButton("Save current view", advanced);
+    save->setObjectName("saveCurrentView");
+    connect(save, &QPushButton::clicked, this, &CMainFrame::OnSaveCurrentView);
+    m_savedViews = new QComboBox(advanced);
+    m_savedViews->setObjectName("savedViews");
+    m_savedViews->setMinimumWidth(110);
+    connect(m_savedViews, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { RecallView(m_savedViews->itemText(i).toStdString()); });
+    auto *refresh = new QPushButton("Refresh", advanced);
+    connect(refresh, &QPushButton::clicked, this, [this] { m_view->Refresh(); });
+    m_arrays = new QComboBox(advanced);
+    m_arrays->setObjectName("arrays");
+    m_arrays->setMinimumWidth(110);
+    connect(m_arrays, QOverload<int>::of(&QComboBox::activated), this, &CMainFrame::ChooseArray);
+    auto *pov = new QPushButton("POV", advanced);
+    pov->setObjectName("pov");
+    connect(pov, &QPushButton::clicked, this, &CMainFrame::OnPov);
+    for (QWidget *w : std::initializer_list<QWidget *>{save, m_savedViews, refresh, m_arrays, pov})
+        advanced->addWidget(w);
+    m_viewMenu->addAction(main->toggleViewAction());
+    m_viewMenu->addAction(viewBar->toggleViewAction());
+    m_viewMenu->addAction(advanced->toggleViewAction());
+
+    m_cameraPane = new QLabel(this);
+    m_cameraPane->setObjectName("cameraPane");
+    statusBar()->addPermanentWidget(m_cameraPane);
+    statusBar()->showMessage("Ready");
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { m_cameraPane->setText(cameraPaneText()); });
+    timer->start(300);
+}
+
+QString CMainFrame::cameraPaneText() const {
+    const Vec3f p = m_view->GetPosition(), f = m_view->GetFocalPoint();
+    return QString::fromStdString(viewerscript::cameraPaneText({p[0], p[1], p[2]}, {f[0], f[1], f[2]}));
+}
+
+bool CMainFrame::LoadDataFile(const std::string &path) {
+    quarvo::BusyCursor busy;
+    if (!m_panel->isVisible())
+        m_panel->show();
+    // The electrodes are checked first and the grid keeps the current one when it cannot be read, so
+    // a bad file leaves the scene as it was.
+    std::string error;
+    {
+        CElectrodesItem probe(nullptr);
+        if (!probe.ReadElectrodes(path, &error)) {
+            m_lastLoadError = error;
+            return false;
+        }
+    }
+    m_view->SetSuspendDraw(true);
+    if (!m_document.LoadData(path, &error)) {
+        m_lastLoadError = error;
+        m_view->SetSuspendDraw(false);
+        return false;
+    }
+    m_view->RemoveAllProps();
+    m_panel->ResetItems();
+    m_document.ClearItems();
+    m_document.LoadElectrodes(path, &error);
+    m_document.SetDataFileName(path);
+    m_document.SetCurrentArray(0);
+    const auto [lo, hi] = m_document.GetRange();
+    m_panel->SetDataRange(lo, hi);
+    m_panel->ShowDisplayedRange(lo, hi);
+    m_view->SetShow(1, true);
+    m_view->SetShow(0, false);
+    m_view->SetShow(2, false);
+    m_view->SetShow(3, true);
+    m_view->RequestCameraReset();
+    m_view->SetSuspendDraw(false);
+    m_services.RedrawView();
+    return true;
+}
+
+void CMainFrame::FillArrayList(bool reset) {
+    const int selection = reset ? 0 : m_arrays->currentIndex();
+    m_arrays->clear();
+    vtkUnstructuredGrid *grid = m_document.GetGrid();
+    if (grid)
+        for (int i = 0; i < grid->GetCellData()->GetNumberOfArrays(); ++i) {
+            const char *name = grid->GetCellData()->GetArrayName(i);
+            m_arrays->addItem(name ? name : "");
+        }
+    m_arrays->setCurrentIndex(std::max(0, std::min(selection, m_arrays->count() - 1)));
+}
+
+void CMainFrame::ChooseArray(int index) {
+    m_document.SetCurrentArray(index);
+    vtkUnstructuredGrid *grid = m_document.GetGrid();
+    const std::string name = m_document.GetCurrentArrayName();
+    if (grid && index >= 0 && index < grid->GetCellData()->GetNumberOfArrays()) {
+        grid->GetCellData()->SetActiveScalars(name.c_str());
+        double range[2] = {0, 0};
+        if (vtkDataArray *array = grid->GetCellData()->GetArray(index))
+            array->GetRange(range);
+        m_document.SetRange(static_cast<float>(range[0]), static_cast<float>(range[1]));
+        m_panel->SetDataRange(static_cast<float>(range[0]), static_cast<float>(range[1]));
+        m_panel->ShowDisplayedRange(static_cast<float>(range[0]), static_cast<float>(range[1]));
+    }
+    m_services.RedrawView();
+}
+
+void CMainFrame::OnOpen() {
+    m_fileDialog->title = "Open";
+    m_fileDialog->filter = "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|";
+    m_fileDialog->fileName.clear();
+    const auto path = m_fileDialog->showOpen();
+    if (!path)
+        return;
+    m_lastLoadError.clear();
+    if (LoadDataFile(*path)) {
+        setWindowTitle(appTitle + " - " + QString::fromStdString(*path));
+        FillArrayList(true);
+    } else {
+        m_prompt->message("Can't open the file:\n" + *path + (m_lastLoadError.empty() ? "" : "\n" + m_lastLoadError),
+                          appTitle.toStdString(), quarvo::PromptStyle{});
+    }
+}
+
+std::string CMainFrame::ScriptText() {
+    viewerscript::ScriptScene s;
+    s.dataFile = m_document.GetDataFileName();
+    CSectionList &sections = m_document.Sections();
+    for (std::size_t i = 0; i < sections.count(); ++i) {
+        const CSectionItem &x = sections.entry(i).item;
+        s.sections.push_back({x.name, x.normal, x.origin, x.mode, x.opacity, x.showLines, x.showValues});
+    }
+    s.userContourValues = sections.userContourValues();
+    if (s.userContourValues) {
+        const int n = std::clamp(sections.contourValueCount(), 0, CSectionList::maxContourValues);
+        s.contourValues.assign(sections.contourValues(), sections.contourValues() + n);
+    }
+    for (std::size_t i = 0; i < m_document.Isosurfaces().count(); ++i) {
+        const auto &x = m_document.Isosurfaces().entry(i).item;
+        s.isosurfaces.push_back({x.name, x.value, x.opacity});
+    }
+    for (std::size_t i = 0; i < m_document.Volumes().count(); ++i) {
+        const auto &x = m_document.Volumes().entry(i).item;
+        s.volumes.push_back({x.name, x.minimum, x.maximum, x.opacity});
+    }
+    for (std::size_t i = 0; i < m_document.Labels().count(); ++i) {
+        const auto &x = m_document.Labels().entry(i).item;
+        s.labels.push_back({x.text, x.position, x.color, x.size});
+    }
+    std::tie(s.rangeMin, s.rangeMax) = m_document.GetRange();
+    s.axesShown = m_view->GetShow(5);
+    s.axisTicks = m_view->GetShow(14);
+    s.axisLabels = m_view->GetShow(13);
+    s.axisTitles = m_view->GetShow(15);
+    s.axisLabelCounts = m_document.GetAxisLabels();
+    s.axisDecimals = m_document.GetAxisDecimals();
+    s.axisColour = m_document.GetAxisColor();
+    s.axisFontSize = m_document.GetAxisFontSize();
+    for (const SavedView &v : m_savedViewList)
+        s.views.push_back({v.name, v.position, v.focalPoint, v.viewUp});
+    s.position = m_view->GetPosition();
+    s.focalPoint = m_view->GetFocalPoint();
+    s.viewUp = m_view->GetViewUp();
+    s.parallelScale = m_view->GetParallelScale();
+    s.scalarBar = m_view->GetShow(4);
+    s.electrodes = m_view->GetShow(3);
+    s.parallelProjection = m_view->IsParallelProjection();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return viewerscript::writeViewerScript(s, local);
+}
+
+void CMainFrame::OnSaveScript() {
+    m_fileDialog->title = "Save to script file";
+    m_fileDialog->filter = "Quarvo Viewer script file (*.vsk)|*.vsk|";
+    m_fileDialog->fileName = "*.vsk";
+    const auto chosen = m_fileDialog->showSave();
+    if (!chosen)
+        return;
+    const std::string path = viewerscript::withScriptExtension(*chosen);
+    if (!viewerscript::saveViewerScript(path, ScriptText()))
+        m_prompt->message("Error opening script file", appTitle.toStdString(), quarvo::PromptStyle{});
+}
+
+void CMainFrame::OnExecuteScript(bool changingData) {
+    m_fileDialog->title = "Execute script file";
+    m_fileDialog->filter = "Script file (*.vsk)|*.vsk|";
+    m_fileDialog->fileName = "*.vsk";
+    const auto path = m_fileDialog->showOpen();
+    if (path)
+        viewerscript::ExecuteScript(*path, changingData, *this);
+}
+
+void CMainFrame::OnCapture() {
+    m_fileDialog->title = "Capture to bmp";
+    m_fileDialog->filter = "Bitmap Files (*.bmp)|*.bmp|All Files (*.*)|*.*|";
+    m_fileDialog->fileName = "*.bmp";
+    const auto chosen = m_fileDialog->showSave();
+    if (!chosen)
+        return;
+    const std::string path = viewerscript::withBitmapExtension(*chosen);
+    if (!m_view->CaptureBmp(path))
+        m_prompt->message("Can't write the picture:\n" + path, appTitle.toStdString(), quarvo::PromptStyle{});
+}
+
+void CMainFrame::OnSaveCurrentView() {
+    const Vec3f p = m_view->GetPosition(), f = m_view->GetFocalPoint(), u = m_view->GetViewUp();
+    InsertViewNameDialog dlg(m_document.GetSavedViewCount(), this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    saveNamedView(dlg.name(), p, f, u);
+}
+
+void CMainFrame::RecallView(const std::string &name) {
+    SavedView v;
+    if (!m_document.FindSavedView(name, v))
+        return;
+    m_view->SetPosition(v.position);
+    m_view->SetFocalPoint(v.focalPoint);
+    m_view->SetViewUp(v.viewUp);
+}
+
+void CMainFrame::OnPov() {
+    PovValues values{m_view->GetPosition(), m_view->GetFocalPoint(), m_view->GetViewUp(), m_view->GetParallelScale(),
+                     m_view->IsParallelProjection()};
+    PovDialog dlg(values, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    m_view->SetPosition(dlg.values().position);
+    m_view->SetFocalPoint(dlg.values().focalPoint);
+    m_view->SetViewUp(dlg.values().viewUp);
+    m_view->SetParallelScale(dlg.values().distance);
+}
+
+void CMainFrame::TogglePerspective() {
+    const bool wasChecked = m_perspective->isChecked();
+    m_perspective->setChecked(!wasChecked);
+    m_view->SetParallelProjection(wasChecked);
+}
+
+void CMainFrame::Resize(bool bigger) {
+    const auto [w, h] = viewerscript::resizedWindow(width(), height(), bigger);
+    resize(w, h);
+    repaint();
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this) {
+            const int code = key->key() == Qt::Key_Left    ? 37
+                             : key->key() == Qt::Key_Up    ? 38
+                             : key->key() == Qt::Key_Right ? 39
+                             : key->key() == Qt::Key_Down  ? 40
+                                                           : 0;
+            if (code)
+                m_view->MoveCamera(code);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::electrodePicked(const ElectrodeEntry &e) {
+    m_view->Redraw();
+    InsertLabelDialog dlg(m_services, *m_prompt, this, Vec3f{e.x, e.y, e.z});
+    if (dlg.exec() == QDialog::Accepted)
+        m_services.AddLabelToPanel(dlg.name());
+}
+
+// ---- Script target ----
+
+std::optional<std::string> CMainFrame::chooseDataFile() {
+    m_fileDialog->title = "Open";
+    m_fileDialog->filter = "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|";
+    m_fileDialog->fileName.clear();
+    return m_fileDialog->showOpen();
+}
+
+void CMainFrame::scriptDataLoaded(const std::string &scriptPath) {
+    setWindowTitle(appTitle + " - " + QString::fromStdString(scriptPath));
+    FillArrayList(true);
+}
+
+void CMainFrame::message(const std::string &text) {
+    m_prompt->message(text, appTitle.toStdString(), quarvo::PromptStyle{});
+}
+
+int CMainFrame::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
+                              int opacity, bool showLines, bool showValues) {
+    return m_panel->CreateSection(name, origin, normal, mode, opacity, showLines, showValues);
+}
+int CMainFrame::createIsosurface(const std::string &name, float value, int opacity) {
+    return m_panel->CreateIsosurface(name, value, opacity);
+}
+int CMainFrame::createVolume(const std::string &name, float minimum, float maximum, int opacity) {
+    return m_panel->CreateVolume(name, minimum, maximum, opacity);
+}
+int CMainFrame::createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size) {
+    return m_panel->CreateLabel(text, position, colour, size);
+}
+void CMainFrame::addTreeItem(viewerscript::ItemKind kind, const std::string &name) { m_panel->AddItem(kind, name); }
+
+void CMainFrame::setUserContourValues(const std::vector<float> &values) {
+    CSectionList &sections = m_document.Sections();
+    sections.setUserContourValues(true);
+    sections.setContourValues(static_cast<int>(values.size()), values.data());
+}
+
+void CMainFrame::setRange(float minimum, float maximum) {
+    m_services.SetRange(minimum, maximum);
+    m_panel->ShowDisplayedRange(minimum, maximum);
+}
+
+void CMainFrame::setShow(int flag, bool on) { m_view->SetShow(flag, on); }
+
+void CMainFrame::setAxes(const std::array<int, 3> &labels, int decimals, std::uint32_t colour,
+                         std::optional<int> fontSize) {
+    m_document.SetAxisLabelsX(labels[0]);
+    m_document.SetAxisLabelsY(labels[1]);
+    m_document.SetAxisLabelsZ(labels[2]);
+    m_document.SetAxisDecimals(decimals);
+    m_document.SetAxisColor(colour);
+    if (fontSize)
+        m_document.SetAxisFontSize(*fontSize);
+}
+
+void CMainFrame::saveNamedView(const std::string &name, const Vec3f &position, const Vec3f &focalPoint,
+                               const Vec3f &viewUp) {
+    const SavedView v{name, position, focalPoint, viewUp};
+    if (m_document.AddSavedView(v))
+        m_savedViewList.push_back(v);
+    m_services.hooks.listSavedView(name);
+}
+
+void CMainFrame::setPosition(const Vec3f &p) { m_view->SetPosition(p); }
+void CMainFrame::setFocalPoint(const Vec3f &p) { m_view->SetFocalPoint(p); }
+void CMainFrame::setViewUp(const Vec3f &v) { m_view->SetViewUp(v); }
+void CMainFrame::setParallelScale(float scale) { m_services.SetParallelScale(scale); }
+
+void CMainFrame::setPerspective(bool on) {
+    m_perspective->setChecked(on);
+    m_view->SetParallelProjection(!on);
+}
+
+void CMainFrame::placePanel(bool shown, float fx, float fy) {
+    if (!shown) {
+        m_panel->hide();
+        return;
+    }
+    const QPoint topLeft = m_view->mapToGlobal(QPoint(0, 0));
+    m_panel->move(topLeft.x() + static_cast<int>(m_view->width() * fx),
+                  topLeft.y() + static_cast<int>(m_view->height() * fy));
+    if (!m_panel->isVisible())
+        m_panel->show();
+}
+
+bool CMainFrame::captureBmp(const std::string &path) { return m_view->CaptureBmp(path); }
+
+void CMainFrame::sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void CMainFrame::splash(int ms) {
+    if (!showSplash || m_exit)
+        return;
+    SplashScreenDlg dlg(ms, this);
+    dlg.exec();
+}
+
+void CMainFrame::exitAfterScript() {
+    m_exit = true;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void CMainFrame::report(const std::string &text) { std::cerr << text << std::endl; }

@@ -1,0 +1,111 @@
+// The viewer's main window: menus, toolbars, the advanced view bar, the status bar with the camera
+// pane, the view, the post-process panel, and the loading, script and capture commands.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+
+#include "platform/filedialog.h"
+#include "platform/prompt.h"
+#include "viewer/scene/document.h"
+#include "viewer/scene/services.h"
+#include "viewer/script/script.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class PROGVIEW;
+class CPostprocessDlg;
+
+class CMainFrame : public QMainWindow, public viewerscript::ScriptTarget {
+    Q_OBJECT
+public:
+    // The prompt and file dialog default to the Qt ones; tests give scripted ones.
+    explicit CMainFrame(quarvo::Prompt *prompt = nullptr, quarvo::FileDialog *fileDialog = nullptr);
+    ~CMainFrame() override;
+
+    PROGDOC &document() { return m_document; }
+    PROGVIEW *view() const { return m_view; }
+    CPostprocessDlg *panel() const { return m_panel; }
+    CFrameServices &services() { return m_services; }
+
+    // Loads a data file. A file that cannot be read leaves the scene as it was and says why.
+    bool LoadDataFile(const std::string &path);
+    void FillArrayList(bool reset);
+    void ChooseArray(int index);
+    void OnOpen();
+    void OnSaveScript();
+    // The text of the current scene as a script.
+    std::string ScriptText();
+    void OnExecuteScript(bool changingData);
+    void OnCapture();
+    void OnSaveCurrentView();
+    void RecallView(const std::string &name);
+    void OnPov();
+    void TogglePerspective();
+    void Resize(bool bigger);
+    bool exitRequested() const { return m_exit; }
+    QString cameraPaneText() const;
+    // The splash time of a script's SPLASHSCREEN, so that tests need not wait.
+    bool showSplash = true;
+
+    // ScriptTarget.
+    bool ready() override { return true; }
+    std::optional<std::string> chooseDataFile() override;
+    bool loadDataFile(const std::string &path) override { return LoadDataFile(path); }
+    void scriptDataLoaded(const std::string &scriptPath) override;
+    void message(const std::string &text) override;
+    int createSection(const std::string &name, const viewerscript::Vec3f &origin, const viewerscript::Vec3f &normal,
+                      int mode, int opacity, bool showLines, bool showValues) override;
+    int createIsosurface(const std::string &name, float value, int opacity) override;
+    int createVolume(const std::string &name, float minimum, float maximum, int opacity) override;
+    int createLabel(const std::string &text, const viewerscript::Vec3f &position, std::uint32_t colour,
+                    int size) override;
+    void addTreeItem(viewerscript::ItemKind kind, const std::string &name) override;
+    void setUserContourValues(const std::vector<float> &values) override;
+    void setRange(float minimum, float maximum) override;
+    void setShow(int flag, bool on) override;
+    void setAxes(const std::array<int, 3> &labels, int decimals, std::uint32_t colour,
+                 std::optional<int> fontSize) override;
+    void saveNamedView(const std::string &name, const viewerscript::Vec3f &position,
+                       const viewerscript::Vec3f &focalPoint, const viewerscript::Vec3f &viewUp) override;
+    void setPosition(const viewerscript::Vec3f &p) override;
+    void setFocalPoint(const viewerscript::Vec3f &p) override;
+    void setViewUp(const viewerscript::Vec3f &v) override;
+    void setParallelScale(float scale) override;
+    void setPerspective(bool on) override;
+    void placePanel(bool shown, float fx, float fy) override;
+    bool captureBmp(const std::string &path) override;
+    void sleep(int ms) override;
+    void splash(int ms) override;
+    void exitAfterScript() override;
+    void report(const std::string &text) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildBars();
+    void connectServices();
+    void electrodePicked(const ElectrodeEntry &electrode);
+
+    std::unique_ptr<quarvo::Prompt> m_ownPrompt;
+    std::unique_ptr<quarvo::FileDialog> m_ownDialog;
+    quarvo::Prompt *m_prompt;
+    quarvo::FileDialog *m_fileDialog;
+    PROGDOC m_document;
+    CFrameServices m_services;
+    PROGVIEW *m_view;
+    CPostprocessDlg *m_panel;
+    QCheckBox *m_perspective;
+    QComboBox *m_savedViews;
+    QComboBox *m_arrays;
+    QLabel *m_cameraPane;
+    bool m_exit = false;
+    class QMenu *m_viewMenu = nullptr;
+    std::string m_lastLoadError;
+    std::vector<SavedView> m_savedViewList; // the views the document holds, in order
+};
