@@ -1,1 +1,280 @@
-int main(){return 0;}
+// The main window, its panel and panes and the dialogs, driven by their objects and controls under a
+// virtual X server; boxes and file dialogs answer from scripts.
+#include <cmath>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSurfaceFormat>
+#include <QTreeWidget>
+#include <QVTKOpenGLNativeWidget.h>
+
+#include "platform/scriptedprompt.h"
+#include "viewer/datafile/datafile_fixture_test.h"
+#include "viewer/ui/insertdialogs.h"
+#include "viewer/ui/mainframe.h"
+#include "viewer/ui/panel.h"
+#include "viewer/ui/progview.h"
+
+namespace {
+
+using viewerscript::ItemKind;
+
+class FrameTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        frame = std::make_unique<CMainFrame>(&prompt, &files);
+        frame->showSplash = false;
+        frame->show();
+        ViewerFileImage image = latticeImage(10, 6, 5, 1.0, {std::string("Resistivity\0", 12), "Other"},
+                                             [](std::size_t a, int i, int, int) { return (a + 1) * (i + 1.0); });
+        image.electrodeNumbers = {1, 1, 1, 2};
+        image.electrodeXYZ = {0, 0, 0, 10, 0, 0};
+        data = save("model.vwer", encodeViewerFile(image));
+    }
+    void TearDown() override {
+        frame.reset();
+        ScratchFolder::TearDown();
+    }
+    bool open() {
+        files.answer(data);
+        frame->OnOpen();
+        return frame->document().GetDataFileName() == data;
+    }
+    CPostprocessDlg &panel() { return *frame->panel(); }
+    QTreeWidgetItem *entry(ItemKind kind, const std::string &name) { return panel().entry(kind, name); }
+    template <class T> T *child(const char *pane, const char *name) {
+        return panel().findChild<QWidget *>(pane)->findChild<T *>(name);
+    }
+    void add(ItemKind kind, const std::string &name, int code = 100) {
+        int result = 0;
+        switch (kind) {
+        case ItemKind::Section:
+            result = panel().CreateSection(name, {5, 3, -2}, {0, 0, 1}, 100, 10, true, false);
+            break;
+        case ItemKind::Isosurface:
+            result = panel().CreateIsosurface(name, 4, 10);
+            break;
+        case ItemKind::Volume:
+            result = panel().CreateVolume(name, 2, 6, 10);
+            break;
+        case ItemKind::Label:
+            result = panel().CreateLabel(name, {1, 2, 3}, 255, 5);
+            break;
+        }
+        ASSERT_EQ(result, code) << name;
+        if (result == 100)
+            panel().AddItem(kind, name);
+    }
+
+    quarvo::ScriptedPrompt prompt;
+    quarvo::ScriptedFileDialog files;
+    std::unique_ptr<CMainFrame> frame;
+    std::string data;
+};
+
+TEST_F(FrameTest, OpenShowsThePanelAndABadFileKeepsTheSceneWithAMessage) {
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Quarvo Viewer - " + data);
+    add(ItemKind::Section, "kept");
+    const std::string bad = save("bad.vwer", "ERT but not a viewer file");
+    files.answer(bad);
+    frame->OnOpen();
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text.rfind("Can't open the file:\n" + bad, 0), 0u);
+    EXPECT_NE(frame->services().FindSection("kept"), nullptr);
+    EXPECT_NE(entry(ItemKind::Section, "kept"), nullptr);
+    EXPECT_EQ(frame->document().GetDataFileName(), data);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Quarvo Viewer - " + data);
+}
+
+TEST_F(FrameTest, ItemsOfEachKindAreAddedRenamedAndDeletedThroughThePanel) {
+    ASSERT_TRUE(open());
+    add(ItemKind::Section, "a");
+    add(ItemKind::Section, "c");
+    add(ItemKind::Section, "b");
+    add(ItemKind::Section, "b", 400);
+    QTreeWidgetItem *sections = panel().category(ItemKind::Section);
+    ASSERT_EQ(sections->childCount(), 3);
+    EXPECT_EQ(sections->child(1)->text(0), "b") << "sorted insertion";
+    EXPECT_EQ(sections->child(1)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(sections->child(1)->isSelected());
+    EXPECT_EQ(sections->checkState(0), Qt::Checked);
+    EXPECT_TRUE(frame->view()->GetShow(7));
+
+    // Rename by the section pane's name box, with the entry selected.
+    auto *name = child<QLineEdit>("sectionPane", "name");
+    EXPECT_EQ(name->text(), "b");
+    name->setText("b renamed");
+    emit name->editingFinished();
+    EXPECT_NE(frame->services().FindSection("b renamed"), nullptr);
+    EXPECT_EQ(sections->child(1)->text(0), "b renamed");
+
+    for (ItemKind kind : {ItemKind::Isosurface, ItemKind::Volume, ItemKind::Label}) {
+        add(kind, "one");
+        const char *pane = kind == ItemKind::Isosurface ? "isosurfacePane"
+                           : kind == ItemKind::Volume  ? "volumePane"
+                                                       : "labelPane";
+        auto *box = child<QLineEdit>(pane, kind == ItemKind::Label ? "text" : "name");
+        ASSERT_EQ(box->text(), "one") << pane;
+        box->setText("two");
+        emit box->editingFinished();
+        ASSERT_NE(entry(kind, "two"), nullptr) << pane;
+        panel().select(entry(kind, "two"));
+        panel().findChild<QPushButton *>("delete")->click();
+        EXPECT_EQ(panel().category(kind)->childCount(), 0) << pane;
+    }
+    EXPECT_EQ(frame->services().GetIsosurfaceCount() + frame->services().GetVolumeCount() +
+                  frame->services().GetLabelCount(),
+              0);
+    panel().select(sections);
+    panel().findChild<QPushButton *>("delete")->click();
+    EXPECT_EQ(sections->childCount(), 3) << "a category is never deleted";
+}
+
+TEST_F(FrameTest, ScalarBarIsRefusedWithoutAnItem) {
+    ASSERT_TRUE(open());
+    QTreeWidgetItem *bar = panel().tree()->topLevelItem(0)->child(0);
+    ASSERT_EQ(bar->text(0), "Scalar bar");
+    bar->setCheckState(0, Qt::Checked);
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text, "Insert a section, an iso-surface or a volume before.");
+    EXPECT_EQ(bar->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(frame->view()->GetShow(4));
+    add(ItemKind::Isosurface, "i");
+    bar->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(frame->view()->GetShow(4));
+}
+
+TEST_F(FrameTest, SectionPaneStepsAndTurnsByOneHundredthAndFiveDegrees) {
+    ASSERT_TRUE(open());
+    add(ItemKind::Section, "s");
+    child<QPushButton>("sectionPane", "stepForward")->click();
+    EXPECT_FLOAT_EQ(frame->services().FindSection("s")->origin[2], -1.95f) << "z extent 5";
+    EXPECT_EQ(child<QLineEdit>("sectionPane", "position")->text(), "-1.9500");
+    child<QRadioButton>("sectionPane", "vertical")->click();
+    EXPECT_EQ(frame->services().FindSection("s")->normal, (Vec3f{1, -1, 0}));
+    EXPECT_EQ(child<QLineEdit>("sectionPane", "angle")->text(), "45");
+    child<QPushButton>("sectionPane", "stepBack")->click();
+    EXPECT_EQ(child<QLineEdit>("sectionPane", "angle")->text(), "40");
+}
+
+TEST_F(FrameTest, InsertSectionDialogNamesAndRefusals) {
+    {
+        InsertSectionDialog dlg(panel());
+        EXPECT_EQ(dlg.name(), "sez1");
+        dlg.okPressed();
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        ASSERT_EQ(prompt.shown().size(), 1u);
+        EXPECT_EQ(prompt.shown()[0].text, "It is necessary to load some data first.");
+    }
+    ASSERT_TRUE(open());
+    add(ItemKind::Section, "sez1");
+    add(ItemKind::Section, "sez3");
+    InsertSectionDialog dlg(panel());
+    EXPECT_EQ(dlg.name(), "sez4");
+    dlg.findChild<QLineEdit *>("name")->setText("sez1");
+    dlg.okPressed();
+    EXPECT_EQ(prompt.shown().back().text, "This name is already in use.");
+    dlg.findChild<QLineEdit *>("name")->setText("");
+    dlg.okPressed();
+    EXPECT_EQ(prompt.shown().back().text, "It is necessary to insert a name.");
+    dlg.findChild<QLineEdit *>("name")->setText("new");
+    dlg.okPressed();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    const CSectionItem *s = frame->services().FindSection("new");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->normal, (Vec3f{0, 0, 1}));
+    EXPECT_FLOAT_EQ(s->origin[0], 5) << "the grid's centre";
+}
+
+TEST_F(FrameTest, SavedScriptRunBackGivesTheSameScene) {
+    ASSERT_TRUE(open());
+    add(ItemKind::Section, "two words");
+    add(ItemKind::Isosurface, "iso");
+    add(ItemKind::Volume, "vol");
+    add(ItemKind::Label, "here");
+    float levels[3] = {2, 4, 8};
+    frame->document().Sections().setUserContourValues(true);
+    frame->document().Sections().setContourValues(3, levels);
+    frame->setRange(1.5f, 9.5f);
+    frame->setShow(5, true);
+    frame->setShow(14, false);
+    frame->setAxes({3, 4, 6}, 2, 0x00112233, 4);
+    frame->saveNamedView("front", {1, 2, 3}, {4, 5, 6}, {0, 0, 1});
+    frame->setPerspective(false);
+    frame->setFocalPoint({5, 3, -2});
+    frame->setPosition({5, -50, -2});
+    frame->setViewUp({0, 0, 1});
+    frame->setParallelScale(7.25f);
+    frame->setShow(4, true);
+    frame->setShow(3, false);
+    files.answer(path("saved"));
+    frame->OnSaveScript();
+    const std::string script = path("saved.vsk");
+    ASSERT_TRUE(std::filesystem::exists(script)) << "extension appended";
+    const std::string text = frame->ScriptText();
+
+    quarvo::ScriptedPrompt prompt2;
+    quarvo::ScriptedFileDialog files2;
+    CMainFrame other(&prompt2, &files2);
+    other.show();
+    files2.answer(script);
+    other.OnExecuteScript(false);
+    EXPECT_EQ(other.windowTitle().toStdString(), "Quarvo Viewer - " + script);
+    EXPECT_NE(other.panel()->entry(ItemKind::Section, "two words"), nullptr);
+    EXPECT_NE(other.panel()->entry(ItemKind::Label, "here"), nullptr);
+    EXPECT_EQ(other.document().Sections().contourValueCount(), 3);
+    EXPECT_EQ(other.document().Sections().contourValues()[2], 8);
+    EXPECT_EQ(other.document().GetRange(), (std::pair<float, float>{1.5f, 9.5f}));
+    EXPECT_EQ(other.document().GetAxisLabels(), (std::array<int, 3>{3, 4, 6}));
+    EXPECT_EQ(other.document().GetAxisFontSize(), 4);
+    EXPECT_FALSE(other.view()->GetShow(14));
+    SavedView view;
+    EXPECT_TRUE(other.document().FindSavedView("front", view));
+    EXPECT_EQ(other.view()->GetPosition(), (Vec3f{5, -50, -2}));
+    EXPECT_FLOAT_EQ(other.view()->GetParallelScale(), 7.25f);
+    EXPECT_TRUE(other.view()->IsParallelProjection());
+    EXPECT_TRUE(other.view()->GetShow(4));
+    EXPECT_FALSE(other.view()->GetShow(3));
+    // Written again, the scene gives the same script apart from the time stamp.
+    const std::string again = other.ScriptText();
+    const auto body = [](const std::string &t) { return t.substr(t.find("SECTION")); };
+    EXPECT_EQ(body(again), body(text));
+}
+
+TEST_F(FrameTest, CameraCommandsGiveTheirNumbers) {
+    ASSERT_TRUE(open());
+    PROGVIEW &view = *frame->view();
+    view.SetFocalPoint({100, 5000, 20});
+    view.SetPosition({100, 5000, 320});
+    view.ViewFromY();
+    const Vec3f p = view.GetPosition();
+    EXPECT_NEAR(p[1], 4700, 1e-3);
+    EXPECT_NEAR(p[2], 20, 1e-3);
+    EXPECT_TRUE(view.MoveCamera(37));
+    EXPECT_TRUE(view.MoveCamera(39));
+    EXPECT_NEAR(view.GetPosition()[0], 100, 1e-3);
+    view.SetPosition(view.GetFocalPoint());
+    EXPECT_FALSE(view.MoveCamera(38));
+    for (float v : view.GetPosition())
+        EXPECT_FALSE(std::isnan(v));
+    frame->resize(1000, 700);
+    frame->Resize(true);
+    EXPECT_EQ(frame->size(), QSize(1100, 770));
+    frame->resize(1005, 705);
+    frame->Resize(false);
+    EXPECT_EQ(frame->size(), QSize(905, 635));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
