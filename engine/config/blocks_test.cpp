@@ -16,6 +16,7 @@
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 #include "engine/testsupport/cpuclock.h"
+#include "engine/testsupport/scratchfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -36,11 +37,7 @@ class BlocksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engineSettings() = EngineSettings{};
-        dir_ = fs::temp_directory_path() /
-               ("quarvo-blocks-" + std::to_string(::getpid()) + "-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = freshTestFolder("blocks");
     }
     void TearDown() override {
         engineSettings() = EngineSettings{};

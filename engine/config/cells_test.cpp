@@ -1,4 +1,5 @@
 #include "engine/config/cells.h"
+#include "engine/testsupport/latticecells.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,7 @@ Mesh makeMesh(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz) {
                 mesh.nodes(1, p) = ghost ? 999.0 : double(j) - 1;
                 mesh.nodes(2, p) = ghost ? 999.0 : 1.0 - double(k);
             }
-    for (std::size_t k = 0; k < mesh.cz; ++k)
-        for (std::size_t j = 0; j < mesh.cy; ++j)
-            for (std::size_t i = 0; i < mesh.cx; ++i)
-                for (unsigned c = 0; c < 8; ++c)
-                    mesh.cellCorners(c, mesh.cellColumn(i, j, k)) =
-                        static_cast<std::int64_t>(mesh.cornerNodeColumn(i, j, k, c));
+    numberLatticeCells(mesh);
     for (std::size_t c = 0; c < mesh.conductivity.count(); ++c) {
         mesh.conductivity[c] = 1.0 / double(c + 1);
         mesh.chargeability[c] = double(c + 1) / 1000.0;

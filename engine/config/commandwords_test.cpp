@@ -1,17 +1,7 @@
 #include "engine/config/commands.h"
+#include "engine/testsupport/words.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-WStringList wordsOf(std::initializer_list<const char *> list) {
-    WStringList words;
-    for (const char *w : list)
-        words.append(WString(w));
-    return words;
-}
-
-} // namespace
 
 TEST(CommandWords, SaveConfigurationTakesTheLastLayoutWord) {
     JobContext job;

@@ -13,6 +13,7 @@
 
 #include "engine/config/settings.h"
 #include "engine/core/messagepaths.h"
+#include "engine/testsupport/scratchfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,11 +23,7 @@ class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engineSettings() = EngineSettings{};
-        dir_ = fs::temp_directory_path() /
-               ("quarvo-reader-" + std::to_string(::getpid()) + "-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = freshTestFolder("reader");
     }
     void TearDown() override {
         engineSettings() = EngineSettings{};

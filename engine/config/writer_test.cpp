@@ -19,6 +19,7 @@
 #include "engine/config/settings.h"
 #include "engine/sequence/geometry.h"
 #include "engine/testsupport/cpuclock.h"
+#include "engine/testsupport/latticecells.h"
 
 namespace fs = std::filesystem;
 
@@ -304,9 +305,7 @@ void buildSmallMesh(Mesh &mesh) {
                 mesh.nodes(1, p) = double(j) - 1;
                 mesh.nodes(2, p) = 1.0 - double(k);
             }
-    for (std::size_t i = 0; i < 2; ++i)
-        for (unsigned c = 0; c < 8; ++c)
-            mesh.cellCorners(c, i) = static_cast<std::int64_t>(mesh.cornerNodeColumn(i, 0, 0, c));
+    numberLatticeCells(mesh);
     mesh.nodeInForeground[mesh.nodeColumn(3, 2, 2)] = 0;
 }
 
@@ -674,12 +673,7 @@ TEST_F(WriterTest, LargeSurveysAreWrittenQuickly) {
                 mesh_.nodes(1, p) = double(j);
                 mesh_.nodes(2, p) = -double(k);
             }
-    for (std::size_t k = 0; k < mesh_.cz; ++k)
-        for (std::size_t j = 0; j < mesh_.cy; ++j)
-            for (std::size_t i = 0; i < mesh_.cx; ++i)
-                for (unsigned c = 0; c < 8; ++c)
-                    mesh_.cellCorners(c, mesh_.cellColumn(i, j, k)) =
-                        static_cast<std::int64_t>(mesh_.cornerNodeColumn(i, j, k, c));
+    numberLatticeCells(mesh_);
     mesh_.conductivity.fill(0.01);
 
     const double start = processCpuSeconds();

@@ -1,18 +1,12 @@
 #include "engine/sequence/sequenceoptions.h"
 #include "engine/sequence/transferoptions.h"
+#include "engine/testsupport/words.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-JsonObject parsed(const std::string &text) {
-    JsonObject object;
-    std::size_t pos = 0;
-    EXPECT_TRUE(object.parse(WString(text), pos)) << text;
-    return object;
-}
 
 const char *const fullSequence = R"({
  "ArrayType_PP": false, "ArrayType_PD": true, "ArrayType_DD": "true", "ArrayType_EqDD": false,
@@ -28,7 +22,7 @@ const char *const fullSequence = R"({
 
 TEST(SequenceOptions, ParameterFileFillsEveryField) {
     SequenceOptions s;
-    ASSERT_TRUE(readSequenceOptions(parsed(fullSequence), s));
+    ASSERT_TRUE(readSequenceOptions(parsedObject(fullSequence), s));
     EXPECT_TRUE(s.ArrayType_PD);
     EXPECT_TRUE(s.ArrayType_DD); // a boolean written as a string
     ASSERT_EQ(s.ArrayPar_A.size(), 3u);
@@ -47,30 +41,31 @@ TEST(SequenceOptions, EveryKeyIsRequiredAndTyped) {
     // Without its last key the record is refused after every other key was read.
     std::string missing = text;
     missing.replace(missing.find("\"CreateReciprocals\": true,"), 26, "");
-    EXPECT_FALSE(readSequenceOptions(parsed(missing), s));
+    EXPECT_FALSE(readSequenceOptions(parsedObject(missing), s));
     EXPECT_EQ(s.Filter_Kmax, 5000);
     // Letter case counts.
     std::string wrongCase = text;
     wrongCase.replace(wrongCase.find("ArrayType_PP"), 12, "arraytype_pp");
     SequenceOptions other;
-    EXPECT_FALSE(readSequenceOptions(parsed(wrongCase), other));
+    EXPECT_FALSE(readSequenceOptions(parsedObject(wrongCase), other));
 }
 
 TEST(TransferOptions, EveryKeyIsRequiredAndTextsAreTakenAsTheyStand) {
     ImportOptions imp;
     EXPECT_TRUE(readImportOptions(
-        parsed(
+        parsedObject(
             R"({"ConfigFilePath": "a\\b.bin", "ConfigFileType": "BIN", "ConvTablePath": "", "ImportLevel": 2})"),
         imp));
     EXPECT_EQ(imp.ConfigFilePath.toNarrow(), "a\\b.bin"); // taken as it stands
     EXPECT_EQ(imp.ImportLevel, 2u);
     EXPECT_FALSE(readImportOptions(
-        parsed(R"({"ConfigFilePath": 1, "ConfigFileType": "BIN", "ConvTablePath": "", "ImportLevel": 2})"),
+        parsedObject(
+            R"({"ConfigFilePath": 1, "ConfigFileType": "BIN", "ConvTablePath": "", "ImportLevel": 2})"),
         imp));
 
     ExportOptions exp;
     EXPECT_TRUE(readExportOptions(
-        parsed(
+        parsedObject(
             R"({"OutputFilePath": "o.xyz", "ExportEntity": "MODEL", "ExportMethod": "XYZ", "ExportParams": ""})"),
         exp));
     EXPECT_EQ(exp.ExportEntity.toNarrow(), "MODEL");

@@ -4,6 +4,7 @@
 
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
+#include "engine/testsupport/latticecells.h"
 
 inline bool buildSmallMesh(Mesh &mesh) {
     if (!mesh.allocate(5, 4, 4, 2, 1, 1))
@@ -17,8 +18,6 @@ inline bool buildSmallMesh(Mesh &mesh) {
                 mesh.nodes(1, n) = 20.0 + 0.5 * static_cast<double>(j - 1);
                 mesh.nodes(2, n) = 5.0 - 1.5 * static_cast<double>(k - 1);
             }
-    for (std::size_t i = 0; i < 2; ++i)
-        for (unsigned c = 0; c < 8; ++c)
-            mesh.cellCorners(c, i) = static_cast<std::int64_t>(mesh.cornerNodeColumn(i, 0, 0, c));
+    numberLatticeCells(mesh);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
 #include "engine/testsupport/consolelines.h"
+#include "engine/testsupport/latticecells.h"
 
 // Node coordinates along one axis: a core from `from` to `to` in steps of `step`, with `pads`
 // nodes on each side whose spacing grows by `growth`.
@@ -74,12 +75,7 @@ inline void buildRegularMesh(Mesh &mesh, const std::vector<double> &xs, const st
                 mesh.nodes(2, node) = zs[k - 1];
             }
     ASSERT_TRUE(mesh.setParityFlags());
-    for (std::size_t k = 0; k < mesh.cz; ++k)
-        for (std::size_t j = 0; j < mesh.cy; ++j)
-            for (std::size_t i = 0; i < mesh.cx; ++i)
-                for (unsigned c = 0; c < 8; ++c)
-                    mesh.cellCorners(c, mesh.cellColumn(i, j, k)) =
-                        static_cast<std::int64_t>(mesh.cornerNodeColumn(i, j, k, c));
+    numberLatticeCells(mesh);
     mesh.conductivity.fill(conductivity);
     mesh.chargeability.fill(chargeability);
 }

@@ -1,20 +1,10 @@
 #include "engine/mesh/commands/commands.h"
+#include "engine/testsupport/words.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-namespace {
-
-WStringList wordsOf(std::initializer_list<const char *> list) {
-    WStringList words;
-    for (const char *w : list)
-        words.append(WString(w));
-    return words;
-}
-
-} // namespace
 
 TEST(SaveMeshWords, FormatsContentsAndPartInAnyOrderAndCase) {
     JobContext job;

@@ -18,7 +18,9 @@
 #include "engine/mesh/commands/meshtext.h"
 #include "engine/mesh/mesh.h"
 #include "engine/testsupport/consolelines.h"
+#include "engine/testsupport/scratchfolder.h"
 #include "engine/testsupport/smallmesh.h"
+#include "engine/testsupport/words.h"
 
 namespace fs = std::filesystem;
 
@@ -46,21 +48,12 @@ std::vector<std::string> linesOf(const std::string &text) {
     return lines;
 }
 
-WStringList wordList(std::initializer_list<const char *> words) {
-    WStringList list;
-    for (const char *w : words)
-        list.append(w);
-    return list;
-}
-
 // 3 x 2 x 2 model nodes, two cells along x, one node outside the foreground, three electrodes on two
 // cables and two quadrupoles with a remote pole each.
 class MeshTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quarvo-meshtext-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestFolder("meshtext");
         engineSettings() = EngineSettings{};
 
         ASSERT_TRUE(buildSmallMesh(mesh));
@@ -188,7 +181,7 @@ TEST_F(MeshTextTest, Version2WholeMeshLineByLine) {
 }
 
 TEST_F(MeshTextTest, Version1KeepsGhostPositionsAndListsCorners) {
-    save("mesh.txt", wordList({"TXT", "IP"}));
+    save("mesh.txt", wordsOf({"TXT", "IP"}));
     const std::vector<std::string> lines = linesOf(readAll(dir / "mesh.txt"));
     const std::size_t positions = 5 * 4 * 4;
     ASSERT_EQ(lines.size(), 39u + positions + 2 + 3 + 2);
@@ -348,7 +341,7 @@ TEST_F(MeshTextTest, RefusalsLeaveNoFile) {
 bool runCommand(std::initializer_list<const char *> words, std::string &console) {
     static const bool installed = (installMeshFileCommands(), true);
     (void)installed;
-    WStringList list = wordList(words);
+    WStringList list = wordsOf(words);
     JobContext job;
     testing::internal::CaptureStdout();
     const bool ok = executeCommand(list, job);

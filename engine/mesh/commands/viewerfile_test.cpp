@@ -18,6 +18,7 @@
 #include "engine/mesh/commands/meshtext.h"
 #include "engine/mesh/commands/viewerfile.h"
 #include "engine/mesh/mesh.h"
+#include "engine/testsupport/scratchfolder.h"
 #include "engine/testsupport/smallmesh.h"
 
 namespace fs = std::filesystem;
@@ -60,9 +61,7 @@ bool zerosAt(const std::string &bytes, std::size_t at, std::size_t n) {
 class ViewerFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quarvo-viewerfile-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestFolder("viewerfile");
         engineSettings() = EngineSettings{};
 
         ASSERT_TRUE(buildSmallMesh(mesh));
