@@ -3,7 +3,7 @@
 #include "engine/config/commands.h"
 #include "engine/core/commands.h"
 #include "engine/mesh/commands/commands.h"
-#include "engine/solver/commands.h"
+#include "engine/solver/commands/commands.h"
 
 void installCommandTable() {
     installTestCommand();

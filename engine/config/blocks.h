@@ -12,6 +12,7 @@
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/workspace.h"
 
 // Rows of numbers (surfaces, mesh nodes, model cells): one column of `values` per row read, one
 // matrix row per number. Every row holds the number count of the first row.

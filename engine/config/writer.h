@@ -22,6 +22,7 @@
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/workspace.h"
 
 // Writes the file at `path` from engineSettings() and the given survey objects (the process-wide
 // ones in the engine). The job's steps are reset at the start and the job is marked complete at the

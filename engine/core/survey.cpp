@@ -489,30 +489,6 @@ void Topography::clear() {
     isTopography.clear();
 }
 
-// ---- SolverWorkspace and InversionState ----
-
-void SolverWorkspace::clear() {
-    skipTxWithoutRx = false;
-    potentials.clear();
-    calcResistance.clear();
-    calcIpResponse.clear();
-    calcResistanceInvStd.clear();
-    calcIpInvStd.clear();
-    systemMatrix.clear();
-    centroidFixed = false;
-    dataCentroid = {};
-    electrodeLocation.counter = 0;
-    for (IndexVector &list : electrodeLocation.lists)
-        list.clear();
-    elementMatrices.clear();
-}
-
-void InversionState::clear() {
-    roughnessWeightX.clear();
-    roughnessWeightY.clear();
-    roughnessWeightZ.clear();
-}
-
 // ---- The process-wide survey ----
 
 namespace {
@@ -522,8 +498,6 @@ struct SurveyObjects {
     ElectrodeSet electrodes;
     Dataset dataset;
     Topography topography;
-    SolverWorkspace workspace;
-    InversionState inversion;
     ByteVector remoteFlags;
 };
 
@@ -545,12 +519,6 @@ Dataset &globalDataset() {
 }
 Topography &globalTopography() {
     return surveyObjects().topography;
-}
-SolverWorkspace &globalWorkspace() {
-    return surveyObjects().workspace;
-}
-InversionState &globalInversion() {
-    return surveyObjects().inversion;
 }
 ByteVector &remoteElectrodeFlags() {
     return surveyObjects().remoteFlags;

@@ -1,7 +1,8 @@
-// The survey the engine works on: electrodes, quadrupole data, topography, forward-solver
-// workspace and inversion state (the mesh with its model is in engine/mesh/mesh.h). One instance of each
-// lives for the whole process and is reached through the accessors at the bottom; ElectrodeSet and Dataset
-// are also used as local objects (imports, sequence generation).
+// The survey the engine works on: electrodes, quadrupole data and topography (the mesh with its model
+// is in engine/mesh/mesh.h, the forward solver's workspace and the inversion state in
+// engine/solver/workspace.h). One instance of each lives for the whole process and is reached through
+// the accessors at the bottom; ElectrodeSet and Dataset are also used as local objects (imports,
+// sequence generation).
 //
 // No operation throws. A failed allocation in an operation that reports writes ERR "Error: Memory"
 // and answers false; the count of a set is never raised by a failed operation.
@@ -151,54 +152,14 @@ public:
     ByteVector isTopography;
 };
 
-// Where the electrodes sit on the mesh and the order of the current electrodes; the forward solver
-// gives the counter and the seven lists their content.
-struct ElectrodeLocation {
-    std::uint64_t counter = 0;
-    std::array<IndexVector, 7> lists;
-};
-
-// The forward solver's working data.
-class SolverWorkspace {
-public:
-    SolverWorkspace() { clear(); }
-
-    // Both flags false, the centroid and the counter 0, every vector and matrix freed.
-    void clear();
-
-    bool skipTxWithoutRx = false;
-    DoubleMatrix potentials;              // one row per electrode, one column per node position
-    DoubleVector calcResistance;          // per quadrupole; -1 = not computed
-    DoubleVector calcIpResponse;          // per quadrupole
-    DoubleVector calcResistanceInvStd;    // per quadrupole
-    DoubleVector calcIpInvStd;            // per quadrupole
-    DoubleMatrix systemMatrix;            // band matrix, one row per node position
-    bool centroidFixed = false;           // while false the forward set-up recomputes dataCentroid
-    std::array<double, 3> dataCentroid{}; // mean position of the quadrupoles' electrodes
-    ElectrodeLocation electrodeLocation;
-    DoubleMatrix elementMatrices; // one row per model cell, 26 columns
-};
-
-// Per-cell roughness weights of the inversion, one element per model cell.
-class InversionState {
-public:
-    void clear();
-
-    DoubleVector roughnessWeightX;
-    DoubleVector roughnessWeightY;
-    DoubleVector roughnessWeightZ;
-};
-
 // The process-wide survey. The objects are created together on first use, in the order electrode
-// set, data set, topography, workspace, inversion state, and destroyed in reverse order at exit;
-// createSurveyObjects() makes that happen at start-up. The mesh has its own accessor beside its
-// type (engine/mesh/mesh.h).
+// set, data set, topography, and destroyed in reverse order at exit; createSurveyObjects() makes that
+// happen at start-up. The mesh, the solver workspace and the inversion state have their own
+// accessors beside their types (engine/mesh/mesh.h, engine/solver/workspace.h).
 void createSurveyObjects();
 ElectrodeSet &globalElectrodes();
 Dataset &globalDataset();
 Topography &globalTopography();
-SolverWorkspace &globalWorkspace();
-InversionState &globalInversion();
 
 // One byte per electrode, filled only by ElectrodeSet::markRemoteElectrodes; keeps its last
 // content when the electrodes change.

@@ -330,31 +330,10 @@ TEST(DatasetTest, KeepSelectedKeepsMarkedQuadrupolesInOrder) {
 
 // ---- Workspace and the process-wide objects ----
 
-TEST(SurveyObjectsTest, WorkspaceClearResetsEverything) {
-    SolverWorkspace w;
-    w.skipTxWithoutRx = true;
-    w.centroidFixed = true;
-    w.dataCentroid = {1, 2, 3};
-    w.electrodeLocation.counter = 4;
-    w.electrodeLocation.lists[6].append(1);
-    w.calcResistance.allocate(3);
-    w.elementMatrices.allocate(26, 2);
-    w.clear();
-    EXPECT_FALSE(w.skipTxWithoutRx);
-    EXPECT_FALSE(w.centroidFixed);
-    EXPECT_EQ(w.dataCentroid, (std::array<double, 3>{0, 0, 0}));
-    EXPECT_EQ(w.electrodeLocation.counter, 0u);
-    EXPECT_TRUE(w.electrodeLocation.lists[6].isEmpty());
-    EXPECT_TRUE(w.calcResistance.isEmpty());
-    EXPECT_TRUE(w.elementMatrices.isEmpty());
-}
-
 TEST(SurveyObjectsTest, GlobalObjectsStartEmptyAndPersist) {
     createSurveyObjects();
     EXPECT_EQ(globalDataset().count, 0u);
     EXPECT_TRUE(globalTopography().surfaceX.isEmpty());
-    EXPECT_TRUE(globalInversion().roughnessWeightX.isEmpty());
-    EXPECT_FALSE(globalWorkspace().centroidFixed);
 
     ASSERT_TRUE(globalElectrodes().addElectrode(0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(globalElectrodes().count, 1u);

@@ -9,7 +9,6 @@
 
 #include "engine/core/messages.h"
 #include "engine/mesh/cellsplit.h"
-#include "engine/mesh/commands/generate.h"
 
 namespace {
 
@@ -263,14 +262,15 @@ void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const
 } // namespace
 
 bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Dataset &dataset,
-                          Mesh &mesh, SolverWorkspace &workspace, const IndexVector &boundaryConditions) {
+                          Mesh &mesh, SolverWorkspace &workspace, const IndexVector &boundaryConditions,
+                          const MeshBuilder &buildMesh) {
     if (job.isCancelled())
         return false;
     job.setTotalSteps(0);
     JobContext meshChild(job, 0.2);
     JobContext workChild(job, 0.8);
 
-    if (mesh.cellCorners.columns() == 0 && !generateMesh(meshChild, topography, electrodes, mesh))
+    if (mesh.cellCorners.columns() == 0 && buildMesh && !buildMesh(meshChild, topography, electrodes, mesh))
         return false;
     if (!isSolverMesh(mesh)) {
         logError(msg::softwareBug);

@@ -12,11 +12,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
 #include "engine/solver/locate.h"
+#include "engine/solver/workspace.h"
 
 // Penalty that fixes the potential of a face node (boundary code 0).
 inline constexpr double boundaryPenalty = 1e9;
@@ -40,10 +42,14 @@ bool hexahedronElementMatrix(const double x[8], const double y[8], const double 
 // cx = nx - 3 (likewise y and z) and every per-node and per-cell array of its size.
 bool isSolverMesh(const Mesh &mesh);
 
+// Builds the mesh of the current survey in place (GENERATEMESH); false when it could not.
+using MeshBuilder = std::function<bool(JobContext &, Topography &, ElectrodeSet &, Mesh &)>;
+
 // Everything of a forward model that does not depend on the cell values: the mesh itself when it has
-// no cells (built as GENERATEMESH does), electrodes and pairs, the reference point of the mixed
-// boundary terms, the element matrices with the boundary terms of the face codes (boundary_conds:
-// x min, x max, y min, y max, bottom; 1 where a code is missing), and the per-quadrupole vectors
-// sized to the data set (filled with -1 when their length changes).
+// no cells (by buildMesh; without one such a mesh is refused as a mesh layout fault), electrodes and pairs,
+// the reference point of the mixed boundary terms, the element matrices with the boundary terms of the face
+// codes (boundary_conds: x min, x max, y min, y max, bottom; 1 where a code is missing), and the
+// per-quadrupole vectors sized to the data set (filled with -1 when their length changes).
 bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Dataset &dataset,
-                          Mesh &mesh, SolverWorkspace &workspace, const IndexVector &boundaryConditions);
+                          Mesh &mesh, SolverWorkspace &workspace, const IndexVector &boundaryConditions,
+                          const MeshBuilder &buildMesh = {});

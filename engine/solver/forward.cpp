@@ -18,7 +18,7 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTx
         return false;
     workspace.skipTxWithoutRx = skipTxWithoutRx;
     if (!prepareForwardSystem(setup, topography, electrodes, dataset, mesh, workspace,
-                              options.boundaryConditions)) {
+                              options.boundaryConditions, options.buildMesh)) {
         return failJob(solve);
     }
     bool ok;

@@ -5,14 +5,17 @@
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/elements.h"
 #include "engine/solver/forwardsolve.h"
 #include "engine/solver/workerpool.h"
+#include "engine/solver/workspace.h"
 
 // What a forward computation takes from the settings (the defaults are theirs).
 struct ForwardOptions {
     ForwardSolveOptions solve;
     IndexVector boundaryConditions{1, 1, 1, 1, 1, 2}; // boundary_conds
     bool modelIp = false;                             // model_ip
+    MeshBuilder buildMesh; // for a mesh without cells (RUNFORWARDMODEL: as GENERATEMESH does)
 };
 
 // Prepares the system and solves it, leaving calcResistance (and calcIpResponse) in the workspace.

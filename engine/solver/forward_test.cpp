@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/interpreter.h"
-#include "engine/solver/commands.h"
 #include "engine/solver/forwardsolve.h"
 #include "engine/testsupport/solverfixture.h"
 
@@ -320,47 +319,6 @@ TEST(ForwardModel, ThreadThatCannotStartFailsTheRun) {
     setThreadStarter(previous);
     EXPECT_FALSE(ok);
     EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Can not start a worker thread"});
-}
-
-TEST(ForwardModel, CommandBuildsTheMeshWhenThereIsNone) {
-    SettingsGuard settings;
-    EngineSettings &set = engineSettings();
-    set.flat_grid = true;
-    set.dim_grid_x = {1.0};
-    set.dim_grid_y = {1.0};
-    set.dim_grid_z = {1.0};
-    set.foreground_x_min = -2;
-    set.foreground_x_max = {14.0};
-    set.foreground_y_min = -3;
-    set.foreground_y_max = {3.0};
-    set.foreground_z_min = -5;
-    set.foreground_z_max = {0.0};
-    set.depth_of_investigation = {5.0};
-    installForwardCommand();
-    Survey s;
-    buildLineSurvey(s, 1.0);
-    globalMesh().clear();
-    globalElectrodes() = s.electrodes;
-    globalDataset() = s.data;
-    WStringList words;
-    ASSERT_TRUE(WString("RUNFORWARDMODEL extra").splitWords(words));
-    JobContext job;
-    bool ok = false;
-    std::string console = captureConsole([&] { ok = executeCommand(words, job); });
-    EXPECT_TRUE(ok) << console;
-    EXPECT_NE(console.find("Warning: Too Many Parameters"), std::string::npos);
-    std::vector<std::string> logs = linesWith(console, "LOG: ");
-    ASSERT_FALSE(logs.empty());
-    EXPECT_EQ(logs.back(), "Forward Model Correctly Run");
-    EXPECT_GT(globalMesh().cellCorners.columns(), 0u);
-    ASSERT_EQ(globalWorkspace().calcResistance.count(), lineQuads.size());
-    Survey &global = s;
-    global.workspace.calcResistance = globalWorkspace().calcResistance;
-    EXPECT_LT(worstApparentError(global), 0.25);
-    globalMesh().clear();
-    globalElectrodes().clear();
-    globalDataset().clear();
-    globalWorkspace().clear();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/solver/band.h"
 #include "engine/solver/workerpool.h"
+#include "engine/solver/workspace.h"
 
 // True when there is one conductivity per cell, each a finite number above 0; otherwise ERR
 // "Error: Bad Parameter" and a line naming the first bad cell (counted from 1).

@@ -7,6 +7,7 @@
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/workspace.h"
 
 // The electrode pairs of the workspace. Electrodes are numbered in workspace order: by decreasing
 // use over the A, B, M and N slots of the quadrupoles.

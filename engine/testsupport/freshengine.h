@@ -4,6 +4,7 @@
 #include "engine/config/settings.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/workspace.h"
 
 inline void freshEngine() {
     engineSettings() = EngineSettings{};

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/config/settings.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
 #include "engine/testsupport/consolelines.h"
@@ -110,13 +109,3 @@ inline std::string captureConsole(const std::function<void()> &action) {
     action();
     return testing::internal::GetCapturedStdout();
 }
-
-// Keeps the engine settings of a test from leaking into the next one.
-class SettingsGuard {
-public:
-    SettingsGuard() : saved_(engineSettings()) {}
-    ~SettingsGuard() { engineSettings() = saved_; }
-
-private:
-    EngineSettings saved_;
-};

@@ -1,6 +1,7 @@
 #include "engine/config/settings.h"
 #include "engine/core/interpreter.h"
-#include "engine/solver/commands.h"
+#include "engine/mesh/commands/generate.h"
+#include "engine/solver/commands/commands.h"
 #include "engine/solver/forward.h"
 
 ForwardOptions forwardOptions(const EngineSettings &settings) {
@@ -11,6 +12,7 @@ ForwardOptions forwardOptions(const EngineSettings &settings) {
     options.solve.coreCount = settings.pc_num_core;
     options.boundaryConditions = settings.boundary_conds;
     options.modelIp = settings.model_ip;
+    options.buildMesh = &generateMesh;
     return options;
 }
 

@@ -5,7 +5,7 @@
 #include "engine/core/jobs.h"
 #include "engine/solver/forward.h"
 
-// The forward options of the given settings.
+// The forward options of the given settings; a mesh without cells is built as GENERATEMESH does.
 ForwardOptions forwardOptions(const EngineSettings &settings);
 
 // RUNFORWARDMODEL on the global survey objects, with the current settings.

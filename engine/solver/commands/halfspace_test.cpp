@@ -11,7 +11,7 @@
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 #include "engine/core/survey.h"
-#include "engine/solver/commands.h"
+#include "engine/solver/commands/commands.h"
 #include "engine/solver/forward.h"
 #include "engine/testsupport/freshengine.h"
 

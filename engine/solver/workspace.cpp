@@ -1,0 +1,33 @@
+#include "engine/solver/workspace.h"
+
+void SolverWorkspace::clear() {
+    skipTxWithoutRx = false;
+    potentials.clear();
+    calcResistance.clear();
+    calcIpResponse.clear();
+    calcResistanceInvStd.clear();
+    calcIpInvStd.clear();
+    systemMatrix.clear();
+    centroidFixed = false;
+    dataCentroid = {};
+    electrodeLocation.counter = 0;
+    for (IndexVector &list : electrodeLocation.lists)
+        list.clear();
+    elementMatrices.clear();
+}
+
+void InversionState::clear() {
+    roughnessWeightX.clear();
+    roughnessWeightY.clear();
+    roughnessWeightZ.clear();
+}
+
+SolverWorkspace &globalWorkspace() {
+    static SolverWorkspace workspace;
+    return workspace;
+}
+
+InversionState &globalInversion() {
+    static InversionState inversion;
+    return inversion;
+}

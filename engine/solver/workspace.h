@@ -1,0 +1,50 @@
+// The forward solver's working data and the inversion's state, one process-wide instance of each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/core/matrix.h"
+#include "engine/core/vector.h"
+
+// Where the electrodes sit on the mesh and the order of the current electrodes; the forward solver
+// gives the counter and the seven lists their content.
+struct ElectrodeLocation {
+    std::uint64_t counter = 0;
+    std::array<IndexVector, 7> lists;
+};
+
+// The forward solver's working data.
+class SolverWorkspace {
+public:
+    SolverWorkspace() { clear(); }
+
+    // Both flags false, the centroid and the counter 0, every vector and matrix freed.
+    void clear();
+
+    bool skipTxWithoutRx = false;
+    DoubleMatrix potentials;              // one row per electrode, one column per node position
+    DoubleVector calcResistance;          // per quadrupole; -1 = not computed
+    DoubleVector calcIpResponse;          // per quadrupole
+    DoubleVector calcResistanceInvStd;    // per quadrupole
+    DoubleVector calcIpInvStd;            // per quadrupole
+    DoubleMatrix systemMatrix;            // band matrix, one row per node position
+    bool centroidFixed = false;           // while false the forward set-up recomputes dataCentroid
+    std::array<double, 3> dataCentroid{}; // mean position of the quadrupoles' electrodes
+    ElectrodeLocation electrodeLocation;
+    DoubleMatrix elementMatrices; // one row per model cell, 26 columns
+};
+
+// Per-cell roughness weights of the inversion, one element per model cell.
+class InversionState {
+public:
+    void clear();
+
+    DoubleVector roughnessWeightX;
+    DoubleVector roughnessWeightY;
+    DoubleVector roughnessWeightZ;
+};
+
+// The process-wide workspace and inversion state, created on first use.
+SolverWorkspace &globalWorkspace();
+InversionState &globalInversion();
