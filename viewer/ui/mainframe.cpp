@@ -476,7 +476,10 @@ void CMainFrame::setRange(float minimum, float maximum) {
     m_panel->ShowDisplayedRange(minimum, maximum);
 }
 
-void CMainFrame::setShow(int flag, bool on) { m_view->SetShow(flag, on); }
+void CMainFrame::setShow(int flag, bool on) {
+    m_view->SetShow(flag, on);
+    m_panel->FlagChanged(flag, on);
+}
 
 void CMainFrame::setAxes(const std::array<int, 3> &labels, int decimals, std::uint32_t colour,
                          std::optional<int> fontSize) {

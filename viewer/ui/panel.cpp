@@ -414,6 +414,12 @@ void CPostprocessDlg::showEvent(QShowEvent *event) {
     selectionChanged();
 }
 
+void CPostprocessDlg::FlagChanged(int flag, bool on) {
+    for (QTreeWidgetItem *item : {m_scalarBar, m_axes, m_electrodes, m_sections, m_isosurfaces, m_volumes, m_labels})
+        if (flagOf(item) == flag && on)
+            setChecked(item, true);
+}
+
 void CPostprocessDlg::hideEvent(QHideEvent *event) { QDialog::hideEvent(event); }
 
 // ---- Services ----

@@ -48,6 +48,8 @@ public:
     void ShowDisplayedRange(float minimum, float maximum);
     std::pair<float, float> GetDisplayedRange() const;
     void ApplyRangeBoxes();
+    // A display flag set elsewhere (by a script): its category box follows when it is switched on.
+    void FlagChanged(int flag, bool on);
     // Fires when the selected array's name changed, so the frame refills its list.
     std::function<void()> onArrayRenamed;
 

@@ -239,6 +239,7 @@ TEST_F(FrameTest, SavedScriptRunBackGivesTheSameScene) {
     EXPECT_FLOAT_EQ(other.view()->GetParallelScale(), 7.25f);
     EXPECT_TRUE(other.view()->IsParallelProjection());
     EXPECT_TRUE(other.view()->GetShow(4));
+    EXPECT_EQ(other.panel()->tree()->topLevelItem(0)->child(0)->checkState(0), Qt::Checked) << "scalar bar box";
     EXPECT_FALSE(other.view()->GetShow(3));
     // Written again, the scene gives the same script apart from the time stamp.
     const std::string again = other.ScriptText();
