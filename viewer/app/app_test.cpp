@@ -32,17 +32,18 @@ protected:
     // Runs the program on a script; its exit code.
     int run(const std::string &script) {
         const std::string file = save("run.vsk", script);
-        const std::string command = "cd '" + folder_.string() + "' && timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+        const std::string command = "cd '" + folder_.string() +
+                                    "' && timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
                                     std::string(VIEWER_PROGRAM) + "' run.vsk 2> '" + path("stderr.txt") + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // A 10 x 6 x 6 model of 10 ohm m with a block of 1000 ohm m in its middle.
     std::string blockModel() {
-        ViewerFileImage image = latticeImage(10, 6, 6, 1.0, {std::string("Resistivity\0", 12)},
-                                             [](std::size_t, int i, int, int k) {
-                                                 return (i >= 3 && i <= 6 && k >= 1 && k <= 4) ? 1000.0 : 10.0;
-                                             });
+        ViewerFileImage image = latticeImage(
+            10, 6, 6, 1.0, {std::string("Resistivity\0", 12)}, [](std::size_t, int i, int, int k) {
+                return (i >= 3 && i <= 6 && k >= 1 && k <= 4) ? 1000.0 : 10.0;
+            });
         image.electrodeNumbers = {1, 1, 1, 2};
         image.electrodeXYZ = {0, 0, 0, 10, 0, 0};
         return save("block.vwer", encodeViewerFile(image));
@@ -55,7 +56,8 @@ TEST_F(ProgramRun, SectionCaptureAndExitWritePictureWithTheBlocksColours) {
     ASSERT_EQ(run("FILENAME block.vwer\r\n# the block seen across y\r\n"
                   "SECTION across 0 1 0 5 3 -3 0 2 10 0 0\r\nELECTRODES 0\r\nPERSPECTIVE 0\r\n"
                   "FP 5 3 -3\r\nPOV 5 -60 -3\r\nVIEWUP 0 0 1\r\nDISTANCE 4\r\n"
-                  "CAPTUREBMP picture" + std::string(1, static_cast<char>(0xA7)) + "one.bmp\r\nEXIT\r\n"),
+                  "CAPTUREBMP picture" +
+                  std::string(1, static_cast<char>(0xA7)) + "one.bmp\r\nEXIT\r\n"),
               0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     Bitmap bmp;
@@ -80,7 +82,8 @@ TEST_F(ProgramRun, SectionCaptureAndExitWritePictureWithTheBlocksColours) {
 TEST_F(ProgramRun, FailedCaptureIsReportedOnStandardErrorAndTheProgramStillExits) {
     blockModel();
     ASSERT_EQ(run("FILENAME block.vwer\nCAPTUREBMP no/such/folder/x.bmp\nEXIT\n"), 0);
-    EXPECT_NE(load(path("stderr.txt")).find("Can't write the picture: no/such/folder/x.bmp"), std::string::npos);
+    EXPECT_NE(load(path("stderr.txt")).find("Can't write the picture: no/such/folder/x.bmp"),
+              std::string::npos);
 }
 
 } // namespace

@@ -12,16 +12,23 @@ constexpr double degreesPerRadian = 57.29577951308232;
 constexpr double radiansPerDegree = 0.017453292519943295;
 constexpr double fiveDegrees = 0.08726646;
 
-int sectionAxis(const Vec3f &normal) { return normal[2] != 0 ? 2 : normal[1] == 0 ? 0 : 1; }
+int sectionAxis(const Vec3f &normal) {
+    return normal[2] != 0 ? 2 : normal[1] == 0 ? 0 : 1;
+}
 
-Vec3d minus(const Vec3d &a, const Vec3d &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double length(const Vec3d &v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+Vec3d minus(const Vec3d &a, const Vec3d &b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+double length(const Vec3d &v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 } // namespace
 
 std::string formatFixed(double value, int decimals) {
     char buffer[400];
-    const auto [p, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto [p, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string text = ec == std::errc() ? std::string(buffer, p) : std::string("0");
     if (text.size() < 2)
         text.insert(0, 2 - text.size(), ' ');
@@ -118,7 +125,9 @@ std::vector<double> automaticLevels(int n, double minimum, double maximum, bool 
     return levels;
 }
 
-int clampLevelCount(int n) { return std::clamp(n, 3, 256); }
+int clampLevelCount(int n) {
+    return std::clamp(n, 3, 256);
+}
 
 bool acceptLevelText(const std::string &text) {
     return leadingNumber(text) != 0 || (!text.empty() && text[0] == '0');

@@ -34,8 +34,8 @@ public:
     }
     void scriptDataLoaded(const std::string &path) override { titles.push_back(path); }
     void message(const std::string &text) override { messages.push_back(text); }
-    int createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode, int opacity,
-                      bool lines, bool values) override {
+    int createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
+                      int opacity, bool lines, bool values) override {
         for (const auto &s : scene.sections)
             if (s.name == name)
                 return 400;

@@ -13,7 +13,9 @@ namespace {
 
 constexpr char sectionSign = static_cast<char>(0xA7);
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string> words(const std::string &line) {
     std::vector<std::string> out;
@@ -40,7 +42,9 @@ std::string trim(const std::string &text) {
     return text.substr(b, e - b);
 }
 
-int clampWait(int ms) { return std::clamp(ms, 0, maxScriptWaitMs); }
+int clampWait(int ms) {
+    return std::clamp(ms, 0, maxScriptWaitMs);
+}
 
 // The fields of a keyword line read by their types: 'n' a name, 'i' an int, 'r' a real.
 struct Fields {
@@ -77,7 +81,9 @@ std::optional<Fields> readFields(const std::vector<std::string> &w, const std::s
     return f;
 }
 
-Vec3f vec(const std::vector<float> &r, std::size_t at) { return {r[at], r[at + 1], r[at + 2]}; }
+Vec3f vec(const std::vector<float> &r, std::size_t at) {
+    return {r[at], r[at + 1], r[at + 2]};
+}
 
 std::uint32_t rgb(int r, int g, int b) {
     return (static_cast<std::uint32_t>(r) & 0xFF) | ((static_cast<std::uint32_t>(g) & 0xFF) << 8) |

@@ -38,7 +38,8 @@ public:
                               int opacity, bool showLines, bool showValues) = 0;
     virtual int createIsosurface(const std::string &name, float value, int opacity) = 0;
     virtual int createVolume(const std::string &name, float minimum, float maximum, int opacity) = 0;
-    virtual int createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size) = 0;
+    virtual int createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
+                            int size) = 0;
     virtual void addTreeItem(ItemKind kind, const std::string &name) = 0;
 
     // User-defined contour values switched on; the values are kept only for 3..256 of them.

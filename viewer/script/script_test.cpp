@@ -60,7 +60,7 @@ TEST_F(ScriptTest, SectionFieldsGiveModeAndFlags) {
         int mode;
         bool lines, values;
     } cases[] = {
-        {"1 1 10 1 1", 100, true, true}, {"0 1 10 1 0", 200, true, false}, {"1 2 10 0 0", 300, false, false},
+        {"1 1 10 1 1", 100, true, true},  {"0 1 10 1 0", 200, true, false}, {"1 2 10 0 0", 300, false, false},
         {"0 7 10 1 2", 400, true, false}, {"0 1 4 0 1", 200, false, false},
     };
     int i = 0;
@@ -114,7 +114,8 @@ TEST_F(ScriptTest, ContourValuesAreReadByPositionAndTheCountIsChecked) {
     EXPECT_EQ(rec.scene.contourValues, (std::vector<float>{10, 100, 1000}));
     ASSERT_TRUE(run("CONTVALUES 2 1 2 \n"));
     EXPECT_TRUE(rec.scene.userContourValues);
-    EXPECT_EQ(rec.scene.contourValues, (std::vector<float>{10, 100, 1000})) << "refused count keeps the values";
+    EXPECT_EQ(rec.scene.contourValues, (std::vector<float>{10, 100, 1000}))
+        << "refused count keeps the values";
     ASSERT_TRUE(run("CONTVALUES 4 1 2\n"));
     EXPECT_EQ(*rec.userValues, (std::vector<float>{1, 2, 0, 0})) << "missing values read 0";
     ASSERT_TRUE(run("CONTVALUES 1000 1 2\n"));
@@ -156,7 +157,9 @@ TEST_F(ScriptTest, FailedCaptureIsReportedAndTheRunGoesOn) {
 
 TEST_F(ScriptTest, CameraPanelAndViewLines) {
     ASSERT_TRUE(run("POV 1 2 3\nFP -1 -2 -3\nVIEWUP 0 0 1\nDISTANCE 12.5\nPERSPECTIVE 0\nFILTERS 1 0.5 0\n"
-                    "VIEW my" + std::string(1, static_cast<char>(0xA7)) + "view 1 2 3 4 5 6 0 0 1\nRANGE -1 +2.5\n"
+                    "VIEW my" +
+                    std::string(1, static_cast<char>(0xA7)) +
+                    "view 1 2 3 4 5 6 0 0 1\nRANGE -1 +2.5\n"
                     "FILENAME other.vwer\n"));
     EXPECT_EQ(rec.scene.position, (Vec3f{1, 2, 3}));
     EXPECT_EQ(rec.scene.focalPoint, (Vec3f{-1, -2, -3}));

@@ -28,14 +28,16 @@ private:
     std::string text_;
 };
 
-int byteOf(std::uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
+int byteOf(std::uint32_t colour, int shift) {
+    return static_cast<int>((colour >> shift) & 0xFF);
+}
 
 } // namespace
 
 std::string fixed6(float value) {
     char buffer[400];
-    const auto [p, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 6);
+    const auto [p, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                       std::chars_format::fixed, 6);
     if (ec != std::errc())
         return "0.000000";
     return std::string(buffer, p);
@@ -45,8 +47,9 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
     std::string out = "FILENAME " + s.dataFile + "\r\n\r\n";
     char header[160];
     const int month = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
-    std::snprintf(header, sizeof header, "# Quarvo Viewer script file - Generated on %d %s %d at %02d:%02d:%02d",
-                  when.tm_mday, months[month], when.tm_year + 1900, when.tm_hour, when.tm_min, when.tm_sec);
+    std::snprintf(header, sizeof header,
+                  "# Quarvo Viewer script file - Generated on %d %s %d at %02d:%02d:%02d", when.tm_mday,
+                  months[month], when.tm_year + 1900, when.tm_hour, when.tm_min, when.tm_sec);
     out += header;
     out += "\r\n\r\n";
     for (const auto &x : s.sections) {
@@ -103,7 +106,8 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
                .integer(s.axisFontSize + 1)
                .end();
     for (const auto &v : s.views)
-        out += Line("VIEW").word(EncodeScriptName(v.name)).vec(v.position).vec(v.focalPoint).vec(v.viewUp).end();
+        out +=
+            Line("VIEW").word(EncodeScriptName(v.name)).vec(v.position).vec(v.focalPoint).vec(v.viewUp).end();
     out += Line("POV").vec(s.position).end();
     out += Line("FP").vec(s.focalPoint).end();
     out += Line("VIEWUP").vec(s.viewUp).end();

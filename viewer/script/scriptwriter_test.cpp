@@ -53,7 +53,8 @@ TEST(ScriptWriter, LinesFollowTheFormat) {
     for (const std::string &line : std::vector<std::string>{
              "FILENAME /data/my model.vwer\r\n\r\n# Quarvo Viewer script file - Generated on 5 Mar 2026 at "
              "09:04:03\r\n\r\n",
-             "SECTION two" + sign + "words 0.000000 0.000000 1.000000 1.500000 -0.250000 -10.000000 1 1 10 1 1\r\n",
+             "SECTION two" + sign +
+                 "words 0.000000 0.000000 1.000000 1.500000 -0.250000 -10.000000 1 1 10 1 1\r\n",
              std::string("SECTION b 1.000000 0.000000 0.000000 2.000000 3.000000 4.000000 0 1 5 1 0\r\n"),
              std::string(" 0 2 3 0 0\r\n"), std::string(" 0 3 0 0 0\r\n"),
              std::string("CONTVALUES 3 10.000000 100.000000 1000.000000 \r\n"),

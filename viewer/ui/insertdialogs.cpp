@@ -40,6 +40,24 @@ template <class Dialog> void addButtons(Dialog *dialog, QLayout *layout) {
     layout->addWidget(buttons);
 }
 
+// The answer of a list to an insertion: added closes the dialog, a name in use keeps it open, a full
+// list or missing data close it as cancelled, each with its message.
+void finish(QDialog &dialog, quarvo::Prompt &prompt, int code, const char *full, const char *inUse) {
+    if (code == 100) {
+        dialog.accept();
+        return;
+    }
+    if (code == 400) {
+        say(prompt, inUse);
+        return;
+    }
+    if (code == 300 && full)
+        say(prompt, full);
+    else if (code == 500)
+        say(prompt, "It is necessary to load some data first.");
+    dialog.reject();
+}
+
 } // namespace
 
 // ---- Section ----
@@ -53,9 +71,10 @@ InsertSectionDialog::InsertSectionDialog(CPostprocessDlg &panel) : QDialog(&pane
     auto *layout = new QVBoxLayout(this);
     auto *top = new QGridLayout;
     layout->addLayout(top);
-    m_name = lineEdit(this, "name",
-                      QString::fromStdString(viewerscript::defaultItemName(
-                          "sez", s.GetSectionCount(), [&s](const std::string &n) { return s.SectionNameInUse(n); })));
+    m_name = lineEdit(
+        this, "name",
+        QString::fromStdString(viewerscript::defaultItemName(
+            "sez", s.GetSectionCount(), [&s](const std::string &n) { return s.SectionNameInUse(n); })));
     top->addWidget(new QLabel("Name"), 0, 0);
     top->addWidget(m_name, 0, 1, 1, 3);
     auto *dirBox = new QGroupBox("Direction", this);
@@ -66,7 +85,8 @@ InsertSectionDialog::InsertSectionDialog(CPostprocessDlg &panel) : QDialog(&pane
         m_dir[i] = new QRadioButton(texts[i], dirBox);
         m_dir[i]->setObjectName(names[i]);
         dl->addWidget(m_dir[i]);
-        connect(m_dir[i], &QRadioButton::clicked, this, [this, i] { chooseDirection(static_cast<Direction>(i)); });
+        connect(m_dir[i], &QRadioButton::clicked, this,
+                [this, i] { chooseDirection(static_cast<Direction>(i)); });
     }
     top->addWidget(dirBox, 1, 0, 1, 2);
     auto *posBox = new QGroupBox("Position", this);
@@ -94,7 +114,8 @@ InsertSectionDialog::InsertSectionDialog(CPostprocessDlg &panel) : QDialog(&pane
     const char *anyNames[6] = {"anyX", "anyY", "anyZ", "anyNx", "anyNy", "anyNz"};
     const char *anyTexts[6] = {"x", "y", "z", "nx", "ny", "nz"};
     for (int i = 0; i < 6; ++i) {
-        m_any[i] = lineEdit(m_anyGroup, anyNames[i], i < 3 ? fixed(m_centre[static_cast<std::size_t>(i)], 4) : "1");
+        m_any[i] =
+            lineEdit(m_anyGroup, anyNames[i], i < 3 ? fixed(m_centre[static_cast<std::size_t>(i)], 4) : "1");
         yl->addWidget(new QLabel(anyTexts[i]), i % 3, (i / 3) * 2);
         yl->addWidget(m_any[i], i % 3, (i / 3) * 2 + 1);
     }
@@ -145,7 +166,9 @@ InsertSectionDialog::InsertSectionDialog(CPostprocessDlg &panel) : QDialog(&pane
     });
 }
 
-std::string InsertSectionDialog::name() const { return m_name->text().toStdString(); }
+std::string InsertSectionDialog::name() const {
+    return m_name->text().toStdString();
+}
 
 void InsertSectionDialog::chooseDirection(Direction d) {
     m_dir[static_cast<int>(d)]->setChecked(true);
@@ -180,17 +203,9 @@ void InsertSectionDialog::okPressed() {
         fields = {boxNumber(m_position)};
     const auto plane = viewerscript::insertSectionPlane(d, m_centre, fields);
     const int mode = viewerscript::sectionMode(m_mode->currentText().toStdString(), m_on->isChecked());
-    const int code =
-        m_panel.CreateSection(name(), plane.origin, plane.normal, mode, 10, m_lines->isChecked(), m_values->isChecked());
-    if (code == 100)
-        accept();
-    else if (code == 400)
-        say(m_panel.prompt(), "This name is already in use.");
-    else if (code == 500) {
-        say(m_panel.prompt(), "It is necessary to load some data first.");
-        reject();
-    } else
-        reject();
+    const int code = m_panel.CreateSection(name(), plane.origin, plane.normal, mode, 10, m_lines->isChecked(),
+                                           m_values->isChecked());
+    finish(*this, m_panel.prompt(), code, nullptr, "This name is already in use.");
 }
 
 // ---- Iso-surface ----
@@ -200,9 +215,10 @@ InsertIsosurfaceDialog::InsertIsosurfaceDialog(CPostprocessDlg &panel) : QDialog
     setWindowTitle("Insert iso-surface");
     auto &s = panel.services();
     auto *layout = new QGridLayout(this);
-    m_name = lineEdit(this, "name",
-                      QString::fromStdString(viewerscript::defaultItemName(
-                          "iso", s.GetIsosurfaceCount(), [&s](const std::string &n) { return s.FindIsosurface(n); })));
+    m_name = lineEdit(
+        this, "name",
+        QString::fromStdString(viewerscript::defaultItemName(
+            "iso", s.GetIsosurfaceCount(), [&s](const std::string &n) { return s.FindIsosurface(n); })));
     const auto r = panel.GetDisplayedRange();
     m_value = lineEdit(this, "value", fixed((r.first + r.second) / 2, 4));
     layout->addWidget(new QLabel("Name"), 0, 0);
@@ -214,7 +230,9 @@ InsertIsosurfaceDialog::InsertIsosurfaceDialog(CPostprocessDlg &panel) : QDialog
     addButtons(this, box);
 }
 
-std::string InsertIsosurfaceDialog::name() const { return m_name->text().toStdString(); }
+std::string InsertIsosurfaceDialog::name() const {
+    return m_name->text().toStdString();
+}
 
 void InsertIsosurfaceDialog::okPressed() {
     quarvo::BusyCursor busy;
@@ -223,17 +241,8 @@ void InsertIsosurfaceDialog::okPressed() {
         return;
     }
     const int code = m_panel.CreateIsosurface(name(), boxNumber(m_value), 10);
-    if (code == 100)
-        accept();
-    else if (code == 400)
-        say(m_panel.prompt(), "This name is already in use.");
-    else {
-        if (code == 300)
-            say(m_panel.prompt(), "It is not possible to add a new iso-surface.");
-        else if (code == 500)
-            say(m_panel.prompt(), "It is necessary to load some data first.");
-        reject();
-    }
+    finish(*this, m_panel.prompt(), code, "It is not possible to add a new iso-surface.",
+           "This name is already in use.");
 }
 
 // ---- Volume ----
@@ -243,9 +252,10 @@ InsertVolumeDialog::InsertVolumeDialog(CPostprocessDlg &panel) : QDialog(&panel)
     setWindowTitle("Insert volume");
     auto &s = panel.services();
     auto *layout = new QGridLayout(this);
-    m_name = lineEdit(this, "name",
-                      QString::fromStdString(viewerscript::defaultItemName(
-                          "vol", s.GetVolumeCount(), [&s](const std::string &n) { return s.VolumeNameInUse(n); })));
+    m_name = lineEdit(
+        this, "name",
+        QString::fromStdString(viewerscript::defaultItemName(
+            "vol", s.GetVolumeCount(), [&s](const std::string &n) { return s.VolumeNameInUse(n); })));
     const auto r = panel.GetDisplayedRange();
     m_min = lineEdit(this, "minimum", fixed(r.first, 4));
     m_max = lineEdit(this, "maximum", fixed(r.second, 4));
@@ -260,7 +270,9 @@ InsertVolumeDialog::InsertVolumeDialog(CPostprocessDlg &panel) : QDialog(&panel)
     addButtons(this, box);
 }
 
-std::string InsertVolumeDialog::name() const { return m_name->text().toStdString(); }
+std::string InsertVolumeDialog::name() const {
+    return m_name->text().toStdString();
+}
 
 void InsertVolumeDialog::okPressed() {
     quarvo::BusyCursor busy;
@@ -269,17 +281,8 @@ void InsertVolumeDialog::okPressed() {
         return;
     }
     const int code = m_panel.CreateVolume(name(), boxNumber(m_min), boxNumber(m_max), 10);
-    if (code == 100)
-        accept();
-    else if (code == 400)
-        say(m_panel.prompt(), "This name is already in use.");
-    else {
-        if (code == 300)
-            say(m_panel.prompt(), "It is not possible to add a new volume.");
-        else if (code == 500)
-            say(m_panel.prompt(), "It is necessary to load some data first.");
-        reject();
-    }
+    finish(*this, m_panel.prompt(), code, "It is not possible to add a new volume.",
+           "This name is already in use.");
 }
 
 // ---- Label ----
@@ -308,7 +311,8 @@ InsertLabelDialog::InsertLabelDialog(CFrameServices &services, quarvo::Prompt &p
     colour->setAutoDefault(false);
     layout->addWidget(colour, 4, 0, 1, 2);
     connect(colour, &QPushButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(QColor(m_colour & 0xFF, (m_colour >> 8) & 0xFF, (m_colour >> 16) & 0xFF), this);
+        const QColor c = QColorDialog::getColor(
+            QColor(m_colour & 0xFF, (m_colour >> 8) & 0xFF, (m_colour >> 16) & 0xFF), this);
         if (c.isValid())
             m_colour = static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
                        (static_cast<std::uint32_t>(c.blue()) << 16);
@@ -326,7 +330,9 @@ InsertLabelDialog::InsertLabelDialog(CFrameServices &services, quarvo::Prompt &p
     addButtons(this, box);
 }
 
-std::string InsertLabelDialog::name() const { return m_text->text().toStdString(); }
+std::string InsertLabelDialog::name() const {
+    return m_text->text().toStdString();
+}
 
 void InsertLabelDialog::okPressed() {
     quarvo::BusyCursor busy;
@@ -338,15 +344,7 @@ void InsertLabelDialog::okPressed() {
         m_services.SetSelectedElectrodeColor(m_colour);
         m_services.RedrawView();
     }
-    const int code = m_services.AddLabel(name(), {boxNumber(m_xyz[0]), boxNumber(m_xyz[1]), boxNumber(m_xyz[2])},
-                                         m_colour, m_size->value());
-    if (code == 100)
-        accept();
-    else if (code == 400)
-        say(m_prompt, "This label is already in use.");
-    else {
-        if (code == 300)
-            say(m_prompt, "It is not possible to add a new label.");
-        reject();
-    }
+    const int code = m_services.AddLabel(
+        name(), {boxNumber(m_xyz[0]), boxNumber(m_xyz[1]), boxNumber(m_xyz[2])}, m_colour, m_size->value());
+    finish(*this, m_prompt, code, "It is not possible to add a new label.", "This label is already in use.");
 }

@@ -62,15 +62,17 @@ CMainFrame::CMainFrame(quarvo::Prompt *prompt, quarvo::FileDialog *fileDialog) {
     buildBars();
     connectServices();
     m_view->onEmptyPick = [this] {
-        m_prompt->message("You are in selection mode.\nDisable it to enable interaction.", appTitle.toStdString(),
-                          quarvo::PromptStyle{});
+        m_prompt->message("You are in selection mode.\nDisable it to enable interaction.",
+                          appTitle.toStdString(), quarvo::PromptStyle{});
     };
     m_document.onElectrodePicked = [this](const ElectrodeEntry &e) { electrodePicked(e); };
     qApp->installEventFilter(this);
     resize(1100, 760);
 }
 
-CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+}
 
 void CMainFrame::connectServices() {
     FrameHooks &h = m_services.hooks;
@@ -106,21 +108,24 @@ void CMainFrame::buildMenus() {
     QAction *panelAction = view->addAction("&Post-process toolbar");
     panelAction->setCheckable(true);
     connect(panelAction, &QAction::triggered, this, [this] { m_panel->setVisible(!m_panel->isVisible()); });
-    connect(view, &QMenu::aboutToShow, this, [this, panelAction] { panelAction->setChecked(m_panel->isVisible()); });
+    connect(view, &QMenu::aboutToShow, this,
+            [this, panelAction] { panelAction->setChecked(m_panel->isVisible()); });
     view->addSeparator();
     m_viewMenu = view;
     QMenu *window = menuBar()->addMenu("&Window");
     window->addAction("&Bigger", this, [this] { Resize(true); });
     window->addAction("&Smaller", this, [this] { Resize(false); });
     QMenu *help = menuBar()->addMenu("&Help");
-    help->addAction("&About Quarvo Viewer...", this, [this] {
-        QMessageBox::about(this, "About Quarvo Viewer", "Quarvo Viewer (build 74)");
-    });
-    help->addAction("Help", this, [this] {
-        if (!quarvo::openDocument(quarvo::besideProgram("QuarvoViewer.chm")))
-            m_prompt->message("The help file QuarvoViewer.chm cannot be opened.", appTitle.toStdString(),
-                              quarvo::PromptStyle{});
-    }, QKeySequence("F1"));
+    help->addAction("&About Quarvo Viewer...", this,
+                    [this] { QMessageBox::about(this, "About Quarvo Viewer", "Quarvo Viewer (build 74)"); });
+    help->addAction(
+        "Help", this,
+        [this] {
+            if (!quarvo::openDocument(quarvo::besideProgram("QuarvoViewer.chm")))
+                m_prompt->message("The help file QuarvoViewer.chm cannot be opened.", appTitle.toStdString(),
+                                  quarvo::PromptStyle{});
+        },
+        QKeySequence("F1"));
 }
 
 void CMainFrame::buildBars() {
@@ -128,22 +133,27 @@ void CMainFrame::buildBars() {
     main->setObjectName("mainToolBar");
     main->addAction("Open", this, &CMainFrame::OnOpen)->setStatusTip("Open an existing document");
     main->addSeparator();
-    main->addAction("Capture", this, &CMainFrame::OnCapture)->setStatusTip("Capture the screen to a bmp file");
+    main->addAction("Capture", this, &CMainFrame::OnCapture)
+        ->setStatusTip("Capture the screen to a bmp file");
     main->addSeparator();
     main->addAction("Post-process", this, [this] { m_panel->setVisible(!m_panel->isVisible()); })
         ->setStatusTip("Open the post-processing toolbar");
     main->addSeparator();
-    main->addAction("Select", this, [this] {
-            if (!m_view->IsSelectionMode())
-                m_view->SetSelectionMode();
-        })->setStatusTip("Select an object from the screen");
-    main->addAction("Interact", this, [this] {
-            if (m_view->IsSelectionMode()) {
-                m_view->ClearSelectionMode();
-                m_document.ClearSelection();
-                m_view->Redraw();
-            }
-        })->setStatusTip("Move, rotate and zoom");
+    main->addAction("Select", this,
+                    [this] {
+                        if (!m_view->IsSelectionMode())
+                            m_view->SetSelectionMode();
+                    })
+        ->setStatusTip("Select an object from the screen");
+    main->addAction("Interact", this,
+                    [this] {
+                        if (m_view->IsSelectionMode()) {
+                            m_view->ClearSelectionMode();
+                            m_document.ClearSelection();
+                            m_view->Redraw();
+                        }
+                    })
+        ->setStatusTip("Move, rotate and zoom");
 
     QToolBar *viewBar = addToolBar("View bar");
     viewBar->setObjectName("viewBar");
@@ -280,7 +290,8 @@ void CMainFrame::OnOpen() {
         setWindowTitle(appTitle + " - " + QString::fromStdString(*path));
         FillArrayList(true);
     } else {
-        m_prompt->message("Can't open the file:\n" + *path + (m_lastLoadError.empty() ? "" : "\n" + m_lastLoadError),
+        m_prompt->message("Can't open the file:\n" + *path +
+                              (m_lastLoadError.empty() ? "" : "\n" + m_lastLoadError),
                           appTitle.toStdString(), quarvo::PromptStyle{});
     }
 }
@@ -385,8 +396,8 @@ void CMainFrame::RecallView(const std::string &name) {
 }
 
 void CMainFrame::OnPov() {
-    PovValues values{m_view->GetPosition(), m_view->GetFocalPoint(), m_view->GetViewUp(), m_view->GetParallelScale(),
-                     m_view->IsParallelProjection()};
+    PovValues values{m_view->GetPosition(), m_view->GetFocalPoint(), m_view->GetViewUp(),
+                     m_view->GetParallelScale(), m_view->IsParallelProjection()};
     PovDialog dlg(values, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
@@ -463,7 +474,9 @@ int CMainFrame::createVolume(const std::string &name, float minimum, float maxim
 int CMainFrame::createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size) {
     return m_panel->CreateLabel(text, position, colour, size);
 }
-void CMainFrame::addTreeItem(viewerscript::ItemKind kind, const std::string &name) { m_panel->AddItem(kind, name); }
+void CMainFrame::addTreeItem(viewerscript::ItemKind kind, const std::string &name) {
+    m_panel->AddItem(kind, name);
+}
 
 void CMainFrame::setUserContourValues(const std::vector<float> &values) {
     CSectionList &sections = m_document.Sections();
@@ -500,10 +513,18 @@ void CMainFrame::saveNamedView(const std::string &name, const Vec3f &position, c
     m_services.hooks.listSavedView(name);
 }
 
-void CMainFrame::setPosition(const Vec3f &p) { m_view->SetPosition(p); }
-void CMainFrame::setFocalPoint(const Vec3f &p) { m_view->SetFocalPoint(p); }
-void CMainFrame::setViewUp(const Vec3f &v) { m_view->SetViewUp(v); }
-void CMainFrame::setParallelScale(float scale) { m_services.SetParallelScale(scale); }
+void CMainFrame::setPosition(const Vec3f &p) {
+    m_view->SetPosition(p);
+}
+void CMainFrame::setFocalPoint(const Vec3f &p) {
+    m_view->SetFocalPoint(p);
+}
+void CMainFrame::setViewUp(const Vec3f &v) {
+    m_view->SetViewUp(v);
+}
+void CMainFrame::setParallelScale(float scale) {
+    m_services.SetParallelScale(scale);
+}
 
 void CMainFrame::setPerspective(bool on) {
     m_perspective->setChecked(on);
@@ -522,9 +543,13 @@ void CMainFrame::placePanel(bool shown, float fx, float fy) {
         m_panel->show();
 }
 
-bool CMainFrame::captureBmp(const std::string &path) { return m_view->CaptureBmp(path); }
+bool CMainFrame::captureBmp(const std::string &path) {
+    return m_view->CaptureBmp(path);
+}
 
-void CMainFrame::sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void CMainFrame::sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 void CMainFrame::splash(int ms) {
     if (!showSplash || m_exit)
@@ -538,4 +563,6 @@ void CMainFrame::exitAfterScript() {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
-void CMainFrame::report(const std::string &text) { std::cerr << text << std::endl; }
+void CMainFrame::report(const std::string &text) {
+    std::cerr << text << std::endl;
+}

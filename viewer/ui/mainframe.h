@@ -57,8 +57,9 @@ public:
     bool loadDataFile(const std::string &path) override { return LoadDataFile(path); }
     void scriptDataLoaded(const std::string &scriptPath) override;
     void message(const std::string &text) override;
-    int createSection(const std::string &name, const viewerscript::Vec3f &origin, const viewerscript::Vec3f &normal,
-                      int mode, int opacity, bool showLines, bool showValues) override;
+    int createSection(const std::string &name, const viewerscript::Vec3f &origin,
+                      const viewerscript::Vec3f &normal, int mode, int opacity, bool showLines,
+                      bool showValues) override;
     int createIsosurface(const std::string &name, float value, int opacity) override;
     int createVolume(const std::string &name, float minimum, float maximum, int opacity) override;
     int createLabel(const std::string &text, const viewerscript::Vec3f &position, std::uint32_t colour,

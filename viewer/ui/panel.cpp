@@ -20,7 +20,9 @@ namespace {
 enum EntryRole { RoleKind = Qt::UserRole + 1 };
 constexpr int rootTag = 100, scalarTag = 101, axesTag = 102, electrodesTag = 103;
 
-int kindTag(ItemKind kind) { return static_cast<int>(kind); }
+int kindTag(ItemKind kind) {
+    return static_cast<int>(kind);
+}
 
 } // namespace
 
@@ -104,9 +106,9 @@ CPostprocessDlg::CPostprocessDlg(CFrameServices &services, quarvo::Prompt &promp
     m_electrodesPane = new ElectrodesPane(*this);
     m_labelPane = new LabelPane(*this);
     m_contourPane = new ContourValuesPane(*this);
-    for (QWidget *pane : std::initializer_list<QWidget *>{m_sectionPane, m_isoPane, m_volumePane, m_axesPane,
-                                                          m_scalarPane, m_electrodesPane, m_labelPane,
-                                                          m_contourPane})
+    for (QWidget *pane :
+         std::initializer_list<QWidget *>{m_sectionPane, m_isoPane, m_volumePane, m_axesPane, m_scalarPane,
+                                          m_electrodesPane, m_labelPane, m_contourPane})
         m_panes->addWidget(pane);
     layout->addWidget(m_panes, 1);
 
@@ -213,7 +215,9 @@ void CPostprocessDlg::AddItem(ItemKind kind, const std::string &name) {
 
 void CPostprocessDlg::itemCheckChanged(QTreeWidgetItem *item, bool on) {
     if (item == m_scalarBar) {
-        if (on && m_services.GetSectionCount() + m_services.GetIsosurfaceCount() + m_services.GetVolumeCount() == 0) {
+        if (on &&
+            m_services.GetSectionCount() + m_services.GetIsosurfaceCount() + m_services.GetVolumeCount() ==
+                0) {
             setChecked(item, false);
             m_prompt.message("Insert a section, an iso-surface or a volume before.", "Quarvo Viewer",
                              quarvo::PromptStyle{});
@@ -386,8 +390,8 @@ std::pair<float, float> CPostprocessDlg::GetDisplayedRange() const {
 
 void CPostprocessDlg::ApplyRangeBoxes() {
     const auto current = m_services.GetRange();
-    const auto r =
-        viewerscript::editedRange(boxNumber(m_displayedMin), boxNumber(m_displayedMax), m_services.GetColorScale(), current);
+    const auto r = viewerscript::editedRange(boxNumber(m_displayedMin), boxNumber(m_displayedMax),
+                                             m_services.GetColorScale(), current);
     ShowDisplayedRange(r.first, r.second);
     redraw();
 }
@@ -405,9 +409,9 @@ void CPostprocessDlg::keyPressEvent(QKeyEvent *event) {
 void CPostprocessDlg::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     setChecked(m_root, true);
-    const std::pair<int, QTreeWidgetItem *> flags[] = {{7, m_sections}, {10, m_isosurfaces}, {3, m_electrodes},
-                                                      {4, m_scalarBar}, {5, m_axes},         {12, m_volumes},
-                                                      {16, m_labels}};
+    const std::pair<int, QTreeWidgetItem *> flags[] = {
+        {7, m_sections}, {10, m_isosurfaces}, {3, m_electrodes}, {4, m_scalarBar},
+        {5, m_axes},     {12, m_volumes},     {16, m_labels}};
     for (const auto &[flag, item] : flags)
         if (m_services.GetShow(flag))
             setChecked(item, true);
@@ -415,17 +419,20 @@ void CPostprocessDlg::showEvent(QShowEvent *event) {
 }
 
 void CPostprocessDlg::FlagChanged(int flag, bool on) {
-    for (QTreeWidgetItem *item : {m_scalarBar, m_axes, m_electrodes, m_sections, m_isosurfaces, m_volumes, m_labels})
+    for (QTreeWidgetItem *item :
+         {m_scalarBar, m_axes, m_electrodes, m_sections, m_isosurfaces, m_volumes, m_labels})
         if (flagOf(item) == flag && on)
             setChecked(item, true);
 }
 
-void CPostprocessDlg::hideEvent(QHideEvent *event) { QDialog::hideEvent(event); }
+void CPostprocessDlg::hideEvent(QHideEvent *event) {
+    QDialog::hideEvent(event);
+}
 
 // ---- Services ----
 
-int CPostprocessDlg::CreateSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
-                                   int opacity, bool showLines, bool showValues) {
+int CPostprocessDlg::CreateSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
+                                   int mode, int opacity, bool showLines, bool showValues) {
     return m_services.AddSection(name, origin, normal, mode, opacity, showLines, showValues);
 }
 int CPostprocessDlg::CreateIsosurface(const std::string &name, float value, int opacity) {
@@ -434,7 +441,8 @@ int CPostprocessDlg::CreateIsosurface(const std::string &name, float value, int 
 int CPostprocessDlg::CreateVolume(const std::string &name, float minimum, float maximum, int opacity) {
     return m_services.AddVolume(name, minimum, maximum, opacity);
 }
-int CPostprocessDlg::CreateLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size) {
+int CPostprocessDlg::CreateLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
+                                 int size) {
     return m_services.AddLabel(text, position, colour, size);
 }
 
@@ -578,6 +586,9 @@ void CPostprocessDlg::SetLabelSize(const std::string &text, int size) {
     }
 }
 void CPostprocessDlg::SetColorScale(int scale) {
-    m_services.SetColorScale(viewerscript::chosenColourScale(scale, m_services.GetColorScale(), m_services.GetRange()));
+    m_services.SetColorScale(
+        viewerscript::chosenColourScale(scale, m_services.GetColorScale(), m_services.GetRange()));
 }
-void CPostprocessDlg::RenameScalarArray(const std::string &name) { m_services.RenameCurrentArray(name); }
+void CPostprocessDlg::RenameScalarArray(const std::string &name) {
+    m_services.RenameCurrentArray(name);
+}

@@ -54,8 +54,8 @@ public:
     std::function<void()> onArrayRenamed;
 
     // Insertion.
-    int CreateSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode, int opacity,
-                      bool showLines, bool showValues);
+    int CreateSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
+                      int opacity, bool showLines, bool showValues);
     int CreateIsosurface(const std::string &name, float value, int opacity);
     int CreateVolume(const std::string &name, float minimum, float maximum, int opacity);
     int CreateLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size);

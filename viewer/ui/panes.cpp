@@ -28,7 +28,9 @@ QString fixed(double value, int decimals) {
 
 namespace {
 
-QColor toQColor(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor toQColor(std::uint32_t c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 std::uint32_t fromQColor(const QColor &c) {
     return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
            (static_cast<std::uint32_t>(c.blue()) << 16);
@@ -90,7 +92,8 @@ SectionPane::SectionPane(CPostprocessDlg &panel) : Pane(panel, "sectionPane", "S
     for (int i = 0; i < 5; ++i) {
         m_dir[i] = radio(dirBox, names[i], texts[i]);
         dirLayout->addWidget(m_dir[i]);
-        connect(m_dir[i], &QRadioButton::clicked, this, [this, i] { directionClicked(static_cast<Direction>(i)); });
+        connect(m_dir[i], &QRadioButton::clicked, this,
+                [this, i] { directionClicked(static_cast<Direction>(i)); });
     }
     m_grid->addWidget(dirBox, 1, 0, 1, 2);
     auto *posBox = new QGroupBox("Position", this);
@@ -205,7 +208,9 @@ SectionPane::SectionPane(CPostprocessDlg &panel) : Pane(panel, "sectionPane", "S
             [this] { m_panel.SetSectionOpacity(name(), m_opacity->value()); });
 }
 
-std::string SectionPane::name() const { return m_name->text().toStdString(); }
+std::string SectionPane::name() const {
+    return m_name->text().toStdString();
+}
 
 Direction SectionPane::direction() const {
     for (int i = 0; i < 5; ++i)
@@ -298,7 +303,8 @@ void SectionPane::step(bool forward) {
 }
 
 void SectionPane::applyMode() {
-    m_panel.SetSectionMode(name(), viewerscript::sectionMode(m_mode->currentText().toStdString(), m_on->isChecked()));
+    m_panel.SetSectionMode(name(),
+                           viewerscript::sectionMode(m_mode->currentText().toStdString(), m_on->isChecked()));
 }
 
 void SectionPane::applyVertical() {
@@ -323,7 +329,8 @@ void SectionPane::applyAny() {
 
 // ---- Iso-surface, volume and label panes ----
 
-IsosurfacePane::IsosurfacePane(CPostprocessDlg &panel) : Pane(panel, "isosurfacePane", "Iso-surface properties") {
+IsosurfacePane::IsosurfacePane(CPostprocessDlg &panel)
+    : Pane(panel, "isosurfacePane", "Iso-surface properties") {
     m_name = edit("name");
     m_value = edit("value");
     m_smooth = new QCheckBox("Smooth Render", this);
@@ -439,7 +446,8 @@ AxesPane::AxesPane(CPostprocessDlg &panel) : Pane(panel, "axesPane", "Axes prope
     for (int i = 0; i < 5; ++i) {
         m_size[i] = radio(sizeBox, sizes[i], sizes[i]);
         sl->addWidget(m_size[i]);
-        connect(m_size[i], &QRadioButton::clicked, this, [this, i] { m_panel.services().SetAxisFontSize(i); });
+        connect(m_size[i], &QRadioButton::clicked, this,
+                [this, i] { m_panel.services().SetAxisFontSize(i); });
     }
     m_grid->addWidget(sizeBox, 0, 0, 4, 2);
     auto *colour = new QPushButton("Select color", this);
@@ -555,7 +563,8 @@ ScalarBarPane::ScalarBarPane(CPostprocessDlg &panel) : Pane(panel, "scalarBarPan
     m_label = edit("label");
     m_grid->addWidget(new QLabel("Label"), 0, 0);
     m_grid->addWidget(m_label, 0, 1);
-    const char *names[6] = {"Linear", "Log 10", "Linear RB", "Inverted linear", "Inverted linear RB", "Ultra Jet"};
+    const char *names[6] = {"Linear",   "Log 10", "Linear RB", "Inverted linear", "Inverted linear RB",
+                            "Ultra Jet"};
     auto *group = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
         m_scale[i] = radio(this, names[i], names[i]);
@@ -575,7 +584,8 @@ void ScalarBarPane::fill() {
     m_label->setText(QString::fromStdString(m_panel.services().GetCurrentArrayName()));
 }
 
-ElectrodesPane::ElectrodesPane(CPostprocessDlg &panel) : Pane(panel, "electrodesPane", "Electrodes properties") {
+ElectrodesPane::ElectrodesPane(CPostprocessDlg &panel)
+    : Pane(panel, "electrodesPane", "Electrodes properties") {
     m_size = slider("size", 5);
     m_grid->addWidget(new QLabel("Size"), 0, 0);
     m_grid->addWidget(m_size, 0, 1);
@@ -583,7 +593,9 @@ ElectrodesPane::ElectrodesPane(CPostprocessDlg &panel) : Pane(panel, "electrodes
             [this] { m_panel.services().SetElectrodeSize(m_size->value()); });
 }
 
-void ElectrodesPane::fill() { m_size->setValue(m_panel.services().GetElectrodeSize()); }
+void ElectrodesPane::fill() {
+    m_size->setValue(m_panel.services().GetElectrodeSize());
+}
 
 // ---- Contour values pane ----
 
@@ -608,7 +620,8 @@ ContourValuesPane::ContourValuesPane(CPostprocessDlg &panel)
     connect(m_auto, &QRadioButton::clicked, this, [this] {
         const auto r = m_panel.GetDisplayedRange();
         m_count->setText("32");
-        showLevels(viewerscript::automaticLevels(32, r.first, r.second, m_panel.services().GetColorScale() == 1));
+        showLevels(
+            viewerscript::automaticLevels(32, r.first, r.second, m_panel.services().GetColorScale() == 1));
         setUserEnabled(false);
         m_panel.services().SetUserContourValues(false);
         m_panel.services().RedrawView();
@@ -639,10 +652,11 @@ ContourValuesPane::ContourValuesPane(CPostprocessDlg &panel)
         float *values = s.GetContourValues();
         if (!values)
             return;
-        const int n = std::clamp(static_cast<int>(viewerscript::leadingNumber(m_count->text().toStdString())), 0,
-                                 std::min(256, m_list->count()));
+        const int n = std::clamp(static_cast<int>(viewerscript::leadingNumber(m_count->text().toStdString())),
+                                 0, std::min(256, m_list->count()));
         for (int i = 0; i < n; ++i)
-            values[i] = static_cast<float>(viewerscript::leadingNumber(m_list->item(i)->text().toStdString()));
+            values[i] =
+                static_cast<float>(viewerscript::leadingNumber(m_list->item(i)->text().toStdString()));
         s.SetContourValueCount(n);
         s.RedrawView();
     });

@@ -23,7 +23,8 @@ using viewerscript::Vec3f;
 PROGVIEW::PROGVIEW(PROGDOC &document, QWidget *parent)
     : QVTKOpenGLNativeWidget(parent), m_document(document), m_pRenderer(vtkSmartPointer<vtkRenderer>::New()),
       m_pRenderWindow(vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New()),
-      m_pPicker(vtkSmartPointer<vtkPropPicker>::New()), m_pCubeAxes(vtkSmartPointer<vtkCubeAxesActor2D>::New()),
+      m_pPicker(vtkSmartPointer<vtkPropPicker>::New()),
+      m_pCubeAxes(vtkSmartPointer<vtkCubeAxesActor2D>::New()),
       m_pScalarBar(vtkSmartPointer<vtkScalarBarActor>::New()) {
     setObjectName("view");
     m_show[3] = true;
@@ -148,9 +149,15 @@ static Vec3f toFloat(const double *v) {
     return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
 }
 
-Vec3f PROGVIEW::GetPosition() const { return toFloat(m_pRenderer->GetActiveCamera()->GetPosition()); }
-Vec3f PROGVIEW::GetFocalPoint() const { return toFloat(m_pRenderer->GetActiveCamera()->GetFocalPoint()); }
-Vec3f PROGVIEW::GetViewUp() const { return toFloat(m_pRenderer->GetActiveCamera()->GetViewUp()); }
+Vec3f PROGVIEW::GetPosition() const {
+    return toFloat(m_pRenderer->GetActiveCamera()->GetPosition());
+}
+Vec3f PROGVIEW::GetFocalPoint() const {
+    return toFloat(m_pRenderer->GetActiveCamera()->GetFocalPoint());
+}
+Vec3f PROGVIEW::GetViewUp() const {
+    return toFloat(m_pRenderer->GetActiveCamera()->GetViewUp());
+}
 
 void PROGVIEW::SetPosition(const Vec3f &p) {
     m_pRenderer->GetActiveCamera()->SetPosition(p[0], p[1], p[2]);
@@ -173,7 +180,9 @@ void PROGVIEW::SetParallelScale(float scale) {
     m_pRenderer->GetActiveCamera()->SetParallelScale(scale);
     Redraw();
 }
-bool PROGVIEW::IsParallelProjection() const { return m_pRenderer->GetActiveCamera()->GetParallelProjection() != 0; }
+bool PROGVIEW::IsParallelProjection() const {
+    return m_pRenderer->GetActiveCamera()->GetParallelProjection() != 0;
+}
 void PROGVIEW::SetParallelProjection(bool on) {
     m_pRenderer->GetActiveCamera()->SetParallelProjection(on);
     Redraw();

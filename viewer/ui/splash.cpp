@@ -57,7 +57,9 @@ void SplashScreenDlg::closeNow() {
         parentWidget()->repaint();
 }
 
-void SplashScreenDlg::timerEvent(QTimerEvent *event) { tick(event->timerId()); }
+void SplashScreenDlg::timerEvent(QTimerEvent *event) {
+    tick(event->timerId());
+}
 
 void SplashScreenDlg::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
@@ -70,4 +72,6 @@ void SplashScreenDlg::mouseReleaseEvent(QMouseEvent *event) {
     m_pressed = false;
 }
 
-void SplashScreenDlg::mouseDoubleClickEvent(QMouseEvent *) { tick(m_holdTimer); }
+void SplashScreenDlg::mouseDoubleClickEvent(QMouseEvent *) {
+    tick(m_holdTimer);
+}

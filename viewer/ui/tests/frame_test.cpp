@@ -28,8 +28,9 @@ protected:
         frame = std::make_unique<CMainFrame>(&prompt, &files);
         frame->showSplash = false;
         frame->show();
-        ViewerFileImage image = latticeImage(10, 6, 5, 1.0, {std::string("Resistivity\0", 12), "Other"},
-                                             [](std::size_t a, int i, int, int) { return (a + 1) * (i + 1.0); });
+        ViewerFileImage image =
+            latticeImage(10, 6, 5, 1.0, {std::string("Resistivity\0", 12), "Other"},
+                         [](std::size_t a, int i, int, int) { return (a + 1) * (i + 1.0); });
         image.electrodeNumbers = {1, 1, 1, 2};
         image.electrodeXYZ = {0, 0, 0, 10, 0, 0};
         data = save("model.vwer", encodeViewerFile(image));
@@ -116,8 +117,8 @@ TEST_F(FrameTest, ItemsOfEachKindAreAddedRenamedAndDeletedThroughThePanel) {
     for (ItemKind kind : {ItemKind::Isosurface, ItemKind::Volume, ItemKind::Label}) {
         add(kind, "one");
         const char *pane = kind == ItemKind::Isosurface ? "isosurfacePane"
-                           : kind == ItemKind::Volume  ? "volumePane"
-                                                       : "labelPane";
+                           : kind == ItemKind::Volume   ? "volumePane"
+                                                        : "labelPane";
         auto *box = child<QLineEdit>(pane, kind == ItemKind::Label ? "text" : "name");
         ASSERT_EQ(box->text(), "one") << pane;
         box->setText("two");
@@ -239,7 +240,8 @@ TEST_F(FrameTest, SavedScriptRunBackGivesTheSameScene) {
     EXPECT_FLOAT_EQ(other.view()->GetParallelScale(), 7.25f);
     EXPECT_TRUE(other.view()->IsParallelProjection());
     EXPECT_TRUE(other.view()->GetShow(4));
-    EXPECT_EQ(other.panel()->tree()->topLevelItem(0)->child(0)->checkState(0), Qt::Checked) << "scalar bar box";
+    EXPECT_EQ(other.panel()->tree()->topLevelItem(0)->child(0)->checkState(0), Qt::Checked)
+        << "scalar bar box";
     EXPECT_FALSE(other.view()->GetShow(3));
     // Written again, the scene gives the same script apart from the time stamp.
     const std::string again = other.ScriptText();
