@@ -7,15 +7,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSurfaceFormat>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVTKOpenGLNativeWidget.h>
 
 #include "platform/scriptedprompt.h"
 #include "viewer/datafile/datafile_fixture_test.h"
+#include "viewer/ui/cameradialogs.h"
 #include "viewer/ui/insertdialogs.h"
 #include "viewer/ui/mainframe.h"
 #include "viewer/ui/panel.h"
 #include "viewer/ui/progview.h"
+#include "viewer/ui/splash.h"
 
 namespace {
 
@@ -271,6 +274,41 @@ TEST_F(FrameTest, CameraCommandsGiveTheirNumbers) {
     frame->resize(1005, 705);
     frame->Resize(false);
     EXPECT_EQ(frame->size(), QSize(905, 635));
+}
+
+TEST(CameraDialogs, ViewNameProposalEmptyNameAndDistanceBox) {
+    InsertViewNameDialog none(0);
+    EXPECT_EQ(none.findChild<QLineEdit *>("name")->text(), "View01");
+    InsertViewNameDialog full(20);
+    EXPECT_EQ(full.findChild<QLineEdit *>("name")->text(), "View21");
+    full.findChild<QLineEdit *>("name")->clear();
+    full.okPressed();
+    EXPECT_EQ(full.result(), 0) << "an empty name keeps the dialog open";
+
+    PovDialog perspective(PovValues{{1, 2, 3}, {0, 0, 0}, {0, 0, 1}, 5, false});
+    EXPECT_FALSE(perspective.findChild<QLineEdit *>("distance")->isEnabled());
+    PovDialog parallel(PovValues{{1, 2, 3}, {0, 0, 0}, {0, 0, 1}, 5, true});
+    EXPECT_TRUE(parallel.findChild<QLineEdit *>("distance")->isEnabled());
+    parallel.findChild<QLineEdit *>("povY")->setText("abc");
+    EXPECT_FALSE(parallel.okPressed()) << "a letter is refused";
+    parallel.findChild<QLineEdit *>("povY")->setText("-7.5");
+    parallel.findChild<QLineEdit *>("distance")->setText("12");
+    ASSERT_TRUE(parallel.okPressed());
+    EXPECT_EQ(parallel.values().position, (Vec3f{1, -7.5f, 3}));
+    EXPECT_EQ(parallel.values().distance, 12);
+}
+
+TEST(Splash, ClickDuringFadeAdvancesOneStepAndAfterFadeCloses) {
+    SplashScreenDlg splash(3000);
+    splash.tick(0);
+    EXPECT_EQ(splash.alpha(), 7);
+    for (int i = 0; i < 40 && !splash.holding(); ++i)
+        splash.tick(0);
+    ASSERT_TRUE(splash.holding());
+    EXPECT_EQ(splash.result(), 0);
+    splash.show();
+    QTest::mouseClick(&splash, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(splash.result(), QDialog::Accepted);
 }
 
 } // namespace
