@@ -49,9 +49,7 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
         DoubleVector numbers;
         const NumberListRead read = readNumberText(line, numbers);
         if (read == NumberListRead::OutOfMemory) {
-            logError(msg::memory);
-            job.cancel();
-            return false;
+            return failJob(job, msg::memory);
         }
         if (read != NumberListRead::Read || numbers.count() != 5)
             continue;
