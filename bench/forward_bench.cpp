@@ -3,9 +3,12 @@
 // Each mesh runs with pc_num_core 1, 2, 4 and the machine's thread count, one engine process per run.
 // The forward time is the run's wall time less that of the same script without RUNFORWARDMODEL. The
 // PCG throughput is turned into an effective memory bandwidth and compared with a triad (a = b + s c)
-// measured in the same run with the same number of threads.
+// measured in the same run with the same number of threads. Every run is made with each block width
+// asked for (electrodes per pass over the band matrix, through QUARVO_FORWARD_BLOCK; 1 is the
+// one-electrode path, 0 the engine's own choice); "vs w1" is the speed over width 1 at the same
+// thread count, and the iteration counts of every width are checked against width 1.
 //
-//   forward_bench <QuarvoVRK64>
+//   forward_bench <QuarvoVRK64> [--widths 1,4,8] [--meshes 60k,400k] [--threads 1,8]
 #include <algorithm>
 #include <barrier>
 #include <chrono>
@@ -42,7 +45,13 @@ namespace {
 //   q = A p, p.q         band 80, p read 8, q write 8                      96
 //   x += a p, r -= a q   x, p, r, q read, x, r write                       48
 //                                                                  total  376
-constexpr double kBytesPerNodeIteration = 376;
+// With a block of W electrodes per pass the three band passes (240 bytes) are shared by the block: the
+// rest (136 bytes of node vectors) is per electrode.
+constexpr double kBandBytesPerNodeIteration = 240, kVectorBytesPerNodeIteration = 136;
+
+double bytesPerNodeIteration(int width) {
+    return kBandBytesPerNodeIteration / std::max(width, 1) + kVectorBytesPerNodeIteration;
+}
 
 // Triad arrays: three of 64 Mi doubles (1.5 GiB in all), far beyond the last-level cache.
 constexpr std::size_t kTriadLength = std::size_t(64) << 20;
@@ -170,7 +179,22 @@ bool meshNodes(const fs::path &file, long n[3]) {
 struct Iterations {
     long electrodes = 0, total = 0;
     bool completed = false;
+    std::vector<std::pair<unsigned long, unsigned long>> perElectrode; // sorted (electrode, iterations)
 };
+
+// A comma-separated list of numbers.
+std::vector<int> numberList(const char *text) {
+    std::vector<int> list;
+    for (const char *c = text; *c;) {
+        char *end = nullptr;
+        long value = std::strtol(c, &end, 10);
+        if (end == c)
+            break;
+        list.push_back(int(value));
+        c = *end == ',' ? end + 1 : end;
+    }
+    return list;
+}
 
 // The FME lines ("FME: electrode iterations residual") and the success line of RUNFORWARDMODEL.
 Iterations readConsole(const fs::path &file) {
@@ -181,10 +205,12 @@ Iterations readConsole(const fs::path &file) {
         if (std::sscanf(text.c_str(), "FME: %lu %lu", &w, &k) == 2) {
             ++it.electrodes;
             it.total += long(k);
+            it.perElectrode.emplace_back(w, k);
         } else if (text.find("Forward Model Correctly Run") != std::string::npos) {
             it.completed = true;
         }
     }
+    std::sort(it.perElectrode.begin(), it.perElectrode.end());
     return it;
 }
 
@@ -255,8 +281,23 @@ std::vector<double> measureTriad(const std::vector<int> &threadCounts) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: forward_bench <QuarvoVRK64>\n");
+        std::fprintf(
+            stderr,
+            "usage: forward_bench <QuarvoVRK64> [--widths 1,4,8] [--meshes 60k,400k] [--threads 1,8]\n");
         return 2;
+    }
+    std::vector<int> widths{1, 2, 4, 8}, threadChoice;
+    std::vector<std::string> meshes;
+    for (int a = 2; a + 1 < argc; a += 2) {
+        std::string key = argv[a];
+        if (key == "--widths")
+            widths = numberList(argv[a + 1]);
+        else if (key == "--threads")
+            threadChoice = numberList(argv[a + 1]);
+        else if (key == "--meshes")
+            for (std::string name : {"60k", "400k"})
+                if ((std::string(",") + argv[a + 1] + ",").find("," + name + ",") != std::string::npos)
+                    meshes.push_back(name);
     }
     auto benchStart = std::chrono::steady_clock::now();
     const double loadAtStart = loadAverage();
@@ -265,6 +306,8 @@ int main(int argc, char **argv) {
 
     int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<int> threadCounts{1, 2, 4, hardware};
+    if (!threadChoice.empty())
+        threadCounts = threadChoice;
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
 
@@ -274,12 +317,15 @@ int main(int argc, char **argv) {
     bool ok = true;
     std::printf("forward model: LOADCONFIGURATION, GENERATEMESH, RUNFORWARDMODEL; fwd = run less the same "
                 "script without RUNFORWARDMODEL\n");
-    const char *header = "%-5s %7s %5s %5s %3s %7s %7s %7s %5s %7s %11s %6s %7s %7s %6s\n";
-    std::printf(header, "mesh", "nodes", "elec", "quads", "thr", "run s", "fwd s", "speedup", "busy",
-                "it/elec", "Mnode-it/s", "peak", "PCG", "triad", "PCG/");
-    std::printf(header, "", "", "", "", "", "", "", "", "", "", "per thread", "MiB", "GB/s", "GB/s", "triad");
+    const char *header = "%-5s %7s %5s %5s %3s %3s %7s %7s %7s %6s %5s %7s %11s %6s %7s %7s %6s\n";
+    std::printf(header, "mesh", "nodes", "elec", "quads", "thr", "blk", "run s", "fwd s", "speedup", "vs w1",
+                "busy", "it/elec", "Mnode-it/s", "peak", "PCG", "triad", "PCG/");
+    std::printf(header, "", "", "", "", "", "", "", "", "", "", "", "", "per thread", "MiB", "GB/s", "GB/s",
+                "triad");
     std::vector<std::string> notes;
     for (const Survey &survey : kSurveys) {
+        if (!meshes.empty() && std::find(meshes.begin(), meshes.end(), survey.name) == meshes.end())
+            continue;
         fs::path dir = root / survey.name;
         fs::create_directories(dir);
         const int electrodes = survey.lines * survey.electrodesPerLine;
@@ -310,39 +356,59 @@ int main(int argc, char **argv) {
                       baseline.figures.peakKiB / 1024.0);
         notes.push_back(note);
 
-        double singleThread = 0;
+        std::vector<double> singleThread(widths.size(), 0.0);
         for (std::size_t t = 0; t < threadCounts.size(); ++t) {
             const int cores = threadCounts[t];
             const int quads = writeSurvey(dir / "survey.data", survey, cores);
-            std::string log = "console-" + std::to_string(cores) + ".txt";
-            ScriptRun run = runScript(engine, dir, load + "RUNFORWARDMODEL\r\n", log);
-            Iterations it = readConsole(dir / log);
-            if (run.figures.exitCode != 0 || !it.completed || it.electrodes != electrodes) {
-                std::printf("%-5s %7.0f %5d %5d %3d  failed: exit %d, %ld FME lines (see %s)\n", survey.name,
-                            nodes, electrodes, quads, cores, run.figures.exitCode, it.electrodes,
-                            dir.c_str());
-                ok = false;
-                continue;
+            double widthOne = 0;
+            Iterations reference;
+            for (std::size_t b = 0; b < widths.size(); ++b) {
+                const int width = widths[b];
+                ::setenv("QUARVO_FORWARD_BLOCK", std::to_string(width).c_str(), 1);
+                std::string log = "console-" + std::to_string(cores) + "-" + std::to_string(width) + ".txt";
+                ScriptRun run = runScript(engine, dir, load + "RUNFORWARDMODEL\r\n", log);
+                Iterations it = readConsole(dir / log);
+                if (run.figures.exitCode != 0 || !it.completed || it.electrodes != electrodes) {
+                    std::printf("%-5s %7.0f %5d %5d %3d %3d  failed: exit %d, %ld FME lines (see %s)\n",
+                                survey.name, nodes, electrodes, quads, cores, width, run.figures.exitCode,
+                                it.electrodes, dir.c_str());
+                    ok = false;
+                    continue;
+                }
+                if (width == 1)
+                    reference = it;
+                else if (!reference.perElectrode.empty() && reference.perElectrode != it.perElectrode) {
+                    std::printf("%-5s width %d: iteration counts differ from width 1\n", survey.name, width);
+                    ok = false;
+                }
+                const double forward = std::max(run.figures.seconds - baseline.figures.seconds, 1e-3);
+                if (cores == 1)
+                    singleThread[b] = forward;
+                if (width == 1)
+                    widthOne = forward;
+                // Busy: CPU time of the forward part over its wall time and the threads it was given;
+                // below 1 when threads wait for the last electrodes or other work takes the cores.
+                const double busy = (run.cpuSeconds - baseline.cpuSeconds) / (forward * cores);
+                const double nodeIterations = nodes * double(it.total) / forward;
+                const double pcg = nodeIterations * bytesPerNodeIteration(width);
+                char speedup[16] = "-", versusOne[16] = "-", fraction[16] = "-", triadText[16] = "-";
+                if (singleThread[b] > 0)
+                    std::snprintf(speedup, sizeof speedup, "%.2f", singleThread[b] / forward);
+                if (widthOne > 0)
+                    std::snprintf(versusOne, sizeof versusOne, "%.2f", widthOne / forward);
+                if (triad[t] > 0) {
+                    std::snprintf(triadText, sizeof triadText, "%.1f", triad[t] / 1e9);
+                    std::snprintf(fraction, sizeof fraction, "%.2f", pcg / triad[t]);
+                }
+                std::printf(
+                    "%-5s %7.0f %5d %5d %3d %3d %7.2f %7.2f %7s %6s %5.2f %7.1f %11.1f %6.0f %7.1f %7s "
+                    "%6s\n",
+                    survey.name, nodes, electrodes, quads, cores, width, run.figures.seconds, forward,
+                    speedup, versusOne, busy, double(it.total) / double(it.electrodes),
+                    nodeIterations / cores / 1e6, run.figures.peakKiB / 1024.0, pcg / 1e9, triadText,
+                    fraction);
+                std::fflush(stdout);
             }
-            const double forward = std::max(run.figures.seconds - baseline.figures.seconds, 1e-3);
-            if (cores == 1)
-                singleThread = forward;
-            // Busy: CPU time of the forward part over its wall time and the threads it was given; below 1
-            // when threads wait for the last electrodes or other work on the machine takes the cores.
-            const double busy = (run.cpuSeconds - baseline.cpuSeconds) / (forward * cores);
-            const double nodeIterations = nodes * double(it.total) / forward;
-            const double pcg = nodeIterations * kBytesPerNodeIteration;
-            char speedup[16] = "-", fraction[16] = "-", triadText[16] = "-";
-            if (singleThread > 0)
-                std::snprintf(speedup, sizeof speedup, "%.2f", singleThread / forward);
-            if (triad[t] > 0) {
-                std::snprintf(triadText, sizeof triadText, "%.1f", triad[t] / 1e9);
-                std::snprintf(fraction, sizeof fraction, "%.2f", pcg / triad[t]);
-            }
-            std::printf("%-5s %7.0f %5d %5d %3d %7.2f %7.2f %7s %5.2f %7.1f %11.1f %6.0f %7.1f %7s %6s\n",
-                        survey.name, nodes, electrodes, quads, cores, run.figures.seconds, forward, speedup,
-                        busy, double(it.total) / double(it.electrodes), nodeIterations / cores / 1e6,
-                        run.figures.peakKiB / 1024.0, pcg / 1e9, triadText, fraction);
         }
         std::snprintf(note, sizeof note,
                       "%s: the PCG loops visit only the %.0f interior nodes; on that count divide the rates "
@@ -350,9 +416,12 @@ int main(int argc, char **argv) {
                       survey.name, realNodes, nodes / realNodes);
         notes.push_back(note);
     }
-    std::printf("PCG GB/s = node-iterations/s x %.0f bytes per node-iteration (three band passes, five node "
-                "vectors); triad a = b + s c over 3 x %zu MiB, best of %d\n",
-                kBytesPerNodeIteration, kTriadLength * sizeof(double) >> 20, kTriadRepetitions);
+    std::printf(
+        "PCG GB/s = node-iterations/s x (%.0f / blk + %.0f) bytes per node-iteration (three band passes "
+        "shared by a block, five node vectors per electrode); triad a = b + s c over 3 x %zu MiB, best "
+        "of %d\n",
+        kBandBytesPerNodeIteration, kVectorBytesPerNodeIteration, kTriadLength * sizeof(double) >> 20,
+        kTriadRepetitions);
     for (const std::string &note : notes)
         std::printf("%s\n", note.c_str());
     std::printf(

@@ -95,15 +95,25 @@ void multiplyBand(const Mesh &mesh, const DoubleMatrix &band, const double *v, d
     });
 }
 
-double ScaledBandOperator::apply(const double *p, double *q) const {
+template <std::size_t W> void ScaledBandOperator::apply(const double *p, double *q, double *dots) const {
     const double *b = band_.values;
     const std::ptrdiff_t *o = band_.offsets.offset;
-    double dot = 0;
+    for (std::size_t e = 0; e < W; ++e)
+        dots[e] = 0;
     band_.lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
-        const double s = bandRowProduct<Odd, true>(b, o, i, p);
-        q[i] = s;
-        dot += p[i] * s;
+        double s[W];
+        bandRowProduct<Odd, true, W>(b, o, i, p, s);
+        const double *pi = p + W * node;
+        double *qi = q + W * node;
+        for (std::size_t e = 0; e < W; ++e) {
+            qi[e] = s[e];
+            dots[e] += pi[e] * s[e];
+        }
     });
-    return dot;
 }
+
+template void ScaledBandOperator::apply<1>(const double *, double *, double *) const;
+template void ScaledBandOperator::apply<2>(const double *, double *, double *) const;
+template void ScaledBandOperator::apply<4>(const double *, double *, double *) const;
+template void ScaledBandOperator::apply<8>(const double *, double *, double *) const;

@@ -117,27 +117,49 @@ bool assembleBandMatrix(const Mesh &mesh, const DoubleMatrix &elementMatrices, c
 // not above 0.
 bool scaleBandMatrix(const BandMatrix &band);
 
-// Row i of the symmetric product B v: the diagonal term (v_i itself for a scaled band, whose unit
+// Row i of the symmetric product B v for a block of W interleaved vectors (entry (node, lane) at
+// W node + lane), into s[0 .. W - 1]: the diagonal term (v_i itself for a scaled band, whose unit
 // diagonal is not stored), the couplings with the higher neighbours from row i, then those with the
-// lower neighbours from their rows.
+// lower neighbours from their rows. Each lane adds its terms in that order whatever W is.
+template <bool Odd, bool UnitDiagonal, std::size_t W>
+[[gnu::always_inline]] inline void bandRowProduct(const double *b, const std::ptrdiff_t *o, std::ptrdiff_t i,
+                                                  const double *v, double *s) {
+    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    const double *row = b + 10 * i;
+    const double *vi = v + w * i;
+    const double *up1 = v + w * (i + o[1]), *up2 = v + w * (i + o[2]), *up3 = v + w * (i + o[3]);
+    for (std::size_t e = 0; e < W; ++e) {
+        double diagonal;
+        if constexpr (UnitDiagonal)
+            diagonal = vi[e];
+        else
+            diagonal = row[0] * vi[e];
+        s[e] = diagonal + row[1] * up1[e] + row[2] * up2[e] + row[3] * up3[e];
+    }
+    if constexpr (Odd)
+        for (int col = 4; col < 10; ++col) {
+            const double c = row[col], *u = v + w * (i + o[col]);
+            for (std::size_t e = 0; e < W; ++e)
+                s[e] += c * u[e];
+        }
+    const double c1 = b[10 * (i - o[1]) + 1], c2 = b[10 * (i - o[2]) + 2], c3 = b[10 * (i - o[3]) + 3];
+    const double *down1 = v + w * (i - o[1]), *down2 = v + w * (i - o[2]), *down3 = v + w * (i - o[3]);
+    for (std::size_t e = 0; e < W; ++e)
+        s[e] += c1 * down1[e] + c2 * down2[e] + c3 * down3[e];
+    if constexpr (Odd)
+        for (int col = 4; col < 10; ++col) {
+            const double c = b[10 * (i - o[col]) + col], *u = v + w * (i - o[col]);
+            for (std::size_t e = 0; e < W; ++e)
+                s[e] += c * u[e];
+        }
+}
+
+// The same for one vector.
 template <bool Odd, bool UnitDiagonal>
 [[gnu::always_inline]] inline double bandRowProduct(const double *b, const std::ptrdiff_t *o,
                                                     std::ptrdiff_t i, const double *v) {
-    const double *row = b + 10 * i;
-    double diagonal;
-    if constexpr (UnitDiagonal)
-        diagonal = v[i];
-    else
-        diagonal = row[0] * v[i];
-    double s = diagonal + row[1] * v[i + o[1]] + row[2] * v[i + o[2]] + row[3] * v[i + o[3]];
-    if constexpr (Odd)
-        for (int col = 4; col < 10; ++col)
-            s += row[col] * v[i + o[col]];
-    s += b[10 * (i - o[1]) + 1] * v[i - o[1]] + b[10 * (i - o[2]) + 2] * v[i - o[2]] +
-         b[10 * (i - o[3]) + 3] * v[i - o[3]];
-    if constexpr (Odd)
-        for (int col = 4; col < 10; ++col)
-            s += b[10 * (i - o[col]) + col] * v[i - o[col]];
+    double s;
+    bandRowProduct<Odd, UnitDiagonal, 1>(b, o, i, v, &s);
     return s;
 }
 
@@ -147,10 +169,16 @@ void multiplyBand(const Mesh &mesh, const DoubleMatrix &band, const double *v, d
 
 // The scaled band (unit diagonal) as the operator of the conjugate gradients: apply sets q = A p over
 // the real nodes and answers p . q, summed in increasing node order. The frame entries of p must be 0.
+// apply<W> does the same for W interleaved vectors (cg.h), with W = 1, 2, 4 or 8.
 class ScaledBandOperator {
 public:
     explicit ScaledBandOperator(const BandMatrix &band) : band_(band) {}
-    double apply(const double *p, double *q) const;
+    double apply(const double *p, double *q) const {
+        double dot;
+        apply<1>(p, q, &dot);
+        return dot;
+    }
+    template <std::size_t W> void apply(const double *p, double *q, double *dots) const;
 
 private:
     BandMatrix band_;

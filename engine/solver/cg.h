@@ -1,12 +1,25 @@
 // Preconditioned conjugate gradients for a symmetric positive definite operator, written once for every
-// solver of the engine: the forward solve runs it with the scaled band and SSOR, one right-hand side
-// at a time; the inversion's inner solve runs it with its normal-equation product and a diagonal
-// (Jacobi) preconditioner. The routine writes no line and knows nothing of jobs: it reports each
-// iteration to a monitor, which may stop it, and answers the iteration count and the last residual.
+// solver of the engine: the forward solve runs it with the scaled band and SSOR on a block of
+// electrodes at a time; the inversion's inner solve runs it with its normal-equation product and a
+// diagonal (Jacobi) preconditioner. The routine writes no line and knows nothing of jobs: it reports
+// each iteration to a monitor, which may stop it, and answers the iteration count and the last
+// residual of every right-hand side.
 //
-// The parts it is made of are described by the concepts below. Vectors are plain arrays of doubles;
-// an index space says which of their entries take part, and in which order the sums run, so that
-// the result does not depend on anything but the inputs.
+// Block of right-hand sides: blockConjugateGradient<W> solves up to W systems with the same operator at
+// once. Their vectors are interleaved, entry (index i, lane e) at W i + e, so that the operator and the
+// preconditioner read each of their own coefficients once for all lanes. Every scalar (rho, alpha,
+// beta, the residual, the iteration count) is the lane's own, and each lane's sequence of operations
+// is exactly that of a solve of its system alone: the results do not depend on W or on the other
+// lanes. A lane that stops (by the rule, or a breakdown) keeps its x, r and p unchanged while the
+// others go on; the operator and the preconditioner still run over it.
+//
+// A block operator has apply<W>(p, q, dots): q = A p for each lane on the active entries, and dots[e]
+// the lane's p . q summed in the space's order. A block preconditioner has apply<W>(r, z). With W = 1
+// the layout is that of plain vectors; conjugateGradient is the one-lane call for operators and
+// preconditioners written for single vectors (apply(p, q) answering p . q, apply(r, z)).
+//
+// Vectors are plain arrays of doubles; an index space says which of their entries take part, and in
+// which order the sums run, so that the result does not depend on anything but the inputs.
 #pragma once
 
 #include <cmath>
@@ -45,7 +58,19 @@ concept StoppingRule = requires(const R &rule, std::uint64_t iterations, double 
     { rule.finished(iterations, value) } -> std::convertible_to<bool>;
 };
 
-// Called with the number of iterations done before each further one; false stops the routine.
+// The block forms: op.apply<W>(p, q, dots) and m.apply<W>(r, z) on interleaved vectors.
+template <class A, std::size_t W>
+concept BlockOperator = requires(const A &op, const double *p, double *q, double *dots) {
+    op.template apply<W>(p, q, dots);
+};
+
+template <class M, std::size_t W>
+concept BlockPreconditioner = requires(const M &m, const double *r, double *z) {
+    m.template apply<W>(r, z);
+};
+
+// Called with the number of iterations done before each further one; false stops the routine. For a
+// block the count is that of the block's iterations (the most any lane has done).
 template <class F>
 concept IterationMonitor = std::predicate<F &, std::uint64_t>;
 
@@ -64,9 +89,9 @@ struct RmsResidualRule {
     }
 };
 
-// The vectors of one solve, each as long as the operator's vectors. On entry x holds the start, r the
-// residual b - A x of that start, and p is 0 on every entry the operator reads; z and q are scratch
-// whose inactive entries must hold what the preconditioner and the operator expect there (0 for the
+// The vectors of one solve, each as long as the operator's vectors (times W for a block). On entry x holds
+// the start, r the residual b - A x of that start, and p is 0 on every entry the operator reads; z and q are
+// scratch whose inactive entries must hold what the preconditioner and the operator expect there (0 for the
 // band). On return x holds the solution and r its residual.
 struct CgVectors {
     double *x, *r, *z, *p, *q;
@@ -85,43 +110,119 @@ struct CgResult {
     double residual = 0; // the stopping rule's measure after the last full iteration
 };
 
+// Solves the systems of lanes 0 .. lanes - 1 (lanes <= W); results[e] is lane e's. The lanes from
+// `lanes` to W - 1 are idle: their vectors only have to hold finite values.
+template <std::size_t W, IndexSpace Space, class Operator, class Precond, StoppingRule Rule,
+          IterationMonitor Monitor>
+requires BlockOperator<Operator, W> && BlockPreconditioner<Precond, W>
+void blockConjugateGradient(const Space &space, const Operator &a, const Precond &m, const Rule &rule,
+                            const CgVectors &v, std::size_t lanes, CgResult (&results)[W],
+                            Monitor &&monitor) {
+    double *const x = v.x, *const r = v.r, *const z = v.z, *const p = v.p, *const q = v.q;
+    double rhoOld[W], rho[W], beta[W], alpha[W], dots[W], squares[W];
+    bool running[W];
+    for (std::size_t e = 0; e < W; ++e) {
+        results[e] = CgResult{};
+        results[e].residual = rule.startResidual();
+        rhoOld[e] = 1.0;
+        beta[e] = alpha[e] = 0;
+        running[e] = e < lanes;
+    }
+    // Marks the lanes that end by the rule before the next step; false when none runs on.
+    auto anyRunning = [&]() {
+        bool any = false;
+        for (std::size_t e = 0; e < W; ++e) {
+            if (running[e] && rule.finished(results[e].iterations, results[e].residual))
+                running[e] = false;
+            any = any || running[e];
+        }
+        return any;
+    };
+    auto stopLane = [&](std::size_t e, CgOutcome outcome) {
+        results[e].outcome = outcome;
+        running[e] = false;
+    };
+    for (std::uint64_t done = 0; anyRunning(); ++done) {
+        if (!monitor(done)) {
+            for (std::size_t e = 0; e < W; ++e)
+                if (running[e])
+                    results[e].outcome = CgOutcome::cancelled;
+            return;
+        }
+        for (std::size_t e = 0; e < W; ++e)
+            results[e].iterations += running[e] ? 1 : 0;
+        m.template apply<W>(r, z);
+        for (std::size_t e = 0; e < W; ++e)
+            rho[e] = 0;
+        space.forEach([&](std::size_t i) {
+            const double *ri = r + W * i, *zi = z + W * i;
+            for (std::size_t e = 0; e < W; ++e)
+                rho[e] += ri[e] * zi[e];
+        });
+        for (std::size_t e = 0; e < W; ++e)
+            if (running[e]) {
+                if (rhoOld[e] == 0)
+                    stopLane(e, CgOutcome::rhoZero);
+                else
+                    beta[e] = rho[e] / rhoOld[e];
+            }
+        space.forEach([&](std::size_t i) {
+            const double *zi = z + W * i;
+            double *pi = p + W * i;
+            for (std::size_t e = 0; e < W; ++e)
+                pi[e] = running[e] ? zi[e] + beta[e] * pi[e] : pi[e];
+        });
+        a.template apply<W>(p, q, dots);
+        for (std::size_t e = 0; e < W; ++e) {
+            squares[e] = 0;
+            if (running[e]) {
+                if (dots[e] == 0)
+                    stopLane(e, CgOutcome::curvatureZero);
+                else
+                    alpha[e] = rho[e] / dots[e];
+            }
+        }
+        space.forEach([&](std::size_t i) {
+            const double *pi = p + W * i, *qi = q + W * i;
+            double *xi = x + W * i, *ri = r + W * i;
+            for (std::size_t e = 0; e < W; ++e) {
+                xi[e] = running[e] ? xi[e] + alpha[e] * pi[e] : xi[e];
+                const double re = running[e] ? ri[e] - alpha[e] * qi[e] : ri[e];
+                ri[e] = re;
+                squares[e] += re * re;
+            }
+        });
+        for (std::size_t e = 0; e < W; ++e)
+            if (running[e]) {
+                results[e].residual = rule.residual(squares[e]);
+                rhoOld[e] = rho[e];
+            }
+    }
+}
+
+// Single-vector operators and preconditioners seen as one-lane blocks.
+template <LinearOperator Operator> struct OneLaneOperator {
+    const Operator &op;
+    template <std::size_t W> void apply(const double *p, double *q, double *dots) const {
+        static_assert(W == 1);
+        dots[0] = op.apply(p, q);
+    }
+};
+
+template <Preconditioner Precond> struct OneLanePreconditioner {
+    const Precond &m;
+    template <std::size_t W> void apply(const double *r, double *z) const {
+        static_assert(W == 1);
+        m.apply(r, z);
+    }
+};
+
 template <IndexSpace Space, LinearOperator Operator, Preconditioner Precond, StoppingRule Rule,
           IterationMonitor Monitor>
 CgResult conjugateGradient(const Space &space, const Operator &a, const Precond &m, const Rule &rule,
                            const CgVectors &v, Monitor &&monitor) {
-    double *const x = v.x, *const r = v.r, *const z = v.z, *const p = v.p, *const q = v.q;
-    CgResult result;
-    result.residual = rule.startResidual();
-    double rhoOld = 1.0;
-    while (!rule.finished(result.iterations, result.residual)) {
-        if (!monitor(result.iterations)) {
-            result.outcome = CgOutcome::cancelled;
-            return result;
-        }
-        ++result.iterations;
-        m.apply(r, z);
-        double rho = 0;
-        space.forEach([&](std::size_t i) { rho += r[i] * z[i]; });
-        if (rhoOld == 0) {
-            result.outcome = CgOutcome::rhoZero;
-            return result;
-        }
-        const double beta = rho / rhoOld;
-        space.forEach([&](std::size_t i) { p[i] = z[i] + beta * p[i]; });
-        const double pap = a.apply(p, q);
-        if (pap == 0) {
-            result.outcome = CgOutcome::curvatureZero;
-            return result;
-        }
-        const double alpha = rho / pap;
-        double squares = 0;
-        space.forEach([&](std::size_t i) {
-            x[i] += alpha * p[i];
-            r[i] -= alpha * q[i];
-            squares += r[i] * r[i];
-        });
-        result.residual = rule.residual(squares);
-        rhoOld = rho;
-    }
-    return result;
+    CgResult results[1];
+    blockConjugateGradient<1>(space, OneLaneOperator<Operator>{a}, OneLanePreconditioner<Precond>{m}, rule, v,
+                              1, results, monitor);
+    return results[0];
 }

@@ -1,6 +1,8 @@
 #include "engine/solver/cg.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -177,6 +179,88 @@ TEST(ConjugateGradient, BreakdownsAreReportedNotHidden) {
         CgResult result = conjugateGradient(Range{2}, pr.a, QuarterTurn{}, rule, pr.vectors(), always);
         EXPECT_EQ(result.outcome, CgOutcome::rhoZero);
         EXPECT_EQ(result.iterations, 2u);
+    }
+}
+
+// The Laplacian and Jacobi of a problem applied lane by lane to interleaved vectors, through the
+// single-vector code on copies, so each lane's arithmetic is exactly the single solve's.
+struct LaneByLane {
+    const Problem &pr;
+    template <std::size_t W> void apply(const double *p, double *q, double *dots) const {
+        for (std::size_t e = 0; e < W; ++e) {
+            std::vector<double> pe(pr.n), qe(pr.n);
+            for (std::size_t i = 0; i < pr.n; ++i)
+                pe[i] = p[W * i + e];
+            dots[e] = pr.a.apply(pe.data(), qe.data());
+            for (std::size_t i = 0; i < pr.n; ++i)
+                q[W * i + e] = qe[i];
+        }
+    }
+    template <std::size_t W> void apply(const double *r, double *z) const {
+        for (std::size_t i = 0; i < pr.n; ++i)
+            for (std::size_t e = 0; e < W; ++e)
+                z[W * i + e] = pr.jacobi.inverseDiagonal[i] * r[W * i + e];
+    }
+};
+
+TEST(ConjugateGradient, BlockLanesMatchTheirSingleSolvesBitForBit) {
+    constexpr std::size_t W = 4, n = 50;
+    // Three right-hand sides of different size and smoothness in four lanes: the small one meets the
+    // tolerance after fewer iterations and then waits while the others go on.
+    const std::size_t lanes = 3;
+    std::vector<Problem> single;
+    for (std::size_t e = 0; e < lanes; ++e) {
+        single.emplace_back(n);
+        for (std::size_t i = 0; i < n; ++i)
+            single[e].r[i] *= e == 2 ? std::cos(0.7 * static_cast<double>(i * i)) : e == 1 ? 1e-10 : 1.0;
+    }
+    RmsResidualRule rule{1e-8, 1000, double(n)};
+    std::vector<double> x(W * n, 0.0), r(W * n, 0.0), z(W * n, 0.0), p(W * n, 0.0), q(W * n, 0.0);
+    for (std::size_t e = 0; e < lanes; ++e)
+        for (std::size_t i = 0; i < n; ++i)
+            r[W * i + e] = single[e].r[i];
+    const Problem &shape = single[0];
+    CgResult results[W];
+    std::uint64_t monitorCalls = 0;
+    blockConjugateGradient<W>(Range{n}, LaneByLane{shape}, LaneByLane{shape}, rule,
+                              CgVectors{x.data(), r.data(), z.data(), p.data(), q.data()}, lanes, results,
+                              [&](std::uint64_t k) { return k == monitorCalls++; });
+    std::uint64_t most = 0;
+    for (std::size_t e = 0; e < lanes; ++e) {
+        SCOPED_TRACE(e);
+        CgResult alone =
+            conjugateGradient(Range{n}, single[e].a, single[e].jacobi, rule, single[e].vectors(), always);
+        EXPECT_EQ(results[e].outcome, CgOutcome::stopped);
+        EXPECT_EQ(results[e].iterations, alone.iterations);
+        EXPECT_EQ(std::memcmp(&results[e].residual, &alone.residual, sizeof(double)), 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(std::memcmp(&x[W * i + e], &single[e].x[i], sizeof(double)), 0) << i;
+            EXPECT_EQ(std::memcmp(&r[W * i + e], &single[e].r[i], sizeof(double)), 0) << i;
+        }
+        most = std::max(most, alone.iterations);
+    }
+    EXPECT_LT(results[1].iterations, results[0].iterations);
+    EXPECT_EQ(monitorCalls, most);
+    // The idle lane is never touched.
+    EXPECT_EQ(results[3].iterations, 0u);
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(x[W * i + 3], 0.0);
+}
+
+TEST(ConjugateGradient, MonitorStopsEveryRunningLaneOfABlock) {
+    constexpr std::size_t W = 2, n = 30;
+    Problem pr(n);
+    std::vector<double> x(W * n, 0.0), r(W * n), z(W * n, 0.0), p(W * n, 0.0), q(W * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        r[W * i] = r[W * i + 1] = pr.r[i];
+    CgResult results[W];
+    blockConjugateGradient<W>(Range{n}, LaneByLane{pr}, LaneByLane{pr},
+                              RmsResidualRule{1e-12, 100, double(n)},
+                              CgVectors{x.data(), r.data(), z.data(), p.data(), q.data()}, W, results,
+                              [](std::uint64_t k) { return k < 3; });
+    for (const CgResult &result : results) {
+        EXPECT_EQ(result.outcome, CgOutcome::cancelled);
+        EXPECT_EQ(result.iterations, 3u);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -118,6 +119,68 @@ TEST(ForwardModel, ResultsDoNotDependOnTheThreadCount) {
     });
     EXPECT_TRUE(one.workspace.calcResistance == four.workspace.calcResistance);
     EXPECT_TRUE(one.workspace.potentials == four.workspace.potentials);
+}
+
+// Bits of the doubles, so that equal values of another sign of zero or NaN count as different.
+bool sameBits(const double *a, const double *b, std::size_t n) {
+    return std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+TEST(ForwardModel, BlockWidthChangesNeitherPotentialsNorIterationCounts) {
+    struct Case {
+        std::int64_t width;
+        std::ptrdiff_t workers;
+    };
+    // Seven electrodes: widths that divide the count into full blocks and into a short last block,
+    // blocks with idle lanes (3 runs in lanes of 4), one block for all, on one and on several workers.
+    const Case cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {8, 1}, {4, 3}, {2, 4}, {0, 1}, {0, 4}};
+    Survey reference;
+    buildLineSurvey(reference, 1.0);
+    reference.options.solve.blockWidth = 1;
+    WorkerLimit single(1);
+    std::string referenceConsole = captureConsole([&] { ASSERT_TRUE(runForward(reference, &single)); });
+    const std::vector<std::string> referenceLines = linesWith(referenceConsole, "FME: ");
+    ASSERT_EQ(referenceLines.size(), 7u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", workers " + std::to_string(c.workers));
+        Survey s;
+        buildLineSurvey(s, 1.0);
+        s.options.solve.blockWidth = c.width;
+        WorkerLimit limit(static_cast<std::uint64_t>(c.workers));
+        std::string console = captureConsole([&] { ASSERT_TRUE(runForward(s, &limit)); });
+        std::vector<std::string> lines = linesWith(console, "FME: ");
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, referenceLines);
+        const DoubleMatrix &potentials = s.workspace.potentials, &expected = reference.workspace.potentials;
+        ASSERT_EQ(potentials.rows(), expected.rows());
+        ASSERT_EQ(potentials.columns(), expected.columns());
+        for (std::size_t w = 0; w < expected.rows(); ++w)
+            EXPECT_TRUE(sameBits(potentials.rowData(w), expected.rowData(w), expected.columns())) << w;
+        ASSERT_EQ(s.workspace.calcResistance.count(), reference.workspace.calcResistance.count());
+        EXPECT_TRUE(sameBits(&s.workspace.calcResistance[0], &reference.workspace.calcResistance[0],
+                             reference.workspace.calcResistance.count()));
+    }
+}
+
+TEST(ForwardModel, BlockWidthFollowsTheRequestTheWorkersAndTheElectrodes) {
+    struct Case {
+        std::int64_t requested;
+        std::size_t electrodes;
+        std::uint64_t workers;
+        std::size_t width;
+    };
+    const Case cases[] = {
+        {3, 96, 8, 3},
+        {20, 96, 1, 8},
+        {0, 96, 1, kSingleWorkerBlockWidth},
+        {0, 96, 8, kManyWorkerBlockWidth},
+        {0, 25, 8, 2},
+        {0, 7, 8, 1},
+        {0, 0, 1, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(forwardBlockWidth(c.requested, c.electrodes, c.workers), c.width)
+            << c.requested << " " << c.electrodes << " " << c.workers;
 }
 
 TEST(ForwardModel, HomogeneousChargeabilityComesBackAsTheApparentChargeability) {

@@ -1,6 +1,8 @@
 #include "engine/solver/forwardsolve.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -30,27 +32,29 @@ bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount
 
 namespace {
 
-// The node vectors of one running solve; kept between electrodes and handed to the next one, so a
-// batch allocates only as many sets as ran at the same time.
+// The node vectors of one running block solve, interleaved by lane; kept between blocks and handed to
+// the next one, so a batch allocates only as many sets as ran at the same time.
 struct NodeVectors {
     std::vector<double> r, z, p, q, x;
 };
 
 class NodeVectorStash {
 public:
-    std::unique_ptr<NodeVectors> take(std::size_t nodes) {
+    // A set of vectors of `length` entries, all 0.
+    std::unique_ptr<NodeVectors> take(std::size_t length) {
+        std::unique_ptr<NodeVectors> v;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             if (!free_.empty()) {
-                std::unique_ptr<NodeVectors> v = std::move(free_.back());
+                v = std::move(free_.back());
                 free_.pop_back();
-                return v;
             }
         }
         try {
-            auto v = std::make_unique<NodeVectors>();
+            if (!v)
+                v = std::make_unique<NodeVectors>();
             for (std::vector<double> *vec : {&v->r, &v->z, &v->p, &v->q, &v->x})
-                vec->assign(nodes, 0.0);
+                vec->assign(length, 0.0);
             return v;
         } catch (const std::bad_alloc &) {
             return nullptr;
@@ -72,8 +76,8 @@ private:
     std::vector<std::unique_ptr<NodeVectors>> free_;
 };
 
-// What every electrode's solve shares, read-only except for its own row of potentials and its own
-// range of pair values.
+// What every block's solve shares, read-only except for its electrodes' rows of potentials and their
+// ranges of pair values.
 struct SolveContext {
     BandMatrix band; // scaled
     const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *electrodeNode = nullptr,
@@ -86,75 +90,41 @@ struct SolveContext {
     NodeVectorStash *stash = nullptr;
 };
 
-struct ElectrodeSolveItem {
-    std::uint64_t electrode = 0;
+// The electrodes electrodes[0 .. count - 1], solved together.
+struct ElectrodeBlockItem {
+    const std::size_t *electrodes = nullptr;
+    std::size_t count = 0;
     const SolveContext *context = nullptr;
 };
 
-bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
-    if (job.isCancelled())
+// Lane `lane` of a solved block: unscales its x, checks it and writes the electrode's lines, its row of
+// potentials and its pair values. False (with its ERR lines) when the electrode has no result.
+template <std::size_t W>
+bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane) {
+    if (cg.outcome != CgOutcome::stopped) {
+        if (cg.outcome == CgOutcome::rhoZero || cg.outcome == CgOutcome::curvatureZero) {
+            logError(msg::softwareBug);
+            logError(cg.outcome == CgOutcome::rhoZero ? "Forward model, PCG, Dot2=0"
+                                                      : "Forward model, PCG, PaP=0");
+        }
         return false;
-    job.setTotalSteps(0);
-    const SolveContext &c = *item.context;
-    const std::size_t w = item.electrode;
-    const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
-    if (c.skipUnpaired && pairLength == 0) {
-        job.markComplete();
-        return !job.isCancelled();
     }
     const NodeLattice &lattice = c.band.lattice;
-    std::unique_ptr<NodeVectors> vectors = c.stash->take(lattice.nodes());
-    if (!vectors) {
-        return failJob(job, msg::memory);
-    }
-    // Vectors taken over from an earlier electrode: only r, x and p carry state into the iteration.
-    std::fill(vectors->r.begin(), vectors->r.end(), 0.0);
-    std::fill(vectors->x.begin(), vectors->x.end(), 0.0);
-    std::fill(vectors->p.begin(), vectors->p.end(), 0.0);
-    const CgVectors v{vectors->x.data(), vectors->r.data(), vectors->z.data(), vectors->p.data(),
-                      vectors->q.data()};
-    const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
-    v.r[source] = c.band.values[10 * source]; // the scaled unit current
-
-    CgResult cg;
-    cg.residual = c.rule.startResidual();
-    bool ok = job.setTotalSteps(c.rule.maxIterations);
-    if (ok) {
-        cg = conjugateGradient(lattice, ScaledBandOperator(c.band), SsorPreconditioner(c.band, c.omega),
-                               c.rule, v, [&job](std::uint64_t done) {
-                                   if (job.isCancelled())
-                                       return false;
-                                   job.setCurrentStep(done);
-                                   return true;
-                               });
-        if (cg.outcome != CgOutcome::stopped) {
-            ok = false;
-            if (cg.outcome == CgOutcome::rhoZero || cg.outcome == CgOutcome::curvatureZero) {
-                logError(msg::softwareBug);
-                logError(cg.outcome == CgOutcome::rhoZero ? "Forward model, PCG, Dot2=0"
-                                                          : "Forward model, PCG, PaP=0");
-            }
-        }
-    }
     const std::uint64_t k = cg.iterations;
     const double residual = cg.residual;
-    double *x = v.x;
     bool finite = std::isfinite(residual);
-    if (ok && finite) {
+    if (finite) {
         // Unscaled, x is the potential for unit current at the electrode.
         lattice.forEach([&](std::size_t i) {
-            x[i] *= c.band.values[10 * i];
-            if (!std::isfinite(x[i]))
+            double &xi = x[W * i + lane];
+            xi *= c.band.values[10 * i];
+            if (!std::isfinite(xi))
                 finite = false;
         });
     }
-    if (ok && !finite) {
+    if (!finite) {
         logError(WString("Error: Forward model, no finite solution for electrode ") + formatUnsigned(w + 1));
-        ok = false;
-    }
-    if (!ok) {
-        c.stash->giveBack(std::move(vectors));
-        return failJob(job);
+        return false;
     }
     if (k == c.rule.maxIterations)
         logMessage("Warning: Too much itarations, bad accuracy probable");
@@ -164,20 +134,89 @@ bool solveElectrodePcg(ElectrodeSolveItem &item, JobContext &job) {
     logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
                         WString(" ") + formatDouble(residual, "12.8", "g"));
 
-    if (!c.skipUnpaired)
-        std::copy(x, x + lattice.nodes(), c.potentials->rowData(w));
+    if (!c.skipUnpaired) {
+        double *row = c.potentials->rowData(w);
+        for (std::size_t i = 0, n = lattice.nodes(); i < n; ++i)
+            row[i] = x[W * i + lane];
+    }
     const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
+    const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
     for (std::size_t pair = start; pair < start + pairLength; ++pair) {
         auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
         auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
-        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[node];
+        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
+    }
+    return true;
+}
+
+// Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order.
+template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobContext &job) {
+    const SolveContext &c = *item.context;
+    const NodeLattice &lattice = c.band.lattice;
+    std::unique_ptr<NodeVectors> vectors = c.stash->take(W * lattice.nodes());
+    if (!vectors) {
+        return failJob(job, msg::memory);
+    }
+    const CgVectors v{vectors->x.data(), vectors->r.data(), vectors->z.data(), vectors->p.data(),
+                      vectors->q.data()};
+    for (std::size_t lane = 0; lane < item.count; ++lane) {
+        const auto source = static_cast<std::size_t>((*c.electrodeNode)[item.electrodes[lane]]);
+        v.r[W * source + lane] = c.band.values[10 * source]; // the scaled unit current
+    }
+
+    CgResult results[W];
+    bool ok = job.setTotalSteps(c.rule.maxIterations);
+    if (ok) {
+        blockConjugateGradient<W>(lattice, ScaledBandOperator(c.band), SsorPreconditioner(c.band, c.omega),
+                                  c.rule, v, item.count, results, [&job](std::uint64_t done) {
+                                      if (job.isCancelled())
+                                          return false;
+                                      job.setCurrentStep(done);
+                                      return true;
+                                  });
+        for (std::size_t lane = 0; ok && lane < item.count; ++lane)
+            ok = finishElectrode<W>(c, item.electrodes[lane], results[lane], v.x, lane);
     }
     c.stash->giveBack(std::move(vectors));
+    if (!ok) {
+        return failJob(job);
+    }
     job.markComplete();
     return !job.isCancelled();
 }
 
+bool solveBlock(ElectrodeBlockItem &item, JobContext &job) {
+    if (job.isCancelled())
+        return false;
+    job.setTotalSteps(0);
+    if (item.count <= 1)
+        return solveElectrodeBlock<1>(item, job);
+    if (item.count <= 2)
+        return solveElectrodeBlock<2>(item, job);
+    if (item.count <= 4)
+        return solveElectrodeBlock<4>(item, job);
+    return solveElectrodeBlock<8>(item, job);
+}
+
 } // namespace
+
+std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, std::uint64_t workers) {
+    std::size_t width = 0;
+    if (requested > 0) {
+        width = static_cast<std::size_t>(std::min<std::int64_t>(requested, kMaxForwardBlockWidth));
+    } else {
+        if (const char *text = std::getenv("QUARVO_FORWARD_BLOCK")) {
+            long value = std::strtol(text, nullptr, 10);
+            if (value > 0)
+                return static_cast<std::size_t>(std::min<long>(value, kMaxForwardBlockWidth));
+        }
+        width = workers <= 1 ? kSingleWorkerBlockWidth : kManyWorkerBlockWidth;
+        // Narrower blocks while there would be fewer blocks than workers.
+        while (width > 1 && (electrodes + width - 1) / width < workers)
+            width /= 2;
+    }
+    return width;
+}
 
 bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
                         const Mesh &mesh, SolverWorkspace &workspace, const DoubleVector &conductivity,
@@ -234,26 +273,32 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
     NodeVectorStash stash;
     context.stash = &stash;
 
+    const std::uint64_t cores = options.coreCount > 0 ? static_cast<std::uint64_t>(options.coreCount) : 1;
+    WorkerLimit &workerLimit = limit ? *limit : processWorkerLimit(cores);
+    const auto workers = static_cast<std::uint64_t>(workerLimit.capacity());
     std::vector<double> pairValues, partial;
-    std::vector<ElectrodeSolveItem> items;
+    std::vector<std::size_t> solved;
+    std::vector<ElectrodeBlockItem> items;
     try {
         pairValues.assign(f.pairCount, 0.0);
         partial.assign(quads, 0.0);
-        items.resize(count);
+        for (std::size_t w = 0; w < count; ++w)
+            if (!(context.skipUnpaired && f.pairLength[w] == 0))
+                solved.push_back(w);
+        const std::size_t width = forwardBlockWidth(options.blockWidth, solved.size(), workers);
+        for (std::size_t first = 0; first < solved.size(); first += width)
+            items.push_back({solved.data() + first, std::min(width, solved.size() - first), &context});
     } catch (const std::bad_alloc &) {
         return failJob(job, msg::memory);
     }
     context.pairValues = pairValues.data();
-    for (std::size_t w = 0; w < count; ++w)
-        items[w] = {w, &context};
 
-    WorkerPool<ElectrodeSolveItem> pool;
-    pool.itemCount = count;
+    WorkerPool<ElectrodeBlockItem> pool;
+    pool.itemCount = items.size();
     pool.items = items.data();
-    pool.itemFunction = &solveElectrodePcg;
+    pool.itemFunction = &solveBlock;
     pool.attachTo(job);
-    std::uint64_t cores = options.coreCount > 0 ? static_cast<std::uint64_t>(options.coreCount) : 1;
-    bool ok = limit ? runWorkerPool(pool, *limit) : runWorkerPool(pool, cores);
+    bool ok = runWorkerPool(pool, workerLimit);
     pool.destroy();
     if (!ok)
         return false;

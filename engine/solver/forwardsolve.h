@@ -1,10 +1,11 @@
 // The forward solve: one global symmetric matrix from the element coefficients and the cell
 // conductivities in its band form (band.h), scaled to a unit diagonal, and one conjugate-gradient
 // solve (cg.h) preconditioned by symmetric successive over-relaxation (ssor.h) per electrode, with
-// unit current at the electrode's node. The electrodes run as one batch on the worker pool; each
-// writes its LOG and FME lines when its solve ends. The transfer resistance of every quadrupole is
-// combined from the fields on the calling thread in electrode order, so the result does not depend
-// on the number of threads.
+// unit current at the electrode's node. The electrodes are solved in blocks, several per pass over
+// the band (cg.h), and the blocks run as one batch on the worker pool; a block writes its
+// electrodes' LOG and FME lines, in electrode order, when its solve ends. The transfer resistance of
+// every quadrupole is combined from the fields on the calling thread in electrode order, so the
+// result does not depend on the number of threads or on the block width.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,19 @@ struct ForwardSolveOptions {
     double ssorOmega = 1.6;           // forw_ssor_omega
     double tolerance = 1e-7;          // forw_tolerance; must be a finite number above 0
     std::int64_t maxIterations = 400; // forw_max_iterations; none at all when 0 or below
-    std::int64_t coreCount = 1; // pc_num_core: worker threads without an explicit limit (1 when below 1)
+    std::int64_t coreCount = 1;  // pc_num_core: worker threads without an explicit limit (1 when below 1)
+    std::int64_t blockWidth = 0; // electrodes per pass over the band (up to 8); 0 chooses (forwardBlockWidth)
 };
+
+// Electrodes solved together in one pass over the band matrix. Each electrode's arithmetic, iteration
+// count and potentials are the same for every width: the width only changes the speed.
+constexpr std::int64_t kMaxForwardBlockWidth = 8;
+constexpr std::size_t kSingleWorkerBlockWidth = 8, kManyWorkerBlockWidth = 4;
+
+// The width for `electrodes` solves on `workers` threads: `requested` when above 0 (at most 8), else
+// the environment's QUARVO_FORWARD_BLOCK when above 0 (for measurements), else 8 for one worker and 4
+// for more, halved while there would be fewer blocks than workers.
+std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, std::uint64_t workers);
 
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
 // potentials). Needs prepareForwardSystem for this mesh and data set.
