@@ -110,6 +110,47 @@ struct CgResult {
     double residual = 0; // the stopping rule's measure after the last full iteration
 };
 
+// The per-entry bodies of the block's vector steps, on the W lanes of one index. All: every lane
+// runs (no lane's values to keep).
+namespace cgblock {
+
+template <std::size_t W> bool all(const bool (&running)[W]) {
+    for (bool lane : running)
+        if (!lane)
+            return false;
+    return true;
+}
+
+template <std::size_t W>
+[[gnu::always_inline]] inline void dot(const double *__restrict a, const double *__restrict b,
+                                       double *__restrict sums) {
+    for (std::size_t e = 0; e < W; ++e)
+        sums[e] += a[e] * b[e];
+}
+
+// p = z + beta p
+template <std::size_t W, bool All>
+[[gnu::always_inline]] inline void direction(double *__restrict p, const double *__restrict z,
+                                             const double *__restrict beta, const bool *__restrict running) {
+    for (std::size_t e = 0; e < W; ++e)
+        p[e] = All || running[e] ? z[e] + beta[e] * p[e] : p[e];
+}
+
+// x += alpha p, r -= alpha q, squares += r r
+template <std::size_t W, bool All>
+[[gnu::always_inline]] inline void
+step(double *__restrict x, double *__restrict r, const double *__restrict p, const double *__restrict q,
+     const double *__restrict alpha, const bool *__restrict running, double *__restrict squares) {
+    for (std::size_t e = 0; e < W; ++e) {
+        x[e] = All || running[e] ? x[e] + alpha[e] * p[e] : x[e];
+        const double re = All || running[e] ? r[e] - alpha[e] * q[e] : r[e];
+        r[e] = re;
+        squares[e] += re * re;
+    }
+}
+
+} // namespace cgblock
+
 // Solves the systems of lanes 0 .. lanes - 1 (lanes <= W); results[e] is lane e's. The lanes from
 // `lanes` to W - 1 are idle: their vectors only have to hold finite values.
 template <std::size_t W, IndexSpace Space, class Operator, class Precond, StoppingRule Rule,
@@ -154,11 +195,7 @@ void blockConjugateGradient(const Space &space, const Operator &a, const Precond
         m.template apply<W>(r, z);
         for (std::size_t e = 0; e < W; ++e)
             rho[e] = 0;
-        space.forEach([&](std::size_t i) {
-            const double *ri = r + W * i, *zi = z + W * i;
-            for (std::size_t e = 0; e < W; ++e)
-                rho[e] += ri[e] * zi[e];
-        });
+        space.forEach([&](std::size_t i) { cgblock::dot<W>(r + W * i, z + W * i, rho); });
         for (std::size_t e = 0; e < W; ++e)
             if (running[e]) {
                 if (rhoOld[e] == 0)
@@ -166,12 +203,12 @@ void blockConjugateGradient(const Space &space, const Operator &a, const Precond
                 else
                     beta[e] = rho[e] / rhoOld[e];
             }
-        space.forEach([&](std::size_t i) {
-            const double *zi = z + W * i;
-            double *pi = p + W * i;
-            for (std::size_t e = 0; e < W; ++e)
-                pi[e] = running[e] ? zi[e] + beta[e] * pi[e] : pi[e];
-        });
+        if (cgblock::all<W>(running))
+            space.forEach(
+                [&](std::size_t i) { cgblock::direction<W, true>(p + W * i, z + W * i, beta, running); });
+        else
+            space.forEach(
+                [&](std::size_t i) { cgblock::direction<W, false>(p + W * i, z + W * i, beta, running); });
         a.template apply<W>(p, q, dots);
         for (std::size_t e = 0; e < W; ++e) {
             squares[e] = 0;
@@ -182,16 +219,15 @@ void blockConjugateGradient(const Space &space, const Operator &a, const Precond
                     alpha[e] = rho[e] / dots[e];
             }
         }
-        space.forEach([&](std::size_t i) {
-            const double *pi = p + W * i, *qi = q + W * i;
-            double *xi = x + W * i, *ri = r + W * i;
-            for (std::size_t e = 0; e < W; ++e) {
-                xi[e] = running[e] ? xi[e] + alpha[e] * pi[e] : xi[e];
-                const double re = running[e] ? ri[e] - alpha[e] * qi[e] : ri[e];
-                ri[e] = re;
-                squares[e] += re * re;
-            }
-        });
+        auto step = [&]<bool All>() {
+            space.forEach([&](std::size_t i) {
+                cgblock::step<W, All>(x + W * i, r + W * i, p + W * i, q + W * i, alpha, running, squares);
+            });
+        };
+        if (cgblock::all<W>(running))
+            step.template operator()<true>();
+        else
+            step.template operator()<false>();
         for (std::size_t e = 0; e < W; ++e)
             if (running[e]) {
                 results[e].residual = rule.residual(squares[e]);
