@@ -95,12 +95,21 @@ void multiplyBand(const Mesh &mesh, const DoubleMatrix &band, const double *v, d
     });
 }
 
-template <std::size_t W> void ScaledBandOperator::apply(const double *p, double *q, double *dots) const {
-    const double *b = band_.values;
-    const std::ptrdiff_t *o = band_.offsets.offset;
+bool hasWideVectors() {
+    static const bool wide = __builtin_cpu_supports("avx");
+    return wide;
+}
+
+namespace {
+
+template <std::size_t W>
+[[gnu::always_inline]] inline void scaledBandProduct(const BandMatrix &band, const double *p, double *q,
+                                                     double *dots) {
+    const double *b = band.values;
+    const std::ptrdiff_t *o = band.offsets.offset;
     for (std::size_t e = 0; e < W; ++e)
         dots[e] = 0;
-    band_.lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+    band.lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
         double s[W];
         bandRowProduct<Odd, true, W>(b, o, i, p, s);
@@ -111,6 +120,26 @@ template <std::size_t W> void ScaledBandOperator::apply(const double *p, double 
             dots[e] += pi[e] * s[e];
         }
     });
+}
+
+template <std::size_t W>
+void scaledBandProductPlain(const BandMatrix &band, const double *p, double *q, double *dots) {
+    scaledBandProduct<W>(band, p, q, dots);
+}
+
+template <std::size_t W>
+[[gnu::target("avx")]] void scaledBandProductWide(const BandMatrix &band, const double *p, double *q,
+                                                  double *dots) {
+    scaledBandProduct<W>(band, p, q, dots);
+}
+
+} // namespace
+
+template <std::size_t W> void ScaledBandOperator::apply(const double *p, double *q, double *dots) const {
+    if (W > 1 && hasWideVectors())
+        scaledBandProductWide<W>(band_, p, q, dots);
+    else
+        scaledBandProductPlain<W>(band_, p, q, dots);
 }
 
 template void ScaledBandOperator::apply<1>(const double *, double *, double *) const;

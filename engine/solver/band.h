@@ -40,8 +40,9 @@ struct NodeLattice {
     }
 
     // Calls visit.operator()<odd>(node) for every real node in increasing index order, with the
-    // node's parity known at compile time (parities alternate along x).
-    template <class Visit> void forEachWithParity(Visit &&visit) const {
+    // node's parity known at compile time (parities alternate along x). Inlined into its caller, so
+    // that it is compiled with the caller's instruction set.
+    template <class Visit> [[gnu::always_inline]] inline void forEachWithParity(Visit &&visit) const {
         const std::size_t end = nx - 1;
         for (std::size_t k = 1; k + 1 < nz; ++k)
             for (std::size_t j = 1; j + 1 < ny; ++j) {
@@ -66,7 +67,7 @@ struct NodeLattice {
     }
 
     // The same in decreasing index order.
-    template <class Visit> void forEachWithParityDown(Visit &&visit) const {
+    template <class Visit> [[gnu::always_inline]] inline void forEachWithParityDown(Visit &&visit) const {
         for (std::size_t k = nz - 2; k >= 1; --k)
             for (std::size_t j = ny - 2; j >= 1; --j) {
                 const std::size_t base = nx * (j + ny * k);
@@ -162,6 +163,11 @@ template <bool Odd, bool UnitDiagonal>
     bandRowProduct<Odd, UnitDiagonal, 1>(b, o, i, v, &s);
     return s;
 }
+
+// True when the processor runs the 256-bit vector instructions (AVX): the block loops then use them.
+// Without fused multiply-add they round every operation as the 128-bit ones do, so the results are
+// the same bits either way.
+bool hasWideVectors();
 
 // y = B v over the real nodes with the band used symmetrically and its stored diagonal (an
 // unscaled band); the frame entries of y are left as they are.

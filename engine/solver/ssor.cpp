@@ -1,11 +1,14 @@
 #include "engine/solver/ssor.h"
 
-template <std::size_t W> void SsorPreconditioner::apply(const double *r, double *z) const {
+namespace {
+
+template <std::size_t W>
+[[gnu::always_inline]] inline void ssorSweeps(const BandMatrix &band, double omega, const double *r,
+                                              double *z) {
     constexpr auto w = static_cast<std::ptrdiff_t>(W);
-    const double *b = band_.values;
-    const std::ptrdiff_t *o = band_.offsets.offset;
-    const double omega = omega_;
-    band_.lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+    const double *b = band.values;
+    const std::ptrdiff_t *o = band.offsets.offset;
+    band.lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
         const double c1 = b[10 * (i - o[1]) + 1], c2 = b[10 * (i - o[2]) + 2], c3 = b[10 * (i - o[3]) + 3];
         const double *z1 = z + w * (i - o[1]), *z2 = z + w * (i - o[2]), *z3 = z + w * (i - o[3]);
@@ -23,7 +26,7 @@ template <std::size_t W> void SsorPreconditioner::apply(const double *r, double 
         for (std::size_t e = 0; e < W; ++e)
             zi[e] = ri[e] - omega * s[e];
     });
-    band_.lattice.forEachWithParityDown([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+    band.lattice.forEachWithParityDown([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
         const double *row = b + 10 * i;
         const double *z1 = z + w * (i + o[1]), *z2 = z + w * (i + o[2]), *z3 = z + w * (i + o[3]);
@@ -40,6 +43,25 @@ template <std::size_t W> void SsorPreconditioner::apply(const double *r, double 
         for (std::size_t e = 0; e < W; ++e)
             zi[e] = zi[e] - omega * s[e];
     });
+}
+
+template <std::size_t W>
+void ssorSweepsPlain(const BandMatrix &band, double omega, const double *r, double *z) {
+    ssorSweeps<W>(band, omega, r, z);
+}
+
+template <std::size_t W>
+[[gnu::target("avx")]] void ssorSweepsWide(const BandMatrix &band, double omega, const double *r, double *z) {
+    ssorSweeps<W>(band, omega, r, z);
+}
+
+} // namespace
+
+template <std::size_t W> void SsorPreconditioner::apply(const double *r, double *z) const {
+    if (W > 1 && hasWideVectors())
+        ssorSweepsWide<W>(band_, omega_, r, z);
+    else
+        ssorSweepsPlain<W>(band_, omega_, r, z);
 }
 
 template void SsorPreconditioner::apply<1>(const double *, double *) const;
