@@ -201,22 +201,28 @@ bool solveBlock(ElectrodeBlockItem &item, JobContext &job) {
 } // namespace
 
 std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, std::uint64_t workers) {
-    std::size_t width = 0;
-    if (requested > 0) {
-        width = static_cast<std::size_t>(std::min<std::int64_t>(requested, kMaxForwardBlockWidth));
-    } else {
-        if (const char *text = std::getenv("QUARVO_FORWARD_BLOCK")) {
-            long value = std::strtol(text, nullptr, 10);
-            if (value > 0)
-                return static_cast<std::size_t>(std::min<long>(value, kMaxForwardBlockWidth));
-        }
-        width = workers <= 1 ? kSingleWorkerBlockWidth : kManyWorkerBlockWidth;
-        // Narrower blocks while there would be fewer blocks than workers.
-        while (width > 1 && (electrodes + width - 1) / width < workers)
-            width /= 2;
-    }
+    if (requested > 0)
+        return static_cast<std::size_t>(std::min<std::int64_t>(requested, kMaxForwardBlockWidth));
+    std::size_t width = workers <= 1 ? kSingleWorkerBlockWidth : kManyWorkerBlockWidth;
+    // Narrower blocks while there would be fewer blocks than workers.
+    while (width > 1 && (electrodes + width - 1) / width < workers)
+        width /= 2;
     return width;
 }
+
+namespace {
+
+// The width asked for: the options', else QUARVO_FORWARD_BLOCK from the environment (for
+// measurements), else 0.
+std::int64_t requestedBlockWidth(const ForwardSolveOptions &options) {
+    if (options.blockWidth > 0)
+        return options.blockWidth;
+    const char *text = std::getenv("QUARVO_FORWARD_BLOCK");
+    const long value = text ? std::strtol(text, nullptr, 10) : 0;
+    return value > 0 ? value : 0;
+}
+
+} // namespace
 
 bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
                         const Mesh &mesh, SolverWorkspace &workspace, const DoubleVector &conductivity,
@@ -285,7 +291,7 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
         for (std::size_t w = 0; w < count; ++w)
             if (!(context.skipUnpaired && f.pairLength[w] == 0))
                 solved.push_back(w);
-        const std::size_t width = forwardBlockWidth(options.blockWidth, solved.size(), workers);
+        const std::size_t width = forwardBlockWidth(requestedBlockWidth(options), solved.size(), workers);
         for (std::size_t first = 0; first < solved.size(); first += width)
             items.push_back({solved.data() + first, std::min(width, solved.size() - first), &context});
     } catch (const std::bad_alloc &) {
