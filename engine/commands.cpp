@@ -3,6 +3,7 @@
 #include "engine/config/commands.h"
 #include "engine/core/commands.h"
 #include "engine/mesh/commands/commands.h"
+#include "engine/sequence/commands/commands.h"
 #include "engine/solver/commands/commands.h"
 
 void installCommandTable() {
@@ -16,4 +17,5 @@ void installCommandTable() {
     installGenerateMeshCommand();
     installMeshFileCommands();
     installForwardCommand();
+    installSequenceCommands();
 }

@@ -1,0 +1,34 @@
+#include "engine/sequence/commands/commands.h"
+
+#include "engine/core/interpreter.h"
+#include "engine/core/params.h"
+#include "engine/sequence/commands/generate.h"
+#include "engine/sequence/sequenceoptions.h"
+
+namespace {
+
+// GENERATESEQUENCE parameter-file
+bool generateSequenceCommand(JobContext &job, const WStringList &words) {
+    JsonObject object;
+    SequenceOptions options;
+    if (!readParameterFile(words[1], object) || !readSequenceOptions(object, options))
+        return false;
+    return generateSequence(job, options, globalElectrodes(), globalDataset(), globalWorkspace());
+}
+
+// SAVESEQUENCE path format: 1 the solver data file, 2 the Electre II text.
+bool saveSequenceCommand(JobContext &job, const WStringList &words) {
+    std::uint64_t format = 0;
+    if (!readSequenceFormat(words[2], format))
+        return false;
+    globalElectrodes().placeFarPoints();
+    return saveSequence(job, FilePath(words[1]), globalElectrodes(), globalDataset(), engineSettings(),
+                        format - 1);
+}
+
+} // namespace
+
+void installSequenceCommands() {
+    registerCommand({"GENERATESEQUENCE", 2, 2, generateSequenceCommand, "Sequence Correctly Generated"});
+    registerCommand({"SAVESEQUENCE", 3, 3, saveSequenceCommand, "Quadrupoles Correctly Saved"});
+}

@@ -1,0 +1,226 @@
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "engine/core/messages.h"
+#include "engine/sequence/commands/commands.h"
+#include "engine/sequence/electre.h"
+
+namespace {
+
+WString fixed6(double v) {
+    return formatDouble(v, "15.6", "f");
+}
+
+WString integerList(const IndexVector &values) {
+    WString out;
+    for (std::size_t i = 0; i < values.count(); ++i) {
+        if (i)
+            out += WString("\t");
+        out += formatUnsigned(static_cast<std::uint64_t>(values[i]));
+    }
+    return out;
+}
+
+WString flagText(bool on) {
+    return on ? WString("1") : WString("2");
+}
+
+WString cableName(const ElectrodeSet &e, std::size_t i) {
+    std::int64_t c = e.cableIndex[i];
+    return c >= 0 && static_cast<std::uint64_t>(c) < e.cableNames.count()
+               ? e.cableNames[static_cast<std::size_t>(c)]
+               : WString();
+}
+
+WString electrodeRow(const ElectrodeSet &e, std::size_t i) {
+    std::int64_t type = i < e.isBorehole.count() && e.isBorehole[i] ? 1 : 2;
+    if (i < e.isRemote.count() && e.isRemote[i])
+        type = -type;
+    return cableName(e, i) + "\t" + formatUnsigned(static_cast<std::uint64_t>(e.electrodeNumber[i] + 1)) +
+           "\t" + fixed6(e.x[i]) + "\t" + fixed6(e.y[i]) + "\t" + fixed6(e.z[i]) + "\t" +
+           fixed6(e.terrainElevation[i]) + "\t" + WString(std::to_string(type)) + "\r\n";
+}
+
+// The mean position of the quadrupole's electrodes, raised by a third of the diagonal of their
+// horizontal extent. A quadrupole of remote poles alone sits at 0, 0, 0.
+void quadrupolePosition(const ElectrodeSet &e, const Dataset &d, std::size_t q, double (&p)[3]) {
+    p[0] = p[1] = p[2] = 0.0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < 4; ++r) {
+        std::int64_t k = d.quadrupoles(r, q);
+        if (k < 0 || static_cast<std::uint64_t>(k) >= e.count)
+            continue;
+        std::size_t i = static_cast<std::size_t>(k);
+        p[0] += e.x[i];
+        p[1] += e.y[i];
+        p[2] += e.z[i];
+        xmin = n ? std::min(xmin, e.x[i]) : e.x[i];
+        xmax = n ? std::max(xmax, e.x[i]) : e.x[i];
+        ymin = n ? std::min(ymin, e.y[i]) : e.y[i];
+        ymax = n ? std::max(ymax, e.y[i]) : e.y[i];
+        ++n;
+    }
+    if (n == 0)
+        return;
+    for (double &v : p)
+        v /= static_cast<double>(n);
+    p[2] += std::sqrt((xmax - xmin) * (xmax - xmin) + (ymax - ymin) * (ymax - ymin)) / 3.0;
+}
+
+WString quadrupoleRow(const ElectrodeSet &e, const Dataset &d, std::size_t q) {
+    const WString sep(" \t ");
+    WString row = formatUnsigned(q + 1) + sep;
+    for (std::size_t r = 0; r < 4; ++r) {
+        std::int64_t k = d.quadrupoles(r, q);
+        if (k < 0 || static_cast<std::uint64_t>(k) >= e.count)
+            row += WString("REM") + sep + "1" + sep;
+        else
+            row += cableName(e, static_cast<std::size_t>(k)) + sep +
+                   formatUnsigned(
+                       static_cast<std::uint64_t>(e.electrodeNumber[static_cast<std::size_t>(k)] + 1)) +
+                   sep;
+    }
+    double p[3];
+    quadrupolePosition(e, d, q, p);
+    for (double v : p)
+        row += fixed6(v) + sep;
+    return row + fixed6(d.geometricFactors[q]) + sep + "\r\n";
+}
+
+const char *const headLines[] = {
+    "#Quarvo_Solver",    "#version_number= 1.2.0",
+    "#date= 01/01/2000", "!Electrodes input/output format",
+    "#elec_no_cable= 1", "#elec_cable_col= 1",
+    "#elec_id_col= 2",   "#elec_x_col= 3",
+    "#elec_y_col= 4",    "#elec_z_col= 5",
+    "#elec_elev_col= 6", "#elec_type_col= 7",
+    "#elec_start",       "! \tCable\tID\tX(m)\tY(m)\tZ(m)\tTerr_Elev(m)\tElec_Type"};
+
+const char *const dataHeadLines[] = {"#elec_end",
+                                     "!Quadrupoles",
+                                     "#data_id_col= 1",
+                                     "#data_a_cable_col= 2",
+                                     "#data_a_elec_col= 3",
+                                     "#data_b_cable_col= 4",
+                                     "#data_b_elec_col= 5",
+                                     "#data_m_cable_col= 6",
+                                     "#data_m_elec_col= 7",
+                                     "#data_n_cable_col= 8",
+                                     "#data_n_elec_col= 9",
+                                     "#data_quad_x_col= 10",
+                                     "#data_quad_y_col= 11",
+                                     "#data_quad_z_col= 12",
+                                     "#data_geom_fact_col= 13",
+                                     "#data_start"};
+
+WString meshSettingLines(const EngineSettings &s) {
+    struct Line {
+        const char *prefix;
+        WString value;
+    };
+    const Line lines[] = {
+        {"#data_end", WString()},
+        {"!Mesh settings", WString()},
+        {"#mesh_type= 0-Standard", WString()},
+        {"#dim_grid_x= ", s.dim_grid_x.toTextRow()},
+        {"#dim_grid_y= ", s.dim_grid_y.toTextRow()},
+        {"#dim_grid_z= ", s.dim_grid_z.toTextRow()},
+        {"#foreground_x_min= ", numberToText(s.foreground_x_min)},
+        {"#foreground_x_max= ", s.foreground_x_max.toTextRow()},
+        {"#foreground_y_min= ", numberToText(s.foreground_y_min)},
+        {"#foreground_y_max= ", s.foreground_y_max.toTextRow()},
+        {"#foreground_z_min= ", numberToText(s.foreground_z_min)},
+        {"#foreground_z_max= ", s.foreground_z_max.toTextRow()},
+        {"#pads_x_min= ", integerList(s.pads_x_min)},
+        {"#pads_x_max= ", integerList(s.pads_x_max)},
+        {"#pads_y_min= ", integerList(s.pads_y_min)},
+        {"#pads_y_max= ", integerList(s.pads_y_max)},
+        {"#pads_z_min= ", integerList(s.pads_z_min)},
+        {"#pads_z_max= ", integerList(s.pads_z_max)},
+        {"#depth_of_investigation= ", s.depth_of_investigation.toTextRow()},
+        {"#flat_grid= ", flagText(s.flat_grid)},
+        {"#use_elec_in_topography= ", flagText(s.use_elec_in_topography)},
+        {"#update_z_surface_electrodes= ", flagText(s.update_z_surface_electrodes)},
+        {"#flat_z_bottom= ", flagText(s.flat_z_bottom)},
+        {"#adapt_grid_to_electrodes= ", flagText(s.adapt_grid_to_electrodes)},
+    };
+    WString out;
+    for (const Line &line : lines)
+        out += WString(line.prefix) + line.value + "\r\n";
+    return out;
+}
+
+bool saveSolverDataFile(JobContext &job, const FilePath &path, const ElectrodeSet &e, const Dataset &d,
+                        const EngineSettings &settings) {
+    TextOutFile file;
+    auto failed = [&]() {
+        logError(WString(msg::cannotSave) + path.text());
+        job.cancel();
+        file.close();
+        return false;
+    };
+    if (!file.open(path))
+        return failed();
+    if (job.isCancelled() || !job.setTotalSteps(e.count + d.count)) {
+        file.close();
+        return false;
+    }
+    WString head;
+    for (const char *line : headLines)
+        head += WString(line) + "\r\n";
+    if (!file.write(head))
+        return failed();
+    for (std::size_t i = 0; i < e.count; ++i) {
+        if (job.isCancelled() || !job.setCurrentStep(i)) {
+            file.close();
+            return false;
+        }
+        if (!file.write(electrodeRow(e, i)))
+            return failed();
+    }
+    WString dataHead;
+    for (const char *line : dataHeadLines)
+        dataHead += WString(line) + "\r\n";
+    if (!file.write(dataHead))
+        return failed();
+    for (std::size_t q = 0; q < d.count; ++q) {
+        if (!job.setCurrentStep(e.count + q)) {
+            file.close();
+            return false;
+        }
+        if (!file.write(quadrupoleRow(e, d, q)))
+            return failed();
+    }
+    if (!file.write(meshSettingLines(settings)) || !file.close())
+        return failed();
+    return job.markComplete();
+}
+
+} // namespace
+
+bool saveSequence(JobContext &job, const FilePath &path, const ElectrodeSet &electrodes,
+                  const Dataset &dataset, const EngineSettings &settings, std::uint64_t format) {
+    if (job.isCancelled() || !job.setTotalSteps(0))
+        return false;
+    if (format == 0)
+        return saveSolverDataFile(job, path, electrodes, dataset, settings);
+    if (format != 1) {
+        logError("Error Saving: unknown format");
+        return false;
+    }
+    WString text;
+    try {
+        text = electreSequenceText(electrodes, dataset);
+    } catch (const std::bad_alloc &) {
+        logError(msg::memory);
+        return false;
+    }
+    if (!writeTextFile(text, path)) {
+        logError(WString(msg::cannotSave) + path.text());
+        return false;
+    }
+    return job.markComplete();
+}
