@@ -4,6 +4,7 @@
 #include "engine/core/commands.h"
 #include "engine/mesh/commands/commands.h"
 #include "engine/sequence/commands/commands.h"
+#include "engine/sequence/import.h"
 #include "engine/solver/commands/commands.h"
 
 void installCommandTable() {
@@ -18,4 +19,5 @@ void installCommandTable() {
     installMeshFileCommands();
     installForwardCommand();
     installSequenceCommands();
+    installImportCommand();
 }

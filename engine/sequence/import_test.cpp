@@ -1,0 +1,298 @@
+#include "engine/sequence/import.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/sequence/binfixture.h"
+#include "engine/sequence/geometry.h"
+#include "engine/testsupport/consolelines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Import : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir =
+            fs::temp_directory_path() /
+            ("quarvo_import_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        binPath = (dir / "data.bin").string();
+        tablePath = (dir / "table.txt").string();
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        import_detail::recordLimit = static_cast<std::size_t>(-1);
+    }
+
+    ImportOptions options(std::uint64_t level, bool withTable = false) const {
+        ImportOptions o;
+        o.ConfigFilePath = WString(binPath);
+        o.ConfigFileType = "BIN";
+        o.ConvTablePath = withTable ? WString(tablePath) : WString();
+        o.ImportLevel = level;
+        return o;
+    }
+
+    // Runs the import; the ERR lines it wrote land in errors.
+    bool run(const ImportOptions &o) {
+        JobContext job;
+        ::testing::internal::CaptureStdout();
+        bool ok = importSyscalBin(job, o, electrodes, dataset);
+        errors = linesWith(::testing::internal::GetCapturedStdout(), "ERR: ");
+        if (!ok) {
+            EXPECT_TRUE(job.isCancelled());
+        }
+        return ok;
+    }
+
+    void writeTable(const std::string &text) { writeBytes(tablePath, text); }
+
+    std::vector<double> xs() const { return {electrodes.x.begin(), electrodes.x.end()}; }
+
+    fs::path dir;
+    std::string binPath, tablePath;
+    ElectrodeSet electrodes;
+    Dataset dataset;
+    std::vector<std::string> errors;
+};
+
+// Four electrodes on a line read in the order of their positions 3, 1, 4, 2, and a remote pole.
+std::vector<BinRecord> scrambledLine() {
+    return {lineRecord(3, 1, 4, 2, 2.0f, 0.5f, 7.5f), lineRecord(3, 9999999.0f, 1, 4, 1.0f, 0.25f, 3.0f)};
+}
+
+TEST_F(Import, EveryRecordLengthIsChosenByTheFirstKindWordAndAPartialRecordIsDropped) {
+    for (std::uint32_t kind : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(kind);
+        electrodes.clear();
+        dataset.clear();
+        std::vector<BinRecord> records{lineRecord(0, 1, 2, 3), lineRecord(4, 5, 6, 7),
+                                       lineRecord(8, 9, 10, 11)};
+        writeBytes(binPath, binFileBytes(records, kind, 1));
+        ASSERT_TRUE(run(options(2)));
+        EXPECT_EQ(dataset.count, 2u); // the third record is cut short
+        EXPECT_EQ(electrodes.count, 8u);
+        EXPECT_EQ(xs(), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}));
+    }
+}
+
+TEST_F(Import, RefusedFilesNameTheirFault) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *error;
+    };
+    std::string badKind = binFileBytes({lineRecord(0, 1, 2, 3)});
+    badKind[1031] = 4;
+    std::string shortFile = binFileBytes({});
+    shortFile.resize(1045);
+    const std::vector<Case> cases{
+        {"kind 4", badKind, "Error: Incompatible version Syscal bin file"},
+        {"1045 bytes", shortFile, "Error: Incompatible version Syscal bin file"},
+    };
+    electrodes.addElectrode(0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(binPath, c.bytes);
+        EXPECT_FALSE(run(options(3)));
+        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    }
+    ImportOptions missing = options(3);
+    missing.ConfigFilePath = WString((dir / "none.bin").string());
+    EXPECT_FALSE(run(missing));
+    EXPECT_EQ(errors,
+              std::vector<std::string>{"Error: Can not load the file " + (dir / "none.bin").string()});
+    EXPECT_EQ(electrodes.count, 1u);
+}
+
+TEST_F(Import, AFileOf1046BytesHoldsNoRecord) {
+    writeBytes(binPath, binFileBytes({}));
+    ASSERT_TRUE(run(options(3)));
+    EXPECT_EQ(electrodes.count, 0u);
+    EXPECT_EQ(electrodes.cableNames.count(), 0u);
+}
+
+TEST_F(Import, ResistanceIsThe32BitQuotientClampedAt1e7) {
+    std::vector<BinRecord> records{lineRecord(0, 1, 2, 3, 1.0f, 3.0f), lineRecord(0, 1, 2, 3, 5.0f, 0.0f),
+                                   lineRecord(0, 1, 2, 3, 5.0f, -0.0000001f),
+                                   lineRecord(0, 1, 2, 3, 5.0f, 0.0000001f)};
+    writeBytes(binPath, binFileBytes(records));
+    ASSERT_TRUE(run(options(3)));
+    ASSERT_EQ(dataset.count, 4u);
+    EXPECT_EQ(dataset.resistance[0], static_cast<double>(1.0f / 3.0f));
+    EXPECT_NE(dataset.resistance[0], 1.0 / 3.0);
+    EXPECT_EQ(dataset.resistance[1], 1e7);
+    EXPECT_EQ(dataset.resistance[2], -1e7);
+    EXPECT_EQ(dataset.resistance[3], 1e7);
+    EXPECT_EQ(dataset.current[0], 3.0);
+}
+
+TEST_F(Import, LineModeOrdersTheElectrodesAndPutsRemotesOnTheirOwnCable) {
+    writeBytes(binPath, binFileBytes(scrambledLine()));
+    ASSERT_TRUE(run(options(3)));
+    ASSERT_EQ(electrodes.count, 5u);
+    EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3, 4, -2})); // remote at xmin - |xmax - xmin|
+    ASSERT_EQ(electrodes.cableNames.count(), 2u);
+    EXPECT_EQ(electrodes.cableNames[0], WString("Cable_1"));
+    EXPECT_EQ(electrodes.cableNames[1], WString("Rem_1"));
+    for (std::size_t e = 0; e < 5; ++e) {
+        EXPECT_EQ(electrodes.electrodeNumber[e], static_cast<std::int64_t>(e));
+        EXPECT_EQ(electrodes.cableIndex[e], e < 4 ? 0 : 1);
+        EXPECT_EQ(electrodes.isRemote[e], e < 4 ? 0 : 1);
+    }
+    ASSERT_EQ(dataset.count, 2u);
+    // Record 1 was (3, 1, 4, 2): positions 2, 0, 3, 1 along the line.
+    EXPECT_EQ(dataset.quadrupoles(0, 0), 2);
+    EXPECT_EQ(dataset.quadrupoles(1, 0), 0);
+    EXPECT_EQ(dataset.quadrupoles(2, 0), 3);
+    EXPECT_EQ(dataset.quadrupoles(3, 0), 1);
+    EXPECT_EQ(dataset.quadrupoles(1, 1), 4);
+    // K from the stored coordinates, before ordering and remote placement.
+    ElectrodeSet stored;
+    for (float x : {3.0f, 1.0f, 4.0f, 2.0f, 3.0f, 9999999.0f, 1.0f, 4.0f})
+        stored.addElectrode(x, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(dataset.geometricFactors[0], geometricFactor(stored, 0, 1, 2, 3));
+    EXPECT_EQ(dataset.geometricFactors[1], geometricFactor(stored, 4, 5, 6, 7));
+    EXPECT_EQ(dataset.resistance[0], 4.0);
+    EXPECT_EQ(dataset.chargeability[1], 3.0);
+    EXPECT_EQ(dataset.resistanceStd[0], -1.0);
+    EXPECT_EQ(dataset.chargeabilityStd[0], -1.0);
+}
+
+TEST_F(Import, LevelsStoreMoreAndMore) {
+    writeBytes(binPath, binFileBytes(scrambledLine()));
+    struct Case {
+        std::uint64_t level;
+        std::uint64_t electrodes, quadrupoles;
+        double current;
+    };
+    for (const Case &c :
+         {Case{0, 0, 0, 0}, Case{1, 5, 0, 0}, Case{2, 5, 2, -1}, Case{3, 5, 2, 0.5}, Case{7, 5, 2, 0.5}}) {
+        SCOPED_TRACE(c.level);
+        electrodes.clear();
+        dataset.clear();
+        ASSERT_TRUE(run(options(c.level)));
+        EXPECT_EQ(electrodes.count, c.electrodes);
+        EXPECT_EQ(dataset.count, c.quadrupoles);
+        if (c.quadrupoles) {
+            EXPECT_EQ(dataset.current[0], c.current);
+            EXPECT_EQ(dataset.resistance[0], c.level == 2 ? -1.0 : 4.0);
+            EXPECT_EQ(dataset.chargeability[0], c.level == 2 ? -1.0 : 7.5);
+        }
+    }
+}
+
+TEST_F(Import, SharedPositionsMergeAndBothRemoteMarkersCount) {
+    // A and B both remote at one stored position: one electrode, and the quadrupole is dropped.
+    std::vector<BinRecord> records{lineRecord(0, 1, 2, 3), lineRecord(99999.99f, 99999.99f, 1, 2),
+                                   lineRecord(999999.0f, 0, 1, 3)};
+    writeBytes(binPath, binFileBytes(records));
+    ASSERT_TRUE(run(options(2)));
+    ASSERT_EQ(electrodes.count, 6u); // 0..3, 999999 (not remote), one remote
+    EXPECT_EQ(xs().back(), -999999.0);
+    EXPECT_EQ(electrodes.isRemote[4], 0);
+    EXPECT_EQ(electrodes.isRemote[5], 1);
+    EXPECT_EQ(dataset.count, 2u);
+}
+
+TEST_F(Import, FillModeCopiesValuesByPositionFromLevel2) {
+    for (int q = 0; q < 2; ++q)
+        dataset.addQuadrupole(q, q + 1, q + 2, q + 3, 11.0, 1, 9, 9, 9, 9, 9);
+    electrodes.addElectrode(0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    writeBytes(binPath, binFileBytes(scrambledLine()));
+    ASSERT_TRUE(run(options(1, true)));
+    EXPECT_EQ(dataset.resistance[0], 9.0);
+    ASSERT_TRUE(run(options(2, true)));
+    EXPECT_EQ(electrodes.count, 1u);
+    EXPECT_EQ(dataset.resistance[0], 4.0);
+    EXPECT_EQ(dataset.current[1], 0.25);
+    EXPECT_EQ(dataset.chargeability[1], 3.0);
+    EXPECT_EQ(dataset.resistanceStd[0], -1.0);
+    EXPECT_EQ(dataset.chargeabilityStd[1], -1.0);
+    EXPECT_EQ(dataset.geometricFactors[0], 11.0);
+    EXPECT_EQ(dataset.skip[0], 1);
+
+    writeBytes(binPath, binFileBytes({lineRecord(0, 1, 2, 3)}));
+    EXPECT_FALSE(run(options(3)));
+    EXPECT_EQ(errors, std::vector<std::string>{"Bad Dataset length (expected 2, found 1)"});
+    EXPECT_EQ(dataset.resistance[0], 4.0);
+}
+
+TEST_F(Import, ConversionMovesEveryElectrodeAndKeepsFileOrder) {
+    writeBytes(binPath, binFileBytes(scrambledLine()));
+    // Rows out of order; tabs, semicolons and blanks separate values; the remote has its own row.
+    writeTable("4\t1 0 0\t10 5 -1\r\n"
+               "2;2;0;0;20;5;-1\n"
+               "\n"
+               "1 3 0 0 30 5 -1\r"
+               "3 4 0 0 40 5 -1\r\n"
+               "9 9999999 0 0 0 0 0\r\n");
+    ASSERT_TRUE(run(options(3, true)));
+    // No ordering: first occurrence order 3, 1, 4, 2, then the remote beside the box.
+    EXPECT_EQ(xs(), (std::vector<double>{30, 10, 40, 20, -20}));
+    EXPECT_EQ(electrodes.y[4], 5.0);
+    EXPECT_EQ(electrodes.z[4], -1.0);
+}
+
+TEST_F(Import, ConversionTableFaultsLeaveTheSurveyEmpty) {
+    writeBytes(binPath, binFileBytes({lineRecord(0, 1, 2, 3)}));
+    const std::string rows = "1 0 0 0 0 0 0\r\n2 1 0 0 1 0 0\r\n3 2 0 0 2 0 0\r\n";
+    const std::string cannot = "Error: Can not load the file " + tablePath;
+    struct Case {
+        const char *name;
+        std::string table;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"names", "elec_ID XBin YBin ZBin XNew YNew ZNew\r\n" + rows + "4 3 0 0 3 0 0\r\n", cannot},
+        {"six values", "1 0 0 0 0 0\r\n", cannot},
+        {"row lengths", rows + "4 3 0 0 3 0\r\n", cannot},
+        {"empty", "\r\n\r\n", cannot},
+        {"ids", rows + "4.7 3 0 0 3 0 0\r\n4 9 0 0 3 0 0\r\n",
+         "Error: The IDs in the conversion table are not unique"},
+        {"missing", rows, "Error: Found electrode not included in the conversion table"},
+        {"unused", rows + "4 3 0 0 3 0 0\r\n5 8 0 0 3 0 0\r\n",
+         "Error: Not found one or more electrodes specified in the conversion table"},
+        {"near", rows + "4 3.0002 0 0 3 0 0\r\n",
+         "Error: Found electrode not included in the conversion table"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTable(c.table);
+        EXPECT_FALSE(run(options(3, true)));
+        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+        EXPECT_EQ(electrodes.count, 0u);
+        EXPECT_EQ(electrodes.cableNames.count(), 0u);
+        EXPECT_EQ(dataset.count, 0u);
+    }
+    writeTable(rows + "4 3.00005 0 0 3 0 0\r\n");
+    EXPECT_TRUE(run(options(0, true)));
+    EXPECT_EQ(electrodes.count, 0u);
+}
+
+TEST_F(Import, MemoryRunningOutEndsTheImportWithFailure) {
+    writeBytes(binPath, binFileBytes(scrambledLine()));
+    import_detail::recordLimit = 1;
+    EXPECT_FALSE(run(options(3)));
+    EXPECT_EQ(errors, std::vector<std::string>{"Error: Memory"});
+    EXPECT_EQ(electrodes.count, 0u);
+    EXPECT_EQ(dataset.count, 0u);
+}
+
+TEST_F(Import, ASecondImportFillsTheFirstOnesQuadrupoles) {
+    writeBytes(binPath, binFileBytes(scrambledLine()));
+    ASSERT_TRUE(run(options(2)));
+    EXPECT_EQ(dataset.resistance[0], -1.0);
+    ASSERT_TRUE(run(options(3, true))); // the table named is not read
+    EXPECT_EQ(electrodes.count, 5u);
+    EXPECT_EQ(dataset.resistance[0], 4.0);
+}
+
+} // namespace
