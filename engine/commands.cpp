@@ -4,6 +4,7 @@
 #include "engine/core/commands.h"
 #include "engine/mesh/commands/commands.h"
 #include "engine/sequence/commands/commands.h"
+#include "engine/sequence/export/export.h"
 #include "engine/sequence/import.h"
 #include "engine/solver/commands/commands.h"
 
@@ -20,4 +21,5 @@ void installCommandTable() {
     installForwardCommand();
     installSequenceCommands();
     installImportCommand();
+    installExportCommand();
 }

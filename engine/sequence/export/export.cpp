@@ -1,0 +1,224 @@
+#include "engine/sequence/export/export.h"
+
+#include "engine/config/cells.h"
+#include "engine/config/settings.h"
+#include "engine/core/interpreter.h"
+#include "engine/core/messages.h"
+#include "engine/core/params.h"
+#include "engine/mesh/commands/meshtext.h"
+#include "engine/sequence/electre.h"
+
+namespace {
+
+const WString tab("\t");
+const WString lineEnd("\r\n");
+
+bool cannotSave(JobContext &job, const FilePath &path, TextOutFile &file) {
+    file.close();
+    logError(WString(msg::cannotSave) + path.text());
+    job.cancel();
+    return false;
+}
+
+WString capitals(WString text) {
+    text.toUpper();
+    return text;
+}
+
+bool writePointLines(JobContext &job, const FilePath &path, const DoubleVector &x, const DoubleVector &y,
+                     const DoubleVector &z) {
+    TextOutFile file;
+    if (!file.open(path))
+        return cannotSave(job, path, file);
+    const std::size_t n = std::min({x.count(), y.count(), z.count()});
+    for (std::size_t i = 0; i < n; ++i)
+        if (!file.write(numberToText(x[i]) + tab + numberToText(y[i]) + tab + numberToText(z[i]) + lineEnd))
+            return cannotSave(job, path, file);
+    if (!file.close())
+        return cannotSave(job, path, file);
+    return true;
+}
+
+// The value of cell c of an array the mesh may lack; -1 (no value) where it has none.
+double valueAt(const DoubleVector &values, std::size_t c) {
+    return c < values.count() ? values[c] : -1.0;
+}
+
+} // namespace
+
+bool exportElectrodesXyz(JobContext &job, const FilePath &path, const ElectrodeSet &electrodes) {
+    return writePointLines(job, path, electrodes.x, electrodes.y, electrodes.z);
+}
+
+bool exportTopographyXyz(JobContext &job, const FilePath &path, const Topography &topography) {
+    const std::size_t surfaces =
+        std::min({topography.surfaceX.count(), topography.surfaceY.count(), topography.surfaceZ.count()});
+    for (std::size_t s = 0; s < surfaces; ++s)
+        if (s >= topography.isTopography.count() || topography.isTopography[s] != 0)
+            return writePointLines(job, path, topography.surfaceX[s], topography.surfaceY[s],
+                                   topography.surfaceZ[s]);
+    return writePointLines(job, path, DoubleVector(), DoubleVector(), DoubleVector());
+}
+
+bool exportModelPoints(JobContext &job, const FilePath &path, const WString &params, bool gslib,
+                       const Mesh &mesh) {
+    TextOutFile file;
+    if (!file.open(path))
+        return cannotSave(job, path, file);
+
+    bool foreground = false, bounds = false, res = false, ip = false, sensitivity = false;
+    std::vector<std::size_t> entities;
+    WStringList words;
+    params.splitWords(words);
+    for (std::size_t w = 0; w < words.count(); ++w) {
+        const WString word = capitals(words[w]);
+        if (word == WString("FORE")) {
+            foreground = true;
+        } else if (word == WString("BOUNDS")) {
+            bounds = true;
+        } else if (word == WString("RES")) {
+            res = true;
+        } else if (word == WString("IP")) {
+            ip = true;
+        } else if (word == WString("SENSITIVITY")) {
+            sensitivity = true;
+        } else if (word == WString("ENTITY")) {
+            if (w + 1 >= words.count()) {
+                logMessage("Warning: Missing the entity name");
+                continue;
+            }
+            const WString &name = words[++w];
+            const WString wanted = capitals(name);
+            std::size_t found = mesh.entityNames.count();
+            for (std::size_t e = 0; e < mesh.entityNames.count() && found == mesh.entityNames.count(); ++e)
+                if (capitals(mesh.entityNames[e]) == wanted)
+                    found = e;
+            if (found == mesh.entityNames.count())
+                logMessage(WString("Warning: Unknown entity name (") + name + WString(")"));
+            else
+                entities.push_back(found);
+        } else {
+            logMessage(WString("Warning: Unknown tag (") + words[w] + WString(")"));
+        }
+    }
+
+    ModelCellSelection cells;
+    const DoubleVector &plotBounds = engineSettings().plot_bounds;
+    if (!extractModelCells(job, mesh, foreground, false, bounds ? &plotBounds : nullptr, false, cells)) {
+        job.cancel();
+        file.close();
+        return false;
+    }
+
+    if (gslib) {
+        WString header("Quarvo model cells\r\n");
+        std::size_t columns = 3 + (res ? 1 : 0) + (ip ? 1 : 0) + (sensitivity ? 1 : 0) + entities.size();
+        header += numberToText(static_cast<double>(columns)) + lineEnd;
+        header += WString("X\r\nY\r\nZ\r\n");
+        if (res)
+            header += WString("Resistivity\r\n");
+        if (ip)
+            header += WString("Chargeability\r\n");
+        if (sensitivity)
+            header += WString("Sensitivity\r\n");
+        for (std::size_t e : entities)
+            header += mesh.entityNames[e] + lineEnd;
+        if (!file.write(header))
+            return cannotSave(job, path, file);
+    }
+
+    const double ipScale = engineSettings().data_ip_scale;
+    const std::size_t count = cells.cellNodes[0].count();
+    WString line;
+    for (std::size_t c = 0; c < count; ++c) {
+        double centre[3] = {0, 0, 0};
+        for (std::size_t k = 0; k < 8; ++k) {
+            auto node = static_cast<std::size_t>(cells.cellNodes[k][c]);
+            centre[0] += cells.nodeX[node];
+            centre[1] += cells.nodeY[node];
+            centre[2] += cells.nodeZ[node];
+        }
+        line = WString();
+        for (double v : centre)
+            line += numberToText(v * 0.125) + tab;
+        if (res)
+            line +=
+                numberToText(c < cells.cellConductivity.count() ? 1.0 / cells.cellConductivity[c] : -1.0) +
+                tab;
+        if (ip)
+            line += numberToText(c < cells.cellChargeability.count() ? ipScale * cells.cellChargeability[c]
+                                                                     : -1.0) +
+                    tab;
+        if (sensitivity)
+            line += numberToText(valueAt(cells.cellSensitivity, c)) + tab;
+        for (std::size_t e : entities)
+            line += numberToText(e < cells.cellEntities.rows() && c < cells.cellEntities.columns()
+                                     ? cells.cellEntities(e, c)
+                                     : -1.0) +
+                    tab;
+        line += lineEnd;
+        if (!file.write(line))
+            return cannotSave(job, path, file);
+    }
+    if (!file.close())
+        return cannotSave(job, path, file);
+    return true;
+}
+
+bool exportModelViewer(JobContext &job, const FilePath &path, const WString &params, const Mesh &mesh,
+                       const ElectrodeSet &electrodes, const Dataset &dataset) {
+    bool foreground = false;
+    WStringList words, passed;
+    params.splitWords(words);
+    for (const WString &word : words) {
+        const WString upper = capitals(word);
+        if (upper == WString("FULL"))
+            foreground = false;
+        else if (upper == WString("FORE"))
+            foreground = true;
+        else if (!passed.append(word)) {
+            logError(msg::memory);
+            job.cancel();
+            return false;
+        }
+    }
+    return saveMesh(job, path, mesh, electrodes, dataset, foreground, 0, passed);
+}
+
+bool exportData(JobContext &job, const ExportOptions &options, const ElectrodeSet &electrodes,
+                const Dataset &dataset, const Topography &topography, const Mesh &mesh) {
+    const WString entity = capitals(options.ExportEntity), method = capitals(options.ExportMethod);
+    const FilePath path(options.OutputFilePath);
+    auto is = [&](const char *e, const char *m) { return entity == WString(e) && method == WString(m); };
+    if (is("ELECTRODES", "XYZ"))
+        return exportElectrodesXyz(job, path, electrodes);
+    if (is("QUADRUPOLES", "ELECTRE"))
+        return exportQuadrupolesElectre(job, path, options.ExportParams, electrodes, dataset);
+    if (is("TOPOGRAPHY", "XYZ"))
+        return exportTopographyXyz(job, path, topography);
+    if (is("MODEL", "XYZ"))
+        return exportModelPoints(job, path, options.ExportParams, false, mesh);
+    if (is("MODEL", "GSLIB"))
+        return exportModelPoints(job, path, options.ExportParams, true, mesh);
+    if (is("MODEL", "VWER"))
+        return exportModelViewer(job, path, options.ExportParams, mesh, electrodes, dataset);
+    logError("Error: Unknown export type");
+    job.cancel();
+    return false;
+}
+
+namespace {
+
+bool exportCommand(JobContext &job, const WStringList &words) {
+    JsonObject object;
+    ExportOptions options;
+    if (!readParameterFile(words[1], object) || !readExportOptions(object, options))
+        return false;
+    return exportData(job, options, globalElectrodes(), globalDataset(), globalTopography(), globalMesh());
+}
+
+} // namespace
+
+void installExportCommand() {
+    registerCommand({"EXPORT", 2, 2, exportCommand, "File Correctly Exported"});
+}
