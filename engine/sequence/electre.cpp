@@ -75,18 +75,23 @@ WString electreSequenceText(const ElectrodeSet &electrodes, const Dataset &datas
     return text;
 }
 
-bool exportQuadrupolesElectre(JobContext &, const FilePath &path, const WString &,
-                              const ElectrodeSet &electrodes, const Dataset &dataset) {
-    WString text;
+bool writeElectreText(const FilePath &path, WString (*text)(const ElectrodeSet &, const Dataset &),
+                      const ElectrodeSet &electrodes, const Dataset &dataset) {
+    WString written;
     try {
-        text = electreExportText(electrodes, dataset);
+        written = text(electrodes, dataset);
     } catch (const std::bad_alloc &) {
         logError(msg::memory);
         return false;
     }
-    if (!writeTextFile(text, path)) {
+    if (!writeTextFile(written, path)) {
         logError(WString(msg::cannotSave) + path.text());
         return false;
     }
     return true;
+}
+
+bool exportQuadrupolesElectre(JobContext &, const FilePath &path, const WString &,
+                              const ElectrodeSet &electrodes, const Dataset &dataset) {
+    return writeElectreText(path, electreExportText, electrodes, dataset);
 }

@@ -16,6 +16,11 @@ WString electreExportText(const ElectrodeSet &electrodes, const Dataset &dataset
 // a remote pole is written as 0; coordinates with one decimal.
 WString electreSequenceText(const ElectrodeSet &electrodes, const Dataset &dataset);
 
+// Writes `text` (electreExportText or electreSequenceText) to the path: ERR "Error: Memory" when the text
+// cannot be built, "Error: Can not save the file " and the path when it cannot be written.
+bool writeElectreText(const FilePath &path, WString (*text)(const ElectrodeSet &, const Dataset &),
+                      const ElectrodeSet &electrodes, const Dataset &dataset);
+
 // Writes electreExportText to the path; ERR "Error: Can not save the file " and the path on failure.
 // The job and the parameter text are not used.
 bool exportQuadrupolesElectre(JobContext &job, const FilePath &path, const WString &params,

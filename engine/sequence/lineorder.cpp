@@ -227,6 +227,29 @@ bool prepare(const DoubleVector &x, const DoubleVector &y, const DoubleVector &z
     return true;
 }
 
+// Grows the chain, starts it after its largest gap and hands it to `improve`, which exchanges electrodes
+// while the loop gets no longer; the order is written only when every step could allocate.
+template <typename Improve>
+bool orderAlongLine(const DoubleVector &x, const DoubleVector &y, const DoubleVector &z, IndexVector &order,
+                    Improve improve) {
+    const std::size_t n = x.count();
+    try {
+        Points p{x, y, z};
+        std::vector<std::int64_t> chain, scratch;
+        growChain(p, n, chain);
+        std::uint64_t start = 0;
+        double length = loopMeasure(p, chain.data(), n, start);
+        rotate(chain, start, scratch);
+        improve(p, chain, length, start, scratch);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = chain[i];
+    } catch (const std::bad_alloc &) {
+        order.clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 double largestGapInChain(const DoubleVector &x, const DoubleVector &y, const DoubleVector &z,
@@ -238,26 +261,13 @@ bool orderElectrodesAlongLine(const DoubleVector &x, const DoubleVector &y, cons
                               IndexVector &order) {
     if (!prepare(x, y, z, order))
         return false;
-    const std::size_t n = x.count();
-    if (n <= 2)
+    if (x.count() <= 2)
         return true;
     if (!finite(x) || !finite(y) || !finite(z))
         return lineorder_detail::orderByFullMeasure(x, y, z, order);
-    try {
-        Points p{x, y, z};
-        std::vector<std::int64_t> chain, scratch;
-        growChain(p, n, chain);
-        std::uint64_t start = 0;
-        double length = loopMeasure(p, chain.data(), n, start);
-        rotate(chain, start, scratch);
-        improveByExchanges(p, chain, length);
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = chain[i];
-    } catch (const std::bad_alloc &) {
-        order.clear();
-        return false;
-    }
-    return true;
+    return orderAlongLine(x, y, z, order,
+                          [](const Points &p, std::vector<std::int64_t> &chain, double length, std::uint64_t &,
+                             std::vector<std::int64_t> &) { improveByExchanges(p, chain, length); });
 }
 
 bool lineorder_detail::orderByFullMeasure(const DoubleVector &x, const DoubleVector &y, const DoubleVector &z,
@@ -267,36 +277,27 @@ bool lineorder_detail::orderByFullMeasure(const DoubleVector &x, const DoubleVec
     const std::size_t n = x.count();
     if (n <= 2)
         return true;
-    try {
-        Points p{x, y, z};
-        std::vector<std::int64_t> chain, scratch, trial;
-        growChain(p, n, chain);
-        std::uint64_t start = 0;
-        double length = loopMeasure(p, chain.data(), n, start);
-        rotate(chain, start, scratch);
-        bool changed = false, improved = false;
-        do {
-            changed = improved = false;
-            for (std::size_t j = 0; j + 1 < n; ++j)
-                for (std::size_t k = j + 1; k < n; ++k) {
-                    trial = chain;
-                    std::swap(trial[j], trial[k]);
-                    double t = loopMeasure(p, trial.data(), n, start);
-                    if (t <= length) {
-                        if (t < length)
-                            improved = true;
-                        changed = true;
-                        length = t;
-                        rotate(trial, start, scratch);
-                        chain.swap(trial);
-                    }
-                }
-        } while (changed && improved);
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = chain[i];
-    } catch (const std::bad_alloc &) {
-        order.clear();
-        return false;
-    }
-    return true;
+    return orderAlongLine(x, y, z, order,
+                          [n](const Points &p, std::vector<std::int64_t> &chain, double length,
+                              std::uint64_t &start, std::vector<std::int64_t> &scratch) {
+                              std::vector<std::int64_t> trial;
+                              bool changed = false, improved = false;
+                              do {
+                                  changed = improved = false;
+                                  for (std::size_t j = 0; j + 1 < n; ++j)
+                                      for (std::size_t k = j + 1; k < n; ++k) {
+                                          trial = chain;
+                                          std::swap(trial[j], trial[k]);
+                                          double t = loopMeasure(p, trial.data(), n, start);
+                                          if (t <= length) {
+                                              if (t < length)
+                                                  improved = true;
+                                              changed = true;
+                                              length = t;
+                                              rotate(trial, start, scratch);
+                                              chain.swap(trial);
+                                          }
+                                      }
+                              } while (changed && improved);
+                          });
 }

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <string>
 
 #include "engine/core/messages.h"
@@ -211,16 +210,7 @@ bool saveSequence(JobContext &job, const FilePath &path, const ElectrodeSet &ele
         logError("Error Saving: unknown format");
         return false;
     }
-    WString text;
-    try {
-        text = electreSequenceText(electrodes, dataset);
-    } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+    if (!writeElectreText(path, electreSequenceText, electrodes, dataset))
         return false;
-    }
-    if (!writeTextFile(text, path)) {
-        logError(WString(msg::cannotSave) + path.text());
-        return false;
-    }
     return job.markComplete();
 }
