@@ -16,6 +16,7 @@
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/testsupport/freshengine.h"
+#include "engine/testsupport/scratchfolder.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ bool isKeyLine(const std::string &line, const char *key) {
 // gives that key's value instead), and nothing else. Read back by a fresh engine, the file is
 // written again unchanged.
 TEST(KeyTable, EveryKeyIsWrittenAndReadBack) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = freshTestFolder("keys").string() + "/";
     for (bool v1 : {false, true}) {
         const std::string tag = v1 ? "V1" : "V2";
         const unsigned layout = v1 ? LayoutV1 : LayoutV2;

@@ -11,6 +11,7 @@
 #include "engine/config/writer.h"
 #include "engine/core/survey.h"
 #include "engine/testsupport/freshengine.h"
+#include "engine/testsupport/scratchfolder.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ std::string loadAndSave(const std::string &input, const std::string &output, boo
 } // namespace
 
 TEST(ConfigurationRoundTrip, SavedFilesLoadAndSaveAgainUnchanged) {
-    std::string dir = ::testing::TempDir();
+    std::string dir = freshTestFolder("roundtrip").string() + "/";
     std::string source = dir + "quarvo-rich.data";
     std::ofstream(source, std::ios::binary) << richSurvey << meshAndModel();
     for (bool v1 : {false, true}) {

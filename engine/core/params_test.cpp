@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/testsupport/scratchfolder.h"
+
 namespace {
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
@@ -262,7 +264,7 @@ TEST(NumberListText, RangesBeyondTheLimitAreSkippedLikeUnreadableWords) {
 TEST(ParameterFile, ThatCannotBeReadOrParsedIsRefused) {
     JsonObject object;
     EXPECT_FALSE(readParameterFile(WString("\\no\\such\\file.json"), object));
-    std::string path = ::testing::TempDir() + "quarvo-params-bom.json";
+    std::string path = (freshTestFolder("params") / "bom.json").string();
     std::FILE *f = std::fopen(path.c_str(), "wb");
     std::fputs("\xEF\xBB\xBF{\"a\": 1}", f); // a UTF-8 byte-order mark is no opening brace
     std::fclose(f);

@@ -6,6 +6,7 @@
 
 #include "engine/core/commands.h"
 #include "engine/core/interpreter.h"
+#include "engine/testsupport/scratchfolder.h"
 
 TEST(TokenizeCommandLine, SplitsAndUnquotesWords) {
     struct Case {
@@ -36,7 +37,7 @@ TEST(TokenizeCommandLine, SplitsAndUnquotesWords) {
 }
 
 TEST(RunScript, StopsWhenTheJobTreeIsCancelledDuringALine) {
-    std::string path = ::testing::TempDir() + "quarvo-cancelled-script.txt";
+    std::string path = (freshTestFolder("script") / "cancelled.txt").string();
     std::FILE *f = std::fopen(path.c_str(), "wb");
     std::fputs("TESTCOMMAND one\nABORTHERE\nCOUNTME\n", f);
     std::fclose(f);

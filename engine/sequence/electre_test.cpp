@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/sequence/survey_fixture_test.h"
+#include "engine/testsupport/scratchfolder.h"
 
 namespace {
 
@@ -53,8 +54,7 @@ TEST(ElectreText, ExportToAFolderThatCannotBeMadeFails) {
     Dataset d;
     fixture(e, d);
     JobContext job;
-    const std::string blocker = ::testing::TempDir() + "electre_blocker";
-    std::filesystem::remove_all(blocker);
+    const std::string blocker = (freshTestFolder("electre") / "blocker").string();
     {
         std::FILE *f = std::fopen(blocker.c_str(), "w");
         std::fclose(f);

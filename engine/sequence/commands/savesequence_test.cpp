@@ -9,6 +9,7 @@
 #include "engine/testsupport/consolelines.h"
 #include "engine/testsupport/freshengine.h"
 #include "engine/testsupport/process.h"
+#include "engine/testsupport/scratchfolder.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ class SaveSequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshEngine();
-        folder_ = ::testing::TempDir() + "save_sequence/";
-        std::filesystem::remove_all(folder_);
+        folder_ = freshTestFolder("save-sequence").string() + "/";
     }
     std::string folder_;
 };

@@ -14,6 +14,7 @@
 #include "engine/solver/commands/commands.h"
 #include "engine/solver/forward.h"
 #include "engine/testsupport/freshengine.h"
+#include "engine/testsupport/scratchfolder.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string survey(double cell, double resistivity) {
 // K times the calculated resistance of every quadrupole, on a mesh of the given cell size.
 std::vector<double> apparentResistivities(double cell, double resistivity) {
     freshEngine();
-    std::string path = ::testing::TempDir() + "quarvo-halfspace.data";
+    std::string path = (freshTestFolder("halfspace") / "survey.data").string();
     std::ofstream(path, std::ios::binary) << survey(cell, resistivity);
     JobContext job;
     EXPECT_TRUE(readConfiguration(job, FilePath(WString(path))));
