@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <map>
 
 namespace viewerscript {
 
@@ -210,6 +212,40 @@ void viewFrom(Camera &camera, char axis) {
 std::pair<int, int> resizedWindow(int width, int height, bool bigger) {
     const int dw = static_cast<int>(width * 0.1), dh = static_cast<int>(height * 0.1);
     return bigger ? std::pair{width + dw, height + dh} : std::pair{width - dw, height - dh};
+}
+
+std::pair<int, int> printedPictureSize(int pageWidth, int pageHeight, int width, int height) {
+    if (pageWidth <= 0 || pageHeight <= 0 || width <= 0 || height <= 0)
+        return {0, 0};
+    // In whole numbers, so that the side that fills the page is exactly the page's.
+    const auto pw = static_cast<std::int64_t>(pageWidth), ph = static_cast<std::int64_t>(pageHeight);
+    const auto w = static_cast<std::int64_t>(width), h = static_cast<std::int64_t>(height);
+    if (pw * h <= ph * w)
+        return {pageWidth, static_cast<int>(h * pw / w)};
+    return {static_cast<int>(w * ph / h), pageHeight};
+}
+
+CommandPrompt commandPrompt(int command) {
+    static const std::map<int, CommandPrompt> prompts = {
+        {57601, {"Open an existing document", "Open"}},
+        {32784, {"Capture the screen to a bmp file", "Capture to bmp"}},
+        {57607, {"Print the active document", "Print"}},
+        {57609, {"Display full pages", "Print Preview"}},
+        {57606, {"Change the printer and printing options", "Print Setup"}},
+        {32783, {"Open the post-processing toolbar", "Post-processing toolbar"}},
+        {32777, {"Select an object from the screen", "Select"}},
+        {32779, {"Move, rotate and zoom", "Interact"}},
+        {32787, {"View from x", "View from x"}},
+        {32788, {"View from y", "View from y"}},
+        {32789, {"View from z", "View from z"}},
+        {32790, {"Center view", "Center view"}},
+        {57664, {"Display program information, version number and copyright", "About"}},
+        {57665, {"Quit the application", "Exit"}},
+        {59392, {"Show or hide the toolbar", "Toggle ToolBar"}},
+        {59393, {"Show or hide the status bar", "Toggle StatusBar"}},
+    };
+    const auto found = prompts.find(command);
+    return found == prompts.end() ? CommandPrompt{} : found->second;
 }
 
 std::string cameraPaneText(const Vec3d &p, const Vec3d &f) {

@@ -104,4 +104,19 @@ std::string proposedViewName(int savedViews);
 // The capture path: ".bmp" appended unless it ends in ".bmp" exactly.
 std::string withBitmapExtension(const std::string &path);
 
+// ---- Printing ----
+
+// The size of the view's picture on a printed page: as large as the page holds without changing its
+// proportions, each side truncated to whole pixels. A picture or page without area gives (0, 0).
+std::pair<int, int> printedPictureSize(int pageWidth, int pageHeight, int width, int height);
+
+// ---- Command prompts ----
+
+// The status-bar prompt of a frame command and its tooltip (the text after the line break); empty for
+// commands that have none.
+struct CommandPrompt {
+    std::string prompt, tooltip;
+};
+CommandPrompt commandPrompt(int command);
+
 } // namespace viewerscript

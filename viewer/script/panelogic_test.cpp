@@ -141,5 +141,62 @@ TEST(CameraMoves, ArrowsPresetsAndWindowSize) {
     EXPECT_EQ(withBitmapExtension("a.bmp"), "a.bmp");
 }
 
+TEST(Printing, PictureFillsThePageAsFarAsItsProportionsAllow) {
+    struct Case {
+        int pageWidth, pageHeight, width, height, expectedWidth, expectedHeight;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {4800, 6000, 400, 300, 4800, 3600}, // the width fills the page
+             {6000, 4800, 300, 400, 3600, 4800}, // the height fills the page
+             {100, 1000, 49, 30, 100, 61},       // truncated, and the full side is exact
+             {1000, 100, 30, 49, 61, 100},
+             {4800, 3600, 400, 300, 4800, 3600}, // same proportions
+             {500, 500, 1000, 200, 500, 100},    // a picture larger than the page shrinks
+             {4800, 6000, 0, 300, 0, 0},         // nothing to print
+             {0, 6000, 400, 300, 0, 0},
+         }) {
+        EXPECT_EQ(printedPictureSize(c.pageWidth, c.pageHeight, c.width, c.height),
+                  (std::pair{c.expectedWidth, c.expectedHeight}))
+            << c.pageWidth << "x" << c.pageHeight << " " << c.width << "x" << c.height;
+    }
+}
+
+TEST(CommandPrompts, PromptAndTooltipOfEachCommand) {
+    struct Row {
+        int command;
+        const char *prompt, *tooltip;
+    };
+    for (const Row &r : std::initializer_list<Row>{
+             {57601, "Open an existing document", "Open"},
+             {32784, "Capture the screen to a bmp file", "Capture to bmp"},
+             {57607, "Print the active document", "Print"},
+             {57609, "Display full pages", "Print Preview"},
+             {57606, "Change the printer and printing options", "Print Setup"},
+             {32783, "Open the post-processing toolbar", "Post-processing toolbar"},
+             {32777, "Select an object from the screen", "Select"},
+             {32779, "Move, rotate and zoom", "Interact"},
+             {32787, "View from x", "View from x"},
+             {32788, "View from y", "View from y"},
+             {32789, "View from z", "View from z"},
+             {32790, "Center view", "Center view"},
+             // Commands without a prompt of their own.
+             {182, "", ""},
+             {187, "", ""},
+             {188, "", ""},
+             {195, "", ""},
+             {196, "", ""},
+             {197, "", ""},
+             {198, "", ""},
+             {32798, "", ""},
+             {57667, "", ""},
+         }) {
+        const CommandPrompt p = commandPrompt(r.command);
+        EXPECT_EQ(p.prompt, r.prompt) << r.command;
+        EXPECT_EQ(p.tooltip, r.tooltip) << r.command;
+    }
+    for (int standard : {57664, 57665, 59392, 59393})
+        EXPECT_FALSE(commandPrompt(standard).prompt.empty()) << standard;
+}
+
 } // namespace
 } // namespace viewerscript

@@ -14,6 +14,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -29,6 +33,7 @@
 #include "viewer/script/panelogic.h"
 #include "viewer/script/scriptwriter.h"
 #include "viewer/ui/cameradialogs.h"
+#include "viewer/ui/fileoperationdialog.h"
 #include "viewer/ui/insertdialogs.h"
 #include "viewer/ui/panel.h"
 #include "viewer/ui/progview.h"
@@ -58,6 +63,7 @@ CMainFrame::CMainFrame(quarvo::Prompt *prompt, quarvo::FileDialog *fileDialog) {
     m_services.SetActiveDocument(&m_document);
     m_panel = new CPostprocessDlg(m_services, *m_prompt, this);
     m_panel->hide();
+    buildActions();
     buildMenus();
     buildBars();
     connectServices();
@@ -94,66 +100,112 @@ void CMainFrame::connectServices() {
     h.fillArrayList = [this] { FillArrayList(false); };
 }
 
+QAction *CMainFrame::command(int id, const QString &text, const char *name) {
+    auto *action = new QAction(text, this);
+    action->setObjectName(name);
+    const viewerscript::CommandPrompt prompt = viewerscript::commandPrompt(id);
+    action->setStatusTip(QString::fromStdString(prompt.prompt));
+    if (!prompt.tooltip.empty())
+        action->setToolTip(QString::fromStdString(prompt.tooltip));
+    return action;
+}
+
+void CMainFrame::buildActions() {
+    Actions &a = m_actions;
+    a.open = command(57601, "&Open...", "open");
+    a.open->setShortcut(QKeySequence("Ctrl+O"));
+    connect(a.open, &QAction::triggered, this, &CMainFrame::OnOpen);
+    a.capture = command(32784, "Capture to &bmp...", "capture");
+    a.capture->setIconText("Capture");
+    connect(a.capture, &QAction::triggered, this, &CMainFrame::OnCapture);
+    a.print = command(57607, "&Print...", "print");
+    a.print->setShortcut(QKeySequence("Ctrl+P"));
+    connect(a.print, &QAction::triggered, this, &CMainFrame::OnPrint);
+    a.printPreview = command(57609, "Print Pre&view", "printPreview");
+    connect(a.printPreview, &QAction::triggered, this, &CMainFrame::OnPrintPreview);
+    a.printSetup = command(57606, "P&rint Setup...", "printSetup");
+    connect(a.printSetup, &QAction::triggered, this, &CMainFrame::OnPrintSetup);
+    a.postProcess = command(32783, "&Post-process toolbar", "postProcess");
+    a.postProcess->setIconText("Post-process");
+    a.postProcess->setCheckable(true);
+    connect(a.postProcess, &QAction::triggered, this, [this] {
+        m_panel->setVisible(!m_panel->isVisible());
+        m_actions.postProcess->setChecked(m_panel->isVisible());
+    });
+    a.select = command(32777, "Select", "select");
+    connect(a.select, &QAction::triggered, this, [this] {
+        if (!m_view->IsSelectionMode())
+            m_view->SetSelectionMode();
+    });
+    a.interact = command(32779, "Interact", "interact");
+    connect(a.interact, &QAction::triggered, this, [this] {
+        if (m_view->IsSelectionMode()) {
+            m_view->ClearSelectionMode();
+            m_document.ClearSelection();
+            m_view->Redraw();
+        }
+    });
+    a.help = command(57667, "Help", "help");
+    a.help->setShortcut(QKeySequence("F1"));
+    connect(a.help, &QAction::triggered, this, [this] {
+        if (!quarvo::openDocument(quarvo::besideProgram("QuarvoViewer.chm")))
+            m_prompt->message("The help file QuarvoViewer.chm cannot be opened.", appTitle.toStdString(),
+                              quarvo::PromptStyle{});
+    });
+}
+
 void CMainFrame::buildMenus() {
     QMenu *file = menuBar()->addMenu("&File");
-    file->addAction("&Open...", this, &CMainFrame::OnOpen, QKeySequence("Ctrl+O"));
-    file->addAction("Save to s&cript file...", this, &CMainFrame::OnSaveScript);
-    file->addAction("&Execute script file...", this, [this] { OnExecuteScript(false); });
-    file->addAction("Execute script changing &data...", this, [this] { OnExecuteScript(true); });
+    file->addAction(m_actions.open);
+    file->addAction(command(182, "Save to s&cript file...", "saveScript"));
+    connect(file->actions().back(), &QAction::triggered, this, &CMainFrame::OnSaveScript);
+    file->addAction(command(195, "&Execute script file...", "executeScript"));
+    connect(file->actions().back(), &QAction::triggered, this, [this] { OnExecuteScript(false); });
+    file->addAction(command(196, "Execute script changing &data...", "executeScriptChangingData"));
+    connect(file->actions().back(), &QAction::triggered, this, [this] { OnExecuteScript(true); });
+    file->addAction(command(32798, "File Operations", "fileOperations"));
+    connect(file->actions().back(), &QAction::triggered, this, &CMainFrame::OnFileOperations);
     file->addSeparator();
-    file->addAction("Capture to &bmp...", this, &CMainFrame::OnCapture);
+    file->addAction(m_actions.capture);
     file->addSeparator();
-    file->addAction("E&xit", this, &QWidget::close);
+    file->addAction(m_actions.print);
+    file->addAction(m_actions.printPreview);
+    file->addAction(m_actions.printSetup);
+    file->addSeparator();
+    file->addAction(command(57665, "E&xit", "exit"));
+    connect(file->actions().back(), &QAction::triggered, this, &QWidget::close);
     QMenu *view = menuBar()->addMenu("&View");
-    QAction *panelAction = view->addAction("&Post-process toolbar");
-    panelAction->setCheckable(true);
-    connect(panelAction, &QAction::triggered, this, [this] { m_panel->setVisible(!m_panel->isVisible()); });
+    view->addAction(m_actions.postProcess);
     connect(view, &QMenu::aboutToShow, this,
-            [this, panelAction] { panelAction->setChecked(m_panel->isVisible()); });
+            [this] { m_actions.postProcess->setChecked(m_panel->isVisible()); });
     view->addSeparator();
     m_viewMenu = view;
     QMenu *window = menuBar()->addMenu("&Window");
-    window->addAction("&Bigger", this, [this] { Resize(true); });
-    window->addAction("&Smaller", this, [this] { Resize(false); });
+    window->addAction(command(197, "&Bigger", "bigger"));
+    connect(window->actions().back(), &QAction::triggered, this, [this] { Resize(true); });
+    window->addAction(command(198, "&Smaller", "smaller"));
+    connect(window->actions().back(), &QAction::triggered, this, [this] { Resize(false); });
     QMenu *help = menuBar()->addMenu("&Help");
-    help->addAction("&About Quarvo Viewer...", this,
-                    [this] { QMessageBox::about(this, "About Quarvo Viewer", "Quarvo Viewer (build 74)"); });
-    help->addAction(
-        "Help", this,
-        [this] {
-            if (!quarvo::openDocument(quarvo::besideProgram("QuarvoViewer.chm")))
-                m_prompt->message("The help file QuarvoViewer.chm cannot be opened.", appTitle.toStdString(),
-                                  quarvo::PromptStyle{});
-        },
-        QKeySequence("F1"));
+    help->addAction(command(57664, "&About Quarvo Viewer...", "about"));
+    connect(help->actions().back(), &QAction::triggered, this,
+            [this] { QMessageBox::about(this, "About Quarvo Viewer", "Quarvo Viewer (build 74)"); });
+    help->addAction(m_actions.help);
 }
 
 void CMainFrame::buildBars() {
     QToolBar *main = addToolBar("Toolbar");
     main->setObjectName("mainToolBar");
-    main->addAction("Open", this, &CMainFrame::OnOpen)->setStatusTip("Open an existing document");
+    main->addAction(m_actions.open);
     main->addSeparator();
-    main->addAction("Capture", this, &CMainFrame::OnCapture)
-        ->setStatusTip("Capture the screen to a bmp file");
+    main->addAction(m_actions.capture);
+    main->addAction(m_actions.print);
     main->addSeparator();
-    main->addAction("Post-process", this, [this] { m_panel->setVisible(!m_panel->isVisible()); })
-        ->setStatusTip("Open the post-processing toolbar");
+    main->addAction(m_actions.postProcess);
     main->addSeparator();
-    main->addAction("Select", this,
-                    [this] {
-                        if (!m_view->IsSelectionMode())
-                            m_view->SetSelectionMode();
-                    })
-        ->setStatusTip("Select an object from the screen");
-    main->addAction("Interact", this,
-                    [this] {
-                        if (m_view->IsSelectionMode()) {
-                            m_view->ClearSelectionMode();
-                            m_document.ClearSelection();
-                            m_view->Redraw();
-                        }
-                    })
-        ->setStatusTip("Move, rotate and zoom");
+    main->addAction(m_actions.select);
+    main->addAction(m_actions.interact);
+    main->addSeparator();
+    main->addAction(m_actions.help);
 
     QToolBar *viewBar = addToolBar("View bar");
     viewBar->setObjectName("viewBar");
@@ -167,10 +219,19 @@ void CMainFrame::buildBars() {
     });
     viewBar->addWidget(m_perspective);
     viewBar->addSeparator();
-    viewBar->addAction("X", this, [this] { m_view->ViewFromX(); })->setStatusTip("View from x");
-    viewBar->addAction("Y", this, [this] { m_view->ViewFromY(); })->setStatusTip("View from y");
-    viewBar->addAction("Z", this, [this] { m_view->ViewFromZ(); })->setStatusTip("View from z");
-    viewBar->addAction("Center", this, [this] { m_view->ResetView(); })->setStatusTip("Center view");
+    const struct {
+        int id;
+        const char *text, *name;
+        void (PROGVIEW::*operation)();
+    } presets[] = {{32787, "X", "viewFromX", &PROGVIEW::ViewFromX},
+                   {32788, "Y", "viewFromY", &PROGVIEW::ViewFromY},
+                   {32789, "Z", "viewFromZ", &PROGVIEW::ViewFromZ},
+                   {32790, "Center", "centerView", &PROGVIEW::ResetView}};
+    for (const auto &p : presets) {
+        QAction *action = command(p.id, p.text, p.name);
+        connect(action, &QAction::triggered, this, [this, op = p.operation] { (m_view->*op)(); });
+        viewBar->addAction(action);
+    }
 
     QToolBar *advanced = addToolBar("Advanced view bar");
     advanced->setObjectName("advancedViewBar");
@@ -193,13 +254,35 @@ void CMainFrame::buildBars() {
     connect(pov, &QPushButton::clicked, this, &CMainFrame::OnPov);
     for (QWidget *w : std::initializer_list<QWidget *>{save, m_savedViews, refresh, m_arrays, pov})
         advanced->addWidget(w);
-    m_viewMenu->addAction(main->toggleViewAction());
-    m_viewMenu->addAction(viewBar->toggleViewAction());
-    m_viewMenu->addAction(advanced->toggleViewAction());
+    const struct {
+        QToolBar *bar;
+        int id;
+        const char *text, *name;
+    } toggles[] = {{main, 59392, "&Toolbar", "toolbarToggle"},
+                   {viewBar, 188, "&View bar", "viewBarToggle"},
+                   {advanced, 187, "&Advanced view bar", "advancedViewBarToggle"}};
+    for (const auto &t : toggles) {
+        QAction *action = command(t.id, t.text, t.name);
+        action->setCheckable(true);
+        action->setChecked(true);
+        connect(action, &QAction::toggled, t.bar, &QWidget::setVisible);
+        connect(t.bar->toggleViewAction(), &QAction::toggled, action, &QAction::setChecked);
+        m_viewMenu->addAction(action);
+    }
+    QAction *statusToggle = command(59393, "&Status Bar", "statusBarToggle");
+    statusToggle->setCheckable(true);
+    statusToggle->setChecked(true);
+    connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    m_viewMenu->addAction(statusToggle);
 
     m_cameraPane = new QLabel(this);
     m_cameraPane->setObjectName("cameraPane");
     statusBar()->addPermanentWidget(m_cameraPane);
+    // The message pane says "Ready" whenever no prompt is shown.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
+        if (text.isEmpty())
+            statusBar()->showMessage("Ready");
+    });
     statusBar()->showMessage("Ready");
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { m_cameraPane->setText(cameraPaneText()); });
@@ -282,18 +365,57 @@ void CMainFrame::OnOpen() {
     m_fileDialog->title = "Open";
     m_fileDialog->filter = "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|";
     m_fileDialog->fileName.clear();
-    const auto path = m_fileDialog->showOpen();
-    if (!path)
-        return;
+    if (const auto path = m_fileDialog->showOpen())
+        openPath(*path);
+}
+
+void CMainFrame::openPath(const std::string &path) {
     m_lastLoadError.clear();
-    if (LoadDataFile(*path)) {
-        setWindowTitle(appTitle + " - " + QString::fromStdString(*path));
+    if (LoadDataFile(path)) {
+        setWindowTitle(appTitle + " - " + QString::fromStdString(path));
         FillArrayList(true);
     } else {
-        m_prompt->message("Can't open the file:\n" + *path +
+        m_prompt->message("Can't open the file:\n" + path +
                               (m_lastLoadError.empty() ? "" : "\n" + m_lastLoadError),
                           appTitle.toStdString(), quarvo::PromptStyle{});
     }
+}
+
+void CMainFrame::OnFileOperations() {
+    COperazioneSuFiles dialog(*m_prompt, *m_fileDialog, this);
+    if (dialog.exec() == QDialog::Accepted)
+        openPath(dialog.output());
+}
+
+QPrinter &CMainFrame::printer() {
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+void CMainFrame::OnPrint() {
+    QPrintDialog dialog(&printer(), this);
+    dialog.setObjectName("printDialog");
+    if (dialog.exec() == QDialog::Accepted)
+        OnPrintDirect();
+}
+
+void CMainFrame::OnPrintDirect() {
+    if (!m_view->Print(printer()))
+        m_prompt->message("The picture cannot be printed.", appTitle.toStdString(), quarvo::PromptStyle{});
+}
+
+void CMainFrame::OnPrintPreview() {
+    QPrintPreviewDialog dialog(&printer(), this);
+    dialog.setObjectName("printPreviewDialog");
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { m_view->Print(*p); });
+    dialog.exec();
+}
+
+void CMainFrame::OnPrintSetup() {
+    QPageSetupDialog dialog(&printer(), this);
+    dialog.setObjectName("printSetupDialog");
+    dialog.exec();
 }
 
 std::string CMainFrame::ScriptText() {
@@ -420,6 +542,9 @@ void CMainFrame::Resize(bool bigger) {
 }
 
 bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_panel && m_actions.postProcess &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_actions.postProcess->setChecked(event->type() == QEvent::Show);
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         QWidget *w = qobject_cast<QWidget *>(watched);

@@ -15,7 +15,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QAction;
 class QLabel;
+class QPrinter;
 class PROGVIEW;
 class CPostprocessDlg;
 
@@ -36,6 +38,15 @@ public:
     void FillArrayList(bool reset);
     void ChooseArray(int index);
     void OnOpen();
+    // The "File Operations" dialog; the file it writes is then opened.
+    void OnFileOperations();
+    // Printing: the print dialog then the page, the page with the current settings, the preview and
+    // the printer set-up. Each prints the view's picture on one page.
+    void OnPrint();
+    void OnPrintDirect();
+    void OnPrintPreview();
+    void OnPrintSetup();
+    QPrinter &printer();
     void OnSaveScript();
     // The text of the current scene as a script.
     std::string ScriptText();
@@ -88,6 +99,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Opens a data file for Open and File Operations: the title names it, or a message says why not.
+    void openPath(const std::string &path);
+    // A frame command: its status-bar prompt and tooltip, and an object name to find it by.
+    QAction *command(int id, const QString &text, const char *name);
+    void buildActions();
     void buildMenus();
     void buildBars();
     void connectServices();
@@ -106,6 +122,10 @@ private:
     QComboBox *m_arrays;
     QLabel *m_cameraPane;
     bool m_exit = false;
+    std::unique_ptr<QPrinter> m_printer;
+    struct Actions {
+        QAction *open, *capture, *print, *printPreview, *printSetup, *postProcess, *select, *interact, *help;
+    } m_actions{};
     class QMenu *m_viewMenu = nullptr;
     std::string m_lastLoadError;
     std::vector<SavedView> m_savedViewList; // the views the document holds, in order

@@ -1,13 +1,18 @@
 #include "viewer/ui/progview.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
 #include <vtkActor.h>
 #include <vtkAxisActor2D.h>
 #include <vtkBMPWriter.h>
 #include <vtkCamera.h>
+#include <vtkImageData.h>
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkPropPicker.h>
 #include <vtkProperty2D.h>
@@ -241,25 +246,63 @@ void PROGVIEW::Refresh() {
     Redraw();
 }
 
-bool PROGVIEW::CaptureBmp(const std::string &path) {
-    quarvo::BusyCursor busy;
+vtkSmartPointer<vtkImageData> PROGVIEW::renderedImage() {
     Redraw();
-    {
-        std::ofstream probe(path, std::ios::binary | std::ios::app);
-        if (!probe)
-            return false;
-    }
     auto filter = vtkSmartPointer<vtkWindowToImageFilter>::New();
     filter->SetInput(m_pRenderWindow);
     filter->SetInputBufferTypeToRGB();
     filter->ReadFrontBufferOff();
     filter->Update();
+    return filter->GetOutput();
+}
+
+bool PROGVIEW::CaptureBmp(const std::string &path) {
+    quarvo::BusyCursor busy;
+    {
+        std::ofstream probe(path, std::ios::binary | std::ios::app);
+        if (!probe)
+            return false;
+    }
     auto writer = vtkSmartPointer<vtkBMPWriter>::New();
-    writer->SetInputConnection(filter->GetOutputPort());
+    writer->SetInputData(renderedImage());
     writer->SetFileName(path.c_str());
     writer->Write();
     std::error_code ec;
     return writer->GetErrorCode() == 0 && std::filesystem::file_size(path, ec) > 54 && !ec;
+}
+
+QImage PROGVIEW::Picture() {
+    vtkSmartPointer<vtkImageData> image = renderedImage();
+    int dims[3] = {0, 0, 0};
+    image->GetDimensions(dims);
+    if (dims[0] <= 0 || dims[1] <= 0 || image->GetNumberOfScalarComponents() != 3 ||
+        image->GetScalarType() != VTK_UNSIGNED_CHAR)
+        return {};
+    QImage picture(dims[0], dims[1], QImage::Format_RGB888);
+    const auto *pixels = static_cast<const unsigned char *>(image->GetScalarPointer());
+    const std::size_t row = 3 * static_cast<std::size_t>(dims[0]);
+    // The image's rows run from the bottom up.
+    for (int y = 0; y < dims[1]; ++y)
+        std::copy_n(pixels + row * static_cast<std::size_t>(dims[1] - 1 - y), row, picture.scanLine(y));
+    return picture;
+}
+
+bool PROGVIEW::Print(QPrinter &printer) {
+    quarvo::BusyCursor busy;
+    return PrintPicture(printer, Picture());
+}
+
+bool PROGVIEW::PrintPicture(QPaintDevice &page, const QImage &picture) {
+    if (picture.isNull())
+        return false;
+    QPainter painter;
+    if (!painter.begin(&page))
+        return false;
+    const auto [w, h] =
+        viewerscript::printedPictureSize(page.width(), page.height(), picture.width(), picture.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(0, 0, w, h), picture);
+    return painter.end();
 }
 
 void PROGVIEW::mousePressEvent(QMouseEvent *event) {

@@ -16,6 +16,10 @@
 #include "viewer/script/panelogic.h"
 
 class PROGDOC;
+class QImage;
+class QPaintDevice;
+class QPrinter;
+class vtkImageData;
 class vtkPropPicker;
 
 class PROGVIEW : public QVTKOpenGLNativeWidget {
@@ -53,6 +57,12 @@ public:
     void ClearSelectionMode() { m_bSelectionMode = false; }
     // Writes the picture of the view to a BMP file; false when the file could not be written.
     bool CaptureBmp(const std::string &path);
+    // The picture of the view as it shows now, the size of the view.
+    QImage Picture();
+    // Prints the picture once at the top left of the page, as large as the page holds without
+    // changing its proportions; false when nothing could be printed.
+    bool Print(QPrinter &printer);
+    static bool PrintPicture(QPaintDevice &page, const QImage &picture);
 
     vtkRenderer *renderer() const { return m_pRenderer; }
     vtkCubeAxesActor2D *cubeAxes() const { return m_pCubeAxes; }
@@ -65,6 +75,7 @@ protected:
 
 private:
     void buildScene();
+    vtkSmartPointer<vtkImageData> renderedImage();
     void viewFrom(char axis);
     void applyCamera(const viewerscript::Camera &camera);
     viewerscript::Camera camera() const;

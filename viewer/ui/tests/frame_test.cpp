@@ -1,19 +1,34 @@
 // The main window, its panel and panes and the dialogs, driven by their objects and controls under a
 // virtual X server; boxes and file dialogs answer from scripts.
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QSurfaceFormat>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVTKOpenGLNativeWidget.h>
 
 #include "platform/scriptedprompt.h"
 #include "viewer/datafile/datafile_fixture_test.h"
+#include "viewer/datafile/vwerreader.h"
 #include "viewer/ui/cameradialogs.h"
+#include "viewer/ui/fileoperationdialog.h"
 #include "viewer/ui/insertdialogs.h"
 #include "viewer/ui/mainframe.h"
 #include "viewer/ui/panel.h"
@@ -23,6 +38,21 @@
 namespace {
 
 using viewerscript::ItemKind;
+
+// With QUARVO_VIEWER_SHOTS naming a folder, the windows a test shows are saved there as pictures.
+void saveShot(QWidget &widget, const char *name) {
+    if (const char *folder = std::getenv("QUARVO_VIEWER_SHOTS"))
+        widget.grab().save(QString(folder) + "/" + name + ".png");
+}
+
+// Runs `act` on the modal dialog that the next event loop shows.
+template <class Dialog> void whenShown(std::function<void(Dialog &)> act) {
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
 
 class FrameTest : public ScratchFolder {
 protected:
@@ -73,11 +103,226 @@ protected:
             panel().AddItem(kind, name);
     }
 
+    // A file on the frame's mesh whose first array is `factor` times the frame's file's.
+    std::string scaledData(const std::string &name, double factor) {
+        return save(name, encodeViewerFile(
+                              latticeImage(10, 6, 5, 1.0, {"Scaled"}, [factor](std::size_t, int i, int, int) {
+                                  return factor * (i + 1.0);
+                              })));
+    }
+    std::vector<float> firstArray(const std::string &file) {
+        ViewerGridData grid;
+        EXPECT_TRUE(readViewerGrid(file, grid));
+        return grid.arrays.empty() ? std::vector<float>{} : grid.arrays[0];
+    }
+
     quarvo::ScriptedPrompt prompt;
     quarvo::ScriptedFileDialog files;
     std::unique_ptr<CMainFrame> frame;
     std::string data;
 };
+
+TEST_F(FrameTest, FileOperationsDialogNamesABlankPathThenRunsTheChosenOperation) {
+    COperazioneSuFiles dialog(prompt, files, frame.get());
+    dialog.show();
+    auto *ok = dialog.findChild<QPushButton *>("ok");
+    ok->click();
+    files.answer(data);
+    dialog.findChild<QPushButton *>("browseFile1")->click();
+    ok->click();
+    const std::string second = scaledData("three.vwer", 3);
+    files.answer(second);
+    dialog.findChild<QPushButton *>("browseFile2")->click();
+    ok->click();
+    ASSERT_EQ(prompt.shown().size(), 3u);
+    EXPECT_EQ(prompt.shown()[0].text, "Insert a valid file name as File1");
+    EXPECT_EQ(prompt.shown()[1].text, "Insert a valid file name as File2");
+    EXPECT_EQ(prompt.shown()[2].text, "Insert a valid output file name");
+    EXPECT_EQ(dialog.result(), 0) << "still open";
+    EXPECT_EQ(dialog.findChild<QLabel *>("file1")->toolTip().toStdString(), data);
+    EXPECT_EQ(files.uses()[0].filter, "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|");
+    saveShot(dialog, "file_operations");
+
+    // Each operation by its button: x1 = i + 1, x2 = 3 (i + 1).
+    const struct {
+        const char *button;
+        std::function<double(double)> expected;
+    } operations[] = {{"difference", [](double x1) { return 2 * x1; }},
+                      {"relativeDifference", [](double) { return 200.0; }},
+                      {"ratio", [](double) { return 300.0; }}};
+    for (const auto &op : operations) {
+        const std::string out = path(std::string(op.button) + ".vwer");
+        files.answer(path(op.button)); // typed without an extension
+        dialog.findChild<QPushButton *>("browseOutput")->click();
+        EXPECT_EQ(dialog.output(), out);
+        dialog.findChild<QRadioButton *>(op.button)->click();
+        dialog.setResult(0);
+        dialog.show();
+        ok->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << op.button;
+        const std::vector<float> values = firstArray(out);
+        const std::vector<float> first = firstArray(data);
+        ASSERT_EQ(values.size(), first.size()) << op.button;
+        for (std::size_t c = 0; c < values.size(); ++c)
+            ASSERT_NEAR(values[c], op.expected(first[c]), 1e-4) << op.button << " cell " << c;
+    }
+    EXPECT_EQ(prompt.shown().size(), 3u) << "no message after a written output";
+
+    // An existing output is replaced only when the user agrees.
+    prompt.answer(quarvo::PromptAnswer::No);
+    files.answer(data);
+    dialog.findChild<QPushButton *>("browseOutput")->click();
+    EXPECT_EQ(dialog.output(), path("ratio.vwer"));
+    EXPECT_EQ(prompt.shown().back().text, data + " already exists.\nDo you want to replace it?");
+}
+
+TEST_F(FrameTest, FileOperationsCommandOpensTheOutputAndAFailureLoadsNothing) {
+    ASSERT_TRUE(open());
+    const std::string second = scaledData("two.vwer", 2);
+    const std::string out = path("ratio.vwer");
+    files.answer(data).answer(second).answer(out);
+    whenShown<COperazioneSuFiles>([](COperazioneSuFiles &dialog) {
+        dialog.findChild<QPushButton *>("browseFile1")->click();
+        dialog.findChild<QPushButton *>("browseFile2")->click();
+        dialog.findChild<QPushButton *>("browseOutput")->click();
+        dialog.findChild<QRadioButton *>("ratio")->click();
+        dialog.findChild<QPushButton *>("ok")->click();
+    });
+    frame->findChild<QAction *>("fileOperations")->trigger();
+    EXPECT_TRUE(prompt.shown().empty());
+    EXPECT_EQ(frame->document().GetDataFileName(), out);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Quarvo Viewer - " + out);
+    auto *arrays = frame->findChild<QComboBox *>("arrays");
+    ASSERT_EQ(arrays->count(), 3);
+    EXPECT_EQ(arrays->itemText(0), "Operation");
+    EXPECT_EQ(arrays->itemText(2), "File2_Scaled");
+    EXPECT_EQ(frame->document().GetRange(), (std::pair<float, float>{200, 200}));
+
+    // Files on different meshes: the error is shown, the dialog stays, nothing is written or opened.
+    const std::string other = save("other.vwer", encodeViewerFile(twoCellImage()));
+    const std::string failed = path("failed.vwer");
+    files.answer(data).answer(other).answer(failed);
+    whenShown<COperazioneSuFiles>([this](COperazioneSuFiles &dialog) {
+        dialog.findChild<QPushButton *>("browseFile1")->click();
+        dialog.findChild<QPushButton *>("browseFile2")->click();
+        dialog.findChild<QPushButton *>("browseOutput")->click();
+        dialog.findChild<QPushButton *>("ok")->click();
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(prompt.shown().size(), 1u);
+        EXPECT_EQ(prompt.shown()[0].text, "Error\nthe two files have different cell counts");
+        dialog.findChild<QPushButton *>("cancel")->click();
+    });
+    frame->findChild<QAction *>("fileOperations")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(failed));
+    EXPECT_EQ(frame->document().GetDataFileName(), out);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Quarvo Viewer - " + out);
+}
+
+TEST_F(FrameTest, PictureIsPrintedOnceAtTheTopLeftAsLargeAsItFits) {
+    QImage page(480, 600, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(PROGVIEW::PrintPicture(page, picture));
+    EXPECT_EQ(page.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(page.pixelColor(477, 357), QColor(Qt::red));
+    EXPECT_EQ(page.pixelColor(477, 362), QColor(Qt::white)) << "480 x 360";
+    EXPECT_EQ(page.pixelColor(10, 590), QColor(Qt::white));
+    EXPECT_FALSE(PROGVIEW::PrintPicture(page, QImage())) << "no picture, nothing printed";
+
+    ASSERT_TRUE(open());
+    const QImage shown = frame->view()->Picture();
+    EXPECT_EQ(shown.size(), frame->view()->size() * frame->view()->devicePixelRatioF());
+    EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::white)) << "the view's background";
+
+    const std::string pdf = path("page.pdf");
+    frame->printer().setOutputFormat(QPrinter::PdfFormat);
+    frame->printer().setOutputFileName(QString::fromStdString(pdf));
+    frame->OnPrintDirect();
+    EXPECT_TRUE(prompt.shown().empty());
+    EXPECT_EQ(load(pdf).substr(0, 5), "%PDF-");
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+
+    frame->printer().setOutputFileName(QString::fromStdString(path("no folder/page.pdf")));
+    frame->OnPrintDirect();
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text, "The picture cannot be printed.");
+}
+
+TEST_F(FrameTest, PrintPreviewShowsOnePageAndACancelledPrintDialogPrintsNothing) {
+    ASSERT_TRUE(open());
+    const std::string pdf = path("cancelled.pdf");
+    frame->printer().setOutputFormat(QPrinter::PdfFormat);
+    frame->printer().setOutputFileName(QString::fromStdString(pdf));
+    int pages = -1;
+    whenShown<QPrintPreviewDialog>([&pages](QPrintPreviewDialog &dialog) {
+        auto *preview = dialog.findChild<QPrintPreviewWidget *>();
+        ASSERT_NE(preview, nullptr);
+        preview->updatePreview();
+        QTest::qWait(50);
+        pages = preview->pageCount();
+        saveShot(dialog, "print_preview");
+        dialog.reject();
+    });
+    frame->findChild<QAction *>("printPreview")->trigger();
+    EXPECT_EQ(pages, 1);
+    whenShown<QPrintDialog>([](QPrintDialog &dialog) { dialog.reject(); });
+    frame->findChild<QAction *>("print")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(FrameTest, CommandsShowTheirPromptsInTheStatusBar) {
+    const struct {
+        const char *action;
+        int command;
+    } commands[] = {{"open", 57601},
+                    {"capture", 32784},
+                    {"print", 57607},
+                    {"printPreview", 57609},
+                    {"printSetup", 57606},
+                    {"postProcess", 32783},
+                    {"select", 32777},
+                    {"interact", 32779},
+                    {"viewFromX", 32787},
+                    {"viewFromY", 32788},
+                    {"viewFromZ", 32789},
+                    {"centerView", 32790},
+                    {"about", 57664},
+                    {"exit", 57665},
+                    {"toolbarToggle", 59392},
+                    {"statusBarToggle", 59393},
+                    {"saveScript", 182},
+                    {"advancedViewBarToggle", 187},
+                    {"viewBarToggle", 188},
+                    {"executeScript", 195},
+                    {"executeScriptChangingData", 196},
+                    {"bigger", 197},
+                    {"smaller", 198},
+                    {"fileOperations", 32798},
+                    {"help", 57667}};
+    QStatusBar *bar = frame->statusBar();
+    EXPECT_EQ(bar->currentMessage(), "Ready");
+    for (const auto &c : commands) {
+        auto *action = frame->findChild<QAction *>(c.action);
+        ASSERT_NE(action, nullptr) << c.action;
+        const viewerscript::CommandPrompt expected = viewerscript::commandPrompt(c.command);
+        EXPECT_EQ(action->statusTip().toStdString(), expected.prompt) << c.action;
+        if (!expected.tooltip.empty()) {
+            EXPECT_EQ(action->toolTip().toStdString(), expected.tooltip) << c.action;
+        }
+        action->showStatusText(frame.get());
+        EXPECT_EQ(bar->currentMessage().toStdString(), expected.prompt.empty() ? "Ready" : expected.prompt)
+            << c.action;
+        bar->clearMessage();
+        EXPECT_EQ(bar->currentMessage(), "Ready");
+    }
+    QAction *statusToggle = frame->findChild<QAction *>("statusBarToggle");
+    statusToggle->trigger();
+    EXPECT_FALSE(bar->isVisible());
+    statusToggle->trigger();
+    EXPECT_TRUE(bar->isVisible());
+    saveShot(*frame, "frame");
+}
 
 TEST_F(FrameTest, OpenShowsThePanelAndABadFileKeepsTheSceneWithAMessage) {
     ASSERT_TRUE(open());
