@@ -277,6 +277,8 @@ void CMainFrame::buildBars() {
 
     m_cameraPane = new QLabel(this);
     m_cameraPane->setObjectName("cameraPane");
+    m_cameraPane->setMinimumWidth(m_cameraPane->fontMetrics().horizontalAdvance(
+        "\"POV (xxxxxx ; yyyyyy ; zzzzzz) - FOCUS (xxxxxx ; yyyyyy ; zzzzzz)\""));
     statusBar()->addPermanentWidget(m_cameraPane);
     // The message pane says "Ready" whenever no prompt is shown.
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -266,9 +267,20 @@ TEST_F(FrameTest, PrintPreviewShowsOnePageAndACancelledPrintDialogPrintsNothing)
     });
     frame->findChild<QAction *>("printPreview")->trigger();
     EXPECT_EQ(pages, 1);
-    whenShown<QPrintDialog>([](QPrintDialog &dialog) { dialog.reject(); });
+    whenShown<QPrintDialog>([](QPrintDialog &dialog) {
+        saveShot(dialog, "print_dialog");
+        dialog.reject();
+    });
     frame->findChild<QAction *>("print")->trigger();
     EXPECT_FALSE(std::filesystem::exists(pdf));
+    bool setUp = false;
+    whenShown<QPageSetupDialog>([&setUp, this](QPageSetupDialog &dialog) {
+        setUp = dialog.printer() == &frame->printer();
+        saveShot(dialog, "print_setup");
+        dialog.reject();
+    });
+    frame->findChild<QAction *>("printSetup")->trigger();
+    EXPECT_TRUE(setUp) << "the set-up acts on the printer that prints";
 }
 
 TEST_F(FrameTest, CommandsShowTheirPromptsInTheStatusBar) {
