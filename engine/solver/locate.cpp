@@ -231,6 +231,12 @@ PairFields pairFields(SolverWorkspace &workspace) {
             lists[6]};
 }
 
+ConstPairFields pairFields(const SolverWorkspace &workspace) {
+    PairFields f = pairFields(const_cast<SolverWorkspace &>(workspace));
+    return {f.pairCount, f.pairFirst,     f.pairSecond, f.pairSign,
+            f.pairDatum, f.electrodeNode, f.pairStart,  f.pairLength};
+}
+
 bool locateElectrodes(JobContext &, const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
                       SolverWorkspace &workspace) {
     PairFields f = pairFields(workspace);

@@ -23,6 +23,13 @@ struct PairFields {
 };
 PairFields pairFields(SolverWorkspace &workspace);
 
+// The same lists, read-only.
+struct ConstPairFields {
+    const std::uint64_t &pairCount;
+    const IndexVector &pairFirst, &pairSecond, &pairSign, &pairDatum, &electrodeNode, &pairStart, &pairLength;
+};
+ConstPairFields pairFields(const SolverWorkspace &workspace);
+
 // Places every electrode on its nearest real node and builds the pair lists (see PairFields). An
 // electrode index that is not below the electrode count (a remote pole included) or an electrode at
 // a position that is not a finite number writes ERR "Error: Bad Parameter" and answers false.

@@ -1,0 +1,473 @@
+#include "engine/solver/jacobian.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/messages.h"
+#include "engine/solver/band.h"
+#include "engine/solver/elements.h"
+#include "engine/solver/locate.h"
+
+namespace {
+
+// Fixed number of electrode groups of the transposed product: each group sums its electrodes into one
+// cell vector of its own, and the groups are added in group order. It does not follow the thread
+// count, so neither do the results.
+constexpr std::size_t kTransposeGroups = 8;
+
+// What every item of a product reads: the mesh, the fields and pair lists of a forward solve and the
+// caller's vectors. Nothing in it changes while a batch runs.
+struct Product {
+    const Mesh *mesh = nullptr;
+    NodeLattice lattice;
+    std::size_t cells = 0, electrodes = 0, quads = 0;
+    const DoubleMatrix *potentials = nullptr;
+    const DoubleMatrix *elementMatrices = nullptr;
+    const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *pairDatum = nullptr, *pairStart = nullptr,
+                      *pairLength = nullptr;
+    const double *factor = nullptr;
+    const double *input = nullptr;   // v (cell vector) or u (data vector)
+    const double *weights = nullptr; // w of the column sums
+
+    const double *field(std::size_t e) const { return potentials->rowData(e); }
+    std::size_t start(std::size_t e) const { return static_cast<std::size_t>((*pairStart)[e]); }
+    std::size_t length(std::size_t e) const { return static_cast<std::size_t>((*pairLength)[e]); }
+    std::size_t second(std::size_t p) const { return static_cast<std::size_t>((*pairSecond)[p]); }
+    std::size_t datum(std::size_t p) const { return static_cast<std::size_t>((*pairDatum)[p]); }
+    double sign(std::size_t p) const { return static_cast<double>((*pairSign)[p]); }
+};
+
+bool softwareBug(const char *what) {
+    logError(msg::softwareBug);
+    logError(WString("Jacobian, ") + WString(what));
+    return false;
+}
+
+// Fills the product's view of the workspace after checking that it fits the mesh, the electrode count,
+// the quadrupole count and the factor; false (with its ERR lines) when it does not.
+bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std::size_t quadCount,
+                  const SolverWorkspace &workspace, const DoubleVector &factor) {
+    if (!isSolverMesh(mesh))
+        return softwareBug("mesh layout");
+    const std::size_t cells = mesh.cx * mesh.cy * mesh.cz, nodes = mesh.nx * mesh.ny * mesh.nz;
+    if (factor.count() != cells)
+        return softwareBug("factor does not match the cells");
+    if (workspace.elementMatrices.rows() != cells || workspace.elementMatrices.columns() != 26)
+        return softwareBug("element matrices missing");
+    const ConstPairFields f = pairFields(workspace);
+    const std::uint64_t pairs = f.pairCount;
+    if (pairs != 4 * static_cast<std::uint64_t>(quadCount) || f.pairSecond.count() != pairs ||
+        f.pairSign.count() != pairs || f.pairDatum.count() != pairs ||
+        f.pairStart.count() != electrodeCount || f.pairLength.count() != electrodeCount)
+        return softwareBug("electrodes not located");
+    if (electrodeCount != 0 &&
+        (workspace.potentials.rows() != electrodeCount || workspace.potentials.columns() != nodes))
+        return softwareBug("potentials missing");
+    for (std::size_t e = 0; e < electrodeCount; ++e)
+        if (f.pairStart[e] < 0 || f.pairLength[e] < 0 ||
+            static_cast<std::uint64_t>(f.pairStart[e]) + static_cast<std::uint64_t>(f.pairLength[e]) > pairs)
+            return softwareBug("pair list out of range");
+    for (std::size_t q = 0; q < pairs; ++q)
+        if (f.pairSecond[q] < 0 || static_cast<std::uint64_t>(f.pairSecond[q]) >= electrodeCount ||
+            f.pairDatum[q] < 0 || static_cast<std::uint64_t>(f.pairDatum[q]) >= quadCount)
+            return softwareBug("pair list out of range");
+    p.mesh = &mesh;
+    p.lattice = NodeLattice(mesh);
+    p.cells = cells;
+    p.electrodes = electrodeCount;
+    p.quads = quadCount;
+    p.potentials = &workspace.potentials;
+    p.elementMatrices = &workspace.elementMatrices;
+    p.pairSecond = &f.pairSecond;
+    p.pairSign = &f.pairSign;
+    p.pairDatum = &f.pairDatum;
+    p.pairStart = &f.pairStart;
+    p.pairLength = &f.pairLength;
+    p.factor = factor.data();
+    return true;
+}
+
+// A vector of n zeros; false when memory runs out.
+bool zeros(std::vector<double> &v, std::size_t n) {
+    try {
+        v.assign(n, 0.0);
+        return true;
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    std::vector<double>().swap(v);
+    return false;
+}
+
+// Runs one batch of items under a job tree private to the call, so that the caller's job plays no part.
+template <class Item>
+bool runProductBatch(std::vector<Item> &items, bool (*itemFunction)(Item &, JobContext &),
+                     const JacobianThreads &threads) {
+    JobContext root;
+    WorkerPool<Item> pool;
+    pool.itemCount = items.size();
+    pool.items = items.data();
+    pool.itemFunction = itemFunction;
+    pool.attachTo(root);
+    WorkerLimit &limit =
+        threads.limit ? *threads.limit : processWorkerLimit(std::max<std::uint64_t>(threads.coreCount, 1));
+    const bool ok = runWorkerPool(pool, limit);
+    pool.destroy();
+    return ok;
+}
+
+// The item function of every batch: a cancelled item does nothing; otherwise its progress restarts and
+// its body runs.
+template <class Item, bool (*Body)(Item &, JobContext &)> bool runItem(Item &item, JobContext &job) {
+    if (job.isCancelled())
+        return false;
+    job.setTotalSteps(0);
+    job.setCurrentStep(0);
+    job.setStartClock(processClock());
+    return Body(item, job);
+}
+
+// The element matrix of one cell over its eight corners.
+struct CellElement {
+    std::size_t node[8];
+    const double *coefficient;    // 26 values
+    const CoefficientPairs *pair; // corner pair of each value
+
+    CellElement(const Product &p, std::size_t i, std::size_t j, std::size_t k) {
+        const Mesh &mesh = *p.mesh;
+        for (unsigned c = 0; c < 8; ++c)
+            node[c] = mesh.cornerNodeColumn(i, j, k, c);
+        coefficient = p.elementMatrices->rowData(mesh.cellColumn(i, j, k));
+        pair = &coefficientPairs(mesh.nodeParity[node[0]] == 1);
+    }
+    void gather(const double *field, double out[8]) const {
+        for (unsigned c = 0; c < 8; ++c)
+            out[c] = field[node[c]];
+    }
+    // out = K in.
+    void apply(const double in[8], double out[8]) const {
+        for (unsigned c = 0; c < 8; ++c)
+            out[c] = 0;
+        for (std::size_t q = 0; q < 26; ++q) {
+            const unsigned a = (*pair)[q][0], b = (*pair)[q][1];
+            out[a] += coefficient[q] * in[b];
+            if (a != b)
+                out[b] += coefficient[q] * in[a];
+        }
+    }
+};
+
+double dot8(const double a[8], const double b[8]) {
+    double s = 0;
+    for (unsigned c = 0; c < 8; ++c)
+        s += a[c] * b[c];
+    return s;
+}
+
+// ---- J v ----
+
+struct TimesVectorItem {
+    std::size_t electrode = 0;
+    const Product *product = nullptr;
+    const DoubleMatrix *band = nullptr; // assembled from -t v
+    double *pairValues = nullptr;       // sign x phi_x' B phi_a of each pair of the electrode
+};
+
+// q = B phi_a, then for each distinct second electrode x of a's pairs the dot product phi_x . q over
+// the real nodes; consecutive pairs with the same x share it.
+bool timesVectorElectrode(TimesVectorItem &item, JobContext &job) {
+    const Product &p = *item.product;
+    const std::size_t a = item.electrode, start = p.start(a), end = start + p.length(a);
+    if (start == end)
+        return true;
+    std::vector<double> q;
+    if (!zeros(q, p.lattice.nodes()))
+        return failJob(job, msg::memory);
+    multiplyBand(*p.mesh, *item.band, p.field(a), q.data());
+    std::size_t previous = 0;
+    double e = 0;
+    for (std::size_t pair = start; pair < end; ++pair) {
+        const std::size_t x = p.second(pair);
+        if (pair == start || x != previous) {
+            previous = x;
+            const double *phi = p.field(x);
+            e = 0;
+            p.lattice.forEach([&](std::size_t n) { e += phi[n] * q[n]; });
+        }
+        item.pairValues[pair] = p.sign(pair) * e;
+    }
+    return true;
+}
+
+// ---- J' u ----
+
+struct TransposeItem {
+    const std::size_t *electrodes = nullptr; // the group's electrodes, in increasing order
+    std::size_t count = 0;
+    const Product *product = nullptr;
+    double *result = nullptr; // the group's cell vector
+};
+
+// For each electrode a of the group: g = sum over the distinct second electrodes x of a's pairs of
+// h[x] phi_x, h[x] the signed sum of u over the pairs (a, x); then result[c] -= t[c] phi_a' K_c g for
+// every cell in cell order.
+bool transposeGroup(TransposeItem &item, JobContext &job) {
+    const Product &p = *item.product;
+    const Mesh &mesh = *p.mesh;
+    std::vector<double> g, h;
+    if (!zeros(g, p.lattice.nodes()) || !zeros(h, p.electrodes))
+        return failJob(job, msg::memory);
+    for (std::size_t member = 0; member < item.count; ++member) {
+        if (job.isCancelled())
+            return false;
+        const std::size_t a = item.electrodes[member], start = p.start(a), end = start + p.length(a);
+        std::fill(g.begin(), g.end(), 0.0);
+        for (std::size_t pair = start; pair < end; ++pair)
+            h[p.second(pair)] = 0;
+        for (std::size_t pair = start; pair < end; ++pair)
+            h[p.second(pair)] += p.sign(pair) * p.input[p.datum(pair)];
+        for (std::size_t pair = start; pair < end; ++pair) {
+            const std::size_t x = p.second(pair);
+            if (pair != start && x == p.second(pair - 1))
+                continue;
+            const double hx = h[x], *phi = p.field(x);
+            p.lattice.forEach([&](std::size_t n) { g[n] += hx * phi[n]; });
+        }
+        const double *phiA = p.field(a);
+        for (std::size_t k = 0; k < mesh.cz; ++k)
+            for (std::size_t j = 0; j < mesh.cy; ++j)
+                for (std::size_t i = 0; i < mesh.cx; ++i) {
+                    const CellElement cell(p, i, j, k);
+                    double fa[8], fg[8], kg[8];
+                    cell.gather(phiA, fa);
+                    cell.gather(g.data(), fg);
+                    cell.apply(fg, kg);
+                    const std::size_t c = mesh.cellColumn(i, j, k);
+                    item.result[c] -= p.factor[c] * dot8(fa, kg);
+                }
+    }
+    return true;
+}
+
+// The groups of the transposed product: the electrodes with pairs, each given to the group with the
+// least work so far in order of decreasing work (work: one node pass per distinct second electrode and
+// one cell pass). Depends only on the pair lists.
+std::vector<std::vector<std::size_t>> transposeGroups(const Product &p) {
+    struct Work {
+        std::size_t electrode;
+        double amount;
+    };
+    std::vector<Work> work;
+    for (std::size_t a = 0; a < p.electrodes; ++a) {
+        const std::size_t start = p.start(a), end = start + p.length(a);
+        if (start == end)
+            continue;
+        std::size_t distinct = 0;
+        for (std::size_t pair = start; pair < end; ++pair)
+            if (pair == start || p.second(pair) != p.second(pair - 1))
+                ++distinct;
+        work.push_back({a, static_cast<double>(distinct) * static_cast<double>(p.lattice.realNodes()) +
+                               4.0 * static_cast<double>(p.cells)});
+    }
+    std::stable_sort(work.begin(), work.end(),
+                     [](const Work &x, const Work &y) { return x.amount > y.amount; });
+    std::vector<std::vector<std::size_t>> groups(std::min(kTransposeGroups, work.size()));
+    std::vector<double> load(groups.size(), 0.0);
+    for (const Work &w : work) {
+        const auto least =
+            static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        groups[least].push_back(w.electrode);
+        load[least] += w.amount;
+    }
+    for (auto &group : groups)
+        std::sort(group.begin(), group.end());
+    return groups;
+}
+
+// ---- column sums: the diagonal and the absolute sum ----
+
+enum class ColumnSum { squares, absolute };
+
+struct ColumnItem {
+    std::size_t layer = 0;
+    const Product *product = nullptr;
+    ColumnSum kind = ColumnSum::squares;
+    double *result = nullptr; // the shared cell vector; the item writes its own layer only
+};
+
+// For each cell of the layer (y outer, x inner): s[d] = sum over the pairs (l, x, sign) of d of
+// sign x phi_x' K_c phi_l, then result[c] = t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|.
+bool columnLayer(ColumnItem &item, JobContext &job) {
+    const Product &p = *item.product;
+    const Mesh &mesh = *p.mesh;
+    std::vector<double> s, corners;
+    if (!zeros(s, p.quads) || !zeros(corners, 8 * p.electrodes))
+        return failJob(job, msg::memory);
+    const std::size_t k = item.layer;
+    for (std::size_t j = 0; j < mesh.cy; ++j) {
+        if (job.isCancelled())
+            return false;
+        for (std::size_t i = 0; i < mesh.cx; ++i) {
+            const CellElement cell(p, i, j, k);
+            for (std::size_t e = 0; e < p.electrodes; ++e)
+                cell.gather(p.field(e), &corners[8 * e]);
+            std::fill(s.begin(), s.end(), 0.0);
+            for (std::size_t l = 0; l < p.electrodes; ++l) {
+                const std::size_t start = p.start(l), end = start + p.length(l);
+                if (start == end)
+                    continue;
+                double kl[8];
+                cell.apply(&corners[8 * l], kl);
+                double e = 0;
+                for (std::size_t pair = start; pair < end; ++pair) {
+                    const std::size_t x = p.second(pair);
+                    if (pair == start || x != p.second(pair - 1))
+                        e = dot8(&corners[8 * x], kl);
+                    s[p.datum(pair)] += p.sign(pair) * e;
+                }
+            }
+            const std::size_t c = mesh.cellColumn(i, j, k);
+            const double t = p.factor[c];
+            double sum = 0;
+            if (item.kind == ColumnSum::squares) {
+                for (std::size_t d = 0; d < p.quads; ++d) {
+                    const double ws = p.weights[d] * s[d];
+                    sum += ws * ws;
+                }
+                item.result[c] = t * t * sum;
+            } else {
+                for (std::size_t d = 0; d < p.quads; ++d)
+                    sum += std::fabs(p.weights[d] * s[d]);
+                item.result[c] = std::fabs(t) * sum;
+            }
+        }
+    }
+    return true;
+}
+
+bool columnSums(ColumnSum kind, const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
+                const DoubleVector &weights, const SolverWorkspace &workspace, const DoubleVector &factor,
+                DoubleVector &output, const JacobianThreads &threads) {
+    Product p;
+    if (!setUpProduct(p, mesh, electrodes.count, dataset.count, workspace, factor))
+        return false;
+    if (weights.count() != dataset.count)
+        return softwareBug("weights do not match the data");
+    p.weights = weights.data();
+    DoubleVector result;
+    std::vector<ColumnItem> items;
+    try {
+        if (!result.allocate(p.cells))
+            throw std::bad_alloc();
+        result.fill(0.0);
+        for (std::size_t k = 0; k < mesh.cz; ++k)
+            items.push_back({k, &p, kind, result.data()});
+    } catch (const std::bad_alloc &) {
+        logError(msg::memory);
+        return false;
+    }
+    if (!runProductBatch(items, &runItem<ColumnItem, columnLayer>, threads))
+        return false;
+    output = std::move(result);
+    return true;
+}
+
+} // namespace
+
+bool jacobianTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes, const Dataset &dataset,
+                         SolverWorkspace &workspace, const DoubleVector &factor, const DoubleVector &input,
+                         DoubleVector &output, const JacobianThreads &threads) {
+    Product p;
+    if (!setUpProduct(p, mesh, electrodes.count, dataset.count, workspace, factor))
+        return false;
+    if (input.count() != p.cells)
+        return softwareBug("vector does not match the cells");
+    DoubleVector weights, result;
+    std::vector<double> pairValues;
+    std::vector<TimesVectorItem> items;
+    try {
+        if (!weights.allocate(p.cells) || !result.allocate(p.quads) || !zeros(pairValues, 4 * p.quads))
+            throw std::bad_alloc();
+        items.reserve(p.electrodes);
+    } catch (const std::bad_alloc &) {
+        logError(msg::memory);
+        return false;
+    }
+    for (std::size_t c = 0; c < p.cells; ++c)
+        weights[c] = -(factor[c] * input[c]);
+    if (!assembleBandMatrix(mesh, workspace.elementMatrices, weights, workspace.systemMatrix))
+        return false;
+    for (std::size_t a = 0; a < p.electrodes; ++a)
+        items.push_back({a, &p, &workspace.systemMatrix, pairValues.data()});
+    if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrode>, threads))
+        return false;
+    // Added in electrode order, each electrode's pairs in their order.
+    result.fill(0.0);
+    for (std::size_t a = 0; a < p.electrodes; ++a)
+        for (std::size_t pair = p.start(a), end = pair + p.length(a); pair < end; ++pair)
+            result[p.datum(pair)] += pairValues[pair];
+    output = std::move(result);
+    return true;
+}
+
+bool jacobianTransposeTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes,
+                                  const SolverWorkspace &workspace, const DoubleVector &input,
+                                  const DoubleVector &factor, DoubleVector &output,
+                                  const JacobianThreads &threads) {
+    const std::uint64_t pairs = pairFields(workspace).pairCount;
+    if (pairs % 4 != 0)
+        return softwareBug("electrodes not located");
+    Product p;
+    if (!setUpProduct(p, mesh, electrodes.count, static_cast<std::size_t>(pairs / 4), workspace, factor))
+        return false;
+    if (input.count() != p.quads)
+        return softwareBug("vector does not match the data");
+    p.input = input.data();
+    DoubleVector result;
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<std::vector<double>> partial;
+    std::vector<TransposeItem> items;
+    try {
+        if (!result.allocate(p.cells))
+            throw std::bad_alloc();
+        result.fill(0.0);
+        groups = transposeGroups(p);
+        // The first group sums straight into the result.
+        partial.resize(groups.empty() ? 0 : groups.size() - 1);
+        for (auto &v : partial)
+            v.assign(p.cells, 0.0);
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            items.push_back(
+                {groups[g].data(), groups[g].size(), &p, g == 0 ? result.data() : partial[g - 1].data()});
+    } catch (const std::bad_alloc &) {
+        logError(msg::memory);
+        return false;
+    } catch (const std::length_error &) {
+        logError(msg::memory);
+        return false;
+    }
+    if (!runProductBatch(items, &runItem<TransposeItem, transposeGroup>, threads))
+        return false;
+    for (const auto &v : partial)
+        for (std::size_t c = 0; c < p.cells; ++c)
+            result[c] += v[c];
+    output = std::move(result);
+    return true;
+}
+
+bool jacobianDiagonal(const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
+                      const DoubleVector &weights, const SolverWorkspace &workspace,
+                      const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
+    return columnSums(ColumnSum::squares, electrodes, dataset, mesh, weights, workspace, factor, output,
+                      threads);
+}
+
+bool jacobianAbsoluteSum(const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
+                         const DoubleVector &weights, const SolverWorkspace &workspace,
+                         const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
+    return columnSums(ColumnSum::absolute, electrodes, dataset, mesh, weights, workspace, factor, output,
+                      threads);
+}

@@ -1,0 +1,62 @@
+// Products with the Jacobian of the modelled data with respect to the cell parameters, computed from
+// what a forward solve leaves in the workspace, without forming the Jacobian.
+//
+// The sensitivity of quadrupole d to cell c is
+//     J[d][c] = -t[c] x sum over the pairs (a, x, s) of d of s x phi_x' K_c phi_a
+// with phi_e the potential field of workspace electrode e (row e of `potentials`), K_c the element
+// matrix of the cell over its eight corners (the 26 coefficients of `elementMatrices`) and t a per-cell
+// factor the caller gives (the conductivities of the model). A data vector has one entry per
+// quadrupole, a cell vector one per mesh cell in cell order.
+//
+// Every product needs the workspace of a forward solve that kept its fields (skipTxWithoutRx off, or
+// on with the rows of every electrode that occurs in a pair): the pair lists, `elementMatrices` and
+// the `potentials` of the current model.
+//
+// Each product runs as one batch on the worker pool, under a job tree private to the call: cancelling
+// the caller's job does not stop a running product. Every sum over electrodes, quadrupoles or cells
+// adds in a fixed order, so the results are the same bits for any number of worker threads. Besides the
+// potentials, a product holds a few vectors of node, cell or data length at most: never one cell
+// vector per electrode.
+//
+// Each answers true on success. A workspace or vector that does not fit the mesh and data set gives
+// ERR "Error: Software Bug" and a line naming the fault; memory that cannot be had, ERR "Error: Memory".
+// On false the output is left as it was.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/survey.h"
+#include "engine/mesh/mesh.h"
+#include "engine/solver/workerpool.h"
+#include "engine/solver/workspace.h"
+
+// Where the items of a product run: at most `coreCount` at a time (pc_num_core; 0 counts as 1) against
+// the process-wide worker limit, or against `limit` when given.
+struct JacobianThreads {
+    std::uint64_t coreCount = 1;
+    WorkerLimit *limit = nullptr;
+};
+
+// output = J v, one entry per quadrupole of the data set; v and t are cell vectors. The workspace's
+// systemMatrix is left assembled from the cell weights -t v (the next forward solve reassembles it).
+bool jacobianTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes, const Dataset &dataset,
+                         SolverWorkspace &workspace, const DoubleVector &factor, const DoubleVector &input,
+                         DoubleVector &output, const JacobianThreads &threads = {});
+
+// output = J' u, one entry per element of t; u is a data vector of the workspace's quadrupoles.
+bool jacobianTransposeTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes,
+                                  const SolverWorkspace &workspace, const DoubleVector &input,
+                                  const DoubleVector &factor, DoubleVector &output,
+                                  const JacobianThreads &threads = {});
+
+// output[c] = sum over d of (w[d] x J[d][c])^2: the diagonal of J' W^2 J, one entry per element of t.
+bool jacobianDiagonal(const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
+                      const DoubleVector &weights, const SolverWorkspace &workspace,
+                      const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads = {});
+
+// output[c] = sum over d of |w[d] x J[d][c]|: each quadrupole's own contribution taken absolute before
+// the sum, computed cell by cell as the diagonal is.
+bool jacobianAbsoluteSum(const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
+                         const DoubleVector &weights, const SolverWorkspace &workspace,
+                         const DoubleVector &factor, DoubleVector &output,
+                         const JacobianThreads &threads = {});

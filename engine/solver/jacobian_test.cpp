@@ -1,0 +1,250 @@
+#include "engine/solver/jacobian.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/solver/forward.h"
+#include "engine/testsupport/solverfixture.h"
+
+namespace {
+
+using Quad = std::array<std::int64_t, 4>; // A, B, M, N
+
+// Ten surface electrodes 1 m apart over a model whose conductivity varies from cell to cell, solved
+// tightly so that the fields are the discrete solution.
+struct Survey {
+    Topography topography;
+    ElectrodeSet electrodes;
+    Dataset data;
+    Mesh mesh;
+    SolverWorkspace workspace;
+    ForwardOptions options;
+
+    Survey() {
+        buildRegularMesh(mesh, paddedAxis(-1, 10, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0),
+                         downAxis(3, 1, 2, 2.0));
+        std::mt19937_64 random(7);
+        std::uniform_real_distribution<double> spread(-1.5, 1.5);
+        for (std::size_t c = 0; c < mesh.conductivity.count(); ++c)
+            mesh.conductivity[c] = 0.01 * std::exp(spread(random));
+        for (int e = 0; e < 10; ++e)
+            addSurfaceElectrode(electrodes, 1.0 * e, 0.0);
+        // Wenner, dipole-dipole, Schlumberger and a repeated quadrupole (same pairs twice).
+        const Quad quads[] = {{0, 3, 1, 2}, {2, 8, 4, 6}, {0, 1, 2, 3}, {3, 4, 7, 8}, {1, 2, 5, 6},
+                              {0, 9, 4, 5}, {5, 6, 2, 3}, {9, 8, 7, 6}, {4, 7, 5, 6}, {0, 3, 1, 2}};
+        for (const Quad &q : quads)
+            addQuad(data, q[0], q[1], q[2], q[3]);
+        options.solve.tolerance = 1e-13;
+        options.solve.maxIterations = 2000;
+    }
+
+    bool forward(const DoubleVector &conductivity) {
+        JobContext job;
+        WorkerLimit limit(4);
+        bool ok = false;
+        captureConsole([&] {
+            ok = runForwardModel(job, options, false, false, topography, electrodes, data, mesh, workspace,
+                                 conductivity, mesh.chargeability, &limit);
+        });
+        return ok;
+    }
+    std::size_t cells() const { return mesh.conductivity.count(); }
+};
+
+DoubleVector randomVector(std::size_t n, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> normal;
+    DoubleVector v;
+    EXPECT_TRUE(v.allocate(n));
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = normal(random);
+    return v;
+}
+
+double dot(const DoubleVector &a, const DoubleVector &b) {
+    double s = 0;
+    for (std::size_t i = 0; i < a.count(); ++i)
+        s += a[i] * b[i];
+    return s;
+}
+
+bool sameBits(const DoubleVector &a, const DoubleVector &b) {
+    return a.count() == b.count() && std::memcmp(a.data(), b.data(), a.count() * sizeof(double)) == 0;
+}
+
+class JacobianTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        survey = new Survey;
+        ASSERT_TRUE(survey->forward(survey->mesh.conductivity));
+    }
+    static void TearDownTestSuite() {
+        delete survey;
+        survey = nullptr;
+    }
+    Survey &s() { return *survey; }
+
+    DoubleVector timesVector(const DoubleVector &v, WorkerLimit *limit = nullptr) {
+        DoubleVector out;
+        EXPECT_TRUE(jacobianTimesVector(s().mesh, s().electrodes, s().data, s().workspace,
+                                        s().mesh.conductivity, v, out, {1, limit}));
+        return out;
+    }
+    DoubleVector transposeTimes(const DoubleVector &u, WorkerLimit *limit = nullptr) {
+        DoubleVector out;
+        EXPECT_TRUE(jacobianTransposeTimesVector(s().mesh, s().electrodes, s().workspace, u,
+                                                 s().mesh.conductivity, out, {1, limit}));
+        return out;
+    }
+    DoubleVector diagonal(const DoubleVector &w, WorkerLimit *limit = nullptr) {
+        DoubleVector out;
+        EXPECT_TRUE(jacobianDiagonal(s().electrodes, s().data, s().mesh, w, s().workspace,
+                                     s().mesh.conductivity, out, {1, limit}));
+        return out;
+    }
+    DoubleVector absoluteSum(const DoubleVector &w, WorkerLimit *limit = nullptr) {
+        DoubleVector out;
+        EXPECT_TRUE(jacobianAbsoluteSum(s().electrodes, s().data, s().mesh, w, s().workspace,
+                                        s().mesh.conductivity, out, {1, limit}));
+        return out;
+    }
+    // J formed row by row: row d is J' e_d.
+    std::vector<DoubleVector> explicitRows() {
+        std::vector<DoubleVector> rows;
+        for (std::size_t d = 0; d < s().data.count; ++d) {
+            DoubleVector unit;
+            EXPECT_TRUE(unit.allocate(s().data.count));
+            unit.fill(0.0);
+            unit[d] = 1;
+            rows.push_back(transposeTimes(unit));
+        }
+        return rows;
+    }
+
+    static Survey *survey;
+};
+
+Survey *JacobianTest::survey = nullptr;
+
+TEST_F(JacobianTest, AdjointIdentityHoldsForRandomVectors) {
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        const DoubleVector v = randomVector(s().cells(), seed), u = randomVector(s().data.count, 100 + seed);
+        const DoubleVector jv = timesVector(v), jtu = transposeTimes(u);
+        ASSERT_EQ(jv.count(), s().data.count);
+        ASSERT_EQ(jtu.count(), s().cells());
+        const double left = dot(u, jv), right = dot(jtu, v);
+        EXPECT_NEAR(left, right, 1e-10 * std::fabs(left)) << seed;
+        EXPECT_GT(std::fabs(left), 0);
+    }
+}
+
+TEST_F(JacobianTest, DiagonalAndAbsoluteSumMatchTheExplicitJacobian) {
+    const std::vector<DoubleVector> rows = explicitRows();
+    const DoubleVector w = randomVector(s().data.count, 5);
+    const DoubleVector diag = diagonal(w), absolute = absoluteSum(w);
+    ASSERT_EQ(diag.count(), s().cells());
+    ASSERT_EQ(absolute.count(), s().cells());
+    for (std::size_t c = 0; c < s().cells(); ++c) {
+        double squares = 0, sum = 0;
+        for (std::size_t d = 0; d < rows.size(); ++d) {
+            squares += (w[d] * rows[d][c]) * (w[d] * rows[d][c]);
+            sum += std::fabs(w[d] * rows[d][c]);
+        }
+        ASSERT_NEAR(diag[c], squares, 1e-10 * squares) << c;
+        ASSERT_NEAR(absolute[c], sum, 1e-10 * sum) << c;
+    }
+    // Quadrupoles 0 and 9 are the same: their rows agree to the last bit.
+    EXPECT_TRUE(sameBits(rows[0], rows[9]));
+    // Scaling w by 3 scales the diagonal by 9.
+    DoubleVector w3 = w;
+    for (double &x : w3)
+        x *= 3;
+    const DoubleVector diag3 = diagonal(w3);
+    for (std::size_t c = 0; c < s().cells(); ++c)
+        ASSERT_NEAR(diag3[c], 9 * diag[c], 1e-12 * diag3[c]) << c;
+}
+
+TEST_F(JacobianTest, ColumnAgreesWithFiniteDifferencesOfTwoForwardModels) {
+    // Cells under the middle of the line, near the surface and one layer deeper.
+    const Mesh &mesh = s().mesh;
+    const std::size_t iMid = mesh.cx / 2, jMid = mesh.cy / 2;
+    for (std::size_t k : {std::size_t(2), std::size_t(3)}) {
+        const std::size_t cell = mesh.cellColumn(iMid, jMid, k);
+        DoubleVector unit;
+        ASSERT_TRUE(unit.allocate(s().cells()));
+        unit.fill(0.0);
+        unit[cell] = 1;
+        const DoubleVector column = timesVector(unit);
+        // Central difference in the cell's log-conductivity.
+        const double delta = 1e-3;
+        Survey up, down;
+        DoubleVector sigmaUp = s().mesh.conductivity, sigmaDown = s().mesh.conductivity;
+        sigmaUp[cell] *= std::exp(delta);
+        sigmaDown[cell] *= std::exp(-delta);
+        ASSERT_TRUE(up.forward(sigmaUp));
+        ASSERT_TRUE(down.forward(sigmaDown));
+        double largest = 0;
+        for (std::size_t d = 0; d < s().data.count; ++d)
+            largest = std::max(largest, std::fabs(column[d]));
+        ASSERT_GT(largest, 0);
+        for (std::size_t d = 0; d < s().data.count; ++d) {
+            const double fd =
+                (up.workspace.calcResistance[d] - down.workspace.calcResistance[d]) / (2 * delta);
+            EXPECT_NEAR(column[d], fd, 1e-3 * std::max(std::fabs(fd), 1e-2 * largest))
+                << "cell " << cell << " datum " << d;
+        }
+    }
+}
+
+TEST_F(JacobianTest, ResultsAreTheSameBitsForOneAndEightThreads) {
+    const DoubleVector v = randomVector(s().cells(), 11), u = randomVector(s().data.count, 12),
+                       w = randomVector(s().data.count, 13);
+    WorkerLimit one(1), eight(8);
+    EXPECT_TRUE(sameBits(timesVector(v, &one), timesVector(v, &eight)));
+    EXPECT_TRUE(sameBits(transposeTimes(u, &one), transposeTimes(u, &eight)));
+    EXPECT_TRUE(sameBits(diagonal(w, &one), diagonal(w, &eight)));
+    EXPECT_TRUE(sameBits(absoluteSum(w, &one), absoluteSum(w, &eight)));
+}
+
+TEST_F(JacobianTest, ZeroVectorGivesZeroAndALinearProduct) {
+    DoubleVector zero;
+    ASSERT_TRUE(zero.allocate(s().cells()));
+    zero.fill(0.0);
+    for (double x : timesVector(zero))
+        EXPECT_EQ(x, 0.0);
+    for (std::size_t i = 0; i < s().workspace.systemMatrix.count(); ++i)
+        ASSERT_EQ(s().workspace.systemMatrix[i], 0.0);
+    const DoubleVector v = randomVector(s().cells(), 21);
+    DoubleVector v2 = v;
+    for (double &x : v2)
+        x *= -2;
+    const DoubleVector jv = timesVector(v), jv2 = timesVector(v2);
+    for (std::size_t d = 0; d < jv.count(); ++d)
+        EXPECT_NEAR(jv2[d], -2 * jv[d], 1e-13 * std::fabs(jv[d])) << d;
+}
+
+TEST_F(JacobianTest, MismatchedVectorsFailAndKeepTheOutput) {
+    DoubleVector shortCells = randomVector(s().cells() - 1, 1), u = randomVector(s().data.count, 2);
+    DoubleVector out{1.0, 2.0};
+    const DoubleVector before = out;
+    std::string console = captureConsole([&] {
+        EXPECT_FALSE(jacobianTimesVector(s().mesh, s().electrodes, s().data, s().workspace,
+                                         s().mesh.conductivity, shortCells, out));
+        EXPECT_FALSE(
+            jacobianTransposeTimesVector(s().mesh, s().electrodes, s().workspace, u, shortCells, out));
+        EXPECT_FALSE(jacobianDiagonal(s().electrodes, s().data, s().mesh, shortCells, s().workspace,
+                                      s().mesh.conductivity, out));
+    });
+    EXPECT_TRUE(out == before);
+    EXPECT_EQ(linesWith(console, "ERR: "),
+              (std::vector<std::string>{"Error: Software Bug", "Jacobian, vector does not match the cells",
+                                        "Error: Software Bug", "Jacobian, factor does not match the cells",
+                                        "Error: Software Bug", "Jacobian, weights do not match the data"}));
+}
+
+} // namespace
