@@ -19,6 +19,7 @@ void installCommandTable() {
     installGenerateMeshCommand();
     installMeshFileCommands();
     installForwardCommand();
+    installSensitivityCommand();
     installSequenceCommands();
     installImportCommand();
     installExportCommand();

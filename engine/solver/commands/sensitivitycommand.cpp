@@ -1,0 +1,180 @@
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/config/settings.h"
+#include "engine/core/interpreter.h"
+#include "engine/core/messages.h"
+#include "engine/core/params.h"
+#include "engine/sequence/geometry.h"
+#include "engine/solver/commands/commands.h"
+#include "engine/solver/forwardsolve.h"
+#include "engine/solver/jacobian.h"
+
+namespace {
+
+// The survey reduced to the chosen quadrupoles and the electrodes they use.
+struct ReducedSurvey {
+    ElectrodeSet electrodes;
+    Dataset data;
+};
+
+// Copies the chosen quadrupoles with all their values, and the electrodes they use in ascending order
+// with all theirs; the quadrupoles are renumbered to the new electrode positions. A remote pole, or an
+// index that names no electrode, becomes -1, which the forward model refuses. False after
+// "Error: Memory" (or the data set's own lines) when it cannot be built.
+bool reduceSurvey(const ElectrodeSet &electrodes, const Dataset &dataset, const ByteVector &chosen,
+                  ReducedSurvey &out) {
+    out.data = dataset;
+    if (out.data.quadrupoles.count() != dataset.quadrupoles.count()) {
+        logError(msg::memory);
+        return false;
+    }
+    if (!out.data.keepSelected(chosen))
+        return false;
+    std::vector<std::int64_t> position;
+    try {
+        position.assign(electrodes.count, -1);
+    } catch (const std::bad_alloc &) {
+        logError(msg::memory);
+        return false;
+    }
+    for (std::size_t q = 0; q < out.data.count; ++q)
+        for (std::size_t r = 0; r < 4; ++r) {
+            const std::int64_t e = out.data.quadrupoles(r, q);
+            if (e >= 0 && static_cast<std::uint64_t>(e) < electrodes.count)
+                position[static_cast<std::size_t>(e)] = 0;
+        }
+    out.electrodes.farPoints = electrodes.farPoints;
+    out.electrodes.cableNames = electrodes.cableNames;
+    std::int64_t next = 0;
+    for (std::size_t e = 0; e < electrodes.count; ++e) {
+        if (position[e] < 0)
+            continue;
+        position[e] = next++;
+        if (!out.electrodes.addElectrode(
+                electrodes.x[e], electrodes.y[e], electrodes.z[e], electrodes.terrainElevation[e],
+                electrodes.canTransmit[e], electrodes.canReceive[e], electrodes.isRemote[e],
+                electrodes.isBorehole[e], electrodes.cableIndex[e], electrodes.electrodeNumber[e],
+                electrodes.skip[e], electrodes.roll[e]))
+            return false;
+    }
+    for (std::size_t q = 0; q < out.data.count; ++q)
+        for (std::size_t r = 0; r < 4; ++r) {
+            std::int64_t &e = out.data.quadrupoles(r, q);
+            e = e >= 0 && static_cast<std::uint64_t>(e) < electrodes.count
+                    ? position[static_cast<std::size_t>(e)]
+                    : -1;
+        }
+    return true;
+}
+
+} // namespace
+
+bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const SensitivityOptions &options,
+                         Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh) {
+    JobContext forwardJob(job, 0.7);
+    JobContext idle(job, 0.2);
+    JobContext sensitivityJob(job, 0.1);
+    const std::size_t quads = dataset.count;
+    ByteVector chosen;
+    if (!chosen.allocate(quads))
+        return failJob(sensitivityJob, msg::memory);
+    chosen.fill(0);
+    // 0 chooses every quadrupole and ends the list; numbers past the data set are skipped.
+    for (std::int64_t id : options.Sensitivity_Quad_ID) {
+        const auto number = static_cast<std::uint64_t>(id);
+        if (number == 0) {
+            chosen.fill(1);
+            break;
+        }
+        if (number > quads)
+            logMessage("Warning: Invalid quadrupole ID, skipped");
+        else
+            chosen[static_cast<std::size_t>(number - 1)] = 1;
+    }
+    const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
+    if (mesh.nx == 0 || mesh.conductivity.isEmpty() || cells == 0)
+        return failJob(sensitivityJob, "Error: A model is needed to proceed");
+    // A model value that is not a finite number above 0 would come out as a sensitivity that is not a
+    // number: refused before anything is computed.
+    if (!checkConductivities(mesh.conductivity, cells))
+        return failJob(sensitivityJob);
+
+    DoubleVector weights; // 100 K of each chosen quadrupole, in the reduced set's order
+    for (std::size_t q = 0; q < quads; ++q)
+        if (chosen[q] != 0) {
+            const double k = geometricFactor(electrodes, dataset.quadrupoles(0, q), dataset.quadrupoles(1, q),
+                                             dataset.quadrupoles(2, q), dataset.quadrupoles(3, q));
+            if (!weights.append(100 * k)) {
+                job.cancel();
+                return false;
+            }
+        }
+    DoubleVector sensitivity;
+    if (!sensitivity.allocate(cells))
+        return failJob(sensitivityJob, msg::memory);
+    sensitivity.fill(0.0);
+
+    if (!weights.isEmpty()) {
+        ReducedSurvey reduced;
+        if (!reduceSurvey(electrodes, dataset, chosen, reduced))
+            return failJob(sensitivityJob);
+        // The IP response of the reduced set would not be used.
+        ForwardOptions reducedForward = forward;
+        reducedForward.modelIp = false;
+        SolverWorkspace workspace;
+        if (!runForwardModel(forwardJob, reducedForward, false, false, topography, reduced.electrodes,
+                             reduced.data, mesh, workspace, mesh.conductivity, mesh.chargeability))
+            return failJob(forwardJob);
+        if (forwardJob.isCancelled()) {
+            job.cancel();
+            return false;
+        }
+        const JacobianThreads threads{
+            static_cast<std::uint64_t>(forward.solve.coreCount > 0 ? forward.solve.coreCount : 1), nullptr};
+        const DoubleVector &sigma = mesh.conductivity;
+        DoubleVector values;
+        if (weights.count() == 1 && !options.Sensitivity_Abs) {
+            // One quadrupole, signed: -100 K sigma J[q][c], J' u with u = 1 giving J[q][c].
+            DoubleVector ones;
+            if (!ones.allocate(1))
+                return failJob(sensitivityJob, msg::memory);
+            ones[0] = 1;
+            if (!jacobianTransposeTimesVector(mesh, reduced.electrodes, workspace, ones, sigma, values,
+                                              threads))
+                return failJob(sensitivityJob);
+            for (std::size_t c = 0; c < cells; ++c)
+                sensitivity[c] = -weights[0] * sigma[c] * values[c];
+        } else {
+            // Each quadrupole's own contribution taken absolute: sum over q of |100 K_q sigma J[q][c]|.
+            if (!jacobianAbsoluteSum(reduced.electrodes, reduced.data, mesh, weights, workspace, sigma,
+                                     values, threads))
+                return failJob(sensitivityJob);
+            for (std::size_t c = 0; c < cells; ++c)
+                sensitivity[c] = sigma[c] * values[c];
+        }
+        for (std::size_t c = 0; c < cells; ++c)
+            if (!std::isfinite(sensitivity[c])) {
+                logError(msg::badParameter);
+                return failJob(sensitivityJob, WString("Sensitivity of cell ") + formatUnsigned(c + 1) +
+                                                   WString(" is not a finite number"));
+            }
+    }
+    mesh.sensitivity = std::move(sensitivity);
+    return true;
+}
+
+void installSensitivityCommand() {
+    registerCommand({"GENERATESENSITIVITY", 2, 2,
+                     [](JobContext &job, const WStringList &words) {
+                         JsonObject object;
+                         SensitivityOptions options;
+                         if (!readParameterFile(words[1], object) || !readSensitivityOptions(object, options))
+                             return false;
+                         return generateSensitivity(job, forwardOptions(engineSettings()), options,
+                                                    globalTopography(), globalElectrodes(), globalDataset(),
+                                                    globalMesh());
+                     },
+                     "Sensitivity Correctly Generated"});
+}
