@@ -20,8 +20,10 @@
 #include <functional>
 
 #include "engine/core/jobs.h"
+#include "engine/core/survey.h"
 #include "engine/core/vector.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/jacobian.h"
 #include "engine/solver/workspace.h"
 
 // The Jacobian's two products as the inner solve uses them; each writes its own ERR lines when it
@@ -43,3 +45,13 @@ bool solveNormalEquationsPcg(JobContext &job, const JacobianProducts &products, 
                              const InversionState &roughness, std::uint64_t iterationLimit, double tolerance,
                              double lambda, DoubleVector &b, const DoubleVector &preconditioner,
                              const DoubleVector &weights, DoubleVector &x);
+
+// The inversion's form: J from the fields of the last forward solve in the workspace (jacobianTimesVector
+// and jacobianTransposeTimesVector with the per-cell factor t, the model's conductivities), on the
+// worker threads that `threads` allows. The workspace's systemMatrix is left as J p leaves it.
+bool solveNormalEquationsPcg(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
+                             const Mesh &mesh, SolverWorkspace &workspace, const InversionState &roughness,
+                             const DoubleVector &factor, std::uint64_t iterationLimit, double tolerance,
+                             double lambda, DoubleVector &b, const DoubleVector &preconditioner,
+                             const DoubleVector &weights, DoubleVector &x,
+                             const JacobianThreads &threads = {});

@@ -1,6 +1,7 @@
 #include "engine/inversion/innercg.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 
 #include "engine/inversion/dataweights.h"
 #include "engine/inversion/roughness.h"
+#include "engine/solver/forward.h"
 #include "engine/testsupport/consolelines.h"
+#include "engine/testsupport/solverfixture.h"
 
 namespace {
 
@@ -293,6 +296,100 @@ TEST(InnerCg, CancellationAndFailingProductsStopTheSolve) {
         EXPECT_TRUE(std::isfinite(norm(x)));
         EXPECT_GT(norm(x), 0.0);
     }
+}
+
+// Six surface electrodes over a ground whose conductivity varies from cell to cell, with the fields of a
+// tight forward solve: the inner solve on the real Jacobian products.
+struct FieldSurvey {
+    Topography topography;
+    ElectrodeSet electrodes;
+    Dataset data;
+    Mesh mesh;
+    SolverWorkspace workspace;
+    InversionState roughness;
+    DoubleVector weights, preconditioner, b;
+    double lambda = 1e-4;
+
+    FieldSurvey() {
+        buildRegularMesh(mesh, paddedAxis(-1, 6, 1, 2, 2.0), paddedAxis(-1, 1, 1, 1, 2.0),
+                         downAxis(2, 1, 2, 2.0));
+        std::mt19937_64 random(3);
+        std::uniform_real_distribution<double> spread(-1.0, 1.0);
+        for (double &conductivity : mesh.conductivity)
+            conductivity = 0.01 * std::exp(spread(random));
+        for (int e = 0; e < 6; ++e)
+            addSurfaceElectrode(electrodes, 1.0 * e, 0.0);
+        const std::int64_t quads[][4] = {{0, 3, 1, 2}, {1, 4, 2, 3}, {2, 5, 3, 4}, {0, 1, 2, 3},
+                                         {1, 2, 3, 4}, {0, 5, 2, 3}, {5, 4, 1, 0}};
+        for (const auto &q : quads)
+            addQuad(data, q[0], q[1], q[2], q[3]);
+        ForwardOptions options;
+        options.solve.tolerance = 1e-12;
+        options.solve.maxIterations = 2000;
+        JobContext job;
+        WorkerLimit limit(2);
+        captureConsole([&] {
+            EXPECT_TRUE(runForwardModel(job, options, false, false, topography, electrodes, data, mesh,
+                                        workspace, mesh.conductivity, mesh.chargeability, &limit));
+        });
+        EXPECT_TRUE(initRoughnessWeights(mesh, 1.0, 1.0, 0.1, roughness));
+        DoubleVector u;
+        for (std::size_t d = 0; d < data.count; ++d) {
+            weights.append(1.0 + 0.1 * static_cast<double>(d));
+            u.append(weights[d] * std::cos(static_cast<double>(d)));
+        }
+        DoubleVector diagonal;
+        EXPECT_TRUE(
+            jacobianDiagonal(electrodes, data, mesh, weights, workspace, mesh.conductivity, diagonal));
+        EXPECT_TRUE(buildNormalPreconditioner(mesh, diagonal, roughness, lambda, preconditioner));
+        EXPECT_TRUE(jacobianTransposeTimesVector(mesh, electrodes, workspace, u, mesh.conductivity, b));
+    }
+
+    // (J^T W^2 J + lambda R^T W_R R) x through the products.
+    DoubleVector normalTimes(const DoubleVector &x) {
+        DoubleVector jx, out;
+        EXPECT_TRUE(jacobianTimesVector(mesh, electrodes, data, workspace, mesh.conductivity, x, jx));
+        for (std::size_t d = 0; d < jx.count(); ++d)
+            jx[d] *= weights[d] * weights[d];
+        EXPECT_TRUE(jacobianTransposeTimesVector(mesh, electrodes, workspace, jx, mesh.conductivity, out));
+        DoubleVector zero(std::vector<double>(x.count(), 0.0));
+        EXPECT_TRUE(addRoughnessGradient(lambda, x, out, zero, roughness, mesh, out));
+        return out;
+    }
+
+    SolveRun solve(const JacobianThreads &threads, DoubleVector &residual, DoubleVector &x) {
+        residual = b;
+        JobContext job;
+        testing::internal::CaptureStdout();
+        const bool ok =
+            solveNormalEquationsPcg(job, electrodes, data, mesh, workspace, roughness, mesh.conductivity, 25,
+                                    0.0, lambda, residual, preconditioner, weights, x, threads);
+        const std::string console = testing::internal::GetCapturedStdout();
+        return {ok, linesWith(console, "LOG: "), linesWith(console, "IPT: ")};
+    }
+};
+
+TEST(InnerCg, RealJacobianProductsGiveTheResidualOfTheStepWhateverTheThreadCount) {
+    FieldSurvey survey;
+    DoubleVector r1, x1, r8, x8;
+    WorkerLimit one(1), eight(8);
+    const SolveRun run1 = survey.solve({1, &one}, r1, x1);
+    const SolveRun run8 = survey.solve({8, &eight}, r8, x8);
+    ASSERT_TRUE(run1.ok);
+    ASSERT_TRUE(run8.ok);
+    EXPECT_EQ(run1.ipt.size(), 25u);
+    // The same bits and the same lines for one and eight threads.
+    ASSERT_EQ(x1.count(), survey.mesh.conductivity.count());
+    EXPECT_EQ(std::memcmp(x1.data(), x8.data(), x1.count() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(r1.data(), r8.data(), r1.count() * sizeof(double)), 0);
+    EXPECT_EQ(run1.log, run8.log);
+    EXPECT_EQ(run1.ipt, run8.ipt);
+    // The residual left in b is that of x, and much smaller than b.
+    const DoubleVector ax = survey.normalTimes(x1);
+    const double scale = norm(survey.b);
+    for (std::size_t c = 0; c < x1.count(); ++c)
+        EXPECT_NEAR(r1[c], survey.b[c] - ax[c], 1e-9 * scale) << c;
+    EXPECT_LT(norm(r1), 1e-2 * scale);
 }
 
 } // namespace
