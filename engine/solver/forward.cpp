@@ -1,5 +1,6 @@
 #include "engine/solver/forward.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/core/messages.h"
 #include "engine/solver/elements.h"
 #include "engine/solver/forwardsolve.h"
+#include "engine/solver/jacobian.h"
 
 bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTxWithoutRx, bool inInversion,
                      Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
@@ -31,7 +33,9 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTx
         workspace.skipTxWithoutRx = false; // the IP response needs every field
         ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, options.solve,
                                 limit) &&
-             computeIpResponse(solve, electrodes, dataset, mesh, conductivity, chargeability, workspace);
+             computeIpResponse(
+                 solve, electrodes, dataset, mesh, conductivity, chargeability, workspace,
+                 {static_cast<std::uint64_t>(std::max<std::int64_t>(options.solve.coreCount, 1)), limit});
     } else {
         ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, options.solve,
                                 limit);
@@ -69,7 +73,7 @@ bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCou
 
 bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
                        const Mesh &mesh, const DoubleVector &conductivity, const DoubleVector &chargeability,
-                       SolverWorkspace &workspace) {
+                       SolverWorkspace &workspace, const JacobianThreads &threads) {
     if (!isSolverMesh(mesh)) {
         logError(msg::softwareBug);
         return failJob(job, "Forward model, mesh layout");
@@ -87,54 +91,15 @@ bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Da
         logError(msg::softwareBug);
         return failJob(job, "IP response, potentials missing");
     }
-    DoubleVector weights;
-    if (!weights.allocate(cells)) {
-        return failJob(job, msg::memory);
-    }
-    for (std::size_t c = 0; c < cells; ++c)
-        weights[c] = -(conductivity[c] * chargeability[c]);
-    if (!assembleBandMatrix(mesh, workspace.elementMatrices, weights, workspace.systemMatrix)) {
+    // The first-order change is the product of the Jacobian (t = conductivity) with the chargeability:
+    // one band assembled from -(conductivity x chargeability), applied to every field on the worker pool.
+    DoubleVector response;
+    if (!jacobianTimesVector(mesh, electrodes, dataset, workspace, conductivity, chargeability, response,
+                             threads)) {
         return failJob(job);
     }
-    std::vector<double> y;
-    try {
-        y.assign(nodes, 0.0);
-    } catch (const std::bad_alloc &) {
-        return failJob(job, msg::memory);
-    }
-    if (!workspace.calcIpResponse.allocate(dataset.count)) {
-        return failJob(job, msg::memory);
-    }
-    workspace.calcIpResponse.fill(0.0);
-
-    auto dot = [&](const double *a) {
-        double s = 0;
-        for (std::size_t k = 1; k + 1 < mesh.nz; ++k)
-            for (std::size_t j = 1; j + 1 < mesh.ny; ++j) {
-                std::size_t base = mesh.nodeColumn(0, j, k);
-                for (std::size_t i = 1; i + 1 < mesh.nx; ++i)
-                    s += a[base + i] * y[base + i];
-            }
-        return s;
-    };
-    for (std::size_t a = 0; a < electrodes.count; ++a) {
-        const auto length = static_cast<std::size_t>(f.pairLength[a]);
-        if (length == 0)
-            continue;
-        if (job.isCancelled())
-            return false;
-        multiplyBand(mesh, workspace.systemMatrix, workspace.potentials.rowData(a), y.data());
-        const auto start = static_cast<std::size_t>(f.pairStart[a]);
-        std::int64_t previous = -1;
-        double s = 0;
-        for (std::size_t p = start; p < start + length; ++p) {
-            if (f.pairSecond[p] != previous) {
-                previous = f.pairSecond[p];
-                s = dot(workspace.potentials.rowData(static_cast<std::size_t>(previous)));
-            }
-            workspace.calcIpResponse[static_cast<std::size_t>(f.pairDatum[p])] +=
-                static_cast<double>(f.pairSign[p]) * s;
-        }
-    }
+    if (job.isCancelled())
+        return false;
+    workspace.calcIpResponse = std::move(response);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/solver/elements.h"
 #include "engine/solver/forwardsolve.h"
+#include "engine/solver/jacobian.h"
 #include "engine/solver/workerpool.h"
 #include "engine/solver/workspace.h"
 
@@ -34,7 +35,8 @@ bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCou
 // calcIpResponse[q] = sum over the pairs of q of sign x (field of the second electrode) . B (field of
 // the first), B assembled from -(conductivity x chargeability): the first-order change of the
 // transfer resistance when every cell's conductivity drops to conductivity (1 - chargeability), with
-// its sign reversed. Needs the fields of a solve with skipTxWithoutRx off. Leaves B in systemMatrix.
+// its sign reversed: J m with t = conductivity (jacobian.h), on the worker pool. Needs the fields of a
+// solve with skipTxWithoutRx off. Leaves B in systemMatrix.
 bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
                        const Mesh &mesh, const DoubleVector &conductivity, const DoubleVector &chargeability,
-                       SolverWorkspace &workspace);
+                       SolverWorkspace &workspace, const JacobianThreads &threads = {});
