@@ -5,7 +5,8 @@
 // process of its own, since the worker limit of a process is fixed by its first batch. The peak memory
 // of each step is the process's high-water mark reset just before it (/proc/self/clear_refs), so a
 // product's peak counts the fields it reads plus whatever it allocates. The results of every thread
-// count are compared bit for bit with those of the first.
+// count are compared bit for bit with those of the first; with QUARVO_BENCH_SUMS set, their checksums
+// are shown (to compare builds).
 //
 //   jacobian_bench [--meshes 60k,400k] [--threads 1,8] [--repeat 3]
 #include <algorithm>
@@ -240,6 +241,9 @@ int main(int argc, char **argv) {
                 f.timesVector / f.forward, f.transpose / f.forward, f.diagonal / f.forward,
                 f.forwardPeak / 1024.0, f.timesVectorPeak / 1024.0, f.transposePeak / 1024.0,
                 f.diagonalPeak / 1024.0, f.potentialsKiB / 1024.0, same ? "yes" : "NO");
+            if (std::getenv("QUARVO_BENCH_SUMS"))
+                std::printf("      checksums J v %016llx, J' u %016llx, diagonal %016llx\n", f.sums[0], f.sums[1],
+                            f.sums[2]);
             std::fflush(stdout);
         }
     }

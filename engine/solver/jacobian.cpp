@@ -102,18 +102,20 @@ bool zeros(std::vector<double> &v, std::size_t n) {
     return false;
 }
 
+WorkerLimit &workerLimit(const JacobianThreads &threads) {
+    return threads.limit ? *threads.limit : processWorkerLimit(std::max<std::uint64_t>(threads.coreCount, 1));
+}
+
 // Runs one batch of items under a job tree private to the call, so that the caller's job plays no part.
 template <class Item>
 bool runProductBatch(std::vector<Item> &items, bool (*itemFunction)(Item &, JobContext &),
-                     const JacobianThreads &threads) {
+                     WorkerLimit &limit) {
     JobContext root;
     WorkerPool<Item> pool;
     pool.itemCount = items.size();
     pool.items = items.data();
     pool.itemFunction = itemFunction;
     pool.attachTo(root);
-    WorkerLimit &limit =
-        threads.limit ? *threads.limit : processWorkerLimit(std::max<std::uint64_t>(threads.coreCount, 1));
     const bool ok = runWorkerPool(pool, limit);
     pool.destroy();
     return ok;
@@ -133,15 +135,20 @@ template <class Item, bool (*Body)(Item &, JobContext &)> bool runItem(Item &ite
 // The element matrix of one cell over its eight corners.
 struct CellElement {
     std::size_t node[8];
-    const double *coefficient;    // 26 values
-    const CoefficientPairs *pair; // corner pair of each value
+    double k[64]; // K, row by row
 
-    CellElement(const Product &p, std::size_t i, std::size_t j, std::size_t k) {
+    CellElement(const Product &p, std::size_t i, std::size_t j, std::size_t kk) {
         const Mesh &mesh = *p.mesh;
         for (unsigned c = 0; c < 8; ++c)
-            node[c] = mesh.cornerNodeColumn(i, j, k, c);
-        coefficient = p.elementMatrices->rowData(mesh.cellColumn(i, j, k));
-        pair = &coefficientPairs(mesh.nodeParity[node[0]] == 1);
+            node[c] = mesh.cornerNodeColumn(i, j, kk, c);
+        const double *coefficient = p.elementMatrices->rowData(mesh.cellColumn(i, j, kk));
+        const CoefficientPairs &pair = coefficientPairs(mesh.nodeParity[node[0]] == 1);
+        for (double &v : k)
+            v = 0;
+        for (std::size_t q = 0; q < 26; ++q) {
+            k[8 * pair[q][0] + pair[q][1]] = coefficient[q];
+            k[8 * pair[q][1] + pair[q][0]] = coefficient[q];
+        }
     }
     void gather(const double *field, double out[8]) const {
         for (unsigned c = 0; c < 8; ++c)
@@ -149,13 +156,11 @@ struct CellElement {
     }
     // out = K in.
     void apply(const double in[8], double out[8]) const {
-        for (unsigned c = 0; c < 8; ++c)
-            out[c] = 0;
-        for (std::size_t q = 0; q < 26; ++q) {
-            const unsigned a = (*pair)[q][0], b = (*pair)[q][1];
-            out[a] += coefficient[q] * in[b];
-            if (a != b)
-                out[b] += coefficient[q] * in[a];
+        for (unsigned r = 0; r < 8; ++r) {
+            double sum = 0;
+            for (unsigned c = 0; c < 8; ++c)
+                sum += k[8 * r + c] * in[c];
+            out[r] = sum;
         }
     }
 };
@@ -169,35 +174,84 @@ double dot8(const double a[8], const double b[8]) {
 
 // ---- J v ----
 
-struct TimesVectorItem {
-    std::size_t electrode = 0;
-    const Product *product = nullptr;
-    const DoubleMatrix *band = nullptr; // assembled from -t v
-    double *pairValues = nullptr;       // sign x phi_x' B phi_a of each pair of the electrode
+// The distinct second electrodes of each first electrode's pairs, in pair order (the pairs are sorted by
+// their second electrode, so consecutive pairs with the same one share a bilinear form).
+struct SecondElectrodes {
+    std::vector<std::size_t> start;  // of each member's run in `second`, one more than the members
+    std::vector<std::size_t> second; // electrode of each form
+
+    bool build(const Product &p, const std::size_t *members, std::size_t count) {
+        try {
+            start.clear();
+            second.clear();
+            for (std::size_t m = 0; m < count; ++m) {
+                start.push_back(second.size());
+                const std::size_t a = members[m], begin = p.start(a), end = begin + p.length(a);
+                for (std::size_t pair = begin; pair < end; ++pair)
+                    if (pair == begin || p.second(pair) != p.second(pair - 1))
+                        second.push_back(p.second(pair));
+            }
+            start.push_back(second.size());
+            return true;
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
 };
 
-// q = B phi_a, then for each distinct second electrode x of a's pairs the dot product phi_x . q over
-// the real nodes; consecutive pairs with the same x share it.
-bool timesVectorElectrode(TimesVectorItem &item, JobContext &job) {
+struct TimesVectorItem {
+    const std::size_t *electrodes = nullptr; // the item's first electrodes
+    std::size_t count = 0;
+    const Product *product = nullptr;
+    const DoubleMatrix *band = nullptr; // B, assembled from -t v
+    double *pairValues = nullptr;       // sign x phi_x' B phi_a of each pair
+};
+
+// For each member a and each distinct second electrode x of its pairs, phi_x . (B phi_a) over the real
+// nodes in increasing order. The nodes are taken one x row at a time: B phi_a of the row (as the band
+// product computes it), then every form of a adds the row's terms, so the band rows and the fields'
+// rows are read from the cache by all the members and forms that use them.
+bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
     const Product &p = *item.product;
-    const std::size_t a = item.electrode, start = p.start(a), end = start + p.length(a);
-    if (start == end)
-        return true;
-    std::vector<double> q;
-    if (!zeros(q, p.lattice.nodes()))
+    const NodeLattice &lattice = p.lattice;
+    const std::size_t nx = lattice.nx, ny = lattice.ny, nz = lattice.nz;
+    SecondElectrodes forms;
+    std::vector<double> sums, q;
+    if (!forms.build(p, item.electrodes, item.count) || !zeros(sums, forms.second.size()) || !zeros(q, nx))
         return failJob(job, msg::memory);
-    multiplyBand(*p.mesh, *item.band, p.field(a), q.data());
-    std::size_t previous = 0;
-    double e = 0;
-    for (std::size_t pair = start; pair < end; ++pair) {
-        const std::size_t x = p.second(pair);
-        if (pair == start || x != previous) {
-            previous = x;
-            const double *phi = p.field(x);
-            e = 0;
-            p.lattice.forEach([&](std::size_t n) { e += phi[n] * q[n]; });
+    const double *b = item.band->rowData(0);
+    const BandOffsets offsets(nx, ny);
+    const std::ptrdiff_t *o = offsets.offset;
+    for (std::size_t k = 1; k + 1 < nz; ++k) {
+        if (job.isCancelled())
+            return false;
+        for (std::size_t j = 1; j + 1 < ny; ++j) {
+            const std::size_t base = nx * (j + ny * k);
+            for (std::size_t m = 0; m < item.count; ++m) {
+                const double *phiA = p.field(item.electrodes[m]);
+                for (std::size_t i = 1; i + 1 < nx; ++i) {
+                    const auto node = static_cast<std::ptrdiff_t>(base + i);
+                    q[i] = ((i + j + k) & 1u) != 0 ? bandRowProduct<true, false>(b, o, node, phiA)
+                                                   : bandRowProduct<false, false>(b, o, node, phiA);
+                }
+                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                    const double *phiX = p.field(forms.second[f]) + base;
+                    double sum = sums[f];
+                    for (std::size_t i = 1; i + 1 < nx; ++i)
+                        sum += phiX[i] * q[i];
+                    sums[f] = sum;
+                }
+            }
         }
-        item.pairValues[pair] = p.sign(pair) * e;
+    }
+    for (std::size_t m = 0; m < item.count; ++m) {
+        const std::size_t a = item.electrodes[m], begin = p.start(a), end = begin + p.length(a);
+        std::size_t f = forms.start[m];
+        for (std::size_t pair = begin; pair < end; ++pair) {
+            if (pair != begin && p.second(pair) != p.second(pair - 1))
+                ++f;
+            item.pairValues[pair] = p.sign(pair) * sums[f];
+        }
     }
     return true;
 }
@@ -211,43 +265,68 @@ struct TransposeItem {
     double *result = nullptr; // the group's cell vector
 };
 
-// For each electrode a of the group: g = sum over the distinct second electrodes x of a's pairs of
-// h[x] phi_x, h[x] the signed sum of u over the pairs (a, x); then result[c] -= t[c] phi_a' K_c g for
-// every cell in cell order.
+// For each electrode a of the group: g_a = sum over the distinct second electrodes x of a's pairs of
+// h[x] phi_x, h[x] the signed sum of u over the pairs (a, x); then result[c] -= t[c] phi_a' K_c g_a for
+// every cell. The cells are taken one layer at a time, and g_a is only ever held on the two node planes
+// of the layer's corners, so the fields are read plane by plane while the cache still holds them. Each
+// cell subtracts its members' terms in member order.
 bool transposeGroup(TransposeItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
-    std::vector<double> g, h;
-    if (!zeros(g, p.lattice.nodes()) || !zeros(h, p.electrodes))
+    const std::size_t nx = mesh.nx, ny = mesh.ny, plane = nx * ny;
+    SecondElectrodes forms;
+    std::vector<double> h, weight, g;
+    if (!forms.build(p, item.electrodes, item.count) || !zeros(h, p.electrodes) ||
+        !zeros(weight, forms.second.size()) || !zeros(g, 2 * plane * item.count))
         return failJob(job, msg::memory);
-    for (std::size_t member = 0; member < item.count; ++member) {
-        if (job.isCancelled())
-            return false;
-        const std::size_t a = item.electrodes[member], start = p.start(a), end = start + p.length(a);
-        std::fill(g.begin(), g.end(), 0.0);
+    for (std::size_t m = 0; m < item.count; ++m) {
+        const std::size_t a = item.electrodes[m], start = p.start(a), end = start + p.length(a);
         for (std::size_t pair = start; pair < end; ++pair)
             h[p.second(pair)] = 0;
         for (std::size_t pair = start; pair < end; ++pair)
             h[p.second(pair)] += p.sign(pair) * p.input[p.datum(pair)];
-        for (std::size_t pair = start; pair < end; ++pair) {
-            const std::size_t x = p.second(pair);
-            if (pair != start && x == p.second(pair - 1))
-                continue;
-            const double hx = h[x], *phi = p.field(x);
-            p.lattice.forEach([&](std::size_t n) { g[n] += hx * phi[n]; });
+        for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
+            weight[f] = h[forms.second[f]];
+    }
+    // g_a of member m on node plane kk, in the slot of the plane's parity.
+    auto planeOf = [&](std::size_t m, std::size_t kk) { return g.data() + (2 * m + (kk & 1u)) * plane; };
+    auto fillPlane = [&](std::size_t m, std::size_t kk) {
+        double *gp = planeOf(m, kk);
+        for (std::size_t j = 1; j + 1 < ny; ++j)
+            for (std::size_t i = 1; i + 1 < nx; ++i)
+                gp[i + nx * j] = 0;
+        for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+            const double w = weight[f], *phi = p.field(forms.second[f]) + kk * plane;
+            for (std::size_t j = 1; j + 1 < ny; ++j)
+                for (std::size_t i = 1; i + 1 < nx; ++i)
+                    gp[i + nx * j] += w * phi[i + nx * j];
         }
-        const double *phiA = p.field(a);
-        for (std::size_t k = 0; k < mesh.cz; ++k)
-            for (std::size_t j = 0; j < mesh.cy; ++j)
-                for (std::size_t i = 0; i < mesh.cx; ++i) {
-                    const CellElement cell(p, i, j, k);
-                    double fa[8], fg[8], kg[8];
-                    cell.gather(phiA, fa);
-                    cell.gather(g.data(), fg);
+    };
+    for (std::size_t k = 0; k < mesh.cz; ++k) {
+        if (job.isCancelled())
+            return false;
+        for (std::size_t m = 0; m < item.count; ++m) {
+            if (k == 0)
+                fillPlane(m, 1);
+            fillPlane(m, k + 2);
+        }
+        for (std::size_t j = 0; j < mesh.cy; ++j)
+            for (std::size_t i = 0; i < mesh.cx; ++i) {
+                const CellElement cell(p, i, j, k);
+                const std::size_t c = mesh.cellColumn(i, j, k), at = (i + 1) + nx * (j + 1);
+                const double t = p.factor[c];
+                double value = item.result[c];
+                for (std::size_t m = 0; m < item.count; ++m) {
+                    const double *upper = planeOf(m, k + 1), *lower = planeOf(m, k + 2);
+                    const double fg[8] = {upper[at], upper[at + 1], upper[at + nx], upper[at + nx + 1],
+                                          lower[at], lower[at + 1], lower[at + nx], lower[at + nx + 1]};
+                    double fa[8], kg[8];
+                    cell.gather(p.field(item.electrodes[m]), fa);
                     cell.apply(fg, kg);
-                    const std::size_t c = mesh.cellColumn(i, j, k);
-                    item.result[c] -= p.factor[c] * dot8(fa, kg);
+                    value -= t * dot8(fa, kg);
                 }
+                item.result[c] = value;
+            }
     }
     return true;
 }
@@ -369,7 +448,7 @@ bool columnSums(ColumnSum kind, const ElectrodeSet &electrodes, const Dataset &d
         logError(msg::memory);
         return false;
     }
-    if (!runProductBatch(items, &runItem<ColumnItem, columnLayer>, threads))
+    if (!runProductBatch(items, &runItem<ColumnItem, columnLayer>, workerLimit(threads)))
         return false;
     output = std::move(result);
     return true;
@@ -385,24 +464,38 @@ bool jacobianTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes, const
         return false;
     if (input.count() != p.cells)
         return softwareBug("vector does not match the cells");
+    WorkerLimit &limit = workerLimit(threads);
     DoubleVector weights, result;
     std::vector<double> pairValues;
+    std::vector<std::size_t> order, dealt;
     std::vector<TimesVectorItem> items;
     try {
         if (!weights.allocate(p.cells) || !result.allocate(p.quads) || !zeros(pairValues, 4 * p.quads))
             throw std::bad_alloc();
-        items.reserve(p.electrodes);
+        // Every sum runs over the nodes in one fixed order whichever item computes it: the electrodes
+        // with pairs are dealt out to about two items per worker.
+        for (std::size_t a = 0; a < p.electrodes; ++a)
+            if (p.length(a) != 0)
+                order.push_back(a);
+        const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
+        const std::size_t itemCount = std::min(order.size(), 2 * workers);
+        for (std::size_t it = 0; it < itemCount; ++it) {
+            const std::size_t first = dealt.size();
+            for (std::size_t e = it; e < order.size(); e += itemCount)
+                dealt.push_back(order[e]);
+            items.push_back({nullptr, dealt.size() - first, &p, &workspace.systemMatrix, pairValues.data()});
+        }
     } catch (const std::bad_alloc &) {
         logError(msg::memory);
         return false;
     }
+    for (std::size_t it = 0, first = 0; it < items.size(); first += items[it].count, ++it)
+        items[it].electrodes = dealt.data() + first;
     for (std::size_t c = 0; c < p.cells; ++c)
         weights[c] = -(factor[c] * input[c]);
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, weights, workspace.systemMatrix))
         return false;
-    for (std::size_t a = 0; a < p.electrodes; ++a)
-        items.push_back({a, &p, &workspace.systemMatrix, pairValues.data()});
-    if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrode>, threads))
+    if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
         return false;
     // Added in electrode order, each electrode's pairs in their order.
     result.fill(0.0);
@@ -449,7 +542,7 @@ bool jacobianTransposeTimesVector(const Mesh &mesh, const ElectrodeSet &electrod
         logError(msg::memory);
         return false;
     }
-    if (!runProductBatch(items, &runItem<TransposeItem, transposeGroup>, threads))
+    if (!runProductBatch(items, &runItem<TransposeItem, transposeGroup>, workerLimit(threads)))
         return false;
     for (const auto &v : partial)
         for (std::size_t c = 0; c < p.cells; ++c)
