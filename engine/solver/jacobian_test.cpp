@@ -228,6 +228,25 @@ TEST_F(JacobianTest, ZeroVectorGivesZeroAndALinearProduct) {
         EXPECT_NEAR(jv2[d], -2 * jv[d], 1e-13 * std::fabs(jv[d])) << d;
 }
 
+TEST(Jacobian, DataSetWithoutQuadrupolesGivesEmptyAndZeroProducts) {
+    Survey s;
+    s.data.clear();
+    ASSERT_TRUE(s.forward(s.mesh.conductivity));
+    const DoubleVector none, v = randomVector(s.cells(), 1);
+    DoubleVector jv{1.0}, jtu, diag;
+    EXPECT_TRUE(jacobianTimesVector(s.mesh, s.electrodes, s.data, s.workspace, s.mesh.conductivity, v, jv));
+    EXPECT_TRUE(
+        jacobianTransposeTimesVector(s.mesh, s.electrodes, s.workspace, none, s.mesh.conductivity, jtu));
+    EXPECT_TRUE(jacobianDiagonal(s.electrodes, s.data, s.mesh, none, s.workspace, s.mesh.conductivity, diag));
+    EXPECT_EQ(jv.count(), 0u);
+    ASSERT_EQ(jtu.count(), s.cells());
+    ASSERT_EQ(diag.count(), s.cells());
+    for (std::size_t c = 0; c < s.cells(); ++c) {
+        EXPECT_EQ(jtu[c], 0.0);
+        EXPECT_EQ(diag[c], 0.0);
+    }
+}
+
 TEST_F(JacobianTest, MismatchedVectorsFailAndKeepTheOutput) {
     DoubleVector shortCells = randomVector(s().cells() - 1, 1), u = randomVector(s().data.count, 2);
     DoubleVector out{1.0, 2.0};
