@@ -15,7 +15,8 @@
 // Each product runs as one batch on the worker pool, under a job tree private to the call: cancelling
 // the caller's job does not stop a running product. Every sum over electrodes, quadrupoles or cells
 // adds in a fixed order, so the results are the same bits for any number of worker threads. Besides the
-// potentials, a product holds a few vectors of node, cell or data length at most: never one cell
+// potentials, a product holds no more than eight cell vectors (J' u: one per fixed group of electrodes),
+// two node planes per electrode, and a few vectors of data, pair or electrode length: never one cell
 // vector per electrode.
 //
 // Each answers true on success. A workspace or vector that does not fit the mesh and data set gives
