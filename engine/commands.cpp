@@ -2,6 +2,7 @@
 
 #include "engine/config/commands.h"
 #include "engine/core/commands.h"
+#include "engine/inversion/commands/commands.h"
 #include "engine/mesh/commands/commands.h"
 #include "engine/sequence/commands/commands.h"
 #include "engine/sequence/export/export.h"
@@ -20,6 +21,7 @@ void installCommandTable() {
     installMeshFileCommands();
     installForwardCommand();
     installSensitivityCommand();
+    installInversionCommand();
     installSequenceCommands();
     installImportCommand();
     installExportCommand();

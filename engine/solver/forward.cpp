@@ -47,7 +47,7 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTx
     return !solve.isCancelled();
 }
 
-bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCount) {
+bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCount, bool anySign) {
     if (chargeability.count() != cellCount) {
         logError(msg::badParameter);
         logError(WString("The model has ") + formatUnsigned(chargeability.count()) +
@@ -61,7 +61,7 @@ bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCou
                      WString(" is not a finite number"));
             return false;
         }
-        if (chargeability[c] < 0) {
+        if (chargeability[c] < 0 && !anySign) {
             logError(msg::badParameter);
             logError(WString("Chargeability of cell ") + formatUnsigned(c + 1) +
                      WString(" is absent (below 0): IP modelling needs a chargeability model"));
@@ -73,7 +73,7 @@ bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCou
 
 bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
                        const Mesh &mesh, const DoubleVector &conductivity, const DoubleVector &chargeability,
-                       SolverWorkspace &workspace, const JacobianThreads &threads) {
+                       SolverWorkspace &workspace, const JacobianThreads &threads, bool inInversion) {
     if (!isSolverMesh(mesh)) {
         logError(msg::softwareBug);
         return failJob(job, "Forward model, mesh layout");
@@ -82,7 +82,7 @@ bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Da
     if (!checkConductivities(conductivity, cells)) {
         return failJob(job);
     }
-    if (!checkChargeabilities(chargeability, cells)) {
+    if (!checkChargeabilities(chargeability, cells, inInversion)) {
         return failJob(job);
     }
     PairFields f = pairFields(workspace);

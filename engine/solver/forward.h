@@ -28,15 +28,18 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTx
                      const DoubleVector &chargeability, WorkerLimit *limit = nullptr);
 
 // True when there is one chargeability per cell, each a finite number of 0 or above (a cell without
-// chargeability holds -1); otherwise ERR "Error: Bad Parameter" and a line naming the first bad cell
-// (counted from 1) and the cause.
-bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCount);
+// chargeability holds -1; with anySign any finite number will do); otherwise ERR "Error: Bad Parameter"
+// and a line naming the first bad cell (counted from 1) and the cause.
+bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCount, bool anySign = false);
 
 // calcIpResponse[q] = sum over the pairs of q of sign x (field of the second electrode) . B (field of
 // the first), B assembled from -(conductivity x chargeability): the first-order change of the
 // transfer resistance when every cell's conductivity drops to conductivity (1 - chargeability), with
 // its sign reversed: J m with t = conductivity (jacobian.h), on the worker pool. Needs the fields of a
-// solve with skipTxWithoutRx off. Leaves B in systemMatrix.
+// solve with skipTxWithoutRx off. Leaves B in systemMatrix. In an inversion (inInversion) a
+// chargeability below 0 is a model value like any other, as long as it is a finite number; otherwise it
+// marks a cell without chargeability and is refused.
 bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
                        const Mesh &mesh, const DoubleVector &conductivity, const DoubleVector &chargeability,
-                       SolverWorkspace &workspace, const JacobianThreads &threads = {});
+                       SolverWorkspace &workspace, const JacobianThreads &threads = {},
+                       bool inInversion = false);

@@ -7,6 +7,7 @@
 #include "engine/core/files.h"
 #include "engine/core/messagepaths.h"
 #include "engine/core/messages.h"
+#include "engine/inversion/prepare.h"
 #include "engine/mesh/commands/meshtext.h"
 #include "engine/mesh/mesh.h"
 #include "engine/solver/workspace.h"
@@ -81,26 +82,6 @@ WString iterationFileName(std::uint64_t iteration, bool resistivityPhase) {
     FilePath name(base.folder() + base.stem() + WString(resistivityPhase ? "_Rho" : "_IP") +
                   WString("_Iter_") + formatInteger(iteration + 1, WString(), WString("I64u")));
     return name.text();
-}
-
-bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, DoubleVector &out) {
-    const std::size_t total = dataset.count;
-    if (!out.allocate(total)) {
-        logError(msg::memory);
-        return false;
-    }
-    out.fill(-1.0);
-    std::size_t usableCount = 0;
-    for (std::size_t q = 0; q < total; ++q)
-        if (q >= dataset.skip.count() || dataset.skip[q] == 0)
-            ++usableCount;
-    if (usable.count() != usableCount)
-        return true;
-    std::size_t next = 0;
-    for (std::size_t q = 0; q < total; ++q)
-        if (q >= dataset.skip.count() || dataset.skip[q] == 0)
-            out[q] = usable[next++];
-    return true;
 }
 
 bool saveIterationFiles(std::uint64_t iteration, bool resistivityPhase, const DoubleVector &conductivity,

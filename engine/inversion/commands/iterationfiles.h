@@ -17,11 +17,6 @@
 // run/DataInput.data gives run/DataInput_Rho_Iter_3.
 WString iterationFileName(std::uint64_t iteration, bool resistivityPhase);
 
-// One entry per quadrupole of `dataset`: -1 at every quadrupole whose skip byte is not 0, the values of
-// `usable` (one per usable quadrupole, in order) at the others; -1 everywhere when `usable` does not
-// hold one value per usable quadrupole. ERR "Error: Memory" and false when `out` cannot be sized.
-bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, DoubleVector &out);
-
 // Writes the files of iteration `iteration` (counted from 0) of a phase for the given models, the
 // global mesh, survey, workspace and inversion state, and `phaseData` (the phase's usable quadrupoles)
 // in the viewer data file. The .data file is written (and reported) before the .vwer file; the

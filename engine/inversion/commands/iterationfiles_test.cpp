@@ -170,16 +170,4 @@ TEST_F(IterationFiles, AFailedWriteReportsNothingAndKeepsTheMeshModels) {
     EXPECT_EQ(globalMesh().conductivity, before);
 }
 
-TEST(SpreadOverDataset, UsableValuesGoToTheUnskippedQuadrupolesInOrder) {
-    Dataset data;
-    for (int q = 0; q < 4; ++q)
-        addQuad(data, 0, 1, 2, 3 + q);
-    data.skip[0] = 1;
-    DoubleVector out;
-    ASSERT_TRUE(spreadOverDataset(DoubleVector{7, 8, 9}, data, out));
-    EXPECT_EQ(out, (DoubleVector{-1, 7, 8, 9}));
-    ASSERT_TRUE(spreadOverDataset(DoubleVector{}, data, out));
-    EXPECT_EQ(out, (DoubleVector{-1, -1, -1, -1}));
-}
-
 } // namespace

@@ -1,0 +1,66 @@
+#include "engine/config/settings.h"
+#include "engine/core/interpreter.h"
+#include "engine/inversion/commands/commands.h"
+#include "engine/inversion/commands/iterationfiles.h"
+#include "engine/inversion/prepare.h"
+#include "engine/solver/commands/commands.h"
+
+namespace {
+
+double firstOr(const DoubleVector &values, double fallback) {
+    return values.isEmpty() ? fallback : values[0];
+}
+
+} // namespace
+
+InversionOptions inversionOptions(const EngineSettings &settings) {
+    InversionOptions options;
+    options.forward = forwardOptions(settings);
+    InversionPhaseOptions &rho = options.resistivity;
+    rho.initialRoughness = settings.initial_rough_rho;
+    rho.roughnessMultiplier = settings.rough_multiplier_rho;
+    rho.optimalRoughnessFactor = settings.optimal_rough_factor_rho;
+    rho.maxIterations = settings.max_num_iterations_rho;
+    rho.innerIterations = settings.max_internal_pcg_rho;
+    rho.innerTolerance = settings.inv_pcg_tolerance_rho;
+    rho.reweightPasses = settings.reweight_iterations_rho;
+    InversionPhaseOptions &ip = options.ip;
+    ip.initialRoughness = settings.initial_rough_ip;
+    ip.roughnessMultiplier = settings.rough_multiplier_ip;
+    ip.optimalRoughnessFactor = settings.optimal_rough_factor_ip;
+    ip.maxIterations = settings.max_num_iterations_ip;
+    ip.innerIterations = settings.max_internal_pcg_ip;
+    ip.innerTolerance = settings.inv_pcg_tolerance_ip;
+    ip.reweightPasses = settings.reweight_iterations_ip;
+    options.roughnessTrials = [settings](std::uint64_t iteration) {
+        return roughnessTrials(settings, iteration);
+    };
+    options.constrainToStarting = settings.constrain_to_starting;
+    options.constrainToReference = settings.constrain_to_ref;
+    options.robust = settings.use_robust_inv;
+    options.noise.resNoisePercent = settings.res_noise_percent;
+    options.noise.resNoiseConstant = settings.res_noise_constant;
+    options.noise.ipNoisePercent = settings.ip_noise_percent;
+    options.noise.ipNoiseConstant = settings.ip_noise_constant;
+    options.noise.dataIpScale = settings.data_ip_scale;
+    options.roughWeightX = settings.x_rough_weight;
+    options.roughWeightY = settings.y_rough_weight;
+    options.roughWeightZ = settings.z_rough_weight;
+    options.backgroundResistivity = firstOr(settings.background_res, 100);
+    options.backgroundChargeability = firstOr(settings.background_ip, 0.01);
+    options.saveIteration = &saveIterationFiles;
+    return options;
+}
+
+bool runInversionCommand(JobContext &job) {
+    return runInversion(job, inversionOptions(engineSettings()), globalTopography(), globalElectrodes(),
+                        globalDataset(), globalMesh(), globalWorkspace(), globalInversion());
+}
+
+// RUNINVERSION works on the mesh in memory; when there is none, it is built from the current settings as
+// GENERATEMESH does.
+void installInversionCommand() {
+    registerCommand({"RUNINVERSION", 1, 1,
+                     [](JobContext &job, const WStringList &) { return runInversionCommand(job); },
+                     "Inversion Correctly Run"});
+}

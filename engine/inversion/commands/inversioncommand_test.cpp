@@ -1,0 +1,472 @@
+// RUNINVERSION on small surveys whose data the engine computed from known models.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/config/settings.h"
+#include "engine/config/writer.h"
+#include "engine/core/interpreter.h"
+#include "engine/core/messagepaths.h"
+#include "engine/inversion/commands/commands.h"
+#include "engine/inversion/commands/failing_allocation_test.h"
+#include "engine/mesh/commands/generate.h"
+#include "engine/solver/commands/commands.h"
+#include "engine/testsupport/freshengine.h"
+#include "engine/testsupport/process.h"
+#include "engine/testsupport/scratchfolder.h"
+#include "engine/testsupport/solverfixture.h"
+
+namespace {
+
+// Two lines of 8 surface electrodes 2 m apart (y = -1 and y = 1) with dipole-dipole and Wenner
+// quadrupoles along the lines and dipole-dipole across them, on a mesh of 1 m cells with a few pads.
+class InversionCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        freshEngine();
+        dir_ = freshTestFolder("invcmd");
+        MessagePaths::setOutputBase(WString((dir_ / "run.data").string().c_str()));
+        EngineSettings &s = engineSettings();
+        s.flat_grid = true;
+        s.dim_grid_x = {1.0};
+        s.dim_grid_y = {1.0};
+        s.dim_grid_z = {1.0};
+        s.foreground_x_min = 0;
+        s.foreground_x_max = {14.0};
+        s.foreground_y_min = -2;
+        s.foreground_y_max = {2.0};
+        s.foreground_z_min = -4;
+        s.foreground_z_max = {0.0};
+        s.depth_of_investigation = {4.0};
+        s.pads_x_min = s.pads_x_max = s.pads_y_min = s.pads_y_max = s.pads_z_min = {2, 4, 8};
+        s.save_iterations = false;
+        installForwardCommand();
+        installInversionCommand();
+        ElectrodeSet &electrodes = globalElectrodes();
+        for (int line = 0; line < 2; ++line)
+            for (int e = 0; e < 8; ++e)
+                addSurfaceElectrode(electrodes, 2.0 * e, line == 0 ? -1.0 : 1.0);
+        Dataset &data = globalDataset();
+        for (int line = 0; line < 2; ++line) {
+            const int o = 8 * line;
+            for (int n = 1; n <= 3; ++n)
+                for (int a = 0; a + n + 2 < 8; ++a)
+                    addQuad(data, o + a, o + a + 1, o + a + n + 1, o + a + n + 2);
+            for (int s = 1; s <= 2; ++s)
+                for (int a = 0; a + 3 * s < 8; ++a)
+                    addQuad(data, o + a, o + a + 3 * s, o + a + s, o + a + 2 * s);
+        }
+        for (int a = 0; a + 1 < 8; ++a)
+            addQuad(data, a, a + 1, 8 + a, 9 + a);
+    }
+    void TearDown() override {
+        engineSettings() = EngineSettings{};
+        MessagePaths::setOutputBase(WString());
+        freshEngine();
+    }
+
+    // The data of a ground of `resistivity` (with a block of `blockResistivity` at x 6..9, y -1..1,
+    // z -2..-1 when above 0) and of a uniform chargeability `chargeability` (data units) become the
+    // data set's measured values; the mesh is then dropped, so that RUNINVERSION builds it anew from
+    // a ground of `start`.
+    void computeData(double resistivity, double blockResistivity, double chargeability, double start) {
+        EngineSettings &s = engineSettings();
+        s.background_res = {resistivity};
+        if (blockResistivity > 0)
+            s.res_anomaly_boxes.appendColumn({0, 6, 9, -1, 1, -2, -1, blockResistivity});
+        const bool ip = s.model_ip;
+        s.model_ip = chargeability > 0;
+        Mesh &mesh = globalMesh();
+        JobContext job;
+        std::string console = captureConsole([&] {
+            ASSERT_TRUE(generateMesh(job, globalTopography(), globalElectrodes(), mesh));
+            mesh.chargeability.fill(chargeability / s.data_ip_scale);
+            ASSERT_TRUE(runForwardCommand(job));
+        });
+        ASSERT_FALSE(job.isCancelled()) << console;
+        if (blockResistivity > 0) {
+            ASSERT_EQ(std::count(mesh.conductivity.begin(), mesh.conductivity.end(), 1 / blockResistivity),
+                      6);
+        }
+        Dataset &data = globalDataset();
+        SolverWorkspace &w = globalWorkspace();
+        for (std::size_t q = 0; q < data.count; ++q) {
+            data.resistance[q] = w.calcResistance[q];
+            if (chargeability > 0)
+                data.chargeability[q] = -(w.calcIpResponse[q] / w.calcResistance[q]) * s.data_ip_scale;
+        }
+        s.model_ip = ip;
+        s.res_anomaly_boxes = DoubleMatrix();
+        s.background_res = {start};
+        mesh.clear();
+        w.clear();
+    }
+
+    // Runs RUNINVERSION; answers its console.
+    std::string runInversion(bool &ok) {
+        WStringList words;
+        words.append(WString("RUNINVERSION"));
+        JobContext job;
+        return captureConsole([&] { ok = executeCommand(words, job); });
+    }
+
+    // The value of the last LOG line that starts with `label`.
+    static double lastValue(const std::string &console, const std::string &label) {
+        double value = NAN;
+        for (const std::string &line : linesWith(console, "LOG: "))
+            if (line.rfind(label, 0) == 0)
+                value = std::stod(line.substr(label.size()));
+        return value;
+    }
+
+    // The centre of a cell.
+    static std::array<double, 3> centre(const Mesh &mesh, std::size_t cell) {
+        std::array<double, 3> c{};
+        for (unsigned corner = 0; corner < 8; ++corner)
+            for (unsigned axis = 0; axis < 3; ++axis)
+                c[axis] += mesh.nodes(axis, static_cast<std::size_t>(mesh.cellCorners(corner, cell))) / 8;
+        return c;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(InversionCommand, UniformGroundFromAStartThreeTimesOff) {
+    computeData(100, 0, 0, 300);
+    // The inner solves run closer to convergence than the default 15 iterations take them, which on so
+    // few data leave the model rough by up to 10 %.
+    engineSettings().max_internal_pcg_rho = 30;
+    bool ok = false;
+    const std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    std::vector<std::string> logs = linesWith(console, "LOG: ");
+    EXPECT_EQ(logs.back(), "Inversion Correctly Run");
+    EXPECT_LT(lastValue(console, "Data Resid= "), static_cast<double>(globalDataset().count));
+    const Mesh &mesh = globalMesh();
+    std::size_t checked = 0;
+    for (std::size_t c = 0; c < mesh.conductivity.count(); ++c) {
+        std::array<double, 3> at = centre(mesh, c);
+        if (at[0] > 0 && at[0] < 14 && at[1] > -2 && at[1] < 2 && at[2] > -2) {
+            EXPECT_NEAR(1 / mesh.conductivity[c], 100, 3) << "cell " << c;
+
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 14u * 4 * 2);
+}
+
+TEST_F(InversionCommand, ConductiveBlockGivesItsMinimumInsideTheBlock) {
+    computeData(100, 10, 0, 100);
+    bool ok = false;
+    const std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    const Mesh &mesh = globalMesh();
+    const auto lowest = static_cast<std::size_t>(
+        std::max_element(mesh.conductivity.begin(), mesh.conductivity.end()) - mesh.conductivity.begin());
+    std::array<double, 3> at = centre(mesh, lowest);
+    // Inside the block x 6..9, y -1..1, z -2..-1, or within one cell of it.
+    EXPECT_GT(at[0], 5);
+    EXPECT_LT(at[0], 10);
+    EXPECT_GT(at[1], -2);
+    EXPECT_LT(at[1], 2);
+    EXPECT_GT(at[2], -3);
+    EXPECT_LT(at[2], 0);
+    EXPECT_LT(1 / mesh.conductivity[lowest], 80);
+}
+
+// The codes of the coded lines in order, a run of IPT lines written once as IPTxN.
+std::vector<std::string> codeSequence(const std::string &console) {
+    std::vector<std::string> codes;
+    std::istringstream lines(console);
+    std::size_t iptRun = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string code = line.substr(0, line.find(':'));
+        if (code != "IDR" && code != "IIT" && code != "IPT" && code != "IRW" && code != "IDP" &&
+            code != "ISP")
+            continue;
+        if (code == "IPT") {
+            ++iptRun;
+            continue;
+        }
+        if (iptRun > 0)
+            codes.push_back("IPTx" + std::to_string(iptRun));
+        iptRun = 0;
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+// The LOG lines of the inversion with their numbers left out; the rows of the inner solver's table, the
+// reweighting factors and the forward solve's lines are dropped.
+std::vector<std::string> logShape(const std::string &console) {
+    std::vector<std::string> out;
+    for (std::string line : linesWith(console, "LOG: ")) {
+        if (line.empty() || line[0] == ' ' || line.rfind("Electrode:", 0) == 0 ||
+            line.rfind("Started PCG", 0) == 0)
+            continue;
+        line = std::regex_replace(line, std::regex(R"(-?[0-9][0-9./]*)"), "");
+        line.erase(0, line.find_first_not_of(' '));
+        line.erase(line.find_last_not_of(' ') + 1);
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST_F(InversionCommand, LinesComeInTheirOrderAndIterationFilesOnlyWhenAsked) {
+    computeData(100, 0, 0, 300);
+    EngineSettings &s = engineSettings();
+    s.rough_trials_iter = {2, 1};
+    s.max_num_iterations_rho = 2;
+    s.max_internal_pcg_rho = 3;
+    s.inv_pcg_tolerance_rho = 0; // every inner solve runs its 3 iterations
+    s.res_noise_percent = 0.001; // never fitted within 2 iterations
+    s.save_iterations = true;
+    bool ok = false;
+    std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    const std::vector<std::string> trial{"IIT", "IPTx3", "IDR", "IDP"}, start{"IDR"},
+        end{"IDP", "ISP", "IRW"};
+    std::vector<std::string> want{"IDP"};
+    for (const auto &part : {start, trial, trial, end, start, trial, end})
+        want.insert(want.end(), part.begin(), part.end());
+    EXPECT_EQ(codeSequence(console), want);
+    const std::vector<std::string> trialLines{
+        "Iteration:", "Trial:", "Trial Roughness Factor:", "Computing Trial Resid..."};
+    std::vector<std::string> lines{"RUNINVERSION", "quadrupoles removed", "Resistivity Inversion Started",
+                                   "Computing Initial Resid...", "Initial Resid="};
+    auto add = [&lines](const std::vector<std::string> &part) {
+        lines.insert(lines.end(), part.begin(), part.end());
+    };
+    add(trialLines);
+    add({"New Data Resid"});
+    add(trialLines);
+    add({"New Data Resid", "The New Resid looks smaller", "Old Data Resid", "Completed Iteration",
+         "Computing Iteration Resid...", "Roughness Factor=", "Data Resid=", "Reweight for next iteration:"});
+    add(trialLines);
+    add({"New Data Resid", "Completed Iteration", "Computing Iteration Resid...", "Roughness Factor=",
+         "Data Resid=", "Reweight for next iteration:", "Resistivity Inversion Completed",
+         "Inversion completed", "Inversion Correctly Run"});
+    std::vector<std::string> shape = logShape(console);
+    // The second trial's misfit may be the smaller or the bigger one.
+    for (std::string &line : shape)
+        if (line == "The New Resid looks bigger")
+            line = "The New Resid looks smaller";
+    EXPECT_EQ(shape, lines);
+    std::vector<std::string> isp = linesWith(console, "ISP: ");
+    EXPECT_EQ(isp, (std::vector<std::string>{"\"" + (dir_ / "run_Rho_Iter_1.vwer").string() + "\"",
+                                             "\"" + (dir_ / "run_Rho_Iter_2.vwer").string() + "\""}));
+
+    // Without either flag no file is written.
+    s.save_iterations = false;
+    s.max_num_iterations_rho = 1;
+    globalMesh().clear();
+    std::filesystem::remove(dir_ / "run_Rho_Iter_1.vwer");
+    console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    EXPECT_TRUE(linesWith(console, "ISP: ").empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "run_Rho_Iter_1.vwer"));
+}
+
+TEST_F(InversionCommand, IpPhaseFollowsAndRecoversAHomogeneousChargeability) {
+    computeData(100, 0, 20, 100);
+    EngineSettings &s = engineSettings();
+    s.model_ip = true;
+    s.background_ip = {5};
+    s.max_internal_pcg_ip = 60; // the inner solves close to convergence
+    Dataset &data = globalDataset();
+    data.chargeability[3] = -1; // absent: not fitted, never a voltage
+    bool ok = false;
+    const std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    const std::vector<std::string> logs = linesWith(console, "LOG: ");
+    auto at = [&logs](const std::string &text) {
+        return std::find(logs.begin(), logs.end(), text) - logs.begin();
+    };
+    EXPECT_LT(at("Resistivity Inversion Completed"), at("IP Inversion Started"));
+    EXPECT_LT(at("IP Inversion Started"), at("IP Inversion Completed"));
+    EXPECT_LT(at("IP Inversion Completed"), at("Inversion completed"));
+    EXPECT_LT(at("Inversion completed"), static_cast<std::ptrdiff_t>(logs.size()));
+
+    const Mesh &mesh = globalMesh();
+    for (std::size_t c = 0; c < mesh.chargeability.count(); ++c) {
+        std::array<double, 3> p = centre(mesh, c);
+        if (p[0] > 0 && p[0] < 14 && p[1] > -2 && p[1] < 2 && p[2] > -2) {
+            EXPECT_NEAR(mesh.chargeability[c] * s.data_ip_scale, 20, 0.2) << "cell " << c;
+        }
+    }
+    const SolverWorkspace &w = globalWorkspace();
+    ASSERT_EQ(w.calcIpResponse.count(), data.count);
+    for (std::size_t q = 0; q < data.count; ++q) {
+        const double m = -(w.calcIpResponse[q] / w.calcResistance[q]) * s.data_ip_scale;
+        EXPECT_NEAR(m, 20, 0.2) << "quadrupole " << q;
+        if (q != 3) {
+            EXPECT_GT(data.chargeabilityStd[q], 0) << q;
+        }
+    }
+    EXPECT_EQ(data.chargeability[3], -1);
+    EXPECT_EQ(data.chargeabilityStd[3], -1);
+    EXPECT_EQ(w.calcIpInvStd[3], 0);
+}
+
+// Absent values weigh nothing: the inversion goes exactly as with those quadrupoles skipped.
+TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
+    computeData(100, 10, 0, 100);
+    // So that the first iteration's misfit lies between the number of present values and the number of
+    // quadrupoles: counting the absent ones would stop the inversion there.
+    engineSettings().res_noise_percent = 1.5;
+    const Dataset measured = globalDataset();
+    auto invert = [&](bool skipped, std::ptrdiff_t &iterations) {
+        globalDataset() = measured;
+        for (std::size_t q = 0; q < measured.count; q += 2) {
+            if (skipped)
+                globalDataset().skip[q] = 1;
+            else
+                globalDataset().resistance[q] = -1;
+        }
+        globalMesh().clear();
+        bool ok = false;
+        const std::string console = runInversion(ok);
+        EXPECT_TRUE(ok) << console;
+        const std::vector<std::string> logs = linesWith(console, "LOG: ");
+        iterations = std::count_if(logs.begin(), logs.end(), [](const std::string &l) {
+            return l.rfind("Completed Iteration", 0) == 0;
+        });
+        return globalMesh().conductivity;
+    };
+    std::ptrdiff_t withAbsent = 0, withSkipped = 0;
+    const DoubleVector absent = invert(false, withAbsent);
+    const SolverWorkspace &w = globalWorkspace();
+    EXPECT_EQ(w.calcResistanceInvStd[0], 0);
+    EXPECT_GT(w.calcResistanceInvStd[1], 0);
+    EXPECT_NE(w.calcResistance[0], -1); // calculated all the same
+    const DoubleVector skipped = invert(true, withSkipped);
+    EXPECT_EQ(withAbsent, 2);
+    EXPECT_EQ(withSkipped, 2);
+    ASSERT_EQ(absent.count(), skipped.count());
+    // The same up to the rounding of sums taken in another order.
+    for (std::size_t c = 0; c < absent.count(); ++c)
+        ASSERT_NEAR(absent[c], skipped[c], 1e-4 * skipped[c]) << "cell " << c;
+}
+
+TEST_F(InversionCommand, NonFiniteMisfitStopsTheInversion) {
+    computeData(100, 0, 0, 100);
+    engineSettings().res_noise_constant = 0;
+    globalDataset().resistance[5] = 0; // a deviation of 0: an infinite weight
+    bool ok = true;
+    const std::string console = runInversion(ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(linesWith(console, "ERR: "),
+              (std::vector<std::string>{"Error: Bad Parameter",
+                                        "The data misfit of the inversion is not a finite number"}));
+    EXPECT_EQ(console.find("Inversion Correctly Run"), std::string::npos);
+}
+
+TEST_F(InversionCommand, MemoryShortageInPreparationOrWriteBackFailsTheCommand) {
+    computeData(100, 0, 0, 100);
+    JobContext job;
+    captureConsole(
+        [&] { ASSERT_TRUE(generateMesh(job, globalTopography(), globalElectrodes(), globalMesh())); });
+    const DoubleVector start = globalMesh().conductivity;
+    // The starting model's copy (a cell vector) cannot be had.
+    bool ok = true;
+    std::string console;
+    {
+        FailingAllocations fail(start.count() * sizeof(double));
+        console = runInversion(ok);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Memory"});
+    EXPECT_EQ(console.find("Inversion Correctly Run"), std::string::npos);
+
+    // Many skipped quadrupoles: only the results' write-back needs vectors of their length.
+    Dataset &data = globalDataset();
+    const std::size_t used = data.count;
+    for (std::size_t q = 0; q < 100000; ++q)
+        addQuad(data, 0, 1, 2, 3);
+    for (std::size_t q = used; q < data.count; ++q)
+        data.skip[q] = 1;
+    {
+        FailingAllocations fail(data.count * sizeof(double) - 1);
+        console = runInversion(ok);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Memory"});
+    EXPECT_NE(console.find("Inversion completed"), std::string::npos);
+    EXPECT_EQ(console.find("Inversion Correctly Run"), std::string::npos);
+    EXPECT_EQ(globalMesh().conductivity, start);
+}
+
+// The iteration files and the data file of a run on 1 and on 8 worker threads are the same bytes but the
+// date line (and the line that records the thread count).
+TEST(InversionThreads, FilesDoNotDependOnTheThreadCount) {
+    std::filesystem::path dir = freshTestFolder("invthreads");
+    auto survey = [](int cores) {
+        std::ostringstream out;
+        out << "#Quarvo_VRK\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n#elec_y_col= 4\r\n"
+               "#elec_z_col= 5\r\n#data_res_col= 10\r\n#flat_grid= 1\r\n#dim_grid_x= 1\r\n#dim_grid_y= 1\r\n"
+               "#dim_grid_z= 1\r\n#foreground_x_min= 0\r\n#foreground_x_max= 14\r\n#foreground_y_min= -2\r\n"
+               "#foreground_y_max= 2\r\n#foreground_z_min= -4\r\n#foreground_z_max= 0\r\n"
+               "#depth_of_investigation= 4\r\n#pads_x_min= 2 4\r\n#pads_x_max= 2 4\r\n#pads_y_min= 2 4\r\n"
+               "#pads_y_max= 2 4\r\n#pads_z_min= 2 4\r\n#max_num_iterations_rho= 2\r\n#rough_trials_iter= 2 "
+               "1\r\n"
+               "#save_full_mesh= 1\r\n#pc_num_core= "
+            << cores << "\r\n\r\n#elec_start\r\n";
+        for (int line = 0; line < 2; ++line)
+            for (int e = 1; e <= 8; ++e)
+                out << "L" << line << "\t" << e << "\t" << 2 * (e - 1) << "\t" << (line == 0 ? -1 : 1)
+                    << "\t0\r\n";
+        out << "#elec_end\r\n#data_start\r\n";
+        int id = 0;
+        for (int line = 0; line < 2; ++line)
+            for (int n = 1; n <= 3; ++n)
+                for (int a = 1; a + n + 2 <= 8; ++a) {
+                    ++id;
+                    // A half-space of 100 ohm m with a few percent of made-up structure.
+                    const double am = 2.0 * (n + 1), an = 2.0 * (n + 2), bm = 2.0 * n, bn = am;
+                    const double k = 2 * 3.141592653589793 / (1 / am - 1 / an - 1 / bm + 1 / bn);
+                    out << id << "\tL" << line << "\t" << a << "\tL" << line << "\t" << a + 1 << "\tL" << line
+                        << "\t" << a + n + 1 << "\tL" << line << "\t" << a + n + 2 << "\t"
+                        << 100 / k * (1 + 0.03 * std::sin(id)) << "\r\n";
+                }
+        out << "#data_end\r\n";
+        return out.str();
+    };
+    std::vector<std::filesystem::path> runs;
+    for (int cores : {1, 8}) {
+        std::filesystem::path run = dir / ("cores" + std::to_string(cores));
+        std::filesystem::create_directories(run);
+        std::ofstream(run / "survey.data", std::ios::binary) << survey(cores);
+        std::ofstream(run / "run.txt", std::ios::binary)
+            << "LOADCONFIGURATION survey.data\r\nGENERATEMESH\r\nRUNINVERSION\r\nSAVECONFIGURATION "
+               "out.data\r\n";
+        ProcessRun result =
+            runProcess(QUARVO_ENGINE, {"RUNSCRIPT", "run.txt"},
+                       {run.string(), (run / "console.txt").string(), true, std::chrono::minutes(2)});
+        ASSERT_EQ(result.exitCode, 0) << readWholeFile((run / "console.txt").string());
+        runs.push_back(run);
+    }
+    const std::regex varying(R"(#date= [^\r]*\r\n|#pc_num_core= [^\r]*\r\n)");
+    std::size_t compared = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(runs[0])) {
+        const std::string name = entry.path().filename().string();
+        if (name == "console.txt" || name == "survey.data" || name == "run.txt")
+            continue;
+        const std::string one = readWholeFile(entry.path().string()),
+                          eight = readWholeFile((runs[1] / name).string());
+        EXPECT_FALSE(one.empty()) << name;
+        EXPECT_EQ(std::regex_replace(one, varying, ""), std::regex_replace(eight, varying, "")) << name;
+        ++compared;
+    }
+    // out.data and, per iteration, a .data and a .vwer file
+    EXPECT_EQ(compared, 5u);
+}
+
+} // namespace

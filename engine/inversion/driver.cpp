@@ -1,0 +1,364 @@
+#include "engine/inversion/driver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/messages.h"
+#include "engine/core/numeric.h"
+#include "engine/inversion/innercg.h"
+#include "engine/inversion/roughness.h"
+#include "engine/inversion/transforms.h"
+#include "engine/solver/jacobian.h"
+
+namespace {
+
+const char *const kNoData = "Error: No data, can not run the inversion";
+
+// A real number as the inversion's lines write it: fixed notation, six decimals, at least 15 wide.
+WString fixed15(double value) {
+    return formatDouble(value, WString("15"), WString("f"));
+}
+
+WString plain(std::uint64_t value) {
+    return formatInteger(value, WString(), WString("I64u"));
+}
+
+// The items of one phase, chosen once.
+struct Phase {
+    bool resistivity;
+    const InversionPhaseOptions &options;
+    const DoubleVector &observed;
+    DoubleVector &computed;
+    DoubleVector &weights;
+    DoubleVector &model;
+};
+
+// The whole of one phase's run: the objects it works on, its jobs and its working vectors.
+class PhaseRun {
+public:
+    PhaseRun(JobContext &job, const InversionOptions &options, bool resistivity, Topography &topography,
+             ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
+             InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability)
+        : job_(job), solverJob_(job, 0.1), initialJob_(job, 0.1), iterationJob_(job, 0.7), options_(options),
+          topography_(topography), electrodes_(electrodes), dataset_(dataset), mesh_(mesh),
+          workspace_(workspace), inversion_(inversion), conductivity_(conductivity),
+          chargeability_(chargeability), phase_{resistivity,
+                                                resistivity ? options.resistivity : options.ip,
+                                                resistivity ? dataset.resistance : dataset.chargeability,
+                                                resistivity ? workspace.calcResistance
+                                                            : workspace.calcIpResponse,
+                                                resistivity ? workspace.calcResistanceInvStd
+                                                            : workspace.calcIpInvStd,
+                                                resistivity ? conductivity : chargeability} {
+        threads_.coreCount =
+            static_cast<std::uint64_t>(std::max<std::int64_t>(options.forward.solve.coreCount, 1));
+    }
+
+    bool run();
+
+private:
+    bool fail(const WString &text = WString()) { return failJob(job_, text); }
+
+    bool toParameters(const DoubleVector &model, DoubleVector &out) const {
+        return phase_.resistivity ? logModelTransform(model, out) : ipModelTransform(model, out);
+    }
+    // model = inverse transform(parameters); the transform may clamp the parameters in place.
+    bool toModel(DoubleVector &parameters) {
+        DoubleVector out;
+        bool ok = phase_.resistivity ? expModelTransform(parameters, out) : ipModelTransform(parameters, out);
+        if (!ok)
+            return false;
+        phase_.model = std::move(out);
+        return modelIsFinite();
+    }
+    bool modelIsFinite() const;
+    bool forwardStep(JobContext &job, bool trial, bool singleTrial) {
+        return phase_.resistivity
+                   ? forwardForInversionRes(job, options_, trial, singleTrial, topography_, electrodes_,
+                                            dataset_, mesh_, workspace_, conductivity_, chargeability_)
+                   : forwardForInversionIp(job, options_, trial, singleTrial, topography_, electrodes_,
+                                           dataset_, mesh_, workspace_, conductivity_, chargeability_);
+    }
+    // r and phi of the current computed data and weights; false (reported) when phi is not finite.
+    bool misfit(DoubleVector &r, double &phi);
+    bool logTable() { return logDataTable(dataset_, workspace_, options_.noise.dataIpScale); }
+    std::uint64_t trialCount(std::uint64_t iteration) const {
+        if (!options_.roughnessTrials)
+            return 1;
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(options_.roughnessTrials(iteration), 1));
+    }
+    bool iterate(std::uint64_t k, double &lambda, bool &finished);
+
+    JobContext &job_;
+    JobContext solverJob_, initialJob_, iterationJob_;
+    JobContext standalone_; // the forward steps and the writers: outside the job tree
+    const InversionOptions &options_;
+    Topography &topography_;
+    ElectrodeSet &electrodes_;
+    Dataset &dataset_;
+    Mesh &mesh_;
+    SolverWorkspace &workspace_;
+    InversionState &inversion_;
+    DoubleVector &conductivity_;
+    DoubleVector &chargeability_;
+    Phase phase_;
+    JacobianThreads threads_;
+    double dataCount_ = 0; // the data that take part: a weight other than 0
+    DoubleVector m_, reference_, w0_;
+};
+
+bool PhaseRun::modelIsFinite() const {
+    for (std::size_t c = 0; c < phase_.model.count(); ++c)
+        if (!std::isfinite(phase_.model[c])) {
+            logError(msg::badParameter);
+            logError(WString("The inverted model is not a finite number in cell ") + plain(c + 1));
+            return false;
+        }
+    return true;
+}
+
+bool PhaseRun::misfit(DoubleVector &r, double &phi) {
+    if (!weightedResidual(phase_.computed, phase_.observed, phase_.weights, r))
+        return false;
+    phi = dotProduct(r, r);
+    if (!std::isfinite(phi)) {
+        logError(msg::badParameter);
+        logError(WString("The data misfit of the inversion is not a finite number"));
+        return false;
+    }
+    return true;
+}
+
+bool PhaseRun::run() {
+    const std::size_t count = phase_.observed.count();
+    if (phase_.weights.count() != count) {
+        logError(msg::softwareBug);
+        return fail("Inversion, data weights missing");
+    }
+    // A datum takes part when its value is present and its weight is not 0; an absent one gets weight 0.
+    std::size_t present = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (isAbsentValue(phase_.observed[i]) && phase_.resistivity)
+            phase_.weights[i] = 0;
+        if (phase_.weights[i] != 0)
+            ++present;
+    }
+    if (present == 0) {
+        return fail(kNoData);
+    }
+    dataCount_ = static_cast<double>(present);
+    double lambda = phase_.options.initialRoughness;
+    if (!toParameters(phase_.model, m_))
+        return fail();
+    if (!reference_.allocate(m_.count()))
+        return fail(msg::memory);
+    if (options_.constrainToReference)
+        reference_ = m_;
+    else
+        reference_.fill(0.0);
+    if (reference_.count() != m_.count())
+        return fail(msg::memory);
+
+    logMessage(WString("Computing Initial Resid..."));
+    if (!forwardStep(initialJob_, false, false) || initialJob_.isCancelled())
+        return fail();
+    DoubleVector r;
+    double phi = 0;
+    if (!misfit(r, phi))
+        return fail();
+    logMessage(WString("Initial Resid= ") + fixed15(phi));
+    logTable();
+    if (!w0_.assign(phase_.weights))
+        return fail(msg::memory);
+
+    const auto maxIterations =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(phase_.options.maxIterations, 0));
+    if (maxIterations == 0)
+        return true;
+    if (iterationJob_.isCancelled())
+        return fail();
+    iterationJob_.setTotalSteps(maxIterations);
+    iterationJob_.setCurrentStep(0);
+    iterationJob_.setStartClock(processClock());
+    for (std::uint64_t k = 0;; ++k) {
+        bool finished = false;
+        if (!iterate(k, lambda, finished))
+            return false;
+        if (finished || k + 1 >= maxIterations)
+            return true;
+    }
+}
+
+bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
+    if (iterationJob_.isCancelled())
+        return fail();
+    if (iterationJob_.totalSteps() == 0)
+        iterationJob_.setTotalSteps(1);
+    if (iterationJob_.currentStep() <= iterationJob_.totalSteps())
+        iterationJob_.setCurrentStep(k);
+
+    DoubleVector r;
+    double phi = 0;
+    if (!misfit(r, phi))
+        return fail();
+    logCoded(WString("IDR"), fixed15(phi));
+
+    DoubleVector diagonal, gradient;
+    if (!jacobianDiagonal(electrodes_, dataset_, mesh_, phase_.weights, workspace_, conductivity_, diagonal,
+                          threads_))
+        return fail();
+    DoubleVector weighted = multiplyVectors(r, phase_.weights);
+    if (weighted.count() != r.count())
+        return fail(msg::memory);
+    if (!jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, weighted, conductivity_, gradient,
+                                      threads_))
+        return fail();
+
+    if (k > 0)
+        lambda /= phase_.options.roughnessMultiplier;
+    double lambdaTrial = lambda;
+    const std::uint64_t trials = trialCount(k);
+    const bool singleTrial = trials == 1;
+
+    JacobianProducts products;
+    products.timesVector = [this](const DoubleVector &v, DoubleVector &out) {
+        return jacobianTimesVector(mesh_, electrodes_, dataset_, workspace_, conductivity_, v, out, threads_);
+    };
+    products.transposeTimesVector = [this](const DoubleVector &u, DoubleVector &out) {
+        return jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, u, conductivity_, out, threads_);
+    };
+
+    double best = 0;
+    DoubleVector step, saved;
+    for (std::uint64_t t = 0; t < trials; ++t) {
+        if (job_.isCancelled())
+            return false;
+        logMessage(WString("Iteration: ") + plain(k + 1));
+        logMessage(WString("Trial: ") + plain(t + 1));
+        logMessage(WString("Trial Roughness Factor: ") + fixed15(lambdaTrial));
+        logMessage(WString("Computing Trial Resid..."));
+        logCoded(WString("IIT"),
+                 plain(k + 1) + WString(" ") + plain(t + 1) + WString(" ") + fixed15(lambdaTrial));
+
+        DoubleVector preconditioner, rhs;
+        DoubleVector diagonalCopy = diagonal;
+        if (diagonalCopy.count() != diagonal.count())
+            return fail(msg::memory);
+        if (!buildNormalPreconditioner(mesh_, std::move(diagonalCopy), inversion_, lambdaTrial,
+                                       preconditioner))
+            return fail();
+        if (options_.constrainToStarting) {
+            if (!addRoughnessGradient(-lambdaTrial, m_, gradient, reference_, inversion_, mesh_, rhs))
+                return fail();
+        } else if (!rhs.assign(gradient)) {
+            return fail(msg::memory);
+        }
+        if (!solveNormalEquationsPcg(
+                solverJob_, products, mesh_, inversion_,
+                static_cast<std::uint64_t>(std::max<std::int64_t>(phase_.options.innerIterations, 0)),
+                phase_.options.innerTolerance, lambdaTrial, rhs, preconditioner, phase_.weights, step))
+            return false;
+        if (job_.isCancelled())
+            return false;
+
+        DoubleVector trialParameters = addVectors(step, m_);
+        if (trialParameters.count() != m_.count())
+            return fail(msg::memory);
+        if (!toModel(trialParameters))
+            return fail();
+        if (!forwardStep(standalone_, true, singleTrial) || standalone_.isCancelled())
+            return fail();
+        double trialPhi = 0;
+        if (!misfit(r, trialPhi))
+            return fail();
+        logCoded(WString("IDR"), fixed15(trialPhi));
+        logMessage(WString("New Data Resid ") + fixed15(trialPhi));
+        if (best != 0) {
+            logMessage(
+                WString(best > trialPhi ? "The New Resid looks smaller" : "The New Resid looks bigger"));
+            logMessage(WString("Old Data Resid ") + fixed15(best));
+        }
+        logTable();
+
+        if (singleTrial)
+            break;
+        if (t == 0 || best > trialPhi * phase_.options.optimalRoughnessFactor) {
+            lambda = lambdaTrial;
+            best = trialPhi;
+            if (!saved.assign(step))
+                return fail(msg::memory);
+            if (!toModel(m_))
+                return fail();
+            if (t + 1 < trials) {
+                lambdaTrial *= phase_.options.roughnessMultiplier;
+                continue;
+            }
+            break;
+        }
+        step = std::move(saved);
+        break;
+    }
+
+    // The accepted step.
+    DoubleVector accepted = addVectors(step, m_);
+    if (accepted.count() != m_.count())
+        return fail(msg::memory);
+    m_ = std::move(accepted);
+    if (!toModel(m_))
+        return fail();
+    logTable();
+    if (options_.saveIteration &&
+        !options_.saveIteration(k, phase_.resistivity, conductivity_, chargeability_, dataset_, standalone_))
+        return fail();
+    logMessage(WString("Completed Iteration ") + plain(k + 1));
+    logMessage(WString("Computing Iteration Resid..."));
+    if (!singleTrial && (!forwardStep(standalone_, false, false) || standalone_.isCancelled()))
+        return fail();
+    if (!misfit(r, phi))
+        return fail();
+    logMessage(WString("Roughness Factor= ") + fixed15(lambda));
+    logMessage(WString("Data Resid= ") + fixed15(phi));
+    if (dataCount_ > phi) {
+        finished = true;
+        return true;
+    }
+    if (options_.robust) {
+        logMessage(WString("Reweight for next iteration: "));
+        DoubleVector factors;
+        for (std::int64_t pass = 0; pass < phase_.options.reweightPasses; ++pass)
+            robustReweight(w0_, phase_.computed, phase_.observed, phase_.weights, factors);
+        WString row;
+        formatNumberRow(row, factors, WString("DEF"), WString("DEF"));
+        logCoded(WString("IRW"), row);
+    }
+    return true;
+}
+
+} // namespace
+
+bool invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
+                 Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
+                 SolverWorkspace &workspace, InversionState &inversion, DoubleVector &conductivity,
+                 DoubleVector &chargeability) {
+    PhaseRun run(job, options, resistivityPhase, topography, electrodes, dataset, mesh, workspace, inversion,
+                 conductivity, chargeability);
+    return run.run();
+}
+
+bool forwardForInversionRes(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
+                            Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
+                            SolverWorkspace &workspace, const DoubleVector &conductivity,
+                            const DoubleVector &chargeability) {
+    return runForwardModel(job, options.forward, trial && !singleTrial, true, topography, electrodes, dataset,
+                           mesh, workspace, conductivity, chargeability);
+}
+
+bool forwardForInversionIp(JobContext &job, const InversionOptions &options, bool, bool, Topography &,
+                           ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
+                           const DoubleVector &conductivity, const DoubleVector &chargeability) {
+    JacobianThreads threads;
+    threads.coreCount =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(options.forward.solve.coreCount, 1));
+    return computeIpResponse(job, electrodes, dataset, mesh, conductivity, chargeability, workspace, threads,
+                             true);
+}

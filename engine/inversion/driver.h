@@ -1,0 +1,88 @@
+// One phase of the inversion, resistivity or IP: a smoothness-constrained Gauss-Newton iteration in a
+// transformed model space (log conductivity, or chargeability as it is). Each iteration forms the
+// data-misfit gradient and the diagonal of the normal matrix from the Jacobian products without storing
+// the Jacobian, tries one or more roughness factors, solves the regularised normal equations of each
+// trial by the inner conjugate gradients, runs a forward model of the trial model and keeps the trial
+// the roughness rule chooses; it writes the iteration's files, stops when the weighted misfit falls
+// below the number of data, and otherwise reweights the data robustly before the next iteration.
+//
+// A datum whose weight is 0 (an absent measured value) is not data: it adds nothing to the misfit and
+// does not count in the number of data of the stopping test. Every sum runs in a fixed order, so the
+// models do not depend on the number of worker threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/core/jobs.h"
+#include "engine/core/survey.h"
+#include "engine/core/vector.h"
+#include "engine/inversion/dataweights.h"
+#include "engine/mesh/mesh.h"
+#include "engine/solver/forward.h"
+#include "engine/solver/workspace.h"
+
+// What differs between the two phases (the settings' defaults; the names are those of the resistivity
+// phase's keys, the IP phase has the same keys ending in _ip).
+struct InversionPhaseOptions {
+    double initialRoughness = 10;        // initial_rough_rho
+    double roughnessMultiplier = 10;     // rough_multiplier_rho
+    double optimalRoughnessFactor = 0.9; // optimal_rough_factor_rho
+    std::int64_t maxIterations = 15;     // max_num_iterations_rho
+    std::int64_t innerIterations = 15;   // max_internal_pcg_rho
+    double innerTolerance = 0.001;       // inv_pcg_tolerance_rho
+    std::int64_t reweightPasses = 3;     // reweight_iterations_rho
+};
+
+// Writes the files of an accepted iteration (counted from 0) of a phase: the models, the phase's data
+// set and the job of the iteration's forward steps. False when a file could not be written (the writer
+// has reported it).
+using IterationWriter =
+    std::function<bool(std::uint64_t iteration, bool resistivityPhase, const DoubleVector &conductivity,
+                       const DoubleVector &chargeability, const Dataset &phaseData, JobContext &job)>;
+
+// Everything the inversion takes from the settings (the defaults are theirs).
+struct InversionOptions {
+    ForwardOptions forward; // the forward solve, the boundary codes, model_ip and the mesh builder
+    InversionPhaseOptions resistivity;
+    InversionPhaseOptions ip;
+    // Roughness trials at an iteration (counted from 0); an answer below 1 counts as 1. Empty: 1.
+    std::function<std::int64_t(std::uint64_t iteration)> roughnessTrials;
+    bool constrainToStarting = true;       // constrain_to_starting
+    bool constrainToReference = false;     // constrain_to_ref
+    bool robust = true;                    // use_robust_inv
+    DataNoiseOptions noise;                // the noise model and data_ip_scale
+    double roughWeightX = 1;               // x_rough_weight
+    double roughWeightY = 1;               // y_rough_weight
+    double roughWeightZ = 0.1;             // z_rough_weight
+    double backgroundResistivity = 100;    // first background_res
+    double backgroundChargeability = 0.01; // first background_ip
+    IterationWriter saveIteration;         // none when empty
+};
+
+// Runs one phase on the inversion's data set (its weights already in the workspace) and the given
+// models: the phase's own model (conductivity, or chargeability in the IP phase) is improved in place;
+// the conductivity is the factor of every Jacobian product in both phases. The IP phase works on the
+// fields the resistivity phase's last forward solve left in the workspace.
+//
+// True when the phase ended by its stopping test or its iteration limit. False, with the job cancelled,
+// when there is no datum to fit (ERR "Error: No data, can not run the inversion"), when the misfit or
+// the model stops being a finite number (ERR "Error: Bad Parameter" and a line naming the fault), when
+// a step failed (it has reported) or when the job was cancelled.
+bool invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
+                 Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
+                 SolverWorkspace &workspace, InversionState &inversion, DoubleVector &conductivity,
+                 DoubleVector &chargeability);
+
+// The resistivity phase's forward step: the forward model of the conductivities, without IP response;
+// unpaired electrodes are skipped in a trial of an iteration with several trials.
+bool forwardForInversionRes(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
+                            Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
+                            SolverWorkspace &workspace, const DoubleVector &conductivity,
+                            const DoubleVector &chargeability);
+
+// The IP phase's forward step: the IP response of the chargeabilities from the fields in the workspace.
+bool forwardForInversionIp(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
+                           Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
+                           SolverWorkspace &workspace, const DoubleVector &conductivity,
+                           const DoubleVector &chargeability);

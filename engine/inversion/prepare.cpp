@@ -1,0 +1,180 @@
+#include "engine/inversion/prepare.h"
+
+#include "engine/core/messages.h"
+#include "engine/inversion/roughness.h"
+#include "engine/solver/elements.h"
+
+namespace {
+
+bool isUsable(const Dataset &dataset, std::size_t q) {
+    return q >= dataset.skip.count() || dataset.skip[q] == 0;
+}
+
+} // namespace
+
+bool usableQuadrupoles(const Dataset &dataset, Dataset &usable) {
+    usable.clear();
+    IndexVector kept;
+    std::size_t n = 0;
+    for (std::size_t q = 0; q < dataset.count; ++q)
+        n += isUsable(dataset, q) ? 1 : 0;
+    if (!kept.allocate(n) || !usable.quadrupoles.allocate(n, 4)) {
+        usable.clear();
+        logError(msg::memory);
+        return false;
+    }
+    for (std::size_t q = 0, next = 0; q < dataset.count; ++q)
+        if (isUsable(dataset, q))
+            kept[next++] = static_cast<std::int64_t>(q);
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < n; ++c)
+            usable.quadrupoles(r, c) = dataset.quadrupoles(r, static_cast<std::size_t>(kept[c]));
+    usable.geometricFactors = dataset.geometricFactors.gather(kept);
+    usable.current = dataset.current.gather(kept);
+    usable.resistance = dataset.resistance.gather(kept);
+    usable.chargeability = dataset.chargeability.gather(kept);
+    usable.skip = dataset.skip.gather(kept);
+    usable.resistanceStd = dataset.resistanceStd.gather(kept);
+    usable.chargeabilityStd = dataset.chargeabilityStd.gather(kept);
+    for (const DoubleVector *values :
+         {&usable.geometricFactors, &usable.current, &usable.resistance, &usable.chargeability,
+          &usable.resistanceStd, &usable.chargeabilityStd})
+        if (values->count() != n) {
+            usable.clear();
+            logError(msg::memory);
+            return false;
+        }
+    if (usable.skip.count() != n) {
+        usable.clear();
+        logError(msg::memory);
+        return false;
+    }
+    usable.count = n;
+    return true;
+}
+
+bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, DoubleVector &out) {
+    const std::size_t total = dataset.count;
+    if (!out.allocate(total)) {
+        logError(msg::memory);
+        return false;
+    }
+    out.fill(-1.0);
+    std::size_t usableCount = 0;
+    for (std::size_t q = 0; q < total; ++q)
+        if (isUsable(dataset, q))
+            ++usableCount;
+    if (usable.count() != usableCount)
+        return true;
+    std::size_t next = 0;
+    for (std::size_t q = 0; q < total; ++q)
+        if (isUsable(dataset, q))
+            out[q] = usable[next++];
+    return true;
+}
+
+bool prepareInversion(JobContext &job, const InversionOptions &options, Topography &topography,
+                      ElectrodeSet &electrodes, Dataset &usable, Mesh &mesh, SolverWorkspace &workspace,
+                      InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability) {
+    JobContext idle(job, 0.1), setup(job, 0.1), phases(job, 0.7);
+    if (!prepareForwardSystem(setup, topography, electrodes, usable, mesh, workspace,
+                              options.forward.boundaryConditions, options.forward.buildMesh))
+        return failJob(job);
+    const bool modelIp = options.forward.modelIp;
+    IpVoltageMarks marks;
+    if (modelIp && !convertIpToVoltage(usable, options.noise.dataIpScale, marks))
+        return failJob(job);
+    if (!assignDataWeights(usable, workspace, modelIp, options.noise, marks))
+        return failJob(job);
+    if (!initRoughnessWeights(mesh, options.roughWeightX, options.roughWeightY, options.roughWeightZ,
+                              inversion))
+        return failJob(job);
+
+    logMessage(WString("Resistivity Inversion Started"));
+    if (!invertModel(phases, options, true, topography, electrodes, usable, mesh, workspace, inversion,
+                     conductivity, chargeability))
+        return false;
+    logMessage(WString("Resistivity Inversion Completed"));
+    if (modelIp) {
+        logMessage(WString("IP Inversion Started"));
+        if (!invertModel(phases, options, false, topography, electrodes, usable, mesh, workspace, inversion,
+                         conductivity, chargeability))
+            return false;
+        logMessage(WString("IP Inversion Completed"));
+        convertIpFromVoltage(usable, options.noise.dataIpScale, marks);
+    }
+    return true;
+}
+
+bool runInversion(JobContext &job, const InversionOptions &options, Topography &topography,
+                  ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
+                  InversionState &inversion) {
+    Dataset usable;
+    if (!usableQuadrupoles(dataset, usable))
+        return failJob(job);
+    const std::uint64_t total = dataset.count, removed = total - usable.count;
+    logMessage(formatInteger(removed, WString("1"), WString("I64u")) + WString("/") +
+               formatInteger(total, WString(), WString("I64u")) + WString(" quadrupoles removed"));
+    if (total == 0)
+        return true;
+
+    const std::size_t cells = mesh.cellCorners.columns();
+    if (cells == 0 || mesh.cellCorners.rows() == 0) {
+        if (!options.forward.buildMesh) {
+            logError(msg::softwareBug);
+            return failJob(job, "Inversion, no mesh");
+        }
+        if (!options.forward.buildMesh(job, topography, electrodes, mesh))
+            return false;
+    }
+    const bool modelIp = options.forward.modelIp;
+    if (modelIp) {
+        bool absent = true;
+        for (double value : mesh.chargeability)
+            absent = absent && value == -1.0;
+        if (absent) {
+            const std::size_t cellCount = mesh.cellCorners.columns();
+            if (!mesh.chargeability.allocate(cellCount))
+                return failJob(job, msg::memory);
+            mesh.chargeability.fill(options.backgroundChargeability / options.noise.dataIpScale);
+        }
+    }
+    for (double &value : mesh.conductivity)
+        if (value < 0)
+            value = 1 / options.backgroundResistivity;
+    if (modelIp)
+        for (double &value : mesh.chargeability)
+            if (value < 0)
+                value = 0;
+    workspace.calcResistance.clear();
+    workspace.calcIpResponse.clear();
+    workspace.calcResistanceInvStd.clear();
+    workspace.calcIpInvStd.clear();
+
+    DoubleVector conductivity, chargeability;
+    if (!conductivity.assign(mesh.conductivity) || !chargeability.assign(mesh.chargeability))
+        return failJob(job, msg::memory);
+    if (!prepareInversion(job, options, topography, electrodes, usable, mesh, workspace, inversion,
+                          conductivity, chargeability))
+        return false;
+    logMessage(WString("Inversion completed"));
+
+    // The results: nothing is changed unless every one of them could be held.
+    DoubleVector spread[6];
+    if (!spreadOverDataset(workspace.calcResistance, dataset, spread[0]) ||
+        !spreadOverDataset(workspace.calcIpResponse, dataset, spread[1]) ||
+        !spreadOverDataset(workspace.calcResistanceInvStd, dataset, spread[2]) ||
+        !spreadOverDataset(workspace.calcIpInvStd, dataset, spread[3]) ||
+        !spreadOverDataset(usable.resistanceStd, dataset, spread[4]) ||
+        !spreadOverDataset(usable.chargeabilityStd, dataset, spread[5]))
+        return failJob(job);
+    mesh.conductivity = std::move(conductivity);
+    mesh.chargeability = std::move(chargeability);
+    workspace.calcResistance = std::move(spread[0]);
+    workspace.calcIpResponse = std::move(spread[1]);
+    workspace.calcResistanceInvStd = std::move(spread[2]);
+    workspace.calcIpInvStd = std::move(spread[3]);
+    dataset.resistanceStd = std::move(spread[4]);
+    dataset.chargeabilityStd = std::move(spread[5]);
+    return true;
+}
