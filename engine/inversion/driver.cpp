@@ -1,6 +1,7 @@
 #include "engine/inversion/driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/messages.h"
@@ -22,6 +23,19 @@ WString fixed15(double value) {
 WString plain(std::uint64_t value) {
     return formatInteger(value, WString(), WString("I64u"));
 }
+
+// Adds the wall time of its scope to a sum.
+class Stopwatch {
+public:
+    explicit Stopwatch(double &sum) : sum_(sum), start_(std::chrono::steady_clock::now()) {}
+    ~Stopwatch() { sum_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+    Stopwatch(const Stopwatch &) = delete;
+    Stopwatch &operator=(const Stopwatch &) = delete;
+
+private:
+    double &sum_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 // The items of one phase, chosen once.
 struct Phase {
@@ -73,6 +87,7 @@ private:
     }
     bool modelIsFinite() const;
     bool forwardStep(JobContext &job, bool trial, bool singleTrial) {
+        Stopwatch watch(times_.forward);
         return phase_.resistivity
                    ? forwardForInversionRes(job, options_, trial, singleTrial, topography_, electrodes_,
                                             dataset_, mesh_, workspace_, conductivity_, chargeability_)
@@ -105,6 +120,7 @@ private:
     JacobianThreads threads_;
     double dataCount_ = 0; // the data that take part: a weight other than 0
     DoubleVector m_, reference_, w0_;
+    InversionIterationTimes times_; // of the running iteration
 };
 
 bool PhaseRun::modelIsFinite() const {
@@ -182,8 +198,16 @@ bool PhaseRun::run() {
     iterationJob_.setStartClock(processClock());
     for (std::uint64_t k = 0;; ++k) {
         bool finished = false;
-        if (!iterate(k, lambda, finished))
+        times_ = InversionIterationTimes{};
+        bool ok;
+        {
+            Stopwatch watch(times_.total);
+            ok = iterate(k, lambda, finished);
+        }
+        if (!ok)
             return false;
+        if (options_.iterationTimes)
+            options_.iterationTimes->push_back(times_);
         if (finished || k + 1 >= maxIterations)
             return true;
     }
@@ -204,8 +228,13 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
     logCoded(WString("IDR"), fixed15(phi));
 
     DoubleVector diagonal, gradient;
-    if (!jacobianDiagonal(electrodes_, dataset_, mesh_, phase_.weights, workspace_, conductivity_, diagonal,
-                          threads_))
+    bool ok;
+    {
+        Stopwatch watch(times_.diagonal);
+        ok = jacobianDiagonal(electrodes_, dataset_, mesh_, phase_.weights, workspace_, conductivity_,
+                              diagonal, threads_);
+    }
+    if (!ok)
         return fail();
     DoubleVector weighted = multiplyVectors(r, phase_.weights);
     if (weighted.count() != r.count())
@@ -222,9 +251,11 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
 
     JacobianProducts products;
     products.timesVector = [this](const DoubleVector &v, DoubleVector &out) {
+        Stopwatch watch(times_.products);
         return jacobianTimesVector(mesh_, electrodes_, dataset_, workspace_, conductivity_, v, out, threads_);
     };
     products.transposeTimesVector = [this](const DoubleVector &u, DoubleVector &out) {
+        Stopwatch watch(times_.products);
         return jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, u, conductivity_, out, threads_);
     };
 
@@ -253,10 +284,14 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         } else if (!rhs.assign(gradient)) {
             return fail(msg::memory);
         }
-        if (!solveNormalEquationsPcg(
+        {
+            Stopwatch watch(times_.innerSolve);
+            ok = solveNormalEquationsPcg(
                 solverJob_, products, mesh_, inversion_,
                 static_cast<std::uint64_t>(std::max<std::int64_t>(phase_.options.innerIterations, 0)),
-                phase_.options.innerTolerance, lambdaTrial, rhs, preconditioner, phase_.weights, step))
+                phase_.options.innerTolerance, lambdaTrial, rhs, preconditioner, phase_.weights, step);
+        }
+        if (!ok)
             return false;
         if (job_.isCancelled())
             return false;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
@@ -41,6 +42,16 @@ using IterationWriter =
     std::function<bool(std::uint64_t iteration, bool resistivityPhase, const DoubleVector &conductivity,
                        const DoubleVector &chargeability, const Dataset &phaseData, JobContext &job)>;
 
+// Where the wall time of one outer iteration went, in seconds (for measurements).
+struct InversionIterationTimes {
+    double forward = 0;    // forward steps: the trials' and the accepted model's
+    double gradient = 0;   // J^T u of the data gradient
+    double products = 0;   // J v and J^T u of the inner solves
+    double diagonal = 0;   // the diagonal of J^T W^2 J
+    double innerSolve = 0; // the inner solves, their products included
+    double total = 0;      // the whole iteration
+};
+
 // Everything the inversion takes from the settings (the defaults are theirs).
 struct InversionOptions {
     ForwardOptions forward; // the forward solve, the boundary codes, model_ip and the mesh builder
@@ -58,6 +69,8 @@ struct InversionOptions {
     double backgroundResistivity = 100;    // first background_res
     double backgroundChargeability = 0.01; // first background_ip
     IterationWriter saveIteration;         // none when empty
+    // When given, one entry per outer iteration is appended, the resistivity phase's first.
+    std::vector<InversionIterationTimes> *iterationTimes = nullptr;
 };
 
 // Runs one phase on the inversion's data set (its weights already in the workspace) and the given
