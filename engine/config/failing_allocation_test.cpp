@@ -22,3 +22,15 @@ void operator delete(void *p) noexcept {
 void operator delete(void *p, std::size_t) noexcept {
     std::free(p);
 }
+
+// The library's temporary buffers (stable_sort) come from the non-throwing form and go back through the
+// plain delete: both must use the same heap.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    if (size >= failingAllocationSize.load(std::memory_order_relaxed))
+        return nullptr;
+    return std::malloc(size != 0 ? size : 1);
+}
+
+void operator delete(void *p, const std::nothrow_t &) noexcept {
+    std::free(p);
+}

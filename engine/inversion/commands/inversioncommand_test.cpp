@@ -6,17 +6,18 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/config/failing_allocation_test.h"
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/messagepaths.h"
 #include "engine/inversion/commands/commands.h"
-#include "engine/inversion/commands/failing_allocation_test.h"
 #include "engine/mesh/commands/generate.h"
 #include "engine/solver/commands/commands.h"
 #include "engine/testsupport/freshengine.h"
@@ -25,6 +26,15 @@
 #include "engine/testsupport/solverfixture.h"
 
 namespace {
+
+// Allocations of at least the given size fail while it lives.
+class FailingAllocations {
+public:
+    explicit FailingAllocations(std::size_t bytes) { failingAllocationSize = bytes; }
+    ~FailingAllocations() { failingAllocationSize = std::numeric_limits<std::size_t>::max(); }
+    FailingAllocations(const FailingAllocations &) = delete;
+    FailingAllocations &operator=(const FailingAllocations &) = delete;
+};
 
 // Two lines of 8 surface electrodes 2 m apart (y = -1 and y = 1) with dipole-dipole and Wenner
 // quadrupoles along the lines and dipole-dipole across them, on a mesh of 1 m cells with a few pads.
