@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/messages.h"
+#include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
 #include "engine/solver/ssor.h"
@@ -79,7 +80,8 @@ private:
 // What every block's solve shares, read-only except for its electrodes' rows of potentials and their
 // ranges of pair values.
 struct SolveContext {
-    BandMatrix band; // scaled
+    BandMatrix band;            // scaled
+    CouplingBand couplings;     // its couplings, for blocks of more than one electrode
     const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *electrodeNode = nullptr,
                       *pairStart = nullptr, *pairLength = nullptr;
     double omega = 1.6;
@@ -167,13 +169,18 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
     CgResult results[W];
     bool ok = job.setTotalSteps(c.rule.maxIterations);
     if (ok) {
-        blockConjugateGradient<W>(lattice, ScaledBandOperator(c.band), SsorPreconditioner(c.band, c.omega),
-                                  c.rule, v, item.count, results, [&job](std::uint64_t done) {
-                                      if (job.isCancelled())
-                                          return false;
-                                      job.setCurrentStep(done);
-                                      return true;
-                                  });
+        auto monitor = [&job](std::uint64_t done) {
+            if (job.isCancelled())
+                return false;
+            job.setCurrentStep(done);
+            return true;
+        };
+        if constexpr (W == 1)
+            blockConjugateGradient<1>(lattice, ScaledBandOperator(c.band), SsorPreconditioner(c.band, c.omega),
+                                      c.rule, v, item.count, results, monitor);
+        else
+            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, item.count, results,
+                        monitor);
         for (std::size_t lane = 0; ok && lane < item.count; ++lane)
             ok = finishElectrode<W>(c, item.electrodes[lane], results[lane], v.x, lane);
     }
@@ -195,7 +202,13 @@ bool solveBlock(ElectrodeBlockItem &item, JobContext &job) {
         return solveElectrodeBlock<2>(item, job);
     if (item.count <= 4)
         return solveElectrodeBlock<4>(item, job);
-    return solveElectrodeBlock<8>(item, job);
+    if (item.count <= 6)
+        return solveElectrodeBlock<6>(item, job);
+    if (item.count <= 8)
+        return solveElectrodeBlock<8>(item, job);
+    if (item.count <= 12)
+        return solveElectrodeBlock<12>(item, job);
+    return solveElectrodeBlock<16>(item, job);
 }
 
 } // namespace
@@ -294,6 +307,8 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
         const std::size_t width = forwardBlockWidth(requestedBlockWidth(options), solved.size(), workers);
         for (std::size_t first = 0; first < solved.size(); first += width)
             items.push_back({solved.data() + first, std::min(width, solved.size() - first), &context});
+        if (width > 1 && !context.couplings.build(context.band))
+            return failJob(job, msg::memory);
     } catch (const std::bad_alloc &) {
         return failJob(job, msg::memory);
     }

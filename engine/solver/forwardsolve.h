@@ -28,15 +28,15 @@ struct ForwardSolveOptions {
     double tolerance = 1e-7;          // forw_tolerance; must be a finite number above 0
     std::int64_t maxIterations = 400; // forw_max_iterations; none at all when 0 or below
     std::int64_t coreCount = 1;  // pc_num_core: worker threads without an explicit limit (1 when below 1)
-    std::int64_t blockWidth = 0; // electrodes per pass over the band (up to 8); 0: forwardBlockWidth chooses
+    std::int64_t blockWidth = 0; // electrodes per pass over the band (up to 16); 0: forwardBlockWidth chooses
 };
 
 // Electrodes solved together in one pass over the band matrix. Each electrode's arithmetic, iteration
 // count and potentials are the same for every width: the width only changes the speed.
-constexpr std::int64_t kMaxForwardBlockWidth = 8;
+constexpr std::int64_t kMaxForwardBlockWidth = 16;
 constexpr std::size_t kSingleWorkerBlockWidth = 8, kManyWorkerBlockWidth = 4;
 
-// The width for `electrodes` solves on `workers` threads: `requested` when above 0 (at most 8), else 8
+// The width for `electrodes` solves on `workers` threads: `requested` when above 0 (at most 16), else 8
 // for one worker and 4 for more, halved while there would be fewer blocks than workers. The solve
 // asks for the options' width, else for QUARVO_FORWARD_BLOCK from the environment when above 0 (for
 // measurements).

@@ -1,0 +1,338 @@
+#include "engine/solver/blockpcg.h"
+
+#include <new>
+
+bool CouplingBand::build(const BandMatrix &scaled) {
+    lattice = scaled.lattice;
+    offsets = scaled.offsets;
+    const std::size_t nodes = lattice.nodes();
+    try {
+        axis.assign(3 * nodes, 0.0);
+        diagonal.assign(6 * ((nodes + 1) / 2), 0.0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    } catch (const std::length_error &) {
+        return false;
+    }
+    const double *b = scaled.values;
+    for (std::size_t i = 0; i < nodes; ++i)
+        for (int col = 1; col < 4; ++col)
+            axis[3 * i + col - 1] = b[10 * i + col];
+    // Only odd nodes have diagonal couplings; frame rows hold 0 in every column.
+    lattice.forEachWithParity([&]<bool Odd>(std::size_t i) {
+        if constexpr (Odd)
+            for (int col = 4; col < 10; ++col)
+                diagonal[6 * (i >> 1) + col - 4] = b[10 * i + col];
+    });
+    return true;
+}
+
+namespace {
+
+// The rows of plane k (1 .. nz - 2) as forEachWithParity visits them.
+template <class Visit>
+[[gnu::always_inline]] inline void forPlaneWithParity(const NodeLattice &lattice, std::size_t k, Visit &&visit) {
+    const std::size_t nx = lattice.nx, ny = lattice.ny, end = nx - 1;
+    for (std::size_t j = 1; j + 1 < ny; ++j) {
+        const std::size_t base = nx * (j + ny * k);
+        std::size_t i = 1;
+        if (((1 + j + k) & 1u) != 0) {
+            for (; i + 1 < end; i += 2) {
+                visit.template operator()<true>(base + i);
+                visit.template operator()<false>(base + i + 1);
+            }
+            if (i < end)
+                visit.template operator()<true>(base + i);
+        } else {
+            for (; i + 1 < end; i += 2) {
+                visit.template operator()<false>(base + i);
+                visit.template operator()<true>(base + i + 1);
+            }
+            if (i < end)
+                visit.template operator()<false>(base + i);
+        }
+    }
+}
+
+// Everything one block solve reads of the band, as raw pointers.
+struct Couplings {
+    const double *axis, *diagonal;
+    const std::ptrdiff_t *o;
+
+    // Column 1 to 3 and 4 to 9 of row j (j odd for the latter).
+    [[gnu::always_inline]] double axial(std::ptrdiff_t j, int col) const { return axis[3 * j + col - 1]; }
+    [[gnu::always_inline]] double diag(std::ptrdiff_t j, int col) const {
+        return diagonal[6 * (j >> 1) + col - 4];
+    }
+};
+
+// Row i of the scaled band's product for W interleaved vectors, term by term as bandRowProduct<Odd,
+// true, W> adds them.
+template <bool Odd, std::size_t W>
+[[gnu::always_inline]] inline void rowProduct(const Couplings &c, std::ptrdiff_t i, const double *v, double *s) {
+    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    const std::ptrdiff_t *o = c.o;
+    const double r1 = c.axial(i, 1), r2 = c.axial(i, 2), r3 = c.axial(i, 3);
+    const double *vi = v + w * i;
+    const double *up1 = v + w * (i + o[1]), *up2 = v + w * (i + o[2]), *up3 = v + w * (i + o[3]);
+    for (std::size_t e = 0; e < W; ++e)
+        s[e] = vi[e] + r1 * up1[e] + r2 * up2[e] + r3 * up3[e];
+    if constexpr (Odd)
+        for (int col = 4; col < 10; ++col) {
+            const double k = c.diag(i, col), *u = v + w * (i + o[col]);
+            for (std::size_t e = 0; e < W; ++e)
+                s[e] += k * u[e];
+        }
+    const double c1 = c.axial(i - o[1], 1), c2 = c.axial(i - o[2], 2), c3 = c.axial(i - o[3], 3);
+    const double *down1 = v + w * (i - o[1]), *down2 = v + w * (i - o[2]), *down3 = v + w * (i - o[3]);
+    for (std::size_t e = 0; e < W; ++e)
+        s[e] += c1 * down1[e] + c2 * down2[e] + c3 * down3[e];
+    if constexpr (Odd)
+        for (int col = 4; col < 10; ++col) {
+            const double k = c.diag(i - o[col], col), *u = v + w * (i - o[col]);
+            for (std::size_t e = 0; e < W; ++e)
+                s[e] += k * u[e];
+        }
+}
+
+template <std::size_t W> struct LaneScalars {
+    double rhoOld[W], rho[W], beta[W], alpha[W], dots[W], squares[W];
+    bool running[W];
+
+    bool all() const {
+        for (bool lane : running)
+            if (!lane)
+                return false;
+        return true;
+    }
+};
+
+// Pass 1: with Step, the previous iteration's x += alpha p, r -= alpha q and squares += r r; then
+// the forward sweep z = r - omega (L z) for the new r.
+template <std::size_t W, bool Step, bool All>
+[[gnu::always_inline]] inline void stepAndForwardSweep(const NodeLattice &lattice, const Couplings &c,
+                                                       double omega, const BlockPcgVectors &v,
+                                                       LaneScalars<W> &s) {
+    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    double *__restrict const x = v.x, *__restrict const r = v.r, *__restrict const z = v.z;
+    const double *__restrict const p = v.p;
+    const std::ptrdiff_t *o = c.o;
+    lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+        auto i = static_cast<std::ptrdiff_t>(node);
+        double *__restrict const ri = r + w * i;
+        if constexpr (Step) {
+            const double *__restrict const q = v.q + w * i;
+            double *__restrict const xi = x + w * i;
+            const double *__restrict const pi = p + w * i;
+            for (std::size_t e = 0; e < W; ++e) {
+                xi[e] = All || s.running[e] ? xi[e] + s.alpha[e] * pi[e] : xi[e];
+                const double re = All || s.running[e] ? ri[e] - s.alpha[e] * q[e] : ri[e];
+                ri[e] = re;
+                s.squares[e] += re * re;
+            }
+        }
+        const double c1 = c.axial(i - o[1], 1), c2 = c.axial(i - o[2], 2), c3 = c.axial(i - o[3], 3);
+        const double *z1 = z + w * (i - o[1]), *z2 = z + w * (i - o[2]), *z3 = z + w * (i - o[3]);
+        double t[W];
+        for (std::size_t e = 0; e < W; ++e)
+            t[e] = c1 * z1[e] + c2 * z2[e] + c3 * z3[e];
+        if constexpr (Odd)
+            for (int col = 4; col < 10; ++col) {
+                const double k = c.diag(i - o[col], col), *u = z + w * (i - o[col]);
+                for (std::size_t e = 0; e < W; ++e)
+                    t[e] += k * u[e];
+            }
+        double *zi = z + w * i;
+        for (std::size_t e = 0; e < W; ++e)
+            zi[e] = ri[e] - omega * t[e];
+    });
+}
+
+// Pass 2: the backward sweep z = z - omega (U z).
+template <std::size_t W>
+[[gnu::always_inline]] inline void backwardSweep(const NodeLattice &lattice, const Couplings &c, double omega,
+                                                 double *z) {
+    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    const std::ptrdiff_t *o = c.o;
+    lattice.forEachWithParityDown([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+        auto i = static_cast<std::ptrdiff_t>(node);
+        const double r1 = c.axial(i, 1), r2 = c.axial(i, 2), r3 = c.axial(i, 3);
+        const double *z1 = z + w * (i + o[1]), *z2 = z + w * (i + o[2]), *z3 = z + w * (i + o[3]);
+        double t[W];
+        for (std::size_t e = 0; e < W; ++e)
+            t[e] = r1 * z1[e] + r2 * z2[e] + r3 * z3[e];
+        if constexpr (Odd)
+            for (int col = 4; col < 10; ++col) {
+                const double k = c.diag(i, col), *u = z + w * (i + o[col]);
+                for (std::size_t e = 0; e < W; ++e)
+                    t[e] += k * u[e];
+            }
+        double *zi = z + w * i;
+        for (std::size_t e = 0; e < W; ++e)
+            zi[e] = zi[e] - omega * t[e];
+    });
+}
+
+// Pass 3: rho = r . z.
+template <std::size_t W>
+[[gnu::always_inline]] inline void residualDot(const NodeLattice &lattice, const double *__restrict r,
+                                               const double *__restrict z, LaneScalars<W> &s) {
+    for (std::size_t e = 0; e < W; ++e)
+        s.rho[e] = 0;
+    lattice.forEach([&](std::size_t i) __attribute__((always_inline)) {
+        const double *ri = r + W * i, *zi = z + W * i;
+        for (std::size_t e = 0; e < W; ++e)
+            s.rho[e] += ri[e] * zi[e];
+    });
+}
+
+// Pass 4: p = z + beta p on each plane before the product of the plane below reads it; dots = p . A p.
+template <std::size_t W, bool All>
+[[gnu::always_inline]] inline void directionAndProduct(const NodeLattice &lattice, const Couplings &c,
+                                                       const double *__restrict z, double *__restrict p,
+                                                       double *__restrict qv, LaneScalars<W> &s) {
+    const std::size_t nx = lattice.nx, ny = lattice.ny, last = lattice.nz - 2;
+    auto direction = [&](std::size_t k) __attribute__((always_inline)) {
+        for (std::size_t j = 1; j + 1 < ny; ++j) {
+            const std::size_t base = nx * (j + ny * k);
+            for (std::size_t i = base + 1; i < base + nx - 1; ++i) {
+                double *__restrict const pi = p + W * i;
+                const double *__restrict const zi = z + W * i;
+                for (std::size_t e = 0; e < W; ++e)
+                    pi[e] = All || s.running[e] ? zi[e] + s.beta[e] * pi[e] : pi[e];
+            }
+        }
+    };
+    for (std::size_t e = 0; e < W; ++e)
+        s.dots[e] = 0;
+    if (last >= 1)
+        direction(1);
+    for (std::size_t k = 1; k <= last; ++k) {
+        if (k + 1 <= last)
+            direction(k + 1);
+        forPlaneWithParity(lattice, k, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+            double q[W];
+            rowProduct<Odd, W>(c, static_cast<std::ptrdiff_t>(node), p, q);
+            const double *pi = p + W * node;
+            for (std::size_t e = 0; e < W; ++e)
+                s.dots[e] += pi[e] * q[e];
+            double *__restrict const qi = qv + W * node;
+            for (std::size_t e = 0; e < W; ++e)
+                qi[e] = q[e];
+        });
+    }
+}
+
+template <std::size_t W>
+[[gnu::always_inline]] inline void solve(const CouplingBand &band, double omega, const RmsResidualRule &rule,
+                                         const BlockPcgVectors &v, std::size_t lanes, CgResult (&results)[W],
+                                         const std::function<bool(std::uint64_t)> &monitor) {
+    const NodeLattice &lattice = band.lattice;
+    const Couplings c{band.axis.data(), band.diagonal.data(), band.offsets.offset};
+    LaneScalars<W> s;
+    for (std::size_t e = 0; e < W; ++e) {
+        results[e] = CgResult{};
+        results[e].residual = rule.startResidual();
+        s.rhoOld[e] = 1.0;
+        s.beta[e] = s.alpha[e] = s.squares[e] = 0;
+        s.running[e] = e < lanes;
+    }
+    auto anyRunning = [&]() {
+        bool any = false;
+        for (std::size_t e = 0; e < W; ++e) {
+            if (s.running[e] && rule.finished(results[e].iterations, results[e].residual))
+                s.running[e] = false;
+            any = any || s.running[e];
+        }
+        return any;
+    };
+    auto stopLane = [&](std::size_t e, CgOutcome outcome) {
+        results[e].outcome = outcome;
+        s.running[e] = false;
+    };
+    if (!anyRunning())
+        return;
+    for (std::uint64_t done = 0;; ++done) {
+        if (done == 0)
+            stepAndForwardSweep<W, false, true>(lattice, c, omega, v, s);
+        else if (s.all())
+            stepAndForwardSweep<W, true, true>(lattice, c, omega, v, s);
+        else
+            stepAndForwardSweep<W, true, false>(lattice, c, omega, v, s);
+        if (done > 0) {
+            for (std::size_t e = 0; e < W; ++e)
+                if (s.running[e]) {
+                    results[e].residual = rule.residual(s.squares[e]);
+                    s.rhoOld[e] = s.rho[e];
+                }
+            if (!anyRunning())
+                return;
+        }
+        if (!monitor(done)) {
+            for (std::size_t e = 0; e < W; ++e)
+                if (s.running[e])
+                    results[e].outcome = CgOutcome::cancelled;
+            return;
+        }
+        for (std::size_t e = 0; e < W; ++e)
+            results[e].iterations += s.running[e] ? 1 : 0;
+        backwardSweep<W>(lattice, c, omega, v.z);
+        residualDot<W>(lattice, v.r, v.z, s);
+        for (std::size_t e = 0; e < W; ++e)
+            if (s.running[e]) {
+                if (s.rhoOld[e] == 0)
+                    stopLane(e, CgOutcome::rhoZero);
+                else
+                    s.beta[e] = s.rho[e] / s.rhoOld[e];
+            }
+        if (s.all())
+            directionAndProduct<W, true>(lattice, c, v.z, v.p, v.q, s);
+        else
+            directionAndProduct<W, false>(lattice, c, v.z, v.p, v.q, s);
+        for (std::size_t e = 0; e < W; ++e) {
+            s.squares[e] = 0;
+            if (s.running[e]) {
+                if (s.dots[e] == 0)
+                    stopLane(e, CgOutcome::curvatureZero);
+                else
+                    s.alpha[e] = s.rho[e] / s.dots[e];
+            }
+        }
+    }
+}
+
+template <std::size_t W>
+void solvePlain(const CouplingBand &band, double omega, const RmsResidualRule &rule, const BlockPcgVectors &v,
+                std::size_t lanes, CgResult (&results)[W], const std::function<bool(std::uint64_t)> &monitor) {
+    solve<W>(band, omega, rule, v, lanes, results, monitor);
+}
+
+// Without fused multiply-add (not enabled here) the 256-bit instructions round every operation as
+// the 128-bit ones do.
+template <std::size_t W>
+[[gnu::target("avx")]] void solveWide(const CouplingBand &band, double omega, const RmsResidualRule &rule,
+                                      const BlockPcgVectors &v, std::size_t lanes, CgResult (&results)[W],
+                                      const std::function<bool(std::uint64_t)> &monitor) {
+    solve<W>(band, omega, rule, v, lanes, results, monitor);
+}
+
+} // namespace
+
+template <std::size_t W>
+void blockPcg(const CouplingBand &band, double omega, const RmsResidualRule &rule, const BlockPcgVectors &v,
+              std::size_t lanes, CgResult (&results)[W], const std::function<bool(std::uint64_t)> &monitor) {
+    if (hasWideVectors())
+        solveWide<W>(band, omega, rule, v, lanes, results, monitor);
+    else
+        solvePlain<W>(band, omega, rule, v, lanes, results, monitor);
+}
+
+#define QUARVO_BLOCK_PCG(W)                                                                                  \
+    template void blockPcg<W>(const CouplingBand &, double, const RmsResidualRule &, const BlockPcgVectors &, \
+                              std::size_t, CgResult(&)[W], const std::function<bool(std::uint64_t)> &);
+QUARVO_BLOCK_PCG(2)
+QUARVO_BLOCK_PCG(4)
+QUARVO_BLOCK_PCG(6)
+QUARVO_BLOCK_PCG(8)
+QUARVO_BLOCK_PCG(12)
+QUARVO_BLOCK_PCG(16)
