@@ -34,11 +34,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bytes one PCG iteration moves per node, counted from the loops of the forward solve over the real
-// nodes. The band holds 10 doubles (80 bytes) per node; a pass that reads any of a row's columns pulls
-// in the whole row, even rows use only columns 1-3 but share cache lines with their odd neighbours.
-// Neighbour values of the vectors (offsets up to one plane) are taken as cache hits. Stores are
-// counted once, without the write-allocate read, as the triad's 24 bytes per element are.
+// Bytes one PCG iteration moves per node and electrode, counted from the loops of the forward solve
+// over the real nodes. Neighbour values of the vectors (offsets up to one plane) are taken as cache
+// hits. Stores are counted once, without the write-allocate read, as the triad's 24 bytes per element
+// are.
+// Width 1 (the one-electrode path) reads the band's 10 doubles (80 bytes) per node in each band pass
+// (even rows use only columns 1-3 but share cache lines with their odd neighbours):
 //   forward SSOR sweep   band 80, r read 8, z write 8                      96
 //   backward SSOR sweep  band 80, z read 8, z write 8                      96
 //   rho = r.z            r, z read                                         16
@@ -46,12 +47,17 @@ namespace {
 //   q = A p, p.q         band 80, p read 8, q write 8                      96
 //   x += a p, r -= a q   x, p, r, q read, x, r write                       48
 //                                                                  total  376
-// With a block of W electrodes per pass the three band passes (240 bytes) are shared by the block: the
-// rest (136 bytes of node vectors) is per electrode.
-constexpr double kBandBytesPerNodeIteration = 240, kVectorBytesPerNodeIteration = 136;
+// A block of W electrodes streams the couplings alone (48 bytes a node), shared by the block, in
+// three passes, and folds the vector steps into them:
+//   x += a p, r -= a q and the forward sweep   couplings 48, x p r q read, x r z write   48 + 56
+//   backward sweep                             couplings 48, z read and write            48 + 16
+//   rho = r.z                                  r, z read                                      16
+//   p = z + beta p, q = A p, p.q               couplings 48, z p read, p q write         48 + 32
+//                                                                         per electrode  144 / W + 120
+constexpr double kSingleBytesPerNodeIteration = 376, kBlockBandBytes = 144, kBlockVectorBytes = 120;
 
 double bytesPerNodeIteration(int width) {
-    return kBandBytesPerNodeIteration / std::max(width, 1) + kVectorBytesPerNodeIteration;
+    return width <= 1 ? kSingleBytesPerNodeIteration : kBlockBandBytes / width + kBlockVectorBytes;
 }
 
 // Triad arrays: three of 64 Mi doubles (1.5 GiB in all), far beyond the last-level cache.
@@ -216,7 +222,7 @@ int main(int argc, char **argv) {
             "usage: forward_bench <QuarvoVRK64> [--widths 1,4,8] [--meshes 60k,400k] [--threads 1,8]\n");
         return 2;
     }
-    std::vector<int> widths{1, 2, 4, 8}, threadChoice;
+    std::vector<int> widths{1, 2, 4, 8, 12}, threadChoice;
     std::vector<std::string> meshes;
     for (int a = 2; a + 1 < argc; a += 2) {
         std::string key = argv[a];
@@ -347,10 +353,10 @@ int main(int argc, char **argv) {
         notes.push_back(note);
     }
     std::printf(
-        "PCG GB/s = node-iterations/s x (%.0f / blk + %.0f) bytes per node-iteration (three band passes "
-        "shared by a block, five node vectors per electrode); triad a = b + s c over 3 x %zu MiB, best "
-        "of %d\n",
-        kBandBytesPerNodeIteration, kVectorBytesPerNodeIteration, kTriadLength * sizeof(double) >> 20,
+        "PCG GB/s = node-iterations/s x bytes per node-iteration: %.0f at width 1, %.0f / blk + %.0f for a "
+        "block (three passes over the couplings shared by a block, 15 vector reads and writes per "
+        "electrode); triad a = b + s c over 3 x %zu MiB, best of %d\n",
+        kSingleBytesPerNodeIteration, kBlockBandBytes, kBlockVectorBytes, kTriadLength * sizeof(double) >> 20,
         kTriadRepetitions);
     for (const std::string &note : notes)
         std::printf("%s\n", note.c_str());

@@ -31,7 +31,8 @@ namespace {
 
 // The rows of plane k (1 .. nz - 2) as forEachWithParity visits them.
 template <class Visit>
-[[gnu::always_inline]] inline void forPlaneWithParity(const NodeLattice &lattice, std::size_t k, Visit &&visit) {
+[[gnu::always_inline]] inline void forPlaneWithParity(const NodeLattice &lattice, std::size_t k,
+                                                      Visit &&visit) {
     const std::size_t nx = lattice.nx, ny = lattice.ny, end = nx - 1;
     for (std::size_t j = 1; j + 1 < ny; ++j) {
         const std::size_t base = nx * (j + ny * k);
@@ -69,7 +70,8 @@ struct Couplings {
 // Row i of the scaled band's product for W interleaved vectors, term by term as bandRowProduct<Odd,
 // true, W> adds them.
 template <bool Odd, std::size_t W>
-[[gnu::always_inline]] inline void rowProduct(const Couplings &c, std::ptrdiff_t i, const double *v, double *s) {
+[[gnu::always_inline]] inline void rowProduct(const Couplings &c, std::ptrdiff_t i, const double *v,
+                                              double *s) {
     constexpr auto w = static_cast<std::ptrdiff_t>(W);
     const std::ptrdiff_t *o = c.o;
     const double r1 = c.axial(i, 1), r2 = c.axial(i, 2), r3 = c.axial(i, 3);
@@ -210,16 +212,17 @@ template <std::size_t W, bool All>
     for (std::size_t k = 1; k <= last; ++k) {
         if (k + 1 <= last)
             direction(k + 1);
-        forPlaneWithParity(lattice, k, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
-            double q[W];
-            rowProduct<Odd, W>(c, static_cast<std::ptrdiff_t>(node), p, q);
-            const double *pi = p + W * node;
-            for (std::size_t e = 0; e < W; ++e)
-                s.dots[e] += pi[e] * q[e];
-            double *__restrict const qi = qv + W * node;
-            for (std::size_t e = 0; e < W; ++e)
-                qi[e] = q[e];
-        });
+        forPlaneWithParity(
+            lattice, k, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+                double q[W];
+                rowProduct<Odd, W>(c, static_cast<std::ptrdiff_t>(node), p, q);
+                const double *pi = p + W * node;
+                for (std::size_t e = 0; e < W; ++e)
+                    s.dots[e] += pi[e] * q[e];
+                double *__restrict const qi = qv + W * node;
+                for (std::size_t e = 0; e < W; ++e)
+                    qi[e] = q[e];
+            });
     }
 }
 
@@ -303,7 +306,8 @@ template <std::size_t W>
 
 template <std::size_t W>
 void solvePlain(const CouplingBand &band, double omega, const RmsResidualRule &rule, const BlockPcgVectors &v,
-                std::size_t lanes, CgResult (&results)[W], const std::function<bool(std::uint64_t)> &monitor) {
+                std::size_t lanes, CgResult (&results)[W],
+                const std::function<bool(std::uint64_t)> &monitor) {
     solve<W>(band, omega, rule, v, lanes, results, monitor);
 }
 
@@ -328,8 +332,9 @@ void blockPcg(const CouplingBand &band, double omega, const RmsResidualRule &rul
 }
 
 #define QUARVO_BLOCK_PCG(W)                                                                                  \
-    template void blockPcg<W>(const CouplingBand &, double, const RmsResidualRule &, const BlockPcgVectors &, \
-                              std::size_t, CgResult(&)[W], const std::function<bool(std::uint64_t)> &);
+    template void blockPcg<W>(const CouplingBand &, double, const RmsResidualRule &,                         \
+                              const BlockPcgVectors &, std::size_t, CgResult(&)[W],                          \
+                              const std::function<bool(std::uint64_t)> &);
 QUARVO_BLOCK_PCG(2)
 QUARVO_BLOCK_PCG(4)
 QUARVO_BLOCK_PCG(6)

@@ -132,8 +132,10 @@ TEST(ForwardModel, BlockWidthChangesNeitherPotentialsNorIterationCounts) {
         std::ptrdiff_t workers;
     };
     // Seven electrodes: widths that divide the count into full blocks and into a short last block,
-    // blocks with idle lanes (3 runs in lanes of 4), one block for all, on one and on several workers.
-    const Case cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {8, 1}, {4, 3}, {2, 4}, {0, 1}, {0, 4}};
+    // blocks with idle lanes (3 runs in lanes of 4, 5 in lanes of 6), one block for all in 8, 12 and
+    // 16 lanes, on one and on several workers.
+    const Case cases[] = {{1, 1},  {2, 1},  {3, 1}, {4, 1}, {5, 1}, {6, 2}, {8, 1},
+                          {12, 1}, {16, 2}, {4, 3}, {2, 4}, {0, 1}, {0, 4}};
     Survey reference;
     buildLineSurvey(reference, 1.0);
     reference.options.solve.blockWidth = 1;
@@ -171,12 +173,17 @@ TEST(ForwardModel, BlockWidthFollowsTheRequestTheWorkersAndTheElectrodes) {
     };
     const Case cases[] = {
         {3, 96, 8, 3},
-        {20, 96, 1, 8},
+        {20, 96, 1, 16},
         {0, 96, 1, kSingleWorkerBlockWidth},
-        {0, 96, 8, kManyWorkerBlockWidth},
-        {0, 25, 8, 2},
+        {0, 96, 8, 12},
+        {0, 200, 8, kManyWorkerBlockWidth},
+        {0, 64, 8, 8},
+        {0, 25, 8, 4},
+        {0, 24, 8, 4},
         {0, 7, 8, 1},
-        {0, 0, 1, 1},
+        {0, 9, 8, 2},
+        {0, 0, 8, 1},
+        {0, 0, 1, kSingleWorkerBlockWidth},
     };
     for (const Case &c : cases)
         EXPECT_EQ(forwardBlockWidth(c.requested, c.electrodes, c.workers), c.width)

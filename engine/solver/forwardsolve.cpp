@@ -80,8 +80,8 @@ private:
 // What every block's solve shares, read-only except for its electrodes' rows of potentials and their
 // ranges of pair values.
 struct SolveContext {
-    BandMatrix band;            // scaled
-    CouplingBand couplings;     // its couplings, for blocks of more than one electrode
+    BandMatrix band;        // scaled
+    CouplingBand couplings; // its couplings, for blocks of more than one electrode
     const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *electrodeNode = nullptr,
                       *pairStart = nullptr, *pairLength = nullptr;
     double omega = 1.6;
@@ -176,11 +176,12 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
             return true;
         };
         if constexpr (W == 1)
-            blockConjugateGradient<1>(lattice, ScaledBandOperator(c.band), SsorPreconditioner(c.band, c.omega),
-                                      c.rule, v, item.count, results, monitor);
+            blockConjugateGradient<1>(lattice, ScaledBandOperator(c.band),
+                                      SsorPreconditioner(c.band, c.omega), c.rule, v, item.count, results,
+                                      monitor);
         else
-            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, item.count, results,
-                        monitor);
+            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, item.count,
+                        results, monitor);
         for (std::size_t lane = 0; ok && lane < item.count; ++lane)
             ok = finishElectrode<W>(c, item.electrodes[lane], results[lane], v.x, lane);
     }
@@ -216,11 +217,15 @@ bool solveBlock(ElectrodeBlockItem &item, JobContext &job) {
 std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, std::uint64_t workers) {
     if (requested > 0)
         return static_cast<std::size_t>(std::min<std::int64_t>(requested, kMaxForwardBlockWidth));
-    std::size_t width = workers <= 1 ? kSingleWorkerBlockWidth : kManyWorkerBlockWidth;
-    // Narrower blocks while there would be fewer blocks than workers.
-    while (width > 1 && (electrodes + width - 1) / width < workers)
-        width /= 2;
-    return width;
+    if (workers <= 1)
+        return kSingleWorkerBlockWidth;
+    // An equal share for every worker, in the next width the solve is built for, so that the blocks
+    // run in as few rounds as they can and a round leaves as few workers idle as it can.
+    const std::size_t share = (electrodes + workers - 1) / workers;
+    for (std::size_t width : {1, 2, 4, 8})
+        if (share <= width)
+            return width;
+    return kManyWorkerBlockWidth;
 }
 
 namespace {

@@ -34,12 +34,12 @@ struct ForwardSolveOptions {
 // Electrodes solved together in one pass over the band matrix. Each electrode's arithmetic, iteration
 // count and potentials are the same for every width: the width only changes the speed.
 constexpr std::int64_t kMaxForwardBlockWidth = 16;
-constexpr std::size_t kSingleWorkerBlockWidth = 8, kManyWorkerBlockWidth = 4;
+constexpr std::size_t kSingleWorkerBlockWidth = 8, kManyWorkerBlockWidth = 12;
 
 // The width for `electrodes` solves on `workers` threads: `requested` when above 0 (at most 16), else 8
-// for one worker and 4 for more, halved while there would be fewer blocks than workers. The solve
-// asks for the options' width, else for QUARVO_FORWARD_BLOCK from the environment when above 0 (for
-// measurements).
+// for one worker; for more, the electrodes per worker rounded up to 1, 2, 4, 8 or 12 (at most 12). The
+// solve asks for the options' width, else for QUARVO_FORWARD_BLOCK from the environment when above 0
+// (for measurements).
 std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, std::uint64_t workers);
 
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
