@@ -34,10 +34,12 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Runs the example survey's command script in a scratch folder.
+# Runs the example survey's command script in a scratch folder, then the viewer's script on its model
+# under a virtual X server, which writes the picture results/model.bmp.
 demo: build
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo && cp -r examples/. $(BUILD)/demo/
 	cd $(BUILD)/demo && $(CURDIR)/$(ENGINE) RUNSCRIPT demo.txt
+	cd $(BUILD)/demo && xvfb-run -a $(CURDIR)/$(BUILD)/viewer/app/QuarvoViewer demo_view.vsk && test -s results/model.bmp
 
 bench: build
 	$(BUILD)/bench/config_bench $(ENGINE)
