@@ -171,6 +171,23 @@ TEST_F(InversionCommand, UniformGroundFromAStartThreeTimesOff) {
         }
     }
     EXPECT_EQ(checked, 14u * 4 * 2);
+    // Without IP modelling nothing of IP is calculated.
+    const SolverWorkspace &w = globalWorkspace();
+    for (std::size_t q = 0; q < globalDataset().count; ++q) {
+        EXPECT_EQ(w.calcIpResponse[q], -1);
+        EXPECT_EQ(w.calcIpInvStd[q], -1);
+    }
+}
+
+TEST_F(InversionCommand, ADataSetWithoutQuadrupolesChangesNothing) {
+    globalDataset().clear();
+    bool ok = false;
+    const std::string console = runInversion(ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(
+        linesWith(console, "LOG: "),
+        (std::vector<std::string>{"RUNINVERSION ", "0/0 quadrupoles removed", "Inversion Correctly Run"}));
+    EXPECT_EQ(globalMesh().cellCorners.columns(), 0u);
 }
 
 TEST_F(InversionCommand, ConductiveBlockGivesItsMinimumInsideTheBlock) {
@@ -358,6 +375,11 @@ TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
     EXPECT_GT(w.calcResistanceInvStd[1], 0);
     EXPECT_NE(w.calcResistance[0], -1); // calculated all the same
     const DoubleVector skipped = invert(true, withSkipped);
+    // A skipped quadrupole has no calculated value, weight or deviation.
+    EXPECT_EQ(w.calcResistance[0], -1);
+    EXPECT_EQ(w.calcResistanceInvStd[0], -1);
+    EXPECT_EQ(globalDataset().resistanceStd[0], -1);
+    EXPECT_GT(globalDataset().resistanceStd[1], 0);
     EXPECT_EQ(withAbsent, 2);
     EXPECT_EQ(withSkipped, 2);
     ASSERT_EQ(absent.count(), skipped.count());
