@@ -239,8 +239,12 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
     DoubleVector weighted = multiplyVectors(r, phase_.weights);
     if (weighted.count() != r.count())
         return fail(msg::memory);
-    if (!jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, weighted, conductivity_, gradient,
-                                      threads_))
+    {
+        Stopwatch watch(times_.gradient);
+        ok = jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, weighted, conductivity_, gradient,
+                                          threads_);
+    }
+    if (!ok)
         return fail();
 
     if (k > 0)
