@@ -16,22 +16,16 @@ double firstOr(const DoubleVector &values, double fallback) {
 InversionOptions inversionOptions(const EngineSettings &settings) {
     InversionOptions options;
     options.forward = forwardOptions(settings);
-    InversionPhaseOptions &rho = options.resistivity;
-    rho.initialRoughness = settings.initial_rough_rho;
-    rho.roughnessMultiplier = settings.rough_multiplier_rho;
-    rho.optimalRoughnessFactor = settings.optimal_rough_factor_rho;
-    rho.maxIterations = settings.max_num_iterations_rho;
-    rho.innerIterations = settings.max_internal_pcg_rho;
-    rho.innerTolerance = settings.inv_pcg_tolerance_rho;
-    rho.reweightPasses = settings.reweight_iterations_rho;
-    InversionPhaseOptions &ip = options.ip;
-    ip.initialRoughness = settings.initial_rough_ip;
-    ip.roughnessMultiplier = settings.rough_multiplier_ip;
-    ip.optimalRoughnessFactor = settings.optimal_rough_factor_ip;
-    ip.maxIterations = settings.max_num_iterations_ip;
-    ip.innerIterations = settings.max_internal_pcg_ip;
-    ip.innerTolerance = settings.inv_pcg_tolerance_ip;
-    ip.reweightPasses = settings.reweight_iterations_ip;
+    // In the order of InversionPhaseOptions: first roughness factor, its multiplier, the optimal factor,
+    // outer iterations, inner iterations, inner tolerance, reweighting passes.
+    options.resistivity = {settings.initial_rough_rho,        settings.rough_multiplier_rho,
+                           settings.optimal_rough_factor_rho, settings.max_num_iterations_rho,
+                           settings.max_internal_pcg_rho,     settings.inv_pcg_tolerance_rho,
+                           settings.reweight_iterations_rho};
+    options.ip = {settings.initial_rough_ip,        settings.rough_multiplier_ip,
+                  settings.optimal_rough_factor_ip, settings.max_num_iterations_ip,
+                  settings.max_internal_pcg_ip,     settings.inv_pcg_tolerance_ip,
+                  settings.reweight_iterations_ip};
     options.roughnessTrials = [settings](std::uint64_t iteration) {
         return roughnessTrials(settings, iteration);
     };
