@@ -35,6 +35,7 @@
 #include "viewer/ui/cameradialogs.h"
 #include "viewer/ui/fileoperationdialog.h"
 #include "viewer/ui/insertdialogs.h"
+#include "viewer/ui/lockkeys.h"
 #include "viewer/ui/panel.h"
 #include "viewer/ui/progview.h"
 #include "viewer/ui/splash.h"
@@ -275,6 +276,21 @@ void CMainFrame::buildBars() {
     connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
     m_viewMenu->addAction(statusToggle);
 
+    // The lock keys, then the camera.
+    const struct {
+        QLabel **pane;
+        const char *name, *text;
+    } locks[] = {{&m_capsPane, "capsLock", "CAP"},
+                 {&m_numPane, "numLock", "NUM"},
+                 {&m_scrollPane, "scrollLock", "SCRL"}};
+    for (const auto &lock : locks) {
+        auto *pane = new QLabel(this);
+        pane->setObjectName(lock.name);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFixedWidth(pane->fontMetrics().horizontalAdvance(lock.text) + 8);
+        statusBar()->addPermanentWidget(pane);
+        *lock.pane = pane;
+    }
     m_cameraPane = new QLabel(this);
     m_cameraPane->setObjectName("cameraPane");
     m_cameraPane->setMinimumWidth(m_cameraPane->fontMetrics().horizontalAdvance(
@@ -287,8 +303,17 @@ void CMainFrame::buildBars() {
     });
     statusBar()->showMessage("Ready");
     auto *timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] { m_cameraPane->setText(cameraPaneText()); });
+    connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
     timer->start(300);
+    UpdateStatusPanes();
+}
+
+void CMainFrame::UpdateStatusPanes() {
+    const LockKeyState keys = readLockKeys();
+    m_capsPane->setText(keys.caps ? "CAP" : "");
+    m_numPane->setText(keys.num ? "NUM" : "");
+    m_scrollPane->setText(keys.scroll ? "SCRL" : "");
+    m_cameraPane->setText(cameraPaneText());
 }
 
 QString CMainFrame::cameraPaneText() const {

@@ -59,6 +59,8 @@ public:
     void Resize(bool bigger);
     bool exitRequested() const { return m_exit; }
     QString cameraPaneText() const;
+    // The lock-key panes and the camera pane of the status bar, refreshed while the program runs.
+    void UpdateStatusPanes();
     // The splash time of a script's SPLASHSCREEN, so that tests need not wait.
     bool showSplash = true;
 
@@ -121,6 +123,7 @@ private:
     QComboBox *m_savedViews;
     QComboBox *m_arrays;
     QLabel *m_cameraPane;
+    QLabel *m_capsPane = nullptr, *m_numPane = nullptr, *m_scrollPane = nullptr;
     bool m_exit = false;
     std::unique_ptr<QPrinter> m_printer;
     struct Actions {

@@ -35,6 +35,7 @@
 #include "viewer/ui/panel.h"
 #include "viewer/ui/progview.h"
 #include "viewer/ui/splash.h"
+#include "viewer/ui/tests/xkeyboard.h"
 
 namespace {
 
@@ -327,6 +328,18 @@ TEST_F(FrameTest, CommandsShowTheirPromptsInTheStatusBar) {
             << c.action;
         bar->clearMessage();
         EXPECT_EQ(bar->currentMessage(), "Ready");
+    }
+    // The lock-key panes follow the keyboard.
+    auto *caps = frame->findChild<QLabel *>("capsLock");
+    ASSERT_NE(caps, nullptr);
+    ASSERT_NE(frame->findChild<QLabel *>("numLock"), nullptr);
+    ASSERT_NE(frame->findChild<QLabel *>("scrollLock"), nullptr);
+    if (setCapsLock(true)) {
+        frame->UpdateStatusPanes();
+        EXPECT_EQ(caps->text(), "CAP");
+        setCapsLock(false);
+        frame->UpdateStatusPanes();
+        EXPECT_EQ(caps->text(), "");
     }
     QAction *statusToggle = frame->findChild<QAction *>("statusBarToggle");
     statusToggle->trigger();

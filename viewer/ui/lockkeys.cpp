@@ -1,0 +1,29 @@
+#include "viewer/ui/lockkeys.h"
+
+#include <QGuiApplication>
+
+#ifdef QUARVO_HAS_X11
+#include <memory>
+
+#include <X11/XKBlib.h>
+#endif
+
+LockKeyState readLockKeys() {
+    LockKeyState state;
+#ifdef QUARVO_HAS_X11
+    if (QGuiApplication::platformName() != "xcb")
+        return state;
+    // A connection of our own, opened once, so that the toolkit's stays untouched.
+    static const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display)
+        return state;
+    const auto on = [](Display *d, const char *name) {
+        Bool lit = False;
+        return XkbGetNamedIndicator(d, XInternAtom(d, name, False), nullptr, &lit, nullptr, nullptr) && lit;
+    };
+    state.caps = on(display.get(), "Caps Lock");
+    state.num = on(display.get(), "Num Lock");
+    state.scroll = on(display.get(), "Scroll Lock");
+#endif
+    return state;
+}
