@@ -1,5 +1,6 @@
 #include "engine/solver/blockpcg.h"
 
+#include <cstdint>
 #include <new>
 
 bool CouplingBand::build(const BandMatrix &scaled) {
@@ -67,33 +68,71 @@ struct Couplings {
     }
 };
 
+// The W lanes of one index as N vectors of L doubles (4 when W is a multiple of 4, else 2). The
+// vector operations round each lane as the scalar ones do.
+template <std::size_t W> struct Pack {
+    static constexpr std::size_t L = W % 4 == 0 ? 4 : 2, N = W / L;
+    typedef double V __attribute__((vector_size(L * sizeof(double))));
+    typedef std::int64_t M __attribute__((vector_size(L * sizeof(double))));
+};
+
+template <class V> [[gnu::always_inline]] inline void load(V &v, const double *from) {
+    __builtin_memcpy(&v, from, sizeof v);
+}
+template <class V> [[gnu::always_inline]] inline void store(double *to, const V &v) {
+    __builtin_memcpy(to, &v, sizeof v);
+}
+
 // Row i of the scaled band's product for W interleaved vectors, term by term as bandRowProduct<Odd,
 // true, W> adds them.
 template <bool Odd, std::size_t W>
 [[gnu::always_inline]] inline void rowProduct(const Couplings &c, std::ptrdiff_t i, const double *v,
-                                              double *s) {
+                                              typename Pack<W>::V (&s)[Pack<W>::N]) {
+    using V = typename Pack<W>::V;
+    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
     constexpr auto w = static_cast<std::ptrdiff_t>(W);
     const std::ptrdiff_t *o = c.o;
     const double r1 = c.axial(i, 1), r2 = c.axial(i, 2), r3 = c.axial(i, 3);
     const double *vi = v + w * i;
     const double *up1 = v + w * (i + o[1]), *up2 = v + w * (i + o[2]), *up3 = v + w * (i + o[3]);
-    for (std::size_t e = 0; e < W; ++e)
-        s[e] = vi[e] + r1 * up1[e] + r2 * up2[e] + r3 * up3[e];
+#pragma GCC unroll 4
+    for (std::size_t n = 0; n < N; ++n) {
+        V a, u1, u2, u3;
+        load(a, vi + L * n);
+        load(u1, up1 + L * n);
+        load(u2, up2 + L * n);
+        load(u3, up3 + L * n);
+        s[n] = a + r1 * u1 + r2 * u2 + r3 * u3;
+    }
     if constexpr (Odd)
         for (int col = 4; col < 10; ++col) {
             const double k = c.diag(i, col), *u = v + w * (i + o[col]);
-            for (std::size_t e = 0; e < W; ++e)
-                s[e] += k * u[e];
+#pragma GCC unroll 4
+            for (std::size_t n = 0; n < N; ++n) {
+                V un;
+                load(un, u + L * n);
+                s[n] += k * un;
+            }
         }
     const double c1 = c.axial(i - o[1], 1), c2 = c.axial(i - o[2], 2), c3 = c.axial(i - o[3], 3);
     const double *down1 = v + w * (i - o[1]), *down2 = v + w * (i - o[2]), *down3 = v + w * (i - o[3]);
-    for (std::size_t e = 0; e < W; ++e)
-        s[e] += c1 * down1[e] + c2 * down2[e] + c3 * down3[e];
+#pragma GCC unroll 4
+    for (std::size_t n = 0; n < N; ++n) {
+        V d1, d2, d3;
+        load(d1, down1 + L * n);
+        load(d2, down2 + L * n);
+        load(d3, down3 + L * n);
+        s[n] += c1 * d1 + c2 * d2 + c3 * d3;
+    }
     if constexpr (Odd)
         for (int col = 4; col < 10; ++col) {
             const double k = c.diag(i - o[col], col), *u = v + w * (i - o[col]);
-            for (std::size_t e = 0; e < W; ++e)
-                s[e] += k * u[e];
+#pragma GCC unroll 4
+            for (std::size_t n = 0; n < N; ++n) {
+                V un;
+                load(un, u + L * n);
+                s[n] += k * un;
+            }
         }
 }
 
@@ -107,6 +146,17 @@ template <std::size_t W> struct LaneScalars {
                 return false;
         return true;
     }
+    // values[] and the running lanes' mask as packs.
+    void pack(const double (&values)[W], typename Pack<W>::V (&packs)[Pack<W>::N]) const {
+        for (std::size_t n = 0; n < Pack<W>::N; ++n)
+            load(packs[n], values + Pack<W>::L * n);
+    }
+    void mask(typename Pack<W>::M (&packs)[Pack<W>::N]) const {
+        std::int64_t lanes[W];
+        for (std::size_t e = 0; e < W; ++e)
+            lanes[e] = running[e] ? -1 : 0;
+        __builtin_memcpy(packs, lanes, sizeof lanes);
+    }
 };
 
 // Pass 1: with Step, the previous iteration's x += alpha p, r -= alpha q and squares += r r; then
@@ -115,63 +165,109 @@ template <std::size_t W, bool Step, bool All>
 [[gnu::always_inline]] inline void stepAndForwardSweep(const NodeLattice &lattice, const Couplings &c,
                                                        double omega, const BlockPcgVectors &v,
                                                        LaneScalars<W> &s) {
+    using V = typename Pack<W>::V;
+    using M = typename Pack<W>::M;
+    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
     constexpr auto w = static_cast<std::ptrdiff_t>(W);
     double *__restrict const x = v.x, *__restrict const r = v.r, *__restrict const z = v.z;
-    const double *__restrict const p = v.p;
+    const double *__restrict const p = v.p, *__restrict const q = v.q;
     const std::ptrdiff_t *o = c.o;
+    V alpha[N], squares[N];
+    M running[N];
+    s.pack(s.alpha, alpha);
+    s.pack(s.squares, squares);
+    s.mask(running);
     lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
         double *__restrict const ri = r + w * i;
-        if constexpr (Step) {
-            const double *__restrict const q = v.q + w * i;
-            double *__restrict const xi = x + w * i;
-            const double *__restrict const pi = p + w * i;
-            for (std::size_t e = 0; e < W; ++e) {
-                xi[e] = All || s.running[e] ? xi[e] + s.alpha[e] * pi[e] : xi[e];
-                const double re = All || s.running[e] ? ri[e] - s.alpha[e] * q[e] : ri[e];
-                ri[e] = re;
-                s.squares[e] += re * re;
+        V rn[N];
+#pragma GCC unroll 4
+        for (std::size_t n = 0; n < N; ++n) {
+            load(rn[n], ri + L * n);
+            if constexpr (Step) {
+                V xn, pn, qn;
+                load(xn, x + w * i + L * n);
+                load(pn, p + w * i + L * n);
+                load(qn, q + w * i + L * n);
+                if constexpr (All) {
+                    xn = xn + alpha[n] * pn;
+                    rn[n] = rn[n] - alpha[n] * qn;
+                } else {
+                    xn = running[n] ? xn + alpha[n] * pn : xn;
+                    rn[n] = running[n] ? rn[n] - alpha[n] * qn : rn[n];
+                }
+                store(x + w * i + L * n, xn);
+                store(ri + L * n, rn[n]);
+                squares[n] += rn[n] * rn[n];
             }
         }
         const double c1 = c.axial(i - o[1], 1), c2 = c.axial(i - o[2], 2), c3 = c.axial(i - o[3], 3);
         const double *z1 = z + w * (i - o[1]), *z2 = z + w * (i - o[2]), *z3 = z + w * (i - o[3]);
-        double t[W];
-        for (std::size_t e = 0; e < W; ++e)
-            t[e] = c1 * z1[e] + c2 * z2[e] + c3 * z3[e];
+        V t[N];
+#pragma GCC unroll 4
+        for (std::size_t n = 0; n < N; ++n) {
+            V a1, a2, a3;
+            load(a1, z1 + L * n);
+            load(a2, z2 + L * n);
+            load(a3, z3 + L * n);
+            t[n] = c1 * a1 + c2 * a2 + c3 * a3;
+        }
         if constexpr (Odd)
             for (int col = 4; col < 10; ++col) {
                 const double k = c.diag(i - o[col], col), *u = z + w * (i - o[col]);
-                for (std::size_t e = 0; e < W; ++e)
-                    t[e] += k * u[e];
+#pragma GCC unroll 4
+                for (std::size_t n = 0; n < N; ++n) {
+                    V un;
+                    load(un, u + L * n);
+                    t[n] += k * un;
+                }
             }
-        double *zi = z + w * i;
-        for (std::size_t e = 0; e < W; ++e)
-            zi[e] = ri[e] - omega * t[e];
+#pragma GCC unroll 4
+        for (std::size_t n = 0; n < N; ++n)
+            store(z + w * i + L * n, rn[n] - omega * t[n]);
     });
+    for (std::size_t n = 0; n < N; ++n)
+        store(s.squares + L * n, squares[n]);
 }
 
 // Pass 2: the backward sweep z = z - omega (U z).
 template <std::size_t W>
 [[gnu::always_inline]] inline void backwardSweep(const NodeLattice &lattice, const Couplings &c, double omega,
                                                  double *z) {
+    using V = typename Pack<W>::V;
+    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
     constexpr auto w = static_cast<std::ptrdiff_t>(W);
     const std::ptrdiff_t *o = c.o;
     lattice.forEachWithParityDown([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
         const double r1 = c.axial(i, 1), r2 = c.axial(i, 2), r3 = c.axial(i, 3);
         const double *z1 = z + w * (i + o[1]), *z2 = z + w * (i + o[2]), *z3 = z + w * (i + o[3]);
-        double t[W];
-        for (std::size_t e = 0; e < W; ++e)
-            t[e] = r1 * z1[e] + r2 * z2[e] + r3 * z3[e];
+        V t[N];
+#pragma GCC unroll 4
+        for (std::size_t n = 0; n < N; ++n) {
+            V a1, a2, a3;
+            load(a1, z1 + L * n);
+            load(a2, z2 + L * n);
+            load(a3, z3 + L * n);
+            t[n] = r1 * a1 + r2 * a2 + r3 * a3;
+        }
         if constexpr (Odd)
             for (int col = 4; col < 10; ++col) {
                 const double k = c.diag(i, col), *u = z + w * (i + o[col]);
-                for (std::size_t e = 0; e < W; ++e)
-                    t[e] += k * u[e];
+#pragma GCC unroll 4
+                for (std::size_t n = 0; n < N; ++n) {
+                    V un;
+                    load(un, u + L * n);
+                    t[n] += k * un;
+                }
             }
         double *zi = z + w * i;
-        for (std::size_t e = 0; e < W; ++e)
-            zi[e] = zi[e] - omega * t[e];
+#pragma GCC unroll 4
+        for (std::size_t n = 0; n < N; ++n) {
+            V zn;
+            load(zn, zi + L * n);
+            store(zi + L * n, zn - omega * t[n]);
+        }
     });
 }
 
@@ -179,34 +275,56 @@ template <std::size_t W>
 template <std::size_t W>
 [[gnu::always_inline]] inline void residualDot(const NodeLattice &lattice, const double *__restrict r,
                                                const double *__restrict z, LaneScalars<W> &s) {
-    for (std::size_t e = 0; e < W; ++e)
-        s.rho[e] = 0;
+    using V = typename Pack<W>::V;
+    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
+    V rho[N];
+    for (std::size_t n = 0; n < N; ++n)
+        rho[n] = V{} * 0.0;
     lattice.forEach([&](std::size_t i) __attribute__((always_inline)) {
-        const double *ri = r + W * i, *zi = z + W * i;
-        for (std::size_t e = 0; e < W; ++e)
-            s.rho[e] += ri[e] * zi[e];
+#pragma GCC unroll 4
+        for (std::size_t n = 0; n < N; ++n) {
+            V rn, zn;
+            load(rn, r + W * i + L * n);
+            load(zn, z + W * i + L * n);
+            rho[n] += rn * zn;
+        }
     });
+    for (std::size_t n = 0; n < N; ++n)
+        store(s.rho + L * n, rho[n]);
 }
 
 // Pass 4: p = z + beta p on each plane before the product of the plane below reads it; dots = p . A p.
 template <std::size_t W, bool All>
 [[gnu::always_inline]] inline void directionAndProduct(const NodeLattice &lattice, const Couplings &c,
                                                        const double *__restrict z, double *__restrict p,
-                                                       double *__restrict qv, LaneScalars<W> &s) {
+                                                       double *__restrict q, LaneScalars<W> &s) {
+    using V = typename Pack<W>::V;
+    using M = typename Pack<W>::M;
+    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
     const std::size_t nx = lattice.nx, ny = lattice.ny, last = lattice.nz - 2;
+    V beta[N], dots[N];
+    M running[N];
+    s.pack(s.beta, beta);
+    s.mask(running);
+    for (std::size_t n = 0; n < N; ++n)
+        dots[n] = V{} * 0.0;
     auto direction = [&](std::size_t k) __attribute__((always_inline)) {
         for (std::size_t j = 1; j + 1 < ny; ++j) {
             const std::size_t base = nx * (j + ny * k);
-            for (std::size_t i = base + 1; i < base + nx - 1; ++i) {
-                double *__restrict const pi = p + W * i;
-                const double *__restrict const zi = z + W * i;
-                for (std::size_t e = 0; e < W; ++e)
-                    pi[e] = All || s.running[e] ? zi[e] + s.beta[e] * pi[e] : pi[e];
-            }
+            for (std::size_t i = base + 1; i < base + nx - 1; ++i)
+#pragma GCC unroll 4
+                for (std::size_t n = 0; n < N; ++n) {
+                    V pn, zn;
+                    load(pn, p + W * i + L * n);
+                    load(zn, z + W * i + L * n);
+                    if constexpr (All)
+                        pn = zn + beta[n] * pn;
+                    else
+                        pn = running[n] ? zn + beta[n] * pn : pn;
+                    store(p + W * i + L * n, pn);
+                }
         }
     };
-    for (std::size_t e = 0; e < W; ++e)
-        s.dots[e] = 0;
     if (last >= 1)
         direction(1);
     for (std::size_t k = 1; k <= last; ++k) {
@@ -214,16 +332,19 @@ template <std::size_t W, bool All>
             direction(k + 1);
         forPlaneWithParity(
             lattice, k, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
-                double q[W];
-                rowProduct<Odd, W>(c, static_cast<std::ptrdiff_t>(node), p, q);
-                const double *pi = p + W * node;
-                for (std::size_t e = 0; e < W; ++e)
-                    s.dots[e] += pi[e] * q[e];
-                double *__restrict const qi = qv + W * node;
-                for (std::size_t e = 0; e < W; ++e)
-                    qi[e] = q[e];
+                V qn[N];
+                rowProduct<Odd, W>(c, static_cast<std::ptrdiff_t>(node), p, qn);
+#pragma GCC unroll 4
+                for (std::size_t n = 0; n < N; ++n) {
+                    V pn;
+                    load(pn, p + W * node + L * n);
+                    dots[n] += pn * qn[n];
+                    store(q + W * node + L * n, qn[n]);
+                }
             });
     }
+    for (std::size_t n = 0; n < N; ++n)
+        store(s.dots + L * n, dots[n]);
 }
 
 template <std::size_t W>
@@ -237,7 +358,7 @@ template <std::size_t W>
         results[e] = CgResult{};
         results[e].residual = rule.startResidual();
         s.rhoOld[e] = 1.0;
-        s.beta[e] = s.alpha[e] = s.squares[e] = 0;
+        s.beta[e] = s.alpha[e] = s.squares[e] = s.rho[e] = s.dots[e] = 0;
         s.running[e] = e < lanes;
     }
     auto anyRunning = [&]() {

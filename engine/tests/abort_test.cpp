@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -24,7 +25,8 @@ std::string readFile(const fs::path &path) {
 }
 
 // Four lines of 24 surface electrodes with dipole-dipole data on a mesh of about 400,000 nodes, solved
-// on one thread: the forward model runs well past the monitor's first look for the abort file (31 s).
+// on one thread one electrode at a time (QUARVO_FORWARD_BLOCK=1): the forward model runs well past the
+// monitor's first look for the abort file (31 s).
 void writeLongSurvey(const fs::path &path) {
     std::ofstream out(path, std::ios::binary);
     out << "#Quarvo_VRK\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n#elec_y_col= 4\r\n"
@@ -58,8 +60,10 @@ TEST(AbortFile, CancelsTheRunningCommandAndEndsTheRunWithFailure) {
     std::ofstream(dir / "abort.txt") << "stop";
 
     std::string console = (dir / "console.txt").string();
+    ::setenv("QUARVO_FORWARD_BLOCK", "1", 1);
     ProcessRun run = runProcess(QUARVO_ENGINE, {"RUNSCRIPT", "run.txt"},
                                 {dir.string(), console, false, std::chrono::minutes(10)});
+    ::unsetenv("QUARVO_FORWARD_BLOCK");
     ASSERT_TRUE(run.started);
     ASSERT_FALSE(run.timedOut) << "the run was not stopped";
     const double seconds = run.seconds;
