@@ -1,9 +1,9 @@
 // Preconditioned conjugate gradients for a symmetric positive definite operator, written once for every
-// solver of the engine: the forward solve runs it with the scaled band and SSOR on a block of
-// electrodes at a time; the inversion's inner solve runs it with its normal-equation product and a
-// diagonal (Jacobi) preconditioner. The routine writes no line and knows nothing of jobs: it reports
-// each iteration to a monitor, which may stop it, and answers the iteration count and the last
-// residual of every right-hand side.
+// solver of the engine: the forward solve runs it with the scaled band and SSOR for one electrode at a
+// time (blockpcg.h does exactly its steps for blocks of electrodes, in fewer passes); the inversion's inner
+// solve runs it with its normal-equation product and a diagonal (Jacobi) preconditioner. The routine writes
+// no line and knows nothing of jobs: it reports each iteration to a monitor, which may stop it, and answers
+// the iteration count and the last residual of every right-hand side.
 //
 // Block of right-hand sides: blockConjugateGradient<W> solves up to W systems with the same operator at
 // once. Their vectors are interleaved, entry (index i, lane e) at W i + e, so that the operator and the

@@ -2,7 +2,8 @@
 // conductivities in its band form (band.h), scaled to a unit diagonal, and one conjugate-gradient
 // solve (cg.h) preconditioned by symmetric successive over-relaxation (ssor.h) per electrode, with
 // unit current at the electrode's node. The electrodes are solved in blocks, several per pass over
-// the band (cg.h), and the blocks run as one batch on the worker pool; a block writes its
+// the band (blockpcg.h, the same arithmetic with the vector steps folded into the band passes; a
+// block of one runs cg.h itself), and the blocks run as one batch on the worker pool; a block writes its
 // electrodes' LOG and FME lines, in electrode order, when its solve ends. The transfer resistance of
 // every quadrupole is combined from the fields on the calling thread in electrode order, so the
 // result does not depend on the number of threads or on the block width.
@@ -34,12 +35,12 @@ struct ForwardSolveOptions {
 // Electrodes solved together in one pass over the band matrix. Each electrode's arithmetic, iteration
 // count and potentials are the same for every width: the width only changes the speed.
 constexpr std::int64_t kMaxForwardBlockWidth = 16;
-constexpr std::size_t kSingleWorkerBlockWidth = 8, kManyWorkerBlockWidth = 12;
+constexpr std::size_t kSingleWorkerBlockWidth = 16, kManyWorkerBlockWidth = 12;
 
-// The width for `electrodes` solves on `workers` threads: `requested` when above 0 (at most 16), else 8
-// for one worker; for more, the electrodes per worker rounded up to 1, 2, 4, 8 or 12 (at most 12). The
-// solve asks for the options' width, else for QUARVO_FORWARD_BLOCK from the environment when above 0
-// (for measurements).
+// The width for `electrodes` solves on `workers` threads: `requested` when above 0 (at most 16), else 16
+// for one worker; for more, the electrodes per worker rounded up to 1, 2, 4, 8 or 12 (at most 12: wider
+// blocks on every core no longer fit their working planes in the shared cache). The solve asks for the
+// options' width, else for QUARVO_FORWARD_BLOCK from the environment when above 0 (for measurements).
 std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, std::uint64_t workers);
 
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
