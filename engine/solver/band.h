@@ -43,27 +43,33 @@ struct NodeLattice {
     // node's parity known at compile time (parities alternate along x). Inlined into its caller, so
     // that it is compiled with the caller's instruction set.
     template <class Visit> [[gnu::always_inline]] inline void forEachWithParity(Visit &&visit) const {
-        const std::size_t end = nx - 1;
         for (std::size_t k = 1; k + 1 < nz; ++k)
-            for (std::size_t j = 1; j + 1 < ny; ++j) {
-                const std::size_t base = nx * (j + ny * k);
-                std::size_t i = 1;
-                if (((1 + j + k) & 1u) != 0) {
-                    for (; i + 1 < end; i += 2) {
-                        visit.template operator()<true>(base + i);
-                        visit.template operator()<false>(base + i + 1);
-                    }
-                    if (i < end)
-                        visit.template operator()<true>(base + i);
-                } else {
-                    for (; i + 1 < end; i += 2) {
-                        visit.template operator()<false>(base + i);
-                        visit.template operator()<true>(base + i + 1);
-                    }
-                    if (i < end)
-                        visit.template operator()<false>(base + i);
+            forPlaneWithParity(k, visit);
+    }
+
+    // The real nodes of plane k (1 to nz - 2) as forEachWithParity visits them.
+    template <class Visit>
+    [[gnu::always_inline]] inline void forPlaneWithParity(std::size_t k, Visit &&visit) const {
+        const std::size_t end = nx - 1;
+        for (std::size_t j = 1; j + 1 < ny; ++j) {
+            const std::size_t base = nx * (j + ny * k);
+            std::size_t i = 1;
+            if (((1 + j + k) & 1u) != 0) {
+                for (; i + 1 < end; i += 2) {
+                    visit.template operator()<true>(base + i);
+                    visit.template operator()<false>(base + i + 1);
                 }
+                if (i < end)
+                    visit.template operator()<true>(base + i);
+            } else {
+                for (; i + 1 < end; i += 2) {
+                    visit.template operator()<false>(base + i);
+                    visit.template operator()<true>(base + i + 1);
+                }
+                if (i < end)
+                    visit.template operator()<false>(base + i);
             }
+        }
     }
 
     // The same in decreasing index order.

@@ -30,32 +30,6 @@ bool CouplingBand::build(const BandMatrix &scaled) {
 
 namespace {
 
-// The rows of plane k (1 .. nz - 2) as forEachWithParity visits them.
-template <class Visit>
-[[gnu::always_inline]] inline void forPlaneWithParity(const NodeLattice &lattice, std::size_t k,
-                                                      Visit &&visit) {
-    const std::size_t nx = lattice.nx, ny = lattice.ny, end = nx - 1;
-    for (std::size_t j = 1; j + 1 < ny; ++j) {
-        const std::size_t base = nx * (j + ny * k);
-        std::size_t i = 1;
-        if (((1 + j + k) & 1u) != 0) {
-            for (; i + 1 < end; i += 2) {
-                visit.template operator()<true>(base + i);
-                visit.template operator()<false>(base + i + 1);
-            }
-            if (i < end)
-                visit.template operator()<true>(base + i);
-        } else {
-            for (; i + 1 < end; i += 2) {
-                visit.template operator()<false>(base + i);
-                visit.template operator()<true>(base + i + 1);
-            }
-            if (i < end)
-                visit.template operator()<false>(base + i);
-        }
-    }
-}
-
 // Everything one block solve reads of the band, as raw pointers.
 struct Couplings {
     const double *axis, *diagonal;
@@ -83,6 +57,47 @@ template <class V> [[gnu::always_inline]] inline void store(double *to, const V 
     __builtin_memcpy(to, &v, sizeof v);
 }
 
+// t = c1 u1 + c2 u2 + c3 u3 over the axial neighbours of node i: with Up the higher ones and the
+// couplings of row i, else the lower ones and the couplings in their rows.
+template <bool Up, std::size_t W>
+[[gnu::always_inline]] inline void axialTerms(const Couplings &c, std::ptrdiff_t i, const double *v,
+                                              typename Pack<W>::V (&t)[Pack<W>::N]) {
+    using V = typename Pack<W>::V;
+    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
+    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    const std::ptrdiff_t *o = c.o;
+    const std::ptrdiff_t j1 = Up ? i + o[1] : i - o[1], j2 = Up ? i + o[2] : i - o[2],
+                         j3 = Up ? i + o[3] : i - o[3];
+    const double c1 = c.axial(Up ? i : j1, 1), c2 = c.axial(Up ? i : j2, 2), c3 = c.axial(Up ? i : j3, 3);
+#pragma GCC unroll 4
+    for (std::size_t n = 0; n < N; ++n) {
+        V u1, u2, u3;
+        load(u1, v + w * j1 + L * n);
+        load(u2, v + w * j2 + L * n);
+        load(u3, v + w * j3 + L * n);
+        t[n] = c1 * u1 + c2 * u2 + c3 * u3;
+    }
+}
+
+// t += c u for the six diagonal neighbours of the odd node i, column by column, the same way round.
+template <bool Up, std::size_t W>
+[[gnu::always_inline]] inline void addDiagonalTerms(const Couplings &c, std::ptrdiff_t i, const double *v,
+                                                    typename Pack<W>::V (&t)[Pack<W>::N]) {
+    using V = typename Pack<W>::V;
+    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
+    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    for (int col = 4; col < 10; ++col) {
+        const std::ptrdiff_t j = Up ? i + c.o[col] : i - c.o[col];
+        const double k = c.diag(Up ? i : j, col);
+#pragma GCC unroll 4
+        for (std::size_t n = 0; n < N; ++n) {
+            V u;
+            load(u, v + w * j + L * n);
+            t[n] += k * u;
+        }
+    }
+}
+
 // Row i of the scaled band's product for W interleaved vectors, term by term as bandRowProduct<Odd,
 // true, W> adds them.
 template <bool Odd, std::size_t W>
@@ -105,35 +120,14 @@ template <bool Odd, std::size_t W>
         s[n] = a + r1 * u1 + r2 * u2 + r3 * u3;
     }
     if constexpr (Odd)
-        for (int col = 4; col < 10; ++col) {
-            const double k = c.diag(i, col), *u = v + w * (i + o[col]);
+        addDiagonalTerms<true, W>(c, i, v, s);
+    V lower[N];
+    axialTerms<false, W>(c, i, v, lower);
 #pragma GCC unroll 4
-            for (std::size_t n = 0; n < N; ++n) {
-                V un;
-                load(un, u + L * n);
-                s[n] += k * un;
-            }
-        }
-    const double c1 = c.axial(i - o[1], 1), c2 = c.axial(i - o[2], 2), c3 = c.axial(i - o[3], 3);
-    const double *down1 = v + w * (i - o[1]), *down2 = v + w * (i - o[2]), *down3 = v + w * (i - o[3]);
-#pragma GCC unroll 4
-    for (std::size_t n = 0; n < N; ++n) {
-        V d1, d2, d3;
-        load(d1, down1 + L * n);
-        load(d2, down2 + L * n);
-        load(d3, down3 + L * n);
-        s[n] += c1 * d1 + c2 * d2 + c3 * d3;
-    }
+    for (std::size_t n = 0; n < N; ++n)
+        s[n] += lower[n];
     if constexpr (Odd)
-        for (int col = 4; col < 10; ++col) {
-            const double k = c.diag(i - o[col], col), *u = v + w * (i - o[col]);
-#pragma GCC unroll 4
-            for (std::size_t n = 0; n < N; ++n) {
-                V un;
-                load(un, u + L * n);
-                s[n] += k * un;
-            }
-        }
+        addDiagonalTerms<false, W>(c, i, v, s);
 }
 
 template <std::size_t W> struct LaneScalars {
@@ -171,7 +165,6 @@ template <std::size_t W, bool Step, bool All>
     constexpr auto w = static_cast<std::ptrdiff_t>(W);
     double *__restrict const x = v.x, *__restrict const r = v.r, *__restrict const z = v.z;
     const double *__restrict const p = v.p, *__restrict const q = v.q;
-    const std::ptrdiff_t *o = c.o;
     V alpha[N], squares[N];
     M running[N];
     s.pack(s.alpha, alpha);
@@ -201,27 +194,10 @@ template <std::size_t W, bool Step, bool All>
                 squares[n] += rn[n] * rn[n];
             }
         }
-        const double c1 = c.axial(i - o[1], 1), c2 = c.axial(i - o[2], 2), c3 = c.axial(i - o[3], 3);
-        const double *z1 = z + w * (i - o[1]), *z2 = z + w * (i - o[2]), *z3 = z + w * (i - o[3]);
         V t[N];
-#pragma GCC unroll 4
-        for (std::size_t n = 0; n < N; ++n) {
-            V a1, a2, a3;
-            load(a1, z1 + L * n);
-            load(a2, z2 + L * n);
-            load(a3, z3 + L * n);
-            t[n] = c1 * a1 + c2 * a2 + c3 * a3;
-        }
+        axialTerms<false, W>(c, i, z, t);
         if constexpr (Odd)
-            for (int col = 4; col < 10; ++col) {
-                const double k = c.diag(i - o[col], col), *u = z + w * (i - o[col]);
-#pragma GCC unroll 4
-                for (std::size_t n = 0; n < N; ++n) {
-                    V un;
-                    load(un, u + L * n);
-                    t[n] += k * un;
-                }
-            }
+            addDiagonalTerms<false, W>(c, i, z, t);
 #pragma GCC unroll 4
         for (std::size_t n = 0; n < N; ++n)
             store(z + w * i + L * n, rn[n] - omega * t[n]);
@@ -237,30 +213,12 @@ template <std::size_t W>
     using V = typename Pack<W>::V;
     constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
     constexpr auto w = static_cast<std::ptrdiff_t>(W);
-    const std::ptrdiff_t *o = c.o;
     lattice.forEachWithParityDown([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
-        const double r1 = c.axial(i, 1), r2 = c.axial(i, 2), r3 = c.axial(i, 3);
-        const double *z1 = z + w * (i + o[1]), *z2 = z + w * (i + o[2]), *z3 = z + w * (i + o[3]);
         V t[N];
-#pragma GCC unroll 4
-        for (std::size_t n = 0; n < N; ++n) {
-            V a1, a2, a3;
-            load(a1, z1 + L * n);
-            load(a2, z2 + L * n);
-            load(a3, z3 + L * n);
-            t[n] = r1 * a1 + r2 * a2 + r3 * a3;
-        }
+        axialTerms<true, W>(c, i, z, t);
         if constexpr (Odd)
-            for (int col = 4; col < 10; ++col) {
-                const double k = c.diag(i, col), *u = z + w * (i + o[col]);
-#pragma GCC unroll 4
-                for (std::size_t n = 0; n < N; ++n) {
-                    V un;
-                    load(un, u + L * n);
-                    t[n] += k * un;
-                }
-            }
+            addDiagonalTerms<true, W>(c, i, z, t);
         double *zi = z + w * i;
 #pragma GCC unroll 4
         for (std::size_t n = 0; n < N; ++n) {
@@ -330,8 +288,8 @@ template <std::size_t W, bool All>
     for (std::size_t k = 1; k <= last; ++k) {
         if (k + 1 <= last)
             direction(k + 1);
-        forPlaneWithParity(
-            lattice, k, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
+        lattice.forPlaneWithParity(
+            k, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
                 V qn[N];
                 rowProduct<Odd, W>(c, static_cast<std::ptrdiff_t>(node), p, qn);
 #pragma GCC unroll 4
