@@ -1,11 +1,11 @@
 #include "converters/core/writer.h"
 
 #include "converters/core/text.h"
+#include "platform/clock.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,12 +47,7 @@ std::string stripFileType(const std::string &fileName) {
 namespace {
 
 std::string today() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%Y/%m/%d", &local);
-    return buffer;
+    return quarvo::localTimeText("%Y/%m/%d");
 }
 
 const char *const eol = "\r\n";

@@ -3,18 +3,17 @@
 #include <cstdint>
 #include <new>
 
+#include "engine/core/memory.h"
+
 bool CouplingBand::build(const BandMatrix &scaled) {
     lattice = scaled.lattice;
     offsets = scaled.offsets;
     const std::size_t nodes = lattice.nodes();
-    try {
-        axis.assign(3 * nodes, 0.0);
-        diagonal.assign(6 * ((nodes + 1) / 2), 0.0);
-    } catch (const std::bad_alloc &) {
+    if (!allocated([&] {
+            axis.assign(3 * nodes, 0.0);
+            diagonal.assign(6 * ((nodes + 1) / 2), 0.0);
+        }))
         return false;
-    } catch (const std::length_error &) {
-        return false;
-    }
     const double *b = scaled.values;
     for (std::size_t i = 0; i < nodes; ++i)
         for (int col = 1; col < 4; ++col)

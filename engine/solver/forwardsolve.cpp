@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/memory.h"
 #include "engine/core/messages.h"
 #include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
@@ -51,17 +52,14 @@ public:
                 free_.pop_back();
             }
         }
-        try {
-            if (!v)
-                v = std::make_unique<NodeVectors>();
-            for (std::vector<double> *vec : {&v->r, &v->z, &v->p, &v->q, &v->x})
-                vec->assign(length, 0.0);
-            return v;
-        } catch (const std::bad_alloc &) {
+        if (!allocated([&] {
+                if (!v)
+                    v = std::make_unique<NodeVectors>();
+                for (std::vector<double> *vec : {&v->r, &v->z, &v->p, &v->q, &v->x})
+                    vec->assign(length, 0.0);
+            }))
             return nullptr;
-        } catch (const std::length_error &) {
-            return nullptr;
-        }
+        return v;
     }
     void giveBack(std::unique_ptr<NodeVectors> v) {
         std::lock_guard<std::mutex> guard(mutex_);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/core/memory.h"
 #include "engine/core/messages.h"
 #include "engine/solver/band.h"
 #include "engine/solver/elements.h"
@@ -92,12 +93,8 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
 
 // A vector of n zeros; false when memory runs out.
 bool zeros(std::vector<double> &v, std::size_t n) {
-    try {
-        v.assign(n, 0.0);
+    if (allocated([&] { v.assign(n, 0.0); }))
         return true;
-    } catch (const std::bad_alloc &) {
-    } catch (const std::length_error &) {
-    }
     std::vector<double>().swap(v);
     return false;
 }
@@ -523,22 +520,19 @@ bool jacobianTransposeTimesVector(const Mesh &mesh, const ElectrodeSet &electrod
     std::vector<std::vector<std::size_t>> groups;
     std::vector<std::vector<double>> partial;
     std::vector<TransposeItem> items;
-    try {
-        if (!result.allocate(p.cells))
-            throw std::bad_alloc();
-        result.fill(0.0);
-        groups = transposeGroups(p);
-        // The first group sums straight into the result.
-        partial.resize(groups.empty() ? 0 : groups.size() - 1);
-        for (auto &v : partial)
-            v.assign(p.cells, 0.0);
-        for (std::size_t g = 0; g < groups.size(); ++g)
-            items.push_back(
-                {groups[g].data(), groups[g].size(), &p, g == 0 ? result.data() : partial[g - 1].data()});
-    } catch (const std::bad_alloc &) {
-        logError(msg::memory);
-        return false;
-    } catch (const std::length_error &) {
+    if (!allocated([&] {
+            if (!result.allocate(p.cells))
+                throw std::bad_alloc();
+            result.fill(0.0);
+            groups = transposeGroups(p);
+            // The first group sums straight into the result.
+            partial.resize(groups.empty() ? 0 : groups.size() - 1);
+            for (auto &v : partial)
+                v.assign(p.cells, 0.0);
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                items.push_back(
+                    {groups[g].data(), groups[g].size(), &p, g == 0 ? result.data() : partial[g - 1].data()});
+        })) {
         logError(msg::memory);
         return false;
     }

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/memory.h"
 #include "engine/core/messages.h"
 
 namespace {
@@ -79,24 +80,14 @@ ThreadStarter setThreadStarter(ThreadStarter starter) {
 bool runWorkerBatch(JobContext &poolJob, std::size_t itemCount,
                     const std::function<bool(std::size_t, JobContext &)> &itemFunction, WorkerLimit &limit) {
     std::unique_ptr<WorkSlot[]> slots;
-    try {
-        slots = std::make_unique<WorkSlot[]>(itemCount);
-    } catch (const std::bad_alloc &) {
+    if (!allocated([&] { slots = std::make_unique<WorkSlot[]>(itemCount); }))
         return false;
-    } catch (const std::length_error &) {
-        return false;
-    }
     if (poolJob.isCancelled())
         return false;
     poolJob.setTotalSteps(1);
 
     std::vector<std::thread> threads;
-    try {
-        threads.resize(itemCount);
-    } catch (const std::bad_alloc &) {
-        logError(msg::memory);
-        return false;
-    } catch (const std::length_error &) {
+    if (!allocated([&] { threads.resize(itemCount); })) {
         logError(msg::memory);
         return false;
     }

@@ -5,9 +5,9 @@
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/vectors.h"
+#include "platform/clock.h"
 
 #include <cmath>
-#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -296,12 +296,7 @@ void topographyBlock(Project &p, std::string &out, const TopoFormat &t) {
 } // namespace
 
 std::string shortDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%d/%m/%Y", &local);
-    return text;
+    return quarvo::localTimeText("%d/%m/%Y");
 }
 
 std::int32_t funSaveSolverConfig(Project &p, const std::string &path) {

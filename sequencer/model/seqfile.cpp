@@ -1,12 +1,12 @@
 #include "sequencer/model/seqfile.h"
 
+#include "platform/clock.h"
 #include "sequencer/model/geometry.h"
 #include "sequencer/model/install.h"
 #include "sequencer/model/text.h"
 #include "sequencer/model/textfile.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace quarvo::seq {
 
@@ -17,10 +17,7 @@ std::string coordinate(float v) {
 }
 
 std::string today() {
-    char buf[32];
-    std::time_t now = std::time(nullptr);
-    std::strftime(buf, sizeof buf, "%d/%m/%Y", std::localtime(&now));
-    return buf;
+    return localTimeText("%d/%m/%Y");
 }
 
 const ElectrodeRecord &electrodeOf(const SequencerModel &model, int pole) {

@@ -277,22 +277,19 @@ GridCells cellsOf(const Grid &grid) {
 } // namespace
 
 void Designer::createSurface() {
-    if (selectedCable > 0 && selectedCable <= model.CableCounts.cables)
-        DeselezionaCavo(selectedCable);
-    CreaSequenza(model, surface, surfaceLists, cellsOf(eleGrid), reporter);
-    if (view.drawQuadrupoles)
-        makeQuadrupoleSymbols();
-    DeselezionaElettrodo();
-    DeselezionaQuadrupolo();
-    redraw();
-    prompt.message(strForm(model.List1.quadrupoleCount()) + " total quadrapoles.", ApplicationTitle,
-                   PromptStyle{});
+    createSequence([this] { CreaSequenza(model, surface, surfaceLists, cellsOf(eleGrid), reporter); });
 }
 
 void Designer::createBorehole() {
+    createSequence([this] { CreaSequenzaMBS(model, borehole, boreholeLists, reporter); });
+}
+
+// Both sequence frames: the selected cable is released, the generator appends to the list, and the
+// drawing and the count follow.
+void Designer::createSequence(const std::function<void()> &generate) {
     if (selectedCable > 0 && selectedCable <= model.CableCounts.cables)
         DeselezionaCavo(selectedCable);
-    CreaSequenzaMBS(model, borehole, boreholeLists, reporter);
+    generate();
     if (view.drawQuadrupoles)
         makeQuadrupoleSymbols();
     DeselezionaElettrodo();

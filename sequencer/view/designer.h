@@ -244,6 +244,7 @@ public:
 
 private:
     void runTool(const std::function<std::string()> &tool);
+    void createSequence(const std::function<void()> &generate);
     void refreshFrameFromCable(int c);
     void makeQuadrupoleSymbols(); // GeneraQuadrupoliGrafici
     void dropQuadrupoleSymbols(); // ScaricaQuadrupoliGrafici

@@ -1,19 +1,14 @@
 #include "mainapp/shell/logic/progresslog.h"
+#include "platform/clock.h"
 
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 
 namespace shell {
 
 std::string generalDateTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%x %X", &local);
-    return buffer;
+    return quarvo::localTimeText("%x %X");
 }
 
 ProgressLog::ProgressLog(Clock clock) : clock_(clock ? std::move(clock) : Clock(generalDateTime)) {}
