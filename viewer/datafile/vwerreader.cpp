@@ -1,6 +1,7 @@
 #include "viewer/datafile/vwerreader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -149,6 +150,10 @@ bool readNodes(ByteFile &file, ViewerGridData &data, NodeIndex &index, const Fai
         data.points[3 * i] = narrowToFloat(x);
         data.points[3 * i + 1] = narrowToFloat(y);
         data.points[3 * i + 2] = narrowToFloat(z);
+        // A node that is not a point in space breaks every cut and contour built on its cells.
+        if (!std::isfinite(data.points[3 * i]) || !std::isfinite(data.points[3 * i + 1]) ||
+            !std::isfinite(data.points[3 * i + 2]))
+            return fail("a node coordinate is not a finite number");
     }
     if (!index.build(numbers))
         return fail("a node number is below 1 or given twice");
@@ -211,6 +216,9 @@ bool readCellArrays(ByteFile &file, ViewerGridData &data, const Failure &fail) {
             if (!file.f64(value))
                 return fail("the cell arrays section is truncated");
             data.arrays[a][c] = narrowToFloat(value);
+            // Contour bands cannot place a value that is not a number.
+            if (std::isnan(value))
+                return fail("a cell value is not a number");
         }
     return true;
 }

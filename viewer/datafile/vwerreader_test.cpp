@@ -190,6 +190,43 @@ TEST_F(ViewerReaderTest, AMissingFileOrAFolderIsRefusedWithAReason) {
     }
 }
 
+TEST_F(ViewerReaderTest, NodesAndValuesThatContoursCannotPlaceAreRefusedWithAReason) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *what;
+        std::function<void(ViewerFileImage &)> change;
+        const char *reason; // empty: accepted
+    };
+    const Case cases[] = {
+        {"a node x that is not a number", [&](ViewerFileImage &i) { i.nodeXYZ[3] = nan; },
+         "a node coordinate is not a finite number"},
+        {"an infinite node z", [&](ViewerFileImage &i) { i.nodeXYZ[5] = -inf; },
+         "a node coordinate is not a finite number"},
+        {"a node y beyond the float range", [&](ViewerFileImage &i) { i.nodeXYZ[4] = 1e300; },
+         "a node coordinate is not a finite number"},
+        {"a cell value that is not a number", [&](ViewerFileImage &i) { i.values[3] = nan; },
+         "a cell value is not a number"},
+        {"an infinite cell value", [&](ViewerFileImage &i) { i.values[3] = inf; }, ""},
+    };
+    for (const Case &c : cases) {
+        ViewerFileImage image = twoCellImage();
+        c.change(image);
+        ViewerGridData data;
+        std::string error;
+        EXPECT_EQ(readViewerGrid(save("f.vwer", encodeViewerFile(image)), data, &error), !*c.reason) << c.what;
+        EXPECT_EQ(error, c.reason) << c.what;
+    }
+}
+
+// A damaged engine model whose sections once crashed the viewer: one node's x is not a number.
+TEST(ViewerReaderFixture, TheDamagedModelThatCrashedASectionIsRefused) {
+    ViewerGridData data;
+    std::string error;
+    EXPECT_FALSE(readViewerGrid(QUARVO_VIEWER_TESTDATA "/viewer-section-crash.vwer", data, &error));
+    EXPECT_EQ(error, "a node coordinate is not a finite number");
+}
+
 TEST(NarrowToFloat, ValuesBeyondTheFloatRangeBecomeInfinities) {
     EXPECT_EQ(narrowToFloat(1e300), std::numeric_limits<float>::infinity());
     EXPECT_EQ(narrowToFloat(-1e300), -std::numeric_limits<float>::infinity());

@@ -322,7 +322,8 @@ bool ExecuteScript(const std::string &path, bool changingData, ScriptTarget &tar
         if (const auto chosen = target.chooseDataFile())
             dataFile = *chosen;
     if (!target.loadDataFile(dataFile)) {
-        target.message("Can't find the file:\n" + dataFile);
+        const std::string reason = target.loadError();
+        target.message("Can't find the file:\n" + dataFile + (reason.empty() ? "" : "\n" + reason));
         return false;
     }
     target.scriptDataLoaded(path);

@@ -30,6 +30,8 @@ public:
     // The data file dialog of "changing data"; nothing on Cancel.
     virtual std::optional<std::string> chooseDataFile() = 0;
     virtual bool loadDataFile(const std::string &path) = 0;
+    // Why the last load failed, empty when not known.
+    virtual std::string loadError() { return {}; }
     // After the data file was loaded: the title and the refilled array list.
     virtual void scriptDataLoaded(const std::string &scriptPath) = 0;
     virtual void message(const std::string &text) = 0;

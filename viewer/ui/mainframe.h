@@ -67,7 +67,11 @@ public:
     // ScriptTarget.
     bool ready() override { return true; }
     std::optional<std::string> chooseDataFile() override;
-    bool loadDataFile(const std::string &path) override { return LoadDataFile(path); }
+    bool loadDataFile(const std::string &path) override {
+        m_lastLoadError.clear();
+        return LoadDataFile(path);
+    }
+    std::string loadError() override { return m_lastLoadError; }
     void scriptDataLoaded(const std::string &scriptPath) override;
     void message(const std::string &text) override;
     int createSection(const std::string &name, const viewerscript::Vec3f &origin,

@@ -365,6 +365,21 @@ TEST_F(FrameTest, OpenShowsThePanelAndABadFileKeepsTheSceneWithAMessage) {
     EXPECT_EQ(frame->windowTitle().toStdString(), "Quarvo Viewer - " + data);
 }
 
+TEST_F(FrameTest, ScriptOnADamagedModelSaysWhyAndRunsNoSection) {
+    ASSERT_TRUE(open());
+    // The damaged model's own script, its data file named by full path.
+    std::string text = load(QUARVO_VIEWER_TESTDATA "/viewer-section-crash.vsk");
+    const std::string model = QUARVO_VIEWER_TESTDATA "/viewer-section-crash.vwer";
+    text.replace(0, text.find('\n'), "FILENAME " + model);
+    files.answer(save("crash.vsk", text));
+    frame->OnExecuteScript(false);
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text,
+              "Can't find the file:\n" + model + "\na node coordinate is not a finite number");
+    EXPECT_EQ(frame->document().GetDataFileName(), data) << "the scene before stays";
+    EXPECT_EQ(frame->document().Sections().count(), 0u);
+}
+
 TEST_F(FrameTest, ItemsOfEachKindAreAddedRenamedAndDeletedThroughThePanel) {
     ASSERT_TRUE(open());
     add(ItemKind::Section, "a");
