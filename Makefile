@@ -3,9 +3,11 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 PACKAGES   := cmake g++ ninja-build libgtest-dev qtbase5-dev libvtk9-dev libvtk9-qt-dev xvfb xauth
-ENGINE     := $(BUILD)/engine/QuarvoVRK64
+PREFIX     ?= /usr/local
+BIN        := $(BUILD)/bin
+ENGINE     := $(BIN)/QuarvoVRK64
 
-.PHONY: all deps build test test-asan demo bench clean
+.PHONY: all deps build install test test-asan demo bench clean
 
 all: build
 
@@ -24,6 +26,10 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The seven programs together in $(PREFIX)/bin, where each finds the others.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 # Every test, then the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -39,7 +45,7 @@ test-asan: deps
 demo: build
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo && cp -r examples/. $(BUILD)/demo/
 	cd $(BUILD)/demo && $(CURDIR)/$(ENGINE) RUNSCRIPT demo.txt
-	cd $(BUILD)/demo && xvfb-run -a $(CURDIR)/$(BUILD)/viewer/app/QuarvoViewer demo_view.vsk && test -s results/model.bmp
+	cd $(BUILD)/demo && xvfb-run -a $(CURDIR)/$(BIN)/QuarvoViewer demo_view.vsk && test -s results/model.bmp
 
 bench: build
 	$(BUILD)/bench/config_bench $(ENGINE)

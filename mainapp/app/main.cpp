@@ -1,6 +1,7 @@
 // Quarvo64: the main program. Wires the main window to the desktop's services.
 //   --project inversion|survey   open a project of that kind at start
 //   --capture PNG                then save a picture of the main window and end
+#include "mainapp/app/projectwindows.h"
 #include "mainapp/shell/mainwindow.h"
 #include "platform/qt/capture.h"
 #include "platform/qt/opener.h"
@@ -34,13 +35,18 @@ int main(int argc, char **argv) {
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     const QString programFolder = QCoreApplication::applicationDirPath();
 
+    // The project session outlives the main window, which only observes and calls it.
+    shell::ProjectSession session(shell::SessionServices{prompt,
+                                                         dialog,
+                                                         paths,
+                                                         starter,
+                                                         programFolder.toStdString(),
+                                                         dataFolder.toStdString(),
+                                                         {},
+                                                         QUARVO_VERSION_MAJOR,
+                                                         QUARVO_VERSION_MINOR,
+                                                         QUARVO_VERSION_PATCH});
     shell::Services services{
-        prompt,
-        dialog,
-        paths,
-        starter,
-        programFolder.toStdString(),
-        dataFolder.toStdString(),
         // The colour dialog: a cancel keeps the colour as it was.
         [](unsigned current) -> std::optional<unsigned> {
             const QColor start = shell::workspaceColor(current);
@@ -52,8 +58,8 @@ int main(int argc, char **argv) {
         [](const std::string &path) { return quarvo::openDocument(QString::fromStdString(path)); },
         {QDir::cleanPath(programFolder + "/..").toStdString(), QDir::homePath().toStdString(), "/opt",
          "/usr/local"},
-        {}};
-    shell::MainWindow window(services);
+        makeProjectWindows};
+    shell::MainWindow window(session, services);
     prompt.setParent(&window);
     dialog.setParent(&window);
 

@@ -1,6 +1,7 @@
 // The open project as the main program's logic sees it: the project data, the settings tables, and the
-// objects of the open work form that the logic works through (settings grid, shared tokenizer, error log, the
-// project window's caption and the hooks of other parts of the program).
+// objects that the logic works through (settings grid, shared tokenizer, error log, the project window's
+// caption and the hooks of other parts of the program). In the program these are the models and interfaces
+// that the project session holds (mainapp/shell/logic/session.h); the logic never reaches a widget.
 #pragma once
 
 #include "mainapp/project/errorlog.h"
@@ -44,7 +45,7 @@ struct SettingsTables {
 struct Project : ProjectData {
     SettingsTables tables;
 
-    quarvo::Grid *SettingsGrid = nullptr; // the settings grid of the open work form
+    quarvo::Grid *SettingsGrid = nullptr; // the settings grid model that the work form shows
     classParseLine SharedParser;
     ErrorLog *LogBox = nullptr;
     std::string ExplorerCaption; // the project type

@@ -45,7 +45,8 @@ QColor workspaceColor(unsigned value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-MainWindow::MainWindow(Services services, QWidget *parent) : QMainWindow(parent), s_(std::move(services)) {
+MainWindow::MainWindow(ProjectSession &session, Services services, QWidget *parent)
+    : QMainWindow(parent), session_(session), s_(std::move(services)) {
     // Start-up: caption, data folder next to the program's folder, the about box loaded hidden.
     setWindowTitle(AppTitle);
     setObjectName("MDIStart");
@@ -54,11 +55,11 @@ MainWindow::MainWindow(Services services, QWidget *parent) : QMainWindow(parent)
     setCentralWidget(area_);
     buildToolbar();
     buildMenus();
-    const QDir programDir(QString::fromStdString(s_.programFolder));
+    const QDir programDir(QString::fromStdString(session_.services().programFolder));
     const QString data = QDir::cleanPath(programDir.absoluteFilePath("../QuarvoDATA"));
     if (QFileInfo(data).isDir()) {
         initialFolder_ = data.toStdString();
-        s_.dialog.fileName = initialFolder_ + "/";
+        session_.dialog().fileName = initialFolder_ + "/";
     }
     about_ = new QDialog(this);
     about_->setObjectName("frmAbout");
@@ -96,10 +97,30 @@ MainWindow::MainWindow(Services services, QWidget *parent) : QMainWindow(parent)
     esc->setShortcut(Qt::Key_Escape);
     about_->addAction(esc);
     connect(esc, &QAction::triggered, this, &MainWindow::startSysInfo);
-    setState(ShellState::NoProject);
+    subscription_ = session_.subscribe([this](SessionEvent event) { sessionChanged(event); });
+    applyState();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    session_.unsubscribe(subscription_);
+}
+
+const ProjectTree &MainWindow::tree() const {
+    static const ProjectTree none;
+    return session_.isOpen() ? session_.tree() : none;
+}
+
+void MainWindow::sessionChanged(SessionEvent event) {
+    switch (event) {
+    case SessionEvent::DataSetLoaded:
+    case SessionEvent::TreeChanged:
+        refreshTree();
+        break;
+    default:
+        break;
+    }
+    applyState();
+}
 
 QAction *MainWindow::addControl(QMenu *menu, const QString &name, const QString &caption) {
     auto *action = menu ? menu->addAction(caption) : new QAction(caption, this);
@@ -149,16 +170,16 @@ void MainWindow::buildMenus() {
             [this] { newProject("Data Inversion"); });
     connect(addControl(fresh, "mnuConsoleInv", "Run Console Inversion"), &QAction::triggered, this, [this] {
         // The console inversion takes the chosen file and does nothing with it yet.
-        s_.dialog.title = "Load data file";
-        s_.dialog.filter = "Data file (*.data)|*.data";
-        s_.dialog.fileName = initialFolder_.empty() ? std::string() : initialFolder_ + "/";
-        s_.dialog.showOpen();
+        session_.dialog().title = "Load data file";
+        session_.dialog().filter = "Data file (*.data)|*.data";
+        session_.dialog().fileName = initialFolder_.empty() ? std::string() : initialFolder_ + "/";
+        session_.dialog().showOpen();
     });
     connect(addControl(file, "mnuClose", "&Close Project"), &QAction::triggered, this,
             [this] { closeProject(); });
     file->addSeparator();
     connect(addControl(file, "mnuImportData", "Import Field Data"), &QAction::triggered, this, [this] {
-        if (state_ == ShellState::NoProject)
+        if (!session_.isOpen())
             newProject("Data Inversion");
         linkMenu("Import Field Data");
     });
@@ -234,23 +255,21 @@ void MainWindow::buildMenus() {
     connect(addControl(helpMenu, "mnuAbout", "About"), &QAction::triggered, this, &MainWindow::showAbout);
 }
 
-void MainWindow::setState(ShellState state) {
-    state_ = state;
+void MainWindow::applyState() {
     for (const auto &name : switchedControls())
         if (QAction *a = control(QString::fromStdString(name)))
-            a->setEnabled(shell::isEnabled(name, state));
+            a->setEnabled(shell::isEnabled(name, session_.state()));
 }
 
 void MainWindow::writeProgress(const std::string &text) {
-    if (work_)
-        work_->log().subWriteToTextBox(text);
+    if (session_.isOpen())
+        session_.log().subWriteToTextBox(text);
 }
 
 void MainWindow::newProject(const std::string &kind) {
-    if (state_ != ShellState::NoProject)
+    if (!session_.open(kind))
         return;
-    kind_ = kind;
-    work_ = new WorkForm(kind, s_.prompt, s_.dialog);
+    work_ = new WorkForm(session_);
     work_->closeRequested = [this] { return closeProject(); };
     workSub_ = area_->addSubWindow(work_);
     workSub_->setWindowTitle(work_->windowTitle());
@@ -264,7 +283,7 @@ void MainWindow::newProject(const std::string &kind) {
     explorerSub_->setAttribute(Qt::WA_DeleteOnClose, false);
     explorerSub_->show();
     if (s_.makeProjectWindows) {
-        windows_ = s_.makeProjectWindows(kind);
+        windows_ = s_.makeProjectWindows(session_);
         for (QWidget *w :
              {windows_.reciprocals, windows_.crossCable, windows_.mesh ? windows_.mesh->window() : nullptr,
               windows_.import ? windows_.import->window() : nullptr, windows_.forwardSetUp,
@@ -273,15 +292,9 @@ void MainWindow::newProject(const std::string &kind) {
                 area_->addSubWindow(w)->hide();
     }
     layoutWorkspace();
-    work_->log().subWriteToTextBox(
-        projectBanner(kind, QUARVO_VERSION_MAJOR, QUARVO_VERSION_MINOR, QUARVO_VERSION_PATCH));
-    tree_ = ProjectTree::initial(kind);
     refreshTree();
-    setState(ShellState::ProjectOpen);
+    applyState();
     setPanelBackColor(ButtonFaceColor);
-    SetDefaults(work_->project(), s_.paths, s_.prompt);
-    if (kind == "Survey Design")
-        setSettingValue(work_->project(), item::ResCol, "-1");
 }
 
 void MainWindow::closeProjectWindows() {
@@ -299,16 +312,15 @@ void MainWindow::closeProjectWindows() {
     workSub_ = nullptr;
     explorer_ = nullptr;
     explorerSub_ = nullptr;
-    tree_.clear();
-    kind_.clear();
-    setState(ShellState::NoProject);
+    session_.close();
 }
 
 bool MainWindow::closeProject() {
-    if (state_ == ShellState::NoProject || messagesAnswer_ != 0)
+    if (!session_.isOpen() || session_.messagesAnswer() != 0)
         return false;
-    if (!s_.prompt.askYesNo("Do you really want to quit this " + kind_ + " project?",
-                            std::string(AppTitle) + " - Quit Project?", quarvo::PromptIcon::Exclamation))
+    if (!session_.prompt().askYesNo("Do you really want to quit this " + session_.kind() + " project?",
+                                    std::string(AppTitle) + " - Quit Project?",
+                                    quarvo::PromptIcon::Exclamation))
         return false;
     closeProjectWindows();
     return true;
@@ -327,22 +339,19 @@ void MainWindow::viewExplorer() {
 
 void MainWindow::refreshTree() {
     if (explorer_)
-        explorer_->showTree(tree_);
+        explorer_->showTree(tree());
 }
 
 void MainWindow::dataSetLoaded(const std::string &fileName) {
-    if (state_ == ShellState::NoProject)
+    if (!session_.isOpen())
         return;
-    tree_.dataSetLoaded(fileName);
-    refreshTree();
-    setState(ShellState::DataLoaded);
+    session_.dataSetLoaded(fileName);
 }
 
 void MainWindow::nodeClick(std::size_t index) {
-    const auto action = tree_.click(index, messagesAnswer_);
+    const auto action = session_.clickTreeItem(index);
     if (!action)
         return;
-    refreshTree();
     runTreeAction(*action);
 }
 
@@ -367,7 +376,7 @@ void MainWindow::showWindow(QWidget *window, bool laidOut) {
 }
 
 void MainWindow::runTreeAction(TreeAction action) {
-    const bool inversion = kind_ == "Data Inversion";
+    const bool inversion = session_.isDataInversion();
     MeshWorkspace *mesh = windows_.mesh.get();
     ImportWorkspace *import = windows_.import.get();
     QWidget *meshWindow = mesh ? mesh->window() : nullptr;
@@ -398,9 +407,9 @@ void MainWindow::runTreeAction(TreeAction action) {
         break;
     case TreeAction::ImportMesh:
         if (mesh) {
-            s_.dialog.title = "Import Mesh and Model";
-            s_.dialog.filter = "Mesh file (*.txt)|*.txt|All Files (*.*)|*.*";
-            if (const auto chosen = s_.dialog.showOpen(); chosen && !chosen->empty())
+            session_.dialog().title = "Import Mesh and Model";
+            session_.dialog().filter = "Mesh file (*.txt)|*.txt|All Files (*.*)|*.*";
+            if (const auto chosen = session_.dialog().showOpen(); chosen && !chosen->empty())
                 mesh->funImportMesh(*chosen);
         }
         break;
@@ -470,18 +479,18 @@ void MainWindow::runTreeAction(TreeAction action) {
 }
 
 void MainWindow::linkMenu(const std::string &entry) {
-    if (state_ == ShellState::NoProject)
+    if (!session_.isOpen())
         return;
-    const MenuLink link = menuLink(entry, kind_ == "Data Inversion");
+    const MenuLink link = menuLink(entry, session_.isDataInversion());
     if (link.showExplorer)
         viewExplorer();
-    if (const auto index = tree_.linkIndex(link.text, link.shift))
+    if (const auto index = tree().linkIndex(link.text, link.shift))
         nodeClick(*index);
     if (!windows_.import)
         return;
     if (entry == "Electrodes")
         windows_.import->optElectrodes();
-    else if (entry == "Data Quality Control" && kind_ != "Data Inversion")
+    else if (entry == "Data Quality Control" && !session_.isDataInversion())
         windows_.import->opt3dView();
 }
 
@@ -499,50 +508,64 @@ void MainWindow::place(QWidget *window) {
 }
 
 void MainWindow::convert(bool fullMesh) {
-    s_.dialog.title = "Load data file";
-    s_.dialog.filter = "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat "
-                       "File(*.dat)|*.dat|All Files (*.*)|*.*";
-    s_.dialog.fileName = initialFolder_.empty() ? std::string() : initialFolder_ + "/";
-    const auto chosen = s_.dialog.showOpen();
+    session_.dialog().title = "Load data file";
+    session_.dialog().filter = "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat "
+                               "File(*.dat)|*.dat|All Files (*.*)|*.*";
+    session_.dialog().fileName = initialFolder_.empty() ? std::string() : initialFolder_ + "/";
+    const auto chosen = session_.dialog().showOpen();
     if (!chosen || chosen->empty())
         return;
-    ErrorLog *log = work_ ? &work_->log() : nullptr;
-    if (!runConversion(*chosen, fullMesh, {s_.dataFolder, s_.programFolder}, s_.starter, log,
-                       [this](const std::string &t) { writeProgress(t); }) &&
+    ErrorLog *log = session_.errorLog();
+    if (!runConversion(*chosen, fullMesh, {session_.services().dataFolder, session_.services().programFolder},
+                       session_.starter(), log, [this](const std::string &t) { writeProgress(t); }) &&
         !work_)
-        s_.prompt.message(*chosen + " not converted", std::string(AppTitle) + " - Error",
-                          quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        session_.prompt().message(
+            *chosen + " not converted", std::string(AppTitle) + " - Error",
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
 }
 
 void MainWindow::startProgram(const std::string &key) {
-    RunExeContext context{s_.paths,       s_.prompt,    s_.starter, work_ ? &work_->log() : nullptr,
-                          s_.searchRoots, s_.dataFolder};
+    RunExeContext context{session_.paths(),
+                          session_.prompt(),
+                          session_.starter(),
+                          session_.errorLog(),
+                          s_.searchRoots,
+                          session_.services().dataFolder,
+                          session_.services().programFolder};
     RunExe(context, key, "");
 }
 
 void MainWindow::runScript() {
-    s_.dialog.title = "Run 3D Viewer Script file";
-    s_.dialog.filter = "Vsk (*.vsk)|*.vsk|All Files (*.*)|*.*";
-    const auto chosen = s_.dialog.showOpen();
+    session_.dialog().title = "Run 3D Viewer Script file";
+    session_.dialog().filter = "Vsk (*.vsk)|*.vsk|All Files (*.*)|*.*";
+    const auto chosen = session_.dialog().showOpen();
     if (!chosen || chosen->empty())
         return;
     if (!QFileInfo::exists(QString::fromStdString(*chosen))) {
-        s_.prompt.message(*chosen + " not found!", AppTitle,
-                          quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
+        session_.prompt().message(
+            *chosen + " not found!", AppTitle,
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
         return;
     }
     quarvo::BusyCursor busy;
-    RunExeContext context{s_.paths,       s_.prompt,    s_.starter, work_ ? &work_->log() : nullptr,
-                          s_.searchRoots, s_.dataFolder};
+    RunExeContext context{session_.paths(),
+                          session_.prompt(),
+                          session_.starter(),
+                          session_.errorLog(),
+                          s_.searchRoots,
+                          session_.services().dataFolder,
+                          session_.services().programFolder};
     RunExe(context, "QuarvoViewer.exe", *chosen);
 }
 
 void MainWindow::help() {
     const std::string file =
-        (QDir(QString::fromStdString(s_.programFolder)).filePath("QuarvoHelp.chm")).toStdString();
+        (QDir(QString::fromStdString(session_.services().programFolder)).filePath("QuarvoHelp.chm"))
+            .toStdString();
     if (!s_.openHelp || !s_.openHelp(file))
-        s_.prompt.message("Help not found!", std::string(AppTitle) + " - Warning",
-                          quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        session_.prompt().message(
+            "Help not found!", std::string(AppTitle) + " - Warning",
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
 }
 
 void MainWindow::showAbout() {
@@ -554,10 +577,11 @@ void MainWindow::startSysInfo() {
     // The desktop's system information programs take the place of the classic one.
     for (const char *name : {"hardinfo", "kinfocenter", "gnome-system-monitor"}) {
         const QString program = QStandardPaths::findExecutable(name);
-        if (!program.isEmpty() && s_.starter.start(program.toStdString(), {}, s_.programFolder))
+        if (!program.isEmpty() &&
+            session_.starter().start(program.toStdString(), {}, session_.services().programFolder))
             return;
     }
-    s_.prompt.message(SysInfoMissing, AppTitle, quarvo::PromptStyle{});
+    session_.prompt().message(SysInfoMissing, AppTitle, quarvo::PromptStyle{});
 }
 
 void MainWindow::setPathMode(int modeNumber) {
@@ -599,23 +623,25 @@ void MainWindow::setPathMode(int modeNumber) {
         connect(cancel, &QPushButton::clicked, pathDialog_, &QDialog::hide);
         connect(browse, &QPushButton::clicked, this, [this, fresh] {
             const auto mode = static_cast<PathMode>(pathDialog_->property("mode").toInt());
-            const std::string stored = s_.paths.value("Paths", pathModeKey(mode), pathModeDefault(mode));
-            s_.dialog.title = pathModeCaption(mode);
-            s_.dialog.filter = mode == PathMode::Configuration ? "Configuration (*.*)|*.*" : "Program|*";
-            s_.dialog.fileName = stored == pathModeDefault(mode) ? std::string() : stored;
-            const auto chosen = s_.dialog.showOpen();
+            const std::string stored =
+                session_.paths().value("Paths", pathModeKey(mode), pathModeDefault(mode));
+            session_.dialog().title = pathModeCaption(mode);
+            session_.dialog().filter =
+                mode == PathMode::Configuration ? "Configuration (*.*)|*.*" : "Program|*";
+            session_.dialog().fileName = stored == pathModeDefault(mode) ? std::string() : stored;
+            const auto chosen = session_.dialog().showOpen();
             if (!chosen)
                 return;
             const BrowseResult result = browseResult(mode, *chosen);
             if (!result.warning.empty())
-                s_.prompt.message(
+                session_.prompt().message(
                     result.warning, std::string(AppTitle) + " - Warning",
                     quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
             fresh->setText(QString::fromStdString(result.value));
         });
         connect(ok, &QPushButton::clicked, this, [this, fresh] {
             pathDialogOk(static_cast<PathMode>(pathDialog_->property("mode").toInt()),
-                         fresh->text().toStdString(), s_.paths);
+                         fresh->text().toStdString(), session_.paths());
             pathDialog_->hide();
         });
     }
@@ -630,7 +656,8 @@ void MainWindow::setPathMode(int modeNumber) {
     pathDialog_->findChild<QLabel *>("Label2")->setText(
         config ? "New default configuration settings will be loaded from file:" : "New directory:");
     pathDialog_->findChild<QLineEdit *>("txtCurDir")
-        ->setText(QString::fromStdString(s_.paths.value("Paths", pathModeKey(mode), pathModeDefault(mode))));
+        ->setText(QString::fromStdString(
+            session_.paths().value("Paths", pathModeKey(mode), pathModeDefault(mode))));
     pathDialog_->show();
 }
 
@@ -656,7 +683,7 @@ void MainWindow::applyBackColor() {
     for (QWidget *w :
          {windows_.reciprocals, windows_.crossCable, windows_.mesh ? windows_.mesh->window() : nullptr,
           windows_.import ? windows_.import->window() : nullptr})
-        if (w && ((w != windows_.reciprocals && w != windows_.crossCable) || kind_ == "Data Inversion"))
+        if (w && ((w != windows_.reciprocals && w != windows_.crossCable) || session_.isDataInversion()))
             targets << w;
     for (QWidget *w : targets) {
         QPalette p = w->palette();
@@ -668,9 +695,9 @@ void MainWindow::applyBackColor() {
 
 void MainWindow::closeEvent(QCloseEvent *event) {
     // A close by the user asks; the program's own quitting (the end of a session) does not.
-    if (!quittingFromCode_ &&
-        !s_.prompt.askYesNo("Do you really want to quit the program?",
-                            std::string(AppTitle) + " - Quit Program?", quarvo::PromptIcon::Exclamation)) {
+    if (!quittingFromCode_ && !session_.prompt().askYesNo("Do you really want to quit the program?",
+                                                          std::string(AppTitle) + " - Quit Program?",
+                                                          quarvo::PromptIcon::Exclamation)) {
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mainapp/shell/logic/projecttree.h"
+#include "mainapp/shell/logic/session.h"
 #include "mainapp/shell/logic/shellstate.h"
 #include "mainapp/shell/workspaces.h"
 
@@ -19,50 +20,40 @@ class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
 
-namespace quarvo {
-class FileDialog;
-class IniStore;
-class ProcessStarter;
-class Prompt;
-} // namespace quarvo
-
 namespace shell {
 
 class ExplorerWindow;
 class WorkForm;
 
+// The desktop services of the main window besides those of the session.
 struct Services {
-    quarvo::Prompt &prompt;
-    quarvo::FileDialog &dialog;
-    quarvo::IniStore &paths;
-    quarvo::ProcessStarter &starter;
-    std::string programFolder; // where the program, the engine and the help file are
-    std::string dataFolder;    // per-user folder for scratch scripts
     std::function<std::optional<unsigned>(unsigned current)> chooseColor; // 0x00BBGGRR, nothing on cancel
     std::function<bool(const std::string &path)> openHelp;                // false when it cannot open
     std::vector<std::string> searchRoots;
-    // The project's other windows (mesh, import, quality control, set-ups), made when a project is created.
-    std::function<ProjectWindows(const std::string &kind)> makeProjectWindows;
+    // The project's other windows (mesh, import, quality control, set-ups), made when a project was opened in
+    // the session; they keep the session to reach the project.
+    std::function<ProjectWindows(ProjectSession &session)> makeProjectWindows;
 };
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(Services services, QWidget *parent = nullptr);
+    // The session outlives the window.
+    MainWindow(ProjectSession &session, Services services, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     QAction *control(const QString &name) const { return controls_.value(name); }
     QMdiArea *area() const { return area_; }
     WorkForm *workForm() const { return work_; }
     ExplorerWindow *explorer() const { return explorer_; }
-    const ProjectTree &tree() const { return tree_; }
+    ProjectSession &session() const { return session_; }
+    // The project tree (empty when no project is open).
+    const ProjectTree &tree() const;
     const ProjectWindows &projectWindows() const { return windows_; }
-    ShellState state() const { return state_; }
-    std::string projectKind() const { return kind_; }
+    ShellState state() const { return session_.state(); }
+    std::string projectKind() const { return session_.kind(); }
     unsigned panelBackColor() const { return panelBackColor_; }
     QDialog *aboutBox() const { return about_; }
-    // The shared answer of the duplicated-electrode question (-1 while it holds Yes).
-    std::int16_t &messagesAnswer() { return messagesAnswer_; }
     // The hidden menu that the import workspace's quadrupole table shows as its context menu.
     QMenu *quadOperations() const { return quadOperations_; }
     const std::string &initialFolder() const { return initialFolder_; }
@@ -103,7 +94,9 @@ private:
     QAction *addControl(QMenu *menu, const QString &name, const QString &caption);
     void buildMenus();
     void buildToolbar();
-    void setState(ShellState state);
+    // The enabled state of the switched controls follows the session's state.
+    void applyState();
+    void sessionChanged(SessionEvent event);
     void layoutWorkspace();
     void place(QWidget *window);
     void showWindow(QWidget *window, bool laidOut);
@@ -113,7 +106,9 @@ private:
     void refreshTree();
     void closeProjectWindows();
 
+    ProjectSession &session_;
     Services s_;
+    int subscription_ = 0;
     QMdiArea *area_ = nullptr;
     QMap<QString, QAction *> controls_;
     WorkForm *work_ = nullptr;
@@ -123,12 +118,8 @@ private:
     QDialog *about_ = nullptr;
     QDialog *pathDialog_ = nullptr;
     ProjectWindows windows_;
-    ProjectTree tree_;
-    ShellState state_ = ShellState::NoProject;
-    std::string kind_;
     std::string initialFolder_;
     unsigned panelBackColor_ = ButtonFaceColor;
-    std::int16_t messagesAnswer_ = 0;
     bool quittingFromCode_ = false;
     QMenu *quadOperations_ = nullptr;
 };

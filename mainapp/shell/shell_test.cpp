@@ -83,23 +83,28 @@ struct Fixture {
     std::optional<unsigned> colour;
     std::vector<std::string> helpOpened;
     bool helpOk = false;
+    std::unique_ptr<ProjectSession> session;
     std::unique_ptr<MainWindow> window;
 
     Fixture() {
         QDir(dir.path()).mkpath("bin");
-        Services s{prompt,
-                   dialog,
-                   paths,
-                   starter,
-                   dir.filePath("bin").toStdString(),
-                   dir.filePath("data").toStdString(),
-                   [this](unsigned) { return colour; },
+        session = std::make_unique<ProjectSession>(SessionServices{prompt,
+                                                                   dialog,
+                                                                   paths,
+                                                                   starter,
+                                                                   dir.filePath("bin").toStdString(),
+                                                                   dir.filePath("data").toStdString(),
+                                                                   {},
+                                                                   QUARVO_VERSION_MAJOR,
+                                                                   QUARVO_VERSION_MINOR,
+                                                                   QUARVO_VERSION_PATCH});
+        Services s{[this](unsigned) { return colour; },
                    [this](const std::string &p) {
                        helpOpened.push_back(p);
                        return helpOk;
                    },
                    {},
-                   [this](const std::string &) {
+                   [this](ProjectSession &) {
                        ProjectWindows w;
                        if (withWorkspaces) {
                            auto mesh = std::make_unique<FakeMesh>(calls);
@@ -111,7 +116,7 @@ struct Fixture {
                        }
                        return w;
                    }};
-        window = std::make_unique<MainWindow>(s);
+        window = std::make_unique<MainWindow>(*session, s);
         window->resize(1200, 800);
         window->show();
     }
@@ -264,16 +269,7 @@ TEST(MainWindow, DataFolderBesideTheProgramFolderIsWhereDialogsOpen) {
     Fixture with;
     ASSERT_TRUE(QDir(with.dir.path()).mkdir("QuarvoDATA"));
     with.window.reset();
-    with.window = std::make_unique<MainWindow>(Services{with.prompt,
-                                                        with.dialog,
-                                                        with.paths,
-                                                        with.starter,
-                                                        with.dir.filePath("bin").toStdString(),
-                                                        "",
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {}});
+    with.window = std::make_unique<MainWindow>(*with.session, Services{});
     EXPECT_EQ(with.window->initialFolder(), with.dir.filePath("QuarvoDATA").toStdString());
     with.dialog.answer(std::nullopt);
     with.window->control("mnuScript")->trigger();

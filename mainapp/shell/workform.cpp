@@ -18,16 +18,14 @@
 
 namespace shell {
 
-WorkForm::WorkForm(const std::string &kind, quarvo::Prompt &prompt, quarvo::FileDialog &dialog,
-                   QWidget *parent)
-    : QWidget(parent), prompt_(prompt), dialog_(dialog) {
-    setObjectName(kind == "Survey Design" ? "ForwardWork" : "InvWork");
-    setWindowTitle(kind == "Survey Design" ? "Forward Modelling Workspace" : "Inversion Workspace");
+WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), session_(session) {
+    const bool survey = !session_.isDataInversion();
+    setObjectName(survey ? "ForwardWork" : "InvWork");
+    setWindowTitle(survey ? "Forward Modelling Workspace" : "Inversion Workspace");
     setAutoFillBackground(true);
-    loadWorkForm(project_, grid_, &log_, &prompt_);
 
     auto *layout = new QVBoxLayout(this);
-    gridView_ = new quarvo::GridView(grid_, this);
+    gridView_ = new quarvo::GridView(session_.settings(), this);
     gridView_->setObjectName("SettingsGrid");
     gridView_->setColumnWidth(0, 320);
     gridView_->setColumnWidth(1, 160);
@@ -49,21 +47,36 @@ WorkForm::WorkForm(const std::string &kind, quarvo::Prompt &prompt, quarvo::File
     layout->addWidget(chkLog_);
     connect(chkLog_, &QCheckBox::toggled, this, &WorkForm::logCheckChanged);
 
-    log_.setListener([this](const TextRun &run) {
-        QTextCursor cursor(progress_->document());
-        cursor.movePosition(QTextCursor::End);
-        QTextCharFormat format;
-        format.setForeground(run.color == Red ? QColor(255, 0, 0) : QColor(0, 0, 0));
-        QString text = QString::fromStdString(run.text);
-        text.replace("\r\n", "\n");
-        cursor.insertText(text, format);
-        progress_->setTextCursor(cursor);
-        progress_->ensureCursorVisible();
+    // The log may already hold the project's banner and messages of its defaults.
+    for (const TextRun &run : session_.log().runs())
+        appendRun(run);
+    session_.log().setListener([this](const TextRun &run) { appendRun(run); });
+    subscription_ = session_.subscribe([this](SessionEvent event) {
+        if (event == SessionEvent::ProjectClosing && !detached_) {
+            session_.log().setListener({});
+            detached_ = true;
+        } else if (event == SessionEvent::SettingsChanged) {
+            gridView_->refresh();
+        }
     });
 }
 
 WorkForm::~WorkForm() {
-    log_.setListener({});
+    session_.unsubscribe(subscription_);
+    if (!detached_ && session_.isOpen())
+        session_.log().setListener({});
+}
+
+void WorkForm::appendRun(const TextRun &run) {
+    QTextCursor cursor(progress_->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(run.color == Red ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    QString text = QString::fromStdString(run.text);
+    text.replace("\r\n", "\n");
+    cursor.insertText(text, format);
+    progress_->setTextCursor(cursor);
+    progress_->ensureCursorVisible();
 }
 
 QList<QWidget *> WorkForm::colouredControls() const {
@@ -72,16 +85,16 @@ QList<QWidget *> WorkForm::colouredControls() const {
 
 void WorkForm::logCheckChanged(bool ticked) {
     if (!ticked) {
-        log_.subSendNameToProgress("", false);
+        session_.log().subSendNameToProgress("", false);
         return;
     }
-    const std::string last = dialog_.fileName;
+    const std::string last = session_.dialog().fileName;
     std::string base = QFileInfo(QString::fromStdString(last)).fileName().toStdString();
     base = base.substr(0, base.find('.'));
-    dialog_.title = "Save LOG file";
-    dialog_.filter = "Rich Text (*.rtf)|*.rtf|";
-    dialog_.fileName = base.empty() ? std::string() : base + ".rtf";
-    const auto chosen = dialog_.showSave();
+    session_.dialog().title = "Save LOG file";
+    session_.dialog().filter = "Rich Text (*.rtf)|*.rtf|";
+    session_.dialog().fileName = base.empty() ? std::string() : base + ".rtf";
+    const auto chosen = session_.dialog().showSave();
     auto untick = [this] {
         const QSignalBlocker block(chkLog_);
         chkLog_->setChecked(false);
@@ -89,12 +102,13 @@ void WorkForm::logCheckChanged(bool ticked) {
     if (!chosen || chosen->empty())
         return untick();
     if (QFileInfo::exists(QString::fromStdString(*chosen)) &&
-        !prompt_.askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
-                          quarvo::PromptIcon::Exclamation))
+        !session_.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
+                                    quarvo::PromptIcon::Exclamation))
         return untick();
-    log_.subSendNameToProgress(*chosen, true);
-    if (!log_.saveTo(*chosen))
-        log_.subLogError(ErrorNumber, "chkLOG_click", "The log file " + *chosen + " cannot be written.");
+    session_.log().subSendNameToProgress(*chosen, true);
+    if (!session_.log().saveTo(*chosen))
+        session_.log().subLogError(ErrorNumber, "chkLOG_click",
+                                   "The log file " + *chosen + " cannot be written.");
 }
 
 void WorkForm::closeEvent(QCloseEvent *event) {

@@ -1,11 +1,10 @@
 // The work form of a project (inversion or forward-modelling workspace) as far as the shell needs it: the
 // settings grid, the progress box under "PROGRESS INFO" that shows the project's progress log, and the
-// "Save LOG file" check box. The workspace commands of later forms hang off this window.
+// "Save LOG file" check box. The workspace commands of later forms hang off this window. The project, its
+// settings grid and its log belong to the session; the form shows them.
 #pragma once
 
-#include "mainapp/project/project.h"
-#include "mainapp/shell/logic/progresslog.h"
-#include "platform/grid.h"
+#include "mainapp/shell/logic/session.h"
 
 #include <QWidget>
 #include <functional>
@@ -16,9 +15,7 @@ class QLabel;
 class QTextEdit;
 
 namespace quarvo {
-class FileDialog;
 class GridView;
-class Prompt;
 } // namespace quarvo
 
 namespace shell {
@@ -26,12 +23,12 @@ namespace shell {
 class WorkForm : public QWidget {
     Q_OBJECT
 public:
-    WorkForm(const std::string &kind, quarvo::Prompt &prompt, quarvo::FileDialog &dialog,
-             QWidget *parent = nullptr);
+    // Shows the open project of the session.
+    explicit WorkForm(ProjectSession &session, QWidget *parent = nullptr);
     ~WorkForm() override;
 
-    Project &project() { return project_; }
-    ProgressLog &log() { return log_; }
+    Project &project() { return session_.project(); }
+    ProgressLog &log() { return session_.log(); }
     QTextEdit *progressBox() const { return progress_; }
     QCheckBox *logCheck() const { return chkLog_; }
     quarvo::GridView *settingsView() const { return gridView_; }
@@ -49,11 +46,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    quarvo::Prompt &prompt_;
-    quarvo::FileDialog &dialog_;
-    Project project_;
-    quarvo::Grid grid_;
-    ProgressLog log_;
+    void appendRun(const TextRun &run);
+
+    ProjectSession &session_;
+    int subscription_ = 0;
+    bool detached_ = false; // the project closed: its log is gone
     QTextEdit *progress_ = nullptr;
     QCheckBox *chkLog_ = nullptr;
     QLabel *heading_ = nullptr;

@@ -161,7 +161,8 @@ std::optional<std::string> searchProgram(const std::vector<std::string> &roots, 
 
 bool RunExe(RunExeContext &context, const std::string &key, const std::string &scriptPath) {
     const std::string file = dropExe(key);
-    std::string folder = context.paths.value("Paths", key, "None");
+    const bool beside = !context.programFolder.empty() && isProgram(fs::path(context.programFolder) / file);
+    std::string folder = beside ? context.programFolder : context.paths.value("Paths", key, "None");
     if (folder == "None" || !isProgram(fs::path(folder) / file)) {
         const auto answer = context.prompt.message(
             "Path not registered or bad path. Either use 'Options>Set Path for EXE' or "

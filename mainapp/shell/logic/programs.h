@@ -61,10 +61,12 @@ struct RunExeContext {
     ProgramStarter &starter;
     ErrorLog *log = nullptr;
     std::vector<std::string> searchRoots;
-    std::string dataFolder; // where the handed-over viewer script is copied
+    std::string dataFolder;    // where the handed-over viewer script is copied
+    std::string programFolder; // the main program's folder, where the suite's programs are looked up first
 };
-// RunExe: starts the program stored under `key` ("QuarvoViewer.exe" or "QuarvoSequencer.exe") in the
-// section "Paths", offering the search when no usable folder is stored. With a script, the script is copied
+// RunExe: starts the program `key` names ("QuarvoViewer.exe" or "QuarvoSequencer.exe"): the one beside the
+// main program, else the one in the folder stored under `key` in the section "Paths", offering the search
+// when no usable folder is stored. With a script, the script is copied
 // as "EV_Temp.vsk" into the data folder, which becomes the program's working folder, and passed by that name.
 // True when the program started.
 bool RunExe(RunExeContext &context, const std::string &key, const std::string &scriptPath);

@@ -143,7 +143,7 @@ TEST(RunExe, AsksSearchesStoresAndStartsWithTheScriptName) {
     quarvo::ScriptedPrompt prompt;
     Recorder starter;
     RunExeContext context{
-        paths, prompt, starter, nullptr, {(dir.root / "apps").string()}, (dir.root / "data").string()};
+        paths, prompt, starter, nullptr, {(dir.root / "apps").string()}, (dir.root / "data").string(), {}};
 
     prompt.answer(quarvo::PromptAnswer::Cancel);
     EXPECT_FALSE(RunExe(context, "QuarvoViewer.exe", ""));
@@ -168,6 +168,24 @@ TEST(RunExe, AsksSearchesStoresAndStartsWithTheScriptName) {
     EXPECT_EQ(starter.starts.back().program, viewer);
     EXPECT_EQ(starter.starts.back().args, std::vector<std::string>{"EV_Temp.vsk"});
     EXPECT_EQ(slurp(fs::path(starter.starts.back().folder) / "EV_Temp.vsk"), "SCRIPT");
+}
+
+TEST(RunExe, TheProgramBesideTheMainProgramComesBeforeTheStoredFolder) {
+    TempDir dir;
+    quarvo::IniStore paths((dir.root / "Quarvo64.ini").string());
+    quarvo::ScriptedPrompt prompt;
+    Recorder starter;
+    const std::string stored = dir.program("elsewhere/QuarvoSequencer");
+    paths.setValue("Paths", "QuarvoSequencer.exe", (dir.root / "elsewhere/").string());
+    RunExeContext context{
+        paths, prompt, starter, nullptr, {}, (dir.root / "data").string(), (dir.root / "bin").string()};
+    ASSERT_TRUE(RunExe(context, "QuarvoSequencer.exe", ""));
+    EXPECT_EQ(starter.starts.back().program, stored) << "nothing beside: the stored folder";
+
+    const std::string beside = dir.program("bin/QuarvoSequencer");
+    ASSERT_TRUE(RunExe(context, "QuarvoSequencer.exe", ""));
+    EXPECT_EQ(starter.starts.back().program, beside);
+    EXPECT_TRUE(prompt.shown().empty()) << "neither start asks";
 }
 
 TEST(PathDialog, BrowseAndOkStoreFoldersAndConfiguration) {

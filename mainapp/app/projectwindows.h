@@ -1,0 +1,8 @@
+// The factory of a project's windows: after the session opened a project, the main window asks for the
+// project's other windows (import, mesh, runs, quality control, 3D pseudo-plot), which keep the session.
+#pragma once
+
+#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/workspaces.h"
+
+shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session);
