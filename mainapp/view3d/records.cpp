@@ -1,0 +1,311 @@
+#include "mainapp/view3d/records.h"
+
+#include "mainapp/project/geomfactor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace view3d {
+
+namespace {
+
+float narrow(double value) {
+    return static_cast<float>(value);
+}
+
+// q rounded to a whole number and held within the 16-bit range, so that no value stops the build.
+float qualityOf(double q) {
+    if (std::isnan(q))
+        return 0;
+    return static_cast<float>(std::clamp(std::nearbyint(q), -32768.0, 32767.0));
+}
+
+double valueAt(const std::vector<double> &values, std::int32_t i) {
+    return i >= 0 && static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)] : 0.0;
+}
+
+double coordinate(const ProjectData &project, std::int32_t row, int axis) {
+    if (row < 0 || row > project.ElecXYZ.ub2() || axis > project.ElecXYZ.ub1())
+        return 0;
+    return project.ElecXYZ(axis, row);
+}
+
+std::int16_t typeOf(const ProjectData &project, std::int32_t row) {
+    if (row < 0 || row > project.ElecType.ub())
+        return 0;
+    return project.ElecType(row);
+}
+
+} // namespace
+
+DatumValues datumValuesFromProject(const Project &project) {
+    DatumValues v;
+    const auto n = static_cast<std::size_t>(std::max(project.nQuad, 0));
+    v.k.assign(n + 1, 0);
+    v.rho.assign(n + 1, 0);
+    v.voltage.assign(n + 1, 0);
+    v.quality.assign(n + 1, 0);
+    if (n == 0)
+        return v;
+    const auto factors = funGeomFactor(project, project.nQuad, project.QuadTable, 0);
+    const bool calculated = project.ExplorerCaption == SurveyDesignProject && project.HasDataCalcVI;
+    const auto &vi = calculated ? project.DataCalcVI : project.DataVI;
+    for (std::int32_t i = 1; i <= project.nQuad; ++i) {
+        const auto at = [i](const Array1<double> &a) { return i <= a.ub() ? a(i) : 0.0; };
+        v.k[i] = i <= factors.ub() ? factors(i) : 0.0;
+        v.rho[i] = v.k[i] * at(vi);
+        v.voltage[i] = at(vi) * at(project.DataI);
+        v.quality[i] = project.HasDataStdVI ? at(project.DataStdVI) : 0.0;
+    }
+    return v;
+}
+
+WorldWindow PseudoPlot::worldWindowFor(const PictureRect &picture) const {
+    // A picture without height (not yet laid out) is taken as square until it gets its size.
+    const double ratio =
+        picture.height() != 0 ? static_cast<double>(picture.width()) / picture.height() : 1.0;
+    WorldWindow w;
+    w.bottom = -maxExtent / 2;
+    w.top = maxExtent / 2;
+    w.left = w.bottom * ratio;
+    w.right = w.top * ratio;
+    return w;
+}
+
+std::int32_t poleRow(const ProjectData &project, std::int32_t cable, std::int32_t electrode) {
+    // Slot 0 of the lookup table holds counts, not rows.
+    if (electrode == 0 || project.CableIndex(cable) == 0)
+        return 0;
+    return project.electrodeRow(cable, electrode);
+}
+
+Point3D barycentre(const ProjectData &project, const std::array<std::int32_t, 4> &rows,
+                   const std::array<std::int32_t, 4> &numbers) {
+    std::array<double, 4> w{};
+    for (int p = 0; p < 4; ++p)
+        w[p] = (numbers[p] == 0 || typeOf(project, rows[p]) < 0) ? 0 : 1;
+    if (w[0] + w[1] + w[2] + w[3] == 0)
+        w = {1, 1, 1, 1};
+    const double sum = w[0] + w[1] + w[2] + w[3];
+    Point3D out;
+    float *axes[3] = {&out.x, &out.y, &out.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        double s = 0;
+        for (int p = 0; p < 4; ++p)
+            s += w[p] * coordinate(project, rows[p], axis + 1);
+        *axes[axis] = narrow(s / sum);
+    }
+    return out;
+}
+
+Point3D datumPosition3D(const ProjectData &project, const std::array<std::int32_t, 4> &rows,
+                        std::int32_t level, std::int32_t levels) {
+    std::array<double, 4> w{};
+    for (int p = 0; p < 4; ++p)
+        w[p] = (rows[p] == 0 || typeOf(project, rows[p]) < 0) ? 0 : 1;
+    if (w[0] + w[1] == 0)
+        w[0] = w[1] = 1;
+    if (w[2] + w[3] == 0)
+        w[2] = w[3] = 1;
+    const double f = (level + 1.0) / (levels + 2.0);
+    Point3D out;
+    float *axes[3] = {&out.x, &out.y, &out.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double c =
+            (w[0] * coordinate(project, rows[0], axis + 1) + w[1] * coordinate(project, rows[1], axis + 1)) /
+            (w[0] + w[1]);
+        const double p =
+            (w[2] * coordinate(project, rows[2], axis + 1) + w[3] * coordinate(project, rows[3], axis + 1)) /
+            (w[2] + w[3]);
+        *axes[axis] = narrow(c + (p - c) * f);
+    }
+    return out;
+}
+
+std::int32_t assignLevels(const std::vector<float> &k, std::vector<std::int16_t> &levels) {
+    levels.assign(k.size(), 0);
+    if (k.empty())
+        return 0;
+    std::vector<std::size_t> order(k.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<double> absK(k.size());
+    for (std::size_t i = 0; i < k.size(); ++i)
+        absK[i] = std::fabs(static_cast<double>(k[i]));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return absK[a] < absK[b]; });
+    std::int32_t level = 1;
+    double reference = absK[order[0]];
+    for (const auto i : order) {
+        if (absK[i] - reference >= 0.001) {
+            ++level;
+            reference = absK[i];
+        }
+        // Past the 16-bit range the deepest level is shared rather than wrapped.
+        levels[i] = static_cast<std::int16_t>(std::min<std::int32_t>(level, 32767));
+    }
+    return std::min<std::int32_t>(level, 32767);
+}
+
+PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, const PictureRect &picture,
+                           const PseudoPlot *previous) {
+    PseudoPlot plot;
+    if (previous)
+        plot.ip = previous->ip;
+    plot.ipAvailable = !(project.isDataInversion() && !project.HasDataIP);
+    const std::int32_t nElec =
+        std::min(project.nElec, project.ElecXYZ.allocated() ? project.ElecXYZ.ub2() : 0);
+    if (nElec <= 0)
+        return plot;
+
+    // Electrode box of the non-remote electrodes.
+    std::int32_t first = 1;
+    for (std::int32_t e = 1; e <= nElec; ++e)
+        if (typeOf(project, e) > 0) {
+            first = e;
+            break;
+        }
+    Box elecBox;
+    for (int a = 0; a < 3; ++a)
+        elecBox.min[a] = elecBox.max[a] = narrow(coordinate(project, first, a + 1));
+    for (std::int32_t e = 1; e <= nElec; ++e) {
+        if (typeOf(project, e) <= 0)
+            continue;
+        for (int a = 0; a < 3; ++a) {
+            const float v = narrow(coordinate(project, e, a + 1));
+            elecBox.min[a] = std::min(elecBox.min[a], v);
+            elecBox.max[a] = std::max(elecBox.max[a], v);
+        }
+    }
+    const auto extents = [](const Box &b) {
+        std::array<double, 3> edge{};
+        for (int a = 0; a < 3; ++a)
+            edge[a] = static_cast<double>(b.max[a]) - b.min[a];
+        return std::pair{*std::min_element(edge.begin(), edge.end()),
+                         *std::max_element(edge.begin(), edge.end())};
+    };
+    const double elecMaxExtent = extents(elecBox).second;
+
+    // Records.
+    const std::int32_t nQuad = std::max(project.nQuad, 0);
+    const bool calcIP = project.ExplorerCaption == SurveyDesignProject && project.HasDataCalcIP;
+    auto &records = plot.records;
+    records.resize(static_cast<std::size_t>(nQuad));
+    std::vector<std::array<std::int32_t, 4>> rows(records.size());
+    std::vector<float> kValues(records.size());
+    for (std::int32_t i = 1; i <= nQuad; ++i) {
+        auto &r = records[static_cast<std::size_t>(i - 1)];
+        const auto table = [&](int column) {
+            return i <= project.QuadTable.ub2() ? project.QuadTable(column, i) : 0;
+        };
+        r.datumIndex = i;
+        r.cableA = table(2);
+        r.elecA = table(3);
+        r.cableB = table(4);
+        r.elecB = table(5);
+        r.cableM = table(6);
+        r.elecM = table(7);
+        r.cableN = table(8);
+        r.elecN = table(9);
+        r.voltage = narrow(valueAt(values.voltage, i));
+        r.current = narrow(i <= project.DataI.ub() ? project.DataI(i) : 0.0);
+        if (calcIP) {
+            const double vi = i <= project.DataCalcVI.ub() ? project.DataCalcVI(i) : 0.0;
+            const double m = project.DataCalcIP.allocated() && project.DataCalcIP.ub1() >= 1 &&
+                                     i <= project.DataCalcIP.ub2()
+                                 ? project.DataCalcIP(1, i)
+                                 : 0.0;
+            r.ip = std::fabs(vi) > 1e-20 ? narrow(-project.IPScale * m / vi) : 0.0f;
+        } else if (project.HasDataIP && project.DataIP.allocated() && project.DataIP.ub1() >= 1 &&
+                   i <= project.DataIP.ub2()) {
+            r.ip = narrow(project.DataIP(1, i));
+        }
+        r.quality = qualityOf(valueAt(values.quality, i));
+        r.k = narrow(valueAt(values.k, i));
+        r.rho = narrow(valueAt(values.rho, i));
+        auto &rw = rows[static_cast<std::size_t>(i - 1)];
+        rw = {poleRow(project, r.cableA, r.elecA), poleRow(project, r.cableB, r.elecB),
+              poleRow(project, r.cableM, r.elecM), poleRow(project, r.cableN, r.elecN)};
+        const auto b = barycentre(project, rw, {r.elecA, r.elecB, r.elecM, r.elecN});
+        r.posX = b.x;
+        r.posY = b.y;
+        r.posZ = b.z;
+        kValues[static_cast<std::size_t>(i - 1)] = r.k;
+    }
+
+    // Levels and pseudo-positions.
+    std::vector<std::int16_t> levels;
+    plot.levels = assignLevels(kValues, levels);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto &r = records[i];
+        r.level = levels[i];
+        const auto &rw = rows[i];
+        const bool surface = std::all_of(
+            rw.begin(), rw.end(), [&](std::int32_t row) { return std::abs(typeOf(project, row)) == 2; });
+        if (surface) {
+            r.posZ = narrow(r.posZ - (elecMaxExtent / 3) * r.level / plot.levels);
+        } else {
+            const auto p = datumPosition3D(project, rw, r.level, plot.levels);
+            r.posX = p.x;
+            r.posY = p.y;
+            r.posZ = p.z;
+        }
+    }
+
+    // Data extents; without data the electrodes stand in for the data box.
+    if (records.empty()) {
+        plot.dataBox = elecBox;
+    } else {
+        const auto &r0 = records.front();
+        plot.dataBox.min = plot.dataBox.max = {r0.posX, r0.posY, r0.posZ};
+        plot.rho = {r0.rho, r0.rho};
+        plot.ipFromData = project.HasDataIP || calcIP;
+        if (plot.ipFromData)
+            plot.ip = {r0.ip, r0.ip};
+        for (const auto &r : records) {
+            const std::array<float, 3> p{r.posX, r.posY, r.posZ};
+            for (int a = 0; a < 3; ++a) {
+                plot.dataBox.min[a] = std::min(plot.dataBox.min[a], p[a]);
+                plot.dataBox.max[a] = std::max(plot.dataBox.max[a], p[a]);
+            }
+            plot.rho.min = std::min(plot.rho.min, r.rho);
+            plot.rho.max = std::max(plot.rho.max, r.rho);
+            if (plot.ipFromData) {
+                plot.ip.min = std::min(plot.ip.min, r.ip);
+                plot.ip.max = std::max(plot.ip.max, r.ip);
+            }
+        }
+    }
+    if (!(plot.rho.max > 0))
+        plot.rho.max = 1;
+    if (!(plot.rho.min > 0))
+        plot.rho.min = 0.01f;
+
+    // Centre, extents of the data box and the world window.
+    for (int a = 0; a < 3; ++a)
+        (&plot.viewCentre.x)[a] =
+            narrow((static_cast<double>(plot.dataBox.min[a]) + plot.dataBox.max[a]) / 2);
+    std::tie(plot.minExtent, plot.maxExtent) = extents(plot.dataBox);
+    plot.world = plot.worldWindowFor(picture);
+
+    const std::array<float, 3> centre{plot.viewCentre.x, plot.viewCentre.y, plot.viewCentre.z};
+    for (int a = 0; a < 3; ++a) {
+        elecBox.min[a] -= centre[a];
+        elecBox.max[a] -= centre[a];
+    }
+    plot.elecBox = elecBox;
+    const auto &lo = elecBox.min, &hi = elecBox.max;
+    plot.elecBoxCorners = {Point3D{lo[0], lo[1], lo[2]}, Point3D{lo[0], hi[1], lo[2]},
+                           Point3D{hi[0], hi[1], lo[2]}, Point3D{hi[0], lo[1], lo[2]},
+                           Point3D{lo[0], lo[1], hi[2]}, Point3D{lo[0], hi[1], hi[2]},
+                           Point3D{hi[0], hi[1], hi[2]}, Point3D{hi[0], lo[1], hi[2]}};
+
+    plot.elecRel.resize(static_cast<std::size_t>(nElec) + 1);
+    for (std::int32_t e = 0; e <= nElec; ++e)
+        plot.elecRel[static_cast<std::size_t>(e)] = {narrow(coordinate(project, e, 1)) - centre[0],
+                                                     narrow(coordinate(project, e, 2)) - centre[1],
+                                                     narrow(coordinate(project, e, 3)) - centre[2]};
+    return plot;
+}
+
+} // namespace view3d
