@@ -1,0 +1,374 @@
+#include "mainapp/qc/crosscable.h"
+
+#include "mainapp/project/geomfactor.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/qc/numbertext.h"
+#include "mainapp/qc/sorting.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qc {
+
+namespace {
+struct Anchor {
+    int entry;
+    int value;
+};
+struct Run {
+    int first, last;
+    int full, moving; // component numbers: 0 red, 1 green, 2 blue
+    std::vector<Anchor> anchors;
+};
+
+std::array<Colour, 256> rainbow() {
+    static const Run runs[] = {
+        {1, 28, 2, 0, {{1, 120}, {14, 66}, {28, 3}}},
+        {29, 85, 2, 1, {{29, 6}, {57, 131}, {85, 249}}},
+        {86, 142, 1, 2, {{86, 250}, {114, 125}, {128, 62}, {142, 4}}},
+        {143, 199, 1, 0, {{143, 5}, {171, 132}, {199, 249}}},
+        {200, 256, 0, 1, {{200, 252}, {228, 126}, {255, 9}, {256, 9}}},
+    };
+    static const int repeats[] = {1, 15, 29, 43, 57, 64, 72, 86, 100, 114, 128, 143, 157, 171, 185, 192, 200, 214, 228, 242, 255};
+    std::array<std::array<int, 3>, 257> rgbs{};
+    for (const Run &run : runs) {
+        for (int k = run.first; k <= run.last; ++k) {
+            std::size_t a = 0;
+            while (a + 2 < run.anchors.size() && k > run.anchors[a + 1].entry)
+                ++a;
+            const Anchor lo = run.anchors[a], hi = run.anchors[a + 1];
+            const double t = hi.entry == lo.entry ? 0.0 : double(k - lo.entry) / double(hi.entry - lo.entry);
+            std::array<int, 3> c{0, 0, 0};
+            c[static_cast<std::size_t>(run.full)] = k <= 129 ? 254 : 255;
+            c[static_cast<std::size_t>(run.moving)] = static_cast<int>(std::lround(lo.value + t * (hi.value - lo.value)));
+            rgbs[static_cast<std::size_t>(k)] = c;
+        }
+    }
+    for (int p : repeats)
+        rgbs[static_cast<std::size_t>(p + 1)] = rgbs[static_cast<std::size_t>(p)];
+    std::array<Colour, 256> out{};
+    for (int k = 1; k <= 256; ++k) {
+        const auto &c = rgbs[static_cast<std::size_t>(k)];
+        out[static_cast<std::size_t>(k - 1)] = rgb(c[0], c[1], c[2]);
+    }
+    return out;
+}
+
+std::array<Colour, 256> redBlue() {
+    auto L = [](int k) { return 2 * (k - 1) + (k % 8 == 0 ? 1 : 0); };
+    std::array<Colour, 256> out{};
+    for (int k = 1; k <= 256; ++k)
+        out[static_cast<std::size_t>(k - 1)] = k <= 128 ? rgb(L(k), L(k), 255) : rgb(255, L(257 - k), L(257 - k));
+    return out;
+}
+} // namespace
+
+std::array<Colour, 256> colourMap(const std::string &name) {
+    return name == "RAINBOW" ? rainbow() : redBlue();
+}
+
+int colourIndex(float upper, float lower, float value) {
+    if (upper == lower)
+        return 1;
+    const double index = (double(value) - double(lower)) * 256.0 / (double(upper) - double(lower));
+    if (std::isnan(index))
+        return 1;
+    return static_cast<int>(std::nearbyint(std::clamp(index, 1.0, 256.0)));
+}
+
+CrossCableMap::CrossCableMap(Project &project) : project_(project), colours_(colourMap("RAINBOW")) {}
+
+std::vector<std::string> CrossCableMap::cableList() const {
+    std::vector<std::string> out{"Cable"};
+    const Project &p = project_;
+    for (int e = 1; e <= p.nElec; ++e) {
+        if (p.ElecType.ub() < e || p.ElecType(e) <= 0)
+            continue;
+        const int cable = p.ElecTable(1, e);
+        const std::string name = cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string();
+        if (name != out.back())
+            out.push_back(name);
+    }
+    return out;
+}
+
+void CrossCableMap::newSelection() {
+    built = false;
+    txElec.clear();
+    rxElec.clear();
+    txZ.clear();
+    rxZ.clear();
+    cells_.clear();
+    geomK_.clear();
+    nDip = 0;
+    minVI = maxVI = minRho = maxRho = 0;
+}
+
+CrossCableMap::Cell *CrossCableMap::cell(int r, int c, int d) {
+    const int nRX = static_cast<int>(rxElec.size()), nTX = static_cast<int>(txElec.size());
+    if (r < 1 || r > nRX || c < 1 || c > nTX || d < 1 || d > nDip ||
+        cells_.size() != static_cast<std::size_t>(nRX) * nTX * nDip)
+        return nullptr;
+    return &cells_[(static_cast<std::size_t>(d - 1) * nTX + (c - 1)) * nRX + (r - 1)];
+}
+const CrossCableMap::Cell *CrossCableMap::cell(int r, int c, int d) const {
+    return const_cast<CrossCableMap *>(this)->cell(r, c, d);
+}
+
+std::int32_t CrossCableMap::build() {
+    if (built)
+        return 0;
+    const Project &p = project_;
+    if (tx == "Cable" || rx == "Cable")
+        return 1;
+    auto cableNumber = [&](const std::string &name) {
+        for (int i = 1; i <= p.CableNames.ub(); ++i)
+            if (p.CableNames(i) == name)
+                return i;
+        return p.CableNames.ub() + 1;
+    };
+    const int txCable = cableNumber(tx), rxCable = cableNumber(rx);
+    minVI = minRho = 1e9;
+    maxVI = maxRho = -1e9;
+    std::vector<std::int32_t> txList, rxList;
+    std::vector<double> txZs, rxZs;
+    for (int e = 1; e <= p.nElec; ++e) {
+        if (p.ElecTable(1, e) == txCable) {
+            txList.push_back(p.ElecTable(2, e));
+            txZs.push_back(p.ElecXYZ(3, e));
+        }
+        if (p.ElecTable(1, e) == rxCable) {
+            rxList.push_back(p.ElecTable(2, e));
+            rxZs.push_back(p.ElecXYZ(3, e));
+        }
+    }
+    if (txList.empty() || rxList.empty())
+        return 2;
+    auto byZ = [](std::vector<std::int32_t> &elec, std::vector<double> &z, bool reversed) {
+        Array1<double> values(static_cast<int>(z.size()));
+        for (std::size_t i = 0; i < z.size(); ++i)
+            values(static_cast<int>(i) + 1) = z[i];
+        const auto index = sortDoubleWithIndex(values);
+        std::vector<std::int32_t> e2;
+        std::vector<double> z2;
+        for (int k = 1; k <= values.ub(); ++k) {
+            e2.push_back(elec[static_cast<std::size_t>(index(k) - 1)]);
+            z2.push_back(values(k));
+        }
+        if (reversed) {
+            std::reverse(e2.begin(), e2.end());
+            std::reverse(z2.begin(), z2.end());
+        }
+        elec = std::move(e2);
+        z = std::move(z2);
+    };
+    if (numerical) {
+        std::reverse(rxList.begin(), rxList.end());
+        std::reverse(rxZs.begin(), rxZs.end());
+    } else {
+        byZ(txList, txZs, true);
+        byZ(rxList, rxZs, false);
+    }
+    txElec = txList;
+    txZ = txZs;
+    rxElec = rxList;
+    rxZ = rxZs;
+
+    const auto k = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
+    geomK_ = k.raw();
+
+    auto remote = [&](int cable, int number) {
+        const std::int32_t row = p.electrodeRow(cable, number);
+        return row >= 1 && row <= p.ElecType.ub() && p.ElecType(row) < 0;
+    };
+    auto position = [](const std::vector<std::int32_t> &list, std::int32_t number) {
+        const auto found = std::find(list.begin(), list.end(), number);
+        return found == list.end() ? 0 : static_cast<int>(found - list.begin()) + 1;
+    };
+    struct Entry {
+        int r, c, d;
+        std::int32_t q;
+    };
+    std::vector<Entry> entries;
+    int longest = 0;
+    const auto &Q = p.QuadTable;
+    for (int q = 1; q <= p.nQuad; ++q) {
+        const bool aRemote = remote(Q(2, q), Q(3, q)), bRemote = remote(Q(4, q), Q(5, q));
+        const bool mRemote = remote(Q(6, q), Q(7, q)), nRemote = remote(Q(8, q), Q(9, q));
+        int poleCol = 0; // QuadTable column of the current pole's cable
+        if (aRemote)
+            poleCol = 4;
+        if (bRemote)
+            poleCol = 2;
+        int potCol = 0;
+        if (mRemote)
+            potCol = 8;
+        if (nRemote)
+            potCol = 6;
+        int c = 0, r = 0, d = 0;
+        if (arrayType == "Pole-dipole") {
+            if (poleCol == 0 || Q(poleCol, q) != txCable || Q(6, q) != rxCable || Q(8, q) != rxCable)
+                continue;
+            c = position(txElec, Q(poleCol + 1, q));
+            r = position(rxElec, Q(7, q));
+            d = std::abs(Q(7, q) - Q(9, q));
+        } else if (arrayType == "Dipole-dipole") {
+            if (Q(2, q) != txCable || Q(4, q) != txCable || Q(6, q) != rxCable || Q(8, q) != rxCable)
+                continue;
+            c = position(txElec, Q(3, q));
+            r = position(rxElec, Q(7, q));
+            d = std::abs(Q(7, q) - Q(9, q));
+        } else if (arrayType == "Pole-pole") {
+            if (poleCol == 0 || potCol == 0 || Q(poleCol, q) != txCable || Q(potCol, q) != rxCable)
+                continue;
+            c = position(txElec, Q(poleCol + 1, q));
+            r = position(rxElec, Q(potCol + 1, q));
+            d = 1;
+        } else {
+            continue;
+        }
+        if (r == 0 || c == 0)
+            continue;
+        longest = std::max(longest, d);
+        entries.push_back({r, c, d, q});
+    }
+    nDip = std::max(longest, 1);
+    cells_.assign(rxElec.size() * txElec.size() * static_cast<std::size_t>(nDip), Cell{});
+    for (const Entry &e : entries) {
+        const double vi = p.DataVI(e.q);
+        const double rho = vi * geomK_[static_cast<std::size_t>(e.q)];
+        minVI = std::min(minVI, vi);
+        maxVI = std::max(maxVI, vi);
+        minRho = std::min(minRho, rho);
+        maxRho = std::max(maxRho, rho);
+        if (e.d >= 1) {
+            Cell *target = cell(e.r, e.c, e.d);
+            *target = Cell{vi, rho, e.q};
+        }
+        built = true;
+    }
+    if (built) {
+        fillRangeBoxes();
+        dipoleList.clear();
+        if (arrayType != "Pole-pole")
+            for (int i = 1; i <= longest; ++i)
+                dipoleList.push_back(intText(i));
+        dipoleText = "1";
+    }
+    return 0;
+}
+
+void CrossCableMap::fillRangeBoxes() {
+    if (!showRho) {
+        minText = minLabel = numberText(minVI);
+        maxText = maxLabel = numberText(maxVI);
+    } else {
+        minText = minLabel = roundedText(minRho, 3);
+        maxText = maxLabel = roundedText(maxRho, 3);
+    }
+}
+
+int CrossCableMap::dipoleLength() const {
+    const double d = std::nearbyint(leadingNumber(dipoleText));
+    return d >= 0 && d <= nDip ? static_cast<int>(d) : -1;
+}
+
+std::int32_t CrossCableMap::cellQuad(int r, int c, int d) const {
+    const Cell *found = cell(r, c, d);
+    return found ? found->quad : 0;
+}
+
+double CrossCableMap::cellValue(int r, int c, int d) const {
+    const Cell *found = cell(r, c, d);
+    return found ? (showRho ? found->rho : found->vi) : 0.0;
+}
+
+Colour CrossCableMap::cellColour(int r, int c) const {
+    const int d = dipoleLength();
+    const std::int32_t q = cellQuad(r, c, d);
+    if (q == 0)
+        return White;
+    if (q <= project_.SkipFlag.ub() && project_.SkipFlag(q) > 0)
+        return SkippedGrey;
+    const float upper = static_cast<float>(leadingNumber(maxText));
+    const float lower = static_cast<float>(leadingNumber(minText));
+    return colours_[static_cast<std::size_t>(colourIndex(upper, lower, static_cast<float>(cellValue(r, c, d))) - 1)];
+}
+
+void CrossCableMap::setPalette(const std::string &name) {
+    palette = name;
+    colours_ = colourMap(name);
+}
+
+std::string CrossCableMap::scaleTitle() const {
+    return showRho ? "Apparent Resistivity (ohm m)" : "Resistance V/I (V/A)";
+}
+
+std::string CrossCableMap::electrodesText(std::int32_t q) const {
+    const Project &p = project_;
+    std::string out;
+    for (int e = 0; e < 4; ++e) {
+        const int cable = p.QuadTable(2 + 2 * e, q);
+        if (e)
+            out += ' ';
+        out += (cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string()) + "," +
+               intText(p.QuadTable(3 + 2 * e, q));
+    }
+    return out;
+}
+
+std::string CrossCableMap::valuesText(std::int32_t q, const std::string &sep) const {
+    const Project &p = project_;
+    const double vi = p.DataVI(q), i = q <= p.DataI.ub() ? p.DataI(q) : 0.0;
+    const double k = geomK_[static_cast<std::size_t>(q)];
+    return "V=" + numberText(i * vi) + " mV" + sep + "I=" + numberText(i) + " mA" + sep + "V/I=" + numberText(vi) +
+           " V/A" + sep + "AppRes=" + roundedText(k * vi, 3) + " ohm m" + sep + "K=" + roundedText(k, 3);
+}
+
+std::string CrossCableMap::popupText(int row, int col) const {
+    const int nRX = static_cast<int>(rxElec.size()), nTX = static_cast<int>(txElec.size());
+    if (row == nRX && col == 0)
+        return {};
+    if (row == nRX && col >= 1 && col <= nTX)
+        return "TX electrode: " + intText(txElec[static_cast<std::size_t>(col - 1)]) + "\r\nZ(m): " +
+               numberText(txZ[static_cast<std::size_t>(col - 1)]);
+    if (col == 0 && row >= 0 && row < nRX)
+        return "RX(M) electrode: " + intText(rxElec[static_cast<std::size_t>(row)]) + "\r\nZ(m): " +
+               numberText(rxZ[static_cast<std::size_t>(row)]);
+    const std::int32_t q = cellQuad(row + 1, col, dipoleLength());
+    if (q == 0)
+        return {};
+    return "Quadrupole: " + intText(q) + "\r\nA B M N: " + electrodesText(q) + "\r\n" + valuesText(q, "\r\n");
+}
+
+std::string CrossCableMap::panelText(int row, int col) const {
+    const int nRX = static_cast<int>(rxElec.size());
+    if (row == nRX || col == 0)
+        return popupText(row, col);
+    const std::int32_t q = cellQuad(row + 1, col, dipoleLength());
+    if (q == 0)
+        return "No Data";
+    std::string names = electrodesText(q);
+    std::replace(names.begin(), names.end(), ',', ' ');
+    return "QUADRUPOLE: " + intText(q) + "\r\n\r\ncA A cB B cM M cN N: \r\n" + names + "\r\n\r\n" +
+           valuesText(q, "\r\n\r\n");
+}
+
+bool CrossCableMap::toggleCell(int row, int col) {
+    const std::int32_t q = cellQuad(row + 1, col, dipoleLength());
+    if (q == 0)
+        return false;
+    if (project_.SkipFlag.ub() < project_.nQuad)
+        project_.SkipFlag.redimPreserve(project_.nQuad);
+    auto &flag = project_.SkipFlag(q);
+    flag = flag == 0 ? 1 : 0;
+    return true;
+}
+
+std::array<std::string, 3> CrossCableMap::scaleLabels() const {
+    const double lo = leadingNumber(minText), hi = leadingNumber(maxText);
+    auto text = [&](double v) { return showRho ? fixedText(v, 2) : fourToSevenDecimals(v); };
+    return {text(lo), text((lo + hi) / 2), text(hi)};
+}
+
+} // namespace qc

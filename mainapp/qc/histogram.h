@@ -1,0 +1,110 @@
+// The histogram of one quantity over the data in use: statistics, default and chosen bins, the counting,
+// the tick values of both axes, the plot geometry (in twips, as the window lays it out), the two filter
+// bars and the limits that Apply hands to the removal step.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qc {
+
+struct HistoBin {
+    std::int32_t lCount = 0;
+    double dStart = 0, dEnd = 0;
+};
+
+// The plot area's axes in twips: X axis from L - 200 to R + 200 at height B; Y axis from B up to T - 200.
+struct PlotFrame {
+    double width = 0, height = 0;
+    double axisLeft() const;   // left end of the X axis (origin)
+    double axisRight() const;  // right end of the X axis
+    double axisBottom() const; // height of the X axis
+    double axisTop() const;    // top end of the Y axis
+    double L() const { return axisLeft() + 200; }
+    double R() const { return axisRight() - 200; }
+    double B() const { return axisBottom(); }
+    double T() const { return axisTop() + 200; }
+};
+
+struct BarRect {
+    double left = 0, top = 0, width = 0, height = 0;
+    bool visible = false;
+    std::string toolTip;
+};
+
+// The outcome of a replot: its result code and the message it showed, if any.
+struct ReplotOutcome {
+    std::int32_t result = 0;
+    std::string message;
+};
+
+class Histogram {
+public:
+    // State of a built window.
+    std::vector<double> dValues; // sorted ascending (index 0 = first value)
+    std::int32_t lNumValues = 0;
+    int iDigits = 3;
+    std::string typeOfData;
+    std::string unitCaption;
+    std::string caption = "Plots";
+    double dMinValue = 0, dMaxValue = 0;
+    double dAverage = 0, dMedian = 0, dStDev = 0;
+    std::int32_t lMinCount = 0, lMaxCount = 0;
+    std::vector<HistoBin> bins;
+    double dBarWidth = 0;
+    std::vector<double> Dx, Dy;
+    bool built = false; // the panel is shown
+
+    // The boxes of the panel, as texts.
+    std::string txtMIN, txtMAX, txtAver, txtMedian, txtStDev;
+    std::string txtMINFilter, txtMAXFilter;
+    std::string txtBarWidth;
+    std::string lblNumber;
+    bool xRange = false, yRange = false; // "Range" selected, else "Ticks nr."
+    std::string txtXnr0 = "5", txtXnr1 = "0:0.01:100", txtYnr0 = "5", txtYnr1 = "0:1:100";
+    bool outside = true; // "Outside limits"
+
+    // Filter bar left edges (twips in the plot area).
+    double barMinLeft = 0, barMaxLeft = 0;
+    bool filtersShown = false;
+
+    // funPlotHistogram: 0 built, 99 failed (the panel stays hidden).
+    std::int32_t build(const std::vector<double> &values, const std::string &type);
+    // funReplotHistogram with the panel's texts.
+    ReplotOutcome replot();
+    // funFillBars.
+    void fillBars();
+    // funLoadTicksAndLabels: false when an axis gives fewer than 2 ticks or a step of 0.
+    bool loadTicks();
+
+    // Geometry for a plot area of the given size (twips).
+    std::vector<BarRect> barRects(const PlotFrame &frame) const;
+    // X positions of the ticks (and Y positions), evenly spaced.
+    std::vector<double> xTickPositions(const PlotFrame &frame) const;
+    std::vector<double> yTickPositions(const PlotFrame &frame) const;
+    std::string xTickLabel(std::size_t i) const;
+    std::string yTickLabel(std::size_t i) const;
+    // funSetFilters: places both bars from the filter boxes; false when the X span is empty.
+    bool placeFilters(const PlotFrame &frame);
+    // funMoveFilterBars: the dragged bar to x, the boxes follow rounded, the bars snap to them.
+    void moveFilterBar(bool maxBar, double x, const PlotFrame &frame);
+    // The colour of bar i with the current filter bars: true green, false button face.
+    bool barGreen(const BarRect &bar) const;
+
+    // The limits Apply hands to the removal step. A box the user did not change stands for the data's own
+    // extreme, so untouched limits remove nothing.
+    std::pair<double, double> applyLimits() const;
+
+private:
+    std::string rounded(double v) const;
+    bool defaultBins();
+    std::string builtMinFilter_, builtMaxFilter_;
+};
+
+// The unit caption and the decimals of a quantity name.
+std::string unitCaptionOf(const std::string &type);
+int digitsOf(const std::string &type);
+
+} // namespace qc

@@ -1,0 +1,20 @@
+// Number texts of the quality-control tables, labels and files. They never depend on the user's locale:
+// whatever is written with a decimal point is written with '.', so that it reads back the same everywhere.
+#pragma once
+
+#include <string>
+
+namespace qc {
+
+// The value rounded to `decimals` places (halves to the even neighbour).
+double roundHalfEven(double value, int decimals);
+// Exactly `decimals` digits after the point and at least one before it ("0.000000", "0.0", "0.00").
+std::string fixedText(double value, int decimals);
+// The value rounded to `decimals` places, in its shortest form (no trailing zeros, no point when whole).
+std::string roundedText(double value, int decimals);
+// Four to seven decimals: trailing zeros after the fourth decimal dropped ("0.0000###").
+std::string fourToSevenDecimals(double value);
+// A plain decimal integer.
+std::string intText(long long value);
+
+} // namespace qc

@@ -1,0 +1,678 @@
+#include "mainapp/qc/qcform.h"
+
+#include "mainapp/project/geomfactor.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/vectors.h"
+#include "mainapp/qc/numbertext.h"
+#include "mainapp/qc/skipflags.h"
+#include "mainapp/qc/sorting.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <cmath>
+#include <stdexcept>
+
+namespace qc {
+
+std::int32_t ScrollMap::firstPlace(int p) const {
+    if (count <= 0)
+        return 0;
+    p = std::clamp(p, 1, max());
+    if (count <= ScrollPositions)
+        return p;
+    const double step = static_cast<double>(count - 1) / (ScrollPositions - 1);
+    return static_cast<std::int32_t>(std::nearbyint((p - 1) * step + 1));
+}
+
+namespace {
+struct ColumnHead {
+    const char *title;
+    int width;
+};
+constexpr ColumnHead kQuadHeads[QuadColumns] = {
+    {" ID ", 0},        {" c A ", 400}, {" A ", 700},       {" c B ", 400},        {" B ", 700},
+    {" c M ", 400},     {" M ", 700},   {" c N ", 400},     {" N ", 700},          {" V/I (Ohm)", 1500},
+    {" V/I Rec.(Ohm)", 1500},          {" V (mV)", 0},     {" I (mA)", 0},        {" K ", 0},
+    {" Rho ", 0},       {" q ", 700},   {" IP ", 1200},     {" Skip ", 700}};
+constexpr const char *kElecHeads[9] = {"", " Cable ", " ID ", " x(m) ", " y(m) ", " z(m) ", " z terrain(m) ",
+                                       " Type ", " Remote "};
+std::int32_t idAt(const Array1<std::int32_t> &a, int i) {
+    return i >= 0 && i <= a.ub() ? a(i) : 0;
+}
+} // namespace
+
+QcForm::QcForm(Project &project, quarvo::Prompt *prompt) : project_(project), prompt_(prompt) {
+    writeHeaders();
+}
+
+void QcForm::writeHeaders() {
+    quadGrid.resize(2, QuadColumns);
+    quadGrid.setFixedRows(1);
+    quadGrid.setFixedCols(0);
+    for (int c = 0; c < QuadColumns; ++c) {
+        quadGrid.setText(0, c, kQuadHeads[c].title);
+        quadGrid.setColWidth(c, kQuadHeads[c].width);
+    }
+    quadShades.assign(static_cast<std::size_t>(2 * QuadColumns), Shade::Default);
+    elecGrid.resize(2, 9);
+    elecGrid.setFixedRows(1);
+    elecGrid.setFixedCols(1);
+    for (int c = 0; c < 9; ++c)
+        elecGrid.setText(0, c, kElecHeads[c]);
+    for (int c = 6; c <= 8; ++c)
+        elecGrid.setColWidth(c, 1200);
+    elecShades.assign(static_cast<std::size_t>(2 * 9), Shade::Default);
+}
+
+Shade QcForm::quadShade(int row, int col) const {
+    const auto at = static_cast<std::size_t>(row) * QuadColumns + static_cast<std::size_t>(col);
+    return at < quadShades.size() ? quadShades[at] : Shade::Default;
+}
+
+Shade QcForm::electrodeShade(int row, int col) const {
+    const auto at = static_cast<std::size_t>(row) * 9 + static_cast<std::size_t>(col);
+    return at < elecShades.size() ? elecShades[at] : Shade::Default;
+}
+
+void QcForm::setShade(int row, int col, Shade shade) {
+    const auto at = static_cast<std::size_t>(row) * QuadColumns + static_cast<std::size_t>(col);
+    if (at < quadShades.size())
+        quadShades[at] = shade;
+}
+
+bool QcForm::surveyDisplay() const {
+    return project_.ExplorerCaption == SurveyDesignProject && project_.HasDataCalcVI;
+}
+
+double QcForm::measured(const Array1<double> &a, int i) const {
+    return i >= 0 && i <= a.ub() ? a(i) : 0.0;
+}
+
+std::optional<int> QcForm::ipWindow() const {
+    if (ipText.size() < 3)
+        return std::nullopt;
+    std::string_view rest = trimBlanks(std::string_view(ipText).substr(2));
+    if (rest.empty())
+        return std::nullopt;
+    int value = 0;
+    for (char c : rest) {
+        if (c < '0' || c > '9' || value > 100000)
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool QcForm::ipWindowLoaded(int window) const {
+    return project_.HasDataIP && window >= 1 && window <= project_.ipWindows();
+}
+
+void QcForm::message(const std::string &text) {
+    if (prompt_)
+        prompt_->message(text, AppTitle, quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Information});
+}
+
+void QcForm::loadExternalSchedule() {
+    try {
+        Project &p = project_;
+        const int n = p.nQuad;
+        dQuadRho.redim(n);
+        dQuadV.redim(n);
+        dQuadQ.redim(n);
+        lQuadID.redim(n);
+        dQuadK = funGeomFactor(p, n, p.QuadTable, 0);
+        const bool survey = surveyDisplay();
+        for (int k = 1; k <= n; ++k) {
+            const double v = survey ? measured(p.DataCalcVI, k) : measured(p.DataVI, k);
+            dQuadRho(k) = dQuadK(k) * v;
+            dQuadV(k) = v * measured(p.DataI, k);
+            lQuadID(k) = p.QuadTable(1, k);
+            dQuadQ(k) = p.HasDataStdVI ? measured(p.DataStdVI, k) : 0.0;
+        }
+        if (p.SkipFlag.ub() < n)
+            p.SkipFlag.redimPreserve(n);
+
+        elecGrid.setRows(p.nElec + 1);
+        elecShades.assign(static_cast<std::size_t>(p.nElec + 1) * 9, Shade::Default);
+        for (int e = 1; e <= p.nElec; ++e) {
+            const int cable = p.ElecTable(1, e);
+            elecGrid.setText(e, 0, intText(e));
+            elecGrid.setText(e, 1, cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : "");
+            elecShades[static_cast<std::size_t>(e) * 9 + 1] = Shade::ButtonFace;
+            elecGrid.setText(e, 2, intText(p.ElecTable(2, e)));
+            for (int c = 1; c <= 4; ++c)
+                elecGrid.setText(e, 2 + c, fixedText(p.ElecXYZ(c, e), 3));
+            const int type = p.ElecType.ub() >= e ? p.ElecType(e) : 2;
+            elecGrid.setText(e, 7, std::abs(type) == 1 ? "Borehole" : "Surface");
+            elecGrid.setText(e, 8, type < 0 ? "Remote" : "");
+            elecShades[static_cast<std::size_t>(e) * 9 + 8] = type < 0 ? Shade::ButtonFace : Shade::Default;
+        }
+
+        buildPage();
+        writeRemovedCounters(false);
+
+        if (p.nElec != 0) {
+            cableList.assign(1, "cable");
+            for (int i = 1; i <= p.CableNames.ub(); ++i)
+                cableList.push_back(p.CableNames(i));
+            panel.cable = "cable";
+        }
+        if (p.HasDataIP) {
+            ipList.clear();
+            for (int i = 1; i <= p.ipWindows(); ++i)
+                ipList.push_back("IP" + intText(i));
+            ipText = "IP1";
+        }
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "LoadExternalSchedule", e.what());
+    }
+}
+
+void QcForm::writeRemovedCounters(bool shortest) {
+    const std::int32_t n = removedCount(project_);
+    totRemText = "Total removed: " + intText(n);
+    const double percent = project_.nQuad > 0 ? static_cast<double>(n) / project_.nQuad * 100 : 0.0;
+    percRemText = "% removed: " + (shortest ? roundedText(percent, 1) : fixedText(percent, 1));
+}
+
+void QcForm::updateRemoved() {
+    try {
+        writeRemovedCounters(true);
+    } catch (const std::exception &) {
+    }
+}
+
+void QcForm::setScrollPosition(int p) {
+    scrollPos = p;
+    buildPage();
+}
+
+void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
+    const Project &p = project_;
+    auto cableName = [&](int col) {
+        const int cable = p.QuadTable(col, d);
+        return cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string();
+    };
+    const bool survey = surveyDisplay();
+    quadGrid.setText(r, 0, intText(p.QuadTable(1, d)));
+    for (int e = 0; e < 4; ++e) {
+        quadGrid.setText(r, 1 + 2 * e, cableName(2 + 2 * e));
+        quadGrid.setText(r, 2 + 2 * e, intText(p.QuadTable(3 + 2 * e, d)));
+    }
+    quadGrid.setText(r, 9, fixedText(survey ? measured(p.DataCalcVI, d) : measured(p.DataVI, d), 6));
+    std::string rec;
+    if (bRecCalculated) {
+        const std::int32_t partner = d <= p.RecipID.ub() ? p.RecipID(d) : 0;
+        if (partner != 0)
+            rec = fixedText(survey ? measured(p.DataCalcVI, partner) : measured(p.DataVI, partner), 6);
+        else
+            rec = "No Rec.";
+    }
+    quadGrid.setText(r, 10, rec);
+    quadGrid.setText(r, 11, fixedText(dQuadV(d), 2));
+    quadGrid.setText(r, 12, fixedText(measured(p.DataI, d), 1));
+    quadGrid.setText(r, 13, fixedText(dQuadK(d), 1));
+    quadGrid.setText(r, 14, fixedText(dQuadRho(d), 1));
+    quadGrid.setText(r, 15, fixedText(dQuadQ(d), p.HasDataStdVI ? 8 : 2));
+    std::string ip;
+    if (project_.ExplorerCaption == SurveyDesignProject && p.HasDataCalcIP) {
+        // Without calculated V/I loaded there is nothing to divide by: the cell stays empty.
+        if (p.HasDataCalcVI) {
+            const double calcVI = measured(p.DataCalcVI, d);
+            const double calcIP = p.DataCalcIP.allocated() && p.DataCalcIP.ub1() >= 1 && p.DataCalcIP.ub2() >= d
+                                      ? p.DataCalcIP(1, d)
+                                      : 0.0;
+            ip = fixedText(std::fabs(calcVI) > 1e-20 ? -p.IPScale * calcIP / calcVI : 0.0, 6);
+        }
+    } else if (ipShown) {
+        ip = fixedText(p.DataIP(w, d), 6);
+    }
+    quadGrid.setText(r, 16, ip);
+    const std::int16_t flag = d <= p.SkipFlag.ub() ? p.SkipFlag(d) : 0;
+    quadGrid.setText(r, 17, intText(flag));
+    for (int c = 0; c < QuadColumns; ++c) {
+        const bool face = c == 0 || c == 1 || c == 3 || c == 5 || c == 7 || flag >= 1;
+        setShade(r, c, face ? Shade::ButtonFace : Shade::White);
+    }
+}
+
+bool QcForm::buildPage() {
+    try {
+        const int n = project_.nQuad;
+        if (n == 0)
+            return true;
+        ScrollMap map{n};
+        scrollMax = map.max();
+        scrollPos = std::clamp(scrollPos, 1, scrollMax);
+        const auto window = ipWindow();
+        if (!window)
+            throw std::runtime_error("Type mismatch");
+        const bool ipShown = ipWindowLoaded(*window);
+        quadGrid.setCurrent(quadGrid.row(), 0);
+        const std::int32_t c = map.firstPlace(scrollPos);
+        const std::int32_t last = n - c > PageRows - 1 ? c + PageRows - 1 : n;
+        const int rows = last - c + 2;
+        quadGrid.setRows(rows);
+        quadShades.assign(static_cast<std::size_t>(rows) * QuadColumns, Shade::Default);
+        for (int i = 1; i < rows; ++i)
+            writeRow(i, lQuadID(c + i - 1), *window, ipShown);
+        return true;
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "vScrQuad_Change", e.what());
+        return false;
+    }
+}
+
+void QcForm::loadReciprocals(const ReciprocalResults &results) {
+    reciprocals = &results;
+    bRecCalculated = true;
+    buildPage();
+}
+
+void QcForm::toggleRow(int row) {
+    try {
+        if (quadGrid.col() != 17 || project_.nQuad == 0 || row < 1 || row >= quadGrid.rows())
+            return;
+        const std::int32_t id = static_cast<std::int32_t>(leadingNumber(quadGrid.text(row, 0)));
+        if (id < 1 || id > project_.nQuad)
+            return;
+        const bool removed = leadingNumber(quadGrid.text(row, 17)) != 0;
+        if (project_.SkipFlag.ub() < project_.nQuad)
+            project_.SkipFlag.redimPreserve(project_.nQuad);
+        project_.SkipFlag(id) = removed ? 0 : 1;
+        quadGrid.setText(row, 17, removed ? "0" : "1");
+        for (int c = 1; c < QuadColumns; ++c) {
+            const bool nameCol = c == 1 || c == 3 || c == 5 || c == 7;
+            if (removed)
+                setShade(row, c, nameCol ? Shade::ButtonFace : Shade::TitleText);
+            else
+                setShade(row, c, Shade::ButtonFace);
+        }
+        writeRemovedCounters(false);
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "flxgrdQuad_dblclick", e.what());
+    }
+}
+
+std::int32_t QcForm::setToPositive() {
+    try {
+        for (int k = 1; k <= project_.nQuad; ++k) {
+            if (dQuadRho(k) < 0) {
+                dQuadRho(k) = -dQuadRho(k);
+                dQuadV(k) = -dQuadV(k);
+                if (k <= project_.DataVI.ub())
+                    project_.DataVI(k) = -project_.DataVI(k);
+            }
+        }
+        buildPage();
+        return 0;
+    } catch (const std::exception &) {
+        return 99;
+    }
+}
+
+HeaderMenu QcForm::headerMenu() const {
+    HeaderMenu menu;
+    if (project_.nQuad == 0)
+        return menu;
+    const auto &sel = quadGrid.selection();
+    if (sel.row2 <= quadGrid.row())
+        return menu;
+    const int col = quadGrid.col();
+    if (col == 10)
+        return menu;
+    menu.opens = true;
+    const bool valueColumn = !(col == 17 || col < 9);
+    menu.absoluteSorts = valueColumn;
+    menu.statistics = valueColumn;
+    menu.setPositive = col == 14;
+    return menu;
+}
+
+std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) {
+    try {
+        Project &p = project_;
+        const auto window = ipWindow();
+        if (!window)
+            return 99;
+        const int n = p.nQuad;
+        auto doubleKey = [&](auto key) {
+            Array1<double> keys(n);
+            for (int k = 1; k <= n; ++k)
+                keys(k) = absolute ? std::fabs(key(k)) : key(k);
+            lQuadID = sortDoubleWithIndex(keys);
+        };
+        switch (column) {
+        case 0:
+        case 17: {
+            Array1<std::int32_t> keys(n);
+            for (int k = 1; k <= n; ++k)
+                keys(k) = column == 0 ? p.QuadTable(1, k) : p.SkipFlag(k);
+            lQuadID = sortIntWithIndex(keys);
+            break;
+        }
+        case 9:
+            doubleKey([&](int k) { return measured(p.DataVI, k); });
+            break;
+        case 11:
+            doubleKey([&](int k) { return dQuadV(k); });
+            break;
+        case 12:
+            doubleKey([&](int k) { return measured(p.DataI, k); });
+            break;
+        case 13:
+            doubleKey([&](int k) { return dQuadK(k); });
+            break;
+        case 14:
+            doubleKey([&](int k) { return dQuadRho(k); });
+            break;
+        case 15:
+            doubleKey([&](int k) { return dQuadQ(k); });
+            break;
+        case 16:
+            // A window outside the loaded ones has no values to order by: the order stays.
+            if (ipWindowLoaded(*window))
+                doubleKey([&](int k) { return p.DataIP(*window, k); });
+            break;
+        default:
+            if (column >= 1 && column <= 8) {
+                QuadRows rows(5, n);
+                for (int k = 1; k <= n; ++k) {
+                    rows(1, k) = p.QuadTable(1, k);
+                    for (int e = 0; e < 4; ++e)
+                        rows(2 + e, k) = p.electrodeRow(p.QuadTable(2 + 2 * e, k), p.QuadTable(3 + 2 * e, k));
+                }
+                static constexpr std::array<std::array<int, 4>, 4> orders{
+                    {{2, 3, 4, 5}, {3, 2, 4, 5}, {4, 5, 2, 3}, {5, 4, 2, 3}}};
+                sortQuadNested(rows, n, orders[static_cast<std::size_t>((column - 1) / 2)]);
+                for (int k = 1; k <= n; ++k)
+                    lQuadID(k) = rows(1, k);
+            }
+            break;
+        }
+        if (!increase)
+            std::reverse(lQuadID.raw().begin() + 1, lQuadID.raw().end());
+        if (!buildPage())
+            return 99;
+        return 0;
+    } catch (const std::exception &) {
+        return 99;
+    }
+}
+
+void QcForm::chooseCable(const std::string &cableText) {
+    panel.cable = cableText;
+    panel.electrodeList.assign(1, "electrode");
+    if (cableText != "cable") {
+        const auto found = std::find(cableList.begin(), cableList.end(), cableText);
+        const int position = found == cableList.end() ? -1 : static_cast<int>(found - cableList.begin());
+        for (int e = 1; e <= project_.nElec; ++e)
+            if (project_.ElecTable(1, e) == position)
+                panel.electrodeList.push_back(intText(project_.ElecTable(2, e)));
+        panel.electrodeList.push_back("all");
+    }
+    panel.electrode = "electrode";
+    panel.mode = RemovalMode::Electrode;
+}
+
+bool QcForm::removeByCriteria() {
+    try {
+        Project &p = project_;
+        const int n = p.nQuad;
+        std::vector<char> selected(static_cast<std::size_t>(n) + 1, 0);
+        auto select = [&](int i) { selected[static_cast<std::size_t>(i)] = 1; };
+        switch (panel.mode) {
+        case RemovalMode::Electrode: {
+            const auto found = std::find(cableList.begin(), cableList.end(), panel.cable);
+            const int cable = found == cableList.end() ? -1 : static_cast<int>(found - cableList.begin());
+            if (panel.electrode == "electrode" || cable == 0) {
+                panel.reset();
+                return false;
+            }
+            int electrode = 0;
+            if (panel.electrode != "all") {
+                const double number = leadingNumber(panel.electrode);
+                electrode = std::fabs(number) < 2e9 ? static_cast<int>(std::nearbyint(number)) : -1;
+            }
+            for (int i = 1; i <= n; ++i)
+                for (int e = 0; e < 4; ++e)
+                    if (p.QuadTable(2 + 2 * e, i) == cable &&
+                        (electrode == 0 || p.QuadTable(3 + 2 * e, i) == electrode))
+                        select(i);
+            break;
+        }
+        case RemovalMode::Measurement: {
+            if (panel.value.empty()) {
+                panel.reset();
+                return false;
+            }
+            const double t = leadingNumber(panel.value);
+            const std::string &item = panel.measurement;
+            std::vector<double> x(static_cast<std::size_t>(n) + 1, 0.0);
+            auto fill = [&](auto value) {
+                for (int i = 1; i <= n; ++i)
+                    x[static_cast<std::size_t>(i)] = value(i);
+            };
+            const bool survey = p.ExplorerCaption == SurveyDesignProject;
+            if (item == "V" || item == "abs(V)")
+                fill([&](int i) { return dQuadV(i); });
+            else if (item == "I" || item == "abs(I)")
+                fill([&](int i) { return measured(p.DataI, i); });
+            else if (item == "V/I" || item == "abs(V/I)")
+                fill([&](int i) { return survey && p.HasDataCalcVI ? measured(p.DataCalcVI, i) : measured(p.DataVI, i); });
+            else if (item == "K" || item == "abs(K)")
+                fill([&](int i) { return dQuadK(i); });
+            else if (item == "Rho" || item == "abs(Rho)")
+                fill([&](int i) { return dQuadRho(i); });
+            else if (item == "IP" || item == "abs(IP)") {
+                if (survey && p.HasDataCalcIP && p.HasDataCalcVI) {
+                    fill([&](int i) {
+                        const double vi = measured(p.DataCalcVI, i);
+                        return std::fabs(vi) > 1e-20 ? -p.IPScale * p.DataCalcIP(1, i) / vi : 0.0;
+                    });
+                } else {
+                    const auto window = ipWindow();
+                    // No IP data, or a window typed outside the loaded ones: nothing to compare.
+                    if (!p.HasDataIP || !window || !ipWindowLoaded(*window)) {
+                        panel.reset();
+                        return false;
+                    }
+                    fill([&](int i) { return p.DataIP(*window, i); });
+                }
+            } else if (item == "q")
+                fill([&](int i) { return dQuadQ(i); });
+            else if (item == "abs Rec Diff" || item == "% Rec Diff") {
+                if (!bRecCalculated || !reciprocals) {
+                    message("Reciprocals calculation needed.");
+                    return false;
+                }
+                const Array1<double> &diff =
+                    item == "abs Rec Diff" ? reciprocals->AbsRecDiff : reciprocals->PercRecDiff;
+                fill([&](int i) { return measured(diff, i); });
+            }
+            const bool absolute = item.rfind("abs(", 0) == 0;
+            for (int i = 1; i <= n; ++i) {
+                const double v = absolute ? std::fabs(x[static_cast<std::size_t>(i)]) : x[static_cast<std::size_t>(i)];
+                if ((panel.op == ">" && v > t) || (panel.op == "<" && v < t) || (panel.op == "=" && v == t))
+                    select(i);
+            }
+            break;
+        }
+        case RemovalMode::Duplicates:
+            if (!bRecCalculated) {
+                message("Reciprocals calculation needed.");
+                return false;
+            }
+            for (int i = 1; i <= n; ++i)
+                if (idAt(p.DuplicOf, i) > 0)
+                    select(i);
+            bDuplicRemoved = true;
+            break;
+        case RemovalMode::NoReciprocal:
+            if (!bRecCalculated) {
+                message("Reciprocals calculation needed.");
+                return false;
+            }
+            for (int i = 1; i <= n; ++i)
+                if (idAt(p.RecipID, i) == 0)
+                    select(i);
+            break;
+        }
+        removalStep(p, selected);
+        buildPage();
+        writeRemovedCounters(false);
+        return true;
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "cmdProcess_click", e.what());
+        return false;
+    }
+}
+
+void QcForm::undo() {
+    if (project_.nQuad <= 0)
+        return;
+    try {
+        undoRemoval(project_);
+        updateRemoved();
+        buildPage();
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "cmdUndo_click", e.what());
+    }
+}
+
+void QcForm::reset() {
+    if (project_.nQuad <= 0)
+        return;
+    try {
+        resetRemoval(project_);
+        buildPage();
+        panel.reset();
+        totRemText = "Total removed: 0";
+        percRemText = "% removed: 0";
+        bDuplicRemoved = false;
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "cmdReset_click", e.what());
+    }
+}
+
+void QcForm::computeBackground() {
+    try {
+        Array1<double> values(0);
+        auto &raw = values.raw();
+        for (int k = 1; k <= project_.nQuad; ++k)
+            if (project_.SkipFlag.ub() < k || project_.SkipFlag(k) == 0)
+                raw.push_back(dQuadRho(k));
+        subSortVector(project_, values);
+        const int n = values.ub();
+        const double median = n == 0 ? 0.0 : n % 2 == 1 ? values((n + 1) / 2) : values(n / 2);
+        // A background of 0 would make the starting model unusable: the floor applies to the written value.
+        double background = roundHalfEven(std::fabs(median), 1);
+        if (background == 0)
+            background = 1;
+        auto &grid = project_.grid();
+        grid.setCol(1);
+        const int row = funFindSettingRow(project_, project_.tables.ItemDescription(56), 1);
+        if (row == 0)
+            throw std::runtime_error("Background Resistivity (ohm m) is not in the settings grid");
+        grid.setCurrent(row, 1);
+        grid.setText(row, 1, numberText(background));
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "ComputeBackground", e.what());
+    }
+}
+
+std::optional<ColumnValues> QcForm::columnValues(int column) const {
+    const Project &p = project_;
+    const auto window = ipWindow();
+    if (!window)
+        throw std::runtime_error("Type mismatch");
+    ColumnValues out;
+    out.column = column;
+    std::function<double(int)> value;
+    switch (column) {
+    case 9:
+        out.quantity = "V/I";
+        value = [&](int k) { return measured(p.DataVI, k); };
+        break;
+    case 11:
+        out.quantity = "V";
+        value = [&](int k) { return dQuadV(k); };
+        break;
+    case 12:
+        out.quantity = "I";
+        value = [&](int k) { return measured(p.DataI, k); };
+        break;
+    case 13:
+        out.quantity = "K";
+        value = [&](int k) { return dQuadK(k); };
+        break;
+    case 14:
+        out.quantity = "Rho";
+        value = [&](int k) { return dQuadRho(k); };
+        break;
+    case 15:
+        out.quantity = "q";
+        value = [&](int k) { return dQuadQ(k); };
+        break;
+    case 16:
+        out.quantity = "IP";
+        if (!ipWindowLoaded(*window))
+            return out; // a window outside the loaded ones selects nothing
+        value = [&, w = *window](int k) { return p.DataIP(w, k); };
+        break;
+    default:
+        return std::nullopt;
+    }
+    for (int k = 1; k <= p.nQuad; ++k)
+        if (p.SkipFlag.ub() < k || p.SkipFlag(k) == 0)
+            out.values.push_back(value(k));
+    return out;
+}
+
+int QcForm::removeFromHistogram(const std::string &unit, double minFilter, double maxFilter, bool outside) {
+    Project &p = project_;
+    const auto window = ipWindow();
+    std::function<double(int)> value;
+    int column = 0;
+    if (unit == "V/I (Ohm)") {
+        column = 9;
+        value = [&](int i) { return measured(p.DataVI, i); };
+    } else if (unit == "V (mV)") {
+        column = 11;
+        value = [&](int i) { return dQuadV(i); };
+    } else if (unit == "I (mA)") {
+        column = 12;
+        value = [&](int i) { return measured(p.DataI, i); };
+    } else if (unit == "K") {
+        column = 13;
+        value = [&](int i) { return dQuadK(i); };
+    } else if (unit == "Rho (Ohm m)") {
+        column = 14;
+        value = [&](int i) { return dQuadRho(i); };
+    } else if (unit == "q") {
+        column = 15;
+        value = [&](int i) { return dQuadQ(i); };
+    } else if (unit == "IP") {
+        if (!window || !ipWindowLoaded(*window))
+            return 0;
+        column = 16;
+        value = [&, w = *window](int i) { return p.DataIP(w, i); };
+    } else {
+        return 0;
+    }
+    std::vector<char> selected(static_cast<std::size_t>(p.nQuad) + 1, 0);
+    for (int i = 1; i <= p.nQuad; ++i) {
+        const double v = value(i);
+        selected[static_cast<std::size_t>(i)] =
+            outside ? (v < minFilter || v > maxFilter) : (minFilter < v && v < maxFilter);
+    }
+    removalStep(p, selected);
+    buildPage();
+    writeRemovedCounters(false);
+    return column;
+}
+
+} // namespace qc

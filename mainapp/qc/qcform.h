@@ -1,0 +1,160 @@
+// The quality-control side of the import form: the per-datum arrays of the quadrupole table, its page of at
+// most 100 rows with the scroll map, the skip toggle, the column sorts and header menu, the removal panel
+// (criteria, undo, reset) with its counters, the background resistivity and the gathering of a column for
+// its histogram. Plain C++: the window shows quadGrid and elecGrid and calls these operations.
+#pragma once
+
+#include "mainapp/project/project.h"
+#include "mainapp/qc/reciprocals.h"
+#include "platform/grid.h"
+#include "platform/prompt.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qc {
+
+inline constexpr int QuadColumns = 18;
+inline constexpr int PageRows = 100;
+inline constexpr int ScrollPositions = 32000;
+
+// The background of a table cell.
+enum class Shade : std::uint8_t { Default, White, ButtonFace, TitleText };
+
+// The long tables' scroll map: positions 1..max and the first place of the page at a position.
+struct ScrollMap {
+    std::int32_t count = 0;
+    int max() const { return count <= ScrollPositions ? count : ScrollPositions; }
+    // The first place shown at position p (clamped to 1..max).
+    std::int32_t firstPlace(int p) const;
+};
+
+// The header menu as a click on a column leaves it.
+struct HeaderMenu {
+    bool opens = false;
+    bool plainSorts = true, absoluteSorts = false, statistics = false, setPositive = false;
+};
+
+// A column's values for the histogram: the data in use, with the quantity's name.
+struct ColumnValues {
+    std::vector<double> values;
+    std::string quantity; // "V/I", "V", "I", "K", "Rho", "q", "IP"
+    int column = 0;
+};
+
+// The options of the removal panel.
+enum class RemovalMode { Electrode = 0, Measurement = 1, Duplicates = 2, NoReciprocal = 3 };
+
+struct RemovalPanel {
+    RemovalMode mode = RemovalMode::Electrode;
+    std::string cable = "cable";
+    std::string electrode = "electrode";
+    std::vector<std::string> electrodeList{"electrode"};
+    std::string measurement = "V";
+    std::string op = ">";
+    std::string value;
+    void reset() {
+        cable = "cable";
+        electrode = "electrode";
+        measurement = "V";
+        op = ">";
+        value.clear();
+    }
+};
+
+inline const std::vector<std::string> &measurementItems() {
+    static const std::vector<std::string> items{"V",   "abs(V)", "I",  "abs(I)", "V/I", "abs(V/I)",
+                                                "K",   "abs(K)", "Rho", "abs(Rho)", "IP", "abs(IP)",
+                                                "q",   "abs Rec Diff", "% Rec Diff"};
+    return items;
+}
+
+class QcForm {
+public:
+    QcForm(Project &project, quarvo::Prompt *prompt = nullptr);
+
+    Project &project() { return project_; }
+
+    // Per-datum arrays (positions 1..nQuad).
+    Array1<std::int32_t> lQuadID;
+    Array1<double> dQuadK, dQuadRho, dQuadV, dQuadQ;
+    bool bRecCalculated = false;
+    bool bDuplicRemoved = false;
+    const ReciprocalResults *reciprocals = nullptr; // handed over by the reciprocal form
+
+    quarvo::Grid quadGrid;
+    quarvo::Grid elecGrid;
+    std::vector<Shade> quadShades; // per cell of quadGrid, row-major
+    std::vector<Shade> elecShades;
+    Shade quadShade(int row, int col) const;
+    Shade electrodeShade(int row, int col) const;
+
+    int scrollPos = 1;
+    int scrollMax = 1;
+
+    std::vector<std::string> cableList;
+    std::vector<std::string> ipList;
+    std::string ipText = "IP1";
+    std::string totRemText = "Tot. removed: 0";
+    std::string percRemText = "% removed:";
+    RemovalPanel panel;
+
+    // LoadExternalSchedule: arrays, electrode table, page, counters and lists from the project data.
+    void loadExternalSchedule();
+    // vScrQuad_Change: builds the page at the scroll position (moved into 1..max first). Returns false after
+    // a failure (logged under "vScrQuad_Change").
+    bool buildPage();
+    void setScrollPosition(int p);
+    // LoadReciprocals.
+    void loadReciprocals(const ReciprocalResults &results);
+    // UpdateRemoved: the counters with the percentage in its shortest form.
+    void updateRemoved();
+    // The double-click on a page row's skip cell (column 17).
+    void toggleRow(int row);
+    // funSetToPositive.
+    std::int32_t setToPositive();
+    // The header click at the grid's current column and selection.
+    HeaderMenu headerMenu() const;
+    // funSortMeasurements: 0 after the page was rebuilt, 99 after a failure.
+    std::int32_t sortMeasurements(int column, bool increase, bool absolute);
+
+    // The IP window named by the list's text (its third character on); nullopt when the text does not read
+    // as a whole number there.
+    std::optional<int> ipWindow() const;
+    // Whether the window lies within the loaded IP windows.
+    bool ipWindowLoaded(int window) const;
+
+    // Removal panel.
+    void chooseCable(const std::string &cableText);
+    // Click of "Remove data": one removal step by the chosen criterion; false when the panel stopped without
+    // a step (reset, message).
+    bool removeByCriteria();
+    void undo();
+    void reset();
+
+    // ComputeBackground: the median apparent resistivity of the data in use into the settings grid.
+    void computeBackground();
+
+    // funPlotStatistics' gathering of a column's data in use; nullopt for a column without histogram.
+    std::optional<ColumnValues> columnValues(int column) const;
+    // funRemoveFromHistogram: one removal step by a histogram range; the column of the quantity (0 for an
+    // unknown quantity, which changes nothing).
+    int removeFromHistogram(const std::string &unitCaption, double minFilter, double maxFilter, bool outside);
+
+    bool surveyDisplay() const;
+
+private:
+    void writeHeaders();
+    void writeRemovedCounters(bool shortest);
+    void setShade(int row, int col, Shade shade);
+    void writeRow(int gridRow, std::int32_t d, int ipWindow, bool ipShown);
+    void message(const std::string &text);
+    double measured(const Array1<double> &a, int i) const;
+
+    Project &project_;
+    quarvo::Prompt *prompt_;
+};
+
+} // namespace qc

@@ -1,0 +1,212 @@
+#include "mainapp/qc/reciprocals.h"
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace qc {
+
+namespace {
+
+struct Check {
+    Project &project;
+    ReciprocalResults &res;
+    Array1<char> open;
+
+    void log(const char *source, const std::exception &e) { project.logError(RuntimeErrorNumber, source, e.what()); }
+
+    // TranslateToGlobals
+    void translate() {
+        const int n = res.n;
+        res.RecQuad.redim(5, n);
+        res.RecValue.redim(n);
+        open.redim(n);
+        const bool haveIP = project.ipWindows() >= 1;
+        for (int i = 1; i <= n; ++i) {
+            open(i) = true;
+            if (res.ip)
+                res.RecValue(i) = haveIP ? project.DataIP(1, i) : 0.0;
+            else
+                res.RecValue(i) = project.DataVI.ub() >= i ? project.DataVI(i) : 0.0;
+            res.RecQuad(1, i) = project.QuadTable(1, i);
+            for (int e = 0; e < 4; ++e)
+                res.RecQuad(2 + e, i) =
+                    project.electrodeRow(project.QuadTable(2 + 2 * e, i), project.QuadTable(3 + 2 * e, i));
+        }
+    }
+
+    // StandardOrder
+    void standardOrder() {
+        for (int i = 1; i <= res.n; ++i) {
+            for (int c : {2, 4}) {
+                if (res.RecQuad(c, i) > res.RecQuad(c + 1, i)) {
+                    std::swap(res.RecQuad(c, i), res.RecQuad(c + 1, i));
+                    if (!res.ip)
+                        res.RecValue(i) = -res.RecValue(i);
+                }
+            }
+        }
+    }
+
+    // Compares row m's (A, B, M, N) with the key (M, N, A, B) of row i: -1 less, 0 equal, 1 greater.
+    int compareWithKey(int m, int i) const {
+        static constexpr int keyCols[4] = {4, 5, 2, 3};
+        for (int c = 0; c < 4; ++c) {
+            const std::int32_t a = res.RecQuad(2 + c, m), b = res.RecQuad(keyCols[c], i);
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return 0;
+    }
+    bool sameElectrodes(int a, int b) const {
+        for (int c = 2; c <= 5; ++c)
+            if (res.RecQuad(c, a) != res.RecQuad(c, b))
+                return false;
+        return true;
+    }
+
+    void makePair(int rowP, int rowQ) {
+        const std::int32_t p = res.RecQuad(1, rowP), q = res.RecQuad(1, rowQ);
+        ++res.nRecPairs;
+        project.RecipID(p) = q;
+        project.RecipID(q) = p;
+        const double vp = res.RecValue(p), vq = res.RecValue(q);
+        const double mean = (vp + vq) / 2;
+        const double abs = std::fabs(vp - vq);
+        double perc = NoPercentDifference;
+        if (std::fabs(mean) > 1e-20) {
+            perc = abs * 100 / std::fabs(mean);
+            if (perc < 0.001)
+                perc = 0.001;
+        }
+        res.AbsRecDiff(p) = res.AbsRecDiff(q) = abs;
+        res.PercRecDiff(p) = res.PercRecDiff(q) = perc;
+        open(p) = open(q) = false;
+    }
+
+    // The pair search over the sorted rows.
+    void pairSearch() {
+        const int n = res.n;
+        for (int i = 1; i <= n - 1; ++i) {
+            if (!open(res.RecQuad(1, i)))
+                continue;
+            int lo = i + 1, hi = n, w = n - i - 1;
+            int m;
+            if (compareWithKey(n, i) == 0)
+                m = n;
+            else if (compareWithKey(i + 1, i) == 0)
+                m = i + 1;
+            else
+                m = lo + w / 2;
+            int candidate = 0;
+            for (;;) {
+                const int cmp = compareWithKey(m, i);
+                if (cmp == 0) {
+                    candidate = m;
+                    break;
+                }
+                if (cmp < 0) {
+                    lo = m;
+                    w = hi - m;
+                    m = m + w / 2;
+                } else {
+                    hi = m;
+                    w = m - lo;
+                    m = lo + w / 2;
+                }
+                if (w < 2)
+                    break;
+            }
+            if (candidate == 0)
+                continue;
+            if (!open(res.RecQuad(1, candidate))) {
+                // The copy found is taken: a repeated reciprocal may still be open. Identical rows stand
+                // together, so look through the candidate's run, last first, after row i.
+                int last = candidate;
+                while (last < n && sameElectrodes(last + 1, candidate))
+                    ++last;
+                candidate = 0;
+                for (int r = last; r > i && sameElectrodes(r, last); --r) {
+                    if (open(res.RecQuad(1, r))) {
+                        candidate = r;
+                        break;
+                    }
+                }
+                if (candidate == 0)
+                    continue;
+            }
+            makePair(i, candidate);
+        }
+    }
+
+    // MarkDuplicates
+    void markDuplicates() {
+        for (int k = 2; k <= res.n; ++k)
+            if (sameElectrodes(k, k - 1))
+                project.DuplicOf(res.RecQuad(1, k)) = res.RecQuad(1, k - 1);
+    }
+
+    // RestoreOriginalOrdering
+    void restore() {
+        const int n = res.n;
+        res.TxRxOrder.redim(n);
+        for (int k = 1; k <= n; ++k)
+            res.TxRxOrder(k) = res.RecQuad(1, k);
+        QuadRows byId(5, n);
+        for (int k = 1; k <= n; ++k) {
+            const std::int32_t id = res.RecQuad(1, k);
+            for (int c = 1; c <= 5; ++c)
+                byId(c, id) = res.RecQuad(c, k);
+        }
+        res.RecQuad = std::move(byId);
+    }
+};
+
+} // namespace
+
+ReciprocalResults doReciprocalCheck(Project &project, bool ip) {
+    ReciprocalResults res;
+    res.ip = ip;
+    res.n = project.nQuad;
+    Check check{project, res, {}};
+    const int n = res.n;
+    try {
+        check.translate();
+    } catch (const std::exception &e) {
+        check.log("Translate to Globals", e);
+    }
+    try {
+        check.standardOrder();
+    } catch (const std::exception &e) {
+        check.log("Standard Order", e);
+    }
+    try {
+        sortQuadNested(res.RecQuad, n, {2, 3, 4, 5});
+    } catch (const std::exception &e) {
+        check.log("SortABMN", e);
+    }
+    res.AbsRecDiff.redim(n);
+    res.PercRecDiff.redim(n);
+    project.RecipID.redim(n);
+    try {
+        check.pairSearch();
+    } catch (const std::exception &e) {
+        check.log("Do reciprocal check", e);
+        project.DuplicOf.redim(n);
+        return res;
+    }
+    project.DuplicOf.redim(n);
+    try {
+        check.markDuplicates();
+    } catch (const std::exception &e) {
+        check.log("Mark Duplicates", e);
+    }
+    try {
+        check.restore();
+    } catch (const std::exception &e) {
+        check.log("Restore Original Ordering", e);
+    }
+    return res;
+}
+
+} // namespace qc

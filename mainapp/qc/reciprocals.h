@@ -1,0 +1,31 @@
+// The reciprocal check: pairs every quadrupole (A, B, M, N) with its reciprocal (M, N, A, B), gives each pair
+// its absolute and percent difference, and links every repeated quadrupole to the identical one before it in
+// electrode order. Results are indexed by the quadrupole's identifier, which equals its position.
+#pragma once
+
+#include "mainapp/project/project.h"
+#include "mainapp/qc/sorting.h"
+
+#include <cstdint>
+
+namespace qc {
+
+// The percent difference of a pair whose mean is practically 0.
+constexpr double NoPercentDifference = -999;
+
+struct ReciprocalResults {
+    bool ip = false;             // the compared quantity: IP of window 1, else V/I
+    QuadRows RecQuad;            // (0..5, 0..n): identifier and the global electrode rows of A, B, M, N
+    Array1<double> RecValue;     // compared value, V/I sign-corrected by the standard order
+    Array1<double> AbsRecDiff;   // both partners carry the pair's value; 0 without partner
+    Array1<double> PercRecDiff;  // at least 0.001, or -999 for a pair with a mean of 0
+    Array1<std::int32_t> TxRxOrder; // identifiers in ascending electrode order
+    std::int32_t nRecPairs = 0;
+    std::int32_t n = 0;
+};
+
+// DoReciprocalCheck: runs on the project's quadrupoles (skip flags are not read) and replaces RecipID and
+// DuplicOf of the project. Failures are logged under the step's source name.
+ReciprocalResults doReciprocalCheck(Project &project, bool ip);
+
+} // namespace qc

@@ -1,0 +1,219 @@
+#include "mainapp/qc/reciprocaltable.h"
+
+#include "mainapp/qc/numbertext.h"
+#include "mainapp/qc/sorting.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace qc {
+
+namespace {
+constexpr int RecColumns = 16;
+constexpr const char *kHeads[RecColumns] = {"",         " c A ",  " A ",  " c B ",  " B ",  " c M ",
+                                            " M ",      " c N ",  " N ",  " ID ",   " ID Rec ", " V/I (Ohm)",
+                                            " V/I Rec. (Ohm)", " % Diff.", " Abs Diff. ", " Duplic. of "};
+constexpr int kWidths[RecColumns] = {700, 400, 700, 400, 700, 400, 700, 400, 700, 700, 700, 1500, 1500, 0, 0, 0};
+
+std::int32_t at(const Array1<std::int32_t> &a, int i) {
+    return i >= 0 && i <= a.ub() ? a(i) : 0;
+}
+} // namespace
+
+ReciprocalTable::ReciprocalTable(Project &project) : project_(project) {
+    writeHeaders();
+}
+
+void ReciprocalTable::writeHeaders() {
+    grid.resize(2, RecColumns);
+    grid.setFixedRows(1);
+    grid.setFixedCols(1);
+    for (int c = 0; c < RecColumns; ++c) {
+        grid.setText(0, c, kHeads[c]);
+        grid.setColWidth(c, kWidths[c]);
+    }
+    shades.assign(2 * RecColumns, Shade::Default);
+}
+
+void ReciprocalTable::chooseQuantity(bool ip) {
+    ipSelected = ip && project_.HasDataIP;
+    grid.setText(0, 11, ipSelected ? " IP " : " V/I (Ohm)");
+    grid.setText(0, 12, ipSelected ? " IP Rec. " : " V/I Rec. (Ohm)");
+}
+
+void ReciprocalTable::runCheck(QcForm *importForm) {
+    results = doReciprocalCheck(project_, ipSelected);
+    bRecChecked = true;
+    chooseOrdering(ordering);
+    writeStatistics();
+    if (importForm)
+        importForm->loadReciprocals(results);
+}
+
+void ReciprocalTable::chooseOrdering(const std::string &text) {
+    try {
+        if (!bRecChecked) {
+            ordering = "original ID";
+            return;
+        }
+        ordering = text;
+        if (text == "% Rec Diff" || text == "Abs Rec Diff") {
+            Array1<double> copy = text == "% Rec Diff" ? results.PercRecDiff : results.AbsRecDiff;
+            DiffOrder = sortDoubleWithIndex(copy);
+        }
+        fillPage();
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "cmbTable", e.what());
+    }
+}
+
+std::int32_t ReciprocalTable::quadAtRank(std::int32_t k) const {
+    const std::int32_t n = results.n;
+    if (k < 1 || k > n)
+        return 0;
+    if (ordering == "original ID")
+        return k;
+    if (ordering == "TX-RX")
+        return at(results.TxRxOrder, k);
+    if (ordering == "% Rec Diff" || ordering == "Abs Rec Diff")
+        return at(DiffOrder, n - k + 1);
+    // A text typed into the list that names no ordering shows the identifier order.
+    return k;
+}
+
+void ReciprocalTable::setScrollPosition(int p) {
+    scrollPos = p;
+    fillPage();
+}
+
+void ReciprocalTable::fillPage() {
+    try {
+        const std::int32_t n = results.n;
+        if (!bRecChecked || n == 0)
+            return;
+        ScrollMap map{n};
+        scrollMax = map.max();
+        scrollPos = std::clamp(scrollPos, 1, scrollMax);
+        const std::int32_t f = map.firstPlace(scrollPos);
+        const std::int32_t r = n - f;
+        const int rows = r >= PageRows ? PageRows + 1 : r + 2;
+        grid.setRows(rows);
+        shades.assign(static_cast<std::size_t>(rows) * RecColumns, Shade::Default);
+        const auto &quads = project_.QuadTable;
+        auto cableName = [&](int cable) {
+            return cable >= 0 && cable <= project_.CableNames.ub() ? project_.CableNames(cable) : std::string();
+        };
+        for (int i = 1; i < rows; ++i) {
+            const std::int32_t k = f + i - 1;
+            const std::int32_t t = quadAtRank(k);
+            grid.setText(i, 0, intText(k));
+            for (int e = 0; e < 4; ++e) {
+                grid.setText(i, 1 + 2 * e, cableName(quads(2 + 2 * e, t)));
+                grid.setText(i, 2 + 2 * e, intText(quads(3 + 2 * e, t)));
+                shades[static_cast<std::size_t>(i) * RecColumns + 1 + 2 * e] = Shade::ButtonFace;
+            }
+            grid.setText(i, 9, intText(quads(1, t)));
+            const std::int32_t partner = at(project_.RecipID, t);
+            grid.setText(i, 10, partner != 0 ? intText(partner) : "No Rec.");
+            grid.setText(i, 11, fixedText(results.RecValue(t), 6));
+            grid.setText(i, 12, partner != 0 ? fixedText(results.RecValue(partner), 6) : " - ");
+            grid.setText(i, 13, partner != 0 ? fixedText(results.PercRecDiff(t), 1) : " - ");
+            grid.setText(i, 14, partner != 0 ? fixedText(results.AbsRecDiff(t), 6) : " - ");
+            const std::int32_t dup = at(project_.DuplicOf, t);
+            grid.setText(i, 15, dup != 0 ? intText(dup) : " - ");
+        }
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "Reciprocals Scroll 1", e.what());
+    }
+}
+
+void ReciprocalTable::writeStatistics() {
+    try {
+        const std::int32_t c = results.nRecPairs;
+        const std::int32_t n = results.n;
+        if (n == 0)
+            throw std::runtime_error("Division by zero");
+        std::int32_t d = 0;
+        for (int i = 1; i <= n; ++i)
+            if (at(project_.DuplicOf, i) > 0)
+                ++d;
+        Array1<double> sorted = results.PercRecDiff;
+        const Array1<std::int32_t> order = sortDoubleWithIndex(sorted);
+        std::string text = "Statistics:\r\n";
+        text += fixedText(2.0 * c / n * 100, 1) + "% of reciprocals\r\n";
+        text += intText(2LL * c) + " of " + intText(n) + "\r\n\r\n";
+        if (c > 0) {
+            std::vector<double> s;
+            for (int k = n; k >= 1; --k) {
+                const std::int32_t q = order(k);
+                if (at(project_.RecipID, q) == 0)
+                    break;
+                s.push_back(sorted(k));
+            }
+            double sum = 0;
+            for (double v : s)
+                sum += v;
+            const std::size_t L = s.size();
+            double median = 0;
+            if (L > 0)
+                median = L % 2 == 0 ? s[L / 2 - 1] : s[(L + 1) / 2 - 1];
+            text += "Average of %rec. diff: " + fixedText(sum / (2.0 * c), 1) + "%\r\n";
+            text += "Median Value of %rec. diff: " + fixedText(median, 1) + "%\r\n\r\n";
+        }
+        text += "Total duplicates: " + intText(d);
+        statistics = text;
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "cmdStatistics", e.what());
+    }
+}
+
+std::string ReciprocalTable::tableText() const {
+    static const char *heads[RecColumns] = {"! Nr. ", " cA ",     " A ",       " cB ",     " B ",      " cM ",
+                                            " M",     " cN ",     " N ",       " ID ",     " ID_Rec ", " V/I ",
+                                            " V/I_Rec ", " %Diff ", " ABSDiff ", " Duplic_of "};
+    std::string out;
+    for (int c = 0; c < RecColumns; ++c) {
+        if (c)
+            out += '\t';
+        out += heads[c];
+    }
+    out += "\r\n";
+    const auto &quads = project_.QuadTable;
+    auto cableName = [&](int cable) {
+        return cable >= 0 && cable <= project_.CableNames.ub() ? project_.CableNames(cable) : std::string();
+    };
+    for (std::int32_t k = 1; k <= results.n; ++k) {
+        const std::int32_t t = quadAtRank(k);
+        const std::int32_t partner = at(project_.RecipID, t);
+        out += intText(k);
+        for (int e = 0; e < 4; ++e)
+            out += '\t' + cableName(quads(2 + 2 * e, t)) + '\t' + intText(quads(3 + 2 * e, t));
+        out += '\t' + intText(quads(1, t)) + '\t' + intText(partner);
+        out += '\t' + fixedText(results.RecValue(t), 6);
+        out += '\t' + fixedText(partner != 0 ? results.RecValue(partner) : 0.0, 6);
+        out += '\t' + fixedText(results.PercRecDiff(t), 1);
+        out += '\t' + fixedText(results.AbsRecDiff(t), 6);
+        out += '\t' + intText(at(project_.DuplicOf, t)) + "\r\n";
+    }
+    return out;
+}
+
+bool ReciprocalTable::save(const std::string &path) {
+    try {
+        const std::string text = tableText();
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file)
+            throw std::runtime_error("Path not found: " + path);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.close();
+        if (!file)
+            throw std::runtime_error("Could not write " + path);
+        return true;
+    } catch (const std::exception &e) {
+        project_.logError(RuntimeErrorNumber, "cmdSave", e.what());
+        return false;
+    }
+}
+
+} // namespace qc

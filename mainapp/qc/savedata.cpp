@@ -1,0 +1,170 @@
+#include "mainapp/qc/savedata.h"
+
+#include "mainapp/project/formatcheck.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/vectors.h"
+#include "mainapp/project/writers.h"
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+namespace qc {
+
+namespace {
+
+// The measured values of the project, put back when the save ends, whatever way it ends.
+class MeasuredValuesGuard {
+public:
+    explicit MeasuredValuesGuard(Project &project)
+        : project_(project), vi_(project.DataVI), ip_(project.DataIP) {}
+    ~MeasuredValuesGuard() {
+        project_.DataVI = std::move(vi_);
+        project_.DataIP = std::move(ip_);
+    }
+    MeasuredValuesGuard(const MeasuredValuesGuard &) = delete;
+    MeasuredValuesGuard &operator=(const MeasuredValuesGuard &) = delete;
+
+private:
+    Project &project_;
+    Array1<double> vi_;
+    Array2<double> ip_;
+};
+
+// Each run of repeated quadrupoles (linked by DuplicOf to the copy before) gives its first copy the mean of
+// all copies. V/I is taken in the first copy's electrode order: a copy measured with A and B (or M and N)
+// exchanged counts with its sign turned.
+void averageDuplicates(Project &p) {
+    const int n = p.nQuad;
+    auto orientation = [&](int q) {
+        int sign = 1;
+        const std::int32_t a = p.electrodeRow(p.QuadTable(2, q), p.QuadTable(3, q));
+        const std::int32_t b = p.electrodeRow(p.QuadTable(4, q), p.QuadTable(5, q));
+        const std::int32_t m = p.electrodeRow(p.QuadTable(6, q), p.QuadTable(7, q));
+        const std::int32_t nn = p.electrodeRow(p.QuadTable(8, q), p.QuadTable(9, q));
+        if (a > b)
+            sign = -sign;
+        if (m > nn)
+            sign = -sign;
+        return sign;
+    };
+    // The first copy of every quadrupole's run.
+    std::vector<std::int32_t> root(static_cast<std::size_t>(n) + 1, 0);
+    auto rootOf = [&](std::int32_t q) {
+        std::int32_t r = q;
+        int guard = 0;
+        while (r <= p.DuplicOf.ub() && p.DuplicOf(r) > 0 && p.DuplicOf(r) <= n && guard++ < n)
+            r = p.DuplicOf(r);
+        return r;
+    };
+    const int windows = p.HasDataIP ? p.ipWindows() : 0;
+    std::vector<double> sumVI(static_cast<std::size_t>(n) + 1, 0.0);
+    std::vector<int> count(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<double> sumIP(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(windows + 1), 0.0);
+    bool any = false;
+    for (int q = 1; q <= n; ++q) {
+        root[static_cast<std::size_t>(q)] = rootOf(q);
+        if (root[static_cast<std::size_t>(q)] != q)
+            any = true;
+    }
+    if (!any)
+        return;
+    for (int q = 1; q <= n; ++q) {
+        const std::int32_t r = root[static_cast<std::size_t>(q)];
+        const int sign = orientation(q) * orientation(r);
+        sumVI[static_cast<std::size_t>(r)] += sign * p.DataVI(q);
+        ++count[static_cast<std::size_t>(r)];
+        for (int w = 1; w <= windows; ++w)
+            sumIP[static_cast<std::size_t>(r) * (windows + 1) + w] += p.DataIP(w, q);
+    }
+    for (int r = 1; r <= n; ++r) {
+        const int c = count[static_cast<std::size_t>(r)];
+        if (c < 2)
+            continue;
+        p.DataVI(r) = sumVI[static_cast<std::size_t>(r)] / c;
+        for (int w = 1; w <= windows; ++w)
+            p.DataIP(w, r) = sumIP[static_cast<std::size_t>(r) * (windows + 1) + w] / c;
+    }
+}
+
+} // namespace
+
+std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOptions &options,
+                             const std::function<void(const std::string &)> &progress) {
+    Project &p = form.project();
+    try {
+        static const std::pair<const char *, const char *> layout[] = {
+            {"Cable specified (Used: 1; Not used: -1)", "1"},
+            {"Cable column", "1"},
+            {"ID electrode column", "2"},
+            {"X column", "3"},
+            {"Y column", "4"},
+            {"Z column", "5"},
+            {"Z terrain elevation column", "6"},
+            {"Type of electrode column", "7"},
+        };
+        auto &grid = p.grid();
+        for (const auto &[description, value] : layout) {
+            const int row = funFindSettingRow(p, description, 1);
+            if (row > 0)
+                grid.setText(row, 1, value);
+        }
+        ElecFormat elec;
+        DataFormat data;
+        TopoFormat topo;
+        if (funCheckFormatCfgForOutput(p, elec, data, topo) == 1) {
+            p.logError(ErrorNumber, "cmd_Save_click", "Error: invalid output format");
+            return 1;
+        }
+        bool append = false;
+        if (options.includeConfig) {
+            if (funSaveSolverConfig(p, path) != 0) {
+                p.logError(ErrorNumber, "cmd_Save_click", "Error: the configuration could not be written");
+                return 1;
+            }
+            append = true;
+        }
+        std::int32_t result = 0;
+        {
+            MeasuredValuesGuard guard(p);
+            if (form.bDuplicRemoved)
+                averageDuplicates(p);
+            result = funSaveSchedule(p, path, append, elec, data, topo, options.removeSkipped);
+        }
+        if (result != 0)
+            return 1;
+        if (progress) {
+            if (form.bDuplicRemoved)
+                progress("Duplicates averaged." + p.tables.CrLf);
+            const auto slash = path.find_last_of('/');
+            progress("Schedule file " + (slash == std::string::npos ? path : path.substr(slash + 1)) + " saved." +
+                     p.tables.CrLf);
+        }
+        return 0;
+    } catch (const std::exception &e) {
+        p.logError(RuntimeErrorNumber, "cmd_Save_click", e.what());
+        return 1;
+    }
+}
+
+bool writeCurrentElectrodes(Project &p, const std::string &path) {
+    try {
+        std::string text = "X(m)\tY(m)\tI(mA)\r\n";
+        for (int i = 1; i <= p.nQuad; ++i) {
+            if (i <= p.SkipFlag.ub() && p.SkipFlag(i) != 0)
+                continue;
+            const std::int32_t row = p.electrodeRow(p.QuadTable(4, i), p.QuadTable(5, i));
+            const double current = i <= p.DataI.ub() ? std::fabs(p.DataI(i)) : 0.0;
+            text += sfunFormDouble(p, p.ElecXYZ(1, row), 10, 3) + "\t" + sfunFormDouble(p, p.ElecXYZ(2, row), 10, 3) +
+                    "\t" + sfunFormDouble(p, current, 10, 6) + "\r\n";
+        }
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return static_cast<bool>(file);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace qc

@@ -1,0 +1,69 @@
+// The heap sorts of the quality-control tables. Their tie order is visible to the user (which copy of a
+// repeated quadrupole becomes the duplicate, which one is paired, how equal values are listed), so every
+// sort here is the one heap sort below and no other algorithm may stand in for it.
+#pragma once
+
+#include "mainapp/project/arrays.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+namespace qc {
+
+// The heap sort over positions 1..k: get(p) returns the item at position p, set(p, item) stores it and
+// less(a, b) compares two items by their key. Equal keys end in the order this sort leaves them in.
+template <class Get, class Set, class Less> void heapSort(std::int64_t k, Get get, Set set, Less less) {
+    if (k < 2)
+        return;
+    std::int64_t l = k / 2 + 1;
+    std::int64_t r = k;
+    for (;;) {
+        auto held = get(1);
+        if (l > 1) {
+            --l;
+            held = get(l);
+        } else {
+            held = get(r);
+            set(r, get(1));
+            --r;
+            if (r == 1) {
+                set(1, held);
+                return;
+            }
+        }
+        std::int64_t p = l;
+        std::int64_t c = 2 * l;
+        while (c <= r) {
+            if (c < r && less(get(c), get(c + 1)))
+                ++c;
+            if (less(held, get(c))) {
+                set(p, get(c));
+                p = c;
+                c = 2 * c;
+            } else {
+                c = r + 1;
+            }
+        }
+        set(p, held);
+    }
+}
+
+// A table of quadrupole rows, columns 0..5 per row (column 1 identifier, 2..5 four integer keys); rows from 1.
+using QuadRows = Array2<std::int32_t>;
+
+// SortQuad: rows first..last (inclusive) ascending by column `key` (1..5), columns 1..5 moving together;
+// column 0 stays in place.
+void sortQuad(QuadRows &rows, int key, std::int32_t first, std::int32_t last);
+
+// The four nested passes of SortQuad that put rows 1..n in ascending order of the columns keys[0], then
+// keys[1], keys[2] and keys[3] within runs of equal earlier keys.
+void sortQuadNested(QuadRows &rows, std::int32_t n, const std::array<int, 4> &keys);
+
+// subSortDoubleWithIndex / lSortDiff: values(1..n) ascending in place; the result's element k is the
+// position the k-th value held before the sort (element 0 is 0).
+Array1<std::int32_t> sortDoubleWithIndex(Array1<double> &values);
+// The same for 32-bit integer keys (subSortWithIndex).
+Array1<std::int32_t> sortIntWithIndex(Array1<std::int32_t> &values);
+
+} // namespace qc
