@@ -1,0 +1,128 @@
+#include "mainapp/mesh/adapt.h"
+
+#include "mainapp/mesh/nearest.h"
+#include "mainapp/project/vectors.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+bool isSurface(std::int16_t type) {
+    return type == 2 || type == -2;
+}
+
+void requireMesh(const ProjectData &p) {
+    if (p.MeshNX < 1 || p.MeshNY < 1 || p.MeshNZ < 1 || !p.MeshNodes.allocated() || !p.NodeFlag.allocated())
+        throw std::runtime_error("there is no mesh");
+}
+
+} // namespace
+
+void UpdateZElec(Project &p) {
+    try {
+        bool any = false;
+        for (int e = 1; e <= p.nElec; ++e)
+            any = any || isSurface(p.ElecType(e));
+        if (!any)
+            return;
+        requireMesh(p);
+        const std::int64_t nx = p.MeshNX, ny = p.MeshNY;
+        NearestPoints<2> top;
+        for (std::int64_t j = 1; j <= ny; ++j)
+            for (std::int64_t i = 1; i <= nx; ++i) {
+                const auto n = static_cast<int>(nodeNumber(nx, ny, i, j, 1));
+                top.add({p.MeshNodes(0, n), p.MeshNodes(1, n)}, n);
+            }
+        top.build();
+        std::vector<std::pair<int, double>> found; // electrode, new z
+        for (int e = 1; e <= p.nElec; ++e)
+            if (isSurface(p.ElecType(e))) {
+                const auto n = static_cast<int>(top.nearest({p.ElecXYZ(1, e), p.ElecXYZ(2, e)}));
+                found.emplace_back(e, p.MeshNodes(2, n));
+            }
+        for (const auto &[e, z] : found) {
+            p.ElecXYZ(3, e) = z;
+            p.ElecXYZ(4, e) = z;
+        }
+    } catch (const std::exception &failure) {
+        p.logError(ErrorNumber, "UpdateZElec", failure.what());
+    }
+}
+
+std::int32_t funAdaptGridElec(Project &p, std::string &warning) {
+    try {
+        const double dx = itemNumber(p, meshitem::CellX), dy = itemNumber(p, meshitem::CellY),
+                     dz = itemNumber(p, meshitem::CellZ);
+        if (dx == 0 || dy == 0 || dz == 0)
+            throw std::runtime_error("Division by zero: an interior grid element size is 0");
+        const int count = p.nElec;
+        if (count < 1) {
+            warning.clear();
+            return 0;
+        }
+        requireMesh(p);
+
+        // Every nearest node is found before any node moves.
+        NearestPoints<3> nodes;
+        const std::vector<bool> &real = p.NodeFlag.raw();
+        for (int n = 0; n <= p.NodeFlag.ub() && n <= p.MeshNodes.ub2(); ++n)
+            if (real[static_cast<std::size_t>(n)])
+                nodes.add({p.MeshNodes(0, n), p.MeshNodes(1, n), p.MeshNodes(2, n)}, n);
+        if (nodes.empty())
+            throw std::runtime_error("there is no mesh");
+        nodes.build();
+        Array1<std::int32_t> nearest(count);
+        for (int e = 1; e <= count; ++e)
+            nearest(e) = static_cast<std::int32_t>(
+                nodes.nearest({p.ElecXYZ(1, e), p.ElecXYZ(2, e), p.ElecXYZ(3, e)}));
+
+        // Electrodes at different places that share a node keep their places.
+        std::vector<char> notAdapted(static_cast<std::size_t>(count) + 1, 0);
+        Array1<std::int32_t> sorted = nearest, order;
+        subSortWithIndex(p, sorted, order);
+        if (order.ub() != count)
+            throw std::runtime_error("the electrodes could not be sorted");
+        for (int k = 1; k < count; ++k) {
+            const int a = order(k), b = order(k + 1);
+            if (nearest(a) != nearest(b))
+                continue;
+            if (p.ElecXYZ(1, a) != p.ElecXYZ(1, b) || p.ElecXYZ(2, a) != p.ElecXYZ(2, b) ||
+                p.ElecXYZ(3, a) != p.ElecXYZ(3, b))
+                notAdapted[static_cast<std::size_t>(a)] = notAdapted[static_cast<std::size_t>(b)] = 1;
+        }
+
+        std::string list;
+        for (int e = 1; e <= count; ++e) {
+            const int n = nearest(e);
+            if (!notAdapted[static_cast<std::size_t>(e)]) {
+                const double r = std::abs((p.MeshNodes(1, n) - p.ElecXYZ(2, e)) / dy) +
+                                 std::abs((p.MeshNodes(0, n) - p.ElecXYZ(1, e)) / dx) +
+                                 std::abs((p.MeshNodes(2, n) - p.ElecXYZ(3, e)) / dz);
+                if (r <= 0.95) {
+                    for (int c = 0; c < 3; ++c)
+                        p.MeshNodes(c, n) = p.ElecXYZ(c + 1, e);
+                } else {
+                    notAdapted[static_cast<std::size_t>(e)] = 1;
+                }
+            }
+            if (notAdapted[static_cast<std::size_t>(e)]) {
+                const int cable = p.ElecTable(1, e);
+                const std::string name =
+                    cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string();
+                list += "\r\nCable: " + name + ", Electrode: " + std::to_string(p.ElecTable(2, e));
+            }
+        }
+        if (list.empty()) {
+            warning.clear();
+            return 0;
+        }
+        warning = "Electrodes are too close to adapt grid to electrodes or their arrangement could cause "
+                  "numerical instability!\r\nFollowing electrodes will be adapted to grid:" +
+                  list;
+        return 1;
+    } catch (const std::exception &failure) {
+        p.logError(ErrorNumber, "funAdaptGridElec", failure.what());
+        return ErrorNumber;
+    }
+}

@@ -1,0 +1,17 @@
+// Bringing the mesh and the electrodes together after a build: surface electrodes take the elevation of
+// the nearest top-layer node, and the nearest node of every electrode moves onto it unless two electrodes
+// at different places claim it or it lies too far away.
+#pragma once
+
+#include "mainapp/mesh/meshcommon.h"
+
+#include <string>
+
+// UpdateZElec: z and terrain elevation of every electrode of type 2 or -2 become the z of the top-layer
+// node nearest in plan. Failures are logged under "UpdateZElec"; then no electrode has changed.
+void UpdateZElec(Project &project);
+
+// funAdaptGridElec: 0 every electrode has its node (`warning` emptied); 1 some electrodes kept no node of
+// their own and `warning` lists them; ErrorNumber after a failure logged under "funAdaptGridElec" (a cell
+// size of 0 or no mesh), `warning` untouched and no node moved.
+std::int32_t funAdaptGridElec(Project &project, std::string &warning);

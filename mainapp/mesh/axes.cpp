@@ -1,0 +1,150 @@
+#include "mainapp/mesh/axes.h"
+
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/vectors.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+std::vector<double> padList(Project &project, int k) {
+    const Array1<double> numbers = dDataFill(project, settingValue(project, k));
+    std::vector<double> list;
+    for (int i = 1; i <= numbers.ub(); ++i)
+        list.push_back(numbers(i));
+    return list;
+}
+
+Array1<double> fromList(const std::vector<double> &values) {
+    Array1<double> out(static_cast<int>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out(static_cast<int>(i) + 1) = values[i];
+    return out;
+}
+
+// One horizontal axis: pads below, fill, pads beyond; near duplicates removed, sorted.
+Array1<double> horizontalAxis(Project &p, double min, double max, double step, const std::vector<double> &below,
+                              const std::vector<double> &beyond) {
+    const Array1<double> fill = dFill(p, min, step, max);
+    if (fill.ub() < 1)
+        throw std::runtime_error("the axis could not be filled");
+    std::vector<double> pads;
+    for (double m : below)
+        pads.push_back(fill(1) - step * m);
+    Array1<double> joined = dVecAppend(p, fromList(pads), fill);
+    pads.clear();
+    for (double m : beyond)
+        pads.push_back(fill(fill.ub()) + step * m);
+    joined = dVecAppend(p, joined, fromList(pads));
+    Array1<double> axis = dUnique(p, joined, 0.001 * step);
+    subSortVector(p, axis);
+    return axis;
+}
+
+} // namespace
+
+std::string axesResultText(int result) {
+    switch (result) {
+    case AxesBadBox:
+        return "Error: foreground region limits are badly defined.";
+    case AxesBadCellSize:
+        return "Error: interior grid element sizes must be greater than 0.";
+    case AxesTooLarge:
+        return "Error: the mesh settings give more nodes along an axis than a preview mesh can hold.";
+    case AxesFailed:
+        return "Error: the mesh axes could not be built.";
+    default:
+        return {};
+    }
+}
+
+AxisSettings readAxisSettings(Project &p) {
+    using namespace meshitem;
+    AxisSettings s;
+    s.dx = itemNumber(p, CellX);
+    s.dy = itemNumber(p, CellY);
+    s.dz = itemNumber(p, CellZ);
+    s.padsXMax = padList(p, PadsXMax);
+    s.padsXMin = padList(p, PadsXMin);
+    s.padsYMax = padList(p, PadsYMax);
+    s.padsYMin = padList(p, PadsYMin);
+    s.box[0] = itemNumber(p, XMin);
+    s.box[1] = itemNumber(p, XMax);
+    s.box[2] = itemNumber(p, YMin);
+    s.box[3] = itemNumber(p, YMax);
+    s.box[5] = itemNumber(p, ZMax);
+    s.box[4] = itemNumber(p, FlatBottom) == 1 ? itemNumber(p, ZMin) : s.box[5] - itemNumber(p, DepthOfInvestigation);
+    s.padsZMin = padList(p, PadsZMin);
+    return s;
+}
+
+int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<double> &y, Array1<double> &z,
+              const MeshLimits &limits) {
+    const auto &b = s.box;
+    if (b[0] > b[1] || b[2] > b[3] || b[4] > b[5])
+        return AxesBadBox;
+    // A cell size of 0 would fill without end; it is refused like a negative one.
+    if (!(s.dx > 0) || !(s.dy > 0) || !(s.dz > 0))
+        return AxesBadCellSize;
+    for (double v : b)
+        if (!std::isfinite(v))
+            return AxesBadBox;
+    const std::int64_t padCounts[3] = {static_cast<std::int64_t>(s.padsXMin.size() + s.padsXMax.size()),
+                                  static_cast<std::int64_t>(s.padsYMin.size() + s.padsYMax.size()),
+                                  static_cast<std::int64_t>(s.padsZMin.size())};
+    const double fills[3] = {(b[1] - b[0]) / s.dx, (b[3] - b[2]) / s.dy, (b[5] - b[4]) / s.dz};
+    for (int a = 0; a < 3; ++a)
+        if (!(fills[a] + 2 + static_cast<double>(padCounts[a]) <= static_cast<double>(limits.axisNodes)))
+            return AxesTooLarge;
+
+    Array1<double> ax = horizontalAxis(p, b[0], b[1], s.dx, s.padsXMin, s.padsXMax);
+    Array1<double> ay = horizontalAxis(p, b[2], b[3], s.dy, s.padsYMin, s.padsYMax);
+
+    Array1<double> fill = dFill(p, b[4], s.dz, b[5]);
+    if (fill.ub() < 1)
+        throw std::runtime_error("the z axis could not be filled");
+    // A fill node less than a quarter cell below the top moves up to it; otherwise the top is a node.
+    if (b[5] - fill(fill.ub()) >= s.dz / 4)
+        fill.redimPreserve(fill.ub() + 1);
+    fill(fill.ub()) = b[5];
+    std::vector<double> pads;
+    for (double m : s.padsZMin)
+        pads.push_back(fill(1) - s.dz * m);
+    Array1<double> joined = dVecAppend(p, fromList(pads), fill);
+    Array1<double> az = dUnique(p, joined, 0.001 * s.dz);
+    subSortVector(p, az);
+    if (ax.ub() < 1 || ay.ub() < 1 || az.ub() < 1)
+        throw std::runtime_error("an axis could not be built");
+    x = std::move(ax);
+    y = std::move(ay);
+    z = Array1<double>(az.ub());
+    for (int i = 1; i <= az.ub(); ++i)
+        z(i) = az(az.ub() + 1 - i);
+    return AxesBuilt;
+}
+
+int funMakeMeshXYZ(Project &p, const MeshLimits &limits) {
+    try {
+        const AxisSettings s = readAxisSettings(p);
+        p.ForegroundBox = s.box;
+        Array1<double> x, y, z;
+        const int result = buildAxes(p, s, x, y, z, limits);
+        if (result == AxesBuilt) {
+            p.MeshX = std::move(x);
+            p.MeshY = std::move(y);
+            p.MeshZ = std::move(z);
+        }
+        return result;
+    } catch (const std::exception &failure) {
+        p.logError(ErrorNumber, "Make Mesh XYZ", failure.what());
+        return AxesFailed;
+    }
+}
+
+void clearMeshAxes(ProjectData &p) {
+    p.MeshX.redim(0);
+    p.MeshY.redim(0);
+    p.MeshZ.redim(0);
+}

@@ -1,0 +1,108 @@
+#include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/meshfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Values = std::vector<double>;
+
+TEST(MeshAxes, DefaultSettingsGiveThePadsAndFillOfEachAxis) {
+    MeshForm f;
+    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    const Values x{-32,  -28,  -24,  -20, -16, -12, -8,  -4,  -2,  -1,  -0.5, 0,   0.5, 1,  1.5,
+                   2,    2.5,  3,    3.5, 4,   4.5, 5,   5.5, 6,   6.5, 7,    7.5, 8,   8.5, 9,
+                   9.5,  10,   10.5, 11,  12,  14,  18,  22,  26,  30,  34,   38,  42};
+    EXPECT_EQ(values(f.project.MeshX), x);
+    EXPECT_EQ(values(f.project.MeshY), x);
+    const Values z{0,  -0.5, -1,  -1.5, -2,  -2.5, -3,  -3.5, -4,  -4.5, -5,
+                   -5.5, -6, -7,  -9,   -13, -17,  -21, -25,  -29, -33,  -37};
+    EXPECT_EQ(values(f.project.MeshZ), z);
+    // The dimensions the work forms show for these settings.
+    const std::size_t nx = x.size(), nz = z.size();
+    EXPECT_EQ(nx * nx * nz, 40678u);
+    EXPECT_EQ((nx - 1) * (nx - 1) * (nz - 1), 37044u);
+    EXPECT_EQ(f.project.ForegroundBox, (std::array<double, 6>{0, 10, 0, 10, -5, 0}));
+}
+
+struct AxisCase {
+    const char *name;
+    std::vector<std::pair<int, const char *>> settings;
+    Values x, z;
+};
+
+TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
+    using namespace meshitem;
+    const std::vector<std::pair<int, const char *>> noPads = {
+        {PadsXMin, ""}, {PadsXMax, ""}, {PadsYMin, ""}, {PadsYMax, ""}, {PadsZMin, ""}};
+    auto with = [&](std::vector<std::pair<int, const char *>> extra) {
+        auto all = noPads;
+        all.insert(all.end(), extra.begin(), extra.end());
+        return all;
+    };
+    const std::vector<AxisCase> cases = {
+        {"right pads from the last fill node", with({{XMax, "1.2"}, {PadsXMax, "1 2"}}), {0, 0.5, 1, 1.5, 2}, {}},
+        {"top moved up when under a quarter cell", with({{ZMin, "-1.05"}}), {}, {0, -0.55, -1.05}},
+        {"top added when a quarter cell or more", with({{ZMin, "-1.2"}}), {}, {0, -0.2, -0.7, -1.2}},
+        {"equal bounds: one fill node with pads", with({{XMin, "3"}, {XMax, "3"}, {PadsXMin, "1"}, {PadsXMax, "2"}}),
+         {2.5, 3, 4},
+         {}},
+        {"zero and repeated multipliers leave one node", with({{XMax, "1"}, {PadsXMax, "0 1 1"}}), {0, 0.5, 1, 1.5}, {}},
+        {"a negative multiplier lies inside", with({{XMax, "2"}, {PadsXMax, "-1.5"}}), {0, 0.5, 1, 1.25, 1.5, 2},
+         {}},
+        {"flat bottom off: depth of investigation", with({{FlatBottom, "2"}, {ZMin, "-100"}, {DepthOfInvestigation, "1"}}),
+         {},
+         {0, -0.5, -1}},
+    };
+    for (const AxisCase &c : cases) {
+        MeshForm f;
+        for (const auto &[k, text] : c.settings)
+            f.set(k, text);
+        ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt) << c.name;
+        if (!c.x.empty()) {
+            EXPECT_EQ(values(f.project.MeshX), c.x) << c.name;
+        }
+        if (!c.z.empty()) {
+            const Values z = values(f.project.MeshZ);
+            ASSERT_EQ(z.size(), c.z.size()) << c.name;
+            for (std::size_t i = 0; i < z.size(); ++i)
+                EXPECT_NEAR(z[i], c.z[i], 1e-12) << c.name << " node " << i;
+        }
+    }
+}
+
+TEST(MeshAxes, FlatBottomOffTakesTheDepthBelowTheTop) {
+    MeshForm f;
+    f.set(meshitem::FlatBottom, "2");
+    f.set(meshitem::ZMin, "-40");
+    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    EXPECT_EQ(f.project.ForegroundBox[4], -5);
+}
+
+TEST(MeshAxes, BadSettingsAreRefusedAndKeepTheAxes) {
+    struct Case {
+        int item;
+        const char *text;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {meshitem::XMin, "11", AxesBadBox},       {meshitem::ZMin, "1", AxesBadBox},
+        {meshitem::CellX, "-0.5", AxesBadCellSize}, {meshitem::CellZ, "0", AxesBadCellSize},
+        {meshitem::CellY, "abc", AxesBadCellSize},  {meshitem::XMax, "1e12", AxesTooLarge},
+    };
+    for (const Case &c : cases) {
+        MeshForm f;
+        ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+        const Values before = values(f.project.MeshX);
+        f.set(c.item, c.text);
+        EXPECT_EQ(funMakeMeshXYZ(f.project), c.result) << c.text;
+        EXPECT_EQ(values(f.project.MeshX), before) << c.text;
+        EXPECT_FALSE(axesResultText(c.result).empty());
+    }
+    MeshForm f;
+    f.set(meshitem::XMin, "11");
+    funMakeMeshXYZ(f.project);
+    EXPECT_EQ(f.project.ForegroundBox[0], 11); // the box keeps the values read
+}
+
+} // namespace

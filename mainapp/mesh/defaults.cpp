@@ -1,0 +1,172 @@
+#include "mainapp/mesh/defaults.h"
+
+#include "mainapp/mesh/axes.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/vectors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// Half the spacing at position p of the sorted list (position 0 is a zero spacing).
+double halfAt(const std::vector<double> &sorted, int p) {
+    return p >= 1 && p <= static_cast<int>(sorted.size()) ? sorted[static_cast<std::size_t>(p - 1)] / 2 : 0.0;
+}
+
+double cellFrom(const std::vector<double> &sorted, int p) {
+    double cell = halfAt(sorted, p);
+    for (int q = std::max(p, 1); cell == 0 && q <= static_cast<int>(sorted.size()); ++q)
+        cell = halfAt(sorted, q);
+    return cell;
+}
+
+// Extends a pad list n times by its last number plus 8.
+void extendPads(Project &p, int k, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::string text = settingValue(p, k);
+        const Array1<double> numbers = dDataFill(p, text);
+        const double last = numbers.ub() >= 1 ? numbers(numbers.ub()) : 0.0;
+        setSettingValue(p, k, text + " " + plainText(last + 8));
+    }
+}
+
+// Pads needed to reach a coordinate beyond the first or last node of an axis.
+void padsFor(Project &p, const Array1<double> &axis, double at, int belowItem, int beyondItem) {
+    const int n = axis.ub();
+    if (n < 2)
+        throw std::runtime_error("the mesh axes for the remote electrodes' pads could not be built");
+    constexpr double MaxPads = 10000; // a remote electrode further away than this many pad steps is a mistake
+    auto count = [&](double distance, double step) {
+        const double c = std::nearbyint(distance / step + 3);
+        if (!(c <= MaxPads))
+            throw std::runtime_error("a remote electrode lies too far outside the mesh to add pads for it");
+        return static_cast<std::int64_t>(c);
+    };
+    if (at <= axis(1))
+        extendPads(p, belowItem, count(axis(1) - at, axis(2) - axis(1)));
+    else if (at >= axis(n))
+        extendPads(p, beyondItem, count(at - axis(n), axis(n) - axis(n - 1)));
+}
+
+} // namespace
+
+int middleSpacingPosition(int u) {
+    if (u % 2 == 0)
+        return u / 2 + 1;
+    return static_cast<int>(std::nearbyint(u / 2.0));
+}
+
+void subDefaultMeshSettings(Project &p) {
+    using namespace meshitem;
+    try {
+        if (p.nElec < 1)
+            throw std::runtime_error("there are no electrodes to derive mesh settings from");
+        std::vector<int> extent;
+        for (int e = 1; e <= p.nElec; ++e)
+            if (p.ElecType(e) > 0)
+                extent.push_back(e);
+        if (extent.empty())
+            for (int e = 1; e <= p.nElec; ++e)
+                extent.push_back(e);
+        double xmin = p.ElecXYZ(1, extent[0]), xmax = xmin, ymin = p.ElecXYZ(2, extent[0]), ymax = ymin;
+        double zmin = p.ElecXYZ(3, extent[0]), zmax = p.ElecXYZ(4, extent[0]);
+        for (int e : extent) {
+            xmin = std::min(xmin, p.ElecXYZ(1, e));
+            xmax = std::max(xmax, p.ElecXYZ(1, e));
+            ymin = std::min(ymin, p.ElecXYZ(2, e));
+            ymax = std::max(ymax, p.ElecXYZ(2, e));
+            zmin = std::min(zmin, p.ElecXYZ(3, e));
+            zmax = std::max(zmax, p.ElecXYZ(4, e));
+        }
+
+        std::vector<double> sx, sy, sz;
+        for (int c = 1; c <= p.ElecLookup.ub1(); ++c) {
+            if (p.ElecLookup(c, 0) < 2)
+                continue;
+            int previous = 0;
+            for (int k = 1; k <= p.ElecLookup.ub2(); ++k) {
+                const int row = p.ElecLookup(c, k);
+                if (row == 0)
+                    continue;
+                if (previous != 0) {
+                    sx.push_back(std::abs(p.ElecXYZ(1, row) - p.ElecXYZ(1, previous)));
+                    sy.push_back(std::abs(p.ElecXYZ(2, row) - p.ElecXYZ(2, previous)));
+                    sz.push_back(std::abs(p.ElecXYZ(3, row) - p.ElecXYZ(3, previous)));
+                }
+                previous = row;
+            }
+        }
+        if (sx.empty())
+            throw std::runtime_error("no cable holds two electrodes to derive cell sizes from");
+        std::sort(sx.begin(), sx.end());
+        std::sort(sy.begin(), sy.end());
+        std::sort(sz.begin(), sz.end());
+        const int pos = middleSpacingPosition(static_cast<int>(sx.size()));
+        double cx = cellFrom(sx, pos), cy = cellFrom(sy, pos), cz = halfAt(sz, pos);
+
+        bool buried = false;
+        for (int e = 1; e <= p.nElec && !buried; ++e)
+            buried = std::abs(p.ElecXYZ(3, e) - p.ElecXYZ(4, e)) > 0.00001;
+        if (buried && cz > 0.00001) {
+            cx = cy = cz;
+        } else {
+            if (cy / 10 > cx)
+                cx = cy;
+            if (cy < cx / 10)
+                cy = cx;
+            cz = std::min(cx, cy);
+        }
+
+        if (xmax - xmin == 0) {
+            xmax += cx;
+            xmin -= cx;
+        }
+        if (ymax - ymin == 0) {
+            ymax += cy;
+            ymin -= cy;
+        }
+        const double depth = std::sqrt((ymax - ymin) * (ymax - ymin) + (xmax - xmin) * (xmax - xmin)) / 6;
+
+        const int t1 = std::abs(p.ElecType(1));
+        int layout = t1;
+        for (int e = 1; e <= p.nElec; ++e)
+            if (p.ElecType(e) != t1)
+                layout = 3;
+        if (layout == 2)
+            zmin -= depth;
+        else if (layout == 3 && zmax - depth < zmin)
+            zmin = zmax - depth;
+
+        setSettingValue(p, CellX, roundedText(cx));
+        setSettingValue(p, CellY, roundedText(cy));
+        setSettingValue(p, CellZ, roundedText(cz));
+        setSettingValue(p, XMin, roundedText(xmin));
+        setSettingValue(p, XMax, roundedText(xmax));
+        setSettingValue(p, YMin, roundedText(ymin));
+        setSettingValue(p, YMax, roundedText(ymax));
+        setSettingValue(p, ZMin, roundedText(zmin));
+        setSettingValue(p, ZMax, roundedText(zmax));
+        setSettingValue(p, DepthOfInvestigation, roundedText(depth));
+        if (p.nTopo > 0)
+            setSettingValue(p, FlatGrid, "2");
+        setSettingValue(p, FlatBottom, "1");
+        setSettingValue(p, PlotBounds,
+                        roundedText(xmin) + " " + roundedText(xmax) + " " + roundedText(ymin) + " " +
+                            roundedText(ymax) + " " + roundedText(zmin) + " " + roundedText(zmax));
+
+        for (int e = 1; e <= p.nElec; ++e) {
+            if (p.ElecType(e) >= 0)
+                continue;
+            clearMeshAxes(p);
+            funMakeMeshXYZ(p);
+            padsFor(p, p.MeshX, p.ElecXYZ(1, e), PadsXMin, PadsXMax);
+            padsFor(p, p.MeshY, p.ElecXYZ(2, e), PadsYMin, PadsYMax);
+        }
+        clearMeshAxes(p);
+    } catch (const std::exception &failure) {
+        clearMeshAxes(p);
+        p.logError(ErrorNumber, "Default mesh settings", failure.what());
+    }
+}

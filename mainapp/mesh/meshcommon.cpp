@@ -1,0 +1,72 @@
+#include "mainapp/mesh/meshcommon.h"
+
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+
+#include <cmath>
+#include <cstdio>
+
+double itemNumber(Project &project, int k) {
+    return leadingNumber(settingValue(project, k));
+}
+
+bool itemWholeNumber(Project &project, int k, double &value) {
+    const std::string text = settingValue(project, k);
+    std::string digits;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            digits += c;
+    if (digits.empty())
+        return false;
+    std::size_t used = 0;
+    try {
+        value = std::stod(digits, &used);
+    } catch (const std::exception &) {
+        return false;
+    }
+    return used == digits.size() && std::isfinite(value);
+}
+
+std::string plainText(double value) {
+    if (value == 0)
+        return "0";
+    const std::string general = numberText(value);
+    if (general.find('E') == std::string::npos)
+        return general;
+    // Without exponent: enough decimals for 15 significant digits, trailing zeros dropped.
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
+    const int decimals = std::max(0, 14 - magnitude);
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 330), value);
+    std::string text = buffer;
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
+std::string roundedText(double value) {
+    double rounded = std::nearbyint(value * 1000.0) / 1000.0; // the default rounding mode: halves to even
+    if (rounded == 0)
+        rounded = 0; // no "-0"
+    return plainText(rounded);
+}
+
+void setMeshStrides(ProjectData &p, std::int32_t nx, std::int32_t ny, std::int32_t nz) {
+    p.MeshNX = nx;
+    p.MeshNY = ny;
+    p.MeshNZ = nz;
+    auto &s = p.MeshStrides;
+    s[stride::NodeX] = s[stride::Order1] = 1;
+    s[stride::NodeY] = s[stride::Order2] = nx + 2;
+    s[stride::NodeZ] = s[stride::Order3] = (nx + 2) * (ny + 2);
+    s[stride::OrderCount1] = nx;
+    s[stride::OrderCount2] = ny;
+    s[stride::OrderCount3] = nz;
+    s[stride::ElemX] = s[stride::OrderElem1] = 1;
+    s[stride::ElemY] = s[stride::OrderElem2] = nx - 1;
+    s[stride::ElemZ] = s[stride::OrderElem3] = (nx - 1) * (ny - 1);
+}

@@ -1,0 +1,99 @@
+// What the mesh and model units share: the settings items they read, the way they read them, the strides
+// of the padded node numbering, the limits that keep a mistyped setting from exhausting memory, and the
+// channel through which the commands speak to the user.
+#pragma once
+
+#include "mainapp/project/project.h"
+#include "platform/prompt.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace meshitem {
+constexpr int IPScale = 27;
+constexpr int CellX = 34, CellY = 35, CellZ = 36;
+constexpr int XMin = 37, XMax = 38, YMin = 39, YMax = 40, ZMin = 41, ZMax = 42;
+constexpr int PadsXMax = 43, PadsXMin = 44, PadsYMin = 45, PadsYMax = 46, PadsZMin = 47;
+constexpr int FlatGrid = 48, ElecInTopography = 49, UpdateZSurface = 50, FlatBottom = 51;
+constexpr int DepthOfInvestigation = 52, AdaptGrid = 53;
+constexpr int BackgroundRes = 56, ResAnomalyCount = 57, ResAnomaly = 58;
+constexpr int BackgroundIP = 60, IPAnomalyCount = 61, IPAnomaly = 62, AnomaliesOnFlatGrid = 63;
+constexpr int PlotBounds = 99;
+} // namespace meshitem
+
+// Positions in ProjectData::MeshStrides.
+namespace stride {
+constexpr int NodeX = 0, NodeY = 1, NodeZ = 2;
+constexpr int Order1 = 3, Order2 = 4, Order3 = 5;
+constexpr int OrderCount1 = 6, OrderCount2 = 7, OrderCount3 = 8;
+constexpr int ElemX = 9, ElemY = 10, ElemZ = 11;
+constexpr int OrderElem1 = 12, OrderElem2 = 13, OrderElem3 = 14;
+} // namespace stride
+
+// The largest meshes the main program builds or imports: beyond them a setting or a file is refused before
+// anything is allocated (a preview mesh of this size already takes about half a gigabyte).
+struct MeshLimits {
+    std::int64_t axisNodes = 200'000;         // nodes along one axis
+    std::int64_t meshNodes = 20'000'000;      // node numbers of the padded numbering, (NX+2)(NY+2)(NZ+2)
+};
+
+// The value text of settings item k read as its leading number.
+double itemNumber(Project &project, int k);
+// The value text of settings item k read whole as a number; false when the text is not one number.
+bool itemWholeNumber(Project &project, int k, double &value);
+
+// Number text for settings written by the mesh code: rounded to 3 decimals (halves to even), plain decimal
+// notation, no trailing zeros, never "-0".
+std::string roundedText(double value);
+// Plain decimal notation of a value without rounding (no exponent, no trailing zeros).
+std::string plainText(double value);
+
+// MeshStrides and the counts of an x-fastest numbering for nx, ny, nz nodes.
+void setMeshStrides(ProjectData &project, std::int32_t nx, std::int32_t ny, std::int32_t nz);
+// Node number of the axis indices (1-based) in the padded numbering.
+inline std::int64_t nodeNumber(std::int64_t nx, std::int64_t ny, std::int64_t i, std::int64_t j, std::int64_t k) {
+    return 1 + i + j * (nx + 2) + k * (nx + 2) * (ny + 2);
+}
+// Boundary code of element (a, b, c) of a mesh of nx, ny, nz nodes: bottom 5, +y 4, -y 3, +x 2, -x 1, else 0.
+inline std::int16_t boundaryCode(std::int64_t nx, std::int64_t ny, std::int64_t nz, std::int64_t a, std::int64_t b,
+                                 std::int64_t c) {
+    if (c == nz - 1)
+        return 5;
+    if (b == ny - 1)
+        return 4;
+    if (b == 1)
+        return 3;
+    if (a == nx - 1)
+        return 2;
+    if (a == 1)
+        return 1;
+    return 0;
+}
+// The element model arrays hold an IP model (equal upper bounds).
+inline bool hasIPModel(const ProjectData &project) {
+    return project.ElemIP.allocated() && project.ElemIP.ub() == project.ElemConductivity.ub();
+}
+// ElemIP back to its form without a model: the two zero entries 0 and 1.
+inline void clearIPModel(ProjectData &project) {
+    project.ElemIP.redim(1);
+}
+
+// How the mesh commands reach the user: the message and input boxes, and the progress box.
+struct MeshChannel {
+    quarvo::Prompt *prompt = nullptr;
+    std::function<void(const std::string &)> progress; // subWriteToTextBox
+    std::function<void()> electrodesMoved;              // the import form's LoadExternalSchedule
+
+    void write(const std::string &text) const {
+        if (progress)
+            progress(text);
+    }
+    quarvo::PromptAnswer message(const std::string &text, const std::string &title, int style) const {
+        return prompt ? prompt->message(text, title, style) : quarvo::PromptAnswer::Ok;
+    }
+};
+
+// Message box styles as the commands give them.
+constexpr int CriticalBox = 16, ExclamationBox = 48, InformationBox = 64, YesNoExclamation = 4 + 48;

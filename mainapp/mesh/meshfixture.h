@@ -1,0 +1,67 @@
+// Test fixture of the mesh units: an open work form with the built-in settings, a scripted prompt, the
+// progress text, and electrodes given as plain rows.
+#pragma once
+
+#include "mainapp/mesh/meshcommon.h"
+#include "mainapp/project/blockreaders.h"
+#include "mainapp/project/testform.h"
+#include "platform/scriptedprompt.h"
+
+#include <string>
+#include <vector>
+
+struct TestElectrode {
+    int cable, number;
+    double x, y, z, elevation;
+    int type; // 1 borehole, 2 surface, negative remote
+};
+
+struct MeshForm : TestForm {
+    quarvo::ScriptedPrompt prompt;
+    std::string progress;
+    MeshChannel channel;
+
+    MeshForm() {
+        project.IPScale = 1000;
+        channel.prompt = &prompt;
+        channel.progress = [this](const std::string &text) { progress += text; };
+    }
+    void set(int k, const std::string &text) { setSettingValue(project, k, text); }
+
+    void setElectrodes(const std::vector<TestElectrode> &rows) {
+        Project &p = project;
+        const int n = static_cast<int>(rows.size());
+        p.nElec = n;
+        p.ElecTable.redim(2, n);
+        p.ElecXYZ.redim(4, n);
+        p.ElecType.redim(n);
+        int cables = 0;
+        for (const auto &r : rows)
+            cables = std::max(cables, r.cable);
+        p.CableNames.redim(cables);
+        for (int c = 1; c <= cables; ++c)
+            p.CableNames(c) = "C" + std::to_string(c);
+        for (int i = 1; i <= n; ++i) {
+            const TestElectrode &r = rows[static_cast<std::size_t>(i - 1)];
+            p.ElecTable(1, i) = r.cable;
+            p.ElecTable(2, i) = r.number;
+            p.ElecXYZ(1, i) = r.x;
+            p.ElecXYZ(2, i) = r.y;
+            p.ElecXYZ(3, i) = r.z;
+            p.ElecXYZ(4, i) = r.elevation;
+            p.ElecType(i) = static_cast<std::int16_t>(r.type);
+        }
+        p.ElecLoaded = true;
+        if (funCreateElecTable(p) != 0)
+            throw std::logic_error("electrode table not built");
+    }
+    std::vector<std::string> errors() const { return loggedErrors(log); }
+};
+
+// Elements 1..ub of a vector.
+inline std::vector<double> values(const Array1<double> &v) {
+    std::vector<double> out;
+    for (int i = 1; i <= v.ub(); ++i)
+        out.push_back(v(i));
+    return out;
+}

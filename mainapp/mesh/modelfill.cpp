@@ -1,0 +1,129 @@
+#include "mainapp/mesh/modelfill.h"
+
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/parseline.h"
+#include "mainapp/project/settings.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+bool inside(const std::array<double, 6> &box, const std::array<double, 3> &c) {
+    return box[0] < c[0] && c[0] < box[1] && box[2] < c[1] && c[1] < box[3] && box[4] < c[2] && c[2] < box[5];
+}
+
+} // namespace
+
+std::vector<Anomaly> readAnomalies(Project &p, bool ip) {
+    const int countItem = ip ? meshitem::IPAnomalyCount : meshitem::ResAnomalyCount;
+    const std::string &rowDescription = p.tables.ItemDescription(ip ? meshitem::IPAnomaly : meshitem::ResAnomaly);
+    const int row = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
+    const quarvo::Grid &grid = p.grid();
+    const double counted = std::nearbyint(leadingNumber(grid.text(row, 1)));
+    std::vector<Anomaly> anomalies;
+    if (row == 0 || !(counted > 0))
+        return anomalies;
+    classParseLine parser;
+    for (int k = 1; k <= counted && row + k < grid.rows(); ++k) {
+        // Rows of other items that follow a count larger than the list are not anomalies.
+        if (grid.text(row + k, 0) != rowDescription)
+            break;
+        parser.AddLine(grid.text(row + k, 1));
+        auto token = [&](int t) {
+            parser.setIndex(t);
+            return leadingNumber(parser.Text());
+        };
+        Anomaly a;
+        for (int b = 0; b < 6; b += 2) {
+            a.box[static_cast<std::size_t>(b)] = token(b + 1);
+            a.box[static_cast<std::size_t>(b) + 1] = token(b + 2);
+            if (a.box[static_cast<std::size_t>(b) + 1] < a.box[static_cast<std::size_t>(b)])
+                a.skip = true;
+        }
+        if (ip) {
+            a.value = token(parser.Number());
+            if (a.value < 0)
+                a.skip = true;
+        } else {
+            a.value = token(7);
+            if (!(a.value > 0) || parser.Number() == 8)
+                a.skip = true;
+        }
+        anomalies.push_back(a);
+    }
+    return anomalies;
+}
+
+std::array<double, 3> flatCellCentre(const ProjectData &p, int a, int b, int c) {
+    return {(p.MeshX(a) + p.MeshX(a + 1)) / 2, (p.MeshY(b) + p.MeshY(b + 1)) / 2,
+            (p.MeshZ(c) + p.MeshZ(c + 1)) / 2};
+}
+
+std::array<double, 3> elementCentre(const ProjectData &p, int e) {
+    std::array<double, 3> centre{0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        const int n = p.MeshElems(corner, e);
+        for (int d = 0; d < 3; ++d)
+            centre[static_cast<std::size_t>(d)] += p.MeshNodes(d, n);
+    }
+    for (double &v : centre)
+        v /= 8;
+    return centre;
+}
+
+void subFillResIPBlocks(Project &p) {
+    using namespace meshitem;
+    try {
+        const double background = itemNumber(p, BackgroundRes);
+        const double backgroundIP = itemNumber(p, BackgroundIP);
+        const std::vector<Anomaly> resistivity = readAnomalies(p, false);
+        const std::vector<Anomaly> ipAnomalies = readAnomalies(p, true);
+        const double scale = itemNumber(p, meshitem::IPScale);
+        const double centreMode = std::nearbyint(itemNumber(p, AnomaliesOnFlatGrid));
+        p.IPScale = scale;
+
+        const bool fillRes = !p.ResModelImported;
+        const bool fillIP = p.ModelIP && !p.IPModelImported;
+        if (fillRes && background == 0)
+            throw std::runtime_error("the background resistivity is 0: its conductivity cannot be formed");
+        if (fillIP && scale == 0)
+            throw std::runtime_error("the IP scale factor is 0: IP values cannot be scaled");
+        const std::int64_t nx = p.MeshNX, ny = p.MeshNY, nz = p.MeshNZ;
+        const std::int64_t m = (nx - 1) * (ny - 1) * (nz - 1);
+        if ((fillRes || fillIP) && (nx < 2 || ny < 2 || nz < 2 || m < 1))
+            throw std::runtime_error("the mesh has no elements");
+        const bool flatCentre = centreMode != 2;
+        if (flatCentre && (p.MeshX.ub() < nx || p.MeshY.ub() < ny || p.MeshZ.ub() < nz))
+            throw std::runtime_error("the mesh axes do not match the mesh");
+        if (fillRes)
+            p.ElemConductivity.redim(static_cast<int>(m));
+        if (fillIP)
+            p.ElemIP.redim(static_cast<int>(m));
+
+        const double conductivity = 1 / background;
+        const double ipValue = fillIP ? backgroundIP / scale : 0;
+        for (int c = 1; c <= nz - 1; ++c)
+            for (int b = 1; b <= ny - 1; ++b)
+                for (int a = 1; a <= nx - 1; ++a) {
+                    const auto e = static_cast<int>(a + (b - 1) * (nx - 1) + (c - 1) * (nx - 1) * (ny - 1));
+                    if (fillRes)
+                        p.ElemConductivity(e) = conductivity;
+                    if (fillIP)
+                        p.ElemIP(e) = ipValue;
+                    const std::array<double, 3> centre = flatCentre ? flatCellCentre(p, a, b, c) : elementCentre(p, e);
+                    if (fillRes)
+                        for (const Anomaly &anomaly : resistivity)
+                            if (!anomaly.skip && inside(anomaly.box, centre))
+                                p.ElemConductivity(e) = 1 / anomaly.value;
+                    if (fillIP)
+                        for (const Anomaly &anomaly : ipAnomalies)
+                            if (!anomaly.skip && inside(anomaly.box, centre))
+                                p.ElemIP(e) = anomaly.value / scale;
+                }
+        if (!p.ModelIP)
+            clearIPModel(p);
+    } catch (const std::exception &failure) {
+        p.logError(ErrorNumber, "Fill Resistivity and IP blocks", failure.what());
+    }
+}

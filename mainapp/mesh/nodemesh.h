@@ -1,0 +1,25 @@
+// The preview mesh itself: node coordinates in the padded numbering, hexahedral elements with their corner
+// nodes, boundary codes, node flags and strides, from the three axes; with topography the node elevations
+// are bent to the terrain surface.
+#pragma once
+
+#include "mainapp/mesh/meshcommon.h"
+
+#include <vector>
+
+enum NodeMeshResult : int {
+    NodeMeshBuilt = 0,
+    NodeMeshTerrainBelowBottom = 1, // the terrain lies at or below the foreground bottom somewhere
+    NodeMeshFailed = 99,            // logged under "Node Mesh"
+};
+
+// The make-mesh command's text for result 1.
+inline constexpr const char *TerrainBelowBottomText =
+    "Surface z terrain elevation is somewhere lower than foreground region z bottom limit. Please redefine "
+    "foreground region or check for topography. Mesh not generated.";
+
+// funNodeMesh: builds the mesh from MeshX, MeshY, MeshZ. With UseTopography set, `surfaceElevation` holds
+// the terrain at every surface node (see surfaceElevations); without it, it is not read. The project's mesh
+// arrays are replaced only when the build succeeds; a failed build leaves the previous mesh whole.
+int funNodeMesh(Project &project, const std::vector<double> *surfaceElevation = nullptr,
+                const MeshLimits &limits = {});

@@ -1,0 +1,214 @@
+#include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/nodemesh.h"
+#include "mainapp/mesh/meshtext.h"
+#include "mainapp/mesh/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::array<int, 8> corners(const ProjectData &p, int e) {
+    std::array<int, 8> c{};
+    for (int i = 0; i < 8; ++i)
+        c[static_cast<std::size_t>(i)] = p.MeshElems(i, e);
+    return c;
+}
+
+int element(const ProjectData &p, int a, int b, int c) {
+    return 1 + (a - 1) + (b - 1) * (p.MeshNX - 1) + (c - 1) * (p.MeshNX - 1) * (p.MeshNY - 1);
+}
+
+TEST(NodeMesh, DefaultMeshHasThePaddedNumberingCornersAndCodes) {
+    MeshForm f;
+    ProjectData &p = f.project;
+    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    EXPECT_EQ(p.MeshNX, 43);
+    EXPECT_EQ(p.MeshNZ, 22);
+    EXPECT_EQ(p.MeshStrides[stride::NodeY], 45);
+    EXPECT_EQ(p.MeshStrides[stride::NodeZ], 2025);
+    EXPECT_EQ(p.MeshStrides[stride::ElemY], 42);
+    EXPECT_EQ(p.MeshStrides[stride::ElemZ], 1764);
+    EXPECT_EQ(p.MeshStrides[stride::Order2], 45);
+    EXPECT_EQ(p.MeshStrides[stride::OrderCount3], 22);
+    EXPECT_EQ(p.NodeFlag.ub(), 48600);
+    EXPECT_EQ(p.MeshElems.ub2(), 37044);
+    EXPECT_EQ(nodeNumber(43, 43, 1, 1, 1), 2072);
+    EXPECT_EQ(nodeNumber(43, 43, 43, 43, 22), 46529);
+    EXPECT_EQ(corners(p, 1), (std::array<int, 8>{2072, 2073, 2117, 2118, 4097, 4098, 4142, 4143}));
+    EXPECT_EQ(p.MeshNodes(0, 2072), -32);
+    EXPECT_EQ(p.MeshNodes(2, 46529), -37);
+
+    struct Code {
+        int a, b, c, code;
+    };
+    for (const Code &k : std::vector<Code>{{1, 1, 1, 3}, {42, 42, 21, 5}, {1, 42, 1, 4}, {42, 1, 1, 3},
+                                           {1, 2, 1, 1}, {42, 2, 1, 2}, {2, 2, 1, 0}})
+        EXPECT_EQ(p.ElemBoundary(element(p, k.a, k.b, k.c)), k.code) << k.a << " " << k.b << " " << k.c;
+
+    int real = 0;
+    for (int n = 0; n <= p.NodeFlag.ub(); ++n) {
+        if (p.NodeFlag.raw()[static_cast<std::size_t>(n)]) {
+            ++real;
+        } else {
+            EXPECT_EQ(p.MeshNodes(0, n), 0);
+            EXPECT_EQ(p.MeshNodes(1, n), 0);
+            EXPECT_EQ(p.MeshNodes(2, n), 0);
+        }
+    }
+    EXPECT_EQ(real, 40678);
+    EXPECT_FALSE(p.NodeFlag.raw()[0] || p.NodeFlag.raw()[1] || p.NodeFlag.raw()[45]); // i = 0 placeholders
+}
+
+TEST(NodeMesh, FlatMeshIgnoresTheBottomSettingAndTopographyBendsTheColumns) {
+    MeshForm f;
+    ProjectData &p = f.project;
+    f.set(meshitem::FlatBottom, "2");
+    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    for (int k = 1; k <= p.MeshNZ; ++k)
+        EXPECT_EQ(p.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, 7, 9, k))), p.MeshZ(k));
+
+    // Flat bottom with a surface rising from 1 to 2: layers down to kb (the -5 layer) are stretched.
+    MeshForm g;
+    ProjectData &q = g.project;
+    ASSERT_EQ(funMakeMeshXYZ(g.project), AxesBuilt);
+    std::vector<double> surface(43 * 43);
+    for (int i = 1; i <= 43; ++i)
+        for (int j = 1; j <= 43; ++j)
+            surface[static_cast<std::size_t>((i - 1) * 43 + (j - 1))] = 1 + i / 43.0;
+    q.UseTopography = true;
+    ASSERT_EQ(funNodeMesh(g.project, &surface), NodeMeshBuilt);
+    const int i = 30, j = 5;
+    const double e = 1 + i / 43.0;
+    EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 1))), e);
+    EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 11))), -5);
+    EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 6))), e - 2.5 * (e + 5) / 5);
+    EXPECT_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 12))), q.MeshZ(12));
+
+    // Without a flat bottom the whole column is shifted.
+    g.set(meshitem::FlatBottom, "2");
+    ASSERT_EQ(funNodeMesh(g.project, &surface), NodeMeshBuilt);
+    EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 22))), e - 37);
+}
+
+TEST(NodeMesh, RefusedBuildsLeaveThePreviousMeshWhole) {
+    MeshForm f;
+    ProjectData &p = f.project;
+    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    const double z = p.MeshNodes(2, 2072);
+
+    std::vector<double> below(43 * 43, 1.0);
+    below[100] = -6; // under the foreground bottom of -5
+    p.UseTopography = true;
+    EXPECT_EQ(funNodeMesh(f.project, &below), NodeMeshTerrainBelowBottom);
+    EXPECT_EQ(funNodeMesh(f.project, nullptr), NodeMeshFailed); // no surface prepared
+
+    f.set(meshitem::ZMin, "0"); // stretch over a foreground without height
+    std::vector<double> flat(43 * 43, 1.0);
+    EXPECT_EQ(funNodeMesh(f.project, &flat), NodeMeshFailed);
+
+    p.UseTopography = false;
+    MeshLimits small;
+    small.meshNodes = 1000;
+    EXPECT_EQ(funNodeMesh(f.project, nullptr, small), NodeMeshFailed);
+    EXPECT_EQ(p.MeshNodes(2, 2072), z);
+    EXPECT_EQ(p.NodeFlag.ub(), 48600);
+    EXPECT_EQ(f.errors().size(), 3u);
+}
+
+TEST(TopographyBinning, FewPointsProfilesCornersAndBins) {
+    MeshForm f;
+    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    TopoPoints two;
+    two.add(1, 1, 1);
+    two.add(2, 2, 2);
+    EXPECT_FALSE(binTopography(f.project, f.channel, two));
+    EXPECT_EQ(f.progress, "Topography Fatal Error: few points \r\n");
+    EXPECT_EQ(two.size(), 2u);
+
+    // A profile at x = 5 is copied to x = -32 and x = 42; four corners join; all in bins of their own.
+    TopoPoints profile;
+    profile.add(5, 0, 1);
+    profile.add(5, 5, 2);
+    profile.add(5, 10, 3);
+    ASSERT_TRUE(binTopography(f.project, f.channel, profile));
+    ASSERT_EQ(profile.size(), 13u);
+    // Bins ascend by x bin, then y bin: the corner (-32.001, -32.001) comes first, (42.001, 42.001) last.
+    EXPECT_DOUBLE_EQ(profile.x[0], -32.001);
+    EXPECT_DOUBLE_EQ(profile.y[0], -32.001);
+    EXPECT_EQ(profile.z[0], 1); // the y extreme (y = 0, z 1) is nearer than the x extreme
+    EXPECT_DOUBLE_EQ(profile.x[12], 42.001);
+    EXPECT_EQ(profile.z[12], 3);
+    EXPECT_EQ(profile.x[1], -32);
+
+    // Offsets of 2.5 and 3.5 bins round to even: 2.5 joins bin 2 with 2.0, 3.5 goes to bin 4 with 4.0.
+    const double b = 0.125, x0 = -32;
+    TopoPoints halves;
+    for (double at : {2.0, 2.5, 3.5, 4.0})
+        halves.add(x0 + at * b, 3, at);
+    halves.add(0, 20, 7);
+    ASSERT_TRUE(binTopography(f.project, f.channel, halves));
+    ASSERT_EQ(halves.size(), 3u + 4u);
+    EXPECT_DOUBLE_EQ(halves.z[2], 2.25); // bin (2, 280): the mean of 2 and 2.5
+    EXPECT_DOUBLE_EQ(halves.z[3], 3.75); // bin (4, 280): the mean of 3.5 and 4
+}
+
+TEST(TopographyBinning, APreviewNeverChangesTheProjectsTopography) {
+    MeshForm f;
+    ProjectData &p = f.project;
+    f.set(meshitem::ElecInTopography, "1");
+    f.setElectrodes({{1, 1, 2, 2, 1, 1, 2}, {1, 2, 4, 4, 1.5, 1.5, 2}});
+    p.nTopo = 3;
+    p.TopoX = Array1<double>(3);
+    p.TopoY = Array1<double>(3);
+    p.TopoZ = Array1<double>(3);
+    const double pts[3][3] = {{0, 0, 1}, {10, 0, 2}, {0, 10, 3}};
+    for (int i = 1; i <= 3; ++i) {
+        p.TopoX(i) = pts[i - 1][0];
+        p.TopoY(i) = pts[i - 1][1];
+        p.TopoZ(i) = pts[i - 1][2];
+    }
+    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    std::vector<double> first, second;
+    ASSERT_TRUE(prepareSurfaceElevations(f.project, f.channel, first));
+    ASSERT_TRUE(prepareSurfaceElevations(f.project, f.channel, second));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(p.nTopo, 3);
+    EXPECT_EQ(values(p.TopoZ), (std::vector<double>{1, 2, 3}));
+    // The surface passes through every point that has a bin of its own, electrodes included.
+    const int i = funFindPoint(p.MeshX, 4), j = funFindPoint(p.MeshY, 4);
+    EXPECT_DOUBLE_EQ(first[static_cast<std::size_t>((i - 1) * 43 + (j - 1))], 1.5);
+    p.UseTopography = true;
+    ASSERT_EQ(funNodeMesh(f.project, &first), NodeMeshBuilt);
+}
+
+TEST(TerrainSurface, HonoursItsPointsAndStaysWithinTheirRange) {
+    TopoPoints points;
+    for (int i = 0; i < 50; ++i)
+        for (int j = 0; j < 40; ++j)
+            points.add(i * 2.0, j * 3.0, std::sin(i * 0.3) + j * 0.1);
+    const TerrainSurface surface(points);
+    EXPECT_DOUBLE_EQ(surface.elevation(14, 9), std::sin(7 * 0.3) + 0.3);
+    double lo = 1e9, hi = -1e9;
+    for (double z : points.z) {
+        lo = std::min(lo, z);
+        hi = std::max(hi, z);
+    }
+    for (double x = -10; x < 110; x += 7.3)
+        for (double y = -10; y < 130; y += 5.1) {
+            const double z = surface.elevation(x, y);
+            EXPECT_GE(z, lo);
+            EXPECT_LE(z, hi);
+        }
+    TopoPoints level;
+    for (int i = 0; i < 5; ++i)
+        level.add(i, i * i, 4.25);
+    EXPECT_DOUBLE_EQ(TerrainSurface(level).elevation(100, -3), 4.25);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "mainapp/mesh/startmodel.h"
+
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// Lines end at CR LF, CR or LF.
+std::vector<std::string> fileLines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+struct Block {
+    bool anomalies = false;
+    std::string value;                  // the background or the count line
+    std::vector<std::string> anomalyRows;
+};
+
+// The count of a count line: its leading number rounded to 16 bits (halves to even).
+int countOf(const std::string &text) {
+    return toInt16(leadingNumber(text));
+}
+
+} // namespace
+
+bool subLoadRhoIPModel(Project &p, const MeshChannel &channel, StartModelKind kind, const std::string &path,
+                       const std::string &fileTitle) {
+    if (path.empty())
+        return false;
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(path, missing)) {
+        channel.message(path + " not found!", AppTitle, CriticalBox);
+        return false;
+    }
+    const bool res = kind == StartModelKind::Resistivity;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream whole;
+        whole << in.rdbuf();
+        if (!in && !in.eof())
+            throw std::runtime_error("the file cannot be read");
+        const std::vector<std::string> lines = fileLines(whole.str());
+        if (lines.empty() || lines[0] != "version_info") {
+            channel.message("Invalid file format.", std::string(AppTitle) + " - Error", CriticalBox);
+            return false;
+        }
+        if (lines.size() < 3)
+            throw std::runtime_error("Input past end of file: the file ends before its third line");
+
+        // The whole file is read before any setting changes.
+        const std::string backgroundKey = res ? "background_res" : "background_IP";
+        const std::string anomalyKey = res ? "res_anomalies" : "IP_anomalies";
+        std::vector<Block> blocks;
+        for (std::size_t i = 3; i < lines.size(); ++i) {
+            const bool background = lines[i] == backgroundKey;
+            if (!background && lines[i] != anomalyKey)
+                continue;
+            if (i + 1 >= lines.size())
+                throw std::runtime_error("Input past end of file: line " + std::to_string(i + 2) +
+                                         " should hold the value of " + lines[i]);
+            Block block;
+            block.anomalies = !background;
+            block.value = lines[++i];
+            if (block.anomalies) {
+                const double number = leadingNumber(block.value);
+                const int count = number > 0 ? countOf(block.value) : 0;
+                if (static_cast<std::size_t>(count) > lines.size() - 1 - i)
+                    throw std::runtime_error("Input past end of file: " + anomalyKey + " at line " +
+                                             std::to_string(i) + " promises " + std::to_string(count) +
+                                             " anomalies but the file holds " +
+                                             std::to_string(lines.size() - 1 - i) + " more lines");
+                for (int k = 0; k < count; ++k)
+                    block.anomalyRows.push_back(lines[++i]);
+            }
+            blocks.push_back(std::move(block));
+        }
+
+        const int backgroundItem = res ? meshitem::BackgroundRes : meshitem::BackgroundIP;
+        const int countItem = res ? meshitem::ResAnomalyCount : meshitem::IPAnomalyCount;
+        const std::string &rowDescription = p.tables.ItemDescription(res ? meshitem::ResAnomaly : meshitem::IPAnomaly);
+        quarvo::Grid &grid = p.grid();
+        for (const Block &block : blocks) {
+            if (!block.anomalies) {
+                setSettingValue(p, backgroundItem, block.value);
+                continue;
+            }
+            const int row = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
+            if (row == 0)
+                throw std::runtime_error("the settings grid has no row for the anomaly count");
+            const double former = leadingNumber(grid.text(row, 1));
+            const int formerCount = former > 0 ? countOf(grid.text(row, 1)) : 0;
+            // Only the anomaly rows themselves are removed, whatever the former count says.
+            for (int k = 0; k < formerCount && row + 1 < grid.rows() && grid.text(row + 1, 0) == rowDescription; ++k)
+                grid.removeRow(row + 1);
+            grid.setText(row, 1, block.value);
+            for (std::size_t k = 0; k < block.anomalyRows.size(); ++k)
+                grid.insertRow(row + 1 + static_cast<int>(k), {rowDescription, block.anomalyRows[k]});
+        }
+        channel.message(res ? "Resistivity model correctly loaded." : "IP model correctly loaded.", AppTitle,
+                        InformationBox);
+        channel.write(std::string(res ? "Resistivity model correctly loaded from file "
+                                      : "IP model correctly loaded from file ") +
+                      fileTitle + "\r\n");
+        return true;
+    } catch (const std::exception &failure) {
+        p.logError(ErrorNumber, "Explorer - Load Model", failure.what());
+        return false;
+    }
+}

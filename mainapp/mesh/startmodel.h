@@ -1,0 +1,17 @@
+// The starting-model text file: "version_info", two lines that are not read, then blocks of the background
+// resistivity or IP and of the anomaly lists. Loading one writes the background item and replaces the
+// anomaly rows of the settings grid; the mesh and its model stay as they are until the next fill.
+#pragma once
+
+#include "mainapp/mesh/meshcommon.h"
+
+#include <string>
+
+enum class StartModelKind { Resistivity = 1, IP = 2 };
+
+// subLoadRhoIPModel after the open dialog: `path` is the chosen file, `fileTitle` its name. The whole file
+// is checked before the settings change: a block whose count promises more anomaly lines than the file
+// holds (or a count beyond the 16-bit range) is refused under "Explorer - Load Model" and nothing is
+// changed. True when the model was loaded.
+bool subLoadRhoIPModel(Project &project, const MeshChannel &channel, StartModelKind kind, const std::string &path,
+                       const std::string &fileTitle);

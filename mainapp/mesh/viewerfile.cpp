@@ -1,0 +1,238 @@
+#include "mainapp/mesh/viewerfile.h"
+
+#include "mainapp/mesh/meshtext.h"
+#include "mainapp/project/parseline.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+class Bytes {
+public:
+    void i16(std::int16_t v) { put(&v, 2); }
+    void i32(std::int32_t v) { put(&v, 4); }
+    void f64(double v) { put(&v, 8); }
+    void text(const std::string &s) { put(s.data(), s.size()); }
+    std::string &data() { return data_; }
+
+private:
+    void put(const void *p, std::size_t n) { data_.append(static_cast<const char *>(p), n); }
+    std::string data_;
+};
+
+void putAt(std::string &buffer, std::size_t offset, std::int32_t v) {
+    std::memcpy(buffer.data() + offset, &v, 4);
+}
+void putAt16(std::string &buffer, std::size_t offset, std::int16_t v) {
+    std::memcpy(buffer.data() + offset, &v, 2);
+}
+
+// The magic characters as 16-bit units and the version, then the date and time at offset 20 of the block.
+std::string blockHeader(const char *magic) {
+    std::string b(200, '\0');
+    for (int i = 0; i < 3; ++i)
+        putAt16(b, static_cast<std::size_t>(2 * i), magic[i]);
+    putAt16(b, 6, 1);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int fields[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                           local.tm_hour,        local.tm_min,     local.tm_sec};
+    for (int i = 0; i < 6; ++i)
+        putAt16(b, static_cast<std::size_t>(20 + 2 * i), static_cast<std::int16_t>(fields[i]));
+    return b;
+}
+
+std::array<double, 6> plotBounds(Project &p) {
+    classParseLine parser;
+    parser.AddLine(settingValue(p, meshitem::PlotBounds));
+    std::array<double, 6> b{};
+    for (int i = 0; i < 6; ++i) {
+        parser.setIndex(i + 1);
+        b[static_cast<std::size_t>(i)] = leadingNumber(parser.Text());
+    }
+    return b;
+}
+
+bool axisIndex(const Array1<double> &axis, double value, std::int64_t &index) {
+    index = funFindPoint(axis, value);
+    return index >= 1;
+}
+
+std::int32_t checkedSize(std::int64_t size) {
+    if (size > 0x7fffffff)
+        throw std::runtime_error("the selection is too large for a viewer data file");
+    return static_cast<std::int32_t>(size);
+}
+
+} // namespace
+
+VwerSelection selectForViewer(Project &p) {
+    const std::array<double, 6> b = plotBounds(p);
+    const double hx = itemNumber(p, meshitem::CellX) / 2, hy = itemNumber(p, meshitem::CellY) / 2,
+                 hz = itemNumber(p, meshitem::CellZ) / 2;
+    const bool byGrid = itemNumber(p, meshitem::FlatBottom) == 2;
+    if (!p.MeshNodes.allocated() || !p.MeshElems.allocated() || !p.ElemConductivity.allocated())
+        throw std::runtime_error("there is no mesh");
+    VwerSelection s;
+    if (byGrid) {
+        const std::int64_t nx = p.MeshNX, ny = p.MeshNY;
+        std::int64_t ix1, ix2, iy1, iy2, iz2;
+        if (!axisIndex(p.MeshX, b[0], ix1) || !axisIndex(p.MeshX, b[1], ix2) || !axisIndex(p.MeshY, b[2], iy1) ||
+            !axisIndex(p.MeshY, b[3], iy2) || p.MeshZ.ub() < 1 || !axisIndex(p.MeshZ, p.MeshZ(1) - b[4], iz2))
+            throw std::runtime_error("there are no mesh axes");
+        for (std::int64_t iz = 1; iz <= iz2; ++iz)
+            for (std::int64_t iy = iy1; iy <= iy2; ++iy)
+                for (std::int64_t ix = ix1; ix <= ix2; ++ix)
+                    s.nodes.push_back(static_cast<std::int32_t>(nodeNumber(nx, ny, ix, iy, iz)));
+        for (std::int64_t cz = 1; cz <= iz2 - 1; ++cz)
+            for (std::int64_t cy = iy1; cy <= iy2 - 1; ++cy)
+                for (std::int64_t cx = ix1; cx <= ix2 - 1; ++cx)
+                    s.elements.push_back(static_cast<std::int32_t>(1 + (cx - 1) + (cy - 1) * (nx - 1) +
+                                                                   (cz - 1) * (nx - 1) * (ny - 1)));
+        // Indices from the plot bounds may name elements the mesh does not have (an imported mesh).
+        for (std::int32_t n : s.nodes)
+            if (n > p.MeshNodes.ub2())
+                throw std::runtime_error("the plot bounds select nodes that the mesh does not have");
+        for (std::int32_t e : s.elements)
+            if (e > p.ElemConductivity.ub() || e > p.MeshElems.ub2())
+                throw std::runtime_error("the plot bounds select elements that the mesh does not have");
+    } else {
+        const double lo[3] = {b[0] - hx, b[2] - hy, b[4] - hz}, hi[3] = {b[1] + hx, b[3] + hy, b[5] + hz};
+        const std::vector<bool> &real = p.NodeFlag.raw();
+        const int lastNode = p.MeshNodes.ub2();
+        std::vector<char> inBox(static_cast<std::size_t>(lastNode) + 1, 0);
+        // Placeholder numbers hold (0, 0, 0) and are no nodes: only real nodes are selected.
+        for (int n = 1; n <= lastNode; ++n) {
+            if (n >= static_cast<int>(real.size()) || !real[static_cast<std::size_t>(n)])
+                continue;
+            bool in = true;
+            for (int d = 0; d < 3 && in; ++d)
+                in = p.MeshNodes(d, n) >= lo[d] && p.MeshNodes(d, n) <= hi[d];
+            if (in) {
+                inBox[static_cast<std::size_t>(n)] = 1;
+                s.nodes.push_back(n);
+            }
+        }
+        const int lastElement = std::min(p.ElemConductivity.ub(), p.MeshElems.ub2());
+        for (int e = 1; e <= lastElement; ++e) {
+            bool in = true;
+            for (int c = 0; c < 8 && in; ++c) {
+                const int n = p.MeshElems(c, e);
+                in = n >= 1 && n <= lastNode && inBox[static_cast<std::size_t>(n)];
+            }
+            if (in)
+                s.elements.push_back(e);
+        }
+    }
+    for (int e = 1; e <= p.ElecXYZ.ub2(); ++e) {
+        const double x = p.ElecXYZ(1, e), y = p.ElecXYZ(2, e);
+        if (x >= b[0] - hx && x <= b[1] + hx && y >= b[2] - hy && y <= b[3] + hy)
+            s.electrodes.push_back(e);
+    }
+    return s;
+}
+
+std::int32_t funWriteVwerFile(Project &p, const std::string &path, const std::string &kind) {
+    (void)kind; // every caller writes the resistivity model ("RHO")
+    std::ofstream header(path, std::ios::binary | std::ios::trunc);
+    const std::string head = blockHeader("ERT").substr(0, 32);
+    if (!header || !header.write(head.data(), 32))
+        return VwerHeaderFailed;
+    header.close();
+    if (!header)
+        return VwerHeaderFailed;
+
+    try {
+        const VwerSelection s = selectForViewer(p);
+        if (s.nodes.empty() || s.elements.empty())
+            return VwerModelFailed; // nothing of the mesh lies within the plot bounds
+        const bool ip = hasIPModel(p);
+        const std::vector<std::string> names =
+            ip ? std::vector<std::string>{"Resistivity", "Conductivity", "Chargeability"}
+               : std::vector<std::string>{"Resistivity", "Conductivity"};
+        const auto n = static_cast<std::int64_t>(s.nodes.size()), m = static_cast<std::int64_t>(s.elements.size()),
+                   e = static_cast<std::int64_t>(s.electrodes.size());
+        std::int64_t namesSize = 0;
+        for (const auto &name : names)
+            namesSize += 4 + static_cast<std::int64_t>(name.size());
+        const std::int32_t sizes[5] = {
+            checkedSize(8 + 28 * n), checkedSize(8 + 32 * m),
+            checkedSize(12 + namesSize + 8 * static_cast<std::int64_t>(names.size()) * m), checkedSize(8 + 32 * e),
+            checkedSize(8 + 14 * e)};
+        const std::int32_t total =
+            checkedSize(std::int64_t{sizes[0]} + sizes[1] + sizes[2] + sizes[3] + sizes[4] + 400);
+
+        Bytes out;
+        out.data().reserve(static_cast<std::size_t>(total) - 200);
+        out.data() = blockHeader("VWR");
+        out.data().resize(200, '\0');
+        std::int32_t offset = 201;
+        for (int i = 0; i < 5; ++i) {
+            putAt(out.data(), static_cast<std::size_t>(100 + 8 * i), offset);
+            putAt(out.data(), static_cast<std::size_t>(104 + 8 * i), sizes[i]);
+            offset += sizes[i];
+        }
+        out.i32(1);
+        out.i32(static_cast<std::int32_t>(n));
+        for (std::int32_t node : s.nodes) {
+            out.i32(node);
+            for (int d = 0; d < 3; ++d)
+                out.f64(p.MeshNodes(d, node));
+        }
+        out.i32(1);
+        out.i32(static_cast<std::int32_t>(m));
+        for (std::int32_t element : s.elements)
+            for (int c = 0; c < 8; ++c)
+                out.i32(p.MeshElems(c, element));
+        out.i32(1);
+        out.i32(static_cast<std::int32_t>(m));
+        out.i32(static_cast<std::int32_t>(names.size()));
+        for (const auto &name : names) {
+            out.i32(static_cast<std::int32_t>(name.size()));
+            out.text(name);
+        }
+        for (std::int32_t element : s.elements) {
+            const double conductivity = p.ElemConductivity(element);
+            if (conductivity == 0 || !std::isfinite(conductivity))
+                return VwerModelFailed; // no resistivity can be formed: the file keeps its header only
+            out.f64(1 / conductivity);
+            out.f64(conductivity);
+            if (ip)
+                out.f64(p.IPScale * p.ElemIP(element));
+        }
+        out.i32(1);
+        out.i32(static_cast<std::int32_t>(e));
+        for (std::int32_t row : s.electrodes) {
+            out.i32(p.ElecTable(1, row));
+            out.i32(p.ElecTable(2, row));
+            for (int d = 1; d <= 3; ++d)
+                out.f64(p.ElecXYZ(d, row));
+        }
+        out.i32(1);
+        out.i32(static_cast<std::int32_t>(e));
+        for (std::int32_t row : s.electrodes) {
+            out.i16(p.ElecType(row));
+            out.f64(p.ElecXYZ(4, row));
+            out.i32(p.ElecTable(1, row));
+        }
+
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        std::string position(8, '\0');
+        putAt(position, 0, 201);
+        putAt(position, 4, total - 400);
+        if (!file || !file.seekp(116) || !file.write(position.data(), 8) || !file.seekp(200) ||
+            !file.write(out.data().data(), static_cast<std::streamsize>(out.data().size())))
+            return VwerModelFailed;
+        file.close();
+        return file ? VwerWritten : VwerModelFailed;
+    } catch (const std::exception &) {
+        return VwerModelFailed;
+    }
+}
