@@ -1,0 +1,141 @@
+#include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/modelfill.h"
+#include "mainapp/mesh/nodemesh.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace meshitem;
+
+// A mesh of 2 x 2 x 2 unit cells from (0, 0, 0) to (2, 2, -2); element 1 has its centre at (0.5, 0.5, -0.5),
+// element 8 at (1.5, 1.5, -1.5).
+struct FillForm : MeshForm {
+    FillForm() {
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{
+                 {CellX, "1"}, {CellY, "1"}, {CellZ, "1"}, {XMax, "2"}, {YMax, "2"}, {ZMin, "-2"}, {PadsXMin, ""},
+                 {PadsXMax, ""}, {PadsYMin, ""}, {PadsYMax, ""}, {PadsZMin, ""}})
+            set(k, text);
+        if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
+            throw std::logic_error("mesh not built");
+    }
+    void anomalies(bool ip, const std::vector<std::string> &rows) {
+        const int countItem = ip ? IPAnomalyCount : ResAnomalyCount;
+        set(countItem, std::to_string(rows.size()));
+        const int row = funFindSettingRow(project, project.tables.ItemDescription(countItem), 1);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            grid.insertRow(row + 1 + static_cast<int>(i),
+                           {project.tables.ItemDescription(ip ? IPAnomaly : ResAnomaly), rows[i]});
+    }
+    double rho(int e) const { return 1 / project.ElemConductivity(e); }
+};
+
+TEST(ModelFill, BackgroundEverywhereWithoutAnomalies) {
+    FillForm f;
+    f.project.ModelIP = true;
+    f.set(BackgroundIP, "10");
+    subFillResIPBlocks(f.project);
+    ASSERT_EQ(f.project.ElemConductivity.ub(), 8);
+    ASSERT_EQ(f.project.ElemIP.ub(), 8);
+    for (int e = 1; e <= 8; ++e) {
+        EXPECT_DOUBLE_EQ(f.project.ElemConductivity(e), 0.01);
+        EXPECT_DOUBLE_EQ(f.project.ElemIP(e), 0.01);
+    }
+    EXPECT_EQ(f.project.IPScale, 1000);
+}
+
+TEST(ModelFill, ResistivityAnomalyRows) {
+    struct Case {
+        const char *row;
+        double element1;
+    };
+    const std::vector<Case> cases = {
+        {"0 1 0 1 -1 0 50", 50},       {"0,1\t0 1 -1 0 50", 50},       {"0.5 1 0 1 -1 0 50", 100},
+        {"0 1 0 1 -1 0 50 0.3", 100},  {"1 0 0 1 -1 0 50", 100},       {"0 1 0 1 -1 0 0", 100},
+        {"0 1 0 1 -1 0 -5", 100},      {"0 1 0 1 -1 5", 5},
+    };
+    for (const Case &c : cases) {
+        FillForm f;
+        f.anomalies(false, {c.row});
+        subFillResIPBlocks(f.project);
+        EXPECT_DOUBLE_EQ(f.rho(1), c.element1) << c.row;
+        EXPECT_DOUBLE_EQ(f.rho(8), 100) << c.row;
+    }
+    FillForm overlap;
+    overlap.anomalies(false, {"0 2 0 2 -2 0 50", "0 1 0 1 -1 0 20"});
+    subFillResIPBlocks(overlap.project);
+    EXPECT_DOUBLE_EQ(overlap.rho(1), 20);
+    EXPECT_DOUBLE_EQ(overlap.rho(8), 50);
+}
+
+TEST(ModelFill, IPAnomalyRows) {
+    FillForm f;
+    f.project.ModelIP = true;
+    f.anomalies(true, {"0 1 0 1 -1 0 0", "1 2 1 2 -2 -1 4", "0 2 1 2 -1 0.5", "1 2 0 1 -2 -1 -3"});
+    subFillResIPBlocks(f.project);
+    EXPECT_DOUBLE_EQ(f.project.ElemIP(1), 0);            // a value of 0 applies
+    EXPECT_DOUBLE_EQ(f.project.ElemIP(8), 0.004);        // 4 / 1000
+    EXPECT_DOUBLE_EQ(f.project.ElemIP(3), 0.5 / 1000);   // six numbers: z max is the value
+    EXPECT_DOUBLE_EQ(f.project.ElemIP(6), 0.01 / 1000);  // a negative value skips the row
+}
+
+TEST(ModelFill, CentresOfTheFlatGridOrOfTheDeformedCells) {
+    for (const char *mode : {"1", "2"}) {
+        FillForm f;
+        // The terrain lifts every node by 10 m; the anomaly box lies in the flat grid's coordinates.
+        for (int n = 0; n <= f.project.MeshNodes.ub2(); ++n)
+            if (f.project.NodeFlag.raw()[static_cast<std::size_t>(n)])
+                f.project.MeshNodes(2, n) += 10;
+        f.set(AnomaliesOnFlatGrid, mode);
+        f.anomalies(false, {"0 1 0 1 -1 0 50"});
+        subFillResIPBlocks(f.project);
+        EXPECT_DOUBLE_EQ(f.rho(1), std::string(mode) == "1" ? 50 : 100) << mode;
+    }
+}
+
+TEST(ModelFill, ImportedModelsAreKeptAndIPIsClearedWhenNotModelled) {
+    FillForm f;
+    f.project.ElemConductivity = Array1<double>(8);
+    f.project.ElemConductivity(3) = 0.5;
+    f.project.ResModelImported = true;
+    f.project.ModelIP = true;
+    subFillResIPBlocks(f.project);
+    EXPECT_EQ(f.project.ElemConductivity(3), 0.5);
+    EXPECT_EQ(f.project.ElemConductivity(1), 0);
+    EXPECT_EQ(f.project.ElemIP.ub(), 8);
+
+    f.project.IPModelImported = true;
+    f.project.ModelIP = false;
+    subFillResIPBlocks(f.project);
+    EXPECT_EQ(f.project.ElemIP.ub(), 1);
+    EXPECT_EQ(f.project.ElemIP(0), 0);
+    EXPECT_EQ(f.project.ElemIP(1), 0);
+}
+
+TEST(ModelFill, DivisionsByZeroAreRefusedBeforeAnyElementChanges) {
+    FillForm f;
+    f.project.ModelIP = true;
+    subFillResIPBlocks(f.project);
+    f.set(BackgroundRes, "0");
+    subFillResIPBlocks(f.project);
+    f.set(BackgroundRes, "100");
+    f.set(IPScale, "0");
+    subFillResIPBlocks(f.project);
+    ASSERT_EQ(f.log.entries().size(), 2u);
+    EXPECT_EQ(f.log.entries()[0].source, "Fill Resistivity and IP blocks");
+    EXPECT_DOUBLE_EQ(f.project.ElemConductivity(1), 0.01);
+    EXPECT_DOUBLE_EQ(f.project.ElemIP(1), 0.01 / 1000);
+}
+
+TEST(ModelFill, ACountBeyondTheAnomalyRowsReadsNoOtherItem) {
+    FillForm f;
+    f.anomalies(false, {"0 1 0 1 -1 0 50"});
+    f.set(ResAnomalyCount, "3");
+    EXPECT_EQ(readAnomalies(f.project, false).size(), 1u);
+    subFillResIPBlocks(f.project);
+    EXPECT_DOUBLE_EQ(f.rho(1), 50);
+    EXPECT_TRUE(f.log.entries().empty());
+}
+
+} // namespace
