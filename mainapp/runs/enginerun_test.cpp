@@ -1,0 +1,106 @@
+// Runs with the real batch manager and engine: the run folder is written, VRKmanager starts the engine
+// detached, and the test waits for the engine's output file.
+#include "mainapp/runs/launcher.h"
+
+#include "engine/testsupport/scratchfolder.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/surveyfixture.h"
+#include "mainapp/project/testform.h"
+#include "platform/process.h"
+#include "platform/scriptedprompt.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using quarvo::PromptAnswer;
+
+namespace {
+
+struct SpawningStarter : quarvo::ProcessStarter {
+    bool start(const std::string &program, const std::vector<std::string> &args,
+               const std::string &folder) override {
+        return quarvo::spawnProgram(program, args, folder) == 0;
+    }
+};
+
+std::string readFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::int32_t loadInto(TestForm &form, std::string text) {
+    quarvo::ScriptedPrompt answers;
+    answers.answer(PromptAnswer::No).answer(PromptAnswer::No);
+    LoadChannel channel;
+    channel.prompt = &answers;
+    channel.progress = [](const std::string &) {};
+    LoadRecords records;
+    return loadText(form.project, LoadKind::DataFile, text, records, channel);
+}
+
+// Waits until the file exists and has stopped growing, and the engine's log says the last command ran.
+bool waitForOutput(const fs::path &file, const fs::path &log) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code error;
+        if (fs::exists(file, error) && readFile(log).find("Script Finished") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+struct EngineRun : TestForm {
+    fs::path scratch;
+    SpawningStarter starter;
+    runs::LaunchPlaces places{fs::path(QUARVO_VRKMANAGER).parent_path().string(), &starter};
+
+    explicit EngineRun(const std::string &stem = "enginerun") : scratch(freshTestFolder(stem)) {
+        EXPECT_EQ(loadInto(*this, surveyText()), 0);
+    }
+    fs::path run(const std::string &name, runs::RunMode mode, runs::SensitivityRequest request = {}) {
+        const fs::path folder = scratch / (name + ".ERTprj");
+        fs::create_directory(folder);
+        EXPECT_EQ(runs::runEngine(project, folder.string(), mode, places, request), 0)
+            << ::testing::PrintToString(log.texts());
+        return folder;
+    }
+};
+
+} // namespace
+
+TEST(EngineRuns, AForwardRunFinishesAndItsCalculatedDataLoadBack) {
+    EngineRun f;
+    const fs::path folder = f.run("forward", runs::RunMode::Forward);
+    ASSERT_TRUE(waitForOutput(folder / "FWDataOutput.data", folder / "FWMLog.prg")) << readFile(folder / "FWMLog.prg");
+    TestForm back;
+    ASSERT_EQ(loadInto(back, readFile(folder / "FWDataOutput.data")), 0) << ::testing::PrintToString(back.log.texts());
+    EXPECT_TRUE(back.project.HasDataCalcVI);
+    EXPECT_EQ(back.project.nQuad, 2); // the two removed quadrupoles were not written
+}
+
+TEST(EngineRuns, TheSensitivityRunComputesTheQuadrupoleTheUserChoseAfterRemovals) {
+    EngineRun removed("sensremoved"); // quadrupoles 2 and 3 are removed: quadrupole 4 is the second one written
+    const fs::path a = removed.run("removed", runs::RunMode::Sensitivity, {4, false});
+    EngineRun all("sensall");
+    for (int q = 1; q <= all.project.nQuad; ++q)
+        all.project.SkipFlag(q) = 0;
+    const fs::path b = all.run("all", runs::RunMode::Sensitivity, {4, false});
+    const fs::path other = all.run("other", runs::RunMode::Sensitivity, {2, false});
+    for (const auto &folder : {a, b, other})
+        ASSERT_TRUE(waitForOutput(folder / "SensDataOutput.data", folder / "SensLog.prg"))
+            << readFile(folder / "SensLog.prg");
+    const std::string chosen = readFile(b / "SensModelOutput.vwer");
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(readFile(a / "SensModelOutput.vwer"), chosen);
+    EXPECT_NE(readFile(other / "SensModelOutput.vwer"), chosen);
+}

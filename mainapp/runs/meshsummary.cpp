@@ -1,0 +1,92 @@
+#include "mainapp/runs/meshsummary.h"
+
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace runs {
+
+namespace {
+
+// Settings items of the mesh box.
+constexpr int kCellX = 34, kCellY = 35, kCellZ = 36;
+constexpr int kXMin = 37, kXMax = 38, kYMin = 39, kYMax = 40, kZMin = 41, kZMax = 42;
+constexpr int kPadsRight = 43, kPadsLeft = 44, kPadsBack = 45, kPadsFront = 46, kPadsBottom = 47;
+
+double cellSize(Project &project, int k) {
+    const double size = leadingNumber(settingValue(project, k));
+    if (size != 0)
+        return size;
+    setSettingValue(project, k, "1");
+    return 1;
+}
+
+// A block count cut toward zero; values beyond 32 bits (absurd extents) are held at the limit.
+std::int64_t wholeBlocks(double value) {
+    constexpr double limit = std::numeric_limits<std::int32_t>::max();
+    if (!std::isfinite(value))
+        return value < 0 ? -static_cast<std::int64_t>(limit) : static_cast<std::int64_t>(limit);
+    return static_cast<std::int64_t>(std::trunc(std::clamp(value, -limit, limit)));
+}
+
+std::string sum(std::initializer_list<std::int64_t> parts) {
+    std::string text;
+    for (const auto part : parts) {
+        if (!text.empty())
+            text += '+';
+        text += std::to_string(part);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string MeshSummary::nodesText() const {
+    return "Total Nodes: " + std::to_string(nodes);
+}
+std::string MeshSummary::blocksText() const {
+    return "Total Blocks: " + std::to_string(blocks);
+}
+std::string MeshSummary::blocksXText() const {
+    return "Blocks in X: " + sum({padsLeft, interiorX, padsRight});
+}
+std::string MeshSummary::blocksYText() const {
+    return "Blocks in Y: " + sum({padsBack, interiorY, padsFront});
+}
+std::string MeshSummary::blocksZText() const {
+    return "Blocks in Z: " + sum({interiorZ, padsBottom});
+}
+
+std::int64_t padCount(const std::string &list) {
+    classParseLine parser;
+    parser.AddLine(list);
+    if (parser.Number() < 1 || leadingNumber(parser.token(1)) == 0)
+        return 0;
+    return parser.Number();
+}
+
+MeshSummary meshSummary(Project &project) {
+    MeshSummary s;
+    const double dx = cellSize(project, kCellX), dy = cellSize(project, kCellY), dz = cellSize(project, kCellZ);
+    auto value = [&](int k) { return leadingNumber(settingValue(project, k)); };
+    s.padsLeft = padCount(settingValue(project, kPadsLeft));
+    s.padsRight = padCount(settingValue(project, kPadsRight));
+    s.padsBack = padCount(settingValue(project, kPadsBack));
+    s.padsFront = padCount(settingValue(project, kPadsFront));
+    s.padsBottom = padCount(settingValue(project, kPadsBottom));
+    s.interiorX = wholeBlocks((value(kXMax) - value(kXMin)) / dx);
+    s.interiorY = wholeBlocks((value(kYMax) - value(kYMin)) / dy);
+    const double q = (value(kZMax) - value(kZMin)) / dz;
+    s.interiorZ = wholeBlocks(q) + (std::isfinite(q) && q - std::trunc(q) > 0.25 ? 1 : 0);
+    const std::int64_t x = s.padsLeft + s.interiorX + s.padsRight;
+    const std::int64_t y = s.padsBack + s.interiorY + s.padsFront;
+    const std::int64_t z = s.interiorZ + s.padsBottom;
+    s.blocks = x * y * z;
+    s.nodes = (x + 1) * (y + 1) * (z + 1);
+    return s;
+}
+
+} // namespace runs

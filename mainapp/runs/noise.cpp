@@ -1,0 +1,156 @@
+#include "mainapp/runs/noise.h"
+
+#include "mainapp/project/formatcheck.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/writers.h"
+
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+namespace runs {
+
+namespace {
+
+constexpr const char *kSource = "cmdPrintScheduleandData";
+constexpr int kFieldVI = 16, kFieldIP = 17, kCalcVI = 22, kCalcIP = 23;
+
+std::string fileTitle(const std::string &path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+enum class ColumnAnswer { Accepted, Ended };
+
+// Asks for the column of one modelled quantity (items 22/16 or 23/17). A column equal to the field column
+// takes its place: the field column is then no longer written.
+ColumnAnswer askColumn(Project &project, int calcItem, int fieldItem, NoiseSaveContext &context) {
+    const std::string field = settingValue(project, fieldItem);
+    std::string prompt = settingsItem(calcItem).description;
+    if (leadingNumber(field) != -1)
+        prompt += "\r\nSelect column " + field + " to overwrite field data.";
+    const std::string answer =
+        context.prompt.inputText(prompt, context.appTitle + " - Configuration settings", field);
+    if (answer.empty())
+        return ColumnAnswer::Ended;
+    const double number = std::trunc(leadingNumber(answer));
+    if (number < -1 || number == 0 || number > 32767) {
+        context.prompt.message("Not a valid column number: only positive (or -1 if not used) values allowed!",
+                               context.appTitle + " - Error",
+                               quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        return ColumnAnswer::Ended;
+    }
+    const std::string text = wholeNumberText(number);
+    setSettingValue(project, calcItem, text);
+    if (number == leadingNumber(field))
+        setSettingValue(project, fieldItem, "-1");
+    return ColumnAnswer::Accepted;
+}
+
+// Puts the noisy copy in place of the modelled values while the writer runs and restores them after.
+class WrittenCopy {
+public:
+    WrittenCopy(Array1<double> &held, Array1<double> copy) : held_(held), saved_(std::move(held)) {
+        held_ = std::move(copy);
+    }
+    ~WrittenCopy() { held_ = std::move(saved_); }
+    WrittenCopy(const WrittenCopy &) = delete;
+    WrittenCopy &operator=(const WrittenCopy &) = delete;
+
+private:
+    Array1<double> &held_;
+    Array1<double> saved_;
+};
+
+} // namespace
+
+double NoiseSource::uniform() {
+    return std::generate_canonical<double, 53>(generator_);
+}
+
+double NoiseSource::gaussDeviate() {
+    double x = 0, s = 2;
+    while (s >= 1 || s == 0) {
+        const double u1 = uniform();
+        const double u2 = uniform();
+        x = 2 * u1 - 1;
+        const double y = 2 * u2 - 1;
+        s = y * y + x * x;
+    }
+    return x * std::sqrt(-2 * std::log(s) / s);
+}
+
+Array1<double> noisyValues(const Array1<double> &values, double percent, double constant, NoiseSource &noise) {
+    Array1<double> out = values;
+    for (int i = 1; i <= out.ub(); ++i) {
+        const double n = noise.noiseValue(percent) / 100;
+        out(i) = out(i) + n * out(i) + constant;
+    }
+    return out;
+}
+
+bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveContext &context) {
+    const double calcVI = leadingNumber(settingValue(project, kCalcVI));
+    const double calcIP = leadingNumber(settingValue(project, kCalcIP));
+    const bool needVI = project.HasDataCalcVI && calcVI == -1;
+    const bool needIP = project.HasDataCalcIP && calcIP == -1;
+    if (needVI || needIP) {
+        const bool yes = context.prompt.askYesNo(
+            "Set an appropriate column number in the data output configuration to save the modelled data.",
+            "Save modelled data", quarvo::PromptIcon::Exclamation);
+        if (yes) {
+            if (needVI && askColumn(project, kCalcVI, kFieldVI, context) == ColumnAnswer::Ended)
+                return false;
+            if (needIP && askColumn(project, kCalcIP, kFieldIP, context) == ColumnAnswer::Ended)
+                return false;
+        }
+    }
+
+    context.dialog.fileName.clear();
+    context.dialog.filter = "Data file (*.data)|*.data|Schedule (*.schd)|*.schd|Text (*.txt)|*.txt|"
+                            "CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*";
+    const auto chosen = context.dialog.showSave();
+    if (!chosen || chosen->empty())
+        return false;
+    const std::string path = *chosen;
+    std::error_code error;
+    if (std::filesystem::exists(path, error) &&
+        !context.prompt.askYesNo(path + " already exists. Do you want to overwrite it?", "Save as",
+                                 quarvo::PromptIcon::Exclamation))
+        return false;
+
+    const std::string notSaved = "Schedule file " + fileTitle(path) + " not saved\r\n";
+    ElecFormat elec;
+    DataFormat data;
+    TopoFormat topo;
+    if (funCheckFormatCfgForOutput(project, elec, data, topo) != 0) {
+        project.logError(ErrorNumber, kSource, "Error: invalid output format");
+        context.progress(notSaved);
+        return false;
+    }
+    if (input.includeConfiguration && funSaveSolverConfig(project, path) != 0) {
+        context.progress(notSaved);
+        return false;
+    }
+
+    const double percent = leadingNumber(input.percentText);
+    const double constant = leadingNumber(input.constantText);
+    const bool noisy = (percent != 0 || constant != 0) && project.HasDataCalcVI;
+    Array1<double> written = noisy ? noisyValues(project.DataCalcVI, percent, constant, context.noise)
+                                   : project.DataCalcVI;
+    std::int32_t result = 0;
+    {
+        WrittenCopy copy(project.DataCalcVI, std::move(written));
+        result = funSaveSchedule(project, path, input.includeConfiguration, elec, data, topo, false);
+    }
+    if (result != 0) {
+        context.progress(notSaved);
+        return false;
+    }
+    if (noisy)
+        context.progress("Noise added.\r\n");
+    context.progress("Schedule file " + fileTitle(path) + " saved.\r\n");
+    return true;
+}
+
+} // namespace runs

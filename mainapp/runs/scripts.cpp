@@ -1,0 +1,148 @@
+#include "mainapp/runs/scripts.h"
+
+#include "mainapp/project/numbers.h"
+
+#include <charconv>
+#include <fstream>
+
+namespace runs {
+
+namespace {
+
+std::string quoted(const std::string &path) {
+    return '"' + path + '"';
+}
+
+std::string join(const std::string &folder, const char *name) {
+    return folder + '/' + name;
+}
+
+std::vector<std::string> opening(const RunFiles &files, const std::string &meshPath) {
+    return {"SETMESSAGEPATH " + quoted(files.log) + " " + quoted(files.progress) + " " + quoted(files.abort),
+            "LOADCONFIGURATION " + quoted(files.dataInput),
+            meshPath.empty() ? std::string("GENERATEMESH") : "LOADMESH " + quoted(meshPath)};
+}
+
+} // namespace
+
+std::string modeWord(RunMode mode) {
+    switch (mode) {
+    case RunMode::Inversion:
+        return "INV";
+    case RunMode::Forward:
+        return "FWM";
+    case RunMode::Sensitivity:
+        break;
+    }
+    return "SENS";
+}
+
+RunFiles runFiles(const std::string &folder, RunMode mode) {
+    RunFiles f;
+    f.folder = folder;
+    f.dataInput = join(folder, "DataInput.data");
+    f.progress = join(folder, "Progress.txt");
+    f.abort = join(folder, "Abort.txt");
+    switch (mode) {
+    case RunMode::Inversion:
+        f.script = join(folder, "InvScript.txt");
+        f.log = join(folder, "InvLog.prg");
+        f.modelOutput = join(folder, "InvModelOutput.vwer");
+        f.fullMesh = join(folder, "InvFullMeshOutput.vwer");
+        f.dataOutput = join(folder, "InvDataOutput.data");
+        break;
+    case RunMode::Forward:
+        f.script = join(folder, "FWScript.txt");
+        f.log = join(folder, "FWMLog.prg");
+        f.dataOutput = join(folder, "FWDataOutput.data");
+        break;
+    case RunMode::Sensitivity:
+        f.script = join(folder, "SensScript.txt");
+        f.log = join(folder, "SensLog.prg");
+        f.modelOutput = join(folder, "SensModelOutput.vwer");
+        f.dataOutput = join(folder, "SensDataOutput.data");
+        f.parameters = join(folder, "SensInfo.json");
+        break;
+    }
+    return f;
+}
+
+std::vector<std::string> inversionScript(const RunFiles &files, const std::string &meshPath) {
+    auto lines = opening(files, meshPath);
+    lines.push_back("RUNINVERSION");
+    lines.push_back("SAVEMESH " + quoted(files.modelOutput) + " BOUNDS BIN");
+    lines.push_back("SAVEMESH " + quoted(files.fullMesh) + " FULL TXT");
+    lines.push_back("SAVECONFIGURATION " + quoted(files.dataOutput) + " V1");
+    return lines;
+}
+
+std::vector<std::string> forwardScript(const RunFiles &files, const std::string &meshPath) {
+    auto lines = opening(files, meshPath);
+    lines.push_back("RUNFORWARDMODEL");
+    lines.push_back("SAVECONFIGURATION " + quoted(files.dataOutput) + " V1");
+    return lines;
+}
+
+std::vector<std::string> sensitivityScript(const RunFiles &files, const std::string &meshPath) {
+    auto lines = opening(files, meshPath);
+    lines.push_back("GENERATESENSITIVITY " + quoted(files.parameters));
+    lines.push_back("SAVEMESH " + quoted(files.modelOutput) + " BOUNDS BIN");
+    lines.push_back("SAVECONFIGURATION " + quoted(files.dataOutput));
+    return lines;
+}
+
+std::vector<std::string> scriptLines(RunMode mode, const RunFiles &files, const std::string &meshPath) {
+    switch (mode) {
+    case RunMode::Inversion:
+        return inversionScript(files, meshPath);
+    case RunMode::Forward:
+        return forwardScript(files, meshPath);
+    case RunMode::Sensitivity:
+        break;
+    }
+    return sensitivityScript(files, meshPath);
+}
+
+std::vector<std::string> sensitivityParameters(const SensitivityRequest &request) {
+    return {"{", "\"Sensitivity_Quad_ID\": [" + std::to_string(request.quadrupole) + "],",
+            std::string("\"Sensitivity_Abs\": ") + (request.absolute ? "true" : "false"), "}"};
+}
+
+std::string sensitivityRequestText(bool allQuadrupoles, const std::string &identifier, bool absolute) {
+    if (allQuadrupoles)
+        return "0";
+    return identifier + (absolute ? "1" : "0");
+}
+
+SensitivityRequest parseSensitivityRequest(const std::string &request) {
+    SensitivityRequest r;
+    if (request.empty())
+        return r;
+    if (leadingNumber(request) != 0) {
+        const double id = leadingNumber(request.substr(0, request.size() - 1));
+        r.quadrupole = id >= 1 && id <= 2147483647.0 ? static_cast<std::int32_t>(id) : 0;
+    }
+    r.absolute = leadingNumber(request.substr(request.size() - 1)) != 0;
+    return r;
+}
+
+std::optional<std::int32_t> quadrupoleIdentifier(const std::string &text, std::int32_t quadrupoles) {
+    const std::string_view t = trimBlanks(text);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || error != std::errc() || end != t.data() + t.size() || value < 1 || value > quadrupoles)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+bool writeLines(const std::string &path, const std::vector<std::string> &lines) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    for (const auto &line : lines)
+        out << line << "\r\n";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+} // namespace runs
