@@ -1,0 +1,93 @@
+#include "mainapp/import/dispatch.h"
+
+#include "mainapp/import/arrangement.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+
+#include <filesystem>
+
+namespace fieldimport {
+
+namespace {
+
+struct TextFormat {
+    const char *entry, *extension, *filter;
+};
+constexpr TextFormat textFormats[] = {
+    {"MAE Tsv", "tsv", "Tsv (*.tsv)|*.tsv|"},
+    {"PASI Txt", "txt", "Txt (*.txt)|*.txt|"},
+    {"ARES Uds", "uds", "Uds (*.uds)|*.uds|"},
+    {"Siber-48 csv", "csv", "csv (*.csv)|*.csv|"},
+};
+constexpr std::pair<const char *, const char *> converters[] = {
+    {"ABEM file", "QuarvoAbemConverter"},
+    {"AGI STG", "QuarvoStgConverter"},
+};
+
+} // namespace
+
+const std::vector<std::string> &fileFormats() {
+    static const std::vector<std::string> formats = {BinFormat,  "MAE Tsv",  "ABEM file",   "AGI STG",
+                                                     "PASI Txt", "ARES Uds", "Siber-48 csv"};
+    return formats;
+}
+
+bool hasExtension(const std::string &path, const std::string &extension) {
+    return path.size() >= 3 && lowerText(path.substr(path.size() - 3)) == extension;
+}
+
+void dispatchImport(const std::string &format, DispatchServices &s) {
+    const std::string warning = std::string(AppTitle) + " - Warning";
+    if (format == BinFormat) {
+        if (s.showBinDialog)
+            s.showBinDialog();
+        return;
+    }
+    for (const auto &[entry, program] : converters) {
+        if (format != entry)
+            continue;
+        const std::string path = (std::filesystem::path(s.programFolder) / program).string();
+        if (!s.starter.start(path, {}, s.programFolder)) {
+            const std::string text = "The program " + path + " cannot be started.";
+            s.log.error(DispatchSource, text);
+            s.prompt.message(text, warning, 16);
+        }
+        return;
+    }
+    for (const TextFormat &f : textFormats) {
+        if (format != f.entry)
+            continue;
+        s.dialog.fileName.clear();
+        s.dialog.filter = f.filter;
+        const auto chosen = s.dialog.showOpen();
+        if (!chosen)
+            return;
+        if (!chosen->empty() && !hasExtension(*chosen, f.extension)) {
+            s.prompt.message(InvalidFormatText, warning, 48);
+            return;
+        }
+        if (chosen->empty())
+            return;
+        if (!std::filesystem::is_regular_file(*chosen)) {
+            s.prompt.message(*chosen + " not found!", AppTitle, 16);
+            return;
+        }
+        const TextReader reader = s.textReader ? s.textReader(f.entry) : TextReader{};
+        if (!reader) {
+            s.prompt.message(OptionNotAvailableText, warning, 48);
+            return;
+        }
+        TempSchedule schedule;
+        if (reader(*chosen, schedule, s.log) != 0 || schedule.empty()) {
+            s.log.error(DispatchSource, ImportFailedText);
+            s.prompt.message(ImportFailedText, warning, 16);
+            return;
+        }
+        schedule.file = *chosen;
+        if (s.showSchedule)
+            s.showSchedule(std::move(schedule));
+        return;
+    }
+}
+
+} // namespace fieldimport

@@ -1,0 +1,332 @@
+#include "mainapp/import/merge.h"
+
+#include "mainapp/project/blockreaders.h"
+#include "mainapp/project/geomfactor.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace fieldimport {
+
+namespace {
+
+std::string warningTitle() {
+    return std::string(AppTitle) + " - Warning";
+}
+
+// An array grown to (0..n), keeping what it held; a fresh one when it held nothing.
+template <class T> void grow(Array1<T> &a, int n) {
+    if (a.allocated())
+        a.redimPreserve(n);
+    else
+        a.redim(n);
+}
+
+// The rows of a cable in the electrode table: how many, the last one and the highest electrode number.
+struct CableRows {
+    int count = 0, last = 0;
+    std::int32_t highest = 0;
+};
+CableRows cableRows(const ProjectData &p, std::int32_t cable) {
+    CableRows r;
+    for (int i = 1; i <= p.nElec; ++i)
+        if (p.ElecTable(1, i) == cable) {
+            ++r.count;
+            r.last = i;
+            r.highest = std::max(r.highest, p.ElecTable(2, i));
+        }
+    return r;
+}
+
+} // namespace
+
+std::string storedCableName(const std::string &typed) {
+    std::string name(trimBlanks(typed));
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+void writeColumnFormats(Project &p) {
+    if (!p.SettingsGrid)
+        return;
+    const std::pair<int, const char *> rows[] = {{item::CableSpecified, "1"},
+                                                 {item::ElecCableCol, "1"},
+                                                 {4, "2"},
+                                                 {5, "3"},
+                                                 {6, "4"},
+                                                 {7, "5"},
+                                                 {8, "6"},
+                                                 {item::ElecTypeCol, "7"},
+                                                 {item::DataIdCol, "1"},
+                                                 {item::ACols, "2, 3"},
+                                                 {item::BCols, "4, 5"},
+                                                 {item::MCols, "6, 7"},
+                                                 {item::NCols, "8, 9"},
+                                                 {item::ResCol, "10"}};
+    for (const auto &[k, text] : rows)
+        setSettingValue(p, k, text);
+    int next = 11;
+    if (p.HasDataIP)
+        setSettingValue(p, item::IPCols, std::to_string(next++));
+    setSettingValue(p, item::ICol, std::to_string(next++));
+    setSettingValue(p, item::SkipCol, std::to_string(next));
+}
+
+MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const ImportingOptions &o,
+                              DatumArrays &arrays, quarvo::Prompt &prompt) {
+    MergeResult result;
+    auto refuse = [&](const std::string &text) {
+        prompt.message(text, warningTitle(), 48);
+        result.status = MergeStatus::Refused;
+        result.message = text;
+        return result;
+    };
+    auto fail = [&](const std::string &text) {
+        p.logError(ErrorNumber, MergeSource, text);
+        prompt.message(text, warningTitle(), 16);
+        result.status = MergeStatus::Failed;
+        result.message = text;
+        return result;
+    };
+    const int E0 = p.nElec, Q0 = p.nQuad;
+    const int k = static_cast<int>(s.electrodes.size()), nq = static_cast<int>(s.quadrupoles.size());
+    if (nq == 0 || s.data.size() != s.quadrupoles.size())
+        return fail("No temporary schedule to import.");
+    const bool first = E0 == 0;
+    const bool newCable = first || o.newCable;
+
+    // Where the imported electrodes go: cable c, after row `after`, numbered by identifier + shift.
+    std::string name;
+    std::int32_t c = 1;
+    int after = 0;
+    std::int64_t shift = 0;
+    bool addElectrodes = true;
+    if (newCable) {
+        name = storedCableName(o.cableName);
+        if (name.empty())
+            return refuse(EmptyCableNameText);
+        if (!first)
+            for (int i = 1; i <= p.CableNames.ub(); ++i)
+                if (lowerText(storedCableName(p.CableNames(i))) == lowerText(name))
+                    return refuse(ExistingCableText);
+        if (!first) {
+            c = std::max(p.ElecTable(1, E0), static_cast<std::int32_t>(p.CableNames.ub())) + 1;
+            after = E0;
+        }
+    } else {
+        c = o.cableIndex + 1;
+        const CableRows rows = c >= 1 ? cableRows(p, c) : CableRows{};
+        if (rows.count < 3)
+            return refuse(RemoteCableText);
+        if (!o.append) {
+            if (rows.count < k)
+                return refuse(CantUseCableText);
+            addElectrodes = false;
+        } else {
+            after = rows.last;
+            shift = rows.highest;
+        }
+    }
+    result.cable = c;
+
+    // The electrodes, built aside.
+    MemoryErrorLog asideLog;
+    Project t;
+    t.tables.CrLf = p.tables.CrLf;
+    t.LogBox = &asideLog;
+    auto forwardLog = [&] {
+        for (const auto &entry : asideLog.entries())
+            p.logError(entry.number, entry.source, entry.description);
+        asideLog.clear();
+    };
+    const int added = addElectrodes ? k : 0;
+    const int remotes = int(o.current.visible) + int(o.second.visible);
+    t.nElec = E0 + added + remotes;
+    t.ElecTable.redim(2, t.nElec);
+    t.ElecXYZ.redim(4, t.nElec);
+    for (int i = 1; i <= E0; ++i) {
+        const int to = i <= after ? i : i + added;
+        for (int col = 1; col <= 2; ++col)
+            t.ElecTable(col, to) = p.ElecTable(col, i);
+        for (int col = 1; col <= 4; ++col)
+            t.ElecXYZ(col, to) = p.ElecXYZ(col, i);
+    }
+    for (int i = 1; i <= added; ++i) {
+        const TempElectrode &e = s.electrodes[static_cast<std::size_t>(i - 1)];
+        const std::int64_t number = e.id + shift;
+        if (number < 0 || number > std::numeric_limits<std::int32_t>::max())
+            return fail("The electrode identifier " + std::to_string(e.id) +
+                        " gives no valid electrode number.");
+        t.ElecTable(1, after + i) = c;
+        t.ElecTable(2, after + i) = static_cast<std::int32_t>(number);
+        t.ElecXYZ(1, after + i) = e.x;
+        t.ElecXYZ(2, after + i) = e.y;
+        t.ElecXYZ(3, after + i) = e.z;
+    }
+    t.CableNames = p.CableNames;
+    if (first) {
+        t.CableNames.redim(1);
+        t.CableNames(1) = name;
+    } else if (newCable) {
+        grow(t.CableNames, c);
+        t.CableNames(c) = name;
+    }
+    // Remote poles form a cable of their own after the last one.
+    std::int32_t r = 0, p1 = 0, p2 = 0;
+    if (remotes > 0) {
+        const int lastRow = E0 + added;
+        r = std::max(lastRow > 0 ? t.ElecTable(1, lastRow) : 0,
+                     static_cast<std::int32_t>(t.CableNames.ub())) +
+            1;
+        grow(t.CableNames, r);
+        t.CableNames(r) = "Rem_" + std::to_string(r - 1);
+        int row = lastRow;
+        auto place = [&](const RemoteBox &box, std::int32_t number) {
+            ++row;
+            t.ElecTable(1, row) = r;
+            t.ElecTable(2, row) = number;
+            for (int col = 0; col < 3; ++col)
+                t.ElecXYZ(col + 1, row) = leadingNumber(box.xyz[static_cast<std::size_t>(col)]);
+        };
+        if (o.current.visible)
+            place(o.current, p1 = 1);
+        if (o.second.visible)
+            place(o.second, p2 = p1 + 1);
+    }
+    if (funCreateElecTable(t) != 0) {
+        forwardLog();
+        return fail(ElectrodesNotLoadedText);
+    }
+    ElecFormat derived;
+    derived.ElevCol = -1;
+    derived.TypeCol = -1;
+    if (funElecElevationAndArrangement(t, derived) != 0) {
+        forwardLog();
+        return fail(ElectrodesNotLoadedText);
+    }
+
+    // The quadrupoles, built aside; every pole must name an electrode before anything is kept.
+    const int n = Q0 + nq;
+    Array2<std::int32_t> quads;
+    if (p.QuadTable.allocated() && p.QuadTable.ub1() == 9 && p.QuadTable.ub2() >= Q0) {
+        quads = p.QuadTable;
+        quads.redimPreserve(n);
+    } else {
+        quads.redim(9, n);
+    }
+    auto electrode = [&](std::int32_t id) { return static_cast<std::int32_t>(id + shift); };
+    static const char *const poleNames = "ABMN";
+    for (int i = 1; i <= nq; ++i) {
+        const int q = Q0 + i;
+        const Poles &v = s.quadrupoles[static_cast<std::size_t>(i - 1)];
+        std::int32_t cable[4], number[4];
+        for (int pole = 0; pole < 4; ++pole) {
+            const std::int32_t id = v[static_cast<std::size_t>(pole)];
+            if (id != 0) {
+                cable[pole] = c;
+                number[pole] = electrode(id);
+            } else if (pole == PoleA) {
+                cable[pole] = r, number[pole] = p1;
+            } else if (pole == PoleB) {
+                cable[pole] = r;
+                number[pole] = v[PoleA] == 0 ? p2 : (p1 != 0 ? p1 : p2);
+            } else {
+                cable[pole] = r, number[pole] = p2;
+            }
+        }
+        quads(1, q) = q;
+        for (int pole = 0; pole < 4; ++pole) {
+            quads(2 + 2 * pole, q) = cable[pole];
+            quads(3 + 2 * pole, q) = number[pole];
+            if (t.electrodeRow(cable[pole], number[pole]) == 0) {
+                forwardLog();
+                return fail(std::string("Invalid ") + poleNames[pole] +
+                            " cable/electrode number detected for quadrupole " + std::to_string(q) + "." +
+                            p.tables.CrLf + "Cable: " + std::to_string(cable[pole]) +
+                            ", Electrode: " + std::to_string(number[pole]));
+            }
+        }
+    }
+
+    Array1<double> vi = p.DataVI, current = p.DataI, v = arrays.dQuadV, quality = arrays.dQuadQ;
+    Array1<std::int16_t> skip = p.SkipFlag;
+    Array1<std::int32_t> ids = arrays.lQuadID;
+    for (auto *a : {&vi, &current, &v, &quality})
+        grow(*a, n);
+    grow(skip, n);
+    grow(ids, n);
+    Array2<double> ip;
+    if (p.DataIP.allocated() && p.DataIP.ub1() >= 1 && p.DataIP.ub2() >= Q0) {
+        ip = p.DataIP;
+        ip.redimPreserve(n);
+    } else {
+        ip.redim(1, n);
+    }
+    for (int i = 1; i <= nq; ++i) {
+        const int q = Q0 + i;
+        const TempDatum &d = s.data[static_cast<std::size_t>(i - 1)];
+        ids(q) = q;
+        v(q) = d.V;
+        current(q) = d.I;
+        vi(q) = resistance(d);
+        quality(q) = d.q;
+        ip(1, q) = d.m;
+        skip(q) = 0;
+    }
+    bool hasIP = false;
+    for (int q = 1; q <= n && !hasIP; ++q)
+        hasIP = ip(1, q) != 0;
+    if (!hasIP)
+        ip.redim(1, 0);
+    Array1<double> factors = funGeomFactor(t, n, quads, 0);
+    Array1<double> rho(n);
+    for (int q = 1; q <= n; ++q)
+        rho(q) = factors(q) * vi(q);
+
+    // Everything is in place: the project takes it at once.
+    forwardLog();
+    p.nElec = t.nElec;
+    p.ElecTable = std::move(t.ElecTable);
+    p.ElecXYZ = std::move(t.ElecXYZ);
+    p.ElecType = std::move(t.ElecType);
+    p.CableNames = std::move(t.CableNames);
+    p.CableIndex = std::move(t.CableIndex);
+    p.ElecNumberIndex = std::move(t.ElecNumberIndex);
+    p.ElecLookup = std::move(t.ElecLookup);
+    p.nQuad = n;
+    p.QuadTable = std::move(quads);
+    p.DataVI = std::move(vi);
+    p.DataI = std::move(current);
+    p.SkipFlag = std::move(skip);
+    p.DataIP = std::move(ip);
+    // Columns the import does not bring grow with zeros, so that nothing reads past their end.
+    for (auto *a : {&p.DataStdVI, &p.DataCalcVI, &p.DataCalcStdVI, &p.DataCalcStdIP})
+        if (a->allocated() && a->ub() >= 1)
+            a->redimPreserve(n);
+    for (auto *a : {&p.DataStdIP, &p.DataCalcIP})
+        if (a->allocated() && a->ub2() >= 1)
+            a->redimPreserve(n);
+    for (auto *a : {&p.RecipID, &p.DuplicOf})
+        if (a->allocated() && a->ub() >= 1)
+            a->redimPreserve(n);
+    p.HasDataVI = true;
+    p.HasDataIP = hasIP;
+    p.IPScale = 1000;
+    arrays.dQuadK = std::move(factors);
+    arrays.dQuadRho = std::move(rho);
+    arrays.dQuadV = std::move(v);
+    arrays.dQuadQ = std::move(quality);
+    arrays.lQuadID = std::move(ids);
+
+    writeColumnFormats(p);
+    if (p.meshDefaults)
+        p.meshDefaults->subDefaultMeshSettings();
+    result.status = MergeStatus::Merged;
+    return result;
+}
+
+} // namespace fieldimport

@@ -1,0 +1,86 @@
+#include "mainapp/import/workspace.h"
+
+namespace fieldimport {
+
+ImportWorkspaceModel::ImportWorkspaceModel(Project &project, quarvo::Prompt *prompt)
+    : qc(project, prompt), project_(project) {
+    setTempGridHeaders(tempElectrodes, tempData);
+    tempElectrodes.setRows(1);
+    tempData.setRows(1);
+}
+
+void ImportWorkspaceModel::showSchedule(TempSchedule schedule) {
+    temp = std::move(schedule);
+    fillTempGrids(temp, tempElectrodes, tempData);
+    setImportingOptions(temp, project_, options);
+    toolsShown = false;
+    tempShown = true;
+    notify();
+}
+
+std::int32_t ImportWorkspaceModel::importBinFile(const BinImportRequest &request,
+                                                 const ScheduleArrangement &steps, ErrorLog &log,
+                                                 quarvo::Prompt &prompt) {
+    TempSchedule schedule;
+    std::vector<SyscalRecord> records;
+    const std::int32_t code = fieldimport::importBinFile(request, steps, schedule, records, log, prompt);
+    if (code != 0)
+        return code;
+    syscalRecords = std::move(records);
+    showSchedule(std::move(schedule));
+    return 0;
+}
+
+void ImportWorkspaceModel::cancel() {
+    tempShown = false;
+    temp.clear();
+    syscalRecords.clear();
+    notify();
+}
+
+void ImportWorkspaceModel::chooseCable(int index) {
+    options.cableIndex = index;
+    options.newCable = false;
+    notify();
+}
+
+MergeResult ImportWorkspaceModel::merge(quarvo::Prompt &prompt) {
+    DatumArrays arrays{std::move(qc.dQuadK), std::move(qc.dQuadRho), std::move(qc.dQuadV),
+                       std::move(qc.dQuadQ), std::move(qc.lQuadID)};
+    MergeResult result = mergeTempSchedule(project_, temp, options, arrays, prompt);
+    if (result.status == MergeStatus::Merged) {
+        // The tables, lists and counters follow the project; V and q are the measured ones of the merge.
+        qc.loadExternalSchedule();
+        arrays.dQuadK = qc.dQuadK, arrays.dQuadRho = qc.dQuadRho, arrays.lQuadID = qc.lQuadID;
+    }
+    qc.dQuadK = std::move(arrays.dQuadK);
+    qc.dQuadRho = std::move(arrays.dQuadRho);
+    qc.dQuadV = std::move(arrays.dQuadV);
+    qc.dQuadQ = std::move(arrays.dQuadQ);
+    qc.lQuadID = std::move(arrays.lQuadID);
+    if (result.status != MergeStatus::Merged)
+        return result;
+    qc.buildPage();
+    if (project_.SettingsGrid)
+        qc.computeBackground();
+    options.newCable = true;
+    options.useCableEnabled = true;
+    tempShown = false;
+    toolsShown = false;
+    const std::string line = project_.CableNames(result.cable) + "] " + temp.file;
+    loadedFiles = loadedFiles.empty() ? line : loadedFiles + "\r\n" + line;
+    const std::string file = temp.file;
+    temp.clear();
+    syscalRecords.clear();
+    if (merged)
+        merged(file);
+    notify();
+    return result;
+}
+
+void ImportWorkspaceModel::erase() {
+    syscalRecords.clear();
+    qc.dQuadK.erase(), qc.dQuadRho.erase(), qc.dQuadV.erase(), qc.dQuadQ.erase(), qc.lQuadID.erase();
+}
+
+} // namespace fieldimport
