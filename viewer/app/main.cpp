@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <QVTKOpenGLNativeWidget.h>
@@ -18,6 +19,13 @@ int main(int argc, char *argv[]) {
     std::string script;
     for (int i = 1; i < argc; ++i)
         script += (i > 1 ? " " : "") + std::string(argv[i]);
+    // A command line that names no readable file ends the program before its window shows.
+    if (!script.empty() && !viewerscript::commandLineFileOpens(script)) {
+        QMessageBox::critical(nullptr, "Quarvo Viewer",
+                              QString::fromLocal8Bit("Can't open the file:\n" +
+                                                     QByteArray::fromStdString(viewerscript::commandLineFile(script))));
+        return 1;
+    }
     CMainFrame frame;
     frame.showMaximized();
     frame.raise();

@@ -1,6 +1,7 @@
 #include "viewer/scene/document.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
@@ -110,6 +111,43 @@ bool PROGDOC::LoadData(const std::string &path, std::string *error) {
     m_range = {static_cast<float>(low), static_cast<float>(high)};
     m_axesBounds = m_pGrid->GetBounds();
     return true;
+}
+
+std::optional<std::pair<float, float>> PROGDOC::SurveyRange(int index) const {
+    vtkUnstructuredGrid *grid = m_pGrid->dataGrid();
+    const auto &electrodes = m_pElectrodes->entries();
+    if (!grid || electrodes.empty() || index < 0 || index >= grid->GetCellData()->GetNumberOfArrays())
+        return std::nullopt;
+    vtkDataArray *values = grid->GetCellData()->GetArray(index);
+    if (!values)
+        return std::nullopt;
+    double box[6] = {electrodes[0].x, electrodes[0].x, electrodes[0].y, electrodes[0].y, electrodes[0].z, 0};
+    for (const ElectrodeEntry &e : electrodes) {
+        box[0] = std::min<double>(box[0], e.x);
+        box[1] = std::max<double>(box[1], e.x);
+        box[2] = std::min<double>(box[2], e.y);
+        box[3] = std::max<double>(box[3], e.y);
+        box[4] = std::min<double>(box[4], e.z);
+    }
+    const double side = std::max(box[1] - box[0], box[3] - box[2]);
+    if (!(side > 0) || !std::isfinite(side))
+        return std::nullopt;
+    const double margin = side / 20, bottom = box[4] - side / 2;
+    std::optional<std::pair<float, float>> range;
+    double cell[6];
+    for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
+        grid->GetCellBounds(c, cell);
+        if (cell[1] < box[0] - margin || cell[0] > box[1] + margin || cell[3] < box[2] - margin ||
+            cell[2] > box[3] + margin || cell[5] < bottom)
+            continue;
+        const double v = values->GetComponent(c, 0);
+        if (!std::isfinite(v))
+            continue;
+        const auto value = static_cast<float>(v);
+        range = range ? std::pair{std::min(range->first, value), std::max(range->second, value)}
+                      : std::pair{value, value};
+    }
+    return range;
 }
 
 bool PROGDOC::LoadElectrodes(const std::string &path, std::string *error) {

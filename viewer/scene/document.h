@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,12 @@ public:
         return m_lookupTables[static_cast<std::size_t>(index)];
     }
     std::pair<float, float> GetRange() const { return m_range; }
+    // The value range of cell array `index` over the survey's own volume: the cells that reach into
+    // the electrodes' horizontal box (widened by a twentieth of its larger side) and whose tops lie
+    // no deeper below the lowest electrode than half that side, so that far-reaching padding cells
+    // do not wash out the colours. Values that are not finite take no part. None without electrodes
+    // that span a box, or without such a cell.
+    std::optional<std::pair<float, float>> SurveyRange(int index) const;
     void SetRange(float minimum, float maximum);
 
     // Axes settings; each setter only stores.

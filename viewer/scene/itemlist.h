@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,16 +38,20 @@ public:
     }
     bool nameInUse(const std::string &name) const { return position(name) >= 0; }
 
-    // The named item goes at the next build; one removal is pending at a time.
+    // The named item leaves the list at once (no search, count or script sees it again); its
+    // actors leave the renderer at the next build or hiding of the list, so that several removals
+    // made while the list is hidden all hold.
     bool markForRemoval(const std::string &name) {
         const std::ptrdiff_t i = position(name);
         if (i < 0)
             return false;
-        pendingRemoval_ = static_cast<std::size_t>(i);
+        removed_.push_back(std::move(entries_[static_cast<std::size_t>(i)]));
+        entries_.erase(entries_.begin() + i);
         return true;
     }
 
     void removeActors(vtkRenderer *renderer) {
+        removePending(renderer);
         for (const auto &entry : entries_)
             entry->removeActors(renderer);
     }
@@ -56,7 +59,7 @@ public:
     // Every item and its pipeline released.
     void reset() {
         entries_.clear();
-        pendingRemoval_.reset();
+        removed_.clear();
     }
 
     const Entry &entry(std::size_t i) const { return *entries_[i]; }
@@ -74,14 +77,11 @@ protected:
         return ItemDone;
     }
 
-    // Carries out a pending removal: the item's actors leave the renderer, the items behind it
-    // move up one place.
+    // The actors of the removed items leave the renderer and their pipelines are released.
     void removePending(vtkRenderer *renderer) {
-        if (pendingRemoval_ && *pendingRemoval_ < entries_.size()) {
-            entries_[*pendingRemoval_]->removeActors(renderer);
-            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*pendingRemoval_));
-        }
-        pendingRemoval_.reset();
+        for (const auto &entry : removed_)
+            entry->removeActors(renderer);
+        removed_.clear();
     }
 
     // A build: the pending removal first, then each item in order, a hidden one taken out of the
@@ -105,5 +105,5 @@ private:
     }
 
     std::vector<std::unique_ptr<Entry>> entries_;
-    std::optional<std::size_t> pendingRemoval_;
+    std::vector<std::unique_ptr<Entry>> removed_; // out of the list, actors still to take out
 };

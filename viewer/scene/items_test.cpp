@@ -136,6 +136,27 @@ TEST_F(ItemsTest, RemovingASectionKeepsTheOthersInOrder) {
     EXPECT_FALSE(doc.Sections().copySelected(copy));
 }
 
+TEST_F(ItemsTest, SeveralRemovalsWhileTheKindIsHiddenAllHold) {
+    ASSERT_TRUE(open(depthImage()));
+    for (const char *name : {"a", "b", "c"})
+        ASSERT_EQ(doc.AddSection(name, {1, 1, -1}, {1, 0, 0}, NodeScalars, 10, true, false), ItemDone);
+    doc.ShowSections(renderer);
+    const vtkSmartPointer<vtkActor> first = doc.Sections().entry(0).surfaceActor,
+                                    second = doc.Sections().entry(1).surfaceActor;
+    ASSERT_TRUE(doc.Sections().markForRemoval("a"));
+    ASSERT_TRUE(doc.Sections().markForRemoval("b"));
+    EXPECT_EQ(doc.Sections().findByName("a"), nullptr) << "gone for searches and scripts at once";
+    ASSERT_EQ(doc.Sections().count(), 1u);
+    doc.HideSections(renderer);
+    EXPECT_FALSE(inRenderer(first));
+    EXPECT_FALSE(inRenderer(second));
+    doc.ShowSections(renderer);
+    ASSERT_EQ(doc.Sections().count(), 1u);
+    EXPECT_EQ(doc.Sections().entry(0).item.name, "c");
+    EXPECT_FALSE(inRenderer(first));
+    EXPECT_FALSE(inRenderer(second));
+}
+
 TEST(SectionContourValues, AutomaticUserAndLogValues) {
     const std::vector<double> linear = sectionContourValues(false, 0, nullptr, ScaleLinear, 1, 32);
     ASSERT_EQ(linear.size(), 32u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -42,8 +43,9 @@ std::string trim(const std::string &text) {
     return text.substr(b, e - b);
 }
 
+// A negative pause is no pause; a long one is the script's choice.
 int clampWait(int ms) {
-    return std::clamp(ms, 0, maxScriptWaitMs);
+    return std::max(ms, 0);
 }
 
 // The fields of a keyword line read by their types: 'n' a name, 'i' an int, 'r' a real.
@@ -120,9 +122,34 @@ void contourValues(const std::string &line, const std::vector<std::string> &w, S
 
 } // namespace
 
+// The length of the well-formed UTF-8 sequence of two or more bytes that starts at `at`, else 0.
+std::size_t utf8SequenceAt(const std::string &text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                ? 4
+                                                                                             : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (std::size_t i = at + 1; i < at + length; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
 std::string DecodeScriptName(const std::string &name) {
-    std::string out = name;
-    std::replace(out.begin(), out.end(), sectionSign, ' ');
+    // A 0xA7 inside a UTF-8 letter (the second byte of "ç") is part of that letter, not a blank.
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        if (const std::size_t length = utf8SequenceAt(name, i)) {
+            out.append(name, i, length);
+            i += length;
+        } else {
+            out += name[i] == sectionSign ? ' ' : name[i];
+            ++i;
+        }
+    }
     return out;
 }
 
@@ -300,6 +327,20 @@ void runScriptLine(const std::string &line, ScriptTarget &target) {
         target.saveNamedView(DecodeScriptName(f->names[0]), vec(f->reals, 0), vec(f->reals, 3),
                              vec(f->reals, 6));
     }
+}
+
+std::string commandLineFile(const std::string &commandLine) {
+    if (commandLine.size() >= 2 && commandLine.front() == '"' && commandLine.back() == '"')
+        return commandLine.substr(1, commandLine.size() - 2);
+    return commandLine;
+}
+
+bool commandLineFileOpens(const std::string &commandLine) {
+    const std::string file = commandLineFile(commandLine);
+    std::error_code ec;
+    if (file.empty() || std::filesystem::is_directory(file, ec))
+        return false;
+    return std::ifstream(file, std::ios::binary).good();
 }
 
 bool ExecuteScript(const std::string &path, bool changingData, ScriptTarget &target) {

@@ -15,8 +15,6 @@ using Vec3f = std::array<float, 3>;
 
 enum class ItemKind { Section, Isosurface, Volume, Label };
 
-// The script's longest pause and splash time; longer ones are cut to it, negative ones are 0.
-constexpr int maxScriptWaitMs = 60000;
 // A line is read in pieces of at most this many characters.
 constexpr std::size_t maxScriptLineChars = 49998;
 
@@ -68,7 +66,7 @@ public:
     virtual void report(const std::string &text) = 0;
 };
 
-// The byte 0xA7 of a script name stands for a blank.
+// A byte 0xA7 of a script name stands for a blank, unless it belongs to a UTF-8 letter.
 std::string DecodeScriptName(const std::string &name);
 // Blanks and tabs become 0xA7.
 std::string EncodeScriptName(const std::string &name);
@@ -79,6 +77,11 @@ std::vector<std::string> scriptLines(const std::string &text);
 
 // Runs the lines after the FILENAME line (the first line already handled).
 void runScriptLine(const std::string &line, ScriptTarget &target);
+
+// The file that start-up opens for a command line: the text without the quotes around it.
+std::string commandLineFile(const std::string &commandLine);
+// True when that file can be opened for reading (a folder cannot).
+bool commandLineFileOpens(const std::string &commandLine);
 
 // Runs a script file; false when it was refused (not ".vsk", unreadable, no FILENAME first, data
 // file not loaded).

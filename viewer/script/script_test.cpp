@@ -109,6 +109,33 @@ TEST_F(ScriptTest, NamesDecodeTheSectionSignAndRefusedItemsStayOutOfTheTree) {
     EXPECT_EQ(rec.tree[0], "3:two words");
 }
 
+TEST_F(ScriptTest, StartUpOpensTheCommandLineFileWithoutItsQuotes) {
+    const std::string script = file("s p.vsk", "FILENAME x.vwer\n");
+    EXPECT_EQ(commandLineFile("\"" + script + "\""), script);
+    EXPECT_TRUE(commandLineFileOpens(script));
+    EXPECT_TRUE(commandLineFileOpens("\"" + script + "\""));
+    EXPECT_FALSE(commandLineFileOpens(script + ".missing"));
+    EXPECT_FALSE(commandLineFileOpens(dir.string()));
+}
+
+TEST(ScriptNames, UTF8LettersKeepTheirBytesWhileALoneSectionSignIsABlank) {
+    const std::string sign(1, static_cast<char>(0xA7));
+    const struct {
+        std::string written, read;
+    } cases[] = {
+        {"fa\xC3\xA7" "ade.bmp", "fa\xC3\xA7" "ade.bmp"},         // "ç" is C3 A7
+        {"Fa\xC3\xA7" "ade" + sign + "Nord", "Fa\xC3\xA7" "ade Nord"}, // letter, then a blank
+        {"\xC2\xA7" + sign + sign, "\xC2\xA7  "},               // "§" in UTF-8 stays itself
+        {"\xE2\x80\xA7x", "\xE2\x80\xA7x"},                  // three-byte letter ending in A7
+        {"caf\xE9" + sign + "x", "caf\xE9 x"},                 // an 8-bit letter is no UTF-8 lead
+        {"\xC3" + sign, "\xC3\xA7"},                           // a well-formed pair is kept whole
+        {sign, " "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DecodeScriptName(c.written), c.read) << c.written;
+    EXPECT_EQ(DecodeScriptName(EncodeScriptName("Fa\xC3\xA7" "ade Nord")), "Fa\xC3\xA7" "ade Nord");
+}
+
 TEST_F(ScriptTest, ContourValuesAreReadByPositionAndTheCountIsChecked) {
     ASSERT_TRUE(run("CONTVALUES 3 10.000000 100 1000 \n"));
     EXPECT_EQ(rec.scene.contourValues, (std::vector<float>{10, 100, 1000}));
@@ -138,13 +165,13 @@ TEST_F(ScriptTest, AxesSetFlagsFirstAndKeepTheSizeOutsideOneToFive) {
     EXPECT_EQ(rec.fontSize, 4);
 }
 
-TEST_F(ScriptTest, ExitLetsLaterLinesRunAndWaitsAreBounded) {
+TEST_F(ScriptTest, ExitLetsLaterLinesRunAndLongWaitsAreKept) {
     ASSERT_TRUE(run("EXIT\nCAPTUREBMP out" + std::string(1, static_cast<char>(0xA7)) +
                     "file.bmp\nSLEEP -5\nSLEEP 2000000000\nSPLASHSCREEN 10\nSPLASHSCREEN 999999999\n"));
     EXPECT_EQ(rec.exits, 1);
     EXPECT_EQ(rec.captures, std::vector<std::string>{"out file.bmp"});
-    EXPECT_EQ(rec.sleeps, (std::vector<int>{0, maxScriptWaitMs}));
-    EXPECT_EQ(rec.splashes, (std::vector<int>{10, maxScriptWaitMs}));
+    EXPECT_EQ(rec.sleeps, (std::vector<int>{0, 2000000000}));
+    EXPECT_EQ(rec.splashes, (std::vector<int>{10, 999999999}));
 }
 
 TEST_F(ScriptTest, FailedCaptureIsReportedAndTheRunGoesOn) {

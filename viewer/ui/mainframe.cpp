@@ -19,6 +19,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -88,8 +90,7 @@ void CMainFrame::connectServices() {
     h.getShow = [this](int p) { return m_view->GetShow(p); };
     h.setParallelScale = [this](double v) { m_view->SetParallelScale(static_cast<float>(v)); };
     h.addLabelToPanel = [this](const std::string &name) {
-        if (!m_panel->isVisible())
-            m_panel->show();
+        showPanel();
         m_panel->AddItem(viewerscript::ItemKind::Label, name);
     };
     h.listSavedView = [this](const std::string &name) {
@@ -130,7 +131,10 @@ void CMainFrame::buildActions() {
     a.postProcess->setIconText("Post-process");
     a.postProcess->setCheckable(true);
     connect(a.postProcess, &QAction::triggered, this, [this] {
-        m_panel->setVisible(!m_panel->isVisible());
+        if (m_panel->isVisible())
+            m_panel->hide();
+        else
+            showPanel();
         m_actions.postProcess->setChecked(m_panel->isVisible());
     });
     a.select = command(32777, "Select", "select");
@@ -166,8 +170,6 @@ void CMainFrame::buildMenus() {
     connect(file->actions().back(), &QAction::triggered, this, [this] { OnExecuteScript(true); });
     file->addAction(command(32798, "File Operations", "fileOperations"));
     connect(file->actions().back(), &QAction::triggered, this, &CMainFrame::OnFileOperations);
-    file->addSeparator();
-    file->addAction(m_actions.capture);
     file->addSeparator();
     file->addAction(m_actions.print);
     file->addAction(m_actions.printPreview);
@@ -323,8 +325,7 @@ QString CMainFrame::cameraPaneText() const {
 
 bool CMainFrame::LoadDataFile(const std::string &path) {
     quarvo::BusyCursor busy;
-    if (!m_panel->isVisible())
-        m_panel->show();
+    showPanel();
     // The electrodes are checked first and the grid keeps the current one when it cannot be read, so
     // a bad file leaves the scene as it was.
     std::string error;
@@ -347,13 +348,12 @@ bool CMainFrame::LoadDataFile(const std::string &path) {
     m_document.LoadElectrodes(path, &error);
     m_document.SetDataFileName(path);
     m_document.SetCurrentArray(0);
-    const auto [lo, hi] = m_document.GetRange();
-    m_panel->SetDataRange(lo, hi);
-    m_panel->ShowDisplayedRange(lo, hi);
+    showArrayRange(0);
     m_view->SetShow(1, true);
     m_view->SetShow(0, false);
     m_view->SetShow(2, false);
     m_view->SetShow(3, true);
+    m_panel->FlagChanged(3, true);
     m_view->RequestCameraReset();
     m_view->SetSuspendDraw(false);
     m_services.RedrawView();
@@ -378,14 +378,21 @@ void CMainFrame::ChooseArray(int index) {
     const std::string name = m_document.GetCurrentArrayName();
     if (grid && index >= 0 && index < grid->GetCellData()->GetNumberOfArrays()) {
         grid->GetCellData()->SetActiveScalars(name.c_str());
-        double range[2] = {0, 0};
-        if (vtkDataArray *array = grid->GetCellData()->GetArray(index))
-            array->GetRange(range);
-        m_document.SetRange(static_cast<float>(range[0]), static_cast<float>(range[1]));
-        m_panel->SetDataRange(static_cast<float>(range[0]), static_cast<float>(range[1]));
-        m_panel->ShowDisplayedRange(static_cast<float>(range[0]), static_cast<float>(range[1]));
+        showArrayRange(index);
     }
     m_services.RedrawView();
+}
+
+void CMainFrame::showArrayRange(int index) {
+    double range[2] = {0, 0};
+    vtkUnstructuredGrid *grid = m_document.GetGrid();
+    if (vtkDataArray *array = grid ? grid->GetCellData()->GetArray(index) : nullptr)
+        array->GetRange(range);
+    const auto lo = static_cast<float>(range[0]), hi = static_cast<float>(range[1]);
+    m_panel->SetDataRange(lo, hi);
+    // The colours span the survey's own cells, not the padding around them.
+    const auto shown = m_document.SurveyRange(index).value_or(std::pair{lo, hi});
+    m_panel->ShowDisplayedRange(shown.first, shown.second);
 }
 
 void CMainFrame::OnOpen() {
@@ -572,10 +579,18 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_panel && m_actions.postProcess &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         m_actions.postProcess->setChecked(event->type() == QEvent::Show);
+    // A panel dragged by the user stays where it was put.
+    // (the window manager's own small shift for the frame when it maps the panel is no drag).
+    if (watched == m_panel && event->type() == QEvent::Move && event->spontaneous() && !m_movingPanel &&
+        m_panel->isVisible() && (m_panel->pos() - m_panelTarget).manhattanLength() > 64)
+        m_panelFollowsView = false;
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         QWidget *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == this) {
+        // A key that its widget ignores goes on to the parents and passes here again: only its
+        // first receiver (the focus widget, or the window without one) moves the camera.
+        QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (w && w == first && w->window() == this) {
             const int code = key->key() == Qt::Key_Left    ? 37
                              : key->key() == Qt::Key_Up    ? 38
                              : key->key() == Qt::Key_Right ? 39
@@ -689,10 +704,59 @@ void CMainFrame::placePanel(bool shown, float fx, float fy) {
         return;
     }
     const QPoint topLeft = m_view->mapToGlobal(QPoint(0, 0));
-    m_panel->move(topLeft.x() + static_cast<int>(m_view->width() * fx),
-                  topLeft.y() + static_cast<int>(m_view->height() * fy));
+    m_panelFollowsView = false;
+    movePanel(QPoint(topLeft.x() + static_cast<int>(m_view->width() * fx),
+                     topLeft.y() + static_cast<int>(m_view->height() * fy)));
     if (!m_panel->isVisible())
         m_panel->show();
+}
+
+void CMainFrame::showPanel() {
+    if (m_panel->isVisible())
+        return;
+    if (m_panelFollowsView)
+        placePanelAtViewCorner();
+    m_panel->show();
+}
+
+void CMainFrame::placePanelAtViewCorner() {
+    const QPoint viewTopRight = m_view->mapToGlobal(QPoint(m_view->width(), 0));
+    const int margin = 8;
+    movePanel(QPoint(viewTopRight.x() - panelFrameSize().width() - margin, viewTopRight.y() + margin));
+}
+
+QSize CMainFrame::panelFrameSize() const {
+    // Before the panel was first shown its frame is not known: allow for a usual title bar.
+    const QSize decorated = m_panel->frameGeometry().size();
+    return decorated != m_panel->size() ? decorated : m_panel->size() + QSize(8, 32);
+}
+
+void CMainFrame::movePanel(QPoint topLeft) {
+    // The panel's frame, title bar included, stays inside the screen that holds the view.
+    QScreen *screen = QGuiApplication::screenAt(m_view->mapToGlobal(m_view->rect().center()));
+    const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+    const QSize frame = panelFrameSize();
+    const QSize decoration = frame - m_panel->size();
+    if (frame.height() > area.height())
+        m_panel->resize(m_panel->width(), std::max(200, area.height() - decoration.height()));
+    const QSize fitted = m_panel->size() + decoration;
+    const int x = std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - fitted.width()));
+    const int y = std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - fitted.height()));
+    m_movingPanel = true;
+    m_panelTarget = QPoint(x, y);
+    m_panel->move(x, y);
+    m_movingPanel = false;
+}
+
+void CMainFrame::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    // Until the user or a script moves it, the panel keeps to the view's top right corner (the
+    // window is often maximised only after a script has shown the panel).
+    if (m_panelFollowsView && m_panel->isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (m_panelFollowsView && m_panel->isVisible())
+                placePanelAtViewCorner();
+        });
 }
 
 bool CMainFrame::captureBmp(const std::string &path) {

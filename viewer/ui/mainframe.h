@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include "platform/filedialog.h"
 #include "platform/prompt.h"
@@ -103,10 +104,19 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Opens a data file for Open and File Operations: the title names it, or a message says why not.
     void openPath(const std::string &path);
+    // The data boxes take the array's whole range, the displayed range that of the survey's cells.
+    void showArrayRange(int index);
+    // The panel is shown over the view's top right corner, its frame inside the screen, unless the
+    // user or a script has placed it.
+    void showPanel();
+    void placePanelAtViewCorner();
+    void movePanel(QPoint topLeft);
+    QSize panelFrameSize() const;
     // A frame command: its status-bar prompt and tooltip, and an object name to find it by.
     QAction *command(int id, const QString &text, const char *name);
     void buildActions();
@@ -129,6 +139,9 @@ private:
     QLabel *m_cameraPane;
     QLabel *m_capsPane = nullptr, *m_numPane = nullptr, *m_scrollPane = nullptr;
     bool m_exit = false;
+    bool m_panelFollowsView = true;
+    bool m_movingPanel = false;
+    QPoint m_panelTarget;
     std::unique_ptr<QPrinter> m_printer;
     struct Actions {
         QAction *open, *capture, *print, *printPreview, *printSetup, *postProcess, *select, *interact, *help;

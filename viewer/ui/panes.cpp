@@ -1,5 +1,8 @@
 #include "viewer/ui/panes.h"
 
+#include <functional>
+#include <memory>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -40,6 +43,24 @@ QRadioButton *radio(QWidget *parent, const char *name, const QString &text) {
     auto *r = new QRadioButton(text, parent);
     r->setObjectName(name);
     return r;
+}
+
+// Qt reports Enter as the end of editing too; a box whose Enter does something else than leaving
+// it gets each action once: `enter` on Enter, `left` when it loses the focus.
+void onEnterAndFocusLoss(QLineEdit *box, QObject *context, std::function<void()> enter,
+                         std::function<void()> left) {
+    auto entered = std::make_shared<bool>(false);
+    QObject::connect(box, &QLineEdit::returnPressed, context, [entered, enter] {
+        *entered = true;
+        enter();
+    });
+    QObject::connect(box, &QLineEdit::editingFinished, context, [entered, left] {
+        if (*entered) {
+            *entered = false;
+            return;
+        }
+        left();
+    });
 }
 
 } // namespace
@@ -481,14 +502,24 @@ AxesPane::AxesPane(CPostprocessDlg &panel) : Pane(panel, "axesPane", "Axes prope
         m_grid->addWidget(m_extent[2 * a + 1], 6 + a, 2);
         m_grid->addWidget(m_steps[a], 6 + a, 3);
         m_grid->addWidget(m_counts[a], 6 + a, 4);
-        connect(m_counts[a], &QLineEdit::editingFinished, this, [this, a] {
-            read();
-            viewerscript::stepsFromCounts(m_rows);
-            write();
+        const auto storeCount = [this, a] {
             const int n = static_cast<int>(m_rows.counts[static_cast<std::size_t>(a)]);
             auto &s = m_panel.services();
             a == 0 ? s.SetAxisLabelsX(n) : a == 1 ? s.SetAxisLabelsY(n) : s.SetAxisLabelsZ(n);
-        });
+        };
+        // Enter applies the count and leaves the step as it is until the box loses the focus.
+        onEnterAndFocusLoss(
+            m_counts[a], this,
+            [this, storeCount] {
+                read();
+                storeCount();
+            },
+            [this, storeCount] {
+                read();
+                viewerscript::stepsFromCounts(m_rows);
+                write();
+                storeCount();
+            });
         connect(m_steps[a], &QLineEdit::editingFinished, this, [this, a] {
             read();
             viewerscript::countsFromSteps(m_rows);
@@ -636,8 +667,8 @@ ContourValuesPane::ContourValuesPane(CPostprocessDlg &panel)
         s.SetUserContourValues(true);
         s.RedrawView();
     });
-    connect(m_count, &QLineEdit::returnPressed, this, [this] { countLeft(true); });
-    connect(m_count, &QLineEdit::editingFinished, this, [this] { countLeft(false); });
+    onEnterAndFocusLoss(
+        m_count, this, [this] { countLeft(true); }, [this] { countLeft(false); });
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         const QString old = item->data(Qt::UserRole).toString();
         if (viewerscript::acceptLevelText(item->text().toStdString()))

@@ -93,6 +93,8 @@ void PROGVIEW::buildScene() {
         m_pScalarBar->SetLookupTable(m_document.GetCurrentLookupTable());
         m_pScalarBar->SetTitle(m_document.GetCurrentArrayName().c_str());
         m_pScalarBar->SetOrientationToVertical();
+        // Three significant digits without a trailing point ("145", not "145.").
+        m_pScalarBar->SetLabelFormat("%-6.3g");
         m_pScalarBar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
         m_pScalarBar->GetPositionCoordinate()->SetValue(0.9, 0.1);
         m_pScalarBar->SetWidth(0.08);
@@ -305,14 +307,36 @@ bool PROGVIEW::PrintPicture(QPaintDevice &page, const QImage &picture) {
     return painter.end();
 }
 
-void PROGVIEW::mousePressEvent(QMouseEvent *event) {
-    if (!m_bSelectionMode || event->button() != Qt::LeftButton) {
-        QVTKOpenGLNativeWidget::mousePressEvent(event);
-        return;
+bool PROGVIEW::event(QEvent *event) {
+    // The widget hands mouse events to the interactor before any handler of ours runs. In
+    // selection mode the left button picks: neither its press nor its release may reach the
+    // trackball, or the camera would turn, and after the message box follow the mouse with no
+    // button held.
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        type == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (type != QEvent::MouseButtonRelease && m_bSelectionMode) {
+                m_leftPressPicked = true;
+                event->accept();
+                pick(mouse->pos());
+                return true;
+            }
+            if (type == QEvent::MouseButtonRelease && m_leftPressPicked) {
+                m_leftPressPicked = false;
+                event->accept();
+                return true;
+            }
+        }
     }
+    return QVTKOpenGLNativeWidget::event(event);
+}
+
+void PROGVIEW::pick(const QPoint &at) {
     const double ratio = devicePixelRatioF();
-    const int x = static_cast<int>(event->x() * ratio);
-    const int y = static_cast<int>((height() - event->y() - 1) * ratio);
+    const int x = static_cast<int>(at.x() * ratio);
+    const int y = static_cast<int>((height() - at.y() - 1) * ratio);
     m_pPicker->Pick(x, y, 0, m_pRenderer);
     vtkProp *prop = m_pPicker->GetViewProp();
     if (!prop) {

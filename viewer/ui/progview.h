@@ -71,10 +71,12 @@ public:
     std::function<void()> onEmptyPick;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildScene();
+    // A selection-mode click at a widget position.
+    void pick(const QPoint &at);
     vtkSmartPointer<vtkImageData> renderedImage();
     void viewFrom(char axis);
     void applyCamera(const viewerscript::Camera &camera);
@@ -89,5 +91,6 @@ private:
     bool m_bSuspendDraw = false;
     bool m_bResetCameraPending = false;
     bool m_bSelectionMode = false;
+    bool m_leftPressPicked = false; // its release is kept from the interactor too
     std::array<bool, 100> m_show{};
 };

@@ -5,6 +5,11 @@
 #include <functional>
 
 #include <QAction>
+#include <QMouseEvent>
+#include <QListWidget>
+#include <QToolBar>
+#include <QMenuBar>
+#include <QMenu>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -378,6 +383,98 @@ TEST_F(FrameTest, ScriptOnADamagedModelSaysWhyAndRunsNoSection) {
               "Can't find the file:\n" + model + "\na node coordinate is not a finite number");
     EXPECT_EQ(frame->document().GetDataFileName(), data) << "the scene before stays";
     EXPECT_EQ(frame->document().Sections().count(), 0u);
+}
+
+TEST_F(FrameTest, LoadTicksTheElectrodesBoxAndTheFileMenuHasNoCaptureEntry) {
+    ASSERT_TRUE(open());
+    QTreeWidgetItem *electrodes = panel().tree()->topLevelItem(0)->child(2);
+    ASSERT_EQ(electrodes->text(0), "Electrodes");
+    EXPECT_TRUE(frame->view()->GetShow(3));
+    EXPECT_EQ(electrodes->checkState(0), Qt::Checked);
+    QMenu *file = frame->menuBar()->actions()[0]->menu();
+    for (QAction *a : file->actions())
+        EXPECT_NE(a->objectName(), "capture");
+    EXPECT_NE(frame->findChild<QToolBar *>("mainToolBar")->actions().indexOf(frame->findChild<QAction *>("capture")),
+              -1)
+        << "the toolbar keeps its button";
+}
+
+TEST_F(FrameTest, AnArrowKeyIgnoredByItsWidgetMovesTheCameraOnceByTenUnits) {
+    ASSERT_TRUE(open());
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    // A label ignores keys, so the press goes on to its parents.
+    auto *pane = frame->findChild<QLabel *>("cameraPane");
+    pane->setFocusPolicy(Qt::StrongFocus);
+    pane->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    const Vec3f p = frame->view()->GetPosition(), f = frame->view()->GetFocalPoint(),
+                u = frame->view()->GetViewUp();
+    Vec3f d{f[0] - p[0], f[1] - p[1], f[2] - p[2]};
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (float &c : d)
+        c /= length;
+    const Vec3f r{d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
+    QTest::keyClick(pane, Qt::Key_Left);
+    const Vec3f moved = frame->view()->GetPosition();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(moved[i], p[i] - 10 * r[i], 1e-3) << i;
+}
+
+TEST_F(FrameTest, SelectionModeClicksNeverTurnTheCamera) {
+    ASSERT_TRUE(open());
+    PROGVIEW *view = frame->view();
+    view->SetSelectionMode();
+    const Vec3f before = view->GetPosition();
+    const QPoint corner(5, 5), elsewhere(200, 150); // empty background, then a drag
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, corner);
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text, "You are in selection mode.\nDisable it to enable interaction.");
+    QMouseEvent drag(QEvent::MouseMove, elsewhere, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drag);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, elsewhere);
+    QMouseEvent hover(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &hover);
+    EXPECT_EQ(view->GetPosition(), before);
+}
+
+TEST_F(FrameTest, EnterAndLeavingTheCountAndTicksBoxesActOnceEach) {
+    ASSERT_TRUE(open());
+    add(ItemKind::Section, "s");
+    panel().SetColorScale(1);
+    frame->setRange(1, 1000);
+    panel().select(panel().tree()->topLevelItem(0)->child(3)); // "Sections": the contour values
+    child<QRadioButton>("contourValuesPane", "userDefined")->click();
+    auto *count = child<QLineEdit>("contourValuesPane", "count");
+    auto *list = child<QListWidget>("contourValuesPane", "values");
+    const auto levels = [list] {
+        std::vector<double> v;
+        for (int i = 0; i < list->count(); ++i)
+            v.push_back(std::round(list->item(i)->text().toDouble()));
+        return v;
+    };
+    count->setText("4");
+    QTest::keyClick(count, Qt::Key_Return);
+    EXPECT_EQ(levels(), (std::vector<double>{1, 334, 667, 1000})) << "Enter: evenly spaced";
+    emit count->editingFinished(); // the box loses the focus
+    EXPECT_EQ(levels(), (std::vector<double>{1, 10, 100, 1000})) << "leaving: the colour scale's rule";
+
+    panel().select(panel().tree()->topLevelItem(0)->child(1)); // "Axes"
+    auto *minX = child<QLineEdit>("axesPane", "minX");
+    auto *maxX = child<QLineEdit>("axesPane", "maxX");
+    auto *ticks = child<QLineEdit>("axesPane", "ticksX");
+    auto *step = child<QLineEdit>("axesPane", "stepX");
+    minX->setText("0");
+    maxX->setText("100");
+    ticks->setText("5");
+    emit ticks->editingFinished();
+    ASSERT_EQ(step->text(), "25");
+    ticks->setText("3");
+    QTest::keyClick(ticks, Qt::Key_Return);
+    EXPECT_EQ(frame->document().GetAxisLabels()[0], 3) << "Enter applies the count";
+    EXPECT_EQ(step->text(), "25") << "the step waits for the box to lose the focus";
+    emit ticks->editingFinished();
+    EXPECT_EQ(step->text(), "50");
 }
 
 TEST_F(FrameTest, ItemsOfEachKindAreAddedRenamedAndDeletedThroughThePanel) {
