@@ -69,7 +69,12 @@ void classParseLine::setIndex(int index) {
 std::string_view classParseLine::token(int t) const {
     if (t < 1 || t > Number())
         return {};
-    return std::string_view(line_).substr(bounds_[t - 1].first, bounds_[t - 1].second);
+    // Without separators the working line changes but the previous split's positions stay: read what of
+    // the token lies inside the line.
+    const auto [start, length] = bounds_[t - 1];
+    if (start >= line_.size())
+        return {};
+    return std::string_view(line_).substr(start, length);
 }
 
 std::string_view classParseLine::view() const {

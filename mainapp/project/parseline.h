@@ -33,7 +33,8 @@ public:
     int Index() const { return index_; }
     // Clamped to 1..Number() (0 when there are no tokens).
     void setIndex(int index);
-    // Token at the current index, trimmed of blanks; empty outside the tokens.
+    // Token at the current index, trimmed of blanks; empty outside the tokens. Never fails, also after the
+    // working line was replaced without a split (no separators).
     std::string Text() const { return std::string(view()); }
     std::string_view view() const;
     // Token t (1-based) without touching the current index; empty outside the tokens.

@@ -81,6 +81,23 @@ TEST(ParseLine, BeepsWithoutSeparatorsOrWhenTheListIsFull) {
     EXPECT_EQ(p.separators(), std::string(",  \t\r").erase(1, 1));
 }
 
+TEST(ParseLine, ReadingATokenNeverFailsAfterTheLineWasReplacedWithoutASplit) {
+    // The kept token positions of a long line point beyond a shorter (or emptied) working line.
+    for (const char *replacement : {"x", ""}) {
+        classParseLine p;
+        p.AddLine("first,second,third");
+        p.DeleteAllParseChars();
+        if (*replacement)
+            p.AddLine(replacement);
+        ASSERT_EQ(p.Number(), 3);
+        for (int i = 1; i <= 3; ++i) {
+            p.setIndex(i);
+            EXPECT_NO_THROW(p.Text()) << replacement << " token " << i;
+            EXPECT_LE(p.Text().size(), std::string(replacement).size());
+        }
+    }
+}
+
 TEST(ParseLine, HasNoLimitOnLineLengthOrTokenCount) {
     classParseLine p;
     std::string line;

@@ -4,6 +4,7 @@
 #include "mainapp/project/settings.h"
 #include "mainapp/shell/explorer.h"
 #include "mainapp/shell/logic/programs.h"
+#include "mainapp/shell/logic/treeclicks.h"
 #include "mainapp/shell/workform.h"
 #include "platform/filedialog.h"
 #include "platform/process.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <tuple>
 
 #ifndef QUARVO_VERSION_MAJOR
 #define QUARVO_VERSION_MAJOR 0
@@ -239,16 +241,39 @@ void MainWindow::buildMenus() {
     connect(addControl(colour, "mnuOther", "Other"), &QAction::triggered, this,
             &MainWindow::chooseOtherColor);
 
-    // Never in the menu bar: the quadrupole table shows it and connects its entries.
+    // Never in the menu bar: the quadrupole table shows it as its context menu. The entries act on the
+    // table's current column through the import workspace, and stay disabled while no workspace offers them.
     quadOperations_ = new QMenu("&QuadOperations", this);
     quadOperations_->setObjectName("mnuQuadOperations");
     QMenu *sorting = quadOperations_->addMenu("Sort Data");
-    addControl(sorting, "mnuIncreasing", "Increasing ");
-    addControl(sorting, "mnuDecreasing", "Decreasing");
-    addControl(sorting, "mnuAbsIncreasing", "Absolute values increasing");
-    addControl(sorting, "mnuAbsDecreasing", "Absolute values decreasing");
-    addControl(quadOperations_, "mnuStatistics", "Statistics and Filtering");
-    addControl(quadOperations_, "mnuSetPositive", "Set apparent resistivities to positive");
+    sorting->menuAction()->setObjectName("mnuSorting");
+    auto quadEntry = [this](QMenu *menu, const char *name, const char *caption,
+                            std::function<void(ImportWorkspace &, int)> run) {
+        connect(addControl(menu, name, caption), &QAction::triggered, this, [this, run] {
+            if (ImportWorkspace *import = windows_.import.get(); import && import->offersQuadOperations()) {
+                quarvo::BusyCursor busy;
+                run(*import, import->quadColumn());
+            }
+        });
+    };
+    for (const auto &[name, caption, increasing, absolute] :
+         {std::tuple{"mnuIncreasing", "Increasing ", true, false},
+          std::tuple{"mnuDecreasing", "Decreasing", false, false},
+          std::tuple{"mnuAbsIncreasing", "Absolute values increasing", true, true},
+          std::tuple{"mnuAbsDecreasing", "Absolute values decreasing", false, true}})
+        quadEntry(sorting, name, caption, [increasing, absolute](ImportWorkspace &import, int column) {
+            import.funSortMeasurements(column, increasing, absolute);
+        });
+    quadEntry(quadOperations_, "mnuStatistics", "Statistics and Filtering",
+              [](ImportWorkspace &import, int column) { import.funPlotStatistics(column); });
+    quadEntry(quadOperations_, "mnuSetPositive", "Set apparent resistivities to positive",
+              [this](ImportWorkspace &import, int) {
+                  if (session_.prompt().askYesNo(
+                          "This command will force the apparent resistivities to positive values by changing "
+                          "the signs of measured potentials. Do you want to continue?",
+                          "Set Apparent resistivities to positive", quarvo::PromptIcon::Exclamation))
+                      import.funSetToPositive();
+              });
 
     QMenu *helpMenu = menuBar()->addMenu("&Help");
     connect(addControl(helpMenu, "mnuOVHelp", "Quarvo Help"), &QAction::triggered, this, &MainWindow::help);
@@ -259,6 +284,10 @@ void MainWindow::applyState() {
     for (const auto &name : switchedControls())
         if (QAction *a = control(QString::fromStdString(name)))
             a->setEnabled(shell::isEnabled(name, session_.state()));
+    const bool quadOperations = windows_.import && windows_.import->offersQuadOperations();
+    for (const char *name : {"mnuIncreasing", "mnuDecreasing", "mnuAbsIncreasing", "mnuAbsDecreasing",
+                             "mnuStatistics", "mnuSetPositive"})
+        control(name)->setEnabled(quadOperations);
 }
 
 void MainWindow::writeProgress(const std::string &text) {
@@ -359,12 +388,6 @@ static QWidget *subOf(QWidget *w) {
     return w && w->parentWidget() ? w->parentWidget() : w;
 }
 
-void MainWindow::hideWindows(std::initializer_list<QWidget *> windows) {
-    for (QWidget *w : windows)
-        if (w)
-            subOf(w)->hide();
-}
-
 void MainWindow::showWindow(QWidget *window, bool laidOut) {
     if (!window)
         return;
@@ -376,36 +399,52 @@ void MainWindow::showWindow(QWidget *window, bool laidOut) {
 }
 
 void MainWindow::runTreeAction(TreeAction action) {
-    const bool inversion = session_.isDataInversion();
     MeshWorkspace *mesh = windows_.mesh.get();
     ImportWorkspace *import = windows_.import.get();
-    QWidget *meshWindow = mesh ? mesh->window() : nullptr;
-    QWidget *importWindow = import ? import->window() : nullptr;
-    QWidget *work = work_;
-    switch (action) {
-    case TreeAction::ScheduleMaker:
+    auto window = [&](ProjectWindow w) -> QWidget * {
+        switch (w) {
+        case ProjectWindow::Work:
+            return work_;
+        case ProjectWindow::Import:
+            return import ? import->window() : nullptr;
+        case ProjectWindow::Mesh:
+            return mesh ? mesh->window() : nullptr;
+        case ProjectWindow::Reciprocals:
+            return windows_.reciprocals;
+        case ProjectWindow::CrossCable:
+            return windows_.crossCable;
+        case ProjectWindow::ForwardSetUp:
+            return windows_.forwardSetUp;
+        case ProjectWindow::InverseSetUp:
+            return windows_.inverseSetUp;
+        }
+        return nullptr;
+    };
+    const TreeResponse response =
+        treeResponse(action, session_.isDataInversion(), session_.isOpen() && session_.project().nElec != 0);
+    for (const ProjectWindow w : response.hide)
+        if (QWidget *hidden = window(w))
+            subOf(hidden)->hide();
+    QWidget *shown = response.show ? window(*response.show) : nullptr;
+    showWindow(shown, response.placement == Placement::BeforeFollowUp);
+
+    switch (response.followUp) {
+    case FollowUp::None:
+        break;
+    case FollowUp::StartSequencer:
         control("cmdSequencer")->trigger();
         break;
-    case TreeAction::ImportWorkspace:
-        hideWindows({work, windows_.reciprocals, windows_.crossCable});
-        showWindow(importWindow, true);
-        break;
-    case TreeAction::MakeMesh:
-    case TreeAction::MakeModel:
-        if (inversion)
-            hideWindows({work, windows_.reciprocals, windows_.crossCable, importWindow});
-        else
-            hideWindows({work, importWindow});
-        showWindow(meshWindow, true);
+    case FollowUp::ShowMeshPart:
+    case FollowUp::ShowModelPart:
         if (mesh)
-            mesh->showMeshPart(action == TreeAction::MakeModel);
+            mesh->showMeshPart(response.followUp == FollowUp::ShowModelPart);
         break;
-    case TreeAction::ExportMeshRho:
-    case TreeAction::ExportMeshIP:
+    case FollowUp::ExportMeshRho:
+    case FollowUp::ExportMeshIP:
         if (mesh)
-            mesh->subExportMesh(action == TreeAction::ExportMeshRho ? 1 : 2);
+            mesh->subExportMesh(response.followUp == FollowUp::ExportMeshRho ? 1 : 2);
         break;
-    case TreeAction::ImportMesh:
+    case FollowUp::ImportMesh:
         if (mesh) {
             session_.dialog().title = "Import Mesh and Model";
             session_.dialog().filter = "Mesh file (*.txt)|*.txt|All Files (*.*)|*.*";
@@ -413,69 +452,30 @@ void MainWindow::runTreeAction(TreeAction action) {
                 mesh->funImportMesh(*chosen);
         }
         break;
-    case TreeAction::LoadRhoModel:
-    case TreeAction::LoadIPModel:
+    case FollowUp::LoadRhoModel:
+    case FollowUp::LoadIPModel:
         if (mesh)
-            mesh->subLoadRhoIPModel(action == TreeAction::LoadRhoModel ? 1 : 2);
+            mesh->subLoadRhoIPModel(response.followUp == FollowUp::LoadRhoModel ? 1 : 2);
         break;
-    case TreeAction::ImportXYZ:
+    case FollowUp::ImportXYZ:
         if (mesh)
             mesh->subImportXYZ();
         break;
-    case TreeAction::FMWorkspace:
-        hideWindows({importWindow, meshWindow});
-        showWindow(work, true);
-        break;
-    case TreeAction::ForwardSetUp:
-        showWindow(windows_.forwardSetUp, false);
-        break;
-    case TreeAction::InverseSetUp:
-        showWindow(windows_.inverseSetUp, false);
-        break;
-    case TreeAction::SAWorkspace:
-        hideWindows({meshWindow});
-        if (inversion)
-            hideWindows({work, windows_.reciprocals, windows_.crossCable});
-        else
-            hideWindows({work});
-        showWindow(importWindow, true);
+    case FollowUp::SensitivityDisplay:
         if (import)
             import->subSensitivityDisplay();
         break;
-    case TreeAction::PseudoPlots:
-        hideWindows({work, meshWindow});
-        showWindow(importWindow, true);
+    case FollowUp::Show3dView:
         if (import)
             import->opt3dView();
         break;
-    case TreeAction::Reciprocals:
-        hideWindows({work, meshWindow, importWindow, windows_.crossCable});
-        showWindow(windows_.reciprocals, true);
-        break;
-    case TreeAction::CrossCable:
-        hideWindows({work, meshWindow, importWindow});
-        showWindow(windows_.crossCable, true);
-        break;
-    case TreeAction::DataSetTable:
-        if (inversion)
-            hideWindows({work, windows_.reciprocals, windows_.crossCable});
-        else
-            hideWindows({work});
-        hideWindows({meshWindow});
-        showWindow(importWindow, false);
+    case FollowUp::ShowQuadrupoles:
         if (import)
             import->optQuadrupoles();
-        if (importWindow)
-            place(importWindow);
-        break;
-    case TreeAction::DIWorkspace:
-        if (work_ && work_->project().nElec != 0)
-            hideWindows({importWindow, meshWindow});
-        showWindow(work, true);
-        break;
-    case TreeAction::None:
         break;
     }
+    if (response.placement == Placement::AfterFollowUp && shown)
+        place(shown);
 }
 
 void MainWindow::linkMenu(const std::string &entry) {

@@ -100,7 +100,6 @@ private:
     void layoutWorkspace();
     void place(QWidget *window);
     void showWindow(QWidget *window, bool laidOut);
-    void hideWindows(std::initializer_list<QWidget *> windows);
     void runTreeAction(TreeAction action);
     void applyBackColor();
     void refreshTree();

@@ -9,6 +9,7 @@
 #include "mainapp/shell/messages.h"
 #include "mainapp/shell/workform.h"
 #include "platform/filedialog.h"
+#include "platform/qt/gridview.h"
 #include "platform/qt/qtprocess.h"
 #include "platform/scriptedprompt.h"
 #include "platform/settings/inistore.h"
@@ -25,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -69,6 +71,15 @@ struct FakeImport : ImportWorkspace {
     void opt3dView() override { calls.push_back("3d view"); }
     void optElectrodes() override { calls.push_back("electrodes"); }
     void subSensitivityDisplay() override { calls.push_back("sensitivity"); }
+    bool offers = false;
+    bool offersQuadOperations() const override { return offers; }
+    int quadColumn() const override { return 14; }
+    void funSortMeasurements(int column, bool increasing, bool absolute) override {
+        calls.push_back("sort " + std::to_string(column) + (increasing ? " up" : " down") +
+                        (absolute ? " abs" : ""));
+    }
+    void funPlotStatistics(int column) override { calls.push_back("statistics " + std::to_string(column)); }
+    void funSetToPositive() override { calls.push_back("positive"); }
 };
 
 struct Fixture {
@@ -155,11 +166,13 @@ TEST(MainWindow, StartsWithoutProjectAndFollowsEachKind) {
         std::size_t items;
         const char *bold;
         std::size_t grey;
+        const char *workCaption;
     };
-    for (const Case &c :
-         {Case{"Data Inversion", 21, "DI workspace", 15}, Case{"Survey Design", 16, "FM workspace", 11}}) {
+    for (const Case &c : {Case{"Data Inversion", 21, "DI workspace", 15, "Inversion workspace"},
+                          Case{"Survey Design", 16, "FM workspace", 11, "Forward modeling workspace"}}) {
         f.window->newProject(c.kind);
         EXPECT_EQ(f.window->area()->subWindowList().size(), 2);
+        EXPECT_EQ(f.window->workForm()->parentWidget()->windowTitle().toStdString(), c.workCaption);
         EXPECT_EQ(f.window->explorer()->windowTitle().toStdString(), c.kind);
         QString banner = QString::fromStdString(
             projectBanner(c.kind, QUARVO_VERSION_MAJOR, QUARVO_VERSION_MINOR, QUARVO_VERSION_PATCH));
@@ -293,6 +306,32 @@ TEST(MainWindow, DataSetEnablesMenusAndMenuEntriesClickTreeItems) {
     EXPECT_EQ(dataItem->parent()->parent()->text(0), "Schedule");
 }
 
+TEST(MainWindow, SettingsGridShowsGroupRowsMergedAndShadedAndLetsGoOfAClosedProject) {
+    Fixture f;
+    f.window->newProject("Data Inversion");
+    quarvo::GridView *view = f.window->workForm()->settingsView();
+    const int group = f.window->session().settings().findRow(0, "Data input/output format");
+    const int plain = f.window->session().settings().findRow(0, "Res. Data column");
+    ASSERT_GT(group, 0);
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(view->columnSpan(group, 0), 2);
+    EXPECT_EQ(view->columnSpan(plain, 0), 1);
+    const auto background = [&](int row) {
+        return view->model()->index(row, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+    };
+    EXPECT_EQ(background(group), QApplication::palette().color(QPalette::Midlight));
+    EXPECT_NE(background(plain), QApplication::palette().color(QPalette::Midlight));
+    EXPECT_TRUE(view->model()->index(group, 0).data(Qt::FontRole).value<QFont>().bold());
+
+    QPointer<WorkForm> form = f.window->workForm();
+    f.prompt.answer(quarvo::PromptAnswer::Yes);
+    ASSERT_TRUE(f.window->closeProject());
+    ASSERT_FALSE(form.isNull()) << "the form goes with the next turn of the event loop";
+    EXPECT_EQ(form->settingsView(), nullptr) << "its view of the closed project's grid is gone at once";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+}
+
 TEST(MainWindow, ProgressBoxColoursAndLogFile) {
     Fixture f;
     f.window->newProject("Data Inversion");
@@ -316,6 +355,12 @@ TEST(MainWindow, ProgressBoxColoursAndLogFile) {
     QFile::remove(log);
     form->log().subWriteToTextBox("x\r\n");
     EXPECT_FALSE(QFile::exists(log));
+
+    // The next proposal keeps the folder; a cancel leaves the box ticked and saving off.
+    form->logCheck()->setChecked(true);
+    EXPECT_EQ(f.dialog.uses().back().fileName, log.toStdString());
+    EXPECT_TRUE(form->logCheck()->isChecked());
+    EXPECT_FALSE(form->log().logSaveOn());
 }
 
 TEST(MainWindow, ToolsConversionStartsTheEngineWithItsArgumentsAndFolder) {
@@ -377,6 +422,36 @@ TEST(MainWindow, TreeItemsAndMenusReachTheProjectWindows) {
     f.window->nodeClick(16);
     EXPECT_TRUE(f.window->workForm()->isVisible());
     EXPECT_TRUE(f.importWindow->isVisible());
+}
+
+TEST(MainWindow, QuadrupoleMenuEntriesWorkOnlyWhenTheImportWorkspaceOffersThem) {
+    const std::vector<const char *> entries{"mnuIncreasing",    "mnuDecreasing", "mnuAbsIncreasing",
+                                            "mnuAbsDecreasing", "mnuStatistics", "mnuSetPositive"};
+    for (const bool offers : {false, true}) {
+        Fixture f;
+        f.withWorkspaces = true;
+        FakeImport *import = nullptr;
+        f.window->newProject("Data Inversion");
+        import = dynamic_cast<FakeImport *>(f.window->projectWindows().import.get());
+        ASSERT_NE(import, nullptr);
+        import->offers = offers;
+        f.prompt.answer(quarvo::PromptAnswer::Yes);
+        f.window->dataSetLoaded("line1.data"); // the state changes: the entries follow the workspace
+        for (const char *name : entries) {
+            EXPECT_EQ(f.enabled(name), offers) << name;
+            f.window->control(name)->trigger();
+        }
+        if (!offers) {
+            EXPECT_TRUE(f.calls.empty());
+            continue;
+        }
+        EXPECT_EQ(f.calls, (std::vector<std::string>{"sort 14 up", "sort 14 down", "sort 14 up abs",
+                                                     "sort 14 down abs", "statistics 14", "positive"}));
+        EXPECT_EQ(f.prompt.shown().back().title, "Set Apparent resistivities to positive");
+        f.prompt.answer(quarvo::PromptAnswer::Yes);
+        f.window->closeProject();
+        EXPECT_FALSE(f.enabled("mnuStatistics")) << "no project, no workspace";
+    }
 }
 
 TEST(MainWindow, HelpAboutAndWorkspaceColour) {

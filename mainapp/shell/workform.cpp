@@ -12,7 +12,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -21,7 +20,7 @@ namespace shell {
 WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), session_(session) {
     const bool survey = !session_.isDataInversion();
     setObjectName(survey ? "ForwardWork" : "InvWork");
-    setWindowTitle(survey ? "Forward Modelling Workspace" : "Inversion Workspace");
+    setWindowTitle(survey ? "Forward modeling workspace" : "Inversion workspace");
     setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(this);
@@ -29,6 +28,13 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
     gridView_->setObjectName("SettingsGrid");
     gridView_->setColumnWidth(0, 320);
     gridView_->setColumnWidth(1, 160);
+    // The group rows of the settings table: merged across both columns, on the light 3D colour.
+    gridView_->setLook([this](int row, int) {
+        quarvo::GridView::Look look;
+        if (session_.isOpen() && row < session_.settings().rows() && session_.settings().rowMerged(row))
+            look.background = quarvo::GridView::Background::Light3D;
+        return look;
+    });
     layout->addWidget(gridView_, 3);
 
     heading_ = new QLabel("PROGRESS INFO", this);
@@ -53,9 +59,13 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
     session_.log().setListener([this](const TextRun &run) { appendRun(run); });
     subscription_ = session_.subscribe([this](SessionEvent event) {
         if (event == SessionEvent::ProjectClosing && !detached_) {
+            // The form may outlive the project by a turn of the event loop: nothing may refer to the
+            // project's log and settings grid after this.
             session_.log().setListener({});
+            delete gridView_;
+            gridView_ = nullptr;
             detached_ = true;
-        } else if (event == SessionEvent::SettingsChanged) {
+        } else if (event == SessionEvent::SettingsChanged && gridView_) {
             gridView_->refresh();
         }
     });
@@ -88,23 +98,18 @@ void WorkForm::logCheckChanged(bool ticked) {
         session_.log().subSendNameToProgress("", false);
         return;
     }
-    const std::string last = session_.dialog().fileName;
-    std::string base = QFileInfo(QString::fromStdString(last)).fileName().toStdString();
-    base = base.substr(0, base.find('.'));
-    session_.dialog().title = "Save LOG file";
-    session_.dialog().filter = "Rich Text (*.rtf)|*.rtf|";
-    session_.dialog().fileName = base.empty() ? std::string() : base + ".rtf";
-    const auto chosen = session_.dialog().showSave();
-    auto untick = [this] {
-        const QSignalBlocker block(chkLog_);
-        chkLog_->setChecked(false);
-    };
+    // A cancel or a No leaves the box ticked and the saving as it was.
+    quarvo::FileDialog &dialog = session_.dialog();
+    dialog.fileName = proposedLogName(dialog.fileName);
+    dialog.title = "Save LOG file";
+    dialog.filter = "RTF (*.rtf)|*.rtf|DOC (*.doc)|*.doc|All Files (*.*)|*.*";
+    const auto chosen = dialog.showSave();
     if (!chosen || chosen->empty())
-        return untick();
+        return;
     if (QFileInfo::exists(QString::fromStdString(*chosen)) &&
         !session_.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
                                     quarvo::PromptIcon::Exclamation))
-        return untick();
+        return;
     session_.log().subSendNameToProgress(*chosen, true);
     if (!session_.log().saveTo(*chosen))
         session_.log().subLogError(ErrorNumber, "chkLOG_click",

@@ -38,6 +38,15 @@ public:
     virtual void opt3dView() = 0;      // opt3dview set and opt3dview_Click
     virtual void optElectrodes() = 0;  // optElect set
     virtual void subSensitivityDisplay() = 0;
+
+    // The operations of the quadrupole table's context menu (the main window's hidden menu
+    // "&QuadOperations"), on the table's current column. Until a workspace offers them, the menu's entries
+    // stay disabled.
+    virtual bool offersQuadOperations() const { return false; }
+    virtual int quadColumn() const { return 0; }
+    virtual void funSortMeasurements(int /*column*/, bool /*increasing*/, bool /*absoluteValues*/) {}
+    virtual void funPlotStatistics(int /*column*/) {}
+    virtual void funSetToPositive() {}
 };
 
 struct ProjectWindows {

@@ -38,6 +38,8 @@ public:
                 b = look(r, c).background;
             if (b == GridView::Background::White)
                 return QBrush(Qt::white);
+            if (b == GridView::Background::Light3D)
+                return QApplication::palette().brush(QPalette::Midlight);
             if (b == GridView::Background::ButtonFace || fixed)
                 return QApplication::palette().brush(QPalette::Button);
             return {};
@@ -113,7 +115,24 @@ void GridView::refresh() {
         const int width = grid_.colWidth(c);
         setColumnWidth(c, width > 0 ? width / twipsPerPixel : horizontalHeader()->defaultSectionSize());
     }
+    showMergedRows();
     showGridSelection();
+}
+
+void GridView::showMergedRows() {
+    clearSpans();
+    for (int r = 0; r < grid_.rows(); ++r) {
+        if (!grid_.rowMerged(r))
+            continue;
+        for (int c = 0; c < grid_.cols();) {
+            int end = c + 1;
+            while (end < grid_.cols() && grid_.text(r, end) == grid_.text(r, c))
+                ++end;
+            if (end - c > 1)
+                setSpan(r, c, 1, end - c);
+            c = end;
+        }
+    }
 }
 
 void GridView::showGridSelection() {

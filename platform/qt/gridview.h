@@ -10,7 +10,8 @@
 // dragged, so a range selected upwards has its current cell on its last row. A press of another button does
 // not move the selection; it is only reported through mousePressed().
 //
-// A look function may give each cell its background and alignment.
+// A look function may give each cell its background and alignment. In a row with the merge flag, adjacent
+// cells of equal text are shown as one cell.
 #pragma once
 
 #include "platform/grid.h"
@@ -25,7 +26,7 @@ class GridModel;
 class GridView : public QTableView {
     Q_OBJECT
 public:
-    enum class Background { Default, White, ButtonFace };
+    enum class Background { Default, White, ButtonFace, Light3D };
     struct Look {
         Background background = Background::Default;
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -57,6 +58,7 @@ protected:
 
 private:
     void gridChanged();
+    void showMergedRows();
     void syncFromView();
     void showGridSelection();
 

@@ -48,6 +48,23 @@ TEST(GridView, ShowsTheModelAndFollowsItsChanges) {
     EXPECT_EQ(view.model()->index(7, 1).data().toString(), "new");
 }
 
+TEST(GridView, MergedRowsJoinAdjacentEqualCells) {
+    Grid g(3, 4);
+    for (int c = 0; c < 4; ++c)
+        g.setText(1, c, c < 3 ? "a" : "b");
+    g.setText(2, 0, "x");
+    g.setText(2, 1, "x");
+    g.setRowMerged(1, true);
+    GridView view(g);
+    EXPECT_EQ(view.columnSpan(1, 0), 3);
+    EXPECT_EQ(view.columnSpan(1, 3), 1);
+    EXPECT_EQ(view.columnSpan(2, 0), 1) << "equal cells of a row without the flag stay apart";
+    g.setText(1, 1, "changed");
+    view.refresh();
+    EXPECT_EQ(view.columnSpan(1, 0), 1);
+    EXPECT_EQ(view.columnSpan(1, 2), 1);
+}
+
 TEST(GridView, DragUpwardsKeepsTheCurrentCellWhereThePressWas) {
     Grid g = table();
     GridView view(g);

@@ -51,6 +51,19 @@ bool ProgressLog::saveTo(const std::string &path) const {
     return static_cast<bool>(out.flush());
 }
 
+std::string proposedLogName(const std::string &lastFileName) {
+    const std::size_t slash = lastFileName.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = lastFileName.substr(nameStart);
+    // Dots that start the name belong to it (a hidden file).
+    const std::size_t firstOther = name.find_first_not_of('.');
+    const std::size_t dot = firstOther == std::string::npos ? std::string::npos : name.find('.', firstOther);
+    const std::string stem = name.substr(0, dot);
+    if (stem.empty())
+        return {};
+    return lastFileName.substr(0, nameStart) + stem + ".rtf";
+}
+
 std::string ProgressLog::text() const {
     std::string out;
     for (const auto &run : runs_)

@@ -62,6 +62,10 @@ private:
     bool logSaveOn_ = false;
 };
 
+// The log file that "Save LOG file" proposes after the dialog's last file: the same folder, the file name cut
+// before its first dot, and ".rtf" ("/data/line1.v2.data" gives "/data/line1.rtf"); empty for an empty name.
+std::string proposedLogName(const std::string &lastFileName);
+
 // The box as a small RTF document: a colour table of black and red, CR LF as paragraph ends, the RTF
 // specials escaped, bytes above 127 as hexadecimal escapes.
 std::string toRtf(const std::vector<TextRun> &runs);

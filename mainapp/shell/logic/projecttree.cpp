@@ -1,4 +1,5 @@
 #include "mainapp/shell/logic/projecttree.h"
+#include "mainapp/shell/logic/treeclicks.h"
 
 #include <array>
 #include <map>
@@ -114,14 +115,14 @@ std::optional<TreeAction> ProjectTree::click(std::size_t index, int messagesAnsw
     if (index >= items_.size() || items_[index].grey || messagesAnswer == -1)
         return std::nullopt;
     const std::string text = items_[index].text;
-    const TreeAction action = treeAction(text, items_[index].parentKey);
+    const TreeItemClick click = treeItemClick(text, items_[index].parentKey);
     for (auto &item : items_) {
         if (item.text != text)
             item.bold = false;
-        else if (action != TreeAction::SAWorkspace)
+        else if (click.marksBold)
             item.bold = true;
     }
-    return action;
+    return click.action;
 }
 
 std::optional<std::size_t> ProjectTree::linkIndex(const std::string &text, int shift) const {
@@ -137,33 +138,7 @@ std::optional<std::size_t> ProjectTree::linkIndex(const std::string &text, int s
 }
 
 TreeAction treeAction(const std::string &text, const std::string &parentKey) {
-    static const std::map<std::string, TreeAction> actions{
-        {"Import field data", TreeAction::ImportWorkspace},
-        {"Schedule Maker", TreeAction::ScheduleMaker},
-        {"Make Mesh", TreeAction::MakeMesh},
-        {"Make Resistivity/IP Model", TreeAction::MakeModel},
-        {"Export Mesh and Resistivity Model", TreeAction::ExportMeshRho},
-        {"Export Mesh and IP Model", TreeAction::ExportMeshIP},
-        {"Import Mesh and Model", TreeAction::ImportMesh},
-        {"Load Resistivity Model", TreeAction::LoadRhoModel},
-        {"Load IP Model", TreeAction::LoadIPModel},
-        {"Import Resistivity/IP Model from XYZ File", TreeAction::ImportXYZ},
-        {"FM workspace", TreeAction::FMWorkspace},
-        {"FM set up", TreeAction::ForwardSetUp},
-        {"Forward solver set up", TreeAction::ForwardSetUp},
-        {"Inverse solver set up", TreeAction::InverseSetUp},
-        {"SA workspace", TreeAction::SAWorkspace},
-        {"Pseudo Plots", TreeAction::PseudoPlots},
-        {"Reciprocals Check", TreeAction::Reciprocals},
-        {"Cross Cable Data Plots", TreeAction::CrossCable},
-        {"Data Set", TreeAction::DataSetTable},
-        {"DI workspace", TreeAction::DIWorkspace}};
-    if (!branchKey(text).empty())
-        return TreeAction::None;
-    const auto it = actions.find(text);
-    if (it != actions.end())
-        return it->second;
-    return parentKey == "S_W" ? TreeAction::DataSetTable : TreeAction::None;
+    return treeItemClick(text, parentKey).action;
 }
 
 } // namespace shell

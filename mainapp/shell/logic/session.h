@@ -15,7 +15,8 @@
 //   - The duplicated-electrode answer: `session.messagesAnswer()` (one for the whole program).
 //   - After a command changed what others show, call `session.notify(...)` with what changed; a form that
 //     shows project state subscribes with `session.subscribe(...)` and unsubscribes in its destructor. Every
-//     listener hears ProjectClosing before the project's objects go: stop using them there.
+//     listener hears ProjectClosing before the project's objects go: stop using them there (a view of the
+//     settings grid or of the log is deleted or detached then, as the work form does).
 //   - Parts that the project logic calls back (the mesh defaults, the IP check boxes) are interfaces held
 //     here: the mesh part registers itself with setMeshDefaults(); a form's IP check box follows ipSwitch().
 #pragma once

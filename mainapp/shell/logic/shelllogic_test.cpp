@@ -1,6 +1,7 @@
 #include "mainapp/shell/logic/progresslog.h"
 #include "mainapp/shell/logic/projecttree.h"
 #include "mainapp/shell/logic/shellstate.h"
+#include "mainapp/shell/logic/treeclicks.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,17 @@ std::vector<std::string> texts(const ProjectTree &tree, bool (*pick)(const TreeI
 }
 } // namespace
 
+TEST(ProgressLog, ProposedLogFileKeepsTheFolderAndCutsTheNameAtItsFirstDot) {
+    for (const auto &[last, proposed] : std::vector<std::pair<std::string, std::string>>{
+             {"/survey/line1.data", "/survey/line1.rtf"},
+             {"/survey.v2/line1.v2.data", "/survey.v2/line1.rtf"},
+             {"line1", "line1.rtf"},
+             {"/survey/.hidden", "/survey/.hidden.rtf"},
+             {"/survey/", ""},
+             {"", ""}})
+        EXPECT_EQ(proposedLogName(last), proposed) << last;
+}
+
 TEST(ProjectTree, InitialItemsOrderGreyAndBoldByKind) {
     const ProjectTree inv = ProjectTree::initial("Data Inversion");
     ASSERT_EQ(inv.items().size(), 21u);
@@ -171,4 +183,57 @@ TEST(ProjectTree, ImportEnablesOnlyTheQualityControlItems) {
     EXPECT_EQ(texts(tree, [](const TreeItem &i) { return !i.grey; }).size(), 6u + 4u);
     EXPECT_FALSE(tree.items()[5].grey);
     EXPECT_TRUE(tree.items()[6].grey);
+}
+
+TEST(TreeClicks, EachItemShowsItsWindowHidesTheOthersAndRunsItsCommand) {
+    using W = ProjectWindow;
+    using V = std::vector<W>;
+    constexpr auto Before = Placement::BeforeFollowUp;
+    struct Case {
+        const char *item;
+        bool inversion;
+        TreeResponse expected;
+    };
+    for (const Case &c : {
+             Case{"Import field data", true, {V{W::Work, W::Reciprocals, W::CrossCable}, W::Import, Before}},
+             Case{"Make Mesh",
+                  true,
+                  {V{W::Work, W::Reciprocals, W::CrossCable, W::Import}, W::Mesh, Before,
+                   FollowUp::ShowMeshPart}},
+             Case{"Make Resistivity/IP Model",
+                  false,
+                  {V{W::Work, W::Import}, W::Mesh, Before, FollowUp::ShowModelPart}},
+             Case{"Export Mesh and IP Model", true, {V{}, {}, Placement::None, FollowUp::ExportMeshIP}},
+             Case{"Import Mesh and Model", false, {V{}, {}, Placement::None, FollowUp::ImportMesh}},
+             Case{"FM set up", false, {V{}, W::ForwardSetUp, Placement::None}},
+             Case{"Inverse solver set up", true, {V{}, W::InverseSetUp, Placement::None}},
+             Case{"SA workspace",
+                  false,
+                  {V{W::Mesh, W::Work}, W::Import, Before, FollowUp::SensitivityDisplay}},
+             Case{"Pseudo Plots", true, {V{W::Work, W::Mesh}, W::Import, Before, FollowUp::Show3dView}},
+             Case{"Reciprocals Check",
+                  true,
+                  {V{W::Work, W::Mesh, W::Import, W::CrossCable}, W::Reciprocals, Before}},
+             // The quadrupole table is placed only after the import workspace switched to it.
+             Case{"Data Set",
+                  true,
+                  {V{W::Work, W::Reciprocals, W::CrossCable, W::Mesh}, W::Import, Placement::AfterFollowUp,
+                   FollowUp::ShowQuadrupoles}},
+             Case{"line1.data",
+                  false,
+                  {V{W::Work, W::Mesh}, W::Import, Placement::AfterFollowUp, FollowUp::ShowQuadrupoles}},
+             Case{"Schedule Maker", false, {V{}, {}, Placement::None, FollowUp::StartSequencer}},
+             Case{"Mesh and Resistivity/IP Model", true, {}},
+         }) {
+        const std::string parent = parentKeyOf(c.item);
+        EXPECT_EQ(treeResponse(treeItemClick(c.item, parent).action, c.inversion, true), c.expected)
+            << c.item;
+    }
+    // The inversion workspace hides the others only once electrodes are loaded.
+    EXPECT_EQ(treeResponse(TreeAction::DIWorkspace, true, true).hide, (V{W::Import, W::Mesh}));
+    EXPECT_TRUE(treeResponse(TreeAction::DIWorkspace, true, false).hide.empty());
+    EXPECT_EQ(treeResponse(TreeAction::DIWorkspace, true, false).show, W::Work);
+    // Only the sensitivity workspace leaves the bold marking alone.
+    EXPECT_FALSE(treeItemClick("SA workspace", "SA").marksBold);
+    EXPECT_TRUE(treeItemClick("Pseudo Plots", "DQC").marksBold);
 }
