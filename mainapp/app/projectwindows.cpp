@@ -1,5 +1,8 @@
 #include "mainapp/app/projectwindows.h"
 
+#include "mainapp/runs/ui/forwardworkspace.h"
+#include "mainapp/runs/ui/inversesetup.h"
+
 // Each part of the main program fills its own windows below; a part not yet present leaves them empty, and
 // the shell then opens nothing for them.
 shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
@@ -9,7 +12,11 @@ shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
 
     // Mesh workspace: windows.mesh (it registers its mesh defaults with session.setMeshDefaults)
 
-    // Engine runs: windows.forwardSetUp, windows.inverseSetUp
+    // Engine runs: the forward-modelling workspace's panels and the inversion set-up dialog.
+    if (session.isDataInversion())
+        windows.inverseSetUp = new runs::InverseSetupDialog(session);
+    else
+        windows.fillWorkForm = [&session](shell::WorkForm &form) { new runs::ForwardWorkspace(session, form); };
 
     // Quality control: windows.reciprocals, windows.crossCable
 

@@ -313,6 +313,8 @@ void MainWindow::newProject(const std::string &kind) {
     explorerSub_->show();
     if (s_.makeProjectWindows) {
         windows_ = s_.makeProjectWindows(session_);
+        if (windows_.fillWorkForm)
+            windows_.fillWorkForm(*work_);
         for (QWidget *w :
              {windows_.reciprocals, windows_.crossCable, windows_.mesh ? windows_.mesh->window() : nullptr,
               windows_.import ? windows_.import->window() : nullptr, windows_.forwardSetUp,

@@ -23,7 +23,12 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
     setWindowTitle(survey ? "Forward modeling workspace" : "Inversion workspace");
     setAutoFillBackground(true);
 
+    // The settings grid on top, the progress box below; a workspace puts its panels beside them and between
+    // them (setPanels).
     auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    besideGrid_ = new QVBoxLayout;
+    top->addLayout(besideGrid_);
     gridView_ = new quarvo::GridView(session_.settings(), this);
     gridView_->setObjectName("SettingsGrid");
     gridView_->setColumnWidth(0, 320);
@@ -35,22 +40,31 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
             look.background = quarvo::GridView::Background::Light3D;
         return look;
     });
-    layout->addWidget(gridView_, 3);
+    top->addWidget(gridView_, 1);
+    layout->addLayout(top, 3);
+    belowGrid_ = new QVBoxLayout;
+    layout->addLayout(belowGrid_);
 
+    auto *bottom = new QHBoxLayout;
+    besideProgress_ = new QVBoxLayout;
+    bottom->addLayout(besideProgress_);
+    auto *progressColumn = new QVBoxLayout;
     heading_ = new QLabel("PROGRESS INFO", this);
     heading_->setObjectName("lblProgress");
     heading_->setAutoFillBackground(true);
     heading_->setStyleSheet("QLabel { background-color: #00007f; color: white; font-weight: bold; }");
-    layout->addWidget(heading_);
+    progressColumn->addWidget(heading_);
     progress_ = new QTextEdit(this);
     progress_->setObjectName("LogBox");
     progress_->setReadOnly(true);
     progress_->setLineWrapMode(QTextEdit::NoWrap);
     progress_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    layout->addWidget(progress_, 2);
+    progressColumn->addWidget(progress_, 1);
     chkLog_ = new QCheckBox("Save LOG file", this);
     chkLog_->setObjectName("ChkLOG");
-    layout->addWidget(chkLog_);
+    progressColumn->addWidget(chkLog_);
+    bottom->addLayout(progressColumn, 1);
+    layout->addLayout(bottom, 2);
     connect(chkLog_, &QCheckBox::toggled, this, &WorkForm::logCheckChanged);
 
     // The log may already hold the project's banner and messages of its defaults.
@@ -87,6 +101,15 @@ void WorkForm::appendRun(const TextRun &run) {
     cursor.insertText(text, format);
     progress_->setTextCursor(cursor);
     progress_->ensureCursorVisible();
+}
+
+void WorkForm::setPanels(QWidget *besideGrid, QWidget *belowGrid, QWidget *besideProgress) {
+    if (besideGrid)
+        besideGrid_->addWidget(besideGrid);
+    if (belowGrid)
+        belowGrid_->addWidget(belowGrid);
+    if (besideProgress)
+        besideProgress_->addWidget(besideProgress);
 }
 
 QList<QWidget *> WorkForm::colouredControls() const {

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QLabel;
 class QTextEdit;
+class QVBoxLayout;
 
 namespace quarvo {
 class GridView;
@@ -32,6 +33,9 @@ public:
     QTextEdit *progressBox() const { return progress_; }
     QCheckBox *logCheck() const { return chkLog_; }
     quarvo::GridView *settingsView() const { return gridView_; }
+    // A workspace's command panels: beside the settings grid (left), between the grid and the progress box,
+    // and beside the progress box (left). The form takes them over; a null panel leaves its place empty.
+    void setPanels(QWidget *besideGrid, QWidget *belowGrid, QWidget *besideProgress);
     // The controls that take the workspace colour.
     QList<QWidget *> colouredControls() const;
 
@@ -55,6 +59,7 @@ private:
     QCheckBox *chkLog_ = nullptr;
     QLabel *heading_ = nullptr;
     quarvo::GridView *gridView_ = nullptr;
+    QVBoxLayout *besideGrid_ = nullptr, *belowGrid_ = nullptr, *besideProgress_ = nullptr;
 };
 
 } // namespace shell

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,7 +50,12 @@ public:
     virtual void funSetToPositive() {}
 };
 
+class WorkForm;
+
 struct ProjectWindows {
+    // Fills the project's work form with the commands of its workspace (the forward-modelling or the
+    // inversion workspace); called once, right after the windows were made.
+    std::function<void(WorkForm &)> fillWorkForm;
     std::unique_ptr<MeshWorkspace> mesh;
     std::unique_ptr<ImportWorkspace> import;
     QWidget *reciprocals = nullptr;  // "Table of Reciprocals"

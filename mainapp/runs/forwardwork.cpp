@@ -1,0 +1,284 @@
+#include "mainapp/runs/forwardwork.h"
+
+#include "mainapp/mesh/modelfill.h"
+#include "mainapp/mesh/viewerfile.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/vectors.h"
+#include "mainapp/project/writers.h"
+#include "mainapp/runs/launcher.h"
+#include "mainapp/shell/logic/programs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace runs {
+
+namespace {
+
+constexpr int kZMin = 41, kZMax = 42, kTerrain = 48, kPlotBoundsByCoordinates = 51, kBackground = 56;
+
+std::string fileTitle(const std::string &path) {
+    return fs::path(path).filename().string();
+}
+
+quarvo::PromptStyle errorBox() {
+    return {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical};
+}
+
+// Rounded to `decimals` places, halves to the even neighbour.
+double roundedEven(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::nearbyint(value * scale) / scale;
+}
+
+} // namespace
+
+const std::array<ConfigGroup, 9> &configGroups() {
+    static const std::array<ConfigGroup, 9> groups = {{{"Elect. I/O Config.", 1},
+                                                        {"Data I/O Config.", 10},
+                                                        {"Topog. I/O Config.", 28},
+                                                        {"Mesh Settings", 32},
+                                                        {"Starting Model", 54},
+                                                        {"FW Solver Parameters", 64},
+                                                        {"Inversion Parameters", 71},
+                                                        {"Noise", 90},
+                                                        {"Plotting", 98}}};
+    return groups;
+}
+
+bool isEditableItem(int item) {
+    if (item <= 0 || item == item::ResAnomalyCount || item == item::IPAnomalyCount)
+        return false;
+    return std::none_of(configGroups().begin(), configGroups().end(),
+                        [item](const ConfigGroup &g) { return g.headerItem == item; });
+}
+
+int itemOfDescription(const Project &project, const std::string &description) {
+    for (int k = 0; k <= project.tables.ItemDescription.ub(); ++k)
+        if (project.tables.ItemDescription(k) == description)
+            return k;
+    return -1;
+}
+
+std::vector<std::string> modelViewScript(const std::string &modelPath, const std::array<double, 6> &box,
+                                         const std::string &sectionEnding) {
+    const std::string centre = numberText((box[1] + box[0]) * 0.5) + " " + numberText((box[3] + box[2]) * 0.5) +
+                               " " + numberText((box[5] + box[4]) * 0.5);
+    return {"FILENAME " + modelPath,
+            "SPLASHSCREEN 10",
+            "ELECTRODES 1",
+            "SECTION xy 0 0 1 " + centre + sectionEnding,
+            "SECTION yz 1 0 0 " + centre + sectionEnding,
+            "SECTION xz 0 1 0 " + centre + sectionEnding,
+            "#EXIT"};
+}
+
+const std::vector<std::string> &controlsEnabledByDataLoad() {
+    static const std::vector<std::string> names = {
+        "cmdInputTop",   "lblInputTop",   "frmForward",  "frmPrintResults",
+        "lblRunForward", "chkIPFw",       "cmdRunForward", "lblViewModel",
+        "cmdViewMesh",   "cmdPrintScheduleandData", "chkIncludeCfg", "lblSaveSched",
+        "lblNoise",      "lblConstant",   "lblPercent",  "txtConstant",
+        "txtPercent"};
+    return names;
+}
+
+void ForwardCommands::error(const std::string &source, const std::string &text) {
+    session_.log().subLogError(ErrorNumber, source, text);
+}
+
+std::optional<std::string> ForwardCommands::chooseFile(const std::string &filter) {
+    auto &dialog = session_.dialog();
+    dialog.fileName.clear();
+    dialog.filter = filter;
+    const auto chosen = dialog.showOpen();
+    if (!chosen || chosen->empty())
+        return std::nullopt;
+    std::error_code missing;
+    if (!fs::is_regular_file(*chosen, missing)) {
+        session_.prompt().message(*chosen + " not found!", AppTitle, errorBox());
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+CommandOutcome ForwardCommands::loadData() {
+    if (dataLoaded_) {
+        session_.prompt().message("Close this Project to load a new schedule file!", AppTitle, errorBox());
+        return CommandOutcome::Refused;
+    }
+    const auto path = chooseFile("Schedule (*.schd)|*.schd|Data file (*.data)|*.data|Text (*.txt)|*.txt|"
+                                 "CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    if (!path)
+        return CommandOutcome::Cancelled;
+    if (session_.loadDataFile(*path) != 0) {
+        progress(fileTitle(*path) + " not loaded\r\n");
+        return CommandOutcome::Failed;
+    }
+    dataLoaded_ = true;
+    progress("Schedule file " + fileTitle(*path) + " loaded\r\n");
+    return CommandOutcome::Done;
+}
+
+CommandOutcome ForwardCommands::loadConfiguration() {
+    const auto path = chooseFile("Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
+                                 "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    if (!path)
+        return CommandOutcome::Cancelled;
+    if (session_.loadConfiguration(*path) != 0) {
+        progress(fileTitle(*path) + " not loaded\r\n");
+        return CommandOutcome::Failed;
+    }
+    progress("Configuration loaded from file " + fileTitle(*path) + ".\r\n");
+    return CommandOutcome::Done;
+}
+
+CommandOutcome ForwardCommands::loadTopography() {
+    const auto path = chooseFile("Topography (*.topo)|*.topo|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
+                                 "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    if (!path)
+        return CommandOutcome::Cancelled;
+    Project &p = session_.project();
+    LoadRecords records;
+    LoadChannel channel;
+    channel.prompt = &session_.prompt();
+    channel.source = "cmdInputTopography";
+    channel.progress = [this](const std::string &line) { progress(line + "\r\n"); };
+    if (loadFile(p, LoadKind::Topography, *path, records, channel) != 0) {
+        session_.notify(shell::SessionEvent::SettingsChanged);
+        progress(fileTitle(*path) + " not loaded\r\n");
+        return CommandOutcome::Failed;
+    }
+    if (records.topoPos[0] < 1) {
+        error("cmdInputTopography", "Error: no topography found in this file.");
+        progress(fileTitle(*path) + " not loaded\r\n");
+        return CommandOutcome::Failed;
+    }
+    // The z range of the mesh takes in every topography point.
+    double zMin = leadingNumber(settingValue(p, kZMin)), zMax = leadingNumber(settingValue(p, kZMax));
+    for (int i = 1; i <= p.TopoZ.ub(); ++i) {
+        zMin = std::min(zMin, p.TopoZ(i));
+        zMax = std::max(zMax, p.TopoZ(i));
+    }
+    setSettingValue(p, kZMin, numberText(zMin));
+    setSettingValue(p, kZMax, numberText(zMax));
+    if (leadingNumber(settingValue(p, kPlotBoundsByCoordinates)) == 1) {
+        classParseLine bounds;
+        bounds.AddLine(settingValue(p, item::PlotBounds));
+        std::string text;
+        for (int t = 1; t <= 4; ++t)
+            text += numberText(roundedEven(leadingNumber(bounds.token(t)), 3)) + " ";
+        setSettingValue(p, item::PlotBounds, text + numberText(zMin) + " " + numberText(zMax));
+    }
+    setSettingValue(p, kTerrain, "2");
+    p.txtTopography = fileTitle(*path) + " loaded";
+    session_.notify(shell::SessionEvent::SettingsChanged);
+    progress("Topography loaded from file " + fileTitle(*path) + ".\r\n");
+    return CommandOutcome::Done;
+}
+
+CommandOutcome ForwardCommands::runForward() {
+    auto &dialog = session_.dialog();
+    dialog.title = "Set FW modeling project folder";
+    dialog.fileName = funStripFileType(session_.project(), dialog.fileName);
+    dialog.filter = "FW Modeling Project Folder (*.*)|*.*|";
+    const auto chosen = dialog.showSave();
+    if (!chosen || chosen->empty())
+        return CommandOutcome::Cancelled;
+    RunFolder folder = runFolderFor(*chosen);
+    if (!folder.refusal.empty() || !createRunFolder(folder)) {
+        session_.prompt().message(folder.refusal, "Create new project folder",
+                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        return CommandOutcome::Refused;
+    }
+    const LaunchPlaces places{session_.services().programFolder, &session_.starter()};
+    if (runEngine(session_.project(), folder.path, RunMode::Forward, places) != 0)
+        return CommandOutcome::Failed;
+    return CommandOutcome::Done;
+}
+
+CommandOutcome ForwardCommands::saveConfiguration() {
+    auto &dialog = session_.dialog();
+    dialog.fileName.clear();
+    dialog.filter = "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
+                    "All Files (*.*)|*.*";
+    const auto chosen = dialog.showSave();
+    if (!chosen || chosen->empty())
+        return CommandOutcome::Cancelled;
+    std::error_code error;
+    if (fs::exists(*chosen, error) &&
+        !session_.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
+                                    quarvo::PromptIcon::Exclamation))
+        return CommandOutcome::Cancelled;
+    if (funSaveSolverConfig(session_.project(), *chosen) != 0) {
+        progress("Configuration file " + fileTitle(*chosen) + " not saved\r\n");
+        return CommandOutcome::Failed;
+    }
+    progress("Configuration file " + fileTitle(*chosen) + " saved\r\n");
+    return CommandOutcome::Done;
+}
+
+void ForwardCommands::resetDefaults() {
+    Project &p = session_.project();
+    const double background = leadingNumber(settingValue(p, kBackground));
+    buildSettingsGrid(p, session_.settings());
+    setSettingValue(p, kBackground, numberText(roundedEven(background, 1)));
+    if (dataLoaded_) {
+        if (p.meshDefaults)
+            p.meshDefaults->subDefaultMeshSettings();
+    } else {
+        SetDefaults(p, session_.paths(), session_.prompt());
+    }
+    session_.ipSwitch().setTicked(false);
+    session_.notify(shell::SessionEvent::SettingsChanged);
+    progress("Default settings \r\n");
+}
+
+CommandOutcome ForwardCommands::viewModel() {
+    Project &p = session_.project();
+    if (!p.MeshPresent) {
+        session_.prompt().message("No mesh or model to display!", AppTitle, errorBox());
+        return CommandOutcome::Refused;
+    }
+    const std::string folder = session_.services().dataFolder;
+    const std::string script = (fs::path(folder) / "Temp.vsk").string();
+    const std::string model = (fs::path(folder) / "ViewMesh.vwer").string();
+    if (const auto reason = shell::unsafeTextReason(model)) {
+        error("cmdViewMesh_Click", *reason);
+        return CommandOutcome::Failed;
+    }
+    std::error_code made;
+    fs::create_directories(folder, made);
+    if (!writeLines(script, modelViewScript(model, p.ForegroundBox))) {
+        error("cmdViewMesh_Click", "The viewer script " + script + " cannot be written.");
+        return CommandOutcome::Failed;
+    }
+    const bool modelIP = p.ModelIP;
+    p.ModelIP = true;
+    subFillResIPBlocks(p);
+    p.ModelIP = modelIP;
+    // The viewer is only started on a model file that was written whole.
+    if (funWriteVwerFile(p, model, "RHO") != VwerWritten) {
+        error("cmdViewMesh_Click", "The model file " + model + " could not be written: the viewer is not started.");
+        return CommandOutcome::Failed;
+    }
+    shell::RunExeContext context{session_.paths(), session_.prompt(), session_.starter(), session_.errorLog(),
+                                 {}, folder, session_.services().programFolder};
+    return shell::RunExe(context, "QuarvoViewer.exe", script) ? CommandOutcome::Done : CommandOutcome::Failed;
+}
+
+CommandOutcome ForwardCommands::saveData(const NoiseSaveInput &input) {
+    NoiseSaveContext context{session_.prompt(), session_.dialog(), noise_,
+                             [this](const std::string &line) { progress(line); }, AppTitle};
+    const std::size_t before = session_.log().runs().size();
+    if (saveModelledData(session_.project(), input, context))
+        return CommandOutcome::Done;
+    return session_.log().runs().size() == before ? CommandOutcome::Cancelled : CommandOutcome::Failed;
+}
+
+} // namespace runs

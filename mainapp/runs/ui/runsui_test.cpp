@@ -1,0 +1,126 @@
+// The forward-modelling workspace's panels and the inversion set-up dialog offscreen: the panels follow the
+// session (disabled until a data set is loaded, the mesh summary after each change), and the dialog fills
+// from and writes to the settings grid.
+#include "mainapp/runs/ui/forwardworkspace.h"
+#include "mainapp/runs/ui/inversesetup.h"
+
+#include "engine/testsupport/scratchfolder.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/surveyfixture.h"
+#include "mainapp/shell/workform.h"
+#include "platform/scriptedprompt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using quarvo::PromptAnswer;
+
+namespace {
+
+struct NoStart : quarvo::ProcessStarter {
+    bool start(const std::string &, const std::vector<std::string> &, const std::string &) override {
+        return false;
+    }
+};
+
+struct Fixture {
+    fs::path dir = freshTestFolder("runsui");
+    quarvo::ScriptedPrompt prompt;
+    quarvo::ScriptedFileDialog dialog;
+    quarvo::IniStore paths{(dir / "Quarvo64.ini").string()};
+    NoStart starter;
+    shell::ProjectSession session{
+        shell::SessionServices{prompt, dialog, paths, starter, dir.string(), (dir / "data").string()}};
+    std::unique_ptr<shell::WorkForm> form;
+
+    explicit Fixture(const char *kind) {
+        session.open(kind);
+        form = std::make_unique<shell::WorkForm>(session);
+    }
+    template <class T = QWidget> T *child(const char *name) { return form->findChild<T *>(name); }
+    std::string label(const char *name) { return child<QLabel>(name)->text().toStdString(); }
+};
+
+} // namespace
+
+TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFollowsTheSettings) {
+    Fixture f(SurveyDesignProject);
+    auto *workspace = new runs::ForwardWorkspace(f.session, *f.form);
+    EXPECT_EQ(f.form->windowTitle().toStdString(), "Forward modeling workspace");
+    for (const char *name : {"frmConfiguration", "frmDataInput", "frmForward", "frmPrintResults", "frmParam",
+                             "lstConfig", "CmdLoadConfiguration", "lblSaveCfg", "cmdInputSchedFile",
+                             "cmdRunForward", "chkIPFw", "cmdViewMesh", "txtConstant", "txtPercent", "lblN"})
+        EXPECT_NE(f.child(name), nullptr) << name;
+    EXPECT_EQ(f.child<QListWidget>("lstConfig")->count(), 9);
+    EXPECT_FALSE(f.child("cmdRunForward")->isEnabled());
+    EXPECT_FALSE(f.child("cmdPrintScheduleandData")->isEnabled());
+    EXPECT_FALSE(f.child("cmdInputTop")->isEnabled());
+    EXPECT_TRUE(f.child("cmdInputSchedFile")->isEnabled());
+    EXPECT_EQ(f.child<QLineEdit>("txtConstant")->text(), "0");
+    EXPECT_EQ(f.label("lblN").rfind("Total Nodes: ", 0), 0u);
+
+    // A data file through the label: the workspace comes alive and a second load is refused.
+    const fs::path data = f.dir / "survey.data";
+    std::ofstream(data, std::ios::binary) << surveyText();
+    f.dialog.answer(data.string());
+    f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+    f.child<QToolButton>("cmdInputSchedFile")->click();
+    EXPECT_TRUE(workspace->commands().dataLoaded());
+    for (const auto &name : runs::controlsEnabledByDataLoad())
+        EXPECT_TRUE(f.child(name.c_str())->isEnabled()) << name;
+    f.child<QToolButton>("cmdInputSchedFile")->click();
+    EXPECT_EQ(f.prompt.shown().back().text, "Close this Project to load a new schedule file!");
+
+    // The summary follows a settings change made elsewhere.
+    setSettingValue(f.session.project(), 34, "0");
+    f.session.notify(shell::SessionEvent::SettingsChanged);
+    EXPECT_EQ(settingValue(f.session.project(), 34), "1");
+
+    // The IP box and the project's IP switch move together.
+    f.child<QCheckBox>("chkIPFw")->setChecked(true);
+    EXPECT_EQ(settingValue(f.session.project(), item::ModelIP), "1");
+    workspace->commands().resetDefaults();
+    EXPECT_FALSE(f.child<QCheckBox>("chkIPFw")->isChecked());
+    EXPECT_EQ(settingValue(f.session.project(), item::ModelIP), "2");
+
+    // The model view without a mesh only says so.
+    f.child<QToolButton>("cmdViewMesh")->click();
+    EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to display!");
+}
+
+TEST(InverseSetupDialog, FillsFromTheGridAndConfirmsInOrder) {
+    Fixture f(DataInversionProject);
+    runs::InverseSetupDialog dialog(f.session);
+    dialog.show();
+    auto *rough = dialog.findChild<QLineEdit *>("txtFlatnessFactor_0");
+    ASSERT_NE(rough, nullptr);
+    EXPECT_EQ(rough->text().toStdString(), settingValue(f.session.project(), 81));
+    EXPECT_EQ(dialog.findChildren<QLineEdit *>().size(), 21);
+    rough->setText("1");
+    dialog.findChild<QLineEdit *>("txtMaxInvIts_0")->setText("7");
+    dialog.findChild<QPushButton *>("cmdApply")->click();
+    EXPECT_EQ(f.prompt.shown().back().text,
+              "Only positive <1 values allowed for Factor for choosing optimal Rho Roughness Factor!");
+    EXPECT_EQ(settingValue(f.session.project(), 75), "7");
+    EXPECT_TRUE(dialog.isVisible());
+    rough->setText("0.5");
+    dialog.findChild<QPushButton *>("cmdApply")->click();
+    EXPECT_EQ(settingValue(f.session.project(), 81), "0.5");
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
