@@ -192,9 +192,15 @@ void convertAppResToResistance(Project &p, bool useZ, const std::string &source)
                 skipped += " " + std::to_string(q);
             continue;
         }
+        // Every column the writer multiplies by the factor is divided here, so a load and a save give the
+        // same values.
         p.DataVI(q) /= k(q);
         if (p.HasDataStdVI && p.DataStdVI.ub() >= q)
             p.DataStdVI(q) /= k(q);
+        if (p.HasDataCalcVI && p.DataCalcVI.ub() >= q)
+            p.DataCalcVI(q) /= k(q);
+        if (p.HasDataCalcStdVI && p.DataCalcStdVI.ub() >= q)
+            p.DataCalcStdVI(q) /= k(q);
     }
     if (count > 0)
         p.logError(WarningNumber, source,

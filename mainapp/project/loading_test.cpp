@@ -358,18 +358,19 @@ TEST(LoadingOrder, AReaderFailureEndsTheLoadBeforeAnyBlock) {
 
 TEST(LoadingOrder, ApparentResistivitiesBecomeResistancesAndUncomputableFactorsAreSkipped) {
     Loaded f;
-    f.prompt.answer(PromptAnswer::No); // plan distances
+    f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No); // keep calculated data; plan distances
     // Quadrupole 2 has M on A: its factor cannot be formed.
     const std::string text =
-        defaultLayout(TwoByFour, "1 L1 1 L1 4 L1 2 L1 3 100 10\n2 L1 1 L1 4 L1 1 L1 3 100 10\n", "",
-                      "#data_appres= 2\n#data_std_res_col= 11\n");
+        defaultLayout(TwoByFour, "1 L1 1 L1 4 L1 2 L1 3 100 10 90\n2 L1 1 L1 4 L1 1 L1 3 100 10 90\n", "",
+                      "#data_appres= 2\n#data_std_res_col= 11\n#data_calc_res_col= 12\n");
     ASSERT_EQ(f.run(LoadKind::DataFile, text), 0);
-    ASSERT_EQ(f.prompt.shown().size(), 1u);
-    EXPECT_EQ(f.prompt.shown()[0].text, "Do you want to calculate geometric factors using z coordinates?");
+    ASSERT_EQ(f.prompt.shown().size(), 2u);
+    EXPECT_EQ(f.prompt.shown()[1].text, "Do you want to calculate geometric factors using z coordinates?");
     const Project &p = f.project;
     // Wenner spacing 1: k = 2 pi a with the program's pi.
     EXPECT_NEAR(p.DataVI(1), 100 / (2 * 3.1416), 1e-9);
     EXPECT_NEAR(p.DataStdVI(1), 10 / (2 * 3.1416), 1e-9);
+    EXPECT_NEAR(p.DataCalcVI(1), 90 / (2 * 3.1416), 1e-9) << "the writer multiplies calculated values too";
     EXPECT_EQ(p.DataVI(2), 100);
     EXPECT_EQ(p.SkipFlag(2), 1);
     ASSERT_EQ(f.warnings().size(), 1u);
