@@ -3,6 +3,7 @@
 // from and writes to the settings grid.
 #include "mainapp/runs/ui/forwardworkspace.h"
 #include "mainapp/runs/ui/inversesetup.h"
+#include "mainapp/runs/ui/sensitivitypanel.h"
 
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/project/settings.h"
@@ -116,6 +117,46 @@ TEST(InverseSetupDialog, FillsFromTheGridAndConfirmsInOrder) {
     dialog.findChild<QPushButton *>("cmdApply")->click();
     EXPECT_EQ(settingValue(f.session.project(), 81), "0.5");
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(SensitivityPanel, ChoosesAQuadrupoleChecksItAndRequestsARunFolder) {
+    Fixture f(DataInversionProject);
+    const fs::path data = f.dir / "survey.data";
+    std::ofstream(data, std::ios::binary) << surveyText();
+    f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+    ASSERT_EQ(f.session.loadDataFile(data.string()), 0);
+    runs::SensitivityPanel panel(f.session);
+    auto *id = panel.findChild<QLineEdit *>("txtID");
+    auto *calculate = panel.findChild<QToolButton *>("cmdCalculate");
+    EXPECT_FALSE(calculate->isEnabled());
+    panel.chooseQuadrupole(1);
+    EXPECT_TRUE(id->text().isEmpty()) << "a hidden panel takes no choice";
+    panel.show();
+    panel.chooseQuadrupole(0);
+    EXPECT_TRUE(id->text().isEmpty()) << "the list's header line";
+    panel.chooseQuadrupole(4);
+    EXPECT_EQ(id->text(), "4");
+    EXPECT_TRUE(calculate->isEnabled());
+    for (const char *bad : {"9", "2.5", ""}) {
+        id->setText(bad);
+        EXPECT_EQ(f.prompt.shown().back().text, "Not existing quadrupole!") << bad;
+        EXPECT_EQ(id->text(), "1") << bad;
+    }
+
+    // Quadrupole 4 follows two removed ones: the run's parameter file names the second quadrupole written.
+    id->setText("4");
+    panel.findChild<QCheckBox *>("chkAbs")->setChecked(true);
+    f.dialog.answer((f.dir / "sens").string());
+    calculate->click();
+    std::ifstream json(f.dir / "sens.ERTprj" / "SensInfo.json", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(json)), {});
+    EXPECT_EQ(text, "{\r\n\"Sensitivity_Quad_ID\": [2],\r\n\"Sensitivity_Abs\": true\r\n}\r\n");
+
+    // An existing folder is refused.
+    f.dialog.answer((f.dir / "sens").string());
+    calculate->click();
+    EXPECT_EQ(f.prompt.shown().back().text,
+              (f.dir / "sens.ERTprj").string() + " already exists. Please create a new project directory");
 }
 
 int main(int argc, char **argv) {
