@@ -1,5 +1,6 @@
 #include "mainapp/app/projectwindows.h"
 
+#include "mainapp/import/ui/importwindow.h"
 #include "mainapp/runs/ui/forwardworkspace.h"
 #include "mainapp/runs/ui/inversesetup.h"
 
@@ -9,6 +10,7 @@ shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
     shell::ProjectWindows windows;
 
     // Import workspace (field data, quadrupole table): windows.import
+    windows.import = importui::makeImportWorkspace(session);
 
     // Mesh workspace: windows.mesh (it registers its mesh defaults with session.setMeshDefaults)
 

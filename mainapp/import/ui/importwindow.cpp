@@ -1,0 +1,776 @@
+#include "mainapp/import/ui/importwindow.h"
+
+#include "mainapp/import/dispatch.h"
+#include "mainapp/import/layout.h"
+#include "mainapp/import/renumber.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/shell/mainwindow.h"
+#include "platform/qt/busycursor.h"
+#include "platform/qt/gridview.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace importui {
+
+namespace {
+
+const QColor Green(0, 128, 0), Navy(0, 0, 128), DarkRed(192, 0, 0);
+constexpr int Twips = 15;
+
+int px(double twips) {
+    return static_cast<int>(std::lround(twips / Twips));
+}
+
+QRect rectOf(const fieldimport::Box &b) {
+    return QRect(px(b.left), px(b.top), px(b.width), px(b.height));
+}
+
+// An option button drawn as a push button: one of its group is down at a time.
+QPushButton *pushOption(const QString &caption, QWidget *parent) {
+    auto *b = new QPushButton(caption, parent);
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    return b;
+}
+
+// The line under a panel's header.
+class HeaderLine : public QWidget {
+public:
+    HeaderLine(QColor colour, QWidget *parent) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+// A panel that unlights its task labels when the pointer moves over its own surface.
+class Panel : public QWidget {
+public:
+    explicit Panel(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
+    std::vector<TaskLabel *> labels;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *) override {
+        for (TaskLabel *l : labels)
+            l->unlight();
+    }
+};
+
+} // namespace
+
+TaskLabel::TaskLabel(const QString &caption, QColor highlight, QWidget *parent)
+    : QLabel(caption, parent), highlight_(highlight) {
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    light(false);
+}
+
+void TaskLabel::light(bool on) {
+    lit_ = on;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, on ? highlight_ : parentWidget()->palette().color(QPalette::Window));
+    p.setColor(QPalette::WindowText, on ? Qt::white : Qt::black);
+    setPalette(p);
+}
+
+void TaskLabel::unlight() {
+    if (lit_)
+        light(false);
+}
+
+void TaskLabel::mouseMoveEvent(QMouseEvent *event) {
+    const QPoint at = event->pos();
+    light(at.x() > 0 && at.x() < width() - 1 && at.y() > 0 && at.y() < height() - 1);
+}
+
+void TaskLabel::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && clicked)
+        clicked();
+}
+
+void TaskLabel::leaveEvent(QEvent *) {
+    unlight();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state,
+                             std::function<std::int32_t(const fieldimport::BinImportRequest &)> run,
+                             QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      session_(session), state_(state), run_(std::move(run)) {
+    setObjectName("Form_FileOpen");
+    setWindowTitle(fieldimport::BinDialogTitle);
+    setFixedSize(430, 390);
+    auto fileRow = [this](const char *name, const QString &tip, int y, QToolButton *&button,
+                          const char *buttonName, const QString &buttonTip) {
+        auto *text = new QLineEdit(this);
+        text->setObjectName(name);
+        text->setReadOnly(true);
+        text->setToolTip(tip);
+        text->setGeometry(40, y, 320, 24);
+        button = new QToolButton(this);
+        button->setObjectName(buttonName);
+        button->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+        button->setToolTip(buttonTip);
+        button->setGeometry(368, y, 26, 24);
+        return text;
+    };
+    auto *lblBin = new QLabel("1. Select BIN file", this);
+    lblBin->setObjectName("lblBin");
+    lblBin->setGeometry(16, 10, 300, 20);
+    QToolButton *cmdBin = nullptr;
+    txtBin_ = fileRow("txtBin", "Bin file name", 34, cmdBin, "cmdBin", "Select Bin file");
+
+    auto *frmImporting = new QGroupBox("2. Importing options", this);
+    frmImporting->setObjectName("frmImporting");
+    frmImporting->setGeometry(10, 68, 410, 196);
+    const char *captions[] = {"Link Bin file to Electre II sequence TXT file",
+                              "Link Bin file to Conversion Table for electrodes", "2D profile import",
+                              "3D grid import"};
+    for (int i = 0; i < 4; ++i) {
+        profile_[i] = new QRadioButton(captions[i], frmImporting);
+        profile_[i]->setObjectName(QString("optProfile%1").arg(i));
+    }
+    profile_[0]->setGeometry(10, 22, 390, 20);
+    txtSeq_ = new QLineEdit(frmImporting);
+    txtSeq_->setObjectName("txtSeq");
+    txtSeq_->setReadOnly(true);
+    txtSeq_->setToolTip("TXT Sequence file name");
+    txtSeq_->setGeometry(30, 44, 320, 24);
+    cmdSeq_ = new QToolButton(frmImporting);
+    cmdSeq_->setObjectName("cmdSeq");
+    cmdSeq_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    cmdSeq_->setToolTip("Select TXT sequence file");
+    cmdSeq_->setGeometry(358, 44, 26, 24);
+    profile_[1]->setGeometry(10, 76, 390, 20);
+    txtConversion_ = new QLineEdit(frmImporting);
+    txtConversion_->setObjectName("txtConversion");
+    txtConversion_->setReadOnly(true);
+    txtConversion_->setToolTip("Conversion Table file name");
+    txtConversion_->setGeometry(30, 98, 320, 24);
+    cmdConversion_ = new QToolButton(frmImporting);
+    cmdConversion_->setObjectName("cmdConversion");
+    cmdConversion_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    cmdConversion_->setToolTip(
+        "Conversion Table for electrodes: elec_ID, XBin, YBin, ZBin, XNew, YNew, ZNew");
+    cmdConversion_->setGeometry(358, 98, 26, 24);
+    profile_[2]->setGeometry(10, 132, 200, 20);
+    profile_[3]->setGeometry(10, 160, 150, 20);
+    chkSnake_ = new QCheckBox("Snake", frmImporting);
+    chkSnake_->setObjectName("chkSnake");
+    chkSnake_->setGeometry(170, 160, 100, 20);
+
+    frmNumbering_ = new QGroupBox("3. Numbering options", this);
+    frmNumbering_->setObjectName("frmNumbering");
+    frmNumbering_->setGeometry(10, 270, 410, 70);
+    auto *lblNumbering = new QLabel("Start numbering along:", frmNumbering_);
+    lblNumbering->setObjectName("lblNumbering");
+    lblNumbering->setGeometry(10, 22, 200, 18);
+    const char *starts[] = {"Xmin", "Xmax", "Ymin ", "Ymax"};
+    for (int i = 0; i < 4; ++i) {
+        numbering_[i] = new QRadioButton(starts[i], frmNumbering_);
+        numbering_[i]->setObjectName(QString("optNumbering%1").arg(i));
+        numbering_[i]->setGeometry(10 + 95 * i, 44, 90, 20);
+    }
+    auto *ok = new QPushButton("OK", this);
+    ok->setObjectName("cmdOK");
+    ok->setGeometry(230, 352, 90, 28);
+    ok->setDefault(true);
+    auto *cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("cmdCancel");
+    cancel->setGeometry(328, 352, 90, 28);
+    connect(ok, &QPushButton::clicked, this, &BinFileDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &BinFileDialog::reject);
+
+    connect(cmdBin, &QToolButton::clicked, this, [this] {
+        if (state_.chooseBin(session_.dialog(), session_.prompt()))
+            txtBin_->setText(QString::fromStdString(fieldimport::fileTitle(state_.binFile)));
+    });
+    connect(cmdSeq_, &QToolButton::clicked, this, [this] {
+        if (state_.chooseSequence(session_.dialog(), session_.prompt()))
+            txtSeq_->setText(QString::fromStdString(fieldimport::fileTitle(state_.sequenceFile)));
+    });
+    connect(cmdConversion_, &QToolButton::clicked, this, [this] {
+        if (state_.chooseConversion(session_.dialog(), session_.prompt()))
+            txtConversion_->setText(QString::fromStdString(fieldimport::fileTitle(state_.conversionFile)));
+    });
+    for (int i = 0; i < 4; ++i) {
+        connect(profile_[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) {
+                state_.selectOption(static_cast<fieldimport::BinOption>(i + 1));
+                refresh();
+            }
+        });
+        connect(numbering_[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            const std::int16_t values[] = {1, -1, 2, -2};
+            if (on)
+                state_.start = values[i];
+        });
+    }
+    connect(chkSnake_, &QCheckBox::toggled, this, [this](bool on) {
+        if (state_.snakeEnabled())
+            state_.snake = on;
+    });
+    // The dialog opens in its design state.
+    state_ = fieldimport::BinDialogState{};
+    profile_[0]->setChecked(true);
+    numbering_[0]->setChecked(true);
+    refresh();
+}
+
+void BinFileDialog::refresh() {
+    cmdSeq_->setEnabled(state_.sequenceButtonEnabled());
+    cmdConversion_->setEnabled(state_.conversionButtonEnabled());
+    frmNumbering_->setEnabled(state_.numberingEnabled());
+    chkSnake_->setEnabled(state_.snakeEnabled());
+    const QSignalBlocker block(chkSnake_);
+    chkSnake_->setChecked(state_.snakeShown());
+}
+
+void BinFileDialog::accept() {
+    const std::string title = std::string(AppTitle) + " - Warning";
+    const auto checked = state_.request();
+    if (!checked.request) {
+        session_.prompt().message(checked.refusal, title, 16);
+        return;
+    }
+    std::int32_t code = 0;
+    {
+        quarvo::BusyCursor busy;
+        code = run_(*checked.request);
+    }
+    if (code == fieldimport::OptionNotAvailable)
+        return; // its message was shown
+    if (code != 0) {
+        session_.prompt().message(fieldimport::ImportFailedText, title, 16);
+        return;
+    }
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
+    : QWidget(parent), session_(session),
+      model_(std::make_unique<fieldimport::ImportWorkspaceModel>(session.project(), &session.prompt())) {
+    setObjectName("ImportSyscal");
+    setWindowTitle("Import Field Data");
+    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
+    QFont f("Verdana");
+    f.setPointSizeF(8.25);
+    setFont(f);
+    resize(px(15630), px(11490));
+    build();
+    model_->merged = [this](const std::string &file) { afterMerge(file); };
+    arrangement.renumber = [this](fieldimport::TempSchedule &s, bool profile2D, std::int16_t start,
+                                  bool snake) {
+        return fieldimport::renumberSchedule(s, profile2D, start, snake, session_.log());
+    };
+    model_->changed = [this] { refresh(); };
+    showBinDialog = [this] {
+        BinFileDialog dialog(
+            session_, binState_,
+            [this](const fieldimport::BinImportRequest &request) {
+                return model_->importBinFile(request, arrangement, session_.log(), session_.prompt());
+            },
+            this);
+        dialog.exec();
+    };
+    subscription_ = session_.subscribe([this](shell::SessionEvent event) {
+        if (event == shell::SessionEvent::ProjectClosing)
+            detached_ = true;
+        else if (event == shell::SessionEvent::SettingsChanged)
+            refresh();
+    });
+    optQuadrupoles();
+    refresh();
+}
+
+ImportWindow::~ImportWindow() {
+    session_.unsubscribe(subscription_);
+}
+
+QWidget *ImportWindow::panel(const QString &name, const QString &header, QColor colour, int lineEnd) {
+    auto *p = new Panel(frmView_);
+    p->setObjectName(name);
+    auto *title = new QLabel(header, p);
+    title->setObjectName(name == "frmImport"        ? "lblSyscal"
+                         : name == "frmRenumber"    ? "lblRenumber"
+                         : name == "frmCoordinates" ? "lblBadData"
+                                                    : "lblSaveSchd");
+    title->setAlignment(Qt::AlignCenter);
+    title->setAutoFillBackground(true);
+    QPalette pal = title->palette();
+    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(pal);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    const int widths[] = {1935, 1695, 2775, 1455};
+    const int which = name == "frmImport" ? 0 : name == "frmRenumber" ? 1 : name == "frmCoordinates" ? 2 : 3;
+    title->setGeometry(0, 0, px(widths[which]), px(255));
+    auto *line = new HeaderLine(colour, p);
+    line->setGeometry(0, px(240), px(lineEnd), 2);
+    controls_[name] = p;
+    return p;
+}
+
+void ImportWindow::build() {
+    frmView_ = new QGroupBox("Current Schedule", this);
+    frmView_->setObjectName("frmView");
+    controls_["frmView"] = frmView_;
+    buildView();
+    buildTemp();
+    buildOptions();
+    frmDo_ = new QGroupBox("Tools", this);
+    frmDo_->setObjectName("frmDo");
+    controls_["frmDo"] = frmDo_;
+}
+
+void ImportWindow::buildTemp() {
+    frmTemp_ = new QGroupBox("Temp Schedule", this);
+    frmTemp_->setObjectName("frmTemp");
+    QFont bold = frmTemp_->font();
+    bold.setPointSize(8);
+    bold.setBold(true);
+    frmTemp_->setFont(bold);
+    controls_["frmTemp"] = frmTemp_;
+    optTempElect_ = pushOption("Electrodes", frmTemp_);
+    optTempElect_->setObjectName("optTempElect");
+    optTempQuad_ = pushOption("Field Data", frmTemp_);
+    optTempQuad_->setObjectName("OptTempQuad");
+    optTempQuad_->setChecked(true);
+    controls_["optTempElect"] = optTempElect_;
+    controls_["OptTempQuad"] = optTempQuad_;
+    tempQ_ = new quarvo::GridView(model_->tempData, frmTemp_);
+    tempQ_->setObjectName("flxgrdTempQ");
+    tempE_ = new quarvo::GridView(model_->tempElectrodes, frmTemp_);
+    tempE_->setObjectName("flxgrdTempE");
+    QFont plain = font();
+    tempQ_->setFont(plain);
+    tempE_->setFont(plain);
+    using Look = quarvo::GridView::Look;
+    tempQ_->setLook([](int row, int col) {
+        Look l;
+        if (row == 0)
+            l.alignment = col == 0 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter;
+        else if (col >= 1 && col <= 4)
+            l.alignment = Qt::AlignCenter;
+        else if (col >= 5)
+            l.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        return l;
+    });
+    tempE_->setLook([](int row, int col) {
+        Look l;
+        l.alignment = row == 0   ? Qt::Alignment(Qt::AlignCenter)
+                      : col >= 1 ? Qt::AlignRight | Qt::AlignTop
+                                 : Qt::AlignLeft | Qt::AlignVCenter;
+        return l;
+    });
+    tempE_->hide();
+    controls_["flxgrdTempQ"] = tempQ_;
+    controls_["flxgrdTempE"] = tempE_;
+    connect(optTempElect_, &QPushButton::toggled, this, [this](bool on) {
+        tempE_->setVisible(on);
+        tempQ_->setVisible(!on);
+    });
+    frmTemp_->hide();
+}
+
+void ImportWindow::buildOptions() {
+    frmOptions_ = new QGroupBox("Importing Options", this);
+    frmOptions_->setObjectName("frmImportingOpt");
+    controls_["frmImportingOpt"] = frmOptions_;
+    auto *lblCable = new QLabel("Cable name:", frmOptions_);
+    lblCable->setGeometry(10, 24, 80, 22);
+    txtCableName_ = new QLineEdit(frmOptions_);
+    txtCableName_->setObjectName("txtCableName");
+    txtCableName_->setGeometry(92, 24, 120, 22);
+    optNew_ = new QRadioButton("New Cable", frmOptions_);
+    optNew_->setObjectName("optAdd0");
+    optNew_->setGeometry(228, 24, 100, 22);
+    optNew_->setChecked(true);
+    optUse_ = new QRadioButton("Use cable:", frmOptions_);
+    optUse_->setObjectName("optAdd1");
+    optUse_->setGeometry(330, 24, 90, 22);
+    cmbCable_ = new QComboBox(frmOptions_);
+    cmbCable_->setObjectName("cmbCable");
+    cmbCable_->setEditable(true);
+    cmbCable_->setGeometry(422, 24, 140, 22);
+    chkAppend_ = new QCheckBox("Append electrodes", frmOptions_);
+    chkAppend_->setObjectName("chkAppend");
+    chkAppend_->setGeometry(574, 24, 150, 22);
+    auto *lblRemote = new QLabel("Remote poles on a separate cable", frmOptions_);
+    lblRemote->setObjectName("lblRemote");
+    lblRemote->setGeometry(10, 52, 260, 20);
+    for (int set = 0; set < 2; ++set) {
+        const int y = 76 + 28 * set;
+        lblRem_[set] = new QLabel(set == 0 ? "Current pole" : "Current Pole 2", frmOptions_);
+        lblRem_[set]->setObjectName(set == 0 ? "lblRem1" : "lblRem2");
+        lblRem_[set]->setGeometry(10, y, 110, 22);
+        const char *axes[] = {"X", "Y", "Z"};
+        for (int a = 0; a < 3; ++a) {
+            lblCoord_[set][a] = new QLabel(axes[a], frmOptions_);
+            lblCoord_[set][a]->setObjectName(QString("lblR%1%2").arg(set + 1).arg(QChar('x' + a)));
+            lblCoord_[set][a]->setGeometry(124 + 120 * a, y, 14, 22);
+            txtRem_[set][a] = new QLineEdit(frmOptions_);
+            txtRem_[set][a]->setObjectName(QString("txtR%1%2").arg(set + 1).arg(QChar('x' + a)));
+            txtRem_[set][a]->setGeometry(140 + 120 * a, y, 96, 22);
+        }
+    }
+    auto *ok = new QPushButton("Import", frmOptions_);
+    ok->setObjectName("cmdOK");
+    ok->setGeometry(574, 76, 90, 26);
+    auto *cancel = new QPushButton("Cancel", frmOptions_);
+    cancel->setObjectName("cmdCancel");
+    cancel->setGeometry(574, 106, 90, 26);
+    connect(ok, &QPushButton::clicked, this, &ImportWindow::mergeClicked);
+    connect(cancel, &QPushButton::clicked, this, &ImportWindow::cancelClicked);
+    connect(cmbCable_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        readOptions();
+        model_->chooseCable(index);
+        optUse_->setChecked(true);
+    });
+    frmOptions_->hide();
+}
+
+void ImportWindow::buildView() {
+    optQuad_ = pushOption("Quadrupoles", frmView_);
+    optQuad_->setObjectName("OptQuad");
+    optElect_ = pushOption("Electrodes", frmView_);
+    optElect_->setObjectName("optElect");
+    opt3d_ = pushOption("3D View", frmView_);
+    opt3d_->setObjectName("opt3dview");
+    controls_["OptQuad"] = optQuad_;
+    controls_["optElect"] = optElect_;
+    controls_["opt3dview"] = opt3d_;
+    connect(optQuad_, &QPushButton::clicked, this, &ImportWindow::optQuadrupoles);
+    connect(optElect_, &QPushButton::clicked, this, &ImportWindow::optElectrodes);
+    connect(opt3d_, &QPushButton::clicked, this, &ImportWindow::opt3dView);
+
+    quad_ = new quarvo::GridView(model_->qc.quadGrid, frmView_);
+    quad_->setObjectName("flxgrdQuad");
+    elec_ = new quarvo::GridView(model_->qc.elecGrid, frmView_);
+    elec_->setObjectName("flxgrdElec");
+    controls_["flxgrdQuad"] = quad_;
+    controls_["flxgrdElec"] = elec_;
+    scroll_ = new QScrollBar(Qt::Vertical, frmView_);
+    scroll_->setObjectName("VScrQuad");
+    controls_["VScrQuad"] = scroll_;
+    connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (writing_ || detached_)
+            return;
+        model_->qc.setScrollPosition(value);
+        model_->qc.buildPage();
+    });
+    cmbIP_ = new QComboBox(frmView_);
+    cmbIP_->setObjectName("cmbIP");
+    controls_["cmbIP"] = cmbIP_;
+    auto *lblIP = new QLabel("Select IP window to display:", frmView_);
+    lblIP->setObjectName("lblIPWind");
+    controls_["lblIPWind"] = lblIP;
+    connect(cmbIP_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        if (writing_ || detached_)
+            return;
+        model_->qc.ipText = cmbIP_->currentText().toStdString();
+        model_->qc.buildPage();
+    });
+
+    auto *pic = new QWidget(frmView_);
+    pic->setObjectName("CoordPic");
+    pic->setAutoFillBackground(true);
+    QPalette white = pic->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    pic->setPalette(white);
+    controls_["CoordPic"] = pic;
+    qList_ = new QListWidget(frmView_);
+    qList_->setObjectName("QList");
+    QFont small("Verdana");
+    small.setPointSizeF(6.75);
+    qList_->setFont(small);
+    qList_->addItem("ID\tA\tB\tM\tN\tRho\tm");
+    controls_["QList"] = qList_;
+    for (const auto &[name, caption] : {std::pair{"frmSel", "Selection"}, std::pair{"frmOpt", "View"}}) {
+        auto *frame = new QGroupBox(caption, frmView_);
+        frame->setObjectName(name);
+        controls_[name] = frame;
+    }
+    auto *sens = new QWidget(frmView_);
+    sens->setObjectName("frmSensitivity");
+    sens->hide();
+    controls_["frmSensitivity"] = sens;
+    qList_->lower();
+
+    // The import panel.
+    QWidget *import = panel("frmImport", "IMPORT FIELD DATA", Green, 2520);
+    auto *lblImport = new TaskLabel("Import field data", Green, import);
+    lblImport->setObjectName("lblImport");
+    lblImport->setGeometry(px(120), px(480), px(1695), px(255));
+    lblImport->clicked = [this] { importClicked(); };
+    static_cast<Panel *>(import)->labels.push_back(lblImport);
+    taskLabels_.push_back(lblImport);
+    auto *cmdImport = new QToolButton(import);
+    cmdImport->setObjectName("cmdImport");
+    cmdImport->setGeometry(px(2040), px(480), px(255), px(255));
+    cmdImport->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    cmdImport->setStyleSheet("QToolButton { background: rgb(0, 128, 0); border: 1px solid rgb(0, 80, 0); }");
+    cmdImport->setToolTip("Load electrodes, quadrupoles and field data");
+    connect(cmdImport, &QToolButton::clicked, this, &ImportWindow::importClicked);
+    auto *lblFormat = new QLabel("File format:", import);
+    lblFormat->setObjectName("lblFileFormat");
+    lblFormat->setGeometry(px(120), px(840), px(2175), px(240));
+    cmbFileFormat_ = new QComboBox(import);
+    cmbFileFormat_->setObjectName("cmbFileFormat");
+    cmbFileFormat_->setEditable(true);
+    for (const std::string &format : fieldimport::fileFormats())
+        cmbFileFormat_->addItem(QString::fromStdString(format));
+    cmbFileFormat_->setCurrentIndex(0);
+    cmbFileFormat_->setGeometry(px(120), px(1080), px(2175), px(315) + 4);
+    auto *lblLoaded = new QLabel("Loaded cables/files:", import);
+    lblLoaded->setObjectName("lblLoadedFiles");
+    lblLoaded->setGeometry(px(120), px(1560), px(2175), px(240));
+    txtFiles_ = new QPlainTextEdit(import);
+    txtFiles_->setObjectName("txtFiles");
+    txtFiles_->setReadOnly(true);
+    txtFiles_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtFiles_->setGeometry(px(120), px(1800), px(2175), px(1095));
+
+    // The panels whose commands other parts of the program provide.
+    panel("frmRenumber", "ELECT. MANAGER", Green, 2520);
+    panel("frmCoordinates", "REMOVE BAD DATA POINTS", DarkRed, 4320);
+    panel("frmModify", "SAVE DATA", Navy, 2400);
+}
+
+void ImportWindow::applyLayout() {
+    fieldimport::LayoutInput in;
+    in.width = width() * Twips;
+    in.height = height() * Twips;
+    in.sensitivityShown = controls_["frmSensitivity"]->isVisible();
+    const auto boxes = fieldimport::importLayout(in);
+    for (const auto &[name, box] : boxes) {
+        QWidget *w = controls_.value(QString::fromStdString(name));
+        if (w)
+            w->setGeometry(rectOf(box));
+    }
+    if (frmTemp_->isVisible())
+        frmTemp_->raise();
+}
+
+void ImportWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void ImportWindow::closeEvent(QCloseEvent *event) {
+    // Closing by the user quits the project; a close from code only lets the window go.
+    if (detached_ || !event->spontaneous() || !session_.isOpen()) {
+        model_->erase();
+        event->accept();
+        return;
+    }
+    event->ignore();
+    QWidget *top = window();
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        top = w;
+    if (auto *main = qobject_cast<shell::MainWindow *>(top))
+        main->closeProject();
+}
+
+void ImportWindow::showView(int view) {
+    view_ = view;
+    const bool quad = view == 0, elec = view == 1, pic = view == 2;
+    for (const char *name : {"flxgrdQuad", "VScrQuad", "cmbIP", "lblIPWind", "frmImport"})
+        controls_[name]->setVisible(quad);
+    controls_["flxgrdElec"]->setVisible(elec);
+    controls_["frmRenumber"]->setVisible(elec);
+    controls_["frmCoordinates"]->setVisible(!pic);
+    controls_["frmModify"]->setVisible(!pic);
+    for (const char *name : {"CoordPic", "QList", "frmSel", "frmOpt"})
+        controls_[name]->setVisible(pic);
+    controls_["frmSensitivity"]->setVisible(false);
+    QPushButton *options[] = {optQuad_, optElect_, opt3d_};
+    options[view]->setChecked(true);
+}
+
+void ImportWindow::optQuadrupoles() {
+    showView(0);
+    if (!detached_ && session_.project().nQuad > 0)
+        model_->qc.buildPage();
+}
+
+void ImportWindow::optElectrodes() {
+    showView(1);
+}
+
+void ImportWindow::opt3dView() {
+    showView(2);
+}
+
+void ImportWindow::importClicked() {
+    if (detached_)
+        return;
+    fieldimport::DispatchServices services{session_.prompt(),
+                                           session_.dialog(),
+                                           session_.starter(),
+                                           session_.log(),
+                                           session_.services().programFolder,
+                                           showBinDialog,
+                                           textReader,
+                                           {}};
+    services.showSchedule = [this](fieldimport::TempSchedule &&s) { model_->showSchedule(std::move(s)); };
+    fieldimport::dispatchImport(cmbFileFormat_->currentText().toStdString(), services);
+}
+
+void ImportWindow::readOptions() {
+    fieldimport::ImportingOptions &o = model_->options;
+    o.cableName = txtCableName_->text().toStdString();
+    o.newCable = optNew_->isChecked();
+    o.cableIndex = cmbCable_->currentIndex();
+    if (o.cableIndex >= 0 && cmbCable_->currentText() != cmbCable_->itemText(o.cableIndex))
+        o.cableIndex = -1;
+    o.append = chkAppend_->isChecked();
+    fieldimport::RemoteBox *boxes[] = {&o.current, &o.second};
+    for (int set = 0; set < 2; ++set)
+        for (int a = 0; a < 3; ++a)
+            boxes[set]->xyz[static_cast<std::size_t>(a)] = txtRem_[set][a]->text().toStdString();
+}
+
+void ImportWindow::writeOptions() {
+    const fieldimport::ImportingOptions &o = model_->options;
+    txtCableName_->setText(QString::fromStdString(o.cableName));
+    (o.newCable ? optNew_ : optUse_)->setChecked(true);
+    optUse_->setEnabled(o.useCableEnabled);
+    cmbCable_->setEnabled(o.useCableEnabled);
+    chkAppend_->setEnabled(o.useCableEnabled);
+    chkAppend_->setChecked(o.append);
+    cmbCable_->clear();
+    for (const std::string &name : o.cables)
+        cmbCable_->addItem(QString::fromStdString(name));
+    if (o.cableIndex >= 0 && o.cableIndex < cmbCable_->count())
+        cmbCable_->setCurrentIndex(o.cableIndex);
+    else
+        cmbCable_->setEditText(fieldimport::SelectCableText);
+    const fieldimport::RemoteBox *boxes[] = {&o.current, &o.second};
+    for (int set = 0; set < 2; ++set) {
+        lblRem_[set]->setText(QString::fromStdString(boxes[set]->caption));
+        lblRem_[set]->setVisible(boxes[set]->visible);
+        for (int a = 0; a < 3; ++a) {
+            lblCoord_[set][a]->setVisible(boxes[set]->visible);
+            txtRem_[set][a]->setVisible(boxes[set]->visible);
+            txtRem_[set][a]->setText(QString::fromStdString(boxes[set]->xyz[static_cast<std::size_t>(a)]));
+        }
+    }
+}
+
+void ImportWindow::refresh() {
+    if (detached_)
+        return;
+    writing_ = true;
+    const bool temp = model_->tempShown;
+    const bool wasTemp = frmTemp_->isVisible();
+    frmTemp_->setVisible(temp);
+    frmOptions_->setVisible(temp);
+    frmView_->setVisible(!temp);
+    frmDo_->setVisible(model_->toolsShown);
+    if (temp && !wasTemp)
+        writeOptions();
+    if (temp) {
+        frmOptions_->raise();
+        frmTemp_->raise();
+    }
+    txtFiles_->setPlainText(QString::fromStdString(model_->loadedFiles).replace("\r\n", "\n"));
+    const auto &qc = model_->qc;
+    scroll_->setRange(1, std::max(1, qc.scrollMax));
+    scroll_->setValue(qc.scrollPos);
+    scroll_->setPageStep(qc::PageRows);
+    cmbIP_->clear();
+    for (const std::string &w : qc.ipList.empty() ? std::vector<std::string>{"IP1"} : qc.ipList)
+        cmbIP_->addItem(QString::fromStdString(w));
+    cmbIP_->setCurrentText(QString::fromStdString(qc.ipText));
+    writing_ = false;
+}
+
+void ImportWindow::mergeClicked() {
+    if (detached_)
+        return;
+    readOptions();
+    fieldimport::MergeResult result;
+    {
+        quarvo::BusyCursor busy;
+        result = model_->merge(session_.prompt());
+    }
+    if (result.status == fieldimport::MergeStatus::Merged)
+        optQuadrupoles();
+}
+
+void ImportWindow::cancelClicked() {
+    model_->cancel();
+    optQuadrupoles();
+}
+
+void ImportWindow::afterMerge(const std::string &file) {
+    // The data set comes alive: the quality-control items of the tree, the data-set items once, the menus.
+    shell::ProjectTree &tree = session_.tree();
+    tree.importMerged();
+    bool hasDataSet = false;
+    for (const shell::TreeItem &item : tree.items())
+        hasDataSet = hasDataSet || item.key == "S_W";
+    if (!hasDataSet)
+        session_.dataSetLoaded(fieldimport::fileTitle(file));
+    else
+        session_.notify(shell::SessionEvent::TreeChanged);
+    session_.notify(shell::SessionEvent::SettingsChanged);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void ImportWorkspaceHandle::optQuadrupoles() {
+    if (window_)
+        window_->optQuadrupoles();
+}
+
+void ImportWorkspaceHandle::opt3dView() {
+    if (window_)
+        window_->opt3dView();
+}
+
+void ImportWorkspaceHandle::optElectrodes() {
+    if (window_)
+        window_->optElectrodes();
+}
+
+void ImportWorkspaceHandle::subSensitivityDisplay() {
+    // The sensitivity panel is not part of the program yet: the 3D view shows.
+    if (window_)
+        window_->opt3dView();
+}
+
+std::unique_ptr<shell::ImportWorkspace> makeImportWorkspace(shell::ProjectSession &session) {
+    return std::make_unique<ImportWorkspaceHandle>(new ImportWindow(session));
+}
+
+} // namespace importui

@@ -1,0 +1,171 @@
+// The import workspace window "Import Field Data": the temporary schedule with its importing options, the
+// current schedule's views (quadrupole table, electrode table, 3D view) with the task panels, and the binary
+// import dialog. The window shows an ImportWorkspaceModel and calls it; the project is the session's.
+#pragma once
+
+#include "mainapp/import/bindialog.h"
+#include "mainapp/import/dispatch.h"
+#include "mainapp/import/workspace.h"
+#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/workspaces.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QToolButton;
+
+namespace quarvo {
+class GridView;
+}
+
+namespace importui {
+
+// An underlined label beside a panel's command button: it runs the button's handler when clicked and lights
+// up in the panel's colour while the pointer is inside it (a band of one pixel at its right and bottom edges
+// counts as outside).
+class TaskLabel : public QLabel {
+    Q_OBJECT
+public:
+    TaskLabel(const QString &caption, QColor highlight, QWidget *parent);
+    void unlight();
+    bool lit() const { return lit_; }
+    std::function<void()> clicked;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void light(bool on);
+    QColor highlight_;
+    bool lit_ = false;
+};
+
+// Form_FileOpen: "IRIS Syscal Bin file import".
+class BinFileDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Runs the import chain through `run` on "OK"; the dialog closes when it returns 0.
+    BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state,
+                  std::function<std::int32_t(const fieldimport::BinImportRequest &)> run, QWidget *parent);
+    void accept() override;
+
+private:
+    void refresh();
+    shell::ProjectSession &session_;
+    fieldimport::BinDialogState &state_;
+    std::function<std::int32_t(const fieldimport::BinImportRequest &)> run_;
+    QLineEdit *txtBin_, *txtSeq_, *txtConversion_;
+    QToolButton *cmdSeq_, *cmdConversion_;
+    QRadioButton *profile_[4];
+    QRadioButton *numbering_[4];
+    QCheckBox *chkSnake_;
+    QGroupBox *frmNumbering_;
+};
+
+class ImportWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImportWindow(shell::ProjectSession &session, QWidget *parent = nullptr);
+    ~ImportWindow() override;
+
+    fieldimport::ImportWorkspaceModel &model() { return *model_; }
+    // The steps of the sequence links and renumbering, when the program has them.
+    fieldimport::ScheduleArrangement arrangement;
+    // The text instrument readers, when the program has them.
+    std::function<fieldimport::TextReader(const std::string &format)> textReader;
+    // Shows the binary import dialog (a test replaces it).
+    std::function<void()> showBinDialog;
+
+    // The views of the current schedule.
+    void optQuadrupoles();
+    void optElectrodes();
+    void opt3dView();
+    // cmdImport_Click.
+    void importClicked();
+    // "Import" and "Cancel" of the importing options.
+    void mergeClicked();
+    void cancelClicked();
+    // Applies the model to the widgets.
+    void refresh();
+    // The place of a control in pixels, as the last layout set it.
+    QWidget *control(const QString &name) const { return controls_.value(name); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    void buildTemp();
+    void buildOptions();
+    void buildView();
+    QWidget *panel(const QString &name, const QString &header, QColor colour, int lineEnd);
+    void applyLayout();
+    void readOptions();
+    void writeOptions();
+    void showView(int view);
+    void afterMerge(const std::string &file);
+
+    shell::ProjectSession &session_;
+    std::unique_ptr<fieldimport::ImportWorkspaceModel> model_;
+    fieldimport::BinDialogState binState_;
+    QMap<QString, QWidget *> controls_;
+    int subscription_ = 0;
+    bool detached_ = false;
+    bool writing_ = false;
+    int view_ = 0; // 0 quadrupoles, 1 electrodes, 2 3D view
+
+    QGroupBox *frmTemp_, *frmOptions_, *frmView_, *frmDo_;
+    QPushButton *optTempElect_, *optTempQuad_;
+    quarvo::GridView *tempQ_, *tempE_, *quad_, *elec_;
+    QLineEdit *txtCableName_;
+    QRadioButton *optNew_, *optUse_;
+    QComboBox *cmbCable_;
+    QCheckBox *chkAppend_;
+    QLabel *lblRem_[2];
+    QLabel *lblCoord_[2][3];
+    QLineEdit *txtRem_[2][3];
+    QPushButton *optQuad_, *optElect_, *opt3d_;
+    QScrollBar *scroll_;
+    QComboBox *cmbIP_, *cmbFileFormat_;
+    QPlainTextEdit *txtFiles_;
+    QListWidget *qList_;
+    std::vector<TaskLabel *> taskLabels_;
+};
+
+// The import workspace as the main window calls it; it refers to its window, which the main window's
+// workspace area owns.
+class ImportWorkspaceHandle : public shell::ImportWorkspace {
+public:
+    explicit ImportWorkspaceHandle(ImportWindow *window) : window_(window) {}
+    QWidget *window() override { return window_; }
+    void optQuadrupoles() override;
+    void opt3dView() override;
+    void optElectrodes() override;
+    void subSensitivityDisplay() override;
+
+private:
+    QPointer<ImportWindow> window_;
+};
+
+// The import workspace of the session's project.
+std::unique_ptr<shell::ImportWorkspace> makeImportWorkspace(shell::ProjectSession &session);
+
+} // namespace importui

@@ -1,0 +1,183 @@
+// The import workspace window offscreen: its views, a binary file shown as the temporary schedule, the merge
+// that brings the data set to the tree, the dispatch from the task label and the binary import dialog.
+#include "mainapp/import/ui/uifixture_test.h"
+
+#include "platform/qt/gridview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ImportWindow, ViewsShowTheirPanels) {
+    WindowFixture f;
+    f.window->show();
+    QApplication::processEvents();
+    struct Case {
+        void (importui::ImportWindow::*select)();
+        std::vector<const char *> shown, hidden;
+    } cases[] = {
+        {&importui::ImportWindow::optQuadrupoles,
+         {"flxgrdQuad", "VScrQuad", "cmbIP", "frmImport", "frmCoordinates", "frmModify"},
+         {"flxgrdElec", "frmRenumber", "CoordPic", "QList", "frmSel", "frmOpt", "frmSensitivity"}},
+        {&importui::ImportWindow::optElectrodes,
+         {"flxgrdElec", "frmRenumber", "frmCoordinates", "frmModify"},
+         {"flxgrdQuad", "frmImport", "VScrQuad", "cmbIP", "CoordPic", "QList"}},
+        {&importui::ImportWindow::opt3dView,
+         {"CoordPic", "QList", "frmSel", "frmOpt"},
+         {"frmImport", "frmRenumber", "frmCoordinates", "frmModify", "flxgrdQuad", "flxgrdElec"}},
+    };
+    for (const Case &c : cases) {
+        (f.window.get()->*c.select)();
+        for (const char *name : c.shown)
+            EXPECT_TRUE(f.window->control(name)->isVisible()) << name;
+        for (const char *name : c.hidden)
+            EXPECT_FALSE(f.window->control(name)->isVisible()) << name;
+    }
+    EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->currentText(), "IRIS Syscal Bin");
+    EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->count(), 7);
+}
+
+TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
+    WindowFixture f;
+    f.window->show();
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    EXPECT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_TRUE(f.find<QGroupBox>("frmImportingOpt")->isVisible());
+    EXPECT_FALSE(f.find<QGroupBox>("frmView")->isVisible());
+    EXPECT_FALSE(f.find<QGroupBox>("frmDo")->isVisible());
+    auto *temp = f.find<quarvo::GridView>("flxgrdTempQ");
+    ASSERT_TRUE(temp->isVisible());
+    EXPECT_EQ(temp->model()->rowCount(), static_cast<int>(lineRecords().size()) + 1);
+    EXPECT_EQ(f.find<QLineEdit>("txtCableName")->text(), "1");
+    EXPECT_FALSE(f.find<QRadioButton>("optAdd1")->isEnabled());
+    EXPECT_FALSE(f.find<QLabel>("lblRem1")->isVisible());
+    EXPECT_TRUE(f.find<QLabel>("lblRem2")->isVisible());
+    EXPECT_EQ(f.find<QLabel>("lblRem2")->text(), "Current Pole 2");
+    EXPECT_EQ(f.find<QLineEdit>("txtR2x")->text(), "124");
+    // "Electrodes" switches the grids.
+    f.find<QPushButton>("optTempElect")->click();
+    EXPECT_TRUE(f.find<quarvo::GridView>("flxgrdTempE")->isVisible());
+    EXPECT_FALSE(temp->isVisible());
+
+    const shell::ProjectTree &tree = f.session.tree();
+    auto grey = [&](const std::string &text) {
+        for (const auto &item : tree.items())
+            if (item.text == text)
+                return item.grey;
+        return true;
+    };
+    ASSERT_TRUE(grey("Pseudo Plots"));
+    f.find<QLineEdit>("txtCableName")->setText("North line");
+    f.find<QLineEdit>("txtR2x")->setText("5000");
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    const Project &p = f.session.project();
+    EXPECT_EQ(p.nQuad, static_cast<int>(lineRecords().size()));
+    EXPECT_EQ(p.CableNames(1), "North_line");
+    EXPECT_EQ(p.ElecXYZ(1, p.nElec), 5000);
+    EXPECT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_TRUE(f.find<QGroupBox>("frmView")->isVisible());
+    EXPECT_TRUE(f.find<QPushButton>("OptQuad")->isChecked());
+    EXPECT_EQ(f.find<QPlainTextEdit>("txtFiles")->toPlainText().toStdString(),
+              "North_line] " + (f.dir / "line.bin").string());
+    for (const char *item :
+         {"Data Quality Control", "Pseudo Plots", "Reciprocals Check", "Cross Cable Data Plots"})
+        EXPECT_FALSE(grey(item)) << item;
+    EXPECT_EQ(tree.items()[tree.items().size() - 2].text, "Data Set");
+    EXPECT_EQ(tree.items().back().text, "line.bin");
+    EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
+    EXPECT_GT(f.find<quarvo::GridView>("flxgrdQuad")->model()->rowCount(), 1);
+
+    // A second import is refused under the same name and stays open; Cancel drops it.
+    ASSERT_EQ(f.load(f.writeBin("again.bin")), 0);
+    EXPECT_EQ(f.find<QLineEdit>("txtCableName")->text(), "3");
+    EXPECT_TRUE(f.find<QRadioButton>("optAdd1")->isEnabled());
+    EXPECT_EQ(f.find<QComboBox>("cmbCable")->count(), 2);
+    f.find<QLineEdit>("txtCableName")->setText("north line");
+    f.find<QPushButton>("cmdOK")->click();
+    EXPECT_EQ(f.prompt.shown().back().text, "Existing cable name!");
+    EXPECT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+    f.find<QPushButton>("cmdCancel")->click();
+    EXPECT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_TRUE(f.window->model().temp.empty());
+    EXPECT_EQ(p.nQuad, static_cast<int>(lineRecords().size()));
+    EXPECT_EQ(tree.items().back().text, "line.bin"); // no second data-set item
+}
+
+TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
+    WindowFixture f;
+    f.window->show();
+    QApplication::processEvents();
+    int dialogs = 0;
+    f.window->showBinDialog = [&] { ++dialogs; };
+    auto *label = f.find<importui::TaskLabel>("lblImport");
+    ASSERT_TRUE(label);
+    QTest::mouseMove(label, QPoint(10, 5));
+    EXPECT_TRUE(label->lit());
+    QTest::mouseMove(label, QPoint(label->width() - 1, 5)); // the band at the right edge is outside
+    EXPECT_FALSE(label->lit());
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(dialogs, 1);
+    f.find<QToolButton>("cmdImport")->click();
+    EXPECT_EQ(dialogs, 2);
+    // A converter that cannot be started: the red log line and its box.
+    f.find<QComboBox>("cmbFileFormat")->setCurrentText("ABEM file");
+    f.find<QToolButton>("cmdImport")->click();
+    EXPECT_NE(f.prompt.shown().back().text.find("QuarvoAbemConverter cannot be started."), std::string::npos);
+}
+
+TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
+    WindowFixture f;
+    fieldimport::BinDialogState state;
+    std::vector<fieldimport::BinImportRequest> runs;
+    std::int32_t code = 0;
+    importui::BinFileDialog dialog(
+        f.session, state,
+        [&](const fieldimport::BinImportRequest &r) {
+            runs.push_back(r);
+            return code;
+        },
+        nullptr);
+    auto *seq = dialog.findChild<QToolButton *>("cmdSeq");
+    auto *conversion = dialog.findChild<QToolButton *>("cmdConversion");
+    auto *numbering = dialog.findChild<QGroupBox *>("frmNumbering");
+    auto *snake = dialog.findChild<QCheckBox *>("chkSnake");
+    EXPECT_TRUE(seq->isEnabled());
+    EXPECT_FALSE(conversion->isEnabled());
+    EXPECT_FALSE(numbering->isEnabled());
+    EXPECT_FALSE(snake->isEnabled());
+    EXPECT_TRUE(snake->isChecked());
+    dialog.findChild<QRadioButton *>("optProfile3")->setChecked(true);
+    EXPECT_FALSE(seq->isEnabled());
+    EXPECT_TRUE(numbering->isEnabled());
+    EXPECT_TRUE(snake->isEnabled());
+
+    dialog.accept(); // no file chosen
+    EXPECT_EQ(f.prompt.shown().back().text, "Invalid BIN file name.");
+    EXPECT_TRUE(runs.empty());
+    const std::string bin = f.writeBin("grid.bin");
+    f.dialog.answer(bin);
+    dialog.findChild<QToolButton *>("cmdBin")->click();
+    EXPECT_EQ(dialog.findChild<QLineEdit *>("txtBin")->text(), "grid.bin");
+    snake->setChecked(false);
+    dialog.findChild<QRadioButton *>("optNumbering3")->setChecked(true);
+    code = 99;
+    dialog.accept();
+    EXPECT_EQ(f.prompt.shown().back().text, "Error in importing data set: data-set not loaded.");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].option, fieldimport::BinOption::Grid3D);
+    EXPECT_FALSE(runs[0].snake);
+    EXPECT_EQ(runs[0].start, -2);
+    EXPECT_EQ(runs[0].binFile, bin);
+}
+
+} // namespace
