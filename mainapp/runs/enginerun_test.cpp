@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using quarvo::PromptAnswer;
@@ -104,3 +105,29 @@ TEST(EngineRuns, TheSensitivityRunComputesTheQuadrupoleTheUserChoseAfterRemovals
     EXPECT_EQ(readFile(a / "SensModelOutput.vwer"), chosen);
     EXPECT_NE(readFile(other / "SensModelOutput.vwer"), chosen);
 }
+
+#ifdef QUARVO_ARGRECORDER
+TEST(EngineRuns, TheBatchManagerIsStartedBesideTheProgramWithTheEngineTheScriptAndTheModeWord) {
+    EngineRun f("standin");
+    const fs::path programs = f.scratch / "bin";
+    fs::create_directories(programs);
+    fs::copy_file(QUARVO_ARGRECORDER, programs / "VRKmanager");
+    const fs::path record = f.scratch / "record.txt";
+    setenv("QUARVO_RECORD", record.c_str(), 1);
+    f.places.programFolder = programs.string();
+    std::string expected;
+    for (const auto &[mode, script, word] :
+         {std::tuple{runs::RunMode::Inversion, "InvScript.txt", "INV"},
+          std::tuple{runs::RunMode::Forward, "FWScript.txt", "FWM"},
+          std::tuple{runs::RunMode::Sensitivity, "SensScript.txt", "SENS"}}) {
+        const fs::path folder = f.run(std::string("run ") + word, mode, {1, false});
+        expected += "cwd=" + programs.string() + "\narg=QuarvoVRK64\narg=" + (folder / script).string() +
+                    "\narg=" + word + "\nend\n";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (readFile(record) != expected && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    unsetenv("QUARVO_RECORD");
+    EXPECT_EQ(readFile(record), expected);
+}
+#endif
