@@ -16,6 +16,22 @@ void feedData(vtkAlgorithm *algorithm, vtkDataObject *data) {
         algorithm->SetInputDataObject(0, data);
 }
 
+std::string vectorTextOf(const std::string &text) {
+    // U+00C0 .. U+00FF; '?' where no base letter fits (the multiplication and division signs).
+    static const char base[] = "AAAAAAACEEEEIIIIDNOOOOO?OUUUUYTsaaaaaaaceeeeiiiidnooooo?ouuuuyty";
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c == 0xC3) && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            out += base[static_cast<unsigned char>(text[i + 1]) & 0x3F];
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // The mapper takes the current colour scale and the displayed range.
@@ -254,7 +270,7 @@ void CLabelList::build(vtkRenderer *renderer) {
         const CLabelItem &l = e.item;
         double rgb[3];
         colourComponents(l.color, rgb);
-        e.text->SetText(l.text.c_str());
+        e.text->SetText(vectorTextOf(l.text).c_str());
         e.mapper->SetInputConnection(e.text->GetOutputPort());
         e.follower->SetMapper(e.mapper);
         e.follower->SetCamera(renderer->GetActiveCamera());

@@ -32,6 +32,10 @@ class PROGDOC;
 
 using Vec3 = std::array<float, 3>;
 
+// The text a 3D label draws: the stroke font has ASCII letters only, so the accented Latin letters
+// of a UTF-8 text become their base letters.
+std::string vectorTextOf(const std::string &text);
+
 // ---- Sections ----
 
 enum SectionMode { ContoursClipped = 100, ContoursUnclipped = 200, CellScalars = 300, NodeScalars = 400 };

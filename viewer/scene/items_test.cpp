@@ -157,6 +157,11 @@ TEST_F(ItemsTest, SeveralRemovalsWhileTheKindIsHiddenAllHold) {
     EXPECT_FALSE(inRenderer(second));
 }
 
+TEST(LabelText, AccentedLettersAreDrawnAsTheirBaseLetters) {
+    EXPECT_EQ(vectorTextOf("Fa\xC3\xA7" "ade \xC3\x89t\xC3\xA9 \xC3\x9F"), "Facade Ete s");
+    EXPECT_EQ(vectorTextOf("plain"), "plain");
+}
+
 TEST(SectionContourValues, AutomaticUserAndLogValues) {
     const std::vector<double> linear = sectionContourValues(false, 0, nullptr, ScaleLinear, 1, 32);
     ASSERT_EQ(linear.size(), 32u);

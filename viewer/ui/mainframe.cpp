@@ -720,9 +720,10 @@ void CMainFrame::showPanel() {
 }
 
 void CMainFrame::placePanelAtViewCorner() {
-    const QPoint viewTopRight = m_view->mapToGlobal(QPoint(m_view->width(), 0));
+    // The top left corner: the scalar bar keeps the right edge.
+    const QPoint viewTopLeft = m_view->mapToGlobal(QPoint(0, 0));
     const int margin = 8;
-    movePanel(QPoint(viewTopRight.x() - panelFrameSize().width() - margin, viewTopRight.y() + margin));
+    movePanel(viewTopLeft + QPoint(margin, margin));
 }
 
 QSize CMainFrame::panelFrameSize() const {
@@ -750,7 +751,7 @@ void CMainFrame::movePanel(QPoint topLeft) {
 
 void CMainFrame::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    // Until the user or a script moves it, the panel keeps to the view's top right corner (the
+    // Until the user or a script moves it, the panel keeps to the view's top left corner (the
     // window is often maximised only after a script has shown the panel).
     if (m_panelFollowsView && m_panel->isVisible())
         QTimer::singleShot(0, this, [this] {

@@ -111,7 +111,7 @@ private:
     void openPath(const std::string &path);
     // The data boxes take the array's whole range, the displayed range that of the survey's cells.
     void showArrayRange(int index);
-    // The panel is shown over the view's top right corner, its frame inside the screen, unless the
+    // The panel is shown over the view's top left corner, its frame inside the screen, unless the
     // user or a script has placed it.
     void showPanel();
     void placePanelAtViewCorner();
