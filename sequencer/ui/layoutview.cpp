@@ -164,14 +164,25 @@ void LayoutView::paintEvent(QPaintEvent *) {
                 p.drawEllipse(QPoint(at.x, at.y), 2, 2);
             }
         }
+        // Labels above their symbols are stacked in rows where neighbours would run together.
+        std::vector<const PoleLabel *> shown;
+        std::vector<int> left, width;
         for (const PoleLabel &l : d_.highlight.labels) {
             if (l.electrode < 1 || static_cast<size_t>(l.electrode) >= s.electrodes.size())
                 continue;
+            shown.push_back(&l);
+            left.push_back(s.electrodes[static_cast<size_t>(l.electrode)].x - SymbolRadius);
+            width.push_back(l.above ? fm.horizontalAdvance(QString::fromStdString(l.text)) : 0);
+        }
+        const std::vector<int> rows = poleLabelRows(left, width, fm.horizontalAdvance(' '));
+        p.setPen(Qt::black);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const PoleLabel &l = *shown[i];
             const PixelPoint at = s.electrodes[static_cast<size_t>(l.electrode)];
-            p.setPen(Qt::black);
             const QString text = QString::fromStdString(l.text);
             if (l.above)
-                p.drawText(at.x - SymbolRadius, at.y - SymbolRadius - fm.descent() - fm.height() / 3, text);
+                p.drawText(left[i], at.y - SymbolRadius - fm.descent() - fm.height() / 3 - rows[i] * fm.height(),
+                           text);
             else
                 p.drawText(at.x + SymbolRadius + 1, at.y + fm.ascent() / 2, text);
         }

@@ -7,6 +7,8 @@
 #include "sequencer/ui/pindialog.h"
 #include "sequencer/view/pins.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -71,6 +73,35 @@ protected:
     }
 };
 
+// The header line of a list, drawn by a list of its own above it so that it stays in place while
+// the lines scroll, with the same tab columns and following the list sideways.
+QListWidget *headerOver(QListWidget *list, QBoxLayout *layout) {
+    auto *header = new QListWidget;
+    header->setObjectName(list->objectName() + "Header");
+    header->setSelectionMode(QAbstractItemView::NoSelection);
+    header->setFocusPolicy(Qt::NoFocus);
+    header->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header->addItem(QString());
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->item(0)->setFont(bold);
+    header->setFixedHeight(header->sizeHintForRow(0) + 2 * header->frameWidth());
+    QObject::connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, header->horizontalScrollBar(),
+                     &QScrollBar::setValue);
+    layout->addWidget(header);
+    layout->setSpacing(0);
+    return header;
+}
+
+// Line i of a list whose line 0 is its header stands in row i - 1; -1 for no row.
+int rowOfLine(int line) {
+    return line >= 1 ? line - 1 : -1;
+}
+int lineOfRow(int row) {
+    return row >= 0 ? row + 1 : 0;
+}
+
 } // namespace
 
 SequencerWindow::SequencerWindow(Prompt &prompt, FileDialog &files, QWidget *parent)
@@ -113,6 +144,12 @@ SequencerWindow::SequencerWindow(Prompt &prompt, FileDialog &files, QWidget *par
             view_->update();
     };
     refresh();
+    // The work frames keep one width whatever their boxes and labels show at the moment (a yellow
+    // hint, bold digits), so that the View frame beside them never moves while the user types.
+    int widest = 0;
+    for (int i = 0; i < frames_->count(); ++i)
+        widest = std::max(widest, frames_->widget(i)->sizeHint().width());
+    frames_->setFixedWidth(widest);
 }
 
 SequencerWindow::~SequencerWindow() {
@@ -251,6 +288,10 @@ QWidget *SequencerWindow::buildCableFrame() {
     }
     auto *enter = label(f, "Enter to update.", "lblEnterToUpdate");
     enter->setStyleSheet("background: yellow");
+    // Its column keeps its width while the hint comes and goes.
+    QSizePolicy keep = enter->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    enter->setSizePolicy(keep);
     refreshers_.push_back([enter, &d] { enter->setVisible(d.cable.enterShown); });
     g->addWidget(enter, 2, 0);
     auto *row = new QHBoxLayout;
@@ -377,15 +418,18 @@ QWidget *SequencerWindow::buildElectrodeFrame() {
     list->setObjectName("List2");
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            run([this, row] { designer_->electrodeListClick(row); });
+            run([this, row] { designer_->electrodeListClick(lineOfRow(row)); });
     });
     connect(list, &QListWidget::itemDoubleClicked, this, [this, list](QListWidgetItem *) {
-        run([this, row = list->currentRow()] { designer_->electrodeListDoubleClick(row); });
+        run([this, line = lineOfRow(list->currentRow())] { designer_->electrodeListDoubleClick(line); });
     });
     list->pressed = [this, list](Qt::MouseButton, Qt::KeyboardModifiers) {
-        run([this, row = list->currentRow()] { designer_->electrodeListRightClick(row); });
+        run([this, line = lineOfRow(list->currentRow())] { designer_->electrodeListRightClick(line); });
     };
-    v->addWidget(list);
+    auto *lines = new QVBoxLayout;
+    electrodeHeader_ = headerOver(list, lines);
+    lines->addWidget(list);
+    v->addLayout(lines);
     auto *row = new QHBoxLayout;
     row->addWidget(button(f, "SetAsSkipCmd", "Set as Skip", "Set the Electrodes inside the box as not used",
                           [this] { run([this] { designer_->markBox(Designer::Mark::SetSkip); }); }));
@@ -563,19 +607,20 @@ QWidget *SequencerWindow::buildQuadrupoleFrame() {
     quadList_ = list;
     list->setObjectName("List1");
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row != designer_->model.List1.selected)
-            run([this, row] { designer_->quadrupoleListClick(row); });
+        if (row >= 0 && lineOfRow(row) != designer_->model.List1.selected)
+            run([this, line = lineOfRow(row)] { designer_->quadrupoleListClick(line); });
     });
     list->shiftDelete = [this, list] {
-        designer_->model.List1.selected = list->currentRow();
+        designer_->model.List1.selected = lineOfRow(list->currentRow());
         run([this] { designer_->quadrupoleListDelete(); });
     };
     list->pressed = [this, list](Qt::MouseButton, Qt::KeyboardModifiers mods) {
         if (mods == Qt::ShiftModifier) {
-            designer_->model.List1.selected = list->currentRow();
+            designer_->model.List1.selected = lineOfRow(list->currentRow());
             run([this] { designer_->quadrupoleListDelete(); });
         }
     };
+    quadHeader_ = headerOver(list, v);
     v->addWidget(list);
     return f;
 }
@@ -928,38 +973,44 @@ void SequencerWindow::refresh() {
     // The lists are rewritten only when they changed.
     const int lines = d.model.List1.count();
     const std::string last = lines > 0 ? d.model.List1.lineText(lines - 1) : std::string();
-    if (lines != shownQuadrupoleLines_ || last != shownQuadrupoleLast_ || lines != quadList_->count()) {
+    // Line 0 of each list is its header, shown above the scrolling lines.
+    const int quadRows = std::max(lines - 1, 0);
+    if (lines != shownQuadrupoleLines_ || last != shownQuadrupoleLast_ || quadRows != quadList_->count()) {
         QSignalBlocker block(quadList_);
         quadList_->setUpdatesEnabled(false);
         quadList_->clear();
+        quadHeader_->item(0)->setText(lines > 0 ? q(d.model.List1.lineText(0)) : QString());
         QStringList texts;
-        texts.reserve(lines);
-        for (int i = 0; i < lines; ++i)
+        texts.reserve(quadRows);
+        for (int i = 1; i < lines; ++i)
             texts << q(d.model.List1.lineText(i));
         quadList_->addItems(texts);
         quadList_->setUpdatesEnabled(true);
         shownQuadrupoleLines_ = lines;
         shownQuadrupoleLast_ = last;
     }
-    if (d.model.List1.selected >= 0 && d.model.List1.selected < quadList_->count() &&
-        quadList_->currentRow() != d.model.List1.selected) {
+    if (quadList_->currentRow() != rowOfLine(d.model.List1.selected)) {
         QSignalBlocker block(quadList_);
-        quadList_->setCurrentRow(d.model.List1.selected);
+        const int row = rowOfLine(d.model.List1.selected);
+        if (row < quadList_->count())
+            quadList_->setCurrentRow(row);
     }
     {
         QSignalBlocker block(electrodeList_);
         const int current = electrodeList_->currentRow();
-        if (static_cast<size_t>(electrodeList_->count()) != d.electrodeList.size()) {
+        electrodeHeader_->item(0)->setText(d.electrodeList.empty() ? QString() : q(d.electrodeList[0]));
+        const size_t rows = d.electrodeList.empty() ? 0 : d.electrodeList.size() - 1;
+        if (static_cast<size_t>(electrodeList_->count()) != rows) {
             electrodeList_->clear();
             QStringList texts;
-            for (const auto &line : d.electrodeList)
-                texts << q(line);
+            for (size_t i = 1; i < d.electrodeList.size(); ++i)
+                texts << q(d.electrodeList[i]);
             electrodeList_->addItems(texts);
         } else {
-            for (size_t i = 0; i < d.electrodeList.size(); ++i) {
+            for (size_t i = 0; i < rows; ++i) {
                 QListWidgetItem *item = electrodeList_->item(static_cast<int>(i));
-                if (item->text().toStdString() != d.electrodeList[i])
-                    item->setText(q(d.electrodeList[i]));
+                if (item->text().toStdString() != d.electrodeList[i + 1])
+                    item->setText(q(d.electrodeList[i + 1]));
             }
         }
         if (current >= 0 && current < electrodeList_->count())

@@ -67,6 +67,7 @@ private:
     LayoutView *view_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     QListWidget *quadList_ = nullptr, *electrodeList_ = nullptr;
+    QListWidget *quadHeader_ = nullptr, *electrodeHeader_ = nullptr; // their fixed header lines
     QWidget *gridTable_ = nullptr;
     QLabel *readout_ = nullptr;
     std::vector<std::function<void()>> refreshers_;

@@ -71,6 +71,25 @@ TEST_F(WindowTest, InsertsCablesFromTheFrameBoxes) {
     EXPECT_EQ(find<QLineEdit>("X1txt")->text(), "1.");
 }
 
+TEST_F(WindowTest, TheViewFrameStaysInPlaceWhileTheCableFrameChanges) {
+    QWidget *view = find<QWidget>("ViewFrame");
+    const int x = view->mapTo(&window, QPoint(0, 0)).x();
+    type("NElectxt", "24"); // shows the yellow hint
+    QApplication::processEvents();
+    EXPECT_EQ(view->mapTo(&window, QPoint(0, 0)).x(), x);
+    type("X2txt", "123456789.5");
+    click("InsertCableCmd");
+    type("SelcableTxt", "1");
+    QTest::keyClick(find<QLineEdit>("SelcableTxt"), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(view->mapTo(&window, QPoint(0, 0)).x(), x);
+    for (const char *menu : {"SurfSeq", "Tools", "Quadrupoles", "bycables"}) {
+        trigger(menu);
+        QApplication::processEvents();
+        EXPECT_EQ(view->mapTo(&window, QPoint(0, 0)).x(), x) << menu;
+    }
+}
+
 TEST_F(WindowTest, MenusSwitchTheWorkFrames) {
     trigger("SurfSeq");
     EXPECT_EQ(shownFrame(), "SeqFrame");
@@ -97,12 +116,17 @@ TEST_F(WindowTest, GeneratesListsAndRemovesALineWithShiftDelete) {
     ASSERT_GT(n, 10);
     EXPECT_EQ(prompt.shown().back().text, " " + std::to_string(n) + " total quadrapoles.");
     QListWidget *list = find<QListWidget>("List1");
-    ASSERT_EQ(list->count(), n + 1);
-    const QString sixth = list->item(6)->text();
-    list->setCurrentRow(5);
+    // The header stands above the lines and does not scroll with them; row r shows line r + 1.
+    EXPECT_EQ(find<QListWidget>("List1Header")->item(0)->text().toStdString(),
+              window.designer().model.List1.lineText(0));
+    ASSERT_EQ(list->count(), n);
+    EXPECT_EQ(list->item(0)->text().toStdString(), window.designer().model.List1.lineText(1));
+    const QString sixth = list->item(5)->text();
+    list->setCurrentRow(4);
+    EXPECT_EQ(window.designer().model.List1.selected, 5);
     QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
-    EXPECT_EQ(list->count(), n);
-    EXPECT_EQ(list->item(5)->text(), sixth);
+    EXPECT_EQ(list->count(), n - 1);
+    EXPECT_EQ(list->item(4)->text(), sixth);
     EXPECT_EQ(window.designer().model.QuadrupoleCount, n - 1);
     click("EmptyCmd");
     EXPECT_EQ(list->count(), 0);
@@ -141,7 +165,7 @@ TEST_F(WindowTest, ShiftRightClickOnAnElectrodeTogglesItsUse) {
     const PixelPoint p = d.screenPoints.at(7);
     QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, QPoint(p.x, p.y));
     EXPECT_EQ(d.model.ElectrodeArray[7].used, 0);
-    EXPECT_TRUE(find<QListWidget>("List2")->item(7)->text().endsWith(" 0\t 0"));
+    EXPECT_TRUE(find<QListWidget>("List2")->item(6)->text().endsWith(" 0\t 0")) << "row 6: electrode 7";
     QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, QPoint(p.x, p.y));
     EXPECT_EQ(d.model.ElectrodeArray[7].used, 1);
 }

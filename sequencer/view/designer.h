@@ -67,6 +67,12 @@ struct PoleLabel {
     bool above = false; // above the symbol (common cable) or to its right
 };
 
+// The rows of the pole labels that stand above their symbols, so that labels of neighbouring
+// electrodes never run together: from left to right, each label takes the lowest row (0 is next to
+// the symbol) where it keeps `gap` pixels from every label already placed. `left` and `width` give
+// each label's pixel extent; the rows come back in the same order.
+std::vector<int> poleLabelRows(const std::vector<int> &left, const std::vector<int> &width, int gap);
+
 struct Highlight {
     int32_t quadrupoleLine = 0;
     std::array<int16_t, 4> poles{};

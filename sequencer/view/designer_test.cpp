@@ -340,6 +340,21 @@ TEST_F(DesignerTest, ShiftDeleteRemovesOneQuadrupoleLineKeepingTheOtherNumbers) 
     EXPECT_EQ(rows, n - 1);
 }
 
+TEST(PoleLabelRows, NeighbouringLabelsNeverShareARowWhereTheyWouldTouch) {
+    const struct {
+        std::vector<int> left, width, rows;
+    } cases[] = {
+        {{0, 20, 40, 60}, {25, 25, 25, 25}, {0, 1, 0, 1}},   // A18 B19 M20 N21, 20 px apart
+        {{60, 40, 20, 0}, {25, 25, 25, 25}, {1, 0, 1, 0}},   // the same, given right to left
+        {{0, 100, 200}, {25, 25, 25}, {0, 0, 0}},            // far apart: one row
+        {{0, 0, 0}, {25, 25, 25}, {0, 1, 2}},                // one spot: a row each
+        {{0, 27}, {25, 25}, {0, 1}},                         // closer than the gap
+        {{0, 28}, {25, 25}, {0, 0}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(poleLabelRows(c.left, c.width, 3), c.rows);
+}
+
 TEST_F(DesignerTest, QuadrupoleHighlightShowsOnlyThePresentPoles) {
     insert("10", 0, 9);
     d.surface.types[1] = true; // pole-dipole: A, 0, M, N

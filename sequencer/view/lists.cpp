@@ -247,6 +247,25 @@ void Designer::symbolUp() {
 
 // ---- highlight
 
+std::vector<int> poleLabelRows(const std::vector<int> &left, const std::vector<int> &width, int gap) {
+    std::vector<size_t> order(left.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left[a] < left[b]; });
+    std::vector<int> rows(left.size(), 0);
+    std::vector<int> rowEnd; // the right end of the last label placed in each row
+    for (size_t i : order) {
+        size_t row = 0;
+        while (row < rowEnd.size() && left[i] < rowEnd[row] + gap)
+            ++row;
+        if (row == rowEnd.size())
+            rowEnd.push_back(0);
+        rowEnd[row] = left[i] + width[i];
+        rows[i] = static_cast<int>(row);
+    }
+    return rows;
+}
+
 void Designer::SelezionaQuadrupolo(int16_t a, int16_t b, int16_t m, int16_t n, int32_t line) {
     trapped(reporter, "SelezionaQuadrupolo", [&] {
         highlight.poles = {a, b, m, n};
