@@ -17,7 +17,8 @@ bool saveMeshCommand(JobContext &job, const WStringList &words) {
                     options.foregroundOnly, options.meshFileFormat, options.meshContentWords);
 }
 
-// LOADMESH path: a mesh text file of version 2.0.0 as SAVEMESH writes it for the whole mesh.
+// LOADMESH path: a mesh text file of the whole mesh, version 2.0.0 or 1.0.0, as SAVEMESH and the main
+// program's mesh export write it.
 bool loadMeshCommand(JobContext &job, const WStringList &words) {
     return loadMesh(job, FilePath(words[1]), globalMesh());
 }

@@ -162,10 +162,18 @@ public:
 
     WString fault;
 
-    bool read(Mesh &mesh, double ipScale) {
+    // The background values that fill the model a version 1.0.0 file does not carry.
+    struct Background {
+        double resistivity = 100.0;
+        double chargeability = 0.01; // in the unit of the data, before the IP scale
+    };
+
+    bool read(Mesh &mesh, double ipScale, const Background &background) {
         std::u16string_view line;
         std::uint64_t axes[3] = {0, 0, 0};
         std::uint64_t nodeCount = 0, cellCount = 0;
+        bool version2 = true;
+        std::uint64_t kind = 1; // version 1.0.0: 1 resistivity, 2 chargeability
         for (int header = 1; header <= 28; ++header) {
             if (!lines_.next(line)) {
                 lineNumber_ = lines_.number() + 1;
@@ -178,8 +186,16 @@ public:
                     return failed("\"# version_info\" expected");
                 break;
             case 2:
-                if (text != u"# 2.0.0")
-                    return failed("only version \"# 2.0.0\" can be loaded");
+                version2 = text == u"# 2.0.0";
+                if (!version2 && text != u"# 1.0.0")
+                    return failed("only versions \"# 1.0.0\" and \"# 2.0.0\" can be loaded");
+                break;
+            case 4:
+                if (!version2 && (text.empty() || text.front() != u'#' || !readCount(trimmed(text.substr(1)), kind) ||
+                                  (kind != 1 && kind != 2)))
+                    return failed("a model kind of 1 (resistivity) or 2 (chargeability) expected");
+                if (version2 && (text.empty() || text.front() != u'#'))
+                    return failed("a comment line expected");
                 break;
             case 5:
             case 6:
@@ -211,10 +227,14 @@ public:
             }
         }
 
-        // The node table must cover the whole lattice of the stated counts, and the cells all of it.
+        // The node table must cover the whole lattice of the stated counts, and the cells all of it. A file
+        // of version 1.0.0 lists every node position of the lattice with its frame planes, in the order of
+        // the node numbers.
         std::uint64_t lattice = 0, cells = 0, xy = 0;
+        const std::uint64_t frame = version2 ? 0 : 2;
         const bool sized = axes[0] >= 1 && axes[1] >= 1 && axes[2] >= 1 &&
-                           multiplyChecked(axes[0], axes[1], xy) && multiplyChecked(xy, axes[2], lattice) &&
+                           multiplyChecked(axes[0] + frame, axes[1] + frame, xy) &&
+                           multiplyChecked(xy, axes[2] + frame, lattice) &&
                            multiplyChecked((axes[0] - 1) * (axes[1] - 1), axes[2] - 1, cells);
         if (!sized || nodeCount != lattice || cellCount != cells) {
             lineNumber_ = 12;
@@ -230,6 +250,9 @@ public:
             return false;
         }
         loaded.nodes.fill(0.0);
+
+        if (!version2)
+            return readVersion1(loaded, mesh, kind, ipScale, background);
 
         std::u16string_view fields[4];
         bool notFinite = false;
@@ -289,6 +312,75 @@ public:
     bool outOfMemory = false;
 
 private:
+    // The tables of a version 1.0.0 file: every node position (frame planes included), then per cell its
+    // eight corner numbers, which must be those of its lattice cell, and its one value. The nodes inside the
+    // frame are all model nodes; the model the file does not carry takes the background.
+    bool readVersion1(Mesh &loaded, Mesh &mesh, std::uint64_t kind, double ipScale, const Background &background) {
+        std::u16string_view line;
+        std::u16string_view fields[3];
+        bool notFinite = false;
+        for (std::size_t k = 0; k < loaded.nz; ++k)
+            for (std::size_t j = 0; j < loaded.ny; ++j)
+                for (std::size_t i = 0; i < loaded.nx; ++i) {
+                    lines_.next(line);
+                    double node[3] = {0, 0, 0};
+                    if (!splitFields(line, fields, 3) || !readReals(fields, node, notFinite))
+                        return failed(notFinite ? notFiniteValue : "a node line \"x y z\" expected");
+                    const std::size_t column = loaded.nodeColumn(i, j, k);
+                    for (std::size_t r = 0; r < 3; ++r)
+                        loaded.nodes(r, column) = node[r];
+                    const bool inside = i >= 1 && i + 1 < loaded.nx && j >= 1 && j + 1 < loaded.ny && k >= 1 &&
+                                        k + 1 < loaded.nz;
+                    loaded.nodeInForeground[column] = inside ? 1 : 0;
+                }
+        for (int title = 0; title < 3; ++title) {
+            lines_.next(line);
+            const std::u16string_view text = trimmed(line);
+            if (text.empty() || text.front() != u'#')
+                return failed("a comment line expected");
+        }
+        const double reciprocalScale = 1.0 / ipScale;
+        const std::size_t firstElementLine = lines_.number() + 1;
+        std::u16string_view values[9];
+        for (std::size_t k = 0; k < loaded.cz; ++k)
+            for (std::size_t j = 0; j < loaded.cy; ++j)
+                for (std::size_t i = 0; i < loaded.cx; ++i) {
+                    lines_.next(line);
+                    const std::size_t cell = loaded.cellColumn(i, j, k);
+                    if (!splitFields(line, values, 9))
+                        return failed("an element line of eight corner numbers and a value expected");
+                    for (unsigned c = 0; c < 8; ++c) {
+                        std::uint64_t corner = 0;
+                        if (!readCount(values[c], corner) || corner != loaded.cornerNodeColumn(i, j, k, c) + 1)
+                            return failed("the corners of this element are not those of its lattice cell");
+                        loaded.cellCorners(c, cell) = static_cast<std::int64_t>(corner - 1);
+                    }
+                    double value[1] = {0};
+                    const std::u16string_view field[1] = {values[8]};
+                    if (!readReals(field, value, notFinite))
+                        return failed(notFinite ? notFiniteValue : "an element value expected");
+                    if (kind == 1) {
+                        loaded.conductivity[cell] = 1.0 / value[0];
+                        loaded.chargeability[cell] = background.chargeability * reciprocalScale;
+                    } else {
+                        loaded.conductivity[cell] = 1.0 / background.resistivity;
+                        loaded.chargeability[cell] = value[0] * reciprocalScale;
+                    }
+                }
+        if (!loaded.setParityFlags()) {
+            outOfMemory = true;
+            return false;
+        }
+        const std::size_t flat = firstCellWithoutVolume(loaded);
+        if (flat != loaded.cx * loaded.cy * loaded.cz) {
+            lineNumber_ = firstElementLine + flat;
+            return failed("the nodes of this element enclose no volume (a repeated node or a cell folded "
+                          "inside out)");
+        }
+        mesh = std::move(loaded);
+        return true;
+    }
+
     bool failed(const char *what) {
         const std::size_t at = lineNumber_ != 0 ? lineNumber_ : lines_.number();
         fault = WString("Line ") + formatUnsigned(at) + WString(": ") + WString(what);
@@ -510,7 +602,13 @@ bool loadMesh(JobContext &job, const FilePath &path, Mesh &mesh) {
         return failJob(job, WString(msg::cannotLoad) + path.text());
     }
     MeshTextReader reader(text.units());
-    if (!reader.read(mesh, engineSettings().data_ip_scale)) {
+    const EngineSettings &settings = engineSettings();
+    MeshTextReader::Background background;
+    if (!settings.background_res.isEmpty())
+        background.resistivity = settings.background_res[0];
+    if (!settings.background_ip.isEmpty())
+        background.chargeability = settings.background_ip[0];
+    if (!reader.read(mesh, settings.data_ip_scale, background)) {
         if (reader.outOfMemory) {
             logError(msg::memory);
         } else {

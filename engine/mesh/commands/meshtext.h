@@ -9,7 +9,8 @@
 // pole of a quadrupole is written as the cable "REM", number 1.
 //
 // saveMesh writes the viewer data file (viewerfile.h) or a mesh text file; loadMesh reads a mesh
-// text file of version 2.0.0 whose nodes fill a whole lattice back into a Mesh.
+// text file whose nodes fill a whole lattice back into a Mesh (version 2.0.0, or version 1.0.0 with
+// the frame positions, as the main program exports its mesh).
 #pragma once
 
 #include <cstdint>
@@ -70,7 +71,11 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
 // Replaces the mesh with the one of a mesh text file of version 2.0.0 whose node table covers a
 // whole lattice of the stated axis counts (the whole-mesh files of saveMesh): nodes, foreground
 // flags from the node classes, standard cell corners, conductivity 1 / resistivity, chargeability
-// value / data_ip_scale, no sensitivity, parity flags. The electrode and quadrupole tables are not
+// value / data_ip_scale, no sensitivity, parity flags. A file of version 1.0.0 lists every node
+// position with the frame planes and per cell the corner numbers of its lattice cell (anything else
+// is refused) and one value: model kind 1 the resistivity, the chargeability then taking
+// background_ip / data_ip_scale; kind 2 the chargeability, the conductivity then 1 / background_res;
+// every node inside the frame is a model node. The electrode and quadrupole tables are not
 // read. On failure the mesh is unchanged: ERR "Error: Can not load the file " and the path for a file
 // that cannot be read, ERR "Error: Invalid file " and the path followed by an ERR line naming the
 // fault for any other content; the job is cancelled and the result is false.

@@ -2,6 +2,7 @@
 // axis counts of a foreground file, and SAVEMESH TXT2 followed by LOADMESH.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -415,6 +416,13 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
         ASSERT_TRUE(runCommand({"SAVEMESH", path.c_str(), "TXT"}, console)) << console;
         v1 = readAll(path);
     }
+    // The first element line of the version 1.0.0 file names corner 1, a frame position.
+    std::string v1MovedCorner = v1;
+    const std::string elementTitles = "# Elements-resistivity\r\n#\r\n";
+    const std::size_t firstElement = v1MovedCorner.find(elementTitles) + elementTitles.size();
+    v1MovedCorner.replace(firstElement, v1MovedCorner.find('\t', firstElement) - firstElement, "1");
+    const std::size_t v1FirstElementLine =
+        static_cast<std::size_t>(std::count(v1.begin(), v1.begin() + static_cast<std::ptrdiff_t>(firstElement), '\n')) + 1;
     std::string badClass = text;
     badClass.replace(nodes, 9, "10\t20\t5\t3");
     std::string lfOnly;
@@ -437,7 +445,11 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
         std::string content;
         std::string fault; // empty: loads
     } cases[] = {
-        {"version 1.0.0", v1, "Line 2: only version \"# 2.0.0\" can be loaded"},
+        {"version 1.0.0", v1, ""},
+        {"version 1.0.0 with a corner of another cell", v1MovedCorner,
+         "Line " + std::to_string(v1FirstElementLine) + ": the corners of this element are not those of its lattice cell"},
+        {"version 3.0.0", withLine("# 2.0.0", "# 3.0.0"),
+         "Line 2: only versions \"# 1.0.0\" and \"# 2.0.0\" can be loaded"},
         {"not a whole lattice", fore,
          "Line 12: the nodes and elements do not fill the lattice of the stated node counts"},
         {"cut in the node table", text.substr(0, nodes + 40), "Line 29: the file ends before its tables"},

@@ -1,0 +1,327 @@
+#include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/meshtext.h"
+#include "mainapp/mesh/modelfill.h"
+#include "mainapp/mesh/nodemesh.h"
+#include "mainapp/project/vectors.h"
+#include "engine/testsupport/scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace meshitem;
+using Lines = std::vector<std::string>;
+
+std::string readAll(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+Lines linesOf(const std::string &text) {
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+        lines.push_back(text.substr(start, at - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+// A mesh of 3 x 3 x 3 nodes (unit cells from 0 to 2, top 0), filled with 100 ohm m and 20 IP.
+struct SmallMesh : MeshForm {
+    SmallMesh() {
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{
+                 {CellX, "1"}, {CellY, "1"}, {CellZ, "1"}, {XMax, "2"}, {YMax, "2"}, {ZMin, "-2"}, {PadsXMin, ""},
+                 {PadsXMax, ""}, {PadsYMin, ""}, {PadsYMax, ""}, {PadsZMin, ""}, {BackgroundIP, "20"}})
+            set(k, text);
+        project.ModelIP = true;
+        if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
+            throw std::logic_error("mesh not built");
+        subFillResIPBlocks(project);
+        project.MeshPresent = true;
+        setElectrodes({{1, 1, 0, 0, 0, 0, 2}, {1, 2, 1, 0, 0, 0, 2}});
+    }
+    void quadrupoles() {
+        project.nQuad = 1;
+        project.QuadTable.redim(9, 1);
+        const int q[9] = {1, 1, 1, 1, 2, 0, 0, 1, 2};
+        for (int c = 1; c <= 9; ++c)
+            project.QuadTable(c, 1) = q[c - 1];
+    }
+};
+
+TEST(MeshTextFile, LayoutAndFieldFormats) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    SmallMesh f;
+    f.quadrupoles();
+    f.project.MeshNodes(0, 32) = -1234.5;
+    f.project.MeshNodes(1, 32) = 3.14159265;
+    f.project.MeshNodes(2, 32) = 1234567.123456;
+    ASSERT_TRUE(subOutputGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
+    const Lines l = linesOf(readAll(dir / "m.vwer"));
+    ASSERT_EQ(l.size(), 7u + 4 + 1 + 3 + 1 + 3 + 1 + 3 + 1 + 4 + 125 + 3 + 8 + 4 + 2 + 4 + 1);
+    EXPECT_EQ(Lines(l.begin(), l.begin() + 2), (Lines{"# version_info", "# 1.0.0"}));
+    EXPECT_EQ(Lines(l.begin() + 3, l.begin() + 12), (Lines{"# 1", "# 3", "# 3", "# 3", "hexa", "#", "# NN", "#", " 125 "}));
+    EXPECT_EQ(l[15], " 8 ");
+    EXPECT_EQ(l[19], " 2 ");
+    EXPECT_EQ(l[23], " 1 ");
+    EXPECT_EQ(l[27], "#         X          Y           Z       Flag");
+    EXPECT_EQ(l[28], "0.00000     \t0.00000     \t0.00000     "); // node 1: a placeholder
+    EXPECT_EQ(l[27 + 32], "-1234.50000 \t3.14159     \t1234567.12346");
+    EXPECT_EQ(l[154], "# Elements-resistivity");
+    EXPECT_EQ(l[156], "32\t33\t37\t38\t57\t58\t62\t63\t100.00000");
+    EXPECT_EQ(l[169], "1    \t2    \t1.00000     \t0.00000     \t0.00000     ");
+    EXPECT_EQ(l.back(), "1    \t1    \t1    \t1    \t2    \t     \t     \t1    \t2    \t");
+
+    ASSERT_TRUE(subOutputGlobalMesh(f.project, (dir / "ip.vwer").string(), 2));
+    const Lines ip = linesOf(readAll(dir / "ip.vwer"));
+    EXPECT_EQ(ip[3], "# 2");
+    EXPECT_EQ(ip[154], "# Elements-resistivity");
+    EXPECT_EQ(ip[156], "32\t33\t37\t38\t57\t58\t62\t63\t20.00000");
+}
+
+TEST(MeshTextFile, WithoutQuadrupolesOrElectrodesTheTablesKeepTheirTitles) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    SmallMesh f;
+    f.setElectrodes({});
+    ASSERT_TRUE(subOutputGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
+    const Lines l = linesOf(readAll(dir / "m.vwer"));
+    EXPECT_EQ(l.back(), "#    #   cab A       A   cab B       B   cab M       M   cab N       N");
+    EXPECT_EQ(l[l.size() - 5], "# CABLE     #         X            Y           Z");
+}
+
+TEST(MeshTextFile, ValuesThatCannotBeWrittenAreRefusedBeforeTheFileIsCreated) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    SmallMesh f;
+    f.project.ElemConductivity(5) = 0;
+    EXPECT_FALSE(subOutputGlobalMesh(f.project, (dir / "zero.vwer").string(), 0));
+    EXPECT_FALSE(fs::exists(dir / "zero.vwer"));
+    ASSERT_EQ(f.log.entries().size(), 1u);
+    EXPECT_EQ(f.log.entries()[0].source, "Output Global Mesh");
+}
+
+TEST(MeshTextFile, FindPoint) {
+    Array1<double> axis(4);
+    for (int i = 1; i <= 4; ++i)
+        axis(i) = i - 1;
+    EXPECT_EQ(funFindPoint(axis, 1.5), 2);
+    EXPECT_EQ(funFindPoint(axis, -7), 1);
+    EXPECT_EQ(funFindPoint(axis, 9), 4);
+    EXPECT_EQ(funFindPoint(Array1<double>(0), 1), 0);
+}
+
+TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    SmallMesh a;
+    a.quadrupoles();
+    a.project.ElemConductivity(3) = 1 / 12.345678;
+    ASSERT_TRUE(subOutputGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
+
+    SmallMesh b;
+    b.quadrupoles();
+    b.project.ModelIP = false;
+    ASSERT_EQ(funImportMesh(b.project, (dir / "a.vwer").string()), MeshImported) << b.log.texts()[0];
+    const ProjectData &p = a.project, &q = b.project;
+    EXPECT_EQ(q.MeshStrides, p.MeshStrides);
+    EXPECT_EQ(q.NodeFlag.raw(), p.NodeFlag.raw());
+    EXPECT_EQ(q.ElemBoundary.raw(), p.ElemBoundary.raw());
+    for (int n = 0; n <= 125; ++n)
+        for (int d = 0; d < 3; ++d)
+            EXPECT_EQ(q.MeshNodes(d, n), p.MeshNodes(d, n));
+    for (int e = 1; e <= 8; ++e)
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(q.MeshElems(c, e), p.MeshElems(c, e));
+    EXPECT_DOUBLE_EQ(q.ElemConductivity(3), 1 / 12.34568); // the writer's five decimals
+    EXPECT_EQ(q.ElemIP.ub(), 1);
+    EXPECT_TRUE(q.MeshPresent && q.ResModelImported && !q.IPModelImported);
+
+    ASSERT_TRUE(subOutputGlobalMesh(b.project, (dir / "b.vwer").string(), 0));
+    Lines la = linesOf(readAll(dir / "a.vwer")), lb = linesOf(readAll(dir / "b.vwer"));
+    la[2] = lb[2] = "date";
+    la[160] = lb[160] = "element 3";
+    EXPECT_EQ(la, lb);
+}
+
+TEST(MeshImport, ModelKindsAndZeroResistivity) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    SmallMesh a;
+    ASSERT_TRUE(subOutputGlobalMesh(a.project, (dir / "ip.vwer").string(), 1));
+    std::string text = readAll(dir / "a.vwer");
+    SmallMesh b;
+    const double conductivity = b.project.ElemConductivity(1);
+    ASSERT_EQ(funImportMesh(b.project, (dir / "ip.vwer").string()), MeshImported);
+    EXPECT_DOUBLE_EQ(b.project.ElemIP(1), 0.02);
+    EXPECT_EQ(b.project.ElemConductivity(1), conductivity);
+    EXPECT_TRUE(b.project.IPModelImported);
+
+    std::string zero = readAll(dir / "ip.vwer");
+    zero.replace(zero.find("\r\n# 2\r\n"), 7, "\r\n# 1\r\n");
+    zero.replace(zero.find("\t20.00000"), 9, "\t0");
+    std::ofstream(dir / "zero.vwer", std::ios::binary) << zero;
+    ASSERT_EQ(funImportMesh(b.project, (dir / "zero.vwer").string()), MeshImported);
+    EXPECT_DOUBLE_EQ(b.project.ElemConductivity(1), 1e7);
+    EXPECT_DOUBLE_EQ(b.project.ElemConductivity(2), 1 / 20.0);
+}
+
+TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    SmallMesh a;
+    ASSERT_TRUE(subOutputGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
+    const std::string good = readAll(dir / "a.vwer");
+    auto replaced = [&](const std::string &from, const std::string &to) {
+        std::string t = good;
+        const std::size_t at = t.find(from);
+        if (at == std::string::npos)
+            throw std::logic_error(from);
+        return t.replace(at, from.size(), to);
+    };
+    const std::size_t elements = good.find("# Elements-resistivity");
+    struct Case {
+        const char *name;
+        std::string text;
+        std::int32_t result;
+        const char *description; // the start of the logged description
+    };
+    const std::vector<Case> cases = {
+        {"capital V", replaced("# version_info", "# Version_info"), MeshNotMeshFile, nullptr},
+        {"trailing blank", replaced("# version_info", "# version_info "), MeshNotMeshFile, nullptr},
+        {"zero count", replaced("\r\n# 3\r\n", "\r\n# 0\r\n"), MeshImportFailed, ""},
+        {"nodes without the frame", replaced(" 125 ", " 27 "), MeshImportFailed, "the node count 27 is below"},
+        {"too few elements", replaced(" 8 ", " 7 "), MeshImportFailed, "the element count 7 is below"},
+        {"a corner beyond the nodes", replaced("32\t33\t37", "32\t933\t37"), MeshImportFailed, "line 157: a corner"},
+        {"a node count far beyond the file", replaced(" 125 ", " 9000000 "), MeshImportFailed, "the file is too short"},
+        {"cut in the elements", good.substr(0, elements + 60), MeshImportFailed, "line 157: the file ends early"},
+        {"a word for a number", replaced("100.00000", "many"), MeshImportFailed, "line 157: \"many\""},
+    };
+    for (const Case &c : cases) {
+        SmallMesh b;
+        b.project.ElemConductivity(1) = 0.5; // a mark that a refused import keeps
+        const double node = b.project.MeshNodes(2, 125);
+        std::ofstream(dir / "bad.vwer", std::ios::binary) << c.text;
+        EXPECT_EQ(funImportMesh(b.project, (dir / "bad.vwer").string()), c.result) << c.name;
+        EXPECT_EQ(b.project.ElemConductivity(1), 0.5) << c.name;
+        EXPECT_EQ(b.project.MeshNodes(2, 125), node) << c.name;
+        EXPECT_EQ(b.project.MeshNX, 3) << c.name;
+        EXPECT_EQ(b.project.NodeFlag.ub(), 125) << c.name;
+        if (!c.description) {
+            EXPECT_TRUE(b.log.entries().empty()) << c.name;
+        } else {
+            ASSERT_EQ(b.log.entries().size(), 1u) << c.name;
+            EXPECT_EQ(b.log.entries()[0].source, "Explorer - Import Mesh");
+            EXPECT_EQ(b.log.entries()[0].description.rfind(c.description, 0), 0u)
+                << c.name << ": " << b.log.entries()[0].description;
+        }
+    }
+    SmallMesh missing;
+    EXPECT_EQ(funImportMesh(missing.project, (dir / "none.vwer").string()), MeshImportFailed);
+}
+
+TEST(MeshExport, ConfigurationFileNameAndProposedName) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/a/m.vwer", "/a/m.cnfg"}, {"/a/mesh", "/a/mesh.cnfg"}, {"/a.b/mesh", "/a.b/mesh.cnfg"},
+        {"/a/m.x.dat", "/a/m.x.cnfg"}, {"/a/.hidden", "/a/.hidden.cnfg"}};
+    for (const auto &[mesh, config] : cases)
+        EXPECT_EQ(exportConfigPath(mesh), config) << mesh;
+    MeshForm f;
+    EXPECT_EQ(proposedExportName(f.project, "/p/data.data"), "/p/data.vwer");
+}
+
+TEST(MeshExport, QuestionsMessagesAndFiles) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    const std::string path = (dir / "m.vwer").string();
+    MeshForm none;
+    subExportMesh(none.project, none.channel, 1, path, "m.vwer");
+    ASSERT_EQ(none.prompt.shown().size(), 1u);
+    EXPECT_EQ(none.prompt.shown()[0].text, "No mesh or model to export!");
+
+    SmallMesh f;
+    f.project.ModelIP = false;
+    subFillResIPBlocks(f.project);
+    std::ofstream(path) << "old";
+    f.prompt.answer(quarvo::PromptAnswer::No);
+    subExportMesh(f.project, f.channel, 1, path, "m.vwer");
+    EXPECT_EQ(readAll(path), "old");
+    EXPECT_EQ(f.prompt.shown()[0].text, path + " already exists. Do you want to overwrite it?");
+    EXPECT_EQ(f.prompt.shown()[0].title, "Save as");
+
+    f.prompt.clear();
+    f.prompt.answer(quarvo::PromptAnswer::Yes);
+    subExportMesh(f.project, f.channel, 2, path, "m.vwer");
+    ASSERT_EQ(f.prompt.shown().size(), 2u);
+    EXPECT_EQ(f.prompt.shown()[1].text, "No IP model to export!");
+    EXPECT_EQ(readAll(path), "old");
+
+    f.prompt.clear();
+    f.prompt.answer(quarvo::PromptAnswer::Yes);
+    subExportMesh(f.project, f.channel, 1, path, "m.vwer");
+    ASSERT_EQ(f.prompt.shown().size(), 2u);
+    EXPECT_EQ(f.prompt.shown()[1].text, "Mesh and model correctly exported.");
+    EXPECT_EQ(f.progress, "Dat and Configuration file m.vwer saved\r\n");
+    EXPECT_EQ(readAll(path).substr(0, 16), "# version_info\r\n");
+    EXPECT_TRUE(fs::exists(dir / "m.cnfg"));
+}
+
+#ifdef QUARVO_ENGINE
+// Runs the engine's command script in the folder; its exit code.
+int runEngine(const fs::path &dir, const std::string &script) {
+    std::ofstream(dir / "script.txt", std::ios::binary) << script;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        if (!freopen((dir / "engine.out").c_str(), "w", stdout))
+            _exit(126);
+        execl(QUARVO_ENGINE, QUARVO_ENGINE, "RUNSCRIPT", "script.txt", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MeshExport, TheEngineLoadsTheExportedMesh) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    MeshForm f;
+    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    f.set(ResAnomalyCount, "1");
+    f.grid.insertRow(funFindSettingRow(f.project, f.project.tables.ItemDescription(ResAnomalyCount), 1) + 1,
+                     {f.project.tables.ItemDescription(ResAnomaly), "2 4 2 4 -2 0 10"});
+    subFillResIPBlocks(f.project);
+    ASSERT_TRUE(subOutputGlobalMesh(f.project, (dir / "mesh.vwer").string(), 0));
+
+    // The engine loads it and saves it again in the same version; that file imports to the same mesh.
+    ASSERT_EQ(runEngine(dir, "LOADMESH \"mesh.vwer\"\r\nSAVEMESH \"again.txt\" TXT\r\n"), 0)
+        << readAll(dir / "engine.out");
+    EXPECT_NE(readAll(dir / "engine.out").find("Mesh Correctly Loaded"), std::string::npos);
+    MeshForm g;
+    ASSERT_EQ(funImportMesh(g.project, (dir / "again.txt").string()), MeshImported) << g.log.texts()[0];
+    EXPECT_EQ(g.project.MeshStrides, f.project.MeshStrides);
+    const int last = static_cast<int>(nodeNumber(43, 43, 43, 43, 22));
+    for (int n : {2072, 2073, 4097, last})
+        for (int d = 0; d < 3; ++d)
+            EXPECT_DOUBLE_EQ(g.project.MeshNodes(d, n), f.project.MeshNodes(d, n)) << n;
+    ASSERT_EQ(g.project.ElemConductivity.ub(), 37044);
+    for (int e = 1; e <= 37044; e += 97)
+        EXPECT_NEAR(g.project.ElemConductivity(e), f.project.ElemConductivity(e), 1e-12) << e;
+
+    // A file that is not a mesh of this layout is refused by the engine.
+    std::string broken = readAll(dir / "mesh.vwer");
+    broken.replace(broken.find("\r\n2072\t"), 6, "\r\n2071\t");
+    std::ofstream(dir / "broken.vwer", std::ios::binary) << broken;
+    EXPECT_NE(runEngine(dir, "LOADMESH \"broken.vwer\"\r\n"), 0);
+}
+#endif
+
+} // namespace

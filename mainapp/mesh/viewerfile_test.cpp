@@ -1,0 +1,139 @@
+#include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/modelfill.h"
+#include "mainapp/mesh/nodemesh.h"
+#include "mainapp/mesh/viewerfile.h"
+#include "engine/testsupport/scratchfolder.h"
+#include "viewer/datafile/vwerreader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace meshitem;
+
+std::string bytesOf(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::int32_t i32At(const std::string &b, std::size_t offset) {
+    std::int32_t v = 0;
+    std::memcpy(&v, b.data() + offset, 4);
+    return v;
+}
+
+// A mesh of one unit cell (8 nodes) with a resistivity and an IP model.
+struct OneCell : MeshForm {
+    explicit OneCell(bool ip = true, const char *xMax = "1") {
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{
+                 {CellX, "1"}, {CellY, "1"}, {CellZ, "1"}, {XMax, xMax}, {YMax, "1"}, {ZMin, "-1"}, {PadsXMin, ""},
+                 {PadsXMax, ""}, {PadsYMin, ""}, {PadsYMax, ""}, {PadsZMin, ""}, {PlotBounds, "0 1 0 1 -1 0"},
+                 {BackgroundRes, "50"}, {BackgroundIP, "20"}})
+            set(k, text);
+        project.ModelIP = ip;
+        if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
+            throw std::logic_error("mesh not built");
+        subFillResIPBlocks(project);
+        setElectrodes({{1, 1, 0, 0, 0, 0, 2}, {2, 7, 1, 1, -0.5, 0, 1}});
+    }
+};
+
+TEST(ViewerDataFile, OneCellFileHasTheSectionSizesAndReadsInTheViewer) {
+    const auto dir = freshTestFolder("mesh-vwer");
+    OneCell f;
+    const std::string path = (dir / "one.vwer").string();
+    ASSERT_EQ(funWriteVwerFile(f.project, path), VwerWritten);
+    const std::string b = bytesOf(path);
+    // The placeholder numbers of the padded numbering hold (0, 0, 0), inside these bounds: they are no nodes
+    // and stay out of the file.
+    ASSERT_EQ(b.size(), 864u);
+    EXPECT_EQ(b.substr(0, 6), std::string("E\0R\0T\0", 6));
+    EXPECT_EQ(b.substr(200, 6), std::string("V\0W\0R\0", 6));
+    EXPECT_EQ(i32At(b, 116), 201);
+    EXPECT_EQ(i32At(b, 120), 464);
+    const std::int32_t directory[10] = {201, 232, 433, 40, 473, 84, 557, 72, 629, 36};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(i32At(b, static_cast<std::size_t>(300 + 4 * i)), directory[i]) << i;
+
+    ViewerGridData grid;
+    std::string error;
+    ASSERT_TRUE(readViewerGrid(path, grid, &error)) << error;
+    EXPECT_EQ(grid.pointCount(), 8u);
+    EXPECT_EQ(grid.cellCount(), 1u);
+    EXPECT_EQ(grid.arrayNames, (std::vector<std::string>{"Resistivity", "Conductivity", "Chargeability"}));
+    EXPECT_FLOAT_EQ(grid.arrays[0][0], 50);
+    EXPECT_FLOAT_EQ(grid.arrays[1][0], 0.02f);
+    EXPECT_FLOAT_EQ(grid.arrays[2][0], 20);
+    std::vector<ViewerElectrode> electrodes;
+    ASSERT_TRUE(readViewerElectrodes(path, electrodes, &error)) << error;
+    ASSERT_EQ(electrodes.size(), 2u);
+    EXPECT_EQ(electrodes[1].cable, 2);
+    EXPECT_EQ(electrodes[1].number, 7);
+    EXPECT_FLOAT_EQ(electrodes[1].z, -0.5f);
+}
+
+TEST(ViewerDataFile, WithoutIPTwoFieldsAndBoundsWidenedByHalfACell) {
+    const auto dir = freshTestFolder("mesh-vwer");
+    OneCell f(false, "2"); // two cells: IP without a model has fewer entries than the elements
+    // A node exactly half a cell outside the bounds is in; an electrode above the top too, one a hair
+    // outside in x is not.
+    f.set(PlotBounds, "0.5 1 0.5 1 -0.5 -0.5");
+    f.setElectrodes({{1, 1, 0, 0.5, 90, 0, 2}, {1, 2, -0.0000001, 0.5, 0, 0, 2}});
+    const VwerSelection s = selectForViewer(f.project);
+    EXPECT_EQ(s.nodes.size(), 8u);
+    EXPECT_EQ(s.elements.size(), 1u);
+    EXPECT_EQ(s.electrodes, (std::vector<std::int32_t>{1}));
+    const std::string path = (dir / "two.vwer").string();
+    ASSERT_EQ(funWriteVwerFile(f.project, path), VwerWritten);
+    ViewerGridData grid;
+    ASSERT_TRUE(readViewerGrid(path, grid));
+    EXPECT_EQ(grid.arrayNames, (std::vector<std::string>{"Resistivity", "Conductivity"}));
+    EXPECT_EQ(bytesOf(path).size(), 400u + 232 + 40 + (43 + 16) + 40 + 22);
+}
+
+TEST(ViewerDataFile, SelectionByGridIndexTakesTheDepthBelowTheTop) {
+    const auto dir = freshTestFolder("mesh-vwer");
+    MeshForm f;
+    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    subFillResIPBlocks(f.project);
+    f.set(FlatBottom, "2");
+    f.set(PlotBounds, "0 10 0 10 5");
+    const std::string path = (dir / "grid.vwer").string();
+    ASSERT_EQ(funWriteVwerFile(f.project, path), VwerWritten);
+    ViewerGridData grid;
+    std::string error;
+    ASSERT_TRUE(readViewerGrid(path, grid, &error)) << error;
+    EXPECT_EQ(grid.pointCount(), 21u * 21u * 11u);
+    EXPECT_EQ(grid.cellCount(), 20u * 20u * 10u);
+    EXPECT_FLOAT_EQ(grid.arrays[0][0], 100);
+}
+
+TEST(ViewerDataFile, FailuresWriteTheHeaderOnly) {
+    const auto dir = freshTestFolder("mesh-vwer");
+    OneCell f;
+    EXPECT_EQ(funWriteVwerFile(f.project, (dir / "missing" / "x.vwer").string()), VwerHeaderFailed);
+
+    f.set(PlotBounds, "50 60 50 60 -1 0"); // nothing of the mesh lies there
+    const std::string empty = (dir / "empty.vwer").string();
+    EXPECT_EQ(funWriteVwerFile(f.project, empty), VwerModelFailed);
+    EXPECT_EQ(bytesOf(empty).size(), 32u);
+
+    f.set(PlotBounds, "0 1 0 1 -1 0");
+    f.project.ElemConductivity(1) = 0;
+    const std::string zero = (dir / "zero.vwer").string();
+    EXPECT_EQ(funWriteVwerFile(f.project, zero), VwerModelFailed);
+    EXPECT_EQ(bytesOf(zero).size(), 32u);
+    ViewerGridData grid;
+    EXPECT_FALSE(readViewerGrid(zero, grid));
+}
+
+} // namespace
