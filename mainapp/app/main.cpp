@@ -1,5 +1,6 @@
 // Quarvo64: the main program. Wires the main window to the desktop's services.
 //   --project inversion|survey   open a project of that kind at start
+//   --data FILE                  then load that data file into the project
 //   --capture PNG                then save a picture of the main window and end
 #include "mainapp/app/projectwindows.h"
 #include "mainapp/shell/mainwindow.h"
@@ -25,7 +26,8 @@ int main(int argc, char **argv) {
     QCommandLineParser parser;
     const QCommandLineOption project("project", "Project to open: inversion or survey.", "kind");
     const QCommandLineOption capture("capture", "Picture of the main window to save.", "png");
-    parser.addOptions({project, capture});
+    const QCommandLineOption data("data", "Data file to load into the opened project.", "file");
+    parser.addOptions({project, data, capture});
     parser.process(app);
 
     quarvo::QtPrompt prompt;
@@ -68,6 +70,8 @@ int main(int argc, char **argv) {
     window.showMaximized();
     if (parser.isSet(project))
         window.newProject(parser.value(project) == "survey" ? "Survey Design" : "Data Inversion");
+    if (parser.isSet(data) && session.isOpen())
+        session.loadDataFile(parser.value(data).toStdString());
     if (parser.isSet(capture)) {
         const QString png = parser.value(capture);
         QTimer::singleShot(800, &window, [&window, png] {

@@ -1,6 +1,7 @@
 #include "mainapp/app/projectwindows.h"
 
 #include "mainapp/import/ui/importwindow.h"
+#include "mainapp/qc/ui/qcwindows.h"
 #include "mainapp/runs/ui/forwardworkspace.h"
 #include "mainapp/runs/ui/inversesetup.h"
 
@@ -20,7 +21,12 @@ shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
     else
         windows.fillWorkForm = [&session](shell::WorkForm &form) { new runs::ForwardWorkspace(session, form); };
 
-    // Quality control: windows.reciprocals, windows.crossCable
+    // Quality control: windows.reciprocals, windows.crossCable (and the quadrupole table for the import window)
+    // (the quality-control side of the import window's current schedule works on the window's table state).
+    qc::QcForm *importForm = nullptr;
+    if (auto *window = windows.import ? dynamic_cast<importui::ImportWindow *>(windows.import->window()) : nullptr)
+        importForm = &window->model().qc;
+    qcui::addQualityControlWindows(session, windows, importForm);
 
     // 3D pseudo-plot
 

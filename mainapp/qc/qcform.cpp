@@ -28,13 +28,15 @@ std::int32_t ScrollMap::firstPlace(int p) const {
 }
 
 namespace {
+// Widths in twips. The cable-name columns are wide enough for a name of a few letters in the fonts of today's
+// desktops.
 struct ColumnHead {
     const char *title;
     int width;
 };
 constexpr ColumnHead kQuadHeads[QuadColumns] = {
-    {" ID ", 0},        {" c A ", 400}, {" A ", 700},       {" c B ", 400},        {" B ", 700},
-    {" c M ", 400},     {" M ", 700},   {" c N ", 400},     {" N ", 700},          {" V/I (Ohm)", 1500},
+    {" ID ", 0},        {" c A ", 600}, {" A ", 700},       {" c B ", 600},        {" B ", 700},
+    {" c M ", 600},     {" M ", 700},   {" c N ", 600},     {" N ", 700},          {" V/I (Ohm)", 1500},
     {" V/I Rec.(Ohm)", 1500},          {" V (mV)", 0},     {" I (mA)", 0},        {" K ", 0},
     {" Rho ", 0},       {" q ", 700},   {" IP ", 1200},     {" Skip ", 700}};
 constexpr const char *kElecHeads[9] = {"", " Cable ", " ID ", " x(m) ", " y(m) ", " z(m) ", " z terrain(m) ",

@@ -1,0 +1,92 @@
+#include "mainapp/qc/ui/context.h"
+
+#include "mainapp/qc/ui/histogramwindow.h"
+
+#include <QApplication>
+#include <QMenu>
+
+namespace qcui {
+
+namespace {
+std::weak_ptr<QcContext> current;
+}
+
+QcContext::QcContext(shell::ProjectSession &s, qc::QcForm *importForm)
+    : session(s), ownForm_(importForm ? nullptr : std::make_unique<qc::QcForm>(s.project(), &s.prompt())),
+      form(importForm ? *importForm : *ownForm_), reciprocals(s.project()) {
+    subscription_ = session.subscribe([this](shell::SessionEvent event) {
+        if (event == shell::SessionEvent::ProjectClosing) {
+            open = false;
+            if (histogram)
+                histogram->close();
+            return;
+        }
+        if (!open || event != shell::SessionEvent::DataSetLoaded)
+            return;
+        // A data set entered the project: the table follows, and in an inversion project the background
+        // resistivity follows the data.
+        form.loadExternalSchedule();
+        if (session.isDataInversion()) {
+            form.computeBackground();
+            session.notify(shell::SessionEvent::SettingsChanged);
+        }
+        tableChanged();
+    });
+}
+
+QcContext::~QcContext() {
+    session.unsubscribe(subscription_);
+}
+
+int QcContext::onTableChanged(std::function<void()> listener) {
+    listeners_[next_] = std::move(listener);
+    return next_++;
+}
+
+void QcContext::removeListener(int id) {
+    listeners_.erase(id);
+}
+
+void QcContext::tableChanged() {
+    const auto copy = listeners_;
+    for (const auto &[id, listener] : copy)
+        listener();
+}
+
+void QcContext::plotStatistics(int column, QWidget *parentHint) {
+    if (histogram) {
+        histogram->close();
+        histogram->deleteLater();
+    }
+    histogram = nullptr;
+    std::optional<qc::ColumnValues> values;
+    try {
+        values = form.columnValues(column);
+    } catch (const std::exception &) {
+        return;
+    }
+    if (!values)
+        return;
+    auto *window = new HistogramWindow(*this, parentHint ? parentHint->window() : nullptr);
+    window->build(*values);
+    window->show();
+    histogram = window;
+}
+
+QMenu *QcContext::quadOperationsMenu() {
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *menu = top->findChild<QMenu *>("mnuQuadOperations"))
+            return menu;
+    return nullptr;
+}
+
+std::shared_ptr<QcContext> contextFor(shell::ProjectSession &session, qc::QcForm *importForm) {
+    auto ctx = current.lock();
+    if (ctx && &ctx->session == &session && ctx->open && (!importForm || &ctx->form == importForm))
+        return ctx;
+    ctx = std::make_shared<QcContext>(session, importForm);
+    current = ctx;
+    return ctx;
+}
+
+} // namespace qcui

@@ -1,0 +1,63 @@
+// The quality control of the open project as its windows share it: the import form's table state, the
+// reciprocal results, the histogram window, and the refresh of every view after a change. One per project,
+// kept alive by the windows that use it.
+#pragma once
+
+#include "mainapp/qc/qcform.h"
+#include "mainapp/qc/reciprocaltable.h"
+#include "mainapp/shell/logic/session.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QMenu;
+
+namespace qcui {
+
+class HistogramWindow;
+
+class QcContext {
+public:
+    // The import form's table state is the field-data window's when it has one, else the context's own.
+    QcContext(shell::ProjectSession &session, qc::QcForm *importForm);
+    ~QcContext();
+    QcContext(const QcContext &) = delete;
+    QcContext &operator=(const QcContext &) = delete;
+
+    shell::ProjectSession &session;
+
+private:
+    std::unique_ptr<qc::QcForm> ownForm_;
+
+public:
+    qc::QcForm &form;
+    qc::ReciprocalTable reciprocals;
+    QPointer<HistogramWindow> histogram;
+    bool open = true; // false once the project is closing
+
+    // Views that show the import form's table follow every change.
+    int onTableChanged(std::function<void()> listener);
+    void removeListener(int id);
+    void tableChanged();
+
+    // funPlotStatistics: closes an open histogram and opens the histogram of the column's data in use.
+    void plotStatistics(int column, QWidget *parentHint);
+
+    // The main window's hidden quadrupole menu, when the program has one.
+    static QMenu *quadOperationsMenu();
+
+private:
+    int subscription_ = 0;
+    std::map<int, std::function<void()>> listeners_;
+    int next_ = 1;
+};
+
+// The context of the session's open project, made on first use (with the field-data window's table state
+// when one is given then).
+std::shared_ptr<QcContext> contextFor(shell::ProjectSession &session, qc::QcForm *importForm = nullptr);
+
+} // namespace qcui

@@ -1,0 +1,378 @@
+#include "mainapp/qc/ui/crosscablewindow.h"
+
+#include "mainapp/qc/ui/windowsupport.h"
+#include "platform/qt/busycursor.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qcui {
+
+namespace {
+QColor colour(qc::Colour c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+constexpr double Twips = 15.0;
+} // namespace
+
+MatrixView::MatrixView(qc::CrossCableMap &map, CrossCableWindow &window, QWidget *parent)
+    : QWidget(parent), map_(map), window_(window) {
+    setObjectName("flxgrdPlots");
+    setAutoFillBackground(true);
+}
+
+int MatrixView::cellTwips() const {
+    const int nTX = static_cast<int>(map_.txElec.size()), nRX = static_cast<int>(map_.rxElec.size());
+    if (nTX == 0 || nRX == 0)
+        return 0;
+    const double w = std::nearbyint(std::fabs(width() * Twips - 2000));
+    const double h = std::nearbyint(std::fabs(height() * Twips - 2000));
+    int s = static_cast<int>(std::floor((w - nTX) / nTX));
+    if (double(s + 1) * nRX > h)
+        s = static_cast<int>(std::floor((h - nRX) / nRX));
+    return s;
+}
+
+std::pair<int, int> MatrixView::cellAt(QPoint pos) const {
+    const int s = cellTwips();
+    if (!drawn || s <= 0)
+        return {-1, -1};
+    const double x = pos.x() * Twips - 500, y = pos.y() * Twips - 300;
+    if (x < 0 || y < 0)
+        return {-1, -1};
+    const int col = static_cast<int>(x / s), row = static_cast<int>(y / s);
+    if (col > static_cast<int>(map_.txElec.size()) || row > static_cast<int>(map_.rxElec.size()))
+        return {-1, -1};
+    return {row, col};
+}
+
+void MatrixView::paintEvent(QPaintEvent *) {
+    if (!drawn)
+        return;
+    const int s = cellTwips();
+    if (s <= 0)
+        return; // a window too small for a cell shows nothing
+    QPainter p(this);
+    const int nTX = static_cast<int>(map_.txElec.size()), nRX = static_cast<int>(map_.rxElec.size());
+    auto X = [](double twips) { return twips / Twips; };
+    const double left = 500, top = 300;
+    p.setPen(QColor(0xC0, 0xC0, 0xC0));
+    for (int c = 1; c <= nTX; ++c)
+        for (int r = 0; r < nRX; ++r) {
+            const QRectF cell(X(left + c * double(s)), X(top + r * double(s)), X(s), X(s));
+            p.fillRect(cell, colour(map_.cellColour(r + 1, c)));
+            p.drawRect(cell);
+        }
+    // Electrode markers: a red bullet per RX electrode (column 0) and per TX electrode (last row).
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour(qc::MarkerRed));
+    const double radius = std::max(1.5, X(s) / 6);
+    for (int r = 0; r < nRX; ++r)
+        p.drawEllipse(QPointF(X(left + s / 2.0), X(top + (r + 0.5) * s)), radius, radius);
+    for (int c = 1; c <= nTX; ++c)
+        p.drawEllipse(QPointF(X(left + (c + 0.5) * s), X(top + (nRX + 0.5) * s)), radius, radius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(Qt::black);
+    const double gridWidth = left + (nTX + 1.0) * s, gridHeight = top + (nRX + 1.0) * s;
+    const QFontMetrics fm(font());
+    p.drawText(QPointF(X(100), X(top + (gridHeight - top) / 2) + fm.ascent()), "RX");
+    p.drawText(QPointF(X(gridWidth) - fm.horizontalAdvance("TX"), X(gridHeight + 10) + fm.ascent()), "TX");
+
+    if (scaleShown) {
+        // Twice the classic 10 twips per palette entry, so that the three value labels stay apart.
+        const double entry = 20, barWidth = 256 * entry, barTop = gridHeight + 300;
+        const double barLeft = std::fabs(gridWidth - barWidth) / 2;
+        const auto &colours = map_.colours();
+        for (int k = 0; k < 256; ++k) {
+            const qc::Colour c = k == 128 ? 1u : colours[static_cast<std::size_t>(k)];
+            p.fillRect(QRectF(X(barLeft + entry * k), X(barTop), X(entry) + 0.5, X(250)), colour(c));
+        }
+        const QString title = QString::fromStdString(map_.scaleTitle());
+        p.drawText(QPointF(X(barLeft + barWidth / 2) - fm.horizontalAdvance(title) / 2.0, X(barTop) - 4), title);
+        const auto labels = map_.scaleLabels();
+        const double labelTop = X(barTop + 250) + fm.ascent() + 2;
+        const QString lo = QString::fromStdString(labels[0]), mid = QString::fromStdString(labels[1]),
+                      hi = QString::fromStdString(labels[2]);
+        p.drawText(QPointF(X(barLeft), labelTop), lo);
+        p.drawText(QPointF(X(barLeft + barWidth / 2) - fm.horizontalAdvance(mid) / 2.0, labelTop), mid);
+        p.drawText(QPointF(X(barLeft + barWidth) - fm.horizontalAdvance(hi), labelTop), hi);
+    }
+    if (selected_.first >= 0) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawRect(QRectF(X(left + selected_.second * double(s)), X(top + selected_.first * double(s)), X(s), X(s)));
+    }
+    if (!popup_.isEmpty()) {
+        p.setPen(Qt::black);
+        p.fillRect(popupRect_, QColor(0xFF, 0xFF, 0x80));
+        p.drawRect(popupRect_);
+        p.drawText(popupRect_.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, popup_);
+    }
+}
+
+void MatrixView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto [row, col] = cellAt(event->pos());
+    const int nRX = static_cast<int>(map_.rxElec.size());
+    if (row < 0 || (row == nRX && col == 0))
+        return;
+    selected_ = {row, col};
+    window_.showPanel(map_.panelText(row, col));
+    popup_ = QString::fromStdString(map_.popupText(row, col)).replace("\r\n", "\n");
+    if (!popup_.isEmpty()) {
+        const int s = cellTwips();
+        const int lines = popup_.count('\n') + 1;
+        int w = 3375 / 15;
+        for (const QString &line : popup_.split('\n'))
+            w = std::max(w, fontMetrics().horizontalAdvance(line) + 10);
+        const int h = std::max(lines * fontMetrics().height() + 8, (lines > 2 ? 1500 : 500) / 15);
+        const int cellLeft = static_cast<int>((500 + col * double(s)) / Twips);
+        const int cellRight = cellLeft + static_cast<int>(s / Twips);
+        const int x = cellRight + w < width() ? cellRight : cellLeft - w;
+        popupRect_ = QRect(x, static_cast<int>((300 + row * double(s)) / Twips), w, h);
+    }
+    update();
+}
+
+void MatrixView::mouseReleaseEvent(QMouseEvent *) {
+    popup_.clear();
+    update();
+}
+
+void MatrixView::mouseDoubleClickEvent(QMouseEvent *event) {
+    const auto [row, col] = cellAt(event->pos());
+    if (row < 0 || col < 1 || row >= static_cast<int>(map_.rxElec.size()))
+        return;
+    if (map_.toggleCell(row, col))
+        window_.plot();
+}
+
+CrossCableWindow::CrossCableWindow(std::shared_ptr<QcContext> context, QWidget *parent)
+    : QWidget(parent), context_(std::move(context)), map_(context_->session.project()) {
+    setObjectName("Form_XCableMaps");
+    setWindowTitle("Cross Cable Data Plots");
+    resize(14310 / 15, 8550 / 15);
+    auto *outer = new QHBoxLayout(this);
+    auto *left = new QWidget(this);
+    left->setObjectName("frmImport");
+    // Wider than the classic 3810 twips, so that the captions fit today's fonts.
+    left->setFixedWidth(4800 / 15);
+    auto *ll = new QVBoxLayout(left);
+    display_ = new QPlainTextEdit(left);
+    display_->setObjectName("txtDisplay");
+    display_->setReadOnly(true);
+    display_->setFixedHeight(2925 / 15);
+    display_->hide();
+    ll->addWidget(display_);
+
+    auto *select = new QGroupBox("Select Dataset", left);
+    select->setObjectName("frmSelect");
+    auto *sg = new QGridLayout(select);
+    auto combo = [](const char *name, QWidget *parent) {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(name);
+        box->setEditable(true);
+        return box;
+    };
+    txBox = combo("cmbTX", select);
+    rxBox = combo("cmbRX", select);
+    arrayBox = combo("cmbArray", select);
+    for (const auto &type : qc::arrayTypes())
+        arrayBox->addItem(QString::fromStdString(type));
+    numerical = new QCheckBox("Numerical ordering", select);
+    numerical->setObjectName("chkNumerical");
+    sg->addWidget(new QLabel("TX Cable:", select), 0, 0);
+    sg->addWidget(txBox, 0, 1);
+    sg->addWidget(new QLabel("RX Cable:", select), 1, 0);
+    sg->addWidget(rxBox, 1, 1);
+    sg->addWidget(numerical, 2, 0, 1, 2);
+    sg->addWidget(new QLabel("Array type:", select), 3, 0);
+    sg->addWidget(arrayBox, 3, 1);
+    ll->addWidget(select);
+
+    auto *options = new QGroupBox("Display Options", left);
+    options->setObjectName("frmViewOptions");
+    auto *og = new QGridLayout(options);
+    viOption = new QRadioButton("V/I", options);
+    viOption->setObjectName("optData_0");
+    rhoOption = new QRadioButton("App. Resistivity", options);
+    rhoOption->setObjectName("optData_1");
+    og->addWidget(viOption, 0, 0);
+    og->addWidget(rhoOption, 0, 1);
+    og->addWidget(new QLabel("RX Dipole length:", options), 1, 0);
+    dipoleBox = combo("cmbDipole", options);
+    dipoleBox->addItem("1");
+    og->addWidget(dipoleBox, 1, 1);
+    scale = new QCheckBox("COLOR SCALE", options);
+    scale->setObjectName("chkScale");
+    og->addWidget(scale, 2, 0, 1, 2);
+    og->addWidget(new QLabel("MIN", options), 3, 0, Qt::AlignHCenter);
+    og->addWidget(new QLabel("MAX", options), 3, 1, Qt::AlignHCenter);
+    minBox = new QLineEdit(options);
+    minBox->setObjectName("txtMIN");
+    minBox->setAlignment(Qt::AlignCenter);
+    maxBox = new QLineEdit(options);
+    maxBox->setObjectName("txtMAX");
+    maxBox->setAlignment(Qt::AlignCenter);
+    og->addWidget(minBox, 4, 0);
+    og->addWidget(maxBox, 4, 1);
+    minLabel_ = new QLabel(options);
+    minLabel_->setObjectName("lblMINdata");
+    maxLabel_ = new QLabel(options);
+    maxLabel_->setObjectName("lblMAXData");
+    og->addWidget(minLabel_, 5, 0, Qt::AlignHCenter);
+    og->addWidget(maxLabel_, 5, 1, Qt::AlignHCenter);
+    rainbow = new QRadioButton("Rainbow", options);
+    rainbow->setObjectName("optScale_0");
+    redBlue = new QRadioButton("Red/Blue", options);
+    redBlue->setObjectName("optScale_1");
+    // Two groups of options in one frame.
+    auto *quantity = new QButtonGroup(this);
+    quantity->addButton(viOption);
+    quantity->addButton(rhoOption);
+    auto *palette = new QButtonGroup(this);
+    palette->addButton(rainbow);
+    palette->addButton(redBlue);
+    viOption->setChecked(true);
+    rainbow->setChecked(true);
+    og->addWidget(rainbow, 6, 0);
+    og->addWidget(redBlue, 6, 1);
+    ll->addWidget(options);
+    ll->addStretch();
+    outer->addWidget(left);
+
+    auto *view = new QGroupBox("Cross Cable Data Plots", this);
+    view->setObjectName("frmView");
+    auto *vl = new QVBoxLayout(view);
+    matrix_ = new MatrixView(map_, *this, view);
+    vl->addWidget(matrix_);
+    outer->addWidget(view, 1);
+
+    for (QComboBox *box : {txBox, rxBox, arrayBox})
+        connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int) { newSelection(); });
+    connect(numerical, &QCheckBox::clicked, this, [this] { newSelection(); });
+    connect(dipoleBox, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        if (map_.tx != "Cable" && map_.rx != "Cable")
+            plot();
+    });
+    for (QRadioButton *option : {viOption, rhoOption})
+        connect(option, &QRadioButton::clicked, this, [this] {
+            map_.showRho = rhoOption->isChecked();
+            if (map_.built) {
+                map_.fillRangeBoxes();
+                writeRange();
+            }
+            if (map_.tx != "Cable" && map_.rx != "Cable")
+                plot();
+        });
+    for (QRadioButton *option : {rainbow, redBlue})
+        connect(option, &QRadioButton::clicked, this, [this] {
+            map_.setPalette(rainbow->isChecked() ? "RAINBOW" : "REDBLUE");
+            plot();
+        });
+    connect(scale, &QCheckBox::clicked, this, [this] {
+        matrix_->scaleShown = scale->isChecked();
+        matrix_->update();
+    });
+    for (QLineEdit *box : {minBox, maxBox})
+        connect(box, &QLineEdit::textChanged, this, [this] {
+            if (!writing_)
+                plot();
+        });
+    txBox->setEditText("Cable");
+    rxBox->setEditText("Cable");
+    refillCables();
+}
+
+void CrossCableWindow::readBoxes() {
+    map_.tx = txBox->currentText().toStdString();
+    map_.rx = rxBox->currentText().toStdString();
+    map_.arrayType = arrayBox->currentText().toStdString();
+    map_.numerical = numerical->isChecked();
+    map_.dipoleText = dipoleBox->currentText().toStdString();
+    map_.minText = minBox->text().toStdString();
+    map_.maxText = maxBox->text().toStdString();
+    map_.showRho = rhoOption->isChecked();
+}
+
+void CrossCableWindow::writeRange() {
+    writing_ = true;
+    minBox->setText(QString::fromStdString(map_.minText));
+    maxBox->setText(QString::fromStdString(map_.maxText));
+    minLabel_->setText(QString::fromStdString(map_.minLabel));
+    maxLabel_->setText(QString::fromStdString(map_.maxLabel));
+    writing_ = false;
+}
+
+void CrossCableWindow::newSelection() {
+    map_.newSelection();
+    readBoxes();
+    if (map_.tx != "Cable" && map_.rx != "Cable")
+        plot();
+}
+
+std::int32_t CrossCableWindow::plot() {
+    if (!context_->open)
+        return 99;
+    quarvo::BusyCursor busy;
+    const bool wasBuilt = map_.built;
+    readBoxes();
+    const std::int32_t result = map_.build();
+    if (result != 0)
+        return result;
+    if (!wasBuilt && map_.built) {
+        writeRange();
+        dipoleBox->clear();
+        for (const auto &item : map_.dipoleList)
+            dipoleBox->addItem(QString::fromStdString(item));
+        dipoleBox->setEditText(QString::fromStdString(map_.dipoleText));
+    }
+    readBoxes();
+    matrix_->drawn = !map_.txElec.empty();
+    matrix_->update();
+    return 0;
+}
+
+void CrossCableWindow::refillCables() {
+    const auto cables = map_.cableList();
+    for (QComboBox *box : {txBox, rxBox}) {
+        const QString text = box->currentText();
+        box->clear();
+        for (const auto &name : cables)
+            box->addItem(QString::fromStdString(name));
+        box->setEditText(text.isEmpty() ? "Cable" : text);
+    }
+}
+
+void CrossCableWindow::showPanel(const std::string &text) {
+    if (text.empty())
+        return;
+    display_->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
+    display_->show();
+}
+
+bool CrossCableWindow::event(QEvent *e) {
+    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && context_->open)
+        refillCables();
+    return QWidget::event(e);
+}
+
+void CrossCableWindow::closeEvent(QCloseEvent *event) {
+    closeThroughProject(*context_, event);
+}
+
+} // namespace qcui

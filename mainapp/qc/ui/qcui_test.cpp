@@ -1,0 +1,188 @@
+// The quality-control windows offscreen, driven by their controls' object names: removal and save from the
+// quadrupole table's panels, the reciprocal check from its window, a histogram's Apply, and the cross-cable
+// matrix painted from a chosen pair of cables.
+#include "mainapp/qc/qcfixture.h"
+#include "mainapp/qc/ui/context.h"
+#include "mainapp/qc/ui/crosscablewindow.h"
+#include "mainapp/qc/ui/histogramwindow.h"
+#include "mainapp/qc/ui/quadtablepanel.h"
+#include "mainapp/qc/ui/reciprocalswindow.h"
+
+#include "engine/testsupport/scratchfolder.h"
+#include "platform/filedialog.h"
+#include "platform/process.h"
+#include "platform/qt/gridview.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cmath>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using qctest::Quad;
+
+namespace {
+
+struct NoStart : quarvo::ProcessStarter {
+    bool start(const std::string &, const std::vector<std::string> &, const std::string &) override { return false; }
+};
+
+struct Session {
+    std::filesystem::path dir = freshTestFolder("qcui");
+    quarvo::ScriptedPrompt prompt;
+    quarvo::ScriptedFileDialog dialog;
+    quarvo::IniStore paths{(dir / "Quarvo64.ini").string()};
+    NoStart starter;
+    shell::ProjectSession session{shell::SessionServices{prompt, dialog, paths, starter, dir.string(), dir.string(),
+                                                         [] { return std::string("17/12/2026 10:00:00"); }, 2, 0, 22}};
+    std::shared_ptr<qcui::QcContext> context;
+
+    explicit Session(const std::vector<Quad> &quads, int cables = 5, int perCable = 6) {
+        session.open(DataInversionProject);
+        context = qcui::contextFor(session);
+        const auto path = dir / "survey.data";
+        std::ofstream(path, std::ios::binary) << qctest::surveyData(quads, cables, perCable, {{cables, 1}});
+        prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
+        EXPECT_EQ(session.loadDataFile(path.string()), 0);
+    }
+    std::vector<int> flags() const {
+        std::vector<int> out;
+        for (int i = 1; i <= session.project().nQuad; ++i)
+            out.push_back(session.project().SkipFlag(i));
+        return out;
+    }
+};
+
+template <class T> T *child(QWidget &w, const char *name) {
+    T *found = w.findChild<T *>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void choose(QComboBox *box, const QString &text) {
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+std::vector<Quad> cableSurvey() {
+    return {{3, 1, 3, 2, 3, 3, 3, 4, 10}, {3, 1, 3, 2, 5, 2, 5, 3, 20}, {5, 2, 5, 3, 5, 4, 5, 5, 30},
+            {1, 1, 1, 2, 1, 3, 1, 4, 40}, {1, 3, 1, 4, 1, 1, 1, 2, 44}};
+}
+
+} // namespace
+
+TEST(QuadTablePanel, RemovalUndoAndSaveThroughTheControls) {
+    Session s(cableSurvey());
+    qcui::QuadTablePanel panel(s.context);
+    EXPECT_EQ(s.context->form.quadGrid.rows(), 6); // the data load filled the table
+    // The load also set the background resistivity: the lower median of the apparent resistivities.
+    std::vector<double> rho;
+    for (int i = 1; i <= 5; ++i)
+        rho.push_back(s.context->form.dQuadRho(i));
+    std::sort(rho.begin(), rho.end());
+    EXPECT_EQ(settingValue(s.session.project(), 56), qc::roundedText(std::fabs(rho[2]), 1));
+    choose(child<QComboBox>(panel, "cmbCab"), "C3");
+    choose(child<QComboBox>(panel, "cmbEl"), "all");
+    child<QPushButton>(panel, "cmdProcess")->click();
+    choose(child<QComboBox>(panel, "cmbCab"), "C5");
+    choose(child<QComboBox>(panel, "cmbEl"), "all");
+    child<QPushButton>(panel, "cmdProcess")->click();
+    EXPECT_EQ(s.flags(), (std::vector<int>{2, 2, 1, 0, 0}));
+    EXPECT_EQ(child<QLabel>(panel, "lblTotRem")->text(), "Total removed: 3");
+    child<QPushButton>(panel, "cmdUndo")->click();
+    EXPECT_EQ(s.flags(), (std::vector<int>{1, 1, 0, 0, 0}));
+    EXPECT_EQ(child<QLabel>(panel, "lblPercRem")->text(), "% removed: 40");
+
+    const auto path = s.dir / "clean.data";
+    s.dialog.answer(path.string());
+    child<QPushButton>(panel, "cmdSave")->click();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_NE(s.session.log().text().find("Schedule file clean.data saved."), std::string::npos);
+    s.dialog.answer(std::nullopt); // a cancelled dialog writes nothing
+    child<QPushButton>(panel, "cmdSave")->click();
+}
+
+TEST(ReciprocalsWindow, CheckFillsTheTableStatisticsAndTheImportTable) {
+    Session s(cableSurvey());
+    qcui::QuadTablePanel panel(s.context);
+    qcui::ReciprocalsWindow window(s.context);
+    child<QPushButton>(window, "cmdSave")->click(); // before a check: refused
+    ASSERT_FALSE(s.prompt.shown().empty());
+    EXPECT_EQ(s.prompt.shown().back().text, "Reciprocals not calculated.");
+    child<QPushButton>(window, "cmdCalculate")->click();
+    EXPECT_TRUE(child<QPlainTextEdit>(window, "txtPerc")->toPlainText().startsWith("Statistics:\n40.0% of reciprocals"));
+    EXPECT_EQ(s.context->reciprocals.grid.text(4, 10), "5");
+    EXPECT_EQ(s.context->form.quadGrid.text(4, 10), "44.000000");
+    EXPECT_EQ(s.context->form.quadGrid.text(1, 10), "No Rec.");
+    // With the check done, the panel removes the data without reciprocal.
+    child<QRadioButton>(panel, "OptEl_3")->setChecked(true);
+    child<QPushButton>(panel, "cmdProcess")->click();
+    EXPECT_EQ(s.flags(), (std::vector<int>{1, 1, 1, 0, 0}));
+}
+
+TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
+    Session s({{1, 1, 1, 2, 1, 3, 1, 4, 1}, {1, 1, 1, 2, 1, 3, 1, 5, 2}, {1, 1, 1, 2, 1, 3, 1, 6, 3},
+               {1, 2, 1, 3, 1, 4, 1, 5, 4}, {1, 2, 1, 3, 1, 4, 1, 6, 50}});
+    qcui::QuadTablePanel panel(s.context);
+    s.context->plotStatistics(9, &panel);
+    QPointer<qcui::HistogramWindow> first = s.context->histogram;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "V/I data histogram");
+    EXPECT_TRUE(child<QWidget>(*first, "frmHisto")->isVisibleTo(first));
+    EXPECT_EQ(child<QLineEdit>(*first, "txtMAX")->text(), "50");
+    // Untouched limits remove nothing; then a maximum of 10 removes the outlier.
+    child<QPushButton>(*first, "cmdApply")->click();
+    EXPECT_EQ(s.flags(), (std::vector<int>{0, 0, 0, 0, 0}));
+    auto *second = s.context->histogram.data();
+    ASSERT_NE(second, nullptr);
+    auto *maxBox = child<QLineEdit>(*second, "txtMAXFilter");
+    maxBox->setText("10");
+    emit maxBox->textEdited("10");
+    child<QPushButton>(*second, "cmdApply")->click();
+    EXPECT_EQ(s.flags(), (std::vector<int>{0, 0, 0, 0, 1}));
+    ASSERT_TRUE(s.context->histogram);
+    EXPECT_EQ(s.context->histogram->histogram().lNumValues, 4);
+    QApplication::processEvents();
+}
+
+TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
+    // Pole-dipole from cable 1 (remote B on cable 3) to cable 2.
+    Session s({{1, 1, 3, 1, 2, 1, 2, 2, 0.5}, {1, 2, 3, 1, 2, 1, 2, 2, 1.5}}, 3, 4);
+    qcui::CrossCableWindow window(s.context);
+    window.resize(900, 600);
+    window.show();
+    QApplication::processEvents();
+    choose(window.txBox, "C1");
+    choose(window.rxBox, "C2");
+    ASSERT_TRUE(window.map().built);
+    EXPECT_EQ(window.minBox->text(), "0.5");
+    auto *matrix = window.matrix();
+    const int s_ = matrix->cellTwips();
+    ASSERT_GT(s_, 0);
+    // Cell of RX electrode 1 (lowest z, last RX row) and TX electrode 1 (largest z, first column).
+    auto centre = [&](int row, int col) {
+        return QPoint(int((500 + (col + 0.5) * s_) / 15), int((300 + (row + 0.5) * s_) / 15));
+    };
+    const QPoint cell = centre(3, 1);
+    QImage picture = matrix->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(cell).rgb() & 0xFFFFFF, QColor(120, 0, 254).rgb() & 0xFFFFFF); // rainbow entry 1
+    ASSERT_TRUE(window.map().toggleCell(3, 1));
+    window.plot();
+    picture = matrix->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(cell), QColor(0x90, 0x90, 0x90));
+    EXPECT_EQ(s.session.project().SkipFlag(1), 1);
+}
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,115 @@
+#include "mainapp/qc/ui/qcwindows.h"
+
+#include "mainapp/qc/ui/crosscablewindow.h"
+#include "mainapp/qc/ui/quadtablepanel.h"
+#include "mainapp/qc/ui/reciprocalswindow.h"
+#include "mainapp/qc/ui/windowsupport.h"
+
+#include "platform/qt/gridview.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qcui {
+
+namespace {
+
+class FieldDataWindow : public QWidget {
+public:
+    explicit FieldDataWindow(std::shared_ptr<QcContext> context) : context_(std::move(context)) {
+        setObjectName("ImportSyscal");
+        setWindowTitle("Import Field Data");
+        resize(1000, 640);
+        auto *layout = new QVBoxLayout(this);
+        panel = new QuadTablePanel(context_, this);
+        layout->addWidget(panel);
+    }
+    QuadTablePanel *panel = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override { closeThroughProject(*context_, event); }
+
+private:
+    std::shared_ptr<QcContext> context_;
+};
+
+class FieldDataWorkspace : public shell::ImportWorkspace {
+public:
+    explicit FieldDataWorkspace(std::shared_ptr<QcContext> context) : window_(new FieldDataWindow(context)) {}
+    QWidget *window() override { return window_; }
+    void optQuadrupoles() override { window_->panel->showQuadrupoles(true); }
+    void opt3dView() override { window_->panel->showQuadrupoles(true); }
+    void optElectrodes() override { window_->panel->showQuadrupoles(false); }
+    void subSensitivityDisplay() override { window_->panel->showQuadrupoles(true); }
+    bool offersQuadOperations() const override { return true; }
+    int quadColumn() const override { return window_->panel->controller().currentColumn(); }
+    void funSortMeasurements(int column, bool increasing, bool absolute) override {
+        window_->panel->controller().sortMeasurements(column, increasing, absolute);
+    }
+    void funPlotStatistics(int column) override { window_->panel->controller().plotStatistics(column); }
+    void funSetToPositive() override { window_->panel->controller().setToPositive(); }
+
+private:
+    FieldDataWindow *window_; // owned by the main window's workspace area
+};
+
+// The field-data window's workspace with the quadrupole menu's commands added.
+class QuadOperationsWorkspace : public shell::ImportWorkspace {
+public:
+    QuadOperationsWorkspace(std::unique_ptr<shell::ImportWorkspace> inner, QuadTableController *controller)
+        : inner_(std::move(inner)), controller_(controller) {}
+    QWidget *window() override { return inner_->window(); }
+    void optQuadrupoles() override { inner_->optQuadrupoles(); }
+    void opt3dView() override { inner_->opt3dView(); }
+    void optElectrodes() override { inner_->optElectrodes(); }
+    void subSensitivityDisplay() override { inner_->subSensitivityDisplay(); }
+    bool offersQuadOperations() const override { return controller_ != nullptr; }
+    int quadColumn() const override { return controller_ ? controller_->currentColumn() : 0; }
+    void funSortMeasurements(int column, bool increasing, bool absolute) override {
+        if (controller_)
+            controller_->sortMeasurements(column, increasing, absolute);
+    }
+    void funPlotStatistics(int column) override {
+        if (controller_)
+            controller_->plotStatistics(column);
+    }
+    void funSetToPositive() override {
+        if (controller_)
+            controller_->setToPositive();
+    }
+
+private:
+    std::unique_ptr<shell::ImportWorkspace> inner_;
+    QPointer<QuadTableController> controller_;
+};
+
+// The height of the panels' header band (255 twips) and its line.
+constexpr int PanelHeader = 255 / 15 + 3;
+
+} // namespace
+
+void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWindows &windows,
+                              qc::QcForm *importForm) {
+    auto context = contextFor(session, importForm);
+    windows.reciprocals = new ReciprocalsWindow(context);
+    windows.crossCable = new CrossCableWindow(context);
+    if (!windows.import) {
+        windows.import = std::make_unique<FieldDataWorkspace>(context);
+        return;
+    }
+    QWidget *window = windows.import->window();
+    auto *table = window ? window->findChild<quarvo::GridView *>("flxgrdQuad") : nullptr;
+    if (!table || !importForm)
+        return;
+    auto *controller =
+        new QuadTableController(context, table, window->findChild<QWidget *>("frmCoordinates"),
+                                window->findChild<QWidget *>("frmModify"), PanelHeader);
+    windows.import = std::make_unique<QuadOperationsWorkspace>(std::move(windows.import), controller);
+}
+
+QuadTablePanel *makeQuadTablePanel(shell::ProjectSession &session, QWidget *parent) {
+    return new QuadTablePanel(contextFor(session), parent);
+}
+
+} // namespace qcui

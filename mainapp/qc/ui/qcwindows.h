@@ -1,0 +1,28 @@
+// The quality-control windows of a project as the window factory makes them: the table of reciprocals and
+// the cross-cable maps, and the current-schedule panel that the field-data window shows (with a window of
+// its own while the program has no field-data window to hold it).
+#pragma once
+
+#include "mainapp/shell/logic/session.h"
+#include "mainapp/qc/qcform.h"
+#include "mainapp/shell/workspaces.h"
+
+class QWidget;
+
+namespace qcui {
+
+class QuadTablePanel;
+
+// Adds the reciprocal and cross-cable windows. With a field-data window (its table state given), the
+// quality-control side of its current schedule is attached to it: the quadrupole table "flxgrdQuad" with its
+// menu, double-click and colours, and the panels "frmCoordinates" and "frmModify", whose header bands stay
+// free; its workspace then offers the quadrupole menu's commands. Without one, a field-data window of its
+// own holds the quadrupole table.
+void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWindows &windows,
+                              qc::QcForm *importForm = nullptr);
+
+// The current-schedule panel (quadrupole and electrode tables, removal and save panels) for the field-data
+// window to place; it shares the project's quality-control state with the other windows.
+QuadTablePanel *makeQuadTablePanel(shell::ProjectSession &session, QWidget *parent);
+
+} // namespace qcui

@@ -1,0 +1,449 @@
+#include "mainapp/qc/ui/quadtablepanel.h"
+
+#include "mainapp/project/loading.h"
+#include "mainapp/qc/savedata.h"
+#include "platform/qt/busycursor.h"
+#include "platform/qt/gridview.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qcui {
+
+namespace {
+quarvo::GridView::Background background(qc::Shade shade) {
+    switch (shade) {
+    case qc::Shade::ButtonFace:
+        return quarvo::GridView::Background::ButtonFace;
+    case qc::Shade::White:
+    case qc::Shade::TitleText:
+        return quarvo::GridView::Background::White;
+    default:
+        return quarvo::GridView::Background::Default;
+    }
+}
+
+void setItems(QComboBox *box, const std::vector<std::string> &items, const std::string &text) {
+    box->blockSignals(true);
+    box->clear();
+    for (const auto &item : items)
+        box->addItem(QString::fromStdString(item));
+    box->setEditText(QString::fromStdString(text));
+    box->blockSignals(false);
+}
+
+QPushButton *commandButton(const QString &name, const QString &caption, const QString &tip, QWidget *parent) {
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    return button;
+}
+} // namespace
+
+void setQuadTableLook(quarvo::GridView *table, QcContext &context) {
+    table->setLook([&context](int row, int col) {
+        quarvo::GridView::Look look;
+        look.background = background(context.form.quadShade(row, col));
+        if (row == 0 || col <= 8)
+            look.alignment = Qt::AlignCenter;
+        else if (col == 9)
+            look.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        else
+            look.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        return look;
+    });
+}
+
+QuadTableController::QuadTableController(std::shared_ptr<QcContext> context, quarvo::GridView *table,
+                                         QWidget *removalHost, QWidget *saveHost, int headerHeight)
+    : QObject(table), context_(std::move(context)), table_(table) {
+    setQuadTableLook(table_, *context_);
+    if (removalHost)
+        buildRemoval(removalHost, headerHeight);
+    if (saveHost)
+        buildSave(saveHost, headerHeight);
+    connect(table_, &quarvo::GridView::mousePressed, this, [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
+            headerClicked();
+    });
+    connect(table_, &quarvo::GridView::cellDoubleClicked, this, [this] {
+        context_->form.toggleRow(context_->form.quadGrid.row());
+        context_->tableChanged();
+    });
+    listener_ = context_->onTableChanged([this] { refresh(); });
+    writePanel();
+    refresh();
+}
+
+QuadTableController::~QuadTableController() {
+    context_->removeListener(listener_);
+}
+
+void QuadTableController::buildRemoval(QWidget *host, int headerHeight) {
+    auto *rl = new QVBoxLayout(host);
+    rl->setContentsMargins(4, headerHeight + 2, 4, 2);
+    rl->setSpacing(1);
+    rl->addWidget(new QLabel("Remove quadrupoles having:", host));
+    auto *group = new QButtonGroup(host);
+    const char *optionTexts[4] = {"Elect.", "Meas.", "Remove duplicated data points", "Remove no-reciprocals data"};
+    for (int i = 0; i < 4; ++i) {
+        options_[i] = new QRadioButton(optionTexts[i], host);
+        options_[i]->setObjectName(QString("OptEl_%1").arg(i));
+        group->addButton(options_[i], i);
+    }
+    auto combo = [host](const char *name) {
+        auto *box = new QComboBox(host);
+        box->setObjectName(name);
+        box->setEditable(true);
+        return box;
+    };
+    auto *electrodeRow = new QHBoxLayout;
+    cableBox_ = combo("cmbCab");
+    electrodeBox_ = combo("cmbEl");
+    electrodeRow->addWidget(options_[0]);
+    electrodeRow->addWidget(cableBox_, 1);
+    electrodeRow->addWidget(electrodeBox_, 1);
+    rl->addLayout(electrodeRow);
+    auto *valueRow = new QHBoxLayout;
+    measBox_ = combo("cmbMeas");
+    for (const auto &item : qc::measurementItems())
+        measBox_->addItem(QString::fromStdString(item));
+    operatorBox_ = combo("cmbOperator");
+    for (const char *op : {">", "=", "<"})
+        operatorBox_->addItem(op);
+    valueBox_ = new QLineEdit(host);
+    valueBox_->setObjectName("txtValue");
+    valueRow->addWidget(options_[1]);
+    valueRow->addWidget(measBox_, 2);
+    valueRow->addWidget(operatorBox_, 1);
+    valueRow->addWidget(valueBox_, 2);
+    rl->addLayout(valueRow);
+    rl->addWidget(options_[3]);
+    rl->addWidget(options_[2]);
+    auto *commands = new QHBoxLayout;
+    auto *process = commandButton("cmdProcess", "Remove data", "Set skip-flag to 1", host);
+    auto *undo = commandButton("cmdUndo", "Undo", "Undo last removal", host);
+    auto *reset = commandButton("cmdReset", "Skip reset", "Set skip-flag to 0", host);
+    commands->addWidget(process);
+    commands->addWidget(undo);
+    commands->addWidget(reset);
+    rl->addLayout(commands);
+    rl->addStretch();
+    options_[0]->setChecked(true);
+
+    connect(cableBox_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        context_->form.chooseCable(cableBox_->currentText().toStdString());
+        writePanel();
+    });
+    connect(electrodeBox_, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int) { options_[0]->setChecked(true); });
+    for (QComboBox *box : {measBox_, operatorBox_})
+        connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int) { options_[1]->setChecked(true); });
+    connect(valueBox_, &QLineEdit::textEdited, this, [this] { options_[1]->setChecked(true); });
+    connect(process, &QPushButton::clicked, this, [this] {
+        quarvo::BusyCursor busy;
+        readPanel();
+        context_->form.removeByCriteria();
+        writePanel();
+        context_->tableChanged();
+    });
+    connect(undo, &QPushButton::clicked, this, [this] {
+        quarvo::BusyCursor busy;
+        context_->form.undo();
+        context_->tableChanged();
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        quarvo::BusyCursor busy;
+        context_->form.reset();
+        writePanel();
+        context_->tableChanged();
+    });
+}
+
+void QuadTableController::buildSave(QWidget *host, int headerHeight) {
+    auto *sl = new QVBoxLayout(host);
+    sl->setContentsMargins(4, headerHeight + 2, 4, 2);
+    sl->setSpacing(1);
+    auto *saveButton = commandButton("cmdSave", "Save Data", "Save a Schedule file", host);
+    sl->addWidget(saveButton);
+    // Check boxes whose captions wrap, so that they fit a narrow panel.
+    auto checkRow = [&](const char *name, const char *caption) {
+        auto *row = new QHBoxLayout;
+        auto *box = new QCheckBox(host);
+        box->setObjectName(name);
+        auto *label = new QLabel(caption, host);
+        label->setWordWrap(true);
+        label->setBuddy(box);
+        row->addWidget(box, 0, Qt::AlignTop);
+        row->addWidget(label, 1);
+        sl->addLayout(row);
+        return box;
+    };
+    removeBox_ = checkRow("chkRemove", "Remove skipped data from file");
+    includeBox_ = checkRow("chkIncludeCfg", "Include config.");
+    totalLabel_ = new QLabel(host);
+    totalLabel_->setObjectName("lblTotRem");
+    percentLabel_ = new QLabel(host);
+    percentLabel_->setObjectName("lblPercRem");
+    sl->addWidget(totalLabel_);
+    sl->addWidget(percentLabel_);
+    sl->addStretch();
+    connect(saveButton, &QPushButton::clicked, this, &QuadTableController::saveData);
+}
+
+void QuadTableController::refresh() {
+    auto &form = context_->form;
+    if (cableBox_ && cableBox_->count() != static_cast<int>(form.cableList.size()))
+        setItems(cableBox_, form.cableList, form.panel.cable);
+    if (totalLabel_) {
+        totalLabel_->setText(QString::fromStdString(form.totRemText));
+        percentLabel_->setText(QString::fromStdString(form.percRemText));
+    }
+    table_->refresh();
+}
+
+void QuadTableController::writePanel() {
+    if (!cableBox_)
+        return;
+    const auto &panel = context_->form.panel;
+    setItems(electrodeBox_, panel.electrodeList, panel.electrode);
+    cableBox_->setEditText(QString::fromStdString(panel.cable));
+    measBox_->setEditText(QString::fromStdString(panel.measurement));
+    operatorBox_->setEditText(QString::fromStdString(panel.op));
+    valueBox_->setText(QString::fromStdString(panel.value));
+    options_[static_cast<int>(panel.mode)]->setChecked(true);
+}
+
+void QuadTableController::readPanel() {
+    if (!cableBox_)
+        return;
+    auto &panel = context_->form.panel;
+    panel.cable = cableBox_->currentText().toStdString();
+    panel.electrode = electrodeBox_->currentText().toStdString();
+    panel.measurement = measBox_->currentText().toStdString();
+    panel.op = operatorBox_->currentText().toStdString();
+    panel.value = valueBox_->text().toStdString();
+    for (int i = 0; i < 4; ++i)
+        if (options_[i]->isChecked())
+            panel.mode = static_cast<qc::RemovalMode>(i);
+}
+
+QuadTablePanel::QuadTablePanel(std::shared_ptr<QcContext> context, QWidget *parent)
+    : QWidget(parent), context_(std::move(context)) {
+    setObjectName("frmView");
+    auto &form = context_->form;
+    auto *outer = new QHBoxLayout(this);
+    auto *tables = new QVBoxLayout;
+    auto *ipRow = new QHBoxLayout;
+    ipLabel_ = new QLabel("Select IP window to display:", this);
+    ipLabel_->setObjectName("lblIPWind");
+    ipBox_ = new QComboBox(this);
+    ipBox_->setObjectName("cmbIP");
+    ipBox_->setEditable(true);
+    ipRow->addWidget(ipLabel_);
+    ipRow->addWidget(ipBox_);
+    ipRow->addStretch();
+    tables->addLayout(ipRow);
+    auto *tableRow = new QHBoxLayout;
+    quadView_ = new quarvo::GridView(form.quadGrid, this);
+    quadView_->setObjectName("flxgrdQuad");
+    scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_->setObjectName("VScrQuad");
+    scroll_->setRange(1, 1);
+    tableRow->addWidget(quadView_, 1);
+    tableRow->addWidget(scroll_);
+    elecView_ = new quarvo::GridView(form.elecGrid, this);
+    elecView_->setObjectName("flxgrdElec");
+    elecView_->setLook([this](int row, int col) {
+        quarvo::GridView::Look look;
+        look.background = background(context_->form.electrodeShade(row, col));
+        look.alignment = col >= 3 && col <= 6 && row > 0 ? Qt::AlignRight | Qt::AlignTop : Qt::AlignCenter;
+        return look;
+    });
+    elecView_->hide();
+    tableRow->addWidget(elecView_, 1);
+    tables->addLayout(tableRow, 1);
+    outer->addLayout(tables, 1);
+
+    panels_ = new QWidget(this);
+    panels_->setFixedWidth(360);
+    auto *panelLayout = new QVBoxLayout(panels_);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto *removal = new QGroupBox("REMOVE BAD DATA POINTS", panels_);
+    removal->setObjectName("frmCoordinates");
+    auto *save = new QGroupBox("SAVE DATA", panels_);
+    save->setObjectName("frmModify");
+    panelLayout->addWidget(removal);
+    panelLayout->addWidget(save);
+    panelLayout->addStretch();
+    outer->addWidget(panels_);
+    controller_ = new QuadTableController(context_, quadView_, removal, save, 16);
+
+    connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (updating_)
+            return;
+        context_->form.setScrollPosition(value);
+        refresh();
+    });
+    connect(ipBox_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        context_->form.ipText = ipBox_->currentText().toStdString();
+        context_->form.buildPage();
+        refresh();
+    });
+    listener_ = context_->onTableChanged([this] { refresh(); });
+    refresh();
+}
+
+QuadTablePanel::~QuadTablePanel() {
+    context_->removeListener(listener_);
+}
+
+void QuadTablePanel::refresh() {
+    auto &form = context_->form;
+    updating_ = true;
+    scroll_->setRange(1, std::max(1, form.scrollMax));
+    scroll_->setValue(form.scrollPos);
+    scroll_->setPageStep(qc::PageRows);
+    updating_ = false;
+    if (ipBox_->count() != static_cast<int>(form.ipList.size()))
+        setItems(ipBox_, form.ipList, form.ipText);
+    controller_->refresh();
+    elecView_->refresh();
+}
+
+void QuadTablePanel::showQuadrupoles(bool quadrupoles) {
+    quadView_->setVisible(quadrupoles);
+    scroll_->setVisible(quadrupoles);
+    ipBox_->setVisible(quadrupoles);
+    ipLabel_->setVisible(quadrupoles);
+    panels_->setVisible(quadrupoles);
+    elecView_->setVisible(!quadrupoles);
+    if (quadrupoles && context_->session.project().nQuad != 0) {
+        context_->form.buildPage();
+        context_->form.updateRemoved();
+        refresh();
+    }
+}
+
+void QuadTableController::headerClicked() {
+    auto &form = context_->form;
+    auto &grid = form.quadGrid;
+    const QPoint at = table_->viewport()->mapFromGlobal(QCursor::pos());
+    const QModelIndex pressed = table_->indexAt(at);
+    if (pressed.isValid() && pressed.row() == 0 && grid.rows() > 1) {
+        // A click on a column header selects the column's data rows.
+        grid.setCurrent(1, pressed.column());
+        grid.setSelection(1, pressed.column(), grid.rows() - 1, pressed.column());
+    }
+    const qc::HeaderMenu state = form.headerMenu();
+    if (!state.opens)
+        return;
+    std::unique_ptr<QMenu> local;
+    QMenu *menu = QcContext::quadOperationsMenu();
+    if (!menu) {
+        local = std::make_unique<QMenu>();
+        menu = local.get();
+        QMenu *sorting = menu->addMenu("Sort Data");
+        for (auto [name, text] : {std::pair{"mnuIncreasing", "Increasing "}, {"mnuDecreasing", "Decreasing"},
+                                  {"mnuAbsIncreasing", "Absolute values increasing"},
+                                  {"mnuAbsDecreasing", "Absolute values decreasing"}})
+            sorting->addAction(text)->setObjectName(name);
+        menu->addAction("Statistics and Filtering")->setObjectName("mnuStatistics");
+        menu->addAction("Set apparent resistivities to positive")->setObjectName("mnuSetPositive");
+    }
+    auto find = [menu](const char *name) { return menu->findChild<QAction *>(name); };
+    for (const char *name : {"mnuIncreasing", "mnuDecreasing"})
+        if (QAction *a = find(name))
+            a->setEnabled(state.plainSorts);
+    for (const char *name : {"mnuAbsIncreasing", "mnuAbsDecreasing"})
+        if (QAction *a = find(name))
+            a->setEnabled(state.absoluteSorts);
+    if (QAction *a = find("mnuStatistics"))
+        a->setEnabled(state.statistics);
+    if (QAction *a = find("mnuSetPositive")) {
+        a->setVisible(state.setPositive);
+        a->setEnabled(true);
+    }
+    QAction *chosen = menu->exec(QCursor::pos());
+    // The main window's menu runs its entries itself; a menu of our own is run here.
+    if (!chosen || !local)
+        return;
+    const QString name = chosen->objectName();
+    const int column = currentColumn();
+    if (name == "mnuIncreasing")
+        sortMeasurements(column, true, false);
+    else if (name == "mnuDecreasing")
+        sortMeasurements(column, false, false);
+    else if (name == "mnuAbsIncreasing")
+        sortMeasurements(column, true, true);
+    else if (name == "mnuAbsDecreasing")
+        sortMeasurements(column, false, true);
+    else if (name == "mnuStatistics")
+        plotStatistics(column);
+    else if (name == "mnuSetPositive" &&
+             context_->session.prompt().askYesNo(
+                 "This command will force the apparent resistivities to positive values by changing the signs of "
+                 "measured potentials. Do you want to continue?",
+                 "Set Apparent resistivities to positive", quarvo::PromptIcon::Exclamation))
+        setToPositive();
+}
+
+int QuadTableController::currentColumn() const {
+    return context_->form.quadGrid.col();
+}
+
+void QuadTableController::sortMeasurements(int column, bool increase, bool absolute) {
+    quarvo::BusyCursor busy;
+    context_->form.sortMeasurements(column, increase, absolute);
+    context_->tableChanged();
+}
+
+void QuadTableController::plotStatistics(int column) {
+    quarvo::BusyCursor busy;
+    context_->plotStatistics(column, table_);
+}
+
+void QuadTableController::setToPositive() {
+    quarvo::BusyCursor busy;
+    context_->form.setToPositive();
+    context_->tableChanged();
+}
+
+void QuadTableController::saveData() {
+    auto &session = context_->session;
+    auto &dialog = session.dialog();
+    dialog.title = "Save data file";
+    dialog.fileName.clear();
+    dialog.filter = "Data file (*.data)|*.data|(*.txt)|*.txt|";
+    const auto path = dialog.showSave();
+    if (!path || path->empty())
+        return;
+    if (QFileInfo::exists(QString::fromStdString(*path))) {
+        const auto answer = session.prompt().message(
+            *path + " already exists. Do you want to overwrite it?", "Save as",
+            quarvo::PromptStyle{quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation});
+        if (answer != quarvo::PromptAnswer::Yes)
+            return;
+    }
+    quarvo::BusyCursor busy;
+    qc::SaveOptions options;
+    options.removeSkipped = removeBox_->isChecked();
+    options.includeConfig = includeBox_->isChecked();
+    qc::saveCleanedData(context_->form, *path, options,
+                        [&session](const std::string &line) { session.log().subWriteToTextBox(line); });
+    session.notify(shell::SessionEvent::SettingsChanged);
+}
+
+} // namespace qcui

@@ -1,0 +1,96 @@
+// The quality-control side of the field-data window's current schedule: the quadrupole table's header menu,
+// its double-click on a skip cell and its cell colours, the panel "REMOVE BAD DATA POINTS" and the panel
+// "SAVE DATA". QuadTableController attaches them to a table and two panel surfaces that the field-data
+// window owns; QuadTablePanel is a current schedule of its own (table, scroll bar, IP list and both panels)
+// for a program without that window.
+#pragma once
+
+#include "mainapp/qc/ui/context.h"
+
+#include <QObject>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QScrollBar;
+
+namespace quarvo {
+class GridView;
+}
+
+namespace qcui {
+
+class QuadTableController : public QObject {
+    Q_OBJECT
+public:
+    // The removal controls go into removalHost and the save controls into saveHost, each below a header
+    // band of headerHeight pixels that the host keeps for its own title.
+    QuadTableController(std::shared_ptr<QcContext> context, quarvo::GridView *table, QWidget *removalHost,
+                        QWidget *saveHost, int headerHeight = 0);
+    ~QuadTableController() override;
+
+    // The header menu's commands. The main window's menu runs them through the field-data window's
+    // workspace, which hands them on here.
+    int currentColumn() const;
+    void sortMeasurements(int column, bool increase, bool absolute);
+    void plotStatistics(int column);
+    // funSetToPositive, after the caller asked its question.
+    void setToPositive();
+    void saveData();
+    // The counters and lists after a change.
+    void refresh();
+
+    QcContext &context() const { return *context_; }
+
+private:
+    void headerClicked();
+    void writePanel();
+    void readPanel();
+    void buildRemoval(QWidget *host, int headerHeight);
+    void buildSave(QWidget *host, int headerHeight);
+
+    std::shared_ptr<QcContext> context_;
+    int listener_ = 0;
+    quarvo::GridView *table_ = nullptr;
+    QRadioButton *options_[4] = {};
+    QComboBox *cableBox_ = nullptr, *electrodeBox_ = nullptr, *measBox_ = nullptr, *operatorBox_ = nullptr;
+    QLineEdit *valueBox_ = nullptr;
+    QCheckBox *removeBox_ = nullptr, *includeBox_ = nullptr;
+    QLabel *totalLabel_ = nullptr, *percentLabel_ = nullptr;
+};
+
+class QuadTablePanel : public QWidget {
+    Q_OBJECT
+public:
+    QuadTablePanel(std::shared_ptr<QcContext> context, QWidget *parent = nullptr);
+    ~QuadTablePanel() override;
+
+    // OptQuad_Click: the quadrupole table and its panels; otherwise the electrode table alone.
+    void showQuadrupoles(bool quadrupoles);
+    QuadTableController &controller() const { return *controller_; }
+    quarvo::GridView *quadView() const { return quadView_; }
+
+private:
+    void refresh();
+
+    std::shared_ptr<QcContext> context_;
+    int listener_ = 0;
+    bool updating_ = false;
+    quarvo::GridView *quadView_ = nullptr;
+    quarvo::GridView *elecView_ = nullptr;
+    QScrollBar *scroll_ = nullptr;
+    QComboBox *ipBox_ = nullptr;
+    QLabel *ipLabel_ = nullptr;
+    QWidget *panels_ = nullptr;
+    QuadTableController *controller_ = nullptr;
+};
+
+// Colours of the quadrupole table's cells from the form's shades.
+void setQuadTableLook(quarvo::GridView *table, QcContext &context);
+
+} // namespace qcui

@@ -1,0 +1,187 @@
+#include "mainapp/qc/ui/reciprocalswindow.h"
+
+#include "mainapp/project/loading.h"
+#include "mainapp/qc/ui/windowsupport.h"
+#include "platform/qt/busycursor.h"
+#include "platform/qt/gridview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qcui {
+
+namespace {
+constexpr unsigned Green = 0x008000;
+}
+
+ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget *parent)
+    : QWidget(parent), context_(std::move(context)) {
+    setObjectName("Reciprocals");
+    setWindowTitle("Table of Reciprocals");
+    resize(15240 / 15, 11490 / 15);
+    auto &table = context_->reciprocals;
+    auto *outer = new QVBoxLayout(this);
+    auto *frame = new QWidget(this);
+    frame->setObjectName("frmView");
+    auto *fl = new QVBoxLayout(frame);
+    fl->addWidget(new QLabel("Display Reciprocals", frame));
+    auto *tableRow = new QHBoxLayout;
+    view_ = new quarvo::GridView(table.grid, frame);
+    view_->setObjectName("flxgrdRec");
+    view_->setLook([this](int row, int col) {
+        quarvo::GridView::Look look;
+        const auto at = static_cast<std::size_t>(row) * 16 + static_cast<std::size_t>(col);
+        const auto &shades = context_->reciprocals.shades;
+        if (at < shades.size() && shades[at] == qc::Shade::ButtonFace)
+            look.background = quarvo::GridView::Background::ButtonFace;
+        const std::string &text = context_->reciprocals.grid.text(row, col);
+        const bool right = row > 0 && col >= 11 && col <= 14 && text != " - ";
+        look.alignment = right ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter;
+        return look;
+    });
+    scroll_ = new QScrollBar(Qt::Vertical, frame);
+    scroll_->setObjectName("VScrQuad");
+    scroll_->setRange(1, 1);
+    tableRow->addWidget(view_, 1);
+    tableRow->addWidget(scroll_);
+    fl->addLayout(tableRow, 1);
+
+    auto *panel = new QWidget(frame);
+    panel->setObjectName("frmImport");
+    auto *pl = new QGridLayout(panel);
+    auto *title = new QLabel("RECIPROCAL CHECK", panel);
+    title->setObjectName("lblReciprocal");
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet("background: #008000; color: white; font-weight: bold; padding: 2px 12px;");
+    pl->addWidget(title, 0, 0, 1, 2, Qt::AlignLeft);
+    auto *calcLabel = new LinkLabel("Reciprocal check", Green, panel);
+    calcLabel->setObjectName("lblCalculate");
+    auto *calcButton = new QPushButton(panel);
+    calcButton->setObjectName("cmdCalculate");
+    calcButton->setToolTip("Calculate Reciprocals");
+    calcButton->setStyleSheet("background: #008000; min-width: 18px; max-width: 18px;");
+    pl->addWidget(calcLabel, 1, 0);
+    pl->addWidget(calcButton, 1, 1);
+    rho_ = new QRadioButton("Rho", panel);
+    rho_->setObjectName("optData_0");
+    ip_ = new QRadioButton("IP", panel);
+    ip_->setObjectName("optData_1");
+    rho_->setChecked(true);
+    auto *options = new QHBoxLayout;
+    options->addWidget(rho_);
+    options->addWidget(ip_);
+    pl->addLayout(options, 2, 0, 1, 2);
+    auto *saveLabel = new LinkLabel("Save Table", Green, panel);
+    saveLabel->setObjectName("lblSave");
+    auto *saveButton = new QPushButton(panel);
+    saveButton->setObjectName("cmdSave");
+    saveButton->setToolTip("Save Reciprocals");
+    saveButton->setStyleSheet("background: #008000; min-width: 18px; max-width: 18px;");
+    pl->addWidget(saveLabel, 3, 0);
+    pl->addWidget(saveButton, 3, 1);
+    auto *sortLabel = new QLabel("Sort Table by:", panel);
+    sortLabel->setObjectName("lblSort");
+    ordering_ = new QComboBox(panel);
+    ordering_->setObjectName("cmbTable");
+    ordering_->setEditable(true);
+    for (const auto &item : qc::reciprocalOrderings())
+        ordering_->addItem(QString::fromStdString(item));
+    pl->addWidget(sortLabel, 1, 2);
+    pl->addWidget(ordering_, 2, 2);
+    statistics_ = new QPlainTextEdit(panel);
+    statistics_->setObjectName("txtPerc");
+    statistics_->setReadOnly(true);
+    statistics_->setFrameShape(QFrame::NoFrame);
+    statistics_->setStyleSheet("QPlainTextEdit { background: palette(button); }");
+    statistics_->setMinimumWidth(4215 / 15);
+    statistics_->setMaximumHeight(2205 / 15);
+    pl->addWidget(statistics_, 0, 3, 5, 1);
+    pl->setColumnStretch(4, 1);
+    fl->addWidget(panel);
+    outer->addWidget(frame);
+
+    calcLabel->clicked = [this] { runCheck(); };
+    connect(calcButton, &QPushButton::clicked, this, &ReciprocalsWindow::runCheck);
+    saveLabel->clicked = [this] { saveTable(); };
+    connect(saveButton, &QPushButton::clicked, this, &ReciprocalsWindow::saveTable);
+    for (QRadioButton *option : {rho_, ip_})
+        connect(option, &QRadioButton::clicked, this, [this] {
+            context_->reciprocals.chooseQuantity(ip_->isChecked());
+            if (!context_->reciprocals.ipSelected)
+                rho_->setChecked(true);
+            view_->refresh();
+        });
+    connect(ordering_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        context_->reciprocals.chooseOrdering(ordering_->currentText().toStdString());
+        refresh();
+    });
+    connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (updating_)
+            return;
+        context_->reciprocals.setScrollPosition(value);
+        refresh();
+    });
+    refresh();
+}
+
+void ReciprocalsWindow::refresh() {
+    auto &table = context_->reciprocals;
+    updating_ = true;
+    scroll_->setRange(1, std::max(1, table.scrollMax));
+    scroll_->setValue(table.scrollPos);
+    scroll_->setPageStep(qc::PageRows);
+    updating_ = false;
+    ordering_->setEditText(QString::fromStdString(table.ordering));
+    statistics_->setPlainText(QString::fromStdString(table.statistics).replace("\r\n", "\n"));
+    view_->refresh();
+}
+
+void ReciprocalsWindow::runCheck() {
+    if (!context_->open)
+        return;
+    quarvo::BusyCursor busy;
+    context_->reciprocals.runCheck(&context_->form);
+    refresh();
+    context_->tableChanged();
+}
+
+void ReciprocalsWindow::saveTable() {
+    auto &session = context_->session;
+    if (!context_->reciprocals.bRecChecked) {
+        session.prompt().message("Reciprocals not calculated.", AppTitle,
+                                 quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
+        return;
+    }
+    auto &dialog = session.dialog();
+    dialog.title = "Save reciprocals";
+    dialog.filter = "Text (*.txt)|*.txt|All Files (*.*)|*.*";
+    const auto path = dialog.showSave();
+    if (!path || path->empty())
+        return;
+    if (QFileInfo::exists(QString::fromStdString(*path))) {
+        const auto answer = session.prompt().message(
+            *path + " already exists. Do you want to overwrite it?", "Save as",
+            quarvo::PromptStyle{quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation});
+        if (answer != quarvo::PromptAnswer::Yes)
+            return;
+    }
+    quarvo::BusyCursor busy;
+    QApplication::processEvents();
+    context_->reciprocals.save(*path);
+}
+
+void ReciprocalsWindow::closeEvent(QCloseEvent *event) {
+    closeThroughProject(*context_, event);
+}
+
+} // namespace qcui

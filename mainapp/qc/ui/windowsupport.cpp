@@ -1,0 +1,58 @@
+#include "mainapp/qc/ui/windowsupport.h"
+
+#include "mainapp/qc/ui/context.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+
+namespace qcui {
+
+void closeThroughProject(QcContext &context, QCloseEvent *event) {
+    if (!context.open || !context.session.isOpen()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *action = top->findChild<QAction *>("cmdCloseProject")) {
+            QMetaObject::invokeMethod(action, [action] { action->trigger(); }, Qt::QueuedConnection);
+            return;
+        }
+}
+
+LinkLabel::LinkLabel(const QString &text, unsigned colour, QWidget *parent) : QLabel(text, parent), colour_(colour) {
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void LinkLabel::highlight(bool on) {
+    QPalette p = palette();
+    const QColor link(colour_ & 0xFF, (colour_ >> 8) & 0xFF, (colour_ >> 16) & 0xFF);
+    p.setColor(QPalette::Window, on ? link : parentWidget()->palette().color(QPalette::Window));
+    p.setColor(QPalette::WindowText, on ? Qt::white : Qt::black);
+    setPalette(p);
+}
+
+void LinkLabel::mouseMoveEvent(QMouseEvent *event) {
+    highlight(event->x() > 0 && event->x() < width() - 1 && event->y() > 0 && event->y() < height() - 1);
+    QLabel::mouseMoveEvent(event);
+}
+
+void LinkLabel::leaveEvent(QEvent *event) {
+    highlight(false);
+    QLabel::leaveEvent(event);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent *event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && clicked)
+        clicked();
+}
+
+} // namespace qcui
