@@ -74,8 +74,8 @@ std::int32_t funAdaptGridElec(Project &p, std::string &warning) {
         nodes.build();
         Array1<std::int32_t> nearest(count);
         for (int e = 1; e <= count; ++e)
-            nearest(e) = static_cast<std::int32_t>(
-                nodes.nearest({p.ElecXYZ(1, e), p.ElecXYZ(2, e), p.ElecXYZ(3, e)}));
+            nearest(e) =
+                static_cast<std::int32_t>(nodes.nearest({p.ElecXYZ(1, e), p.ElecXYZ(2, e), p.ElecXYZ(3, e)}));
 
         // Electrodes at different places that share a node keep their places.
         std::vector<char> notAdapted(static_cast<std::size_t>(count) + 1, 0);

@@ -41,10 +41,20 @@ TEST(GridAdaptation, NearestNodesMoveOntoTheirElectrodes) {
         {"on a node", {{1, 1, 2, 3, -1, -1, 1}}, 0, {true}, ""},
         {"r = 0.9 moves", {{1, 1, 2.2, 3.25, -1, -1, 1}}, 0, {true}, ""},
         {"r = 1.0 is listed", {{1, 1, 2.25, 3.25, -1, -1, 1}}, 1, {false}, "\r\nCable: C1, Electrode: 1"},
-        {"two apart on one node", {{1, 1, 2.05, 3, -1, -1, 1}, {2, 7, 1.95, 3, -1, -1, 1}}, 1, {false, false},
+        {"two apart on one node",
+         {{1, 1, 2.05, 3, -1, -1, 1}, {2, 7, 1.95, 3, -1, -1, 1}},
+         1,
+         {false, false},
          "\r\nCable: C1, Electrode: 1\r\nCable: C2, Electrode: 7"},
-        {"two at one place share", {{1, 1, 2.1, 3, -1, -1, 1}, {1, 2, 2.1, 3, -1, -1, 1}}, 0, {true, true}, ""},
-        {"remote far outside", {{1, 1, 2, 3, 0, 0, 2}, {1, 2, 500, 3, 0, 0, -2}}, 1, {true, false},
+        {"two at one place share",
+         {{1, 1, 2.1, 3, -1, -1, 1}, {1, 2, 2.1, 3, -1, -1, 1}},
+         0,
+         {true, true},
+         ""},
+        {"remote far outside",
+         {{1, 1, 2, 3, 0, 0, 2}, {1, 2, 500, 3, 0, 0, -2}},
+         1,
+         {true, false},
          "\r\nCable: C1, Electrode: 2"},
     };
     for (const Case &c : cases) {
@@ -55,20 +65,23 @@ TEST(GridAdaptation, NearestNodesMoveOntoTheirElectrodes) {
         if (c.result == 0) {
             EXPECT_EQ(warning, "") << c.name;
         } else {
-            EXPECT_EQ(warning, std::string("Electrodes are too close to adapt grid to electrodes or their arrangement "
-                                           "could cause numerical instability!\r\nFollowing electrodes will be "
-                                           "adapted to grid:") +
-                                   c.listed)
+            EXPECT_EQ(warning,
+                      std::string("Electrodes are too close to adapt grid to electrodes or their arrangement "
+                                  "could cause numerical instability!\r\nFollowing electrodes will be "
+                                  "adapted to grid:") +
+                          c.listed)
                 << c.name;
         }
         for (std::size_t e = 0; e < c.moved.size(); ++e) {
             const TestElectrode &el = c.electrodes[e];
             // The node nearest the electrode in the unmoved grid.
-            const int i = std::clamp(ix(std::nearbyint(el.x * 2) / 2), 1, 43), j = ix(std::nearbyint(el.y * 2) / 2);
+            const int i = std::clamp(ix(std::nearbyint(el.x * 2) / 2), 1, 43),
+                      j = ix(std::nearbyint(el.y * 2) / 2);
             const int k = 1 + static_cast<int>(std::nearbyint(-el.z * 2));
             const std::array<double, 3> expected =
-                c.moved[e] ? std::array<double, 3>{el.x, el.y, el.z}
-                           : std::array<double, 3>{f.project.MeshX(i), f.project.MeshY(j), f.project.MeshZ(k)};
+                c.moved[e]
+                    ? std::array<double, 3>{el.x, el.y, el.z}
+                    : std::array<double, 3>{f.project.MeshX(i), f.project.MeshY(j), f.project.MeshZ(k)};
             if (el.x < 100) {
                 EXPECT_EQ(f.at(f.node(i, j, k)), expected) << c.name << " electrode " << e + 1;
             }

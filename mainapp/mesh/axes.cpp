@@ -25,8 +25,8 @@ Array1<double> fromList(const std::vector<double> &values) {
 }
 
 // One horizontal axis: pads below, fill, pads beyond; near duplicates removed, sorted.
-Array1<double> horizontalAxis(Project &p, double min, double max, double step, const std::vector<double> &below,
-                              const std::vector<double> &beyond) {
+Array1<double> horizontalAxis(Project &p, double min, double max, double step,
+                              const std::vector<double> &below, const std::vector<double> &beyond) {
     const Array1<double> fill = dFill(p, min, step, max);
     if (fill.ub() < 1)
         throw std::runtime_error("the axis could not be filled");
@@ -75,7 +75,8 @@ AxisSettings readAxisSettings(Project &p) {
     s.box[2] = itemNumber(p, YMin);
     s.box[3] = itemNumber(p, YMax);
     s.box[5] = itemNumber(p, ZMax);
-    s.box[4] = itemNumber(p, FlatBottom) == 1 ? itemNumber(p, ZMin) : s.box[5] - itemNumber(p, DepthOfInvestigation);
+    s.box[4] =
+        itemNumber(p, FlatBottom) == 1 ? itemNumber(p, ZMin) : s.box[5] - itemNumber(p, DepthOfInvestigation);
     s.padsZMin = padList(p, PadsZMin);
     return s;
 }
@@ -92,8 +93,8 @@ int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<doubl
         if (!std::isfinite(v))
             return AxesBadBox;
     const std::int64_t padCounts[3] = {static_cast<std::int64_t>(s.padsXMin.size() + s.padsXMax.size()),
-                                  static_cast<std::int64_t>(s.padsYMin.size() + s.padsYMax.size()),
-                                  static_cast<std::int64_t>(s.padsZMin.size())};
+                                       static_cast<std::int64_t>(s.padsYMin.size() + s.padsYMax.size()),
+                                       static_cast<std::int64_t>(s.padsZMin.size())};
     const double fills[3] = {(b[1] - b[0]) / s.dx, (b[3] - b[2]) / s.dy, (b[5] - b[4]) / s.dz};
     for (int a = 0; a < 3; ++a)
         if (!(fills[a] + 2 + static_cast<double>(padCounts[a]) <= static_cast<double>(limits.axisNodes)))

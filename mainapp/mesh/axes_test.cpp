@@ -10,13 +10,13 @@ using Values = std::vector<double>;
 TEST(MeshAxes, DefaultSettingsGiveThePadsAndFillOfEachAxis) {
     MeshForm f;
     ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
-    const Values x{-32,  -28,  -24,  -20, -16, -12, -8,  -4,  -2,  -1,  -0.5, 0,   0.5, 1,  1.5,
-                   2,    2.5,  3,    3.5, 4,   4.5, 5,   5.5, 6,   6.5, 7,    7.5, 8,   8.5, 9,
-                   9.5,  10,   10.5, 11,  12,  14,  18,  22,  26,  30,  34,   38,  42};
+    const Values x{-32, -28, -24,  -20, -16, -12, -8, -4,  -2, -1,  -0.5, 0,   0.5, 1,   1.5,
+                   2,   2.5, 3,    3.5, 4,   4.5, 5,  5.5, 6,  6.5, 7,    7.5, 8,   8.5, 9,
+                   9.5, 10,  10.5, 11,  12,  14,  18, 22,  26, 30,  34,   38,  42};
     EXPECT_EQ(values(f.project.MeshX), x);
     EXPECT_EQ(values(f.project.MeshY), x);
-    const Values z{0,  -0.5, -1,  -1.5, -2,  -2.5, -3,  -3.5, -4,  -4.5, -5,
-                   -5.5, -6, -7,  -9,   -13, -17,  -21, -25,  -29, -33,  -37};
+    const Values z{0,    -0.5, -1, -1.5, -2,  -2.5, -3,  -3.5, -4,  -4.5, -5,
+                   -5.5, -6,   -7, -9,   -13, -17,  -21, -25,  -29, -33,  -37};
     EXPECT_EQ(values(f.project.MeshZ), z);
     // The dimensions the work forms show for these settings.
     const std::size_t nx = x.size(), nz = z.size();
@@ -41,16 +41,26 @@ TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
         return all;
     };
     const std::vector<AxisCase> cases = {
-        {"right pads from the last fill node", with({{XMax, "1.2"}, {PadsXMax, "1 2"}}), {0, 0.5, 1, 1.5, 2}, {}},
+        {"right pads from the last fill node",
+         with({{XMax, "1.2"}, {PadsXMax, "1 2"}}),
+         {0, 0.5, 1, 1.5, 2},
+         {}},
         {"top moved up when under a quarter cell", with({{ZMin, "-1.05"}}), {}, {0, -0.55, -1.05}},
         {"top added when a quarter cell or more", with({{ZMin, "-1.2"}}), {}, {0, -0.2, -0.7, -1.2}},
-        {"equal bounds: one fill node with pads", with({{XMin, "3"}, {XMax, "3"}, {PadsXMin, "1"}, {PadsXMax, "2"}}),
+        {"equal bounds: one fill node with pads",
+         with({{XMin, "3"}, {XMax, "3"}, {PadsXMin, "1"}, {PadsXMax, "2"}}),
          {2.5, 3, 4},
          {}},
-        {"zero and repeated multipliers leave one node", with({{XMax, "1"}, {PadsXMax, "0 1 1"}}), {0, 0.5, 1, 1.5}, {}},
-        {"a negative multiplier lies inside", with({{XMax, "2"}, {PadsXMax, "-1.5"}}), {0, 0.5, 1, 1.25, 1.5, 2},
+        {"zero and repeated multipliers leave one node",
+         with({{XMax, "1"}, {PadsXMax, "0 1 1"}}),
+         {0, 0.5, 1, 1.5},
          {}},
-        {"flat bottom off: depth of investigation", with({{FlatBottom, "2"}, {ZMin, "-100"}, {DepthOfInvestigation, "1"}}),
+        {"a negative multiplier lies inside",
+         with({{XMax, "2"}, {PadsXMax, "-1.5"}}),
+         {0, 0.5, 1, 1.25, 1.5, 2},
+         {}},
+        {"flat bottom off: depth of investigation",
+         with({{FlatBottom, "2"}, {ZMin, "-100"}, {DepthOfInvestigation, "1"}}),
          {},
          {0, -0.5, -1}},
     };
@@ -86,7 +96,7 @@ TEST(MeshAxes, BadSettingsAreRefusedAndKeepTheAxes) {
         int result;
     };
     const std::vector<Case> cases = {
-        {meshitem::XMin, "11", AxesBadBox},       {meshitem::ZMin, "1", AxesBadBox},
+        {meshitem::XMin, "11", AxesBadBox},         {meshitem::ZMin, "1", AxesBadBox},
         {meshitem::CellX, "-0.5", AxesBadCellSize}, {meshitem::CellZ, "0", AxesBadCellSize},
         {meshitem::CellY, "abc", AxesBadCellSize},  {meshitem::XMax, "1e12", AxesTooLarge},
     };

@@ -16,7 +16,8 @@ std::vector<TestElectrode> lineAlongX(int count, double spacing, int type = 2) {
 }
 
 TEST(DefaultMeshSettings, MiddleSpacingPosition) {
-    const std::vector<std::pair<int, int>> cases = {{1, 0}, {2, 2}, {3, 2}, {5, 2}, {6, 4}, {7, 4}, {9, 4}, {10, 6}};
+    const std::vector<std::pair<int, int>> cases = {{1, 0}, {2, 2}, {3, 2}, {5, 2},
+                                                    {6, 4}, {7, 4}, {9, 4}, {10, 6}};
     for (const auto &[u, p] : cases)
         EXPECT_EQ(middleSpacingPosition(u), p) << u;
 }
@@ -27,9 +28,19 @@ TEST(DefaultMeshSettings, SurfaceLineAlongX) {
     subDefaultMeshSettings(f.project);
     EXPECT_TRUE(f.log.entries().empty());
     const std::vector<std::pair<int, const char *>> expected = {
-        {CellX, "1"},       {CellY, "1"}, {CellZ, "1"},  {XMin, "0"},       {XMax, "20"},
-        {YMin, "4"},        {YMax, "6"},  {ZMin, "-3.35"}, {ZMax, "0"},    {DepthOfInvestigation, "3.35"},
-        {FlatBottom, "1"},  {FlatGrid, " 1 "}, {PlotBounds, "0 20 4 6 -3.35 0"},
+        {CellX, "1"},
+        {CellY, "1"},
+        {CellZ, "1"},
+        {XMin, "0"},
+        {XMax, "20"},
+        {YMin, "4"},
+        {YMax, "6"},
+        {ZMin, "-3.35"},
+        {ZMax, "0"},
+        {DepthOfInvestigation, "3.35"},
+        {FlatBottom, "1"},
+        {FlatGrid, " 1 "},
+        {PlotBounds, "0 20 4 6 -3.35 0"},
         {PadsXMax, " 1 2 4 8 16 24 32 40 48 56 64  "}};
     for (const auto &[k, text] : expected)
         EXPECT_EQ(f.value(k), text) << "item " << k;
@@ -50,7 +61,8 @@ TEST(DefaultMeshSettings, LineAlongYAndBoreholeBalanceTheCellSizes) {
     EXPECT_EQ(y.value(XMin), "2.5");
 
     MeshForm b;
-    b.setElectrodes({{1, 1, 0, 0, 0, 0, 1}, {1, 2, 0, 0, -1, 0, 1}, {1, 3, 0, 0, -2, 0, 1}, {1, 4, 0, 0, -3, 0, 1}});
+    b.setElectrodes(
+        {{1, 1, 0, 0, 0, 0, 1}, {1, 2, 0, 0, -1, 0, 1}, {1, 3, 0, 0, -2, 0, 1}, {1, 4, 0, 0, -3, 0, 1}});
     subDefaultMeshSettings(b.project);
     EXPECT_EQ(b.value(CellX), "0.5");
     EXPECT_EQ(b.value(CellY), "0.5");
@@ -62,8 +74,12 @@ TEST(DefaultMeshSettings, LineAlongYAndBoreholeBalanceTheCellSizes) {
 TEST(DefaultMeshSettings, MiddleSpacingOfZeroFallsBackToTheSmallestNonZero) {
     MeshForm f;
     // Spacings in x: 0, 0, 0, 3, 1 (sorted 0 0 0 1 3, u = 5, position 2 is 0): cx is half of 1.
-    f.setElectrodes({{1, 1, 0, 0, 0, 0, 2}, {1, 2, 0, 1, 0, 0, 2}, {1, 3, 0, 2, 0, 0, 2}, {1, 4, 0, 3, 0, 0, 2},
-                     {1, 5, 3, 3, 0, 0, 2}, {1, 6, 4, 3, 0, 0, 2}});
+    f.setElectrodes({{1, 1, 0, 0, 0, 0, 2},
+                     {1, 2, 0, 1, 0, 0, 2},
+                     {1, 3, 0, 2, 0, 0, 2},
+                     {1, 4, 0, 3, 0, 0, 2},
+                     {1, 5, 3, 3, 0, 0, 2},
+                     {1, 6, 4, 3, 0, 0, 2}});
     subDefaultMeshSettings(f.project);
     EXPECT_EQ(f.value(CellX), "0.5");
 }

@@ -35,8 +35,8 @@ constexpr int OrderElem1 = 12, OrderElem2 = 13, OrderElem3 = 14;
 // The largest meshes the main program builds or imports: beyond them a setting or a file is refused before
 // anything is allocated (a preview mesh of this size already takes about half a gigabyte).
 struct MeshLimits {
-    std::int64_t axisNodes = 200'000;         // nodes along one axis
-    std::int64_t meshNodes = 20'000'000;      // node numbers of the padded numbering, (NX+2)(NY+2)(NZ+2)
+    std::int64_t axisNodes = 200'000;    // nodes along one axis
+    std::int64_t meshNodes = 20'000'000; // node numbers of the padded numbering, (NX+2)(NY+2)(NZ+2)
 };
 
 // The value text of settings item k read as its leading number.
@@ -53,12 +53,13 @@ std::string plainText(double value);
 // MeshStrides and the counts of an x-fastest numbering for nx, ny, nz nodes.
 void setMeshStrides(ProjectData &project, std::int32_t nx, std::int32_t ny, std::int32_t nz);
 // Node number of the axis indices (1-based) in the padded numbering.
-inline std::int64_t nodeNumber(std::int64_t nx, std::int64_t ny, std::int64_t i, std::int64_t j, std::int64_t k) {
+inline std::int64_t nodeNumber(std::int64_t nx, std::int64_t ny, std::int64_t i, std::int64_t j,
+                               std::int64_t k) {
     return 1 + i + j * (nx + 2) + k * (nx + 2) * (ny + 2);
 }
 // Boundary code of element (a, b, c) of a mesh of nx, ny, nz nodes: bottom 5, +y 4, -y 3, +x 2, -x 1, else 0.
-inline std::int16_t boundaryCode(std::int64_t nx, std::int64_t ny, std::int64_t nz, std::int64_t a, std::int64_t b,
-                                 std::int64_t c) {
+inline std::int16_t boundaryCode(std::int64_t nx, std::int64_t ny, std::int64_t nz, std::int64_t a,
+                                 std::int64_t b, std::int64_t c) {
     if (c == nz - 1)
         return 5;
     if (b == ny - 1)
@@ -84,7 +85,7 @@ inline void clearIPModel(ProjectData &project) {
 struct MeshChannel {
     quarvo::Prompt *prompt = nullptr;
     std::function<void(const std::string &)> progress; // subWriteToTextBox
-    std::function<void()> electrodesMoved;              // the import form's LoadExternalSchedule
+    std::function<void()> electrodesMoved;             // the import form's LoadExternalSchedule
 
     void write(const std::string &text) const {
         if (progress)

@@ -1,10 +1,10 @@
 #include "mainapp/mesh/meshtext.h"
 
 #include "mainapp/mesh/axes.h"
+#include "mainapp/project/loading.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/vectors.h"
 #include "mainapp/project/writers.h"
-#include "mainapp/project/loading.h"
 
 #include <charconv>
 #include <cmath>
@@ -131,9 +131,10 @@ bool subOutputGlobalMesh(Project &p, const std::string &path, std::int16_t kind)
         for (int e = 1; e <= m; ++e) {
             const double v = modelValue(p, ip, e);
             if (!std::isfinite(v))
-                throw std::runtime_error(ip ? "element " + std::to_string(e) + " holds an IP value that is not finite"
-                                            : "element " + std::to_string(e) +
-                                                  " has a conductivity of 0: its resistivity cannot be written");
+                throw std::runtime_error(
+                    ip ? "element " + std::to_string(e) + " holds an IP value that is not finite"
+                       : "element " + std::to_string(e) +
+                             " has a conductivity of 0: its resistivity cannot be written");
         }
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (!out)
@@ -166,8 +167,9 @@ bool subOutputGlobalMesh(Project &p, const std::string &path, std::int16_t kind)
         }
         lineOut(headers(4));
         for (int i = 1; i <= n; ++i)
-            lineOut(sfunFormDouble(p, p.MeshNodes(0, i), 12, 5) + "\t" + sfunFormDouble(p, p.MeshNodes(1, i), 12, 5) +
-                    "\t" + sfunFormDouble(p, p.MeshNodes(2, i), 12, 5));
+            lineOut(sfunFormDouble(p, p.MeshNodes(0, i), 12, 5) + "\t" +
+                    sfunFormDouble(p, p.MeshNodes(1, i), 12, 5) + "\t" +
+                    sfunFormDouble(p, p.MeshNodes(2, i), 12, 5));
         lineOut(headers(5));
         for (int e = 1; e <= m; ++e) {
             std::string line;
@@ -177,9 +179,10 @@ bool subOutputGlobalMesh(Project &p, const std::string &path, std::int16_t kind)
         }
         lineOut(headers(6));
         for (int i = 1; i <= electrodes; ++i)
-            lineOut(sfunFormLong(p, p.ElecTable(1, i), 5) + "\t" + sfunFormLong(p, p.ElecTable(2, i), 5) + "\t" +
-                    sfunFormDouble(p, p.ElecXYZ(1, i), 12, 5) + "\t" + sfunFormDouble(p, p.ElecXYZ(2, i), 12, 5) +
-                    "\t" + sfunFormDouble(p, p.ElecXYZ(3, i), 12, 5));
+            lineOut(sfunFormLong(p, p.ElecTable(1, i), 5) + "\t" + sfunFormLong(p, p.ElecTable(2, i), 5) +
+                    "\t" + sfunFormDouble(p, p.ElecXYZ(1, i), 12, 5) + "\t" +
+                    sfunFormDouble(p, p.ElecXYZ(2, i), 12, 5) + "\t" +
+                    sfunFormDouble(p, p.ElecXYZ(3, i), 12, 5));
         lineOut(headers(7));
         for (int q = 1; q <= p.nQuad; ++q) {
             std::string line;
@@ -223,8 +226,8 @@ void subExportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, co
     for (const std::string &file : {path, config}) {
         std::error_code error;
         if (std::filesystem::exists(file, error) &&
-            channel.message(file + " already exists. Do you want to overwrite it?", "Save as", YesNoExclamation) !=
-                quarvo::PromptAnswer::Yes)
+            channel.message(file + " already exists. Do you want to overwrite it?", "Save as",
+                            YesNoExclamation) != quarvo::PromptAnswer::Yes)
             return;
     }
     const bool ip = kind != 1;
@@ -267,8 +270,10 @@ std::int32_t funImportMesh(Project &p, const std::string &path, const MeshLimits
             p.logError(ErrorNumber, "Explorer - Import Mesh", "");
             return MeshImportFailed;
         }
-        if (nx < 2 || ny < 2 || nz < 2 || nx > limits.axisNodes || ny > limits.axisNodes || nz > limits.axisNodes)
-            throw std::runtime_error("the node counts per axis must lie from 2 to " + std::to_string(limits.axisNodes));
+        if (nx < 2 || ny < 2 || nz < 2 || nx > limits.axisNodes || ny > limits.axisNodes ||
+            nz > limits.axisNodes)
+            throw std::runtime_error("the node counts per axis must lie from 2 to " +
+                                     std::to_string(limits.axisNodes));
         file.skipLines(4);
         const double most = static_cast<double>(limits.meshNodes);
         const std::int64_t n = file.whole(0, most, "the node count");
@@ -307,7 +312,8 @@ std::int32_t funImportMesh(Project &p, const std::string &path, const MeshLimits
         for (std::int64_t c = 1; c <= nz - 1; ++c)
             for (std::int64_t b = 1; b <= ny - 1; ++b)
                 for (std::int64_t a = 1; a <= nx - 1; ++a)
-                    codes(static_cast<int>(1 + (a - 1) + (b - 1) * (nx - 1) + (c - 1) * (nx - 1) * (ny - 1))) =
+                    codes(
+                        static_cast<int>(1 + (a - 1) + (b - 1) * (nx - 1) + (c - 1) * (nx - 1) * (ny - 1))) =
                         boundaryCode(nx, ny, nz, a, b, c);
         Array2<double> nodes(2, static_cast<int>(n));
         for (int i = 1; i <= n; ++i)
@@ -318,7 +324,8 @@ std::int32_t funImportMesh(Project &p, const std::string &path, const MeshLimits
         Array1<double> values(static_cast<int>(m));
         for (int e = 1; e <= m; ++e) {
             for (int c = 0; c < 8; ++c)
-                corners(c, e) = static_cast<std::int32_t>(file.whole(1, static_cast<double>(n), "a corner node number"));
+                corners(c, e) =
+                    static_cast<std::int32_t>(file.whole(1, static_cast<double>(n), "a corner node number"));
             double v = file.number();
             if (ip) {
                 v /= p.IPScale;
@@ -330,7 +337,8 @@ std::int32_t funImportMesh(Project &p, const std::string &path, const MeshLimits
             values(e) = v;
         }
 
-        setMeshStrides(p, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny), static_cast<std::int32_t>(nz));
+        setMeshStrides(p, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny),
+                       static_cast<std::int32_t>(nz));
         p.NodeFlag = std::move(flags);
         p.ElemBoundary = std::move(codes);
         p.MeshNodes = std::move(nodes);

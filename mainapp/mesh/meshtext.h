@@ -30,7 +30,7 @@ void subExportMesh(Project &project, const MeshChannel &channel, std::int16_t ki
 
 enum ImportMeshResult : std::int32_t {
     MeshImported = 0,
-    MeshNotMeshFile = 1, // the first line is not "# version_info"
+    MeshNotMeshFile = 1,   // the first line is not "# version_info"
     MeshImportFailed = 99, // logged under "Explorer - Import Mesh"
 };
 

@@ -1,10 +1,10 @@
+#include "engine/testsupport/scratchfolder.h"
 #include "mainapp/mesh/axes.h"
 #include "mainapp/mesh/meshfixture.h"
 #include "mainapp/mesh/meshtext.h"
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/project/vectors.h"
-#include "engine/testsupport/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,18 @@ Lines linesOf(const std::string &text) {
 // A mesh of 3 x 3 x 3 nodes (unit cells from 0 to 2, top 0), filled with 100 ohm m and 20 IP.
 struct SmallMesh : MeshForm {
     SmallMesh() {
-        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{
-                 {CellX, "1"}, {CellY, "1"}, {CellZ, "1"}, {XMax, "2"}, {YMax, "2"}, {ZMin, "-2"}, {PadsXMin, ""},
-                 {PadsXMax, ""}, {PadsYMin, ""}, {PadsYMax, ""}, {PadsZMin, ""}, {BackgroundIP, "20"}})
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
+                                                                               {CellY, "1"},
+                                                                               {CellZ, "1"},
+                                                                               {XMax, "2"},
+                                                                               {YMax, "2"},
+                                                                               {ZMin, "-2"},
+                                                                               {PadsXMin, ""},
+                                                                               {PadsXMax, ""},
+                                                                               {PadsYMin, ""},
+                                                                               {PadsYMax, ""},
+                                                                               {PadsZMin, ""},
+                                                                               {BackgroundIP, "20"}})
             set(k, text);
         project.ModelIP = true;
         if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
@@ -72,7 +81,8 @@ TEST(MeshTextFile, LayoutAndFieldFormats) {
     const Lines l = linesOf(readAll(dir / "m.vwer"));
     ASSERT_EQ(l.size(), 7u + 4 + 1 + 3 + 1 + 3 + 1 + 3 + 1 + 4 + 125 + 3 + 8 + 4 + 2 + 4 + 1);
     EXPECT_EQ(Lines(l.begin(), l.begin() + 2), (Lines{"# version_info", "# 1.0.0"}));
-    EXPECT_EQ(Lines(l.begin() + 3, l.begin() + 12), (Lines{"# 1", "# 3", "# 3", "# 3", "hexa", "#", "# NN", "#", " 125 "}));
+    EXPECT_EQ(Lines(l.begin() + 3, l.begin() + 12),
+              (Lines{"# 1", "# 3", "# 3", "# 3", "hexa", "#", "# NN", "#", " 125 "}));
     EXPECT_EQ(l[15], " 8 ");
     EXPECT_EQ(l[19], " 2 ");
     EXPECT_EQ(l[23], " 1 ");
@@ -197,11 +207,15 @@ TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
         {"capital V", replaced("# version_info", "# Version_info"), MeshNotMeshFile, nullptr},
         {"trailing blank", replaced("# version_info", "# version_info "), MeshNotMeshFile, nullptr},
         {"zero count", replaced("\r\n# 3\r\n", "\r\n# 0\r\n"), MeshImportFailed, ""},
-        {"nodes without the frame", replaced(" 125 ", " 27 "), MeshImportFailed, "the node count 27 is below"},
+        {"nodes without the frame", replaced(" 125 ", " 27 "), MeshImportFailed,
+         "the node count 27 is below"},
         {"too few elements", replaced(" 8 ", " 7 "), MeshImportFailed, "the element count 7 is below"},
-        {"a corner beyond the nodes", replaced("32\t33\t37", "32\t933\t37"), MeshImportFailed, "line 157: a corner"},
-        {"a node count far beyond the file", replaced(" 125 ", " 9000000 "), MeshImportFailed, "the file is too short"},
-        {"cut in the elements", good.substr(0, elements + 60), MeshImportFailed, "line 157: the file ends early"},
+        {"a corner beyond the nodes", replaced("32\t33\t37", "32\t933\t37"), MeshImportFailed,
+         "line 157: a corner"},
+        {"a node count far beyond the file", replaced(" 125 ", " 9000000 "), MeshImportFailed,
+         "the file is too short"},
+        {"cut in the elements", good.substr(0, elements + 60), MeshImportFailed,
+         "line 157: the file ends early"},
         {"a word for a number", replaced("100.00000", "many"), MeshImportFailed, "line 157: \"many\""},
     };
     for (const Case &c : cases) {
@@ -228,9 +242,11 @@ TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
 }
 
 TEST(MeshExport, ConfigurationFileNameAndProposedName) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/a/m.vwer", "/a/m.cnfg"}, {"/a/mesh", "/a/mesh.cnfg"}, {"/a.b/mesh", "/a.b/mesh.cnfg"},
-        {"/a/m.x.dat", "/a/m.x.cnfg"}, {"/a/.hidden", "/a/.hidden.cnfg"}};
+    const std::vector<std::pair<std::string, std::string>> cases = {{"/a/m.vwer", "/a/m.cnfg"},
+                                                                    {"/a/mesh", "/a/mesh.cnfg"},
+                                                                    {"/a.b/mesh", "/a.b/mesh.cnfg"},
+                                                                    {"/a/m.x.dat", "/a/m.x.cnfg"},
+                                                                    {"/a/.hidden", "/a/.hidden.cnfg"}};
     for (const auto &[mesh, config] : cases)
         EXPECT_EQ(exportConfigPath(mesh), config) << mesh;
     MeshForm f;

@@ -17,7 +17,8 @@ bool inside(const std::array<double, 6> &box, const std::array<double, 3> &c) {
 
 std::vector<Anomaly> readAnomalies(Project &p, bool ip) {
     const int countItem = ip ? meshitem::IPAnomalyCount : meshitem::ResAnomalyCount;
-    const std::string &rowDescription = p.tables.ItemDescription(ip ? meshitem::IPAnomaly : meshitem::ResAnomaly);
+    const std::string &rowDescription =
+        p.tables.ItemDescription(ip ? meshitem::IPAnomaly : meshitem::ResAnomaly);
     const int row = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
     const quarvo::Grid &grid = p.grid();
     const double counted = std::nearbyint(leadingNumber(grid.text(row, 1)));
@@ -111,7 +112,8 @@ void subFillResIPBlocks(Project &p) {
                         p.ElemConductivity(e) = conductivity;
                     if (fillIP)
                         p.ElemIP(e) = ipValue;
-                    const std::array<double, 3> centre = flatCentre ? flatCellCentre(p, a, b, c) : elementCentre(p, e);
+                    const std::array<double, 3> centre =
+                        flatCentre ? flatCellCentre(p, a, b, c) : elementCentre(p, e);
                     if (fillRes)
                         for (const Anomaly &anomaly : resistivity)
                             if (!anomaly.skip && inside(anomaly.box, centre))

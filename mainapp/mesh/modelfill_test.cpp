@@ -13,9 +13,17 @@ using namespace meshitem;
 // element 8 at (1.5, 1.5, -1.5).
 struct FillForm : MeshForm {
     FillForm() {
-        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{
-                 {CellX, "1"}, {CellY, "1"}, {CellZ, "1"}, {XMax, "2"}, {YMax, "2"}, {ZMin, "-2"}, {PadsXMin, ""},
-                 {PadsXMax, ""}, {PadsYMin, ""}, {PadsYMax, ""}, {PadsZMin, ""}})
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
+                                                                               {CellY, "1"},
+                                                                               {CellZ, "1"},
+                                                                               {XMax, "2"},
+                                                                               {YMax, "2"},
+                                                                               {ZMin, "-2"},
+                                                                               {PadsXMin, ""},
+                                                                               {PadsXMax, ""},
+                                                                               {PadsYMin, ""},
+                                                                               {PadsYMax, ""},
+                                                                               {PadsZMin, ""}})
             set(k, text);
         if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");
@@ -51,9 +59,9 @@ TEST(ModelFill, ResistivityAnomalyRows) {
         double element1;
     };
     const std::vector<Case> cases = {
-        {"0 1 0 1 -1 0 50", 50},       {"0,1\t0 1 -1 0 50", 50},       {"0.5 1 0 1 -1 0 50", 100},
-        {"0 1 0 1 -1 0 50 0.3", 100},  {"1 0 0 1 -1 0 50", 100},       {"0 1 0 1 -1 0 0", 100},
-        {"0 1 0 1 -1 0 -5", 100},      {"0 1 0 1 -1 5", 5},
+        {"0 1 0 1 -1 0 50", 50},      {"0,1\t0 1 -1 0 50", 50}, {"0.5 1 0 1 -1 0 50", 100},
+        {"0 1 0 1 -1 0 50 0.3", 100}, {"1 0 0 1 -1 0 50", 100}, {"0 1 0 1 -1 0 0", 100},
+        {"0 1 0 1 -1 0 -5", 100},     {"0 1 0 1 -1 5", 5},
     };
     for (const Case &c : cases) {
         FillForm f;
@@ -74,10 +82,10 @@ TEST(ModelFill, IPAnomalyRows) {
     f.project.ModelIP = true;
     f.anomalies(true, {"0 1 0 1 -1 0 0", "1 2 1 2 -2 -1 4", "0 2 1 2 -1 0.5", "1 2 0 1 -2 -1 -3"});
     subFillResIPBlocks(f.project);
-    EXPECT_DOUBLE_EQ(f.project.ElemIP(1), 0);            // a value of 0 applies
-    EXPECT_DOUBLE_EQ(f.project.ElemIP(8), 0.004);        // 4 / 1000
-    EXPECT_DOUBLE_EQ(f.project.ElemIP(3), 0.5 / 1000);   // six numbers: z max is the value
-    EXPECT_DOUBLE_EQ(f.project.ElemIP(6), 0.01 / 1000);  // a negative value skips the row
+    EXPECT_DOUBLE_EQ(f.project.ElemIP(1), 0);           // a value of 0 applies
+    EXPECT_DOUBLE_EQ(f.project.ElemIP(8), 0.004);       // 4 / 1000
+    EXPECT_DOUBLE_EQ(f.project.ElemIP(3), 0.5 / 1000);  // six numbers: z max is the value
+    EXPECT_DOUBLE_EQ(f.project.ElemIP(6), 0.01 / 1000); // a negative value skips the row
 }
 
 TEST(ModelFill, CentresOfTheFlatGridOrOfTheDeformedCells) {

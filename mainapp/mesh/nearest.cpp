@@ -12,7 +12,8 @@ template <int D> void NearestPoints<D>::build(std::size_t lo, std::size_t hi, in
         return;
     const std::size_t mid = lo + (hi - lo) / 2;
     const int axis = depth % D;
-    std::nth_element(items_.begin() + static_cast<std::ptrdiff_t>(lo), items_.begin() + static_cast<std::ptrdiff_t>(mid),
+    std::nth_element(items_.begin() + static_cast<std::ptrdiff_t>(lo),
+                     items_.begin() + static_cast<std::ptrdiff_t>(mid),
                      items_.begin() + static_cast<std::ptrdiff_t>(hi),
                      [axis](const Item &a, const Item &b) { return a.p[axis] < b.p[axis]; });
     build(lo, mid, depth + 1);

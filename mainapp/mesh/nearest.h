@@ -22,7 +22,8 @@ private:
         std::int64_t id;
     };
     void build(std::size_t lo, std::size_t hi, int depth);
-    void search(std::size_t lo, std::size_t hi, int depth, const Point &q, double &best, std::int64_t &id) const;
+    void search(std::size_t lo, std::size_t hi, int depth, const Point &q, double &best,
+                std::int64_t &id) const;
     std::vector<Item> items_;
 };
 

@@ -35,7 +35,8 @@ int funNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimits
         // kb: the z node nearest the foreground bottom (the higher one on a tie).
         std::int64_t kb = 1;
         for (std::int64_t k = 2; k <= nz; ++k)
-            if (std::abs(p.MeshZ(static_cast<int>(k)) - zmin) < std::abs(p.MeshZ(static_cast<int>(kb)) - zmin))
+            if (std::abs(p.MeshZ(static_cast<int>(k)) - zmin) <
+                std::abs(p.MeshZ(static_cast<int>(kb)) - zmin))
                 kb = k;
 
         const auto t = static_cast<int>(total);
@@ -75,9 +76,9 @@ int funNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimits
                     ++e;
                     const auto d = static_cast<std::int32_t>(nodeNumber(nx, ny, a, b, c));
                     for (int corner = 0; corner < 8; ++corner)
-                        corners(corner, e) = d + static_cast<std::int32_t>((corner & 1 ? sx : 0) +
-                                                                           (corner & 2 ? sy : 0) +
-                                                                           (corner & 4 ? sz : 0));
+                        corners(corner, e) =
+                            d + static_cast<std::int32_t>((corner & 1 ? sx : 0) + (corner & 2 ? sy : 0) +
+                                                          (corner & 4 ? sz : 0));
                     codes(e) = boundaryCode(nx, ny, nz, a, b, c);
                 }
 

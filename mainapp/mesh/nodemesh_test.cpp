@@ -1,7 +1,7 @@
 #include "mainapp/mesh/axes.h"
 #include "mainapp/mesh/meshfixture.h"
-#include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/meshtext.h"
+#include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/terrain.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,13 @@ TEST(NodeMesh, DefaultMeshHasThePaddedNumberingCornersAndCodes) {
     struct Code {
         int a, b, c, code;
     };
-    for (const Code &k : std::vector<Code>{{1, 1, 1, 3}, {42, 42, 21, 5}, {1, 42, 1, 4}, {42, 1, 1, 3},
-                                           {1, 2, 1, 1}, {42, 2, 1, 2}, {2, 2, 1, 0}})
+    for (const Code &k : std::vector<Code>{{1, 1, 1, 3},
+                                           {42, 42, 21, 5},
+                                           {1, 42, 1, 4},
+                                           {42, 1, 1, 3},
+                                           {1, 2, 1, 1},
+                                           {42, 2, 1, 2},
+                                           {2, 2, 1, 0}})
         EXPECT_EQ(p.ElemBoundary(element(p, k.a, k.b, k.c)), k.code) << k.a << " " << k.b << " " << k.c;
 
     int real = 0;

@@ -34,7 +34,7 @@ std::vector<std::string> fileLines(const std::string &text) {
 
 struct Block {
     bool anomalies = false;
-    std::string value;                  // the background or the count line
+    std::string value; // the background or the count line
     std::vector<std::string> anomalyRows;
 };
 
@@ -99,7 +99,8 @@ bool subLoadRhoIPModel(Project &p, const MeshChannel &channel, StartModelKind ki
 
         const int backgroundItem = res ? meshitem::BackgroundRes : meshitem::BackgroundIP;
         const int countItem = res ? meshitem::ResAnomalyCount : meshitem::IPAnomalyCount;
-        const std::string &rowDescription = p.tables.ItemDescription(res ? meshitem::ResAnomaly : meshitem::IPAnomaly);
+        const std::string &rowDescription =
+            p.tables.ItemDescription(res ? meshitem::ResAnomaly : meshitem::IPAnomaly);
         quarvo::Grid &grid = p.grid();
         for (const Block &block : blocks) {
             if (!block.anomalies) {
@@ -112,7 +113,8 @@ bool subLoadRhoIPModel(Project &p, const MeshChannel &channel, StartModelKind ki
             const double former = leadingNumber(grid.text(row, 1));
             const int formerCount = former > 0 ? countOf(grid.text(row, 1)) : 0;
             // Only the anomaly rows themselves are removed, whatever the former count says.
-            for (int k = 0; k < formerCount && row + 1 < grid.rows() && grid.text(row + 1, 0) == rowDescription; ++k)
+            for (int k = 0;
+                 k < formerCount && row + 1 < grid.rows() && grid.text(row + 1, 0) == rowDescription; ++k)
                 grid.removeRow(row + 1);
             grid.setText(row, 1, block.value);
             for (std::size_t k = 0; k < block.anomalyRows.size(); ++k)

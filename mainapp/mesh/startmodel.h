@@ -13,5 +13,5 @@ enum class StartModelKind { Resistivity = 1, IP = 2 };
 // is checked before the settings change: a block whose count promises more anomaly lines than the file
 // holds (or a count beyond the 16-bit range) is refused under "Explorer - Load Model" and nothing is
 // changed. True when the model was loaded.
-bool subLoadRhoIPModel(Project &project, const MeshChannel &channel, StartModelKind kind, const std::string &path,
-                       const std::string &fileTitle);
+bool subLoadRhoIPModel(Project &project, const MeshChannel &channel, StartModelKind kind,
+                       const std::string &path, const std::string &fileTitle);

@@ -1,6 +1,6 @@
+#include "engine/testsupport/scratchfolder.h"
 #include "mainapp/mesh/meshfixture.h"
 #include "mainapp/mesh/startmodel.h"
-#include "engine/testsupport/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +21,26 @@ struct ModelForm : MeshForm {
     }
     // The anomaly rows under a count item, while they carry the anomaly description.
     Rows anomalyRows(bool ip) {
-        const int row = funFindSettingRow(project, project.tables.ItemDescription(ip ? IPAnomalyCount : ResAnomalyCount), 1);
+        const int row = funFindSettingRow(
+            project, project.tables.ItemDescription(ip ? IPAnomalyCount : ResAnomalyCount), 1);
         Rows rows;
-        for (int r = row + 1; r < grid.rows() && grid.text(r, 0) == project.tables.ItemDescription(ip ? IPAnomaly : ResAnomaly); ++r)
+        for (int r = row + 1; r < grid.rows() &&
+                              grid.text(r, 0) == project.tables.ItemDescription(ip ? IPAnomaly : ResAnomaly);
+             ++r)
             rows.push_back(grid.text(r, 1));
         return rows;
     }
     std::string rowAfterAnomalies(bool ip) {
-        const int row = funFindSettingRow(project, project.tables.ItemDescription(ip ? IPAnomalyCount : ResAnomalyCount), 1);
+        const int row = funFindSettingRow(
+            project, project.tables.ItemDescription(ip ? IPAnomalyCount : ResAnomalyCount), 1);
         return grid.text(row + 1 + static_cast<int>(anomalyRows(ip).size()), 0);
     }
 };
 
-const std::string Both = "version_info\r\nmodel\r\n\r\n"
-                         "background_res\r\n250\r\nres_anomalies\r\n2\r\n0 1 0 1 -1 0 10\r\n2 3 2 3 -2 0 5 0.5\r\n"
-                         "background_IP\r\n30\r\nIP_anomalies\r\n1\r\n0 1 0 1 -1 0 40\r\n";
+const std::string Both =
+    "version_info\r\nmodel\r\n\r\n"
+    "background_res\r\n250\r\nres_anomalies\r\n2\r\n0 1 0 1 -1 0 10\r\n2 3 2 3 -2 0 5 0.5\r\n"
+    "background_IP\r\n30\r\nIP_anomalies\r\n1\r\n0 1 0 1 -1 0 40\r\n";
 
 TEST(StartingModel, EmptyModelChangesNothingAndStillReports) {
     ModelForm f;
@@ -58,7 +63,8 @@ TEST(StartingModel, EachKindTakesItsOwnBlocks) {
     EXPECT_EQ(f.value(BackgroundIP), "30");
     EXPECT_EQ(f.anomalyRows(true), Rows{"0 1 0 1 -1 0 40"});
     EXPECT_EQ(f.anomalyRows(false).size(), 2u);
-    EXPECT_EQ(f.progress.substr(f.progress.rfind("IP model")), "IP model correctly loaded from file model.cnfg\r\n");
+    EXPECT_EQ(f.progress.substr(f.progress.rfind("IP model")),
+              "IP model correctly loaded from file model.cnfg\r\n");
 }
 
 TEST(StartingModel, AnomalyBlocksReplaceTheFormerRows) {

@@ -212,11 +212,12 @@ double TerrainSurface::elevation(double x, double y) const {
 
 std::vector<double> surfaceElevations(const TerrainSurface &surface, const ProjectData &p) {
     const int nx = p.MeshX.ub(), ny = p.MeshY.ub();
-    std::vector<double> out(static_cast<std::size_t>(std::max(nx, 0)) * static_cast<std::size_t>(std::max(ny, 0)));
+    std::vector<double> out(static_cast<std::size_t>(std::max(nx, 0)) *
+                            static_cast<std::size_t>(std::max(ny, 0)));
     for (int i = 1; i <= nx; ++i)
         for (int j = 1; j <= ny; ++j)
-            out[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j - 1)] =
-                surface.elevation(p.MeshX(i), p.MeshY(j));
+            out[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ny) +
+                static_cast<std::size_t>(j - 1)] = surface.elevation(p.MeshX(i), p.MeshY(j));
     return out;
 }
 

@@ -1,8 +1,8 @@
 #include "mainapp/mesh/viewerfile.h"
 
 #include "mainapp/mesh/meshtext.h"
-#include "mainapp/project/parseline.h"
 #include "mainapp/project/numbers.h"
+#include "mainapp/project/parseline.h"
 #include "mainapp/project/settings.h"
 
 #include <cmath>
@@ -84,8 +84,9 @@ VwerSelection selectForViewer(Project &p) {
     if (byGrid) {
         const std::int64_t nx = p.MeshNX, ny = p.MeshNY;
         std::int64_t ix1, ix2, iy1, iy2, iz2;
-        if (!axisIndex(p.MeshX, b[0], ix1) || !axisIndex(p.MeshX, b[1], ix2) || !axisIndex(p.MeshY, b[2], iy1) ||
-            !axisIndex(p.MeshY, b[3], iy2) || p.MeshZ.ub() < 1 || !axisIndex(p.MeshZ, p.MeshZ(1) - b[4], iz2))
+        if (!axisIndex(p.MeshX, b[0], ix1) || !axisIndex(p.MeshX, b[1], ix2) ||
+            !axisIndex(p.MeshY, b[2], iy1) || !axisIndex(p.MeshY, b[3], iy2) || p.MeshZ.ub() < 1 ||
+            !axisIndex(p.MeshZ, p.MeshZ(1) - b[4], iz2))
             throw std::runtime_error("there are no mesh axes");
         for (std::int64_t iz = 1; iz <= iz2; ++iz)
             for (std::int64_t iy = iy1; iy <= iy2; ++iy)
@@ -157,15 +158,16 @@ std::int32_t funWriteVwerFile(Project &p, const std::string &path, const std::st
         const std::vector<std::string> names =
             ip ? std::vector<std::string>{"Resistivity", "Conductivity", "Chargeability"}
                : std::vector<std::string>{"Resistivity", "Conductivity"};
-        const auto n = static_cast<std::int64_t>(s.nodes.size()), m = static_cast<std::int64_t>(s.elements.size()),
+        const auto n = static_cast<std::int64_t>(s.nodes.size()),
+                   m = static_cast<std::int64_t>(s.elements.size()),
                    e = static_cast<std::int64_t>(s.electrodes.size());
         std::int64_t namesSize = 0;
         for (const auto &name : names)
             namesSize += 4 + static_cast<std::int64_t>(name.size());
         const std::int32_t sizes[5] = {
             checkedSize(8 + 28 * n), checkedSize(8 + 32 * m),
-            checkedSize(12 + namesSize + 8 * static_cast<std::int64_t>(names.size()) * m), checkedSize(8 + 32 * e),
-            checkedSize(8 + 14 * e)};
+            checkedSize(12 + namesSize + 8 * static_cast<std::int64_t>(names.size()) * m),
+            checkedSize(8 + 32 * e), checkedSize(8 + 14 * e)};
         const std::int32_t total =
             checkedSize(std::int64_t{sizes[0]} + sizes[1] + sizes[2] + sizes[3] + sizes[4] + 400);
 

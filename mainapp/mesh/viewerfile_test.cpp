@@ -1,9 +1,9 @@
+#include "engine/testsupport/scratchfolder.h"
 #include "mainapp/mesh/axes.h"
 #include "mainapp/mesh/meshfixture.h"
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/viewerfile.h"
-#include "engine/testsupport/scratchfolder.h"
 #include "viewer/datafile/vwerreader.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +33,20 @@ std::int32_t i32At(const std::string &b, std::size_t offset) {
 // A mesh of one unit cell (8 nodes) with a resistivity and an IP model.
 struct OneCell : MeshForm {
     explicit OneCell(bool ip = true, const char *xMax = "1") {
-        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{
-                 {CellX, "1"}, {CellY, "1"}, {CellZ, "1"}, {XMax, xMax}, {YMax, "1"}, {ZMin, "-1"}, {PadsXMin, ""},
-                 {PadsXMax, ""}, {PadsYMin, ""}, {PadsYMax, ""}, {PadsZMin, ""}, {PlotBounds, "0 1 0 1 -1 0"},
-                 {BackgroundRes, "50"}, {BackgroundIP, "20"}})
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
+                                                                               {CellY, "1"},
+                                                                               {CellZ, "1"},
+                                                                               {XMax, xMax},
+                                                                               {YMax, "1"},
+                                                                               {ZMin, "-1"},
+                                                                               {PadsXMin, ""},
+                                                                               {PadsXMax, ""},
+                                                                               {PadsYMin, ""},
+                                                                               {PadsYMax, ""},
+                                                                               {PadsZMin, ""},
+                                                                               {PlotBounds, "0 1 0 1 -1 0"},
+                                                                               {BackgroundRes, "50"},
+                                                                               {BackgroundIP, "20"}})
             set(k, text);
         project.ModelIP = ip;
         if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)

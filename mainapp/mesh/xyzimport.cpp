@@ -60,7 +60,8 @@ void logXYZ(Project &p, const std::string &description) {
 
 } // namespace
 
-std::vector<XYZPoint> readXYZPoints(const std::vector<std::string> &lines, const std::array<int, 5> &columns) {
+std::vector<XYZPoint> readXYZPoints(const std::vector<std::string> &lines,
+                                    const std::array<int, 5> &columns) {
     std::vector<XYZPoint> points;
     classParseLine parser;
     for (const std::string &line : lines) {
@@ -100,8 +101,8 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
     std::unordered_map<CellKey, std::vector<std::int32_t>, CellHash> byCell;
     if (cellsHaveRoom)
         for (std::size_t i = 0; i < points.size(); ++i)
-            byCell[{cellIndex(points[i].x, dx), cellIndex(points[i].y, dy), cellIndex(points[i].z, dz)}].push_back(
-                static_cast<std::int32_t>(i));
+            byCell[{cellIndex(points[i].x, dx), cellIndex(points[i].y, dy), cellIndex(points[i].z, dz)}]
+                .push_back(static_cast<std::int32_t>(i));
 
     for (std::int64_t c = 1; c <= nz - 1; ++c)
         for (std::int64_t b = 1; b <= ny - 1; ++b)
@@ -116,7 +117,8 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
                     continue;
                 const std::array<double, 3> centre = elementCentre(p, e);
                 std::int32_t last = -1; // the last point in file order whose cell holds the centre
-                const CellKey home{cellIndex(centre[0], dx), cellIndex(centre[1], dy), cellIndex(centre[2], dz)};
+                const CellKey home{cellIndex(centre[0], dx), cellIndex(centre[1], dy),
+                                   cellIndex(centre[2], dz)};
                 for (std::int64_t di = -1; di <= 1; ++di)
                     for (std::int64_t dj = -1; dj <= 1; ++dj)
                         for (std::int64_t dk = -1; dk <= 1; ++dk) {
@@ -148,7 +150,8 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
         p.IPModelImported = true;
 }
 
-void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &path, const std::string &fileTitle) {
+void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &path,
+                  const std::string &fileTitle) {
     if (path.empty())
         return;
     std::error_code missing;
@@ -166,16 +169,17 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
         const double backgroundIP = itemNumber(p, meshitem::BackgroundIP);
         const double scale = itemNumber(p, meshitem::IPScale);
 
-        const std::string sizes = prompt.inputText("Insert average of x, y, z grid size for xyz file.",
-                                                   "Import XYZ-RHO file",
-                                                   numberText(cx) + " " + numberText(cy) + " " + numberText(cz));
+        const std::string sizes =
+            prompt.inputText("Insert average of x, y, z grid size for xyz file.", "Import XYZ-RHO file",
+                             numberText(cx) + " " + numberText(cy) + " " + numberText(cz));
         if (sizes.empty()) {
             prompt.message("Invalid grid size", AppTitle, InformationBox);
             return;
         }
         classParseLine parser;
         parser.AddLine(sizes);
-        const std::array<double, 3> cell{tokenNumber(parser, 1), tokenNumber(parser, 2), tokenNumber(parser, 3)};
+        const std::array<double, 3> cell{tokenNumber(parser, 1), tokenNumber(parser, 2),
+                                         tokenNumber(parser, 3)};
 
         if (!p.MeshPresent) {
             // The mesh is built flat: the topography (and electrodes added to it) would not shape it, so the
@@ -185,7 +189,8 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
                 return;
             }
             double update = 0, adapt = 0;
-            if (!itemWholeNumber(p, meshitem::UpdateZSurface, update) || !itemWholeNumber(p, meshitem::AdaptGrid, adapt))
+            if (!itemWholeNumber(p, meshitem::UpdateZSurface, update) ||
+                !itemWholeNumber(p, meshitem::AdaptGrid, adapt))
                 throw std::runtime_error("Type mismatch: items 50 and 53 must each hold a number");
             p.UseTopography = false;
             if (funNodeMesh(p) != NodeMeshBuilt)
@@ -218,11 +223,13 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
             return;
         }
         const std::string answer =
-            n == 4 ? prompt.inputText(std::to_string(n) + " columns detected.\r\nPlease specify columns for X, Y, Z "
-                                                           "and RESISTIVITY values.",
+            n == 4 ? prompt.inputText(std::to_string(n) +
+                                          " columns detected.\r\nPlease specify columns for X, Y, Z "
+                                          "and RESISTIVITY values.",
                                       "Import XYZ-RHO file", " 1 2 3 4 ")
-                   : prompt.inputText(std::to_string(n) + " columns detected.\r\nPlease specify columns for X, Y, Z, "
-                                                           "RESISTIVITY and IP (optional) values.",
+                   : prompt.inputText(std::to_string(n) +
+                                          " columns detected.\r\nPlease specify columns for X, Y, Z, "
+                                          "RESISTIVITY and IP (optional) values.",
                                       "Import XYZ-RHO/IP file", " 1 2 3 4 5");
         parser.AddLine(answer);
         const int k = parser.Number();
@@ -237,8 +244,8 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
             columns[4] = toInt16(tokenNumber(parser, 5));
         for (int c : columns)
             if (c > n) {
-                prompt.message("Invalid column number (Max column number is " + std::to_string(n) + ")", AppTitle,
-                               InformationBox);
+                prompt.message("Invalid column number (Max column number is " + std::to_string(n) + ")",
+                               AppTitle, InformationBox);
                 return;
             }
         const bool withIP = columns[4] >= 1;
@@ -246,11 +253,14 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
         fillFromPoints(p, points, cell, background, backgroundIP, scale, withIP);
 
         if (withIP) {
-            prompt.message("Mesh generated. Resistivity and IP models correctly loaded.", AppTitle, InformationBox);
-            channel.write("Mesh Generated. Resistivity and IP models correctly loaded from file " + fileTitle + "\r\n");
+            prompt.message("Mesh generated. Resistivity and IP models correctly loaded.", AppTitle,
+                           InformationBox);
+            channel.write("Mesh Generated. Resistivity and IP models correctly loaded from file " +
+                          fileTitle + "\r\n");
         } else {
             prompt.message("Mesh generated. Resistivity model correctly loaded.", AppTitle, InformationBox);
-            channel.write("Mesh Generated. Resistivity model correctly loaded from file " + fileTitle + "\r\n");
+            channel.write("Mesh Generated. Resistivity model correctly loaded from file " + fileTitle +
+                          "\r\n");
         }
     } catch (const std::exception &failure) {
         logXYZ(p, failure.what());

@@ -1,9 +1,9 @@
+#include "engine/testsupport/scratchfolder.h"
 #include "mainapp/mesh/axes.h"
 #include "mainapp/mesh/meshfixture.h"
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/xyzimport.h"
-#include "engine/testsupport/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,17 @@ using namespace meshitem;
 struct XYZForm : MeshForm {
     fs::path dir = freshTestFolder("mesh-xyz");
     XYZForm() {
-        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{
-                 {CellX, "1"}, {CellY, "1"}, {CellZ, "1"}, {XMax, "2"}, {YMax, "2"}, {ZMin, "-2"}, {PadsXMin, ""},
-                 {PadsXMax, ""}, {PadsYMin, ""}, {PadsYMax, ""}, {PadsZMin, ""}})
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
+                                                                               {CellY, "1"},
+                                                                               {CellZ, "1"},
+                                                                               {XMax, "2"},
+                                                                               {YMax, "2"},
+                                                                               {ZMin, "-2"},
+                                                                               {PadsXMin, ""},
+                                                                               {PadsXMax, ""},
+                                                                               {PadsYMin, ""},
+                                                                               {PadsYMax, ""},
+                                                                               {PadsZMin, ""}})
             set(k, text);
     }
     void import(const std::string &text, const char *sizes, const char *columns) {
@@ -50,8 +58,9 @@ TEST(XYZImport, BuildsAFlatMeshAndFillsItFromThePoints) {
     EXPECT_EQ(f.prompt.shown()[1].title, "Import XYZ-RHO/IP file");
     EXPECT_EQ(f.prompt.shown()[1].defaultText, " 1 2 3 4 5");
     EXPECT_EQ(f.prompt.shown()[2].text, "Mesh generated. Resistivity and IP models correctly loaded.");
-    EXPECT_EQ(f.progress, "Mesh Generated\r\nMesh Generated. Resistivity and IP models correctly loaded from file "
-                          "model.xyz\r\n");
+    EXPECT_EQ(f.progress,
+              "Mesh Generated\r\nMesh Generated. Resistivity and IP models correctly loaded from file "
+              "model.xyz\r\n");
     EXPECT_TRUE(f.project.MeshPresent && f.project.ResModelImported && f.project.IPModelImported);
     EXPECT_EQ(f.project.MeshNX, 3);
     EXPECT_DOUBLE_EQ(f.rho(1), 10);
@@ -81,8 +90,9 @@ TEST(XYZImport, GridSizesAndColumns) {
         {"four columns: a fifth number is ignored", four, "1", "1 2 3 4 5", 10, 100, false},
         {"five columns answered with four", FiveColumns, "1", " 1 2 3 4 ", 10, 100, false},
         {"six columns, resistivity from the sixth", six, "1", "1 2 3 6", 30, 100, false},
-        {"an IP column beyond a short line reads its last token", "h\r\nh\r\n0.5 0.5 -0.5 10 3\r\n"
-                                                                   "1.5 0.5 -0.5 20\r\n",
+        {"an IP column beyond a short line reads its last token",
+         "h\r\nh\r\n0.5 0.5 -0.5 10 3\r\n"
+         "1.5 0.5 -0.5 20\r\n",
          "1", "1 2 3 4 5", 10, 20, true},
     };
     for (const Case &c : cases) {
@@ -94,7 +104,8 @@ TEST(XYZImport, GridSizesAndColumns) {
         EXPECT_EQ(f.project.ElemIP.ub(), c.ip ? 8 : 1) << c.name;
     }
     XYZForm last;
-    last.import("x\r\ny\r\n0.5 0.5 -0.5 10\r\n0.6 0.5 -0.5 20\r\n0.7 0.5 -0.5 30\r\n0.4 0.5 -0.5 40\r\n", "1", "1 2 3 4");
+    last.import("x\r\ny\r\n0.5 0.5 -0.5 10\r\n0.6 0.5 -0.5 20\r\n0.7 0.5 -0.5 30\r\n0.4 0.5 -0.5 40\r\n", "1",
+                "1 2 3 4");
     EXPECT_DOUBLE_EQ(last.rho(1), 40); // the last point in the file whose cell holds the centre
     XYZForm shortLine;
     shortLine.import("h\r\nh\r\n0.5 0.5 -0.5 10 3\r\n1.5 0.5 -0.5 20\r\n", "1", "1 2 3 4 5");
@@ -112,7 +123,8 @@ TEST(XYZImport, AnswersThatEndTheImport) {
         {"no grid size", FiveColumns, "", nullptr, "Invalid grid size"},
         {"three columns", "a\r\nb\r\n1 2 3\r\n", "1", nullptr, "Invalid number of columns (3)"},
         {"three answered", FiveColumns, "1", "1 2 3", "Invalid number of columns (3)"},
-        {"column beyond the file", "a\r\nb\r\n1 2 3 4\r\n", "1", "1 2 3 5", "Invalid column number (Max column number is 4)"},
+        {"column beyond the file", "a\r\nb\r\n1 2 3 4\r\n", "1", "1 2 3 5",
+         "Invalid column number (Max column number is 4)"},
     };
     for (const Case &c : cases) {
         XYZForm f;
