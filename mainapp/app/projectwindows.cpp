@@ -2,8 +2,8 @@
 
 #include "mainapp/import/ui/importwindow.h"
 #include "mainapp/qc/ui/qcwindows.h"
-#include "mainapp/runs/ui/forwardworkspace.h"
-#include "mainapp/runs/ui/inversesetup.h"
+#include "mainapp/runs/ui/setupdialogs.h"
+#include "mainapp/runs/ui/workspacepanels.h"
 
 // Each part of the main program fills its own windows below; a part not yet present leaves them empty, and
 // the shell then opens nothing for them.
@@ -15,11 +15,14 @@ shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
 
     // Mesh workspace: windows.mesh (it registers its mesh defaults with session.setMeshDefaults)
 
-    // Engine runs: the forward-modelling workspace's panels and the inversion set-up dialog.
+    // Engine runs: the workspace's panels in the work form and the solver set-up dialogs.
+    const auto workspace = session.isDataInversion() ? runs::Workspace::Inversion : runs::Workspace::Forward;
+    windows.fillWorkForm = [&session, workspace](shell::WorkForm &form) {
+        new runs::WorkspacePanels(session, form, workspace);
+    };
+    windows.forwardSetUp = new runs::ForwardSetupDialog(session);
     if (session.isDataInversion())
         windows.inverseSetUp = new runs::InverseSetupDialog(session);
-    else
-        windows.fillWorkForm = [&session](shell::WorkForm &form) { new runs::ForwardWorkspace(session, form); };
 
     // Quality control: windows.reciprocals, windows.crossCable (and the quadrupole table for the import window)
     // (the quality-control side of the import window's current schedule works on the window's table state).

@@ -1,5 +1,6 @@
 #include "mainapp/runs/forwardwork.h"
 
+#include "mainapp/mesh/meshtext.h"
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/viewerfile.h"
 #include "mainapp/project/loading.h"
@@ -7,6 +8,7 @@
 #include "mainapp/project/settings.h"
 #include "mainapp/project/vectors.h"
 #include "mainapp/project/writers.h"
+#include "mainapp/qc/qcform.h"
 #include "mainapp/runs/launcher.h"
 #include "mainapp/shell/logic/programs.h"
 
@@ -20,7 +22,8 @@ namespace runs {
 
 namespace {
 
-constexpr int kZMin = 41, kZMax = 42, kTerrain = 48, kPlotBoundsByCoordinates = 51, kBackground = 56;
+constexpr int kZMin = 41, kZMax = 42, kTerrain = 48, kPlotBoundsByCoordinates = 51, kModelType = 55,
+              kBackground = 56;
 
 std::string fileTitle(const std::string &path) {
     return fs::path(path).filename().string();
@@ -78,21 +81,36 @@ std::vector<std::string> modelViewScript(const std::string &modelPath, const std
             "#EXIT"};
 }
 
-const std::vector<std::string> &controlsEnabledByDataLoad() {
-    static const std::vector<std::string> names = {
+const std::vector<std::string> &controlsEnabledByDataLoad(Workspace workspace) {
+    static const std::vector<std::string> forward = {
         "cmdInputTop",   "lblInputTop",   "frmForward",  "frmPrintResults",
         "lblRunForward", "chkIPFw",       "cmdRunForward", "lblViewModel",
         "cmdViewMesh",   "cmdPrintScheduleandData", "chkIncludeCfg", "lblSaveSched",
         "lblNoise",      "lblConstant",   "lblPercent",  "txtConstant",
         "txtPercent"};
-    return names;
+    // chkIPInv follows only when the data hold IP.
+    static const std::vector<std::string> inversion = {
+        "cmdInputTop",   "lblInputTop",  "cmdViewData",  "lblViewData",     "cmdRunInverse",
+        "lblRunInv",     "frmInversion", "frmPrintResults", "cmdPrintScheduleandData", "lblSaveSched",
+        "chkIncludeCfg", "chkXYZ",       "cmdPrintMesh", "lblPrintModel",   "cmdViewMesh",
+        "lblViewMesh"};
+    return workspace == Workspace::Forward ? forward : inversion;
 }
 
-void ForwardCommands::error(const std::string &source, const std::string &text) {
+std::optional<std::int16_t> ipWindowsToMerge(const std::string &answer, int windows) {
+    if (answer.empty())
+        return std::nullopt;
+    const double n = std::nearbyint(leadingNumber(answer));
+    if (!(n >= 0) || n > windows)
+        return static_cast<std::int16_t>(windows);
+    return static_cast<std::int16_t>(n);
+}
+
+void WorkspaceCommands::error(const std::string &source, const std::string &text) {
     session_.log().subLogError(ErrorNumber, source, text);
 }
 
-std::optional<std::string> ForwardCommands::chooseFile(const std::string &filter) {
+std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &filter) {
     auto &dialog = session_.dialog();
     dialog.fileName.clear();
     dialog.filter = filter;
@@ -107,7 +125,7 @@ std::optional<std::string> ForwardCommands::chooseFile(const std::string &filter
     return chosen;
 }
 
-CommandOutcome ForwardCommands::loadData() {
+CommandOutcome WorkspaceCommands::loadData() {
     if (dataLoaded_) {
         session_.prompt().message("Close this Project to load a new schedule file!", AppTitle, errorBox());
         return CommandOutcome::Refused;
@@ -121,11 +139,43 @@ CommandOutcome ForwardCommands::loadData() {
         return CommandOutcome::Failed;
     }
     dataLoaded_ = true;
+    if (workspace_ == Workspace::Inversion)
+        deriveFromData();
     progress("Schedule file " + fileTitle(*path) + " loaded\r\n");
     return CommandOutcome::Done;
 }
 
-CommandOutcome ForwardCommands::loadConfiguration() {
+void WorkspaceCommands::deriveFromData() {
+    Project &p = session_.project();
+    // The background resistivity from the data in use.
+    qc::QcForm quality(p, &session_.prompt());
+    quality.loadExternalSchedule();
+    quality.computeBackground();
+    // The mesh that the settings name ("2-..." followed by the quoted path).
+    const std::string meshType(trimBlanks(settingValue(p, item::MeshType)));
+    if (!meshType.empty() && leadingNumber(meshType.substr(0, 1)) == 2) {
+        if (meshType.size() < 12) {
+            error("funInputScheduleFile", "Error: the mesh file of \"Type of mesh\" is missing: " + meshType);
+        } else {
+            const std::string mesh = meshType.substr(11, meshType.size() - 12);
+            if (funImportMesh(p, mesh) != 0) {
+                progress(mesh + " file not found. Mesh not imported.\r\n");
+            } else {
+                progress("Mesh imported from file " + mesh + "\r\n");
+                const std::string model(trimBlanks(settingValue(p, kModelType)));
+                if (!model.empty() && leadingNumber(model.substr(0, 1)) == 0) {
+                    p.ResModelImported = false;
+                    subFillResIPBlocks(p);
+                } else {
+                    progress("Model imported from file " + mesh + "\r\n");
+                }
+            }
+        }
+    }
+    session_.notify(shell::SessionEvent::SettingsChanged);
+}
+
+CommandOutcome WorkspaceCommands::loadConfiguration() {
     const auto path = chooseFile("Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
                                  "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!path)
@@ -138,7 +188,7 @@ CommandOutcome ForwardCommands::loadConfiguration() {
     return CommandOutcome::Done;
 }
 
-CommandOutcome ForwardCommands::loadTopography() {
+CommandOutcome WorkspaceCommands::loadTopography() {
     const auto path = chooseFile("Topography (*.topo)|*.topo|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
                                  "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!path)
@@ -171,8 +221,9 @@ CommandOutcome ForwardCommands::loadTopography() {
         classParseLine bounds;
         bounds.AddLine(settingValue(p, item::PlotBounds));
         std::string text;
+        // Fewer than four bounds repeat the last one.
         for (int t = 1; t <= 4; ++t)
-            text += numberText(roundedEven(leadingNumber(bounds.token(t)), 3)) + " ";
+            text += numberText(roundedEven(leadingNumber(bounds.token(std::min(t, bounds.Number()))), 3)) + " ";
         setSettingValue(p, item::PlotBounds, text + numberText(zMin) + " " + numberText(zMax));
     }
     setSettingValue(p, kTerrain, "2");
@@ -182,7 +233,7 @@ CommandOutcome ForwardCommands::loadTopography() {
     return CommandOutcome::Done;
 }
 
-CommandOutcome ForwardCommands::runForward() {
+CommandOutcome WorkspaceCommands::runForward() {
     auto &dialog = session_.dialog();
     dialog.title = "Set FW modeling project folder";
     dialog.fileName = funStripFileType(session_.project(), dialog.fileName);
@@ -202,7 +253,68 @@ CommandOutcome ForwardCommands::runForward() {
     return CommandOutcome::Done;
 }
 
-CommandOutcome ForwardCommands::saveConfiguration() {
+CommandOutcome WorkspaceCommands::runInversion(bool ipInversion) {
+    Project &p = session_.project();
+    // The merge count applies to this run only: it is back to 0 on every way out.
+    struct MergeReset {
+        Project &p;
+        ~MergeReset() { p.IPWindowsToMerge = 0; }
+    } reset{p};
+    const int windows = p.ipWindows();
+    if (windows > 1 && ipInversion) {
+        const auto count = ipWindowsToMerge(
+            session_.prompt().inputText("Multiple IP windows detected. Set the number of IP windows to merge",
+                                        AppTitle, std::to_string(windows)),
+            windows);
+        if (!count)
+            return CommandOutcome::Cancelled;
+        p.IPWindowsToMerge = *count;
+    }
+    auto &dialog = session_.dialog();
+    dialog.title = "Set inversion project folder";
+    dialog.fileName = funStripFileType(p, dialog.fileName);
+    dialog.filter = "Inversion Project Folder (*.*)|*.*|";
+    const auto chosen = dialog.showSave();
+    if (!chosen || chosen->empty())
+        return CommandOutcome::Cancelled;
+    RunFolder folder = runFolderFor(*chosen);
+    if (!folder.refusal.empty() || !createRunFolder(folder)) {
+        session_.prompt().message(folder.refusal, "Create new project folder",
+                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        return CommandOutcome::Refused;
+    }
+    const LaunchPlaces places{session_.services().programFolder, &session_.starter()};
+    return runEngine(p, folder.path, RunMode::Inversion, places) == 0 ? CommandOutcome::Done
+                                                                       : CommandOutcome::Failed;
+}
+
+CommandOutcome WorkspaceCommands::saveModel() {
+    Project &p = session_.project();
+    if (!p.MeshPresent) {
+        session_.prompt().message("No mesh or model to save!", AppTitle, errorBox());
+        return CommandOutcome::Refused;
+    }
+    auto &dialog = session_.dialog();
+    dialog.fileName.clear();
+    dialog.filter = "Output (*.vwer)|*.vwer|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
+                    "All Files (*.*)|*.*";
+    const auto chosen = dialog.showSave();
+    if (!chosen || chosen->empty())
+        return CommandOutcome::Cancelled;
+    std::error_code error;
+    if (fs::exists(*chosen, error) &&
+        !session_.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
+                                    quarvo::PromptIcon::Exclamation))
+        return CommandOutcome::Cancelled;
+    if (funWriteVwerFile(p, *chosen, "RHO") != VwerWritten) {
+        this->error("cmdPrintMesh_click", "Error: inversion results file " + fileTitle(*chosen) + " not saved");
+        return CommandOutcome::Failed;
+    }
+    progress(" Inversion results file " + fileTitle(*chosen) + " saved\r\n");
+    return CommandOutcome::Done;
+}
+
+CommandOutcome WorkspaceCommands::saveConfiguration() {
     auto &dialog = session_.dialog();
     dialog.fileName.clear();
     dialog.filter = "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
@@ -223,7 +335,7 @@ CommandOutcome ForwardCommands::saveConfiguration() {
     return CommandOutcome::Done;
 }
 
-void ForwardCommands::resetDefaults() {
+void WorkspaceCommands::resetDefaults() {
     Project &p = session_.project();
     const double background = leadingNumber(settingValue(p, kBackground));
     buildSettingsGrid(p, session_.settings());
@@ -234,12 +346,13 @@ void ForwardCommands::resetDefaults() {
     } else {
         SetDefaults(p, session_.paths(), session_.prompt());
     }
-    session_.ipSwitch().setTicked(false);
-    session_.notify(shell::SessionEvent::SettingsChanged);
+    if (workspace_ == Workspace::Forward)
+        session_.ipSwitch().setTicked(false);
     progress("Default settings \r\n");
+    session_.notify(shell::SessionEvent::SettingsChanged);
 }
 
-CommandOutcome ForwardCommands::viewModel() {
+CommandOutcome WorkspaceCommands::viewModel() {
     Project &p = session_.project();
     if (!p.MeshPresent) {
         session_.prompt().message("No mesh or model to display!", AppTitle, errorBox());
@@ -258,10 +371,13 @@ CommandOutcome ForwardCommands::viewModel() {
         error("cmdViewMesh_Click", "The viewer script " + script + " cannot be written.");
         return CommandOutcome::Failed;
     }
-    const bool modelIP = p.ModelIP;
-    p.ModelIP = true;
-    subFillResIPBlocks(p);
-    p.ModelIP = modelIP;
+    if (workspace_ == Workspace::Forward) {
+        // The forward workspace always shows the model of the current settings, with its IP part.
+        const bool modelIP = p.ModelIP;
+        p.ModelIP = true;
+        subFillResIPBlocks(p);
+        p.ModelIP = modelIP;
+    }
     // The viewer is only started on a model file that was written whole.
     if (funWriteVwerFile(p, model, "RHO") != VwerWritten) {
         error("cmdViewMesh_Click", "The model file " + model + " could not be written: the viewer is not started.");
@@ -272,11 +388,14 @@ CommandOutcome ForwardCommands::viewModel() {
     return shell::RunExe(context, "QuarvoViewer.exe", script) ? CommandOutcome::Done : CommandOutcome::Failed;
 }
 
-CommandOutcome ForwardCommands::saveData(const NoiseSaveInput &input) {
+CommandOutcome WorkspaceCommands::saveData(const NoiseSaveInput &input) {
     NoiseSaveContext context{session_.prompt(), session_.dialog(), noise_,
                              [this](const std::string &line) { progress(line); }, AppTitle};
     const std::size_t before = session_.log().runs().size();
-    if (saveModelledData(session_.project(), input, context))
+    NoiseSaveInput used = input;
+    if (workspace_ == Workspace::Inversion)
+        used.constantText = used.percentText = "0";
+    if (saveModelledData(session_.project(), used, context))
         return CommandOutcome::Done;
     return session_.log().runs().size() == before ? CommandOutcome::Cancelled : CommandOutcome::Failed;
 }

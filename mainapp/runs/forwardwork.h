@@ -1,8 +1,9 @@
-// The commands of the forward-modelling workspace of a Survey Design project, without widgets: loading the
-// data file, a configuration and topography, running the forward model in the engine, saving and resetting
-// the settings, viewing the mesh and model in the viewer, and saving the loaded data with their modelled
-// columns. The form only shows their results; the inversion workspace shares the configuration and
-// topography loads.
+// The commands of the two work forms without widgets: the forward-modelling workspace of a Survey Design
+// project and the inversion workspace of a Data Inversion project. Both load one data file, a configuration
+// and topography, save and reset the settings, show the mesh and model in the viewer and save the loaded data;
+// the forward workspace runs the forward model and adds synthetic noise, the inversion workspace runs the
+// inversion, derives the background resistivity and imports the mesh its settings name, and saves the model.
+// The forms only show their results.
 #pragma once
 
 #include "mainapp/runs/meshsummary.h"
@@ -10,6 +11,7 @@
 #include "mainapp/shell/logic/session.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,14 @@ int itemOfDescription(const Project &project, const std::string &description);
 std::vector<std::string> modelViewScript(const std::string &modelPath, const std::array<double, 6> &box,
                                          const std::string &sectionEnding = " 0 2 10 1 0");
 
+enum class Workspace { Forward, Inversion };
+
 // The workspace's controls that stay disabled until a data set is loaded.
-const std::vector<std::string> &controlsEnabledByDataLoad();
+const std::vector<std::string> &controlsEnabledByDataLoad(Workspace workspace = Workspace::Forward);
+
+// The number of IP windows to merge from the answer to the merge question: its leading number rounded half
+// to even, the window count when that is above the count or below 0; nothing for an empty answer.
+std::optional<std::int16_t> ipWindowsToMerge(const std::string &answer, int windows);
 
 enum class CommandOutcome {
     Done,      // the command did its work
@@ -43,12 +51,15 @@ enum class CommandOutcome {
     Failed,    // the failure was logged in the progress box
 };
 
-class ForwardCommands {
+class WorkspaceCommands {
 public:
-    explicit ForwardCommands(shell::ProjectSession &session) : session_(session) {}
+    explicit WorkspaceCommands(shell::ProjectSession &session, Workspace workspace = Workspace::Forward)
+        : session_(session), workspace_(workspace) {}
 
+    Workspace workspace() const { return workspace_; }
     bool dataLoaded() const { return dataLoaded_; }
-    // cmdInputSchedFile: one data file per project; a second load is refused.
+    // cmdInputSchedFile: one data file per project; a second load is refused. The inversion workspace then
+    // derives the background resistivity from the data and imports the mesh that the settings name.
     CommandOutcome loadData();
     // CmdLoadConfiguration: the configuration keys of a file into the settings grid.
     CommandOutcome loadConfiguration();
@@ -56,16 +67,21 @@ public:
     CommandOutcome loadTopography();
     // cmdRunForward: asks for the run folder and starts the forward run.
     CommandOutcome runForward();
+    // cmdRunInverse: asks how many IP windows to merge (several windows, IP inversion ticked), then for the
+    // run folder, and starts the inversion; the merge count is back to 0 whatever happens.
+    CommandOutcome runInversion(bool ipInversion);
     // cmdSaveConfig: the settings as a solver configuration file.
     CommandOutcome saveConfiguration();
     // cmdSetDefaults: built-in defaults, keeping the background resistivity (to 0.1 ohm m); with a data set
     // the mesh settings are derived from its electrodes, otherwise the user's default configuration applies.
-    // The IP switch is cleared.
+    // The forward workspace clears the IP switch.
     void resetDefaults();
-    // cmdViewMesh: writes the model of the current settings and its viewer script into the data folder and
-    // starts the viewer.
+    // cmdViewMesh: writes the model (the forward workspace first rebuilds it from the settings) and its viewer
+    // script into the data folder and starts the viewer, only when the model file was written whole.
     CommandOutcome viewModel();
-    // cmdPrintScheduleandData.
+    // cmdPrintMesh: the mesh and model as a viewer data file the user names.
+    CommandOutcome saveModel();
+    // cmdPrintScheduleandData (the inversion workspace adds no noise).
     CommandOutcome saveData(const NoiseSaveInput &input);
     // CalculateFWMeshDimensions.
     MeshSummary summary() { return meshSummary(session_.project()); }
@@ -79,7 +95,10 @@ private:
     // The open dialog's chosen existing file, or nothing after a cancel or a missing file (which is shown).
     std::optional<std::string> chooseFile(const std::string &filter);
 
+    void deriveFromData();
+
     shell::ProjectSession &session_;
+    Workspace workspace_;
     bool dataLoaded_ = false;
     NoiseSource noise_;
 };

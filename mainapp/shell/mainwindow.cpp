@@ -300,6 +300,10 @@ void MainWindow::newProject(const std::string &kind) {
         return;
     work_ = new WorkForm(session_);
     work_->closeRequested = [this] { return closeProject(); };
+    work_->treeClick = [this](std::size_t index) {
+        viewExplorer();
+        nodeClick(index);
+    };
     workSub_ = area_->addSubWindow(work_);
     workSub_->setWindowTitle(work_->windowTitle());
     workSub_->show();

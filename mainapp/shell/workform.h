@@ -39,6 +39,9 @@ public:
     // The controls that take the workspace colour.
     QList<QWidget *> colouredControls() const;
 
+    // A click on project tree item i, with the Explorer window shown first (the main window sets it).
+    std::function<void(std::size_t)> treeClick;
+
     // Asked when the user closes the window: true lets the project close.
     std::function<bool()> closeRequested;
     bool closingFromCode = false;

@@ -1,8 +1,8 @@
 // The forward-modelling workspace's panels and the inversion set-up dialog offscreen: the panels follow the
 // session (disabled until a data set is loaded, the mesh summary after each change), and the dialog fills
 // from and writes to the settings grid.
-#include "mainapp/runs/ui/forwardworkspace.h"
-#include "mainapp/runs/ui/inversesetup.h"
+#include "mainapp/runs/ui/workspacepanels.h"
+#include "mainapp/runs/ui/setupdialogs.h"
 #include "mainapp/runs/ui/sensitivitypanel.h"
 
 #include "engine/testsupport/scratchfolder.h"
@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ struct Fixture {
 
 TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFollowsTheSettings) {
     Fixture f(SurveyDesignProject);
-    auto *workspace = new runs::ForwardWorkspace(f.session, *f.form);
+    auto *workspace = new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Forward);
     EXPECT_EQ(f.form->windowTitle().toStdString(), "Forward modeling workspace");
     for (const char *name : {"frmConfiguration", "frmDataInput", "frmForward", "frmPrintResults", "frmParam",
                              "lstConfig", "CmdLoadConfiguration", "lblSaveCfg", "cmdInputSchedFile",
@@ -96,6 +97,46 @@ TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFo
     // The model view without a mesh only says so.
     f.child<QToolButton>("cmdViewMesh")->click();
     EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to display!");
+}
+
+TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
+    Fixture f(DataInversionProject);
+    new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
+    EXPECT_EQ(f.form->windowTitle().toStdString(), "Inversion workspace");
+    for (const char *name : {"frmInversion", "cmdRunInverse", "chkIPInv", "cmdPrintMesh", "chkXYZ", "cmdViewData",
+                             "lblViewMesh", "lblPrintModel"})
+        ASSERT_NE(f.child(name), nullptr) << name;
+    for (const char *name : {"cmdRunInverse", "chkIPInv", "cmdPrintMesh", "cmdViewData", "cmdViewMesh"})
+        EXPECT_FALSE(f.child(name)->isEnabled()) << name;
+    EXPECT_EQ(f.child<QListWidget>("lstConfig")->item(8)->text(), "Globals");
+
+    const fs::path data = f.dir / "survey.data";
+    std::ofstream(data, std::ios::binary) << surveyText();
+    f.dialog.answer(data.string());
+    f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+    f.child<QToolButton>("cmdInputSchedFile")->click();
+    for (const auto &name : runs::controlsEnabledByDataLoad(runs::Workspace::Inversion))
+        EXPECT_TRUE(f.child(name.c_str())->isEnabled()) << name;
+    EXPECT_TRUE(f.child("chkIPInv")->isEnabled()) << "the survey holds IP data";
+}
+
+TEST(ForwardSetupDialog, FillsTheFacesAndOffersTheVirtualSourceWhileOneIsMixed) {
+    Fixture f(SurveyDesignProject);
+    setSettingValue(f.session.project(), item::BoundaryConds, "0 1 0 0 2");
+    runs::ForwardSetupDialog dialog(f.session);
+    dialog.show();
+    EXPECT_TRUE(dialog.findChild<QRadioButton *>("optXmax_1")->isChecked());
+    EXPECT_TRUE(dialog.findChild<QRadioButton *>("optZmin_2")->isChecked());
+    EXPECT_TRUE(dialog.findChild<QWidget *>("frmVirtual")->isEnabled());
+    dialog.findChild<QRadioButton *>("optXmax_0")->click();
+    EXPECT_FALSE(dialog.findChild<QWidget *>("frmVirtual")->isEnabled());
+    dialog.findChild<QLineEdit *>("txtOmega")->setText("2");
+    dialog.findChild<QPushButton *>("cmdApply")->click();
+    EXPECT_EQ(f.prompt.shown().back().text, "Only positive <2 values allowed for Omega!");
+    dialog.findChild<QLineEdit *>("txtOmega")->setText("1.2");
+    dialog.findChild<QPushButton *>("cmdApply")->click();
+    EXPECT_EQ(settingValue(f.session.project(), item::BoundaryConds), "0 0 0 0 2");
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(InverseSetupDialog, FillsFromTheGridAndConfirmsInOrder) {

@@ -1,11 +1,12 @@
-// The forward-modelling workspace of a Survey Design project: the item list and configuration commands beside
-// the settings grid, the data input, forward modelling and data saving panels below it, and the mesh size
-// summary beside the progress box. The commands are ForwardCommands'; this only shows their results.
+// The panels of a project's work form: the item list and configuration commands beside the settings grid,
+// the workspace's own panels below it (data input, forward modelling or inversion, saving), and the mesh size
+// summary beside the progress box. The commands are WorkspaceCommands'; this only shows their results.
 #pragma once
 
 #include "mainapp/runs/forwardwork.h"
 
 #include <QObject>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -19,19 +20,24 @@ class WorkForm;
 
 namespace runs {
 
-class ForwardWorkspace : public QObject {
+class Panel;
+
+class WorkspacePanels : public QObject {
     Q_OBJECT
 public:
     // Fills the work form with the workspace's panels; the form owns them and this object.
-    ForwardWorkspace(shell::ProjectSession &session, shell::WorkForm &form);
-    ~ForwardWorkspace() override;
+    WorkspacePanels(shell::ProjectSession &session, shell::WorkForm &form, Workspace workspace);
+    ~WorkspacePanels() override;
 
-    ForwardCommands &commands() { return commands_; }
-    // CalculateFWMeshDimensions: the five labels of "MESH PARAMETERS".
+    WorkspaceCommands &commands() { return commands_; }
+    // CalculateMeshDimensions: the five labels of "MESH PARAMETERS".
     void refreshMeshSummary();
 
 private:
-    void buildPanels();
+    Panel *configurationPanel();
+    Panel *meshPanel();
+    QWidget *forwardRow();
+    QWidget *inversionRow();
     void afterDataLoad();
     void chooseGroup(int index);
     void editCurrentSetting();
@@ -39,7 +45,7 @@ private:
 
     shell::ProjectSession &session_;
     shell::WorkForm &form_;
-    ForwardCommands commands_;
+    WorkspaceCommands commands_;
     int subscription_ = 0;
     QListWidget *list_ = nullptr;
     QCheckBox *ipBox_ = nullptr;

@@ -1,4 +1,4 @@
-#include "mainapp/runs/ui/forwardworkspace.h"
+#include "mainapp/runs/ui/workspacepanels.h"
 
 #include "mainapp/project/settings.h"
 #include "mainapp/runs/ui/panels.h"
@@ -23,11 +23,14 @@ const QColor kGrey(128, 128, 128), kGreen(0, 128, 0), kDarkRed(192, 0, 0), kNavy
 
 } // namespace
 
-ForwardWorkspace::ForwardWorkspace(shell::ProjectSession &session, shell::WorkForm &form)
-    : QObject(&form), session_(session), form_(form), commands_(session) {
-    form_.setWindowTitle("Forward modeling workspace");
-    buildPanels();
+WorkspacePanels::WorkspacePanels(shell::ProjectSession &session, shell::WorkForm &form, Workspace workspace)
+    : QObject(&form), session_(session), form_(form), commands_(session, workspace) {
+    const bool forward = workspace == Workspace::Forward;
+    form_.setWindowTitle(forward ? "Forward modeling workspace" : "Inversion workspace");
+    QWidget *row = forward ? forwardRow() : inversionRow();
+    form_.setPanels(configurationPanel(), row, meshPanel());
     refreshMeshSummary();
+    connect(form_.settingsView(), &quarvo::GridView::cellDoubleClicked, this, &WorkspacePanels::editCurrentSetting);
     subscription_ = session_.subscribe([this](shell::SessionEvent event) {
         if (event == shell::SessionEvent::SettingsChanged && session_.isOpen())
             refreshMeshSummary();
@@ -43,23 +46,24 @@ ForwardWorkspace::ForwardWorkspace(shell::ProjectSession &session, shell::WorkFo
     });
 }
 
-ForwardWorkspace::~ForwardWorkspace() {
+WorkspacePanels::~WorkspacePanels() {
     if (subscription_ != 0)
         session_.unsubscribe(subscription_);
 }
 
-QWidget *ForwardWorkspace::find(const QString &name) const {
+QWidget *WorkspacePanels::find(const QString &name) const {
     return form_.findChild<QWidget *>(name);
 }
 
-void ForwardWorkspace::buildPanels() {
-    // Beside the grid: the item list and the configuration commands.
+Panel *WorkspacePanels::configurationPanel() {
     auto *config = new Panel("frmConfiguration", "CONFIGURATION SETTINGS", kGrey);
     config->body()->addWidget(new QLabel("Select item:", config));
     list_ = new QListWidget(config);
     list_->setObjectName("lstConfig");
     for (const auto &group : configGroups())
         list_->addItem(group.entry);
+    if (commands_.workspace() == Workspace::Inversion)
+        list_->item(8)->setText("Globals");
     list_->setMinimumHeight(list_->sizeHintForRow(0) * 9 + 6);
     list_->setMaximumWidth(200);
     config->body()->addWidget(list_);
@@ -70,8 +74,44 @@ void ForwardWorkspace::buildPanels() {
             &QToolButton::clicked, this, [this] { commands_.saveConfiguration(); });
     connect(config->addCommand("cmdSetDefaults", "Reset to Defaults", "lblDefaults", "Reset to Defaults"),
             &QToolButton::clicked, this, [this] { commands_.resetDefaults(); });
+    return config;
+}
 
-    // Below the grid: data input, forward modelling, saving the loaded data.
+Panel *WorkspacePanels::meshPanel() {
+    auto *param = new Panel("frmParam", "MESH PARAMETERS", kOrange);
+    if (commands_.workspace() == Workspace::Inversion) {
+        connect(param->addCommand("cmdViewMesh", "View mesh and model", "lblViewMesh", "View Background Model"),
+                &QToolButton::clicked, this, [this] { commands_.viewModel(); });
+        for (const char *name : {"cmdViewMesh", "lblViewMesh"})
+            param->findChild<QWidget *>(name)->setEnabled(false);
+    }
+    auto label = [param](const QString &name, const QString &text) {
+        auto *l = new QLabel(text, param);
+        l->setObjectName(name);
+        param->body()->addWidget(l);
+        return l;
+    };
+    nodes_ = label("lblN", "Total Nodes:");
+    blocks_ = label("lblB", "Total Blocks:");
+    blocksX_ = label("lblBx", "Blocks in X:");
+    blocksY_ = label("lblBy", "Blocks in Y:");
+    blocksZ_ = label("lblBz", "Blocks in Z:");
+    param->setMinimumWidth(200);
+    return param;
+}
+
+namespace {
+
+// Until a data set is loaded a panel's commands stay off; its header stays readable.
+void disablePanel(Panel *panel) {
+    for (QWidget *child : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->objectName().endsWith("Header"))
+            child->setEnabled(false);
+}
+
+} // namespace
+
+QWidget *WorkspacePanels::forwardRow() {
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -85,6 +125,8 @@ void ForwardWorkspace::buildPanels() {
     connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop",
                               "Load Topography"),
             &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
+    for (const char *name : {"cmdInputTop", "lblInputTop"})
+        input->findChild<QWidget *>(name)->setEnabled(false);
     rowLayout->addWidget(input, 10);
 
     auto *forward = new Panel("frmForward", "FORWARD MODELING", kDarkRed, row);
@@ -99,6 +141,7 @@ void ForwardWorkspace::buildPanels() {
     connect(forward->addCommand("cmdViewMesh", "View current mesh and resistivity model", "lblViewModel",
                                 "View Model"),
             &QToolButton::clicked, this, [this] { commands_.viewModel(); });
+    disablePanel(forward);
     rowLayout->addWidget(forward, 16);
 
     auto *save = new Panel("frmPrintResults", "SAVE LOADED DATA", kNavy, row);
@@ -132,45 +175,82 @@ void ForwardWorkspace::buildPanels() {
     noise->addWidget(percentLabel, 1, 0);
     noise->addWidget(percent_, 1, 1);
     save->body()->addLayout(noise);
+    disablePanel(save);
+    for (QWidget *w : std::initializer_list<QWidget *>{constantLabel, percentLabel, constant_, percent_})
+        w->setEnabled(false);
     rowLayout->addWidget(save, 10);
-
-    // Beside the progress box: the mesh size summary.
-    auto *param = new Panel("frmParam", "MESH PARAMETERS", kOrange);
-    auto label = [param](const QString &name, const QString &text) {
-        auto *l = new QLabel(text, param);
-        l->setObjectName(name);
-        param->body()->addWidget(l);
-        return l;
-    };
-    nodes_ = label("lblN", "Total Nodes:");
-    blocks_ = label("lblB", "Total Blocks:");
-    blocksX_ = label("lblBx", "Blocks in X:");
-    blocksY_ = label("lblBy", "Blocks in Y:");
-    blocksZ_ = label("lblBz", "Blocks in Z:");
-    param->setMinimumWidth(200);
-
-    form_.setPanels(config, row, param);
-
-    // Until a data set is loaded only the configuration, the data file and the log are offered.
-    forward->setEnabled(false);
-    save->setEnabled(false);
-    for (const char *name : {"cmdInputTop", "lblInputTop"})
-        if (QWidget *w = find(name))
-            w->setEnabled(false);
-    forward->findChild<QWidget *>("frmForwardHeader")->setEnabled(true);
-
-    connect(form_.settingsView(), &quarvo::GridView::cellDoubleClicked, this,
-            &ForwardWorkspace::editCurrentSetting);
+    return row;
 }
 
-void ForwardWorkspace::afterDataLoad() {
-    for (const auto &name : controlsEnabledByDataLoad())
+QWidget *WorkspacePanels::inversionRow() {
+    auto *row = new QWidget;
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto *input = new Panel("frmDataInput", "DATA INPUT", kGreen, row);
+    connect(input->addCommand("cmdInputSchedFile", "Load electrodes, quadrupoles and field data", "lblInputSched",
+                              "Load Data file"),
+            &QToolButton::clicked, this, [this] {
+                if (commands_.loadData() == CommandOutcome::Done)
+                    afterDataLoad();
+            });
+    connect(input->addCommand("cmdViewData", "View field data", "lblViewData", "View Data Set"),
+            &QToolButton::clicked, this, [this] {
+                // The data file's item, which follows "Data Set" in the tree, opens the data set's view.
+                const auto item = session_.tree().linkIndex("Data Set", 1);
+                if (item && form_.treeClick)
+                    form_.treeClick(*item);
+            });
+    connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop",
+                              "Load Topography"),
+            &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
+    for (const char *name : {"cmdViewData", "lblViewData", "cmdInputTop", "lblInputTop"})
+        input->findChild<QWidget *>(name)->setEnabled(false);
+    rowLayout->addWidget(input, 10);
+
+    auto *inversion = new Panel("frmInversion", "INVERSION", kDarkRed, row);
+    connect(inversion->addCommand("cmdRunInverse", "Run Inversion", "lblRunInv", "Run Data Inversion"),
+            &QToolButton::clicked, this, [this] { commands_.runInversion(ipBox_->isChecked()); });
+    ipBox_ = new QCheckBox("IP Inversion", inversion);
+    ipBox_->setObjectName("chkIPInv");
+    ipBox_->setLayoutDirection(Qt::RightToLeft);
+    ipBox_->setChecked(session_.ipSwitch().ticked());
+    inversion->body()->addWidget(ipBox_, 0, Qt::AlignRight); // right-to-left: the caption starts at the left
+    connect(ipBox_, &QCheckBox::toggled, this, [this](bool ticked) { session_.ipSwitch().setTicked(ticked); });
+    disablePanel(inversion);
+    rowLayout->addWidget(inversion, 10);
+
+    auto *save = new Panel("frmPrintResults", "SAVE QUARVO FILES", kNavy, row);
+    auto *saveData = save->addCommand("cmdPrintScheduleandData", "Save a data file", "lblSaveSched",
+                                      "Save Loaded Data Set");
+    connect(saveData, &QToolButton::clicked, this,
+            [this] { commands_.saveData({includeConfig_->isChecked(), "0", "0"}); });
+    includeConfig_ = new QCheckBox("Include config.", save);
+    includeConfig_->setObjectName("chkIncludeCfg");
+    includeConfig_->setToolTip("If checked, configuration parameters will be included in the data file");
+    save->body()->addWidget(includeConfig_);
+    connect(save->addCommand("cmdPrintMesh", "Save vwer file", "lblPrintModel", "Save Background Model"),
+            &QToolButton::clicked, this, [this] { commands_.saveModel(); });
+    auto *xyz = new QCheckBox("Add XYZ file", save);
+    xyz->setObjectName("chkXYZ");
+    save->body()->addWidget(xyz);
+    disablePanel(save);
+    rowLayout->addWidget(save, 16);
+    return row;
+}
+
+void WorkspacePanels::afterDataLoad() {
+    for (const auto &name : controlsEnabledByDataLoad(commands_.workspace()))
         if (QWidget *w = find(QString::fromStdString(name)))
             w->setEnabled(true);
+    if (commands_.workspace() == Workspace::Inversion) {
+        ipBox_->setEnabled(session_.project().HasDataIP);
+        if (auto *xyz = form_.findChild<QCheckBox *>("chkXYZ"))
+            xyz->setChecked(false);
+    }
     refreshMeshSummary();
 }
 
-void ForwardWorkspace::chooseGroup(int index) {
+void WorkspacePanels::chooseGroup(int index) {
     if (index < 0 || index >= static_cast<int>(configGroups().size()))
         return;
     Project &p = session_.project();
@@ -180,17 +260,17 @@ void ForwardWorkspace::chooseGroup(int index) {
     view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtTop);
 }
 
-void ForwardWorkspace::editCurrentSetting() {
+void WorkspacePanels::editCurrentSetting() {
     Project &p = session_.project();
     const int row = session_.settings().row();
     const std::string description = session_.settings().text(row, 0);
     if (!isEditableItem(itemOfDescription(p, description)))
         return;
-    session_.editSetting(description);
-    refreshMeshSummary();
+    if (session_.editSetting(description) == 0)
+        refreshMeshSummary();
 }
 
-void ForwardWorkspace::refreshMeshSummary() {
+void WorkspacePanels::refreshMeshSummary() {
     if (!session_.isOpen())
         return;
     const MeshSummary s = commands_.summary();

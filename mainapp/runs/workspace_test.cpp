@@ -1,0 +1,196 @@
+// The work forms' commands on a project session without a display: the inversion workspace's data load with
+// its derived background, the inversion run with the IP-window merge, the topography load, the model save,
+// and the forward solver set-up values.
+#include "mainapp/runs/forwardsetup.h"
+#include "mainapp/runs/forwardwork.h"
+
+#include "engine/testsupport/scratchfolder.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/surveyfixture.h"
+#include "platform/scriptedprompt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using quarvo::PromptAnswer;
+
+namespace {
+
+struct RecordingStarter : quarvo::ProcessStarter {
+    std::vector<std::vector<std::string>> starts;
+    bool start(const std::string &, const std::vector<std::string> &args, const std::string &) override {
+        starts.push_back(args);
+        return true;
+    }
+};
+
+std::string readFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Fixture {
+    fs::path dir;
+    quarvo::ScriptedPrompt prompt;
+    quarvo::ScriptedFileDialog dialog;
+    quarvo::IniStore paths;
+    RecordingStarter starter;
+    shell::ProjectSession session;
+    runs::WorkspaceCommands commands;
+
+    explicit Fixture(const char *kind, const std::string &stem = "workspace")
+        : dir(freshTestFolder(stem)), paths((dir / "Quarvo64.ini").string()),
+          session(shell::SessionServices{prompt, dialog, paths, starter, (dir / "bin").string(),
+                                         (dir / "data").string()}),
+          commands(session, std::string(kind) == DataInversionProject ? runs::Workspace::Inversion
+                                                                      : runs::Workspace::Forward) {
+        fs::create_directories(dir / "bin");
+        std::ofstream(dir / "bin" / "VRKmanager") << "#!/bin/sh\n";
+        fs::permissions(dir / "bin" / "VRKmanager", fs::perms::owner_all);
+        session.open(kind);
+    }
+    std::string file(const std::string &name, const std::string &text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    }
+    runs::CommandOutcome loadSurvey() {
+        dialog.answer(file("survey.data", surveyText()));
+        prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+        return commands.loadData();
+    }
+    std::string value(int k) { return settingValue(session.project(), k); }
+    std::vector<std::string> progressLines() {
+        std::vector<std::string> out;
+        for (const auto &run : session.log().runs())
+            out.push_back(run.text);
+        return out;
+    }
+    bool logged(const std::string &text) {
+        for (const auto &line : progressLines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(InversionWorkspace, ADataLoadDerivesTheBackgroundAndASecondLoadIsRefused) {
+    Fixture f(DataInversionProject);
+    ASSERT_EQ(f.loadSurvey(), runs::CommandOutcome::Done);
+    EXPECT_TRUE(f.commands.dataLoaded());
+    // The background is the median apparent resistivity of the data in use: never the built-in default.
+    const double background = leadingNumber(f.value(56));
+    EXPECT_GT(background, 0);
+    EXPECT_NE(f.value(56), settingsItem(56).defaultText);
+    EXPECT_TRUE(f.logged("Schedule file survey.data loaded"));
+    EXPECT_EQ(f.loadSurvey(), runs::CommandOutcome::Refused);
+    EXPECT_EQ(f.prompt.shown().back().text, "Close this Project to load a new schedule file!");
+}
+
+TEST(InversionWorkspace, TheRunMergesIPWindowsForThisRunOnlyAndRefusesAnExistingFolder) {
+    Fixture f(DataInversionProject);
+    ASSERT_EQ(f.loadSurvey(), runs::CommandOutcome::Done);
+    ASSERT_EQ(f.session.project().ipWindows(), 3);
+
+    struct Case {
+        const char *answer;
+        std::int16_t merged;
+    };
+    for (const Case c : {Case{"7", 3}, Case{"-1", 3}, Case{"2.5", 2}, Case{"2", 2}})
+        EXPECT_EQ(runs::ipWindowsToMerge(c.answer, 3), c.merged) << c.answer;
+    EXPECT_FALSE(runs::ipWindowsToMerge("", 3));
+
+    // Two windows merged: the run's data file holds one IP column; the count is back to 0 afterwards.
+    f.prompt.answer("2");
+    f.dialog.answer((f.dir / "run1").string());
+    ASSERT_EQ(f.commands.runInversion(true), runs::CommandOutcome::Done);
+    EXPECT_EQ(f.session.project().IPWindowsToMerge, 0);
+    EXPECT_NE(readFile(f.dir / "run1.ERTprj" / "DataInput.data").find("#data_ip_wind_col= 11\r\n"),
+              std::string::npos);
+    ASSERT_EQ(f.starter.starts.size(), 1u);
+    EXPECT_EQ(f.starter.starts[0].back(), "INV");
+    EXPECT_EQ(f.dialog.uses().back().title, "Set inversion project folder");
+
+    // A cancelled folder dialog after the merge answer leaves no count in force for later writes.
+    f.prompt.answer("2");
+    f.dialog.answer(std::nullopt);
+    EXPECT_EQ(f.commands.runInversion(true), runs::CommandOutcome::Cancelled);
+    EXPECT_EQ(f.session.project().IPWindowsToMerge, 0);
+
+    // The same folder again: refused, nothing started.
+    f.dialog.answer((f.dir / "run1").string());
+    EXPECT_EQ(f.commands.runInversion(false), runs::CommandOutcome::Refused);
+    EXPECT_EQ(f.prompt.shown().back().text,
+              (f.dir / "run1.ERTprj").string() + " already exists. Please create a new project directory");
+    EXPECT_EQ(f.starter.starts.size(), 1u);
+}
+
+TEST(WorkspaceCommands, TopographyWidensTheVerticalRangeAndThePlotBounds) {
+    Fixture f(DataInversionProject);
+    setSettingValue(f.session.project(), 41, " -5.0 ");
+    setSettingValue(f.session.project(), 42, " 0.0 ");
+    setSettingValue(f.session.project(), 51, "1");
+    setSettingValue(f.session.project(), item::PlotBounds, " 0.0 10.0 0.0 10.0 -5.0 0.0 ");
+    f.dialog.answer(f.file("hill.topo", crlf("#topo_x_col= 1\n#topo_y_col= 2\n#topo_z_col= 3\n#topo_start\n"
+                                             "0 0 2\n10 0 7\n10 10 3\n#topo_end\n")));
+    ASSERT_EQ(f.commands.loadTopography(), runs::CommandOutcome::Done);
+    EXPECT_EQ(f.value(41), "-5");
+    EXPECT_EQ(f.value(42), "7");
+    EXPECT_EQ(f.value(item::PlotBounds), "0 10 0 10 -5 7");
+    EXPECT_EQ(f.value(48), "2");
+    EXPECT_EQ(f.session.project().txtTopography, "hill.topo loaded");
+    EXPECT_TRUE(f.logged("Topography loaded from file hill.topo."));
+
+    // No topography block: nothing of the range is touched.
+    f.dialog.answer(f.file("flat.topo", crlf("#topo_x_col= 1\n#topo_y_col= 2\n#topo_z_col= 3\n")));
+    EXPECT_EQ(f.commands.loadTopography(), runs::CommandOutcome::Failed);
+    EXPECT_EQ(f.value(42), "7");
+    EXPECT_TRUE(f.logged("flat.topo not loaded"));
+}
+
+TEST(WorkspaceCommands, ModelsAreOnlySavedOrShownWhenAMeshExistsAndWasWrittenWhole) {
+    Fixture f(DataInversionProject);
+    EXPECT_EQ(f.commands.saveModel(), runs::CommandOutcome::Refused);
+    EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to save!");
+    EXPECT_EQ(f.commands.viewModel(), runs::CommandOutcome::Refused);
+    EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to display!");
+    // A mesh flag without a mesh: the model file cannot be written, so the viewer is not started.
+    f.session.project().MeshPresent = true;
+    EXPECT_EQ(f.commands.viewModel(), runs::CommandOutcome::Failed);
+    EXPECT_TRUE(f.starter.starts.empty());
+}
+
+TEST(ForwardSetup, ValuesAreCheckedInOrderAndTheFacesWrittenAsCodes) {
+    Fixture f(SurveyDesignProject);
+    Project &p = f.session.project();
+    setSettingValue(p, item::BoundaryConds, " 1 1 0 2 1 ");
+    auto v = runs::forwardSetupValues(p);
+    EXPECT_EQ(v.boundaries, (std::array<int, 5>{1, 1, 0, 2, 1}));
+    EXPECT_TRUE(runs::virtualSourceOffered(v.boundaries));
+    EXPECT_FALSE(runs::virtualSourceOffered({0, 2, 0, 2, 0}));
+
+    const std::string oldTolerance = f.value(67);
+    for (const char *omega : {"2", "0"}) {
+        v.omega = omega;
+        EXPECT_EQ(runs::applyForwardSetup(p, v), "Only positive <2 values allowed for Omega!") << omega;
+    }
+    v.omega = "1.5x";
+    v.tolerance = "0";
+    EXPECT_EQ(runs::applyForwardSetup(p, v), "Only positive values allowed for Tolerance!");
+    EXPECT_EQ(f.value(66), "1.5x");
+    EXPECT_EQ(f.value(67), oldTolerance);
+    v.tolerance = "1e-8";
+    v.skipUnusedTransmitters = false;
+    v.boundaries = {0, 0, 2, 2, 1};
+    EXPECT_EQ(runs::applyForwardSetup(p, v), std::nullopt);
+    EXPECT_EQ(f.value(69), "2");
+    EXPECT_EQ(f.value(item::BoundaryConds), "0 0 2 2 1");
+}
