@@ -582,7 +582,7 @@ TEST(Quarvo64Program, CapturedMainWindowShowsTreeAndProgressBox) {
     ASSERT_GT(image.width(), 800);
 
     // Find the tree: a large white area in the right 30 percent; the progress box: white with dark text in
-    // the lower part of the left 70 percent.
+    // the lower part of the left 70 percent, right of the mesh parameters.
     auto countIn = [&](int x0, int x1, int y0, int y1, auto pick) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
@@ -595,9 +595,10 @@ TEST(Quarvo64Program, CapturedMainWindowShowsTreeAndProgressBox) {
     const int w = image.width(), h = image.height();
     const int rightWhite = countIn(w * 72 / 100, w * 95 / 100, h / 6, h / 2, white);
     EXPECT_GT(rightWhite, (w * 23 / 100) * (h / 3) / 2) << "the tree fills the Explorer window";
-    const int leftLowWhite = countIn(w / 20, w * 6 / 10, h * 6 / 10, h * 8 / 10, white);
-    const int leftLowDark = countIn(w / 20, w * 6 / 10, h * 6 / 10, h * 8 / 10, dark);
-    EXPECT_GT(leftLowWhite, (w / 2) * (h / 5) / 3) << "the progress box is in the lower left";
+    const int x0 = w * 28 / 100, x1 = w * 66 / 100, y0 = h * 77 / 100, y1 = h * 91 / 100;
+    const int leftLowWhite = countIn(x0, x1, y0, y1, white);
+    const int leftLowDark = countIn(x0, x1, y0, y1, dark);
+    EXPECT_GT(leftLowWhite, (x1 - x0) * (y1 - y0) / 2) << "the progress box is in the lower left";
     EXPECT_GT(leftLowDark, 200) << "the banner's text shows in it";
     // the tree's items are drawn in it
     EXPECT_GT(countIn(w * 72 / 100, w * 95 / 100, h / 10, h / 2, dark), 100);

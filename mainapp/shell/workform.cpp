@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -40,6 +41,8 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
             look.background = quarvo::GridView::Background::Light3D;
         return look;
     });
+    // Each column takes half of the grid's width, whatever the form's size.
+    gridView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     top->addWidget(gridView_, 1);
     layout->addLayout(top, 3);
     belowGrid_ = new QVBoxLayout;

@@ -64,9 +64,11 @@ Panel *WorkspacePanels::configurationPanel() {
         list_->addItem(group.entry);
     if (commands_.workspace() == Workspace::Inversion)
         list_->item(8)->setText("Globals");
-    list_->setMinimumHeight(list_->sizeHintForRow(0) * 9 + 6);
+    // A short list that scrolls when the form is small, as tall as the panel allows otherwise.
+    list_->setMinimumHeight(list_->sizeHintForRow(0) * 3 + 6);
+    list_->setMaximumHeight(list_->sizeHintForRow(0) * 9 + 6);
     list_->setMaximumWidth(200);
-    config->body()->addWidget(list_);
+    config->body()->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this] { chooseGroup(list_->currentRow()); });
     connect(config->addCommand("CmdLoadConfiguration", "Load Configuration", "lblLoadCfg", "Load Configuration"),
             &QToolButton::clicked, this, [this] { commands_.loadConfiguration(); });
