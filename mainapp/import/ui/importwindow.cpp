@@ -115,8 +115,7 @@ void TaskLabel::leaveEvent(QEvent *) {
 
 // ---------------------------------------------------------------------------------------------------------
 
-BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state,
-                             std::function<std::int32_t(const fieldimport::BinImportRequest &)> run,
+BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state, Run run,
                              QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
@@ -258,20 +257,41 @@ void BinFileDialog::accept() {
         return;
     }
     std::int32_t code = 0;
+    std::string reason;
     {
         quarvo::BusyCursor busy;
-        code = run_(*checked.request);
+        code = run_(*checked.request, reason);
     }
     if (code == fieldimport::OptionNotAvailable)
         return; // its message was shown
     if (code != 0) {
-        session_.prompt().message(fieldimport::ImportFailedText, title, 16);
+        session_.prompt().message(
+            fieldimport::ImportFailedText + (reason.empty() ? std::string() : "\r\n" + reason), title, 16);
         return;
     }
     QDialog::accept();
 }
 
 // ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Hands every entry to the project's log and keeps the last error's description for the user's message.
+struct ReasonLog : ErrorLog {
+    explicit ReasonLog(ErrorLog &to) : to_(to) {}
+    void subLogError(std::int32_t number, const std::string &source,
+                     const std::string &description) override {
+        to_.subLogError(number, source, description);
+        if (!isWarningNumber(number))
+            lastError = description;
+    }
+    std::string lastError;
+
+private:
+    ErrorLog &to_;
+};
+
+} // namespace
 
 ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
     : QWidget(parent), session_(session),
@@ -293,8 +313,11 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
     showBinDialog = [this] {
         BinFileDialog dialog(
             session_, binState_,
-            [this](const fieldimport::BinImportRequest &request) {
-                return model_->importBinFile(request, arrangement, session_.log(), session_.prompt());
+            [this](const fieldimport::BinImportRequest &request, std::string &reason) {
+                ReasonLog log(session_.log());
+                const std::int32_t code = model_->importBinFile(request, arrangement, log, session_.prompt());
+                reason = log.lastError;
+                return code;
             },
             this);
         dialog.exec();
@@ -371,6 +394,7 @@ void ImportWindow::buildTemp() {
     tempE_ = new quarvo::GridView(model_->tempElectrodes, frmTemp_);
     tempE_->setObjectName("flxgrdTempE");
     QFont plain = font();
+    plain.setBold(false); // set explicitly, or the frame's bold caption font would reach the cells
     tempQ_->setFont(plain);
     tempE_->setFont(plain);
     using Look = quarvo::GridView::Look;

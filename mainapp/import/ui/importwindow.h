@@ -61,16 +61,18 @@ private:
 class BinFileDialog : public QDialog {
     Q_OBJECT
 public:
-    // Runs the import chain through `run` on "OK"; the dialog closes when it returns 0.
-    BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state,
-                  std::function<std::int32_t(const fieldimport::BinImportRequest &)> run, QWidget *parent);
+    // Runs the import chain through `run` on "OK"; the dialog closes when it returns 0. A failing run may
+    // give its reason, which the dialog's message shows under the import error.
+    using Run = std::function<std::int32_t(const fieldimport::BinImportRequest &, std::string &reason)>;
+    BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state, Run run,
+                  QWidget *parent);
     void accept() override;
 
 private:
     void refresh();
     shell::ProjectSession &session_;
     fieldimport::BinDialogState &state_;
-    std::function<std::int32_t(const fieldimport::BinImportRequest &)> run_;
+    Run run_;
     QLineEdit *txtBin_, *txtSeq_, *txtConversion_;
     QToolButton *cmdSeq_, *cmdConversion_;
     QRadioButton *profile_[4];

@@ -142,8 +142,9 @@ TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
     std::int32_t code = 0;
     importui::BinFileDialog dialog(
         f.session, state,
-        [&](const fieldimport::BinImportRequest &r) {
+        [&](const fieldimport::BinImportRequest &r, std::string &reason) {
             runs.push_back(r);
+            reason = "The file holds no whole record.";
             return code;
         },
         nullptr);
@@ -172,7 +173,8 @@ TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
     dialog.findChild<QRadioButton *>("optNumbering3")->setChecked(true);
     code = 99;
     dialog.accept();
-    EXPECT_EQ(f.prompt.shown().back().text, "Error in importing data set: data-set not loaded.");
+    EXPECT_EQ(f.prompt.shown().back().text,
+              "Error in importing data set: data-set not loaded.\r\nThe file holds no whole record.");
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].option, fieldimport::BinOption::Grid3D);
     EXPECT_FALSE(runs[0].snake);
