@@ -48,21 +48,16 @@ MergeResult ImportWorkspaceModel::merge(quarvo::Prompt &prompt) {
     DatumArrays arrays{std::move(qc.dQuadK), std::move(qc.dQuadRho), std::move(qc.dQuadV),
                        std::move(qc.dQuadQ), std::move(qc.lQuadID)};
     MergeResult result = mergeTempSchedule(project_, temp, options, arrays, prompt);
-    if (result.status == MergeStatus::Merged) {
-        // The tables, lists and counters follow the project; V and q are the measured ones of the merge.
-        qc.loadExternalSchedule();
-        arrays.dQuadK = qc.dQuadK, arrays.dQuadRho = qc.dQuadRho, arrays.lQuadID = qc.lQuadID;
-    }
-    qc.dQuadK = std::move(arrays.dQuadK);
-    qc.dQuadRho = std::move(arrays.dQuadRho);
-    qc.dQuadV = std::move(arrays.dQuadV);
-    qc.dQuadQ = std::move(arrays.dQuadQ);
-    qc.lQuadID = std::move(arrays.lQuadID);
-    if (result.status != MergeStatus::Merged)
+    if (result.status != MergeStatus::Merged) {
+        qc.dQuadK = std::move(arrays.dQuadK);
+        qc.dQuadRho = std::move(arrays.dQuadRho);
+        qc.dQuadV = std::move(arrays.dQuadV);
+        qc.dQuadQ = std::move(arrays.dQuadQ);
+        qc.lQuadID = std::move(arrays.lQuadID);
         return result;
-    qc.buildPage();
-    if (project_.SettingsGrid)
-        qc.computeBackground();
+    }
+    // The tables, lists and counters follow the project, also for whoever listens to the merge.
+    qc.loadExternalSchedule();
     options.newCable = true;
     options.useCableEnabled = true;
     tempShown = false;
@@ -74,6 +69,12 @@ MergeResult ImportWorkspaceModel::merge(quarvo::Prompt &prompt) {
     syscalRecords.clear();
     if (merged)
         merged(file);
+    // V and q are the measured ones of the merge, which the project's data cannot give back.
+    qc.dQuadV = std::move(arrays.dQuadV);
+    qc.dQuadQ = std::move(arrays.dQuadQ);
+    qc.buildPage();
+    if (project_.SettingsGrid)
+        qc.computeBackground();
     notify();
     return result;
 }

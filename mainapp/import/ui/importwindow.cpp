@@ -763,10 +763,11 @@ void ImportWindow::afterMerge(const std::string &file) {
     bool hasDataSet = false;
     for (const shell::TreeItem &item : tree.items())
         hasDataSet = hasDataSet || item.key == "S_W";
+    // The views of the data set follow every merge; the data-set items come with the first.
     if (!hasDataSet)
         session_.dataSetLoaded(fieldimport::fileTitle(file));
     else
-        session_.notify(shell::SessionEvent::TreeChanged);
+        session_.notify(shell::SessionEvent::DataSetLoaded);
     session_.notify(shell::SessionEvent::SettingsChanged);
 }
 

@@ -2,6 +2,7 @@
 // that brings the data set to the tree, the dispatch from the task label and the binary import dialog.
 #include "mainapp/import/ui/uifixture_test.h"
 
+#include "mainapp/qc/ui/qcwindows.h"
 #include "platform/qt/gridview.h"
 
 #include <QCheckBox>
@@ -111,6 +112,30 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     EXPECT_TRUE(f.window->model().temp.empty());
     EXPECT_EQ(p.nQuad, static_cast<int>(lineRecords().size()));
     EXPECT_EQ(tree.items().back().text, "line.bin"); // no second data-set item
+}
+
+TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {
+    WindowFixture f;
+    shell::ProjectWindows windows;
+    windows.import = importui::makeImportWorkspace(f.session);
+    auto *window = dynamic_cast<importui::ImportWindow *>(windows.import->window());
+    ASSERT_TRUE(window);
+    qcui::addQualityControlWindows(f.session, windows, &window->model().qc);
+    fieldimport::BinImportRequest request;
+    request.option = fieldimport::BinOption::Profile2D;
+    request.profile2D = true;
+    request.binFile = f.writeBin("line.bin");
+    ASSERT_EQ(window->model().importBinFile(request, window->arrangement, f.session.log(), f.prompt), 0);
+    window->mergeClicked();
+    const qc::QcForm &qc = window->model().qc;
+    ASSERT_EQ(qc.dQuadQ.ub(), static_cast<int>(lineRecords().size()));
+    EXPECT_EQ(qc.dQuadQ(1), static_cast<double>(0.12f));
+    EXPECT_EQ(qc.dQuadV(1), static_cast<double>(lineRecords()[0].V));
+    EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
+    delete windows.reciprocals;
+    delete windows.crossCable;
+    windows.import.reset();
+    delete window;
 }
 
 TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
