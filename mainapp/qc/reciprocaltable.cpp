@@ -14,7 +14,7 @@ constexpr int RecColumns = 16;
 constexpr const char *kHeads[RecColumns] = {"",         " c A ",  " A ",  " c B ",  " B ",  " c M ",
                                             " M ",      " c N ",  " N ",  " ID ",   " ID Rec ", " V/I (Ohm)",
                                             " V/I Rec. (Ohm)", " % Diff.", " Abs Diff. ", " Duplic. of "};
-constexpr int kWidths[RecColumns] = {700, 600, 700, 600, 700, 600, 700, 600, 700, 700, 1000, 1500, 1500, 0, 0, 1000};
+constexpr int kWidths[RecColumns] = {700, 600, 700, 600, 700, 600, 700, 600, 700, 700, 1000, 1500, 1800, 0, 0, 1300};
 
 std::int32_t at(const Array1<std::int32_t> &a, int i) {
     return i >= 0 && i <= a.ub() ? a(i) : 0;

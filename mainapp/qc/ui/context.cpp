@@ -67,7 +67,7 @@ void QcContext::plotStatistics(int column, QWidget *parentHint) {
     }
     if (!values)
         return;
-    auto *window = new HistogramWindow(*this, parentHint ? parentHint->window() : nullptr);
+    auto *window = new HistogramWindow(shared_from_this(), parentHint ? parentHint->window() : nullptr);
     window->build(*values);
     window->show();
     histogram = window;

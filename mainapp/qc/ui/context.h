@@ -20,7 +20,7 @@ namespace qcui {
 
 class HistogramWindow;
 
-class QcContext {
+class QcContext : public std::enable_shared_from_this<QcContext> {
 public:
     // The import form's table state is the field-data window's when it has one, else the context's own.
     QcContext(shell::ProjectSession &session, qc::QcForm *importForm);

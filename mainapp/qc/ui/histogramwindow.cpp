@@ -151,8 +151,8 @@ QLineEdit *HistogramWindow::box(const char *name, QWidget *parent, bool locked) 
     return edit;
 }
 
-HistogramWindow::HistogramWindow(QcContext &context, QWidget *parent)
-    : QWidget(parent, Qt::Window), context_(context) {
+HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *parent)
+    : QWidget(parent, Qt::Window), context_(std::move(context)) {
     setObjectName("frmPlots");
     setWindowTitle("Plots");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -333,7 +333,7 @@ void HistogramWindow::replot() {
     histogram_.yRange = yOpt_[1]->isChecked();
     const auto outcome = histogram_.replot();
     if (!outcome.message.empty())
-        context_.session.prompt().message(outcome.message, std::string(AppTitle) + " - Error",
+        context_->session.prompt().message(outcome.message, std::string(AppTitle) + " - Error",
                                           quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
     if (outcome.result == 0 && outcome.message.rfind("Invalid", 0) != 0 && outcome.message.rfind("Y axis", 0) != 0)
         histogram_.placeFilters(plot_->frame());
@@ -347,14 +347,14 @@ void HistogramWindow::filtersChanged() {
 }
 
 void HistogramWindow::apply() {
-    if (!context_.open)
+    if (!context_->open)
         return;
     quarvo::BusyCursor busy;
     const auto [lo, hi] = histogram_.applyLimits();
-    const int column = context_.form.removeFromHistogram(histogram_.unitCaption, lo, hi, histogram_.outside);
-    context_.tableChanged();
+    const int column = context_->form.removeFromHistogram(histogram_.unitCaption, lo, hi, histogram_.outside);
+    context_->tableChanged();
     if (column != 0)
-        context_.plotStatistics(column, parentWidget());
+        context_->plotStatistics(column, parentWidget());
 }
 
 void HistogramWindow::resizeEvent(QResizeEvent *event) {

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -44,7 +46,7 @@ private:
 class HistogramWindow : public QWidget {
     Q_OBJECT
 public:
-    HistogramWindow(QcContext &context, QWidget *parent);
+    HistogramWindow(std::shared_ptr<QcContext> context, QWidget *parent);
 
     void build(const qc::ColumnValues &values);
     void replot();
@@ -62,7 +64,7 @@ protected:
 private:
     QLineEdit *box(const char *name, QWidget *parent, bool locked);
 
-    QcContext &context_;
+    std::shared_ptr<QcContext> context_;
     qc::Histogram histogram_;
     int column_ = 0;
     HistogramPlot *plot_ = nullptr;

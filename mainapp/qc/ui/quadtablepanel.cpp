@@ -2,6 +2,7 @@
 
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/savedata.h"
+#include "mainapp/qc/ui/windowsupport.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 
@@ -423,20 +424,10 @@ void QuadTableController::setToPositive() {
 
 void QuadTableController::saveData() {
     auto &session = context_->session;
-    auto &dialog = session.dialog();
-    dialog.title = "Save data file";
-    dialog.fileName.clear();
-    dialog.filter = "Data file (*.data)|*.data|(*.txt)|*.txt|";
-    const auto path = dialog.showSave();
-    if (!path || path->empty())
+    session.dialog().fileName.clear();
+    const auto path = chooseSavePath(session, "Save data file", "Data file (*.data)|*.data|(*.txt)|*.txt|");
+    if (!path)
         return;
-    if (QFileInfo::exists(QString::fromStdString(*path))) {
-        const auto answer = session.prompt().message(
-            *path + " already exists. Do you want to overwrite it?", "Save as",
-            quarvo::PromptStyle{quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation});
-        if (answer != quarvo::PromptAnswer::Yes)
-            return;
-    }
     quarvo::BusyCursor busy;
     qc::SaveOptions options;
     options.removeSkipped = removeBox_->isChecked();

@@ -162,19 +162,9 @@ void ReciprocalsWindow::saveTable() {
                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
         return;
     }
-    auto &dialog = session.dialog();
-    dialog.title = "Save reciprocals";
-    dialog.filter = "Text (*.txt)|*.txt|All Files (*.*)|*.*";
-    const auto path = dialog.showSave();
-    if (!path || path->empty())
+    const auto path = chooseSavePath(session, "Save reciprocals", "Text (*.txt)|*.txt|All Files (*.*)|*.*");
+    if (!path)
         return;
-    if (QFileInfo::exists(QString::fromStdString(*path))) {
-        const auto answer = session.prompt().message(
-            *path + " already exists. Do you want to overwrite it?", "Save as",
-            quarvo::PromptStyle{quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation});
-        if (answer != quarvo::PromptAnswer::Yes)
-            return;
-    }
     quarvo::BusyCursor busy;
     QApplication::processEvents();
     context_->reciprocals.save(*path);
