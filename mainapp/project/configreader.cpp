@@ -117,6 +117,7 @@ std::int32_t funLoadConfiguration(Project &project, const std::string &text, Blo
     if (text.find('#') == std::string::npos)
         return NoConfigurationTags;
     try {
+        clearStatedAnomalies(project, text);
         setNoColumns(dataFormat.IPCols);
         setNoColumns(dataFormat.StdIPCols);
         const auto length = static_cast<std::int64_t>(text.size());

@@ -396,6 +396,32 @@ TEST(LoadingOrder, DataFileLetsTheFilesSettingsOverrideTheDerivedMeshSettings) {
     EXPECT_EQ(f.value(35), "8");
 }
 
+TEST(LoadingOrder, AnomaliesOfAFileAreReadOnceWhateverTheNumberOfPasses) {
+    struct Derived : MeshDefaults {
+        void subDefaultMeshSettings() override {}
+    } derived;
+    Loaded f;
+    f.project.meshDefaults = &derived; // the data load reads the file's keys a second time
+    const std::string anomalies = "#res_anomaly= 1 2 1 2 -2 -1 10\n#res_anomaly= 3 4 3 4 -2 -1 50\n"
+                                  "#ip_anomaly= 1 2 1 2 -2 -1 0.1\n";
+    auto rowsOf = [&](int rowItem) {
+        int n = 0;
+        for (int r = 0; r < f.grid.rows(); ++r)
+            n += f.grid.text(r, 0) == f.project.tables.ItemDescription(rowItem) ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(TwoByFour, OneQuad, "", anomalies)), 0);
+    EXPECT_EQ(f.value(item::ResAnomalyCount), "2");
+    EXPECT_EQ(rowsOf(item::ResAnomaly), 2);
+    EXPECT_EQ(rowsOf(item::IPAnomaly), 1);
+    // Loading the same configuration again replaces them; a file without anomalies keeps them.
+    ASSERT_EQ(f.run(LoadKind::Configuration, crlf(anomalies)), 0);
+    EXPECT_EQ(rowsOf(item::ResAnomaly), 2);
+    ASSERT_EQ(f.run(LoadKind::Configuration, crlf("#dim_grid_x= 0.25\n")), 0);
+    EXPECT_EQ(f.value(item::ResAnomalyCount), "2");
+    EXPECT_EQ(rowsOf(item::ResAnomaly), 2);
+}
+
 TEST(UserDefaults, RegistryValueFileAndMissingFile) {
     const auto dir = std::filesystem::temp_directory_path() / "quarvo_setdefaults_test";
     std::filesystem::remove_all(dir);

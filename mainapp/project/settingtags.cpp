@@ -165,6 +165,17 @@ void addAnomalyRow(Project &p, int countItem, int rowItem, const std::string &te
     grid.setText(text);
 }
 
+void clearAnomalyRows(Project &p, int countItem, int rowItem) {
+    const int countRow = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
+    if (countRow == 0)
+        return;
+    quarvo::Grid &grid = p.grid();
+    while (countRow + 1 < grid.rows() && grid.text(countRow + 1, 0) == p.tables.ItemDescription(rowItem))
+        grid.removeRow(countRow + 1);
+    grid.setCurrent(countRow, 1);
+    grid.setText("0");
+}
+
 void resAnomaly(const TagLine &line) {
     if (line.count() < 8)
         return line.refuse("Not enough arguments for ");
@@ -249,6 +260,14 @@ const std::unordered_map<std::string, int> &padTags() {
 }
 
 } // namespace
+
+void clearStatedAnomalies(Project &project, const std::string &text) {
+    const std::string lower = lowerText(text);
+    if (lower.find("#res_anomaly") != std::string::npos)
+        clearAnomalyRows(project, item::ResAnomalyCount, item::ResAnomaly);
+    if (lower.find("#ip_anomaly") != std::string::npos)
+        clearAnomalyRows(project, item::IPAnomalyCount, item::IPAnomaly);
+}
 
 bool handleSettingTag(const TagLine &line) {
     const std::string &tag = line.tag;

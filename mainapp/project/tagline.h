@@ -35,6 +35,10 @@ struct TagLine {
 bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, TopoFormat &topo);
 // Mesh, model, solver, inversion and output setting tags; false when the tag is not one of them.
 bool handleSettingTag(const TagLine &line);
+// A text that states anomalies of a kind replaces the anomaly rows of that kind: clears those rows (and sets
+// their count to 0) for each kind the text has a "#res_anomaly" or "#ip_anomaly" line of, so that a second
+// reading of the same text, or reloading a saved configuration, does not add them again.
+void clearStatedAnomalies(Project &project, const std::string &text);
 // Completes the three records against the settings table after the last line; throws ReadFailure or
 // ConversionError on a failure that ends the reading.
 void reconcileFormats(Project &project, ElecFormat &elec, DataFormat &data, TopoFormat &topo);
