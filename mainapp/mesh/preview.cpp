@@ -1,0 +1,52 @@
+#include "mainapp/mesh/preview.h"
+
+#include "mainapp/mesh/adapt.h"
+#include "mainapp/mesh/modelfill.h"
+#include "mainapp/mesh/nodemesh.h"
+#include "mainapp/mesh/terrain.h"
+#include "mainapp/project/numbers.h"
+
+#include <stdexcept>
+
+int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWarning) {
+    try {
+        p.MeshPresent = false;
+        const bool withElectrodes = itemNumber(p, meshitem::ElecInTopography) == 1;
+        const std::int64_t points = p.nTopo + (withElectrodes ? p.nElec : 0);
+        p.UseTopography = itemNumber(p, meshitem::FlatGrid) != 1 && points != 0;
+        std::vector<double> surface;
+        if (p.UseTopography && !prepareSurfaceElevations(p, channel, surface))
+            return MakeMeshFailed;
+        const int built = funNodeMesh(p, p.UseTopography ? &surface : nullptr);
+        if (built == NodeMeshTerrainBelowBottom)
+            return MakeMeshTerrainBelowBottom;
+        if (built != NodeMeshBuilt)
+            return MakeMeshFailed;
+        double update = 0, adapt = 0;
+        if (!itemWholeNumber(p, meshitem::UpdateZSurface, update) ||
+            !itemWholeNumber(p, meshitem::AdaptGrid, adapt))
+            throw std::runtime_error("Type mismatch: items 50 and 53 must each hold a number");
+        if (update == 1) {
+            UpdateZElec(p);
+            if (channel.electrodesMoved)
+                channel.electrodesMoved();
+        }
+        adaptWarning.clear();
+        if (adapt == 1 && funAdaptGridElec(p, adaptWarning) == 1)
+            channel.write(adaptWarning + "\r\n");
+        subFillResIPBlocks(p);
+        p.MeshPresent = true;
+        channel.write("Mesh Generated\r\n");
+        return MakeMeshBuilt;
+    } catch (const std::exception &failure) {
+        p.logError(ErrorNumber, "cmdmakeMesh_click", failure.what());
+        return MakeMeshSettingsFailed;
+    }
+}
+
+std::string previewScript(const std::string &dataPath, double cx, double cy, double cz,
+                          const std::string &display) {
+    const std::string centre = numberText(cx) + " " + numberText(cy) + " " + numberText(cz) + " " + display;
+    return "FILENAME " + dataPath + "\r\nSPLASHSCREEN 10\r\nELECTRODES 1\r\nSECTION xy 0 0 1 " + centre +
+           "\r\nSECTION yz 1 0 0 " + centre + "\r\nSECTION xz 0 1 0 " + centre + "\r\n#EXIT\r\n";
+}

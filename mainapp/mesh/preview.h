@@ -1,0 +1,29 @@
+// The preview mesh as the make-mesh and view-mesh commands build and show it: the node mesh over the
+// current axes (following the binned topography when the settings ask for it), the electrodes brought onto
+// it, the starting model filled in; and the viewer script that opens the preview with three sections.
+#pragma once
+
+#include "mainapp/mesh/meshcommon.h"
+
+#include <string>
+
+enum MakeMeshResult : int {
+    MakeMeshBuilt = 0,
+    MakeMeshTerrainBelowBottom = 1, // show TerrainBelowBottomText (nodemesh.h)
+    MakeMeshFailed = 2,             // show "Generic mesh error: mesh not generated!"
+    MakeMeshSettingsFailed = 3,     // items 50 or 53 hold no number: logged, the mesh is built, not present
+};
+
+// Make Mesh once its question has been answered: the topography (with the electrodes' terrain points when
+// item 49 is 1, added to a copy so that the project's points never change) is binned and interpolated when
+// item 48 is not 1 and there are points; the node mesh is built; item 50 = 1 puts the surface electrodes on
+// it (the channel's electrodesMoved follows), item 53 = 1 adapts the grid (its warning goes into
+// `adaptWarning` and to the progress box); the elements are filled; MeshPresent is set and "Mesh
+// Generated" written. The axes are the current ones. Failures are logged under "cmdmakeMesh_click".
+int makePreviewMesh(Project &project, const MeshChannel &channel, std::string &adaptWarning);
+
+// The preview's viewer script: the data file, the splash screen, the electrodes, sections xy, yz and xz
+// through the centre with the display words ("0 1 10 1 0" for the mesh workspace, "0 2 10 1 0" for the
+// inversion workspace), and "#EXIT" so that the viewer stays open. Lines end with CR LF.
+std::string previewScript(const std::string &dataPath, double cx, double cy, double cz,
+                          const std::string &display = "0 1 10 1 0");

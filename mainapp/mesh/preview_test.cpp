@@ -1,0 +1,82 @@
+#include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/nodemesh.h"
+#include "mainapp/mesh/preview.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace meshitem;
+
+struct PreviewForm : MeshForm {
+    PreviewForm() {
+        setElectrodes({{1, 1, 2, 2, 0.5, 0.5, 2}, {1, 2, 4, 2, 0.7, 0.7, 2}, {1, 3, 6, 2, 0.9, 0.9, 2}});
+        project.nTopo = 3;
+        project.TopoX = Array1<double>(3);
+        project.TopoY = Array1<double>(3);
+        project.TopoZ = Array1<double>(3);
+        for (int i = 1; i <= 3; ++i) {
+            project.TopoX(i) = 3.0 * i;
+            project.TopoY(i) = 8 - 2.0 * i;
+            project.TopoZ(i) = 0.25 * i;
+        }
+        if (funMakeMeshXYZ(project) != AxesBuilt)
+            throw std::logic_error("no axes");
+    }
+};
+
+TEST(PreviewMesh, FollowsTheTopographyWithoutChangingIt) {
+    PreviewForm f;
+    f.set(FlatGrid, "2");
+    f.set(ElecInTopography, "1");
+    f.set(UpdateZSurface, "1");
+    f.set(AdaptGrid, " 1 ");
+    int moved = 0;
+    f.channel.electrodesMoved = [&] { ++moved; };
+    std::string warning = "old";
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshBuilt) << f.log.texts()[0];
+    EXPECT_EQ(f.project.nTopo, 3); // repeated builds add no electrode points to the project
+    EXPECT_EQ(values(f.project.TopoZ), (std::vector<double>{0.25, 0.5, 0.75}));
+    EXPECT_TRUE(f.project.UseTopography && f.project.MeshPresent);
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(warning, "");
+    // The surface passes through the electrode's own terrain point, and the electrode sits on a node.
+    const int n = static_cast<int>(nodeNumber(43, 43, 20, 16, 1)); // x = 4, y = 2
+    EXPECT_DOUBLE_EQ(f.project.MeshNodes(2, n), 0.7);
+    EXPECT_DOUBLE_EQ(f.project.ElecXYZ(3, 2), 0.7);
+    EXPECT_EQ(f.project.ElemConductivity.ub(), 37044);
+    EXPECT_EQ(f.progress, "Mesh Generated\r\nMesh Generated\r\n");
+}
+
+TEST(PreviewMesh, FlatGridSettingAndFailures) {
+    PreviewForm f;
+    std::string warning;
+    ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshBuilt);
+    EXPECT_FALSE(f.project.UseTopography); // item 48 is 1: flat whatever the topography
+
+    PreviewForm low;
+    low.set(FlatGrid, "2");
+    low.set(ZMin, "1"); // the terrain lies below the foreground bottom
+    low.set(ZMax, "2");
+    ASSERT_EQ(funMakeMeshXYZ(low.project), AxesBuilt);
+    EXPECT_EQ(makePreviewMesh(low.project, low.channel, warning), MakeMeshTerrainBelowBottom);
+    EXPECT_FALSE(low.project.MeshPresent);
+
+    PreviewForm text;
+    text.set(AdaptGrid, "yes");
+    EXPECT_EQ(makePreviewMesh(text.project, text.channel, warning), MakeMeshSettingsFailed);
+    EXPECT_FALSE(text.project.MeshPresent);
+    ASSERT_EQ(text.log.entries().size(), 1u);
+    EXPECT_EQ(text.log.entries()[0].source, "cmdmakeMesh_click");
+}
+
+TEST(PreviewMesh, ViewerScript) {
+    EXPECT_EQ(previewScript("/p/ViewMesh.vwer", 5, 5, -2.5),
+              "FILENAME /p/ViewMesh.vwer\r\nSPLASHSCREEN 10\r\nELECTRODES 1\r\n"
+              "SECTION xy 0 0 1 5 5 -2.5 0 1 10 1 0\r\nSECTION yz 1 0 0 5 5 -2.5 0 1 10 1 0\r\n"
+              "SECTION xz 0 1 0 5 5 -2.5 0 1 10 1 0\r\n#EXIT\r\n");
+}
+
+} // namespace
