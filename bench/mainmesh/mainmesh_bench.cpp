@@ -116,6 +116,15 @@ double referencePass(std::int64_t nodes) {
     return since(start);
 }
 
+// The time since the start of a case over as many nodes, with its reference.
+Outcome measured(Clock::time_point start, std::int64_t nodes) {
+    Outcome o;
+    o.seconds = since(start);
+    o.size = nodes;
+    o.reference = referencePass(nodes);
+    return o;
+}
+
 // Runs the case in a child process; its time, size and peak memory.
 Outcome inChild(const std::function<Outcome()> &work) {
     int pipeEnds[2];
@@ -148,11 +157,7 @@ Outcome nodeMeshCase(bool full) {
     Form f;
     const auto start = Clock::now();
     buildMesh(f, full, true);
-    Outcome o;
-    o.seconds = since(start);
-    o.size = realNodes(f.project);
-    o.reference = referencePass(o.size);
-    return o;
+    return measured(start, realNodes(f.project));
 }
 
 Outcome importCase(bool full, const fs::path &dir) {
@@ -170,11 +175,7 @@ Outcome importCase(bool full, const fs::path &dir) {
         const auto start = Clock::now();
         if (funImportMesh(g.project, path) != MeshImported)
             fail("the mesh text file was not imported", g.log);
-        Outcome o;
-        o.seconds = since(start);
-        o.size = realNodes(g.project);
-        o.reference = referencePass(o.size);
-        return o;
+        return measured(start, realNodes(g.project));
     });
 }
 
@@ -185,11 +186,7 @@ Outcome viewerCase(bool full, const fs::path &dir) {
     const auto start = Clock::now();
     if (funWriteVwerFile(f.project, (dir / "mesh.vwer").string()) != VwerWritten)
         fail("the viewer data file was not written", f.log);
-    Outcome o;
-    o.seconds = since(start);
-    o.size = realNodes(f.project);
-    o.reference = referencePass(o.size);
-    return o;
+    return measured(start, realNodes(f.project));
 }
 
 // 35 x 35 x 36 nodes (40,460 elements) and 200,000 points; half: 35 x 18 x 36 nodes and 100,000 points.
@@ -227,7 +224,7 @@ Outcome startingModelCase(bool full, const fs::path &dir) {
         if (!f.project.ResModelImported || !f.project.IPModelImported)
             fail("the XYZ model was not imported", f.log);
         o.size = f.project.ElemConductivity.ub();
-        o.reference = referencePass(realNodes(f.project)) * points / realNodes(f.project);
+        o.reference = referencePass(points); // a pass over three doubles per point
         return o;
     });
 }

@@ -27,6 +27,22 @@ struct MeshForm : TestForm {
         channel.progress = [this](const std::string &text) { progress += text; };
     }
     void set(int k, const std::string &text) { setSettingValue(project, k, text); }
+    // Settings of a mesh of unit cells without pads, from (0, 0) at the top 0 to (xMax, yMax, zMin).
+    void unitCells(const char *xMax, const char *yMax, const char *zMin) {
+        using namespace meshitem;
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
+                                                                               {CellY, "1"},
+                                                                               {CellZ, "1"},
+                                                                               {XMax, xMax},
+                                                                               {YMax, yMax},
+                                                                               {ZMin, zMin},
+                                                                               {PadsXMin, ""},
+                                                                               {PadsXMax, ""},
+                                                                               {PadsYMin, ""},
+                                                                               {PadsYMax, ""},
+                                                                               {PadsZMin, ""}})
+            set(k, text);
+    }
 
     void setElectrodes(const std::vector<TestElectrode> &rows) {
         Project &p = project;

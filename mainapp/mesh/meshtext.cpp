@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -248,12 +247,14 @@ void subExportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, co
 std::int32_t funImportMesh(Project &p, const std::string &path, const MeshLimits &limits) {
     funMakeMeshXYZ(p, limits);
     try {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in)
             throw std::runtime_error("the file " + path + " cannot be opened");
-        std::ostringstream whole;
-        whole << in.rdbuf();
-        MeshTextCursor file(whole.str());
+        std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+        in.seekg(0);
+        if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
+            throw std::runtime_error("the file " + path + " cannot be read");
+        MeshTextCursor file(std::move(text));
         std::string line;
         if (!file.line(line) || line != "# version_info")
             return MeshNotMeshFile;

@@ -1,3 +1,4 @@
+#include "engine/testsupport/process.h"
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/mesh/axes.h"
 #include "mainapp/mesh/meshfixture.h"
@@ -7,9 +8,6 @@
 #include "mainapp/project/vectors.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,10 +20,7 @@ using namespace meshitem;
 using Lines = std::vector<std::string>;
 
 std::string readAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return readWholeFile(path.string());
 }
 
 Lines linesOf(const std::string &text) {
@@ -41,19 +36,8 @@ Lines linesOf(const std::string &text) {
 // A mesh of 3 x 3 x 3 nodes (unit cells from 0 to 2, top 0), filled with 100 ohm m and 20 IP.
 struct SmallMesh : MeshForm {
     SmallMesh() {
-        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
-                                                                               {CellY, "1"},
-                                                                               {CellZ, "1"},
-                                                                               {XMax, "2"},
-                                                                               {YMax, "2"},
-                                                                               {ZMin, "-2"},
-                                                                               {PadsXMin, ""},
-                                                                               {PadsXMax, ""},
-                                                                               {PadsYMin, ""},
-                                                                               {PadsYMax, ""},
-                                                                               {PadsZMin, ""},
-                                                                               {BackgroundIP, "20"}})
-            set(k, text);
+        unitCells("2", "2", "-2");
+        set(BackgroundIP, "20");
         project.ModelIP = true;
         if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");
@@ -292,18 +276,10 @@ TEST(MeshExport, QuestionsMessagesAndFiles) {
 // Runs the engine's command script in the folder; its exit code.
 int runEngine(const fs::path &dir, const std::string &script) {
     std::ofstream(dir / "script.txt", std::ios::binary) << script;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        if (!freopen((dir / "engine.out").c_str(), "w", stdout))
-            _exit(126);
-        execl(QUARVO_ENGINE, QUARVO_ENGINE, "RUNSCRIPT", "script.txt", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ProcessOptions options;
+    options.folder = dir.string();
+    options.outputPath = (dir / "engine.out").string();
+    return runProcess(QUARVO_ENGINE, {"RUNSCRIPT", "script.txt"}, options).exitCode;
 }
 
 TEST(MeshExport, TheEngineLoadsTheExportedMesh) {

@@ -13,18 +13,7 @@ using namespace meshitem;
 // element 8 at (1.5, 1.5, -1.5).
 struct FillForm : MeshForm {
     FillForm() {
-        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
-                                                                               {CellY, "1"},
-                                                                               {CellZ, "1"},
-                                                                               {XMax, "2"},
-                                                                               {YMax, "2"},
-                                                                               {ZMin, "-2"},
-                                                                               {PadsXMin, ""},
-                                                                               {PadsXMax, ""},
-                                                                               {PadsYMin, ""},
-                                                                               {PadsYMax, ""},
-                                                                               {PadsZMin, ""}})
-            set(k, text);
+        unitCells("2", "2", "-2");
         if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");
     }

@@ -33,21 +33,10 @@ std::int32_t i32At(const std::string &b, std::size_t offset) {
 // A mesh of one unit cell (8 nodes) with a resistivity and an IP model.
 struct OneCell : MeshForm {
     explicit OneCell(bool ip = true, const char *xMax = "1") {
-        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
-                                                                               {CellY, "1"},
-                                                                               {CellZ, "1"},
-                                                                               {XMax, xMax},
-                                                                               {YMax, "1"},
-                                                                               {ZMin, "-1"},
-                                                                               {PadsXMin, ""},
-                                                                               {PadsXMax, ""},
-                                                                               {PadsYMin, ""},
-                                                                               {PadsYMax, ""},
-                                                                               {PadsZMin, ""},
-                                                                               {PlotBounds, "0 1 0 1 -1 0"},
-                                                                               {BackgroundRes, "50"},
-                                                                               {BackgroundIP, "20"}})
-            set(k, text);
+        unitCells(xMax, "1", "-1");
+        set(PlotBounds, "0 1 0 1 -1 0");
+        set(BackgroundRes, "50");
+        set(BackgroundIP, "20");
         project.ModelIP = ip;
         if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");

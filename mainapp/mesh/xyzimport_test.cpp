@@ -20,20 +20,7 @@ using namespace meshitem;
 // has its centre at (0.5, 0.5, -0.5), element 2 at (1.5, 0.5, -0.5), element 8 at (1.5, 1.5, -1.5).
 struct XYZForm : MeshForm {
     fs::path dir = freshTestFolder("mesh-xyz");
-    XYZForm() {
-        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
-                                                                               {CellY, "1"},
-                                                                               {CellZ, "1"},
-                                                                               {XMax, "2"},
-                                                                               {YMax, "2"},
-                                                                               {ZMin, "-2"},
-                                                                               {PadsXMin, ""},
-                                                                               {PadsXMax, ""},
-                                                                               {PadsYMin, ""},
-                                                                               {PadsYMax, ""},
-                                                                               {PadsZMin, ""}})
-            set(k, text);
-    }
+    XYZForm() { unitCells("2", "2", "-2"); }
     void import(const std::string &text, const char *sizes, const char *columns) {
         std::ofstream(dir / "model.xyz", std::ios::binary) << text;
         prompt.answer(sizes);

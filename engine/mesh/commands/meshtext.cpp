@@ -270,12 +270,8 @@ public:
                         loaded.nodes(r, column) = node[r];
                     loaded.nodeInForeground[column] = node[3] == 1.0 ? 1 : 0;
                 }
-        for (int title = 0; title < 3; ++title) {
-            lines_.next(line);
-            const std::u16string_view text = trimmed(line);
-            if (text.empty() || text.front() != u'#')
-                return failed("a comment line expected");
-        }
+        if (!elementTitles())
+            return false;
 
         const double reciprocalScale = 1.0 / ipScale;
         const std::size_t firstElementLine = lines_.number() + 1;
@@ -295,18 +291,7 @@ public:
                     loaded.conductivity[cell] = 1.0 / model[0];
                     loaded.chargeability[cell] = model[1] * reciprocalScale;
                 }
-        if (!loaded.setParityFlags()) {
-            outOfMemory = true;
-            return false;
-        }
-        const std::size_t flat = firstCellWithoutVolume(loaded);
-        if (flat != cells) {
-            lineNumber_ = firstElementLine + flat;
-            return failed("the nodes of this element enclose no volume (a repeated node or a cell folded "
-                          "inside out)");
-        }
-        mesh = std::move(loaded);
-        return true;
+        return accept(loaded, mesh, firstElementLine);
     }
 
     bool outOfMemory = false;
@@ -333,12 +318,8 @@ private:
                                         k + 1 < loaded.nz;
                     loaded.nodeInForeground[column] = inside ? 1 : 0;
                 }
-        for (int title = 0; title < 3; ++title) {
-            lines_.next(line);
-            const std::u16string_view text = trimmed(line);
-            if (text.empty() || text.front() != u'#')
-                return failed("a comment line expected");
-        }
+        if (!elementTitles())
+            return false;
         const double reciprocalScale = 1.0 / ipScale;
         const std::size_t firstElementLine = lines_.number() + 1;
         std::u16string_view values[9];
@@ -367,6 +348,23 @@ private:
                         loaded.chargeability[cell] = value[0] * reciprocalScale;
                     }
                 }
+        return accept(loaded, mesh, firstElementLine);
+    }
+
+    // The three comment lines over the element table.
+    bool elementTitles() {
+        std::u16string_view line;
+        for (int title = 0; title < 3; ++title) {
+            lines_.next(line);
+            const std::u16string_view text = trimmed(line);
+            if (text.empty() || text.front() != u'#')
+                return failed("a comment line expected");
+        }
+        return true;
+    }
+
+    // The loaded mesh replaces the mesh when every cell encloses a volume.
+    bool accept(Mesh &loaded, Mesh &mesh, std::size_t firstElementLine) {
         if (!loaded.setParityFlags()) {
             outOfMemory = true;
             return false;
