@@ -8,7 +8,6 @@
 #include "mainapp/project/settings.h"
 #include "mainapp/project/vectors.h"
 #include "mainapp/project/writers.h"
-#include "mainapp/qc/qcform.h"
 #include "mainapp/runs/launcher.h"
 #include "mainapp/shell/logic/programs.h"
 
@@ -146,18 +145,19 @@ CommandOutcome WorkspaceCommands::loadData() {
 }
 
 void WorkspaceCommands::deriveFromData() {
+    // The background resistivity follows the data through the quality-control side of the project, which
+    // hears every data set that enters it.
     Project &p = session_.project();
-    // The background resistivity from the data in use.
-    qc::QcForm quality(p, &session_.prompt());
-    quality.loadExternalSchedule();
-    quality.computeBackground();
     // The mesh that the settings name ("2-..." followed by the quoted path).
     const std::string meshType(trimBlanks(settingValue(p, item::MeshType)));
     if (!meshType.empty() && leadingNumber(meshType.substr(0, 1)) == 2) {
         if (meshType.size() < 12) {
             error("funInputScheduleFile", "Error: the mesh file of \"Type of mesh\" is missing: " + meshType);
         } else {
-            const std::string mesh = meshType.substr(11, meshType.size() - 12);
+            // "2-Imported " and the path in quotes: the quotes are not part of the path.
+            std::string mesh = meshType.substr(11, meshType.size() - 12);
+            const auto first = mesh.find_first_not_of(" \"");
+            mesh = first == std::string::npos ? std::string() : mesh.substr(first);
             if (funImportMesh(p, mesh) != 0) {
                 progress(mesh + " file not found. Mesh not imported.\r\n");
             } else {

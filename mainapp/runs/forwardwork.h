@@ -59,7 +59,7 @@ public:
     Workspace workspace() const { return workspace_; }
     bool dataLoaded() const { return dataLoaded_; }
     // cmdInputSchedFile: one data file per project; a second load is refused. The inversion workspace then
-    // derives the background resistivity from the data and imports the mesh that the settings name.
+    // imports the mesh that the settings name.
     CommandOutcome loadData();
     // CmdLoadConfiguration: the configuration keys of a file into the settings grid.
     CommandOutcome loadConfiguration();

@@ -82,14 +82,14 @@ struct Fixture {
 
 } // namespace
 
-TEST(InversionWorkspace, ADataLoadDerivesTheBackgroundAndASecondLoadIsRefused) {
+TEST(InversionWorkspace, ADataLoadImportsTheNamedMeshAndASecondLoadIsRefused) {
     Fixture f(DataInversionProject);
-    ASSERT_EQ(f.loadSurvey(), runs::CommandOutcome::Done);
+    const std::string missing = (f.dir / "missing mesh.txt").string();
+    f.dialog.answer(f.file("survey.data", surveyText() + crlf("#mesh_type= 2-Imported \"" + missing + "\"\n")));
+    f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+    ASSERT_EQ(f.commands.loadData(), runs::CommandOutcome::Done);
     EXPECT_TRUE(f.commands.dataLoaded());
-    // The background is the median apparent resistivity of the data in use: never the built-in default.
-    const double background = leadingNumber(f.value(56));
-    EXPECT_GT(background, 0);
-    EXPECT_NE(f.value(56), settingsItem(56).defaultText);
+    EXPECT_TRUE(f.logged(missing + " file not found. Mesh not imported."));
     EXPECT_TRUE(f.logged("Schedule file survey.data loaded"));
     EXPECT_EQ(f.loadSurvey(), runs::CommandOutcome::Refused);
     EXPECT_EQ(f.prompt.shown().back().text, "Close this Project to load a new schedule file!");
