@@ -8,15 +8,22 @@ using Row = std::array<std::int32_t, 5>;
 
 void sortQuad(QuadRows &rows, int key, std::int32_t first, std::int32_t last) {
     const std::int64_t k = static_cast<std::int64_t>(last) - first + 1;
+    if (k < 2)
+        return;
+    // Rows are stored one after the other; checking both ends of the range once makes the walk safe.
+    (void)rows(5, last);
+    const std::size_t stride = static_cast<std::size_t>(rows.ub1()) + 1;
+    std::int32_t *base = &rows(0, first);
     const int keyAt = key - 1;
+    auto at = [&](std::int64_t p) { return base + static_cast<std::size_t>(p - 1) * stride + 1; };
     auto get = [&](std::int64_t p) {
-        const int r = static_cast<int>(first + p - 1);
-        return Row{rows(1, r), rows(2, r), rows(3, r), rows(4, r), rows(5, r)};
+        const std::int32_t *row = at(p);
+        return Row{row[0], row[1], row[2], row[3], row[4]};
     };
     auto set = [&](std::int64_t p, const Row &row) {
-        const int r = static_cast<int>(first + p - 1);
-        for (int c = 0; c < 5; ++c)
-            rows(c + 1, r) = row[static_cast<std::size_t>(c)];
+        std::int32_t *target = at(p);
+        for (std::size_t c = 0; c < 5; ++c)
+            target[c] = row[c];
     };
     auto less = [keyAt](const Row &a, const Row &b) {
         return a[static_cast<std::size_t>(keyAt)] < b[static_cast<std::size_t>(keyAt)];

@@ -272,6 +272,8 @@ HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *pa
 
     for (QLineEdit *edit : {barWidth_, xNr_[0], xNr_[1], yNr_[0], yNr_[1]})
         connect(edit, &QLineEdit::returnPressed, this, &HistogramWindow::replot);
+    for (QLineEdit *edit : {xNr_[0], xNr_[1], yNr_[0], yNr_[1]})
+        edit->installEventFilter(this);
     for (QRadioButton *option : {xOpt_[0], xOpt_[1], yOpt_[0], yOpt_[1]})
         connect(option, &QRadioButton::clicked, this, &HistogramWindow::replot);
     for (QLineEdit *edit : {minFilter_, maxFilter_})
@@ -355,6 +357,21 @@ void HistogramWindow::apply() {
     context_->tableChanged();
     if (column != 0)
         context_->plotStatistics(column, parentWidget());
+}
+
+bool HistogramWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (int axis = 0; axis < 2; ++axis)
+            for (int k = 0; k < 2; ++k) {
+                QLineEdit *box = axis == 0 ? xNr_[k] : yNr_[k];
+                QRadioButton *option = axis == 0 ? xOpt_[k] : yOpt_[k];
+                if (watched == box && !option->isChecked()) {
+                    option->setChecked(true);
+                    replot();
+                }
+            }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistogramWindow::resizeEvent(QResizeEvent *event) {

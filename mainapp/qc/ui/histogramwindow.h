@@ -60,6 +60,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A click into an axis box chooses its option.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLineEdit *box(const char *name, QWidget *parent, bool locked);
