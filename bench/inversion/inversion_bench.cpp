@@ -1,20 +1,31 @@
-// A whole RUNINVERSION with the default settings: eight lines of 32 surface electrodes 2 m apart and 4 m
-// apart, about 5,000 dipole-dipole and Wenner quadrupoles along the lines and dipole-dipole across them,
-// on a mesh of about 100,000 cells of 1 m (default pads). The data are the engine's forward model of a
-// conductive block in a uniform ground with 2 % of noise; the inversion starts from the uniform ground.
+// Whole RUNINVERSION runs, timed against a forward model of the same survey in the same process.
+//
+// The line survey (the default): 96 surface electrodes 5 m apart on one line, about 3,500 dipole-dipole,
+// Wenner and gradient quadrupoles, the mesh, starting model and plot settings from UPDATESETTINGS MESH,
+// MODEL and INVERSION as a new user gets them; the data are the engine's forward model of a layered
+// ground with a conductive lens, with 3 % of noise (and the noise model set to 3 %). `--half` takes 48
+// electrodes and the quadrupoles that fit on them.
+//
+// The grid survey (`--survey grid`): eight lines of 32 surface electrodes 2 m apart and 4 m apart, about
+// 5,000 dipole-dipole and Wenner quadrupoles along the lines and dipole-dipole across them, on a mesh of
+// about 100,000 cells of 1 m (default pads), a conductive block in a uniform ground with 2 % of noise;
+// `--small` is a quarter of it.
 //
 // Each thread count runs in a process of its own (the worker limit is fixed by a process's first batch):
-// the child inverts and prints, per outer iteration, where the time went (forward models, the J v and
-// J^T u products, the diagonal of J^T W^2 J, the inner solves without their products); the parent adds
-// the child's peak memory and compares each run with one forward model measured in it and with the
-// run on one thread.
+// the child times one forward model (the median of three), then inverts and prints, per outer iteration,
+// where the time went (forward models, the J v and J^T u products, the diagonal of J^T W^2 J, the inner
+// solves without their products); the parent adds the child's peak memory, the electrode solves and
+// their mean iteration count (from the FME lines), the load average of the machine, and compares each run
+// with the forward model measured in it and with the run on the fewest threads.
 //
-//   inversion_bench [--threads 1,4,8] [--small]
-//   inversion_bench --run <threads> [--small]      (one child run)
+//   inversion_bench [--survey line|grid] [--half] [--small] [--threads 1,4,8]
+//   inversion_bench --run <threads> ...      (one child run)
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -24,6 +35,7 @@
 #include <vector>
 
 #include "engine/config/settings.h"
+#include "engine/config/updaters.h"
 #include "engine/core/messagepaths.h"
 #include "engine/inversion/commands/commands.h"
 #include "engine/inversion/prepare.h"
@@ -37,8 +49,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct BenchOptions {
+    bool line = true;     // the line survey, else the grid survey
+    bool reduced = false; // --half (line) or --small (grid)
+};
+
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// CPU seconds of the whole process, all its threads: less disturbed by other work on the machine than
+// the wall time.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 void addElectrode(ElectrodeSet &set, double x, double y, std::int64_t cable, std::int64_t number) {
@@ -47,14 +72,17 @@ void addElectrode(ElectrodeSet &set, double x, double y, std::int64_t cable, std
     set.addElectrode(x, y, z, z, one, one, zero, zero, cable, number, zero, zero);
 }
 
-void addQuadrupole(Dataset &data, std::int64_t a, std::int64_t b, std::int64_t m, std::int64_t n) {
-    const double absent = -1, k = 1;
+void addQuadrupole(Dataset &data, std::int64_t a, std::int64_t b, std::int64_t m, std::int64_t n,
+                   double k = 1) {
+    const double absent = -1;
     const std::uint8_t used = 0;
     data.addQuadrupole(a, b, m, n, k, used, absent, absent, absent, absent, absent);
 }
 
+// ---- the grid survey ----
+
 // The survey and the settings of the mesh; `small` is a quarter of it for a quick look.
-void buildSurvey(bool small) {
+void buildGridSurvey(bool small) {
     const int lines = small ? 4 : 8, perLine = small ? 16 : 32;
     EngineSettings &s = engineSettings();
     s.flat_grid = true;
@@ -93,95 +121,274 @@ void buildSurvey(bool small) {
     s.background_res = {100.0};
 }
 
-// One child run: data, then the inversion; the lines for the parent start with "BENCH ".
-int runOnce(int threads, bool small, const fs::path &folder) {
+// ---- the line survey ----
+
+constexpr double kLineSpacing = 5.0;
+
+// Geometric factor of surface electrodes at positions a, b, m, n along the line.
+double lineFactor(int a, int b, int m, int n) {
+    auto inv = [](int p, int q) { return 1.0 / (kLineSpacing * std::abs(p - q)); };
+    return 2 * std::numbers::pi / (inv(a, m) - inv(a, n) - inv(b, m) + inv(b, n));
+}
+
+// A quadrupole with a positive geometric factor (M and N swapped where it would be negative).
+void addLineQuadrupole(Dataset &data, int a, int b, int m, int n) {
+    double k = lineFactor(a, b, m, n);
+    if (k < 0) {
+        std::swap(m, n);
+        k = -k;
+    }
+    addQuadrupole(data, a, b, m, n, k);
+}
+
+// The electrodes and quadrupoles; the noise model of the data (3 %).
+void buildLineSurvey(bool half) {
+    const int count = half ? 48 : 96;
+    ElectrodeSet &electrodes = globalElectrodes();
+    electrodes.cableNames.append(WString("L1"));
+    for (int e = 0; e < count; ++e)
+        addElectrode(electrodes, kLineSpacing * e, 0, 0, e);
+    Dataset &data = globalDataset();
+    for (int a = 1; a <= 4; ++a) // dipole-dipole, dipoles of 1 to 4 steps, n = 1 to 6
+        for (int n = 1; n <= 6; ++n)
+            for (int e = 0; e + a * (n + 2) < count; ++e)
+                addLineQuadrupole(data, e, e + a, e + a * (n + 1), e + a * (n + 2));
+    for (int w = 1; w <= 15; ++w) // Wenner, a = 1 to 15 steps
+        for (int e = 0; e + 3 * w < count; ++e)
+            addLineQuadrupole(data, e, e + 3 * w, e + w, e + 2 * w);
+    // Gradient: current dipoles of 24 steps every 6 and of 48 every 12, potential dipoles of one step
+    // between them.
+    for (int spread : {24, 48})
+        for (int e = 0; e + spread < count; e += spread / 4)
+            for (int m = e + 1; m + 1 < e + spread; ++m)
+                addLineQuadrupole(data, e, e + spread, m, m + 1);
+    engineSettings().res_noise_percent = 3;
+}
+
+// The true model on the cells: 150 ohm-m over 50 ohm-m from 6 m down and 300 ohm-m from 20 m down,
+// with a lens of 10 ohm-m under the middle of the line (centre 15 m deep, 80 m long, 12 m thick,
+// 60 m wide across the line).
+bool setLineModel(Mesh &mesh, int electrodes) {
+    const double middle = kLineSpacing * (electrodes - 1) / 2;
+    const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
+    if (mesh.conductivity.count() != cells)
+        return false;
+    for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t j = 0; j < mesh.cy; ++j)
+            for (std::size_t i = 0; i < mesh.cx; ++i) {
+                const std::size_t lo = mesh.cornerNodeColumn(i, j, k, 0),
+                                  hi = mesh.cornerNodeColumn(i, j, k, 7);
+                const double x = (mesh.nodes(0, lo) + mesh.nodes(0, hi)) / 2;
+                const double y = (mesh.nodes(1, lo) + mesh.nodes(1, hi)) / 2;
+                const double z = (mesh.nodes(2, lo) + mesh.nodes(2, hi)) / 2;
+                double resistivity = z > -6 ? 150 : z > -20 ? 50 : 300;
+                const double u = (x - middle) / 40, v = (z + 15) / 6;
+                if (u * u + v * v < 1 && std::abs(y) < 30)
+                    resistivity = 10;
+                mesh.conductivity[mesh.cellColumn(i, j, k)] = 1 / resistivity;
+            }
+    return true;
+}
+
+// A number of a normal distribution (mean 0, deviation 1) from a fixed sequence.
+double normalNoise(std::uint64_t &seed) {
+    auto uniform = [&seed] {
+        seed = (16807 * seed) % 2147483647;
+        return (static_cast<double>(seed) + 0.5) / 2147483647;
+    };
+    const double u = uniform(), v = uniform();
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * std::numbers::pi * v);
+}
+
+// ---- one child run ----
+
+// Data, then the inversion; the lines for the parent start with "BENCH ".
+int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
     EngineSettings &s = engineSettings();
     s.pc_num_core = threads;
-    buildSurvey(small);
     MessagePaths::setOutputBase(WString((folder / "bench.data").string().c_str()));
     JobContext job;
-    Mesh &mesh = globalMesh();
-    if (!generateMesh(job, globalTopography(), globalElectrodes(), mesh))
-        return 1;
-    const auto forwardStart = std::chrono::steady_clock::now();
-    if (!runForwardCommand(job))
-        return 1;
-    const double forward = seconds(forwardStart);
+    ElectrodeSet &electrodes = globalElectrodes();
     Dataset &data = globalDataset();
+    Mesh &mesh = globalMesh();
+    if (bench.line) {
+        buildLineSurvey(bench.reduced);
+        std::int32_t group = 1;
+        if (!updateSettings(job, group, electrodes, data))
+            return 1;
+    } else {
+        buildGridSurvey(bench.reduced);
+    }
+    if (!generateMesh(job, globalTopography(), electrodes, mesh))
+        return 1;
+    if (bench.line && !setLineModel(mesh, static_cast<int>(electrodes.count)))
+        return 1;
+    // One forward model of the true model, the median of three runs.
+    std::vector<double> forwardTimes;
+    const double forwardCpuStart = processCpuSeconds();
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        const auto forwardStart = std::chrono::steady_clock::now();
+        if (!runForwardCommand(job))
+            return 1;
+        forwardTimes.push_back(seconds(forwardStart));
+    }
+    const double forwardCpu = (processCpuSeconds() - forwardCpuStart) / 3;
+    std::sort(forwardTimes.begin(), forwardTimes.end());
+    const double forward = forwardTimes[1];
     std::uint64_t seed = 1;
     for (std::size_t q = 0; q < data.count; ++q) {
-        seed = (16807 * seed) % 2147483647;
-        const double noise = 0.02 * (2.0 * static_cast<double>(seed) / 2147483647 - 1);
+        const double noise = bench.line ? 0.03 * normalNoise(seed) : [&seed] {
+            seed = (16807 * seed) % 2147483647;
+            return 0.02 * (2.0 * static_cast<double>(seed) / 2147483647 - 1);
+        }();
         data.resistance[q] = globalWorkspace().calcResistance[q] * (1 + noise);
+    }
+    if (bench.line) {
+        std::int32_t model = 2, inversion = 4;
+        if (!updateSettings(job, model, electrodes, data) ||
+            !updateSettings(job, inversion, electrodes, data))
+            return 1;
     }
     s.res_anomaly_boxes = DoubleMatrix();
     mesh.clear();
     globalWorkspace().clear();
-    if (!generateMesh(job, globalTopography(), globalElectrodes(), mesh))
+    if (!generateMesh(job, globalTopography(), electrodes, mesh))
         return 1;
 
     std::vector<InversionIterationTimes> times;
     InversionOptions options = inversionOptions(s);
     options.iterationTimes = &times;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     JobContext inversionJob;
-    const bool ok = runInversion(inversionJob, options, globalTopography(), globalElectrodes(), data, mesh,
+    const bool ok = runInversion(inversionJob, options, globalTopography(), electrodes, data, mesh,
                                  globalWorkspace(), globalInversion());
-    const double total = seconds(start);
-    std::printf("BENCH size %zu %llu %llu\n", static_cast<std::size_t>(mesh.cx * mesh.cy * mesh.cz),
+    const double total = seconds(start), totalCpu = processCpuSeconds() - cpuStart;
+    std::printf("BENCH size %zu %zu %llu %llu\n", static_cast<std::size_t>(mesh.cx * mesh.cy * mesh.cz),
+                static_cast<std::size_t>(mesh.nx * mesh.ny * mesh.nz),
                 static_cast<unsigned long long>(data.count),
-                static_cast<unsigned long long>(globalElectrodes().count));
-    std::printf("BENCH forward %.3f\n", forward);
+                static_cast<unsigned long long>(electrodes.count));
+    std::printf("BENCH forward %.3f %.3f\n", forward, forwardCpu);
     for (const InversionIterationTimes &t : times)
-        std::printf("BENCH iteration %.3f %.3f %.3f %.3f %.3f %.3f\n", t.forward, t.gradient, t.products,
-                    t.diagonal, t.innerSolve, t.total);
-    std::printf("BENCH total %.3f %d\n", total, ok ? 1 : 0);
+        std::printf("BENCH iteration %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", t.forward, t.gradient,
+                    t.timesVector, t.transposeTimesVector, t.diagonal, t.innerSolve, t.total);
+    std::printf("BENCH total %.3f %.3f %d\n", total, totalCpu, ok ? 1 : 0);
     return ok ? 0 : 1;
 }
+
+// ---- the parent ----
 
 struct ChildResult {
     int threads = 0;
     bool ok = false;
-    std::size_t cells = 0, quadrupoles = 0, electrodes = 0;
-    double forward = 0, total = 0;
+    std::size_t cells = 0, nodes = 0, quadrupoles = 0, electrodes = 0;
+    double forward = 0, total = 0, forwardCpu = 0, totalCpu = 0;
     std::vector<InversionIterationTimes> iterations;
     long peakKiB = 0;
+    std::size_t solves = 0;  // FME lines: electrode solves, those of the timed forward models too
+    double iterationSum = 0; // their iterations
+    double loadBefore = 0, loadAfter = 0;
 };
 
-ChildResult runChild(const std::string &self, int threads, bool small, const fs::path &folder) {
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
+ChildResult runChild(const std::string &self, int threads, const BenchOptions &bench,
+                     const fs::path &folder) {
     ChildResult result;
     result.threads = threads;
     const fs::path run = folder / ("threads" + std::to_string(threads));
     fs::create_directories(run);
     std::vector<std::string> args{"--run", std::to_string(threads)};
-    if (small)
-        args.push_back("--small");
+    if (!bench.line)
+        args.insert(args.end(), {"--survey", "grid"});
+    if (bench.reduced)
+        args.push_back(bench.line ? "--half" : "--small");
     const fs::path console = run / "console.txt";
+    result.loadBefore = loadAverage();
     ProcessRun process =
         runProcess(self, args, {run.string(), console.string(), true, std::chrono::hours(2)});
+    result.loadAfter = loadAverage();
     result.peakKiB = process.peakKiB;
     std::istringstream lines(readWholeFile(console.string()));
     for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("FME: ", 0) == 0) {
+            std::istringstream words(line.substr(5));
+            double electrode = 0, iterations = 0;
+            if (words >> electrode >> iterations) {
+                ++result.solves;
+                result.iterationSum += iterations;
+            }
+            continue;
+        }
         std::istringstream words(line);
         std::string tag, kind;
         words >> tag >> kind;
         if (tag != "BENCH")
             continue;
         if (kind == "size") {
-            words >> result.cells >> result.quadrupoles >> result.electrodes;
+            words >> result.cells >> result.nodes >> result.quadrupoles >> result.electrodes;
         } else if (kind == "forward") {
-            words >> result.forward;
+            words >> result.forward >> result.forwardCpu;
         } else if (kind == "iteration") {
             InversionIterationTimes t;
-            words >> t.forward >> t.gradient >> t.products >> t.diagonal >> t.innerSolve >> t.total;
+            words >> t.forward >> t.gradient >> t.timesVector >> t.transposeTimesVector >> t.diagonal >>
+                t.innerSolve >> t.total;
             result.iterations.push_back(t);
         } else if (kind == "total") {
             int ok = 0;
-            words >> result.total >> ok;
+            words >> result.total >> result.totalCpu >> ok;
             result.ok = ok == 1 && process.exitCode == 0;
         }
     }
     return result;
+}
+
+// One run's table: per outer iteration where the wall time went, then the sums as multiples of the
+// forward model.
+void report(const ChildResult &r, double first) {
+    std::printf(
+        "\nthreads %d: %zu cells, %zu nodes, %zu quadrupoles, %zu electrodes; one forward model %.2f s "
+        "(%.2f CPU s); load average %.1f before, %.1f after\n",
+        r.threads, r.cells, r.nodes, r.quadrupoles, r.electrodes, r.forward, r.forwardCpu, r.loadBefore,
+        r.loadAfter);
+    std::printf(
+        "  iter  forward  JTu (gradient)  Jv (inner)  JTu (inner)  diagonal  inner (rest)  other   total\n");
+    double sum = 0;
+    double all[7] = {};
+    for (std::size_t k = 0; k < r.iterations.size(); ++k) {
+        const InversionIterationTimes &t = r.iterations[k];
+        const double products = t.timesVector + t.transposeTimesVector;
+        const double inner = t.innerSolve - std::min(t.innerSolve, products);
+        const double rest = t.total - t.forward - t.gradient - products - t.diagonal - inner;
+        const double row[7] = {t.forward,  t.gradient, t.timesVector, t.transposeTimesVector,
+                               t.diagonal, inner,      rest};
+        std::printf("  %4zu %8.2f %15.2f %11.2f %12.2f %9.2f %13.2f %6.2f %7.2f\n", k + 1, row[0], row[1],
+                    row[2], row[3], row[4], row[5], row[6], t.total);
+        for (int c = 0; c < 7; ++c)
+            all[c] += row[c];
+        sum += t.total;
+    }
+    const double before = r.total - sum;
+    std::printf("  before the iterations (mesh check, weights, initial forward): %.2f s\n", before);
+    std::printf("  in forward models: forward %.2f  JTu (gradient) %.2f  Jv %.2f  JTu %.2f  diagonal %.2f  "
+                "inner rest %.2f  other %.2f  before %.2f\n",
+                all[0] / r.forward, all[1] / r.forward, all[2] / r.forward, all[3] / r.forward,
+                all[4] / r.forward, all[5] / r.forward, all[6] / r.forward, before / r.forward);
+    if (r.electrodes > 0 && r.solves > 0)
+        std::printf(
+            "  electrode solves %zu (%.1f forward models, 3 of them the timed ones), mean %.1f iterations\n",
+            r.solves, static_cast<double>(r.solves) / static_cast<double>(r.electrodes),
+            r.iterationSum / static_cast<double>(r.solves));
+    std::printf(
+        "  total %.2f s = %.2f forward models (CPU time: %.2f); peak memory %.0f MiB; speed vs the first "
+        "run %.2f\n",
+        r.total, r.total / r.forward, r.forwardCpu > 0 ? r.totalCpu / r.forwardCpu : 0.0,
+        static_cast<double>(r.peakKiB) / 1024, first > 0 ? first / r.total : 1.0);
 }
 
 std::vector<int> parseList(const std::string &text) {
@@ -195,58 +402,44 @@ std::vector<int> parseList(const std::string &text) {
 } // namespace
 
 int main(int argc, char **argv) {
-    bool small = false;
+    BenchOptions bench;
     int child = 0;
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<int> threads{1, 4, cores};
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--small")
-            small = true;
+        if (word == "--small" || word == "--half")
+            bench.reduced = true;
+        else if (word == "--survey" && i + 1 < argc)
+            bench.line = std::string(argv[++i]) != "grid";
         else if (word == "--run" && i + 1 < argc)
             child = std::atoi(argv[++i]);
         else if (word == "--threads" && i + 1 < argc)
             threads = parseList(argv[++i]);
     }
     if (child > 0)
-        return runOnce(child, small, fs::current_path());
+        return runOnce(child, bench, fs::current_path());
 
     const fs::path folder =
         fs::temp_directory_path() / ("quarvo-inversion-bench-" + std::to_string(::getpid()));
     fs::remove_all(folder);
-    std::printf("RUNINVERSION, default settings (per outer iteration: wall seconds)\n");
-    double oneThread = 0;
+    std::printf("RUNINVERSION of the %s survey%s, default settings (per outer iteration: wall seconds)\n",
+                bench.line ? "line" : "grid", bench.reduced ? " (reduced)" : "");
+    double first = 0;
     bool allOk = true;
     for (int n : threads) {
         if (n < 1)
             continue;
-        ChildResult r = runChild(fs::canonical("/proc/self/exe").string(), n, small, folder);
+        ChildResult r = runChild(fs::canonical("/proc/self/exe").string(), n, bench, folder);
         if (!r.ok) {
             std::printf("threads %d: the run failed (see %s)\n", n,
                         (folder / ("threads" + std::to_string(n))).c_str());
             allOk = false;
             continue;
         }
-        if (oneThread == 0)
-            oneThread = r.total;
-        std::printf("\nthreads %d: %zu cells, %zu quadrupoles, %zu electrodes; one forward model %.2f s\n", n,
-                    r.cells, r.quadrupoles, r.electrodes, r.forward);
-        std::printf(
-            "  iter  forward  JTu (gradient)  Jv+JTu (inner CG)  diagonal  inner CG (rest)  other   total\n");
-        double sum = 0;
-        for (std::size_t k = 0; k < r.iterations.size(); ++k) {
-            const InversionIterationTimes &t = r.iterations[k];
-            const double inner = t.innerSolve - std::min(t.innerSolve, t.products);
-            const double rest = t.total - t.forward - t.gradient - t.products - t.diagonal - inner;
-            std::printf("  %4zu %8.2f %15.2f %18.2f %9.2f %16.2f %6.2f %7.2f\n", k + 1, t.forward, t.gradient,
-                        t.products, t.diagonal, inner, rest, t.total);
-            sum += t.total;
-        }
-        std::printf("  before the iterations (mesh check, weights, initial forward): %.2f s\n",
-                    r.total - sum);
-        std::printf("  total %.2f s = %.1f forward models; peak memory %.0f MiB; speed vs 1 thread %.2f\n",
-                    r.total, r.total / r.forward, static_cast<double>(r.peakKiB) / 1024,
-                    oneThread > 0 ? oneThread / r.total : 1.0);
+        if (first == 0)
+            first = r.total;
+        report(r, first);
     }
     fs::remove_all(folder);
     return allOk ? 0 : 1;

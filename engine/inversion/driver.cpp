@@ -255,11 +255,11 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
 
     JacobianProducts products;
     products.timesVector = [this](const DoubleVector &v, DoubleVector &out) {
-        Stopwatch watch(times_.products);
+        Stopwatch watch(times_.timesVector);
         return jacobianTimesVector(mesh_, electrodes_, dataset_, workspace_, conductivity_, v, out, threads_);
     };
     products.transposeTimesVector = [this](const DoubleVector &u, DoubleVector &out) {
-        Stopwatch watch(times_.products);
+        Stopwatch watch(times_.transposeTimesVector);
         return jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, u, conductivity_, out, threads_);
     };
 

@@ -44,12 +44,13 @@ using IterationWriter =
 
 // Where the wall time of one outer iteration went, in seconds (for measurements).
 struct InversionIterationTimes {
-    double forward = 0;    // forward steps: the trials' and the accepted model's
-    double gradient = 0;   // J^T u of the data gradient
-    double products = 0;   // J v and J^T u of the inner solves
-    double diagonal = 0;   // the diagonal of J^T W^2 J
-    double innerSolve = 0; // the inner solves, their products included
-    double total = 0;      // the whole iteration
+    double forward = 0;              // forward steps: the trials' and the accepted model's
+    double gradient = 0;             // J^T u of the data gradient
+    double timesVector = 0;          // J v of the inner solves
+    double transposeTimesVector = 0; // J^T u of the inner solves
+    double diagonal = 0;             // the diagonal of J^T W^2 J
+    double innerSolve = 0;           // the inner solves, their products included
+    double total = 0;                // the whole iteration
 };
 
 // Everything the inversion takes from the settings (the defaults are theirs).
