@@ -4,6 +4,7 @@
 #include "mainapp/import/workspace.h"
 
 #include "engine/testsupport/scratchfolder.h"
+#include "mainapp/project/enginerun_test.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/testform.h"
 #include "mainapp/project/writers.h"
@@ -11,9 +12,6 @@
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -188,21 +186,6 @@ TEST(ImportWorkspace, MergedImportsAccumulateInTheLoadedFilesBoxAndTheListsFollo
 }
 
 #ifdef QUARVO_ENGINE
-
-// Runs the engine with RUNSCRIPT in the folder; its exit code.
-int runEngine(const fs::path &dir, const std::string &script) {
-    std::ofstream(dir / "script.txt", std::ios::binary) << script;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0 || !freopen((dir / "engine.out").c_str(), "w", stdout))
-            _exit(126);
-        execl(QUARVO_ENGINE, QUARVO_ENGINE, "RUNSCRIPT", "script.txt", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(ImportWorkspace, TheMergedProjectLoadsInTheEngineWithTheSameQuadrupoles) {
     Workspace w;

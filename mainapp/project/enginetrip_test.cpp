@@ -1,5 +1,6 @@
 // The main program and the engine meet through files: a project data file written by the main program loads
 // in the engine, and the data file the engine saves loads back in the main program.
+#include "mainapp/project/enginerun_test.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/surveyfixture.h"
 #include "mainapp/project/testform.h"
@@ -7,9 +8,6 @@
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,24 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-// Runs the engine with RUNSCRIPT in the folder; its exit code.
-int runEngine(const fs::path &dir, const std::string &script) {
-    std::ofstream(dir / "script.txt", std::ios::binary) << script;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        const std::string out = (dir / "engine.out").string();
-        if (!freopen(out.c_str(), "w", stdout))
-            _exit(126);
-        execl(QUARVO_ENGINE, QUARVO_ENGINE, "RUNSCRIPT", "script.txt", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Form : TestForm {
     quarvo::ScriptedPrompt prompt;

@@ -4,6 +4,7 @@
 #include "mainapp/import/layout.h"
 #include "mainapp/import/renumber.h"
 #include "mainapp/project/loading.h"
+#include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/shell/mainwindow.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
@@ -61,57 +62,7 @@ private:
     QColor colour_;
 };
 
-// A panel that unlights its task labels when the pointer moves over its own surface.
-class Panel : public QWidget {
-public:
-    explicit Panel(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
-    std::vector<TaskLabel *> labels;
-
-protected:
-    void mouseMoveEvent(QMouseEvent *) override {
-        for (TaskLabel *l : labels)
-            l->unlight();
-    }
-};
-
 } // namespace
-
-TaskLabel::TaskLabel(const QString &caption, QColor highlight, QWidget *parent)
-    : QLabel(caption, parent), highlight_(highlight) {
-    setMouseTracking(true);
-    setAutoFillBackground(true);
-    QFont f = font();
-    f.setUnderline(true);
-    setFont(f);
-    light(false);
-}
-
-void TaskLabel::light(bool on) {
-    lit_ = on;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, on ? highlight_ : parentWidget()->palette().color(QPalette::Window));
-    p.setColor(QPalette::WindowText, on ? Qt::white : Qt::black);
-    setPalette(p);
-}
-
-void TaskLabel::unlight() {
-    if (lit_)
-        light(false);
-}
-
-void TaskLabel::mouseMoveEvent(QMouseEvent *event) {
-    const QPoint at = event->pos();
-    light(at.x() > 0 && at.x() < width() - 1 && at.y() > 0 && at.y() < height() - 1);
-}
-
-void TaskLabel::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && clicked)
-        clicked();
-}
-
-void TaskLabel::leaveEvent(QEvent *) {
-    unlight();
-}
 
 // ---------------------------------------------------------------------------------------------------------
 
@@ -337,7 +288,7 @@ ImportWindow::~ImportWindow() {
 }
 
 QWidget *ImportWindow::panel(const QString &name, const QString &header, QColor colour, int lineEnd) {
-    auto *p = new Panel(frmView_);
+    auto *p = new QWidget(frmView_);
     p->setObjectName(name);
     auto *title = new QLabel(header, p);
     title->setObjectName(name == "frmImport"        ? "lblSyscal"
@@ -551,12 +502,10 @@ void ImportWindow::buildView() {
 
     // The import panel.
     QWidget *import = panel("frmImport", "IMPORT FIELD DATA", Green, 2520);
-    auto *lblImport = new TaskLabel("Import field data", Green, import);
+    auto *lblImport = new qcui::LinkLabel("Import field data", 0x008000, import);
     lblImport->setObjectName("lblImport");
     lblImport->setGeometry(px(120), px(480), px(1695), px(255));
     lblImport->clicked = [this] { importClicked(); };
-    static_cast<Panel *>(import)->labels.push_back(lblImport);
-    taskLabels_.push_back(lblImport);
     auto *cmdImport = new QToolButton(import);
     cmdImport->setObjectName("cmdImport");
     cmdImport->setGeometry(px(2040), px(480), px(255), px(255));

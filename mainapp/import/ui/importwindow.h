@@ -35,28 +35,6 @@ class GridView;
 
 namespace importui {
 
-// An underlined label beside a panel's command button: it runs the button's handler when clicked and lights
-// up in the panel's colour while the pointer is inside it (a band of one pixel at its right and bottom edges
-// counts as outside).
-class TaskLabel : public QLabel {
-    Q_OBJECT
-public:
-    TaskLabel(const QString &caption, QColor highlight, QWidget *parent);
-    void unlight();
-    bool lit() const { return lit_; }
-    std::function<void()> clicked;
-
-protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    void light(bool on);
-    QColor highlight_;
-    bool lit_ = false;
-};
-
 // Form_FileOpen: "IRIS Syscal Bin file import".
 class BinFileDialog : public QDialog {
     Q_OBJECT
@@ -149,7 +127,6 @@ private:
     QComboBox *cmbIP_, *cmbFileFormat_;
     QPlainTextEdit *txtFiles_;
     QListWidget *qList_;
-    std::vector<TaskLabel *> taskLabels_;
 };
 
 // The import workspace as the main window calls it; it refers to its window, which the main window's

@@ -144,12 +144,13 @@ TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
     QApplication::processEvents();
     int dialogs = 0;
     f.window->showBinDialog = [&] { ++dialogs; };
-    auto *label = f.find<importui::TaskLabel>("lblImport");
+    auto *label = f.find<QLabel>("lblImport");
     ASSERT_TRUE(label);
+    auto lit = [&] { return label->palette().color(QPalette::Window) == QColor(0, 128, 0); };
     QTest::mouseMove(label, QPoint(10, 5));
-    EXPECT_TRUE(label->lit());
+    EXPECT_TRUE(lit());
     QTest::mouseMove(label, QPoint(label->width() - 1, 5)); // the band at the right edge is outside
-    EXPECT_FALSE(label->lit());
+    EXPECT_FALSE(lit());
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 5));
     EXPECT_EQ(dialogs, 1);
     f.find<QToolButton>("cmdImport")->click();
