@@ -7,6 +7,7 @@
 
 #include "platform/qt/gridview.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -60,7 +61,11 @@ public:
     QuadOperationsWorkspace(std::unique_ptr<shell::ImportWorkspace> inner, QuadTableController *controller)
         : inner_(std::move(inner)), controller_(controller) {}
     QWidget *window() override { return inner_->window(); }
-    void optQuadrupoles() override { inner_->optQuadrupoles(); }
+    void optQuadrupoles() override {
+        inner_->optQuadrupoles();
+        if (controller_)
+            controller_->quadrupoleViewShown();
+    }
     void opt3dView() override { inner_->opt3dView(); }
     void optElectrodes() override { inner_->optElectrodes(); }
     void subSensitivityDisplay() override { inner_->subSensitivityDisplay(); }
@@ -105,6 +110,9 @@ void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWind
     auto *controller =
         new QuadTableController(context, table, window->findChild<QWidget *>("frmCoordinates"),
                                 window->findChild<QWidget *>("frmModify"), PanelHeader);
+    if (auto *option = window->findChild<QAbstractButton *>("OptQuad"))
+        QObject::connect(option, &QAbstractButton::clicked, controller,
+                         [controller] { controller->quadrupoleViewShown(); });
     windows.import = std::make_unique<QuadOperationsWorkspace>(std::move(windows.import), controller);
 }
 

@@ -215,6 +215,14 @@ void QuadTableController::refresh() {
     table_->refresh();
 }
 
+void QuadTableController::quadrupoleViewShown() {
+    if (!context_->open || context_->session.project().nQuad == 0)
+        return;
+    context_->form.buildPage();
+    context_->form.updateRemoved();
+    context_->tableChanged();
+}
+
 void QuadTableController::writePanel() {
     if (!cableBox_)
         return;
@@ -331,11 +339,8 @@ void QuadTablePanel::showQuadrupoles(bool quadrupoles) {
     ipLabel_->setVisible(quadrupoles);
     panels_->setVisible(quadrupoles);
     elecView_->setVisible(!quadrupoles);
-    if (quadrupoles && context_->session.project().nQuad != 0) {
-        context_->form.buildPage();
-        context_->form.updateRemoved();
-        refresh();
-    }
+    if (quadrupoles)
+        controller_->quadrupoleViewShown();
 }
 
 void QuadTableController::headerClicked() {

@@ -44,6 +44,8 @@ public:
     void saveData();
     // The counters and lists after a change.
     void refresh();
+    // OptQuad_Click's part here: with data, the page is rebuilt and the counters take their shortest form.
+    void quadrupoleViewShown();
 
     QcContext &context() const { return *context_; }
 
