@@ -170,7 +170,9 @@ CellLook quadrupoleLook(const Grid &grid, int row, int col) {
     if (col == qcId)
         return {Shade::White, align};
     const bool cable = col == qcCableA || col == qcCableB || col == qcCableM || col == qcCableN;
-    return {skipped || cable ? Shade::Grey : Shade::White, align};
+    if (skipped)
+        return {Shade::Skipped, align};
+    return {cable ? Shade::Grey : Shade::White, align};
 }
 
 std::vector<std::string> cableList(const ConverterDataset &data) {

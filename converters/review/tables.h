@@ -52,7 +52,9 @@ constexpr int pageRows = 100;
 constexpr int maxScrollPositions = 32000;
 
 // How a cell is painted: the button-face grey, plain white, or as a fixed header cell.
-enum class Shade { White, Grey, Fixed };
+// Skipped quadrupoles get a shade of their own, darker than the grey of the cable columns, so
+// that a removed datum stands out from the used ones.
+enum class Shade { White, Grey, Fixed, Skipped };
 enum class Align { Default, Centre, RightTop, RightCentre };
 struct CellLook {
     Shade shade = Shade::White;

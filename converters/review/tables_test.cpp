@@ -95,7 +95,7 @@ TEST(QuadrupolePaging, EmptySetKeepsTheDesignRows) {
     EXPECT_EQ(grid.text(1, qcId), "");
 }
 
-TEST(QuadrupolePaging, OnlyASkipFlagOfOneGreysTheRow) {
+TEST(QuadrupolePaging, OnlyASkipFlagOfOneShadesTheRow) {
     ConverterDataset data = fixture::lineDataset({"L1"}, 6);
     fixture::addQuads(data, 3, 6);
     data.quads[0].skip = 1;
@@ -103,7 +103,8 @@ TEST(QuadrupolePaging, OnlyASkipFlagOfOneGreysTheRow) {
     Grid grid;
     setupQuadrupoleTable(grid);
     fillQuadrupolePage(data, 1, grid);
-    EXPECT_EQ(quadrupoleLook(grid, 1, qcVI).shade, Shade::Grey);
+    EXPECT_EQ(quadrupoleLook(grid, 1, qcVI).shade, Shade::Skipped);
+    EXPECT_EQ(quadrupoleLook(grid, 1, qcCableB).shade, Shade::Skipped) << "the whole row, cables too";
     EXPECT_EQ(quadrupoleLook(grid, 1, qcId).shade, Shade::White);
     EXPECT_EQ(quadrupoleLook(grid, 2, qcVI).shade, Shade::White);
     EXPECT_EQ(quadrupoleLook(grid, 2, qcCableB).shade, Shade::Grey);

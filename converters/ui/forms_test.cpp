@@ -6,6 +6,9 @@
 #include "converters/ui/reviewform.h"
 #include "platform/scriptedprompt.h"
 
+#include <QAbstractItemView>
+#include <QBrush>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -75,6 +78,8 @@ TEST(ImportWindow, AppendListsTheCableAndSavesWhatTheWriterWrites) {
     w.dialog.answer(dir.path("out.data"));
     w.form.save();
     EXPECT_EQ(w.dialog.uses().back().fileName, dir.path("LINE1.data"));
+    EXPECT_TRUE(w.dialog.uses().back().save);
+    EXPECT_EQ(w.dialog.uses().back().title, "Save data file") << "not the title of the last open dialog";
     Report report;
     ASSERT_EQ(
         saveSchedule(w.form.data(), dir.path("expected.data"), {ConverterKind::Abem, false, {}}, report), 0);
@@ -291,6 +296,52 @@ TEST(ReviewWindow, ElectrodeEditsReachTheDataSetAndTheFactors) {
     w.form.reviewElectrodes();
     ASSERT_NE(w.form.review(), nullptr);
     EXPECT_EQ(w.form.review()->electrodeGrid().text(6, review::ecZ), "-3.000");
+}
+
+TEST(ImportWindow, HeadingsAreNotCoveredAndTheFileTableShowsSeveralRows) {
+    for (Program program : {Program::Abem, Program::Stg}) {
+        Window w(program);
+        w.form.show();
+        const auto labels = w.form.findChildren<QLabel *>();
+        ASSERT_FALSE(labels.empty());
+        for (QLabel *label : labels) {
+            if (!label->isVisible())
+                continue;
+            const std::string name = label->objectName().toStdString();
+            EXPECT_GE(label->height(), QFontMetrics(label->font()).height()) << name;
+            for (QObject *object : label->parentWidget()->children()) {
+                auto *other = qobject_cast<QWidget *>(object);
+                if (other && other != label && other->isVisible() && !other->isWindow()) {
+                    EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+                        << name << " is covered by " << other->objectName().toStdString();
+                }
+            }
+        }
+        auto *files = w.child<QWidget>("flxFiles");
+        EXPECT_GE(files->height(), 6 * QFontMetrics(files->font()).height()) << "a header and five rows";
+        for (QWidget *frame : {w.child<QWidget>("Frame4"), w.child<QWidget>("Frame5")})
+            EXPECT_LE(frame->geometry().bottom(), w.form.height()) << "inside the window";
+    }
+}
+
+TEST(ReviewWindow, SkippedRowsStandOutAndOnlyThePageBarScrolls) {
+    conv::testing::ScratchDir dir;
+    Window w(Program::Abem);
+    ASSERT_TRUE(w.appendFile(dir.write("LINE.AMP", conv::testing::ampFile(line()))));
+    w.form.data().quads[1].skip = 1;
+    w.form.reviewQuadrupoles();
+    ReviewForm *review = w.form.review();
+    ASSERT_NE(review, nullptr);
+    auto *table = review->findChild<QAbstractItemView *>("flxgrdQuad");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const auto shade = [table](int row, int col) {
+        return table->model()->index(row, col).data(Qt::BackgroundRole).value<QBrush>().color();
+    };
+    const QColor used = shade(1, review::qcVI), skipped = shade(2, review::qcVI), cable = shade(1, review::qcCableA);
+    EXPECT_EQ(used, QColor(Qt::white));
+    EXPECT_GT(cable.lightness() - skipped.lightness(), 30) << "clearly darker than the cable columns";
+    EXPECT_EQ(shade(2, review::qcCableA), skipped);
 }
 
 TEST(ReviewWindow, ScrollBarPagesThroughTheQuadrupoles) {

@@ -100,21 +100,25 @@ void ImportForm::build() {
     const bool abem = program_ == Program::Abem;
     setWindowTitle(QString::fromLatin1(texts.caption));
     setFont(verdana(9.75));
-    setFixedSize(twips(8940), twips(abem ? 8400 : 8475));
+    // The file table is taller than the original design (five rows rather than one or two), and the
+    // window with it.
+    const int tableExtra = 900;
+    setFixedSize(twips(8940), twips((abem ? 8400 : 8475) + tableExtra));
 
-    auto *frmOpen = outerFrame(this, "frmOpen", 210, 210, 8535, abem ? 6360 : 6255, texts.frameCaption);
+    auto *frmOpen =
+        outerFrame(this, "frmOpen", 210, 210, 8535, (abem ? 6360 : 6255) + tableExtra, texts.frameCaption);
     if (abem)
         buildAbemOptions(frmOpen);
     else
         buildStgOptions(frmOpen);
 
-    stepLabel(frmOpen, "Label1", 210, 4200, 3195, 210, tr("3. Add selected file to data-set"));
+    stepLabel(frmOpen, "Label1", 210, 4200, 3195, 255, tr("3. Add selected file to data-set"));
     const int appendTop = abem ? 4515 : 4725;
     auto *cmdAppend = pictureButton(
         frmOpen, "cmdAppend", abem ? 1575 : 1680, appendTop, 525, 435, QStyle::SP_ArrowDown,
         abem ? tr("Append ABEM measurements to data-set") : tr("Append STG measurements to data-set"));
     make<QLabel>(frmOpen, "Label3", abem ? 420 : 525, appendTop + 105, 1095, 300, tr("Append file"));
-    make<QLabel>(frmOpen, "Label18", abem ? 420 : 2940, abem ? 5040 : 4515, 2160, 315, tr("File/Cable name"));
+    make<QLabel>(frmOpen, "Label18", abem ? 420 : 2940, abem ? 4980 : 4455, 2160, 255, tr("File/Cable name"));
     files_.setFixedRows(1);
     const int columnWidth = abem ? 3500 : 2600;
     for (int c = 0; c < 2; ++c) {
@@ -128,13 +132,13 @@ void ImportForm::build() {
     flxFiles_->setFont(verdana(8.25));
     flxFiles_->setToolTip(tr("Click the \"Cable Name\" column cells to change the cable identifiers"));
     if (abem)
-        place(flxFiles_, 420, 5250, 7800, 945);
+        place(flxFiles_, 420, 5250, 7800, 945 + tableExtra);
     else
-        place(flxFiles_, 2940, 4725, 5355, 1365);
+        place(flxFiles_, 2940, 4725, 5355, 1365 + tableExtra);
     txtAux_ = make<QLineEdit>(frmOpen, "txtAux", abem ? 6825 : 1365, abem ? 4725 : 5565, 1170, 255);
     txtAux_->hide();
 
-    auto *frame4 = outerFrame(this, "Frame4", 210, 6615, 4485, 1680, tr("VIEW DATA"));
+    auto *frame4 = outerFrame(this, "Frame4", 210, 6615 + tableExtra, 4485, 1680, tr("VIEW DATA"));
     auto *cmdElec = pictureButton(frame4, "cmdElec", 240, 360, 525, 435, QStyle::SP_FileDialogDetailedView,
                                   tr("View/modify electrodes"));
     make<QLabel>(frame4, "Label15", 840, 480, 2535, 315, tr("View/Modify electrodes"));
@@ -142,10 +146,10 @@ void ImportForm::build() {
                                   tr("View/Filter quadrupoles and measurements"));
     make<QLabel>(frame4, "Label16", 840, 1050, 3420, 315, tr("View quadrupoles and measurements"));
 
-    auto *frame5 = outerFrame(this, "Frame5", 4830, 6615, 3930, 1680, tr("SAVE DATA FILE"));
+    auto *frame5 = outerFrame(this, "Frame5", 4830, 6615 + tableExtra, 3930, 1680, tr("SAVE DATA FILE"));
     auto *cmdSave = pictureButton(frame5, "cmdSave", 105, 315, 525, 435, QStyle::SP_DialogSaveButton,
                                   tr("Save Quarvo data file"));
-    make<QLabel>(frame5, "Label13", 735, 480, 1935, 315, tr("Save data file"));
+    make<QLabel>(frame5, "Label13", 735, 420, 1935, 300, tr("Save data file"));
     chkConfig_ = make<QCheckBox>(frame5, "chkConfig", 735, 735, 2325, 375, tr("Convert feet to meters"));
     chkConfig_->setToolTip(abem ? tr("Check to convert electrode coordinates from feet to meters")
                                 : tr("Check to convert feet to meters for the coordinates of electrodes"));
@@ -168,9 +172,9 @@ void ImportForm::build() {
 
 void ImportForm::buildAbemOptions(QGroupBox *f) {
     stepLabel(f, "lblBin", 210, 420, 3840, 315, tr("1. Select ABEM file (AMP or TXT)"));
-    txtSTG_ = fileBox(f, "txtSTG", 765, 660, tr("AMP file name"));
+    txtSTG_ = fileBox(f, "txtSTG", 765, 750, tr("AMP file name"));
     auto *cmdSTG =
-        pictureButton(f, "cmdSTG", 7740, 660, 525, 315, QStyle::SP_DirOpenIcon, tr("Select ABEM file"));
+        pictureButton(f, "cmdSTG", 7740, 750, 525, 315, QStyle::SP_DirOpenIcon, tr("Select ABEM file"));
     stepLabel(f, "Label2", 210, 1155, 2055, 315, tr("2. Importing options"));
     optProfile_[0] = make<QRadioButton>(f, "optProfile(0)", 525, 1575, 4815, 225,
                                         tr("Link ABEM file to Electrode coordinates file"));
@@ -205,9 +209,9 @@ void ImportForm::buildAbemOptions(QGroupBox *f) {
 
 void ImportForm::buildStgOptions(QGroupBox *f) {
     stepLabel(f, "lblBin", 210, 315, 2055, 315, tr("1. Select STG file"));
-    txtSTG_ = fileBox(f, "txtSTG", 765, 555, tr("STG file name"));
+    txtSTG_ = fileBox(f, "txtSTG", 765, 645, tr("STG file name"));
     auto *cmdSTG =
-        pictureButton(f, "cmdSTG", 7740, 555, 525, 315, QStyle::SP_DirOpenIcon, tr("Select STG file"));
+        pictureButton(f, "cmdSTG", 7740, 645, 525, 315, QStyle::SP_DirOpenIcon, tr("Select STG file"));
     stepLabel(f, "Label2", 210, 1050, 2055, 315, tr("2. Importing options"));
     optProfile_[0] = make<QRadioButton>(f, "optProfile(0)", 540, 1365, 4095, 225,
                                         tr("Link STG file to sequence TXT file"));
@@ -451,6 +455,7 @@ void ImportForm::save() {
         return;
     }
     dialog_.fileName = proposedSaveName(dialog_.fileName);
+    dialog_.title = "Save data file";
     dialog_.filter = "Data file (*.data)|*.data|(*.txt)|*.txt|";
     const auto path = dialog_.showSave();
     if (!path || path->empty())

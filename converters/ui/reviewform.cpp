@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyle>
 
 namespace conv::ui {
@@ -28,8 +29,9 @@ namespace {
 
 GridView::Look lookOf(CellLook look) {
     GridView::Look out;
-    out.background =
-        look.shade == Shade::White ? GridView::Background::White : GridView::Background::ButtonFace;
+    out.background = look.shade == Shade::White     ? GridView::Background::White
+                     : look.shade == Shade::Skipped ? GridView::Background::Marked
+                                                    : GridView::Background::ButtonFace;
     switch (look.align) {
     case Align::Centre:
         out.alignment = Qt::AlignCenter;
@@ -105,6 +107,9 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
         return lookOf(quadrupoleLook(quadGrid_, r, c));
     });
     VScrQuad_ = make<QScrollBar>(frmElec_Quad_, "VScrQuad", 9240, 360, 255, 4500, Qt::Vertical);
+    // The page bar beside the table is its only vertical scroll bar; the wheel over the table moves it.
+    flxgrdQuad_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    flxgrdQuad_->viewport()->installEventFilter(this);
     VScrQuad_->setSingleStep(1);
     VScrQuad_->setPageStep(1);
     VScrQuad_->setRange(1, 1);
@@ -219,6 +224,15 @@ void ReviewForm::layoutMode() {
         lblPercRem_->move(lblPercRem_->x(), grid->geometry().bottom() + 1);
         VScrQuad_->setGeometry(grid->geometry().right() + 1, grid->y(), VScrQuad_->width(), grid->height());
     }
+}
+
+bool ReviewForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == flxgrdQuad_->viewport() && event->type() == QEvent::Wheel) {
+        const int steps = static_cast<QWheelEvent *>(event)->angleDelta().y() / 40;
+        VScrQuad_->setValue(VScrQuad_->value() - steps);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReviewForm::resizeEvent(QResizeEvent *event) {

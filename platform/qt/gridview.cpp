@@ -38,6 +38,8 @@ public:
                 b = look(r, c).background;
             if (b == GridView::Background::White)
                 return QBrush(Qt::white);
+            if (b == GridView::Background::Marked)
+                return QBrush(QApplication::palette().color(QPalette::Button).darker(125));
             if (b == GridView::Background::Light3D)
                 return QApplication::palette().brush(QPalette::Midlight);
             if (b == GridView::Background::ButtonFace || fixed)

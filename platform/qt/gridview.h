@@ -26,7 +26,8 @@ class GridModel;
 class GridView : public QTableView {
     Q_OBJECT
 public:
-    enum class Background { Default, White, ButtonFace, Light3D };
+    // Marked: a clearly darker shade than the button face, for rows that stand out (removed data).
+    enum class Background { Default, White, ButtonFace, Light3D, Marked };
     struct Look {
         Background background = Background::Default;
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
