@@ -46,8 +46,8 @@ struct LoadedSurvey : TestForm {
 
 // A real-looking 3D survey: `lines` parallel surface lines (5 m apart along y) of `perLine` electrodes (2 m
 // apart along x), with dipole-dipole data along each line (n = 1, 2, ...) until `quadrupoles` are written.
-// The ground is 100 ohm m with a conductive body under the middle; V/I follows the half-space factor, so the
-// apparent resistivities show the body.
+// The ground is 100 ohm m with a conductive body under the middle; V/I follows the half-space factor
+// (negative for this electrode order), so the apparent resistivities show the body.
 inline std::string gridSurveyFile(int lines, int perLine, int quadrupoles) {
     std::string elec, data;
     char buffer[256];
@@ -69,7 +69,7 @@ inline std::string gridSurveyFile(int lines, int perLine, int quadrupoles) {
                 const double k = 3.14159265 * 2.0 * n * (n + 1.0) * (n + 2.0);
                 const double ip = 5.0 + 20.0 * std::exp(-r2);
                 std::snprintf(buffer, sizeof buffer, "%d L%d %d L%d %d L%d %d L%d %d %.6g %.4f 100 0\n", id,
-                              l, a, l, a + 1, l, a + 1 + n, l, a + 2 + n, rho / k, ip);
+                              l, a, l, a + 1, l, a + 1 + n, l, a + 2 + n, -rho / k, ip);
                 data += buffer;
             }
     return surveyFile(elec, data);

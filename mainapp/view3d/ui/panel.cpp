@@ -1,0 +1,472 @@
+#include "mainapp/view3d/ui/panel.h"
+
+#include "mainapp/project/loading.h"
+#include "mainapp/shell/logic/session.h"
+#include "mainapp/view3d/ui/canvas.h"
+#include "platform/qt/busycursor.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace view3d {
+
+namespace {
+
+// Runs its function when Enter is pressed in the box.
+class EnterFilter : public QObject {
+public:
+    EnterFilter(QObject *parent, std::function<void()> onEnter)
+        : QObject(parent), onEnter_(std::move(onEnter)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                onEnter_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onEnter_;
+};
+
+QString qtext(const std::string &text) {
+    return QString::fromStdString(text);
+}
+
+QPushButton *smallButton(const QString &name, const QString &caption, const QString &tip = {}) {
+    auto *b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setFixedWidth(28);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox *checkBox(const QString &name, const QString &caption, bool checked, const QString &tip = {}) {
+    auto *c = new QCheckBox(caption);
+    c->setObjectName(name);
+    c->setChecked(checked);
+    c->setToolTip(tip);
+    return c;
+}
+
+QRadioButton *option(const QString &name, const QString &caption, const QString &tip = {}) {
+    auto *o = new QRadioButton(caption);
+    o->setObjectName(name);
+    o->setToolTip(tip);
+    return o;
+}
+
+} // namespace
+
+Panel::Panel(shell::ProjectSession &session, QWidget *parent) : QWidget(parent), session_(session) {
+    setObjectName("frm3dView");
+    view_.onPicked = [this](std::int32_t index) { emit datumPicked(index); };
+    view_.onSelectionChanged = [this](const std::vector<std::int32_t> &indices) {
+        emit selectionChanged(QVector<int>(indices.begin(), indices.end()));
+    };
+    buildControls();
+    subscription_ = session_.subscribe([this](shell::SessionEvent event) {
+        if (event == shell::SessionEvent::ProjectClosing) {
+            // The project's arrays go: the plot built from them goes first.
+            view_.plot = PseudoPlot();
+            view_.selection = Selection();
+            view_.plotBuilt = false;
+            view_.drawData = false;
+            list_->clear();
+            canvas_->update();
+        }
+    });
+}
+
+Panel::~Panel() {
+    session_.unsubscribe(subscription_);
+}
+
+Project *Panel::project() const {
+    return session_.isOpen() ? &session_.project() : nullptr;
+}
+
+void Panel::logError(const std::string &source, const std::string &description) const {
+    if (auto *log = session_.errorLog())
+        log->error(source, description);
+}
+
+void Panel::buildControls() {
+    canvas_ = new Canvas(
+        view_, [this] { return project(); }, this);
+    computing_ = new QLabel("Computing Pseudo-plots...", canvas_);
+    computing_->setObjectName("txtComputing");
+    QFont verdana("Verdana");
+    verdana.setPointSizeF(9.75);
+    computing_->setFont(verdana);
+    computing_->move(10, 10);
+    computing_->hide();
+
+    list_ = new QListWidget(this);
+    list_->setObjectName("QList");
+    QFont listFont("Verdana");
+    listFont.setPointSizeF(6.75);
+    list_->setFont(listFont);
+    list_->setUniformItemSizes(true);
+    list_->setMinimumWidth(260);
+    list_->hide();
+
+    // "View" frame.
+    auto *viewFrame = new QGroupBox("View");
+    viewFrame->setObjectName("frmOpt");
+    auto *vg = new QGridLayout(viewFrame);
+    vg->setVerticalSpacing(2);
+    const struct {
+        Angle angle;
+        const char *left, *right, *box, *check, *caption, *rightTip, *boxTip;
+    } angles[] = {
+        {Angle::Theta, "LeftThetacmd", "RightThetacmd", "Thetatxt", "ThetaChk", "\u03b8",
+         "Rotate around X (lft-rgt)", "Rotation around X axes"},
+        {Angle::Gamma, "LeftGammaCmd", "RightGammaCmd", "GammaTxt", "GammaChk", "\u03b3",
+         "Rotate around Y (scrn-out)", "Rotation Around Y axes"},
+        {Angle::Phi, "LeftPhicmd", "RightPhicmd", "Phitxt", "PhiChk", "\u03c6", "Rotate around Z (top-down)",
+         "Rotation around Z axes"},
+    };
+    int row = 0;
+    for (const auto &a : angles) {
+        auto *left = smallButton(a.left, "<");
+        auto *right = smallButton(a.right, ">", a.rightTip);
+        auto *box = new QLineEdit(qtext(view_.control.angleText(a.angle)));
+        box->setObjectName(a.box);
+        box->setToolTip(a.boxTip);
+        box->setFixedWidth(56);
+        angleBoxes_[row] = box;
+        auto *check = checkBox(a.check, a.caption, true);
+        vg->addWidget(left, row, 0);
+        vg->addWidget(box, row, 1);
+        vg->addWidget(right, row, 2);
+        vg->addWidget(check, row, 3);
+        const Angle angle = a.angle;
+        connect(left, &QPushButton::clicked, this, [this, angle] {
+            view_.control.step(angle, -1);
+            redrawHidingMarkers();
+        });
+        connect(right, &QPushButton::clicked, this, [this, angle] {
+            view_.control.step(angle, +1);
+            redrawHidingMarkers();
+        });
+        box->installEventFilter(new EnterFilter(box, [this, angle, box] {
+            view_.control.enterAngle(angle, box->text().toStdString());
+            redrawHidingMarkers();
+        }));
+        if (angle == Angle::Theta)
+            connect(check, &QCheckBox::toggled, this,
+                    [this](bool on) { view_.control.thetaFollowsDrag = on; });
+        if (angle == Angle::Phi)
+            connect(check, &QCheckBox::toggled, this, [this](bool on) { view_.control.phiFollowsDrag = on; });
+        ++row;
+    }
+    auto *zoomOut = smallButton("MaxZoomcmd", ">");
+    auto *zoomIn = smallButton("MinZoomcmd", "<");
+    zoomBox_ = new QLineEdit("1");
+    zoomBox_->setObjectName("Zoomtxt");
+    zoomBox_->setFixedWidth(56);
+    zoomBox_->setReadOnly(true);
+    vg->addWidget(zoomIn, row, 0);
+    vg->addWidget(zoomBox_, row, 1);
+    vg->addWidget(zoomOut, row, 2);
+    vg->addWidget(checkBox("ZoomChk", "z", true), row, 3);
+    ++row;
+    connect(zoomOut, &QPushButton::clicked, this, [this] {
+        view_.control.zoomOut();
+        redrawHidingMarkers();
+    });
+    connect(zoomIn, &QPushButton::clicked, this, [this] {
+        view_.control.zoomIn();
+        redrawHidingMarkers();
+    });
+
+    orthoOpt_ = option("Oopt", "OW", "Ortographic View");
+    perspOpt_ = option("Popt", "PW", "Perspective View");
+    orthoOpt_->setChecked(true);
+    auto *projection = new QButtonGroup(this);
+    projection->addButton(orthoOpt_);
+    projection->addButton(perspOpt_);
+    vg->addWidget(orthoOpt_, row, 0, 1, 2);
+    vg->addWidget(perspOpt_, row, 2, 1, 2);
+    ++row;
+    connect(orthoOpt_, &QRadioButton::toggled, this, [this](bool on) {
+        view_.control.view.orthographic = on;
+        redrawHidingMarkers();
+    });
+    auto *views = new QHBoxLayout;
+    const std::pair<const char *, StandardView> standard[] = {
+        {"XY", StandardView::XY}, {"ZX", StandardView::ZX}, {"ZY", StandardView::ZY}};
+    for (const auto &[caption, which] : standard) {
+        auto *b = new QPushButton(caption);
+        b->setObjectName(QString(caption) + "cmd");
+        b->setAutoDefault(false);
+        b->setFixedWidth(36);
+        views->addWidget(b);
+        const StandardView w = which;
+        connect(b, &QPushButton::clicked, this, [this, w] {
+            view_.control.standardView(w);
+            redrawHidingMarkers();
+        });
+    }
+    vg->addLayout(views, row, 0, 1, 4);
+    ++row;
+    const struct {
+        const char *name, *caption, *tip;
+        bool initial;
+        bool DrawFlags::*flag;
+    } checks[] = {
+        {"BoxChk", "Box", "Draw Box ", true, &DrawFlags::box},
+        {"QuadChk", "Data", "Plot Selected Measurements", false, &DrawFlags::data},
+        {"ElecChk", "Elec.", "Draw Electrodes", true, &DrawFlags::electrodes},
+        {"LblChk", "Label", "", true, &DrawFlags::labels},
+        {"ColorChk", "cls", "Draw Color Scale", false, &DrawFlags::colourBar},
+    };
+    auto *draws = new QGridLayout;
+    int k = 0;
+    for (const auto &c : checks) {
+        auto *box = checkBox(c.name, c.caption, c.initial, c.tip);
+        view_.flags.*(c.flag) = c.initial;
+        draws->addWidget(box, k / 3, k % 3);
+        ++k;
+        const auto flag = c.flag;
+        connect(box, &QCheckBox::toggled, this, [this, flag](bool on) {
+            view_.flags.*flag = on;
+            redraw();
+        });
+    }
+    vg->addLayout(draws, row, 0, 1, 4);
+
+    // "Selection" frame.
+    auto *selFrame = new QGroupBox("Selection");
+    selFrame->setObjectName("frmSel");
+    auto *sg = new QGridLayout(selFrame);
+    sg->setVerticalSpacing(2);
+    allOpt_ = option("AllOpt", "All");
+    xOpt_ = option("Xopt", "X", "Select Meas. By X coordinate");
+    yOpt_ = option("Yopt", "Y", "Select Meas By Y coordinate");
+    zOpt_ = option("Zopt", "Z", "Select Meas. by Z coordinate");
+    allOpt_->setChecked(true);
+    auto *axes = new QButtonGroup(this);
+    auto *axisRow = new QHBoxLayout;
+    for (auto *o : {allOpt_, xOpt_, yOpt_, zOpt_}) {
+        axes->addButton(o);
+        axisRow->addWidget(o);
+    }
+    sg->addLayout(axisRow, 0, 0, 1, 3);
+    const std::pair<QRadioButton *, SlabAxis> axisOptions[] = {
+        {allOpt_, SlabAxis::All}, {xOpt_, SlabAxis::X}, {yOpt_, SlabAxis::Y}, {zOpt_, SlabAxis::Z}};
+    for (const auto &[button, axis] : axisOptions) {
+        const SlabAxis a = axis;
+        connect(button, &QRadioButton::toggled, this, [this, a](bool on) {
+            if (!on || !view_.plotBuilt)
+                return;
+            view_.chooseAxis(a);
+            fillTexts();
+            fillList();
+            redraw();
+        });
+    }
+    slider_ = new QScrollBar(Qt::Horizontal);
+    slider_->setObjectName("HSX");
+    slider_->setRange(0, 100);
+    slider_->setPageStep(10);
+    sg->addWidget(slider_, 1, 0, 1, 3);
+    connect(slider_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!view_.plotBuilt) {
+            return;
+        }
+        const bool all = view_.selection.axis() == SlabAxis::All;
+        view_.setScroll(value);
+        if (all)
+            return;
+        fillTexts();
+        fillList();
+        redraw();
+    });
+    lowLabel_ = new QLabel("XYZ1");
+    lowLabel_->setObjectName("X1lbl");
+    positionBox_ = new QLineEdit("Xvalue");
+    positionBox_->setObjectName("Xtxt");
+    positionBox_->setReadOnly(true);
+    positionBox_->setFixedWidth(70);
+    highLabel_ = new QLabel("XYZ2");
+    highLabel_->setObjectName("X2lbl");
+    highLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sg->addWidget(lowLabel_, 2, 0);
+    sg->addWidget(positionBox_, 2, 1);
+    sg->addWidget(highLabel_, 2, 2);
+    selLabel_ = new QLabel("N. Selected");
+    selLabel_->setObjectName("SelLbl");
+    sg->addWidget(selLabel_, 3, 0, 1, 2);
+    listChk_ = checkBox("ListChk", "Quad. List", false);
+    sg->addWidget(listChk_, 3, 2);
+    connect(listChk_, &QCheckBox::toggled, this, [this](bool on) { showList(on); });
+
+    rhoOpt_ = option("Rhoopt", "Rho");
+    ipOpt_ = option("IPopt", "IP");
+    rhoOpt_->setChecked(true);
+    auto *quantity = new QButtonGroup(this);
+    quantity->addButton(rhoOpt_);
+    quantity->addButton(ipOpt_);
+    minBox_ = new QLineEdit;
+    minBox_->setObjectName("RhoMinTxt");
+    minBox_->setToolTip("Color Min. [Ohm*m]");
+    minBox_->setFixedWidth(70);
+    maxBox_ = new QLineEdit;
+    maxBox_->setObjectName("RhoMaxTxt");
+    maxBox_->setToolTip("Color Max. [Ohm*m]");
+    maxBox_->setFixedWidth(70);
+    sg->addWidget(rhoOpt_, 4, 0);
+    sg->addWidget(ipOpt_, 4, 1);
+    sg->addWidget(minBox_, 5, 0);
+    sg->addWidget(maxBox_, 5, 1);
+    connect(rhoOpt_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            view_.scale.selectRho(view_.plot);
+        else
+            view_.scale.selectIP(view_.plot);
+        fillTexts();
+        redrawHidingMarkers();
+    });
+    connect(minBox_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        view_.scale.setMinText(text.toStdString());
+        if (minBox_->text() != qtext(view_.scale.minText()))
+            minBox_->setText(qtext(view_.scale.minText()));
+    });
+    connect(maxBox_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        view_.scale.setMaxText(text.toStdString());
+        if (maxBox_->text() != qtext(view_.scale.maxText()))
+            maxBox_->setText(qtext(view_.scale.maxText()));
+    });
+    minBox_->installEventFilter(new EnterFilter(minBox_, [this] {
+        view_.scale.setMinText(minBox_->text().toStdString());
+        view_.scale.enterMin();
+        fillTexts();
+        redraw();
+    }));
+    maxBox_->installEventFilter(new EnterFilter(maxBox_, [this] {
+        view_.scale.setMaxText(maxBox_->text().toStdString());
+        view_.scale.enterMax();
+        fillTexts();
+        redraw();
+    }));
+    selectCmd_ = new QPushButton("Display");
+    selectCmd_->setObjectName("SelectCmd");
+    selectCmd_->setToolTip("Display Pseudo-Plots");
+    selectCmd_->setAutoDefault(false);
+    sg->addWidget(selectCmd_, 4, 2, 2, 1);
+    connect(selectCmd_, &QPushButton::clicked, this, [this] { display(); });
+
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int line) {
+        if (auto *p = project(); p && line >= 0) {
+            view_.pickLine(line, *p);
+            canvas_->redrawFull();
+        }
+    });
+    connect(canvas_, &Canvas::viewChanged, this, [this] { fillTexts(); });
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(viewFrame);
+    side->addWidget(selFrame);
+    side->addStretch(1);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(list_);
+    layout->addWidget(canvas_, 1);
+    layout->addLayout(side);
+}
+
+void Panel::fillTexts() {
+    for (const auto angle : {Angle::Theta, Angle::Gamma, Angle::Phi})
+        angleBoxes_[static_cast<int>(angle)]->setText(qtext(view_.control.angleText(angle)));
+    zoomBox_->setText(qtext(view_.control.zoomText()));
+    lowLabel_->setText(qtext(view_.selection.lowText()));
+    highLabel_->setText(qtext(view_.selection.highText()));
+    positionBox_->setText(qtext(view_.selection.positionText()));
+    minBox_->setText(qtext(view_.scale.minText()));
+    maxBox_->setText(qtext(view_.scale.maxText()));
+    ipOpt_->setEnabled(ipOpt_->isEnabled() && view_.plot.ipAvailable);
+}
+
+void Panel::fillList() {
+    Project *p = project();
+    list_->clear();
+    if (!p)
+        return;
+    QStringList lines;
+    lines.reserve(static_cast<int>(view_.selection.selected().size()) + 1);
+    lines << qtext(listHeader());
+    for (const auto i : view_.selection.selected())
+        lines << qtext(listLine(view_.plot.records[i], *p));
+    list_->addItems(lines);
+    selLabel_->setText(qtext(view_.selection.countText()));
+}
+
+void Panel::redraw() {
+    canvas_->redrawFull();
+}
+
+void Panel::redrawHidingMarkers() {
+    fillTexts();
+    canvas_->redrawFull();
+}
+
+void Panel::showList(bool shown) {
+    list_->setVisible(shown);
+    if (listChk_->isChecked() != shown)
+        listChk_->setChecked(shown);
+}
+
+void Panel::display() {
+    Project *p = project();
+    if (!p || p->nElec == 0)
+        return;
+    quarvo::BusyCursor busy;
+    try {
+        const auto result = view_.display(*p, datumValuesFromProject(*p));
+        if (result == DisplayResult::TooManyData)
+            session_.prompt().message(
+                MaxDataMessage, std::string(AppTitle) + MaxDataTitleSuffix,
+                quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        else
+            selectCmd_->setText("Refresh");
+    } catch (const std::exception &e) {
+        logError("SelectCmd_Click", e.what());
+    }
+    ipOpt_->setEnabled(view_.plot.ipAvailable);
+    fillTexts();
+    fillList();
+    redraw();
+}
+
+void Panel::open3dView() {
+    if (!view_.plotBuilt && !openedOnce_) {
+        openedOnce_ = true;
+        computing_->setText("Computing quadrupoles. Please wait...");
+        computing_->adjustSize();
+        computing_->show();
+        QApplication::processEvents();
+        display();
+        computing_->hide();
+    }
+    show();
+}
+
+} // namespace view3d

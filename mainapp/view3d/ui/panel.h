@@ -1,0 +1,77 @@
+// The "3D View" page of the field-data window: the picture, the "View" frame (angles, zoom, projection,
+// standard views, what to draw), the "Selection" frame (all data or a slab, the display command, the
+// quantity and its colour limits) and the quadrupole list. It works on the open project of the session and
+// tells others which data are selected and which datum was picked, by the datum's project position.
+#pragma once
+
+#include "mainapp/view3d/scene.h"
+
+#include <QVector>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace shell {
+class ProjectSession;
+}
+
+namespace view3d {
+
+class Canvas;
+
+class Panel : public QWidget {
+    Q_OBJECT
+public:
+    explicit Panel(shell::ProjectSession &session, QWidget *parent = nullptr);
+    ~Panel() override;
+
+    // opt3dview_Click: the first opening builds the plot; later ones only show it.
+    void open3dView();
+    // SelectCmd_Click: builds the plot and the selection from the project's current data.
+    void display();
+    // The list beside the picture ("Quad. List").
+    void showList(bool shown);
+
+    PseudoPlotView &view() { return view_; }
+    Canvas *canvas() const { return canvas_; }
+    QListWidget *list() const { return list_; }
+
+signals:
+    // The datum picked in the list, by its project position (1..nQuad); 0 for the header line.
+    void datumPicked(int datumIndex);
+    // The project positions of the selected data, after every selection.
+    void selectionChanged(const QVector<int> &datumIndices);
+
+private:
+    void buildControls();
+    void fillTexts();
+    void fillList();
+    void redraw();
+    void redrawHidingMarkers();
+    Project *project() const;
+    void logError(const std::string &source, const std::string &description) const;
+
+    shell::ProjectSession &session_;
+    int subscription_ = 0;
+    PseudoPlotView view_;
+    Canvas *canvas_ = nullptr;
+    QListWidget *list_ = nullptr;
+    QPushButton *selectCmd_ = nullptr;
+    QLabel *computing_ = nullptr;
+    QLabel *selLabel_ = nullptr, *lowLabel_ = nullptr, *highLabel_ = nullptr;
+    QLineEdit *positionBox_ = nullptr, *minBox_ = nullptr, *maxBox_ = nullptr, *zoomBox_ = nullptr;
+    QLineEdit *angleBoxes_[3] = {};
+    QScrollBar *slider_ = nullptr;
+    QRadioButton *allOpt_ = nullptr, *xOpt_ = nullptr, *yOpt_ = nullptr, *zOpt_ = nullptr;
+    QRadioButton *rhoOpt_ = nullptr, *ipOpt_ = nullptr, *orthoOpt_ = nullptr, *perspOpt_ = nullptr;
+    QCheckBox *listChk_ = nullptr;
+    bool openedOnce_ = false;
+};
+
+} // namespace view3d
