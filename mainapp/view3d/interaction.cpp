@@ -73,10 +73,12 @@ Redraw ViewController::move(MouseButton button, int shift, float x, float y) {
         dragY_ = y;
         const double s = maxExtent, cx = view.rotationCentre.x, cz = view.rotationCentre.z;
         const double shiftX = (dragX_ - pressX_) * s / w, shiftZ = (dragY_ - pressY_) * s / h;
-        view.world.left = cx - (s / 2) * w / h - shiftX;
-        view.world.right = cx + (s / 2) * w / h - shiftX;
-        view.world.bottom = cz - s / 2 - shiftZ;
-        view.world.top = cz + s / 2 - shiftZ;
+        // The window of a fresh build: the largest extent across the picture's shorter side.
+        const double halfZ = s / 2 / std::min(w / h, 1.0), halfX = halfZ * w / h;
+        view.world.left = cx - halfX - shiftX;
+        view.world.right = cx + halfX - shiftX;
+        view.world.bottom = cz - halfZ - shiftZ;
+        view.world.top = cz + halfZ - shiftZ;
         view.updateZoom();
         return Redraw::Outlines;
     }

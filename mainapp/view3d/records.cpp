@@ -62,12 +62,15 @@ DatumValues datumValuesFromProject(const Project &project) {
 }
 
 WorldWindow PseudoPlot::worldWindowFor(const PictureRect &picture) const {
-    // A picture without height (not yet laid out) is taken as square until it gets its size.
-    const double ratio =
-        picture.height() != 0 ? static_cast<double>(picture.width()) / picture.height() : 1.0;
+    // A picture without height (not yet laid out) is taken as square until it gets its size. A picture taller
+    // than wide gets the largest extent across its width, so that the whole survey stays in view.
+    const double ratio = picture.height() > 0 && picture.width() > 0
+                             ? static_cast<double>(picture.width()) / picture.height()
+                             : 1.0;
+    const double half = maxExtent / 2 / std::min(ratio, 1.0);
     WorldWindow w;
-    w.bottom = -maxExtent / 2;
-    w.top = maxExtent / 2;
+    w.bottom = -half;
+    w.top = half;
     w.left = w.bottom * ratio;
     w.right = w.top * ratio;
     return w;

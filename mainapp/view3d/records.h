@@ -61,7 +61,8 @@ struct PseudoPlot {
     bool ipFromData = false;
 
     bool empty() const { return records.empty(); }
-    // The world rectangle for a picture of this width-to-height ratio, centred on the data.
+    // The world rectangle for a picture of this width-to-height ratio, centred on the data: the largest
+    // extent spans the picture's height, or its width when the picture is taller than wide.
     WorldWindow worldWindowFor(const PictureRect &picture) const;
 };
 

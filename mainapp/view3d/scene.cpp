@@ -32,12 +32,12 @@ DisplayResult PseudoPlotView::display(const Project &project, const DatumValues 
 void PseudoPlotView::setPicture(const PictureRect &picture) {
     auto &view = control.view;
     view.picture = picture;
-    if (picture.height() > 0) {
-        const double ratio = static_cast<double>(picture.width()) / picture.height();
-        const double cx = (view.world.left + view.world.right) / 2;
-        const double half = (view.world.top - view.world.bottom) / 2 * ratio;
-        view.world.left = cx - half;
-        view.world.right = cx + half;
+    if (picture.height() > 0 && picture.width() > 0 && plotBuilt) {
+        // The window keeps its centre and takes the new picture's shape, as a fresh build would give it.
+        const WorldWindow fresh = plot.worldWindowFor(picture);
+        const double cx = (view.world.left + view.world.right) / 2,
+                     cz = (view.world.bottom + view.world.top) / 2;
+        view.world = {cx + fresh.left, cx + fresh.right, cz + fresh.bottom, cz + fresh.top};
     }
     view.updateZoom();
 }

@@ -87,8 +87,8 @@ public:
 
     // SelectCmd_Click: builds the plot and the selection from the project.
     DisplayResult display(const Project &project, const DatumValues &values);
-    // The picture's pixel rectangle changed: the world window keeps its height and centre and takes the new
-    // width-to-height ratio, so the picture is not stretched.
+    // The picture's pixel rectangle changed: the world window keeps its centre and takes the new picture's
+    // shape, so the picture is neither stretched nor cut.
     void setPicture(const PictureRect &picture);
 
     // The selection controls; each reselects.

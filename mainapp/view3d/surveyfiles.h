@@ -22,7 +22,7 @@ inline std::string surveyFile(const std::string &electrodes, const std::string &
                 "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
                 "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
                 "#data_n_elec_col= 9\n#data_res_col= 10\n#data_ip_wind_col= 11\n#data_i_curr_col= 12\n"
-                "#data_skip_col= 13\n#data_appres= 0\n#data_ip_scale= 1000\n"
+                "#data_skip_col= 13\n#data_appres= 1\n#data_ip_scale= 1000\n"
                 "#elec_start\n" +
                 electrodes + "#elec_end\n#data_start\n" + data + "#data_end\n");
 }

@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace view3d {
@@ -42,6 +44,29 @@ public:
 
 private:
     std::function<void()> onEnter_;
+};
+
+// Draws list lines with tab stops a few characters apart, so that the poles, rho and chargeability of a line
+// stand in columns within the list's width.
+class TabbedLines : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        const QString text = plain.text;
+        plain.text.clear();
+        plain.widget->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+        QTextOption layout;
+        layout.setTabStopDistance(QFontMetricsF(option.font).horizontalAdvance(QLatin1Char('0')) * 8);
+        layout.setWrapMode(QTextOption::NoWrap);
+        painter->save();
+        painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                   : QPalette::Text));
+        painter->drawText(QRectF(option.rect).adjusted(3, 0, 0, 0), text, layout);
+        painter->restore();
+    }
 };
 
 QString qtext(const std::string &text) {
@@ -124,7 +149,8 @@ void Panel::buildControls() {
     listFont.setPointSizeF(6.75);
     list_->setFont(listFont);
     list_->setUniformItemSizes(true);
-    list_->setMinimumWidth(260);
+    list_->setItemDelegate(new TabbedLines(list_));
+    list_->setMinimumWidth(300);
     list_->hide();
 
     // "View" frame.

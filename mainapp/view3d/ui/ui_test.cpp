@@ -58,6 +58,11 @@ struct PanelFixture {
         panel->show();
         QApplication::processEvents();
     }
+    ~PanelFixture() {
+        panel.reset();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
     template <class T> T *child(const char *name) { return panel->findChild<T *>(name); }
     QImage picture() {
         QApplication::processEvents();
