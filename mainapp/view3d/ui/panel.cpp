@@ -6,6 +6,7 @@
 #include "platform/qt/busycursor.h"
 
 #include <QApplication>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -21,6 +22,9 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include <vector>
 
 namespace view3d {
 
@@ -73,11 +77,28 @@ QString qtext(const std::string &text) {
     return QString::fromStdString(text);
 }
 
+// Rows of small controls, as the frames under the picture hold them.
+constexpr int ControlHeight = 20;
+
+std::vector<QHBoxLayout *> compactRows(QWidget *frame, int count) {
+    auto *rows = new QVBoxLayout(frame);
+    rows->setContentsMargins(4, 0, 4, 2);
+    rows->setSpacing(1);
+    std::vector<QHBoxLayout *> out;
+    for (int i = 0; i < count; ++i) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(3);
+        rows->addLayout(row);
+        out.push_back(row);
+    }
+    return out;
+}
+
 QPushButton *smallButton(const QString &name, const QString &caption, const QString &tip = {}) {
     auto *b = new QPushButton(caption);
     b->setObjectName(name);
     b->setToolTip(tip);
-    b->setFixedWidth(28);
+    b->setFixedSize(16, ControlHeight);
     b->setAutoDefault(false);
     return b;
 }
@@ -99,7 +120,8 @@ QRadioButton *option(const QString &name, const QString &caption, const QString 
 
 } // namespace
 
-Panel::Panel(shell::ProjectSession &session, QWidget *parent) : QWidget(parent), session_(session) {
+Panel::Panel(shell::ProjectSession &session, QWidget *parent, Placement placement)
+    : QWidget(parent), session_(session), host_(placement == Placement::InHost && parent ? parent : this) {
     setObjectName("frm3dView");
     view_.onPicked = [this](std::int32_t index) { emit datumPicked(index); };
     view_.onSelectionChanged = [this](const std::vector<std::int32_t> &indices) {
@@ -134,7 +156,7 @@ void Panel::logError(const std::string &source, const std::string &description) 
 
 void Panel::buildControls() {
     canvas_ = new Canvas(
-        view_, [this] { return project(); }, this);
+        view_, [this] { return project(); }, host_);
     computing_ = new QLabel("Computing Pseudo-plots...", canvas_);
     computing_->setObjectName("txtComputing");
     QFont verdana("Verdana");
@@ -143,7 +165,7 @@ void Panel::buildControls() {
     computing_->move(10, 10);
     computing_->hide();
 
-    list_ = new QListWidget(this);
+    list_ = new QListWidget(host_);
     list_->setObjectName("QList");
     QFont listFont("Verdana");
     listFont.setPointSizeF(6.75);
@@ -154,10 +176,11 @@ void Panel::buildControls() {
     list_->hide();
 
     // "View" frame.
-    auto *viewFrame = new QGroupBox("View");
+    viewFrame_ = new QGroupBox("View", host_);
+    auto *viewFrame = viewFrame_;
     viewFrame->setObjectName("frmOpt");
-    auto *vg = new QGridLayout(viewFrame);
-    vg->setVerticalSpacing(2);
+    const auto viewRows = compactRows(viewFrame, 3);
+    QHBoxLayout *angleRow = viewRows[0], *zoomRow = viewRows[1], *drawRow = viewRows[2];
     const struct {
         Angle angle;
         const char *left, *right, *box, *check, *caption, *rightTip, *boxTip;
@@ -176,13 +199,11 @@ void Panel::buildControls() {
         auto *box = new QLineEdit(qtext(view_.control.angleText(a.angle)));
         box->setObjectName(a.box);
         box->setToolTip(a.boxTip);
-        box->setFixedWidth(56);
+        box->setFixedSize(40, ControlHeight);
         angleBoxes_[row] = box;
         auto *check = checkBox(a.check, a.caption, true);
-        vg->addWidget(left, row, 0);
-        vg->addWidget(box, row, 1);
-        vg->addWidget(right, row, 2);
-        vg->addWidget(check, row, 3);
+        for (QWidget *w : std::initializer_list<QWidget *>{left, box, right, check})
+            angleRow->addWidget(w);
         const Angle angle = a.angle;
         connect(left, &QPushButton::clicked, this, [this, angle] {
             view_.control.step(angle, -1);
@@ -207,13 +228,11 @@ void Panel::buildControls() {
     auto *zoomIn = smallButton("MinZoomcmd", "<");
     zoomBox_ = new QLineEdit("1");
     zoomBox_->setObjectName("Zoomtxt");
-    zoomBox_->setFixedWidth(56);
+    zoomBox_->setFixedSize(40, ControlHeight);
     zoomBox_->setReadOnly(true);
-    vg->addWidget(zoomIn, row, 0);
-    vg->addWidget(zoomBox_, row, 1);
-    vg->addWidget(zoomOut, row, 2);
-    vg->addWidget(checkBox("ZoomChk", "z", true), row, 3);
-    ++row;
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{zoomIn, zoomBox_, zoomOut, checkBox("ZoomChk", "z", true)})
+        zoomRow->addWidget(w);
     connect(zoomOut, &QPushButton::clicked, this, [this] {
         view_.control.zoomOut();
         redrawHidingMarkers();
@@ -229,9 +248,8 @@ void Panel::buildControls() {
     auto *projection = new QButtonGroup(this);
     projection->addButton(orthoOpt_);
     projection->addButton(perspOpt_);
-    vg->addWidget(orthoOpt_, row, 0, 1, 2);
-    vg->addWidget(perspOpt_, row, 2, 1, 2);
-    ++row;
+    zoomRow->addWidget(orthoOpt_);
+    zoomRow->addWidget(perspOpt_);
     connect(orthoOpt_, &QRadioButton::toggled, this, [this](bool on) {
         view_.control.view.orthographic = on;
         redrawHidingMarkers();
@@ -243,7 +261,7 @@ void Panel::buildControls() {
         auto *b = new QPushButton(caption);
         b->setObjectName(QString(caption) + "cmd");
         b->setAutoDefault(false);
-        b->setFixedWidth(36);
+        b->setFixedSize(26, ControlHeight);
         views->addWidget(b);
         const StandardView w = which;
         connect(b, &QPushButton::clicked, this, [this, w] {
@@ -251,8 +269,8 @@ void Panel::buildControls() {
             redrawHidingMarkers();
         });
     }
-    vg->addLayout(views, row, 0, 1, 4);
-    ++row;
+    views->setSpacing(1);
+    zoomRow->addLayout(views);
     const struct {
         const char *name, *caption, *tip;
         bool initial;
@@ -264,38 +282,33 @@ void Panel::buildControls() {
         {"LblChk", "Label", "", true, &DrawFlags::labels},
         {"ColorChk", "cls", "Draw Color Scale", false, &DrawFlags::colourBar},
     };
-    auto *draws = new QGridLayout;
-    int k = 0;
     for (const auto &c : checks) {
         auto *box = checkBox(c.name, c.caption, c.initial, c.tip);
         view_.flags.*(c.flag) = c.initial;
-        draws->addWidget(box, k / 3, k % 3);
-        ++k;
+        drawRow->addWidget(box);
         const auto flag = c.flag;
         connect(box, &QCheckBox::toggled, this, [this, flag](bool on) {
             view_.flags.*flag = on;
             redraw();
         });
     }
-    vg->addLayout(draws, row, 0, 1, 4);
 
     // "Selection" frame.
-    auto *selFrame = new QGroupBox("Selection");
+    selFrame_ = new QGroupBox("Selection", host_);
+    auto *selFrame = selFrame_;
     selFrame->setObjectName("frmSel");
-    auto *sg = new QGridLayout(selFrame);
-    sg->setVerticalSpacing(2);
+    const auto selRows = compactRows(selFrame, 3);
+    QHBoxLayout *axisRow = selRows[0], *slabRow = selRows[1], *colourRow = selRows[2];
     allOpt_ = option("AllOpt", "All");
     xOpt_ = option("Xopt", "X", "Select Meas. By X coordinate");
     yOpt_ = option("Yopt", "Y", "Select Meas By Y coordinate");
     zOpt_ = option("Zopt", "Z", "Select Meas. by Z coordinate");
     allOpt_->setChecked(true);
     auto *axes = new QButtonGroup(this);
-    auto *axisRow = new QHBoxLayout;
     for (auto *o : {allOpt_, xOpt_, yOpt_, zOpt_}) {
         axes->addButton(o);
         axisRow->addWidget(o);
     }
-    sg->addLayout(axisRow, 0, 0, 1, 3);
     const std::pair<QRadioButton *, SlabAxis> axisOptions[] = {
         {allOpt_, SlabAxis::All}, {xOpt_, SlabAxis::X}, {yOpt_, SlabAxis::Y}, {zOpt_, SlabAxis::Z}};
     for (const auto &[button, axis] : axisOptions) {
@@ -313,7 +326,8 @@ void Panel::buildControls() {
     slider_->setObjectName("HSX");
     slider_->setRange(0, 100);
     slider_->setPageStep(10);
-    sg->addWidget(slider_, 1, 0, 1, 3);
+    slider_->setFixedHeight(ControlHeight - 4);
+    axisRow->addWidget(slider_, 1);
     connect(slider_, &QScrollBar::valueChanged, this, [this](int value) {
         if (!view_.plotBuilt) {
             return;
@@ -331,18 +345,19 @@ void Panel::buildControls() {
     positionBox_ = new QLineEdit("Xvalue");
     positionBox_->setObjectName("Xtxt");
     positionBox_->setReadOnly(true);
-    positionBox_->setFixedWidth(70);
+    positionBox_->setFixedSize(44, ControlHeight);
     highLabel_ = new QLabel("XYZ2");
     highLabel_->setObjectName("X2lbl");
     highLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    sg->addWidget(lowLabel_, 2, 0);
-    sg->addWidget(positionBox_, 2, 1);
-    sg->addWidget(highLabel_, 2, 2);
+    slabRow->addWidget(lowLabel_);
+    slabRow->addWidget(positionBox_);
+    slabRow->addWidget(highLabel_);
+    slabRow->addStretch(1);
     selLabel_ = new QLabel("N. Selected");
     selLabel_->setObjectName("SelLbl");
-    sg->addWidget(selLabel_, 3, 0, 1, 2);
+    slabRow->addWidget(selLabel_);
     listChk_ = checkBox("ListChk", "Quad. List", false);
-    sg->addWidget(listChk_, 3, 2);
+    slabRow->addWidget(listChk_);
     connect(listChk_, &QCheckBox::toggled, this, [this](bool on) { showList(on); });
 
     rhoOpt_ = option("Rhoopt", "Rho");
@@ -354,15 +369,14 @@ void Panel::buildControls() {
     minBox_ = new QLineEdit;
     minBox_->setObjectName("RhoMinTxt");
     minBox_->setToolTip("Color Min. [Ohm*m]");
-    minBox_->setFixedWidth(70);
+    minBox_->setFixedSize(46, ControlHeight);
     maxBox_ = new QLineEdit;
     maxBox_->setObjectName("RhoMaxTxt");
     maxBox_->setToolTip("Color Max. [Ohm*m]");
-    maxBox_->setFixedWidth(70);
-    sg->addWidget(rhoOpt_, 4, 0);
-    sg->addWidget(ipOpt_, 4, 1);
-    sg->addWidget(minBox_, 5, 0);
-    sg->addWidget(maxBox_, 5, 1);
+    maxBox_->setFixedSize(46, ControlHeight);
+    for (QWidget *w : std::initializer_list<QWidget *>{rhoOpt_, ipOpt_, minBox_, maxBox_})
+        colourRow->addWidget(w);
+    colourRow->addStretch(1);
     connect(rhoOpt_, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             view_.scale.selectRho(view_.plot);
@@ -397,7 +411,8 @@ void Panel::buildControls() {
     selectCmd_->setObjectName("SelectCmd");
     selectCmd_->setToolTip("Display Pseudo-Plots");
     selectCmd_->setAutoDefault(false);
-    sg->addWidget(selectCmd_, 4, 2, 2, 1);
+    selectCmd_->setFixedHeight(ControlHeight + 2);
+    colourRow->addWidget(selectCmd_);
     connect(selectCmd_, &QPushButton::clicked, this, [this] { display(); });
 
     connect(list_, &QListWidget::currentRowChanged, this, [this](int line) {
@@ -408,15 +423,27 @@ void Panel::buildControls() {
     });
     connect(canvas_, &Canvas::viewChanged, this, [this] { fillTexts(); });
 
-    auto *side = new QVBoxLayout;
-    side->addWidget(viewFrame);
-    side->addWidget(selFrame);
-    side->addStretch(1);
-    auto *layout = new QHBoxLayout(this);
+    for (QWidget *frame : {selFrame, viewFrame}) {
+        QFont small = frame->font();
+        small.setPointSizeF(8);
+        frame->setFont(small);
+    }
+    if (host_ != this)
+        return; // the host window places the parts
+    // The picture with the list beside it, the two frames under them.
+    auto *top = new QHBoxLayout;
+    top->addWidget(list_);
+    top->addWidget(canvas_, 1);
+    auto *frames = new QHBoxLayout;
+    selFrame->setFixedWidth(selFrame->sizeHint().width());
+    viewFrame->setFixedWidth(viewFrame->sizeHint().width());
+    frames->addWidget(selFrame);
+    frames->addWidget(viewFrame);
+    frames->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(list_);
-    layout->addWidget(canvas_, 1);
-    layout->addLayout(side);
+    layout->addLayout(top, 1);
+    layout->addLayout(frames);
 }
 
 void Panel::fillTexts() {
@@ -455,7 +482,9 @@ void Panel::redrawHidingMarkers() {
 }
 
 void Panel::showList(bool shown) {
-    list_->setVisible(shown);
+    list_->setVisible(shown && (host_ == this || canvas_->isVisible()));
+    if (shown)
+        list_->raise();
     if (listChk_->isChecked() != shown)
         listChk_->setChecked(shown);
 }
@@ -480,6 +509,15 @@ void Panel::display() {
     fillTexts();
     fillList();
     redraw();
+}
+
+bool Panel::selectDatum(int datumIndex) {
+    const auto indices = view_.selectedDatumIndices();
+    const auto found = std::find(indices.begin(), indices.end(), datumIndex);
+    if (found == indices.end())
+        return false;
+    list_->setCurrentRow(static_cast<int>(found - indices.begin()) + 1);
+    return true;
 }
 
 void Panel::open3dView() {

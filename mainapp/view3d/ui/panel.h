@@ -28,7 +28,11 @@ class Canvas;
 class Panel : public QWidget {
     Q_OBJECT
 public:
-    explicit Panel(shell::ProjectSession &session, QWidget *parent = nullptr);
+    // Own: the panel lays out its parts itself. InHost: the picture, the list and the two frames are children
+    // of the parent window, which places them (the field-data window's own layout); the panel stays hidden.
+    enum class Placement { Own, InHost };
+    explicit Panel(shell::ProjectSession &session, QWidget *parent = nullptr,
+                   Placement placement = Placement::Own);
     ~Panel() override;
 
     // opt3dview_Click: the first opening builds the plot; later ones only show it.
@@ -41,6 +45,11 @@ public:
     PseudoPlotView &view() { return view_; }
     Canvas *canvas() const { return canvas_; }
     QListWidget *list() const { return list_; }
+    QWidget *selectionFrame() const { return selFrame_; }
+    QWidget *viewFrame() const { return viewFrame_; }
+    // Picks the list line of a datum (by its project position) when it is in the selection, as a click on
+    // that line does; false when it is not listed.
+    bool selectDatum(int datumIndex);
 
 signals:
     // The datum picked in the list, by its project position (1..nQuad); 0 for the header line.
@@ -58,6 +67,8 @@ private:
     void logError(const std::string &source, const std::string &description) const;
 
     shell::ProjectSession &session_;
+    QWidget *host_ = nullptr;
+    QWidget *selFrame_ = nullptr, *viewFrame_ = nullptr;
     int subscription_ = 0;
     PseudoPlotView view_;
     Canvas *canvas_ = nullptr;

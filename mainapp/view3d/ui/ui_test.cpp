@@ -116,8 +116,10 @@ TEST(PseudoPlotPage, ShowsASurveyOfSeveralLinesWithItsBoxesMarkersAndColourBar) 
     const QColor right(full.pixel(static_cast<int>(w * 0.648), barRow));
     EXPECT_TRUE(left.red() > 100 && left.green() == 0 && left.blue() == 254) << left.name().toStdString();
     EXPECT_TRUE(right.red() == 255 && right.green() < 30 && right.blue() == 0) << right.name().toStdString();
-    if (const char *keep = std::getenv("QUARVO_VIEW3D_PICTURE"))
+    if (const char *keep = std::getenv("QUARVO_VIEW3D_PICTURE")) {
         full.save(keep);
+        f.panel->grab().save(QString(keep) + ".panel.png");
+    }
 }
 
 TEST(PseudoPlotPage, SlabSelectionFeedsTheListAndThePickNamesTheDatum) {
