@@ -6,6 +6,8 @@
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/shell/mainwindow.h"
+#include "mainapp/view3d/ui/canvas.h"
+#include "mainapp/view3d/ui/panel.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 
@@ -475,25 +477,14 @@ void ImportWindow::buildView() {
         model_->qc.buildPage();
     });
 
-    auto *pic = new QWidget(frmView_);
-    pic->setObjectName("CoordPic");
-    pic->setAutoFillBackground(true);
-    QPalette white = pic->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    pic->setPalette(white);
-    controls_["CoordPic"] = pic;
-    qList_ = new QListWidget(frmView_);
-    qList_->setObjectName("QList");
-    QFont small("Verdana");
-    small.setPointSizeF(6.75);
-    qList_->setFont(small);
-    qList_->addItem("ID\tA\tB\tM\tN\tRho\tm");
+    // The 3D view: its picture, quadrupole list and frames are placed by this window's layout.
+    view3d_ = new view3d::Panel(session_, frmView_, view3d::Panel::Placement::InHost);
+    controls_["CoordPic"] = view3d_->canvas();
+    qList_ = view3d_->list();
     controls_["QList"] = qList_;
-    for (const auto &[name, caption] : {std::pair{"frmSel", "Selection"}, std::pair{"frmOpt", "View"}}) {
-        auto *frame = new QGroupBox(caption, frmView_);
-        frame->setObjectName(name);
-        controls_[name] = frame;
-    }
+    controls_["frmSel"] = view3d_->selectionFrame();
+    controls_["frmOpt"] = view3d_->viewFrame();
+    connect(view3d_, &view3d::Panel::listShown, this, [this](bool) { applyLayout(); });
     auto *sens = new QWidget(frmView_);
     sens->setObjectName("frmSensitivity");
     sens->hide();
@@ -543,6 +534,7 @@ void ImportWindow::applyLayout() {
     in.width = width() * Twips;
     in.height = height() * Twips;
     in.sensitivityShown = controls_["frmSensitivity"]->isVisible();
+    in.quadListShown = view_ == 2 && view3d_->listChecked();
     const auto boxes = fieldimport::importLayout(in);
     for (const auto &[name, box] : boxes) {
         QWidget *w = controls_.value(QString::fromStdString(name));
@@ -582,8 +574,9 @@ void ImportWindow::showView(int view) {
     controls_["frmRenumber"]->setVisible(elec);
     controls_["frmCoordinates"]->setVisible(!pic);
     controls_["frmModify"]->setVisible(!pic);
-    for (const char *name : {"CoordPic", "QList", "frmSel", "frmOpt"})
+    for (const char *name : {"CoordPic", "frmSel", "frmOpt"})
         controls_[name]->setVisible(pic);
+    qList_->setVisible(pic && view3d_->listChecked());
     controls_["frmSensitivity"]->setVisible(false);
     QPushButton *options[] = {optQuad_, optElect_, opt3d_};
     options[view]->setChecked(true);
@@ -601,6 +594,8 @@ void ImportWindow::optElectrodes() {
 
 void ImportWindow::opt3dView() {
     showView(2);
+    applyLayout();
+    view3d_->open3dView();
 }
 
 void ImportWindow::importClicked() {

@@ -10,6 +10,10 @@
 #include "mainapp/shell/workspaces.h"
 
 #include <QDialog>
+
+namespace view3d {
+class Panel;
+}
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
@@ -127,6 +131,7 @@ private:
     QComboBox *cmbIP_, *cmbFileFormat_;
     QPlainTextEdit *txtFiles_;
     QListWidget *qList_;
+    view3d::Panel *view3d_;
 };
 
 // The import workspace as the main window calls it; it refers to its window, which the main window's

@@ -356,7 +356,8 @@ void Panel::buildControls() {
     selLabel_ = new QLabel("N. Selected");
     selLabel_->setObjectName("SelLbl");
     slabRow->addWidget(selLabel_);
-    listChk_ = checkBox("ListChk", "Quad. List", false);
+    // In the field-data window the list stands beside the picture from the start.
+    listChk_ = checkBox("ListChk", "Quad. List", host_ != this);
     slabRow->addWidget(listChk_);
     connect(listChk_, &QCheckBox::toggled, this, [this](bool on) { showList(on); });
 
@@ -481,12 +482,17 @@ void Panel::redrawHidingMarkers() {
     canvas_->redrawFull();
 }
 
+bool Panel::listChecked() const {
+    return listChk_->isChecked();
+}
+
 void Panel::showList(bool shown) {
     list_->setVisible(shown && (host_ == this || canvas_->isVisible()));
     if (shown)
         list_->raise();
     if (listChk_->isChecked() != shown)
         listChk_->setChecked(shown);
+    emit listShown(shown);
 }
 
 void Panel::display() {

@@ -41,6 +41,7 @@ public:
     void display();
     // The list beside the picture ("Quad. List").
     void showList(bool shown);
+    bool listChecked() const;
 
     PseudoPlotView &view() { return view_; }
     Canvas *canvas() const { return canvas_; }
@@ -52,6 +53,8 @@ public:
     bool selectDatum(int datumIndex);
 
 signals:
+    // The quadrupole list was shown or hidden ("Quad. List").
+    void listShown(bool shown);
     // The datum picked in the list, by its project position (1..nQuad); 0 for the header line.
     void datumPicked(int datumIndex);
     // The project positions of the selected data, after every selection.
