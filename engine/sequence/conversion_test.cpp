@@ -1,5 +1,7 @@
 #include "engine/sequence/conversion.h"
 
+#include "engine/testsupport/scratchfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string tableFile(const std::string &name, const std::string &bytes) {
-    fs::path path = fs::temp_directory_path() / ("quarvo_conv_" + name);
+    fs::path path = testFolder("conversion") / name;
     writeBytes(path.string(), bytes);
     return path.string();
 }

@@ -1,5 +1,7 @@
 #include "engine/sequence/import.h"
 
+#include "engine/testsupport/scratchfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,11 +20,7 @@ namespace fs = std::filesystem;
 class Import : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir =
-            fs::temp_directory_path() /
-            ("quarvo_import_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestFolder("sequence-import");
         binPath = (dir / "data.bin").string();
         tablePath = (dir / "table.txt").string();
     }

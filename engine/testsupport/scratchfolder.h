@@ -17,3 +17,18 @@ inline std::filesystem::path freshTestFolder(const std::string &stem) {
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+// The running test's folder for the stem: made fresh at its first use in the test, kept for the rest of it,
+// so that a test may ask for it once per file it writes.
+inline std::filesystem::path testFolder(const std::string &stem) {
+    static std::string lastTest, lastStem;
+    static std::filesystem::path last;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : std::string();
+    if (name != lastTest || stem != lastStem || last.empty()) {
+        last = freshTestFolder(stem);
+        lastTest = name;
+        lastStem = stem;
+    }
+    return last;
+}

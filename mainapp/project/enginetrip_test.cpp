@@ -7,6 +7,8 @@
 #include "mainapp/project/writers.h"
 #include "platform/scriptedprompt.h"
 
+#include "engine/testsupport/scratchfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,10 +34,7 @@ struct Form : TestForm {
 };
 
 fs::path scratch(const char *name) {
-    const fs::path dir = fs::temp_directory_path() / "quarvo_engine_trip" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return freshTestFolder(std::string("engine-trip-") + name);
 }
 
 } // namespace

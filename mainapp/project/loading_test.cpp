@@ -4,6 +4,8 @@
 #include "mainapp/project/testform.h"
 #include "platform/scriptedprompt.h"
 
+#include "engine/testsupport/scratchfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -423,9 +425,7 @@ TEST(LoadingOrder, AnomaliesOfAFileAreReadOnceWhateverTheNumberOfPasses) {
 }
 
 TEST(UserDefaults, RegistryValueFileAndMissingFile) {
-    const auto dir = std::filesystem::temp_directory_path() / "quarvo_setdefaults_test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshTestFolder("setdefaults");
     quarvo::IniStore registry((dir / "Quarvo64.ini").string());
     { // Nothing stored: nothing changes, nothing is shown.
         Loaded f;

@@ -5,6 +5,8 @@
 #include "mainapp/project/writers.h"
 #include "platform/scriptedprompt.h"
 
+#include "engine/testsupport/scratchfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,9 +18,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string scratch(const std::string &name) {
-    const auto dir = std::filesystem::temp_directory_path() / "quarvo_writers_test";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    return (testFolder("writers") / name).string();
 }
 
 std::string readAll(const std::string &path) {

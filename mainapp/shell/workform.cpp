@@ -81,6 +81,7 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
             session_.log().setListener({});
             delete gridView_;
             gridView_ = nullptr;
+            session_.unsubscribe(subscription_);
             detached_ = true;
         } else if (event == SessionEvent::SettingsChanged && gridView_) {
             gridView_->refresh();
@@ -89,9 +90,11 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
 }
 
 WorkForm::~WorkForm() {
+    // A form of a closed project has let go of the session already (and may outlive it).
+    if (detached_)
+        return;
     session_.unsubscribe(subscription_);
-    if (!detached_ && session_.isOpen())
-        session_.log().setListener({});
+    session_.log().setListener({});
 }
 
 void WorkForm::appendRun(const TextRun &run) {

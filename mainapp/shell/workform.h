@@ -57,7 +57,7 @@ private:
 
     ProjectSession &session_;
     int subscription_ = 0;
-    bool detached_ = false; // the project closed: its log is gone
+    bool detached_ = false; // the project closed: the form refers to nothing of the session any more
     QTextEdit *progress_ = nullptr;
     QCheckBox *chkLog_ = nullptr;
     QLabel *heading_ = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/settings/inistore.h"
 
+#include "engine/testsupport/scratchfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,9 +12,7 @@ using quarvo::IniStore;
 namespace {
 
 std::string scratch(const char *name) {
-    const auto dir = std::filesystem::temp_directory_path() / "quarvo_inistore_test";
-    std::filesystem::remove_all(dir / name);
-    return (dir / name / "Quarvo" / "Quarvo64.ini").string();
+    return (freshTestFolder(std::string("inistore-") + name) / "Quarvo" / "Quarvo64.ini").string();
 }
 
 } // namespace

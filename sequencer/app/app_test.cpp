@@ -1,10 +1,12 @@
 // Starts the real program under a virtual display: two cables and a dipole-dipole sequence, a picture of the
 // window, and its pixels checked where the view drew the electrodes and the cables between them.
+#include "engine/testsupport/scratchfolder.h"
 #include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QStringList>
 #include <QTextStream>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,8 +22,7 @@ bool dark(const QColor &c) {
 TEST(SequencerProgram, DrawsTheCablesAndElectrodesWhereTheViewMapsThem) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
-    const auto png = std::filesystem::temp_directory_path() / "quarvo_sequencer_capture.png";
-    std::filesystem::remove(png);
+    const auto png = freshTestFolder("sequencer-capture") / "capture.png";
     const std::string command = std::string("QUARVO_SEQUENCER_CAPTURE='") + png.string() + "' xvfb-run -a '" +
                                 QUARVO_SEQUENCER + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -6,6 +6,7 @@
 #include "sequencer/ui/seqwindow.h"
 #include "sequencer/view/pins.h"
 
+#include "engine/testsupport/scratchfolder.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -134,8 +136,7 @@ TEST_F(WindowTest, GeneratesListsAndRemovesALineWithShiftDelete) {
 
 TEST_F(WindowTest, SavesThroughTheFileDialogAndAsksBeforeClosing) {
     click("InsertCableCmd");
-    const auto dir = std::filesystem::temp_directory_path() / "quarvo_window_test";
-    std::filesystem::create_directories(dir);
+    const auto dir = freshTestFolder("sequencer-window");
     const std::string path = (dir / "cables.txt").string();
     files.answer(path);
     trigger("SaveCables");

@@ -1,5 +1,7 @@
 #include "engine/sequence/export/export.h"
 
+#include "engine/testsupport/scratchfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,10 +27,7 @@ std::string readAll(const fs::path &path) {
 class Export : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir =
-            fs::temp_directory_path() /
-            ("quarvo_export_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
+        dir = freshTestFolder("sequence-export");
         electrodes.addElectrode(1.5, 2, -0.25, 0, 1, 1, 0, 0, 0, 0, 0, 0);
         electrodes.addElectrode(3, 4, 5, 0, 1, 1, 1, 0, 0, 1, 0, 0);
         topography.surfaceX.append(DoubleVector{9});
