@@ -190,7 +190,10 @@ void convertAppResToResistance(Project &p, bool useZ, const std::string &source)
                 p.SkipFlag(q) = 1;
             if (++count <= 20)
                 skipped += " " + std::to_string(q);
-            continue;
+            // The writers multiply by the same stand-in factor, so the datum reads back as it was; only a
+            // factor that cannot divide keeps the value.
+            if (k(q) != UncomputableFactor)
+                continue;
         }
         // Every column the writer multiplies by the factor is divided here, so a load and a save give the
         // same values.
@@ -205,9 +208,8 @@ void convertAppResToResistance(Project &p, bool useZ, const std::string &source)
     if (count > 0)
         p.logError(WarningNumber, source,
                    "Geometric factor cannot be computed for " + std::to_string(count) +
-                       " quadrupoles (coinciding electrodes); their apparent resistivities are kept and the "
-                       "data skipped. Quadrupoles:" +
-                       skipped + (count > 20 ? " ..." : ""));
+                       " quadrupoles (coinciding electrodes); the data are skipped. Quadrupoles:" + skipped +
+                       (count > 20 ? " ..." : ""));
 }
 
 std::int32_t loadText(Project &p, LoadKind kind, std::string &text, LoadRecords &records,

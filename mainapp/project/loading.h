@@ -48,8 +48,10 @@ std::int32_t loadFile(Project &project, LoadKind kind, const std::string &path, 
                       const LoadChannel &channel);
 
 // Divides every quadrupole's V/I (and its deviation, calculated V/I and calculated deviation when held) by its
-// geometric factor, so that apparent resistivities become resistances. A quadrupole whose factor cannot be formed keeps its value, is skipped
-// (skip flag 1 when it was 0) and listed in a warning. `useZ` picks the three-dimensional factor.
+// geometric factor, so that apparent resistivities become resistances. A quadrupole whose factor cannot be
+// formed is divided by the stand-in factor 1e9 as well (the writers multiply by it again, so its values
+// survive a save), skipped (skip flag 1 when it was 0) and listed in a warning. `useZ` picks the
+// three-dimensional factor.
 void convertAppResToResistance(Project &project, bool useZ, const std::string &source);
 
 // SetDefaults: loads the user's default configuration file (registry value "Configuration" of the section

@@ -373,7 +373,9 @@ TEST(LoadingOrder, ApparentResistivitiesBecomeResistancesAndUncomputableFactorsA
     EXPECT_NEAR(p.DataVI(1), 100 / (2 * 3.1416), 1e-9);
     EXPECT_NEAR(p.DataStdVI(1), 10 / (2 * 3.1416), 1e-9);
     EXPECT_NEAR(p.DataCalcVI(1), 90 / (2 * 3.1416), 1e-9) << "the writer multiplies calculated values too";
-    EXPECT_EQ(p.DataVI(2), 100);
+    // Its value is converted like every other, so that saving it as an apparent resistivity gives it back.
+    EXPECT_DOUBLE_EQ(p.DataVI(2), 100 / 1e9);
+    EXPECT_DOUBLE_EQ(p.DataStdVI(2), 10 / 1e9);
     EXPECT_EQ(p.SkipFlag(2), 1);
     ASSERT_EQ(f.warnings().size(), 1u);
     EXPECT_NE(f.warnings()[0].find("Quadrupoles: 2"), std::string::npos);

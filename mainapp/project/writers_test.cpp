@@ -261,6 +261,33 @@ TEST(DataFileWriter, MergedIPWindowsAndApparentResistivity) {
     EXPECT_NE(start[2].find("\t117.81000000\t1.87500000  \t-\t"), std::string::npos) << start[2];
 }
 
+TEST(DataFileWriter, AnApparentResistivityWithoutAGeometricFactorSurvivesLoadAndSave) {
+    // Quadrupole 2 has M on A; the file has no skip column, so the skipping is not saved and every load sees
+    // the datum afresh.
+    const std::string original =
+        crlf("#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
+             "#elec_z_col= 5\n#elec_elev_col= -1\n#elec_type_col= -1\n"
+             "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
+             "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
+             "#data_n_elec_col= 9\n#data_res_col= 10\n#data_appres= 2\n"
+             "#elec_start\nL1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n#elec_end\n"
+             "#data_start\n1 L1 1 L1 4 L1 2 L1 3 100\n2 L1 1 L1 4 L1 1 L1 3 250\n#data_end\n");
+    std::string text = original;
+    for (int round = 1; round <= 2; ++round) {
+        Form f;
+        f.prompt.answer(quarvo::PromptAnswer::Yes); // geometric factors with z
+        ASSERT_EQ(f.loadData(text), 0) << round;
+        const std::string path = scratch("round" + std::to_string(round) + ".data");
+        ASSERT_EQ(f.save(path), 0) << round;
+        text = readAll(path);
+        const Lines lines = splitLines(text);
+        const auto start = std::find(lines.begin(), lines.end(), "#data_start");
+        ASSERT_NE(start, lines.end());
+        EXPECT_NE(start[2].find("\t100.00000000"), std::string::npos) << round << ": " << start[2];
+        EXPECT_NE(start[3].find("\t250.00000000"), std::string::npos) << round << ": " << start[3];
+    }
+}
+
 TEST(DataFileWriter, LoadSaveLoadGivesTheSameProject) {
     Form a;
     a.prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
