@@ -31,6 +31,53 @@ bool oneOf(int k, std::initializer_list<int> items) {
     return false;
 }
 
+// The items whose answer is one number, checked by a rule and written in one form: the editor's numeric
+// items as data. The settings' own rules are those the configuration reader and the engine apply to the
+// same keys, so that the editor never stores what a saved project could not load again.
+enum class NumberTest {
+    ColumnOrNone, // a whole column number from 1, or -1 for none
+    Column,       // a whole column number from 1
+    Setting,      // the setting's shared rule (settingValueAccepted)
+};
+enum class Written { AsTyped, Number, WholePart };
+
+struct NumericItem {
+    std::initializer_list<int> items;
+    NumberTest test;
+    const char *refusal;
+    Written written;
+};
+
+constexpr const char *OnlyPositive = "Only positive values allowed!";
+
+constexpr NumericItem NumericItems[] = {
+    {{3, 8, 9, 11, 16, 20, 22, 23, 24, 25},
+     NumberTest::ColumnOrNone,
+     "Not a valid column number: only positive (or -1 if not used) values allowed!",
+     Written::WholePart},
+    {{4, 5, 6, 7},
+     NumberTest::Column,
+     "Not a valid column number: only positive values allowed!",
+     Written::WholePart},
+    {{29, 30, 31}, NumberTest::Column, "Not a valid column number!", Written::WholePart},
+    {{34, 35, 36, 56, 60, 102}, NumberTest::Setting, OnlyPositive, Written::Number},
+    {{66}, NumberTest::Setting, "Only positive <2 values allowed!", Written::AsTyped},
+    {{68, 75, 76, 77, 78, 96, 97}, NumberTest::Setting, OnlyPositive, Written::WholePart},
+    {{67, 79, 80, 83, 84, 85, 86, 87, 88, 89, 91, 92, 93, 94},
+     NumberTest::Setting,
+     OnlyPositive,
+     Written::AsTyped},
+    {{81, 82}, NumberTest::Setting, "Only positive <1 values allowed!", Written::AsTyped},
+};
+
+const NumericItem *numericItem(int k) {
+    for (const NumericItem &row : NumericItems)
+        for (int i : row.items)
+            if (i == k)
+                return &row;
+    return nullptr;
+}
+
 class Editor {
 public:
     Editor(Project &p, quarvo::Prompt &prompt, int k) : p_(p), g_(p.grid()), prompt_(prompt), k_(k) {}
@@ -109,55 +156,51 @@ private:
         g_.setCurrent(row_, 1);
     }
 
-    std::string handle(const std::string &current, const std::string &answer) {
+    std::string numeric(const NumericItem &row, const std::string &answer) {
         const double number = leadingNumber(answer);
         const double whole = std::trunc(number);
-        const std::string positive = "Only positive values allowed!";
+        bool accepted = false;
+        switch (row.test) {
+        case NumberTest::ColumnOrNone:
+            accepted = whole >= 1 || whole == -1;
+            break;
+        case NumberTest::Column:
+            accepted = whole >= 1;
+            break;
+        case NumberTest::Setting:
+            accepted = settingValueAccepted(k_, number);
+            break;
+        }
+        if (!accepted)
+            refuse(row.refusal);
+        switch (row.written) {
+        case Written::Number:
+            return numberText(number);
+        case Written::WholePart:
+            return numberText(whole);
+        case Written::AsTyped:
+            break;
+        }
+        return answer;
+    }
+
+    std::string handle(const std::string &current, const std::string &answer) {
+        if (const NumericItem *row = numericItem(k_))
+            return numeric(*row, answer);
+        const double number = leadingNumber(answer);
+        const std::string positive = OnlyPositive;
         switch (k_) {
         case 2:
             return numberText(-leadingNumber(current));
-        case 3:
-        case 8:
-        case 9:
-        case 11:
-        case 16:
-        case 20:
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-            if (whole < -1 || whole == 0)
-                refuse("Not a valid column number: only positive (or -1 if not used) values allowed!");
-            return numberText(whole);
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-            if (whole <= 0)
-                refuse("Not a valid column number: only positive values allowed!");
-            return numberText(whole);
         case 12:
         case 13:
         case 14:
         case 15:
             return columnPair(answer);
-        case 29:
-        case 30:
-        case 31:
-            if (whole <= 0)
-                refuse("Not a valid column number!");
-            return numberText(whole);
         case 33:
         case 55:
         case 59:
             return modelType(current);
-        case 34:
-        case 35:
-        case 36:
-        case 56:
-            if (number <= 0)
-                refuse(positive);
-            return numberText(number);
         case 37:
         case 38:
         case 39:
@@ -228,52 +271,10 @@ private:
         case 58:
         case 62:
             return anomaly(answer);
-        case 60:
-            if (number < 0)
-                refuse(positive);
-            return numberText(number);
-        case 66:
-            if (number < 0 || number > 2)
-                refuse("Only positive <2 values allowed!");
-            return answer;
-        case 68:
-        case 75:
-        case 76:
-        case 77:
-        case 78:
-        case 96:
-        case 97:
-            if (whole < 0)
-                refuse(positive);
-            return numberText(whole);
-        case 67:
-        case 79:
-        case 80:
-        case 83:
-        case 84:
-        case 85:
-        case 86:
-        case 87:
-        case 88:
-        case 89:
-        case 91:
-        case 93:
-            if (number <= 0)
-                refuse(positive);
-            return answer;
-        case 81:
-        case 82:
-            if (number <= 0 || number >= 1)
-                refuse("Only positive <1 values allowed!");
-            return answer;
         case 70:
             return modelIP(current);
         case 99:
             return plotBounds(answer);
-        case 102:
-            if (number <= 0)
-                refuse(positive);
-            return numberText(number);
         default:
             return answer;
         }

@@ -26,6 +26,12 @@ struct SettingsItem {
     const char *secondKey; // the electrode key of the A, B, M and N items
 };
 
+// The rule of a setting's value that the configuration reader's tag, the settings editor and the engine's
+// check of the same key share: false when the engine would refuse the value (an SSOR omega of 0 or 2, a
+// background IP of 0, an iteration count that is 0 once cut to a whole number, a noise constant of 0 or
+// below, ...). An item without such a rule accepts every value.
+bool settingValueAccepted(int k, double value);
+
 constexpr int SettingItemCount = 103;
 // The built-in table, item k at index k.
 const SettingsItem &settingsItem(int k);

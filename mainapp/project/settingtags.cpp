@@ -106,6 +106,21 @@ bool passes(Check check, double v) {
     return false;
 }
 
+} // namespace
+
+bool settingValueAccepted(int k, double value) {
+    static const std::unordered_map<int, Check> byItem = [] {
+        std::unordered_map<int, Check> m;
+        for (const auto &[tag, single] : singleTags())
+            m.emplace(single.item, single.check);
+        return m;
+    }();
+    const auto found = byItem.find(k);
+    return found == byItem.end() || passes(found->second, value);
+}
+
+namespace {
+
 void modelIP(const TagLine &line, double v) {
     Project &p = line.project;
     IPCheckBox *box = p.isDataInversion() ? p.chkIPInv : p.chkIPFw;

@@ -1,0 +1,73 @@
+// One rule for a setting's value: the settings editor and the configuration reader accept and refuse the
+// same values, and the engine loads whatever they store, so that a saved project always loads in the engine.
+#include "engine/config/keys.h"
+#include "mainapp/project/editor.h"
+#include "mainapp/project/surveyfixture.h"
+#include "mainapp/project/testform.h"
+#include "platform/scriptedprompt.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char *tag; // with its "#"
+    int item;
+    const char *value;
+};
+
+bool engineStores(const std::string &tag, const std::string &value) {
+    ::testing::internal::CaptureStdout(); // a refusal writes its ERR line
+    const KeyLineResult result = storeKeyLine(WString(tag.substr(1)), WString(" " + value));
+    ::testing::internal::GetCapturedStdout();
+    return result == KeyLineResult::Stored;
+}
+
+} // namespace
+
+TEST(SettingRules, EditorReaderAndEngineAgreeOnEveryValue) {
+    for (const Case &c : {
+             Case{"#forw_ssor_omega", 66, "2"},
+             Case{"#forw_ssor_omega", 66, "0"},
+             Case{"#forw_ssor_omega", 66, "1.5"},
+             Case{"#background_ip", 60, "0"},
+             Case{"#background_ip", 60, "0.01"},
+             Case{"#forw_max_iterations", 68, "0.5"},
+             Case{"#forw_max_iterations", 68, "400.9"},
+             Case{"#max_internal_pcg_ip", 78, "0"},
+             Case{"#max_num_iterations_rho", 75, "0"},
+             Case{"#max_num_iterations_rho", 75, "-1"},
+             Case{"#reweight_iterations_ip", 97, "0.9"},
+             Case{"#res_noise_constant", 92, "0"},
+             Case{"#res_noise_constant", 92, "-0.1"},
+             Case{"#ip_noise_constant", 94, "0.5"},
+             Case{"#optimal_rough_factor_rho", 81, "1"},
+             Case{"#optimal_rough_factor_ip", 82, "0.9"},
+             Case{"#forw_tolerance", 67, "0"},
+             Case{"#pc_num_core", 102, "4"},
+             Case{"#pc_num_core", 102, "0"},
+         }) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.value);
+        TestForm reader;
+        const std::string before = reader.value(c.item);
+        reader.load(crlf(std::string(c.tag) + "= " + c.value + "\n"));
+        const bool readerAccepts = reader.log.entries().empty();
+        EXPECT_EQ(readerAccepts, reader.value(c.item) != before || before == c.value);
+
+        TestForm editor;
+        quarvo::ScriptedPrompt prompt;
+        const std::string description = editor.project.tables.ItemDescription(c.item);
+        editor.grid.setRow(editor.row(description));
+        prompt.answer(c.value);
+        ASSERT_EQ(funEditConfigItem(editor.project, description, prompt), 0);
+        const bool editorAccepts = prompt.shown().size() == 1; // only the input box
+        EXPECT_EQ(editorAccepts, readerAccepts);
+
+        // What the program stores, the engine loads (the program may be stricter: an optimal roughness factor
+        // of 1 is refused here and not by the engine).
+        if (readerAccepts) {
+            EXPECT_TRUE(engineStores(c.tag, reader.value(c.item))) << "read: " << reader.value(c.item);
+            EXPECT_TRUE(engineStores(c.tag, editor.value(c.item))) << "edited: " << editor.value(c.item);
+        }
+    }
+}
