@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -168,11 +170,22 @@ TEST(PseudoPlotPage, MouseTurnsTheViewAndADoubleClickRemovesADatum) {
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(w / 4 + w / 2, h / 2));
     EXPECT_EQ(f.child<QLineEdit>("Phitxt")->text().toStdString(), patternText(360.0 * (w / 2) / w, "##0.#"));
 
-    // Double-click the first marker: it goes, its skip flag is set, the others stay.
+    // The tool tip over a marker names its datum; over an electrode, its cable and number.
     f.picture();
     ASSERT_FALSE(canvas->scene().markers.empty());
     const auto marker = canvas->scene().markers.front();
     const int index = f.panel->view().selection.datumIndexAt(f.panel->view().plot, marker.selectedIndex);
+    const QPoint at(marker.at.x, marker.at.y);
+    QHelpEvent tip(QEvent::ToolTip, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas, &tip);
+    EXPECT_TRUE(QToolTip::text().startsWith(QString("%1 A").arg(index))) << QToolTip::text().toStdString();
+    const auto &electrode = *canvas->scene().electrodes.front();
+    const QPoint atElectrode(electrode.x, electrode.y);
+    QHelpEvent electrodeTip(QEvent::ToolTip, atElectrode, canvas->mapToGlobal(atElectrode));
+    QApplication::sendEvent(canvas, &electrodeTip);
+    EXPECT_TRUE(QToolTip::text().startsWith(" Cb. L1 El.  1 X(m) 0.")) << QToolTip::text().toStdString();
+
+    // Double-click the first marker: it goes, its skip flag is set, the others stay.
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(marker.at.x, marker.at.y));
     f.picture();
     EXPECT_EQ(f.session.project().SkipFlag(index), 1);
