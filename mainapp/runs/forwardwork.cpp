@@ -125,7 +125,7 @@ std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &filt
 }
 
 CommandOutcome WorkspaceCommands::loadData() {
-    if (dataLoaded_) {
+    if (dataLoaded()) {
         session_.prompt().message("Close this Project to load a new schedule file!", AppTitle, errorBox());
         return CommandOutcome::Refused;
     }
@@ -137,7 +137,6 @@ CommandOutcome WorkspaceCommands::loadData() {
         progress(fileTitle(*path) + " not loaded\r\n");
         return CommandOutcome::Failed;
     }
-    dataLoaded_ = true;
     if (workspace_ == Workspace::Inversion)
         deriveFromData();
     progress("Schedule file " + fileTitle(*path) + " loaded\r\n");
@@ -340,7 +339,7 @@ void WorkspaceCommands::resetDefaults() {
     const double background = leadingNumber(settingValue(p, kBackground));
     buildSettingsGrid(p, session_.settings());
     setSettingValue(p, kBackground, numberText(roundedEven(background, 1)));
-    if (dataLoaded_) {
+    if (dataLoaded()) {
         if (p.meshDefaults)
             p.meshDefaults->subDefaultMeshSettings();
     } else {

@@ -57,7 +57,10 @@ public:
         : session_(session), workspace_(workspace) {}
 
     Workspace workspace() const { return workspace_; }
-    bool dataLoaded() const { return dataLoaded_; }
+    // A data set is in the project: loaded here, by the data merge or by an instrument import.
+    bool dataLoaded() const {
+        return session_.isOpen() && session_.state() == shell::ShellState::DataLoaded;
+    }
     // cmdInputSchedFile: one data file per project; a second load is refused. The inversion workspace then
     // imports the mesh that the settings name.
     CommandOutcome loadData();
@@ -99,7 +102,6 @@ private:
 
     shell::ProjectSession &session_;
     Workspace workspace_;
-    bool dataLoaded_ = false;
     NoiseSource noise_;
 };
 

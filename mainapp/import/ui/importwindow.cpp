@@ -1,5 +1,7 @@
 #include "mainapp/import/ui/importwindow.h"
 
+#include "mainapp/runs/ui/sensitivitypanel.h"
+
 #include "mainapp/import/dispatch.h"
 #include "mainapp/import/layout.h"
 #include "mainapp/import/renumber.h"
@@ -485,10 +487,16 @@ void ImportWindow::buildView() {
     controls_["frmSel"] = view3d_->selectionFrame();
     controls_["frmOpt"] = view3d_->viewFrame();
     connect(view3d_, &view3d::Panel::listShown, this, [this](bool) { applyLayout(); });
-    auto *sens = new QWidget(frmView_);
-    sens->setObjectName("frmSensitivity");
-    sens->hide();
-    controls_["frmSensitivity"] = sens;
+    // The sensitivity panel: the datum picked in the quadrupole list is the quadrupole to compute, by its
+    // own place in the project.
+    sensitivity_ = new runs::SensitivityPanel(session_, frmView_);
+    controls_["frmSensitivity"] = sensitivity_;
+    connect(view3d_, &view3d::Panel::datumPicked, sensitivity_, &runs::SensitivityPanel::chooseQuadrupole);
+    connect(sensitivity_, &runs::SensitivityPanel::selectLine, this, [this](int line) {
+        // Enter in the panel's box selects that line, but never the list's last one.
+        if (line < qList_->count() - 1)
+            qList_->setCurrentRow(line);
+    });
     qList_->lower();
 
     // The import panel.
@@ -596,6 +604,15 @@ void ImportWindow::opt3dView() {
     showView(2);
     applyLayout();
     view3d_->open3dView();
+}
+
+void ImportWindow::showSensitivityPanel() {
+    if (detached_ || session_.project().nElec == 0)
+        return;
+    opt3dView();
+    sensitivity_->show();
+    sensitivity_->raise();
+    applyLayout();
 }
 
 void ImportWindow::importClicked() {
@@ -733,9 +750,8 @@ void ImportWorkspaceHandle::optElectrodes() {
 }
 
 void ImportWorkspaceHandle::subSensitivityDisplay() {
-    // The sensitivity panel is not part of the program yet: the 3D view shows.
     if (window_)
-        window_->opt3dView();
+        window_->showSensitivityPanel();
 }
 
 std::unique_ptr<shell::ImportWorkspace> makeImportWorkspace(shell::ProjectSession &session) {

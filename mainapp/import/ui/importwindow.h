@@ -37,6 +37,10 @@ namespace quarvo {
 class GridView;
 }
 
+namespace runs {
+class SensitivityPanel;
+}
+
 namespace importui {
 
 // Form_FileOpen: "IRIS Syscal Bin file import".
@@ -81,6 +85,9 @@ public:
     void optQuadrupoles();
     void optElectrodes();
     void opt3dView();
+    // subSensitivityDisplay: the 3D view with the sensitivity panel under its quadrupole list (nothing
+    // without electrodes).
+    void showSensitivityPanel();
     // cmdImport_Click.
     void importClicked();
     // "Import" and "Cancel" of the importing options.
@@ -132,6 +139,7 @@ private:
     QPlainTextEdit *txtFiles_;
     QListWidget *qList_;
     view3d::Panel *view3d_;
+    runs::SensitivityPanel *sensitivity_ = nullptr;
 };
 
 // The import workspace as the main window calls it; it refers to its window, which the main window's

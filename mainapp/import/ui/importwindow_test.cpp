@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,6 +113,27 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     EXPECT_TRUE(f.window->model().temp.empty());
     EXPECT_EQ(p.nQuad, static_cast<int>(lineRecords().size()));
     EXPECT_EQ(tree.items().back().text, "line.bin"); // no second data-set item
+}
+
+TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine) {
+    WindowFixture f;
+    f.window->show();
+    f.window->showSensitivityPanel();
+    EXPECT_FALSE(f.find<QWidget>("frmSensitivity")->isVisible()) << "no electrodes, nothing shows";
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    f.window->showSensitivityPanel();
+    EXPECT_TRUE(f.find<QPushButton>("opt3dview")->isChecked());
+    EXPECT_TRUE(f.find<QWidget>("frmSensitivity")->isVisible());
+    // A line of the 3D view's quadrupole list names its datum.
+    auto *list = f.find<QListWidget>("QList");
+    ASSERT_GT(list->count(), 8);
+    list->setCurrentRow(7);
+    const int id = f.find<QLineEdit>("txtID")->text().toInt();
+    EXPECT_GE(id, 1);
+    EXPECT_LE(id, f.session.project().nQuad);
+    EXPECT_TRUE(f.find<QWidget>("cmdCalculate")->isEnabled());
 }
 
 TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {

@@ -12,7 +12,6 @@ LinkLabel::LinkLabel(const QString &text, const QColor &panelColour, QWidget *pa
     QFont f = font();
     f.setUnderline(true);
     setFont(f);
-    setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
     highlight(false);
 }
@@ -28,6 +27,8 @@ void LinkLabel::highlight(bool on) {
     }
     p.setColor(QPalette::Disabled, QPalette::Window, back);
     setPalette(p);
+    // Only the lit label paints its own background; otherwise whatever lies behind it shows.
+    setAutoFillBackground(on);
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent *event) {

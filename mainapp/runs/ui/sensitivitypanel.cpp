@@ -69,11 +69,12 @@ SensitivityPanel::SensitivityPanel(shell::ProjectSession &session, QWidget *pare
     absolute_->setObjectName("chkAbs");
     absolute_->setLayoutDirection(Qt::RightToLeft);
     absolute_->setEnabled(false);
-    grid->addWidget(absolute_, 1, 0, 1, 2, Qt::AlignLeft);
+    // Right to left: the box stands right of its caption, which starts at the panel's left edge.
+    grid->addWidget(absolute_, 1, 0, 1, 2, Qt::AlignRight);
     all_ = new QCheckBox("All quad. (diag. JtJ)", this);
     all_->setObjectName("chkAll");
     all_->setLayoutDirection(Qt::RightToLeft);
-    grid->addWidget(all_, 2, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(all_, 2, 0, 1, 2, Qt::AlignRight);
     label_ = new LinkLabel("Calculate Sensitivity", kDarkRed, this);
     label_->setObjectName("lblCalculate");
     label_->setEnabled(false);

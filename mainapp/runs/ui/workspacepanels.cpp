@@ -34,6 +34,8 @@ WorkspacePanels::WorkspacePanels(shell::ProjectSession &session, shell::WorkForm
     subscription_ = session_.subscribe([this](shell::SessionEvent event) {
         if (event == shell::SessionEvent::SettingsChanged && session_.isOpen())
             refreshMeshSummary();
+        else if (event == shell::SessionEvent::DataSetLoaded)
+            afterDataLoad(); // loaded here, merged from several files or imported from an instrument
         else if (event == shell::SessionEvent::ProjectClosing) {
             session_.unsubscribe(subscription_);
             subscription_ = 0;
@@ -120,10 +122,7 @@ QWidget *WorkspacePanels::forwardRow() {
     auto *input = new Panel("frmDataInput", "DATA INPUT", kGreen, row);
     connect(input->addCommand("cmdInputSchedFile", "Load electrodes and quadrupoles", "lblInputSched",
                               "Input Schedule"),
-            &QToolButton::clicked, this, [this] {
-                if (commands_.loadData() == CommandOutcome::Done)
-                    afterDataLoad();
-            });
+            &QToolButton::clicked, this, [this] { commands_.loadData(); });
     connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop",
                               "Load Topography"),
             &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
@@ -191,10 +190,7 @@ QWidget *WorkspacePanels::inversionRow() {
     auto *input = new Panel("frmDataInput", "DATA INPUT", kGreen, row);
     connect(input->addCommand("cmdInputSchedFile", "Load electrodes, quadrupoles and field data", "lblInputSched",
                               "Load Data file"),
-            &QToolButton::clicked, this, [this] {
-                if (commands_.loadData() == CommandOutcome::Done)
-                    afterDataLoad();
-            });
+            &QToolButton::clicked, this, [this] { commands_.loadData(); });
     connect(input->addCommand("cmdViewData", "View field data", "lblViewData", "View Data Set"),
             &QToolButton::clicked, this, [this] {
                 // The data file's item, which follows "Data Set" in the tree, opens the data set's view.
