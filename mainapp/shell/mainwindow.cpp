@@ -530,14 +530,18 @@ void MainWindow::convert(bool fullMesh) {
             quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
 }
 
+RunExeContext MainWindow::runExeContext() const {
+    return {session_.paths(),
+            session_.prompt(),
+            session_.starter(),
+            session_.errorLog(),
+            s_.searchRoots,
+            session_.services().dataFolder,
+            session_.services().programFolder};
+}
+
 void MainWindow::startProgram(const std::string &key) {
-    RunExeContext context{session_.paths(),
-                          session_.prompt(),
-                          session_.starter(),
-                          session_.errorLog(),
-                          s_.searchRoots,
-                          session_.services().dataFolder,
-                          session_.services().programFolder};
+    RunExeContext context = runExeContext();
     RunExe(context, key, "");
 }
 
@@ -554,13 +558,7 @@ void MainWindow::runScript() {
         return;
     }
     quarvo::BusyCursor busy;
-    RunExeContext context{session_.paths(),
-                          session_.prompt(),
-                          session_.starter(),
-                          session_.errorLog(),
-                          s_.searchRoots,
-                          session_.services().dataFolder,
-                          session_.services().programFolder};
+    RunExeContext context = runExeContext();
     RunExe(context, "QuarvoViewer.exe", *chosen);
 }
 

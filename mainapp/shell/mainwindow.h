@@ -3,6 +3,7 @@
 // suite's programs, open the help and the about box, and set the workspace colour.
 #pragma once
 
+#include "mainapp/shell/logic/programs.h"
 #include "mainapp/shell/logic/projecttree.h"
 #include "mainapp/shell/logic/session.h"
 #include "mainapp/shell/logic/shellstate.h"
@@ -102,6 +103,8 @@ private:
     void showWindow(QWidget *window, bool laidOut);
     void runTreeAction(TreeAction action);
     void applyBackColor();
+    // What starting one of the suite's programs needs of the session and the desktop.
+    RunExeContext runExeContext() const;
     void refreshTree();
     void closeProjectWindows();
 

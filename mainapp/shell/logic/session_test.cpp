@@ -3,10 +3,9 @@
 // the project closes with its listeners told in order.
 #include "mainapp/shell/logic/session.h"
 
-#include "engine/testsupport/scratchfolder.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/surveyfixture.h"
-#include "platform/scriptedprompt.h"
+#include "mainapp/shell/logic/sessionfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct NoStart : quarvo::ProcessStarter {
-    bool start(const std::string &, const std::vector<std::string> &, const std::string &) override {
-        return false;
-    }
-};
-
 struct CountingDefaults : MeshDefaults {
     int calls = 0;
     void subDefaultMeshSettings() override { ++calls; }
 };
 
-struct SessionFixture {
-    fs::path dir = freshTestFolder("session");
-    quarvo::ScriptedPrompt prompt;
-    quarvo::ScriptedFileDialog dialog;
-    quarvo::IniStore paths{(dir / "Quarvo64.ini").string()};
-    NoStart starter;
-    ProjectSession session{SessionServices{prompt, dialog, paths, starter, dir.string(), dir.string(),
-                                           [] { return std::string("17/12/2026 10:00:00"); }, 2, 0, 22}};
+struct Recorded : SessionFixture {
     std::vector<SessionEvent> events;
 
-    SessionFixture() {
+    Recorded() {
         session.subscribe([this](SessionEvent e) { events.push_back(e); });
     }
     std::string write(const std::string &name, const std::string &text) {
@@ -67,7 +53,7 @@ TEST(ProjectSession, EachKindOpensWithItsDefaultsAndClosesEverything) {
     for (const Case &c : {Case{"Data Inversion", " 10 ", true, "Import field data"},
                           Case{"Survey Design", "-1", false, "Schedule Maker"}}) {
         SCOPED_TRACE(c.kind);
-        SessionFixture f;
+        Recorded f;
         EXPECT_THROW(f.session.project(), std::logic_error);
         ASSERT_TRUE(f.session.open(c.kind));
         EXPECT_FALSE(f.session.open("Data Inversion")) << "one project at a time";
@@ -99,7 +85,7 @@ TEST(ProjectSession, EachKindOpensWithItsDefaultsAndClosesEverything) {
 }
 
 TEST(ProjectSession, LoadsEditsAndWritesTheEngineInput) {
-    SessionFixture f;
+    Recorded f;
     ASSERT_TRUE(f.session.open("Data Inversion"));
     CountingDefaults defaults;
     f.session.setMeshDefaults(&defaults);
@@ -143,7 +129,7 @@ TEST(ProjectSession, LoadsEditsAndWritesTheEngineInput) {
 }
 
 TEST(ProjectSession, OneSharedAnswerAndAnIPSwitchThatFormsFollow) {
-    SessionFixture f;
+    Recorded f;
     ASSERT_TRUE(f.session.open("Data Inversion"));
     // While the duplicated-electrode question holds Yes, tree clicks are ignored.
     f.session.project().MessagesAnswer = -1;
@@ -165,7 +151,7 @@ TEST(ProjectSession, OneSharedAnswerAndAnIPSwitchThatFormsFollow) {
 }
 
 TEST(ProjectSession, ListenersMayLeaveWhileBeingTold) {
-    SessionFixture f;
+    Recorded f;
     int told = 0;
     int id = 0;
     id = f.session.subscribe([&](SessionEvent) {
