@@ -492,10 +492,10 @@ void ImportWindow::buildView() {
     sensitivity_ = new runs::SensitivityPanel(session_, frmView_);
     controls_["frmSensitivity"] = sensitivity_;
     connect(view3d_, &view3d::Panel::datumPicked, sensitivity_, &runs::SensitivityPanel::chooseQuadrupole);
-    connect(sensitivity_, &runs::SensitivityPanel::selectLine, this, [this](int line) {
-        // Enter in the panel's box selects that line, but never the list's last one.
-        if (line < qList_->count() - 1)
-            qList_->setCurrentRow(line);
+    connect(sensitivity_, &runs::SensitivityPanel::selectLine, this, [this](int quadrupole) {
+        // Enter in the panel's box picks that quadrupole's line: the number is the quadrupole's own place in
+        // the project, as a pick hands it on, whatever slab the list shows.
+        view3d_->selectDatum(quadrupole);
     });
     qList_->lower();
 

@@ -152,6 +152,12 @@ TEST(PseudoPlotPage, SlabSelectionFeedsTheListAndThePickNamesTheDatum) {
     f.child<QListWidget>("QList")->setCurrentRow(2);
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(picked.last().at(0).toInt(), third[1]);
+    // A quadrupole named by its project place picks its own line; one outside the slab picks nothing.
+    EXPECT_TRUE(f.panel->selectDatum(third[2]));
+    EXPECT_EQ(f.child<QListWidget>("QList")->currentRow(), 3);
+    EXPECT_EQ(picked.last().at(0).toInt(), third[2]);
+    EXPECT_FALSE(f.panel->selectDatum(1));
+    EXPECT_EQ(picked.size(), 2);
     EXPECT_TRUE(f.child<QListWidget>("QList")->item(2)->text().startsWith(QString(" %1\t").arg(third[1])));
 }
 
