@@ -20,6 +20,7 @@
 //
 //   inversion_bench [--survey line|grid] [--half] [--small] [--threads 1,4,8]
 //   inversion_bench --run <threads> ...      (one child run)
+//   inversion_bench --run <threads> --products [--half]   (the Jacobian products alone, median of five)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,6 +43,7 @@
 #include "engine/mesh/commands/generate.h"
 #include "engine/solver/commands/commands.h"
 #include "engine/solver/forward.h"
+#include "engine/solver/jacobian.h"
 #include "engine/solver/workspace.h"
 #include "engine/testsupport/process.h"
 
@@ -50,8 +52,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct BenchOptions {
-    bool line = true;     // the line survey, else the grid survey
-    bool reduced = false; // --half (line) or --small (grid)
+    bool line = true;      // the line survey, else the grid survey
+    bool reduced = false;  // --half (line) or --small (grid)
+    bool products = false; // --products: the three Jacobian products alone, on the starting model
 };
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -202,6 +205,58 @@ double normalNoise(std::uint64_t &seed) {
 
 // ---- one child run ----
 
+// A checksum of a vector's bits, to compare builds.
+unsigned long long checksum(const DoubleVector &v) {
+    unsigned long long h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < v.count(); ++i) {
+        unsigned long long bits = 0;
+        __builtin_memcpy(&bits, &v[i], sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    }
+    return h;
+}
+
+// J v, J^T u and the diagonal on the fields of a full forward model of the starting model, each five
+// times: the median wall and CPU seconds of each, and a checksum of its result.
+int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) {
+    SolverWorkspace &workspace = globalWorkspace();
+    if (!runForwardCommand(job))
+        return 1;
+    const ElectrodeSet &electrodes = globalElectrodes();
+    const DoubleVector &t = mesh.conductivity;
+    DoubleVector v, u, w;
+    if (!v.allocate(t.count()) || !u.allocate(data.count) || !w.allocate(data.count))
+        return 1;
+    for (std::size_t c = 0; c < v.count(); ++c)
+        v[c] = std::sin(0.001 * static_cast<double>(c));
+    for (std::size_t d = 0; d < data.count; ++d) {
+        u[d] = std::cos(0.01 * static_cast<double>(d));
+        w[d] = 1 + 0.5 * std::sin(static_cast<double>(d));
+    }
+    JacobianThreads jt;
+    jt.coreCount = static_cast<std::uint64_t>(threads);
+    const char *names[] = {"Jv", "JTu", "diagonal"};
+    for (int which = 0; which < 3; ++which) {
+        std::vector<double> wall, cpu;
+        DoubleVector out;
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = processCpuSeconds();
+            bool ok = which == 0   ? jacobianTimesVector(mesh, electrodes, data, workspace, t, v, out, jt)
+                      : which == 1 ? jacobianTransposeTimesVector(mesh, electrodes, workspace, u, t, out, jt)
+                                   : jacobianDiagonal(electrodes, data, mesh, w, workspace, t, out, jt);
+            if (!ok)
+                return 1;
+            wall.push_back(seconds(start));
+            cpu.push_back(processCpuSeconds() - cpuStart);
+        }
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("BENCH product %s %.4f %.4f %016llx\n", names[which], wall[2], cpu[2], checksum(out));
+    }
+    return 0;
+}
+
 // Data, then the inversion; the lines for the parent start with "BENCH ".
 int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
     EngineSettings &s = engineSettings();
@@ -254,6 +309,9 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
     globalWorkspace().clear();
     if (!generateMesh(job, globalTopography(), electrodes, mesh))
         return 1;
+
+    if (bench.products)
+        return timeProducts(job, threads, mesh, data);
 
     std::vector<InversionIterationTimes> times;
     InversionOptions options = inversionOptions(s);
@@ -410,6 +468,8 @@ int main(int argc, char **argv) {
         const std::string word = argv[i];
         if (word == "--small" || word == "--half")
             bench.reduced = true;
+        else if (word == "--products")
+            bench.products = true;
         else if (word == "--survey" && i + 1 < argc)
             bench.line = std::string(argv[++i]) != "grid";
         else if (word == "--run" && i + 1 < argc)

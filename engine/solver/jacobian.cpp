@@ -231,7 +231,29 @@ bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
                     q[i] = ((i + j + k) & 1u) != 0 ? bandRowProduct<true, false>(b, o, node, phiA)
                                                    : bandRowProduct<false, false>(b, o, node, phiA);
                 }
-                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                // Four forms at a time: four sums that do not wait for each other, each still added
+                // node by node.
+                std::size_t f = forms.start[m];
+                const std::size_t end = forms.start[m + 1];
+                for (; f + 4 <= end; f += 4) {
+                    const double *x0 = p.field(forms.second[f]) + base,
+                                 *x1 = p.field(forms.second[f + 1]) + base,
+                                 *x2 = p.field(forms.second[f + 2]) + base,
+                                 *x3 = p.field(forms.second[f + 3]) + base;
+                    double s0 = sums[f], s1 = sums[f + 1], s2 = sums[f + 2], s3 = sums[f + 3];
+                    for (std::size_t i = 1; i + 1 < nx; ++i) {
+                        const double qi = q[i];
+                        s0 += x0[i] * qi;
+                        s1 += x1[i] * qi;
+                        s2 += x2[i] * qi;
+                        s3 += x3[i] * qi;
+                    }
+                    sums[f] = s0;
+                    sums[f + 1] = s1;
+                    sums[f + 2] = s2;
+                    sums[f + 3] = s3;
+                }
+                for (; f < end; ++f) {
                     const double *phiX = p.field(forms.second[f]) + base;
                     double sum = sums[f];
                     for (std::size_t i = 1; i + 1 < nx; ++i)
@@ -262,21 +284,34 @@ struct TransposeItem {
     double *result = nullptr; // the group's cell vector
 };
 
+// Lanes of the vector steps: the group's electrodes side by side, four to a vector.
+constexpr std::size_t kLanes = 4;
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+
+[[gnu::always_inline]] inline void loadLanes(Lanes &v, const double *from) {
+    __builtin_memcpy(&v, from, sizeof v);
+}
+
 // For each electrode a of the group: g_a = sum over the distinct second electrodes x of a's pairs of
 // h[x] phi_x, h[x] the signed sum of u over the pairs (a, x); then result[c] -= t[c] phi_a' K_c g_a for
-// every cell. The cells are taken one layer at a time, and g_a is only ever held on the two node planes
-// of the layer's corners, so the fields are read plane by plane while the cache still holds them. Each
-// cell subtracts its members' terms in member order.
-bool transposeGroup(TransposeItem &item, JobContext &job) {
+// every cell. The cells are taken one layer at a time, and g_a and phi_a are only ever held on the two
+// node planes of the layer's corners, the members side by side (interleaved by member, the lanes of
+// the vector steps), so the fields are read plane by plane while the cache still holds them and each
+// cell's K_c serves four members per step. Every lane does the operations of the one-electrode
+// arithmetic in its order, and each cell subtracts its members' terms in member order.
+template <bool Wide>
+[[gnu::always_inline]] inline bool transposeGroupBody(TransposeItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
-    const std::size_t nx = mesh.nx, ny = mesh.ny, plane = nx * ny;
+    const std::size_t nx = mesh.nx, ny = mesh.ny, plane = nx * ny, count = item.count;
+    const std::size_t width = (count + kLanes - 1) / kLanes * kLanes; // lanes, a multiple of kLanes
     SecondElectrodes forms;
-    std::vector<double> h, weight, g;
-    if (!forms.build(p, item.electrodes, item.count) || !zeros(h, p.electrodes) ||
-        !zeros(weight, forms.second.size()) || !zeros(g, 2 * plane * item.count))
+    std::vector<double> h, weight, g, gPlanes, aPlanes, dots;
+    if (!forms.build(p, item.electrodes, count) || !zeros(h, p.electrodes) ||
+        !zeros(weight, forms.second.size()) || !zeros(g, plane) || !zeros(gPlanes, 2 * plane * width) ||
+        !zeros(aPlanes, 2 * plane * width) || !zeros(dots, width))
         return failJob(job, msg::memory);
-    for (std::size_t m = 0; m < item.count; ++m) {
+    for (std::size_t m = 0; m < count; ++m) {
         const std::size_t a = item.electrodes[m], start = p.start(a), end = start + p.length(a);
         for (std::size_t pair = start; pair < end; ++pair)
             h[p.second(pair)] = 0;
@@ -285,47 +320,94 @@ bool transposeGroup(TransposeItem &item, JobContext &job) {
         for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
             weight[f] = h[forms.second[f]];
     }
-    // g_a of member m on node plane kk, in the slot of the plane's parity.
-    auto planeOf = [&](std::size_t m, std::size_t kk) { return g.data() + (2 * m + (kk & 1u)) * plane; };
-    auto fillPlane = [&](std::size_t m, std::size_t kk) {
-        double *gp = planeOf(m, kk);
-        for (std::size_t j = 1; j + 1 < ny; ++j)
-            for (std::size_t i = 1; i + 1 < nx; ++i)
-                gp[i + nx * j] = 0;
-        for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
-            const double w = weight[f], *phi = p.field(forms.second[f]) + kk * plane;
-            for (std::size_t j = 1; j + 1 < ny; ++j)
-                for (std::size_t i = 1; i + 1 < nx; ++i)
-                    gp[i + nx * j] += w * phi[i + nx * j];
+    // g_a and phi_a of every member on node plane kk, in the slots of the plane's parity: g first summed
+    // over the forms node by node along the plane (the sum of every node in form order), then set into
+    // its lane.
+    auto fillPlane = [&](std::size_t kk) __attribute__((always_inline)) {
+        double *gl = gPlanes.data() + (kk & 1u) * plane * width,
+               *al = aPlanes.data() + (kk & 1u) * plane * width;
+        for (std::size_t m = 0; m < count; ++m) {
+            std::fill(g.begin(), g.end(), 0.0);
+            for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                const double w = weight[f], *phi = p.field(forms.second[f]) + kk * plane;
+                for (std::size_t j = 1; j + 1 < ny; ++j) {
+                    double *gj = g.data() + nx * j;
+                    const double *pj = phi + nx * j;
+                    std::size_t i = 1;
+                    if constexpr (Wide)
+                        for (; i + kLanes < nx; i += kLanes) {
+                            Lanes v, phiV;
+                            loadLanes(v, gj + i);
+                            loadLanes(phiV, pj + i);
+                            v += w * phiV;
+                            __builtin_memcpy(gj + i, &v, sizeof v);
+                        }
+                    for (; i + 1 < nx; ++i)
+                        gj[i] += w * pj[i];
+                }
+            }
+            const double *phiA = p.field(item.electrodes[m]) + kk * plane;
+            for (std::size_t n = 0; n < plane; ++n) {
+                gl[width * n + m] = g[n];
+                al[width * n + m] = phiA[n];
+            }
         }
     };
     for (std::size_t k = 0; k < mesh.cz; ++k) {
         if (job.isCancelled())
             return false;
-        for (std::size_t m = 0; m < item.count; ++m) {
-            if (k == 0)
-                fillPlane(m, 1);
-            fillPlane(m, k + 2);
-        }
+        if (k == 0)
+            fillPlane(1);
+        fillPlane(k + 2);
+        const double *gUpper = gPlanes.data() + ((k + 1) & 1u) * plane * width,
+                     *gLower = gPlanes.data() + ((k + 2) & 1u) * plane * width,
+                     *aUpper = aPlanes.data() + ((k + 1) & 1u) * plane * width,
+                     *aLower = aPlanes.data() + ((k + 2) & 1u) * plane * width;
         for (std::size_t j = 0; j < mesh.cy; ++j)
             for (std::size_t i = 0; i < mesh.cx; ++i) {
                 const CellElement cell(p, i, j, k);
                 const std::size_t c = mesh.cellColumn(i, j, k), at = (i + 1) + nx * (j + 1);
+                const std::size_t corner[4] = {width * at, width * (at + 1), width * (at + nx),
+                                               width * (at + nx + 1)};
+                for (std::size_t l = 0; l < width; l += kLanes) {
+                    Lanes fg[8], fa[8];
+                    for (unsigned q = 0; q < 4; ++q) {
+                        loadLanes(fg[q], gUpper + corner[q] + l);
+                        loadLanes(fg[q + 4], gLower + corner[q] + l);
+                        loadLanes(fa[q], aUpper + corner[q] + l);
+                        loadLanes(fa[q + 4], aLower + corner[q] + l);
+                    }
+                    Lanes dot = {};
+#pragma GCC unroll 8
+                    for (unsigned r = 0; r < 8; ++r) {
+                        Lanes kg = {};
+#pragma GCC unroll 8
+                        for (unsigned q = 0; q < 8; ++q)
+                            kg += cell.k[8 * r + q] * fg[q];
+                        dot += fa[r] * kg;
+                    }
+                    __builtin_memcpy(dots.data() + l, &dot, sizeof dot);
+                }
                 const double t = p.factor[c];
                 double value = item.result[c];
-                for (std::size_t m = 0; m < item.count; ++m) {
-                    const double *upper = planeOf(m, k + 1), *lower = planeOf(m, k + 2);
-                    const double fg[8] = {upper[at], upper[at + 1], upper[at + nx], upper[at + nx + 1],
-                                          lower[at], lower[at + 1], lower[at + nx], lower[at + nx + 1]};
-                    double fa[8], kg[8];
-                    cell.gather(p.field(item.electrodes[m]), fa);
-                    cell.apply(fg, kg);
-                    value -= t * dot8(fa, kg);
-                }
+                for (std::size_t m = 0; m < count; ++m)
+                    value -= t * dots[m];
                 item.result[c] = value;
             }
     }
     return true;
+}
+
+bool transposeGroupPlain(TransposeItem &item, JobContext &job) {
+    return transposeGroupBody<false>(item, job);
+}
+
+[[gnu::target("avx")]] bool transposeGroupWide(TransposeItem &item, JobContext &job) {
+    return transposeGroupBody<true>(item, job);
+}
+
+bool transposeGroup(TransposeItem &item, JobContext &job) {
+    return hasWideVectors() ? transposeGroupWide(item, job) : transposeGroupPlain(item, job);
 }
 
 // The groups of the transposed product: the electrodes with pairs, each given to the group with the
@@ -376,17 +458,94 @@ struct ColumnItem {
 
 // For each cell of the layer (y outer, x inner): s[d] = sum over the pairs (l, x, sign) of d of
 // sign x phi_x' K_c phi_l, then result[c] = t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|.
-bool columnLayer(ColumnItem &item, JobContext &job) {
+// Four neighbouring cells of a row go side by side in the lanes of the vector steps (their corners are
+// neighbouring nodes, so every field is read four cells at a time); each lane does the operations of
+// the one-cell arithmetic in its order. The cells left over at the end of a row go one at a time.
+template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
-    std::vector<double> s, corners;
-    if (!zeros(s, p.quads) || !zeros(corners, 8 * p.electrodes))
+    std::vector<double> s, corners, sLanes;
+    if (!zeros(s, p.quads) || !zeros(corners, 8 * p.electrodes) || !zeros(sLanes, kLanes * p.quads))
         return failJob(job, msg::memory);
     const std::size_t k = item.layer;
+    const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data(),
+                       *sign = p.pairSign->data();
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
-        for (std::size_t i = 0; i < mesh.cx; ++i) {
+        std::size_t i = 0;
+        for (; i + kLanes <= mesh.cx; i += kLanes) {
+            Lanes kc[64];
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                const CellElement cell(p, i + lane, j, k);
+                for (unsigned e = 0; e < 64; ++e)
+                    kc[e][lane] = cell.k[e];
+            }
+            std::size_t node[8];
+            for (unsigned c = 0; c < 8; ++c)
+                node[c] = mesh.cornerNodeColumn(i, j, k, c);
+            std::fill(sLanes.begin(), sLanes.end(), 0.0);
+            for (std::size_t l = 0; l < p.electrodes; ++l) {
+                const std::size_t start = p.start(l), end = start + p.length(l);
+                if (start == end)
+                    continue;
+                Lanes fl[8], kl[8];
+                const double *phiL = p.field(l);
+                for (unsigned c = 0; c < 8; ++c)
+                    loadLanes(fl[c], phiL + node[c]);
+#pragma GCC unroll 8
+                for (unsigned r = 0; r < 8; ++r) {
+                    Lanes sum = {};
+#pragma GCC unroll 8
+                    for (unsigned c = 0; c < 8; ++c)
+                        sum += kc[8 * r + c] * fl[c];
+                    kl[r] = sum;
+                }
+                Lanes e = {};
+                for (std::size_t pair = start; pair < end; ++pair) {
+                    const auto x = static_cast<std::size_t>(second[pair]);
+                    if (pair == start || second[pair] != second[pair - 1]) {
+                        const double *phiX = p.field(x);
+                        e = Lanes{};
+#pragma GCC unroll 8
+                        for (unsigned c = 0; c < 8; ++c) {
+                            Lanes fx;
+                            loadLanes(fx, phiX + node[c]);
+                            e += fx * kl[c];
+                        }
+                    }
+                    double *sd = sLanes.data() + kLanes * static_cast<std::size_t>(datum[pair]);
+                    Lanes v;
+                    loadLanes(v, sd);
+                    v += static_cast<double>(sign[pair]) * e;
+                    __builtin_memcpy(sd, &v, sizeof v);
+                }
+            }
+            // The four sums side by side, each over the data in order.
+            Lanes sum = {};
+            if (item.kind == ColumnSum::squares) {
+                for (std::size_t d = 0; d < p.quads; ++d) {
+                    Lanes ws;
+                    loadLanes(ws, sLanes.data() + kLanes * d);
+                    ws = p.weights[d] * ws;
+                    sum += ws * ws;
+                }
+            } else {
+                for (std::size_t d = 0; d < p.quads; ++d) {
+                    Lanes ws;
+                    loadLanes(ws, sLanes.data() + kLanes * d);
+                    ws = p.weights[d] * ws;
+                    sum += ws < 0 ? -ws : ws;
+                }
+            }
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                const std::size_t c = mesh.cellColumn(i + lane, j, k);
+                const double t = p.factor[c];
+                item.result[c] =
+                    item.kind == ColumnSum::squares ? t * t * sum[lane] : std::fabs(t) * sum[lane];
+            }
+        }
+        for (; i < mesh.cx; ++i) {
             const CellElement cell(p, i, j, k);
             for (std::size_t e = 0; e < p.electrodes; ++e)
                 cell.gather(p.field(e), &corners[8 * e]);
@@ -422,6 +581,18 @@ bool columnLayer(ColumnItem &item, JobContext &job) {
         }
     }
     return true;
+}
+
+bool columnLayerPlain(ColumnItem &item, JobContext &job) {
+    return columnLayerBody<false>(item, job);
+}
+
+[[gnu::target("avx")]] bool columnLayerWide(ColumnItem &item, JobContext &job) {
+    return columnLayerBody<true>(item, job);
+}
+
+bool columnLayer(ColumnItem &item, JobContext &job) {
+    return hasWideVectors() ? columnLayerWide(item, job) : columnLayerPlain(item, job);
 }
 
 bool columnSums(ColumnSum kind, const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,

@@ -14,10 +14,12 @@
 //
 // Each product runs as one batch on the worker pool, under a job tree private to the call: cancelling
 // the caller's job does not stop a running product. Every sum over electrodes, quadrupoles or cells
-// adds in a fixed order, so the results are the same bits for any number of worker threads. Besides the
-// potentials, a product holds no more than eight cell vectors (J' u: one per fixed group of electrodes),
-// two node planes per electrode, and a few vectors of data, pair or electrode length: never one cell
-// vector per electrode.
+// adds in a fixed order, so the results are the same bits for any number of worker threads; the vector
+// steps (four electrodes or four cells side by side) do each lane's operations in that order too. Besides
+// the potentials, a product holds no more than eight cell vectors (J' u: one per fixed group of
+// electrodes), four node planes per electrode (J' u: its field and its sum of fields on the two planes of
+// a cell layer), and a few vectors of data (four of them for each running item of the diagonal), pair or
+// electrode length: never one cell vector per electrode.
 //
 // Each answers true on success. A workspace or vector that does not fit the mesh and data set gives
 // ERR "Error: Software Bug" and a line naming the fault; memory that cannot be had, ERR "Error: Memory".
