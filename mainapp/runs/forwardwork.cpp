@@ -2,6 +2,7 @@
 
 #include "mainapp/mesh/meshtext.h"
 #include "mainapp/mesh/modelfill.h"
+#include "mainapp/mesh/preview.h"
 #include "mainapp/mesh/viewerfile.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/numbers.h"
@@ -65,19 +66,6 @@ int itemOfDescription(const Project &project, const std::string &description) {
         if (project.tables.ItemDescription(k) == description)
             return k;
     return -1;
-}
-
-std::vector<std::string> modelViewScript(const std::string &modelPath, const std::array<double, 6> &box,
-                                         const std::string &sectionEnding) {
-    const std::string centre = numberText((box[1] + box[0]) * 0.5) + " " + numberText((box[3] + box[2]) * 0.5) +
-                               " " + numberText((box[5] + box[4]) * 0.5);
-    return {"FILENAME " + modelPath,
-            "SPLASHSCREEN 10",
-            "ELECTRODES 1",
-            "SECTION xy 0 0 1 " + centre + sectionEnding,
-            "SECTION yz 1 0 0 " + centre + sectionEnding,
-            "SECTION xz 0 1 0 " + centre + sectionEnding,
-            "#EXIT"};
 }
 
 const std::vector<std::string> &controlsEnabledByDataLoad(Workspace workspace) {
@@ -366,7 +354,9 @@ CommandOutcome WorkspaceCommands::viewModel() {
     }
     std::error_code made;
     fs::create_directories(folder, made);
-    if (!writeLines(script, modelViewScript(model, p.ForegroundBox))) {
+    const auto &box = p.ForegroundBox;
+    if (!writeText(script, previewScript(model, (box[0] + box[1]) * 0.5, (box[2] + box[3]) * 0.5,
+                                         (box[4] + box[5]) * 0.5, "0 2 10 1 0"))) {
         error("cmdViewMesh_Click", "The viewer script " + script + " cannot be written.");
         return CommandOutcome::Failed;
     }

@@ -30,11 +30,6 @@ bool isEditableItem(int item);
 // The item whose description is the text, or -1.
 int itemOfDescription(const Project &project, const std::string &description);
 
-// The viewer script that shows a model file with three sections through the centre of the foreground box
-// (x min, x max, y min, y max, z min, z max).
-std::vector<std::string> modelViewScript(const std::string &modelPath, const std::array<double, 6> &box,
-                                         const std::string &sectionEnding = " 0 2 10 1 0");
-
 enum class Workspace { Forward, Inversion };
 
 // The workspace's controls that stay disabled until a data set is loaded.

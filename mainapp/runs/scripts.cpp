@@ -136,11 +136,17 @@ std::optional<std::int32_t> quadrupoleIdentifier(const std::string &text, std::i
 }
 
 bool writeLines(const std::string &path, const std::vector<std::string> &lines) {
+    std::string text;
+    for (const auto &line : lines)
+        text += line + "\r\n";
+    return writeText(path, text);
+}
+
+bool writeText(const std::string &path, const std::string &text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
-    for (const auto &line : lines)
-        out << line << "\r\n";
+    out << text;
     out.flush();
     return static_cast<bool>(out);
 }

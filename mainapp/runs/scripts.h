@@ -58,5 +58,7 @@ std::optional<std::int32_t> quadrupoleIdentifier(const std::string &text, std::i
 
 // Writes the lines as 8-bit text, CR LF after every line; false when the file cannot be written whole.
 bool writeLines(const std::string &path, const std::vector<std::string> &lines);
+// Writes the text as it is; false when the file cannot be written whole.
+bool writeText(const std::string &path, const std::string &text);
 
 } // namespace runs

@@ -44,16 +44,22 @@ LinkLabel::LinkLabel(const QString &text, unsigned colour, QWidget *parent) : QL
     f.setUnderline(true);
     setFont(f);
     setMouseTracking(true);
-    setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
 }
 
 void LinkLabel::highlight(bool on) {
+    on = on && isEnabled();
+    // Only the enabled colours change: a disabled label keeps the style's grey text. Only the lit label
+    // paints its own background; otherwise whatever lies behind it shows.
     QPalette p = palette();
     const QColor link(colour_ & 0xFF, (colour_ >> 8) & 0xFF, (colour_ >> 16) & 0xFF);
-    p.setColor(QPalette::Window, on ? link : parentWidget()->palette().color(QPalette::Window));
-    p.setColor(QPalette::WindowText, on ? Qt::white : Qt::black);
+    const QColor back = parentWidget() ? parentWidget()->palette().color(QPalette::Window) : link;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, on ? link : back);
+        p.setColor(group, QPalette::WindowText, on ? Qt::white : Qt::black);
+    }
     setPalette(p);
+    setAutoFillBackground(on);
 }
 
 void LinkLabel::mouseMoveEvent(QMouseEvent *event) {

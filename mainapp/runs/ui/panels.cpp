@@ -1,50 +1,16 @@
 #include "mainapp/runs/ui/panels.h"
 
+#include "mainapp/qc/ui/windowsupport.h"
+
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace runs {
 
-LinkLabel::LinkLabel(const QString &text, const QColor &panelColour, QWidget *parent)
-    : QLabel(text, parent), colour_(panelColour) {
-    QFont f = font();
-    f.setUnderline(true);
-    setFont(f);
-    setCursor(Qt::PointingHandCursor);
-    highlight(false);
-}
-
-void LinkLabel::highlight(bool on) {
-    // Only the enabled colours change: a disabled label keeps the style's grey text.
-    QPalette p = palette();
-    const QColor back = on ? colour_
-                           : parentWidget() ? parentWidget()->palette().color(QPalette::Window) : QColor(240, 240, 240);
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(group, QPalette::Window, back);
-        p.setColor(group, QPalette::WindowText, on ? Qt::white : Qt::black);
-    }
-    p.setColor(QPalette::Disabled, QPalette::Window, back);
-    setPalette(p);
-    // Only the lit label paints its own background; otherwise whatever lies behind it shows.
-    setAutoFillBackground(on);
-}
-
-void LinkLabel::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && isEnabled())
-        emit clicked();
-    QLabel::mouseReleaseEvent(event);
-}
-
-void LinkLabel::enterEvent(QEvent *event) {
-    highlight(isEnabled());
-    QLabel::enterEvent(event);
-}
-
-void LinkLabel::leaveEvent(QEvent *event) {
-    highlight(false);
-    QLabel::leaveEvent(event);
+unsigned linkColour(const QColor &colour) {
+    return static_cast<unsigned>(colour.red()) + 256u * static_cast<unsigned>(colour.green()) +
+           65536u * static_cast<unsigned>(colour.blue());
 }
 
 Panel::Panel(const QString &objectName, const QString &header, const QColor &colour, QWidget *parent)
@@ -78,9 +44,9 @@ QToolButton *Panel::addCommand(const QString &button, const QString &tooltip, co
     b->setToolTip(tooltip);
     b->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     b->setAutoRaise(true);
-    auto *l = new LinkLabel(text, colour_, this);
+    auto *l = new qcui::LinkLabel(text, linkColour(colour_), this);
     l->setObjectName(label);
-    connect(l, &LinkLabel::clicked, b, &QToolButton::click);
+    l->clicked = [b] { b->click(); };
     row->addWidget(b);
     row->addWidget(l, 1);
     body_->addLayout(row);

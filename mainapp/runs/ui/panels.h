@@ -1,33 +1,18 @@
 // The work forms' panels: a coloured header over a rule line, and commands offered twice, as a small picture
-// button and as an underlined link label beside it whose click runs the button. While the pointer is inside
-// a link label it shows the panel's colour with white text.
+// button and as an underlined link label beside it whose click runs the button (the link label of the
+// quality-control windows, lit in the panel's colour while the pointer is inside it).
 #pragma once
 
 #include <QColor>
 #include <QFrame>
-#include <QLabel>
 #include <QToolButton>
 
 class QVBoxLayout;
 
 namespace runs {
 
-class LinkLabel : public QLabel {
-    Q_OBJECT
-public:
-    LinkLabel(const QString &text, const QColor &panelColour, QWidget *parent = nullptr);
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    void highlight(bool on);
-    QColor colour_;
-};
+// The colour value of the link labels (red + 256 green + 65536 blue).
+unsigned linkColour(const QColor &colour);
 
 // A borderless panel that opens with its header.
 class Panel : public QFrame {

@@ -2,6 +2,7 @@
 
 #include "mainapp/project/numbers.h"
 #include "mainapp/runs/sensitivity.h"
+#include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/runs/ui/panels.h"
 
 #include <QCheckBox>
@@ -75,7 +76,7 @@ SensitivityPanel::SensitivityPanel(shell::ProjectSession &session, QWidget *pare
     all_->setObjectName("chkAll");
     all_->setLayoutDirection(Qt::RightToLeft);
     grid->addWidget(all_, 2, 0, 1, 2, Qt::AlignRight);
-    label_ = new LinkLabel("Calculate Sensitivity", kDarkRed, this);
+    label_ = new qcui::LinkLabel("Calculate Sensitivity", linkColour(kDarkRed), this);
     label_->setObjectName("lblCalculate");
     label_->setEnabled(false);
     calculate_ = new QToolButton(this);
@@ -89,7 +90,7 @@ SensitivityPanel::SensitivityPanel(shell::ProjectSession &session, QWidget *pare
     layout->addLayout(grid);
     layout->addStretch(1);
 
-    connect(label_, &LinkLabel::clicked, calculate_, &QToolButton::click);
+    label_->clicked = [this] { calculate_->click(); };
     connect(calculate_, &QToolButton::clicked, this, &SensitivityPanel::calculate);
     connect(identifier_, &QLineEdit::textChanged, this, &SensitivityPanel::identifierChanged);
     connect(all_, &QCheckBox::toggled, this, [this](bool ticked) {

@@ -10,9 +10,11 @@ class QCheckBox;
 class QLineEdit;
 class QToolButton;
 
-namespace runs {
-
+namespace qcui {
 class LinkLabel;
+}
+
+namespace runs {
 
 class SensitivityPanel : public QFrame {
     Q_OBJECT
@@ -36,7 +38,7 @@ private:
     QLineEdit *identifier_ = nullptr;
     QCheckBox *absolute_ = nullptr, *all_ = nullptr;
     QToolButton *calculate_ = nullptr;
-    LinkLabel *label_ = nullptr;
+    qcui::LinkLabel *label_ = nullptr;
     bool checking_ = false;
 };
 
