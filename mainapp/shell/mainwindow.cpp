@@ -25,12 +25,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <tuple>
 
 #ifndef QUARVO_VERSION_MAJOR
@@ -82,6 +84,10 @@ MainWindow::MainWindow(ProjectSession &session, Services services, QWidget *pare
     contact->setObjectName("txtVersion");
     contact->setReadOnly(true);
     contact->setFrame(false);
+    // The whole line shows from its start.
+    contact->setMinimumWidth(contact->fontMetrics().horizontalAdvance(QString(AboutContact)) +
+                             4 * contact->fontMetrics().averageCharWidth());
+    contact->setCursorPosition(0);
     auto *ok = new QPushButton("OK", about_);
     ok->setObjectName("cmdOK");
     ok->setAutoDefault(false);
@@ -171,11 +177,15 @@ void MainWindow::buildMenus() {
     connect(addControl(fresh, "mnuInversion", "Data Inversion"), &QAction::triggered, this,
             [this] { newProject("Data Inversion"); });
     connect(addControl(fresh, "mnuConsoleInv", "Run Console Inversion"), &QAction::triggered, this, [this] {
-        // The console inversion takes the chosen file and does nothing with it yet.
         session_.dialog().title = "Load data file";
         session_.dialog().filter = "Data file (*.data)|*.data";
         session_.dialog().fileName = initialFolder_.empty() ? std::string() : initialFolder_ + "/";
-        session_.dialog().showOpen();
+        const auto chosen = session_.dialog().showOpen();
+        if (!chosen || chosen->empty())
+            return;
+        // No console inversion is built in: the user is told so rather than left waiting for one.
+        session_.prompt().message(consoleInversionMissing(*chosen), AppTitle,
+                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Information});
     });
     connect(addControl(file, "mnuClose", "&Close Project"), &QAction::triggered, this,
             [this] { closeProject(); });
@@ -310,8 +320,9 @@ void MainWindow::newProject(const std::string &kind) {
     explorer_ = new ExplorerWindow;
     explorer_->setWindowTitle(QString::fromStdString(kind));
     explorer_->itemClicked = [this](std::size_t i) { nodeClick(i); };
-    explorerSub_ =
-        area_->addSubWindow(explorer_, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Its close box hides it; "Explorer Window" brings it back.
+    explorerSub_ = area_->addSubWindow(explorer_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     explorerSub_->setWindowTitle(QString::fromStdString(kind));
     explorerSub_->setAttribute(Qt::WA_DeleteOnClose, false);
     explorerSub_->show();
@@ -521,13 +532,65 @@ void MainWindow::convert(bool fullMesh) {
     const auto chosen = session_.dialog().showOpen();
     if (!chosen || chosen->empty())
         return;
+    const std::string dataPath = *chosen;
+    // The outcome goes to the progress box, or into a box of its own when no project is open.
+    auto report = [this](const std::string &text, bool failed) {
+        if (work_) {
+            writeProgress(text);
+            return;
+        }
+        std::string shown = text;
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+            shown.pop_back();
+        session_.prompt().message(shown, std::string(AppTitle) + (failed ? " - Error" : ""),
+                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok,
+                                                      failed ? quarvo::PromptIcon::Exclamation
+                                                             : quarvo::PromptIcon::Information});
+    };
+    const std::string output = conversionOutputPath(dataPath, fullMesh);
+    std::error_code ec;
+    if (std::filesystem::exists(output, ec) &&
+        !session_.prompt().askYesNo(output + " already exists. Do you want to replace it?",
+                                    std::string(AppTitle) + " - Replace file?", quarvo::PromptIcon::Exclamation))
+        return;
     ErrorLog *log = session_.errorLog();
-    if (!runConversion(*chosen, fullMesh, {session_.services().dataFolder, session_.services().programFolder},
-                       session_.starter(), log, [this](const std::string &t) { writeProgress(t); }) &&
-        !work_)
-        session_.prompt().message(
-            *chosen + " not converted", std::string(AppTitle) + " - Error",
-            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+    std::string refusal;
+    const auto command =
+        prepareConversion(dataPath, fullMesh, {session_.services().dataFolder, session_.services().programFolder},
+                          log, [&refusal](const std::string &t) { refusal += t; });
+    if (!command) {
+        report(refusal, true);
+        return;
+    }
+    // The engine runs on its own; when it ends, the progress box says what it wrote or why not.
+    const auto before = std::filesystem::exists(output, ec) ? std::filesystem::last_write_time(output, ec)
+                                                            : std::filesystem::file_time_type::min();
+    auto *engine = new QProcess(this);
+    engine->setProgram(QString::fromStdString(command->program));
+    QStringList args;
+    for (const std::string &a : command->args)
+        args << QString::fromStdString(a);
+    engine->setArguments(args);
+    engine->setWorkingDirectory(QString::fromStdString(command->folder));
+    engine->setProcessChannelMode(QProcess::MergedChannels);
+    connect(engine, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [engine, dataPath, output, before, report](int code, QProcess::ExitStatus status) {
+                std::error_code e;
+                const bool written = std::filesystem::exists(output, e) &&
+                                     std::filesystem::last_write_time(output, e) > before;
+                const bool well = status == QProcess::NormalExit && code == 0;
+                report(conversionReport(dataPath, output, well, engine->readAll().toStdString(), written),
+                       !(well && written));
+                engine->deleteLater();
+            });
+    connect(engine, &QProcess::errorOccurred, this, [engine, dataPath, report](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        report(dataPath + " not converted: the engine cannot be started\r\n", true);
+        engine->deleteLater();
+    });
+    writeProgress("Converting " + dataPath + " into " + output + "\r\n");
+    engine->start();
 }
 
 RunExeContext MainWindow::runExeContext() const {
@@ -692,6 +755,8 @@ void MainWindow::applyBackColor() {
     for (QWidget *w : targets) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, colour);
+        // Buttons and check boxes fill their background with their own role (the button face).
+        p.setColor(w->backgroundRole(), colour);
         w->setPalette(p);
         w->setAutoFillBackground(true);
     }

@@ -363,6 +363,106 @@ TEST(MainWindow, ProgressBoxColoursAndLogFile) {
     EXPECT_FALSE(form->log().logSaveOn());
 }
 
+namespace {
+// A stand-in engine: a shell script in the program folder that prints `output` and ends with `code`, after
+// writing the file `writes` when given.
+void fakeEngine(Fixture &f, const std::string &output, int code, const QString &writes = {}) {
+    const QString engine = f.dir.filePath("bin/QuarvoVRK64");
+    QFile::remove(engine);
+    std::ofstream(engine.toStdString()) << "#!/bin/sh\n"
+                                        << (writes.isEmpty() ? "" : "printf x > '" + writes.toStdString() + "'\n")
+                                        << "printf '" << output << "'\nexit " << code << "\n";
+    QFile(engine).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+void waitForBoxes(Fixture &f, std::size_t count) {
+    QElapsedTimer wait;
+    wait.start();
+    while (f.prompt.shown().size() < count && wait.elapsed() < 20000)
+        QTest::qWait(20);
+}
+} // namespace
+
+TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
+    Fixture f;
+    const QString data = f.dir.filePath("line.data");
+    const QString viewerFile = f.dir.filePath("line.vwer");
+    // No project: the outcome comes in a box.
+    fakeEngine(f, "ERR: Error: the data file is damaged\\r\\n", 1);
+    f.dialog.answer(data.toStdString());
+    f.window->control("mnuConvert")->trigger();
+    waitForBoxes(f, 1);
+    ASSERT_EQ(f.prompt.shown().size(), 1u);
+    EXPECT_EQ(f.prompt.shown()[0].text, data.toStdString() + " not converted: Error: the data file is damaged");
+
+    fakeEngine(f, "Done\\r\\n", 0, viewerFile);
+    f.dialog.answer(data.toStdString());
+    f.window->control("mnuConvert")->trigger();
+    waitForBoxes(f, 2);
+    ASSERT_EQ(f.prompt.shown().size(), 2u);
+    EXPECT_EQ(f.prompt.shown()[1].text, viewerFile.toStdString() + " written from " + data.toStdString());
+
+    // The full mesh goes to a file of its own; the viewer file is asked about before it is replaced.
+    f.dialog.answer(data.toStdString());
+    f.prompt.answer(quarvo::PromptAnswer::No);
+    f.window->control("mnuConvert")->trigger();
+    ASSERT_EQ(f.prompt.shown().size(), 3u);
+    EXPECT_EQ(f.prompt.shown()[2].text, viewerFile.toStdString() + " already exists. Do you want to replace it?");
+    QTest::qWait(200);
+    EXPECT_EQ(f.prompt.shown().size(), 3u) << "No starts nothing";
+
+    // With a project the progress box tells the story.
+    f.window->newProject("Data Inversion");
+    fakeEngine(f, "Done\\r\\n", 0, f.dir.filePath("line_mesh.txt"));
+    f.dialog.answer(data.toStdString());
+    f.window->control("mnuExportRhofromData")->trigger();
+    QElapsedTimer wait;
+    wait.start();
+    auto progress = [&f] { return f.window->workForm()->progressBox()->toPlainText().toStdString(); };
+    while (progress().find("written from") == std::string::npos && wait.elapsed() < 20000)
+        QTest::qWait(20);
+    EXPECT_NE(progress().find("Converting " + data.toStdString() + " into " +
+                              f.dir.filePath("line_mesh.txt").toStdString()),
+              std::string::npos);
+    EXPECT_NE(progress().find(f.dir.filePath("line_mesh.txt").toStdString() + " written from"), std::string::npos);
+    EXPECT_TRUE(QFile::exists(viewerFile)) << "the viewer file is still there";
+}
+
+TEST(MainWindow, ConsoleInversionSaysItIsNotAvailable) {
+    Fixture f;
+    f.dialog.answer(std::nullopt);
+    f.window->control("mnuConsoleInv")->trigger();
+    EXPECT_TRUE(f.prompt.shown().empty()) << "a cancel says nothing";
+    f.dialog.answer(std::string("/d/line.data"));
+    f.window->control("mnuConsoleInv")->trigger();
+    ASSERT_EQ(f.prompt.shown().size(), 1u);
+    EXPECT_EQ(f.prompt.shown()[0].text, consoleInversionMissing("/d/line.data"));
+}
+
+TEST(MainWindow, ExplorerClosesAndComesBackAboutShowsItsWholeContactLineAndWhiteFillsTheLogRow) {
+    Fixture f;
+    f.window->show();
+    f.window->newProject("Data Inversion");
+    auto *sub = qobject_cast<QMdiSubWindow *>(f.window->explorer()->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowSystemMenuHint) << "the close box is drawn only with it";
+    sub->close();
+    EXPECT_FALSE(sub->isVisible());
+    f.window->control("mnuExplorer")->trigger();
+    EXPECT_TRUE(sub->isVisible());
+
+    f.window->control("mnuAbout")->trigger();
+    auto *contact = f.window->aboutBox()->findChild<QLineEdit *>("txtVersion");
+    QApplication::processEvents();
+    EXPECT_GE(contact->width(), contact->fontMetrics().horizontalAdvance(contact->text()));
+    EXPECT_EQ(contact->cursorPosition(), 0);
+
+    f.window->control("mnuWhite")->trigger();
+    QCheckBox *log = f.window->workForm()->logCheck();
+    const QImage row = log->grab().toImage();
+    EXPECT_EQ(QColor(row.pixel(row.width() - 3, row.height() / 2)), QColor(Qt::white)) << "no grey band";
+}
+
 TEST(MainWindow, ToolsConversionStartsTheEngineWithItsArgumentsAndFolder) {
     Fixture f;
     const QString engine = f.dir.filePath("bin/QuarvoVRK64");

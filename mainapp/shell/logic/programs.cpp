@@ -90,26 +90,28 @@ std::string findSuiteProgram(const std::string &name, const std::string &program
     return {};
 }
 
-std::string conversionOutputPath(const std::string &dataPath) {
+std::string conversionOutputPath(const std::string &dataPath, bool fullMesh) {
     fs::path out(dataPath);
+    if (fullMesh)
+        return (out.parent_path() / (out.stem().string() + "_mesh.txt")).string();
     out.replace_extension(".vwer");
     return out.string();
 }
 
 std::string conversionScript(const std::string &dataPath, bool fullMesh) {
-    return "LOADCONFIGURATION \"" + dataPath + "\"\r\nSAVEMESH \"" + conversionOutputPath(dataPath) + "\"" +
-           (fullMesh ? " FULL TXT" : " BOUNDS BIN") + "\r\n";
+    return "LOADCONFIGURATION \"" + dataPath + "\"\r\nSAVEMESH \"" + conversionOutputPath(dataPath, fullMesh) +
+           "\"" + (fullMesh ? " FULL TXT" : " BOUNDS BIN") + "\r\n";
 }
 
-bool runConversion(const std::string &dataPath, bool fullMesh, const ConversionPlaces &places,
-                   ProgramStarter &starter, ErrorLog *log,
-                   const std::function<void(const std::string &)> &progress) {
-    auto fail = [&](const std::string &description) {
+std::optional<EngineCommand> prepareConversion(const std::string &dataPath, bool fullMesh,
+                                               const ConversionPlaces &places, ErrorLog *log,
+                                               const std::function<void(const std::string &)> &progress) {
+    auto fail = [&](const std::string &description) -> std::optional<EngineCommand> {
         if (log)
             log->subLogError(ErrorNumber, "Menu Convert", description);
         if (progress)
             progress(dataPath + " not converted\r\n");
-        return false;
+        return std::nullopt;
     };
     const std::string script = (fs::path(places.dataFolder) / "Temp.txt").string();
     for (const std::string &text : {dataPath, script})
@@ -126,9 +128,41 @@ bool runConversion(const std::string &dataPath, bool fullMesh, const ConversionP
     const std::string engine = findSuiteProgram("QuarvoVRK64", places.programFolder);
     if (engine.empty())
         return fail("QuarvoVRK64 not found beside Quarvo64.");
-    if (!starter.start(engine, {"RUNSCRIPT", script}, places.programFolder))
-        return fail(engine + " cannot be started.");
+    return EngineCommand{engine, {"RUNSCRIPT", script}, places.programFolder,
+                         conversionOutputPath(dataPath, fullMesh)};
+}
+
+bool runConversion(const std::string &dataPath, bool fullMesh, const ConversionPlaces &places,
+                   ProgramStarter &starter, ErrorLog *log,
+                   const std::function<void(const std::string &)> &progress) {
+    const auto command = prepareConversion(dataPath, fullMesh, places, log, progress);
+    if (!command)
+        return false;
+    if (!starter.start(command->program, command->args, command->folder)) {
+        if (log)
+            log->subLogError(ErrorNumber, "Menu Convert", command->program + " cannot be started.");
+        if (progress)
+            progress(dataPath + " not converted\r\n");
+        return false;
+    }
     return true;
+}
+
+std::string conversionReport(const std::string &dataPath, const std::string &outputPath, bool finishedWell,
+                             const std::string &engineOutput, bool outputWritten) {
+    if (finishedWell && outputWritten)
+        return outputPath + " written from " + dataPath + "\r\n";
+    std::string errors;
+    std::istringstream lines(engineOutput);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("ERR: ", 0) == 0)
+            errors += (errors.empty() ? "" : "; ") + line.substr(5);
+    }
+    if (errors.empty())
+        errors = finishedWell ? "the engine wrote no " + outputPath : "the engine ended with an error";
+    return dataPath + " not converted: " + errors + "\r\n";
 }
 
 bool startEngineRun(const std::string &scriptPath, const std::string &mode, const std::string &programFolder,
@@ -186,17 +220,19 @@ bool RunExe(RunExeContext &context, const std::string &key, const std::string &s
     std::vector<std::string> args;
     std::string workingFolder = folder;
     if (!scriptPath.empty()) {
+        // The script stays where it is: the paths it names are relative to its own folder.
         std::error_code ec;
-        fs::create_directories(context.dataFolder, ec);
-        fs::copy_file(scriptPath, fs::path(context.dataFolder) / "EV_Temp.vsk",
-                      fs::copy_options::overwrite_existing, ec);
-        if (ec) {
+        const fs::path script = fs::absolute(scriptPath, ec);
+        std::optional<std::string> reason = unsafeTextReason(script.string());
+        if (!reason && (ec || !fs::is_regular_file(script, ec)))
+            reason = "the script cannot be read";
+        if (reason) {
             if (context.log)
-                context.log->subLogError(ErrorNumber, "Run Exe", scriptPath + ": " + ec.message());
+                context.log->subLogError(ErrorNumber, "Run Exe", scriptPath + ": " + *reason);
             return false;
         }
-        args.push_back("EV_Temp.vsk");
-        workingFolder = context.dataFolder;
+        args.push_back(script.string());
+        workingFolder = script.parent_path().string();
     }
     const std::string program = (fs::path(folder) / file).string();
     if (!context.starter.start(program, args, workingFolder)) {

@@ -26,20 +26,38 @@ std::optional<std::string> unsafeTextReason(const std::string &path);
 // `name` may carry the classic ".exe" ending, which the look-up drops.
 std::string findSuiteProgram(const std::string &name, const std::string &programFolder);
 
-// The Tools conversions: the output path is the data file's path with its extension (whatever it is)
-// replaced by ".vwer"; the script has the two lines LOADCONFIGURATION and SAVEMESH.
-std::string conversionOutputPath(const std::string &dataPath);
+// The Tools conversions: the script has the two lines LOADCONFIGURATION and SAVEMESH. The output path is
+// the data file's path with its extension (whatever it is) replaced: by ".vwer" for the bounded binary
+// viewer file, by "_mesh.txt" for the full mesh in text, so that neither conversion replaces the other's
+// file.
+std::string conversionOutputPath(const std::string &dataPath, bool fullMesh);
 std::string conversionScript(const std::string &dataPath, bool fullMesh);
 
 struct ConversionPlaces {
     std::string dataFolder;    // where the scratch script "Temp.txt" is written
     std::string programFolder; // the engine's working folder; the engine is looked up beside the program
 };
-// Writes the script and starts the engine (RUNSCRIPT and the script's path). Failures are logged under
-// "Menu Convert" and followed by the progress text "<path> not converted". True when the engine started.
+// The engine's command of a conversion, ready to start.
+struct EngineCommand {
+    std::string program;
+    std::vector<std::string> args;
+    std::string folder;
+    std::string output; // the file the engine is to write
+};
+// Writes the script and finds the engine. Failures are logged under "Menu Convert" and followed by the
+// progress text "<path> not converted".
+std::optional<EngineCommand> prepareConversion(const std::string &dataPath, bool fullMesh,
+                                               const ConversionPlaces &places, ErrorLog *log,
+                                               const std::function<void(const std::string &)> &progress);
+// prepareConversion, then the engine started on its own. True when the engine started.
 bool runConversion(const std::string &dataPath, bool fullMesh, const ConversionPlaces &places,
                    ProgramStarter &starter, ErrorLog *log,
                    const std::function<void(const std::string &)> &progress);
+// What the progress box says once the engine has ended a conversion: the file written, or why the data
+// file was not converted (the engine's "ERR:" lines, else its failure, else the missing file).
+// `finishedWell` is a normal end with exit code 0; `outputWritten` that the output file is new or newer.
+std::string conversionReport(const std::string &dataPath, const std::string &outputPath, bool finishedWell,
+                             const std::string &engineOutput, bool outputWritten);
 
 // Hands an engine run to the batch manager: VRKmanager (beside the program) is started in the program's
 // folder with the engine's name, the script's path and the mode word ("INV", "FWM" or "SENS"). Refused with
@@ -66,9 +84,9 @@ struct RunExeContext {
 };
 // RunExe: starts the program `key` names ("QuarvoViewer.exe" or "QuarvoSequencer.exe"): the one beside the
 // main program, else the one in the folder stored under `key` in the section "Paths", offering the search
-// when no usable folder is stored. With a script, the script is copied
-// as "EV_Temp.vsk" into the data folder, which becomes the program's working folder, and passed by that name.
-// True when the program started.
+// when no usable folder is stored. With a script, the program is started in the script's own folder with the
+// script's full path, so that the relative paths the script names (its data file, its pictures) are found
+// where the script lies. True when the program started.
 bool RunExe(RunExeContext &context, const std::string &key, const std::string &scriptPath);
 
 // The path dialog.

@@ -60,14 +60,30 @@ TEST(UnsafeText, QuotesAndControlCharactersAreRefused) {
         EXPECT_FALSE(unsafeTextReason(good)) << good;
 }
 
-TEST(Conversion, ScriptTextAndOutputReplaceTheRealExtension) {
-    EXPECT_EQ(conversionOutputPath("/d/line1.data"), "/d/line1.vwer");
-    EXPECT_EQ(conversionOutputPath("/d/line.txt"), "/d/line.vwer");
-    EXPECT_EQ(conversionOutputPath("/d.x/line"), "/d.x/line.vwer");
+TEST(Conversion, ScriptTextAndOutputReplaceTheRealExtensionAndNeverShareAName) {
+    const struct {
+        const char *data, *bounded, *full;
+    } cases[] = {{"/d/line1.data", "/d/line1.vwer", "/d/line1_mesh.txt"},
+                 {"/d/line.txt", "/d/line.vwer", "/d/line_mesh.txt"},
+                 {"/d.x/line", "/d.x/line.vwer", "/d.x/line_mesh.txt"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(conversionOutputPath(c.data, false), c.bounded);
+        EXPECT_EQ(conversionOutputPath(c.data, true), c.full);
+    }
     EXPECT_EQ(conversionScript("/d/line1.data", false),
               "LOADCONFIGURATION \"/d/line1.data\"\r\nSAVEMESH \"/d/line1.vwer\" BOUNDS BIN\r\n");
     EXPECT_EQ(conversionScript("/d/line1.data", true),
-              "LOADCONFIGURATION \"/d/line1.data\"\r\nSAVEMESH \"/d/line1.vwer\" FULL TXT\r\n");
+              "LOADCONFIGURATION \"/d/line1.data\"\r\nSAVEMESH \"/d/line1_mesh.txt\" FULL TXT\r\n");
+}
+
+TEST(Conversion, ReportSaysWhatWasWrittenOrWhyNot) {
+    const std::string data = "/d/a.data", out = "/d/a.vwer";
+    EXPECT_EQ(conversionReport(data, out, true, "LOG: x\r\nDone\r\n", true), "/d/a.vwer written from /d/a.data\r\n");
+    EXPECT_EQ(conversionReport(data, out, false, "LOG: x\r\nERR: Error: Memory\r\nERR: second\r\n", false),
+              "/d/a.data not converted: Error: Memory; second\r\n");
+    EXPECT_EQ(conversionReport(data, out, false, "", false), "/d/a.data not converted: the engine ended with an error\r\n");
+    EXPECT_EQ(conversionReport(data, out, true, "Done\r\n", false),
+              "/d/a.data not converted: the engine wrote no /d/a.vwer\r\n");
 }
 
 TEST(Conversion, WritesTheScriptAndStartsTheEngineOrSaysWhy) {
@@ -160,14 +176,18 @@ TEST(RunExe, AsksSearchesStoresAndStartsWithTheScriptName) {
     EXPECT_EQ(paths.value("Paths", "QuarvoViewer.exe", "None"), (dir.root / "apps/Viewer/").string());
     EXPECT_TRUE(starter.starts.back().args.empty());
 
-    const fs::path script = dir.root / "mine.vsk";
+    // The viewer runs in the script's own folder, so that "FILENAME results/model.vwer" is found there.
+    fs::create_directories(dir.root / "survey");
+    const fs::path script = dir.root / "survey" / "mine.vsk";
     std::ofstream(script) << "SCRIPT";
     const auto asked = prompt.shown().size();
     ASSERT_TRUE(RunExe(context, "QuarvoViewer.exe", script.string()));
     EXPECT_EQ(prompt.shown().size(), asked) << "a usable stored folder asks nothing";
     EXPECT_EQ(starter.starts.back().program, viewer);
-    EXPECT_EQ(starter.starts.back().args, std::vector<std::string>{"EV_Temp.vsk"});
-    EXPECT_EQ(slurp(fs::path(starter.starts.back().folder) / "EV_Temp.vsk"), "SCRIPT");
+    EXPECT_EQ(starter.starts.back().args, std::vector<std::string>{script.string()});
+    EXPECT_EQ(fs::path(starter.starts.back().folder), dir.root / "survey");
+    EXPECT_FALSE(fs::exists(dir.root / "data" / "EV_Temp.vsk")) << "no copy that loses the script's folder";
+    EXPECT_FALSE(RunExe(context, "QuarvoViewer.exe", (dir.root / "survey" / "gone.vsk").string()));
 }
 
 TEST(RunExe, TheProgramBesideTheMainProgramComesBeforeTheStoredFolder) {

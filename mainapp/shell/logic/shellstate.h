@@ -48,6 +48,11 @@ std::string aboutTitle(int major, int minor, int revision);
 inline constexpr const char *AboutDescription = "3D inversion software for Electrical Resistivity Tomography";
 inline constexpr const char *AboutContact = "Please send comments and bug reports to: support@quarvo.example";
 inline constexpr const char *SysInfoMissing = "Le informazioni sul sistema non sono attualmente disponibili.";
+// What Run Console Inversion says about the data file it was given: this system has no console inversion.
+inline std::string consoleInversionMissing(const std::string &dataPath) {
+    return "The console inversion is not available: " + dataPath +
+           " was not inverted.\nCreate a Data Inversion project to invert it.";
+}
 
 // Workspace background colours (0x00BBGGRR, or 0x80000000 plus a system colour index).
 inline constexpr unsigned ButtonFaceColor = 0x8000000Fu;
