@@ -172,7 +172,7 @@ TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
                   "rows.\r\n"
                   "String found: L1 0 1 0 0"},
              Case{"", "L1 1 0 0 0\nL1 x 1 0 0\n", 1, nullptr},
-             Case{"#elec_type_col= 6\n", "L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 -1\nL1 4 3 0 0 1\n", 0,
+             Case{"#elec_type_col= 6\n", "L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 -1\nL1 4 3 0 0 1\nL1 5 4 0 0 1\n", 0,
                   "Invalid flag for type of electrode detected: only -/+1 and -/+2 allowed.\r\nApproximate "
                   "offset from #elec_start: 2 rows.\r\nString found: L1 2 1 0 0 3"},
              // Sparse electrode numbers cost no table of their size.
@@ -181,8 +181,9 @@ TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
              Case{"", "L1 -4 0 0 0\n", 1, nullptr},
          }) {
         Loaded f;
-        const auto data = std::string("1 L1 1 L1 2 L1 3 L1 ") +
-                          (c.elec.find("4 3") != std::string::npos ? "4" : "3") + " 10\n";
+        // The case that drops electrode 2 measures without it.
+        const bool dropsTwo = c.elec.find("L1 5 4") != std::string::npos;
+        const std::string data = dropsTwo ? "1 L1 1 L1 3 L1 4 L1 5 10\n" : "1 L1 1 L1 2 L1 3 L1 3 10\n";
         const std::int32_t result = f.run(LoadKind::DataFile, defaultLayout(c.elec, data, "", c.format));
         EXPECT_EQ(result, c.result) << c.elec;
         if (c.message) {
@@ -194,6 +195,16 @@ TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
         else
             EXPECT_TRUE(f.project.ElecLoaded);
     }
+}
+
+TEST(ElectrodeBlock, AQuadrupoleOnADroppedElectrodeIsNotLoaded) {
+    // Electrode 2 is dropped for its type flag: a quadrupole that names it must not reach another electrode.
+    Loaded f;
+    const std::int32_t result =
+        f.run(LoadKind::DataFile, defaultLayout("L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 2\nL1 4 3 0 0 2\n",
+                                                "1 L1 1 L1 2 L1 3 L1 4 10\n", "", "#elec_type_col= 6\n"));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(f.errors().back(), "Error: data not loaded.");
 }
 
 TEST(ElectrodeBlock, ArrangementOfCables) {

@@ -3,8 +3,9 @@
 std::int32_t ProjectData::electrodeRow(std::int32_t cable, std::int32_t electrode) const {
     if (cable < 0 || cable > CableIndex.ub() || electrode < 0 || electrode > ElecNumberIndex.ub())
         return 0;
+    // Index 0 stands for a number not in use; slot 0 of a cable's row holds its electrode count, never a row.
     const std::int32_t ci = CableIndex(cable), ei = ElecNumberIndex(electrode);
-    if (ci < 0 || ci > ElecLookup.ub1() || ei < 0 || ei > ElecLookup.ub2())
+    if (ci <= 0 || ci > ElecLookup.ub1() || ei <= 0 || ei > ElecLookup.ub2())
         return 0;
     return ElecLookup(ci, ei);
 }
