@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QSurfaceFormat>
 #include <QTest>
@@ -397,6 +398,32 @@ TEST_F(FrameTest, LoadTicksTheElectrodesBoxAndTheFileMenuHasNoCaptureEntry) {
     EXPECT_NE(frame->findChild<QToolBar *>("mainToolBar")->actions().indexOf(frame->findChild<QAction *>("capture")),
               -1)
         << "the toolbar keeps its button";
+}
+
+TEST_F(FrameTest, ColoursSpanTheSurveyWhileTheDataBoxesKeepTheWholeRangeAndThePanelStaysOnScreen) {
+    // Padding two cells wide at the sides and two layers at the bottom holds 10000; the survey
+    // under the electrodes from x = 4 to x = 16 holds 10 + i.
+    ViewerFileImage image = latticeImage(20, 4, 10, 1.0, {std::string("Resistivity\0", 12)},
+                                         [](std::size_t, int i, int, int k) {
+                                             return i < 2 || i >= 18 || k >= 8 ? 10000.0 : 10.0 + i;
+                                         });
+    image.electrodeNumbers = {1, 1, 1, 2, 1, 3};
+    image.electrodeXYZ = {4, 2, 0, 10, 2, 0, 16, 2, 0};
+    files.answer(save("padded.vwer", encodeViewerFile(image)));
+    frame->OnOpen();
+    ASSERT_EQ(frame->document().GetDataFileName(), path("padded.vwer"));
+    const auto box = [this](const char *name) { return panel().findChild<QLineEdit *>(name)->text(); };
+    EXPECT_EQ(box("dataMin"), "12.00");
+    EXPECT_EQ(box("dataMax"), "10000.00");
+    EXPECT_EQ(box("displayedMin"), "13.00");
+    EXPECT_EQ(box("displayedMax"), "26.00");
+    EXPECT_EQ(frame->document().GetRange(), (std::pair<float, float>{13, 26}));
+
+    QApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(panel().frameGeometry())) << "title bar and all inside the screen";
+    const QPoint viewTopLeft = frame->view()->mapToGlobal(QPoint(0, 0));
+    EXPECT_LE((panel().frameGeometry().topLeft() - viewTopLeft).manhattanLength(), 40) << "over the view's corner";
 }
 
 TEST_F(FrameTest, AnArrowKeyIgnoredByItsWidgetMovesTheCameraOnceByTenUnits) {
