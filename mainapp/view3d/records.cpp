@@ -76,13 +76,6 @@ WorldWindow PseudoPlot::worldWindowFor(const PictureRect &picture) const {
     return w;
 }
 
-std::int32_t poleRow(const ProjectData &project, std::int32_t cable, std::int32_t electrode) {
-    // Slot 0 of the lookup table holds counts, not rows.
-    if (electrode == 0 || project.CableIndex(cable) == 0)
-        return 0;
-    return project.electrodeRow(cable, electrode);
-}
-
 Point3D barycentre(const ProjectData &project, const std::array<std::int32_t, 4> &rows,
                    const std::array<std::int32_t, 4> &numbers) {
     std::array<double, 4> w{};
@@ -227,8 +220,8 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
         r.k = narrow(valueAt(values.k, i));
         r.rho = narrow(valueAt(values.rho, i));
         auto &rw = rows[static_cast<std::size_t>(i - 1)];
-        rw = {poleRow(project, r.cableA, r.elecA), poleRow(project, r.cableB, r.elecB),
-              poleRow(project, r.cableM, r.elecM), poleRow(project, r.cableN, r.elecN)};
+        rw = {project.electrodeRow(r.cableA, r.elecA), project.electrodeRow(r.cableB, r.elecB),
+              project.electrodeRow(r.cableM, r.elecM), project.electrodeRow(r.cableN, r.elecN)};
         const auto b = barycentre(project, rw, {r.elecA, r.elecB, r.elecM, r.elecN});
         r.posX = b.x;
         r.posY = b.y;

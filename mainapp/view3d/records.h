@@ -66,9 +66,6 @@ struct PseudoPlot {
     WorldWindow worldWindowFor(const PictureRect &picture) const;
 };
 
-// The electrode row of a pole; 0 for electrode number 0 (an absent pole) and for a pole the project does not
-// hold.
-std::int32_t poleRow(const ProjectData &project, std::int32_t cable, std::int32_t electrode);
 
 // BaricentroX/Y/Z: the mean position of the non-remote poles (all four when every pole is remote or has
 // electrode number 0). Rows are electrode rows, 0 for a pole that the project does not hold.

@@ -127,7 +127,7 @@ std::vector<PoleMark> poleMarks(const GraphicRecord &r, const ProjectData &proje
                                                                   {r.cableM, r.elecM, false},
                                                                   {r.cableN, r.elecN, false}};
     for (const auto &[cable, electrode, current] : poles) {
-        const std::int32_t row = poleRow(project, cable, electrode);
+        const std::int32_t row = project.electrodeRow(cable, electrode);
         if (row >= 1 && row <= project.nElec)
             marks.push_back({row, electrode, current});
     }
