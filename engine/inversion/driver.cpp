@@ -20,6 +20,10 @@ WString fixed15(double value) {
     return formatDouble(value, WString("15"), WString("f"));
 }
 
+WString plainReal(double value) {
+    return formatDouble(value, WString(), WString("f"));
+}
+
 WString plain(std::uint64_t value) {
     return formatInteger(value, WString(), WString("I64u"));
 }
@@ -103,6 +107,7 @@ private:
         return static_cast<std::uint64_t>(std::max<std::int64_t>(options_.roughnessTrials(iteration), 1));
     }
     bool iterate(std::uint64_t k, double &lambda, bool &finished);
+    bool stopWithoutImprovement(std::uint64_t k, double startPhi, double trialPhi, bool &finished);
 
     JobContext &job_;
     JobContext solverJob_, initialJob_, iterationJob_;
@@ -263,7 +268,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         return jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, u, conductivity_, out, threads_);
     };
 
-    double best = 0;
+    double best = 0, lastTrialPhi = 0;
     DoubleVector step, saved;
     for (std::uint64_t t = 0; t < trials; ++t) {
         if (job_.isCancelled())
@@ -310,6 +315,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         double trialPhi = 0;
         if (!misfit(r, trialPhi))
             return fail();
+        lastTrialPhi = trialPhi;
         logCoded(WString("IDR"), fixed15(trialPhi));
         logMessage(WString("New Data Resid ") + fixed15(trialPhi));
         if (best != 0) {
@@ -337,6 +343,12 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         step = std::move(saved);
         break;
     }
+
+    // The chosen trial must not leave a misfit beyond what the trials' own rule tolerates against the
+    // model the iteration started from: the phase then ends with that model.
+    const double chosenPhi = singleTrial ? lastTrialPhi : best;
+    if (!(phi > chosenPhi * phase_.options.optimalRoughnessFactor))
+        return stopWithoutImprovement(k, phi, chosenPhi, finished);
 
     // The accepted step.
     DoubleVector accepted = addVectors(step, m_);
@@ -370,6 +382,26 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         formatNumberRow(row, factors, WString("DEF"), WString("DEF"));
         logCoded(WString("IRW"), row);
     }
+    return true;
+}
+
+// The model of m stays: the model vector, the computed data and the potential fields go back to it
+// (the IP phase and the saved results use them), and a warning says why the phase ended early.
+bool PhaseRun::stopWithoutImprovement(std::uint64_t k, double startPhi, double trialPhi, bool &finished) {
+    if (!toModel(m_))
+        return fail();
+    if (!forwardStep(standalone_, false, false) || standalone_.isCancelled())
+        return fail();
+    DoubleVector r;
+    double phi = 0;
+    if (!misfit(r, phi))
+        return fail();
+    logMessage(WString("Warning: Iteration ") + plain(k + 1) +
+               WString(" found no model with a smaller data misfit (best trial ") + plainReal(trialPhi) +
+               WString(" against ") + plainReal(startPhi) + WString("), the inversion stops with the model of ") +
+               (k == 0 ? WString("the start") : WString("iteration ") + plain(k)));
+    logMessage(WString("Data Resid= ") + fixed15(phi));
+    finished = true;
     return true;
 }
 

@@ -5,6 +5,8 @@
 //   expected.out  the console lines with LF line ends; time stamps written as [TIME] (and the date line
 //                 of a configuration file as "#date= [DATE] ", of a mesh text file as "# [DATE] ");
 //                 when absent the console is not compared (a run whose progress lines depend on its speed)
+//   expected.lines  text that the console must hold, one piece per line, each inside a console line, in
+//                 this order (for runs whose console as a whole depends on the solver's iterations)
 //   exit          the expected exit code (0 when absent)
 //   inputs        folders of the source tree, one per line, whose contents are copied into the work folder
 //   expected/     files the run must leave in the work folder, same relative paths; a text file that holds
@@ -92,8 +94,8 @@ TEST_P(EngineCase, ConsoleExitCodeAndFilesMatch) {
     fs::create_directories(work);
     for (const auto &entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        if (name == "args" || name == "expected.out" || name == "exit" || name == "inputs" ||
-            name == "expected")
+        if (name == "args" || name == "expected.out" || name == "expected.lines" || name == "exit" ||
+            name == "inputs" || name == "expected")
             continue;
         fs::copy(entry.path(), work / name, fs::copy_options::recursive);
     }
@@ -129,6 +131,20 @@ TEST_P(EngineCase, ConsoleExitCodeAndFilesMatch) {
     }
     if (fs::exists(dir / "expected.out")) {
         EXPECT_EQ(normalise(out, workText), readFile(dir / "expected.out"));
+    }
+    if (fs::exists(dir / "expected.lines")) {
+        const std::string text = normalise(out, workText);
+        std::istringstream wanted(readFile(dir / "expected.lines"));
+        std::size_t from = 0;
+        for (std::string piece; std::getline(wanted, piece);) {
+            if (piece.empty())
+                continue;
+            const std::size_t at = text.find(piece, from);
+            EXPECT_NE(at, std::string::npos) << "the console lacks, after byte " << from << ": " << piece;
+            if (at == std::string::npos)
+                break;
+            from = at + piece.size();
+        }
     }
 
     if (fs::exists(dir / "expected")) {
