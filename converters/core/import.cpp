@@ -17,6 +17,19 @@ void addRows(const ConverterDataset &data, std::int32_t before, const std::strin
         rows.push_back({name, data.cableNames[static_cast<std::size_t>(c)]});
 }
 
+// What the reader left out of the file, in one message: the first lines named, the rest counted.
+void showReaderWarnings(const Report &report, const std::string &instrumentFile, MessageSink &sink) {
+    if (report.warnings.empty())
+        return;
+    constexpr std::size_t shown = 20;
+    std::string text = fileNameOf(instrumentFile) + ": not everything in the file was read.";
+    for (std::size_t i = 0; i < report.warnings.size() && i < shown; ++i)
+        text += "\n" + report.warnings[i];
+    if (report.warnings.size() > shown)
+        text += "\n... and " + std::to_string(report.warnings.size() - shown) + " more.";
+    sink.show({text, warningTitle, Icon::Exclamation});
+}
+
 } // namespace
 
 int importAbem(ConverterDataset &data, const std::string &instrumentFile, const AbemImportOptions &options,
@@ -60,6 +73,7 @@ int importStg(ConverterDataset &data, const std::string &instrumentFile, const S
     Schedule schedule;
     if (int status = readStg(instrumentFile, records, report); status != 0)
         return status;
+    showReaderWarnings(report, instrumentFile, sink);
     if (int status = extractStgSchedule(records, schedule, report); status != 0)
         return status;
     int status = 0;

@@ -6,11 +6,13 @@
 
 namespace conv {
 
-// The last failure of a step: the procedure that met it and its description.
+// The last failure of a step: the procedure that met it and its description; and what a reader left
+// out of a file it did read (refused lines by number, counts that differ from the file's header).
 struct Report {
     std::string source;
     std::string description;
-    void clear() { source.clear(), description.clear(); }
+    std::vector<std::string> warnings;
+    void clear() { source.clear(), description.clear(), warnings.clear(); }
 };
 
 enum class Icon { None, Exclamation, Critical, Information };

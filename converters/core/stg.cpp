@@ -6,26 +6,75 @@
 
 namespace conv {
 
+namespace {
+
+// The record count that a header line states ("Records: 712"), or -1.
+long long headerRecordCount(const std::string &line) {
+    const std::size_t at = line.find("Records:");
+    if (at == std::string::npos)
+        return -1;
+    std::size_t i = line.find_first_not_of(" \t", at + 8);
+    std::size_t j = i;
+    while (j < line.size() && j - i < 12 && line[j] >= '0' && line[j] <= '9')
+        ++j;
+    if (i == std::string::npos || j == i)
+        return -1;
+    return std::stoll(line.substr(i, j - i));
+}
+
+std::string quoted(const std::string &text) {
+    return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
+}
+
+} // namespace
+
 int readStg(const std::string &path, StgRecords &records, Report &report) {
     records.clear();
+    report.warnings.clear();
     try {
         if (countLines(path) < 3)
             throw StepError("The STG file has fewer than 3 lines.");
         LineReader in(path);
         std::string line;
-        for (int l = 0; l < 3; ++l)
+        long long stated = -1;
+        for (int l = 0; l < 3; ++l) {
             in.next(line);
+            if (stated < 0)
+                stated = headerRecordCount(line);
+        }
         ParseLine p;
         auto number = [&](int position) { return readNumber(p.text(position)); };
+        std::size_t lineNumber = 3;
+        // A line that is not read whole is refused and named; a blank line is no line of data.
+        auto refuse = [&](const std::string &why) {
+            report.warnings.push_back("Line " + std::to_string(lineNumber) + " refused: " + why);
+        };
         while (in.next(line)) {
+            ++lineNumber;
             p.addLine(line);
             const int n = p.number();
-            if (n < 21)
+            if (n == 0)
                 continue;
+            if (n < 21) {
+                refuse("it has " + std::to_string(n) + " fields, a record has at least 21.");
+                continue;
+            }
+            int bad = 0;
+            for (int position : {1, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, n > 27 ? n - 6 : 1})
+                if (!isWholeNumber(p.text(position))) {
+                    bad = position;
+                    break;
+                }
+            if (bad != 0) {
+                refuse("field " + std::to_string(bad) + " " + quoted(p.text(bad)) + " is not a number.");
+                continue;
+            }
             StgRecord r;
             r.lNumber = roundToInt32(number(1));
-            if (r.lNumber == 0)
+            if (r.lNumber == 0) {
+                refuse("its record number is 0.");
                 continue;
+            }
             r.sToken2 = p.text(2), r.sToken3 = p.text(3), r.sToken4 = p.text(4);
             r.dResistance = number(5);
             r.dQuality = number(6);
@@ -48,6 +97,9 @@ int readStg(const std::string &path, StgRecords &records, Report &report) {
             }
             records.push_back(std::move(r));
         }
+        if (stated >= 0 && static_cast<unsigned long long>(stated) != records.size())
+            report.warnings.push_back("The file's header gives " + std::to_string(stated) + " records, " +
+                                      std::to_string(records.size()) + " were read.");
     } catch (const std::exception &e) {
         records.clear();
         return reportFailure(report, "", e);

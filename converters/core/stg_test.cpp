@@ -51,6 +51,52 @@ TEST(ReadStg, ReadsRecordsByTokenPosition) {
     EXPECT_EQ(r[1].sToken22, "0.012");
     EXPECT_EQ(r[1].sToken27, "f");
     EXPECT_DOUBLE_EQ(r[2].dIP, 4);
+    EXPECT_EQ(report.warnings,
+              (std::vector<std::string>{"Line 4 refused: it has 20 fields, a record has at least 21.",
+                                        "Line 6 refused: field 1 \"abc\" is not a number."}));
+}
+
+// Field faults that once read as other values or vanished without a word: each such line is refused by
+// its number, the good lines around it are read, and a count short of the header's is told.
+TEST(ReadStg, EveryNumberFieldParsesWholeOrItsLineIsRefused) {
+    const std::string good = stgLine(1, 2.5, 100, {0, 3, 1, 2}, ",a,b,0.012,d,e,f,g,h,i");
+    const struct {
+        const char *what;
+        std::string line;
+        std::string warning;
+    } cases[] = {
+        {"garbage", "%%%% garbage %%%%", "Line 5 refused: it has 3 fields, a record has at least 21."},
+        {"cut short", good.substr(0, 60), "Line 5 refused: it has 9 fields, a record has at least 21."},
+        {"decimal comma", "2,USER,20240501,12:00:00,2.5,0.5,100,123.4,seq01,0,00000E+00,0,0,3,0,0,1,0,0,2,0,0",
+         "Line 5 refused: field 11 \"00000E+00\" is not a number."},
+        {"letter O in an exponent",
+         "2,USER,20240501,12:00:00,2.5,0.5,100,123.4,seq01,2.10000E+O1,0,0,3,0,0,1,0,0,2,0,0",
+         "Line 5 refused: field 10 \"2.10000E+O1\" is not a number."},
+        {"garbled V/I", "2,USER,20240501,12:00:00,1.2#4X9E-01,0.5,100,123.4,seq01,0,0,0,3,0,0,1,0,0,2,0,0",
+         "Line 5 refused: field 5 \"1.2#4X9E-01\" is not a number."},
+        {"garbled IP", "2,USER,20240501,12:00:00,2.5,0.5,100,123.4,seq01,0,0,0,3,0,0,1,0,0,2,0,0,a,b,0.0x1,d,e,f,g,h,i",
+         "Line 5 refused: field 24 \"0.0x1\" is not a number."},
+        {"record number 0", "0" + good.substr(1), "Line 5 refused: its record number is 0."},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        const std::string text = stgHead + good + "\r\n" + c.line + "\r\n\r\n" + good + "\n";
+        StgRecords r;
+        Report report;
+        ASSERT_EQ(readStg(dir.write("f.stg", text), r, report), 0) << c.what;
+        EXPECT_EQ(r.size(), 2u) << c.what;
+        EXPECT_EQ(report.warnings, std::vector<std::string>{c.warning}) << c.what;
+    }
+
+    ScratchDir dir;
+    const std::string head = "Advanced Geosciences Inc. STG file\r\nType: resistivity\r\nRecords: 712\r\n";
+    StgRecords r;
+    Report report;
+    ASSERT_EQ(readStg(dir.write("cut.stg", head + good + "\r\n" + good + "\r\n"), r, report), 0);
+    EXPECT_EQ(report.warnings, std::vector<std::string>{"The file's header gives 712 records, 2 were read."});
+    const std::string whole = "Advanced Geosciences Inc. STG file\r\nRecords: 2\r\nUnit: meters\r\n";
+    ASSERT_EQ(readStg(dir.write("whole.stg", whole + good + "\r\n" + good + "\r\n"), r, report), 0);
+    EXPECT_TRUE(report.warnings.empty());
 }
 
 TEST(ReadStg, SkipsThreeHeaderLinesWhateverTheyHoldAndAnyLineEnd) {

@@ -83,6 +83,43 @@ double readRadix(const std::string &s, std::size_t i, int radix) {
 
 } // namespace
 
+bool isWholeNumber(std::string_view text) {
+    std::size_t i = text.find_first_not_of(" \t");
+    std::size_t end = text.find_last_not_of(" \t");
+    if (i == std::string_view::npos)
+        return false;
+    ++end;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    const std::size_t integerStart = i;
+    while (i < end && isDigit(text[i]))
+        ++i;
+    const std::size_t integerDigits = i - integerStart;
+    if (integerDigits > 1 && text[integerStart] == '0')
+        return false;
+    std::size_t fractionDigits = 0;
+    if (i < end && text[i] == '.') {
+        ++i;
+        const std::size_t fractionStart = i;
+        while (i < end && isDigit(text[i]))
+            ++i;
+        fractionDigits = i - fractionStart;
+    }
+    if (integerDigits + fractionDigits == 0)
+        return false;
+    if (i < end && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < end && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        const std::size_t exponentStart = i;
+        while (i < end && isDigit(text[i]))
+            ++i;
+        if (i == exponentStart)
+            return false;
+    }
+    return i == end;
+}
+
 double readNumber(std::string_view text) {
     std::string s;
     s.reserve(text.size());

@@ -65,6 +65,11 @@ private:
 // range of a double throws StepError ("Overflow").
 double readNumber(std::string_view text);
 
+// Whether the whole text (blanks at either end aside) is one decimal number: optional sign, digits with
+// an optional '.' fraction, optional exponent. An integer part of several digits that starts with 0 is
+// refused too: it is what a decimal comma leaves behind ("0,00000E+00" splits into "0" and "00000E+00").
+bool isWholeNumber(std::string_view text);
+
 // Nearest integer, halves to the even neighbour; a value outside the field's width throws StepError.
 std::int32_t roundToInt32(double value);
 std::int16_t roundToInt16(double value);

@@ -25,6 +25,21 @@ std::string formDouble(double value, int length, int decimals) {
     return text;
 }
 
+std::string formExactDouble(double value, int length, int decimals) {
+    std::string text = formDouble(value, 0, decimals);
+    double back = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), back);
+    if (std::isfinite(value) && (read.ec != std::errc() || back != value)) {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        if (result.ec == std::errc())
+            text.assign(buffer, result.ptr);
+    }
+    if (static_cast<int>(text.size()) < length)
+        text.append(static_cast<std::size_t>(length) - text.size(), ' ');
+    return text;
+}
+
 std::string formLong(std::int64_t value, int length) {
     std::string text = std::to_string(value);
     if (static_cast<int>(text.size()) < length)
@@ -107,7 +122,7 @@ void writeBody(std::ostream &out, const ConverterDataset &data, const SaveOption
         out << '\t' << formLong(q.id, 5);
         for (int role = 0; role < 4; ++role)
             out << '\t' << nameOf(data, q.cable[role]) << '\t' << formLong(q.electrode[role], 5);
-        out << '\t' << formDouble(q.vi, 10, 6) << '\t' << formDouble(q.i, 10, 3) << '\t'
+        out << '\t' << formExactDouble(q.vi, 10, 6) << '\t' << formDouble(q.i, 10, 3) << '\t'
             << formDouble(std::fabs(q.vi) > 1e-10 ? q.ip : 0.0, 10, 6) << '\t' << q.skip << eol;
     }
     out << "#data_end" << eol;

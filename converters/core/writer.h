@@ -26,6 +26,9 @@ int saveSchedule(const ConverterDataset &data, const std::string &path, const Sa
 // The value rounded to `decimals` decimals, '.' as the point, padded with blanks on the right to
 // `length` characters (never cut).
 std::string formDouble(double value, int length, int decimals);
+// As formDouble, unless those decimals would not read back as the value: then the shortest text that
+// does (-6.03e-07 rather than -0.000001).
+std::string formExactDouble(double value, int length, int decimals);
 // The whole number's digits ("0" for zero), padded with blanks on the right to `length` characters.
 std::string formLong(std::int64_t value, int length);
 // The first piece of the name split at points, trimmed of blanks.

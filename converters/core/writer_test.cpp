@@ -28,6 +28,19 @@ TEST(FormNumbers, FixedDecimalsLeftAlignedInTheirField) {
         EXPECT_EQ(formLong(c.value, 5), c.text) << c.value;
 }
 
+TEST(FormNumbers, ExactFormKeepsSixDecimalsOnlyWhereTheyReadBackAsTheValue) {
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {{12.5, "12.500000 "}, {0, "0.000000  "},    {-1.4301, "-1.430100 "}, {0.1, "0.100000  "},
+                 {-6.03e-7, "-6.03e-07 "}, {1.2345678, "1.2345678 "}, {123456789.125, "123456789.125000"}};
+    for (const auto &c : cases) {
+        const std::string text = formExactDouble(c.value, 10, 6);
+        EXPECT_EQ(text, c.text) << c.value;
+        EXPECT_EQ(std::stod(text), c.value);
+    }
+}
+
 TEST(StripFileType, FirstPieceBeforeAnyPoint) {
     const struct {
         const char *name, *stripped;
@@ -102,7 +115,7 @@ TEST(SaveSchedule, WritesTheSolverDataFileLineByLine) {
         "(mA)\tIP\tSkip\r\n"
         "\t1    \tLine_4_1\t1    \tLine_4_1\t4    \tLine_4_1\t2    \tLine_4_1\t3    \t2.500000  \t100.000   "
         "\t12.250000 \t0\r\n"
-        "\t2    \tLine_4_1\t1    \tLine_4_1\t4    \tLine_4_1\t2    \tLine_4_1\t3    \t0.000000  \t100.000   "
+        "\t2    \tLine_4_1\t1    \tLine_4_1\t4    \tLine_4_1\t2    \tLine_4_1\t3    \t1e-11     \t100.000   "
         "\t0.000000  \t1\r\n"
         "#data_end\r\n";
     EXPECT_EQ(testing::readAll(path), expected);

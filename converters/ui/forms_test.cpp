@@ -178,6 +178,23 @@ TEST(ImportWindow, ARefusedOrMissingFileIsNeverKept) {
     EXPECT_EQ(fresh.messages().back(), "Invalid ABEM file name.");
 }
 
+TEST(ImportWindow, TheReadersOwnReasonsAreShown) {
+    conv::testing::ScratchDir dir;
+    Window w(Program::Stg);
+    EXPECT_FALSE(w.appendFile(dir.write("short.stg", "one\r\ntwo\r\n")));
+    EXPECT_EQ(w.messages().back(),
+              "Error in importing data set: data-set not loaded.\nThe STG file has fewer than 3 lines.");
+
+    // A garbled line is left out and named; the others are appended.
+    std::string text = conv::testing::stgFile(line(), "first");
+    const std::size_t fifthLine = text.find("\r\n", text.find("\r\n2,") + 2) + 2;
+    text.insert(fifthLine, "3,USER,20240501,12:00:00,1.2#4X9E-01,0.5,100,0,first,0,0,0,1,0,0,2,0,0,3,0,0\r\n");
+    ASSERT_TRUE(w.appendFile(dir.write("garbled.stg", text)));
+    EXPECT_EQ(w.form.data().quads.size(), 9u);
+    EXPECT_EQ(w.messages().back(), "garbled.stg: not everything in the file was read.\n"
+                                   "Line 6 refused: field 5 \"1.2#4X9E-01\" is not a number.");
+}
+
 TEST(ImportWindow, NothingToReviewOrSaveBeforeTheFirstAppend) {
     Window w(Program::Abem);
     w.form.reviewElectrodes();

@@ -377,7 +377,9 @@ bool ImportForm::append() {
             stgOptions(profile, selectedNumbering(), chkSnake_->isChecked(), sequenceFile_, conversionFile_),
             rows, report, sink);
     if (status != 0) {
-        fail("Error in importing data set: data-set not loaded.");
+        fail(report.description.empty()
+                 ? std::string("Error in importing data set: data-set not loaded.")
+                 : "Error in importing data set: data-set not loaded.\n" + report.description);
         return false;
     }
     for (const FileRow &row : rows)
