@@ -37,15 +37,22 @@ float Kgeom(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeR
             const ElectrodeRecord &n) {
     const ElectrodeRecord *pairs[4][2] = {{&a, &m}, {&a, &n}, {&b, &m}, {&b, &n}};
     const float signs[4] = {1, -1, -1, 1};
+    // Each reciprocal is taken in double and only the running sum is single: rounding every reciprocal
+    // first would cost the digits that cancel in a cross-hole dipole. Terms that cancel exactly (M and N
+    // at equal distances from A and from B) give 0 although the single sum keeps a rounding remainder.
     float s = 0;
+    double exact = 0;
     for (int i = 0; i < 4; ++i) {
         if (!present(*pairs[i][0]) || !present(*pairs[i][1]))
             continue;
         float r = Distanza(*pairs[i][0], *pairs[i][1]);
-        if (r > 0)
-            s += signs[i] / r;
+        if (r > 0) {
+            const double term = signs[i] / static_cast<double>(r);
+            s = static_cast<float>(s + term);
+            exact += term;
+        }
     }
-    if (s == 0)
+    if (s == 0 || exact == 0)
         return 0;
     return static_cast<float>(TwoPi / s);
 }
@@ -54,16 +61,21 @@ float KgeomImmagine(const ElectrodeRecord &a, const ElectrodeRecord &b, const El
                     const ElectrodeRecord &n) {
     const ElectrodeRecord *pairs[4][2] = {{&a, &m}, {&a, &n}, {&b, &m}, {&b, &n}};
     const float signs[4] = {1, -1, -1, 1};
+    // Summed as in Kgeom.
     float s = 0;
+    double exact = 0;
     for (int i = 0; i < 4; ++i) {
         if (!present(*pairs[i][0]) || !present(*pairs[i][1]))
             continue;
         float r = Distanza(*pairs[i][0], *pairs[i][1]);
         float ri = DistanzaImmagine(*pairs[i][0], *pairs[i][1]);
-        if (r > 0 && ri > 0)
-            s += signs[i] * (1 / r + 1 / ri);
+        if (r > 0 && ri > 0) {
+            const double term = signs[i] * (1 / static_cast<double>(r) + 1 / static_cast<double>(ri));
+            s = static_cast<float>(s + term);
+            exact += term;
+        }
     }
-    if (s == 0)
+    if (s == 0 || exact == 0)
         return 0;
     return static_cast<float>(2 * TwoPi / s);
 }

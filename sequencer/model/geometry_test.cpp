@@ -35,8 +35,9 @@ TEST(GeometricFactors, GiveTheWorkedValues) {
         {at(0, 0, 0), none, at(0, 0, 0), none, 0, 0},
     };
     for (const Case &c : cases) {
-        EXPECT_NEAR(Kgeom(c.a, c.b, c.m, c.n), c.kgeom, std::fabs(c.kgeom) * 1e-6);
-        EXPECT_NEAR(KgeomImmagine(c.a, c.b, c.m, c.n), c.image, std::fabs(c.image) * 1e-6);
+        // To the last digit of single precision: the cross-hole dipoles lose digits to cancellation.
+        EXPECT_EQ(Kgeom(c.a, c.b, c.m, c.n), c.kgeom);
+        EXPECT_EQ(KgeomImmagine(c.a, c.b, c.m, c.n), c.image);
     }
     // A pair mirrored in the surface has no image distance and is left out of the image factor.
     ElectrodeRecord up = at(0, 0, 1), down = at(0, 0, -1);
