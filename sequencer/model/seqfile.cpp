@@ -120,7 +120,9 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
           "#elec_x_col= 3",           "#elec_y_col= 4",       "#elec_z_col= 5",      "#elec_elev_col= -1",
           "#elec_type_col= -1",       "!Data input format",   "#data_id_col= 1",     "#data_a_cable_col= 2",
           "#data_a_elec_col= 3",      "#data_b_cable_col= 4", "#data_b_elec_col= 5", "#data_m_cable_col= 6",
-          "#data_m_elec_col= 7",      "#data_n_cable_col= 8", "#data_n_elec_col= 9", "#elec_start"})
+          "#data_m_elec_col= 7",      "#data_n_cable_col= 8", "#data_n_elec_col= 9",
+          // No resistance column: without it a loader would look for one in column 10.
+          "#data_res_col= -1", "#elec_start"})
         out.line(line);
     out.line("! Cable\tElec\tX\tY\tZ");
     for (int c = 1; c <= model.CableCounts.cables; ++c) {

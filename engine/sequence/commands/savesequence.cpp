@@ -109,6 +109,9 @@ const char *const dataHeadLines[] = {"#elec_end",
                                      "#data_m_elec_col= 7",
                                      "#data_n_cable_col= 8",
                                      "#data_n_elec_col= 9",
+                                     // The positions are no resistances: without this key a loader
+                                     // would read column 10 as one.
+                                     "#data_res_col= -1",
                                      "#data_quad_x_col= 10",
                                      "#data_quad_y_col= 11",
                                      "#data_quad_z_col= 12",

@@ -94,6 +94,10 @@ TEST_F(SaveSequenceTest, SolverDataFileLoadsBackToTheSameElectrodesAndQuadrupole
     EXPECT_EQ(globalElectrodes().z, savedElectrodes.z);
     EXPECT_EQ(globalElectrodes().electrodeNumber, savedElectrodes.electrodeNumber);
     EXPECT_EQ(quadsOf(globalDataset()), savedQuads);
+    // The position columns are not read as resistances: a sequence has none.
+    ASSERT_EQ(globalDataset().resistance.count(), savedQuads.size());
+    for (double r : globalDataset().resistance)
+        EXPECT_EQ(r, -1.0);
 }
 
 } // namespace
