@@ -307,19 +307,45 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
         return false;
     }
 
-    // Electrodes that share a node with an electrode elsewhere cannot all sit on it: grouped by
-    // node, a group whose positions are not all the same keeps none of its electrodes adaptable.
+    enum : std::uint8_t { kNotAdaptable = 0, kAdaptable = 1, kOutside = 2 };
     std::vector<std::size_t> order;
     std::vector<std::uint8_t> adaptable;
+    std::vector<double> outsideBy;
     try {
         order.reserve(n);
-        adaptable.assign(n, 1);
+        adaptable.assign(n, kAdaptable);
+        outsideBy.assign(n, 0.0);
     } catch (const std::bad_alloc &) {
         logError(msg::memory);
         return false;
     }
+
+    // An electrode beyond the foreground box whose edge node cannot reach it without folding its row
+    // has no node of its own: it is named apart, with its distance from the box, and takes no part in
+    // the sharing below (it would only hold back the electrodes inside next to it).
+    const double fx0 = mesh.nodes(0, mesh.nodeColumn(box.ix0 + 1, 1, 1));
+    const double fx1 = mesh.nodes(0, mesh.nodeColumn(box.ix1 + 1, 1, 1));
+    const double fy0 = mesh.nodes(1, mesh.nodeColumn(1, box.iy0 + 1, 1));
+    const double fy1 = mesh.nodes(1, mesh.nodeColumn(1, box.iy1 + 1, 1));
+    const auto beyond = [](double v, double low, double high) {
+        return v < low ? low - v : v > high ? v - high : 0.0;
+    };
+    for (std::size_t e = 0; e < n; ++e) {
+        const bool remote = e < electrodes.isRemote.count() && electrodes.isRemote[e] != 0;
+        if (remote || nodes[e] < 0)
+            continue;
+        const double dx = beyond(electrodes.x[e], fx0, fx1), dy = beyond(electrodes.y[e], fy0, fy1);
+        const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
+        if ((dx > 0 || dy > 0) && !moveKeepsRowOrder(mesh, static_cast<std::size_t>(nodes[e]), to)) {
+            adaptable[e] = kOutside;
+            outsideBy[e] = std::hypot(dx, dy);
+        }
+    }
+
+    // Electrodes that share a node with an electrode elsewhere cannot all sit on it: grouped by
+    // node, a group whose positions are not all the same keeps none of its electrodes adaptable.
     for (std::size_t e = 0; e < n; ++e)
-        if (nodes[e] >= 0)
+        if (nodes[e] >= 0 && adaptable[e] != kOutside)
             order.push_back(e);
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return std::tie(nodes[a], a) < std::tie(nodes[b], b); });
@@ -335,22 +361,38 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
         }
         if (!samePlace) {
             for (std::size_t p = g; p < end; ++p)
-                adaptable[order[p]] = 0;
+                adaptable[order[p]] = kNotAdaptable;
         }
         g = end;
     }
 
-    // A move that would fold a node row is not made either: that electrode is listed with the others.
-    // The warning goes before the first listed electrode.
-    bool warned = false;
+    const auto electrodeName = [&](std::size_t e) {
+        WString cable;
+        if (e < electrodes.cableIndex.count() && electrodes.cableIndex[e] >= 0 &&
+            static_cast<std::uint64_t>(electrodes.cableIndex[e]) < electrodes.cableNames.count())
+            cable = electrodes.cableNames[static_cast<std::size_t>(electrodes.cableIndex[e])];
+        const std::uint64_t number = e < electrodes.electrodeNumber.count()
+                                         ? static_cast<std::uint64_t>(electrodes.electrodeNumber[e]) + 1
+                                         : 0;
+        return WString("Cable: ") + cable + WString(", Electrode: ") + formatInteger(number, "", "I64u");
+    };
+    const auto metres = [](double d) { return formatDouble(d, ".3", "f") + WString(" m"); };
+
+    // A move that would fold a node row is not made either: that electrode is listed with the others,
+    // with its distance from the node that stands for it.
+    std::vector<WString> outsideLines, closeLines;
     for (std::size_t e = 0; e < n; ++e) {
-        if (adaptable[e] && nodes[e] >= 0) {
+        if (adaptable[e] == kOutside) {
+            outsideLines.push_back(electrodeName(e) + WString(", outside by ") + metres(outsideBy[e]));
+            continue;
+        }
+        if (adaptable[e] == kAdaptable && nodes[e] >= 0) {
             const std::size_t column = static_cast<std::size_t>(nodes[e]);
             const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
             if (!moveKeepsRowOrder(mesh, column, to))
-                adaptable[e] = 0;
+                adaptable[e] = kNotAdaptable;
         }
-        if (adaptable[e]) {
+        if (adaptable[e] == kAdaptable) {
             if (nodes[e] < 0)
                 continue;
             const std::size_t column = static_cast<std::size_t>(nodes[e]);
@@ -358,23 +400,28 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
             mesh.nodes(1, column) = electrodes.y[e];
             mesh.nodes(2, column) = electrodes.z[e];
         } else {
-            if (!warned) {
-                logMessage(
-                    "Warning: Electrodes are too close to adapt grid to electrodes or their arrangement "
-                    "could cause numerical instability!");
-                logMessage("Following electrodes will be adapted to grid:");
-                warned = true;
+            WString line = electrodeName(e);
+            if (nodes[e] >= 0) {
+                const std::size_t column = static_cast<std::size_t>(nodes[e]);
+                const double moved = std::sqrt(std::pow(mesh.nodes(0, column) - electrodes.x[e], 2) +
+                                               std::pow(mesh.nodes(1, column) - electrodes.y[e], 2) +
+                                               std::pow(mesh.nodes(2, column) - electrodes.z[e], 2));
+                line += WString(", moved by ") + metres(moved);
             }
-            WString cable;
-            if (e < electrodes.cableIndex.count() && electrodes.cableIndex[e] >= 0 &&
-                static_cast<std::uint64_t>(electrodes.cableIndex[e]) < electrodes.cableNames.count())
-                cable = electrodes.cableNames[static_cast<std::size_t>(electrodes.cableIndex[e])];
-            const std::uint64_t number = e < electrodes.electrodeNumber.count()
-                                             ? static_cast<std::uint64_t>(electrodes.electrodeNumber[e]) + 1
-                                             : 0;
-            logMessage(WString("Cable: ") + cable + WString(", Electrode: ") +
-                       formatInteger(number, "", "I64u"));
+            closeLines.push_back(line);
         }
+    }
+    if (!outsideLines.empty()) {
+        logMessage("Warning: Electrodes outside the foreground mesh, not adapted to the grid:");
+        for (const WString &line : outsideLines)
+            logMessage(line);
+    }
+    if (!closeLines.empty()) {
+        logMessage("Warning: Electrodes are too close to adapt grid to electrodes or their arrangement "
+                   "could cause numerical instability!");
+        logMessage("Following electrodes will be adapted to grid:");
+        for (const WString &line : closeLines)
+            logMessage(line);
     }
     return true;
 }

@@ -61,11 +61,13 @@ void markForegroundNodes(Mesh &mesh, const ForegroundIndexBox &box);
 IndexVector nearestElectrodeNodes(const Mesh &mesh, const ElectrodeSet &electrodes,
                                   const ForegroundIndexBox &box);
 
-// Moves the nearest node of every electrode onto the electrode, in electrode order. Electrodes that
-// share their nearest node with an electrode at another position move nothing, nor does an electrode
-// whose move would leave a node row not strictly rising along its axis (x along i, y along j, z along
-// k); when there are such electrodes the warning lines are logged and each of them is listed by cable
-// and number. False only after "Error: Memory".
+// Moves the nearest node of every electrode onto the electrode, in electrode order. An electrode that
+// is not remote, lies beyond the foreground box in x or y and cannot take its edge node without folding
+// the row moves nothing and is listed under a warning of its own with its distance from the box.
+// Electrodes that share their nearest node with an electrode at another position move nothing, nor
+// does an electrode whose move would leave a node row not strictly rising along its axis (x along i,
+// y along j, z along k); when there are such electrodes the warning lines are logged and each of them
+// is listed by cable and number with its distance from its node. False only after "Error: Memory".
 bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const ForegroundIndexBox &box);
 
 // Turns a bottom-up mesh upside down in its numbering: node (i, j, k) goes to (i, j, nz - 1 - k)

@@ -274,10 +274,13 @@ TEST(LatticeTest, AdaptationMovesNodesOntoElectrodesUnlessTwoPositionsShareANode
     ASSERT_TRUE(adaptGridToElectrodes(mesh, e, box));
     EXPECT_EQ(
         linesWith(testing::internal::GetCapturedStdout(), "LOG: "),
-        (std::vector<std::string>{"Warning: Electrodes are too close to adapt grid to electrodes or their "
+        (std::vector<std::string>{"Warning: Electrodes outside the foreground mesh, not adapted to the grid:",
+                                  "Cable: L1, Electrode: 11, outside by 51.000 m",
+                                  "Warning: Electrodes are too close to adapt grid to electrodes or their "
                                   "arrangement could cause numerical instability!",
-                                  "Following electrodes will be adapted to grid:", "Cable: L1, Electrode: 5",
-                                  "Cable: L2, Electrode: 7", "Cable: L1, Electrode: 11"}));
+                                  "Following electrodes will be adapted to grid:",
+                                  "Cable: L1, Electrode: 5, moved by 0.100 m",
+                                  "Cable: L2, Electrode: 7, moved by 0.110 m"}));
     const auto at = [&](std::size_t i, std::size_t j, std::size_t k) {
         return std::vector<double>{nodeX(mesh, i, j, k), nodeY(mesh, i, j, k), nodeZ(mesh, i, j, k)};
     };
@@ -300,16 +303,23 @@ TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
     // Foreground nodes 1..3 on every axis of 0..5; an electrode beyond the foreground takes its edge node.
     const DoubleVector axis{0, 1, 2, 3, 4, 5};
     const ForegroundIndexBox box{1, 3, 1, 3, 1, 3};
+    // Beyond the foreground in x or y the electrode is named as outside it; a fold in z lists it with the
+    // distance to its node.
     struct Case {
         const char *what;
         double x, y, z;
         bool moves;
+        std::size_t lineCount;
+        const char *lastLine;
     };
     const Case cases[] = {
-        {"inside its cells", 3.4, 2.6, 3.45, true}, {"past the next x", 4.5, 2, 3, false},
-        {"onto the next x", 4.0, 2, 3, false},      {"past the previous x", -0.5, 2, 3, false},
-        {"past the next y", 2, 4.2, 3, false},      {"past the next z", 2, 2, 7.0, false},
-        {"past the previous z", 2, 2, -1.0, false},
+        {"inside its cells", 3.4, 2.6, 3.45, true, 0, ""},
+        {"past the next x", 4.5, 2, 3, false, 2, "Cable: L1, Electrode: 1, outside by 1.500 m"},
+        {"onto the next x", 4.0, 2, 3, false, 2, "Cable: L1, Electrode: 1, outside by 1.000 m"},
+        {"past the previous x", -0.5, 2, 3, false, 2, "Cable: L1, Electrode: 1, outside by 1.500 m"},
+        {"past the next y", 2, 4.2, 3, false, 2, "Cable: L1, Electrode: 1, outside by 1.200 m"},
+        {"past the next z", 2, 2, 7.0, false, 3, "Cable: L1, Electrode: 1, moved by 4.000 m"},
+        {"past the previous z", 2, 2, -1.0, false, 3, "Cable: L1, Electrode: 1, moved by 2.000 m"},
     };
     for (const Case &c : cases) {
         JobContext job;
@@ -329,8 +339,8 @@ TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
             EXPECT_TRUE(lines.empty()) << c.what;
             EXPECT_EQ(after, (std::vector<double>{c.x, c.y, c.z})) << c.what;
         } else {
-            EXPECT_EQ(lines.size(), 3u) << c.what;
-            EXPECT_EQ(lines.empty() ? "" : lines.back(), "Cable: L1, Electrode: 1") << c.what;
+            EXPECT_EQ(lines.size(), c.lineCount) << c.what;
+            EXPECT_EQ(lines.empty() ? "" : lines.back(), c.lastLine) << c.what;
             EXPECT_EQ(after, before) << c.what;
         }
     }
