@@ -38,6 +38,7 @@ enum UserCode : int32_t {
     CodeNoArrayType = 10008,
     CodeQuadrupolesLeftOut = 10009,
     CodeSpacingRefused = 10010,
+    CodeGridNumberMissing = 10011,
     CodeTooManyQuadrupoles = 20000,
     CodeNoQuadrupoles = 20009,
     CodeSaveProblem = 20010,

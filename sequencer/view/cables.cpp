@@ -104,9 +104,10 @@ void Designer::insertCable() {
         if (roundHalfEven(typed) + CalcolaNel(model) > MaxCount || model.CableCounts.cables >= MaxCount - 1)
             raiseRuntime(Overflow);
         model.ElectrodeArrayValid = 0;
+        // The frame now describes the new cable: its remote boxes are not the selected cable's.
         for (int c = 1; c <= model.CableCounts.cables; ++c)
             if (model.CableTable[static_cast<size_t>(c)].selected != 0)
-                DeselezionaCavo(c);
+                DeselezionaCavo(c, true);
         CableRecord r = cableFromForm(model.CableTable.back().lastElectrode);
         r.selected = -1;
         r.colour = 255;
@@ -171,12 +172,13 @@ void Designer::SelezionaCavo(int c) {
     });
 }
 
-void Designer::DeselezionaCavo(int c) {
+void Designer::DeselezionaCavo(int c, bool keepRemotes) {
     trapped(reporter, "DeselezionaCavo", [&] {
         CableRecord &r = model.CableTable.at(static_cast<size_t>(c));
         r.selected = 0;
         r.colour = 0;
-        storeRemotes(r);
+        if (!keepRemotes)
+            storeRemotes(r);
         redraw();
     });
 }

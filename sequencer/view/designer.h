@@ -173,7 +173,9 @@ public:
     void rotationEnter(const std::string &text);
     float AggiornaSpacing() const;
     void SelezionaCavo(int c);
-    void DeselezionaCavo(int c);
+    // Takes the frame's remote settings into the cable, unless keepRemotes (a new cable's Insert
+    // rewrites no other cable's remotes).
+    void DeselezionaCavo(int c, bool keepRemotes = false);
     void MuoviCavo(int c, float dx, float dy, float dz, int angle, int plane);
     int InclinazioneCavo(int c) const;
     // Deletes cable c when selected, renumbering the later cables, the electrode table and the quadrupole

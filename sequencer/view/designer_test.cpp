@@ -137,6 +137,19 @@ TEST_F(DesignerTest, RemotesAreStoredAndAbsentOnesClearedOnSelection) {
     EXPECT_EQ(d.selectedCable, 0);
 }
 
+TEST_F(DesignerTest, InsertKeepsTheRemotesOfTheCableSelectedBefore) {
+    d.cable.remote = {true, false};
+    d.cable.remotes[0] = {"-50", "0", "0"};
+    d.insertCable(); // cable 1 stays selected
+    d.cable.remote = {false, true};
+    d.cable.remotes[1] = {"100", "0", "0"};
+    d.insertCable();
+    EXPECT_EQ(cable(1).remotes, 1);
+    EXPECT_FLOAT_EQ(cable(1).r1x, -50);
+    EXPECT_EQ(cable(2).remotes, 2);
+    EXPECT_FLOAT_EQ(cable(2).r2x, 100);
+}
+
 TEST_F(DesignerTest, MovesFlipsAndTurnsTheSelectedCable) {
     d.insertCable();
     d.move(MoveXPlus);
@@ -292,24 +305,35 @@ TEST_F(GridTest, AnsweringNoToRemoveAllChangesNothing) {
     EXPECT_EQ(d.model.ElectrodeMatrixMode, MatrixCables);
 }
 
-TEST_F(GridTest, RightClickStepsTheCounterBackAndARepeatedNumberIsWarned) {
+TEST_F(GridTest, RightClickStepsTheCounterBackAndANumberingWithAGapIsRefused) {
     numberAll();
     d.gridMouseDown(1, 1, RightButton);
     EXPECT_EQ(d.eleGrid.text(1, 1), "5");
     d.gridMouseDown(1, 2, LeftButton);
     EXPECT_EQ(d.eleGrid.text(1, 2), "6");
-    // Cells now hold 5 6 3 / 4 5 6 ... make it 1 2 2 4 only.
-    d.eleGrid.clearText();
-    d.ConfiguraGridElettrodi();
-    d.eleGrid.setText(1, 1, "1");
-    d.eleGrid.setText(1, 2, "2");
-    d.eleGrid.setText(1, 3, "2");
-    d.eleGrid.setText(2, 1, "4");
-    d.createGridElectrodes();
-    ASSERT_EQ(reporter.failures.size(), 1u);
-    EXPECT_EQ(reporter.failures[0].text(), "Warning: CreateElCmd: Electrode n.  2 duplicate");
-    EXPECT_FLOAT_EQ(d.model.ElectrodeArray[2].x, 2); // the later cell wins
-    EXPECT_EQ(d.model.ElectrodeArray[3].number, 0);
+    // Numberings that leave an electrode of the cable nowhere on the grid: refused before the layout
+    // that stands is touched.
+    d.insertCable();
+    const struct {
+        std::vector<const char *> cells; // row 1 then row 2, left to right
+        const char *message;
+    } cases[] = {
+        {{"1", "2", "2", "4", "", ""}, "Warning: CreateElCmd: Electrode n.  3 missing: number the grid's electrodes from 1 without gaps"},
+        {{"2", "3", "", "5", "", ""}, "Warning: CreateElCmd: Electrode n.  1 missing: number the grid's electrodes from 1 without gaps"},
+        {{"3", "4", "5", "6", "7", "8"}, "Warning: CreateElCmd: Electrode n.  1 missing: number the grid's electrodes from 1 without gaps"},
+    };
+    for (const auto &c : cases) {
+        d.eleGrid.clearText();
+        d.ConfiguraGridElettrodi();
+        for (int i = 0; i < 6; ++i)
+            d.eleGrid.setText(1 + i / 3, 1 + i % 3, c.cells[static_cast<size_t>(i)]);
+        d.createGridElectrodes();
+        EXPECT_EQ(reporter.failures.back().text(), c.message);
+        EXPECT_EQ(d.model.CableCounts.cables, 1);
+        EXPECT_EQ(cable(1).lastElectrode, 48);
+        EXPECT_EQ(d.model.ElectrodeMatrixMode, MatrixCables);
+    }
+    EXPECT_TRUE(prompt.shown().empty());
 }
 
 TEST_F(DesignerTest, ShiftDeleteRemovesOneQuadrupoleLineKeepingTheOtherNumbers) {

@@ -83,6 +83,17 @@ void Designer::createGridElectrodes() {
             }
         if (count == 0 || hi - lo + 1 < count)
             raiseUser(CodeDuplicateElectrodes, "Some electrode duplicate");
+        // The cable runs through electrodes 1 to n: a number left out, or a first number above 1,
+        // would stand for an electrode nowhere on the grid.
+        std::vector<char> numbered(static_cast<size_t>(hi) + 1, 0);
+        for (const auto &row : values)
+            for (int v : row)
+                if (v > 0)
+                    numbered[static_cast<size_t>(v)] = 1;
+        for (int v = 1; v <= hi; ++v)
+            if (!numbered[static_cast<size_t>(v)])
+                raiseUser(CodeGridNumberMissing, "Electrode n. " + strForm(v) +
+                                                     " missing: number the grid's electrodes from 1 without gaps");
         if (model.CableCounts.cables > 0) {
             removeAllCables();
             if (model.CableCounts.cables > 0)
