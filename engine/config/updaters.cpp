@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <tuple>
 #include <type_traits>
@@ -161,16 +162,17 @@ struct CableStep {
     std::size_t position;
 };
 
-// Steps |dx|, |dy|, |dz| between consecutive non-remote electrodes of each cable, in the order of
+// Steps |dx|, |dy|, |dz| (and the horizontal length) between consecutive non-remote electrodes of each cable, in the order of
 // their numbers (electrodes sharing a number in their order in the set), pooled over all cables.
-bool collectCableSteps(const ElectrodeSet &e, std::size_t n, std::array<DoubleVector, 3> &steps) {
+bool collectCableSteps(const ElectrodeSet &e, std::size_t n, const std::vector<std::uint8_t> &leftOut,
+                       std::array<DoubleVector, 4> &steps) {
     std::vector<CableStep> order;
     try {
         order.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t cable = indexAt(e.cableIndex, i);
             const std::int64_t number = indexAt(e.electrodeNumber, i);
-            if (byteAt(e.isRemote, i) == 0 && cable >= 0 && number >= 0)
+            if (byteAt(e.isRemote, i) == 0 && leftOut[i] == 0 && cable >= 0 && number >= 0)
                 order.push_back({cable, number, i});
         }
     } catch (const std::bad_alloc &) {
@@ -185,7 +187,8 @@ bool collectCableSteps(const ElectrodeSet &e, std::size_t n, std::array<DoubleVe
         const std::size_t p = order[k - 1].position;
         const std::size_t q = order[k].position;
         if (!steps[0].append(std::fabs(e.x[q] - e.x[p])) || !steps[1].append(std::fabs(e.y[q] - e.y[p])) ||
-            !steps[2].append(std::fabs(e.z[q] - e.z[p])))
+            !steps[2].append(std::fabs(e.z[q] - e.z[p])) ||
+            !steps[3].append(std::hypot(e.x[q] - e.x[p], e.y[q] - e.y[p])))
             return false;
     }
     return true;
@@ -196,20 +199,96 @@ bool memoryError() {
     return false;
 }
 
+// Marks in leftOut the electrodes, not remote, that lie more than ten times the extent of the others
+// away from them (a remote pole entered at an ordinary coordinate), and names each in a warning: they
+// stay out of the foreground as remote poles do. False when memory runs out.
+bool farElectrodes(const ElectrodeSet &e, std::size_t n, std::vector<std::uint8_t> &leftOut) {
+    try {
+        leftOut.assign(n, 0);
+        std::vector<std::size_t> local;
+        for (std::size_t i = 0; i < n; ++i)
+            if (byteAt(e.isRemote, i) == 0)
+                local.push_back(i);
+        if (local.size() < 3)
+            return true;
+        // Per axis the two lowest and the two highest values, so that the box of all but one electrode
+        // is at hand for each.
+        struct Extremes {
+            double low[2], high[2];
+            std::size_t lowAt, highAt;
+        };
+        std::array<Extremes, 3> axes;
+        const auto coordinate = [&](std::size_t i, std::size_t a) { return a == 0 ? e.x[i] : a == 1 ? e.y[i] : e.z[i]; };
+        for (std::size_t a = 0; a < 3; ++a) {
+            Extremes &x = axes[a];
+            x.low[0] = x.low[1] = std::numeric_limits<double>::infinity();
+            x.high[0] = x.high[1] = -std::numeric_limits<double>::infinity();
+            x.lowAt = x.highAt = local[0];
+            for (std::size_t i : local) {
+                const double v = coordinate(i, a);
+                if (v < x.low[0]) {
+                    x.low[1] = x.low[0];
+                    x.low[0] = v;
+                    x.lowAt = i;
+                } else if (v < x.low[1]) {
+                    x.low[1] = v;
+                }
+                if (v > x.high[0]) {
+                    x.high[1] = x.high[0];
+                    x.high[0] = v;
+                    x.highAt = i;
+                } else if (v > x.high[1]) {
+                    x.high[1] = v;
+                }
+            }
+        }
+        for (std::size_t i : local) {
+            double extent = 0, distance = 0;
+            for (std::size_t a = 0; a < 3; ++a) {
+                const Extremes &x = axes[a];
+                const double low = x.lowAt == i ? x.low[1] : x.low[0];
+                const double high = x.highAt == i ? x.high[1] : x.high[0];
+                const double v = coordinate(i, a);
+                extent += (high - low) * (high - low);
+                const double beyond = v < low ? low - v : v > high ? v - high : 0.0;
+                distance += beyond * beyond;
+            }
+            extent = std::sqrt(extent);
+            distance = std::sqrt(distance);
+            if (!(extent > 0) || !(distance > 10 * extent))
+                continue;
+            leftOut[i] = 1;
+            WString cable;
+            const std::int64_t c = indexAt(e.cableIndex, i);
+            if (c >= 0 && static_cast<std::uint64_t>(c) < e.cableNames.count())
+                cable = e.cableNames[static_cast<std::size_t>(c)];
+            const std::int64_t number = indexAt(e.electrodeNumber, i);
+            logMessage(WString("Warning: Electrode far from the others, left out of the foreground as a remote pole "
+                               "(Cable: ") +
+                       cable + WString(", Electrode: ") +
+                       formatInteger(static_cast<std::uint64_t>(number < 0 ? 0 : number + 1), "", "I64u") +
+                       WString(", ") + formatDouble(distance, ".3", "f") + WString(" m from the others)"));
+        }
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
 // The electrodes' box: x, y and the lowest z over the electrodes that are not remote (over all
 // when every one is), with the highest terrain elevation.
 struct ElectrodeBox {
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, tmax = 0;
 };
 
-ElectrodeBox electrodeBox(const ElectrodeSet &e, std::size_t n) {
+ElectrodeBox electrodeBox(const ElectrodeSet &e, std::size_t n, const std::vector<std::uint8_t> &leftOut) {
     bool anyLocal = false;
     for (std::size_t i = 0; i < n && !anyLocal; ++i)
         anyLocal = byteAt(e.isRemote, i) == 0;
     ElectrodeBox b;
     bool first = true;
     for (std::size_t i = 0; i < n; ++i) {
-        if (anyLocal && byteAt(e.isRemote, i) != 0)
+        if ((anyLocal && byteAt(e.isRemote, i) != 0) || leftOut[i] != 0)
             continue;
         if (first) {
             b.xmin = b.xmax = e.x[i];
@@ -229,12 +308,84 @@ ElectrodeBox electrodeBox(const ElectrodeSet &e, std::size_t n) {
     return b;
 }
 
+// The horizontal positions of the layout's electrodes (not remote, not left out), in set order.
+std::vector<std::array<double, 2>> layoutPoints(const ElectrodeSet &e, std::size_t n,
+                                                const std::vector<std::uint8_t> &leftOut) {
+    std::vector<std::array<double, 2>> points;
+    for (std::size_t i = 0; i < n; ++i)
+        if (byteAt(e.isRemote, i) == 0 && leftOut[i] == 0)
+            points.push_back({e.x[i], e.y[i]});
+    return points;
+}
+
+// Counts the distinct values of a coordinate, to the millimetre.
+std::size_t distinctValues(std::vector<double> values) {
+    for (double &v : values)
+        v = std::round(v * 1000.0);
+    std::sort(values.begin(), values.end());
+    return static_cast<std::size_t>(std::unique(values.begin(), values.end()) - values.begin());
+}
+
+// A quarter of the median distance from each electrode to its nearest neighbour at another place, for
+// a scattered layout: one that lies on no lines (more distinct x and more distinct y than half its
+// electrodes) and whose consecutive numbers are more than 1.5 times as far apart as neighbours are.
+// 0 for any other layout (a line, a grid, a scatter numbered from neighbour to neighbour), whose cells
+// the steps give; -1 when memory runs out.
+double scatteredCellSize(const ElectrodeSet &e, std::size_t n, const std::vector<std::uint8_t> &leftOut,
+                         DoubleVector &stepLengths) {
+    try {
+        std::vector<std::array<double, 2>> points = layoutPoints(e, n, leftOut);
+        if (points.size() < 3 || stepLengths.isEmpty())
+            return 0;
+        std::vector<double> xs, ys;
+        for (const auto &p : points) {
+            xs.push_back(p[0]);
+            ys.push_back(p[1]);
+        }
+        if (2 * distinctValues(xs) <= points.size() || 2 * distinctValues(ys) <= points.size())
+            return 0;
+
+        // Nearest neighbours by a sweep along x: a side is given up once its x distance alone is larger.
+        std::sort(points.begin(), points.end());
+        std::vector<double> nearest;
+        nearest.reserve(points.size());
+        for (std::size_t p = 0; p < points.size(); ++p) {
+            double best = std::numeric_limits<double>::infinity();
+            const auto offer = [&](std::size_t q) {
+                const double dx = points[q][0] - points[p][0];
+                if (dx * dx > best * best)
+                    return false;
+                const double d = std::hypot(dx, points[q][1] - points[p][1]);
+                if (d > 0 && d < best)
+                    best = d;
+                return true;
+            };
+            for (std::size_t q = p + 1; q < points.size() && offer(q); ++q) {
+            }
+            for (std::size_t q = p; q > 0 && offer(q - 1); --q) {
+            }
+            if (std::isfinite(best))
+                nearest.push_back(best);
+        }
+        if (nearest.empty())
+            return 0;
+        std::nth_element(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(nearest.size() / 2),
+                         nearest.end());
+        const double neighbour = nearest[nearest.size() / 2];
+        stepLengths.sort();
+        const double step = stepLengths[stepLengths.count() / 2];
+        return step > 1.5 * neighbour ? neighbour / 6 : 0.0;
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
 // Cell sizes from half the median electrode step along the cables, balanced between the axes; the
 // sizes already set stay where no cable gives a usable step. False when memory runs out.
-bool cellSizesFromSteps(const ElectrodeSet &e, std::size_t n, const EngineSettings &s,
-                        std::array<double, 3> &h) {
-    std::array<DoubleVector, 3> steps;
-    if (!collectCableSteps(e, n, steps))
+bool cellSizesFromSteps(const ElectrodeSet &e, std::size_t n, const std::vector<std::uint8_t> &leftOut,
+                        const EngineSettings &s, std::array<double, 3> &h) {
+    std::array<DoubleVector, 4> steps;
+    if (!collectCableSteps(e, n, leftOut, steps))
         return false;
     double hx = halfMedianStep(steps[0], true);
     double hy = halfMedianStep(steps[1], true);
@@ -242,7 +393,17 @@ bool cellSizesFromSteps(const ElectrodeSet &e, std::size_t n, const EngineSettin
 
     bool offSurface = false;
     for (std::size_t i = 0; i < n && !offSurface; ++i)
-        offSurface = std::fabs(e.z[i] - e.terrainElevation[i]) > surfaceTolerance;
+        offSurface = leftOut[i] == 0 && std::fabs(e.z[i] - e.terrainElevation[i]) > surfaceTolerance;
+    // Steps between consecutive numbers say nothing of a scattered layout: there the cells come from
+    // the distances between neighbours, small enough that moving a node onto each electrode leaves
+    // cells of a fair shape.
+    if (!offSurface) {
+        const double cell = scatteredCellSize(e, n, leftOut, steps[3]);
+        if (cell < 0)
+            return false;
+        if (cell > 0)
+            hx = hy = cell;
+    }
     if (offSurface && hz > surfaceTolerance) {
         hx = hz;
         hy = hz;
@@ -333,9 +494,12 @@ bool updateMeshSettings(const ElectrodeSet &electrodes) {
         return true;
     EngineSettings &s = engineSettings();
 
-    ElectrodeBox b = electrodeBox(e, n);
+    std::vector<std::uint8_t> leftOut;
+    if (!farElectrodes(e, n, leftOut))
+        return memoryError();
+    ElectrodeBox b = electrodeBox(e, n, leftOut);
     std::array<double, 3> h{};
-    if (!cellSizesFromSteps(e, n, s, h))
+    if (!cellSizesFromSteps(e, n, leftOut, s, h))
         return memoryError();
     const double hx = h[0], hy = h[1], hz = h[2];
 
@@ -356,6 +520,8 @@ bool updateMeshSettings(const ElectrodeSet &electrodes) {
     bool anyBorehole = false;
     bool anySurface = false;
     for (std::size_t i = 0; i < n; ++i) {
+        if (leftOut[i] != 0)
+            continue;
         if (byteAt(e.isBorehole, i) != 0)
             anyBorehole = true;
         else

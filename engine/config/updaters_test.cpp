@@ -252,6 +252,65 @@ TEST_F(UpdatersTest, OnlyFarRemoteElectrodesLeaveThePadsAlone) {
     EXPECT_EQ(values(s.pads_x_min), values(EngineSettings().pads_x_min));
 }
 
+TEST_F(UpdatersTest, AnElectrodeFarFromTheOthersIsLeftOutOfTheForegroundWithAWarning) {
+    // A remote pole entered as an ordinary electrode 100 km away from a 40 m line.
+    ElectrodeSet set;
+    set.cableNames.append("L1");
+    addSurfaceLine(set, 11, 4.0);
+    addElectrode(set, {100000.0, 0.0, 0.0, 0.0, 0, 0, 0, 11});
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(updateMeshSettings(set));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Warning: Electrode far from the others, left out of the foreground as a remote pole "
+                           "(Cable: L1, Electrode: 12, 99960.000 m from the others)"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(values(s.foreground_x_max), std::vector<double>{40.0});
+    EXPECT_EQ(values(s.dim_grid_x), std::vector<double>{2.0});
+    EXPECT_NEAR(values(s.depth_of_investigation)[0], std::sqrt(40.0 * 40.0 + 4.0 * 4.0) / 6, 1e-12);
+
+    // Nine times the extent away is still part of the layout, and says nothing.
+    ElectrodeSet near;
+    addSurfaceLine(near, 11, 4.0);
+    addElectrode(near, {40.0 + 9 * 40.0, 0.0, 0.0, 0.0, 0, 0, 0, 11});
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(updateMeshSettings(near));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(values(s.foreground_x_max), std::vector<double>{400.0});
+}
+
+TEST_F(UpdatersTest, AScatteredLayoutTakesItsCellsFromTheDistancesBetweenNeighbours) {
+    // Nine electrodes on a 10 m square grid with a little scatter, numbered along their cable in no
+    // order of place: the steps between consecutive numbers are about 20 to 28 m, the neighbours 9 to 11.
+    ElectrodeSet set;
+    const double places[9][2] = {{0.3, 0.1},   {20.4, 20.2}, {10.2, -0.4}, {0.6, 20.3}, {19.7, 0.8},
+                                 {10.5, 10.1}, {-0.2, 9.8},  {20.1, 9.6},  {9.6, 19.5}};
+    for (int i = 0; i < 9; ++i)
+        addElectrode(set, {places[i][0], places[i][1], 0.0, 0.0, 0, 0, 0, i});
+    ASSERT_TRUE(updateMeshSettings(set));
+    ASSERT_EQ(s.dim_grid_x.count(), 1u);
+    EXPECT_GT(s.dim_grid_x[0], 9.0 / 6);
+    EXPECT_LT(s.dim_grid_x[0], 11.0 / 6);
+    EXPECT_EQ(values(s.dim_grid_y), values(s.dim_grid_x));
+    EXPECT_EQ(values(s.dim_grid_z), values(s.dim_grid_x));
+
+    // The same places numbered from neighbour to neighbour, and a grid of lines 1 m apart with
+    // electrodes 5 m apart along them, keep the cells of the steps.
+    const int path[9] = {0, 2, 4, 7, 5, 6, 3, 8, 1};
+    ElectrodeSet walked;
+    for (int i = 0; i < 9; ++i)
+        addElectrode(walked, {places[path[i]][0], places[path[i]][1], 0.0, 0.0, 0, 0, 0, i});
+    ASSERT_TRUE(updateMeshSettings(walked));
+    EXPECT_GT(s.dim_grid_x[0], 4.0);
+    ElectrodeSet lines;
+    for (int line = 0; line < 4; ++line)
+        for (int e = 0; e < 6; ++e)
+            addElectrode(lines, {5.0 * e, 1.0 * line, 0.0, 0.0, 0, 0, line, e});
+    ASSERT_TRUE(updateMeshSettings(lines));
+    EXPECT_EQ(values(s.dim_grid_x), std::vector<double>{2.5});
+    EXPECT_EQ(values(s.dim_grid_y), std::vector<double>{2.5});
+}
+
 // ---- Model settings ----
 
 TEST_F(UpdatersTest, BackgroundValuesAreMediansOverPresentValuesOfUsedQuadrupoles) {

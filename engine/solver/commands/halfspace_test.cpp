@@ -10,6 +10,7 @@
 
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
+#include "engine/config/updaters.h"
 #include "engine/core/survey.h"
 #include "engine/solver/commands/commands.h"
 #include "engine/solver/forward.h"
@@ -79,7 +80,48 @@ double worstError(const std::vector<double> &rho, double expected) {
     return worst;
 }
 
+// Sixteen surface electrodes scattered over 50 m by 50 m, numbered along their cable in no order of
+// place, with quadrupoles of near neighbours: the steps between consecutive numbers are no spacing.
+const char *const scatteredSurvey =
+    "#Quarvo_VRK\r\n#background_res= 100\r\n\r\n#elec_start\r\n"
+    "C1\t9\t31.15\t37.09\t0\r\nC1\t14\t39.76\t47.12\t0\r\nC1\t6\t1.45\t23.28\t0\r\n"
+    "C1\t2\t47.17\t32.45\t0\r\nC1\t16\t45.05\t5.66\t0\r\nC1\t13\t23.45\t12.33\t0\r\n"
+    "C1\t1\t27.19\t28.7\t0\r\nC1\t5\t0.66\t10.84\t0\r\nC1\t7\t13.97\t45.82\t0\r\n"
+    "C1\t11\t38.29\t7.98\t0\r\nC1\t10\t30.87\t6.33\t0\r\nC1\t4\t0.09\t43.57\t0\r\n"
+    "C1\t8\t10.47\t10.77\t0\r\nC1\t3\t49.12\t43.62\t0\r\nC1\t12\t44.69\t14.94\t0\r\n"
+    "C1\t15\t18.06\t8.3\t0\r\n#elec_end\r\n#data_start\r\n"
+    "1\tC1\t9\tC1\t1\tC1\t13\tC1\t15\t1\r\n2\tC1\t14\tC1\t3\tC1\t2\tC1\t9\t1\r\n"
+    "3\tC1\t6\tC1\t5\tC1\t8\tC1\t15\t1\r\n4\tC1\t2\tC1\t3\tC1\t14\tC1\t9\t1\r\n"
+    "5\tC1\t16\tC1\t11\tC1\t10\tC1\t13\t1\r\n6\tC1\t13\tC1\t15\tC1\t8\tC1\t5\t1\r\n"
+    "7\tC1\t1\tC1\t9\tC1\t14\tC1\t3\t1\r\n8\tC1\t5\tC1\t8\tC1\t15\tC1\t13\t1\r\n"
+    "9\tC1\t7\tC1\t4\tC1\t6\tC1\t5\t1\r\n10\tC1\t11\tC1\t16\tC1\t12\tC1\t10\t1\r\n"
+    "11\tC1\t10\tC1\t11\tC1\t16\tC1\t12\t1\r\n12\tC1\t4\tC1\t7\tC1\t9\tC1\t1\t1\r\n"
+    "13\tC1\t8\tC1\t15\tC1\t13\tC1\t10\t1\r\n14\tC1\t3\tC1\t14\tC1\t9\tC1\t1\t1\r\n"
+    "15\tC1\t12\tC1\t16\tC1\t11\tC1\t10\t1\r\n16\tC1\t15\tC1\t13\tC1\t10\tC1\t11\t1\r\n"
+    "#data_end\r\n";
+
 } // namespace
+
+TEST(HalfSpace, ScatteredLayoutGivesTheHalfSpaceResistivityWithTheDerivedMeshSettings) {
+    freshEngine();
+    const std::string path = (freshTestFolder("scattered") / "survey.data").string();
+    std::ofstream(path, std::ios::binary) << scatteredSurvey;
+    JobContext job;
+    ASSERT_TRUE(readConfiguration(job, FilePath(WString(path))));
+    std::remove(path.c_str());
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(updateMeshSettings(globalElectrodes()));
+    const bool solved = runForwardCommand(job);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(solved) << console;
+    const Dataset &data = globalDataset();
+    ASSERT_EQ(data.count, 16u);
+    std::vector<double> rho;
+    for (std::size_t q = 0; q < data.count; ++q)
+        rho.push_back(data.geometricFactors[q] * globalWorkspace().calcResistance[q]);
+    EXPECT_LT(worstError(rho, 100), 0.10) << console;
+    freshEngine();
+}
 
 TEST(HalfSpace, GeneratedMeshGivesTheHalfSpaceResistivityAndConvergesWithFinerCells) {
     std::vector<double> coarse = apparentResistivities(1.0, 100);
