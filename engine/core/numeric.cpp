@@ -141,8 +141,10 @@ std::int64_t truncateToSigned(double x) {
 
 void formatNumberRow(WString &out, const DoubleVector &values, const WString &flags,
                      const WString &conversion) {
-    WString f = flags == WString("DEF") ? WString("15") : flags;
-    WString c = conversion == WString("DEF") ? WString("f") : conversion;
+    // A default width means the default conversion too, whatever conversion is named.
+    const bool defaultWidth = flags == WString("DEF");
+    WString f = defaultWidth ? WString("15") : flags;
+    WString c = defaultWidth || conversion == WString("DEF") ? WString("f") : conversion;
     std::u16string text;
     for (std::size_t i = 0; i < values.count(); ++i) {
         if (i > 0)

@@ -345,6 +345,13 @@ TEST(NumericRows, FormatNumberRow) {
     EXPECT_EQ(out, WString("0.1\t2e+020"));
     formatNumberRow(out, DoubleVector{}, WString("DEF"), WString("DEF"));
     EXPECT_TRUE(out.isEmpty());
+    // The default width brings the default conversion with it; a default conversion alone keeps the width.
+    formatNumberRow(out, DoubleVector{1.5}, WString("DEF"), WString("e"));
+    EXPECT_EQ(out, WString("       1.500000"));
+    formatNumberRow(out, DoubleVector{2}, WString("3.1"), WString("DEF"));
+    EXPECT_EQ(out, WString("2.0"));
+    formatNumberRow(out, DoubleVector{2}, WString("def"), WString("f")); // the marker's case matters
+    EXPECT_TRUE(out.isEmpty());
 }
 
 TEST(NumericRows, MatrixColumnReadAndWrite) {
