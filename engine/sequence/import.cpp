@@ -57,6 +57,7 @@ bool isRemoteX(float x) {
 struct ReadFile {
     ElectrodeSet electrodes;
     DoubleVector factor, current, resistance, chargeability;
+    bool endsInsideRecord = false; // the file's last bytes are part of a record
     std::size_t records() const { return factor.count(); }
 };
 
@@ -95,7 +96,9 @@ ReadResult readRecords(const FilePath &path, ReadFile &file) {
     default:
         return ReadResult::Incompatible;
     }
-    // Complete records only; a record cut short by the end of the file is left out.
+    // Complete records only; a record cut short by the end of the file is left out, and told.
+    const std::size_t tail = bytes.size() > recordStart ? (bytes.size() - recordStart) % length : 0;
+    file.endsInsideRecord = tail != 0;
     for (std::size_t at = recordStart; at < bytes.size() && bytes.size() - at >= length; at += length) {
         if (file.records() >= import_detail::recordLimit)
             return ReadResult::OutOfMemory;
@@ -341,6 +344,9 @@ bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet
     case ReadResult::OutOfMemory:
         return fail(job, msg::memory);
     }
+    if (file.endsInsideRecord)
+        logMessage(WString("Warning: The file ends inside record ") + formatUnsigned(file.records() + 1) +
+                   WString(", ") + formatUnsigned(file.records()) + WString(" complete records were read"));
     if (fillOnly)
         return fillValues(job, options, file, dataset);
 

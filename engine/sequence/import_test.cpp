@@ -43,7 +43,9 @@ protected:
         JobContext job;
         ::testing::internal::CaptureStdout();
         bool ok = importSyscalBin(job, o, electrodes, dataset);
-        errors = linesWith(::testing::internal::GetCapturedStdout(), "ERR: ");
+        const std::string console = ::testing::internal::GetCapturedStdout();
+        errors = linesWith(console, "ERR: ");
+        warnings = linesWith(console, "LOG: ");
         if (!ok) {
             EXPECT_TRUE(job.isCancelled());
         }
@@ -58,7 +60,7 @@ protected:
     std::string binPath, tablePath;
     ElectrodeSet electrodes;
     Dataset dataset;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors, warnings;
 };
 
 // Four electrodes on a line read in the order of their positions 3, 1, 4, 2, and a remote pole.
@@ -78,7 +80,15 @@ TEST_F(Import, EveryRecordLengthIsChosenByTheFirstKindWordAndAPartialRecordIsDro
         EXPECT_EQ(dataset.count, 2u); // the third record is cut short
         EXPECT_EQ(electrodes.count, 8u);
         EXPECT_EQ(xs(), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_EQ(warnings, std::vector<std::string>{"Warning: The file ends inside record 3, 2 complete records were read"});
     }
+    // A file of whole records says nothing.
+    electrodes.clear();
+    dataset.clear();
+    writeBytes(binPath, binFileBytes({lineRecord(0, 1, 2, 3)}, 0, 0));
+    ASSERT_TRUE(run(options(2)));
+    EXPECT_EQ(dataset.count, 1u);
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(Import, RefusedFilesNameTheirFault) {
