@@ -1,5 +1,7 @@
 #include "mainapp/import/ui/importwindow.h"
 
+#include "mainapp/import/sequencelink.h"
+
 #include "mainapp/runs/ui/sensitivitypanel.h"
 
 #include "mainapp/import/dispatch.h"
@@ -263,6 +265,12 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
     arrangement.renumber = [this](fieldimport::TempSchedule &s, bool profile2D, std::int16_t start,
                                   bool snake) {
         return fieldimport::renumberSchedule(s, profile2D, start, snake, session_.log());
+    };
+    arrangement.linkToSequence = [this](const std::string &path, fieldimport::TempSchedule &s) {
+        return fieldimport::linkToSequence(path, s, session_.log());
+    };
+    arrangement.linkToConversionTable = [this](const std::string &path, fieldimport::TempSchedule &s) {
+        return fieldimport::linkToConversionTable(path, s, session_.log(), session_.prompt());
     };
     model_->changed = [this] { refresh(); };
     showBinDialog = [this] {
