@@ -1,5 +1,7 @@
 #include "mainapp/import/workspace.h"
 
+#include "mainapp/project/geomfactor.h"
+
 namespace fieldimport {
 
 ImportWorkspaceModel::ImportWorkspaceModel(Project &project, quarvo::Prompt *prompt)
@@ -77,6 +79,30 @@ MergeResult ImportWorkspaceModel::merge(quarvo::Prompt &prompt) {
         qc.computeBackground();
     notify();
     return result;
+}
+
+void ImportWorkspaceModel::electrodesEdited(const EditOutcome &outcome) {
+    Project &p = project_;
+    if (outcome.refill)
+        fillElectrodeTable(qc.elecGrid, p);
+    // The remote cells carry their own background.
+    qc.elecShades.assign(static_cast<std::size_t>(qc.elecGrid.rows()) * 9, qc::Shade::Default);
+    for (int e = 1; e < qc.elecGrid.rows(); ++e) {
+        qc.elecShades[static_cast<std::size_t>(e) * 9 + 1] = qc::Shade::ButtonFace;
+        if (remoteCell(qc.elecGrid, e))
+            qc.elecShades[static_cast<std::size_t>(e) * 9 + 8] = qc::Shade::ButtonFace;
+    }
+    if (outcome.coordinates && p.nQuad > 0) {
+        qc.dQuadK = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
+        const bool calculated = p.ExplorerCaption == SurveyDesignProject && p.HasDataCalcVI;
+        const Array1<double> &vi = calculated ? p.DataCalcVI : p.DataVI;
+        if (qc.dQuadRho.ub() < p.nQuad)
+            qc.dQuadRho.redimPreserve(p.nQuad);
+        for (int d = 1; d <= p.nQuad; ++d)
+            qc.dQuadRho(d) = qc.dQuadK(d) * (vi.ub() >= d ? vi(d) : 0.0);
+        qc.buildPage();
+    }
+    notify();
 }
 
 void ImportWorkspaceModel::erase() {

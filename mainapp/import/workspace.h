@@ -6,6 +6,7 @@
 #pragma once
 
 #include "mainapp/import/arrangement.h"
+#include "mainapp/import/electrodeedit.h"
 #include "mainapp/import/merge.h"
 #include "mainapp/import/syscalbin.h"
 #include "mainapp/import/tempview.h"
@@ -64,6 +65,12 @@ public:
     MergeResult merge(quarvo::Prompt &prompt);
     // The window closes: its arrays go.
     void erase();
+
+    // The electrode table's editing on the project's electrodes (the window passes clicks and typed text).
+    ElectrodeTableEditor electrodeEditor(quarvo::Prompt &prompt) { return {project_, qc.elecGrid, prompt}; }
+    // After an edit of the electrode table: a cable rename fills the table again; coordinate edits give every
+    // datum its new K and apparent resistivity and refill the quadrupole page.
+    void electrodesEdited(const EditOutcome &outcome);
 
 private:
     void notify() {

@@ -7,6 +7,7 @@
 #include "mainapp/import/dispatch.h"
 #include "mainapp/import/layout.h"
 #include "mainapp/import/renumber.h"
+#include "mainapp/import/ui/electrodetable.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/shell/mainwindow.h"
@@ -465,6 +466,7 @@ void ImportWindow::buildView() {
     elec_->setObjectName("flxgrdElec");
     controls_["flxgrdQuad"] = quad_;
     controls_["flxgrdElec"] = elec_;
+    buildElectrodeEditing();
     scroll_ = new QScrollBar(Qt::Vertical, frmView_);
     scroll_->setObjectName("VScrQuad");
     controls_["VScrQuad"] = scroll_;
@@ -602,6 +604,17 @@ void ImportWindow::optQuadrupoles() {
     showView(0);
     if (!detached_ && session_.project().nQuad > 0)
         model_->qc.buildPage();
+}
+
+void ImportWindow::buildElectrodeEditing() {
+    auto *editing = new ElectrodeTableEditing(elec_, model_->electrodeEditor(session_.prompt()),
+                                              [this](const fieldimport::EditOutcome &outcome) {
+                                                  if (detached_)
+                                                      return;
+                                                  quarvo::BusyCursor busy;
+                                                  model_->electrodesEdited(outcome);
+                                              });
+    controls_["txtElec"] = editing->textBox();
 }
 
 void ImportWindow::optElectrodes() {

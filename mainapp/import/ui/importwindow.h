@@ -107,6 +107,7 @@ private:
     void buildTemp();
     void buildOptions();
     void buildView();
+    void buildElectrodeEditing();
     QWidget *panel(const QString &name, const QString &header, QColor colour, int lineEnd);
     void applyLayout();
     void readOptions();
