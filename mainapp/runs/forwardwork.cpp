@@ -1,6 +1,7 @@
 #include "mainapp/runs/forwardwork.h"
 
 #include "mainapp/mesh/meshtext.h"
+#include "mainapp/mesh/meshwork.h"
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/preview.h"
 #include "mainapp/mesh/viewerfile.h"
@@ -196,24 +197,7 @@ CommandOutcome WorkspaceCommands::loadTopography() {
         progress(fileTitle(*path) + " not loaded\r\n");
         return CommandOutcome::Failed;
     }
-    // The z range of the mesh takes in every topography point.
-    double zMin = leadingNumber(settingValue(p, kZMin)), zMax = leadingNumber(settingValue(p, kZMax));
-    for (int i = 1; i <= p.TopoZ.ub(); ++i) {
-        zMin = std::min(zMin, p.TopoZ(i));
-        zMax = std::max(zMax, p.TopoZ(i));
-    }
-    setSettingValue(p, kZMin, numberText(zMin));
-    setSettingValue(p, kZMax, numberText(zMax));
-    if (leadingNumber(settingValue(p, kPlotBoundsByCoordinates)) == 1) {
-        classParseLine bounds;
-        bounds.AddLine(settingValue(p, item::PlotBounds));
-        std::string text;
-        // Fewer than four bounds repeat the last one.
-        for (int t = 1; t <= 4; ++t)
-            text += numberText(roundedEven(leadingNumber(bounds.token(std::min(t, bounds.Number()))), 3)) + " ";
-        setSettingValue(p, item::PlotBounds, text + numberText(zMin) + " " + numberText(zMax));
-    }
-    setSettingValue(p, kTerrain, "2");
+    widenToTopography(p);
     p.txtTopography = fileTitle(*path) + " loaded";
     session_.notify(shell::SessionEvent::SettingsChanged);
     progress("Topography loaded from file " + fileTitle(*path) + ".\r\n");

@@ -1,0 +1,494 @@
+#include "mainapp/mesh/meshwork.h"
+
+#include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/nodemesh.h"
+#include "mainapp/mesh/preview.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/parseline.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/vectors.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace meshitem;
+
+namespace {
+
+const std::string ErrorTitle = std::string(AppTitle) + " - Error";
+constexpr double NodeTolerance = 1e-6;
+
+std::string itemText(Project &p, int k) {
+    return settingValue(p, k);
+}
+std::string itemNumberText(Project &p, int k) {
+    return numberText(leadingNumber(settingValue(p, k)));
+}
+std::string boxNumber(const std::string &box) {
+    return numberText(leadingNumber(box));
+}
+void refuse(const MeshChannel &channel, const std::string &text) {
+    channel.message(text, ErrorTitle, ExclamationBox);
+}
+
+// The plot bounds from the boxes: item 99 and the plotted-region text.
+void storePlotBounds(Project &p, MeshPanel &s) {
+    std::vector<std::string> boxes{s.xMin, s.xMax, s.yMin, s.yMax};
+    if (s.flatZ) {
+        boxes.push_back(s.zMin);
+        boxes.push_back(s.zMax);
+    } else {
+        boxes.push_back(s.depth);
+    }
+    std::vector<double> bounds;
+    std::string text;
+    for (const auto &box : boxes) {
+        bounds.push_back(leadingNumber(box));
+        text += (text.empty() ? "" : " ") + numberText(bounds.back());
+    }
+    setSettingValue(p, PlotBounds, text);
+    s.plot = plottedRegionText(bounds);
+}
+
+double roundedToSix(double value) {
+    const double r = std::nearbyint(value * 1e6) / 1e6; // halves to even
+    return r == 0 ? 0 : r;
+}
+
+Array1<double> &axisOf(Project &p, int axis) {
+    return axis == 1 ? p.MeshX : axis == 2 ? p.MeshY : p.MeshZ;
+}
+
+// Unique and in axis order again: x and y ascending, z descending.
+void tidyAxis(Project &p, int axis, bool negated) {
+    Array1<double> &v = axisOf(p, axis);
+    if (axis == 3 && !negated)
+        for (int i = 1; i <= v.ub(); ++i)
+            v(i) = -v(i);
+    v = dUnique(p, v, NodeTolerance);
+    subSortVector(p, v);
+    if (axis == 3)
+        v = dMult(p, v, -1);
+}
+
+int anomalyCountRow(Project &p, bool ip) {
+    return funFindSettingRow(p, p.tables.ItemDescription(ip ? IPAnomalyCount : ResAnomalyCount), 1);
+}
+int anomalyCount(Project &p, int countRow) {
+    return toInt16(leadingNumber(p.SettingsGrid->text(countRow, 1)));
+}
+
+} // namespace
+
+std::string plottedRegionText(const std::vector<double> &bounds) {
+    auto b = [&](std::size_t i) { return roundedText(i < bounds.size() ? bounds[i] : 0.0); };
+    std::string text = "Plotted region:\r\nX(m): " + b(0) + " " + b(1) + "\r\nY(m): " + b(2) + " " + b(3) + "\r\n";
+    if (bounds.size() == 6)
+        return text + "Z(m): " + b(4) + " " + b(5);
+    return text + "Depth of inv.(m): " + b(4);
+}
+
+void chooseGridOption(MeshPanel &s, bool flat) {
+    s.flatGrid = flat;
+    if (flat) {
+        s.topographyEnabled = s.addElecEnabled = s.updateZEnabled = s.flatZEnabled = false;
+    } else {
+        s.topographyEnabled = s.addElecEnabled = s.flatZEnabled = true;
+        s.updateZEnabled = !s.addElec;
+    }
+}
+
+void clickCheck(Project &p, MeshPanel &s, MeshCheck check) {
+    const auto yesNo = [](bool ticked) { return ticked ? "1" : "2"; };
+    switch (check) {
+    case MeshCheck::AdaptGrid:
+        setSettingValue(p, AdaptGrid, yesNo(s.adaptGrid));
+        break;
+    case MeshCheck::UpdateZ:
+        setSettingValue(p, UpdateZSurface, yesNo(s.updateZ));
+        break;
+    case MeshCheck::AddFlat:
+        setSettingValue(p, AnomaliesOnFlatGrid, yesNo(s.addFlat));
+        break;
+    case MeshCheck::AddElec:
+        setSettingValue(p, ElecInTopography, yesNo(s.addElec));
+        // The electrodes' own elevations then shape the terrain: they are not moved onto it.
+        s.updateZEnabled = !s.addElec;
+        if (s.addElec) {
+            s.updateZ = false;
+            clickCheck(p, s, MeshCheck::UpdateZ);
+        }
+        break;
+    case MeshCheck::FlatZ:
+        if (s.flatZ)
+            s.zMax = itemText(p, ZMax);
+        else
+            s.depth = itemText(p, DepthOfInvestigation);
+        setSettingValue(p, FlatBottom, yesNo(s.flatZ));
+        storePlotBounds(p, s);
+        break;
+    }
+}
+
+void setCheck(Project &p, MeshPanel &s, MeshCheck check, bool ticked) {
+    bool &box = check == MeshCheck::AdaptGrid ? s.adaptGrid
+                : check == MeshCheck::UpdateZ ? s.updateZ
+                : check == MeshCheck::AddFlat ? s.addFlat
+                : check == MeshCheck::AddElec ? s.addElec
+                                              : s.flatZ;
+    if (box == ticked)
+        return;
+    box = ticked;
+    clickCheck(p, s, check);
+}
+
+bool refreshPanel(Project &p, MeshPanel &s) {
+    double value = 0;
+    // A yes/no item (and the grid item) must hold a number; equal to 1 means yes.
+    const auto yes = [&](int k, bool &out) {
+        if (!itemWholeNumber(p, k, value))
+            return false;
+        out = value == 1;
+        return true;
+    };
+    bool flat = false, on = false;
+    if (!yes(FlatGrid, flat))
+        return false;
+    if (s.flatGrid != flat)
+        chooseGridOption(s, flat);
+    s.topographyEnabled = s.addElecEnabled = s.updateZEnabled = !flat;
+
+    if (!yes(ElecInTopography, on))
+        return false;
+    setCheck(p, s, MeshCheck::AddElec, on);
+    s.updateZEnabled = on ? false : s.topographyEnabled;
+    if (!yes(UpdateZSurface, on))
+        return false;
+    setCheck(p, s, MeshCheck::UpdateZ, on);
+    if (!yes(AdaptGrid, on))
+        return false;
+    setCheck(p, s, MeshCheck::AdaptGrid, on);
+
+    s.sizeX = itemNumberText(p, CellX);
+    s.sizeY = itemNumberText(p, CellY);
+    s.sizeZ = itemNumberText(p, CellZ);
+    s.xMin = itemNumberText(p, XMin);
+    s.xMax = itemNumberText(p, XMax);
+    s.yMin = itemNumberText(p, YMin);
+    s.yMax = itemNumberText(p, YMax);
+    s.zMin = itemNumberText(p, ZMin);
+    for (std::size_t i = 0; i < PadItems.size(); ++i)
+        s.pads[i] = itemText(p, PadItems[i]);
+
+    if (!yes(FlatBottom, on))
+        return false;
+    setCheck(p, s, MeshCheck::FlatZ, on);
+    if (on)
+        s.zMax = itemText(p, ZMax);
+    else
+        s.depth = itemText(p, DepthOfInvestigation);
+
+    s.bkRho = itemText(p, BackgroundRes);
+    s.bkIP = itemText(p, BackgroundIP);
+    if (!yes(AnomaliesOnFlatGrid, on))
+        return false;
+    setCheck(p, s, MeshCheck::AddFlat, on);
+
+    classParseLine tokens;
+    tokens.AddLine(itemText(p, PlotBounds));
+    if (tokens.Number() > 6)
+        return false;
+    std::vector<double> bounds;
+    for (int t = 1; t <= tokens.Number(); ++t)
+        bounds.push_back(leadingNumber(tokens.token(t)));
+    const bool zPair = bounds.size() == 6;
+    bounds.resize(zPair ? 6 : 5, 0.0);
+    s.plot = plottedRegionText(bounds);
+    s.forX = "X(m): " + roundedText(bounds[0]) + " " + roundedText(bounds[1]);
+    s.forY = "Y(m): " + roundedText(bounds[2]) + " " + roundedText(bounds[3]);
+    s.forZ = zPair ? "Z(m): " + roundedText(bounds[4]) + " " + roundedText(bounds[5])
+                   : "Depth of inv.(m): " + roundedText(bounds[4]);
+    return true;
+}
+
+ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const MeshChannel &channel) {
+    ApplyResult result;
+    state.nodesEdited = false;
+    const std::array<std::pair<int, std::string *>, 3> sizes{{{CellX, &s.sizeX}, {CellY, &s.sizeY}, {CellZ, &s.sizeZ}}};
+    const char *names[] = {" X cell Size!", " Y cell Size!", " Z cell Size!"};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const double size = leadingNumber(*sizes[i].second);
+        if (size > 0) {
+            setSettingValue(p, sizes[i].first, numberText(size));
+        } else {
+            refuse(channel, std::string("Only positive values allowed for") + names[i]);
+            *sizes[i].second = itemText(p, sizes[i].first);
+        }
+    }
+    setSettingValue(p, XMin, boxNumber(s.xMin));
+    setSettingValue(p, XMax, boxNumber(s.xMax));
+    setSettingValue(p, YMin, boxNumber(s.yMin));
+    setSettingValue(p, YMax, boxNumber(s.yMax));
+    if (s.flatZ) {
+        setSettingValue(p, FlatBottom, "1");
+        setSettingValue(p, ZMin, boxNumber(s.zMin));
+        setSettingValue(p, ZMax, boxNumber(s.zMax));
+    } else {
+        setSettingValue(p, FlatBottom, "2");
+        setSettingValue(p, DepthOfInvestigation, boxNumber(s.depth));
+    }
+    storePlotBounds(p, s);
+
+    for (std::size_t i = 0; i < PadItems.size(); ++i) {
+        const Array1<std::int16_t> pads = iDataFill(p, s.pads[i]);
+        if (!pads.allocated()) {
+            // A pad beyond the whole-number range: the parser has said so, and the apply ends here.
+            p.logError(ErrorNumber, "cmdApplySet_Click", "Error: the background cell pads cannot be read.");
+            return result;
+        }
+        bool negative = false;
+        for (int j = 1; j <= pads.ub(); ++j)
+            negative = negative || pads(j) < 0;
+        if (negative) {
+            refuse(channel, "Only positive values allowed for background cell pads!");
+            s.pads[i] = itemText(p, PadItems[i]);
+        } else if (pads.ub() >= 1) {
+            setSettingValue(p, PadItems[i], s.pads[i]);
+        }
+    }
+    setSettingValue(p, FlatGrid, s.flatGrid ? "1" : "2");
+    s.optZEnabled = s.flatGrid;
+    setSettingValue(p, ElecInTopography, s.addElec ? "1" : "2");
+    setSettingValue(p, UpdateZSurface, s.updateZ ? "1" : "2");
+    setSettingValue(p, AdaptGrid, s.adaptGrid ? "1" : "2");
+
+    clearMeshAxes(p);
+    result.axes = funMakeMeshXYZ(p);
+    if (result.axes == AxesBuilt) {
+        const std::int64_t nx = p.MeshX.ub(), ny = p.MeshY.ub(), nz = p.MeshZ.ub();
+        result.nodes = "Nodes: " + std::to_string(nx * ny * nz);
+        result.blocks = "Blocks: " + std::to_string((nx - 1) * (ny - 1) * (nz - 1));
+        result.tooMany = nx * ny * nz > 120000;
+        state.makeMeshShown = true;
+    } else if (result.axes == AxesBadBox) {
+        refuse(channel, "Bad definition of foreground region limits!");
+    } else if (result.axes == AxesBadCellSize) {
+        refuse(channel, "Mesh size should be positive!");
+    } else if (result.axes == AxesTooLarge) {
+        refuse(channel, axesResultText(result.axes));
+    }
+    return result;
+}
+
+NodeTable fillNodeTable(Project &p, int axis) {
+    Array1<double> &v = axisOf(p, axis);
+    NodeTable table;
+    table.columns = axis == 3 ? 2 : 3;
+    const int n = std::max(0, v.ub());
+    table.rows.assign(static_cast<std::size_t>(n), std::vector<std::string>(table.columns));
+    const auto &box = p.ForegroundBox;
+    std::size_t next1 = 0, next2 = 0;
+    for (int i = 1; i <= n; ++i) {
+        v(i) = roundedToSix(v(i));
+        const std::string text = numberText(v(i));
+        const std::size_t row = static_cast<std::size_t>(i - 1);
+        if (axis == 3) {
+            if (v(i) >= box[4])
+                table.rows[row][0] = text;
+            else
+                table.rows[next1++][1] = text;
+            continue;
+        }
+        const double lo = axis == 1 ? box[0] : box[2], hi = axis == 1 ? box[1] : box[3];
+        if (v(i) < lo)
+            table.rows[row][0] = text;
+        else if (v(i) <= hi + NodeTolerance)
+            table.rows[next1++][1] = text;
+        else
+            table.rows[next2++][2] = text;
+    }
+    return table;
+}
+
+bool insertNode(Project &p, MeshWorkState &state, int axis, const std::string &text) {
+    if (text.empty())
+        return false;
+    Array1<double> &v = axisOf(p, axis);
+    const int n = std::max(0, v.ub());
+    v.redimPreserve(n + 1);
+    v(n + 1) = leadingNumber(text);
+    tidyAxis(p, axis, false);
+    state.nodesEdited = true;
+    return true;
+}
+
+std::string editNode(Project &p, MeshWorkState &state, int axis, int column, const std::string &oldText,
+                     const std::string &newText) {
+    state.nodesEdited = true;
+    const double v = leadingNumber(newText), w = leadingNumber(oldText);
+    const bool deleting = newText.empty();
+    Array1<double> &m = axisOf(p, axis);
+    const int n = m.ub();
+    if (axis == 3) {
+        const double zMin = itemNumber(p, ZMin);
+        if (!deleting && ((column == 0 && v < zMin) || (column == 1 && v >= zMin)))
+            return "You have to change the depth of investigation to insert this nodal value!";
+        for (int i = 1; i <= n; ++i) {
+            if (std::abs(m(i) - w) < NodeTolerance)
+                m(i) = deleting ? m(n) : v;
+            m(i) = -m(i);
+        }
+        tidyAxis(p, axis, true);
+        return {};
+    }
+    const double lo = itemNumber(p, axis == 1 ? XMin : YMin), hi = itemNumber(p, axis == 1 ? XMax : YMax);
+    if (!deleting && ((column == 0 && v >= lo) || (column == 1 && (v < lo || v > hi)) || (column == 2 && v <= hi)))
+        return std::string("You have to change ") + (axis == 1 ? "X" : "Y") +
+               " foreground grid bounds to insert this nodal value!";
+    for (int i = 1; i <= n; ++i)
+        if (std::abs(m(i) - w) < NodeTolerance) {
+            m(i) = deleting ? m(1) : v;
+            break;
+        }
+    tidyAxis(p, axis, false);
+    return {};
+}
+
+std::string applyBackground(Project &p, const std::string &rho, const std::string &ip) {
+    if (leadingNumber(rho) < 0 || leadingNumber(ip) < 0)
+        return "Negative value for background!";
+    if (!rho.empty())
+        setSettingValue(p, BackgroundRes, boxNumber(rho));
+    if (!ip.empty())
+        setSettingValue(p, BackgroundIP, boxNumber(ip));
+    return {};
+}
+
+std::vector<std::vector<std::string>> anomalyRows(Project &p, bool ip) {
+    std::vector<std::vector<std::string>> rows;
+    const int countRow = anomalyCountRow(p, ip);
+    if (countRow < 1)
+        return rows;
+    const int k = anomalyCount(p, countRow);
+    const quarvo::Grid &grid = *p.SettingsGrid;
+    for (int i = 1; i <= k && countRow + i < grid.rows(); ++i) {
+        classParseLine tokens;
+        tokens.AddLine(grid.text(countRow + i, 1));
+        std::vector<std::string> cells(8);
+        // The eight columns hold the box, the value and the radius; further numbers are not shown.
+        for (int t = 1; t <= std::min(tokens.Number(), 8); ++t)
+            cells[static_cast<std::size_t>(t - 1)] = std::string(tokens.token(t));
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+void deleteAnomaly(Project &p, bool ip, int r) {
+    const int countRow = anomalyCountRow(p, ip);
+    if (countRow < 1 || r < 1 || r > anomalyCount(p, countRow) || countRow + r >= p.SettingsGrid->rows())
+        return;
+    p.SettingsGrid->setCurrent(countRow, 1);
+    p.SettingsGrid->setText(numberText(leadingNumber(p.SettingsGrid->text()) - 1));
+    p.SettingsGrid->removeRow(countRow + r);
+}
+
+InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign) {
+    InsertResult result;
+    const double x1 = leadingNumber(b.x1), x2 = leadingNumber(b.x2), y1 = leadingNumber(b.y1),
+                 y2 = leadingNumber(b.y2), z1 = leadingNumber(b.z1), z2 = leadingNumber(b.z2);
+    const bool badBox = x1 >= x2 || y1 >= y2 || z1 >= z2;
+    if (!b.rho.empty()) {
+        if (badBox || !(leadingNumber(b.rho) > 0)) {
+            result.refusal = "Bad limits or negative value for resistivity anomaly!";
+            return result;
+        }
+        if (leadingNumber(b.radius) < 0) {
+            result.refusal = "Negative value for radius!";
+            return result;
+        }
+    }
+    if (!b.ip.empty() && (badBox || leadingNumber(b.ip) < 0)) {
+        result.refusal = "Bad limits or negative value for IP anomaly!";
+        return result;
+    }
+    std::string box;
+    for (double value : {x1, x2, y1, y2, z1, z2})
+        box += numberText(value) + " ";
+    const auto insert = [&](bool ip, const std::string &text) {
+        const int countRow = anomalyCountRow(p, ip);
+        const int k = anomalyCount(p, countRow) + 1;
+        p.SettingsGrid->setCurrent(countRow, 1);
+        p.SettingsGrid->setText(numberText(k));
+        p.SettingsGrid->insertRow(countRow + k, std::vector<std::string>{p.tables.ItemDescription(ip ? IPAnomaly : ResAnomaly), text});
+        p.SettingsGrid->setCurrent(countRow + k, 1);
+    };
+    if (!b.rho.empty()) {
+        std::string text = box + numberText(leadingNumber(b.rho));
+        if (leadingNumber(b.radius) > 0)
+            text += " " + numberText(leadingNumber(b.radius));
+        insert(false, text);
+    }
+    if (!b.ip.empty()) {
+        insert(true, box + numberText(leadingNumber(b.ip)));
+        result.showIP = true;
+        if (surveyDesign) {
+            setSettingValue(p, item::ModelIP, "1");
+            p.ModelIP = true;
+        }
+    }
+    return result;
+}
+
+void widenToTopography(Project &p) {
+    double zMin = leadingNumber(settingValue(p, ZMin)), zMax = leadingNumber(settingValue(p, ZMax));
+    for (int i = 1; i <= p.TopoZ.ub() && i <= p.nTopo; ++i) {
+        zMin = std::min(zMin, p.TopoZ(i));
+        zMax = std::max(zMax, p.TopoZ(i));
+    }
+    setSettingValue(p, ZMin, numberText(zMin));
+    setSettingValue(p, ZMax, numberText(zMax));
+    if (leadingNumber(settingValue(p, FlatBottom)) == 1) {
+        classParseLine bounds;
+        bounds.AddLine(settingValue(p, PlotBounds));
+        std::string text;
+        // Fewer than four bounds repeat the last one.
+        for (int t = 1; t <= 4; ++t)
+            text += roundedText(leadingNumber(bounds.token(std::min(t, bounds.Number())))) + " ";
+        setSettingValue(p, PlotBounds, text + numberText(zMin) + " " + numberText(zMax));
+    }
+    setSettingValue(p, FlatGrid, "2");
+}
+
+MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &channel) {
+    if (p.MeshPresent) {
+        if (channel.message("A mesh is already present. Create a new mesh?", AppTitle, 4 + InformationBox) !=
+            quarvo::PromptAnswer::Yes)
+            return MakeMeshOutcome::Declined;
+        p.MeshPresent = false;
+    }
+    std::string warning;
+    switch (makePreviewMesh(p, channel, warning)) {
+    case MakeMeshBuilt:
+        break;
+    case MakeMeshTerrainBelowBottom:
+        refuse(channel, TerrainBelowBottomText);
+        return MakeMeshOutcome::Refused;
+    case MakeMeshSettingsFailed:
+        return MakeMeshOutcome::Failed;
+    default:
+        refuse(channel, "Generic mesh error: mesh not generated!");
+        return MakeMeshOutcome::Refused;
+    }
+    if (!warning.empty())
+        channel.message(warning, std::string(AppTitle) + " - Warning", ExclamationBox);
+    state.viewMeshEnabled = true;
+    setSettingValue(p, item::MeshType, state.nodesEdited ? "1-User-defined" : "0-Standard");
+    return MakeMeshOutcome::Built;
+}
+
+std::array<double, 3> previewCentre(const Project &p, const MeshPanel &s) {
+    return {(leadingNumber(s.xMax) + leadingNumber(s.xMin)) * 0.5,
+            (leadingNumber(s.yMax) + leadingNumber(s.yMin)) * 0.5,
+            (p.ForegroundBox[5] + p.ForegroundBox[4]) * 0.5};
+}
