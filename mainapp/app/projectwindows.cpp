@@ -1,6 +1,7 @@
 #include "mainapp/app/projectwindows.h"
 
 #include "mainapp/import/ui/importwindow.h"
+#include "mainapp/mesh/ui/meshwindow.h"
 #include "mainapp/qc/ui/qcwindows.h"
 #include "mainapp/runs/ui/setupdialogs.h"
 #include "mainapp/runs/ui/workspacepanels.h"
@@ -14,6 +15,7 @@ shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
     windows.import = importui::makeImportWorkspace(session);
 
     // Mesh workspace: windows.mesh (it registers its mesh defaults with session.setMeshDefaults)
+    windows.mesh = meshui::makeMeshWorkspace(session);
 
     // Engine runs: the workspace's panels in the work form and the solver set-up dialogs.
     const auto workspace = session.isDataInversion() ? runs::Workspace::Inversion : runs::Workspace::Forward;

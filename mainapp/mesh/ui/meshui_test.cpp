@@ -1,0 +1,232 @@
+// The mesh workspace window offscreen on a project with a loaded survey: the data load derives the mesh
+// settings through the workspace's defaults, Apply fills the node grids, Make Mesh builds the mesh of the
+// mesh library and View Mesh writes the preview into the data folder and starts the viewer with its script.
+#include "mainapp/mesh/ui/meshwindow.h"
+
+#include "engine/testsupport/scratchfolder.h"
+#include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/preview.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+#include "mainapp/project/surveyfixture.h"
+#include "platform/scriptedprompt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTableWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using quarvo::PromptAnswer;
+using namespace meshitem;
+
+namespace {
+
+struct RecordingStarter : quarvo::ProcessStarter {
+    std::vector<std::vector<std::string>> starts;
+    bool start(const std::string &, const std::vector<std::string> &args, const std::string &) override {
+        starts.push_back(args);
+        return true;
+    }
+};
+
+std::string readFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Fixture {
+    fs::path dir = freshTestFolder("meshui");
+    quarvo::ScriptedPrompt prompt;
+    quarvo::ScriptedFileDialog dialog;
+    quarvo::IniStore paths{(dir / "Quarvo64.ini").string()};
+    RecordingStarter starter;
+    shell::ProjectSession session;
+    std::unique_ptr<shell::MeshWorkspace> workspace;
+    std::unique_ptr<QWidget> window;
+
+    explicit Fixture(const char *kind = DataInversionProject, const char *dataFolder = "data")
+        : session(shell::SessionServices{prompt, dialog, paths, starter, (dir / "bin").string(),
+                                         (dir / dataFolder).string()}) {
+        fs::create_directories(dir / "bin");
+        std::ofstream(dir / "bin" / "QuarvoViewer") << "#!/bin/sh\n";
+        fs::permissions(dir / "bin" / "QuarvoViewer", fs::perms::owner_all);
+        session.open(kind);
+        workspace = meshui::makeMeshWorkspace(session);
+        window.reset(workspace->window());
+    }
+    ~Fixture() {
+        workspace.reset();
+        window.reset();
+    }
+    meshui::MeshWindow &mesh() { return *static_cast<meshui::MeshWindow *>(window.get()); }
+    template <class T = QWidget> T *child(const char *name) {
+        T *found = window->findChild<T *>(name);
+        if (!found)
+            throw std::logic_error(std::string("no control ") + name);
+        return found;
+    }
+    std::string text(const char *name) { return child<QLineEdit>(name)->text().toStdString(); }
+    void type(const char *name, const char *text) { child<QLineEdit>(name)->setText(text); }
+    void click(const char *name) { child<QToolButton>(name)->click(); }
+    std::string value(int k) { return settingValue(session.project(), k); }
+    void loadSurvey() {
+        const fs::path data = dir / "survey.data";
+        std::ofstream(data, std::ios::binary) << surveyText();
+        prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+        ASSERT_EQ(session.loadDataFile(data.string()), 0);
+    }
+};
+
+} // namespace
+
+TEST(MeshWorkspace, ApplyMakeAndViewMeshOnTheProjectSurvey) {
+    Fixture f;
+    f.loadSurvey();
+    // The load derived the mesh settings through the workspace's defaults; the window shows them.
+    f.window->show();
+    EXPECT_EQ(f.text("txtSizeX"), numberText(leadingNumber(f.value(CellX))));
+    EXPECT_EQ(f.text("txtXMax"), numberText(leadingNumber(f.value(XMax))));
+    EXPECT_FALSE(f.child("frmMakeMesh")->isVisible());
+    EXPECT_FALSE(f.child("cmdViewMesh")->isEnabled());
+
+    QTest::mouseClick(f.child<QLabel>("lblApplySet"), Qt::LeftButton); // the link label runs the command
+    ASSERT_TRUE(f.child("frmMakeMesh")->isVisible());
+    Project &p = f.session.project();
+    const int nx = p.MeshX.ub(), ny = p.MeshY.ub(), nz = p.MeshZ.ub();
+    EXPECT_EQ(f.child<QLabel>("lblTotNodes")->text().toStdString(), "Nodes: " + std::to_string(nx * ny * nz));
+    EXPECT_EQ(f.child<QTableWidget>("flxgrdDX")->rowCount(), nx);
+    EXPECT_TRUE(f.child<QPushButton>("optX")->isChecked());
+
+    // Make Mesh gives the library's mesh of the same axes.
+    f.click("cmdMakeMesh");
+    EXPECT_TRUE(p.MeshPresent);
+    EXPECT_EQ(p.MeshNX, nx);
+    EXPECT_EQ(p.MeshNZ, nz);
+    EXPECT_TRUE(f.child("cmdViewMesh")->isEnabled());
+    EXPECT_EQ(f.value(item::MeshType), "0-Standard");
+
+    f.click("cmdViewMesh");
+    const fs::path data = f.dir / "data";
+    ASSERT_TRUE(fs::exists(data / "ViewMesh.vwer"));
+    const double cx = (leadingNumber(f.value(XMin)) + leadingNumber(f.value(XMax))) * 0.5;
+    const double cy = (leadingNumber(f.value(YMin)) + leadingNumber(f.value(YMax))) * 0.5;
+    const double cz = (p.ForegroundBox[4] + p.ForegroundBox[5]) * 0.5;
+    EXPECT_EQ(readFile(data / "Temp.vsk"), previewScript((data / "ViewMesh.vwer").string(), cx, cy, cz));
+    ASSERT_EQ(f.starter.starts.size(), 1u);
+    EXPECT_NE(f.starter.starts[0].back().find("Temp.vsk"), std::string::npos);
+    EXPECT_FALSE(p.ModelIP); // the preview's IP model leaves the project's choice alone
+}
+
+TEST(MeshWorkspace, ViewerIsNotStartedWithoutAWholeModelFileNorForAnUnsafeFolder) {
+    Fixture f;
+    f.loadSurvey();
+    f.window->show();
+    f.click("cmdApplySet");
+    f.click("cmdMakeMesh");
+    // A model file that cannot be written (a folder holds its name): no viewer, and the failure is logged.
+    fs::create_directories(f.dir / "data" / "ViewMesh.vwer");
+    f.click("cmdViewMesh");
+    EXPECT_TRUE(f.starter.starts.empty());
+    bool logged = false;
+    for (const auto &run : f.session.log().runs())
+        logged = logged || run.text.find("the viewer is not started") != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    // A data folder whose name would break the script's file line.
+    Fixture g(DataInversionProject, "da\"ta");
+    g.loadSurvey();
+    g.window->show();
+    g.click("cmdApplySet");
+    g.click("cmdMakeMesh");
+    g.click("cmdViewMesh");
+    EXPECT_TRUE(g.starter.starts.empty());
+    EXPECT_FALSE(fs::exists(g.dir / "da\"ta" / "Temp.vsk"));
+}
+
+TEST(MeshWorkspace, CheckBoxesStoreAtOnceAndNodeEditsMarkTheMeshUserDefined) {
+    Fixture f;
+    f.loadSurvey();
+    f.window->show();
+    // "Grid with topography" then "Add electrodes": update elevation is cleared and disabled.
+    f.child<QRadioButton>("optFlat1")->click();
+    ASSERT_TRUE(f.child<QCheckBox>("chkUpdateZ")->isEnabled());
+    f.child<QCheckBox>("chkUpdateZ")->click();
+    EXPECT_EQ(f.value(UpdateZSurface), "1");
+    f.child<QCheckBox>("chkAddElec")->click();
+    EXPECT_EQ(f.value(ElecInTopography), "1");
+    EXPECT_EQ(f.value(UpdateZSurface), "2");
+    EXPECT_FALSE(f.child<QCheckBox>("chkUpdateZ")->isEnabled());
+
+    // Depth mode shows the depth box in place of the z boxes.
+    f.child<QCheckBox>("chkFlatZMesh")->click();
+    EXPECT_EQ(f.value(FlatBottom), "2");
+    EXPECT_TRUE(f.child("txtDepth")->isVisible());
+    EXPECT_FALSE(f.child("txtZMin")->isVisible());
+    f.child<QCheckBox>("chkFlatZMesh")->click();
+
+    f.click("cmdApplySet");
+    EXPECT_FALSE(f.child<QPushButton>("optZ")->isEnabled()); // a grid with topography has no Z node grid
+    const int before = f.session.project().MeshX.ub();
+    f.type("txtAddX", "0.123");
+    f.child<QPushButton>("cmdInsertX")->click();
+    EXPECT_EQ(f.session.project().MeshX.ub(), before + 1);
+    EXPECT_EQ(f.text("txtAddX"), "");
+    f.click("cmdMakeMesh");
+    EXPECT_EQ(f.value(item::MeshType), "1-User-defined");
+}
+
+TEST(MeshWorkspace, ModelPartInsertsAndDeletesAnomalies) {
+    Fixture f(SurveyDesignProject);
+    f.window->show();
+    f.workspace->showMeshPart(true);
+    EXPECT_EQ(f.window->windowTitle().toStdString(), "Resistivity and IP Model");
+    const char *boxes[] = {"txtX1An", "txtX2An", "txtY1An", "txtY2An", "txtZ1An", "txtZ2An"};
+    const char *values[] = {"0", "10", "0", "10", "-5", "0"};
+    for (int i = 0; i < 6; ++i)
+        f.type(boxes[i], values[i]);
+    f.type("txtIPAn", "-1");
+    f.type("txtRhoAn", "50");
+    f.click("cmdInsert");
+    EXPECT_EQ(f.prompt.shown().back().text, "Bad limits or negative value for IP anomaly!");
+    EXPECT_EQ(f.value(ResAnomalyCount).find('1'), std::string::npos);
+    f.type("txtIPAn", "4");
+    f.click("cmdInsert");
+    EXPECT_TRUE(f.child<QPushButton>("optIP")->isChecked());
+    EXPECT_EQ(f.child<QTableWidget>("flxgrdAnomaly")->rowCount(), 1);
+    EXPECT_EQ(f.value(item::ModelIP), "1");
+    EXPECT_TRUE(f.session.ipSwitch().ticked());
+    EXPECT_EQ(f.text("txtX1An"), "");
+
+    f.child<QPushButton>("optRho")->click();
+    auto *grid = f.child<QTableWidget>("flxgrdAnomaly");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 6)->text().toStdString(), "50");
+    grid->selectRow(0);
+    ASSERT_TRUE(f.child("cmdDelete")->isEnabled());
+    f.click("cmdDelete");
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(leadingNumber(f.value(ResAnomalyCount)), 0);
+    EXPECT_FALSE(f.child("cmdDelete")->isEnabled());
+
+    f.workspace->showMeshPart(false);
+    EXPECT_EQ(f.window->windowTitle().toStdString(), "Mesh Workspace");
+}
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

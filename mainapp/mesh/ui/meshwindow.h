@@ -1,0 +1,122 @@
+// The mesh workspace window of a project: the mesh settings panel, the node coordinate grids with make and
+// view mesh, and the starting model's background and anomalies. Every decision is the mesh library's
+// (mainapp/mesh/meshwork.h); this window copies its panel record to the controls and back.
+#pragma once
+
+#include "mainapp/mesh/defaults.h"
+#include "mainapp/mesh/meshwork.h"
+#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/workspaces.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+class QToolButton;
+class QGroupBox;
+
+namespace qcui {
+class LinkLabel;
+}
+
+namespace meshui {
+
+class MeshWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MeshWindow(shell::ProjectSession &session);
+    ~MeshWindow() override;
+
+    // "Mesh Workspace" (the settings and the node grids) or "Resistivity and IP Model".
+    void showPart(bool modelPart);
+    // The refresh each time the window becomes active: the controls from the settings items.
+    void refresh();
+
+    // The commands, as their buttons and link labels run them.
+    void applySettings();
+    void loadTopography();
+    void makeMesh();
+    void viewMesh();
+    void applyBackground();
+    void showAnomalies(bool ip);
+    void deleteAnomaly();
+    void insertAnomaly();
+
+    const MeshPanel &panel() const { return panel_; }
+    const MeshWorkState &state() const { return state_; }
+    MeshChannel channel();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildSettingsPanel();
+    QWidget *buildMakeMeshPanel();
+    QWidget *buildModelPart();
+    QWidget *nodeFrame(int axis);
+    void toControls();
+    void fromControls();
+    void clickCheck(MeshCheck check);
+    void chooseAxis(int axis);
+    void fillNodeGrids();
+    void insertNode(int axis);
+    void openCellEditor(int axis, int row, int column);
+    void commitCellEditor();
+    void message(const std::string &text, const std::string &suffix, int style);
+    bool usable() const { return !detached_ && session_.isOpen(); }
+
+    shell::ProjectSession &session_;
+    MeshPanel panel_;
+    MeshWorkState state_;
+    int subscription_ = 0;
+    bool detached_ = false;
+    bool connectedToFrame_ = false;
+    int editAxis_ = 0, editRow_ = -1, editColumn_ = -1;
+
+    QStackedWidget *parts_ = nullptr;
+    QWidget *frmMakeMesh_ = nullptr;
+    QRadioButton *optFlat_[2] = {};
+    QGroupBox *frmTopography_ = nullptr;
+    qcui::LinkLabel *lblInputTop_ = nullptr;
+    QToolButton *cmdLoadTopography_ = nullptr;
+    QPlainTextEdit *txtTopography_ = nullptr;
+    QCheckBox *chkAddElec_ = nullptr, *chkUpdateZ_ = nullptr, *chkFlatZMesh_ = nullptr, *chkAdaptGrid_ = nullptr;
+    QLineEdit *txtSizeX_ = nullptr, *txtSizeY_ = nullptr, *txtSizeZ_ = nullptr;
+    QLineEdit *txtXMin_ = nullptr, *txtXMax_ = nullptr, *txtYMin_ = nullptr, *txtYMax_ = nullptr;
+    QLineEdit *txtZMin_ = nullptr, *txtZMax_ = nullptr, *txtDepth_ = nullptr;
+    QLabel *lblZ1_ = nullptr, *lblZ2_ = nullptr;
+    QLineEdit *txtPads_[5] = {};
+    QPushButton *optAxis_[3] = {};
+    QStackedWidget *axisFrames_ = nullptr;
+    QTableWidget *nodeGrids_[3] = {};
+    QLineEdit *txtAdd_[3] = {};
+    QLineEdit *txtFlex_ = nullptr;
+    QToolButton *cmdViewMesh_ = nullptr;
+    qcui::LinkLabel *lblViewMesh_ = nullptr;
+    QLabel *lblTotNodes_ = nullptr, *lblTotElem_ = nullptr;
+    QPlainTextEdit *txtPlot_ = nullptr;
+    QLineEdit *txtBkRho_ = nullptr, *txtBkIP_ = nullptr;
+    QPushButton *optRho_ = nullptr, *optIP_ = nullptr;
+    QTableWidget *flxgrdAnomaly_ = nullptr;
+    QToolButton *cmdDelete_ = nullptr;
+    qcui::LinkLabel *lblDelete_ = nullptr;
+    QLineEdit *anomalyBoxes_[9] = {}; // x1 x2 y1 y2 z1 z2 rho ip radius
+    QLabel *lblForX_ = nullptr, *lblForY_ = nullptr, *lblForZ_ = nullptr;
+    QCheckBox *chkAddFlat_ = nullptr;
+};
+
+// The mesh workspace of the session's open project: its window, its mesh and model commands of the main
+// window's menus, and the default mesh settings that a data-file load derives (registered with the session
+// while the workspace lives).
+std::unique_ptr<shell::MeshWorkspace> makeMeshWorkspace(shell::ProjectSession &session);
+
+} // namespace meshui
