@@ -1,6 +1,7 @@
 #include "mainapp/import/ui/importwindow.h"
 
 #include "mainapp/import/sequencelink.h"
+#include "mainapp/import/textreaders.h"
 
 #include "mainapp/runs/ui/sensitivitypanel.h"
 
@@ -267,6 +268,7 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
                                   bool snake) {
         return fieldimport::renumberSchedule(s, profile2D, start, snake, session_.log());
     };
+    textReader = fieldimport::textReaderFor;
     arrangement.linkToSequence = [this](const std::string &path, fieldimport::TempSchedule &s) {
         return fieldimport::linkToSequence(path, s, session_.log());
     };
