@@ -3,6 +3,7 @@
 #include "mainapp/runs/launcher.h"
 
 #include "engine/testsupport/scratchfolder.h"
+#include "mainapp/runs/runs_testsupport.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/surveyfixture.h"
@@ -30,13 +31,6 @@ struct SpawningStarter : quarvo::ProcessStarter {
         return quarvo::spawnProgram(program, args, folder) == 0;
     }
 };
-
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::int32_t loadInto(TestForm &form, std::string text) {
     quarvo::ScriptedPrompt answers;

@@ -204,24 +204,51 @@ CommandOutcome WorkspaceCommands::loadTopography() {
     return CommandOutcome::Done;
 }
 
-CommandOutcome WorkspaceCommands::runForward() {
-    auto &dialog = session_.dialog();
-    dialog.title = "Set FW modeling project folder";
-    dialog.fileName = funStripFileType(session_.project(), dialog.fileName);
-    dialog.filter = "FW Modeling Project Folder (*.*)|*.*|";
+RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::string &title,
+                                const std::string &filter) {
+    auto &dialog = session.dialog();
+    dialog.title = title;
+    dialog.fileName = funStripFileType(session.project(), dialog.fileName);
+    dialog.filter = filter;
     const auto chosen = dialog.showSave();
     if (!chosen || chosen->empty())
-        return CommandOutcome::Cancelled;
+        return {};
     RunFolder folder = runFolderFor(*chosen);
     if (!folder.refusal.empty() || !createRunFolder(folder)) {
-        session_.prompt().message(folder.refusal, "Create new project folder",
-                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
-        return CommandOutcome::Refused;
+        session.prompt().message(folder.refusal, "Create new project folder",
+                                 quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        return {CommandOutcome::Refused, {}};
     }
-    const LaunchPlaces places{session_.services().programFolder, &session_.starter()};
-    if (runEngine(session_.project(), folder.path, RunMode::Forward, places) != 0)
-        return CommandOutcome::Failed;
-    return CommandOutcome::Done;
+    return {CommandOutcome::Done, folder.path};
+}
+
+CommandOutcome startRun(shell::ProjectSession &session, const std::string &folder, RunMode mode,
+                        const SensitivityRequest &request) {
+    const LaunchPlaces places{session.services().programFolder, &session.starter()};
+    return runEngine(session.project(), folder, mode, places, request) == 0 ? CommandOutcome::Done
+                                                                            : CommandOutcome::Failed;
+}
+
+std::optional<std::string> chooseSaveFile(shell::ProjectSession &session, const std::string &filter) {
+    auto &dialog = session.dialog();
+    dialog.fileName.clear();
+    dialog.filter = filter;
+    const auto chosen = dialog.showSave();
+    if (!chosen || chosen->empty())
+        return std::nullopt;
+    std::error_code error;
+    if (fs::exists(*chosen, error) &&
+        !session.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
+                                   quarvo::PromptIcon::Exclamation))
+        return std::nullopt;
+    return chosen;
+}
+
+CommandOutcome WorkspaceCommands::runForward() {
+    const auto folder =
+        chooseRunFolder(session_, "Set FW modeling project folder", "FW Modeling Project Folder (*.*)|*.*|");
+    return folder.outcome == CommandOutcome::Done ? startRun(session_, folder.path, RunMode::Forward)
+                                                  : folder.outcome;
 }
 
 CommandOutcome WorkspaceCommands::runInversion(bool ipInversion) {
@@ -241,22 +268,10 @@ CommandOutcome WorkspaceCommands::runInversion(bool ipInversion) {
             return CommandOutcome::Cancelled;
         p.IPWindowsToMerge = *count;
     }
-    auto &dialog = session_.dialog();
-    dialog.title = "Set inversion project folder";
-    dialog.fileName = funStripFileType(p, dialog.fileName);
-    dialog.filter = "Inversion Project Folder (*.*)|*.*|";
-    const auto chosen = dialog.showSave();
-    if (!chosen || chosen->empty())
-        return CommandOutcome::Cancelled;
-    RunFolder folder = runFolderFor(*chosen);
-    if (!folder.refusal.empty() || !createRunFolder(folder)) {
-        session_.prompt().message(folder.refusal, "Create new project folder",
-                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
-        return CommandOutcome::Refused;
-    }
-    const LaunchPlaces places{session_.services().programFolder, &session_.starter()};
-    return runEngine(p, folder.path, RunMode::Inversion, places) == 0 ? CommandOutcome::Done
-                                                                       : CommandOutcome::Failed;
+    const auto folder =
+        chooseRunFolder(session_, "Set inversion project folder", "Inversion Project Folder (*.*)|*.*|");
+    return folder.outcome == CommandOutcome::Done ? startRun(session_, folder.path, RunMode::Inversion)
+                                                  : folder.outcome;
 }
 
 CommandOutcome WorkspaceCommands::saveModel() {
@@ -265,17 +280,9 @@ CommandOutcome WorkspaceCommands::saveModel() {
         session_.prompt().message("No mesh or model to save!", AppTitle, errorBox());
         return CommandOutcome::Refused;
     }
-    auto &dialog = session_.dialog();
-    dialog.fileName.clear();
-    dialog.filter = "Output (*.vwer)|*.vwer|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
-                    "All Files (*.*)|*.*";
-    const auto chosen = dialog.showSave();
-    if (!chosen || chosen->empty())
-        return CommandOutcome::Cancelled;
-    std::error_code error;
-    if (fs::exists(*chosen, error) &&
-        !session_.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
-                                    quarvo::PromptIcon::Exclamation))
+    const auto chosen = chooseSaveFile(session_, "Output (*.vwer)|*.vwer|Text (*.txt)|*.txt|CSV File(*.csv)|"
+                                                 "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    if (!chosen)
         return CommandOutcome::Cancelled;
     if (funWriteVwerFile(p, *chosen, "RHO") != VwerWritten) {
         this->error("cmdPrintMesh_click", "Error: inversion results file " + fileTitle(*chosen) + " not saved");
@@ -286,17 +293,9 @@ CommandOutcome WorkspaceCommands::saveModel() {
 }
 
 CommandOutcome WorkspaceCommands::saveConfiguration() {
-    auto &dialog = session_.dialog();
-    dialog.fileName.clear();
-    dialog.filter = "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
-                    "All Files (*.*)|*.*";
-    const auto chosen = dialog.showSave();
-    if (!chosen || chosen->empty())
-        return CommandOutcome::Cancelled;
-    std::error_code error;
-    if (fs::exists(*chosen, error) &&
-        !session_.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
-                                    quarvo::PromptIcon::Exclamation))
+    const auto chosen = chooseSaveFile(session_, "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|"
+                                                 "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    if (!chosen)
         return CommandOutcome::Cancelled;
     if (funSaveSolverConfig(session_.project(), *chosen) != 0) {
         progress("Configuration file " + fileTitle(*chosen) + " not saved\r\n");

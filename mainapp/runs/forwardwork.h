@@ -8,6 +8,7 @@
 
 #include "mainapp/runs/meshsummary.h"
 #include "mainapp/runs/noise.h"
+#include "mainapp/runs/scripts.h"
 #include "mainapp/shell/logic/session.h"
 
 #include <array>
@@ -45,6 +46,21 @@ enum class CommandOutcome {
     Refused,   // a message box said why nothing was done
     Failed,    // the failure was logged in the progress box
 };
+
+// The run folder the user names in the save dialog (its title and filter; the proposed name is the previous
+// one cut at its first dot), created: Done with its path, Cancelled, or Refused after its box was shown.
+struct RunFolderChoice {
+    CommandOutcome outcome = CommandOutcome::Cancelled;
+    std::string path;
+};
+RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::string &title,
+                                const std::string &filter);
+// Starts the run in the folder through the engine-run launcher: Done, or Failed (logged).
+CommandOutcome startRun(shell::ProjectSession &session, const std::string &folder, RunMode mode,
+                        const SensitivityRequest &request = {});
+// The file the user names in the save dialog with the filter, after the overwrite question for an existing
+// one; nothing after a cancel or a No.
+std::optional<std::string> chooseSaveFile(shell::ProjectSession &session, const std::string &filter);
 
 class WorkspaceCommands {
 public:

@@ -4,6 +4,7 @@
 #include "mainapp/runs/noise.h"
 
 #include "engine/testsupport/scratchfolder.h"
+#include "mainapp/runs/runs_testsupport.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/surveyfixture.h"
@@ -20,29 +21,6 @@ namespace fs = std::filesystem;
 using quarvo::PromptAnswer;
 
 namespace {
-
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Records every start instead of starting anything.
-struct RecordingStarter : quarvo::ProcessStarter {
-    struct Start {
-        std::string program;
-        std::vector<std::string> args;
-        std::string folder;
-    };
-    std::vector<Start> starts;
-    bool succeed = true;
-    bool start(const std::string &program, const std::vector<std::string> &args,
-               const std::string &folder) override {
-        starts.push_back({program, args, folder});
-        return succeed;
-    }
-};
 
 // A project with the two-cable survey loaded, a program folder holding a batch manager stand-in, and a
 // scratch folder for runs.

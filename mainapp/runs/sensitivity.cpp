@@ -26,23 +26,10 @@ CommandOutcome requestSensitivity(shell::ProjectSession &session, const Sensitiv
         }
         request = {*id, choice.absolute};
     }
-    auto &dialog = session.dialog();
-    dialog.title = "Set sensitivity project folder";
-    dialog.fileName = funStripFileType(session.project(), dialog.fileName);
-    dialog.filter = "Sensitivity Project Folder (*.*)|*.*|";
-    const auto chosen = dialog.showSave();
-    if (!chosen || chosen->empty())
-        return CommandOutcome::Cancelled;
-    RunFolder folder = runFolderFor(*chosen);
-    if (!folder.refusal.empty() || !createRunFolder(folder)) {
-        session.prompt().message(folder.refusal, "Create new project folder",
-                                 quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
-        return CommandOutcome::Refused;
-    }
-    const LaunchPlaces places{session.services().programFolder, &session.starter()};
-    return runEngine(session.project(), folder.path, RunMode::Sensitivity, places, request) == 0
-               ? CommandOutcome::Done
-               : CommandOutcome::Failed;
+    const auto folder =
+        chooseRunFolder(session, "Set sensitivity project folder", "Sensitivity Project Folder (*.*)|*.*|");
+    return folder.outcome == CommandOutcome::Done ? startRun(session, folder.path, RunMode::Sensitivity, request)
+                                                  : folder.outcome;
 }
 
 } // namespace runs

@@ -5,6 +5,7 @@
 #include "mainapp/runs/forwardwork.h"
 
 #include "engine/testsupport/scratchfolder.h"
+#include "mainapp/runs/runs_testsupport.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/surveyfixture.h"
@@ -21,20 +22,6 @@ using quarvo::PromptAnswer;
 
 namespace {
 
-struct RecordingStarter : quarvo::ProcessStarter {
-    std::vector<std::vector<std::string>> starts;
-    bool start(const std::string &, const std::vector<std::string> &args, const std::string &) override {
-        starts.push_back(args);
-        return true;
-    }
-};
-
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Fixture {
     fs::path dir;
@@ -116,7 +103,7 @@ TEST(InversionWorkspace, TheRunMergesIPWindowsForThisRunOnlyAndRefusesAnExisting
     EXPECT_NE(readFile(f.dir / "run1.ERTprj" / "DataInput.data").find("#data_ip_wind_col= 11\r\n"),
               std::string::npos);
     ASSERT_EQ(f.starter.starts.size(), 1u);
-    EXPECT_EQ(f.starter.starts[0].back(), "INV");
+    EXPECT_EQ(f.starter.starts[0].args.back(), "INV");
     EXPECT_EQ(f.dialog.uses().back().title, "Set inversion project folder");
 
     // A cancelled folder dialog after the merge answer leaves no count in force for later writes.

@@ -5,7 +5,7 @@
 #include "mainapp/runs/ui/setupdialogs.h"
 #include "mainapp/runs/ui/sensitivitypanel.h"
 
-#include "engine/testsupport/scratchfolder.h"
+#include "mainapp/shell/logic/sessionfixture.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/surveyfixture.h"
 #include "mainapp/shell/workform.h"
@@ -28,23 +28,10 @@ using quarvo::PromptAnswer;
 
 namespace {
 
-struct NoStart : quarvo::ProcessStarter {
-    bool start(const std::string &, const std::vector<std::string> &, const std::string &) override {
-        return false;
-    }
-};
-
-struct Fixture {
-    fs::path dir = freshTestFolder("runsui");
-    quarvo::ScriptedPrompt prompt;
-    quarvo::ScriptedFileDialog dialog;
-    quarvo::IniStore paths{(dir / "Quarvo64.ini").string()};
-    NoStart starter;
-    shell::ProjectSession session{
-        shell::SessionServices{prompt, dialog, paths, starter, dir.string(), (dir / "data").string()}};
+struct Fixture : SessionFixture {
     std::unique_ptr<shell::WorkForm> form;
 
-    explicit Fixture(const char *kind) {
+    explicit Fixture(const char *kind) : SessionFixture("runsui") {
         session.open(kind);
         form = std::make_unique<shell::WorkForm>(session);
     }

@@ -18,11 +18,33 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace runs {
 
 namespace {
 
 void hideDialog(QWidget *dialog);
+
+// OK ("Apply") and Cancel ("Close", also the Esc key) at the bottom right; neither is the default button.
+void addButtons(QWidget *dialog, QVBoxLayout *layout, std::function<void()> ok, std::function<void()> cancel) {
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto button = [&](const char *caption, const char *name, const char *tip, std::function<void()> run) {
+        auto *b = new QPushButton(caption, dialog);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, dialog, std::move(run));
+        return b;
+    };
+    button("OK", "cmdApply", "Apply", std::move(ok));
+    QPushButton *close = button("Cancel", "cmdCancel", "Close", std::move(cancel));
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), dialog), &QShortcut::activated, close,
+                     &QPushButton::click);
+    layout->addLayout(buttons);
+}
 
 // The rows of each tab: a label and the item of its Rho and IP boxes (or a single box), with the header of
 // the group the row opens.
@@ -108,23 +130,7 @@ InverseSetupDialog::InverseSetupDialog(shell::ProjectSession &session, QWidget *
         tabWidget->addTab(page, title);
     }
     layout->addWidget(tabWidget);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("cmdApply");
-    ok->setToolTip("Apply");
-    ok->setAutoDefault(false);
-    auto *cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("cmdCancel");
-    cancel->setToolTip("Close");
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { apply(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { hideDialog(this); });
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
+    addButtons(this, layout, [this] { apply(); }, [this] { hideDialog(this); });
     resize(566, 379); // 8490 x 5685 twips
 }
 
@@ -267,26 +273,10 @@ ForwardSetupDialog::ForwardSetupDialog(shell::ProjectSession &session, QWidget *
     tabs->addTab(edges, "&Boundary conditions");
     layout->addWidget(tabs);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("cmdApply");
-    ok->setToolTip("Apply");
-    ok->setAutoDefault(false);
-    auto *cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("cmdCancel");
-    cancel->setToolTip("Close");
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { apply(); });
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    addButtons(this, layout, [this] { apply(); }, [this] {
         hideDialog(this);
         weighted_->setChecked(true);
     });
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, cancel,
-            &QPushButton::click);
     resize(606, 435); // 9090 x 6525 twips
 }
 
