@@ -152,9 +152,9 @@ std::string proposedSaveName(const std::string &lastChosen) {
 
 const ProgramTexts &textsOf(Program program) {
     static const ProgramTexts abem{"Quarvo - ABEM to Data File Converter", "ABEM FILE IMPORT",
-                                   "AMP File Name", "QuarvoAbemHelp.chm"};
+                                   "AMP File Name", "QuarvoAbemHelp.html"};
     static const ProgramTexts stg{"Quarvo - STG to Data File Converter", "STG FILE IMPORT", "STG File Name",
-                                  "QuarvoStgHelp.chm"};
+                                  "QuarvoStgHelp.html"};
     return program == Program::Abem ? abem : stg;
 }
 

@@ -4,6 +4,8 @@
 #include "converters/ui/fixture_test.h"
 #include "converters/ui/importform.h"
 #include "converters/ui/reviewform.h"
+#include "platform/qt/opener.h"
+#include "platform/qt/recordingopener_test.h"
 #include "platform/scriptedprompt.h"
 
 #include <QAbstractItemView>
@@ -229,10 +231,23 @@ TEST(ImportWindow, OptionsEnableTheirControls) {
     EXPECT_FALSE(stg.child<QCheckBox>("chkSnake")->isEnabled());
 }
 
-TEST(ImportWindow, HelpWithoutItsFileSaysSo) {
-    Window w(Program::Stg);
-    w.form.help();
-    EXPECT_EQ(w.messages(), std::vector<std::string>{"Help not found!"});
+TEST(ImportWindow, HelpOpensTheProgramsOwnGuidePageAndSaysSoWhenItCannot) {
+    const struct {
+        Program program;
+        const char *page;
+    } cases[] = {{Program::Abem, "QuarvoAbemHelp.html"}, {Program::Stg, "QuarvoStgHelp.html"}};
+    for (const auto &c : cases) {
+        Window w(c.program);
+        {
+            quarvo::testing::RecordingOpener opener;
+            w.form.help();
+            EXPECT_EQ(opener.opened(), QStringList{quarvo::besideProgram(c.page)}) << c.page;
+        }
+        EXPECT_TRUE(w.messages().empty()) << c.page;
+        quarvo::testing::MissingOpener none;
+        w.form.help();
+        EXPECT_EQ(w.messages(), std::vector<std::string>{"Help not found!"}) << c.page;
+    }
 }
 
 TEST(ReviewWindow, FilterCountsTwiceThenResets) {

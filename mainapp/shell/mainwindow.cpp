@@ -627,7 +627,7 @@ void MainWindow::runScript() {
 
 void MainWindow::help() {
     const std::string file =
-        (QDir(QString::fromStdString(session_.services().programFolder)).filePath("QuarvoHelp.chm"))
+        (QDir(QString::fromStdString(session_.services().programFolder)).filePath("QuarvoHelp.html"))
             .toStdString();
     if (!s_.openHelp || !s_.openHelp(file))
         session_.prompt().message(

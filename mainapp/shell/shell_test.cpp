@@ -558,7 +558,7 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     Fixture f;
     f.window->control("cmdHelp")->trigger();
     ASSERT_EQ(f.helpOpened.size(), 1u);
-    EXPECT_EQ(f.helpOpened[0], f.dir.filePath("bin/QuarvoHelp.chm").toStdString());
+    EXPECT_EQ(f.helpOpened[0], f.dir.filePath("bin/QuarvoHelp.html").toStdString());
     EXPECT_EQ(f.prompt.shown().back().text, "Help not found!");
     EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Warning");
 

@@ -932,7 +932,7 @@ void SequencerWindow::buildMenus() {
 }
 
 void SequencerWindow::help() {
-    const QString path = besideProgram("QuarvoSequencerHelp.chm");
+    const QString path = besideProgram("QuarvoSequencerHelp.html");
     if (!openDocument(path))
         reporter_->show(
             {FileNotFound, "Help_Click", runtimeDescription(FileNotFound) + ": " + path.toStdString()});

@@ -1,4 +1,6 @@
 #include "platform/filedialog.h"
+#include "platform/qt/opener.h"
+#include "platform/qt/recordingopener_test.h"
 #include "platform/scriptedprompt.h"
 #include "sequencer/model/textfile.h"
 #include "sequencer/ui/layoutview.h"
@@ -206,13 +208,21 @@ TEST_F(WindowTest, BoreholeGroupsAreAddedAndDeleted) {
     EXPECT_EQ(combo->currentText(), "All Cables");
 }
 
-TEST_F(WindowTest, CommandsBlockInputWhileTheyRunAndHelpReportsAMissingFile) {
+TEST_F(WindowTest, HelpOpensTheDesignersGuidePageBesideTheProgram) {
+    quarvo::testing::RecordingOpener opener;
+    trigger("Help");
+    EXPECT_EQ(opener.opened(), QStringList{besideProgram("QuarvoSequencerHelp.html")});
+    EXPECT_TRUE(prompt.shown().empty());
+}
+
+TEST_F(WindowTest, CommandsBlockInputWhileTheyRunAndHelpReportsAnOpenerThatCannotStart) {
     bool enabledDuringRun = true;
     window.designer().onRedraw = [&] { enabledDuringRun = enabledDuringRun && window.isEnabled(); };
     click("InsertCableCmd");
     EXPECT_FALSE(enabledDuringRun);
     EXPECT_TRUE(window.isEnabled());
-    trigger("Help"); // no help file beside the test program
+    quarvo::testing::MissingOpener none;
+    trigger("Help");
     ASSERT_FALSE(prompt.shown().empty());
     EXPECT_EQ(prompt.shown().back().text.rfind("Error: Help_Click: File not found", 0), 0u)
         << prompt.shown().back().text;

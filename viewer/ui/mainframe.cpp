@@ -153,8 +153,8 @@ void CMainFrame::buildActions() {
     a.help = command(57667, "Help", "help");
     a.help->setShortcut(QKeySequence("F1"));
     connect(a.help, &QAction::triggered, this, [this] {
-        if (!quarvo::openDocument(quarvo::besideProgram("QuarvoViewer.chm")))
-            m_prompt->message("The help file QuarvoViewer.chm cannot be opened.", appTitle.toStdString(),
+        if (!quarvo::openDocument(quarvo::besideProgram("QuarvoViewer.html")))
+            m_prompt->message("The help file QuarvoViewer.html cannot be opened.", appTitle.toStdString(),
                               quarvo::PromptStyle{});
     });
 }

@@ -31,6 +31,8 @@
 #include <QTreeWidget>
 #include <QVTKOpenGLNativeWidget.h>
 
+#include "platform/qt/opener.h"
+#include "platform/qt/recordingopener_test.h"
 #include "platform/scriptedprompt.h"
 #include "viewer/datafile/datafile_fixture_test.h"
 #include "viewer/datafile/vwerreader.h"
@@ -353,6 +355,21 @@ TEST_F(FrameTest, CommandsShowTheirPromptsInTheStatusBar) {
     statusToggle->trigger();
     EXPECT_TRUE(bar->isVisible());
     saveShot(*frame, "frame");
+}
+
+TEST_F(FrameTest, HelpOpensTheViewersGuidePageOrSaysItCannot) {
+    QAction *help = frame->findChild<QAction *>("help");
+    ASSERT_NE(help, nullptr);
+    {
+        quarvo::testing::RecordingOpener opener;
+        help->trigger();
+        EXPECT_EQ(opener.opened(), QStringList{quarvo::besideProgram("QuarvoViewer.html")});
+    }
+    EXPECT_TRUE(prompt.shown().empty());
+    quarvo::testing::MissingOpener none;
+    help->trigger();
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown().back().text, "The help file QuarvoViewer.html cannot be opened.");
 }
 
 TEST_F(FrameTest, OpenShowsThePanelAndABadFileKeepsTheSceneWithAMessage) {

@@ -1,0 +1,20 @@
+# Checks the user's guide in a program folder: the page each program's Help command opens is there, and
+# every page's links lead to pages that are there too.
+#   cmake -DFOLDER=<bin folder> -P checkpages.cmake
+set(_opened QuarvoHelp.html QuarvoViewer.html QuarvoSequencerHelp.html QuarvoAbemHelp.html QuarvoStgHelp.html)
+foreach(_page ${_opened})
+  if(NOT EXISTS ${FOLDER}/${_page})
+    message(FATAL_ERROR "Help page missing beside the programs: ${FOLDER}/${_page}")
+  endif()
+endforeach()
+file(GLOB _pages ${FOLDER}/*.html)
+foreach(_page ${_pages})
+  file(READ ${_page} _text)
+  string(REGEX MATCHALL "(href|src)=\"[^\"#:]+\"" _links "${_text}")
+  foreach(_link ${_links})
+    string(REGEX REPLACE "^(href|src)=\"([^\"]+)\"$" "\\2" _target "${_link}")
+    if(NOT EXISTS ${FOLDER}/${_target})
+      message(FATAL_ERROR "${_page} links to ${_target}, which is missing")
+    endif()
+  endforeach()
+endforeach()
