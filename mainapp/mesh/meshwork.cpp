@@ -460,6 +460,15 @@ void widenToTopography(Project &p) {
     setSettingValue(p, FlatGrid, "2");
 }
 
+std::string topographyLoadMessage(const std::string &loggedError) {
+    if (loggedError.rfind("Error: #topo_end", 0) == 0)
+        return "Warning: critical error reading configuration.";
+    if (loggedError == "Error: No configuration tags found." || loggedError == "Error: no topography found in this file." ||
+        loggedError == "Error: topography not loaded.")
+        return loggedError;
+    return {};
+}
+
 MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &channel) {
     if (p.MeshPresent) {
         if (channel.message("A mesh is already present. Create a new mesh?", AppTitle, 4 + InformationBox) !=

@@ -95,6 +95,9 @@ InsertResult insertAnomaly(Project &project, const AnomalyBoxes &boxes, bool sur
 // rewritten with a flat bottom, and the grid set to follow the topography.
 void widenToTopography(Project &project);
 
+// The message box that follows a topography load ended by this logged error (empty: no box).
+std::string topographyLoadMessage(const std::string &loggedError);
+
 enum class MakeMeshOutcome { Declined, Built, Refused, Failed };
 // Make Mesh with its question when a mesh is present; the messages of a refused mesh are shown; item 33
 // records whether the nodes were edited by hand.

@@ -346,6 +346,17 @@ TEST(MeshTopography, WidensTheZRangeAndRewritesTheBounds) {
     EXPECT_EQ(f.value(ZMax), "12");
     EXPECT_EQ(f.value(PlotBounds), "0.123 20 -1 10 -5 12");
     EXPECT_EQ(f.value(FlatGrid), "2");
+
+    const std::pair<const char *, const char *> boxes[] = {
+        {"Error: No configuration tags found.", "Error: No configuration tags found."},
+        {"Error: no topography found in this file.", "Error: no topography found in this file."},
+        {"Error: #topo_end occurs before #topo_start or #topo_end does not exist.",
+         "Warning: critical error reading configuration."},
+        {"Error: topography not loaded.", "Error: topography not loaded."},
+        {"Error: invalid input format", ""},
+    };
+    for (const auto &[logged, shown] : boxes)
+        EXPECT_EQ(topographyLoadMessage(logged), shown) << logged;
 }
 
 TEST(MakeMesh, QuestionMeshTypeAndPreviewCentre) {

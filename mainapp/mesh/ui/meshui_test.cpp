@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -222,6 +223,43 @@ TEST(MeshWorkspace, ModelPartInsertsAndDeletesAnomalies) {
 
     f.workspace->showMeshPart(false);
     EXPECT_EQ(f.window->windowTitle().toStdString(), "Mesh Workspace");
+}
+
+TEST(MeshWorkspace, LoadTopographyWidensTheZRangeOrSaysWhyNot) {
+    Fixture f;
+    setSettingValue(f.session.project(), FlatGrid, "2"); // a grid with topography offers the load
+    f.window->show();
+    const auto write = [&](const char *name, const std::string &text) {
+        std::ofstream(f.dir / name, std::ios::binary) << text;
+        return (f.dir / name).string();
+    };
+    const auto progress = [&] {
+        std::string all;
+        for (const auto &run : f.session.log().runs())
+            all += run.text;
+        return all;
+    };
+    // Cancelling writes nothing; a file without tags is refused with its box.
+    const std::size_t before = progress().size();
+    f.click("cmdLoadTopography");
+    EXPECT_EQ(progress().size(), before);
+    f.dialog.answer(write("bare.txt", "0 0 1\r\n10 0 2\r\n"));
+    f.click("cmdLoadTopography");
+    EXPECT_EQ(f.prompt.shown().back().text, "Error: No configuration tags found.");
+    EXPECT_NE(progress().find("bare.txt not loaded"), std::string::npos);
+
+    setSettingValue(f.session.project(), ZMin, "-5");
+    setSettingValue(f.session.project(), ZMax, "0");
+    f.dialog.answer(write("hill.topo", "#topo_x_col= 1\r\n#topo_y_col= 2\r\n#topo_z_col= 3\r\n#topo_start\r\n"
+                                       "0 0 -3\r\n10 0 12\r\n#topo_end\r\n"));
+    f.click("cmdLoadTopography");
+    EXPECT_EQ(f.value(ZMin), "-5");
+    EXPECT_EQ(f.value(ZMax), "12");
+    EXPECT_EQ(f.value(FlatGrid), "2");
+    EXPECT_EQ(f.text("txtZMax"), "12");
+    EXPECT_EQ(f.window->findChild<QPlainTextEdit *>("txtTopography")->toPlainText().toStdString(), "hill.topo loaded");
+    EXPECT_NE(progress().find("2 total topography data points loaded.\r\nTopography file hill.topo loaded"),
+              std::string::npos);
 }
 
 int main(int argc, char **argv) {

@@ -122,6 +122,24 @@ void setCell(QTableWidget *t, int row, int column, const std::string &text) {
     t->setItem(row, column, item);
 }
 
+// Passes every entry on and keeps the description of the last error of one source.
+class LastErrorLog : public ErrorLog {
+public:
+    LastErrorLog(ErrorLog *next, std::string source) : next_(next), source_(std::move(source)) {}
+    void subLogError(std::int32_t number, const std::string &source, const std::string &description) override {
+        if (next_)
+            next_->subLogError(number, source, description);
+        if (!isWarningNumber(number) && source == source_)
+            last = description;
+    }
+    std::string last;
+    ErrorLog *next() const { return next_; }
+
+private:
+    ErrorLog *next_;
+    std::string source_;
+};
+
 // The project's own close command: the main window asks and closes every window of the project.
 void closeProjectFromWindow() {
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -364,6 +382,7 @@ QWidget *MeshWindow::buildMakeMeshPanel() {
     txtPlot_->setObjectName("txtPlot");
     txtPlot_->setReadOnly(true);
     txtPlot_->setFrameShape(QFrame::NoFrame);
+    txtPlot_->viewport()->setAutoFillBackground(false); // on the panel's colour
     txtPlot_->setFixedHeight(80);
     txtPlot_->setEnabled(false);
     right->addWidget(txtPlot_);
@@ -652,8 +671,14 @@ void MeshWindow::loadTopography() {
         load.prompt = &session_.prompt();
         load.source = "cmdLoadTopography";
         load.progress = [this](const std::string &line) { session_.log().subWriteToTextBox(line + "\r\n"); };
-        if (loadFile(p, LoadKind::Topography, *path, records, load) != 0) {
+        LastErrorLog errors(p.LogBox, load.source);
+        p.LogBox = &errors;
+        const std::int32_t loaded = loadFile(p, LoadKind::Topography, *path, records, load);
+        p.LogBox = errors.next();
+        if (loaded != 0) {
             // The tags read before the failure stay applied.
+            if (const std::string box = topographyLoadMessage(errors.last); !box.empty())
+                message(box, " - Warning", ExclamationBox);
             session_.log().subWriteToTextBox(title + " not loaded\r\n");
             session_.notify(shell::SessionEvent::SettingsChanged);
             refresh();
