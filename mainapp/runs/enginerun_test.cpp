@@ -1,6 +1,8 @@
 // Runs with the real batch manager and engine: the run folder is written, VRKmanager starts the engine
 // detached, and the test waits for the engine's output file.
+#include "mainapp/runs/forwardwork.h"
 #include "mainapp/runs/launcher.h"
+#include "mainapp/shell/logic/sessionfixture.h"
 
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/runs/runs_testsupport.h"
@@ -73,9 +75,21 @@ struct EngineRun : TestForm {
 
 } // namespace
 
-TEST(EngineRuns, AForwardRunFinishesAndItsCalculatedDataLoadBack) {
-    EngineRun f;
-    const fs::path folder = f.run("forward", runs::RunMode::Forward);
+TEST(EngineRuns, AForwardRunFromTheWorkspaceFinishesAndItsCalculatedDataLoadBack) {
+    // A Survey Design project with the survey loaded; Run Forward Solver names the folder.
+    SessionFixture s("forwardrun");
+    SpawningStarter starter;
+    shell::ProjectSession session{shell::SessionServices{s.prompt, s.dialog, s.paths, starter,
+                                                         fs::path(QUARVO_VRKMANAGER).parent_path().string(),
+                                                         (s.dir / "data").string()}};
+    session.open(SurveyDesignProject);
+    runs::WorkspaceCommands commands(session, runs::Workspace::Forward);
+    std::ofstream(s.dir / "survey.data", std::ios::binary) << surveyText();
+    s.dialog.answer((s.dir / "survey.data").string()).answer((s.dir / "forward").string());
+    s.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+    ASSERT_EQ(commands.loadData(), runs::CommandOutcome::Done);
+    ASSERT_EQ(commands.runForward(), runs::CommandOutcome::Done);
+    const fs::path folder = s.dir / "forward.ERTprj";
     ASSERT_TRUE(waitForOutput(folder / "FWDataOutput.data", folder / "FWMLog.prg")) << readFile(folder / "FWMLog.prg");
     TestForm back;
     ASSERT_EQ(loadInto(back, readFile(folder / "FWDataOutput.data")), 0) << ::testing::PrintToString(back.log.texts());

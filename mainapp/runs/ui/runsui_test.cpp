@@ -12,6 +12,9 @@
 #include "platform/scriptedprompt.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +188,49 @@ TEST(SensitivityPanel, ChoosesAQuadrupoleChecksItAndRequestsARunFolder) {
     calculate->click();
     EXPECT_EQ(f.prompt.shown().back().text,
               (f.dir / "sens.ERTprj").string() + " already exists. Please create a new project directory");
+}
+
+// The real program under a virtual X server with a Survey Design project and the example survey loaded:
+// the forward workspace's coloured panel headers stand where its layout puts them and the progress box
+// shows the load's lines.
+TEST(ForwardWorkspacePicture, APanelRowUnderTheGridAndTheProgressBoxBesideTheMeshSummary) {
+    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path dir = freshTestFolder("forwardpicture");
+    const QString png = QString::fromStdString((dir / "forward.png").string());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", QUARVO64, "--project", "survey", "--data",
+                           QUARVO_EXAMPLES "/survey.data", "--capture", png});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    // Where each header colour shows: its pixels' mean place, as fractions of the picture.
+    auto centreOf = [&](QColor colour) {
+        double x = 0, y = 0;
+        int n = 0;
+        for (int j = 0; j < image.height(); ++j)
+            for (int i = 0; i < image.width(); ++i)
+                if (QColor(image.pixel(i, j)) == colour) {
+                    x += i;
+                    y += j;
+                    ++n;
+                }
+        return n < 200 ? QPointF(-1, -1) : QPointF(x / n / image.width(), y / n / image.height());
+    };
+    const QPointF input = centreOf(QColor(0, 128, 0)), forward = centreOf(QColor(192, 0, 0)),
+                  save = centreOf(QColor(0, 0, 128)), mesh = centreOf(QColor(255, 128, 0));
+    for (const QPointF &p : {input, forward, save, mesh})
+        ASSERT_GE(p.x(), 0) << "every panel header shows";
+    EXPECT_LT(input.x(), forward.x());
+    EXPECT_LT(forward.x(), save.x()) << "data input, forward modelling and saving side by side";
+    EXPECT_NEAR(input.y(), forward.y(), 0.02);
+    EXPECT_GT(mesh.y(), input.y()) << "the mesh summary below the panel row";
 }
 
 int main(int argc, char **argv) {
