@@ -3,6 +3,7 @@
 // as a new cable into a project that already holds 100,000 quadrupoles; then the same at half size. A plain
 // pass over the file's bytes is the reference measured in the same run; the full/half ratio shows whether the
 // work grows linearly. Peak memory is read after each size (half size first).
+#include "bench/benchclock.h"
 #include "mainapp/import/workspace.h"
 #include "mainapp/project/settings.h"
 #include "platform/scriptedprompt.h"
@@ -20,18 +21,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::peakKiB;
+using bench::seconds;
 using namespace fieldimport;
-
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 void putFloat(std::string &b, std::size_t at, float value) {
     std::memcpy(&b[at], &value, 4); // little-endian machines only, as the file

@@ -3,6 +3,7 @@
 // file writer on the loaded project, and the remote-electrode rewrite of a large instrument export text, each
 // at full and half size. The ratio of the two times shows whether the work grows linearly; a scan of the same
 // text is the reference measured in this run.
+#include "bench/benchclock.h"
 #include "mainapp/project/configreader.h"
 #include "mainapp/project/formatcheck.h"
 #include "mainapp/project/loading.h"
@@ -22,18 +23,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::peakKiB;
+using bench::seconds;
 constexpr int Repeats = 5; // the best of several runs, since these machines are noisy
-
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 void appendNumber(std::string &text, long value) {
     text += std::to_string(value);

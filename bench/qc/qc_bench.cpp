@@ -3,6 +3,7 @@
 // (LoadExternalSchedule with its first page) for 200,000 quadrupoles, each at full and half size. A plain
 // sort of as many doubles, measured in the same run, is the reference; the full/half ratio shows whether
 // the work grows as n log n.
+#include "bench/benchclock.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/qc/qcform.h"
@@ -19,17 +20,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using bench::Clock;
+using bench::peakKiB;
+using bench::seconds;
 
 // Five cables of 100 electrodes; quadrupoles drawn at random, every third one followed by its reciprocal.
 std::string dataText(int quadrupoles) {

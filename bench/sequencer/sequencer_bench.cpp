@@ -1,6 +1,7 @@
 // Generation of large sequences and the list tools on the full list: time, list size and peak memory, with a
 // reference measured in the same run (a sort of as many records) and the ratio of a full to a half list,
 // which stays near 2 for work that grows linearly (or as n log n).
+#include "bench/benchclock.h"
 #include "sequencer/model/generators.h"
 #include "sequencer/model/tools.h"
 
@@ -16,16 +17,12 @@ using namespace quarvo::seq;
 
 namespace {
 
+using bench::peakKiB;
+
 double seconds(const std::function<void()> &work) {
     auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 CableRecord cable(int electrodes, float x1, float y1, float z1, float x2, float y2, float z2) {

@@ -4,6 +4,7 @@
 // (a drag over a tenth of the picture, its outline-only redraws and the full redraw at the release). The
 // loading of the same data file is the reference measured in this run; the ratio of full to half size
 // shows whether the work grows linearly.
+#include "bench/benchclock.h"
 #include "mainapp/view3d/surveyfiles.h"
 #include "mainapp/view3d/ui/canvas.h"
 
@@ -19,18 +20,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::peakKiB;
+using bench::seconds;
 constexpr int Repeats = 5; // the best of several runs, since these machines are noisy
-
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 struct Figures {
     double load = 1e9, build = 1e9, draw = 1e9, turn = 1e9;
