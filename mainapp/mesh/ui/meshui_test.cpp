@@ -262,6 +262,34 @@ TEST(MeshWorkspace, LoadTopographyWidensTheZRangeOrSaysWhyNot) {
               std::string::npos);
 }
 
+TEST(MeshWorkspace, MenuCommandsAskForTheirFilesAndRefuseWithoutAMesh) {
+    Fixture f;
+    f.loadSurvey();
+    f.workspace->subExportMesh(1);
+    EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to export!");
+    EXPECT_TRUE(f.dialog.uses().empty());
+
+    f.window->show();
+    f.click("cmdApplySet");
+    f.click("cmdMakeMesh");
+    const std::string exported = (f.dir / "model.vwer").string();
+    f.dialog.answer(exported);
+    f.workspace->subExportMesh(1);
+    EXPECT_EQ(f.dialog.uses().back().filter, "Viewer File(*.vwer)|*.vwer|All Files (*.*)|*.*");
+    EXPECT_TRUE(fs::exists(exported));
+    EXPECT_TRUE(fs::exists(f.dir / "model.cnfg"));
+    EXPECT_EQ(f.workspace->funImportMesh(exported), 0);
+
+    // A cancelled dialog does nothing; a missing XYZ file is named.
+    const std::size_t shown = f.prompt.shown().size();
+    f.workspace->subLoadRhoIPModel(1);
+    f.workspace->subImportXYZ();
+    EXPECT_EQ(f.prompt.shown().size(), shown);
+    f.dialog.answer((f.dir / "none.xyz").string());
+    f.workspace->subImportXYZ();
+    EXPECT_EQ(f.prompt.shown().back().text, (f.dir / "none.xyz").string() + " not found!");
+}
+
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
