@@ -1,0 +1,486 @@
+#include "mainapp/import/datamerge.h"
+
+#include "mainapp/project/blockreaders.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace fieldimport {
+
+namespace {
+
+constexpr const char *LoadSource = "Form_DataMerge";
+constexpr const char *RemoteCable = "Rem";
+
+// The arrays and flags of a data set, copied from one data model to another (topography, mesh and model stay).
+void copyDataSet(ProjectData &to, const ProjectData &from) {
+    to.nElec = from.nElec;
+    to.ElecTable = from.ElecTable;
+    to.ElecXYZ = from.ElecXYZ;
+    to.ElecType = from.ElecType;
+    to.CableNames = from.CableNames;
+    to.CableIndex = from.CableIndex;
+    to.ElecNumberIndex = from.ElecNumberIndex;
+    to.ElecLookup = from.ElecLookup;
+    to.ElecLoaded = from.ElecLoaded;
+    to.nQuad = from.nQuad;
+    to.QuadTable = from.QuadTable;
+    to.DataVI = from.DataVI;
+    to.DataI = from.DataI;
+    to.DataStdVI = from.DataStdVI;
+    to.DataCalcVI = from.DataCalcVI;
+    to.DataCalcStdVI = from.DataCalcStdVI;
+    to.DataCalcStdIP = from.DataCalcStdIP;
+    to.DataIP = from.DataIP;
+    to.DataStdIP = from.DataStdIP;
+    to.DataCalcIP = from.DataCalcIP;
+    to.SkipFlag = from.SkipFlag;
+    to.RecipID = from.RecipID;
+    to.DuplicOf = from.DuplicOf;
+    to.HasDataVI = from.HasDataVI;
+    to.HasDataIP = from.HasDataIP;
+    to.HasDataStdVI = from.HasDataStdVI;
+    to.HasDataStdIP = from.HasDataStdIP;
+    to.HasDataCalcVI = from.HasDataCalcVI;
+    to.HasDataCalcIP = from.HasDataCalcIP;
+    to.HasDataCalcStdVI = from.HasDataCalcStdVI;
+    to.HasDataCalcStdIP = from.HasDataCalcStdIP;
+    to.DataLoaded = from.DataLoaded;
+    to.IPScale = from.IPScale;
+}
+
+// The project's data set emptied, as between two loads.
+void emptyDataSet(ProjectData &p) {
+    ProjectData empty;
+    subResetProjectData(empty);
+    copyDataSet(p, empty);
+}
+
+std::string afterLastSlash(const std::string &path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string readWhole(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether (x, y) lies on another place of the list.
+bool taken(const std::vector<std::pair<double, double>> &places, double x, double y) {
+    for (const auto &[px, py] : places)
+        if (std::abs(px - x) < 1e-9 && std::abs(py - y) < 1e-9)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> getFilePaths(const std::string &result) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto zero = result.find('\0', start);
+        parts.push_back(result.substr(start, zero == std::string::npos ? std::string::npos : zero - start));
+        if (zero == std::string::npos)
+            break;
+        start = zero + 1;
+    }
+    while (parts.size() > 1 && parts.back().empty())
+        parts.pop_back();
+    if (parts.size() == 1) {
+        const auto slash = parts[0].find_last_of('/');
+        return {slash == std::string::npos ? std::string() : parts[0].substr(0, slash + 1), parts[0]};
+    }
+    const std::string folder = parts[0];
+    const std::string joint = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        parts[i] = joint + parts[i];
+    return parts;
+}
+
+bool opensDataMerge(const std::string &result) {
+    if (result.find('\0') != std::string::npos)
+        return true;
+    return lowerText(readWhole(result)).find("#ititle") != std::string::npos;
+}
+
+void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added) {
+    auto isAdded = [&](int e) { return static_cast<std::size_t>(e) < added.size() && added[static_cast<std::size_t>(e)]; };
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    for (int e = 1; e <= d.nElec; ++e) {
+        if (isAdded(e))
+            continue;
+        const double x = d.ElecXYZ(1, e), y = d.ElecXYZ(2, e);
+        if (!any)
+            x0 = x1 = x, y0 = y1 = y, any = true;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    double spread = std::max(x1 - x0, y1 - y0);
+    if (!(spread > 0))
+        spread = 100;
+    auto inside = [&](double x, double y) {
+        return any && x >= x0 - 1e-9 && x <= x1 + 1e-9 && y >= y0 - 1e-9 && y <= y1 + 1e-9;
+    };
+    std::vector<std::pair<double, double>> used;
+    std::vector<int> moving;
+    for (int e = 1; e <= d.nElec; ++e) {
+        if (!isAdded(e))
+            continue;
+        const double x = d.ElecXYZ(1, e), y = d.ElecXYZ(2, e);
+        if (inside(x, y) || taken(used, x, y))
+            moving.push_back(e);
+        else
+            used.emplace_back(x, y);
+    }
+    int j = 0;
+    for (int e : moving) {
+        double x, y;
+        do {
+            // Corners of growing rings around the box, one spread further out each ring.
+            const double r = spread * (1 + j / 4);
+            switch (j % 4) {
+            case 0: x = x0 - r, y = y0 - r; break;
+            case 1: x = x1 + r, y = y1 + r; break;
+            case 2: x = x0 - r, y = y1 + r; break;
+            default: x = x1 + r, y = y0 - r; break;
+            }
+            ++j;
+        } while (taken(used, x, y));
+        used.emplace_back(x, y);
+        d.ElecXYZ(1, e) = x;
+        d.ElecXYZ(2, e) = y;
+    }
+}
+
+std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
+    if (k < 1)
+        return 99;
+    if (static_cast<int>(LoadedFiles.size()) <= k)
+        LoadedFiles.resize(static_cast<std::size_t>(k) + 1);
+    LoadedFileRecord record;
+    Project &p = project_;
+    emptyDataSet(p);
+    LoadRecords records;
+    LoadChannel channel;
+    channel.prompt = &prompt_;
+    channel.source = LoadSource;
+    channel.beforePoleCheck = [&](LoadRecords &r) {
+        record.IPScale = r.data.IPScaleFactor;
+        // Remote poles carry the cable one above the file's last; they become electrodes of a cable "Rem".
+        const int remote = std::max(p.CableNames.ub(), 0) + 1;
+        for (int q = 1; q <= p.nQuad; ++q)
+            for (int pole = 0; pole < 4; ++pole)
+                if (p.QuadTable(2 + 2 * pole, q) == remote)
+                    record.RemotePoles[static_cast<std::size_t>(pole + 1)] = 1;
+        record.addedRemote.assign(static_cast<std::size_t>(p.nElec) + 1, 0);
+        if (std::none_of(record.RemotePoles.begin() + 1, record.RemotePoles.end(), [](auto v) { return v != 0; }))
+            return;
+        p.CableNames.redimPreserve(remote);
+        p.CableNames(remote) = RemoteCable;
+        for (int pole = 1; pole <= 4; ++pole) {
+            if (!record.RemotePoles[static_cast<std::size_t>(pole)])
+                continue;
+            const int e = ++p.nElec;
+            p.ElecTable.redimPreserve(e);
+            p.ElecXYZ.redimPreserve(e);
+            p.ElecType.redimPreserve(e);
+            p.ElecTable(1, e) = remote;
+            p.ElecTable(2, e) = pole;
+            p.ElecXYZ(1, e) = p.ElecXYZ(2, e) = 0; // placed below
+            p.ElecType(e) = -2;
+            record.addedRemote.push_back(1);
+        }
+        placeRemoteElectrodes(p, record.addedRemote);
+        funCreateElecTable(p);
+    };
+    std::int32_t result = 99;
+    try {
+        if (loadFile(p, LoadKind::DataMerge, path, records, channel) == 0) {
+            record.info = records.info;
+            // Frequency-domain IP becomes a phase per unit V/I.
+            if (p.HasDataIP && records.info.ChargeabilityFlag == 0 && records.info.Frequency != 0)
+                for (int q = 1; q <= p.nQuad; ++q)
+                    if (p.DataVI(q) != 0)
+                        for (int w = 1; w <= p.DataIP.ub1(); ++w)
+                            p.DataIP(w, q) /= p.DataVI(q);
+            copyDataSet(record.data, p);
+            for (int c = 1; c <= record.data.CableNames.ub(); ++c)
+                record.data.CableNames(c) = std::to_string(k) + "_" + record.data.CableNames(c);
+            if (record.data.CableNames.allocated())
+                record.data.CableNames(0).clear();
+            record.addedRemote.resize(static_cast<std::size_t>(record.data.nElec) + 1, 0);
+            record.loaded = true;
+            result = 0;
+        }
+    } catch (const std::exception &e) {
+        p.logError(ErrorNumber, LoadSource, std::string("Error: ") + e.what());
+    }
+    LoadedFiles[static_cast<std::size_t>(k)] = record.loaded ? std::move(record) : LoadedFileRecord();
+    emptyDataSet(p);
+    return result;
+}
+
+void DataMergeModel::loadInto(int first) {
+    const int n = static_cast<int>(FilePaths.size()) - 1;
+    if (static_cast<int>(LoadedFiles.size()) < n + 1)
+        LoadedFiles.resize(static_cast<std::size_t>(n) + 1);
+    for (int a = first; a <= n; ++a) {
+        if (progress)
+            progress(static_cast<double>(a - first + 1) / (n - first + 1) * 90);
+        const std::int32_t r = loadBlockFile(FilePaths[static_cast<std::size_t>(a)], a);
+        const std::string name = afterLastSlash(FilePaths[static_cast<std::size_t>(a)]);
+        entries.push_back(r == 0 ? MergeEntry{name, true} : MergeEntry{"Error on " + name, false});
+    }
+    if (progress)
+        progress(100);
+}
+
+void DataMergeModel::activate() {
+    if (bFilesLoaded)
+        return;
+    LoadedFiles.assign(FilePaths.size(), LoadedFileRecord());
+    entries.clear();
+    loadInto(1);
+    bFilesLoaded = true;
+}
+
+void DataMergeModel::addFiles(const std::string &result) {
+    if (result.empty())
+        return;
+    std::vector<std::string> paths = getFilePaths(result);
+    const int m = static_cast<int>(FilePaths.size()) - 1;
+    FilePaths.insert(FilePaths.end(), paths.begin() + 1, paths.end());
+    loadInto(m + 1);
+}
+
+FileInspector DataMergeModel::inspect(int index) const {
+    FileInspector out;
+    const int k = index + 1;
+    if (index < 0 || index >= static_cast<int>(entries.size()) || k >= static_cast<int>(LoadedFiles.size()))
+        return out;
+    const LoadedFileRecord &r = LoadedFiles[static_cast<std::size_t>(k)];
+    out.caption = "File " + std::to_string(k) + " - " + entries[static_cast<std::size_t>(index)].text;
+    if (r.RemotePoles[1] || r.RemotePoles[2])
+        out.remoteNote = "Note: remote TX electrodes detected and added to the set.\r\n";
+    if (r.RemotePoles[3] || r.RemotePoles[4])
+        out.remoteNote += "Note: remote RX electrodes detected and added to the set.";
+    out.electrodes = "Total electrodes: " + std::to_string(r.data.nElec);
+    out.quadrupoles = "Total quadrupoles: " + std::to_string(r.data.nQuad);
+    out.measurementTypeEnabled = !r.info.MeasurementType.empty();
+    out.measurementType =
+        "Type of measurements: " + (out.measurementTypeEnabled ? r.info.MeasurementType : std::string("-"));
+    out.baseFrequencyEnabled = r.info.Frequency != 0;
+    out.baseFrequency =
+        out.baseFrequencyEnabled ? "Base frequency: " + numberText(r.info.Frequency) + " HZ" : "Base frequency: -";
+    out.ipWindows = "Number of measured IP windows: " + std::to_string(r.data.HasDataIP ? r.ipWindows() : 0);
+    return out;
+}
+
+bool DataMergeModel::modify(int index, const ElectrodeTransform &t) {
+    const int k = index + 1;
+    if (index < 0 || k >= static_cast<int>(LoadedFiles.size()) || !LoadedFiles[static_cast<std::size_t>(k)].loaded)
+        return false;
+    ProjectData &d = LoadedFiles[static_cast<std::size_t>(k)].data;
+    const double dx = leadingNumber(t.x), dy = leadingNumber(t.y), dz = leadingNumber(t.z);
+    double angle = leadingNumber(t.angle);
+    std::int32_t offset = 0;
+    try {
+        offset = toInt32(leadingNumber(t.offset));
+    } catch (const ConversionError &) {
+        return false;
+    }
+    if (dx != 0 || dy != 0 || dz != 0 || angle != 0) {
+        if (!t.radians)
+            angle = angle * 3.1415926535 / 180;
+        const double c = std::cos(angle), s = std::sin(angle);
+        for (int e = 1; e <= d.ElecXYZ.ub2(); ++e) {
+            const double x = d.ElecXYZ(1, e), y = d.ElecXYZ(2, e);
+            d.ElecXYZ(1, e) = x * c - y * s + dx;
+            d.ElecXYZ(2, e) = x * s + y * c + dy;
+            d.ElecXYZ(3, e) += dz;
+            d.ElecXYZ(4, e) += dz;
+        }
+    }
+    if (offset != 0) {
+        for (int e = 1; e <= d.ElecTable.ub2(); ++e)
+            d.ElecTable(2, e) += offset;
+        for (int q = 1; q <= d.nQuad; ++q)
+            for (int c = 3; c <= 9; c += 2)
+                d.QuadTable(c, q) += offset;
+    }
+    return true;
+}
+
+void writeMergedColumnFormats(Project &p, int W) {
+    if (!p.SettingsGrid)
+        return;
+    const std::pair<int, const char *> fixed[] = {{2, " 1 "},     {3, " 1 "},     {4, " 2 "},     {5, " 3 "},
+                                                  {6, " 4 "},     {7, " 5 "},     {8, " 6 "},     {9, " 7 "},
+                                                  {11, " 1 "},    {12, " 2, 3 "}, {13, " 4, 5 "}, {14, " 6, 7 "},
+                                                  {15, " 8, 9 "}, {16, " 10 "},   {18, " 11 "}};
+    for (const auto &[k, text] : fixed)
+        setSettingValue(p, k, text);
+    int next = 12;
+    auto run = [&](int count) {
+        std::string text;
+        for (int w = 0; w < count; ++w)
+            text += " " + std::to_string(next++);
+        return text;
+    };
+    setSettingValue(p, 17, p.HasDataIP ? run(W) : " -1 ");
+    setSettingValue(p, 20, p.HasDataStdVI ? std::to_string(next++) : " -1 ");
+    setSettingValue(p, 21, p.HasDataStdIP ? run(W) : " -1 ");
+    setSettingValue(p, 19, std::to_string(next));
+    setSettingValue(p, 26, " 1 ");
+    setSettingValue(p, 27, " 1000 ");
+}
+
+MergeOutcome DataMergeModel::merge(const std::function<std::int32_t(double)> &duplicates) {
+    Project &p = project_;
+    mergedLines_.clear();
+    std::vector<int> ticked;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].ticked && i + 1 < LoadedFiles.size() && LoadedFiles[i + 1].loaded)
+            ticked.push_back(static_cast<int>(i) + 1);
+    if (ticked.empty()) {
+        prompt_.message("No loaded data file is ticked: nothing to merge.", AppTitle, 48);
+        return MergeOutcome::Refused;
+    }
+
+    // Presence pass.
+    bool hasIP = true, hasStdVI = true, hasStdIP = true;
+    int W = 1000, Ws = 1000;
+    std::string badScales;
+    for (int k : ticked) {
+        const LoadedFileRecord &r = LoadedFiles[static_cast<std::size_t>(k)];
+        if (!r.data.HasDataIP)
+            hasIP = false;
+        else {
+            W = std::min(W, r.ipWindows());
+            if (!(std::isfinite(r.IPScale) && r.IPScale != 0))
+                badScales += "\r\n" + FilePaths[static_cast<std::size_t>(k)];
+        }
+        if (!r.data.HasDataStdVI)
+            hasStdVI = false;
+        if (!r.data.HasDataStdIP)
+            hasStdIP = false;
+        else
+            Ws = std::min(Ws, r.stdIPWindows());
+    }
+    if (W != Ws)
+        hasStdIP = false;
+    if (!hasIP || W < 1)
+        hasIP = false, hasStdIP = false;
+    if (hasIP && !badScales.empty()) {
+        prompt_.message("The IP scale factor of these files is 0 or missing, so their IP cannot be brought to "
+                        "the common scale 1000:" + badScales,
+                        AppTitle, 48);
+        return MergeOutcome::Refused;
+    }
+
+    // Merge pass, aside.
+    Project m;
+    m.LogBox = p.LogBox;
+    subResetProjectData(m);
+    std::vector<char> added(1, 0);
+    for (int k : ticked) {
+        const LoadedFileRecord &r = LoadedFiles[static_cast<std::size_t>(k)];
+        const ProjectData &R = r.data;
+        const int c0 = std::max(m.CableNames.ub(), 0);
+        m.CableNames.redimPreserve(c0 + std::max(R.CableNames.ub(), 0));
+        for (int c = 1; c <= R.CableNames.ub(); ++c)
+            m.CableNames(c0 + c) = R.CableNames(c);
+        const int e0 = m.nElec;
+        m.nElec = e0 + R.nElec;
+        m.ElecTable.redimPreserve(m.nElec);
+        m.ElecXYZ.redimPreserve(m.nElec);
+        m.ElecType.redimPreserve(m.nElec);
+        for (int j = 1; j <= R.nElec; ++j) {
+            m.ElecTable(1, e0 + j) = c0 + R.ElecTable(1, j);
+            m.ElecTable(2, e0 + j) = R.ElecTable(2, j);
+            for (int c = 1; c <= 4; ++c)
+                m.ElecXYZ(c, e0 + j) = R.ElecXYZ(c, j);
+            m.ElecType(e0 + j) = R.ElecType.ub() >= j ? R.ElecType(j) : 2;
+            added.push_back(static_cast<std::size_t>(j) < r.addedRemote.size() ? r.addedRemote[static_cast<std::size_t>(j)] : 0);
+        }
+        const int q0 = m.nQuad;
+        m.nQuad = q0 + R.nQuad;
+        m.QuadTable.redimPreserve(m.nQuad);
+        m.DataVI.redimPreserve(m.nQuad);
+        m.DataI.redimPreserve(m.nQuad);
+        m.SkipFlag.redimPreserve(m.nQuad);
+        if (hasIP) {
+            if (m.DataIP.ub1() != W)
+                m.DataIP.redim(W, 0);
+            m.DataIP.redimPreserve(m.nQuad);
+        }
+        if (hasStdVI)
+            m.DataStdVI.redimPreserve(m.nQuad);
+        if (hasStdIP) {
+            if (m.DataStdIP.ub1() != W)
+                m.DataStdIP.redim(W, 0);
+            m.DataStdIP.redimPreserve(m.nQuad);
+        }
+        const double scale = hasIP ? 1000 / r.IPScale : 1;
+        for (int j = 1; j <= R.nQuad; ++j) {
+            const int q = q0 + j;
+            m.QuadTable(1, q) = q;
+            for (int c = 2; c <= 8; c += 2) {
+                m.QuadTable(c, q) = c0 + R.QuadTable(c, j);
+                m.QuadTable(c + 1, q) = R.QuadTable(c + 1, j);
+            }
+            m.DataVI(q) = R.DataVI.ub() >= j ? R.DataVI(j) : 0;
+            m.DataI(q) = R.DataI.ub() >= j ? R.DataI(j) : 0;
+            m.SkipFlag(q) = R.SkipFlag.ub() >= j ? R.SkipFlag(j) : 0;
+            for (int w = 1; hasIP && w <= W; ++w)
+                m.DataIP(w, q) = R.DataIP(w, j) * scale;
+            if (hasStdVI)
+                m.DataStdVI(q) = R.DataStdVI(j);
+            for (int w = 1; hasStdIP && w <= W; ++w)
+                m.DataStdIP(w, q) = R.DataStdIP(w, j) * scale;
+        }
+    }
+    m.HasDataVI = true;
+    m.HasDataIP = hasIP;
+    m.HasDataStdVI = hasStdVI;
+    m.HasDataStdIP = hasStdIP;
+    m.IPScale = 1000;
+    placeRemoteElectrodes(m, added);
+    m.ElecLoaded = funCreateElecTable(m) == 0;
+    if (funCheckSchedData(m) != 0)
+        return MergeOutcome::CheckFailed;
+    m.DataLoaded = true;
+
+    copyDataSet(p, m);
+    if (duplicates && removeDuplicates && duplicates(leadingNumber(tolerance)) != 0)
+        return MergeOutcome::CheckFailed;
+    if (setDefaults)
+        setDefaults();
+    writeMergedColumnFormats(p, W);
+    if (p.meshDefaults)
+        p.meshDefaults->subDefaultMeshSettings();
+    mergedLines_.push_back("Files merged: \r\n");
+    for (int k : ticked)
+        mergedLines_.push_back(FilePaths[static_cast<std::size_t>(k)] + "\r\n");
+    mergedLines_.push_back(std::to_string(p.nElec) + " total electrodes loaded.\r\n");
+    mergedLines_.push_back(std::to_string(p.nQuad) + " total quadrupoles loaded.\r\n");
+    return MergeOutcome::Merged;
+}
+
+void DataMergeModel::unload() {
+    bFilesLoaded = false;
+    LoadedFiles.assign(1, LoadedFileRecord());
+    FilePaths.assign(1, std::string());
+    entries.clear();
+}
+
+} // namespace fieldimport

@@ -1,0 +1,130 @@
+// The data merge: several of the suite's data files (or one with an instrument header) loaded each into a
+// record of its own, inspected and corrected file by file (electrode table, shift, rotation in the XY plane,
+// an offset of the electrode numbers), then the ticked files merged in list order into the project as the
+// one data set "MERGED_DATA". The window only collects answers; this model does the work.
+//
+// Each file keeps its cables under names prefixed with its list position ("2_L1"); its remote poles become
+// electrodes of a cable "<k>_Rem" of its own, each at a place of its own outside the file's electrodes. The
+// merge moves any such electrode that falls among another file's electrodes, or on another remote
+// electrode, to a free place outside all of them.
+//
+// The merge builds the new data set aside: a refused merge, or one whose data check fails, leaves the project
+// as it was.
+#pragma once
+
+#include "mainapp/project/formats.h"
+#include "mainapp/project/project.h"
+#include "platform/prompt.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fieldimport {
+
+inline constexpr const char *MergedDataSet = "MERGED_DATA";
+inline constexpr const char *DataMergeCaption = "Multiple data import";
+inline constexpr const char *MultipleFilesTitle = "Load multiple data files";
+inline constexpr const char *MultipleFilesFilter =
+    "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*";
+
+// One loaded file: the project arrays of its data set (copies), its remote poles and its instrument
+// description. A file whose load failed keeps an empty record.
+struct LoadedFileRecord {
+    bool loaded = false;
+    ProjectData data;                        // electrodes, cables, quadrupoles, values, presence flags
+    std::array<std::int16_t, 5> RemotePoles{}; // 1..4: A, B, M, N occur as remote poles
+    std::vector<char> addedRemote;           // per electrode (1..nElec): added for a remote pole
+    InstrumentInfo info;
+    double IPScale = 1000; // the file's IP scale factor
+    int ipWindows() const { return data.HasDataIP && data.DataIP.allocated() ? data.DataIP.ub1() : 0; }
+    int stdIPWindows() const { return data.HasDataStdIP && data.DataStdIP.allocated() ? data.DataStdIP.ub1() : 0; }
+};
+
+// A file of the list: its text and tick.
+struct MergeEntry {
+    std::string text;
+    bool ticked = false;
+};
+
+// The inspector's texts for the selected file.
+struct FileInspector {
+    std::string caption;    // "File <k> - <entry>"
+    std::string remoteNote; // empty when the file has no remote pole
+    std::string electrodes, quadrupoles, measurementType, baseFrequency, ipWindows;
+    bool measurementTypeEnabled = false, baseFrequencyEnabled = false;
+};
+
+// The transform of "Manage electrodes".
+struct ElectrodeTransform {
+    std::string x = "0", y = "0", z = "0", angle = "0", offset = "0";
+    bool radians = false;
+};
+
+enum class MergeOutcome {
+    Merged,    // the project holds the merged data set; the window closes
+    Refused,   // a box said why (nothing ticked, IP scales that cannot be brought together); nothing changed
+    CheckFailed, // the data check (logged) or the duplicate removal failed; nothing changed, the window stays
+};
+
+// The paths of a file dialog's result: element 0 the folder, then one full path per file. A multiple
+// selection is the folder and the names separated by the character 0.
+std::vector<std::string> getFilePaths(const std::string &result);
+// Whether the dialog's result goes to the merge window: several files, or one whose text holds "#ITitle"
+// (any case).
+bool opensDataMerge(const std::string &result);
+
+// Brings coinciding or inside-lying remote electrodes of a merged set to free places outside the box of the
+// other electrodes (see the header comment). `added` marks the electrodes added for remote poles.
+void placeRemoteElectrodes(ProjectData &data, const std::vector<char> &added);
+
+class DataMergeModel {
+public:
+    DataMergeModel(Project &project, quarvo::Prompt &prompt) : project_(project), prompt_(prompt) {}
+
+    std::vector<std::string> FilePaths{std::string()};
+    std::vector<LoadedFileRecord> LoadedFiles{LoadedFileRecord()};
+    std::vector<MergeEntry> entries;
+    bool bFilesLoaded = false;
+    bool removeDuplicates = false;        // chkDupl
+    std::string tolerance = "0.000001";   // txtdTol
+    // Told before each file is read, with the progress (0..100).
+    std::function<void(double)> progress;
+    // The work form's default settings, which a completed merge applies before it writes its column rows.
+    std::function<void()> setDefaults;
+
+    // funGetFilePaths.
+    void setFilePaths(const std::string &result) { FilePaths = getFilePaths(result); }
+    // funLoadBlockFile: 0 loaded into record k, 99 the load failed (the readers logged why).
+    std::int32_t loadBlockFile(const std::string &path, int k);
+    // Form_Activate: loads every file of FilePaths once.
+    void activate();
+    // cmdAdd_Click with the dialog's result: further files loaded and listed.
+    void addFiles(const std::string &result);
+    // lstFiles_Click: the inspector's texts for entry `index` (0-based).
+    FileInspector inspect(int index) const;
+    // cmdModify_Click: the transform on the record of entry `index`; false when nothing could change.
+    bool modify(int index, const ElectrodeTransform &transform);
+    // cmdImport_Click: the ticked files into the project, then the default settings, the column rows and the
+    // default mesh settings. `duplicates` removes duplicated electrodes with the tolerance (0 removed or none
+    // found, else failed); without it nothing is removed.
+    MergeOutcome merge(const std::function<std::int32_t(double tolerance)> &duplicates = {});
+    // The progress lines of a merge that completed ("Files merged: ", the paths, the counts).
+    std::vector<std::string> mergedLines() const { return mergedLines_; }
+    // Form_Unload.
+    void unload();
+
+private:
+    void loadInto(int first);
+    Project &project_;
+    quarvo::Prompt &prompt_;
+    std::vector<std::string> mergedLines_;
+};
+
+// The settings rows of a merged data set's columns (identifier, poles, V/I, current, IP windows, deviations,
+// skip flags, V/I data and IP scale).
+void writeMergedColumnFormats(Project &project, int ipWindows);
+
+} // namespace fieldimport
