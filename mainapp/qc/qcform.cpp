@@ -137,21 +137,7 @@ void QcForm::loadExternalSchedule() {
         if (p.SkipFlag.ub() < n)
             p.SkipFlag.redimPreserve(n);
 
-        elecGrid.setRows(p.nElec + 1);
-        elecShades.assign(static_cast<std::size_t>(p.nElec + 1) * 9, Shade::Default);
-        for (int e = 1; e <= p.nElec; ++e) {
-            const int cable = p.ElecTable(1, e);
-            elecGrid.setText(e, 0, intText(e));
-            elecGrid.setText(e, 1, cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : "");
-            elecShades[static_cast<std::size_t>(e) * 9 + 1] = Shade::ButtonFace;
-            elecGrid.setText(e, 2, intText(p.ElecTable(2, e)));
-            for (int c = 1; c <= 4; ++c)
-                elecGrid.setText(e, 2 + c, fixedText(p.ElecXYZ(c, e), 3));
-            const int type = p.ElecType.ub() >= e ? p.ElecType(e) : 2;
-            elecGrid.setText(e, 7, std::abs(type) == 1 ? "Borehole" : "Surface");
-            elecGrid.setText(e, 8, type < 0 ? "Remote" : "");
-            elecShades[static_cast<std::size_t>(e) * 9 + 8] = type < 0 ? Shade::ButtonFace : Shade::Default;
-        }
+        fillElectrodeGrid();
 
         buildPage();
         writeRemovedCounters(false);
@@ -170,6 +156,25 @@ void QcForm::loadExternalSchedule() {
         }
     } catch (const std::exception &e) {
         project_.logError(RuntimeErrorNumber, "LoadExternalSchedule", e.what());
+    }
+}
+
+void QcForm::fillElectrodeGrid() {
+    const Project &p = project_;
+    elecGrid.setRows(p.nElec + 1);
+    elecShades.assign(static_cast<std::size_t>(p.nElec + 1) * 9, Shade::Default);
+    for (int e = 1; e <= p.nElec; ++e) {
+        const int cable = p.ElecTable(1, e);
+        elecGrid.setText(e, 0, intText(e));
+        elecGrid.setText(e, 1, cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : "");
+        elecShades[static_cast<std::size_t>(e) * 9 + 1] = Shade::ButtonFace;
+        elecGrid.setText(e, 2, intText(p.ElecTable(2, e)));
+        for (int c = 1; c <= 4; ++c)
+            elecGrid.setText(e, 2 + c, fixedText(p.ElecXYZ(c, e), 3));
+        const int type = p.ElecType.ub() >= e ? p.ElecType(e) : 2;
+        elecGrid.setText(e, 7, std::abs(type) == 1 ? "Borehole" : "Surface");
+        elecGrid.setText(e, 8, type < 0 ? "Remote" : "");
+        elecShades[static_cast<std::size_t>(e) * 9 + 8] = type < 0 ? Shade::ButtonFace : Shade::Default;
     }
 }
 

@@ -103,6 +103,8 @@ public:
 
     // LoadExternalSchedule: arrays, electrode table, page, counters and lists from the project data.
     void loadExternalSchedule();
+    // The electrode table from the project's electrodes.
+    void fillElectrodeGrid();
     // vScrQuad_Change: builds the page at the scroll position (moved into 1..max first). Returns false after
     // a failure (logged under "vScrQuad_Change").
     bool buildPage();

@@ -1,0 +1,299 @@
+#include "mainapp/import/duplicates.h"
+
+#include "mainapp/project/blockreaders.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace fieldimport {
+
+namespace {
+
+double distance(const ProjectData &p, std::int32_t a, std::int32_t b) {
+    const double dx = p.ElecXYZ(1, a) - p.ElecXYZ(1, b), dy = p.ElecXYZ(2, a) - p.ElecXYZ(2, b),
+                 dz = p.ElecXYZ(3, a) - p.ElecXYZ(3, b);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Each duplicate's final target: targets lie at lower rows, so walking upwards resolves chains.
+void followChains(std::vector<std::int32_t> &target) {
+    for (std::size_t i = 1; i < target.size(); ++i)
+        target[i] = target[static_cast<std::size_t>(target[i])];
+}
+
+struct CellKey {
+    std::int64_t x, y, z;
+    bool operator==(const CellKey &o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct CellHash {
+    std::size_t operator()(const CellKey &k) const {
+        return static_cast<std::size_t>(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
+    }
+};
+
+// The lowest earlier row within the tolerance of every row, through cells twice the tolerance wide (so two
+// rows within the tolerance lie in the same or neighbouring cells). Nothing when the coordinates are too
+// large for cells of that size; the caller then compares every pair.
+bool nearestTargetsByCells(const ProjectData &p, double tolerance, std::vector<std::int32_t> &target) {
+    const double cell = 2 * tolerance;
+    if (!(cell > 0) || !std::isfinite(cell))
+        return false;
+    const std::int32_t n = p.nElec;
+    std::vector<CellKey> keys(static_cast<std::size_t>(n + 1));
+    std::unordered_map<CellKey, std::vector<std::int32_t>, CellHash> rows;
+    for (std::int32_t r = 1; r <= n; ++r) {
+        double c[3];
+        for (int a = 0; a < 3; ++a) {
+            c[a] = std::floor(p.ElecXYZ(a + 1, r) / cell);
+            if (!(std::abs(c[a]) < 1e15))
+                return false;
+        }
+        keys[static_cast<std::size_t>(r)] = {static_cast<std::int64_t>(c[0]), static_cast<std::int64_t>(c[1]),
+                                             static_cast<std::int64_t>(c[2])};
+        rows[keys[static_cast<std::size_t>(r)]].push_back(r); // ascending rows in every cell
+    }
+    for (std::int32_t r = 1; r <= n; ++r) {
+        std::int32_t best = r;
+        const CellKey k = keys[static_cast<std::size_t>(r)];
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto found = rows.find({k.x + dx, k.y + dy, k.z + dz});
+                    if (found == rows.end())
+                        continue;
+                    for (std::int32_t v : found->second) {
+                        if (v >= best)
+                            break;
+                        if (distance(p, r, v) <= tolerance)
+                            best = v;
+                    }
+                }
+        target[static_cast<std::size_t>(r)] = best;
+    }
+    return true;
+}
+
+std::string cableName(const ProjectData &p, std::int32_t cable) {
+    return cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string();
+}
+
+std::string electrodeText(const ProjectData &p, std::int32_t row) {
+    return cableName(p, p.ElecTable(1, row)) + ", " + std::to_string(p.ElecTable(2, row)) + "   (" +
+           numberText(p.ElecXYZ(1, row)) + ", " + numberText(p.ElecXYZ(2, row)) + ", " +
+           numberText(p.ElecXYZ(3, row)) + ")";
+}
+
+// The row each pole of quadrupole q names (0 for a remote pole or one that names no electrode).
+std::array<std::int32_t, 4> poleRows(const ProjectData &p, std::int32_t q) {
+    std::array<std::int32_t, 4> rows{};
+    for (int k = 0; k < 4; ++k) {
+        const std::int32_t cable = p.QuadTable(2 + 2 * k, q), number = p.QuadTable(3 + 2 * k, q);
+        rows[static_cast<std::size_t>(k)] = cable == 0 && number == 0 ? 0 : p.electrodeRow(cable, number);
+    }
+    return rows;
+}
+
+bool twoOnOne(const std::array<std::int32_t, 4> &rows) {
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            if (rows[static_cast<std::size_t>(a)] != 0 && rows[static_cast<std::size_t>(a)] == rows[static_cast<std::size_t>(b)])
+                return true;
+    return false;
+}
+
+template <class T> void compact(Array1<T> &a, const std::vector<std::int32_t> &keep, std::int32_t oldCount) {
+    if (a.ub() < 1)
+        return;
+    const std::int32_t last = std::min(a.ub(), oldCount);
+    std::vector<T> out(1, a(0));
+    for (std::int32_t i = 1; i <= last; ++i)
+        if (keep[static_cast<std::size_t>(i)] != 0)
+            out.push_back(a(i));
+    a.raw() = std::move(out);
+}
+
+template <class T> void compact(Array2<T> &a, const std::vector<std::int32_t> &keep, std::int32_t oldCount) {
+    if (!a.allocated() || a.ub2() < 1)
+        return;
+    const std::int32_t last = std::min(a.ub2(), oldCount);
+    std::int32_t count = 0;
+    for (std::int32_t i = 1; i <= last; ++i)
+        count += keep[static_cast<std::size_t>(i)] != 0;
+    Array2<T> out(a.ub1(), count);
+    for (int w = 0; w <= a.ub1(); ++w)
+        out(w, 0) = a(w, 0);
+    for (std::int32_t i = 1; i <= last; ++i)
+        if (const std::int32_t to = keep[static_cast<std::size_t>(i)]; to != 0)
+            for (int w = 0; w <= a.ub1(); ++w)
+                out(w, to) = a(w, i);
+    a = std::move(out);
+}
+
+void remapLinks(Array1<std::int32_t> &a, const std::vector<std::int32_t> &keep, std::int32_t oldCount) {
+    for (std::int32_t i = 1; i <= a.ub(); ++i)
+        if (a(i) >= 1 && a(i) <= oldCount)
+            a(i) = keep[static_cast<std::size_t>(a(i))];
+}
+
+} // namespace
+
+std::vector<std::int32_t> duplicateTargetsPlain(const ProjectData &p, double tolerance) {
+    std::vector<std::int32_t> target(static_cast<std::size_t>(p.nElec + 1));
+    for (std::int32_t i = p.nElec; i >= 1; --i) {
+        target[static_cast<std::size_t>(i)] = i;
+        for (std::int32_t v = i - 1; v >= 1; --v)
+            if (distance(p, i, v) <= tolerance)
+                target[static_cast<std::size_t>(i)] = v;
+    }
+    followChains(target);
+    return target;
+}
+
+DuplicateSearch findDuplicates(const ProjectData &p, double tolerance) {
+    DuplicateSearch s;
+    s.target.assign(static_cast<std::size_t>(p.nElec + 1), 0);
+    if (nearestTargetsByCells(p, tolerance, s.target))
+        followChains(s.target);
+    else
+        s.target = duplicateTargetsPlain(p, tolerance);
+    for (std::int32_t i = 1; i <= p.nElec; ++i) {
+        const std::int32_t t = s.target[static_cast<std::size_t>(i)];
+        if (t == i)
+            continue;
+        ++s.pairs;
+        s.listing += std::to_string(s.pairs) + "] Elect. " + electrodeText(p, i) + "    dupl. of   " +
+                     electrodeText(p, t) + "\r\n";
+    }
+    return s;
+}
+
+std::vector<std::int32_t> degenerateQuadrupoles(const ProjectData &p, const DuplicateSearch &s) {
+    std::vector<std::int32_t> out;
+    for (std::int32_t q = 1; q <= p.nQuad; ++q) {
+        std::array<std::int32_t, 4> rows = poleRows(p, q);
+        if (twoOnOne(rows))
+            continue;
+        for (std::int32_t &r : rows)
+            if (r != 0)
+                r = s.target[static_cast<std::size_t>(r)];
+        if (twoOnOne(rows))
+            out.push_back(q);
+    }
+    return out;
+}
+
+void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<std::int32_t> &dropped,
+                       std::vector<std::int32_t> &keptQuadrupole) {
+    const std::int32_t oldQuads = p.nQuad;
+    // Everything is built aside; the project takes it at the end.
+    std::int32_t kept = 0;
+    for (std::int32_t i = 1; i <= p.nElec; ++i)
+        kept += s.target[static_cast<std::size_t>(i)] == i;
+    Array2<std::int32_t> table(2, kept);
+    Array2<double> xyz(4, kept);
+    Array1<std::int16_t> type(kept);
+    for (std::int32_t i = 1, k = 0; i <= p.nElec; ++i) {
+        if (s.target[static_cast<std::size_t>(i)] != i)
+            continue;
+        ++k;
+        for (int c = 1; c <= 2; ++c)
+            table(c, k) = p.ElecTable(c, i);
+        for (int c = 1; c <= 4; ++c)
+            xyz(c, k) = p.ElecXYZ(c, i);
+        type(k) = p.ElecType.ub() >= i ? p.ElecType(i) : 2;
+    }
+    keptQuadrupole.assign(static_cast<std::size_t>(oldQuads + 1), 0);
+    std::vector<bool> drop(static_cast<std::size_t>(oldQuads + 1), false);
+    for (std::int32_t q : dropped)
+        drop[static_cast<std::size_t>(q)] = true;
+    std::int32_t quads = 0;
+    for (std::int32_t q = 1; q <= oldQuads; ++q)
+        if (!drop[static_cast<std::size_t>(q)])
+            keptQuadrupole[static_cast<std::size_t>(q)] = ++quads;
+    Array2<std::int32_t> quadTable(9, quads);
+    for (std::int32_t q = 1; q <= oldQuads; ++q) {
+        const std::int32_t to = keptQuadrupole[static_cast<std::size_t>(q)];
+        if (to == 0)
+            continue;
+        const std::array<std::int32_t, 4> rows = poleRows(p, q);
+        quadTable(1, to) = to;
+        for (int k = 0; k < 4; ++k) {
+            const std::int32_t row = rows[static_cast<std::size_t>(k)];
+            const std::int32_t target = row == 0 ? 0 : s.target[static_cast<std::size_t>(row)];
+            quadTable(2 + 2 * k, to) = target == 0 ? p.QuadTable(2 + 2 * k, q) : p.ElecTable(1, target);
+            quadTable(3 + 2 * k, to) = target == 0 ? p.QuadTable(3 + 2 * k, q) : p.ElecTable(2, target);
+        }
+    }
+    if (!dropped.empty()) {
+        for (Array1<double> *a : {&p.DataVI, &p.DataI, &p.DataStdVI, &p.DataCalcVI, &p.DataCalcStdVI,
+                                  &p.DataCalcStdIP})
+            compact(*a, keptQuadrupole, oldQuads);
+        for (Array2<double> *a : {&p.DataIP, &p.DataStdIP, &p.DataCalcIP})
+            compact(*a, keptQuadrupole, oldQuads);
+        compact(p.SkipFlag, keptQuadrupole, oldQuads);
+        for (Array1<std::int32_t> *a : {&p.RecipID, &p.DuplicOf}) {
+            remapLinks(*a, keptQuadrupole, oldQuads);
+            compact(*a, keptQuadrupole, oldQuads);
+        }
+    }
+    p.nElec = kept;
+    p.ElecTable = std::move(table);
+    p.ElecXYZ = std::move(xyz);
+    p.ElecType = std::move(type);
+    p.nQuad = quads;
+    p.QuadTable = std::move(quadTable);
+    funCreateElecTable(p);
+}
+
+DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo::Prompt &prompt,
+                                           const DuplicateQuestion &ask) {
+    DuplicateResult result;
+    auto line = [&](const std::string &text) { result.progressLine = text + "\r\n"; };
+    const std::string total = " " + std::to_string(p.nElec) + " total electrodes.";
+    try {
+        const DuplicateSearch search = findDuplicates(p, tolerance);
+        if (search.pairs == 0) {
+            prompt.message("No duplicated electrodes found.", AppTitle, 64);
+            result.outcome = DuplicateOutcome::NoneFound;
+            line("No duplicated electrodes found." + total);
+            return result;
+        }
+        const std::vector<std::int32_t> dropped = degenerateQuadrupoles(p, search);
+        std::string listing = search.listing;
+        if (!dropped.empty()) {
+            listing += "\r\nQuadrupoles left with two poles on one electrode, to be skipped:";
+            for (std::int32_t q : dropped)
+                listing += " " + std::to_string(q);
+            listing += "\r\n";
+        }
+        if (!ask(std::string(AppTitle) + " - Remove duplicated electrodes", "The following duplicate pairs were found:",
+                 listing, "Replace duplicated electrodes?")) {
+            result.outcome = DuplicateOutcome::Declined;
+            line("Duplicated electrodes not removed." + total);
+            return result;
+        }
+        replaceDuplicates(p, search, dropped, result.keptQuadrupole);
+        result.droppedQuadrupoles = dropped;
+        result.outcome = DuplicateOutcome::Removed;
+        std::string text = "Duplicated electrodes removed. " + std::to_string(p.nElec) + " total electrodes.";
+        if (!dropped.empty()) {
+            text += " " + std::to_string(dropped.size()) +
+                    " quadrupoles with two poles on one electrode skipped (numbers before the removal):";
+            for (std::int32_t q : dropped)
+                text += " " + std::to_string(q);
+            text += ".";
+        }
+        line(text);
+        return result;
+    } catch (const std::exception &e) {
+        p.logError(ErrorNumber, DuplicatesSource, e.what());
+        result = DuplicateResult{};
+        line("Error in removing duplicated electrodes.");
+        return result;
+    }
+}
+
+} // namespace fieldimport

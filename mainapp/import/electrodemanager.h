@@ -1,0 +1,31 @@
+// The commands of the import workspace's electrode manager: removing duplicated electrodes and rotating or
+// shifting the layout. They work on the project and the workspace's tables; the window collects the boxes and
+// answers and shows the result.
+#pragma once
+
+#include "mainapp/import/duplicates.h"
+#include "mainapp/import/workspace.h"
+
+#include <string>
+
+namespace fieldimport {
+
+// cmdDuplElec_Click: the tolerance box's number (0 when blank), the removal, and the workspace's tables
+// reloaded from the project; the measured V and q shown before stay with their quadrupoles.
+DuplicateResult removeDuplicatesCommand(ImportWorkspaceModel &workspace, const std::string &toleranceText,
+                                        quarvo::Prompt &prompt, const DuplicateQuestion &ask);
+
+// The boxes of "Rototraslation".
+struct RotationBoxes {
+    std::string x = "0", y = "0", z = "0", angle = "0";
+    bool radians = false;
+};
+
+inline constexpr const char *PadListText = " 1 2 4 8 16 24 32 40 48 56 64";
+
+// cmdModify_Click: nothing when the shift and the angle are all 0 (false); otherwise the layout turns and
+// moves, the electrode table is refilled, and the question whether to compute new mesh settings is asked; on
+// Yes the pad lists restart and the default mesh settings follow the new places. True when it moved.
+bool rotateCommand(ImportWorkspaceModel &workspace, const RotationBoxes &boxes, quarvo::Prompt &prompt);
+
+} // namespace fieldimport
