@@ -69,11 +69,21 @@ ReadLayout readCables(const std::vector<std::string> &lines) {
         if (r.cable < 1)
             raiseBadLine(i,
                          "cable " + std::to_string(r.cable) + " does not exist; cables are numbered from 1.");
+        if (r.number < -2)
+            raiseBadLine(i, "electrode " + std::to_string(r.number) +
+                                " does not exist; remote electrodes are numbered 0, -1 or -2.");
         cableCount = std::max(cableCount, r.cable);
         rows.push_back(r);
     }
     if (rows.empty())
         raiseRuntime(InputPastEnd);
+    // Every cable up to the highest number holds a row of its own: a number beyond the rows of the file
+    // names cables that are nowhere in it.
+    if (static_cast<size_t>(cableCount) > rows.size())
+        for (const Row &r : rows)
+            if (static_cast<size_t>(r.cable) > rows.size())
+                raiseBadLine(r.line, "cable " + std::to_string(r.cable) + " is more than the file's " +
+                                         std::to_string(rows.size()) + " rows can hold.");
     ReadLayout out;
     out.cables.assign(static_cast<size_t>(cableCount) + 1, CableRecord{});
     // Remote rows belong to the cable they name: 0 takes the first free remote, -1 and -2 name theirs.

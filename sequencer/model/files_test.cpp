@@ -322,6 +322,23 @@ TEST_F(Files, CableFileKeepsCablesElectrodesAndRemotes) {
     write(path("gap.txt"), " 1  1  0 0 0\r\n 1  3  1 0 0\r\n");
     EXPECT_FALSE(CaricaConfigurazioneCavi(back, path("gap.txt"), reporter));
     EXPECT_EQ(back.CableCounts.cables, 2);
+    // Numbers beyond what the file can hold: a cable number above its rows (32767 empty cables for
+    // the window to lay out) and a remote number that is none of 0, -1 and -2.
+    const struct {
+        const char *text, *message;
+    } refused[] = {
+        {" 1  1  0 0 0\r\n 32767  2  1 0 0\r\n",
+         "Error: CaricaConfigurazioneCavi: Line 2: cable 32767 is more than the file's 2 rows can hold."},
+        {" 1  1  0 0 0\r\n 1  2  1 0 0\r\n 1  -7  -50 0 0\r\n",
+         "Error: CaricaConfigurazioneCavi: Line 3: electrode -7 does not exist; remote electrodes are "
+         "numbered 0, -1 or -2."},
+    };
+    for (const auto &r : refused) {
+        write(path("big.txt"), r.text);
+        EXPECT_FALSE(CaricaConfigurazioneCavi(back, path("big.txt"), reporter));
+        EXPECT_EQ(reporter.failures.back().text(), r.message);
+        EXPECT_EQ(back.CableCounts.cables, 2);
+    }
 }
 
 TEST_F(Files, CableFileWrittenBeforeElectrodesExistUsesTheCableSteps) {
