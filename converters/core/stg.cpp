@@ -60,7 +60,8 @@ int readStg(const std::string &path, StgRecords &records, Report &report) {
                 continue;
             }
             int bad = 0;
-            for (int position : {1, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, n > 27 ? n - 6 : 1})
+            for (int position :
+                 {1, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, n > 27 ? n - 6 : 1})
                 if (!isWholeNumber(p.text(position))) {
                     bad = position;
                     break;

@@ -67,14 +67,16 @@ TEST(ReadStg, EveryNumberFieldParsesWholeOrItsLineIsRefused) {
     } cases[] = {
         {"garbage", "%%%% garbage %%%%", "Line 5 refused: it has 3 fields, a record has at least 21."},
         {"cut short", good.substr(0, 60), "Line 5 refused: it has 9 fields, a record has at least 21."},
-        {"decimal comma", "2,USER,20240501,12:00:00,2.5,0.5,100,123.4,seq01,0,00000E+00,0,0,3,0,0,1,0,0,2,0,0",
+        {"decimal comma",
+         "2,USER,20240501,12:00:00,2.5,0.5,100,123.4,seq01,0,00000E+00,0,0,3,0,0,1,0,0,2,0,0",
          "Line 5 refused: field 11 \"00000E+00\" is not a number."},
         {"letter O in an exponent",
          "2,USER,20240501,12:00:00,2.5,0.5,100,123.4,seq01,2.10000E+O1,0,0,3,0,0,1,0,0,2,0,0",
          "Line 5 refused: field 10 \"2.10000E+O1\" is not a number."},
         {"garbled V/I", "2,USER,20240501,12:00:00,1.2#4X9E-01,0.5,100,123.4,seq01,0,0,0,3,0,0,1,0,0,2,0,0",
          "Line 5 refused: field 5 \"1.2#4X9E-01\" is not a number."},
-        {"garbled IP", "2,USER,20240501,12:00:00,2.5,0.5,100,123.4,seq01,0,0,0,3,0,0,1,0,0,2,0,0,a,b,0.0x1,d,e,f,g,h,i",
+        {"garbled IP",
+         "2,USER,20240501,12:00:00,2.5,0.5,100,123.4,seq01,0,0,0,3,0,0,1,0,0,2,0,0,a,b,0.0x1,d,e,f,g,h,i",
          "Line 5 refused: field 24 \"0.0x1\" is not a number."},
         {"record number 0", "0" + good.substr(1), "Line 5 refused: its record number is 0."},
     };

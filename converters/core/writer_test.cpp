@@ -32,8 +32,13 @@ TEST(FormNumbers, ExactFormKeepsSixDecimalsOnlyWhereTheyReadBackAsTheValue) {
     const struct {
         double value;
         const char *text;
-    } cases[] = {{12.5, "12.500000 "}, {0, "0.000000  "},    {-1.4301, "-1.430100 "}, {0.1, "0.100000  "},
-                 {-6.03e-7, "-6.03e-07 "}, {1.2345678, "1.2345678 "}, {123456789.125, "123456789.125000"}};
+    } cases[] = {{12.5, "12.500000 "},
+                 {0, "0.000000  "},
+                 {-1.4301, "-1.430100 "},
+                 {0.1, "0.100000  "},
+                 {-6.03e-7, "-6.03e-07 "},
+                 {1.2345678, "1.2345678 "},
+                 {123456789.125, "123456789.125000"}};
     for (const auto &c : cases) {
         const std::string text = formExactDouble(c.value, 10, 6);
         EXPECT_EQ(text, c.text) << c.value;

@@ -10,11 +10,11 @@
 
 #include <QAbstractItemView>
 #include <QBrush>
-#include <QFontMetrics>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,7 +190,8 @@ TEST(ImportWindow, TheReadersOwnReasonsAreShown) {
     // A garbled line is left out and named; the others are appended.
     std::string text = conv::testing::stgFile(line(), "first");
     const std::size_t fifthLine = text.find("\r\n", text.find("\r\n2,") + 2) + 2;
-    text.insert(fifthLine, "3,USER,20240501,12:00:00,1.2#4X9E-01,0.5,100,0,first,0,0,0,1,0,0,2,0,0,3,0,0\r\n");
+    text.insert(fifthLine,
+                "3,USER,20240501,12:00:00,1.2#4X9E-01,0.5,100,0,first,0,0,0,1,0,0,2,0,0,3,0,0\r\n");
     ASSERT_TRUE(w.appendFile(dir.write("garbled.stg", text)));
     EXPECT_EQ(w.form.data().quads.size(), 9u);
     EXPECT_EQ(w.messages().back(), "garbled.stg: not everything in the file was read.\n"
@@ -370,7 +371,8 @@ TEST(ReviewWindow, SkippedRowsStandOutAndOnlyThePageBarScrolls) {
     const auto shade = [table](int row, int col) {
         return table->model()->index(row, col).data(Qt::BackgroundRole).value<QBrush>().color();
     };
-    const QColor used = shade(1, review::qcVI), skipped = shade(2, review::qcVI), cable = shade(1, review::qcCableA);
+    const QColor used = shade(1, review::qcVI), skipped = shade(2, review::qcVI),
+                 cable = shade(1, review::qcCableA);
     EXPECT_EQ(used, QColor(Qt::white));
     EXPECT_GT(cable.lightness() - skipped.lightness(), 30) << "clearly darker than the cable columns";
     EXPECT_EQ(shade(2, review::qcCableA), skipped);

@@ -162,8 +162,9 @@ struct CableStep {
     std::size_t position;
 };
 
-// Steps |dx|, |dy|, |dz| (and the horizontal length) between consecutive non-remote electrodes of each cable, in the order of
-// their numbers (electrodes sharing a number in their order in the set), pooled over all cables.
+// Steps |dx|, |dy|, |dz| (and the horizontal length) between consecutive non-remote electrodes of each cable,
+// in the order of their numbers (electrodes sharing a number in their order in the set), pooled over all
+// cables.
 bool collectCableSteps(const ElectrodeSet &e, std::size_t n, const std::vector<std::uint8_t> &leftOut,
                        std::array<DoubleVector, 4> &steps) {
     std::vector<CableStep> order;
@@ -218,7 +219,9 @@ bool farElectrodes(const ElectrodeSet &e, std::size_t n, std::vector<std::uint8_
             std::size_t lowAt, highAt;
         };
         std::array<Extremes, 3> axes;
-        const auto coordinate = [&](std::size_t i, std::size_t a) { return a == 0 ? e.x[i] : a == 1 ? e.y[i] : e.z[i]; };
+        const auto coordinate = [&](std::size_t i, std::size_t a) {
+            return a == 0 ? e.x[i] : a == 1 ? e.y[i] : e.z[i];
+        };
         for (std::size_t a = 0; a < 3; ++a) {
             Extremes &x = axes[a];
             x.low[0] = x.low[1] = std::numeric_limits<double>::infinity();
@@ -263,11 +266,12 @@ bool farElectrodes(const ElectrodeSet &e, std::size_t n, std::vector<std::uint8_
             if (c >= 0 && static_cast<std::uint64_t>(c) < e.cableNames.count())
                 cable = e.cableNames[static_cast<std::size_t>(c)];
             const std::int64_t number = indexAt(e.electrodeNumber, i);
-            logMessage(WString("Warning: Electrode far from the others, left out of the foreground as a remote pole "
-                               "(Cable: ") +
-                       cable + WString(", Electrode: ") +
-                       formatInteger(static_cast<std::uint64_t>(number < 0 ? 0 : number + 1), "", "I64u") +
-                       WString(", ") + formatDouble(distance, ".3", "f") + WString(" m from the others)"));
+            logMessage(
+                WString("Warning: Electrode far from the others, left out of the foreground as a remote pole "
+                        "(Cable: ") +
+                cable + WString(", Electrode: ") +
+                formatInteger(static_cast<std::uint64_t>(number < 0 ? 0 : number + 1), "", "I64u") +
+                WString(", ") + formatDouble(distance, ".3", "f") + WString(" m from the others)"));
         }
         return true;
     } catch (const std::bad_alloc &) {

@@ -261,9 +261,10 @@ TEST_F(UpdatersTest, AnElectrodeFarFromTheOthersIsLeftOutOfTheForegroundWithAWar
     testing::internal::CaptureStdout();
     ASSERT_TRUE(updateMeshSettings(set));
     const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("Warning: Electrode far from the others, left out of the foreground as a remote pole "
-                           "(Cable: L1, Electrode: 12, 99960.000 m from the others)"),
-              std::string::npos)
+    EXPECT_NE(
+        console.find("Warning: Electrode far from the others, left out of the foreground as a remote pole "
+                     "(Cable: L1, Electrode: 12, 99960.000 m from the others)"),
+        std::string::npos)
         << console;
     EXPECT_EQ(values(s.foreground_x_max), std::vector<double>{40.0});
     EXPECT_EQ(values(s.dim_grid_x), std::vector<double>{2.0});

@@ -398,7 +398,8 @@ bool PhaseRun::stopWithoutImprovement(std::uint64_t k, double startPhi, double t
         return fail();
     logMessage(WString("Warning: Iteration ") + plain(k + 1) +
                WString(" found no model with a smaller data misfit (best trial ") + plainReal(trialPhi) +
-               WString(" against ") + plainReal(startPhi) + WString("), the inversion stops with the model of ") +
+               WString(" against ") + plainReal(startPhi) +
+               WString("), the inversion stops with the model of ") +
                (k == 0 ? WString("the start") : WString("iteration ") + plain(k)));
     logMessage(WString("Data Resid= ") + fixed15(phi));
     finished = true;

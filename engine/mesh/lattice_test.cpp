@@ -272,15 +272,14 @@ TEST(LatticeTest, AdaptationMovesNodesOntoElectrodesUnlessTwoPositionsShareANode
 
     testing::internal::CaptureStdout();
     ASSERT_TRUE(adaptGridToElectrodes(mesh, e, box));
-    EXPECT_EQ(
-        linesWith(testing::internal::GetCapturedStdout(), "LOG: "),
-        (std::vector<std::string>{"Warning: Electrodes outside the foreground mesh, not adapted to the grid:",
-                                  "Cable: L1, Electrode: 11, outside by 51.000 m",
-                                  "Warning: Electrodes are too close to adapt grid to electrodes or their "
-                                  "arrangement could cause numerical instability!",
-                                  "Following electrodes will be adapted to grid:",
-                                  "Cable: L1, Electrode: 5, moved by 0.100 m",
-                                  "Cable: L2, Electrode: 7, moved by 0.110 m"}));
+    EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "LOG: "),
+              (std::vector<std::string>{
+                  "Warning: Electrodes outside the foreground mesh, not adapted to the grid:",
+                  "Cable: L1, Electrode: 11, outside by 51.000 m",
+                  "Warning: Electrodes are too close to adapt grid to electrodes or their "
+                  "arrangement could cause numerical instability!",
+                  "Following electrodes will be adapted to grid:",
+                  "Cable: L1, Electrode: 5, moved by 0.100 m", "Cable: L2, Electrode: 7, moved by 0.110 m"}));
     const auto at = [&](std::size_t i, std::size_t j, std::size_t k) {
         return std::vector<double>{nodeX(mesh, i, j, k), nodeY(mesh, i, j, k), nodeZ(mesh, i, j, k)};
     };

@@ -80,7 +80,8 @@ TEST_F(Import, EveryRecordLengthIsChosenByTheFirstKindWordAndAPartialRecordIsDro
         EXPECT_EQ(dataset.count, 2u); // the third record is cut short
         EXPECT_EQ(electrodes.count, 8u);
         EXPECT_EQ(xs(), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}));
-        EXPECT_EQ(warnings, std::vector<std::string>{"Warning: The file ends inside record 3, 2 complete records were read"});
+        EXPECT_EQ(warnings, std::vector<std::string>{
+                                "Warning: The file ends inside record 3, 2 complete records were read"});
     }
     // A file of whole records says nothing.
     electrodes.clear();

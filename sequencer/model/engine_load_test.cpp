@@ -1,19 +1,15 @@
 // End to end: the engine loads the designer's sequence files, with the layout and the quadrupoles as
 // the designer holds them and no resistances, and an inversion of them says there is no data.
+#include "engine/testsupport/process.h"
 #include "platform/scriptedprompt.h"
 #include "sequencer/model/seqfile.h"
 #include "sequencer/model/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-
-extern char **environ;
 
 using namespace quarvo;
 using namespace quarvo::seq;
@@ -22,30 +18,16 @@ using namespace quarvo::seq::testing;
 namespace {
 
 std::string readAll(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return readWholeFile(path.string());
 }
 
 // Runs the engine in the folder on the script; its exit code, and its console in console.
 int runEngine(const std::filesystem::path &folder, const std::string &script, std::string &console) {
     const std::string log = (folder / "console.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::string engine = QUARVO_ENGINE, command = "RUNSCRIPT", path = script;
-    char *argv[] = {engine.data(), command.data(), path.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, engine.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const ProcessRun run = runProcess(QUARVO_ENGINE, {"RUNSCRIPT", script},
+                                      {folder.string(), log, true, std::chrono::minutes(2)});
     console = readAll(log);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run.exitCode;
 }
 
 // The data rows the engine saved, their fields split at tabs.
@@ -72,8 +54,8 @@ std::vector<std::vector<std::string>> dataRows(const std::string &text) {
 }
 
 TEST(SequenceFileInTheEngine, LoadsWithoutResistancesInBothFormsAndAnInversionHasNoData) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("seq_engine_load_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("seq_engine_load_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     SequencerModel model = layout({cable(8, 0, 0, 0, 7, 0, 0), cable(8, 0, 2, 0, 7, 2, 0)});
     fill(model, {{1, 2, 3, 4}, {2, 3, 4, 5}, {9, 10, 11, 12}, {1, 9, 2, 10}});
@@ -91,7 +73,8 @@ TEST(SequenceFileInTheEngine, LoadsWithoutResistancesInBothFormsAndAnInversionHa
         std::string console;
         EXPECT_EQ(runEngine(dir, "script.txt", console), 1);
         EXPECT_NE(console.find("Configuration Correctly Loaded"), std::string::npos) << console;
-        EXPECT_NE(console.find("ERR: Error: No data, can not run the inversion"), std::string::npos) << console;
+        EXPECT_NE(console.find("ERR: Error: No data, can not run the inversion"), std::string::npos)
+            << console;
         EXPECT_EQ(console.find("Inversion Correctly Run"), std::string::npos);
 
         // The quadrupoles by cable and electrode, with no resistance column.

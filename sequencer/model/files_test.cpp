@@ -53,7 +53,8 @@ const char *Header =
     "#elec_x_col= 3\r\n#elec_y_col= 4\r\n#elec_z_col= 5\r\n#elec_elev_col= -1\r\n"
     "#elec_type_col= -1\r\n!Data input format\r\n#data_id_col= 1\r\n#data_a_cable_col= 2\r\n"
     "#data_a_elec_col= 3\r\n#data_b_cable_col= 4\r\n#data_b_elec_col= 5\r\n#data_m_cable_col= 6\r\n"
-    "#data_m_elec_col= 7\r\n#data_n_cable_col= 8\r\n#data_n_elec_col= 9\r\n#data_res_col= -1\r\n#elec_start\r\n"
+    "#data_m_elec_col= 7\r\n#data_n_cable_col= 8\r\n#data_n_elec_col= 9\r\n#data_res_col= "
+    "-1\r\n#elec_start\r\n"
     "! Cable\tElec\tX\tY\tZ\r\n";
 
 const char *FourElectrodes = " 1 \t 1 \t0.000\t0.000\t0.000\r\n 1 \t 2 \t1.000\t0.000\t0.000\r\n"

@@ -115,14 +115,14 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
     out.line("#Quarvo_Solver");
     out.line("#version_number= 1.3.0");
     out.line("#date= " + (date.empty() ? today() : date));
-    for (const char *line :
-         {"!Electrodes input format", "#elec_no_cable= 1",    "#elec_cable_col= 1",  "#elec_id_col= 2",
-          "#elec_x_col= 3",           "#elec_y_col= 4",       "#elec_z_col= 5",      "#elec_elev_col= -1",
-          "#elec_type_col= -1",       "!Data input format",   "#data_id_col= 1",     "#data_a_cable_col= 2",
-          "#data_a_elec_col= 3",      "#data_b_cable_col= 4", "#data_b_elec_col= 5", "#data_m_cable_col= 6",
-          "#data_m_elec_col= 7",      "#data_n_cable_col= 8", "#data_n_elec_col= 9",
-          // No resistance column: without it a loader would look for one in column 10.
-          "#data_res_col= -1", "#elec_start"})
+    // "#data_res_col= -1": the file holds no resistance column, where a loader would look in column 10.
+    for (const char *line : {"!Electrodes input format", "#elec_no_cable= 1",    "#elec_cable_col= 1",
+                             "#elec_id_col= 2",          "#elec_x_col= 3",       "#elec_y_col= 4",
+                             "#elec_z_col= 5",           "#elec_elev_col= -1",   "#elec_type_col= -1",
+                             "!Data input format",       "#data_id_col= 1",      "#data_a_cable_col= 2",
+                             "#data_a_elec_col= 3",      "#data_b_cable_col= 4", "#data_b_elec_col= 5",
+                             "#data_m_cable_col= 6",     "#data_m_elec_col= 7",  "#data_n_cable_col= 8",
+                             "#data_n_elec_col= 9",      "#data_res_col= -1",    "#elec_start"})
         out.line(line);
     out.line("! Cable\tElec\tX\tY\tZ");
     for (int c = 1; c <= model.CableCounts.cables; ++c) {

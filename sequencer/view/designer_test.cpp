@@ -318,9 +318,12 @@ TEST_F(GridTest, RightClickStepsTheCounterBackAndANumberingWithAGapIsRefused) {
         std::vector<const char *> cells; // row 1 then row 2, left to right
         const char *message;
     } cases[] = {
-        {{"1", "2", "2", "4", "", ""}, "Warning: CreateElCmd: Electrode n.  3 missing: number the grid's electrodes from 1 without gaps"},
-        {{"2", "3", "", "5", "", ""}, "Warning: CreateElCmd: Electrode n.  1 missing: number the grid's electrodes from 1 without gaps"},
-        {{"3", "4", "5", "6", "7", "8"}, "Warning: CreateElCmd: Electrode n.  1 missing: number the grid's electrodes from 1 without gaps"},
+        {{"1", "2", "2", "4", "", ""},
+         "Warning: CreateElCmd: Electrode n.  3 missing: number the grid's electrodes from 1 without gaps"},
+        {{"2", "3", "", "5", "", ""},
+         "Warning: CreateElCmd: Electrode n.  1 missing: number the grid's electrodes from 1 without gaps"},
+        {{"3", "4", "5", "6", "7", "8"},
+         "Warning: CreateElCmd: Electrode n.  1 missing: number the grid's electrodes from 1 without gaps"},
     };
     for (const auto &c : cases) {
         d.eleGrid.clearText();
@@ -368,11 +371,11 @@ TEST(PoleLabelRows, NeighbouringLabelsNeverShareARowWhereTheyWouldTouch) {
     const struct {
         std::vector<int> left, width, rows;
     } cases[] = {
-        {{0, 20, 40, 60}, {25, 25, 25, 25}, {0, 1, 0, 1}},   // A18 B19 M20 N21, 20 px apart
-        {{60, 40, 20, 0}, {25, 25, 25, 25}, {1, 0, 1, 0}},   // the same, given right to left
-        {{0, 100, 200}, {25, 25, 25}, {0, 0, 0}},            // far apart: one row
-        {{0, 0, 0}, {25, 25, 25}, {0, 1, 2}},                // one spot: a row each
-        {{0, 27}, {25, 25}, {0, 1}},                         // closer than the gap
+        {{0, 20, 40, 60}, {25, 25, 25, 25}, {0, 1, 0, 1}}, // A18 B19 M20 N21, 20 px apart
+        {{60, 40, 20, 0}, {25, 25, 25, 25}, {1, 0, 1, 0}}, // the same, given right to left
+        {{0, 100, 200}, {25, 25, 25}, {0, 0, 0}},          // far apart: one row
+        {{0, 0, 0}, {25, 25, 25}, {0, 1, 2}},              // one spot: a row each
+        {{0, 27}, {25, 25}, {0, 1}},                       // closer than the gap
         {{0, 28}, {25, 25}, {0, 0}},
     };
     for (const auto &c : cases)

@@ -92,8 +92,9 @@ void Designer::createGridElectrodes() {
                     numbered[static_cast<size_t>(v)] = 1;
         for (int v = 1; v <= hi; ++v)
             if (!numbered[static_cast<size_t>(v)])
-                raiseUser(CodeGridNumberMissing, "Electrode n. " + strForm(v) +
-                                                     " missing: number the grid's electrodes from 1 without gaps");
+                raiseUser(CodeGridNumberMissing,
+                          "Electrode n. " + strForm(v) +
+                              " missing: number the grid's electrodes from 1 without gaps");
         if (model.CableCounts.cables > 0) {
             removeAllCables();
             if (model.CableCounts.cables > 0)

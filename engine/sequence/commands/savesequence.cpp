@@ -98,6 +98,8 @@ const char *const headLines[] = {
     "#elec_elev_col= 6", "#elec_type_col= 7",
     "#elec_start",       "! \tCable\tID\tX(m)\tY(m)\tZ(m)\tTerr_Elev(m)\tElec_Type"};
 
+// "#data_res_col= -1": the positions are no resistances, and without the key a loader would read
+// column 10 as one.
 const char *const dataHeadLines[] = {"#elec_end",
                                      "!Quadrupoles",
                                      "#data_id_col= 1",
@@ -109,8 +111,6 @@ const char *const dataHeadLines[] = {"#elec_end",
                                      "#data_m_elec_col= 7",
                                      "#data_n_cable_col= 8",
                                      "#data_n_elec_col= 9",
-                                     // The positions are no resistances: without this key a loader
-                                     // would read column 10 as one.
                                      "#data_res_col= -1",
                                      "#data_quad_x_col= 10",
                                      "#data_quad_y_col= 11",
