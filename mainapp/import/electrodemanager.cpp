@@ -6,43 +6,57 @@
 
 namespace fieldimport {
 
-DuplicateResult removeDuplicatesCommand(ImportWorkspaceModel &w, const std::string &toleranceText,
-                                        quarvo::Prompt &prompt, const DuplicateQuestion &ask) {
-    Project &p = w.project();
-    const Array1<double> shownV = w.qc.dQuadV, shownQ = w.qc.dQuadQ;
-    const std::int32_t before = p.nQuad;
-    DuplicateResult r = removeDuplicatedElectrodes(p, leadingNumber(toleranceText), prompt, ask);
+namespace {
+
+// The tables reloaded from the project, the others told, and the measured V and q shown before put back with
+// their quadrupoles (moved[old position] = new position, 0 for a dropped one; none: unmoved). The project's
+// data cannot give them back.
+void reloadKeepingMeasured(ImportWorkspaceModel &w, const Array1<double> &shownV, const Array1<double> &shownQ,
+                           std::int32_t before, const std::vector<std::int32_t> *moved,
+                           const std::function<void()> &tell) {
     w.qc.loadExternalSchedule();
-    // The measured values the merge brought stay with their quadrupoles, which may have moved up.
+    if (tell)
+        tell();
     if (shownV.ub() == before && shownQ.ub() == before) {
         for (std::int32_t q = 1; q <= before; ++q) {
-            const std::int32_t to = r.outcome == DuplicateOutcome::Removed
-                                        ? r.keptQuadrupole[static_cast<std::size_t>(q)]
-                                        : q;
+            const std::int32_t to = moved ? (*moved)[static_cast<std::size_t>(q)] : q;
             if (to >= 1 && to <= w.qc.dQuadV.ub() && to <= w.qc.dQuadQ.ub()) {
                 w.qc.dQuadV(to) = shownV(q);
                 w.qc.dQuadQ(to) = shownQ(q);
             }
         }
-        if (p.nQuad > 0)
+        if (w.project().nQuad > 0)
             w.qc.buildPage();
     }
     if (w.changed)
         w.changed();
+}
+
+} // namespace
+
+DuplicateResult removeDuplicatesCommand(ImportWorkspaceModel &w, const std::string &toleranceText,
+                                        quarvo::Prompt &prompt, const DuplicateQuestion &ask,
+                                        const std::function<void()> &tell) {
+    Project &p = w.project();
+    const Array1<double> shownV = w.qc.dQuadV, shownQ = w.qc.dQuadQ;
+    const std::int32_t before = p.nQuad;
+    DuplicateResult r = removeDuplicatedElectrodes(p, leadingNumber(toleranceText), prompt, ask);
+    const bool removed = r.outcome == DuplicateOutcome::Removed;
+    reloadKeepingMeasured(w, shownV, shownQ, before, removed ? &r.keptQuadrupole : nullptr,
+                          removed ? tell : std::function<void()>{});
     return r;
 }
 
-bool rotateCommand(ImportWorkspaceModel &w, const RotationBoxes &b, quarvo::Prompt &prompt) {
+bool rotateCommand(ImportWorkspaceModel &w, const RotationBoxes &b, quarvo::Prompt &prompt,
+                   const std::function<void()> &tell) {
     Project &p = w.project();
     const double dx = leadingNumber(b.x), dy = leadingNumber(b.y), dz = leadingNumber(b.z),
                  angle = leadingNumber(b.angle);
     if (dx == 0 && dy == 0 && dz == 0 && angle == 0)
         return false;
+    const Array1<double> shownV = w.qc.dQuadV, shownQ = w.qc.dQuadQ;
     rototranslate(p, dx, dy, dz, angle, !b.radians);
-    // The electrode table follows; the factors stay, since the distances do.
-    w.qc.fillElectrodeGrid();
-    if (w.changed)
-        w.changed();
+    reloadKeepingMeasured(w, shownV, shownQ, p.nQuad, nullptr, tell);
     const bool topography = p.nTopo != 0;
     const bool yes = prompt.askYesNo(topography ? "Electrodes and topography coordinates were updated. Calculate "
                                                   "new mesh settings?"

@@ -1,5 +1,6 @@
 #include "mainapp/import/ui/importwindow.h"
 
+#include "mainapp/import/electrodemanager.h"
 #include "mainapp/import/sequencelink.h"
 #include "mainapp/import/textreaders.h"
 
@@ -12,6 +13,7 @@
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/shell/mainwindow.h"
+#include "mainapp/shell/messages.h"
 #include "mainapp/view3d/ui/canvas.h"
 #include "mainapp/view3d/ui/panel.h"
 #include "platform/qt/busycursor.h"
@@ -544,7 +546,7 @@ void ImportWindow::buildView() {
     txtFiles_->setGeometry(px(120), px(1800), px(2175), px(1095));
 
     // The panels whose commands other parts of the program provide.
-    panel("frmRenumber", "ELECT. MANAGER", Green, 2520);
+    buildElectrodeManager(panel("frmRenumber", "ELECT. MANAGER", Green, 2520));
     panel("frmCoordinates", "REMOVE BAD DATA POINTS", DarkRed, 4320);
     panel("frmModify", "SAVE DATA", Navy, 2400);
 }
@@ -752,6 +754,105 @@ void ImportWindow::afterMerge(const std::string &file) {
         session_.dataSetLoaded(fieldimport::fileTitle(file));
     else
         session_.notify(shell::SessionEvent::DataSetLoaded);
+    session_.notify(shell::SessionEvent::SettingsChanged);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The electrode manager: duplicated electrodes and rototranslation.
+
+namespace {
+
+QToolButton *panelButton(const char *name, const QString &tip, QStyle::StandardPixmap picture, QWidget *parent) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(parent->style()->standardIcon(picture));
+    b->setStyleSheet("QToolButton { background: rgb(0, 128, 0); border: 1px solid rgb(0, 80, 0); }");
+    b->setToolTip(tip);
+    return b;
+}
+
+QLineEdit *managerBox(const char *name, const char *text, QWidget *parent, int left, int top, int width) {
+    auto *box = new QLineEdit(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(px(left), px(top), px(width), px(285));
+    return box;
+}
+
+QLabel *managerLabel(const char *name, const QString &text, QWidget *parent, int left, int top, int width) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(px(left), px(top), px(width), px(240));
+    return label;
+}
+
+} // namespace
+
+void ImportWindow::buildElectrodeManager(QWidget *manager) {
+    auto *dupl = new QGroupBox("Duplicated electrodes", manager);
+    dupl->setObjectName("frmRemoveElec");
+    dupl->setGeometry(px(120), px(360), px(2175), px(975));
+    auto *lblDupl = new qcui::LinkLabel("Remove duplicates", 0x008000, dupl);
+    lblDupl->setObjectName("lblDuplElec");
+    lblDupl->setGeometry(px(120), px(300), px(1560), px(255));
+    lblDupl->clicked = [this] { duplicatesClicked(); };
+    auto *cmdDupl = panelButton("cmdDuplElec", "Remove duplicated electrodes on the basis of coordinates",
+                                QStyle::SP_TrashIcon, dupl);
+    cmdDupl->setGeometry(px(1800), px(300), px(255), px(255));
+    connect(cmdDupl, &QToolButton::clicked, this, &ImportWindow::duplicatesClicked);
+    managerLabel("lblTableConv", "Toler.", dupl, 120, 660, 600);
+    txtTolerance_ = managerBox("txtdTol", "0.000001", dupl, 720, 630, 1335);
+
+    auto *rot = new QGroupBox("Rototraslation", manager);
+    rot->setObjectName("frmRotation");
+    rot->setGeometry(px(120), px(1440), px(2175), px(1575));
+    const char *axes[] = {"X(m)", "Y(m)", "Z(m)"};
+    const char *labelNames[] = {"lblX", "lblY", "lblZ"};
+    const char *boxNames[] = {"txtX", "txtY", "txtZ"};
+    for (int a = 0; a < 3; ++a) {
+        managerLabel(labelNames[a], axes[a], rot, 120, 330 + 330 * a, 540);
+        txtShift_[a] = managerBox(boxNames[a], "0", rot, 660, 300 + 330 * a, 600);
+    }
+    managerLabel("lblAngle", "Angle", rot, 1380, 330, 700);
+    txtAngle_ = managerBox("txtAngle", "0", rot, 1380, 630, 700);
+    chkRad_ = new QCheckBox("rad", rot);
+    chkRad_->setObjectName("chkRad");
+    chkRad_->setGeometry(px(1380), px(960), px(700), px(285));
+    auto *lblModify = new qcui::LinkLabel("Modify", 0x008000, rot);
+    lblModify->setObjectName("lblModify");
+    lblModify->setGeometry(px(120), px(1290), px(1560), px(255));
+    lblModify->clicked = [this] { modifyClicked(); };
+    auto *cmdModify = panelButton("cmdModify", "Rotate and/or shift electrodes", QStyle::SP_BrowserReload, rot);
+    cmdModify->setGeometry(px(1800), px(1275), px(255), px(255));
+    connect(cmdModify, &QToolButton::clicked, this, &ImportWindow::modifyClicked);
+}
+
+void ImportWindow::duplicatesClicked() {
+    if (detached_)
+        return;
+    quarvo::BusyCursor busy;
+    const fieldimport::DuplicateResult r = fieldimport::removeDuplicatesCommand(
+        *model_, txtTolerance_->text().toStdString(), session_.prompt(),
+        [this](const std::string &caption, const std::string &message, const std::string &listing,
+               const std::string &question) {
+            return shell::funAskMessages(this, caption, message, listing, question,
+                                         session_.project().MessagesAnswer) != 0;
+        },
+        [this] { session_.notify(shell::SessionEvent::DataSetLoaded); });
+    session_.log().subWriteToTextBox(r.progressLine);
+    optElectrodes();
+}
+
+void ImportWindow::modifyClicked() {
+    if (detached_)
+        return;
+    fieldimport::RotationBoxes boxes;
+    boxes.x = txtShift_[0]->text().toStdString();
+    boxes.y = txtShift_[1]->text().toStdString();
+    boxes.z = txtShift_[2]->text().toStdString();
+    boxes.angle = txtAngle_->text().toStdString();
+    boxes.radians = chkRad_->checkState() != Qt::Unchecked;
+    fieldimport::rotateCommand(*model_, boxes, session_.prompt(),
+                               [this] { session_.notify(shell::SessionEvent::DataSetLoaded); });
     session_.notify(shell::SessionEvent::SettingsChanged);
 }
 

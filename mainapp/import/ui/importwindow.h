@@ -107,6 +107,10 @@ private:
     void buildTemp();
     void buildOptions();
     void buildView();
+    // The electrode manager's frames and its two commands (cmdDuplElec_Click, cmdModify_Click).
+    void buildElectrodeManager(QWidget *manager);
+    void duplicatesClicked();
+    void modifyClicked();
     void buildElectrodeEditing();
     QWidget *panel(const QString &name, const QString &header, QColor colour, int lineEnd);
     void applyLayout();
@@ -141,6 +145,8 @@ private:
     QListWidget *qList_;
     view3d::Panel *view3d_;
     runs::SensitivityPanel *sensitivity_ = nullptr;
+    QLineEdit *txtTolerance_ = nullptr, *txtShift_[3] = {}, *txtAngle_ = nullptr;
+    QCheckBox *chkRad_ = nullptr;
 };
 
 // The import workspace as the main window calls it; it refers to its window, which the main window's

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 TEST(ImportWindow, ViewsShowTheirPanels) {
@@ -228,6 +230,55 @@ TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
     EXPECT_FALSE(runs[0].snake);
     EXPECT_EQ(runs[0].start, -2);
     EXPECT_EQ(runs[0].binFile, bin);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImportWindow, ATextInstrumentFileShowsItsScheduleThroughTheImportButton) {
+    WindowFixture f;
+    f.window->show();
+    const std::string path = (f.dir / "line.txt").string();
+    std::ofstream(path, std::ios::binary) << "a[m] = 2\r\n1 2 3 4 x 0.15 0.002\r\n2 3 4 5 x 0.1 0.002\r\n";
+    f.find<QComboBox>("cmbFileFormat")->setCurrentText("PASI Txt");
+    f.dialog.answer(path);
+    f.find<QToolButton>("cmdImport")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.prompt.shown().empty());
+    EXPECT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_EQ(f.window->model().temp.electrodes.size(), 5u);
+    EXPECT_EQ(f.window->model().temp.file, path);
+}
+
+TEST(ImportWindow, TheElectrodeManagerRotatesAndLooksForDuplicates) {
+    WindowFixture f;
+    f.window->show();
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    f.find<QPushButton>("cmdOK")->click();
+    f.find<QPushButton>("optElect")->click();
+    QApplication::processEvents();
+    for (const char *name : {"frmRemoveElec", "frmRotation", "txtdTol", "cmdDuplElec", "lblDuplElec", "txtAngle",
+                             "chkRad", "cmdModify", "lblModify"})
+        EXPECT_TRUE(f.find<QWidget>(name)->isVisible()) << name;
+    EXPECT_EQ(f.find<QLineEdit>("txtdTol")->text(), "0.000001");
+
+    const Project &p = f.session.project();
+    const double x1 = p.ElecXYZ(1, 1);
+    f.find<QLineEdit>("txtX")->setText("100");
+    f.prompt.answer(quarvo::PromptAnswer::No);
+    f.find<QToolButton>("cmdModify")->click();
+    EXPECT_EQ(p.ElecXYZ(1, 1), x1 + 100);
+    EXPECT_EQ(f.prompt.shown().back().title, "Electrodes modified");
+    EXPECT_EQ(f.find<quarvo::GridView>("flxgrdElec")->model()->index(1, 3).data().toString().toStdString(),
+              std::to_string(x1 + 100).substr(0, std::to_string(x1 + 100).find('.') + 4));
+
+    f.find<QToolButton>("cmdDuplElec")->click();
+    EXPECT_EQ(f.prompt.shown().back().text, "No duplicated electrodes found.");
+    EXPECT_NE(f.session.log().text().find("No duplicated electrodes found. " + std::to_string(p.nElec) +
+                                          " total electrodes."),
+              std::string::npos);
+    EXPECT_TRUE(f.find<QPushButton>("optElect")->isChecked());
 }
 
 } // namespace
