@@ -12,13 +12,6 @@
 
 namespace {
 
-constexpr CoefficientPairs pairsA = {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {1, 1}, {1, 3},
-                                      {1, 5}, {2, 2}, {2, 3}, {2, 6}, {3, 3}, {3, 5}, {3, 6}, {3, 7}, {4, 4},
-                                      {4, 5}, {4, 6}, {5, 5}, {5, 6}, {5, 7}, {6, 6}, {6, 7}, {7, 7}}};
-constexpr CoefficientPairs pairsB = {{{0, 0}, {0, 1}, {0, 2}, {0, 4}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5},
-                                      {1, 7}, {2, 2}, {2, 3}, {2, 4}, {2, 6}, {2, 7}, {3, 3}, {3, 7}, {4, 4},
-                                      {4, 5}, {4, 6}, {4, 7}, {5, 5}, {5, 7}, {6, 6}, {6, 7}, {7, 7}}};
-
 // Position of the diagonal coefficient of each corner.
 std::array<unsigned, 8> diagonalPositions(bool patternA) {
     std::array<unsigned, 8> out{};
@@ -74,7 +67,7 @@ void mixedBoundaryFace(int axis, const Mesh &mesh, double *coefficients,
 } // namespace
 
 const CoefficientPairs &coefficientPairs(bool patternA) {
-    return patternA ? pairsA : pairsB;
+    return patternA ? kCoefficientPairsA : kCoefficientPairsB;
 }
 
 const std::array<std::uint8_t, 20> &splitPattern(bool patternA) {

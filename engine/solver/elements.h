@@ -25,6 +25,12 @@ inline constexpr double boundaryPenalty = 1e9;
 
 // Corner pair (a, b), a <= b, of each of the 26 coefficient positions.
 using CoefficientPairs = std::array<std::array<std::uint8_t, 2>, 26>;
+inline constexpr CoefficientPairs kCoefficientPairsA = {
+    {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {1, 1}, {1, 3}, {1, 5}, {2, 2}, {2, 3}, {2, 6},
+     {3, 3}, {3, 5}, {3, 6}, {3, 7}, {4, 4}, {4, 5}, {4, 6}, {5, 5}, {5, 6}, {5, 7}, {6, 6}, {6, 7}, {7, 7}}};
+inline constexpr CoefficientPairs kCoefficientPairsB = {
+    {{0, 0}, {0, 1}, {0, 2}, {0, 4}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 7}, {2, 2}, {2, 3}, {2, 4},
+     {2, 6}, {2, 7}, {3, 3}, {3, 7}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {5, 5}, {5, 7}, {6, 6}, {6, 7}, {7, 7}}};
 const CoefficientPairs &coefficientPairs(bool patternA);
 // The five tetrahedra (four corners each) of a split pattern.
 const std::array<std::uint8_t, 20> &splitPattern(bool patternA);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/core/memory.h"
@@ -292,6 +293,40 @@ typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
     __builtin_memcpy(&v, from, sizeof v);
 }
 
+// Position (0 to 25) of the coefficient of corners r and q in a split pattern; -1 where K is 0.
+constexpr int coefficientPosition(bool patternA, unsigned r, unsigned q) {
+    const CoefficientPairs &pairs = patternA ? kCoefficientPairsA : kCoefficientPairsB;
+    const unsigned a = r < q ? r : q, b = r < q ? q : r;
+    for (int position = 0; position < 26; ++position)
+        if (pairs[position][0] == a && pairs[position][1] == b)
+            return position;
+    return -1;
+}
+
+// out = K in for one split pattern, from the cell's 26 coefficients: each row adds its non-zero terms in
+// column order, which gives what the full row gives (its zero terms add nothing).
+template <bool PatternA>
+[[gnu::always_inline]] inline void applyElement(const double *coefficient, const Lanes (&in)[8],
+                                                Lanes (&out)[8]) {
+    auto row = [&]<unsigned R>() __attribute__((always_inline)) {
+        Lanes sum = {};
+        auto term = [&]<unsigned Q>() __attribute__((always_inline)) {
+            constexpr int position = coefficientPosition(PatternA, R, Q);
+            if constexpr (position >= 0)
+                sum += coefficient[position] * in[Q];
+        };
+        [&]<unsigned... Q>(std::integer_sequence<unsigned, Q...>) __attribute__((always_inline)) {
+            (term.template operator()<Q>(), ...);
+        }
+        (std::make_integer_sequence<unsigned, 8>{});
+        out[R] = sum;
+    };
+    [&]<unsigned... R>(std::integer_sequence<unsigned, R...>) __attribute__((always_inline)) {
+        (row.template operator()<R>(), ...);
+    }
+    (std::make_integer_sequence<unsigned, 8>{});
+}
+
 // For each electrode a of the group: g_a = sum over the distinct second electrodes x of a's pairs of
 // h[x] phi_x, h[x] the signed sum of u over the pairs (a, x); then result[c] -= t[c] phi_a' K_c g_a for
 // every cell. The cells are taken one layer at a time, and g_a and phi_a are only ever held on the two
@@ -365,8 +400,9 @@ template <bool Wide>
                      *aLower = aPlanes.data() + ((k + 2) & 1u) * plane * width;
         for (std::size_t j = 0; j < mesh.cy; ++j)
             for (std::size_t i = 0; i < mesh.cx; ++i) {
-                const CellElement cell(p, i, j, k);
                 const std::size_t c = mesh.cellColumn(i, j, k), at = (i + 1) + nx * (j + 1);
+                const double *coefficient = p.elementMatrices->rowData(c);
+                const bool patternA = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
                 const std::size_t corner[4] = {width * at, width * (at + 1), width * (at + nx),
                                                width * (at + nx + 1)};
                 for (std::size_t l = 0; l < width; l += kLanes) {
@@ -377,15 +413,14 @@ template <bool Wide>
                         loadLanes(fa[q], aUpper + corner[q] + l);
                         loadLanes(fa[q + 4], aLower + corner[q] + l);
                     }
-                    Lanes dot = {};
+                    Lanes kg[8], dot = {};
+                    if (patternA)
+                        applyElement<true>(coefficient, fg, kg);
+                    else
+                        applyElement<false>(coefficient, fg, kg);
 #pragma GCC unroll 8
-                    for (unsigned r = 0; r < 8; ++r) {
-                        Lanes kg = {};
-#pragma GCC unroll 8
-                        for (unsigned q = 0; q < 8; ++q)
-                            kg += cell.k[8 * r + q] * fg[q];
-                        dot += fa[r] * kg;
-                    }
+                    for (unsigned r = 0; r < 8; ++r)
+                        dot += fa[r] * kg[r];
                     __builtin_memcpy(dots.data() + l, &dot, sizeof dot);
                 }
                 const double t = p.factor[c];
