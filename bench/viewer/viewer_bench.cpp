@@ -92,9 +92,9 @@ bool run(int n, const fs::path &folder) {
     double loadTimes[2], loadPeak = 0;
     const bool loaded = inChild(
         [&](double out[2]) {
-            PROGDOC doc;
+            ViewerDocument doc;
             const auto start = Clock::now();
-            if (doc.LoadData(a) && doc.LoadElectrodes(a))
+            if (doc.loadData(a) && doc.loadElectrodes(a))
                 out[0] = secondsSince(start);
         },
         loadTimes, loadPeak);
@@ -102,32 +102,32 @@ bool run(int n, const fs::path &folder) {
     double sceneTimes[2], scenePeak = 0;
     const bool rendered = inChild(
         [&](double out[2]) {
-            PROGDOC doc;
-            if (!doc.LoadData(a) || !doc.LoadElectrodes(a))
+            ViewerDocument doc;
+            if (!doc.loadData(a) || !doc.loadElectrodes(a))
                 return;
             auto renderer = vtkSmartPointer<vtkRenderer>::New();
             auto window = vtkSmartPointer<vtkRenderWindow>::New();
             window->SetOffScreenRendering(1);
             window->SetSize(800, 600);
             window->AddRenderer(renderer);
-            const auto [low, high] = doc.GetRange();
-            doc.SetRange(low, high);
+            const auto [low, high] = doc.getRange();
+            doc.setRange(low, high);
             const float c = n / 2.0f;
             const auto start = Clock::now();
-            doc.AddSection("x", {c, c, -c}, {1, 0, 0}, ContoursClipped, 10, true, true);
-            doc.AddSection("y", {c, c, -c}, {0, 1, 0}, CellScalars, 10, false, false);
-            doc.AddSection("z", {c, c, -c}, {0, 0, 1}, NodeScalars, 10, false, false);
-            doc.AddIsosurface("iso", (low + high) / 2, 10);
-            doc.ShowMesh(renderer);
-            doc.ShowElectrodes(renderer);
-            doc.ShowSections(renderer);
-            doc.ShowIsosurfaces(renderer);
+            doc.addSection("x", {c, c, -c}, {1, 0, 0}, ContoursClipped, 10, true, true);
+            doc.addSection("y", {c, c, -c}, {0, 1, 0}, CellScalars, 10, false, false);
+            doc.addSection("z", {c, c, -c}, {0, 0, 1}, NodeScalars, 10, false, false);
+            doc.addIsosurface("iso", (low + high) / 2, 10);
+            doc.showMesh(renderer);
+            doc.showElectrodes(renderer);
+            doc.showSections(renderer);
+            doc.showIsosurfaces(renderer);
             renderer->ResetCamera();
             window->Render();
             out[0] = secondsSince(start);
             const auto again = Clock::now();
-            doc.ShowSections(renderer);
-            doc.ShowIsosurfaces(renderer);
+            doc.showSections(renderer);
+            doc.showIsosurfaces(renderer);
             window->Render();
             out[1] = secondsSince(again);
         },

@@ -26,14 +26,14 @@ int main(int argc, char *argv[]) {
                                                      QByteArray::fromStdString(viewerscript::commandLineFile(script))));
         return 1;
     }
-    CMainFrame frame;
+    MainFrame frame;
     frame.showMaximized();
     frame.raise();
     QTimer::singleShot(0, &frame, [&frame, script] {
         if (!script.empty()) {
-            viewerscript::ExecuteScript(script, false, frame);
+            viewerscript::executeScript(script, false, frame);
         } else {
-            SplashScreenDlg splash(3000, &frame);
+            SplashScreenDialog splash(3000, &frame);
             splash.exec();
         }
     });

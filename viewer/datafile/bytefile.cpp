@@ -5,7 +5,7 @@
 #include <cstring>
 
 namespace {
-constexpr std::size_t bufferSize = 1 << 16;
+constexpr std::size_t kBufferSize = 1 << 16;
 
 template <class T> T fromLittleEndian(const unsigned char *bytes) {
     using U = std::make_unsigned_t<T>;
@@ -30,7 +30,7 @@ ByteFile::ByteFile(const std::string &path) : in_(path, std::ios::binary) {
         return;
     length_ = static_cast<std::uint64_t>(end);
     in_.seekg(0, std::ios::beg);
-    buffer_.resize(bufferSize);
+    buffer_.resize(kBufferSize);
     open_ = static_cast<bool>(in_);
 }
 

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t recordSize = 200;
-constexpr std::size_t tableAt = recordSize + 100; // the output's section table
+constexpr std::size_t kRecordSize = 200;
+constexpr std::size_t kTableAt = kRecordSize + 100; // the output's section table
 
 bool isBlank(const std::string &text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -140,8 +140,8 @@ public:
             return false;
         }
         setEntry(3, cellStart, length_ - cellStart);
-        storeI32(header_, 116, static_cast<std::int32_t>(recordSize + 1));
-        storeI32(header_, 120, static_cast<std::int32_t>(length_ - recordSize));
+        storeI32(header_, 116, static_cast<std::int32_t>(kRecordSize + 1));
+        storeI32(header_, 120, static_cast<std::int32_t>(length_ - kRecordSize));
         out_.seekp(0);
         out_.write(header_.data(), static_cast<std::streamsize>(header_.size()));
         out_.close();
@@ -166,8 +166,8 @@ private:
     }
 
     void setEntry(int n, std::uint64_t start, std::uint64_t size) {
-        const std::size_t at = tableAt + 8 * static_cast<std::size_t>(n - 1);
-        storeI32(header_, at, static_cast<std::int32_t>(start - recordSize + 1));
+        const std::size_t at = kTableAt + 8 * static_cast<std::size_t>(n - 1);
+        storeI32(header_, at, static_cast<std::int32_t>(start - kRecordSize + 1));
         storeI32(header_, at + 4, static_cast<std::int32_t>(size));
     }
 

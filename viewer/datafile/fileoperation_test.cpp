@@ -8,7 +8,7 @@
 
 namespace {
 
-const FileStamp stamp = {2026, 12, 17, 1, 2, 3};
+const FileStamp kStamp = {2026, 12, 17, 1, 2, 3};
 
 class FileOperationTest : public ScratchFolder {
 protected:
@@ -17,12 +17,12 @@ protected:
         ScratchFolder::SetUp();
         ViewerFileImage first = twoCellImage();
         first.values = {0, 1, 4, 1};
-        file1 = save("one.vwer", encodeViewerFile(first));
+        file1_ = save("one.vwer", encodeViewerFile(first));
         ViewerFileImage second = twoCellImage();
         for (std::string &name : second.arrayNames)
             name.pop_back();
         second.values = {5, 9, 6, 9};
-        file2 = save("two.vwer", encodeViewerFile(second));
+        file2_ = save("two.vwer", encodeViewerFile(second));
     }
 
     std::vector<float> firstArray(const std::string &file) {
@@ -31,7 +31,7 @@ protected:
         return data.arrays.empty() ? std::vector<float>{} : data.arrays[0];
     }
 
-    std::string file1, file2;
+    std::string file1_, file2_;
 };
 
 // The header record as laid out for this writer.
@@ -41,7 +41,7 @@ std::string expectedRecord(char a, char b, char c) {
          {std::uint16_t(a), std::uint16_t(b), std::uint16_t(c), std::uint16_t(1), std::uint16_t(0),
           std::uint16_t(0), std::uint16_t(0), std::uint16_t(0), std::uint16_t(0), std::uint16_t(0)})
         appendU16(r, v);
-    for (std::uint16_t v : stamp)
+    for (std::uint16_t v : kStamp)
         appendU16(r, v);
     appendU16(r, 17);
     appendU16(r, 29);
@@ -55,9 +55,9 @@ std::string expectedRecord(char a, char b, char c) {
 TEST_F(FileOperationTest, OutputIsByteExact) {
     const std::string out = path("out.vwer");
     std::string error;
-    ASSERT_TRUE(runFileOperation(file1, file2, out, FileOperation::Difference, &error, stamp)) << error;
+    ASSERT_TRUE(runFileOperation(file1_, file2_, out, FileOperation::Difference, &error, kStamp)) << error;
 
-    const std::string input = load(file1);
+    const std::string input = load(file1_);
     std::string expected = expectedRecord('E', 'R', 'T') + expectedRecord('V', 'W', 'R');
     for (int n : {1, 2, 4, 5}) {
         const std::size_t start = sectionStart(input, n);
@@ -95,7 +95,7 @@ TEST_F(FileOperationTest, OperationsGiveTheirValuesCellByCell) {
          {Case{FileOperation::Difference, {5, 2}}, Case{FileOperation::RelativeDifference, {100, 50}},
           Case{FileOperation::Ratio, {100, 150}}}) {
         const std::string out = path("out.vwer");
-        ASSERT_TRUE(runFileOperation(file1, file2, out, c.operation));
+        ASSERT_TRUE(runFileOperation(file1_, file2_, out, c.operation));
         EXPECT_EQ(firstArray(out), c.expected);
         ViewerGridData data;
         ASSERT_TRUE(readViewerGrid(out, data));
@@ -108,20 +108,20 @@ TEST_F(FileOperationTest, OperationsGiveTheirValuesCellByCell) {
 
 TEST_F(FileOperationTest, TheSameFileTwiceGivesZeroOrOneHundred) {
     const std::string out = path("out.vwer");
-    ASSERT_TRUE(runFileOperation(file1, file1, out, FileOperation::Difference));
+    ASSERT_TRUE(runFileOperation(file1_, file1_, out, FileOperation::Difference));
     EXPECT_EQ(firstArray(out), (std::vector<float>{0, 0}));
-    ASSERT_TRUE(runFileOperation(file1, file1, out, FileOperation::RelativeDifference));
+    ASSERT_TRUE(runFileOperation(file1_, file1_, out, FileOperation::RelativeDifference));
     EXPECT_EQ(firstArray(out), (std::vector<float>{100, 0}));
-    ASSERT_TRUE(runFileOperation(file1, file1, out, FileOperation::Ratio));
+    ASSERT_TRUE(runFileOperation(file1_, file1_, out, FileOperation::Ratio));
     EXPECT_EQ(firstArray(out), (std::vector<float>{100, 100}));
 }
 
 TEST_F(FileOperationTest, AnAbsentElectrodesSectionIsLeftOutAndTheRestCopied) {
-    std::string bytes = load(file1);
+    std::string bytes = load(file1_);
     putI32(bytes, 324, 0);
     const std::string first = save("noelectrodes.vwer", bytes);
     const std::string out = path("out.vwer");
-    ASSERT_TRUE(runFileOperation(first, file2, out, FileOperation::Difference));
+    ASSERT_TRUE(runFileOperation(first, file2_, out, FileOperation::Difference));
     const std::string result = load(out);
     EXPECT_EQ(result.substr(324, 8), std::string(8, '\0'));
     EXPECT_EQ(firstArray(out), (std::vector<float>{5, 2}));
@@ -133,22 +133,22 @@ TEST_F(FileOperationTest, FailuresLeaveNoOutputAndKeepAnExistingOne) {
     ViewerFileImage three = twoCellImage();
     three = latticeImage(3, 1, 1, 1.0, three.arrayNames, [](std::size_t, int, int, int) { return 1.0; });
     const std::string other = save("three.vwer", encodeViewerFile(three));
-    std::string bytes = load(file2);
+    std::string bytes = load(file2_);
     bytes[6] = 2;
     const std::string version2 = save("version2.vwer", bytes);
-    bytes = load(file2);
+    bytes = load(file2_);
     putI32(bytes, sectionStart(bytes, 3), 2);
     const std::string arrays2 = save("arrays2.vwer", bytes);
-    const std::string truncated = save("short.vwer", load(file2).substr(0, sectionStart(bytes, 4) - 4));
+    const std::string truncated = save("short.vwer", load(file2_).substr(0, sectionStart(bytes, 4) - 4));
 
     for (const std::string &second : {other, version2, arrays2, truncated, path("absent.vwer")}) {
         const std::string out = path("out.vwer");
         std::string error;
-        EXPECT_FALSE(runFileOperation(file1, second, out, FileOperation::Difference, &error)) << second;
+        EXPECT_FALSE(runFileOperation(file1_, second, out, FileOperation::Difference, &error)) << second;
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(std::filesystem::exists(out)) << second;
         save("kept.vwer", "old");
-        EXPECT_FALSE(runFileOperation(second, file1, path("kept.vwer"), FileOperation::Ratio)) << second;
+        EXPECT_FALSE(runFileOperation(second, file1_, path("kept.vwer"), FileOperation::Ratio)) << second;
         EXPECT_EQ(load(path("kept.vwer")), "old");
         std::filesystem::remove(path("kept.vwer"));
         EXPECT_EQ(fileCount(), 6u) << "a partial output stayed behind";
@@ -156,14 +156,14 @@ TEST_F(FileOperationTest, FailuresLeaveNoOutputAndKeepAnExistingOne) {
 }
 
 TEST_F(FileOperationTest, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
-    const std::string before = load(file1);
+    const std::string before = load(file1_);
     const std::string sameByAnotherName = (folder_ / "sub" / ".." / "one.vwer").string();
     std::filesystem::create_directories(folder_ / "sub");
-    for (const std::string &out : {file1, sameByAnotherName}) {
+    for (const std::string &out : {file1_, sameByAnotherName}) {
         std::string error;
-        EXPECT_FALSE(runFileOperation(file1, file2, out, FileOperation::Difference, &error));
-        EXPECT_FALSE(runFileOperation(file2, file1, out, FileOperation::Difference, &error));
-        EXPECT_EQ(load(file1), before);
+        EXPECT_FALSE(runFileOperation(file1_, file2_, out, FileOperation::Difference, &error));
+        EXPECT_FALSE(runFileOperation(file2_, file1_, out, FileOperation::Difference, &error));
+        EXPECT_EQ(load(file1_), before);
     }
 }
 

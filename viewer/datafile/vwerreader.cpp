@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr std::uint64_t fileHeaderMagicAt = 0;
-constexpr std::uint64_t blockOffsetAt = 116;
-constexpr std::uint64_t sectionTableAt = 100; // from the model block's start
-constexpr int nodeRecordSize = 28;
-constexpr int hexRecordSize = 32;
-constexpr int electrodeRecordSize = 32;
+constexpr std::uint64_t kFileHeaderMagicAt = 0;
+constexpr std::uint64_t kBlockOffsetAt = 116;
+constexpr std::uint64_t kSectionTableAt = 100; // from the model block's start
+constexpr int kNodeRecordSize = 28;
+constexpr int kHexRecordSize = 32;
+constexpr int kElectrodeRecordSize = 32;
 
 class Failure {
 public:
@@ -53,10 +53,10 @@ bool sectionVersion(ByteFile &file) {
 bool openModelBlock(ByteFile &file, bool wholeUnits, std::uint64_t &block, const Failure &fail) {
     if (!file.isOpen())
         return fail("the file cannot be opened");
-    if (!file.seek(fileHeaderMagicAt) || !magicAndVersion(file, {'E', 'R', 'T', 0}, wholeUnits))
+    if (!file.seek(kFileHeaderMagicAt) || !magicAndVersion(file, {'E', 'R', 'T', 0}, wholeUnits))
         return fail("not a viewer data file");
     std::int32_t offset = 0, size = 0;
-    if (!file.seek(blockOffsetAt) || !file.i32(offset) || !file.i32(size))
+    if (!file.seek(kBlockOffsetAt) || !file.i32(offset) || !file.i32(size))
         return fail("the file header is truncated");
     if (offset <= 1 || static_cast<std::uint64_t>(offset) - 1 >= file.length() || size <= 0)
         return fail("the model block lies outside the file");
@@ -69,7 +69,7 @@ bool openModelBlock(ByteFile &file, bool wholeUnits, std::uint64_t &block, const
 // Seeks to section n (1..5) of the table; the section must start inside the file.
 bool openSection(ByteFile &file, std::uint64_t block, int n, const Failure &fail) {
     std::int32_t offset = 0, size = 0;
-    if (!file.seek(block + sectionTableAt + 8 * static_cast<std::uint64_t>(n - 1)) || !file.i32(offset) ||
+    if (!file.seek(block + kSectionTableAt + 8 * static_cast<std::uint64_t>(n - 1)) || !file.i32(offset) ||
         !file.i32(size))
         return fail("the section table is truncated");
     if (offset <= 1 || size <= 0)
@@ -139,7 +139,7 @@ bool readNodes(ByteFile &file, ViewerGridData &data, NodeIndex &index, const Fai
     std::uint64_t n = 0;
     if (!sectionVersion(file))
         return fail("the nodes section has an unknown version");
-    if (!recordCount(file, nodeRecordSize, n))
+    if (!recordCount(file, kNodeRecordSize, n))
         return fail("the node count does not match the file");
     std::vector<std::int32_t> numbers(n);
     data.points.resize(3 * n);
@@ -162,11 +162,11 @@ bool readNodes(ByteFile &file, ViewerGridData &data, NodeIndex &index, const Fai
 
 bool readHexahedra(ByteFile &file, ViewerGridData &data, const NodeIndex &index, const Failure &fail) {
     // The third and fourth corner of each face are exchanged between the file and VTK.
-    static constexpr int vtkOrder[8] = {0, 1, 3, 2, 4, 5, 7, 6};
+    static constexpr int kVtkOrder[8] = {0, 1, 3, 2, 4, 5, 7, 6};
     std::uint64_t m = 0;
     if (!sectionVersion(file))
         return fail("the hexahedra section has an unknown version");
-    if (!recordCount(file, hexRecordSize, m))
+    if (!recordCount(file, kHexRecordSize, m))
         return fail("the cell count does not match the file");
     data.corners.resize(8 * m);
     for (std::uint64_t c = 0; c < m; ++c) {
@@ -175,7 +175,7 @@ bool readHexahedra(ByteFile &file, ViewerGridData &data, const NodeIndex &index,
             if (!file.i32(number))
                 return fail("the hexahedra section is truncated");
         for (int k = 0; k < 8; ++k) {
-            const std::int64_t id = index.find(numbers[vtkOrder[k]]);
+            const std::int64_t id = index.find(numbers[kVtkOrder[k]]);
             if (id < 0)
                 return fail("a cell corner names an absent node");
             data.corners[8 * c + static_cast<std::uint64_t>(k)] = static_cast<std::int32_t>(id);
@@ -234,10 +234,10 @@ bool locateSection(ByteFile &file, std::uint64_t block, int n, std::string *erro
 }
 
 float narrowToFloat(double value) {
-    constexpr double largest = std::numeric_limits<float>::max();
-    if (value > largest)
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (value > kLargest)
         return std::numeric_limits<float>::infinity();
-    if (value < -largest)
+    if (value < -kLargest)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
@@ -274,7 +274,7 @@ bool readViewerElectrodes(const std::string &path, std::vector<ViewerElectrode> 
         return fail("the electrodes section is truncated");
     // A negative count means no electrodes.
     const std::uint64_t e = count > 0 ? static_cast<std::uint64_t>(count) : 0;
-    if (e > file.remaining() / electrodeRecordSize)
+    if (e > file.remaining() / kElectrodeRecordSize)
         return fail("the electrode count does not match the file");
     std::vector<ViewerElectrode> fresh(e);
     for (ViewerElectrode &electrode : fresh) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::array<std::uint16_t, 6> fixedStamp = {2001, 1, 1, 0, 0, 0};
+constexpr std::array<std::uint16_t, 6> kFixedStamp = {2001, 1, 1, 0, 0, 0};
 
 } // namespace
 
@@ -68,8 +68,8 @@ std::string encodeViewerFile(const ViewerFileImage &image) {
     }
     sections[4] = image.attributes;
 
-    std::string out = viewerHeaderRecord({'E', 'R', 'T', 0}, fixedStamp, false);
-    std::string block = viewerHeaderRecord({'V', 'W', 'R', 0}, fixedStamp, false);
+    std::string out = viewerHeaderRecord({'E', 'R', 'T', 0}, kFixedStamp, false);
+    std::string block = viewerHeaderRecord({'V', 'W', 'R', 0}, kFixedStamp, false);
     std::size_t position = 201; // 1-based from the block's start
     for (int n = 0; n < 5; ++n) {
         if (sections[n].empty())

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float oneThirtyFirst = 1.0f / 31.0f; // taken as a float, as the tables were always made
+constexpr float kOneThirtyFirst = 1.0f / 31.0f; // taken as a float, as the tables were always made
 
 vtkSmartPointer<vtkLookupTable> newTable() {
     auto table = vtkSmartPointer<vtkLookupTable>::New();
@@ -33,7 +33,7 @@ vtkSmartPointer<vtkLookupTable> hueTable(double from, double to, bool log10) {
 vtkSmartPointer<vtkLookupTable> twoRampTable(bool inverted) {
     auto table = newTable();
     for (int i = 0; i < 32; ++i) {
-        const double t = static_cast<float>(i) * oneThirtyFirst;
+        const double t = static_cast<float>(i) * kOneThirtyFirst;
         if (!inverted) {
             table->SetTableValue(i, t, t, 1, 1);
             table->SetTableValue(32 + i, 1, 1 - t, 1 - t, 1);
@@ -88,34 +88,34 @@ vtkSmartPointer<vtkLookupTable> ultraJetTable() {
 
 } // namespace
 
-PROGDOC::PROGDOC()
-    : m_pGrid(std::make_unique<CResultGrid>()), m_pLabels(std::make_unique<CLabelList>()),
-      m_pElectrodes(std::make_unique<CElectrodesItem>(this)),
-      m_pSections(std::make_unique<CSectionList>(*m_pGrid, *this)),
-      m_pIsosurfaces(std::make_unique<CIsosurfaceList>(*m_pGrid, *this)),
-      m_pVolumes(std::make_unique<CVolumeList>(*m_pGrid, *this)) {
-    m_lookupTables[ScaleLinear] = hueTable(0.667, 0, false);
-    m_lookupTables[ScaleLog10] = hueTable(0.667, 0, true);
-    m_lookupTables[ScaleLinearRB] = twoRampTable(false);
-    m_lookupTables[ScaleUltraJet] = ultraJetTable();
-    m_lookupTables[ScaleInvertedLinear] = hueTable(0, 0.667, false);
-    m_lookupTables[ScaleInvertedLinearRB] = twoRampTable(true);
+ViewerDocument::ViewerDocument()
+    : grid_(std::make_unique<ResultGrid>()), labels_(std::make_unique<LabelList>()),
+      electrodes_(std::make_unique<ElectrodesItem>(this)),
+      sections_(std::make_unique<SectionList>(*grid_, *this)),
+      isosurfaces_(std::make_unique<IsosurfaceList>(*grid_, *this)),
+      volumes_(std::make_unique<VolumeList>(*grid_, *this)) {
+    lookupTables_[ScaleLinear] = hueTable(0.667, 0, false);
+    lookupTables_[ScaleLog10] = hueTable(0.667, 0, true);
+    lookupTables_[ScaleLinearRB] = twoRampTable(false);
+    lookupTables_[ScaleUltraJet] = ultraJetTable();
+    lookupTables_[ScaleInvertedLinear] = hueTable(0, 0.667, false);
+    lookupTables_[ScaleInvertedLinearRB] = twoRampTable(true);
 }
 
-PROGDOC::~PROGDOC() = default;
+ViewerDocument::~ViewerDocument() = default;
 
-bool PROGDOC::LoadData(const std::string &path, std::string *error) {
-    if (!m_pGrid->LoadGrid(path, error))
+bool ViewerDocument::loadData(const std::string &path, std::string *error) {
+    if (!grid_->loadGrid(path, error))
         return false;
-    const auto [low, high] = m_pGrid->GetScalarRange();
-    m_range = {static_cast<float>(low), static_cast<float>(high)};
-    m_axesBounds = m_pGrid->GetBounds();
+    const auto [low, high] = grid_->getScalarRange();
+    range_ = {static_cast<float>(low), static_cast<float>(high)};
+    axesBounds_ = grid_->getBounds();
     return true;
 }
 
-std::optional<std::pair<float, float>> PROGDOC::SurveyRange(int index) const {
-    vtkUnstructuredGrid *grid = m_pGrid->dataGrid();
-    const auto &electrodes = m_pElectrodes->entries();
+std::optional<std::pair<float, float>> ViewerDocument::surveyRange(int index) const {
+    vtkUnstructuredGrid *grid = grid_->dataGrid();
+    const auto &electrodes = electrodes_->entries();
     if (!grid || electrodes.empty() || index < 0 || index >= grid->GetCellData()->GetNumberOfArrays())
         return std::nullopt;
     vtkDataArray *values = grid->GetCellData()->GetArray(index);
@@ -150,83 +150,83 @@ std::optional<std::pair<float, float>> PROGDOC::SurveyRange(int index) const {
     return range;
 }
 
-bool PROGDOC::LoadElectrodes(const std::string &path, std::string *error) {
-    return m_pElectrodes->LoadElectrodes(path, error);
+bool ViewerDocument::loadElectrodes(const std::string &path, std::string *error) {
+    return electrodes_->loadElectrodes(path, error);
 }
 
-void PROGDOC::ClearItems() {
-    m_pLabels->reset();
-    m_pSections->reset();
-    m_pIsosurfaces->reset();
-    m_pVolumes->reset();
+void ViewerDocument::clearItems() {
+    labels_->reset();
+    sections_->reset();
+    isosurfaces_->reset();
+    volumes_->reset();
 }
 
-std::string PROGDOC::GetCurrentArrayName() const {
-    vtkUnstructuredGrid *grid = m_pGrid->dataGrid();
-    if (!grid || m_nCurrentArray < 0 || m_nCurrentArray >= grid->GetCellData()->GetNumberOfArrays())
+std::string ViewerDocument::getCurrentArrayName() const {
+    vtkUnstructuredGrid *grid = grid_->dataGrid();
+    if (!grid || currentArray_ < 0 || currentArray_ >= grid->GetCellData()->GetNumberOfArrays())
         return {};
-    const char *name = grid->GetCellData()->GetArrayName(m_nCurrentArray);
+    const char *name = grid->GetCellData()->GetArrayName(currentArray_);
     return name ? name : "";
 }
 
-void PROGDOC::RenameCurrentArray(const std::string &name) {
-    vtkUnstructuredGrid *grid = m_pGrid->dataGrid();
-    if (!grid || m_nCurrentArray < 0 || m_nCurrentArray >= grid->GetCellData()->GetNumberOfArrays())
+void ViewerDocument::renameCurrentArray(const std::string &name) {
+    vtkUnstructuredGrid *grid = grid_->dataGrid();
+    if (!grid || currentArray_ < 0 || currentArray_ >= grid->GetCellData()->GetNumberOfArrays())
         return;
-    grid->GetCellData()->GetAbstractArray(m_nCurrentArray)->SetName(name.c_str());
+    grid->GetCellData()->GetAbstractArray(currentArray_)->SetName(name.c_str());
 }
 
-vtkLookupTable *PROGDOC::GetCurrentLookupTable() const {
-    if (m_nColorScale < 0 || m_nColorScale > 5)
+vtkLookupTable *ViewerDocument::getCurrentLookupTable() const {
+    if (colorScale_ < 0 || colorScale_ > 5)
         return nullptr;
-    return m_lookupTables[static_cast<std::size_t>(m_nColorScale)];
+    return lookupTables_[static_cast<std::size_t>(colorScale_)];
 }
 
-void PROGDOC::SetRange(float minimum, float maximum) {
-    m_range = {minimum, maximum};
+void ViewerDocument::setRange(float minimum, float maximum) {
+    range_ = {minimum, maximum};
     for (int i = 0; i < 6; ++i)
         if (i != ScaleLog10 || (minimum >= 0 && maximum >= 0))
-            m_lookupTables[static_cast<std::size_t>(i)]->SetTableRange(minimum, maximum);
+            lookupTables_[static_cast<std::size_t>(i)]->SetTableRange(minimum, maximum);
 }
 
-void PROGDOC::SetAxisDecimals(int decimals) {
-    m_nAxisDecimals = std::clamp(decimals, 0, maxAxisDecimals);
+void ViewerDocument::setAxisDecimals(int decimals) {
+    axisDecimals_ = std::clamp(decimals, 0, kMaxAxisDecimals);
 }
 
-void PROGDOC::SetAxisFontSize(int size) {
-    m_nAxisFontSize = std::clamp(size, 0, 4);
+void ViewerDocument::setAxisFontSize(int size) {
+    axisFontSize_ = std::clamp(size, 0, 4);
 }
 
-bool PROGDOC::AddSavedView(const SavedView &view) {
-    if (m_nSavedViews >= maxSavedViews)
+bool ViewerDocument::addSavedView(const SavedView &view) {
+    if (savedViewCount_ >= kMaxSavedViews)
         return false;
-    m_savedViews[static_cast<std::size_t>(m_nSavedViews++)] = view;
+    savedViews_[static_cast<std::size_t>(savedViewCount_++)] = view;
     return true;
 }
 
-bool PROGDOC::FindSavedView(const std::string &name, SavedView &view) const {
-    for (int i = 0; i < m_nSavedViews; ++i)
-        if (m_savedViews[static_cast<std::size_t>(i)].name == name) {
-            view = m_savedViews[static_cast<std::size_t>(i)];
+bool ViewerDocument::findSavedView(const std::string &name, SavedView &view) const {
+    for (int i = 0; i < savedViewCount_; ++i)
+        if (savedViews_[static_cast<std::size_t>(i)].name == name) {
+            view = savedViews_[static_cast<std::size_t>(i)];
             return true;
         }
     return false;
 }
 
-bool PROGDOC::PickElectrode(vtkProp *picked) {
-    if (!m_pElectrodes->Select(picked))
+bool ViewerDocument::pickElectrode(vtkProp *picked) {
+    if (!electrodes_->select(picked))
         return false;
     ElectrodeEntry entry;
-    if (onElectrodePicked && m_pElectrodes->GetSelected(entry))
+    if (onElectrodePicked && electrodes_->getSelected(entry))
         onElectrodePicked(entry);
     return true;
 }
 
-bool PROGDOC::PickSection(vtkProp *picked) {
-    return m_pSections->selectByActor(picked);
+bool ViewerDocument::pickSection(vtkProp *picked) {
+    return sections_->selectByActor(picked);
 }
 
-void PROGDOC::ClearSelection() {
-    m_pElectrodes->ClearSelection();
-    m_pSections->clearSelection();
+void ViewerDocument::clearSelection() {
+    electrodes_->clearSelection();
+    sections_->clearSelection();
 }

@@ -24,7 +24,7 @@ double electrodeRadius(double baseRadius, int size) {
     return baseRadius;
 }
 
-CElectrodesItem::CElectrodesItem(PROGDOC *document)
+ElectrodesItem::ElectrodesItem(ViewerDocument *document)
     : document_(document), sphere_(vtkSmartPointer<vtkSphereSource>::New()) {
     sphere_->SetCenter(0, 0, 0);
     sphere_->SetRadius(0.5);
@@ -32,7 +32,7 @@ CElectrodesItem::CElectrodesItem(PROGDOC *document)
     sphere_->SetPhiResolution(10);
 }
 
-void CElectrodesItem::Clear() {
+void ElectrodesItem::clear() {
     entries_.clear();
     mapper_ = vtkSmartPointer<vtkPolyDataMapper>::New();
     actors_ = vtkSmartPointer<vtkActorCollection>::New();
@@ -40,10 +40,10 @@ void CElectrodesItem::Clear() {
     selected_.reset();
 }
 
-bool CElectrodesItem::Add(float x, float y, float z, std::int32_t cable, std::int32_t number,
-                          std::uint32_t colour) {
+bool ElectrodesItem::add(float x, float y, float z, std::int32_t cable, std::int32_t number,
+                         std::uint32_t colour) {
     if (!actors_)
-        Clear();
+        clear();
     entries_.push_back({cable, number, x, y, z, colour});
     auto actor = vtkSmartPointer<vtkActor>::New();
     actor->SetMapper(mapper_);
@@ -56,18 +56,18 @@ bool CElectrodesItem::Add(float x, float y, float z, std::int32_t cable, std::in
     return true;
 }
 
-bool CElectrodesItem::ReadElectrodes(const std::string &path, std::string *error) {
+bool ElectrodesItem::readElectrodes(const std::string &path, std::string *error) {
     std::vector<ViewerElectrode> electrodes;
     if (!readViewerElectrodes(path, electrodes, error))
         return false;
-    Clear();
+    clear();
     for (const ViewerElectrode &e : electrodes)
-        Add(e.x, e.y, e.z, e.cable, e.number, 255);
+        add(e.x, e.y, e.z, e.cable, e.number, 255);
     return true;
 }
 
-bool CElectrodesItem::LoadElectrodes(const std::string &path, std::string *error) {
-    if (!ReadElectrodes(path, error))
+bool ElectrodesItem::loadElectrodes(const std::string &path, std::string *error) {
+    if (!readElectrodes(path, error))
         return false;
     double closest = std::numeric_limits<double>::max(), farthest = 0;
     bool anyPair = false;
@@ -87,14 +87,14 @@ bool CElectrodesItem::LoadElectrodes(const std::string &path, std::string *error
     return true;
 }
 
-vtkActor *CElectrodesItem::actorAt(std::size_t i) const {
+vtkActor *ElectrodesItem::actorAt(std::size_t i) const {
     return actorList_[i];
 }
 
-void CElectrodesItem::Show(vtkRenderer *renderer) {
+void ElectrodesItem::show(vtkRenderer *renderer) {
     if (!actors_)
         return;
-    sphere_->SetRadius(electrodeRadius(baseRadius_, document_ ? document_->GetElectrodeSize() : 5));
+    sphere_->SetRadius(electrodeRadius(baseRadius_, document_ ? document_->getElectrodeSize() : 5));
     mapper_->SetInputConnection(sphere_->GetOutputPort());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         double rgb[3];
@@ -108,14 +108,14 @@ void CElectrodesItem::Show(vtkRenderer *renderer) {
     }
 }
 
-void CElectrodesItem::Hide(vtkRenderer *renderer) {
+void ElectrodesItem::hide(vtkRenderer *renderer) {
     if (!actors_)
         return;
     for (std::size_t i = 0; i < entries_.size(); ++i)
         removeFromRenderer(renderer, actorAt(i));
 }
 
-bool CElectrodesItem::Select(vtkProp *picked) {
+bool ElectrodesItem::select(vtkProp *picked) {
     if (!picked || !actors_)
         return false;
     for (std::size_t i = 0; i < entries_.size(); ++i)
@@ -126,14 +126,14 @@ bool CElectrodesItem::Select(vtkProp *picked) {
     return false;
 }
 
-bool CElectrodesItem::GetSelected(ElectrodeEntry &entry) const {
+bool ElectrodesItem::getSelected(ElectrodeEntry &entry) const {
     if (!selected_)
         return false;
     entry = entries_[*selected_];
     return true;
 }
 
-bool CElectrodesItem::SetSelectedColour(std::uint32_t colour) {
+bool ElectrodesItem::setSelectedColour(std::uint32_t colour) {
     if (!selected_ || !actors_ || entries_.empty())
         return false;
     entries_[*selected_].colour = colour;

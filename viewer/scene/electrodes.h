@@ -13,7 +13,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkSphereSource.h>
 
-class PROGDOC;
+class ViewerDocument;
 class vtkRenderer;
 
 struct ElectrodeEntry {
@@ -26,24 +26,24 @@ struct ElectrodeEntry {
 // The sphere radius at size setting s: the base radius at 5, a fraction below, a multiple above.
 double electrodeRadius(double baseRadius, int size);
 
-class CElectrodesItem {
+class ElectrodesItem {
 public:
-    explicit CElectrodesItem(PROGDOC *document);
+    explicit ElectrodesItem(ViewerDocument *document);
 
-    void Clear();
-    bool Add(float x, float y, float z, std::int32_t cable, std::int32_t number, std::uint32_t colour);
+    void clear();
+    bool add(float x, float y, float z, std::int32_t cable, std::int32_t number, std::uint32_t colour);
     // The file's electrodes section. Reading fails without changing the item.
-    bool ReadElectrodes(const std::string &path, std::string *error = nullptr);
+    bool readElectrodes(const std::string &path, std::string *error = nullptr);
     // Reads the electrodes and recomputes the base radius from their spacing.
-    bool LoadElectrodes(const std::string &path, std::string *error = nullptr);
+    bool loadElectrodes(const std::string &path, std::string *error = nullptr);
 
-    void Show(vtkRenderer *renderer);
-    void Hide(vtkRenderer *renderer);
+    void show(vtkRenderer *renderer);
+    void hide(vtkRenderer *renderer);
 
-    bool Select(vtkProp *picked);
-    bool GetSelected(ElectrodeEntry &entry) const;
-    void ClearSelection() { selected_.reset(); }
-    bool SetSelectedColour(std::uint32_t colour);
+    bool select(vtkProp *picked);
+    bool getSelected(ElectrodeEntry &entry) const;
+    void clearSelection() { selected_.reset(); }
+    bool setSelectedColour(std::uint32_t colour);
 
     const std::vector<ElectrodeEntry> &entries() const { return entries_; }
     vtkActorCollection *actors() const { return actors_; }
@@ -53,7 +53,7 @@ public:
 private:
     vtkActor *actorAt(std::size_t i) const;
 
-    PROGDOC *document_;
+    ViewerDocument *document_;
     std::vector<ElectrodeEntry> entries_;
     vtkSmartPointer<vtkActorCollection> actors_;
     std::vector<vtkActor *> actorList_; // the collection's actors, for indexed access

@@ -18,12 +18,12 @@ void feedData(vtkAlgorithm *algorithm, vtkDataObject *data) {
 
 std::string vectorTextOf(const std::string &text) {
     // U+00C0 .. U+00FF; '?' where no base letter fits (the multiplication and division signs).
-    static const char base[] = "AAAAAAACEEEEIIIIDNOOOOO?OUUUUYTsaaaaaaaceeeeiiiidnooooo?ouuuuyty";
+    static const char kBase[] = "AAAAAAACEEEEIIIIDNOOOOO?OUUUUYTsaaaaaaaceeeeiiiidnooooo?ouuuuyty";
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if ((c == 0xC3) && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            out += base[static_cast<unsigned char>(text[i + 1]) & 0x3F];
+            out += kBase[static_cast<unsigned char>(text[i + 1]) & 0x3F];
             ++i;
         } else {
             out += static_cast<char>(c);
@@ -35,9 +35,9 @@ std::string vectorTextOf(const std::string &text) {
 namespace {
 
 // The mapper takes the current colour scale and the displayed range.
-void colourMapper(vtkMapper *mapper, const PROGDOC &document) {
-    mapper->SetLookupTable(document.GetCurrentLookupTable());
-    const auto [low, high] = document.GetRange();
+void colourMapper(vtkMapper *mapper, const ViewerDocument &document) {
+    mapper->SetLookupTable(document.getCurrentLookupTable());
+    const auto [low, high] = document.getRange();
     mapper->SetScalarRange(low, high);
 }
 
@@ -56,30 +56,30 @@ std::vector<double> sectionContourValues(bool user, int userCount, const float *
                                          double minimum, double maximum) {
     std::vector<double> values;
     if (user) {
-        const int count = std::clamp(userCount, 0, CSectionList::maxContourValues);
+        const int count = std::clamp(userCount, 0, SectionList::kMaxContourValues);
         values.assign(userValues, userValues + count);
         return values;
     }
-    constexpr int automatic = 32;
+    constexpr int kAutomatic = 32;
     const bool logarithmic = colorScale == ScaleLog10 && minimum > 0 && maximum > 0;
     const double l0 = logarithmic ? std::log10(minimum) : minimum;
     const double l1 = logarithmic ? std::log10(maximum) : maximum;
-    for (int k = 0; k < automatic; ++k) {
-        const double v = l0 + k * (l1 - l0) / (automatic - 1);
+    for (int k = 0; k < kAutomatic; ++k) {
+        const double v = l0 + k * (l1 - l0) / (kAutomatic - 1);
         values.push_back(logarithmic ? std::pow(10.0, v) : v);
     }
     return values;
 }
 
-void CSectionEntry::removeActors(vtkRenderer *renderer) {
+void SectionEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
     removeFromRenderer(renderer, edgesActor);
     removeFromRenderer(renderer, labelActor);
 }
 
-int CSectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
-                      bool showLines, bool showValues) {
-    if (grid_.IsEmpty())
+int SectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
+                     bool showLines, bool showValues) {
+    if (grid_.isEmpty())
         return ItemNoData;
     const bool first = count() == 0;
     const int code =
@@ -89,12 +89,12 @@ int CSectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &n
     return code;
 }
 
-void CSectionList::build(vtkRenderer *renderer) {
-    const auto [low, high] = document_.GetRange();
+void SectionList::build(vtkRenderer *renderer) {
+    const auto [low, high] = document_.getRange();
     const std::vector<double> values = sectionContourValues(
-        userContourValues_, contourValueCount_, contourValues_.data(), document_.GetColorScale(), low, high);
+        userContourValues_, contourValueCount_, contourValues_.data(), document_.getColorScale(), low, high);
     buildEach(renderer, [&](Entry &e) {
-        const CSectionItem &s = e.item;
+        const SectionItem &s = e.item;
         e.plane->SetOrigin(s.origin[0], s.origin[1], s.origin[2]);
         e.plane->SetNormal(s.normal[0], s.normal[1], s.normal[2]);
         const bool contours = s.mode == ContoursClipped || s.mode == ContoursUnclipped;
@@ -152,7 +152,7 @@ void CSectionList::build(vtkRenderer *renderer) {
     });
 }
 
-bool CSectionList::selectByActor(vtkProp *actor) {
+bool SectionList::selectByActor(vtkProp *actor) {
     for (std::size_t i = 0; i < count(); ++i)
         if (actor && entry(i).surfaceActor.Get() == actor) {
             selected_ = static_cast<int>(i);
@@ -161,22 +161,22 @@ bool CSectionList::selectByActor(vtkProp *actor) {
     return false;
 }
 
-bool CSectionList::copySelected(CSectionItem &target) const {
+bool SectionList::copySelected(SectionItem &target) const {
     if (selected_ < 0 || static_cast<std::size_t>(selected_) >= count())
         return false;
-    target.CopyFrom(entry(static_cast<std::size_t>(selected_)).item);
+    target.copyFrom(entry(static_cast<std::size_t>(selected_)).item);
     return true;
 }
 
-bool CSectionList::setContourValues(int count, const float *values) {
-    if (count < 3 || count > maxContourValues)
+bool SectionList::setContourValues(int count, const float *values) {
+    if (count < 3 || count > kMaxContourValues)
         return false;
     std::copy(values, values + count, contourValues_.begin());
     contourValueCount_ = count;
     return true;
 }
 
-void CSectionList::reset() {
+void SectionList::reset() {
     ItemList::reset();
     selected_ = -1;
     userContourValues_ = false;
@@ -185,15 +185,15 @@ void CSectionList::reset() {
 
 // ---- Iso-surfaces ----
 
-void CIsosurfaceEntry::removeActors(vtkRenderer *renderer) {
+void IsosurfaceEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
 }
 
-int CIsosurfaceList::add(const std::string &name, float value, int opacity) {
-    return grid_.IsEmpty() ? ItemNoData : insert(name, {value, name, true, opacity}, maxItems);
+int IsosurfaceList::add(const std::string &name, float value, int opacity) {
+    return grid_.isEmpty() ? ItemNoData : insert(name, {value, name, true, opacity}, kMaxItems);
 }
 
-void CIsosurfaceList::build(vtkRenderer *renderer) {
+void IsosurfaceList::build(vtkRenderer *renderer) {
     buildEach(renderer, [&](Entry &e) {
         feedData(e.pointData, grid_.dataGrid());
         e.contour->SetInputConnection(e.pointData->GetOutputPort());
@@ -227,15 +227,15 @@ void CIsosurfaceList::build(vtkRenderer *renderer) {
 
 // ---- Volumes ----
 
-void CVolumeEntry::removeActors(vtkRenderer *renderer) {
+void VolumeEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, actor);
 }
 
-int CVolumeList::add(const std::string &name, float minimum, float maximum, int opacity) {
-    return grid_.IsEmpty() ? ItemNoData : insert(name, {minimum, maximum, name, true, opacity}, maxItems);
+int VolumeList::add(const std::string &name, float minimum, float maximum, int opacity) {
+    return grid_.isEmpty() ? ItemNoData : insert(name, {minimum, maximum, name, true, opacity}, kMaxItems);
 }
 
-void CVolumeList::build(vtkRenderer *renderer) {
+void VolumeList::build(vtkRenderer *renderer) {
     buildEach(renderer, [&](Entry &e) {
         feedData(e.pointData, grid_.dataGrid());
         e.lowerClip->SetValue(e.item.minimum);
@@ -257,17 +257,17 @@ double labelScale(int size) {
     return std::ldexp(1.0, std::clamp(size, 0, 10) - 5);
 }
 
-void CLabelEntry::removeActors(vtkRenderer *renderer) {
+void LabelEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, follower);
 }
 
-int CLabelList::add(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
-    return insert(text, {text, position, color, size, true}, maxItems);
+int LabelList::add(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
+    return insert(text, {text, position, color, size, true}, kMaxItems);
 }
 
-void CLabelList::build(vtkRenderer *renderer) {
+void LabelList::build(vtkRenderer *renderer) {
     buildEach(renderer, [&](Entry &e) {
-        const CLabelItem &l = e.item;
+        const LabelItem &l = e.item;
         double rgb[3];
         colourComponents(l.color, rgb);
         e.text->SetText(vectorTextOf(l.text).c_str());

@@ -27,8 +27,8 @@
 
 #include "viewer/scene/itemlist.h"
 
-class CResultGrid;
-class PROGDOC;
+class ResultGrid;
+class ViewerDocument;
 
 using Vec3 = std::array<float, 3>;
 
@@ -40,7 +40,7 @@ std::string vectorTextOf(const std::string &text);
 
 enum SectionMode { ContoursClipped = 100, ContoursUnclipped = 200, CellScalars = 300, NodeScalars = 400 };
 
-struct CSectionItem {
+struct SectionItem {
     Vec3 origin{};
     Vec3 normal{};
     bool visible = true;
@@ -50,7 +50,7 @@ struct CSectionItem {
     bool showLines = true;
     bool showValues = false;
 
-    void CopyFrom(const CSectionItem &other) { *this = other; }
+    void copyFrom(const SectionItem &other) { *this = other; }
 };
 
 // The contour values of the sections: the user's (count clamped to the storage) when chosen;
@@ -60,8 +60,8 @@ std::vector<double> sectionContourValues(bool user, int userCount, const float *
                                          double minimum, double maximum);
 
 // One section with its pipeline.
-struct CSectionEntry {
-    CSectionItem item;
+struct SectionEntry {
+    SectionItem item;
     vtkSmartPointer<vtkPlane> plane = vtkSmartPointer<vtkPlane>::New();
     vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
     vtkSmartPointer<vtkCutter> cutter = vtkSmartPointer<vtkCutter>::New();
@@ -82,19 +82,19 @@ struct CSectionEntry {
 
 // The sections, with the contour values they all share and the selected section. The list has no
 // limit.
-class CSectionList : public ItemList<CSectionEntry> {
+class SectionList : public ItemList<SectionEntry> {
 public:
-    using Entry = CSectionEntry;
-    static constexpr int maxContourValues = 256;
+    using Entry = SectionEntry;
+    static constexpr int kMaxContourValues = 256;
 
-    CSectionList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
+    SectionList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
     // 500 without data, 400 for a name in use, else 100; nothing is built here.
     int add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
             bool showLines, bool showValues);
     void build(vtkRenderer *renderer);
     bool selectByActor(vtkProp *actor);
-    bool copySelected(CSectionItem &target) const;
+    bool copySelected(SectionItem &target) const;
     void clearSelection() { selected_ = -1; }
     int selected() const { return selected_; }
     // False, with nothing changed, unless 3 <= count <= 256.
@@ -108,25 +108,25 @@ public:
     void reset();
 
 private:
-    CResultGrid &grid_;
-    PROGDOC &document_;
+    ResultGrid &grid_;
+    ViewerDocument &document_;
     int selected_ = -1;
     bool userContourValues_ = false;
     int contourValueCount_ = 0;
-    std::array<float, maxContourValues> contourValues_{};
+    std::array<float, kMaxContourValues> contourValues_{};
 };
 
 // ---- Iso-surfaces ----
 
-struct CIsosurfaceItem {
+struct IsosurfaceItem {
     float value = 0;
     std::string name;
     bool visible = true;
     int opacity = 10;
 };
 
-struct CIsosurfaceEntry {
-    CIsosurfaceItem item;
+struct IsosurfaceEntry {
+    IsosurfaceItem item;
     vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
     vtkSmartPointer<vtkContourFilter> contour = vtkSmartPointer<vtkContourFilter>::New();
     vtkSmartPointer<vtkLoopSubdivisionFilter> smooth1, smooth2; // made when smoothing is first asked
@@ -138,12 +138,12 @@ struct CIsosurfaceEntry {
 };
 
 // At most 10 iso-surfaces; one smooth-render flag for all, which a reset keeps.
-class CIsosurfaceList : public ItemList<CIsosurfaceEntry> {
+class IsosurfaceList : public ItemList<IsosurfaceEntry> {
 public:
-    using Entry = CIsosurfaceEntry;
-    static constexpr std::size_t maxItems = 10;
+    using Entry = IsosurfaceEntry;
+    static constexpr std::size_t kMaxItems = 10;
 
-    CIsosurfaceList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
+    IsosurfaceList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
     // 500 without data, 300 when full, 400 for a name in use, else 100.
     int add(const std::string &name, float value, int opacity);
@@ -152,14 +152,14 @@ public:
     bool smooth() const { return smooth_; }
 
 private:
-    CResultGrid &grid_;
-    PROGDOC &document_;
+    ResultGrid &grid_;
+    ViewerDocument &document_;
     bool smooth_ = false;
 };
 
 // ---- Volumes ----
 
-struct CVolumeItem {
+struct VolumeItem {
     float minimum = 0; // the volume holds values above it
     float maximum = 0; // and at or below this
     std::string name;
@@ -167,8 +167,8 @@ struct CVolumeItem {
     int opacity = 10;
 };
 
-struct CVolumeEntry {
-    CVolumeItem item;
+struct VolumeEntry {
+    VolumeItem item;
     vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
     vtkSmartPointer<vtkClipDataSet> lowerClip = vtkSmartPointer<vtkClipDataSet>::New();
     vtkSmartPointer<vtkClipDataSet> upperClip = vtkSmartPointer<vtkClipDataSet>::New();
@@ -180,25 +180,25 @@ struct CVolumeEntry {
 };
 
 // At most 10 volumes.
-class CVolumeList : public ItemList<CVolumeEntry> {
+class VolumeList : public ItemList<VolumeEntry> {
 public:
-    using Entry = CVolumeEntry;
-    static constexpr std::size_t maxItems = 10;
+    using Entry = VolumeEntry;
+    static constexpr std::size_t kMaxItems = 10;
 
-    CVolumeList(CResultGrid &grid, PROGDOC &document) : grid_(grid), document_(document) {}
+    VolumeList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
     // 500 without data, 300 when full, 400 for a name in use, else 100.
     int add(const std::string &name, float minimum, float maximum, int opacity);
     void build(vtkRenderer *renderer);
 
 private:
-    CResultGrid &grid_;
-    PROGDOC &document_;
+    ResultGrid &grid_;
+    ViewerDocument &document_;
 };
 
 // ---- Labels ----
 
-struct CLabelItem {
+struct LabelItem {
     std::string text;
     Vec3 position{};
     std::uint32_t color = 0; // red in the low byte, then green, then blue
@@ -209,8 +209,8 @@ struct CLabelItem {
 // The scale of a label of the given size step, the step first clamped to 0..10.
 double labelScale(int size);
 
-struct CLabelEntry {
-    CLabelItem item;
+struct LabelEntry {
+    LabelItem item;
     vtkSmartPointer<vtkVectorText> text = vtkSmartPointer<vtkVectorText>::New();
     vtkSmartPointer<vtkPolyDataMapper> mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
     vtkSmartPointer<vtkFollower> follower = vtkSmartPointer<vtkFollower>::New();
@@ -220,10 +220,10 @@ struct CLabelEntry {
 };
 
 // At most 100 labels, keyed by their text; they need no loaded data.
-class CLabelList : public ItemList<CLabelEntry> {
+class LabelList : public ItemList<LabelEntry> {
 public:
-    using Entry = CLabelEntry;
-    static constexpr std::size_t maxItems = 100;
+    using Entry = LabelEntry;
+    static constexpr std::size_t kMaxItems = 100;
 
     // 300 when full, 400 for a text in use, else 100.
     int add(const std::string &text, const Vec3 &position, std::uint32_t color, int size);

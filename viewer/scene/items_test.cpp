@@ -25,37 +25,37 @@ std::pair<double, double> zExtent(vtkMapper *mapper) {
 }
 
 TEST_F(ItemsTest, AddCodesLimitsAndNames) {
-    EXPECT_EQ(doc.AddSection("s", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemNoData);
-    EXPECT_EQ(doc.AddIsosurface("i", 1, 10), ItemNoData);
-    EXPECT_EQ(doc.AddVolume("v", 1, 2, 10), ItemNoData);
-    EXPECT_EQ(doc.AddLabel("before data", {}, 255, 5), ItemDone);
-    EXPECT_EQ(doc.Sections().count(), 0u);
+    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemNoData);
+    EXPECT_EQ(doc_.addIsosurface("i", 1, 10), ItemNoData);
+    EXPECT_EQ(doc_.addVolume("v", 1, 2, 10), ItemNoData);
+    EXPECT_EQ(doc_.addLabel("before data", {}, 255, 5), ItemDone);
+    EXPECT_EQ(doc_.sections().count(), 0u);
 
     ASSERT_TRUE(open(depthImage()));
-    EXPECT_EQ(doc.AddSection("s", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemDone);
-    EXPECT_EQ(doc.Sections().selected(), 0);
-    EXPECT_EQ(doc.AddSection("s", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemNameInUse);
-    EXPECT_EQ(doc.AddSection("S", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemDone);
-    EXPECT_EQ(doc.Sections().selected(), -1);
+    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemDone);
+    EXPECT_EQ(doc_.sections().selected(), 0);
+    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemNameInUse);
+    EXPECT_EQ(doc_.addSection("S", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemDone);
+    EXPECT_EQ(doc_.sections().selected(), -1);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(doc.AddIsosurface("i" + std::to_string(i), 1, 10), ItemDone);
-        EXPECT_EQ(doc.AddVolume("v" + std::to_string(i), 1, 2, 10), ItemDone);
+        EXPECT_EQ(doc_.addIsosurface("i" + std::to_string(i), 1, 10), ItemDone);
+        EXPECT_EQ(doc_.addVolume("v" + std::to_string(i), 1, 2, 10), ItemDone);
     }
-    EXPECT_EQ(doc.AddIsosurface("eleventh", 1, 10), ItemListFull);
-    EXPECT_EQ(doc.AddVolume("eleventh", 1, 2, 10), ItemListFull);
-    EXPECT_EQ(doc.AddIsosurface("i0", 1, 10), ItemListFull); // the limit is checked before the name
-    ASSERT_TRUE(doc.Isosurfaces().markForRemoval("i3"));
-    doc.ShowIsosurfaces(renderer);
-    EXPECT_EQ(doc.AddIsosurface("eleventh", 1, 10), ItemDone);
-    EXPECT_EQ(doc.Isosurfaces().entry(3).item.name, "i4");
+    EXPECT_EQ(doc_.addIsosurface("eleventh", 1, 10), ItemListFull);
+    EXPECT_EQ(doc_.addVolume("eleventh", 1, 2, 10), ItemListFull);
+    EXPECT_EQ(doc_.addIsosurface("i0", 1, 10), ItemListFull); // the limit is checked before the name
+    ASSERT_TRUE(doc_.isosurfaces().markForRemoval("i3"));
+    doc_.showIsosurfaces(renderer_);
+    EXPECT_EQ(doc_.addIsosurface("eleventh", 1, 10), ItemDone);
+    EXPECT_EQ(doc_.isosurfaces().entry(3).item.name, "i4");
 
     for (int i = 1; i <= 100; ++i)
-        ASSERT_EQ(doc.AddLabel("l" + std::to_string(i), {}, 255, 5), ItemDone);
-    EXPECT_EQ(doc.AddLabel("l101", {}, 255, 5), ItemListFull);
-    doc.ClearItems();
-    EXPECT_EQ(doc.AddLabel("l1", {}, 255, 5), ItemDone);
-    EXPECT_EQ(doc.AddLabel("l1", {}, 255, 5), ItemNameInUse);
-    EXPECT_EQ(doc.AddLabel("L1", {}, 255, 5), ItemDone);
+        ASSERT_EQ(doc_.addLabel("l" + std::to_string(i), {}, 255, 5), ItemDone);
+    EXPECT_EQ(doc_.addLabel("l101", {}, 255, 5), ItemListFull);
+    doc_.clearItems();
+    EXPECT_EQ(doc_.addLabel("l1", {}, 255, 5), ItemDone);
+    EXPECT_EQ(doc_.addLabel("l1", {}, 255, 5), ItemNameInUse);
+    EXPECT_EQ(doc_.addLabel("L1", {}, 255, 5), ItemDone);
 }
 
 TEST_F(ItemsTest, SectionModesPutTheirActorsIntoTheRenderer) {
@@ -70,10 +70,10 @@ TEST_F(ItemsTest, SectionModesPutTheirActorsIntoTheRenderer) {
         {NodeScalars, true, true, false, false},
     };
     for (const Case &c : cases) {
-        doc.ClearItems();
-        ASSERT_EQ(doc.AddSection("s", {2, 1.5f, -2.2f}, {0, 0, 1}, c.mode, 0, c.lines, c.values), ItemDone);
-        doc.ShowSections(renderer);
-        const CSectionList::Entry &e = doc.Sections().entry(0);
+        doc_.clearItems();
+        ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.2f}, {0, 0, 1}, c.mode, 0, c.lines, c.values), ItemDone);
+        doc_.showSections(renderer_);
+        const SectionList::Entry &e = doc_.sections().entry(0);
         EXPECT_TRUE(inRenderer(e.surfaceActor)) << c.mode; // opacity 0 stays in, transparent
         EXPECT_EQ(e.surfaceActor->GetProperty()->GetOpacity(), 0);
         EXPECT_EQ(inRenderer(e.edgesActor), c.expectEdges) << c.mode;
@@ -83,12 +83,12 @@ TEST_F(ItemsTest, SectionModesPutTheirActorsIntoTheRenderer) {
             EXPECT_EQ(e.bands->GetClipping(), c.mode == ContoursClipped);
         }
 
-        doc.Sections().findByName("s")->visible = false;
-        doc.ShowSections(renderer);
+        doc_.sections().findByName("s")->visible = false;
+        doc_.showSections(renderer_);
         EXPECT_FALSE(inRenderer(e.surfaceActor) || inRenderer(e.edgesActor) || inRenderer(e.labelActor));
-        doc.Sections().findByName("s")->visible = true;
-        doc.ShowSections(renderer);
-        doc.HideSections(renderer);
+        doc_.sections().findByName("s")->visible = true;
+        doc_.showSections(renderer_);
+        doc_.hideSections(renderer_);
         EXPECT_FALSE(inRenderer(e.surfaceActor) || inRenderer(e.edgesActor) || inRenderer(e.labelActor));
     }
 }
@@ -101,17 +101,17 @@ TEST_F(ItemsTest, ItemsOutsideTheDataDrawNothingQuietly) {
     const unsigned long observer =
         vtkOutputWindow::GetInstance()->AddObserver(vtkCommand::ErrorEvent, counter);
     ASSERT_TRUE(open(depthImage()));
-    ASSERT_EQ(doc.AddSection("above", {1, 1, 50}, {0, 0, 1}, ContoursClipped, 10, true, true), ItemDone);
-    ASSERT_EQ(doc.AddIsosurface("outside", 100, 10), ItemDone);
-    doc.Isosurfaces().setSmooth(true);
-    doc.ShowSections(renderer);
-    doc.ShowIsosurfaces(renderer);
-    for (vtkMapper *mapper : {static_cast<vtkMapper *>(doc.Sections().entry(0).surfaceMapper),
-                              static_cast<vtkMapper *>(doc.Isosurfaces().entry(0).surfaceMapper)}) {
+    ASSERT_EQ(doc_.addSection("above", {1, 1, 50}, {0, 0, 1}, ContoursClipped, 10, true, true), ItemDone);
+    ASSERT_EQ(doc_.addIsosurface("outside", 100, 10), ItemDone);
+    doc_.isosurfaces().setSmooth(true);
+    doc_.showSections(renderer_);
+    doc_.showIsosurfaces(renderer_);
+    for (vtkMapper *mapper : {static_cast<vtkMapper *>(doc_.sections().entry(0).surfaceMapper),
+                              static_cast<vtkMapper *>(doc_.isosurfaces().entry(0).surfaceMapper)}) {
         mapper->Update();
         EXPECT_EQ(mapper->GetInput()->GetNumberOfPoints(), 0);
     }
-    doc.Sections().entry(0).edgesMapper->Update();
+    doc_.sections().entry(0).edgesMapper->Update();
     vtkOutputWindow::GetInstance()->RemoveObserver(observer);
     EXPECT_EQ(errors, 0);
 }
@@ -119,40 +119,40 @@ TEST_F(ItemsTest, ItemsOutsideTheDataDrawNothingQuietly) {
 TEST_F(ItemsTest, RemovingASectionKeepsTheOthersInOrder) {
     ASSERT_TRUE(open(depthImage()));
     for (const char *name : {"a", "b", "c"})
-        ASSERT_EQ(doc.AddSection(name, {1, 1, -1}, {1, 0, 0}, NodeScalars, 10, true, false), ItemDone);
-    doc.ShowSections(renderer);
-    vtkActor *middle = doc.Sections().entry(1).surfaceActor;
-    EXPECT_TRUE(doc.Sections().selectByActor(middle));
-    CSectionItem copy;
-    ASSERT_TRUE(doc.Sections().copySelected(copy));
+        ASSERT_EQ(doc_.addSection(name, {1, 1, -1}, {1, 0, 0}, NodeScalars, 10, true, false), ItemDone);
+    doc_.showSections(renderer_);
+    vtkActor *middle = doc_.sections().entry(1).surfaceActor;
+    EXPECT_TRUE(doc_.sections().selectByActor(middle));
+    SectionItem copy;
+    ASSERT_TRUE(doc_.sections().copySelected(copy));
     EXPECT_EQ(copy.name, "b");
-    EXPECT_FALSE(doc.Sections().markForRemoval("x"));
-    ASSERT_TRUE(doc.Sections().markForRemoval("b"));
-    doc.ShowSections(renderer);
+    EXPECT_FALSE(doc_.sections().markForRemoval("x"));
+    ASSERT_TRUE(doc_.sections().markForRemoval("b"));
+    doc_.showSections(renderer_);
     EXPECT_FALSE(inRenderer(middle));
-    ASSERT_EQ(doc.Sections().count(), 2u);
-    EXPECT_EQ(doc.Sections().entry(1).item.name, "c");
-    doc.ClearSelection();
-    EXPECT_FALSE(doc.Sections().copySelected(copy));
+    ASSERT_EQ(doc_.sections().count(), 2u);
+    EXPECT_EQ(doc_.sections().entry(1).item.name, "c");
+    doc_.clearSelection();
+    EXPECT_FALSE(doc_.sections().copySelected(copy));
 }
 
 TEST_F(ItemsTest, SeveralRemovalsWhileTheKindIsHiddenAllHold) {
     ASSERT_TRUE(open(depthImage()));
     for (const char *name : {"a", "b", "c"})
-        ASSERT_EQ(doc.AddSection(name, {1, 1, -1}, {1, 0, 0}, NodeScalars, 10, true, false), ItemDone);
-    doc.ShowSections(renderer);
-    const vtkSmartPointer<vtkActor> first = doc.Sections().entry(0).surfaceActor,
-                                    second = doc.Sections().entry(1).surfaceActor;
-    ASSERT_TRUE(doc.Sections().markForRemoval("a"));
-    ASSERT_TRUE(doc.Sections().markForRemoval("b"));
-    EXPECT_EQ(doc.Sections().findByName("a"), nullptr) << "gone for searches and scripts at once";
-    ASSERT_EQ(doc.Sections().count(), 1u);
-    doc.HideSections(renderer);
+        ASSERT_EQ(doc_.addSection(name, {1, 1, -1}, {1, 0, 0}, NodeScalars, 10, true, false), ItemDone);
+    doc_.showSections(renderer_);
+    const vtkSmartPointer<vtkActor> first = doc_.sections().entry(0).surfaceActor,
+                                    second = doc_.sections().entry(1).surfaceActor;
+    ASSERT_TRUE(doc_.sections().markForRemoval("a"));
+    ASSERT_TRUE(doc_.sections().markForRemoval("b"));
+    EXPECT_EQ(doc_.sections().findByName("a"), nullptr) << "gone for searches and scripts at once";
+    ASSERT_EQ(doc_.sections().count(), 1u);
+    doc_.hideSections(renderer_);
     EXPECT_FALSE(inRenderer(first));
     EXPECT_FALSE(inRenderer(second));
-    doc.ShowSections(renderer);
-    ASSERT_EQ(doc.Sections().count(), 1u);
-    EXPECT_EQ(doc.Sections().entry(0).item.name, "c");
+    doc_.showSections(renderer_);
+    ASSERT_EQ(doc_.sections().count(), 1u);
+    EXPECT_EQ(doc_.sections().entry(0).item.name, "c");
     EXPECT_FALSE(inRenderer(first));
     EXPECT_FALSE(inRenderer(second));
 }
@@ -190,7 +190,7 @@ TEST(SectionContourValues, AutomaticUserAndLogValues) {
 
 TEST_F(ItemsTest, ContourValuesReachTheSectionFilters) {
     ASSERT_TRUE(open(depthImage()));
-    CSectionList &sections = doc.Sections();
+    SectionList &sections = doc_.sections();
     const float values[257] = {1, 2, 3};
     EXPECT_FALSE(sections.setContourValues(2, values));
     EXPECT_FALSE(sections.setContourValues(257, values));
@@ -198,19 +198,19 @@ TEST_F(ItemsTest, ContourValuesReachTheSectionFilters) {
     EXPECT_TRUE(sections.setContourValues(3, values));
     EXPECT_EQ(sections.contourValueCount(), 3);
 
-    ASSERT_EQ(doc.AddSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, ContoursUnclipped, 10, true, true), ItemDone);
+    ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, ContoursUnclipped, 10, true, true), ItemDone);
     sections.setContourValues(3, values); // the add keeps the list's values
-    doc.SetRange(0.5f, 5.5f);
-    doc.ShowSections(renderer);
-    const CSectionList::Entry &e = sections.entry(0);
+    doc_.setRange(0.5f, 5.5f);
+    doc_.showSections(renderer_);
+    const SectionList::Entry &e = sections.entry(0);
     EXPECT_EQ(e.bands->GetNumberOfContours(), 32);
     EXPECT_DOUBLE_EQ(e.bands->GetValue(31), 5.5);
     sections.setUserContourValues(true);
     sections.setContourValueCount(1000); // a count beyond the storage is clamped
-    doc.ShowSections(renderer);
+    doc_.showSections(renderer_);
     EXPECT_EQ(e.bands->GetNumberOfContours(), 256);
     sections.setContourValueCount(3);
-    doc.ShowSections(renderer);
+    doc_.showSections(renderer_);
     ASSERT_EQ(e.lines->GetNumberOfContours(), 3);
     EXPECT_EQ(e.lines->GetValue(2), 3);
     // Contour lines at 1, 2 and 3 lie at the depths of those values.
@@ -224,39 +224,39 @@ TEST_F(ItemsTest, ContourValuesReachTheSectionFilters) {
 TEST_F(ItemsTest, IsosurfaceLiesAtTheDepthOfItsValue) {
     ASSERT_TRUE(open(depthImage()));
     for (float value : {1.0f, 2.25f, 4.8f}) {
-        doc.ClearItems();
-        ASSERT_EQ(doc.AddIsosurface("iso", value, 10), ItemDone);
+        doc_.clearItems();
+        ASSERT_EQ(doc_.addIsosurface("iso", value, 10), ItemDone);
         for (bool smooth : {false, true}) {
-            doc.Isosurfaces().setSmooth(smooth);
-            doc.ShowIsosurfaces(renderer);
-            const auto [low, high] = zExtent(doc.Isosurfaces().entry(0).surfaceMapper);
+            doc_.isosurfaces().setSmooth(smooth);
+            doc_.showIsosurfaces(renderer_);
+            const auto [low, high] = zExtent(doc_.isosurfaces().entry(0).surfaceMapper);
             EXPECT_NEAR(low, -value, 1e-4) << value << smooth;
             EXPECT_NEAR(high, -value, 1e-4) << value << smooth;
         }
     }
     // A value outside the data gives an empty surface but keeps the item.
-    doc.ClearItems();
-    EXPECT_TRUE(doc.Isosurfaces().smooth()); // a load keeps the smooth setting
-    ASSERT_EQ(doc.AddIsosurface("outside", 100, 10), ItemDone);
-    doc.ShowIsosurfaces(renderer);
-    doc.Isosurfaces().entry(0).surfaceMapper->Update();
-    EXPECT_EQ(doc.Isosurfaces().entry(0).surfaceMapper->GetInput()->GetNumberOfPoints(), 0);
-    EXPECT_TRUE(inRenderer(doc.Isosurfaces().entry(0).surfaceActor));
+    doc_.clearItems();
+    EXPECT_TRUE(doc_.isosurfaces().smooth()); // a load keeps the smooth setting
+    ASSERT_EQ(doc_.addIsosurface("outside", 100, 10), ItemDone);
+    doc_.showIsosurfaces(renderer_);
+    doc_.isosurfaces().entry(0).surfaceMapper->Update();
+    EXPECT_EQ(doc_.isosurfaces().entry(0).surfaceMapper->GetInput()->GetNumberOfPoints(), 0);
+    EXPECT_TRUE(inRenderer(doc_.isosurfaces().entry(0).surfaceActor));
 }
 
 TEST_F(ItemsTest, VolumeSpansTheDepthsBetweenItsValues) {
     ASSERT_TRUE(open(depthImage()));
-    ASSERT_EQ(doc.AddVolume("v", 1.5f, 3.75f, 10), ItemDone);
-    ASSERT_EQ(doc.AddVolume("empty", 3, 3, 10), ItemDone);
-    doc.ShowVolumes(renderer);
-    const auto [low, high] = zExtent(doc.Volumes().entry(0).mapper);
+    ASSERT_EQ(doc_.addVolume("v", 1.5f, 3.75f, 10), ItemDone);
+    ASSERT_EQ(doc_.addVolume("empty", 3, 3, 10), ItemDone);
+    doc_.showVolumes(renderer_);
+    const auto [low, high] = zExtent(doc_.volumes().entry(0).mapper);
     EXPECT_NEAR(low, -3.75, 1e-4);
     EXPECT_NEAR(high, -1.5, 1e-4);
-    doc.Volumes().entry(1).mapper->Update();
-    EXPECT_EQ(vtkDataSet::SafeDownCast(doc.Volumes().entry(1).mapper->GetInput())->GetNumberOfCells(), 0);
-    EXPECT_TRUE(inRenderer(doc.Volumes().entry(1).actor));
-    doc.HideVolumes(renderer);
-    EXPECT_FALSE(inRenderer(doc.Volumes().entry(0).actor));
+    doc_.volumes().entry(1).mapper->Update();
+    EXPECT_EQ(vtkDataSet::SafeDownCast(doc_.volumes().entry(1).mapper->GetInput())->GetNumberOfCells(), 0);
+    EXPECT_TRUE(inRenderer(doc_.volumes().entry(1).actor));
+    doc_.hideVolumes(renderer_);
+    EXPECT_FALSE(inRenderer(doc_.volumes().entry(0).actor));
 }
 
 TEST_F(ItemsTest, LabelsFaceTheCameraInTheirColourAndSize) {
@@ -272,21 +272,21 @@ TEST_F(ItemsTest, LabelsFaceTheCameraInTheirColourAndSize) {
                           {-40, 1.0 / 32, 0, {0, 0, 0}},
                           {1000, 32, 0, {0, 0, 0}}};
     for (const Case &c : cases) {
-        doc.ClearItems();
-        ASSERT_EQ(doc.AddLabel("Well", {1, 2, 3}, c.colour, c.size), ItemDone);
-        doc.ShowLabels(renderer);
-        vtkFollower *follower = doc.Labels().entry(0).follower;
+        doc_.clearItems();
+        ASSERT_EQ(doc_.addLabel("Well", {1, 2, 3}, c.colour, c.size), ItemDone);
+        doc_.showLabels(renderer_);
+        vtkFollower *follower = doc_.labels().entry(0).follower;
         EXPECT_TRUE(inRenderer(follower));
-        EXPECT_EQ(follower->GetCamera(), renderer->GetActiveCamera());
+        EXPECT_EQ(follower->GetCamera(), renderer_->GetActiveCamera());
         EXPECT_EQ(follower->GetScale()[0], c.scale) << c.size;
         EXPECT_EQ(follower->GetPosition()[2], 3);
         double rgb[3];
         follower->GetProperty()->GetColor(rgb);
         EXPECT_EQ((std::array<double, 3>{rgb[0], rgb[1], rgb[2]}), c.rgb);
     }
-    doc.Labels().findByName("Well")->visible = false;
-    doc.ShowLabels(renderer);
-    EXPECT_FALSE(inRenderer(doc.Labels().entry(0).follower));
+    doc_.labels().findByName("Well")->visible = false;
+    doc_.showLabels(renderer_);
+    EXPECT_FALSE(inRenderer(doc_.labels().entry(0).follower));
 }
 
 // Counts the executions of a filter.
@@ -303,19 +303,19 @@ struct RunCounter {
 
 TEST_F(ItemsTest, ARedrawWithoutAChangeRunsNoFilterAgain) {
     ASSERT_TRUE(open(depthImage()));
-    doc.SetRange(0.5f, 5.5f);
-    ASSERT_EQ(doc.AddSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, ContoursClipped, 10, true, true), ItemDone);
-    ASSERT_EQ(doc.AddIsosurface("i", 2, 10), ItemDone);
-    ASSERT_EQ(doc.AddVolume("v", 1, 2, 10), ItemDone);
-    const CSectionList::Entry &s = doc.Sections().entry(0);
-    const CIsosurfaceList::Entry &i = doc.Isosurfaces().entry(0);
-    const CVolumeList::Entry &v = doc.Volumes().entry(0);
+    doc_.setRange(0.5f, 5.5f);
+    ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, ContoursClipped, 10, true, true), ItemDone);
+    ASSERT_EQ(doc_.addIsosurface("i", 2, 10), ItemDone);
+    ASSERT_EQ(doc_.addVolume("v", 1, 2, 10), ItemDone);
+    const SectionList::Entry &s = doc_.sections().entry(0);
+    const IsosurfaceList::Entry &i = doc_.isosurfaces().entry(0);
+    const VolumeList::Entry &v = doc_.volumes().entry(0);
     RunCounter cutter(s.cutter), bands(s.bands), contour(i.contour), clip(v.upperClip),
         pointData(v.pointData);
     auto redraw = [&] {
-        doc.ShowSections(renderer);
-        doc.ShowIsosurfaces(renderer);
-        doc.ShowVolumes(renderer);
+        doc_.showSections(renderer_);
+        doc_.showIsosurfaces(renderer_);
+        doc_.showVolumes(renderer_);
         s.surfaceMapper->Update();
         s.edgesMapper->Update();
         i.surfaceMapper->Update();
@@ -329,7 +329,7 @@ TEST_F(ItemsTest, ARedrawWithoutAChangeRunsNoFilterAgain) {
     EXPECT_EQ((std::array<int, 5>{cutter.runs, bands.runs, contour.runs, clip.runs, pointData.runs}),
               (std::array<int, 5>{1, 1, 1, 1, 1}));
     // A moved section runs its cutter again and nothing else.
-    doc.Sections().findByName("s")->origin[1] = 1;
+    doc_.sections().findByName("s")->origin[1] = 1;
     redraw();
     EXPECT_EQ((std::array<int, 5>{cutter.runs, bands.runs, contour.runs, clip.runs, pointData.runs}),
               (std::array<int, 5>{2, 2, 1, 1, 1}));

@@ -31,7 +31,7 @@ void removeFromRenderer(vtkRenderer *renderer, vtkProp *prop) {
         renderer->RemoveViewProp(prop);
 }
 
-void CResultGrid::Reset() {
+void ResultGrid::reset() {
     backgroundGrid_ = vtkSmartPointer<vtkUnstructuredGrid>::New();
     dataGrid_ = vtkSmartPointer<vtkUnstructuredGrid>::New();
     points_ = vtkSmartPointer<vtkPoints>::New();
@@ -40,8 +40,8 @@ void CResultGrid::Reset() {
     outlineActor_ = vtkSmartPointer<vtkActor>::New();
 }
 
-bool CResultGrid::LoadGrid(const std::string &path, std::string *error) {
-    if (!ReadDataFile(path, error))
+bool ResultGrid::loadGrid(const std::string &path, std::string *error) {
+    if (!readDataFile(path, error))
         return false;
     double b[6];
     backgroundGrid_->GetBounds(b);
@@ -50,16 +50,16 @@ bool CResultGrid::LoadGrid(const std::string &path, std::string *error) {
     return true;
 }
 
-bool CResultGrid::ReadDataFile(const std::string &path, std::string *error) {
+bool ResultGrid::readDataFile(const std::string &path, std::string *error) {
     ViewerGridData data;
     if (!readViewerGrid(path, data, error))
         return false;
-    Assign(data);
+    assign(data);
     return true;
 }
 
-void CResultGrid::Assign(ViewerGridData &data) {
-    Reset();
+void ResultGrid::assign(ViewerGridData &data) {
+    reset();
     auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
     coordinates->SetNumberOfComponents(3);
     coordinates->SetNumberOfTuples(static_cast<vtkIdType>(data.pointCount()));
@@ -95,16 +95,16 @@ void CResultGrid::Assign(ViewerGridData &data) {
     }
 }
 
-bool CResultGrid::IsEmpty() const {
+bool ResultGrid::isEmpty() const {
     return !backgroundGrid_ ||
            (backgroundGrid_->GetNumberOfCells() == 0 && dataGrid_->GetNumberOfCells() == 0);
 }
 
-std::array<float, 3> CResultGrid::GetCenter() const {
+std::array<float, 3> ResultGrid::getCenter() const {
     return {(bounds_[0] + bounds_[1]) / 2, (bounds_[2] + bounds_[3]) / 2, (bounds_[4] + bounds_[5]) / 2};
 }
 
-std::pair<double, double> CResultGrid::GetScalarRange() const {
+std::pair<double, double> ResultGrid::getScalarRange() const {
     double low = VTK_DOUBLE_MAX, high = VTK_DOUBLE_MIN;
     for (vtkUnstructuredGrid *grid : {backgroundGrid_.Get(), dataGrid_.Get()}) {
         vtkDataArray *scalars = grid ? grid->GetCellData()->GetScalars() : nullptr;
@@ -118,7 +118,7 @@ std::pair<double, double> CResultGrid::GetScalarRange() const {
     return low <= high ? std::pair{low, high} : std::pair{0.0, 0.0};
 }
 
-void CResultGrid::ShowMesh(vtkRenderer *renderer) {
+void ResultGrid::showMesh(vtkRenderer *renderer) {
     if (!backgroundGrid_)
         return;
     if (outlineFilter_->GetInput() != backgroundGrid_)
@@ -130,6 +130,6 @@ void CResultGrid::ShowMesh(vtkRenderer *renderer) {
     renderer->AddActor(outlineActor_);
 }
 
-void CResultGrid::HideMesh(vtkRenderer *renderer) {
+void ResultGrid::hideMesh(vtkRenderer *renderer) {
     removeFromRenderer(renderer, outlineActor_);
 }

@@ -16,27 +16,27 @@
 class vtkRenderer;
 struct ViewerGridData;
 
-class CResultGrid {
+class ResultGrid {
 public:
     // Replaces the grids with new, empty ones and makes new outline objects.
-    void Reset();
+    void reset();
 
     // Reads the file; on success the grids hold its nodes, hexahedra and cell arrays and the bounds
     // are those of its nodes. On failure the previous content stays whole and `error` (when given)
     // says why.
-    bool LoadGrid(const std::string &path, std::string *error = nullptr);
-    bool ReadDataFile(const std::string &path, std::string *error = nullptr);
+    bool loadGrid(const std::string &path, std::string *error = nullptr);
+    bool readDataFile(const std::string &path, std::string *error = nullptr);
 
     // True before a load and when the loaded file had no hexahedra.
-    bool IsEmpty() const;
-    std::array<float, 6> GetBounds() const { return bounds_; }
-    std::array<float, 3> GetCenter() const;
+    bool isEmpty() const;
+    std::array<float, 6> getBounds() const { return bounds_; }
+    std::array<float, 3> getCenter() const;
     // The range of the data grid's active cell array; (0, 0) when it holds no value.
-    std::pair<double, double> GetScalarRange() const;
+    std::pair<double, double> getScalarRange() const;
 
     // The black bounding box of all nodes in and out of the renderer.
-    void ShowMesh(vtkRenderer *renderer);
-    void HideMesh(vtkRenderer *renderer);
+    void showMesh(vtkRenderer *renderer);
+    void hideMesh(vtkRenderer *renderer);
 
     vtkUnstructuredGrid *backgroundGrid() const { return backgroundGrid_; }
     vtkUnstructuredGrid *dataGrid() const { return dataGrid_; }
@@ -44,7 +44,7 @@ public:
 
 private:
     // Moves the arrays into VTK, releasing each piece of `data` as soon as it is copied.
-    void Assign(ViewerGridData &data);
+    void assign(ViewerGridData &data);
 
     vtkSmartPointer<vtkUnstructuredGrid> backgroundGrid_;
     vtkSmartPointer<vtkUnstructuredGrid> dataGrid_;

@@ -22,16 +22,16 @@ class SceneTest : public ScratchFolder {
 protected:
     void SetUp() override {
         ScratchFolder::SetUp();
-        renderer = vtkSmartPointer<vtkRenderer>::New();
+        renderer_ = vtkSmartPointer<vtkRenderer>::New();
     }
     // Loads a file into the document the way the frame opens one.
     bool open(const ViewerFileImage &image, const std::string &name = "scene.vwer") {
         const std::string file = save(name, encodeViewerFile(image));
-        doc.ClearItems();
-        return doc.LoadData(file) && doc.LoadElectrodes(file);
+        doc_.clearItems();
+        return doc_.loadData(file) && doc_.loadElectrodes(file);
     }
-    bool inRenderer(vtkProp *prop) const { return renderer->HasViewProp(prop) != 0; }
+    bool inRenderer(vtkProp *prop) const { return renderer_->HasViewProp(prop) != 0; }
 
-    PROGDOC doc;
-    vtkSmartPointer<vtkRenderer> renderer;
+    ViewerDocument doc_;
+    vtkSmartPointer<vtkRenderer> renderer_;
 };

@@ -1,198 +1,198 @@
 #include "viewer/scene/services.h"
 
-void CFrameServices::RedrawView() {
+void FrameServices::redrawView() {
     if (hooks.redraw)
         hooks.redraw();
 }
 
-void CFrameServices::SetShow(int position, bool on) {
+void FrameServices::setShow(int position, bool on) {
     if (hooks.setShow)
         hooks.setShow(position, on);
 }
 
-bool CFrameServices::GetShow(int position) const {
+bool FrameServices::getShow(int position) const {
     return hooks.getShow && hooks.getShow(position);
 }
 
-void CFrameServices::SetParallelScale(double value) {
+void FrameServices::setParallelScale(double value) {
     if (hooks.setParallelScale)
         hooks.setParallelScale(value);
 }
 
-std::pair<float, float> CFrameServices::GetRange() const {
-    return document_ ? document_->GetRange() : std::pair<float, float>{0, 0};
+std::pair<float, float> FrameServices::getRange() const {
+    return document_ ? document_->getRange() : std::pair<float, float>{0, 0};
 }
 
-void CFrameServices::SetRange(float minimum, float maximum) {
+void FrameServices::setRange(float minimum, float maximum) {
     if (document_)
-        document_->SetRange(minimum, maximum);
+        document_->setRange(minimum, maximum);
 }
 
-std::array<float, 6> CFrameServices::GetGridBounds() const {
-    return document_ ? document_->GetGridBounds() : std::array<float, 6>{};
+std::array<float, 6> FrameServices::getGridBounds() const {
+    return document_ ? document_->getGridBounds() : std::array<float, 6>{};
 }
 
-std::array<int, 3> CFrameServices::GetAxisLabels() const {
-    return document_ ? document_->GetAxisLabels() : std::array<int, 3>{};
+std::array<int, 3> FrameServices::getAxisLabels() const {
+    return document_ ? document_->getAxisLabels() : std::array<int, 3>{};
 }
-void CFrameServices::SetAxisLabelsX(int n) {
-    storeAndRedraw([n](PROGDOC &d) { d.SetAxisLabelsX(n); });
+void FrameServices::setAxisLabelsX(int n) {
+    storeAndRedraw([n](ViewerDocument &d) { d.setAxisLabelsX(n); });
 }
-void CFrameServices::SetAxisLabelsY(int n) {
-    storeAndRedraw([n](PROGDOC &d) { d.SetAxisLabelsY(n); });
+void FrameServices::setAxisLabelsY(int n) {
+    storeAndRedraw([n](ViewerDocument &d) { d.setAxisLabelsY(n); });
 }
-void CFrameServices::SetAxisLabelsZ(int n) {
-    storeAndRedraw([n](PROGDOC &d) { d.SetAxisLabelsZ(n); });
+void FrameServices::setAxisLabelsZ(int n) {
+    storeAndRedraw([n](ViewerDocument &d) { d.setAxisLabelsZ(n); });
 }
-int CFrameServices::GetAxisFontSize() const {
-    return document_ ? document_->GetAxisFontSize() : 0;
+int FrameServices::getAxisFontSize() const {
+    return document_ ? document_->getAxisFontSize() : 0;
 }
-void CFrameServices::SetAxisFontSize(int size) {
-    storeAndRedraw([size](PROGDOC &d) { d.SetAxisFontSize(size); });
+void FrameServices::setAxisFontSize(int size) {
+    storeAndRedraw([size](ViewerDocument &d) { d.setAxisFontSize(size); });
 }
-std::uint32_t CFrameServices::GetAxisColor() const {
-    return document_ ? document_->GetAxisColor() : 0;
+std::uint32_t FrameServices::getAxisColor() const {
+    return document_ ? document_->getAxisColor() : 0;
 }
-void CFrameServices::SetAxisColor(std::uint32_t colour) {
+void FrameServices::setAxisColor(std::uint32_t colour) {
     if (document_)
-        document_->SetAxisColor(colour);
+        document_->setAxisColor(colour);
 }
-int CFrameServices::GetAxisDecimals() const {
-    return document_ ? document_->GetAxisDecimals() : 0;
+int FrameServices::getAxisDecimals() const {
+    return document_ ? document_->getAxisDecimals() : 0;
 }
-void CFrameServices::SetAxisDecimals(int decimals) {
-    storeAndRedraw([decimals](PROGDOC &d) { d.SetAxisDecimals(decimals); });
+void FrameServices::setAxisDecimals(int decimals) {
+    storeAndRedraw([decimals](ViewerDocument &d) { d.setAxisDecimals(decimals); });
 }
-std::array<float, 6> CFrameServices::GetAxesBounds() const {
-    return document_ ? document_->GetAxesBounds() : std::array<float, 6>{};
+std::array<float, 6> FrameServices::getAxesBounds() const {
+    return document_ ? document_->getAxesBounds() : std::array<float, 6>{};
 }
-void CFrameServices::SetAxesBounds(const std::array<float, 6> &bounds) {
-    storeAndRedraw([&bounds](PROGDOC &d) { d.SetAxesBounds(bounds); });
+void FrameServices::setAxesBounds(const std::array<float, 6> &bounds) {
+    storeAndRedraw([&bounds](ViewerDocument &d) { d.setAxesBounds(bounds); });
 }
-int CFrameServices::GetColorScale() const {
-    return document_ ? document_->GetColorScale() : 0;
+int FrameServices::getColorScale() const {
+    return document_ ? document_->getColorScale() : 0;
 }
-void CFrameServices::SetColorScale(int scale) {
-    storeAndRedraw([scale](PROGDOC &d) { d.SetColorScale(scale); });
+void FrameServices::setColorScale(int scale) {
+    storeAndRedraw([scale](ViewerDocument &d) { d.setColorScale(scale); });
 }
-int CFrameServices::GetElectrodeSize() const {
-    return document_ ? document_->GetElectrodeSize() : 0;
+int FrameServices::getElectrodeSize() const {
+    return document_ ? document_->getElectrodeSize() : 0;
 }
-void CFrameServices::SetElectrodeSize(int size) {
-    storeAndRedraw([size](PROGDOC &d) { d.SetElectrodeSize(size); });
-}
-
-CSectionItem *CFrameServices::FindSection(const std::string &name) const {
-    return document_ ? document_->Sections().findByName(name) : nullptr;
-}
-CIsosurfaceItem *CFrameServices::FindIsosurface(const std::string &name) const {
-    return document_ ? document_->Isosurfaces().findByName(name) : nullptr;
-}
-CVolumeItem *CFrameServices::FindVolume(const std::string &name) const {
-    return document_ ? document_->Volumes().findByName(name) : nullptr;
-}
-CLabelItem *CFrameServices::FindLabel(const std::string &text) const {
-    return document_ ? document_->Labels().findByName(text) : nullptr;
-}
-int CFrameServices::GetSectionCount() const {
-    return document_ ? static_cast<int>(document_->Sections().count()) : 0;
-}
-int CFrameServices::GetIsosurfaceCount() const {
-    return document_ ? static_cast<int>(document_->Isosurfaces().count()) : 0;
-}
-int CFrameServices::GetVolumeCount() const {
-    return document_ ? static_cast<int>(document_->Volumes().count()) : 0;
-}
-int CFrameServices::GetLabelCount() const {
-    return document_ ? static_cast<int>(document_->Labels().count()) : 0;
-}
-bool CFrameServices::RemoveSection(const std::string &name) {
-    return document_ && document_->Sections().markForRemoval(name);
-}
-bool CFrameServices::RemoveIsosurface(const std::string &name) {
-    return document_ && document_->Isosurfaces().markForRemoval(name);
-}
-bool CFrameServices::RemoveVolume(const std::string &name) {
-    return document_ && document_->Volumes().markForRemoval(name);
-}
-bool CFrameServices::RemoveLabel(const std::string &text) {
-    return document_ && document_->Labels().markForRemoval(text);
-}
-bool CFrameServices::SectionNameInUse(const std::string &name) const {
-    return document_ && document_->Sections().nameInUse(name);
-}
-bool CFrameServices::VolumeNameInUse(const std::string &name) const {
-    return document_ && document_->Volumes().nameInUse(name);
-}
-bool CFrameServices::LabelNameInUse(const std::string &text) const {
-    return document_ && document_->Labels().nameInUse(text);
+void FrameServices::setElectrodeSize(int size) {
+    storeAndRedraw([size](ViewerDocument &d) { d.setElectrodeSize(size); });
 }
 
-int CFrameServices::added(int code) {
+SectionItem *FrameServices::findSection(const std::string &name) const {
+    return document_ ? document_->sections().findByName(name) : nullptr;
+}
+IsosurfaceItem *FrameServices::findIsosurface(const std::string &name) const {
+    return document_ ? document_->isosurfaces().findByName(name) : nullptr;
+}
+VolumeItem *FrameServices::findVolume(const std::string &name) const {
+    return document_ ? document_->volumes().findByName(name) : nullptr;
+}
+LabelItem *FrameServices::findLabel(const std::string &text) const {
+    return document_ ? document_->labels().findByName(text) : nullptr;
+}
+int FrameServices::getSectionCount() const {
+    return document_ ? static_cast<int>(document_->sections().count()) : 0;
+}
+int FrameServices::getIsosurfaceCount() const {
+    return document_ ? static_cast<int>(document_->isosurfaces().count()) : 0;
+}
+int FrameServices::getVolumeCount() const {
+    return document_ ? static_cast<int>(document_->volumes().count()) : 0;
+}
+int FrameServices::getLabelCount() const {
+    return document_ ? static_cast<int>(document_->labels().count()) : 0;
+}
+bool FrameServices::removeSection(const std::string &name) {
+    return document_ && document_->sections().markForRemoval(name);
+}
+bool FrameServices::removeIsosurface(const std::string &name) {
+    return document_ && document_->isosurfaces().markForRemoval(name);
+}
+bool FrameServices::removeVolume(const std::string &name) {
+    return document_ && document_->volumes().markForRemoval(name);
+}
+bool FrameServices::removeLabel(const std::string &text) {
+    return document_ && document_->labels().markForRemoval(text);
+}
+bool FrameServices::sectionNameInUse(const std::string &name) const {
+    return document_ && document_->sections().nameInUse(name);
+}
+bool FrameServices::volumeNameInUse(const std::string &name) const {
+    return document_ && document_->volumes().nameInUse(name);
+}
+bool FrameServices::labelNameInUse(const std::string &text) const {
+    return document_ && document_->labels().nameInUse(text);
+}
+
+int FrameServices::added(int code) {
     if (code == ItemDone)
-        RedrawView();
+        redrawView();
     return code;
 }
-int CFrameServices::AddSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode,
-                               int opacity, bool showLines, bool showValues) {
+int FrameServices::addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode,
+                              int opacity, bool showLines, bool showValues) {
     if (!document_)
         return ItemNoDocument;
-    return added(document_->AddSection(name, origin, normal, mode, opacity, showLines, showValues));
+    return added(document_->addSection(name, origin, normal, mode, opacity, showLines, showValues));
 }
-int CFrameServices::AddIsosurface(const std::string &name, float value, int opacity) {
-    return document_ ? added(document_->AddIsosurface(name, value, opacity)) : ItemNoDocument;
+int FrameServices::addIsosurface(const std::string &name, float value, int opacity) {
+    return document_ ? added(document_->addIsosurface(name, value, opacity)) : ItemNoDocument;
 }
-int CFrameServices::AddVolume(const std::string &name, float minimum, float maximum, int opacity) {
-    return document_ ? added(document_->AddVolume(name, minimum, maximum, opacity)) : ItemNoDocument;
+int FrameServices::addVolume(const std::string &name, float minimum, float maximum, int opacity) {
+    return document_ ? added(document_->addVolume(name, minimum, maximum, opacity)) : ItemNoDocument;
 }
-int CFrameServices::AddLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
-    return document_ ? added(document_->AddLabel(text, position, color, size)) : ItemNoDocument;
+int FrameServices::addLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
+    return document_ ? added(document_->addLabel(text, position, color, size)) : ItemNoDocument;
 }
 
-void CFrameServices::SetSmoothIsosurfaces(bool smooth) {
+void FrameServices::setSmoothIsosurfaces(bool smooth) {
     if (document_)
-        document_->Isosurfaces().setSmooth(smooth);
+        document_->isosurfaces().setSmooth(smooth);
 }
-int CFrameServices::GetContourValueCount() const {
-    return document_ ? document_->Sections().contourValueCount() : 0;
+int FrameServices::getContourValueCount() const {
+    return document_ ? document_->sections().contourValueCount() : 0;
 }
-bool CFrameServices::GetUserContourValues() const {
-    return document_ && document_->Sections().userContourValues();
+bool FrameServices::getUserContourValues() const {
+    return document_ && document_->sections().userContourValues();
 }
-float *CFrameServices::GetContourValues() const {
-    return document_ ? document_->Sections().contourValues() : nullptr;
+float *FrameServices::getContourValues() const {
+    return document_ ? document_->sections().contourValues() : nullptr;
 }
-void CFrameServices::SetUserContourValues(bool user) {
+void FrameServices::setUserContourValues(bool user) {
     if (document_)
-        document_->Sections().setUserContourValues(user);
+        document_->sections().setUserContourValues(user);
 }
-void CFrameServices::SetContourValueCount(int count) {
+void FrameServices::setContourValueCount(int count) {
     if (document_)
-        document_->Sections().setContourValueCount(count);
+        document_->sections().setContourValueCount(count);
 }
-bool CFrameServices::SetSelectedElectrodeColor(std::uint32_t colour) {
-    return document_ && document_->SetSelectedElectrodeColor(colour);
+bool FrameServices::setSelectedElectrodeColor(std::uint32_t colour) {
+    return document_ && document_->setSelectedElectrodeColor(colour);
 }
-void CFrameServices::AddLabelToPanel(const std::string &name) {
+void FrameServices::addLabelToPanel(const std::string &name) {
     if (hooks.addLabelToPanel)
         hooks.addLabelToPanel(name);
 }
-void CFrameServices::SaveNamedView(const std::string &name, const Vec3 &position, const Vec3 &focalPoint,
-                                   const Vec3 &viewUp) {
+void FrameServices::saveNamedView(const std::string &name, const Vec3 &position, const Vec3 &focalPoint,
+                                  const Vec3 &viewUp) {
     if (!document_)
         return;
-    document_->AddSavedView({name, position, focalPoint, viewUp});
+    document_->addSavedView({name, position, focalPoint, viewUp});
     if (hooks.listSavedView)
         hooks.listSavedView(name);
 }
-std::string CFrameServices::GetCurrentArrayName() const {
-    return document_ ? document_->GetCurrentArrayName() : std::string();
+std::string FrameServices::getCurrentArrayName() const {
+    return document_ ? document_->getCurrentArrayName() : std::string();
 }
-void CFrameServices::RenameCurrentArray(const std::string &name) {
+void FrameServices::renameCurrentArray(const std::string &name) {
     if (!document_)
         return;
-    document_->RenameCurrentArray(name);
+    document_->renameCurrentArray(name);
     if (hooks.fillArrayList)
         hooks.fillArrayList();
-    RedrawView();
+    redrawView();
 }

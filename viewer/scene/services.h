@@ -23,75 +23,75 @@ struct FrameHooks {
     std::function<void()> fillArrayList;                      // keeps the list's selection
 };
 
-class CFrameServices {
+class FrameServices {
 public:
-    void SetActiveDocument(PROGDOC *document) { document_ = document; }
-    PROGDOC *GetActiveDocument() const { return document_; }
+    void setActiveDocument(ViewerDocument *document) { document_ = document; }
+    ViewerDocument *getActiveDocument() const { return document_; }
     FrameHooks hooks;
 
     // View and camera.
-    void RedrawView();
-    void SetShow(int position, bool on);
-    bool GetShow(int position) const;
-    void SetParallelScale(double value);
+    void redrawView();
+    void setShow(int position, bool on);
+    bool getShow(int position) const;
+    void setParallelScale(double value);
 
     // Document settings.
-    std::pair<float, float> GetRange() const;
-    void SetRange(float minimum, float maximum);
-    std::array<float, 6> GetGridBounds() const;
-    std::array<int, 3> GetAxisLabels() const;
-    void SetAxisLabelsX(int n);
-    void SetAxisLabelsY(int n);
-    void SetAxisLabelsZ(int n);
-    int GetAxisFontSize() const;
-    void SetAxisFontSize(int size);
-    std::uint32_t GetAxisColor() const;
-    void SetAxisColor(std::uint32_t colour); // no redraw: the caller redraws
-    int GetAxisDecimals() const;
-    void SetAxisDecimals(int decimals);
-    std::array<float, 6> GetAxesBounds() const;
-    void SetAxesBounds(const std::array<float, 6> &bounds);
-    int GetColorScale() const;
-    void SetColorScale(int scale);
-    int GetElectrodeSize() const;
-    void SetElectrodeSize(int size);
+    std::pair<float, float> getRange() const;
+    void setRange(float minimum, float maximum);
+    std::array<float, 6> getGridBounds() const;
+    std::array<int, 3> getAxisLabels() const;
+    void setAxisLabelsX(int n);
+    void setAxisLabelsY(int n);
+    void setAxisLabelsZ(int n);
+    int getAxisFontSize() const;
+    void setAxisFontSize(int size);
+    std::uint32_t getAxisColor() const;
+    void setAxisColor(std::uint32_t colour); // no redraw: the caller redraws
+    int getAxisDecimals() const;
+    void setAxisDecimals(int decimals);
+    std::array<float, 6> getAxesBounds() const;
+    void setAxesBounds(const std::array<float, 6> &bounds);
+    int getColorScale() const;
+    void setColorScale(int scale);
+    int getElectrodeSize() const;
+    void setElectrodeSize(int size);
 
     // Items.
-    CSectionItem *FindSection(const std::string &name) const;
-    CIsosurfaceItem *FindIsosurface(const std::string &name) const;
-    CVolumeItem *FindVolume(const std::string &name) const;
-    CLabelItem *FindLabel(const std::string &text) const;
-    int GetSectionCount() const;
-    int GetIsosurfaceCount() const;
-    int GetVolumeCount() const;
-    int GetLabelCount() const;
-    bool RemoveSection(const std::string &name);
-    bool RemoveIsosurface(const std::string &name);
-    bool RemoveVolume(const std::string &name);
-    bool RemoveLabel(const std::string &text);
-    bool SectionNameInUse(const std::string &name) const;
-    bool VolumeNameInUse(const std::string &name) const;
-    bool LabelNameInUse(const std::string &text) const;
-    int AddSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
+    SectionItem *findSection(const std::string &name) const;
+    IsosurfaceItem *findIsosurface(const std::string &name) const;
+    VolumeItem *findVolume(const std::string &name) const;
+    LabelItem *findLabel(const std::string &text) const;
+    int getSectionCount() const;
+    int getIsosurfaceCount() const;
+    int getVolumeCount() const;
+    int getLabelCount() const;
+    bool removeSection(const std::string &name);
+    bool removeIsosurface(const std::string &name);
+    bool removeVolume(const std::string &name);
+    bool removeLabel(const std::string &text);
+    bool sectionNameInUse(const std::string &name) const;
+    bool volumeNameInUse(const std::string &name) const;
+    bool labelNameInUse(const std::string &text) const;
+    int addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
                    bool showLines, bool showValues);
-    int AddIsosurface(const std::string &name, float value, int opacity);
-    int AddVolume(const std::string &name, float minimum, float maximum, int opacity);
-    int AddLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
+    int addIsosurface(const std::string &name, float value, int opacity);
+    int addVolume(const std::string &name, float minimum, float maximum, int opacity);
+    int addLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
 
     // Further services.
-    void SetSmoothIsosurfaces(bool smooth);
-    int GetContourValueCount() const;
-    bool GetUserContourValues() const;
-    float *GetContourValues() const;
-    void SetUserContourValues(bool user);
-    void SetContourValueCount(int count);
-    bool SetSelectedElectrodeColor(std::uint32_t colour);
-    void AddLabelToPanel(const std::string &name);
+    void setSmoothIsosurfaces(bool smooth);
+    int getContourValueCount() const;
+    bool getUserContourValues() const;
+    float *getContourValues() const;
+    void setUserContourValues(bool user);
+    void setContourValueCount(int count);
+    bool setSelectedElectrodeColor(std::uint32_t colour);
+    void addLabelToPanel(const std::string &name);
     // Stores the view in the document (at most 20, the refusal not reported) and lists its name.
-    void SaveNamedView(const std::string &name, const Vec3 &position, const Vec3 &focalPoint,
+    void saveNamedView(const std::string &name, const Vec3 &position, const Vec3 &focalPoint,
                        const Vec3 &viewUp);
-    std::string GetCurrentArrayName() const;
-    void RenameCurrentArray(const std::string &name);
+    std::string getCurrentArrayName() const;
+    void renameCurrentArray(const std::string &name);
 
 private:
     // Stores through the document and redraws; nothing without a document.
@@ -99,10 +99,10 @@ private:
         if (!document_)
             return;
         store(*document_);
-        RedrawView();
+        redrawView();
     }
     // The add result, with a redraw when the item was added.
     int added(int code);
 
-    PROGDOC *document_ = nullptr;
+    ViewerDocument *document_ = nullptr;
 };

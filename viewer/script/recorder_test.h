@@ -118,18 +118,18 @@ public:
 class ScriptFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("vsk_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vsk_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string file(const std::string &name, const std::string &text) {
-        const auto path = (dir / name).string();
+        const auto path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::filesystem::path dir;
+    std::filesystem::path dir_;
 };
 
 } // namespace viewerscript

@@ -12,7 +12,7 @@ namespace viewerscript {
 
 namespace {
 
-constexpr char sectionSign = static_cast<char>(0xA7);
+constexpr char kSectionSign = static_cast<char>(0xA7);
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -137,7 +137,7 @@ std::size_t utf8SequenceAt(const std::string &text, std::size_t at) {
     return length;
 }
 
-std::string DecodeScriptName(const std::string &name) {
+std::string decodeScriptName(const std::string &name) {
     // A 0xA7 inside a UTF-8 letter (the second byte of "ç") is part of that letter, not a blank.
     std::string out;
     out.reserve(name.size());
@@ -146,18 +146,18 @@ std::string DecodeScriptName(const std::string &name) {
             out.append(name, i, length);
             i += length;
         } else {
-            out += name[i] == sectionSign ? ' ' : name[i];
+            out += name[i] == kSectionSign ? ' ' : name[i];
             ++i;
         }
     }
     return out;
 }
 
-std::string EncodeScriptName(const std::string &name) {
+std::string encodeScriptName(const std::string &name) {
     std::string out = name;
     for (char &c : out)
         if (isBlank(c))
-            c = sectionSign;
+            c = kSectionSign;
     return out;
 }
 
@@ -216,8 +216,8 @@ std::vector<std::string> scriptLines(const std::string &text) {
             line.pop_back();
         if (line.empty())
             lines.emplace_back();
-        for (std::size_t at = 0; at < line.size(); at += maxScriptLineChars)
-            lines.push_back(line.substr(at, maxScriptLineChars));
+        for (std::size_t at = 0; at < line.size(); at += kMaxScriptLineChars)
+            lines.push_back(line.substr(at, kMaxScriptLineChars));
         start = hasEnd ? end + 1 : end;
     }
     return lines;
@@ -238,7 +238,7 @@ void runScriptLine(const std::string &line, ScriptTarget &target) {
         const int mode = kind == 1 ? (clip != 0 ? 100 : 200) : kind == 2 ? 300 : 400;
         const bool lines = f->ints[3] == 1;
         const bool values = lines && f->ints[4] == 1;
-        const std::string name = DecodeScriptName(f->names[0]);
+        const std::string name = decodeScriptName(f->names[0]);
         if (target.createSection(name, vec(f->reals, 3), vec(f->reals, 0), mode, f->ints[2], lines, values) ==
             100)
             target.addTreeItem(ItemKind::Section, name);
@@ -248,21 +248,21 @@ void runScriptLine(const std::string &line, ScriptTarget &target) {
         const auto f = readFields(w, "nri");
         if (!f)
             return;
-        const std::string name = DecodeScriptName(f->names[0]);
+        const std::string name = decodeScriptName(f->names[0]);
         if (target.createIsosurface(name, f->reals[0], f->ints[0]) == 100)
             target.addTreeItem(ItemKind::Isosurface, name);
     } else if (key == "VOLUME") {
         const auto f = readFields(w, "nrri");
         if (!f)
             return;
-        const std::string name = DecodeScriptName(f->names[0]);
+        const std::string name = decodeScriptName(f->names[0]);
         if (target.createVolume(name, f->reals[0], f->reals[1], f->ints[0]) == 100)
             target.addTreeItem(ItemKind::Volume, name);
     } else if (key == "LABEL") {
         const auto f = readFields(w, "nrrriiii");
         if (!f)
             return;
-        const std::string text = DecodeScriptName(f->names[0]);
+        const std::string text = decodeScriptName(f->names[0]);
         if (target.createLabel(text, vec(f->reals, 0), rgb(f->ints[0], f->ints[1], f->ints[2]), f->ints[3]) ==
             100)
             target.addTreeItem(ItemKind::Label, text);
@@ -270,7 +270,7 @@ void runScriptLine(const std::string &line, ScriptTarget &target) {
         const auto f = readFields(w, "n");
         if (!f)
             return;
-        const std::string path = DecodeScriptName(f->names[0]);
+        const std::string path = decodeScriptName(f->names[0]);
         if (!target.captureBmp(path))
             target.report("Can't write the picture: " + path);
     } else if (key == "POV" || key == "FP" || key == "VIEWUP") {
@@ -324,7 +324,7 @@ void runScriptLine(const std::string &line, ScriptTarget &target) {
         const auto f = readFields(w, "nrrrrrrrrr");
         if (!f)
             return;
-        target.saveNamedView(DecodeScriptName(f->names[0]), vec(f->reals, 0), vec(f->reals, 3),
+        target.saveNamedView(decodeScriptName(f->names[0]), vec(f->reals, 0), vec(f->reals, 3),
                              vec(f->reals, 6));
     }
 }
@@ -343,7 +343,7 @@ bool commandLineFileOpens(const std::string &commandLine) {
     return std::ifstream(file, std::ios::binary).good();
 }
 
-bool ExecuteScript(const std::string &path, bool changingData, ScriptTarget &target) {
+bool executeScript(const std::string &path, bool changingData, ScriptTarget &target) {
     if (!target.ready())
         return false;
     if (path.size() < 4 || path.compare(path.size() - 4, 4, ".vsk") != 0)

@@ -16,7 +16,7 @@ using Vec3f = std::array<float, 3>;
 enum class ItemKind { Section, Isosurface, Volume, Label };
 
 // A line is read in pieces of at most this many characters.
-constexpr std::size_t maxScriptLineChars = 49998;
+constexpr std::size_t kMaxScriptLineChars = 49998;
 
 // What the interpreter needs of the viewer. Add results are the item codes (100 added).
 class ScriptTarget {
@@ -67,9 +67,9 @@ public:
 };
 
 // A byte 0xA7 of a script name stands for a blank, unless it belongs to a UTF-8 letter.
-std::string DecodeScriptName(const std::string &name);
+std::string decodeScriptName(const std::string &name);
 // Blanks and tabs become 0xA7.
-std::string EncodeScriptName(const std::string &name);
+std::string encodeScriptName(const std::string &name);
 
 // The lines of a script's text as the interpreter reads them: split at LF with a CR before it
 // removed, and lines longer than maxScriptLineChars cut into pieces.
@@ -85,7 +85,7 @@ bool commandLineFileOpens(const std::string &commandLine);
 
 // Runs a script file; false when it was refused (not ".vsk", unreadable, no FILENAME first, data
 // file not loaded).
-bool ExecuteScript(const std::string &path, bool changingData, ScriptTarget &target);
+bool executeScript(const std::string &path, bool changingData, ScriptTarget &target);
 
 // Number reading of the script: whole words only, '.' as the decimal point whatever the locale.
 std::optional<int> parseScriptInt(const std::string &word);

@@ -8,50 +8,50 @@ namespace {
 class ScriptTest : public ScriptFiles {
 protected:
     bool run(const std::string &body, const std::string &name = "s.vsk", bool changing = false) {
-        return ExecuteScript(file(name, "FILENAME  data file.vwer \r\n" + body), changing, rec);
+        return executeScript(file(name, "FILENAME  data file.vwer \r\n" + body), changing, rec_);
     }
-    Recorder rec;
+    Recorder rec_;
 };
 
 TEST_F(ScriptTest, RefusalsBeforeTheDataFileChangeNothing) {
-    EXPECT_FALSE(ExecuteScript(file("a.VSK", "FILENAME x.vwer\n"), false, rec)) << "extension in capitals";
-    EXPECT_FALSE(ExecuteScript((dir / "missing.vsk").string(), false, rec));
-    EXPECT_FALSE(ExecuteScript(file("c.vsk", "# comment\nFILENAME x.vwer\n"), false, rec));
-    EXPECT_FALSE(ExecuteScript(file("d.vsk", ""), false, rec));
-    EXPECT_FALSE(ExecuteScript(file("e.vsk", "\"FILENAME x.vwer\n"), false, rec));
-    rec.isReady = false;
-    EXPECT_FALSE(ExecuteScript(file("f.vsk", "FILENAME x.vwer\n"), false, rec));
-    EXPECT_TRUE(rec.loaded.empty());
-    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_FALSE(executeScript(file("a.VSK", "FILENAME x.vwer\n"), false, rec_)) << "extension in capitals";
+    EXPECT_FALSE(executeScript((dir_ / "missing.vsk").string(), false, rec_));
+    EXPECT_FALSE(executeScript(file("c.vsk", "# comment\nFILENAME x.vwer\n"), false, rec_));
+    EXPECT_FALSE(executeScript(file("d.vsk", ""), false, rec_));
+    EXPECT_FALSE(executeScript(file("e.vsk", "\"FILENAME x.vwer\n"), false, rec_));
+    rec_.isReady = false;
+    EXPECT_FALSE(executeScript(file("f.vsk", "FILENAME x.vwer\n"), false, rec_));
+    EXPECT_TRUE(rec_.loaded.empty());
+    EXPECT_TRUE(rec_.messages.empty());
 }
 
 TEST_F(ScriptTest, DataFilePathKeepsInnerBlanksAndFollowsTheFirstEightCharacters) {
     EXPECT_TRUE(run("", "s.vsk"));
-    ASSERT_EQ(rec.loaded, std::vector<std::string>{"data file.vwer"});
-    EXPECT_EQ(rec.titles.size(), 1u);
-    EXPECT_TRUE(rec.titles[0].ends_with("s.vsk"));
+    ASSERT_EQ(rec_.loaded, std::vector<std::string>{"data file.vwer"});
+    EXPECT_EQ(rec_.titles.size(), 1u);
+    EXPECT_TRUE(rec_.titles[0].ends_with("s.vsk"));
 
     Recorder other;
     other.loadSucceeds = false;
-    EXPECT_FALSE(ExecuteScript(file("b.vsk", " FILENAME x.vwer\nEXIT\n"), false, other));
+    EXPECT_FALSE(executeScript(file("b.vsk", " FILENAME x.vwer\nEXIT\n"), false, other));
     ASSERT_EQ(other.loaded, std::vector<std::string>{"E x.vwer"});
     EXPECT_EQ(other.messages, std::vector<std::string>{"Can't find the file:\nE x.vwer"});
 }
 
 TEST_F(ScriptTest, MissingDataFileIsReportedAndNoFurtherLineRuns) {
-    rec.loadSucceeds = false;
+    rec_.loadSucceeds = false;
     EXPECT_FALSE(run("EXIT\nSECTION a 0 0 1 0 0 0 1 1 10 1 0\n"));
-    EXPECT_EQ(rec.messages, std::vector<std::string>{"Can't find the file:\ndata file.vwer"});
-    EXPECT_EQ(rec.exits, 0);
-    EXPECT_TRUE(rec.scene.sections.empty());
+    EXPECT_EQ(rec_.messages, std::vector<std::string>{"Can't find the file:\ndata file.vwer"});
+    EXPECT_EQ(rec_.exits, 0);
+    EXPECT_TRUE(rec_.scene.sections.empty());
 }
 
 TEST_F(ScriptTest, ChangingDataTakesTheChosenFileAndCancelKeepsTheScriptsOwn) {
-    rec.chosenFile = "/other.vwer";
+    rec_.chosenFile = "/other.vwer";
     EXPECT_TRUE(run("", "s.vsk", true));
-    rec.chosenFile.reset();
+    rec_.chosenFile.reset();
     EXPECT_TRUE(run("", "t.vsk", true));
-    EXPECT_EQ(rec.loaded, (std::vector<std::string>{"/other.vwer", "data file.vwer"}));
+    EXPECT_EQ(rec_.loaded, (std::vector<std::string>{"/other.vwer", "data file.vwer"}));
 }
 
 TEST_F(ScriptTest, SectionFieldsGiveModeAndFlags) {
@@ -68,29 +68,29 @@ TEST_F(ScriptTest, SectionFieldsGiveModeAndFlags) {
     for (const auto &c : cases)
         body += "SECTION s" + std::to_string(i++) + " 0 0 1 1.5 -2 3e1 " + c.ints + "\r\n";
     ASSERT_TRUE(run(body));
-    ASSERT_EQ(rec.scene.sections.size(), std::size(cases));
+    ASSERT_EQ(rec_.scene.sections.size(), std::size(cases));
     for (std::size_t k = 0; k < std::size(cases); ++k) {
-        const auto &s = rec.scene.sections[k];
+        const auto &s = rec_.scene.sections[k];
         EXPECT_EQ(s.mode, cases[k].mode) << k;
         EXPECT_EQ(s.showLines, cases[k].lines) << k;
         EXPECT_EQ(s.showValues, cases[k].values) << k;
         EXPECT_EQ(s.normal, (Vec3f{0, 0, 1}));
         EXPECT_EQ(s.origin, (Vec3f{1.5f, -2, 30}));
     }
-    EXPECT_EQ(rec.scene.sections[4].opacity, 4);
+    EXPECT_EQ(rec_.scene.sections[4].opacity, 4);
 }
 
 TEST_F(ScriptTest, MalformedLinesAreSkippedWithoutEffect) {
     ASSERT_TRUE(run("SLEEP\nPOV 1 2\nAXES 1 1 1 1 5 5 5 2 0 0 0\nSECTION a 0 0 x 0 0 0 1 1 10 1 0\n"
                     "RANGE 1,5 7\nsection b 0 0 1 0 0 0 1 1 10 1 0\nUNKNOWN 1\n# EXIT\n  #EXIT\n\n"
                     "ELECTRODES 0 trailing words\n"));
-    EXPECT_TRUE(rec.sleeps.empty());
-    EXPECT_EQ(rec.scene.position, (Vec3f{}));
-    EXPECT_TRUE(rec.scene.sections.empty());
-    EXPECT_EQ(rec.scene.rangeMin, 0);
-    EXPECT_EQ(rec.exits, 0) << "#EXIT is a comment";
-    EXPECT_FALSE(rec.flags.contains(5));
-    EXPECT_EQ(rec.flags.at(3), false) << "text after the last field is ignored";
+    EXPECT_TRUE(rec_.sleeps.empty());
+    EXPECT_EQ(rec_.scene.position, (Vec3f{}));
+    EXPECT_TRUE(rec_.scene.sections.empty());
+    EXPECT_EQ(rec_.scene.rangeMin, 0);
+    EXPECT_EQ(rec_.exits, 0) << "#EXIT is a comment";
+    EXPECT_FALSE(rec_.flags.contains(5));
+    EXPECT_EQ(rec_.flags.at(3), false) << "text after the last field is ignored";
 }
 
 TEST_F(ScriptTest, NamesDecodeTheSectionSignAndRefusedItemsStayOutOfTheTree) {
@@ -100,13 +100,13 @@ TEST_F(ScriptTest, NamesDecodeTheSectionSignAndRefusedItemsStayOutOfTheTree) {
     for (int i = 0; i < 11; ++i)
         body += "ISOSURFACE i" + std::to_string(i) + " 2.5 5\n";
     ASSERT_TRUE(run(body));
-    ASSERT_EQ(rec.scene.labels.size(), 1u);
-    EXPECT_EQ(rec.scene.labels[0].text, "two words");
-    EXPECT_EQ(rec.scene.labels[0].colour, 0x0100FFu) << "low 8 bits of each byte";
-    EXPECT_EQ(rec.scene.sections.size(), 1u);
-    EXPECT_EQ(rec.scene.isosurfaces.size(), 10u);
-    EXPECT_EQ(rec.tree.size(), 1u + 1u + 10u);
-    EXPECT_EQ(rec.tree[0], "3:two words");
+    ASSERT_EQ(rec_.scene.labels.size(), 1u);
+    EXPECT_EQ(rec_.scene.labels[0].text, "two words");
+    EXPECT_EQ(rec_.scene.labels[0].colour, 0x0100FFu) << "low 8 bits of each byte";
+    EXPECT_EQ(rec_.scene.sections.size(), 1u);
+    EXPECT_EQ(rec_.scene.isosurfaces.size(), 10u);
+    EXPECT_EQ(rec_.tree.size(), 1u + 1u + 10u);
+    EXPECT_EQ(rec_.tree[0], "3:two words");
 }
 
 TEST_F(ScriptTest, StartUpOpensTheCommandLineFileWithoutItsQuotes) {
@@ -115,7 +115,7 @@ TEST_F(ScriptTest, StartUpOpensTheCommandLineFileWithoutItsQuotes) {
     EXPECT_TRUE(commandLineFileOpens(script));
     EXPECT_TRUE(commandLineFileOpens("\"" + script + "\""));
     EXPECT_FALSE(commandLineFileOpens(script + ".missing"));
-    EXPECT_FALSE(commandLineFileOpens(dir.string()));
+    EXPECT_FALSE(commandLineFileOpens(dir_.string()));
 }
 
 TEST(ScriptNames, UTF8LettersKeepTheirBytesWhileALoneSectionSignIsABlank) {
@@ -132,54 +132,57 @@ TEST(ScriptNames, UTF8LettersKeepTheirBytesWhileALoneSectionSignIsABlank) {
         {sign, " "},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(DecodeScriptName(c.written), c.read) << c.written;
-    EXPECT_EQ(DecodeScriptName(EncodeScriptName("Fa\xC3\xA7" "ade Nord")), "Fa\xC3\xA7" "ade Nord");
+        EXPECT_EQ(decodeScriptName(c.written), c.read) << c.written;
+    EXPECT_EQ(decodeScriptName(encodeScriptName("Fa\xC3\xA7"
+                                                "ade Nord")),
+              "Fa\xC3\xA7"
+              "ade Nord");
 }
 
 TEST_F(ScriptTest, ContourValuesAreReadByPositionAndTheCountIsChecked) {
     ASSERT_TRUE(run("CONTVALUES 3 10.000000 100 1000 \n"));
-    EXPECT_EQ(rec.scene.contourValues, (std::vector<float>{10, 100, 1000}));
+    EXPECT_EQ(rec_.scene.contourValues, (std::vector<float>{10, 100, 1000}));
     ASSERT_TRUE(run("CONTVALUES 2 1 2 \n"));
-    EXPECT_TRUE(rec.scene.userContourValues);
-    EXPECT_EQ(rec.scene.contourValues, (std::vector<float>{10, 100, 1000}))
+    EXPECT_TRUE(rec_.scene.userContourValues);
+    EXPECT_EQ(rec_.scene.contourValues, (std::vector<float>{10, 100, 1000}))
         << "refused count keeps the values";
     ASSERT_TRUE(run("CONTVALUES 4 1 2\n"));
-    EXPECT_EQ(*rec.userValues, (std::vector<float>{1, 2, 0, 0})) << "missing values read 0";
+    EXPECT_EQ(*rec_.userValues, (std::vector<float>{1, 2, 0, 0})) << "missing values read 0";
     ASSERT_TRUE(run("CONTVALUES 1000 1 2\n"));
-    EXPECT_GT(rec.userValues->size(), 256u) << "refused, never read past 256";
+    EXPECT_GT(rec_.userValues->size(), 256u) << "refused, never read past 256";
     ASSERT_TRUE(run("CONTVALUES x 1 2 3\n"));
-    EXPECT_GT(rec.userValues->size(), 256u) << "no count: line skipped";
+    EXPECT_GT(rec_.userValues->size(), 256u) << "no count: line skipped";
 }
 
 TEST_F(ScriptTest, AxesSetFlagsFirstAndKeepTheSizeOutsideOneToFive) {
     ASSERT_TRUE(run("AXES 1 0 1 0 4 5 6 2 255 128 300 0\n"));
-    EXPECT_TRUE(rec.flags.at(5));
-    EXPECT_FALSE(rec.flags.at(14));
-    EXPECT_TRUE(rec.flags.at(13));
-    EXPECT_FALSE(rec.flags.at(15));
-    EXPECT_EQ(rec.scene.axisLabelCounts, (std::array<int, 3>{4, 5, 6}));
-    EXPECT_EQ(rec.scene.axisDecimals, 2);
-    EXPECT_EQ(rec.scene.axisColour, 0x2C80FFu);
-    EXPECT_FALSE(rec.fontSize.has_value());
+    EXPECT_TRUE(rec_.flags.at(5));
+    EXPECT_FALSE(rec_.flags.at(14));
+    EXPECT_TRUE(rec_.flags.at(13));
+    EXPECT_FALSE(rec_.flags.at(15));
+    EXPECT_EQ(rec_.scene.axisLabelCounts, (std::array<int, 3>{4, 5, 6}));
+    EXPECT_EQ(rec_.scene.axisDecimals, 2);
+    EXPECT_EQ(rec_.scene.axisColour, 0x2C80FFu);
+    EXPECT_FALSE(rec_.fontSize.has_value());
     ASSERT_TRUE(run("AXES 1 0 1 0 4 5 6 2 255 128 300 5\n"));
-    EXPECT_EQ(rec.fontSize, 4);
+    EXPECT_EQ(rec_.fontSize, 4);
 }
 
 TEST_F(ScriptTest, ExitLetsLaterLinesRunAndLongWaitsAreKept) {
     ASSERT_TRUE(run("EXIT\nCAPTUREBMP out" + std::string(1, static_cast<char>(0xA7)) +
                     "file.bmp\nSLEEP -5\nSLEEP 2000000000\nSPLASHSCREEN 10\nSPLASHSCREEN 999999999\n"));
-    EXPECT_EQ(rec.exits, 1);
-    EXPECT_EQ(rec.captures, std::vector<std::string>{"out file.bmp"});
-    EXPECT_EQ(rec.sleeps, (std::vector<int>{0, 2000000000}));
-    EXPECT_EQ(rec.splashes, (std::vector<int>{10, 999999999}));
+    EXPECT_EQ(rec_.exits, 1);
+    EXPECT_EQ(rec_.captures, std::vector<std::string>{"out file.bmp"});
+    EXPECT_EQ(rec_.sleeps, (std::vector<int>{0, 2000000000}));
+    EXPECT_EQ(rec_.splashes, (std::vector<int>{10, 999999999}));
 }
 
 TEST_F(ScriptTest, FailedCaptureIsReportedAndTheRunGoesOn) {
-    rec.captureSucceeds = false;
+    rec_.captureSucceeds = false;
     ASSERT_TRUE(run("CAPTUREBMP /no/such/folder/x.bmp\nELECTRODES 0\n"));
-    ASSERT_EQ(rec.reports.size(), 1u);
-    EXPECT_NE(rec.reports[0].find("/no/such/folder/x.bmp"), std::string::npos);
-    EXPECT_FALSE(rec.flags.at(3));
+    ASSERT_EQ(rec_.reports.size(), 1u);
+    EXPECT_NE(rec_.reports[0].find("/no/such/folder/x.bmp"), std::string::npos);
+    EXPECT_FALSE(rec_.flags.at(3));
 }
 
 TEST_F(ScriptTest, CameraPanelAndViewLines) {
@@ -188,22 +191,22 @@ TEST_F(ScriptTest, CameraPanelAndViewLines) {
                     std::string(1, static_cast<char>(0xA7)) +
                     "view 1 2 3 4 5 6 0 0 1\nRANGE -1 +2.5\n"
                     "FILENAME other.vwer\n"));
-    EXPECT_EQ(rec.scene.position, (Vec3f{1, 2, 3}));
-    EXPECT_EQ(rec.scene.focalPoint, (Vec3f{-1, -2, -3}));
-    EXPECT_EQ(rec.scene.parallelScale, 12.5f);
-    EXPECT_TRUE(rec.scene.parallelProjection);
-    EXPECT_EQ(rec.panel, "1 0.500000 0.000000");
-    ASSERT_EQ(rec.scene.views.size(), 1u);
-    EXPECT_EQ(rec.scene.views[0].name, "my view");
-    EXPECT_EQ(rec.scene.rangeMax, 2.5f);
-    EXPECT_EQ(rec.loaded.size(), 1u) << "FILENAME after the first line is skipped";
+    EXPECT_EQ(rec_.scene.position, (Vec3f{1, 2, 3}));
+    EXPECT_EQ(rec_.scene.focalPoint, (Vec3f{-1, -2, -3}));
+    EXPECT_EQ(rec_.scene.parallelScale, 12.5f);
+    EXPECT_TRUE(rec_.scene.parallelProjection);
+    EXPECT_EQ(rec_.panel, "1 0.500000 0.000000");
+    ASSERT_EQ(rec_.scene.views.size(), 1u);
+    EXPECT_EQ(rec_.scene.views[0].name, "my view");
+    EXPECT_EQ(rec_.scene.rangeMax, 2.5f);
+    EXPECT_EQ(rec_.loaded.size(), 1u) << "FILENAME after the first line is skipped";
 }
 
 TEST(ScriptLines, LongLinesAreCutAndLastLineWithoutEndCounts) {
-    const std::string longLine(maxScriptLineChars + 5, 'a');
+    const std::string longLine(kMaxScriptLineChars + 5, 'a');
     const auto lines = scriptLines("A\r\n" + longLine + "\nB");
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[1].size(), maxScriptLineChars);
+    EXPECT_EQ(lines[1].size(), kMaxScriptLineChars);
     EXPECT_EQ(lines[2], "aaaaa");
     EXPECT_EQ(lines[3], "B");
 }

@@ -8,8 +8,8 @@ namespace viewerscript {
 
 namespace {
 
-const char *const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 class Line {
 public:
@@ -49,14 +49,14 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
     const int month = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
     std::snprintf(header, sizeof header,
                   "# Quarvo Viewer script file - Generated on %d %s %d at %02d:%02d:%02d", when.tm_mday,
-                  months[month], when.tm_year + 1900, when.tm_hour, when.tm_min, when.tm_sec);
+                  kMonths[month], when.tm_year + 1900, when.tm_hour, when.tm_min, when.tm_sec);
     out += header;
     out += "\r\n\r\n";
     for (const auto &x : s.sections) {
         const int clip = x.mode == 100 ? 1 : 0;
         const int kind = x.mode == 300 ? 2 : x.mode == 400 ? 3 : 1;
         out += Line("SECTION")
-                   .word(EncodeScriptName(x.name))
+                   .word(encodeScriptName(x.name))
                    .vec(x.normal)
                    .vec(x.origin)
                    .integer(clip)
@@ -73,17 +73,17 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
         out += "\r\n";
     }
     for (const auto &x : s.isosurfaces)
-        out += Line("ISOSURFACE").word(EncodeScriptName(x.name)).real(x.value).integer(x.opacity).end();
+        out += Line("ISOSURFACE").word(encodeScriptName(x.name)).real(x.value).integer(x.opacity).end();
     for (const auto &x : s.volumes)
         out += Line("VOLUME")
-                   .word(EncodeScriptName(x.name))
+                   .word(encodeScriptName(x.name))
                    .real(x.minimum)
                    .real(x.maximum)
                    .integer(x.opacity)
                    .end();
     for (const auto &x : s.labels)
         out += Line("LABEL")
-                   .word(EncodeScriptName(x.text))
+                   .word(encodeScriptName(x.text))
                    .vec(x.position)
                    .integer(byteOf(x.colour, 0))
                    .integer(byteOf(x.colour, 8))
@@ -107,7 +107,7 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
                .end();
     for (const auto &v : s.views)
         out +=
-            Line("VIEW").word(EncodeScriptName(v.name)).vec(v.position).vec(v.focalPoint).vec(v.viewUp).end();
+            Line("VIEW").word(encodeScriptName(v.name)).vec(v.position).vec(v.focalPoint).vec(v.viewUp).end();
     out += Line("POV").vec(s.position).end();
     out += Line("FP").vec(s.focalPoint).end();
     out += Line("VIEWUP").vec(s.viewUp).end();

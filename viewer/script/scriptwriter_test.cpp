@@ -81,10 +81,10 @@ class RoundTrip : public ScriptFiles {};
 
 TEST_F(RoundTrip, SavedSceneReadsBackTheSame) {
     const ScriptScene s = richScene();
-    const std::string path = (dir / "scene.vsk").string();
+    const std::string path = (dir_ / "scene.vsk").string();
     ASSERT_TRUE(saveViewerScript(path, writeViewerScript(s, fifthOfMarch())));
     Recorder rec;
-    ASSERT_TRUE(ExecuteScript(path, false, rec));
+    ASSERT_TRUE(executeScript(path, false, rec));
     EXPECT_EQ(rec.loaded, std::vector<std::string>{s.dataFile});
     const ScriptScene &r = rec.scene;
     ASSERT_EQ(r.sections.size(), s.sections.size());
@@ -122,7 +122,7 @@ TEST_F(RoundTrip, SavedSceneReadsBackTheSame) {
 }
 
 TEST_F(RoundTrip, UnwritableScriptIsReportedAndExtensionIsAppended) {
-    EXPECT_FALSE(saveViewerScript((dir / "no" / "such" / "x.vsk").string(), "x"));
+    EXPECT_FALSE(saveViewerScript((dir_ / "no" / "such" / "x.vsk").string(), "x"));
     EXPECT_EQ(withScriptExtension("a"), "a.vsk");
     EXPECT_EQ(withScriptExtension("a.VSK"), "a.VSK.vsk");
     EXPECT_EQ(withScriptExtension("a.vsk"), "a.vsk");

@@ -9,15 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "viewer/script/panelogic.h"
+#include "viewer/panellogic/panellogic.h"
 
 InsertViewNameDialog::InsertViewNameDialog(int savedViews, QWidget *parent) : QDialog(parent) {
     setObjectName("insertViewName");
     setWindowTitle("Insert view name");
     auto *layout = new QVBoxLayout(this);
-    m_edit = new QLineEdit(QString::fromStdString(viewerscript::proposedViewName(savedViews)), this);
-    m_edit->setObjectName("name");
-    layout->addWidget(m_edit);
+    edit_ = new QLineEdit(QString::fromStdString(panellogic::proposedViewName(savedViews)), this);
+    edit_->setObjectName("name");
+    layout->addWidget(edit_);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &InsertViewNameDialog::okPressed);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -25,13 +25,13 @@ InsertViewNameDialog::InsertViewNameDialog(int savedViews, QWidget *parent) : QD
 }
 
 void InsertViewNameDialog::okPressed() {
-    if (m_edit->text().isEmpty())
+    if (edit_->text().isEmpty())
         return;
-    m_accepted = m_edit->text().toStdString();
+    accepted_ = edit_->text().toStdString();
     accept();
 }
 
-PovDialog::PovDialog(const PovValues &values, QWidget *parent) : QDialog(parent), m_values(values) {
+PovDialog::PovDialog(const PovValues &values, QWidget *parent) : QDialog(parent), values_(values) {
     setObjectName("pov");
     setWindowTitle("View properties");
     auto *layout = new QVBoxLayout(this);
@@ -44,7 +44,7 @@ PovDialog::PovDialog(const PovValues &values, QWidget *parent) : QDialog(parent)
         for (int i = 0; i < 3; ++i) {
             auto *e = new QLineEdit(QString::number((*vectors[g])[static_cast<std::size_t>(i)], 'g', 6), box);
             e->setObjectName(names[g * 3 + i]);
-            m_boxes[g * 3 + i] = e;
+            boxes_[g * 3 + i] = e;
             row->addWidget(new QLabel(g == 2 ? QString("n") + "xyz"[i] : QString("xyz"[i])), 0, 2 * i);
             row->addWidget(e, 0, 2 * i + 1);
         }
@@ -52,17 +52,17 @@ PovDialog::PovDialog(const PovValues &values, QWidget *parent) : QDialog(parent)
     }
     auto *box = new QGroupBox("Perspective distance", this);
     auto *row = new QHBoxLayout(box);
-    m_boxes[9] = new QLineEdit(QString::number(values.distance, 'g', 6), box);
-    m_boxes[9]->setObjectName(names[9]);
-    m_boxes[9]->setEnabled(values.parallel);
-    row->addWidget(m_boxes[9]);
+    boxes_[9] = new QLineEdit(QString::number(values.distance, 'g', 6), box);
+    boxes_[9]->setObjectName(names[9]);
+    boxes_[9]->setEnabled(values.parallel);
+    row->addWidget(boxes_[9]);
     layout->addWidget(box);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (okPressed())
             accept();
         else
-            QMessageBox::warning(this, "Quarvo Viewer", m_problem);
+            QMessageBox::warning(this, "Quarvo Viewer", problem_);
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -71,17 +71,17 @@ PovDialog::PovDialog(const PovValues &values, QWidget *parent) : QDialog(parent)
 bool PovDialog::okPressed() {
     float read[10];
     for (int i = 0; i < 10; ++i) {
-        const auto v = viewerscript::parseScriptReal(m_boxes[i]->text().trimmed().toStdString());
+        const auto v = viewerscript::parseScriptReal(boxes_[i]->text().trimmed().toStdString());
         if (!v) {
-            m_problem = "Please enter a number.";
-            m_boxes[i]->setFocus();
+            problem_ = "Please enter a number.";
+            boxes_[i]->setFocus();
             return false;
         }
         read[i] = *v;
     }
-    m_values.position = {read[0], read[1], read[2]};
-    m_values.focalPoint = {read[3], read[4], read[5]};
-    m_values.viewUp = {read[6], read[7], read[8]};
-    m_values.distance = read[9];
+    values_.position = {read[0], read[1], read[2]};
+    values_.focalPoint = {read[3], read[4], read[5]};
+    values_.viewUp = {read[6], read[7], read[8]};
+    values_.distance = read[9];
     return true;
 }

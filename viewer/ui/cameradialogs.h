@@ -13,13 +13,13 @@ class InsertViewNameDialog : public QDialog {
     Q_OBJECT
 public:
     InsertViewNameDialog(int savedViews, QWidget *parent = nullptr);
-    std::string name() const { return m_accepted; }
+    std::string name() const { return accepted_; }
     // OK: accepted unless the name box is empty.
     void okPressed();
 
 private:
-    QLineEdit *m_edit;
-    std::string m_accepted;
+    QLineEdit *edit_;
+    std::string accepted_;
 };
 
 struct PovValues {
@@ -32,13 +32,13 @@ class PovDialog : public QDialog {
     Q_OBJECT
 public:
     PovDialog(const PovValues &values, QWidget *parent = nullptr);
-    const PovValues &values() const { return m_values; }
+    const PovValues &values() const { return values_; }
     // OK: every box must hold a number, otherwise the dialog says so and stays open.
     bool okPressed();
-    QString problem() const { return m_problem; }
+    QString problem() const { return problem_; }
 
 private:
-    PovValues m_values;
-    QLineEdit *m_boxes[10];
-    QString m_problem;
+    PovValues values_;
+    QLineEdit *boxes_[10];
+    QString problem_;
 };

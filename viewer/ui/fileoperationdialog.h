@@ -14,10 +14,11 @@
 class QLabel;
 class QRadioButton;
 
-class COperazioneSuFiles : public QDialog {
+// The "File Operations" dialog (COperazioneSuFiles).
+class FileOperationDialog : public QDialog {
     Q_OBJECT
 public:
-    COperazioneSuFiles(quarvo::Prompt &prompt, quarvo::FileDialog &files, QWidget *parent = nullptr);
+    FileOperationDialog(quarvo::Prompt &prompt, quarvo::FileDialog &files, QWidget *parent = nullptr);
 
     void browseFile1();
     void browseFile2();
@@ -27,16 +28,16 @@ public:
     void okPressed();
 
     FileOperation operation() const;
-    const std::string &output() const { return m_output; }
+    const std::string &output() const { return output_; }
 
 private:
     std::optional<std::string> chooseInput(const std::string &current);
     static void showPath(QLabel *label, const std::string &path);
     void say(const std::string &text);
 
-    quarvo::Prompt &m_prompt;
-    quarvo::FileDialog &m_files;
-    std::string m_file1, m_file2, m_output;
-    QLabel *m_file1Label, *m_file2Label, *m_outputLabel;
-    QRadioButton *m_operations[3];
+    quarvo::Prompt &prompt_;
+    quarvo::FileDialog &files_;
+    std::string file1_, file2_, output_;
+    QLabel *file1Label_, *file2Label_, *outputLabel_;
+    QRadioButton *operations_[3];
 };

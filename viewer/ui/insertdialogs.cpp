@@ -17,7 +17,7 @@
 #include "platform/qt/busycursor.h"
 #include "viewer/ui/panes.h"
 
-using viewerscript::Direction;
+using panellogic::Direction;
 
 namespace {
 
@@ -62,249 +62,249 @@ void finish(QDialog &dialog, quarvo::Prompt &prompt, int code, const char *full,
 
 // ---- Section ----
 
-InsertSectionDialog::InsertSectionDialog(CPostprocessDlg &panel) : QDialog(&panel), m_panel(panel) {
+InsertSectionDialog::InsertSectionDialog(PostProcessPanel &panel) : QDialog(&panel), panel_(panel) {
     setObjectName("insertSection");
     setWindowTitle("Insert section");
     auto &s = panel.services();
-    const auto b = s.GetGridBounds();
-    m_centre = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
+    const auto b = s.getGridBounds();
+    centre_ = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
     auto *layout = new QVBoxLayout(this);
     auto *top = new QGridLayout;
     layout->addLayout(top);
-    m_name = lineEdit(
+    name_ = lineEdit(
         this, "name",
-        QString::fromStdString(viewerscript::defaultItemName(
-            "sez", s.GetSectionCount(), [&s](const std::string &n) { return s.SectionNameInUse(n); })));
+        QString::fromStdString(panellogic::defaultItemName(
+            "sez", s.getSectionCount(), [&s](const std::string &n) { return s.sectionNameInUse(n); })));
     top->addWidget(new QLabel("Name"), 0, 0);
-    top->addWidget(m_name, 0, 1, 1, 3);
+    top->addWidget(name_, 0, 1, 1, 3);
     auto *dirBox = new QGroupBox("Direction", this);
     auto *dl = new QVBoxLayout(dirBox);
     const char *names[5] = {"xy", "yz", "xz", "vertical", "any"};
     const char *texts[5] = {"XY", "YZ", "XZ", "Vertical", "Any"};
     for (int i = 0; i < 5; ++i) {
-        m_dir[i] = new QRadioButton(texts[i], dirBox);
-        m_dir[i]->setObjectName(names[i]);
-        dl->addWidget(m_dir[i]);
-        connect(m_dir[i], &QRadioButton::clicked, this,
+        dir_[i] = new QRadioButton(texts[i], dirBox);
+        dir_[i]->setObjectName(names[i]);
+        dl->addWidget(dir_[i]);
+        connect(dir_[i], &QRadioButton::clicked, this,
                 [this, i] { chooseDirection(static_cast<Direction>(i)); });
     }
     top->addWidget(dirBox, 1, 0, 1, 2);
     auto *posBox = new QGroupBox("Position", this);
     auto *pl = new QVBoxLayout(posBox);
-    m_axisGroup = new QWidget(posBox);
-    auto *al = new QHBoxLayout(m_axisGroup);
-    m_axis = new QLabel("z", m_axisGroup);
-    m_axis->setObjectName("axis");
-    m_position = lineEdit(m_axisGroup, "position", fixed(m_centre[2], 4));
-    al->addWidget(m_axis);
-    al->addWidget(m_position);
-    m_verticalGroup = new QWidget(posBox);
-    auto *vl = new QGridLayout(m_verticalGroup);
-    m_vx = lineEdit(m_verticalGroup, "verticalX", fixed(m_centre[0], 4));
-    m_vy = lineEdit(m_verticalGroup, "verticalY", fixed(m_centre[1], 4));
-    m_angle = lineEdit(m_verticalGroup, "angle", "45");
+    axisGroup_ = new QWidget(posBox);
+    auto *al = new QHBoxLayout(axisGroup_);
+    axis_ = new QLabel("z", axisGroup_);
+    axis_->setObjectName("axis");
+    position_ = lineEdit(axisGroup_, "position", fixed(centre_[2], 4));
+    al->addWidget(axis_);
+    al->addWidget(position_);
+    verticalGroup_ = new QWidget(posBox);
+    auto *vl = new QGridLayout(verticalGroup_);
+    vx_ = lineEdit(verticalGroup_, "verticalX", fixed(centre_[0], 4));
+    vy_ = lineEdit(verticalGroup_, "verticalY", fixed(centre_[1], 4));
+    angle_ = lineEdit(verticalGroup_, "angle", "45");
     vl->addWidget(new QLabel("x"), 0, 0);
-    vl->addWidget(m_vx, 0, 1);
+    vl->addWidget(vx_, 0, 1);
     vl->addWidget(new QLabel("y"), 1, 0);
-    vl->addWidget(m_vy, 1, 1);
+    vl->addWidget(vy_, 1, 1);
     vl->addWidget(new QLabel("angle"), 2, 0);
-    vl->addWidget(m_angle, 2, 1);
-    m_anyGroup = new QWidget(posBox);
-    auto *yl = new QGridLayout(m_anyGroup);
+    vl->addWidget(angle_, 2, 1);
+    anyGroup_ = new QWidget(posBox);
+    auto *yl = new QGridLayout(anyGroup_);
     const char *anyNames[6] = {"anyX", "anyY", "anyZ", "anyNx", "anyNy", "anyNz"};
     const char *anyTexts[6] = {"x", "y", "z", "nx", "ny", "nz"};
     for (int i = 0; i < 6; ++i) {
-        m_any[i] =
-            lineEdit(m_anyGroup, anyNames[i], i < 3 ? fixed(m_centre[static_cast<std::size_t>(i)], 4) : "1");
+        any_[i] =
+            lineEdit(anyGroup_, anyNames[i], i < 3 ? fixed(centre_[static_cast<std::size_t>(i)], 4) : "1");
         yl->addWidget(new QLabel(anyTexts[i]), i % 3, (i / 3) * 2);
-        yl->addWidget(m_any[i], i % 3, (i / 3) * 2 + 1);
+        yl->addWidget(any_[i], i % 3, (i / 3) * 2 + 1);
     }
-    pl->addWidget(m_axisGroup);
-    pl->addWidget(m_verticalGroup);
-    pl->addWidget(m_anyGroup);
+    pl->addWidget(axisGroup_);
+    pl->addWidget(verticalGroup_);
+    pl->addWidget(anyGroup_);
     top->addWidget(posBox, 1, 2, 1, 2);
     auto *linesBox = new QGroupBox("Contour lines", this);
     auto *ll = new QHBoxLayout(linesBox);
-    m_lines = new QCheckBox("Show lines", linesBox);
-    m_lines->setObjectName("showLines");
-    m_values = new QCheckBox("Show values", linesBox);
-    m_values->setObjectName("showValues");
-    ll->addWidget(m_lines);
-    ll->addWidget(m_values);
+    lines_ = new QCheckBox("Show lines", linesBox);
+    lines_->setObjectName("showLines");
+    values_ = new QCheckBox("Show values", linesBox);
+    values_->setObjectName("showValues");
+    ll->addWidget(lines_);
+    ll->addWidget(values_);
     layout->addWidget(linesBox);
     auto *bottom = new QHBoxLayout;
     auto *clipBox = new QGroupBox("Clipping", this);
     auto *cl = new QHBoxLayout(clipBox);
-    m_on = new QRadioButton("On", clipBox);
-    m_on->setObjectName("clipOn");
-    m_off = new QRadioButton("Off", clipBox);
-    m_off->setObjectName("clipOff");
-    cl->addWidget(m_on);
-    cl->addWidget(m_off);
+    on_ = new QRadioButton("On", clipBox);
+    on_->setObjectName("clipOn");
+    off_ = new QRadioButton("Off", clipBox);
+    off_->setObjectName("clipOff");
+    cl->addWidget(on_);
+    cl->addWidget(off_);
     auto *modeBox = new QGroupBox("Mode", this);
     auto *ml = new QHBoxLayout(modeBox);
-    m_mode = new QComboBox(modeBox);
-    m_mode->setObjectName("mode");
-    m_mode->addItems({"Contours", "Cell scalars", "Node scalars"});
-    ml->addWidget(m_mode);
+    mode_ = new QComboBox(modeBox);
+    mode_->setObjectName("mode");
+    mode_->addItems({"Contours", "Cell scalars", "Node scalars"});
+    ml->addWidget(mode_);
     bottom->addWidget(clipBox);
     bottom->addWidget(modeBox);
     layout->addLayout(bottom);
     addButtons(this, layout);
 
-    m_dir[0]->setChecked(true);
-    m_on->setChecked(true);
-    m_lines->setChecked(true);
+    dir_[0]->setChecked(true);
+    on_->setChecked(true);
+    lines_->setChecked(true);
     chooseDirection(Direction::XY);
-    connect(m_values, &QCheckBox::clicked, this, [this](bool on) {
+    connect(values_, &QCheckBox::clicked, this, [this](bool on) {
         if (on)
-            m_lines->setChecked(true);
+            lines_->setChecked(true);
     });
-    connect(m_lines, &QCheckBox::clicked, this, [this](bool on) {
+    connect(lines_, &QCheckBox::clicked, this, [this](bool on) {
         if (!on)
-            m_values->setChecked(false);
+            values_->setChecked(false);
     });
 }
 
 std::string InsertSectionDialog::name() const {
-    return m_name->text().toStdString();
+    return name_->text().toStdString();
 }
 
 void InsertSectionDialog::chooseDirection(Direction d) {
-    m_dir[static_cast<int>(d)]->setChecked(true);
+    dir_[static_cast<int>(d)]->setChecked(true);
     const bool axis = d == Direction::XY || d == Direction::YZ || d == Direction::XZ;
-    m_axisGroup->setVisible(axis);
-    m_verticalGroup->setVisible(d == Direction::Vertical);
-    m_anyGroup->setVisible(d == Direction::Any);
+    axisGroup_->setVisible(axis);
+    verticalGroup_->setVisible(d == Direction::Vertical);
+    anyGroup_->setVisible(d == Direction::Any);
     if (axis) {
         const int a = d == Direction::XY ? 2 : d == Direction::YZ ? 0 : 1;
-        m_axis->setText(QString("xyz"[a]));
-        m_position->setText(fixed(m_centre[static_cast<std::size_t>(a)], 4));
+        axis_->setText(QString("xyz"[a]));
+        position_->setText(fixed(centre_[static_cast<std::size_t>(a)], 4));
     }
 }
 
 void InsertSectionDialog::okPressed() {
     quarvo::BusyCursor busy;
-    if (m_name->text().isEmpty()) {
-        say(m_panel.prompt(), "It is necessary to insert a name.");
+    if (name_->text().isEmpty()) {
+        say(panel_.prompt(), "It is necessary to insert a name.");
         return;
     }
     Direction d = Direction::XY;
     for (int i = 0; i < 5; ++i)
-        if (m_dir[i]->isChecked())
+        if (dir_[i]->isChecked())
             d = static_cast<Direction>(i);
     std::vector<float> fields;
     if (d == Direction::Vertical)
-        fields = {boxNumber(m_vx), boxNumber(m_vy), boxNumber(m_angle)};
+        fields = {boxNumber(vx_), boxNumber(vy_), boxNumber(angle_)};
     else if (d == Direction::Any)
-        for (QLineEdit *e : m_any)
+        for (QLineEdit *e : any_)
             fields.push_back(boxNumber(e));
     else
-        fields = {boxNumber(m_position)};
-    const auto plane = viewerscript::insertSectionPlane(d, m_centre, fields);
-    const int mode = viewerscript::sectionMode(m_mode->currentText().toStdString(), m_on->isChecked());
-    const int code = m_panel.CreateSection(name(), plane.origin, plane.normal, mode, 10, m_lines->isChecked(),
-                                           m_values->isChecked());
-    finish(*this, m_panel.prompt(), code, nullptr, "This name is already in use.");
+        fields = {boxNumber(position_)};
+    const auto plane = panellogic::insertSectionPlane(d, centre_, fields);
+    const int mode = panellogic::sectionMode(mode_->currentText().toStdString(), on_->isChecked());
+    const int code = panel_.createSection(name(), plane.origin, plane.normal, mode, 10, lines_->isChecked(),
+                                          values_->isChecked());
+    finish(*this, panel_.prompt(), code, nullptr, "This name is already in use.");
 }
 
 // ---- Iso-surface ----
 
-InsertIsosurfaceDialog::InsertIsosurfaceDialog(CPostprocessDlg &panel) : QDialog(&panel), m_panel(panel) {
+InsertIsosurfaceDialog::InsertIsosurfaceDialog(PostProcessPanel &panel) : QDialog(&panel), panel_(panel) {
     setObjectName("insertIsosurface");
     setWindowTitle("Insert iso-surface");
     auto &s = panel.services();
     auto *layout = new QGridLayout(this);
-    m_name = lineEdit(
+    name_ = lineEdit(
         this, "name",
-        QString::fromStdString(viewerscript::defaultItemName(
-            "iso", s.GetIsosurfaceCount(), [&s](const std::string &n) { return s.FindIsosurface(n); })));
-    const auto r = panel.GetDisplayedRange();
-    m_value = lineEdit(this, "value", fixed((r.first + r.second) / 2, 4));
+        QString::fromStdString(panellogic::defaultItemName(
+            "iso", s.getIsosurfaceCount(), [&s](const std::string &n) { return s.findIsosurface(n); })));
+    const auto r = panel.getDisplayedRange();
+    value_ = lineEdit(this, "value", fixed((r.first + r.second) / 2, 4));
     layout->addWidget(new QLabel("Name"), 0, 0);
-    layout->addWidget(m_name, 0, 1);
+    layout->addWidget(name_, 0, 1);
     layout->addWidget(new QLabel("Iso-value"), 1, 0);
-    layout->addWidget(m_value, 1, 1);
+    layout->addWidget(value_, 1, 1);
     auto *box = new QVBoxLayout;
     layout->addLayout(box, 2, 0, 1, 2);
     addButtons(this, box);
 }
 
 std::string InsertIsosurfaceDialog::name() const {
-    return m_name->text().toStdString();
+    return name_->text().toStdString();
 }
 
 void InsertIsosurfaceDialog::okPressed() {
     quarvo::BusyCursor busy;
-    if (m_name->text().isEmpty()) {
-        say(m_panel.prompt(), "It is necessary to insert a name.");
+    if (name_->text().isEmpty()) {
+        say(panel_.prompt(), "It is necessary to insert a name.");
         return;
     }
-    const int code = m_panel.CreateIsosurface(name(), boxNumber(m_value), 10);
-    finish(*this, m_panel.prompt(), code, "It is not possible to add a new iso-surface.",
+    const int code = panel_.createIsosurface(name(), boxNumber(value_), 10);
+    finish(*this, panel_.prompt(), code, "It is not possible to add a new iso-surface.",
            "This name is already in use.");
 }
 
 // ---- Volume ----
 
-InsertVolumeDialog::InsertVolumeDialog(CPostprocessDlg &panel) : QDialog(&panel), m_panel(panel) {
+InsertVolumeDialog::InsertVolumeDialog(PostProcessPanel &panel) : QDialog(&panel), panel_(panel) {
     setObjectName("insertVolume");
     setWindowTitle("Insert volume");
     auto &s = panel.services();
     auto *layout = new QGridLayout(this);
-    m_name = lineEdit(
+    name_ = lineEdit(
         this, "name",
-        QString::fromStdString(viewerscript::defaultItemName(
-            "vol", s.GetVolumeCount(), [&s](const std::string &n) { return s.VolumeNameInUse(n); })));
-    const auto r = panel.GetDisplayedRange();
-    m_min = lineEdit(this, "minimum", fixed(r.first, 4));
-    m_max = lineEdit(this, "maximum", fixed(r.second, 4));
+        QString::fromStdString(panellogic::defaultItemName(
+            "vol", s.getVolumeCount(), [&s](const std::string &n) { return s.volumeNameInUse(n); })));
+    const auto r = panel.getDisplayedRange();
+    min_ = lineEdit(this, "minimum", fixed(r.first, 4));
+    max_ = lineEdit(this, "maximum", fixed(r.second, 4));
     layout->addWidget(new QLabel("Name"), 0, 0);
-    layout->addWidget(m_name, 0, 1);
+    layout->addWidget(name_, 0, 1);
     layout->addWidget(new QLabel("Min"), 1, 0);
-    layout->addWidget(m_min, 1, 1);
+    layout->addWidget(min_, 1, 1);
     layout->addWidget(new QLabel("Max"), 2, 0);
-    layout->addWidget(m_max, 2, 1);
+    layout->addWidget(max_, 2, 1);
     auto *box = new QVBoxLayout;
     layout->addLayout(box, 3, 0, 1, 2);
     addButtons(this, box);
 }
 
 std::string InsertVolumeDialog::name() const {
-    return m_name->text().toStdString();
+    return name_->text().toStdString();
 }
 
 void InsertVolumeDialog::okPressed() {
     quarvo::BusyCursor busy;
-    if (m_name->text().isEmpty()) {
-        say(m_panel.prompt(), "It is necessary to insert a name.");
+    if (name_->text().isEmpty()) {
+        say(panel_.prompt(), "It is necessary to insert a name.");
         return;
     }
-    const int code = m_panel.CreateVolume(name(), boxNumber(m_min), boxNumber(m_max), 10);
-    finish(*this, m_panel.prompt(), code, "It is not possible to add a new volume.",
+    const int code = panel_.createVolume(name(), boxNumber(min_), boxNumber(max_), 10);
+    finish(*this, panel_.prompt(), code, "It is not possible to add a new volume.",
            "This name is already in use.");
 }
 
 // ---- Label ----
 
-InsertLabelDialog::InsertLabelDialog(CFrameServices &services, quarvo::Prompt &prompt, QWidget *parent,
+InsertLabelDialog::InsertLabelDialog(FrameServices &services, quarvo::Prompt &prompt, QWidget *parent,
                                      std::optional<Vec3f> electrode)
-    : QDialog(parent), m_services(services), m_prompt(prompt), m_electrode(electrode.has_value()) {
+    : QDialog(parent), services_(services), prompt_(prompt), electrode_(electrode.has_value()) {
     setObjectName("insertLabel");
     setWindowTitle("Insert label");
     auto *layout = new QGridLayout(this);
-    m_text = lineEdit(this, "text",
-                      QString::fromStdString(viewerscript::defaultItemName(
-                          "label", services.GetLabelCount(),
-                          [&services](const std::string &n) { return services.LabelNameInUse(n); })));
+    text_ = lineEdit(this, "text",
+                     QString::fromStdString(panellogic::defaultItemName(
+                         "label", services.getLabelCount(),
+                         [&services](const std::string &n) { return services.labelNameInUse(n); })));
     layout->addWidget(new QLabel("Label"), 0, 0);
-    layout->addWidget(m_text, 0, 1);
+    layout->addWidget(text_, 0, 1);
     const Vec3f start = electrode.value_or(Vec3f{0, 0, 0});
     const char *names[3] = {"x", "y", "z"};
     for (int i = 0; i < 3; ++i) {
-        m_xyz[i] = lineEdit(this, names[i], fixed(start[static_cast<std::size_t>(i)], 4));
+        xyz_[i] = lineEdit(this, names[i], fixed(start[static_cast<std::size_t>(i)], 4));
         layout->addWidget(new QLabel(names[i]), 1 + i, 0);
-        layout->addWidget(m_xyz[i], 1 + i, 1);
+        layout->addWidget(xyz_[i], 1 + i, 1);
     }
     auto *colour = new QPushButton("Select color", this);
     colour->setObjectName("selectColor");
@@ -312,39 +312,39 @@ InsertLabelDialog::InsertLabelDialog(CFrameServices &services, quarvo::Prompt &p
     layout->addWidget(colour, 4, 0, 1, 2);
     connect(colour, &QPushButton::clicked, this, [this] {
         const QColor c = QColorDialog::getColor(
-            QColor(m_colour & 0xFF, (m_colour >> 8) & 0xFF, (m_colour >> 16) & 0xFF), this);
+            QColor(colour_ & 0xFF, (colour_ >> 8) & 0xFF, (colour_ >> 16) & 0xFF), this);
         if (c.isValid())
-            m_colour = static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-                       (static_cast<std::uint32_t>(c.blue()) << 16);
+            colour_ = static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+                      (static_cast<std::uint32_t>(c.blue()) << 16);
     });
-    m_size = new QSlider(Qt::Horizontal, this);
-    m_size->setObjectName("size");
-    m_size->setRange(0, 10);
-    m_size->setTickInterval(5);
-    m_size->setTickPosition(QSlider::TicksBelow);
-    m_size->setValue(5);
+    size_ = new QSlider(Qt::Horizontal, this);
+    size_->setObjectName("size");
+    size_->setRange(0, 10);
+    size_->setTickInterval(5);
+    size_->setTickPosition(QSlider::TicksBelow);
+    size_->setValue(5);
     layout->addWidget(new QLabel("Size"), 5, 0);
-    layout->addWidget(m_size, 5, 1);
+    layout->addWidget(size_, 5, 1);
     auto *box = new QVBoxLayout;
     layout->addLayout(box, 6, 0, 1, 2);
     addButtons(this, box);
 }
 
 std::string InsertLabelDialog::name() const {
-    return m_text->text().toStdString();
+    return text_->text().toStdString();
 }
 
 void InsertLabelDialog::okPressed() {
     quarvo::BusyCursor busy;
-    if (m_text->text().isEmpty()) {
-        say(m_prompt, "It is necessary to insert a label.");
+    if (text_->text().isEmpty()) {
+        say(prompt_, "It is necessary to insert a label.");
         return;
     }
-    if (m_electrode) {
-        m_services.SetSelectedElectrodeColor(m_colour);
-        m_services.RedrawView();
+    if (electrode_) {
+        services_.setSelectedElectrodeColor(colour_);
+        services_.redrawView();
     }
-    const int code = m_services.AddLabel(
-        name(), {boxNumber(m_xyz[0]), boxNumber(m_xyz[1]), boxNumber(m_xyz[2])}, m_colour, m_size->value());
-    finish(*this, m_prompt, code, "It is not possible to add a new label.", "This label is already in use.");
+    const int code = services_.addLabel(name(), {boxNumber(xyz_[0]), boxNumber(xyz_[1]), boxNumber(xyz_[2])},
+                                        colour_, size_->value());
+    finish(*this, prompt_, code, "It is not possible to add a new label.", "This label is already in use.");
 }

@@ -19,44 +19,44 @@ class QSlider;
 class InsertSectionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit InsertSectionDialog(CPostprocessDlg &panel);
+    explicit InsertSectionDialog(PostProcessPanel &panel);
     std::string name() const;
     void okPressed();
-    void chooseDirection(viewerscript::Direction d);
+    void chooseDirection(panellogic::Direction d);
 
 private:
-    CPostprocessDlg &m_panel;
-    Vec3f m_centre{};
-    QLineEdit *m_name, *m_position, *m_vx, *m_vy, *m_angle, *m_any[6];
-    QLabel *m_axis;
-    QRadioButton *m_dir[5], *m_on, *m_off;
-    QWidget *m_axisGroup, *m_verticalGroup, *m_anyGroup;
-    QCheckBox *m_lines, *m_values;
-    QComboBox *m_mode;
+    PostProcessPanel &panel_;
+    Vec3f centre_{};
+    QLineEdit *name_, *position_, *vx_, *vy_, *angle_, *any_[6];
+    QLabel *axis_;
+    QRadioButton *dir_[5], *on_, *off_;
+    QWidget *axisGroup_, *verticalGroup_, *anyGroup_;
+    QCheckBox *lines_, *values_;
+    QComboBox *mode_;
 };
 
 class InsertIsosurfaceDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit InsertIsosurfaceDialog(CPostprocessDlg &panel);
+    explicit InsertIsosurfaceDialog(PostProcessPanel &panel);
     std::string name() const;
     void okPressed();
 
 private:
-    CPostprocessDlg &m_panel;
-    QLineEdit *m_name, *m_value;
+    PostProcessPanel &panel_;
+    QLineEdit *name_, *value_;
 };
 
 class InsertVolumeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit InsertVolumeDialog(CPostprocessDlg &panel);
+    explicit InsertVolumeDialog(PostProcessPanel &panel);
     std::string name() const;
     void okPressed();
 
 private:
-    CPostprocessDlg &m_panel;
-    QLineEdit *m_name, *m_min, *m_max;
+    PostProcessPanel &panel_;
+    QLineEdit *name_, *min_, *max_;
 };
 
 // From the panel, or for a picked electrode (a start position), when each OK that passes the text
@@ -64,17 +64,17 @@ private:
 class InsertLabelDialog : public QDialog {
     Q_OBJECT
 public:
-    InsertLabelDialog(CFrameServices &services, quarvo::Prompt &prompt, QWidget *parent,
+    InsertLabelDialog(FrameServices &services, quarvo::Prompt &prompt, QWidget *parent,
                       std::optional<Vec3f> electrode = std::nullopt);
     std::string name() const;
     void okPressed();
-    void setColour(std::uint32_t colour) { m_colour = colour; }
+    void setColour(std::uint32_t colour) { colour_ = colour; }
 
 private:
-    CFrameServices &m_services;
-    quarvo::Prompt &m_prompt;
-    bool m_electrode;
-    QLineEdit *m_text, *m_xyz[3];
-    QSlider *m_size;
-    std::uint32_t m_colour = 255;
+    FrameServices &services_;
+    quarvo::Prompt &prompt_;
+    bool electrode_;
+    QLineEdit *text_, *xyz_[3];
+    QSlider *size_;
+    std::uint32_t colour_ = 255;
 };

@@ -14,16 +14,16 @@ LockKeyState readLockKeys() {
     if (QGuiApplication::platformName() != "xcb")
         return state;
     // A connection of our own, opened once, so that the toolkit's stays untouched.
-    static const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    if (!display)
+    static const std::unique_ptr<Display, int (*)(Display *)> kDisplay(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!kDisplay)
         return state;
     const auto on = [](Display *d, const char *name) {
         Bool lit = False;
         return XkbGetNamedIndicator(d, XInternAtom(d, name, False), nullptr, &lit, nullptr, nullptr) && lit;
     };
-    state.caps = on(display.get(), "Caps Lock");
-    state.num = on(display.get(), "Num Lock");
-    state.scroll = on(display.get(), "Scroll Lock");
+    state.caps = on(kDisplay.get(), "Caps Lock");
+    state.num = on(kDisplay.get(), "Num Lock");
+    state.scroll = on(kDisplay.get(), "Scroll Lock");
 #endif
     return state;
 }

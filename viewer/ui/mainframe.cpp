@@ -32,207 +32,207 @@
 #include "platform/qt/opener.h"
 #include "platform/qt/qtfiledialog.h"
 #include "platform/qt/qtprompt.h"
-#include "viewer/script/panelogic.h"
+#include "viewer/panellogic/panellogic.h"
 #include "viewer/script/scriptwriter.h"
 #include "viewer/ui/cameradialogs.h"
 #include "viewer/ui/fileoperationdialog.h"
 #include "viewer/ui/insertdialogs.h"
 #include "viewer/ui/lockkeys.h"
 #include "viewer/ui/panel.h"
-#include "viewer/ui/progview.h"
+#include "viewer/ui/sceneview.h"
 #include "viewer/ui/splash.h"
 
 using viewerscript::Vec3f;
 
 namespace {
-const QString appTitle = "Quarvo Viewer";
+const QString kAppTitle = "Quarvo Viewer";
 }
 
-CMainFrame::CMainFrame(quarvo::Prompt *prompt, quarvo::FileDialog *fileDialog) {
+MainFrame::MainFrame(quarvo::Prompt *prompt, quarvo::FileDialog *fileDialog) {
     setObjectName("mainFrame");
     if (!prompt) {
-        m_ownPrompt = std::make_unique<quarvo::QtPrompt>(this);
-        prompt = m_ownPrompt.get();
+        ownPrompt_ = std::make_unique<quarvo::QtPrompt>(this);
+        prompt = ownPrompt_.get();
     }
     if (!fileDialog) {
-        m_ownDialog = std::make_unique<quarvo::QtFileDialog>(this);
-        fileDialog = m_ownDialog.get();
+        ownDialog_ = std::make_unique<quarvo::QtFileDialog>(this);
+        fileDialog = ownDialog_.get();
     }
-    m_prompt = prompt;
-    m_fileDialog = fileDialog;
-    setWindowTitle(appTitle);
-    m_view = new PROGVIEW(m_document, this);
-    setCentralWidget(m_view);
-    m_services.SetActiveDocument(&m_document);
-    m_panel = new CPostprocessDlg(m_services, *m_prompt, this);
-    m_panel->hide();
+    prompt_ = prompt;
+    fileDialog_ = fileDialog;
+    setWindowTitle(kAppTitle);
+    view_ = new SceneView(document_, this);
+    setCentralWidget(view_);
+    services_.setActiveDocument(&document_);
+    panel_ = new PostProcessPanel(services_, *prompt_, this);
+    panel_->hide();
     buildActions();
     buildMenus();
     buildBars();
     connectServices();
-    m_view->onEmptyPick = [this] {
-        m_prompt->message("You are in selection mode.\nDisable it to enable interaction.",
-                          appTitle.toStdString(), quarvo::PromptStyle{});
+    view_->onEmptyPick = [this] {
+        prompt_->message("You are in selection mode.\nDisable it to enable interaction.",
+                         kAppTitle.toStdString(), quarvo::PromptStyle{});
     };
-    m_document.onElectrodePicked = [this](const ElectrodeEntry &e) { electrodePicked(e); };
+    document_.onElectrodePicked = [this](const ElectrodeEntry &e) { electrodePicked(e); };
     qApp->installEventFilter(this);
     resize(1100, 760);
 }
 
-CMainFrame::~CMainFrame() {
+MainFrame::~MainFrame() {
     qApp->removeEventFilter(this);
 }
 
-void CMainFrame::connectServices() {
-    FrameHooks &h = m_services.hooks;
-    h.redraw = [this] { m_view->Redraw(); };
-    h.setShow = [this](int p, bool on) { m_view->SetShow(p, on); };
-    h.getShow = [this](int p) { return m_view->GetShow(p); };
-    h.setParallelScale = [this](double v) { m_view->SetParallelScale(static_cast<float>(v)); };
+void MainFrame::connectServices() {
+    FrameHooks &h = services_.hooks;
+    h.redraw = [this] { view_->redraw(); };
+    h.setShow = [this](int p, bool on) { view_->setShow(p, on); };
+    h.getShow = [this](int p) { return view_->getShow(p); };
+    h.setParallelScale = [this](double v) { view_->setParallelScale(static_cast<float>(v)); };
     h.addLabelToPanel = [this](const std::string &name) {
         showPanel();
-        m_panel->AddItem(viewerscript::ItemKind::Label, name);
+        panel_->addItem(viewerscript::ItemKind::Label, name);
     };
     h.listSavedView = [this](const std::string &name) {
-        m_savedViews->blockSignals(true);
-        m_savedViews->addItem(QString::fromStdString(name));
-        m_savedViews->setCurrentIndex(m_savedViews->count() - 1);
-        m_savedViews->blockSignals(false);
+        savedViews_->blockSignals(true);
+        savedViews_->addItem(QString::fromStdString(name));
+        savedViews_->setCurrentIndex(savedViews_->count() - 1);
+        savedViews_->blockSignals(false);
     };
-    h.fillArrayList = [this] { FillArrayList(false); };
+    h.fillArrayList = [this] { fillArrayList(false); };
 }
 
-QAction *CMainFrame::command(int id, const QString &text, const char *name) {
+QAction *MainFrame::command(int id, const QString &text, const char *name) {
     auto *action = new QAction(text, this);
     action->setObjectName(name);
-    const viewerscript::CommandPrompt prompt = viewerscript::commandPrompt(id);
+    const panellogic::CommandPrompt prompt = panellogic::commandPrompt(id);
     action->setStatusTip(QString::fromStdString(prompt.prompt));
     if (!prompt.tooltip.empty())
         action->setToolTip(QString::fromStdString(prompt.tooltip));
     return action;
 }
 
-void CMainFrame::buildActions() {
-    Actions &a = m_actions;
+void MainFrame::buildActions() {
+    Actions &a = actions_;
     a.open = command(57601, "&Open...", "open");
     a.open->setShortcut(QKeySequence("Ctrl+O"));
-    connect(a.open, &QAction::triggered, this, &CMainFrame::OnOpen);
+    connect(a.open, &QAction::triggered, this, &MainFrame::onOpen);
     a.capture = command(32784, "Capture to &bmp...", "capture");
     a.capture->setIconText("Capture");
-    connect(a.capture, &QAction::triggered, this, &CMainFrame::OnCapture);
+    connect(a.capture, &QAction::triggered, this, &MainFrame::onCapture);
     a.print = command(57607, "&Print...", "print");
     a.print->setShortcut(QKeySequence("Ctrl+P"));
-    connect(a.print, &QAction::triggered, this, &CMainFrame::OnPrint);
+    connect(a.print, &QAction::triggered, this, &MainFrame::onPrint);
     a.printPreview = command(57609, "Print Pre&view", "printPreview");
-    connect(a.printPreview, &QAction::triggered, this, &CMainFrame::OnPrintPreview);
+    connect(a.printPreview, &QAction::triggered, this, &MainFrame::onPrintPreview);
     a.printSetup = command(57606, "P&rint Setup...", "printSetup");
-    connect(a.printSetup, &QAction::triggered, this, &CMainFrame::OnPrintSetup);
+    connect(a.printSetup, &QAction::triggered, this, &MainFrame::onPrintSetup);
     a.postProcess = command(32783, "&Post-process toolbar", "postProcess");
     a.postProcess->setIconText("Post-process");
     a.postProcess->setCheckable(true);
     connect(a.postProcess, &QAction::triggered, this, [this] {
-        if (m_panel->isVisible())
-            m_panel->hide();
+        if (panel_->isVisible())
+            panel_->hide();
         else
             showPanel();
-        m_actions.postProcess->setChecked(m_panel->isVisible());
+        actions_.postProcess->setChecked(panel_->isVisible());
     });
     a.select = command(32777, "Select", "select");
     connect(a.select, &QAction::triggered, this, [this] {
-        if (!m_view->IsSelectionMode())
-            m_view->SetSelectionMode();
+        if (!view_->isSelectionMode())
+            view_->setSelectionMode();
     });
     a.interact = command(32779, "Interact", "interact");
     connect(a.interact, &QAction::triggered, this, [this] {
-        if (m_view->IsSelectionMode()) {
-            m_view->ClearSelectionMode();
-            m_document.ClearSelection();
-            m_view->Redraw();
+        if (view_->isSelectionMode()) {
+            view_->clearSelectionMode();
+            document_.clearSelection();
+            view_->redraw();
         }
     });
     a.help = command(57667, "Help", "help");
     a.help->setShortcut(QKeySequence("F1"));
     connect(a.help, &QAction::triggered, this, [this] {
         if (!quarvo::openDocument(quarvo::besideProgram("QuarvoViewer.html")))
-            m_prompt->message("The help file QuarvoViewer.html cannot be opened.", appTitle.toStdString(),
-                              quarvo::PromptStyle{});
+            prompt_->message("The help file QuarvoViewer.html cannot be opened.", kAppTitle.toStdString(),
+                             quarvo::PromptStyle{});
     });
 }
 
-void CMainFrame::buildMenus() {
+void MainFrame::buildMenus() {
     QMenu *file = menuBar()->addMenu("&File");
-    file->addAction(m_actions.open);
+    file->addAction(actions_.open);
     file->addAction(command(182, "Save to s&cript file...", "saveScript"));
-    connect(file->actions().back(), &QAction::triggered, this, &CMainFrame::OnSaveScript);
+    connect(file->actions().back(), &QAction::triggered, this, &MainFrame::onSaveScript);
     file->addAction(command(195, "&Execute script file...", "executeScript"));
-    connect(file->actions().back(), &QAction::triggered, this, [this] { OnExecuteScript(false); });
+    connect(file->actions().back(), &QAction::triggered, this, [this] { onExecuteScript(false); });
     file->addAction(command(196, "Execute script changing &data...", "executeScriptChangingData"));
-    connect(file->actions().back(), &QAction::triggered, this, [this] { OnExecuteScript(true); });
+    connect(file->actions().back(), &QAction::triggered, this, [this] { onExecuteScript(true); });
     file->addAction(command(32798, "File Operations", "fileOperations"));
-    connect(file->actions().back(), &QAction::triggered, this, &CMainFrame::OnFileOperations);
+    connect(file->actions().back(), &QAction::triggered, this, &MainFrame::onFileOperations);
     file->addSeparator();
-    file->addAction(m_actions.print);
-    file->addAction(m_actions.printPreview);
-    file->addAction(m_actions.printSetup);
+    file->addAction(actions_.print);
+    file->addAction(actions_.printPreview);
+    file->addAction(actions_.printSetup);
     file->addSeparator();
     file->addAction(command(57665, "E&xit", "exit"));
     connect(file->actions().back(), &QAction::triggered, this, &QWidget::close);
     QMenu *view = menuBar()->addMenu("&View");
-    view->addAction(m_actions.postProcess);
+    view->addAction(actions_.postProcess);
     connect(view, &QMenu::aboutToShow, this,
-            [this] { m_actions.postProcess->setChecked(m_panel->isVisible()); });
+            [this] { actions_.postProcess->setChecked(panel_->isVisible()); });
     view->addSeparator();
-    m_viewMenu = view;
+    viewMenu_ = view;
     QMenu *window = menuBar()->addMenu("&Window");
     window->addAction(command(197, "&Bigger", "bigger"));
-    connect(window->actions().back(), &QAction::triggered, this, [this] { Resize(true); });
+    connect(window->actions().back(), &QAction::triggered, this, [this] { stepWindowSize(true); });
     window->addAction(command(198, "&Smaller", "smaller"));
-    connect(window->actions().back(), &QAction::triggered, this, [this] { Resize(false); });
+    connect(window->actions().back(), &QAction::triggered, this, [this] { stepWindowSize(false); });
     QMenu *help = menuBar()->addMenu("&Help");
     help->addAction(command(57664, "&About Quarvo Viewer...", "about"));
     connect(help->actions().back(), &QAction::triggered, this,
             [this] { QMessageBox::about(this, "About Quarvo Viewer", "Quarvo Viewer (build 74)"); });
-    help->addAction(m_actions.help);
+    help->addAction(actions_.help);
 }
 
-void CMainFrame::buildBars() {
+void MainFrame::buildBars() {
     QToolBar *main = addToolBar("Toolbar");
     main->setObjectName("mainToolBar");
-    main->addAction(m_actions.open);
+    main->addAction(actions_.open);
     main->addSeparator();
-    main->addAction(m_actions.capture);
-    main->addAction(m_actions.print);
+    main->addAction(actions_.capture);
+    main->addAction(actions_.print);
     main->addSeparator();
-    main->addAction(m_actions.postProcess);
+    main->addAction(actions_.postProcess);
     main->addSeparator();
-    main->addAction(m_actions.select);
-    main->addAction(m_actions.interact);
+    main->addAction(actions_.select);
+    main->addAction(actions_.interact);
     main->addSeparator();
-    main->addAction(m_actions.help);
+    main->addAction(actions_.help);
 
     QToolBar *viewBar = addToolBar("View bar");
     viewBar->setObjectName("viewBar");
-    m_perspective = new QCheckBox("Perspective", viewBar);
-    m_perspective->setObjectName("perspective");
-    m_perspective->setChecked(true);
-    connect(m_perspective, &QCheckBox::clicked, this, [this] {
+    perspective_ = new QCheckBox("Perspective", viewBar);
+    perspective_->setObjectName("perspective");
+    perspective_->setChecked(true);
+    connect(perspective_, &QCheckBox::clicked, this, [this] {
         // The frame decides the state from the projection, as the box has no toggle of its own.
-        m_perspective->setChecked(!m_perspective->isChecked());
-        TogglePerspective();
+        perspective_->setChecked(!perspective_->isChecked());
+        togglePerspective();
     });
-    viewBar->addWidget(m_perspective);
+    viewBar->addWidget(perspective_);
     viewBar->addSeparator();
     const struct {
         int id;
         const char *text, *name;
-        void (PROGVIEW::*operation)();
-    } presets[] = {{32787, "X", "viewFromX", &PROGVIEW::ViewFromX},
-                   {32788, "Y", "viewFromY", &PROGVIEW::ViewFromY},
-                   {32789, "Z", "viewFromZ", &PROGVIEW::ViewFromZ},
-                   {32790, "Center", "centerView", &PROGVIEW::ResetView}};
+        void (SceneView::*operation)();
+    } presets[] = {{32787, "X", "viewFromX", &SceneView::viewFromX},
+                   {32788, "Y", "viewFromY", &SceneView::viewFromY},
+                   {32789, "Z", "viewFromZ", &SceneView::viewFromZ},
+                   {32790, "Center", "centerView", &SceneView::resetView}};
     for (const auto &p : presets) {
         QAction *action = command(p.id, p.text, p.name);
-        connect(action, &QAction::triggered, this, [this, op = p.operation] { (m_view->*op)(); });
+        connect(action, &QAction::triggered, this, [this, op = p.operation] { (view_->*op)(); });
         viewBar->addAction(action);
     }
 
@@ -240,22 +240,22 @@ void CMainFrame::buildBars() {
     advanced->setObjectName("advancedViewBar");
     auto *save = new QPushButton("Save current view", advanced);
     save->setObjectName("saveCurrentView");
-    connect(save, &QPushButton::clicked, this, &CMainFrame::OnSaveCurrentView);
-    m_savedViews = new QComboBox(advanced);
-    m_savedViews->setObjectName("savedViews");
-    m_savedViews->setMinimumWidth(110);
-    connect(m_savedViews, QOverload<int>::of(&QComboBox::activated), this,
-            [this](int i) { RecallView(m_savedViews->itemText(i).toStdString()); });
+    connect(save, &QPushButton::clicked, this, &MainFrame::onSaveCurrentView);
+    savedViews_ = new QComboBox(advanced);
+    savedViews_->setObjectName("savedViews");
+    savedViews_->setMinimumWidth(110);
+    connect(savedViews_, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { recallView(savedViews_->itemText(i).toStdString()); });
     auto *refresh = new QPushButton("Refresh", advanced);
-    connect(refresh, &QPushButton::clicked, this, [this] { m_view->Refresh(); });
-    m_arrays = new QComboBox(advanced);
-    m_arrays->setObjectName("arrays");
-    m_arrays->setMinimumWidth(110);
-    connect(m_arrays, QOverload<int>::of(&QComboBox::activated), this, &CMainFrame::ChooseArray);
+    connect(refresh, &QPushButton::clicked, this, [this] { view_->refresh(); });
+    arrays_ = new QComboBox(advanced);
+    arrays_->setObjectName("arrays");
+    arrays_->setMinimumWidth(110);
+    connect(arrays_, QOverload<int>::of(&QComboBox::activated), this, &MainFrame::chooseArray);
     auto *pov = new QPushButton("POV", advanced);
     pov->setObjectName("pov");
-    connect(pov, &QPushButton::clicked, this, &CMainFrame::OnPov);
-    for (QWidget *w : std::initializer_list<QWidget *>{save, m_savedViews, refresh, m_arrays, pov})
+    connect(pov, &QPushButton::clicked, this, &MainFrame::onPov);
+    for (QWidget *w : std::initializer_list<QWidget *>{save, savedViews_, refresh, arrays_, pov})
         advanced->addWidget(w);
     const struct {
         QToolBar *bar;
@@ -270,21 +270,20 @@ void CMainFrame::buildBars() {
         action->setChecked(true);
         connect(action, &QAction::toggled, t.bar, &QWidget::setVisible);
         connect(t.bar->toggleViewAction(), &QAction::toggled, action, &QAction::setChecked);
-        m_viewMenu->addAction(action);
+        viewMenu_->addAction(action);
     }
     QAction *statusToggle = command(59393, "&Status Bar", "statusBarToggle");
     statusToggle->setCheckable(true);
     statusToggle->setChecked(true);
     connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
-    m_viewMenu->addAction(statusToggle);
+    viewMenu_->addAction(statusToggle);
 
     // The lock keys, then the camera.
     const struct {
         QLabel **pane;
         const char *name, *text;
-    } locks[] = {{&m_capsPane, "capsLock", "CAP"},
-                 {&m_numPane, "numLock", "NUM"},
-                 {&m_scrollPane, "scrollLock", "SCRL"}};
+    } locks[] = {
+        {&capsPane_, "capsLock", "CAP"}, {&numPane_, "numLock", "NUM"}, {&scrollPane_, "scrollLock", "SCRL"}};
     for (const auto &lock : locks) {
         auto *pane = new QLabel(this);
         pane->setObjectName(lock.name);
@@ -293,11 +292,11 @@ void CMainFrame::buildBars() {
         statusBar()->addPermanentWidget(pane);
         *lock.pane = pane;
     }
-    m_cameraPane = new QLabel(this);
-    m_cameraPane->setObjectName("cameraPane");
-    m_cameraPane->setMinimumWidth(m_cameraPane->fontMetrics().horizontalAdvance(
+    cameraPane_ = new QLabel(this);
+    cameraPane_->setObjectName("cameraPane");
+    cameraPane_->setMinimumWidth(cameraPane_->fontMetrics().horizontalAdvance(
         "\"POV (xxxxxx ; yyyyyy ; zzzzzz) - FOCUS (xxxxxx ; yyyyyy ; zzzzzz)\""));
-    statusBar()->addPermanentWidget(m_cameraPane);
+    statusBar()->addPermanentWidget(cameraPane_);
     // The message pane says "Ready" whenever no prompt is shown.
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
         if (text.isEmpty())
@@ -305,285 +304,285 @@ void CMainFrame::buildBars() {
     });
     statusBar()->showMessage("Ready");
     auto *timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
+    connect(timer, &QTimer::timeout, this, &MainFrame::updateStatusPanes);
     timer->start(300);
-    UpdateStatusPanes();
+    updateStatusPanes();
 }
 
-void CMainFrame::UpdateStatusPanes() {
+void MainFrame::updateStatusPanes() {
     const LockKeyState keys = readLockKeys();
-    m_capsPane->setText(keys.caps ? "CAP" : "");
-    m_numPane->setText(keys.num ? "NUM" : "");
-    m_scrollPane->setText(keys.scroll ? "SCRL" : "");
-    m_cameraPane->setText(cameraPaneText());
+    capsPane_->setText(keys.caps ? "CAP" : "");
+    numPane_->setText(keys.num ? "NUM" : "");
+    scrollPane_->setText(keys.scroll ? "SCRL" : "");
+    cameraPane_->setText(cameraPaneText());
 }
 
-QString CMainFrame::cameraPaneText() const {
-    const Vec3f p = m_view->GetPosition(), f = m_view->GetFocalPoint();
-    return QString::fromStdString(viewerscript::cameraPaneText({p[0], p[1], p[2]}, {f[0], f[1], f[2]}));
+QString MainFrame::cameraPaneText() const {
+    const Vec3f p = view_->getPosition(), f = view_->getFocalPoint();
+    return QString::fromStdString(panellogic::cameraPaneText({p[0], p[1], p[2]}, {f[0], f[1], f[2]}));
 }
 
-bool CMainFrame::LoadDataFile(const std::string &path) {
+bool MainFrame::loadData(const std::string &path) {
     quarvo::BusyCursor busy;
     showPanel();
     // The electrodes are checked first and the grid keeps the current one when it cannot be read, so
     // a bad file leaves the scene as it was.
     std::string error;
     {
-        CElectrodesItem probe(nullptr);
-        if (!probe.ReadElectrodes(path, &error)) {
-            m_lastLoadError = error;
+        ElectrodesItem probe(nullptr);
+        if (!probe.readElectrodes(path, &error)) {
+            lastLoadError_ = error;
             return false;
         }
     }
-    m_view->SetSuspendDraw(true);
-    if (!m_document.LoadData(path, &error)) {
-        m_lastLoadError = error;
-        m_view->SetSuspendDraw(false);
+    view_->setSuspendDraw(true);
+    if (!document_.loadData(path, &error)) {
+        lastLoadError_ = error;
+        view_->setSuspendDraw(false);
         return false;
     }
-    m_view->RemoveAllProps();
-    m_panel->ResetItems();
-    m_document.ClearItems();
-    m_document.LoadElectrodes(path, &error);
-    m_document.SetDataFileName(path);
-    m_document.SetCurrentArray(0);
+    view_->removeAllProps();
+    panel_->resetItems();
+    document_.clearItems();
+    document_.loadElectrodes(path, &error);
+    document_.setDataFileName(path);
+    document_.setCurrentArray(0);
     showArrayRange(0);
-    m_view->SetShow(1, true);
-    m_view->SetShow(0, false);
-    m_view->SetShow(2, false);
-    m_view->SetShow(3, true);
-    m_panel->FlagChanged(3, true);
-    m_view->RequestCameraReset();
-    m_view->SetSuspendDraw(false);
-    m_services.RedrawView();
+    view_->setShow(1, true);
+    view_->setShow(0, false);
+    view_->setShow(2, false);
+    view_->setShow(3, true);
+    panel_->flagChanged(3, true);
+    view_->requestCameraReset();
+    view_->setSuspendDraw(false);
+    services_.redrawView();
     return true;
 }
 
-void CMainFrame::FillArrayList(bool reset) {
-    const int selection = reset ? 0 : m_arrays->currentIndex();
-    m_arrays->clear();
-    vtkUnstructuredGrid *grid = m_document.GetGrid();
+void MainFrame::fillArrayList(bool reset) {
+    const int selection = reset ? 0 : arrays_->currentIndex();
+    arrays_->clear();
+    vtkUnstructuredGrid *grid = document_.getGrid();
     if (grid)
         for (int i = 0; i < grid->GetCellData()->GetNumberOfArrays(); ++i) {
             const char *name = grid->GetCellData()->GetArrayName(i);
-            m_arrays->addItem(name ? name : "");
+            arrays_->addItem(name ? name : "");
         }
-    m_arrays->setCurrentIndex(std::max(0, std::min(selection, m_arrays->count() - 1)));
+    arrays_->setCurrentIndex(std::max(0, std::min(selection, arrays_->count() - 1)));
 }
 
-void CMainFrame::ChooseArray(int index) {
-    m_document.SetCurrentArray(index);
-    vtkUnstructuredGrid *grid = m_document.GetGrid();
-    const std::string name = m_document.GetCurrentArrayName();
+void MainFrame::chooseArray(int index) {
+    document_.setCurrentArray(index);
+    vtkUnstructuredGrid *grid = document_.getGrid();
+    const std::string name = document_.getCurrentArrayName();
     if (grid && index >= 0 && index < grid->GetCellData()->GetNumberOfArrays()) {
         grid->GetCellData()->SetActiveScalars(name.c_str());
         showArrayRange(index);
     }
-    m_services.RedrawView();
+    services_.redrawView();
 }
 
-void CMainFrame::showArrayRange(int index) {
+void MainFrame::showArrayRange(int index) {
     double range[2] = {0, 0};
-    vtkUnstructuredGrid *grid = m_document.GetGrid();
+    vtkUnstructuredGrid *grid = document_.getGrid();
     if (vtkDataArray *array = grid ? grid->GetCellData()->GetArray(index) : nullptr)
         array->GetRange(range);
     const auto lo = static_cast<float>(range[0]), hi = static_cast<float>(range[1]);
-    m_panel->SetDataRange(lo, hi);
+    panel_->setDataRange(lo, hi);
     // The colours span the survey's own cells, not the padding around them.
-    const auto shown = m_document.SurveyRange(index).value_or(std::pair{lo, hi});
-    m_panel->ShowDisplayedRange(shown.first, shown.second);
+    const auto shown = document_.surveyRange(index).value_or(std::pair{lo, hi});
+    panel_->showDisplayedRange(shown.first, shown.second);
 }
 
-void CMainFrame::OnOpen() {
-    m_fileDialog->title = "Open";
-    m_fileDialog->filter = "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|";
-    m_fileDialog->fileName.clear();
-    if (const auto path = m_fileDialog->showOpen())
+void MainFrame::onOpen() {
+    fileDialog_->title = "Open";
+    fileDialog_->filter = "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|";
+    fileDialog_->fileName.clear();
+    if (const auto path = fileDialog_->showOpen())
         openPath(*path);
 }
 
-void CMainFrame::openPath(const std::string &path) {
-    m_lastLoadError.clear();
-    if (LoadDataFile(path)) {
-        setWindowTitle(appTitle + " - " + QString::fromStdString(path));
-        FillArrayList(true);
+void MainFrame::openPath(const std::string &path) {
+    lastLoadError_.clear();
+    if (loadData(path)) {
+        setWindowTitle(kAppTitle + " - " + QString::fromStdString(path));
+        fillArrayList(true);
     } else {
-        m_prompt->message("Can't open the file:\n" + path +
-                              (m_lastLoadError.empty() ? "" : "\n" + m_lastLoadError),
-                          appTitle.toStdString(), quarvo::PromptStyle{});
+        prompt_->message("Can't open the file:\n" + path +
+                             (lastLoadError_.empty() ? "" : "\n" + lastLoadError_),
+                         kAppTitle.toStdString(), quarvo::PromptStyle{});
     }
 }
 
-void CMainFrame::OnFileOperations() {
-    COperazioneSuFiles dialog(*m_prompt, *m_fileDialog, this);
+void MainFrame::onFileOperations() {
+    FileOperationDialog dialog(*prompt_, *fileDialog_, this);
     if (dialog.exec() == QDialog::Accepted)
         openPath(dialog.output());
 }
 
-QPrinter &CMainFrame::printer() {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *m_printer;
+QPrinter &MainFrame::printer() {
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
 }
 
-void CMainFrame::OnPrint() {
+void MainFrame::onPrint() {
     QPrintDialog dialog(&printer(), this);
     dialog.setObjectName("printDialog");
     if (dialog.exec() == QDialog::Accepted)
-        OnPrintDirect();
+        onPrintDirect();
 }
 
-void CMainFrame::OnPrintDirect() {
-    if (!m_view->Print(printer()))
-        m_prompt->message("The picture cannot be printed.", appTitle.toStdString(), quarvo::PromptStyle{});
+void MainFrame::onPrintDirect() {
+    if (!view_->print(printer()))
+        prompt_->message("The picture cannot be printed.", kAppTitle.toStdString(), quarvo::PromptStyle{});
 }
 
-void CMainFrame::OnPrintPreview() {
+void MainFrame::onPrintPreview() {
     QPrintPreviewDialog dialog(&printer(), this);
     dialog.setObjectName("printPreviewDialog");
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { m_view->Print(*p); });
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { view_->print(*p); });
     dialog.exec();
 }
 
-void CMainFrame::OnPrintSetup() {
+void MainFrame::onPrintSetup() {
     QPageSetupDialog dialog(&printer(), this);
     dialog.setObjectName("printSetupDialog");
     dialog.exec();
 }
 
-std::string CMainFrame::ScriptText() {
+std::string MainFrame::scriptText() {
     viewerscript::ScriptScene s;
-    s.dataFile = m_document.GetDataFileName();
-    CSectionList &sections = m_document.Sections();
+    s.dataFile = document_.getDataFileName();
+    SectionList &sections = document_.sections();
     for (std::size_t i = 0; i < sections.count(); ++i) {
-        const CSectionItem &x = sections.entry(i).item;
+        const SectionItem &x = sections.entry(i).item;
         s.sections.push_back({x.name, x.normal, x.origin, x.mode, x.opacity, x.showLines, x.showValues});
     }
     s.userContourValues = sections.userContourValues();
     if (s.userContourValues) {
-        const int n = std::clamp(sections.contourValueCount(), 0, CSectionList::maxContourValues);
+        const int n = std::clamp(sections.contourValueCount(), 0, SectionList::kMaxContourValues);
         s.contourValues.assign(sections.contourValues(), sections.contourValues() + n);
     }
-    for (std::size_t i = 0; i < m_document.Isosurfaces().count(); ++i) {
-        const auto &x = m_document.Isosurfaces().entry(i).item;
+    for (std::size_t i = 0; i < document_.isosurfaces().count(); ++i) {
+        const auto &x = document_.isosurfaces().entry(i).item;
         s.isosurfaces.push_back({x.name, x.value, x.opacity});
     }
-    for (std::size_t i = 0; i < m_document.Volumes().count(); ++i) {
-        const auto &x = m_document.Volumes().entry(i).item;
+    for (std::size_t i = 0; i < document_.volumes().count(); ++i) {
+        const auto &x = document_.volumes().entry(i).item;
         s.volumes.push_back({x.name, x.minimum, x.maximum, x.opacity});
     }
-    for (std::size_t i = 0; i < m_document.Labels().count(); ++i) {
-        const auto &x = m_document.Labels().entry(i).item;
+    for (std::size_t i = 0; i < document_.labels().count(); ++i) {
+        const auto &x = document_.labels().entry(i).item;
         s.labels.push_back({x.text, x.position, x.color, x.size});
     }
-    std::tie(s.rangeMin, s.rangeMax) = m_document.GetRange();
-    s.axesShown = m_view->GetShow(5);
-    s.axisTicks = m_view->GetShow(14);
-    s.axisLabels = m_view->GetShow(13);
-    s.axisTitles = m_view->GetShow(15);
-    s.axisLabelCounts = m_document.GetAxisLabels();
-    s.axisDecimals = m_document.GetAxisDecimals();
-    s.axisColour = m_document.GetAxisColor();
-    s.axisFontSize = m_document.GetAxisFontSize();
-    for (const SavedView &v : m_savedViewList)
+    std::tie(s.rangeMin, s.rangeMax) = document_.getRange();
+    s.axesShown = view_->getShow(5);
+    s.axisTicks = view_->getShow(14);
+    s.axisLabels = view_->getShow(13);
+    s.axisTitles = view_->getShow(15);
+    s.axisLabelCounts = document_.getAxisLabels();
+    s.axisDecimals = document_.getAxisDecimals();
+    s.axisColour = document_.getAxisColor();
+    s.axisFontSize = document_.getAxisFontSize();
+    for (const SavedView &v : savedViewList_)
         s.views.push_back({v.name, v.position, v.focalPoint, v.viewUp});
-    s.position = m_view->GetPosition();
-    s.focalPoint = m_view->GetFocalPoint();
-    s.viewUp = m_view->GetViewUp();
-    s.parallelScale = m_view->GetParallelScale();
-    s.scalarBar = m_view->GetShow(4);
-    s.electrodes = m_view->GetShow(3);
-    s.parallelProjection = m_view->IsParallelProjection();
+    s.position = view_->getPosition();
+    s.focalPoint = view_->getFocalPoint();
+    s.viewUp = view_->getViewUp();
+    s.parallelScale = view_->getParallelScale();
+    s.scalarBar = view_->getShow(4);
+    s.electrodes = view_->getShow(3);
+    s.parallelProjection = view_->isParallelProjection();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     return viewerscript::writeViewerScript(s, local);
 }
 
-void CMainFrame::OnSaveScript() {
-    m_fileDialog->title = "Save to script file";
-    m_fileDialog->filter = "Quarvo Viewer script file (*.vsk)|*.vsk|";
-    m_fileDialog->fileName = "*.vsk";
-    const auto chosen = m_fileDialog->showSave();
+void MainFrame::onSaveScript() {
+    fileDialog_->title = "Save to script file";
+    fileDialog_->filter = "Quarvo Viewer script file (*.vsk)|*.vsk|";
+    fileDialog_->fileName = "*.vsk";
+    const auto chosen = fileDialog_->showSave();
     if (!chosen)
         return;
     const std::string path = viewerscript::withScriptExtension(*chosen);
-    if (!viewerscript::saveViewerScript(path, ScriptText()))
-        m_prompt->message("Error opening script file", appTitle.toStdString(), quarvo::PromptStyle{});
+    if (!viewerscript::saveViewerScript(path, scriptText()))
+        prompt_->message("Error opening script file", kAppTitle.toStdString(), quarvo::PromptStyle{});
 }
 
-void CMainFrame::OnExecuteScript(bool changingData) {
-    m_fileDialog->title = "Execute script file";
-    m_fileDialog->filter = "Script file (*.vsk)|*.vsk|";
-    m_fileDialog->fileName = "*.vsk";
-    const auto path = m_fileDialog->showOpen();
+void MainFrame::onExecuteScript(bool changingData) {
+    fileDialog_->title = "Execute script file";
+    fileDialog_->filter = "Script file (*.vsk)|*.vsk|";
+    fileDialog_->fileName = "*.vsk";
+    const auto path = fileDialog_->showOpen();
     if (path)
-        viewerscript::ExecuteScript(*path, changingData, *this);
+        viewerscript::executeScript(*path, changingData, *this);
 }
 
-void CMainFrame::OnCapture() {
-    m_fileDialog->title = "Capture to bmp";
-    m_fileDialog->filter = "Bitmap Files (*.bmp)|*.bmp|All Files (*.*)|*.*|";
-    m_fileDialog->fileName = "*.bmp";
-    const auto chosen = m_fileDialog->showSave();
+void MainFrame::onCapture() {
+    fileDialog_->title = "Capture to bmp";
+    fileDialog_->filter = "Bitmap Files (*.bmp)|*.bmp|All Files (*.*)|*.*|";
+    fileDialog_->fileName = "*.bmp";
+    const auto chosen = fileDialog_->showSave();
     if (!chosen)
         return;
-    const std::string path = viewerscript::withBitmapExtension(*chosen);
-    if (!m_view->CaptureBmp(path))
-        m_prompt->message("Can't write the picture:\n" + path, appTitle.toStdString(), quarvo::PromptStyle{});
+    const std::string path = panellogic::withBitmapExtension(*chosen);
+    if (!view_->captureBmp(path))
+        prompt_->message("Can't write the picture:\n" + path, kAppTitle.toStdString(), quarvo::PromptStyle{});
 }
 
-void CMainFrame::OnSaveCurrentView() {
-    const Vec3f p = m_view->GetPosition(), f = m_view->GetFocalPoint(), u = m_view->GetViewUp();
-    InsertViewNameDialog dlg(m_document.GetSavedViewCount(), this);
+void MainFrame::onSaveCurrentView() {
+    const Vec3f p = view_->getPosition(), f = view_->getFocalPoint(), u = view_->getViewUp();
+    InsertViewNameDialog dlg(document_.getSavedViewCount(), this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     saveNamedView(dlg.name(), p, f, u);
 }
 
-void CMainFrame::RecallView(const std::string &name) {
+void MainFrame::recallView(const std::string &name) {
     SavedView v;
-    if (!m_document.FindSavedView(name, v))
+    if (!document_.findSavedView(name, v))
         return;
-    m_view->SetPosition(v.position);
-    m_view->SetFocalPoint(v.focalPoint);
-    m_view->SetViewUp(v.viewUp);
+    view_->setPosition(v.position);
+    view_->setFocalPoint(v.focalPoint);
+    view_->setViewUp(v.viewUp);
 }
 
-void CMainFrame::OnPov() {
-    PovValues values{m_view->GetPosition(), m_view->GetFocalPoint(), m_view->GetViewUp(),
-                     m_view->GetParallelScale(), m_view->IsParallelProjection()};
+void MainFrame::onPov() {
+    PovValues values{view_->getPosition(), view_->getFocalPoint(), view_->getViewUp(),
+                     view_->getParallelScale(), view_->isParallelProjection()};
     PovDialog dlg(values, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    m_view->SetPosition(dlg.values().position);
-    m_view->SetFocalPoint(dlg.values().focalPoint);
-    m_view->SetViewUp(dlg.values().viewUp);
-    m_view->SetParallelScale(dlg.values().distance);
+    view_->setPosition(dlg.values().position);
+    view_->setFocalPoint(dlg.values().focalPoint);
+    view_->setViewUp(dlg.values().viewUp);
+    view_->setParallelScale(dlg.values().distance);
 }
 
-void CMainFrame::TogglePerspective() {
-    const bool wasChecked = m_perspective->isChecked();
-    m_perspective->setChecked(!wasChecked);
-    m_view->SetParallelProjection(wasChecked);
+void MainFrame::togglePerspective() {
+    const bool wasChecked = perspective_->isChecked();
+    perspective_->setChecked(!wasChecked);
+    view_->setParallelProjection(wasChecked);
 }
 
-void CMainFrame::Resize(bool bigger) {
-    const auto [w, h] = viewerscript::resizedWindow(width(), height(), bigger);
+void MainFrame::stepWindowSize(bool bigger) {
+    const auto [w, h] = panellogic::resizedWindow(width(), height(), bigger);
     resize(w, h);
     repaint();
 }
 
-bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_panel && m_actions.postProcess &&
+bool MainFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == panel_ && actions_.postProcess &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        m_actions.postProcess->setChecked(event->type() == QEvent::Show);
+        actions_.postProcess->setChecked(event->type() == QEvent::Show);
     // A panel dragged by the user stays where it was put.
     // (the window manager's own small shift for the frame when it maps the panel is no drag).
-    if (watched == m_panel && event->type() == QEvent::Move && event->spontaneous() && !m_movingPanel &&
-        m_panel->isVisible() && (m_panel->pos() - m_panelTarget).manhattanLength() > 64)
-        m_panelFollowsView = false;
+    if (watched == panel_ && event->type() == QEvent::Move && event->spontaneous() && !movingPanel_ &&
+        panel_->isVisible() && (panel_->pos() - panelTarget_).manhattanLength() > 64)
+        panelFollowsView_ = false;
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         QWidget *w = qobject_cast<QWidget *>(watched);
@@ -597,189 +596,189 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
                              : key->key() == Qt::Key_Down  ? 40
                                                            : 0;
             if (code)
-                m_view->MoveCamera(code);
+                view_->moveCamera(code);
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::electrodePicked(const ElectrodeEntry &e) {
-    m_view->Redraw();
-    InsertLabelDialog dlg(m_services, *m_prompt, this, Vec3f{e.x, e.y, e.z});
+void MainFrame::electrodePicked(const ElectrodeEntry &e) {
+    view_->redraw();
+    InsertLabelDialog dlg(services_, *prompt_, this, Vec3f{e.x, e.y, e.z});
     if (dlg.exec() == QDialog::Accepted)
-        m_services.AddLabelToPanel(dlg.name());
+        services_.addLabelToPanel(dlg.name());
 }
 
 // ---- Script target ----
 
-std::optional<std::string> CMainFrame::chooseDataFile() {
-    m_fileDialog->title = "Open";
-    m_fileDialog->filter = "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|";
-    m_fileDialog->fileName.clear();
-    return m_fileDialog->showOpen();
+std::optional<std::string> MainFrame::chooseDataFile() {
+    fileDialog_->title = "Open";
+    fileDialog_->filter = "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|";
+    fileDialog_->fileName.clear();
+    return fileDialog_->showOpen();
 }
 
-void CMainFrame::scriptDataLoaded(const std::string &scriptPath) {
-    setWindowTitle(appTitle + " - " + QString::fromStdString(scriptPath));
-    FillArrayList(true);
+void MainFrame::scriptDataLoaded(const std::string &scriptPath) {
+    setWindowTitle(kAppTitle + " - " + QString::fromStdString(scriptPath));
+    fillArrayList(true);
 }
 
-void CMainFrame::message(const std::string &text) {
-    m_prompt->message(text, appTitle.toStdString(), quarvo::PromptStyle{});
+void MainFrame::message(const std::string &text) {
+    prompt_->message(text, kAppTitle.toStdString(), quarvo::PromptStyle{});
 }
 
-int CMainFrame::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
-                              int opacity, bool showLines, bool showValues) {
-    return m_panel->CreateSection(name, origin, normal, mode, opacity, showLines, showValues);
+int MainFrame::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
+                             int opacity, bool showLines, bool showValues) {
+    return panel_->createSection(name, origin, normal, mode, opacity, showLines, showValues);
 }
-int CMainFrame::createIsosurface(const std::string &name, float value, int opacity) {
-    return m_panel->CreateIsosurface(name, value, opacity);
+int MainFrame::createIsosurface(const std::string &name, float value, int opacity) {
+    return panel_->createIsosurface(name, value, opacity);
 }
-int CMainFrame::createVolume(const std::string &name, float minimum, float maximum, int opacity) {
-    return m_panel->CreateVolume(name, minimum, maximum, opacity);
+int MainFrame::createVolume(const std::string &name, float minimum, float maximum, int opacity) {
+    return panel_->createVolume(name, minimum, maximum, opacity);
 }
-int CMainFrame::createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size) {
-    return m_panel->CreateLabel(text, position, colour, size);
+int MainFrame::createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size) {
+    return panel_->createLabel(text, position, colour, size);
 }
-void CMainFrame::addTreeItem(viewerscript::ItemKind kind, const std::string &name) {
-    m_panel->AddItem(kind, name);
+void MainFrame::addTreeItem(viewerscript::ItemKind kind, const std::string &name) {
+    panel_->addItem(kind, name);
 }
 
-void CMainFrame::setUserContourValues(const std::vector<float> &values) {
-    CSectionList &sections = m_document.Sections();
+void MainFrame::setUserContourValues(const std::vector<float> &values) {
+    SectionList &sections = document_.sections();
     sections.setUserContourValues(true);
     sections.setContourValues(static_cast<int>(values.size()), values.data());
 }
 
-void CMainFrame::setRange(float minimum, float maximum) {
-    m_services.SetRange(minimum, maximum);
-    m_panel->ShowDisplayedRange(minimum, maximum);
+void MainFrame::setRange(float minimum, float maximum) {
+    services_.setRange(minimum, maximum);
+    panel_->showDisplayedRange(minimum, maximum);
 }
 
-void CMainFrame::setShow(int flag, bool on) {
-    m_view->SetShow(flag, on);
-    m_panel->FlagChanged(flag, on);
+void MainFrame::setShow(int flag, bool on) {
+    view_->setShow(flag, on);
+    panel_->flagChanged(flag, on);
 }
 
-void CMainFrame::setAxes(const std::array<int, 3> &labels, int decimals, std::uint32_t colour,
-                         std::optional<int> fontSize) {
-    m_document.SetAxisLabelsX(labels[0]);
-    m_document.SetAxisLabelsY(labels[1]);
-    m_document.SetAxisLabelsZ(labels[2]);
-    m_document.SetAxisDecimals(decimals);
-    m_document.SetAxisColor(colour);
+void MainFrame::setAxes(const std::array<int, 3> &labels, int decimals, std::uint32_t colour,
+                        std::optional<int> fontSize) {
+    document_.setAxisLabelsX(labels[0]);
+    document_.setAxisLabelsY(labels[1]);
+    document_.setAxisLabelsZ(labels[2]);
+    document_.setAxisDecimals(decimals);
+    document_.setAxisColor(colour);
     if (fontSize)
-        m_document.SetAxisFontSize(*fontSize);
+        document_.setAxisFontSize(*fontSize);
 }
 
-void CMainFrame::saveNamedView(const std::string &name, const Vec3f &position, const Vec3f &focalPoint,
-                               const Vec3f &viewUp) {
+void MainFrame::saveNamedView(const std::string &name, const Vec3f &position, const Vec3f &focalPoint,
+                              const Vec3f &viewUp) {
     const SavedView v{name, position, focalPoint, viewUp};
-    if (m_document.AddSavedView(v))
-        m_savedViewList.push_back(v);
-    m_services.hooks.listSavedView(name);
+    if (document_.addSavedView(v))
+        savedViewList_.push_back(v);
+    services_.hooks.listSavedView(name);
 }
 
-void CMainFrame::setPosition(const Vec3f &p) {
-    m_view->SetPosition(p);
+void MainFrame::setPosition(const Vec3f &p) {
+    view_->setPosition(p);
 }
-void CMainFrame::setFocalPoint(const Vec3f &p) {
-    m_view->SetFocalPoint(p);
+void MainFrame::setFocalPoint(const Vec3f &p) {
+    view_->setFocalPoint(p);
 }
-void CMainFrame::setViewUp(const Vec3f &v) {
-    m_view->SetViewUp(v);
+void MainFrame::setViewUp(const Vec3f &v) {
+    view_->setViewUp(v);
 }
-void CMainFrame::setParallelScale(float scale) {
-    m_services.SetParallelScale(scale);
-}
-
-void CMainFrame::setPerspective(bool on) {
-    m_perspective->setChecked(on);
-    m_view->SetParallelProjection(!on);
+void MainFrame::setParallelScale(float scale) {
+    services_.setParallelScale(scale);
 }
 
-void CMainFrame::placePanel(bool shown, float fx, float fy) {
+void MainFrame::setPerspective(bool on) {
+    perspective_->setChecked(on);
+    view_->setParallelProjection(!on);
+}
+
+void MainFrame::placePanel(bool shown, float fx, float fy) {
     if (!shown) {
-        m_panel->hide();
+        panel_->hide();
         return;
     }
-    const QPoint topLeft = m_view->mapToGlobal(QPoint(0, 0));
-    m_panelFollowsView = false;
-    movePanel(QPoint(topLeft.x() + static_cast<int>(m_view->width() * fx),
-                     topLeft.y() + static_cast<int>(m_view->height() * fy)));
-    if (!m_panel->isVisible())
-        m_panel->show();
+    const QPoint topLeft = view_->mapToGlobal(QPoint(0, 0));
+    panelFollowsView_ = false;
+    movePanel(QPoint(topLeft.x() + static_cast<int>(view_->width() * fx),
+                     topLeft.y() + static_cast<int>(view_->height() * fy)));
+    if (!panel_->isVisible())
+        panel_->show();
 }
 
-void CMainFrame::showPanel() {
-    if (m_panel->isVisible())
+void MainFrame::showPanel() {
+    if (panel_->isVisible())
         return;
-    if (m_panelFollowsView)
+    if (panelFollowsView_)
         placePanelAtViewCorner();
-    m_panel->show();
+    panel_->show();
 }
 
-void CMainFrame::placePanelAtViewCorner() {
+void MainFrame::placePanelAtViewCorner() {
     // The top left corner: the scalar bar keeps the right edge.
-    const QPoint viewTopLeft = m_view->mapToGlobal(QPoint(0, 0));
+    const QPoint viewTopLeft = view_->mapToGlobal(QPoint(0, 0));
     const int margin = 8;
     movePanel(viewTopLeft + QPoint(margin, margin));
 }
 
-QSize CMainFrame::panelFrameSize() const {
+QSize MainFrame::panelFrameSize() const {
     // Before the panel was first shown its frame is not known: allow for a usual title bar.
-    const QSize decorated = m_panel->frameGeometry().size();
-    return decorated != m_panel->size() ? decorated : m_panel->size() + QSize(8, 32);
+    const QSize decorated = panel_->frameGeometry().size();
+    return decorated != panel_->size() ? decorated : panel_->size() + QSize(8, 32);
 }
 
-void CMainFrame::movePanel(QPoint topLeft) {
+void MainFrame::movePanel(QPoint topLeft) {
     // The panel's frame, title bar included, stays inside the screen that holds the view.
-    QScreen *screen = QGuiApplication::screenAt(m_view->mapToGlobal(m_view->rect().center()));
+    QScreen *screen = QGuiApplication::screenAt(view_->mapToGlobal(view_->rect().center()));
     const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
     const QSize frame = panelFrameSize();
-    const QSize decoration = frame - m_panel->size();
+    const QSize decoration = frame - panel_->size();
     if (frame.height() > area.height())
-        m_panel->resize(m_panel->width(), std::max(200, area.height() - decoration.height()));
-    const QSize fitted = m_panel->size() + decoration;
+        panel_->resize(panel_->width(), std::max(200, area.height() - decoration.height()));
+    const QSize fitted = panel_->size() + decoration;
     const int x = std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - fitted.width()));
     const int y = std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - fitted.height()));
-    m_movingPanel = true;
-    m_panelTarget = QPoint(x, y);
-    m_panel->move(x, y);
-    m_movingPanel = false;
+    movingPanel_ = true;
+    panelTarget_ = QPoint(x, y);
+    panel_->move(x, y);
+    movingPanel_ = false;
 }
 
-void CMainFrame::resizeEvent(QResizeEvent *event) {
+void MainFrame::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
     // Until the user or a script moves it, the panel keeps to the view's top left corner (the
     // window is often maximised only after a script has shown the panel).
-    if (m_panelFollowsView && m_panel->isVisible())
+    if (panelFollowsView_ && panel_->isVisible())
         QTimer::singleShot(0, this, [this] {
-            if (m_panelFollowsView && m_panel->isVisible())
+            if (panelFollowsView_ && panel_->isVisible())
                 placePanelAtViewCorner();
         });
 }
 
-bool CMainFrame::captureBmp(const std::string &path) {
-    return m_view->CaptureBmp(path);
+bool MainFrame::captureBmp(const std::string &path) {
+    return view_->captureBmp(path);
 }
 
-void CMainFrame::sleep(int ms) {
+void MainFrame::sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void CMainFrame::splash(int ms) {
-    if (!showSplash || m_exit)
+void MainFrame::splash(int ms) {
+    if (!showSplash || exit_)
         return;
-    SplashScreenDlg dlg(ms, this);
+    SplashScreenDialog dlg(ms, this);
     dlg.exec();
 }
 
-void CMainFrame::exitAfterScript() {
-    m_exit = true;
+void MainFrame::exitAfterScript() {
+    exit_ = true;
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
-void CMainFrame::report(const std::string &text) {
+void MainFrame::report(const std::string &text) {
     std::cerr << text << std::endl;
 }

@@ -19,49 +19,49 @@ class QComboBox;
 class QAction;
 class QLabel;
 class QPrinter;
-class PROGVIEW;
-class CPostprocessDlg;
+class SceneView;
+class PostProcessPanel;
 
-class CMainFrame : public QMainWindow, public viewerscript::ScriptTarget {
+class MainFrame : public QMainWindow, public viewerscript::ScriptTarget {
     Q_OBJECT
 public:
     // The prompt and file dialog default to the Qt ones; tests give scripted ones.
-    explicit CMainFrame(quarvo::Prompt *prompt = nullptr, quarvo::FileDialog *fileDialog = nullptr);
-    ~CMainFrame() override;
+    explicit MainFrame(quarvo::Prompt *prompt = nullptr, quarvo::FileDialog *fileDialog = nullptr);
+    ~MainFrame() override;
 
-    PROGDOC &document() { return m_document; }
-    PROGVIEW *view() const { return m_view; }
-    CPostprocessDlg *panel() const { return m_panel; }
-    CFrameServices &services() { return m_services; }
+    ViewerDocument &document() { return document_; }
+    SceneView *view() const { return view_; }
+    PostProcessPanel *panel() const { return panel_; }
+    FrameServices &services() { return services_; }
 
     // Loads a data file. A file that cannot be read leaves the scene as it was and says why.
-    bool LoadDataFile(const std::string &path);
-    void FillArrayList(bool reset);
-    void ChooseArray(int index);
-    void OnOpen();
+    bool loadData(const std::string &path);
+    void fillArrayList(bool reset);
+    void chooseArray(int index);
+    void onOpen();
     // The "File Operations" dialog; the file it writes is then opened.
-    void OnFileOperations();
+    void onFileOperations();
     // Printing: the print dialog then the page, the page with the current settings, the preview and
     // the printer set-up. Each prints the view's picture on one page.
-    void OnPrint();
-    void OnPrintDirect();
-    void OnPrintPreview();
-    void OnPrintSetup();
+    void onPrint();
+    void onPrintDirect();
+    void onPrintPreview();
+    void onPrintSetup();
     QPrinter &printer();
-    void OnSaveScript();
+    void onSaveScript();
     // The text of the current scene as a script.
-    std::string ScriptText();
-    void OnExecuteScript(bool changingData);
-    void OnCapture();
-    void OnSaveCurrentView();
-    void RecallView(const std::string &name);
-    void OnPov();
-    void TogglePerspective();
-    void Resize(bool bigger);
-    bool exitRequested() const { return m_exit; }
+    std::string scriptText();
+    void onExecuteScript(bool changingData);
+    void onCapture();
+    void onSaveCurrentView();
+    void recallView(const std::string &name);
+    void onPov();
+    void togglePerspective();
+    void stepWindowSize(bool bigger);
+    bool exitRequested() const { return exit_; }
     QString cameraPaneText() const;
     // The lock-key panes and the camera pane of the status bar, refreshed while the program runs.
-    void UpdateStatusPanes();
+    void updateStatusPanes();
     // The splash time of a script's SPLASHSCREEN, so that tests need not wait.
     bool showSplash = true;
 
@@ -69,10 +69,10 @@ public:
     bool ready() override { return true; }
     std::optional<std::string> chooseDataFile() override;
     bool loadDataFile(const std::string &path) override {
-        m_lastLoadError.clear();
-        return LoadDataFile(path);
+        lastLoadError_.clear();
+        return loadData(path);
     }
-    std::string loadError() override { return m_lastLoadError; }
+    std::string loadError() override { return lastLoadError_; }
     void scriptDataLoaded(const std::string &scriptPath) override;
     void message(const std::string &text) override;
     int createSection(const std::string &name, const viewerscript::Vec3f &origin,
@@ -125,28 +125,28 @@ private:
     void connectServices();
     void electrodePicked(const ElectrodeEntry &electrode);
 
-    std::unique_ptr<quarvo::Prompt> m_ownPrompt;
-    std::unique_ptr<quarvo::FileDialog> m_ownDialog;
-    quarvo::Prompt *m_prompt;
-    quarvo::FileDialog *m_fileDialog;
-    PROGDOC m_document;
-    CFrameServices m_services;
-    PROGVIEW *m_view;
-    CPostprocessDlg *m_panel;
-    QCheckBox *m_perspective;
-    QComboBox *m_savedViews;
-    QComboBox *m_arrays;
-    QLabel *m_cameraPane;
-    QLabel *m_capsPane = nullptr, *m_numPane = nullptr, *m_scrollPane = nullptr;
-    bool m_exit = false;
-    bool m_panelFollowsView = true;
-    bool m_movingPanel = false;
-    QPoint m_panelTarget;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<quarvo::Prompt> ownPrompt_;
+    std::unique_ptr<quarvo::FileDialog> ownDialog_;
+    quarvo::Prompt *prompt_;
+    quarvo::FileDialog *fileDialog_;
+    ViewerDocument document_;
+    FrameServices services_;
+    SceneView *view_;
+    PostProcessPanel *panel_;
+    QCheckBox *perspective_;
+    QComboBox *savedViews_;
+    QComboBox *arrays_;
+    QLabel *cameraPane_;
+    QLabel *capsPane_ = nullptr, *numPane_ = nullptr, *scrollPane_ = nullptr;
+    bool exit_ = false;
+    bool panelFollowsView_ = true;
+    bool movingPanel_ = false;
+    QPoint panelTarget_;
+    std::unique_ptr<QPrinter> printer_;
     struct Actions {
         QAction *open, *capture, *print, *printPreview, *printSetup, *postProcess, *select, *interact, *help;
-    } m_actions{};
-    class QMenu *m_viewMenu = nullptr;
-    std::string m_lastLoadError;
-    std::vector<SavedView> m_savedViewList; // the views the document holds, in order
+    } actions_{};
+    class QMenu *viewMenu_ = nullptr;
+    std::string lastLoadError_;
+    std::vector<SavedView> savedViewList_; // the views the document holds, in order
 };

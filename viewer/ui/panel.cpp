@@ -18,7 +18,7 @@
 namespace {
 
 enum EntryRole { RoleKind = Qt::UserRole + 1 };
-constexpr int rootTag = 100, scalarTag = 101, axesTag = 102, electrodesTag = 103;
+constexpr int kRootTag = 100, kScalarTag = 101, kAxesTag = 102, kElectrodesTag = 103;
 
 int kindTag(ItemKind kind) {
     return static_cast<int>(kind);
@@ -26,9 +26,9 @@ int kindTag(ItemKind kind) {
 
 } // namespace
 
-CPostprocessDlg::CPostprocessDlg(CFrameServices &services, quarvo::Prompt &prompt, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_services(services),
-      m_prompt(prompt) {
+PostProcessPanel::PostProcessPanel(FrameServices &services, quarvo::Prompt &prompt, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), services_(services),
+      prompt_(prompt) {
     setObjectName("postprocessPanel");
     setWindowTitle("Post - process");
     auto *layout = new QVBoxLayout(this);
@@ -58,59 +58,59 @@ CPostprocessDlg::CPostprocessDlg(CFrameServices &services, quarvo::Prompt &promp
     del->setToolTip("Delete the selected item");
     del->setAutoDefault(false);
     del->setFixedWidth(34);
-    connect(del, &QPushButton::clicked, this, &CPostprocessDlg::deleteSelected);
+    connect(del, &QPushButton::clicked, this, &PostProcessPanel::deleteSelected);
     buttons->addSpacing(12);
     buttons->addWidget(del);
     buttons->addStretch();
     top->addLayout(buttons);
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName("tree");
-    m_tree->setHeaderHidden(true);
-    m_tree->setMinimumHeight(190);
-    top->addWidget(m_tree);
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName("tree");
+    tree_->setHeaderHidden(true);
+    tree_->setMinimumHeight(190);
+    top->addWidget(tree_);
     layout->addLayout(top);
 
     const auto make = [this](QTreeWidgetItem *parent, const char *text, int tag) {
-        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
         item->setText(0, text);
         item->setData(0, RoleKind, tag);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
         return item;
     };
-    m_filling = true;
-    m_root = make(nullptr, "Visual items", rootTag);
-    m_scalarBar = make(m_root, "Scalar bar", scalarTag);
-    m_axes = make(m_root, "Axes", axesTag);
-    m_electrodes = make(m_root, "Electrodes", electrodesTag);
-    m_sections = make(m_root, "Sections", kindTag(ItemKind::Section));
-    m_isosurfaces = make(m_root, "Isosurfaces", kindTag(ItemKind::Isosurface));
-    m_volumes = make(m_root, "Volumes", kindTag(ItemKind::Volume));
-    m_labels = make(m_root, "Labels", kindTag(ItemKind::Label));
-    m_root->setExpanded(true);
-    m_filling = false;
-    connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int) {
-        if (!m_filling)
+    filling_ = true;
+    root_ = make(nullptr, "Visual items", kRootTag);
+    scalarBar_ = make(root_, "Scalar bar", kScalarTag);
+    axes_ = make(root_, "Axes", kAxesTag);
+    electrodes_ = make(root_, "Electrodes", kElectrodesTag);
+    sections_ = make(root_, "Sections", kindTag(ItemKind::Section));
+    isosurfaces_ = make(root_, "Isosurfaces", kindTag(ItemKind::Isosurface));
+    volumes_ = make(root_, "Volumes", kindTag(ItemKind::Volume));
+    labels_ = make(root_, "Labels", kindTag(ItemKind::Label));
+    root_->setExpanded(true);
+    filling_ = false;
+    connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int) {
+        if (!filling_)
             itemCheckChanged(item, item->checkState(0) == Qt::Checked);
     });
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CPostprocessDlg::selectionChanged);
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, &PostProcessPanel::selectionChanged);
 
-    m_panes = new QStackedWidget(this);
-    m_panes->setObjectName("panes");
-    m_panes->addWidget(new QWidget(this)); // no pane
-    m_sectionPane = new SectionPane(*this);
-    m_isoPane = new IsosurfacePane(*this);
-    m_volumePane = new VolumePane(*this);
-    m_axesPane = new AxesPane(*this);
-    m_scalarPane = new ScalarBarPane(*this);
-    m_electrodesPane = new ElectrodesPane(*this);
-    m_labelPane = new LabelPane(*this);
-    m_contourPane = new ContourValuesPane(*this);
+    panes_ = new QStackedWidget(this);
+    panes_->setObjectName("panes");
+    panes_->addWidget(new QWidget(this)); // no pane
+    sectionPane_ = new SectionPane(*this);
+    isoPane_ = new IsosurfacePane(*this);
+    volumePane_ = new VolumePane(*this);
+    axesPane_ = new AxesPane(*this);
+    scalarPane_ = new ScalarBarPane(*this);
+    electrodesPane_ = new ElectrodesPane(*this);
+    labelPane_ = new LabelPane(*this);
+    contourPane_ = new ContourValuesPane(*this);
     for (QWidget *pane :
-         std::initializer_list<QWidget *>{m_sectionPane, m_isoPane, m_volumePane, m_axesPane, m_scalarPane,
-                                          m_electrodesPane, m_labelPane, m_contourPane})
-        m_panes->addWidget(pane);
-    layout->addWidget(m_panes, 1);
+         std::initializer_list<QWidget *>{sectionPane_, isoPane_, volumePane_, axesPane_, scalarPane_,
+                                          electrodesPane_, labelPane_, contourPane_})
+        panes_->addWidget(pane);
+    layout->addWidget(panes_, 1);
 
     auto *rangeBox = new QGridLayout;
     const auto rangeEdit = [this](const char *name, bool readOnly) {
@@ -120,40 +120,40 @@ CPostprocessDlg::CPostprocessDlg(CFrameServices &services, quarvo::Prompt &promp
         e->setReadOnly(readOnly);
         return e;
     };
-    m_dataMin = rangeEdit("dataMin", true);
-    m_displayedMin = rangeEdit("displayedMin", false);
-    m_displayedMax = rangeEdit("displayedMax", false);
-    m_dataMax = rangeEdit("dataMax", true);
+    dataMin_ = rangeEdit("dataMin", true);
+    displayedMin_ = rangeEdit("displayedMin", false);
+    displayedMax_ = rangeEdit("displayedMax", false);
+    dataMax_ = rangeEdit("dataMax", true);
     rangeBox->addWidget(new QLabel("Data visualization properties"), 0, 0, 1, 4);
-    rangeBox->addWidget(m_dataMin, 1, 0);
-    rangeBox->addWidget(m_displayedMin, 1, 1);
-    rangeBox->addWidget(m_displayedMax, 1, 2);
-    rangeBox->addWidget(m_dataMax, 1, 3);
+    rangeBox->addWidget(dataMin_, 1, 0);
+    rangeBox->addWidget(displayedMin_, 1, 1);
+    rangeBox->addWidget(displayedMax_, 1, 2);
+    rangeBox->addWidget(dataMax_, 1, 3);
     rangeBox->addWidget(new QLabel("min"), 2, 0, Qt::AlignCenter);
     rangeBox->addWidget(new QLabel("min - displayed - max"), 2, 1, 1, 2, Qt::AlignCenter);
     rangeBox->addWidget(new QLabel("max"), 2, 3, Qt::AlignCenter);
     layout->addLayout(rangeBox);
-    for (QLineEdit *e : {m_displayedMin, m_displayedMax})
-        connect(e, &QLineEdit::editingFinished, this, &CPostprocessDlg::ApplyRangeBoxes);
-    m_panes->setCurrentIndex(0);
+    for (QLineEdit *e : {displayedMin_, displayedMax_})
+        connect(e, &QLineEdit::editingFinished, this, &PostProcessPanel::applyRangeBoxes);
+    panes_->setCurrentIndex(0);
     resize(380, 720);
 }
 
-QTreeWidgetItem *CPostprocessDlg::category(ItemKind kind) const {
+QTreeWidgetItem *PostProcessPanel::category(ItemKind kind) const {
     switch (kind) {
     case ItemKind::Section:
-        return m_sections;
+        return sections_;
     case ItemKind::Isosurface:
-        return m_isosurfaces;
+        return isosurfaces_;
     case ItemKind::Volume:
-        return m_volumes;
+        return volumes_;
     case ItemKind::Label:
         break;
     }
-    return m_labels;
+    return labels_;
 }
 
-QTreeWidgetItem *CPostprocessDlg::entry(ItemKind kind, const std::string &name) const {
+QTreeWidgetItem *PostProcessPanel::entry(ItemKind kind, const std::string &name) const {
     QTreeWidgetItem *cat = category(kind);
     for (int i = 0; i < cat->childCount(); ++i)
         if (cat->child(i)->text(0).toStdString() == name)
@@ -161,89 +161,88 @@ QTreeWidgetItem *CPostprocessDlg::entry(ItemKind kind, const std::string &name) 
     return nullptr;
 }
 
-void CPostprocessDlg::setChecked(QTreeWidgetItem *item, bool on) {
-    const bool was = m_filling;
-    m_filling = true;
+void PostProcessPanel::setChecked(QTreeWidgetItem *item, bool on) {
+    const bool was = filling_;
+    filling_ = true;
     item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-    m_filling = was;
+    filling_ = was;
 }
 
-int CPostprocessDlg::flagOf(QTreeWidgetItem *item) const {
-    if (item == m_root)
+int PostProcessPanel::flagOf(QTreeWidgetItem *item) const {
+    if (item == root_)
         return 11;
-    if (item == m_scalarBar)
+    if (item == scalarBar_)
         return 4;
-    if (item == m_axes)
+    if (item == axes_)
         return 5;
-    if (item == m_electrodes)
+    if (item == electrodes_)
         return 3;
-    if (item == m_sections)
+    if (item == sections_)
         return 7;
-    if (item == m_isosurfaces)
+    if (item == isosurfaces_)
         return 10;
-    if (item == m_volumes)
+    if (item == volumes_)
         return 12;
-    if (item == m_labels)
+    if (item == labels_)
         return 16;
     return -1;
 }
 
-void CPostprocessDlg::select(QTreeWidgetItem *item) {
-    m_tree->setCurrentItem(item);
+void PostProcessPanel::select(QTreeWidgetItem *item) {
+    tree_->setCurrentItem(item);
     item->setSelected(true);
 }
 
-void CPostprocessDlg::AddItem(ItemKind kind, const std::string &name) {
+void PostProcessPanel::addItem(ItemKind kind, const std::string &name) {
     QTreeWidgetItem *cat = category(kind);
     const QString text = QString::fromStdString(name);
     int at = 0;
     while (at < cat->childCount() && cat->child(at)->text(0).compare(text, Qt::CaseInsensitive) <= 0)
         ++at;
     auto *item = new QTreeWidgetItem;
-    m_filling = true;
+    filling_ = true;
     item->setText(0, text);
     item->setData(0, RoleKind, -1);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Checked);
     cat->insertChild(at, item);
-    m_filling = false;
+    filling_ = false;
     select(item);
     cat->setExpanded(true);
     setChecked(cat, true);
     itemCheckChanged(cat, true);
 }
 
-void CPostprocessDlg::itemCheckChanged(QTreeWidgetItem *item, bool on) {
-    if (item == m_scalarBar) {
+void PostProcessPanel::itemCheckChanged(QTreeWidgetItem *item, bool on) {
+    if (item == scalarBar_) {
         if (on &&
-            m_services.GetSectionCount() + m_services.GetIsosurfaceCount() + m_services.GetVolumeCount() ==
-                0) {
+            services_.getSectionCount() + services_.getIsosurfaceCount() + services_.getVolumeCount() == 0) {
             setChecked(item, false);
-            m_prompt.message("Insert a section, an iso-surface or a volume before.", "Quarvo Viewer",
-                             quarvo::PromptStyle{});
+            prompt_.message("Insert a section, an iso-surface or a volume before.", "Quarvo Viewer",
+                            quarvo::PromptStyle{});
             return;
         }
-        m_services.SetShow(4, on);
+        services_.setShow(4, on);
         return;
     }
     const int flag = flagOf(item);
     if (flag >= 0) {
-        m_services.SetShow(flag, on);
+        services_.setShow(flag, on);
         return;
     }
     QTreeWidgetItem *parent = item->parent();
     const std::string name = item->text(0).toStdString();
-    if (parent == m_sections) {
-        if (auto *s = m_services.FindSection(name))
+    if (parent == sections_) {
+        if (auto *s = services_.findSection(name))
             s->visible = on;
-    } else if (parent == m_isosurfaces) {
-        if (auto *s = m_services.FindIsosurface(name))
+    } else if (parent == isosurfaces_) {
+        if (auto *s = services_.findIsosurface(name))
             s->visible = on;
-    } else if (parent == m_volumes) {
-        if (auto *s = m_services.FindVolume(name))
+    } else if (parent == volumes_) {
+        if (auto *s = services_.findVolume(name))
             s->visible = on;
-    } else if (parent == m_labels) {
-        if (auto *s = m_services.FindLabel(name))
+    } else if (parent == labels_) {
+        if (auto *s = services_.findLabel(name))
             s->visible = on;
     } else {
         return;
@@ -251,71 +250,71 @@ void CPostprocessDlg::itemCheckChanged(QTreeWidgetItem *item, bool on) {
     redraw();
 }
 
-void CPostprocessDlg::selectionChanged() {
-    QTreeWidgetItem *item = m_tree->currentItem();
-    QWidget *pane = m_panes->widget(0);
+void PostProcessPanel::selectionChanged() {
+    QTreeWidgetItem *item = tree_->currentItem();
+    QWidget *pane = panes_->widget(0);
     if (item) {
         QTreeWidgetItem *parent = item->parent();
         const std::string name = item->text(0).toStdString();
-        if (parent == m_sections) {
-            if (auto *s = m_services.FindSection(name)) {
-                m_sectionPane->fill(*s);
-                pane = m_sectionPane;
+        if (parent == sections_) {
+            if (auto *s = services_.findSection(name)) {
+                sectionPane_->fill(*s);
+                pane = sectionPane_;
             }
-        } else if (parent == m_isosurfaces) {
-            if (auto *s = m_services.FindIsosurface(name)) {
-                m_isoPane->fill(*s);
-                pane = m_isoPane;
+        } else if (parent == isosurfaces_) {
+            if (auto *s = services_.findIsosurface(name)) {
+                isoPane_->fill(*s);
+                pane = isoPane_;
             }
-        } else if (parent == m_volumes) {
-            if (auto *s = m_services.FindVolume(name)) {
-                m_volumePane->fill(*s);
-                pane = m_volumePane;
+        } else if (parent == volumes_) {
+            if (auto *s = services_.findVolume(name)) {
+                volumePane_->fill(*s);
+                pane = volumePane_;
             }
-        } else if (parent == m_labels) {
-            if (auto *s = m_services.FindLabel(name)) {
-                m_labelPane->fill(*s);
-                pane = m_labelPane;
+        } else if (parent == labels_) {
+            if (auto *s = services_.findLabel(name)) {
+                labelPane_->fill(*s);
+                pane = labelPane_;
             }
-        } else if (item == m_axes) {
-            m_axesPane->fill();
-            pane = m_axesPane;
-        } else if (item == m_scalarBar) {
-            m_scalarPane->fill();
-            pane = m_scalarPane;
-        } else if (item == m_electrodes) {
-            m_electrodesPane->fill();
-            pane = m_electrodesPane;
-        } else if (item == m_sections) {
-            m_contourPane->fill();
-            pane = m_contourPane;
+        } else if (item == axes_) {
+            axesPane_->fill();
+            pane = axesPane_;
+        } else if (item == scalarBar_) {
+            scalarPane_->fill();
+            pane = scalarPane_;
+        } else if (item == electrodes_) {
+            electrodesPane_->fill();
+            pane = electrodesPane_;
+        } else if (item == sections_) {
+            contourPane_->fill();
+            pane = contourPane_;
         }
     }
-    m_panes->setCurrentWidget(pane);
+    panes_->setCurrentWidget(pane);
 }
 
-void CPostprocessDlg::deleteSelected() {
-    QTreeWidgetItem *item = m_tree->currentItem();
+void PostProcessPanel::deleteSelected() {
+    QTreeWidgetItem *item = tree_->currentItem();
     if (!item || !item->parent())
         return;
     QTreeWidgetItem *parent = item->parent();
     const std::string name = item->text(0).toStdString();
     bool removed = false;
-    if (parent == m_sections)
-        removed = m_services.RemoveSection(name);
-    else if (parent == m_isosurfaces)
-        removed = m_services.RemoveIsosurface(name);
-    else if (parent == m_volumes)
-        removed = m_services.RemoveVolume(name);
-    else if (parent == m_labels)
-        removed = m_services.RemoveLabel(name);
+    if (parent == sections_)
+        removed = services_.removeSection(name);
+    else if (parent == isosurfaces_)
+        removed = services_.removeIsosurface(name);
+    else if (parent == volumes_)
+        removed = services_.removeVolume(name);
+    else if (parent == labels_)
+        removed = services_.removeLabel(name);
     if (!removed)
         return;
     delete item;
     redraw();
 }
 
-void CPostprocessDlg::addClicked(ItemKind kind) {
+void PostProcessPanel::addClicked(ItemKind kind) {
     std::string name;
     bool ok = false;
     {
@@ -341,7 +340,7 @@ void CPostprocessDlg::addClicked(ItemKind kind) {
             break;
         }
         case ItemKind::Label: {
-            InsertLabelDialog dlg(m_services, m_prompt, this);
+            InsertLabelDialog dlg(services_, prompt_, this);
             ok = dlg.exec() == QDialog::Accepted;
             name = dlg.name();
             break;
@@ -350,53 +349,53 @@ void CPostprocessDlg::addClicked(ItemKind kind) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     if (ok)
-        AddItem(kind, name);
+        addItem(kind, name);
 }
 
-void CPostprocessDlg::ResetItems() {
-    m_panes->setCurrentIndex(0);
+void PostProcessPanel::resetItems() {
+    panes_->setCurrentIndex(0);
     const std::pair<int, QTreeWidgetItem *> flags[] = {
-        {4, m_scalarBar}, {3, m_electrodes}, {7, m_sections}, {10, m_isosurfaces}, {12, m_volumes}};
+        {4, scalarBar_}, {3, electrodes_}, {7, sections_}, {10, isosurfaces_}, {12, volumes_}};
     for (const auto &[flag, item] : flags) {
-        m_services.SetShow(flag, false);
+        services_.setShow(flag, false);
         setChecked(item, false);
     }
-    for (QTreeWidgetItem *cat : {m_sections, m_isosurfaces, m_volumes, m_labels})
+    for (QTreeWidgetItem *cat : {sections_, isosurfaces_, volumes_, labels_})
         qDeleteAll(cat->takeChildren());
 }
 
-void CPostprocessDlg::SetDataRange(float minimum, float maximum) {
-    m_dataMinimum = minimum;
-    m_dataMaximum = maximum;
-    m_dataMin->setText(fixed(minimum, 2));
-    m_displayedMin->setText(fixed(minimum, 2));
-    m_dataMax->setText(fixed(maximum, 2));
-    m_displayedMax->setText(fixed(maximum, 2));
+void PostProcessPanel::setDataRange(float minimum, float maximum) {
+    dataMinimum_ = minimum;
+    dataMaximum_ = maximum;
+    dataMin_->setText(fixed(minimum, 2));
+    displayedMin_->setText(fixed(minimum, 2));
+    dataMax_->setText(fixed(maximum, 2));
+    displayedMax_->setText(fixed(maximum, 2));
 }
 
-void CPostprocessDlg::ShowDisplayedRange(float minimum, float maximum) {
-    m_dataMin->setText(fixed(m_dataMinimum, 2));
-    m_displayedMin->setText(fixed(minimum, 2));
-    m_dataMax->setText(fixed(m_dataMaximum, 2));
-    m_displayedMax->setText(fixed(maximum, 2));
-    m_services.SetRange(minimum, maximum);
+void PostProcessPanel::showDisplayedRange(float minimum, float maximum) {
+    dataMin_->setText(fixed(dataMinimum_, 2));
+    displayedMin_->setText(fixed(minimum, 2));
+    dataMax_->setText(fixed(dataMaximum_, 2));
+    displayedMax_->setText(fixed(maximum, 2));
+    services_.setRange(minimum, maximum);
 }
 
-std::pair<float, float> CPostprocessDlg::GetDisplayedRange() const {
-    if (!m_services.GetActiveDocument())
-        return {m_dataMinimum, m_dataMaximum};
-    return m_services.GetRange();
+std::pair<float, float> PostProcessPanel::getDisplayedRange() const {
+    if (!services_.getActiveDocument())
+        return {dataMinimum_, dataMaximum_};
+    return services_.getRange();
 }
 
-void CPostprocessDlg::ApplyRangeBoxes() {
-    const auto current = m_services.GetRange();
-    const auto r = viewerscript::editedRange(boxNumber(m_displayedMin), boxNumber(m_displayedMax),
-                                             m_services.GetColorScale(), current);
-    ShowDisplayedRange(r.first, r.second);
+void PostProcessPanel::applyRangeBoxes() {
+    const auto current = services_.getRange();
+    const auto r = panellogic::editedRange(boxNumber(displayedMin_), boxNumber(displayedMax_),
+                                           services_.getColorScale(), current);
+    showDisplayedRange(r.first, r.second);
     redraw();
 }
 
-void CPostprocessDlg::keyPressEvent(QKeyEvent *event) {
+void PostProcessPanel::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
         hide();
         return;
@@ -406,189 +405,188 @@ void CPostprocessDlg::keyPressEvent(QKeyEvent *event) {
     QDialog::keyPressEvent(event);
 }
 
-void CPostprocessDlg::showEvent(QShowEvent *event) {
+void PostProcessPanel::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    setChecked(m_root, true);
-    const std::pair<int, QTreeWidgetItem *> flags[] = {
-        {7, m_sections}, {10, m_isosurfaces}, {3, m_electrodes}, {4, m_scalarBar},
-        {5, m_axes},     {12, m_volumes},     {16, m_labels}};
+    setChecked(root_, true);
+    const std::pair<int, QTreeWidgetItem *> flags[] = {{7, sections_},  {10, isosurfaces_}, {3, electrodes_},
+                                                       {4, scalarBar_}, {5, axes_},         {12, volumes_},
+                                                       {16, labels_}};
     for (const auto &[flag, item] : flags)
-        if (m_services.GetShow(flag))
+        if (services_.getShow(flag))
             setChecked(item, true);
     selectionChanged();
 }
 
-void CPostprocessDlg::FlagChanged(int flag, bool on) {
-    for (QTreeWidgetItem *item :
-         {m_scalarBar, m_axes, m_electrodes, m_sections, m_isosurfaces, m_volumes, m_labels})
+void PostProcessPanel::flagChanged(int flag, bool on) {
+    for (QTreeWidgetItem *item : {scalarBar_, axes_, electrodes_, sections_, isosurfaces_, volumes_, labels_})
         if (flagOf(item) == flag && on)
             setChecked(item, true);
 }
 
-void CPostprocessDlg::hideEvent(QHideEvent *event) {
+void PostProcessPanel::hideEvent(QHideEvent *event) {
     QDialog::hideEvent(event);
 }
 
 // ---- Services ----
 
-int CPostprocessDlg::CreateSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
-                                   int mode, int opacity, bool showLines, bool showValues) {
-    return m_services.AddSection(name, origin, normal, mode, opacity, showLines, showValues);
+int PostProcessPanel::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
+                                    int mode, int opacity, bool showLines, bool showValues) {
+    return services_.addSection(name, origin, normal, mode, opacity, showLines, showValues);
 }
-int CPostprocessDlg::CreateIsosurface(const std::string &name, float value, int opacity) {
-    return m_services.AddIsosurface(name, value, opacity);
+int PostProcessPanel::createIsosurface(const std::string &name, float value, int opacity) {
+    return services_.addIsosurface(name, value, opacity);
 }
-int CPostprocessDlg::CreateVolume(const std::string &name, float minimum, float maximum, int opacity) {
-    return m_services.AddVolume(name, minimum, maximum, opacity);
+int PostProcessPanel::createVolume(const std::string &name, float minimum, float maximum, int opacity) {
+    return services_.addVolume(name, minimum, maximum, opacity);
 }
-int CPostprocessDlg::CreateLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
-                                 int size) {
-    return m_services.AddLabel(text, position, colour, size);
+int PostProcessPanel::createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
+                                  int size) {
+    return services_.addLabel(text, position, colour, size);
 }
 
-void CPostprocessDlg::SetSectionMode(const std::string &name, int mode) {
-    if (auto *s = m_services.FindSection(name)) {
+void PostProcessPanel::setSectionMode(const std::string &name, int mode) {
+    if (auto *s = services_.findSection(name)) {
         s->mode = mode;
         redraw();
     }
 }
-void CPostprocessDlg::SetSectionPosition(const std::string &name, const std::string &axis, float value) {
-    if (auto *s = m_services.FindSection(name)) {
+void PostProcessPanel::setSectionPosition(const std::string &name, const std::string &axis, float value) {
+    if (auto *s = services_.findSection(name)) {
         s->origin[axis == "x" ? 0 : axis == "y" ? 1 : 2] = value;
         redraw();
     }
 }
-bool CPostprocessDlg::GetSectionPlane(const std::string &name, Vec3f &normal, Vec3f &origin) const {
-    auto *s = m_services.FindSection(name);
+bool PostProcessPanel::getSectionPlane(const std::string &name, Vec3f &normal, Vec3f &origin) const {
+    auto *s = services_.findSection(name);
     if (!s)
         return false;
     normal = s->normal;
     origin = s->origin;
     return true;
 }
-void CPostprocessDlg::SetSectionPlane(const std::string &name, const Vec3f &normal, const Vec3f &origin) {
-    if (auto *s = m_services.FindSection(name)) {
+void PostProcessPanel::setSectionPlane(const std::string &name, const Vec3f &normal, const Vec3f &origin) {
+    if (auto *s = services_.findSection(name)) {
         s->normal = normal;
         s->origin = origin;
         redraw();
     }
 }
-void CPostprocessDlg::SetSectionOpacity(const std::string &name, int opacity) {
-    if (auto *s = m_services.FindSection(name)) {
+void PostProcessPanel::setSectionOpacity(const std::string &name, int opacity) {
+    if (auto *s = services_.findSection(name)) {
         s->opacity = opacity;
         redraw();
     }
 }
-void CPostprocessDlg::SetSectionShowLines(const std::string &name, bool on) {
-    if (auto *s = m_services.FindSection(name)) {
+void PostProcessPanel::setSectionShowLines(const std::string &name, bool on) {
+    if (auto *s = services_.findSection(name)) {
         s->showLines = on;
         redraw();
     }
 }
-void CPostprocessDlg::SetSectionShowValues(const std::string &name, bool on) {
-    if (auto *s = m_services.FindSection(name)) {
+void PostProcessPanel::setSectionShowValues(const std::string &name, bool on) {
+    if (auto *s = services_.findSection(name)) {
         s->showValues = on;
         redraw();
     }
 }
-std::string CPostprocessDlg::StepSection(const std::string &name, bool forward) {
-    auto *s = m_services.FindSection(name);
+std::string PostProcessPanel::stepSection(const std::string &name, bool forward) {
+    auto *s = services_.findSection(name);
     if (!s)
         return {};
-    const auto result = viewerscript::stepSection(s->origin, s->normal, m_services.GetGridBounds(), forward);
+    const auto result = panellogic::stepSection(s->origin, s->normal, services_.getGridBounds(), forward);
     s->origin = result.origin;
     redraw();
     return result.text;
 }
-std::string CPostprocessDlg::TurnSection(const std::string &name, bool forward) {
-    auto *s = m_services.FindSection(name);
+std::string PostProcessPanel::turnSection(const std::string &name, bool forward) {
+    auto *s = services_.findSection(name);
     if (!s)
         return {};
-    const auto result = viewerscript::turnSection(s->normal, forward);
+    const auto result = panellogic::turnSection(s->normal, forward);
     s->normal = result.normal;
     redraw();
     return result.text;
 }
-void CPostprocessDlg::RenameSelected(ItemKind kind, const std::string &name) {
-    QTreeWidgetItem *item = m_tree->currentItem();
+void PostProcessPanel::renameSelected(ItemKind kind, const std::string &name) {
+    QTreeWidgetItem *item = tree_->currentItem();
     if (!item || item->parent() != category(kind))
         return;
     const std::string old = item->text(0).toStdString();
     switch (kind) {
     case ItemKind::Section:
-        if (auto *s = m_services.FindSection(old))
+        if (auto *s = services_.findSection(old))
             s->name = name;
         break;
     case ItemKind::Isosurface:
-        if (auto *s = m_services.FindIsosurface(old))
+        if (auto *s = services_.findIsosurface(old))
             s->name = name;
         break;
     case ItemKind::Volume:
-        if (auto *s = m_services.FindVolume(old))
+        if (auto *s = services_.findVolume(old))
             s->name = name;
         break;
     case ItemKind::Label:
-        if (auto *s = m_services.FindLabel(old))
+        if (auto *s = services_.findLabel(old))
             s->text = name;
         break;
     }
-    m_filling = true;
+    filling_ = true;
     item->setText(0, QString::fromStdString(name));
-    m_filling = false;
+    filling_ = false;
     if (kind == ItemKind::Label)
         redraw();
 }
-void CPostprocessDlg::SetIsosurfaceValue(const std::string &name, float value) {
-    if (auto *s = m_services.FindIsosurface(name)) {
+void PostProcessPanel::setIsosurfaceValue(const std::string &name, float value) {
+    if (auto *s = services_.findIsosurface(name)) {
         s->value = value;
         redraw();
     }
 }
-void CPostprocessDlg::SetIsosurfaceOpacity(const std::string &name, int opacity) {
-    if (auto *s = m_services.FindIsosurface(name)) {
+void PostProcessPanel::setIsosurfaceOpacity(const std::string &name, int opacity) {
+    if (auto *s = services_.findIsosurface(name)) {
         s->opacity = opacity;
         redraw();
     }
 }
-void CPostprocessDlg::SetSmoothIsosurfaces(bool on) {
-    m_services.SetSmoothIsosurfaces(on);
+void PostProcessPanel::setSmoothIsosurfaces(bool on) {
+    services_.setSmoothIsosurfaces(on);
     redraw();
 }
-void CPostprocessDlg::SetVolumeRange(const std::string &name, float minimum, float maximum) {
-    if (auto *s = m_services.FindVolume(name)) {
+void PostProcessPanel::setVolumeRange(const std::string &name, float minimum, float maximum) {
+    if (auto *s = services_.findVolume(name)) {
         s->minimum = minimum;
         s->maximum = maximum;
         redraw();
     }
 }
-void CPostprocessDlg::SetVolumeOpacity(const std::string &name, int opacity) {
-    if (auto *s = m_services.FindVolume(name)) {
+void PostProcessPanel::setVolumeOpacity(const std::string &name, int opacity) {
+    if (auto *s = services_.findVolume(name)) {
         s->opacity = opacity;
         redraw();
     }
 }
-void CPostprocessDlg::SetLabelPosition(const std::string &text, const Vec3f &position) {
-    if (auto *s = m_services.FindLabel(text)) {
+void PostProcessPanel::setLabelPosition(const std::string &text, const Vec3f &position) {
+    if (auto *s = services_.findLabel(text)) {
         s->position = position;
         redraw();
     }
 }
-void CPostprocessDlg::SetLabelColor(const std::string &text, std::uint32_t colour) {
-    if (auto *s = m_services.FindLabel(text)) {
+void PostProcessPanel::setLabelColor(const std::string &text, std::uint32_t colour) {
+    if (auto *s = services_.findLabel(text)) {
         s->color = colour;
         redraw();
     }
 }
-void CPostprocessDlg::SetLabelSize(const std::string &text, int size) {
-    if (auto *s = m_services.FindLabel(text)) {
+void PostProcessPanel::setLabelSize(const std::string &text, int size) {
+    if (auto *s = services_.findLabel(text)) {
         s->size = size;
         redraw();
     }
 }
-void CPostprocessDlg::SetColorScale(int scale) {
-    m_services.SetColorScale(
-        viewerscript::chosenColourScale(scale, m_services.GetColorScale(), m_services.GetRange()));
+void PostProcessPanel::setColorScale(int scale) {
+    services_.setColorScale(
+        panellogic::chosenColourScale(scale, services_.getColorScale(), services_.getRange()));
 }
-void CPostprocessDlg::RenameScalarArray(const std::string &name) {
-    m_services.RenameCurrentArray(name);
+void PostProcessPanel::renameScalarArray(const std::string &name) {
+    services_.renameCurrentArray(name);
 }

@@ -9,8 +9,8 @@
 
 #include <QDialog>
 
+#include "viewer/panellogic/panellogic.h"
 #include "viewer/scene/services.h"
-#include "viewer/script/panelogic.h"
 #include "viewer/script/script.h"
 
 class QLineEdit;
@@ -33,58 +33,59 @@ class ContourValuesPane;
 using viewerscript::ItemKind;
 using viewerscript::Vec3f;
 
-class CPostprocessDlg : public QDialog {
+// The post-process panel (CPostprocessDlg).
+class PostProcessPanel : public QDialog {
     Q_OBJECT
 public:
-    CPostprocessDlg(CFrameServices &services, quarvo::Prompt &prompt, QWidget *parent = nullptr);
+    PostProcessPanel(FrameServices &services, quarvo::Prompt &prompt, QWidget *parent = nullptr);
 
-    CFrameServices &services() { return m_services; }
-    quarvo::Prompt &prompt() { return m_prompt; }
+    FrameServices &services() { return services_; }
+    quarvo::Prompt &prompt() { return prompt_; }
 
     // Frame and script side.
-    void ResetItems();
-    void AddItem(ItemKind kind, const std::string &name);
-    void SetDataRange(float minimum, float maximum);
-    void ShowDisplayedRange(float minimum, float maximum);
-    std::pair<float, float> GetDisplayedRange() const;
-    void ApplyRangeBoxes();
+    void resetItems();
+    void addItem(ItemKind kind, const std::string &name);
+    void setDataRange(float minimum, float maximum);
+    void showDisplayedRange(float minimum, float maximum);
+    std::pair<float, float> getDisplayedRange() const;
+    void applyRangeBoxes();
     // A display flag set elsewhere (by a script): its category box follows when it is switched on.
-    void FlagChanged(int flag, bool on);
+    void flagChanged(int flag, bool on);
     // Fires when the selected array's name changed, so the frame refills its list.
     std::function<void()> onArrayRenamed;
 
     // Insertion.
-    int CreateSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
+    int createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
                       int opacity, bool showLines, bool showValues);
-    int CreateIsosurface(const std::string &name, float value, int opacity);
-    int CreateVolume(const std::string &name, float minimum, float maximum, int opacity);
-    int CreateLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size);
+    int createIsosurface(const std::string &name, float value, int opacity);
+    int createVolume(const std::string &name, float minimum, float maximum, int opacity);
+    int createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size);
 
     // Sections.
-    void SetSectionMode(const std::string &name, int mode);
-    void SetSectionPosition(const std::string &name, const std::string &axis, float value);
-    bool GetSectionPlane(const std::string &name, Vec3f &normal, Vec3f &origin) const;
-    void SetSectionPlane(const std::string &name, const Vec3f &normal, const Vec3f &origin);
-    void SetSectionOpacity(const std::string &name, int opacity);
-    void SetSectionShowLines(const std::string &name, bool on);
-    void SetSectionShowValues(const std::string &name, bool on);
-    std::string StepSection(const std::string &name, bool forward);
-    std::string TurnSection(const std::string &name, bool forward);
-    void RenameSelected(ItemKind kind, const std::string &name);
+    void setSectionMode(const std::string &name, int mode);
+    void setSectionPosition(const std::string &name, const std::string &axis, float value);
+    bool getSectionPlane(const std::string &name, Vec3f &normal, Vec3f &origin) const;
+    void setSectionPlane(const std::string &name, const Vec3f &normal, const Vec3f &origin);
+    void setSectionOpacity(const std::string &name, int opacity);
+    void setSectionShowLines(const std::string &name, bool on);
+    void setSectionShowValues(const std::string &name, bool on);
+    std::string stepSection(const std::string &name, bool forward);
+    std::string turnSection(const std::string &name, bool forward);
+    void renameSelected(ItemKind kind, const std::string &name);
     // Iso-surfaces, volumes, labels.
-    void SetIsosurfaceValue(const std::string &name, float value);
-    void SetIsosurfaceOpacity(const std::string &name, int opacity);
-    void SetSmoothIsosurfaces(bool on);
-    void SetVolumeRange(const std::string &name, float minimum, float maximum);
-    void SetVolumeOpacity(const std::string &name, int opacity);
-    void SetLabelPosition(const std::string &text, const Vec3f &position);
-    void SetLabelColor(const std::string &text, std::uint32_t colour);
-    void SetLabelSize(const std::string &text, int size);
+    void setIsosurfaceValue(const std::string &name, float value);
+    void setIsosurfaceOpacity(const std::string &name, int opacity);
+    void setSmoothIsosurfaces(bool on);
+    void setVolumeRange(const std::string &name, float minimum, float maximum);
+    void setVolumeOpacity(const std::string &name, int opacity);
+    void setLabelPosition(const std::string &text, const Vec3f &position);
+    void setLabelColor(const std::string &text, std::uint32_t colour);
+    void setLabelSize(const std::string &text, int size);
     // Scalar bar.
-    void SetColorScale(int scale);
-    void RenameScalarArray(const std::string &name);
+    void setColorScale(int scale);
+    void renameScalarArray(const std::string &name);
 
-    QTreeWidget *tree() const { return m_tree; }
+    QTreeWidget *tree() const { return tree_; }
     QTreeWidgetItem *category(ItemKind kind) const;
     // The entry with that text under the kind's category, or null.
     QTreeWidgetItem *entry(ItemKind kind, const std::string &name) const;
@@ -101,25 +102,24 @@ protected:
 
 private:
     void selectionChanged();
-    void redraw() { m_services.RedrawView(); }
+    void redraw() { services_.redrawView(); }
     void setChecked(QTreeWidgetItem *item, bool on);
     int flagOf(QTreeWidgetItem *item) const;
 
-    CFrameServices &m_services;
-    quarvo::Prompt &m_prompt;
-    QTreeWidget *m_tree;
-    QTreeWidgetItem *m_root, *m_scalarBar, *m_axes, *m_electrodes, *m_sections, *m_isosurfaces, *m_volumes,
-        *m_labels;
-    QStackedWidget *m_panes;
-    SectionPane *m_sectionPane;
-    IsosurfacePane *m_isoPane;
-    VolumePane *m_volumePane;
-    LabelPane *m_labelPane;
-    AxesPane *m_axesPane;
-    ScalarBarPane *m_scalarPane;
-    ElectrodesPane *m_electrodesPane;
-    ContourValuesPane *m_contourPane;
-    QLineEdit *m_dataMin, *m_displayedMin, *m_displayedMax, *m_dataMax;
-    float m_dataMinimum = 0, m_dataMaximum = 0;
-    bool m_filling = false;
+    FrameServices &services_;
+    quarvo::Prompt &prompt_;
+    QTreeWidget *tree_;
+    QTreeWidgetItem *root_, *scalarBar_, *axes_, *electrodes_, *sections_, *isosurfaces_, *volumes_, *labels_;
+    QStackedWidget *panes_;
+    SectionPane *sectionPane_;
+    IsosurfacePane *isoPane_;
+    VolumePane *volumePane_;
+    LabelPane *labelPane_;
+    AxesPane *axesPane_;
+    ScalarBarPane *scalarPane_;
+    ElectrodesPane *electrodesPane_;
+    ContourValuesPane *contourPane_;
+    QLineEdit *dataMin_, *displayedMin_, *displayedMax_, *dataMax_;
+    float dataMinimum_ = 0, dataMaximum_ = 0;
+    bool filling_ = false;
 };

@@ -23,127 +23,127 @@ QString fixed(double value, int decimals);
 class Pane : public QWidget {
     Q_OBJECT
 public:
-    Pane(CPostprocessDlg &panel, const char *name, const QString &title);
+    Pane(PostProcessPanel &panel, const char *name, const QString &title);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     QLineEdit *edit(const char *name);
     QSlider *slider(const char *name, int position);
-    CPostprocessDlg &m_panel;
-    class QGridLayout *m_grid;
+    PostProcessPanel &panel_;
+    class QGridLayout *grid_;
 };
 
 class SectionPane : public Pane {
     Q_OBJECT
 public:
-    explicit SectionPane(CPostprocessDlg &panel);
-    void fill(const CSectionItem &item);
-    viewerscript::Direction direction() const;
+    explicit SectionPane(PostProcessPanel &panel);
+    void fill(const SectionItem &item);
+    panellogic::Direction direction() const;
 
 private:
     std::string name() const;
-    void showGroup(viewerscript::Direction d);
-    void directionClicked(viewerscript::Direction d);
+    void showGroup(panellogic::Direction d);
+    void directionClicked(panellogic::Direction d);
     void step(bool forward);
     void applyMode();
     void applyVertical();
     void applyAny();
 
-    QLineEdit *m_name, *m_position, *m_vx, *m_vy, *m_angle;
-    QLineEdit *m_any[6];
-    QLabel *m_axis;
-    QRadioButton *m_dir[5];
-    QWidget *m_axisGroup, *m_verticalGroup, *m_anyGroup;
-    QPushButton *m_back, *m_forward;
-    QCheckBox *m_lines, *m_values;
-    QRadioButton *m_on, *m_off;
-    QComboBox *m_mode;
-    QSlider *m_opacity;
+    QLineEdit *name_, *position_, *vx_, *vy_, *angle_;
+    QLineEdit *any_[6];
+    QLabel *axis_;
+    QRadioButton *dir_[5];
+    QWidget *axisGroup_, *verticalGroup_, *anyGroup_;
+    QPushButton *back_, *forward_;
+    QCheckBox *lines_, *values_;
+    QRadioButton *on_, *off_;
+    QComboBox *mode_;
+    QSlider *opacity_;
 };
 
 class IsosurfacePane : public Pane {
     Q_OBJECT
 public:
-    explicit IsosurfacePane(CPostprocessDlg &panel);
-    void fill(const CIsosurfaceItem &item);
+    explicit IsosurfacePane(PostProcessPanel &panel);
+    void fill(const IsosurfaceItem &item);
 
 private:
-    QLineEdit *m_name, *m_value;
-    QCheckBox *m_smooth;
-    QSlider *m_opacity;
+    QLineEdit *name_, *value_;
+    QCheckBox *smooth_;
+    QSlider *opacity_;
 };
 
 class VolumePane : public Pane {
     Q_OBJECT
 public:
-    explicit VolumePane(CPostprocessDlg &panel);
-    void fill(const CVolumeItem &item);
+    explicit VolumePane(PostProcessPanel &panel);
+    void fill(const VolumeItem &item);
 
 private:
-    QLineEdit *m_name, *m_min, *m_max;
-    QSlider *m_opacity;
+    QLineEdit *name_, *min_, *max_;
+    QSlider *opacity_;
 };
 
 class LabelPane : public Pane {
     Q_OBJECT
 public:
-    explicit LabelPane(CPostprocessDlg &panel);
-    void fill(const CLabelItem &item);
+    explicit LabelPane(PostProcessPanel &panel);
+    void fill(const LabelItem &item);
 
 private:
-    QLineEdit *m_text, *m_xyz[3];
-    QSlider *m_size;
-    std::uint32_t m_colour = 255;
+    QLineEdit *text_, *xyz_[3];
+    QSlider *size_;
+    std::uint32_t colour_ = 255;
 };
 
 class AxesPane : public Pane {
     Q_OBJECT
 public:
-    explicit AxesPane(CPostprocessDlg &panel);
+    explicit AxesPane(PostProcessPanel &panel);
     void fill();
 
 private:
     void read();
     void write();
-    QCheckBox *m_ticks, *m_labels, *m_titles;
-    QRadioButton *m_size[5];
-    QLineEdit *m_decimals, *m_extent[6], *m_steps[3], *m_counts[3];
-    viewerscript::AxisRows m_rows;
+    QCheckBox *ticks_, *labels_, *titles_;
+    QRadioButton *size_[5];
+    QLineEdit *decimals_, *extent_[6], *steps_[3], *counts_[3];
+    panellogic::AxisRows rows_;
 };
 
 class ScalarBarPane : public Pane {
     Q_OBJECT
 public:
-    explicit ScalarBarPane(CPostprocessDlg &panel);
+    explicit ScalarBarPane(PostProcessPanel &panel);
     void fill();
 
 private:
-    QLineEdit *m_label;
-    QRadioButton *m_scale[6];
+    QLineEdit *label_;
+    QRadioButton *scale_[6];
 };
 
 class ElectrodesPane : public Pane {
     Q_OBJECT
 public:
-    explicit ElectrodesPane(CPostprocessDlg &panel);
+    explicit ElectrodesPane(PostProcessPanel &panel);
     void fill();
 
 private:
-    QSlider *m_size;
+    QSlider *size_;
 };
 
 class ContourValuesPane : public Pane {
     Q_OBJECT
 public:
-    explicit ContourValuesPane(CPostprocessDlg &panel);
+    explicit ContourValuesPane(PostProcessPanel &panel);
     void fill();
 
 private:
     void showLevels(const std::vector<double> &levels);
     void countLeft(bool even);
     void setUserEnabled(bool on);
-    QRadioButton *m_auto, *m_user;
-    QLineEdit *m_count;
-    QListWidget *m_list;
-    QPushButton *m_apply;
+    QRadioButton *auto_, *user_;
+    QLineEdit *count_;
+    QListWidget *list_;
+    QPushButton *apply_;
 };

@@ -5,15 +5,15 @@
 #include <QPainter>
 #include <QTimerEvent>
 
-SplashScreenDlg::SplashScreenDlg(int displayTimeMs, QWidget *parent)
-    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_displayTime(displayTimeMs) {
+SplashScreenDialog::SplashScreenDialog(int displayTimeMs, QWidget *parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), displayTime_(displayTimeMs) {
     setObjectName("splash");
     setFixedSize(420, 240);
     setWindowOpacity(0.0);
-    m_fadeTimer = startTimer(38);
+    fadeTimer_ = startTimer(38);
 }
 
-void SplashScreenDlg::paintEvent(QPaintEvent *) {
+void SplashScreenDialog::paintEvent(QPaintEvent *) {
     QPainter p(this);
     QLinearGradient g(0, 0, 0, height());
     g.setColorAt(0, QColor(20, 40, 120));
@@ -32,46 +32,46 @@ void SplashScreenDlg::paintEvent(QPaintEvent *) {
     p.drawText(rect().adjusted(0, 90, 0, 0), Qt::AlignCenter, "3D resistivity and IP results");
 }
 
-void SplashScreenDlg::tick(int timerId) {
-    if (m_alpha > 254) {
-        if (m_holdTimer == 0) {
-            m_holdTimer = startTimer(std::max(1, m_displayTime));
+void SplashScreenDialog::tick(int timerId) {
+    if (alpha_ > 254) {
+        if (holdTimer_ == 0) {
+            holdTimer_ = startTimer(std::max(1, displayTime_));
             setWindowOpacity(1.0);
-        } else if (timerId == m_holdTimer) {
+        } else if (timerId == holdTimer_) {
             closeNow();
         }
         return;
     }
-    setWindowOpacity((m_alpha & 0xFF) / 255.0);
-    m_alpha += 7;
+    setWindowOpacity((alpha_ & 0xFF) / 255.0);
+    alpha_ += 7;
 }
 
-void SplashScreenDlg::closeNow() {
-    if (m_fadeTimer)
-        killTimer(m_fadeTimer);
-    if (m_holdTimer)
-        killTimer(m_holdTimer);
-    m_fadeTimer = 0;
+void SplashScreenDialog::closeNow() {
+    if (fadeTimer_)
+        killTimer(fadeTimer_);
+    if (holdTimer_)
+        killTimer(holdTimer_);
+    fadeTimer_ = 0;
     accept();
     if (parentWidget())
         parentWidget()->repaint();
 }
 
-void SplashScreenDlg::timerEvent(QTimerEvent *event) {
+void SplashScreenDialog::timerEvent(QTimerEvent *event) {
     tick(event->timerId());
 }
 
-void SplashScreenDlg::mousePressEvent(QMouseEvent *event) {
+void SplashScreenDialog::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
-        m_pressed = true;
+        pressed_ = true;
 }
 
-void SplashScreenDlg::mouseReleaseEvent(QMouseEvent *event) {
-    if (rect().contains(event->pos()) && m_pressed)
-        tick(m_holdTimer);
-    m_pressed = false;
+void SplashScreenDialog::mouseReleaseEvent(QMouseEvent *event) {
+    if (rect().contains(event->pos()) && pressed_)
+        tick(holdTimer_);
+    pressed_ = false;
 }
 
-void SplashScreenDlg::mouseDoubleClickEvent(QMouseEvent *) {
-    tick(m_holdTimer);
+void SplashScreenDialog::mouseDoubleClickEvent(QMouseEvent *) {
+    tick(holdTimer_);
 }

@@ -4,12 +4,13 @@
 
 #include <QDialog>
 
-class SplashScreenDlg : public QDialog {
+// The splash screen (SplashScreenDlg).
+class SplashScreenDialog : public QDialog {
     Q_OBJECT
 public:
-    SplashScreenDlg(int displayTimeMs, QWidget *parent = nullptr);
-    int alpha() const { return m_alpha; }
-    bool holding() const { return m_holdTimer != 0; }
+    SplashScreenDialog(int displayTimeMs, QWidget *parent = nullptr);
+    int alpha() const { return alpha_; }
+    bool holding() const { return holdTimer_ != 0; }
     void tick(int timerId);
 
 protected:
@@ -21,9 +22,9 @@ protected:
 
 private:
     void closeNow();
-    int m_displayTime;
-    int m_alpha = 0;
-    int m_fadeTimer = 0;
-    int m_holdTimer = 0;
-    bool m_pressed = false;
+    int displayTime_;
+    int alpha_ = 0;
+    int fadeTimer_ = 0;
+    int holdTimer_ = 0;
+    bool pressed_ = false;
 };

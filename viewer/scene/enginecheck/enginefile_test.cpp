@@ -24,11 +24,11 @@ namespace {
 class EngineFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quarvo-viewer-engine-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir_ = fs::temp_directory_path() / ("quarvo-viewer-engine-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir_); }
 
     // The small two-cell mesh with the given conductivities and two electrodes 10 apart.
     std::string engineFile(const std::string &name, double c0, double c1) {
@@ -42,7 +42,7 @@ protected:
             electrodes.addElectrode(x, 20, 5, 5, yes, yes, no, no, std::int64_t{0}, std::int64_t{0}, no, yes);
         JobContext job;
         Dataset dataset;
-        const fs::path file = dir / name;
+        const fs::path file = dir_ / name;
         testing::internal::CaptureStdout();
         EXPECT_TRUE(saveMesh(job, FilePath(WString(file.string())), mesh, electrodes, dataset, false, 0,
                              WStringList::single("BIN")));
@@ -50,15 +50,15 @@ protected:
         return file.string();
     }
 
-    fs::path dir;
+    fs::path dir_;
 };
 
 TEST_F(EngineFileTest, AnEngineFileOpensWithProperHexahedra) {
-    PROGDOC doc;
+    ViewerDocument doc;
     const std::string file = engineFile("a.vwer", 0.01, 0.02);
-    ASSERT_TRUE(doc.LoadData(file));
-    ASSERT_TRUE(doc.LoadElectrodes(file));
-    vtkUnstructuredGrid *grid = doc.GetGrid();
+    ASSERT_TRUE(doc.loadData(file));
+    ASSERT_TRUE(doc.loadElectrodes(file));
+    vtkUnstructuredGrid *grid = doc.getGrid();
     ASSERT_EQ(grid->GetNumberOfCells(), 2);
     EXPECT_EQ(grid->GetNumberOfPoints(), 12);
     vtkCellData *cells = grid->GetCellData();
@@ -66,8 +66,8 @@ TEST_F(EngineFileTest, AnEngineFileOpensWithProperHexahedra) {
     const char *names[4] = {"Resistivity", "Conductivity", "Chargeability", "Sensitivity"};
     for (int a = 0; a < 4; ++a)
         EXPECT_STREQ(cells->GetArrayName(a), names[a]);
-    EXPECT_EQ(doc.GetRange(), (std::pair<float, float>{50, 100}));
-    EXPECT_EQ(doc.Electrodes().entries().size(), 2u);
+    EXPECT_EQ(doc.getRange(), (std::pair<float, float>{50, 100}));
+    EXPECT_EQ(doc.electrodes().entries().size(), 2u);
 
     // Each face of a VTK hexahedron runs round its edges: consecutive corners differ in one axis.
     for (vtkIdType c = 0; c < 2; ++c) {
@@ -84,7 +84,7 @@ TEST_F(EngineFileTest, AnEngineFileOpensWithProperHexahedra) {
 
 TEST_F(EngineFileTest, CombiningEngineFilesKeepsTheStoredZeroInTheNames) {
     const std::string a = engineFile("a.vwer", 0.01, 0.02), b = engineFile("b.vwer", 0.02, 0.02);
-    const std::string out = (dir / "out.vwer").string();
+    const std::string out = (dir_ / "out.vwer").string();
     ASSERT_TRUE(runFileOperation(a, b, out, FileOperation::RelativeDifference));
     ViewerGridData data;
     ASSERT_TRUE(readViewerGrid(out, data));

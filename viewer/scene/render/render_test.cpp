@@ -14,53 +14,53 @@
 
 namespace {
 
-constexpr int side = 200;
+constexpr int kSide = 200;
 
 class RenderTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        window->SetOffScreenRendering(1);
-        window->SetSize(side, side);
-        window->AddRenderer(renderer);
-        renderer->SetBackground(1, 1, 1);
+        window_->SetOffScreenRendering(1);
+        window_->SetSize(kSide, kSide);
+        window_->AddRenderer(renderer_);
+        renderer_->SetBackground(1, 1, 1);
     }
 
     // Renders and captures the picture.
     void render() {
-        window->Render();
-        capture = vtkSmartPointer<vtkWindowToImageFilter>::New();
-        capture->SetInput(window);
-        capture->SetInputBufferTypeToRGB();
-        capture->Update();
+        window_->Render();
+        capture_ = vtkSmartPointer<vtkWindowToImageFilter>::New();
+        capture_->SetInput(window_);
+        capture_->SetInputBufferTypeToRGB();
+        capture_->Update();
     }
 
     // The colour of pixel (x, y) of the capture, y counted from the bottom.
     std::array<int, 3> pixel(int x, int y) const {
-        auto *bytes = static_cast<unsigned char *>(capture->GetOutput()->GetScalarPointer(x, y, 0));
+        auto *bytes = static_cast<unsigned char *>(capture_->GetOutput()->GetScalarPointer(x, y, 0));
         return {bytes[0], bytes[1], bytes[2]};
     }
 
-    vtkSmartPointer<vtkWindowToImageFilter> capture;
+    vtkSmartPointer<vtkWindowToImageFilter> capture_;
 
-    vtkSmartPointer<vtkRenderWindow> window = vtkSmartPointer<vtkRenderWindow>::New();
+    vtkSmartPointer<vtkRenderWindow> window_ = vtkSmartPointer<vtkRenderWindow>::New();
 };
 
 TEST_F(RenderTest, NodeScalarsSectionRunsFromLowColoursAtTheTopToHighOnesAtTheBottom) {
     ASSERT_TRUE(open(depthImage()));
-    doc.SetRange(0.5f, 5.5f);
-    ASSERT_EQ(doc.AddSection("vertical", {2, 1.5f, -3}, {0, 1, 0}, NodeScalars, 10, false, false), ItemDone);
-    doc.ShowSections(renderer);
-    vtkCamera *camera = renderer->GetActiveCamera();
+    doc_.setRange(0.5f, 5.5f);
+    ASSERT_EQ(doc_.addSection("vertical", {2, 1.5f, -3}, {0, 1, 0}, NodeScalars, 10, false, false), ItemDone);
+    doc_.showSections(renderer_);
+    vtkCamera *camera = renderer_->GetActiveCamera();
     camera->ParallelProjectionOn();
     camera->SetFocalPoint(2, 1.5, -3);
     camera->SetPosition(2, -20, -3);
     camera->SetViewUp(0, 0, 1);
     camera->SetParallelScale(3.2);
-    renderer->ResetCameraClippingRange();
+    renderer_->ResetCameraClippingRange();
     render();
-    const auto top = pixel(side / 2, side / 2 + 70 * side / 200);
-    const auto bottom = pixel(side / 2, side / 2 - 70 * side / 200);
+    const auto top = pixel(kSide / 2, kSide / 2 + 70 * kSide / 200);
+    const auto bottom = pixel(kSide / 2, kSide / 2 - 70 * kSide / 200);
     EXPECT_GT(top[2], top[0] + 50) << "blue above";
     EXPECT_GT(bottom[0], bottom[2] + 50) << "red below";
     EXPECT_EQ(pixel(2, 2), (std::array<int, 3>{255, 255, 255}));
@@ -68,25 +68,25 @@ TEST_F(RenderTest, NodeScalarsSectionRunsFromLowColoursAtTheTopToHighOnesAtTheBo
 
 TEST_F(RenderTest, EveryKindOfItemDraws) {
     ASSERT_TRUE(open(depthImage()));
-    doc.SetRange(0.5f, 5.5f);
-    ASSERT_EQ(doc.AddSection("a", {2, 1.5f, -3}, {1, 0, 0}, ContoursClipped, 10, true, true), ItemDone);
-    ASSERT_EQ(doc.AddSection("b", {2, 1.5f, -3}, {0, 1, 0}, ContoursUnclipped, 5, true, false), ItemDone);
-    ASSERT_EQ(doc.AddSection("c", {2, 1.5f, -3}, {0, 0, 1}, CellScalars, 10, false, false), ItemDone);
-    ASSERT_EQ(doc.AddIsosurface("i", 2.5f, 10), ItemDone);
-    ASSERT_EQ(doc.AddVolume("v", 4, 5, 3), ItemDone);
-    ASSERT_EQ(doc.AddLabel("Here", {0, 0, 1}, 255, 5), ItemDone);
-    doc.Isosurfaces().setSmooth(true);
-    doc.ShowMesh(renderer);
-    doc.ShowElectrodes(renderer);
-    doc.ShowSections(renderer);
-    doc.ShowIsosurfaces(renderer);
-    doc.ShowVolumes(renderer);
-    doc.ShowLabels(renderer);
-    renderer->ResetCamera();
+    doc_.setRange(0.5f, 5.5f);
+    ASSERT_EQ(doc_.addSection("a", {2, 1.5f, -3}, {1, 0, 0}, ContoursClipped, 10, true, true), ItemDone);
+    ASSERT_EQ(doc_.addSection("b", {2, 1.5f, -3}, {0, 1, 0}, ContoursUnclipped, 5, true, false), ItemDone);
+    ASSERT_EQ(doc_.addSection("c", {2, 1.5f, -3}, {0, 0, 1}, CellScalars, 10, false, false), ItemDone);
+    ASSERT_EQ(doc_.addIsosurface("i", 2.5f, 10), ItemDone);
+    ASSERT_EQ(doc_.addVolume("v", 4, 5, 3), ItemDone);
+    ASSERT_EQ(doc_.addLabel("Here", {0, 0, 1}, 255, 5), ItemDone);
+    doc_.isosurfaces().setSmooth(true);
+    doc_.showMesh(renderer_);
+    doc_.showElectrodes(renderer_);
+    doc_.showSections(renderer_);
+    doc_.showIsosurfaces(renderer_);
+    doc_.showVolumes(renderer_);
+    doc_.showLabels(renderer_);
+    renderer_->ResetCamera();
     render();
     int drawn = 0;
-    for (int y = 0; y < side; y += 4)
-        for (int x = 0; x < side; x += 4)
+    for (int y = 0; y < kSide; y += 4)
+        for (int x = 0; x < kSide; x += 4)
             drawn += pixel(x, y) != std::array<int, 3>{255, 255, 255};
     EXPECT_GT(drawn, 200);
 }

@@ -41,7 +41,7 @@
 #include "viewer/ui/insertdialogs.h"
 #include "viewer/ui/mainframe.h"
 #include "viewer/ui/panel.h"
-#include "viewer/ui/progview.h"
+#include "viewer/ui/sceneview.h"
 #include "viewer/ui/splash.h"
 #include "viewer/ui/tests/xkeyboard.h"
 
@@ -68,26 +68,26 @@ class FrameTest : public ScratchFolder {
 protected:
     void SetUp() override {
         ScratchFolder::SetUp();
-        frame = std::make_unique<CMainFrame>(&prompt, &files);
-        frame->showSplash = false;
-        frame->show();
+        frame_ = std::make_unique<MainFrame>(&prompt_, &files_);
+        frame_->showSplash = false;
+        frame_->show();
         ViewerFileImage image =
             latticeImage(10, 6, 5, 1.0, {std::string("Resistivity\0", 12), "Other"},
                          [](std::size_t a, int i, int, int) { return (a + 1) * (i + 1.0); });
         image.electrodeNumbers = {1, 1, 1, 2};
         image.electrodeXYZ = {0, 0, 0, 10, 0, 0};
-        data = save("model.vwer", encodeViewerFile(image));
+        data_ = save("model.vwer", encodeViewerFile(image));
     }
     void TearDown() override {
-        frame.reset();
+        frame_.reset();
         ScratchFolder::TearDown();
     }
     bool open() {
-        files.answer(data);
-        frame->OnOpen();
-        return frame->document().GetDataFileName() == data;
+        files_.answer(data_);
+        frame_->onOpen();
+        return frame_->document().getDataFileName() == data_;
     }
-    CPostprocessDlg &panel() { return *frame->panel(); }
+    PostProcessPanel &panel() { return *frame_->panel(); }
     QTreeWidgetItem *entry(ItemKind kind, const std::string &name) { return panel().entry(kind, name); }
     template <class T> T *child(const char *pane, const char *name) {
         return panel().findChild<QWidget *>(pane)->findChild<T *>(name);
@@ -96,21 +96,21 @@ protected:
         int result = 0;
         switch (kind) {
         case ItemKind::Section:
-            result = panel().CreateSection(name, {5, 3, -2}, {0, 0, 1}, 100, 10, true, false);
+            result = panel().createSection(name, {5, 3, -2}, {0, 0, 1}, 100, 10, true, false);
             break;
         case ItemKind::Isosurface:
-            result = panel().CreateIsosurface(name, 4, 10);
+            result = panel().createIsosurface(name, 4, 10);
             break;
         case ItemKind::Volume:
-            result = panel().CreateVolume(name, 2, 6, 10);
+            result = panel().createVolume(name, 2, 6, 10);
             break;
         case ItemKind::Label:
-            result = panel().CreateLabel(name, {1, 2, 3}, 255, 5);
+            result = panel().createLabel(name, {1, 2, 3}, 255, 5);
             break;
         }
         ASSERT_EQ(result, code) << name;
         if (result == 100)
-            panel().AddItem(kind, name);
+            panel().addItem(kind, name);
     }
 
     // A file on the frame's mesh whose first array is `factor` times the frame's file's.
@@ -126,31 +126,31 @@ protected:
         return grid.arrays.empty() ? std::vector<float>{} : grid.arrays[0];
     }
 
-    quarvo::ScriptedPrompt prompt;
-    quarvo::ScriptedFileDialog files;
-    std::unique_ptr<CMainFrame> frame;
-    std::string data;
+    quarvo::ScriptedPrompt prompt_;
+    quarvo::ScriptedFileDialog files_;
+    std::unique_ptr<MainFrame> frame_;
+    std::string data_;
 };
 
 TEST_F(FrameTest, FileOperationsDialogNamesABlankPathThenRunsTheChosenOperation) {
-    COperazioneSuFiles dialog(prompt, files, frame.get());
+    FileOperationDialog dialog(prompt_, files_, frame_.get());
     dialog.show();
     auto *ok = dialog.findChild<QPushButton *>("ok");
     ok->click();
-    files.answer(data);
+    files_.answer(data_);
     dialog.findChild<QPushButton *>("browseFile1")->click();
     ok->click();
     const std::string second = scaledData("three.vwer", 3);
-    files.answer(second);
+    files_.answer(second);
     dialog.findChild<QPushButton *>("browseFile2")->click();
     ok->click();
-    ASSERT_EQ(prompt.shown().size(), 3u);
-    EXPECT_EQ(prompt.shown()[0].text, "Insert a valid file name as File1");
-    EXPECT_EQ(prompt.shown()[1].text, "Insert a valid file name as File2");
-    EXPECT_EQ(prompt.shown()[2].text, "Insert a valid output file name");
+    ASSERT_EQ(prompt_.shown().size(), 3u);
+    EXPECT_EQ(prompt_.shown()[0].text, "Insert a valid file name as File1");
+    EXPECT_EQ(prompt_.shown()[1].text, "Insert a valid file name as File2");
+    EXPECT_EQ(prompt_.shown()[2].text, "Insert a valid output file name");
     EXPECT_EQ(dialog.result(), 0) << "still open";
-    EXPECT_EQ(dialog.findChild<QLabel *>("file1")->toolTip().toStdString(), data);
-    EXPECT_EQ(files.uses()[0].filter, "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|");
+    EXPECT_EQ(dialog.findChild<QLabel *>("file1")->toolTip().toStdString(), data_);
+    EXPECT_EQ(files_.uses()[0].filter, "Data file (*.vwer)|*.vwer|All files (*.*)|*.*|");
     saveShot(dialog, "file_operations");
 
     // Each operation by its button: x1 = i + 1, x2 = 3 (i + 1).
@@ -162,7 +162,7 @@ TEST_F(FrameTest, FileOperationsDialogNamesABlankPathThenRunsTheChosenOperation)
                       {"ratio", [](double) { return 300.0; }}};
     for (const auto &op : operations) {
         const std::string out = path(std::string(op.button) + ".vwer");
-        files.answer(path(op.button)); // typed without an extension
+        files_.answer(path(op.button)); // typed without an extension
         dialog.findChild<QPushButton *>("browseOutput")->click();
         EXPECT_EQ(dialog.output(), out);
         dialog.findChild<QRadioButton *>(op.button)->click();
@@ -171,61 +171,61 @@ TEST_F(FrameTest, FileOperationsDialogNamesABlankPathThenRunsTheChosenOperation)
         ok->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << op.button;
         const std::vector<float> values = firstArray(out);
-        const std::vector<float> first = firstArray(data);
+        const std::vector<float> first = firstArray(data_);
         ASSERT_EQ(values.size(), first.size()) << op.button;
         for (std::size_t c = 0; c < values.size(); ++c)
             ASSERT_NEAR(values[c], op.expected(first[c]), 1e-4) << op.button << " cell " << c;
     }
-    EXPECT_EQ(prompt.shown().size(), 3u) << "no message after a written output";
+    EXPECT_EQ(prompt_.shown().size(), 3u) << "no message after a written output";
 
     // An existing output is replaced only when the user agrees.
-    prompt.answer(quarvo::PromptAnswer::No);
-    files.answer(data);
+    prompt_.answer(quarvo::PromptAnswer::No);
+    files_.answer(data_);
     dialog.findChild<QPushButton *>("browseOutput")->click();
     EXPECT_EQ(dialog.output(), path("ratio.vwer"));
-    EXPECT_EQ(prompt.shown().back().text, data + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(prompt_.shown().back().text, data_ + " already exists.\nDo you want to replace it?");
 }
 
 TEST_F(FrameTest, FileOperationsCommandOpensTheOutputAndAFailureLoadsNothing) {
     ASSERT_TRUE(open());
     const std::string second = scaledData("two.vwer", 2);
     const std::string out = path("ratio.vwer");
-    files.answer(data).answer(second).answer(out);
-    whenShown<COperazioneSuFiles>([](COperazioneSuFiles &dialog) {
+    files_.answer(data_).answer(second).answer(out);
+    whenShown<FileOperationDialog>([](FileOperationDialog &dialog) {
         dialog.findChild<QPushButton *>("browseFile1")->click();
         dialog.findChild<QPushButton *>("browseFile2")->click();
         dialog.findChild<QPushButton *>("browseOutput")->click();
         dialog.findChild<QRadioButton *>("ratio")->click();
         dialog.findChild<QPushButton *>("ok")->click();
     });
-    frame->findChild<QAction *>("fileOperations")->trigger();
-    EXPECT_TRUE(prompt.shown().empty());
-    EXPECT_EQ(frame->document().GetDataFileName(), out);
-    EXPECT_EQ(frame->windowTitle().toStdString(), "Quarvo Viewer - " + out);
-    auto *arrays = frame->findChild<QComboBox *>("arrays");
+    frame_->findChild<QAction *>("fileOperations")->trigger();
+    EXPECT_TRUE(prompt_.shown().empty());
+    EXPECT_EQ(frame_->document().getDataFileName(), out);
+    EXPECT_EQ(frame_->windowTitle().toStdString(), "Quarvo Viewer - " + out);
+    auto *arrays = frame_->findChild<QComboBox *>("arrays");
     ASSERT_EQ(arrays->count(), 3);
     EXPECT_EQ(arrays->itemText(0), "Operation");
     EXPECT_EQ(arrays->itemText(2), "File2_Scaled");
-    EXPECT_EQ(frame->document().GetRange(), (std::pair<float, float>{200, 200}));
+    EXPECT_EQ(frame_->document().getRange(), (std::pair<float, float>{200, 200}));
 
     // Files on different meshes: the error is shown, the dialog stays, nothing is written or opened.
     const std::string other = save("other.vwer", encodeViewerFile(twoCellImage()));
     const std::string failed = path("failed.vwer");
-    files.answer(data).answer(other).answer(failed);
-    whenShown<COperazioneSuFiles>([this](COperazioneSuFiles &dialog) {
+    files_.answer(data_).answer(other).answer(failed);
+    whenShown<FileOperationDialog>([this](FileOperationDialog &dialog) {
         dialog.findChild<QPushButton *>("browseFile1")->click();
         dialog.findChild<QPushButton *>("browseFile2")->click();
         dialog.findChild<QPushButton *>("browseOutput")->click();
         dialog.findChild<QPushButton *>("ok")->click();
         EXPECT_TRUE(dialog.isVisible());
-        ASSERT_EQ(prompt.shown().size(), 1u);
-        EXPECT_EQ(prompt.shown()[0].text, "Error\nthe two files have different cell counts");
+        ASSERT_EQ(prompt_.shown().size(), 1u);
+        EXPECT_EQ(prompt_.shown()[0].text, "Error\nthe two files have different cell counts");
         dialog.findChild<QPushButton *>("cancel")->click();
     });
-    frame->findChild<QAction *>("fileOperations")->trigger();
+    frame_->findChild<QAction *>("fileOperations")->trigger();
     EXPECT_FALSE(std::filesystem::exists(failed));
-    EXPECT_EQ(frame->document().GetDataFileName(), out);
-    EXPECT_EQ(frame->windowTitle().toStdString(), "Quarvo Viewer - " + out);
+    EXPECT_EQ(frame_->document().getDataFileName(), out);
+    EXPECT_EQ(frame_->windowTitle().toStdString(), "Quarvo Viewer - " + out);
 }
 
 TEST_F(FrameTest, PictureIsPrintedOnceAtTheTopLeftAsLargeAsItFits) {
@@ -233,37 +233,37 @@ TEST_F(FrameTest, PictureIsPrintedOnceAtTheTopLeftAsLargeAsItFits) {
     page.fill(Qt::white);
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    ASSERT_TRUE(PROGVIEW::PrintPicture(page, picture));
+    ASSERT_TRUE(SceneView::printPicture(page, picture));
     EXPECT_EQ(page.pixelColor(2, 2), QColor(Qt::red));
     EXPECT_EQ(page.pixelColor(477, 357), QColor(Qt::red));
     EXPECT_EQ(page.pixelColor(477, 362), QColor(Qt::white)) << "480 x 360";
     EXPECT_EQ(page.pixelColor(10, 590), QColor(Qt::white));
-    EXPECT_FALSE(PROGVIEW::PrintPicture(page, QImage())) << "no picture, nothing printed";
+    EXPECT_FALSE(SceneView::printPicture(page, QImage())) << "no picture, nothing printed";
 
     ASSERT_TRUE(open());
-    const QImage shown = frame->view()->Picture();
-    EXPECT_EQ(shown.size(), frame->view()->size() * frame->view()->devicePixelRatioF());
+    const QImage shown = frame_->view()->picture();
+    EXPECT_EQ(shown.size(), frame_->view()->size() * frame_->view()->devicePixelRatioF());
     EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::white)) << "the view's background";
 
     const std::string pdf = path("page.pdf");
-    frame->printer().setOutputFormat(QPrinter::PdfFormat);
-    frame->printer().setOutputFileName(QString::fromStdString(pdf));
-    frame->OnPrintDirect();
-    EXPECT_TRUE(prompt.shown().empty());
+    frame_->printer().setOutputFormat(QPrinter::PdfFormat);
+    frame_->printer().setOutputFileName(QString::fromStdString(pdf));
+    frame_->onPrintDirect();
+    EXPECT_TRUE(prompt_.shown().empty());
     EXPECT_EQ(load(pdf).substr(0, 5), "%PDF-");
     EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
 
-    frame->printer().setOutputFileName(QString::fromStdString(path("no folder/page.pdf")));
-    frame->OnPrintDirect();
-    ASSERT_EQ(prompt.shown().size(), 1u);
-    EXPECT_EQ(prompt.shown()[0].text, "The picture cannot be printed.");
+    frame_->printer().setOutputFileName(QString::fromStdString(path("no folder/page.pdf")));
+    frame_->onPrintDirect();
+    ASSERT_EQ(prompt_.shown().size(), 1u);
+    EXPECT_EQ(prompt_.shown()[0].text, "The picture cannot be printed.");
 }
 
 TEST_F(FrameTest, PrintPreviewShowsOnePageAndACancelledPrintDialogPrintsNothing) {
     ASSERT_TRUE(open());
     const std::string pdf = path("cancelled.pdf");
-    frame->printer().setOutputFormat(QPrinter::PdfFormat);
-    frame->printer().setOutputFileName(QString::fromStdString(pdf));
+    frame_->printer().setOutputFormat(QPrinter::PdfFormat);
+    frame_->printer().setOutputFileName(QString::fromStdString(pdf));
     int pages = -1;
     whenShown<QPrintPreviewDialog>([&pages](QPrintPreviewDialog &dialog) {
         auto *preview = dialog.findChild<QPrintPreviewWidget *>();
@@ -274,21 +274,21 @@ TEST_F(FrameTest, PrintPreviewShowsOnePageAndACancelledPrintDialogPrintsNothing)
         saveShot(dialog, "print_preview");
         dialog.reject();
     });
-    frame->findChild<QAction *>("printPreview")->trigger();
+    frame_->findChild<QAction *>("printPreview")->trigger();
     EXPECT_EQ(pages, 1);
     whenShown<QPrintDialog>([](QPrintDialog &dialog) {
         saveShot(dialog, "print_dialog");
         dialog.reject();
     });
-    frame->findChild<QAction *>("print")->trigger();
+    frame_->findChild<QAction *>("print")->trigger();
     EXPECT_FALSE(std::filesystem::exists(pdf));
     bool setUp = false;
     whenShown<QPageSetupDialog>([&setUp, this](QPageSetupDialog &dialog) {
-        setUp = dialog.printer() == &frame->printer();
+        setUp = dialog.printer() == &frame_->printer();
         saveShot(dialog, "print_setup");
         dialog.reject();
     });
-    frame->findChild<QAction *>("printSetup")->trigger();
+    frame_->findChild<QAction *>("printSetup")->trigger();
     EXPECT_TRUE(setUp) << "the set-up acts on the printer that prints";
 }
 
@@ -321,71 +321,71 @@ TEST_F(FrameTest, CommandsShowTheirPromptsInTheStatusBar) {
                     {"smaller", 198},
                     {"fileOperations", 32798},
                     {"help", 57667}};
-    QStatusBar *bar = frame->statusBar();
+    QStatusBar *bar = frame_->statusBar();
     EXPECT_EQ(bar->currentMessage(), "Ready");
     for (const auto &c : commands) {
-        auto *action = frame->findChild<QAction *>(c.action);
+        auto *action = frame_->findChild<QAction *>(c.action);
         ASSERT_NE(action, nullptr) << c.action;
-        const viewerscript::CommandPrompt expected = viewerscript::commandPrompt(c.command);
+        const panellogic::CommandPrompt expected = panellogic::commandPrompt(c.command);
         EXPECT_EQ(action->statusTip().toStdString(), expected.prompt) << c.action;
         if (!expected.tooltip.empty()) {
             EXPECT_EQ(action->toolTip().toStdString(), expected.tooltip) << c.action;
         }
-        action->showStatusText(frame.get());
+        action->showStatusText(frame_.get());
         EXPECT_EQ(bar->currentMessage().toStdString(), expected.prompt.empty() ? "Ready" : expected.prompt)
             << c.action;
         bar->clearMessage();
         EXPECT_EQ(bar->currentMessage(), "Ready");
     }
     // The lock-key panes follow the keyboard.
-    auto *caps = frame->findChild<QLabel *>("capsLock");
+    auto *caps = frame_->findChild<QLabel *>("capsLock");
     ASSERT_NE(caps, nullptr);
-    ASSERT_NE(frame->findChild<QLabel *>("numLock"), nullptr);
-    ASSERT_NE(frame->findChild<QLabel *>("scrollLock"), nullptr);
+    ASSERT_NE(frame_->findChild<QLabel *>("numLock"), nullptr);
+    ASSERT_NE(frame_->findChild<QLabel *>("scrollLock"), nullptr);
     if (setCapsLock(true)) {
-        frame->UpdateStatusPanes();
+        frame_->updateStatusPanes();
         EXPECT_EQ(caps->text(), "CAP");
         setCapsLock(false);
-        frame->UpdateStatusPanes();
+        frame_->updateStatusPanes();
         EXPECT_EQ(caps->text(), "");
     }
-    QAction *statusToggle = frame->findChild<QAction *>("statusBarToggle");
+    QAction *statusToggle = frame_->findChild<QAction *>("statusBarToggle");
     statusToggle->trigger();
     EXPECT_FALSE(bar->isVisible());
     statusToggle->trigger();
     EXPECT_TRUE(bar->isVisible());
-    saveShot(*frame, "frame");
+    saveShot(*frame_, "frame");
 }
 
 TEST_F(FrameTest, HelpOpensTheViewersGuidePageOrSaysItCannot) {
-    QAction *help = frame->findChild<QAction *>("help");
+    QAction *help = frame_->findChild<QAction *>("help");
     ASSERT_NE(help, nullptr);
     {
         quarvo::testing::RecordingOpener opener;
         help->trigger();
         EXPECT_EQ(opener.opened(), QStringList{quarvo::besideProgram("QuarvoViewer.html")});
     }
-    EXPECT_TRUE(prompt.shown().empty());
+    EXPECT_TRUE(prompt_.shown().empty());
     quarvo::testing::MissingOpener none;
     help->trigger();
-    ASSERT_EQ(prompt.shown().size(), 1u);
-    EXPECT_EQ(prompt.shown().back().text, "The help file QuarvoViewer.html cannot be opened.");
+    ASSERT_EQ(prompt_.shown().size(), 1u);
+    EXPECT_EQ(prompt_.shown().back().text, "The help file QuarvoViewer.html cannot be opened.");
 }
 
 TEST_F(FrameTest, OpenShowsThePanelAndABadFileKeepsTheSceneWithAMessage) {
     ASSERT_TRUE(open());
     EXPECT_TRUE(panel().isVisible());
-    EXPECT_EQ(frame->windowTitle().toStdString(), "Quarvo Viewer - " + data);
+    EXPECT_EQ(frame_->windowTitle().toStdString(), "Quarvo Viewer - " + data_);
     add(ItemKind::Section, "kept");
     const std::string bad = save("bad.vwer", "ERT but not a viewer file");
-    files.answer(bad);
-    frame->OnOpen();
-    ASSERT_EQ(prompt.shown().size(), 1u);
-    EXPECT_EQ(prompt.shown()[0].text.rfind("Can't open the file:\n" + bad, 0), 0u);
-    EXPECT_NE(frame->services().FindSection("kept"), nullptr);
+    files_.answer(bad);
+    frame_->onOpen();
+    ASSERT_EQ(prompt_.shown().size(), 1u);
+    EXPECT_EQ(prompt_.shown()[0].text.rfind("Can't open the file:\n" + bad, 0), 0u);
+    EXPECT_NE(frame_->services().findSection("kept"), nullptr);
     EXPECT_NE(entry(ItemKind::Section, "kept"), nullptr);
-    EXPECT_EQ(frame->document().GetDataFileName(), data);
-    EXPECT_EQ(frame->windowTitle().toStdString(), "Quarvo Viewer - " + data);
+    EXPECT_EQ(frame_->document().getDataFileName(), data_);
+    EXPECT_EQ(frame_->windowTitle().toStdString(), "Quarvo Viewer - " + data_);
 }
 
 TEST_F(FrameTest, ScriptOnADamagedModelSaysWhyAndRunsNoSection) {
@@ -394,25 +394,27 @@ TEST_F(FrameTest, ScriptOnADamagedModelSaysWhyAndRunsNoSection) {
     std::string text = load(QUARVO_VIEWER_TESTDATA "/viewer-section-crash.vsk");
     const std::string model = QUARVO_VIEWER_TESTDATA "/viewer-section-crash.vwer";
     text.replace(0, text.find('\n'), "FILENAME " + model);
-    files.answer(save("crash.vsk", text));
-    frame->OnExecuteScript(false);
-    ASSERT_EQ(prompt.shown().size(), 1u);
-    EXPECT_EQ(prompt.shown()[0].text,
+    files_.answer(save("crash.vsk", text));
+    frame_->onExecuteScript(false);
+    ASSERT_EQ(prompt_.shown().size(), 1u);
+    EXPECT_EQ(prompt_.shown()[0].text,
               "Can't find the file:\n" + model + "\na node coordinate is not a finite number");
-    EXPECT_EQ(frame->document().GetDataFileName(), data) << "the scene before stays";
-    EXPECT_EQ(frame->document().Sections().count(), 0u);
+    EXPECT_EQ(frame_->document().getDataFileName(), data_) << "the scene before stays";
+    EXPECT_EQ(frame_->document().sections().count(), 0u);
 }
 
 TEST_F(FrameTest, LoadTicksTheElectrodesBoxAndTheFileMenuHasNoCaptureEntry) {
     ASSERT_TRUE(open());
     QTreeWidgetItem *electrodes = panel().tree()->topLevelItem(0)->child(2);
     ASSERT_EQ(electrodes->text(0), "Electrodes");
-    EXPECT_TRUE(frame->view()->GetShow(3));
+    EXPECT_TRUE(frame_->view()->getShow(3));
     EXPECT_EQ(electrodes->checkState(0), Qt::Checked);
-    QMenu *file = frame->menuBar()->actions()[0]->menu();
+    QMenu *file = frame_->menuBar()->actions()[0]->menu();
     for (QAction *a : file->actions())
         EXPECT_NE(a->objectName(), "capture");
-    EXPECT_NE(frame->findChild<QToolBar *>("mainToolBar")->actions().indexOf(frame->findChild<QAction *>("capture")),
+    EXPECT_NE(frame_->findChild<QToolBar *>("mainToolBar")
+                  ->actions()
+                  .indexOf(frame_->findChild<QAction *>("capture")),
               -1)
         << "the toolbar keeps its button";
 }
@@ -426,67 +428,67 @@ TEST_F(FrameTest, ColoursSpanTheSurveyWhileTheDataBoxesKeepTheWholeRangeAndThePa
                                          });
     image.electrodeNumbers = {1, 1, 1, 2, 1, 3};
     image.electrodeXYZ = {4, 2, 0, 10, 2, 0, 16, 2, 0};
-    files.answer(save("padded.vwer", encodeViewerFile(image)));
-    frame->OnOpen();
-    ASSERT_EQ(frame->document().GetDataFileName(), path("padded.vwer"));
+    files_.answer(save("padded.vwer", encodeViewerFile(image)));
+    frame_->onOpen();
+    ASSERT_EQ(frame_->document().getDataFileName(), path("padded.vwer"));
     const auto box = [this](const char *name) { return panel().findChild<QLineEdit *>(name)->text(); };
     EXPECT_EQ(box("dataMin"), "12.00");
     EXPECT_EQ(box("dataMax"), "10000.00");
     EXPECT_EQ(box("displayedMin"), "13.00");
     EXPECT_EQ(box("displayedMax"), "26.00");
-    EXPECT_EQ(frame->document().GetRange(), (std::pair<float, float>{13, 26}));
+    EXPECT_EQ(frame_->document().getRange(), (std::pair<float, float>{13, 26}));
 
     QApplication::processEvents();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(panel().frameGeometry())) << "title bar and all inside the screen";
-    const QPoint viewTopLeft = frame->view()->mapToGlobal(QPoint(0, 0));
+    const QPoint viewTopLeft = frame_->view()->mapToGlobal(QPoint(0, 0));
     EXPECT_LE((panel().frameGeometry().topLeft() - viewTopLeft).manhattanLength(), 40) << "over the view's corner";
 }
 
 TEST_F(FrameTest, AnArrowKeyIgnoredByItsWidgetMovesTheCameraOnceByTenUnits) {
     ASSERT_TRUE(open());
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
     // A label ignores keys, so the press goes on to its parents.
-    auto *pane = frame->findChild<QLabel *>("cameraPane");
+    auto *pane = frame_->findChild<QLabel *>("cameraPane");
     pane->setFocusPolicy(Qt::StrongFocus);
     pane->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), pane);
-    const Vec3f p = frame->view()->GetPosition(), f = frame->view()->GetFocalPoint(),
-                u = frame->view()->GetViewUp();
+    const Vec3f p = frame_->view()->getPosition(), f = frame_->view()->getFocalPoint(),
+                u = frame_->view()->getViewUp();
     Vec3f d{f[0] - p[0], f[1] - p[1], f[2] - p[2]};
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     for (float &c : d)
         c /= length;
     const Vec3f r{d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
     QTest::keyClick(pane, Qt::Key_Left);
-    const Vec3f moved = frame->view()->GetPosition();
+    const Vec3f moved = frame_->view()->getPosition();
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(moved[i], p[i] - 10 * r[i], 1e-3) << i;
 }
 
 TEST_F(FrameTest, SelectionModeClicksNeverTurnTheCamera) {
     ASSERT_TRUE(open());
-    PROGVIEW *view = frame->view();
-    view->SetSelectionMode();
-    const Vec3f before = view->GetPosition();
+    SceneView *view = frame_->view();
+    view->setSelectionMode();
+    const Vec3f before = view->getPosition();
     const QPoint corner(5, 5), elsewhere(200, 150); // empty background, then a drag
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, corner);
-    ASSERT_EQ(prompt.shown().size(), 1u);
-    EXPECT_EQ(prompt.shown()[0].text, "You are in selection mode.\nDisable it to enable interaction.");
+    ASSERT_EQ(prompt_.shown().size(), 1u);
+    EXPECT_EQ(prompt_.shown()[0].text, "You are in selection mode.\nDisable it to enable interaction.");
     QMouseEvent drag(QEvent::MouseMove, elsewhere, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &drag);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, elsewhere);
     QMouseEvent hover(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &hover);
-    EXPECT_EQ(view->GetPosition(), before);
+    EXPECT_EQ(view->getPosition(), before);
 }
 
 TEST_F(FrameTest, EnterAndLeavingTheCountAndTicksBoxesActOnceEach) {
     ASSERT_TRUE(open());
     add(ItemKind::Section, "s");
-    panel().SetColorScale(1);
-    frame->setRange(1, 1000);
+    panel().setColorScale(1);
+    frame_->setRange(1, 1000);
     panel().select(panel().tree()->topLevelItem(0)->child(3)); // "Sections": the contour values
     child<QRadioButton>("contourValuesPane", "userDefined")->click();
     auto *count = child<QLineEdit>("contourValuesPane", "count");
@@ -515,7 +517,7 @@ TEST_F(FrameTest, EnterAndLeavingTheCountAndTicksBoxesActOnceEach) {
     ASSERT_EQ(step->text(), "25");
     ticks->setText("3");
     QTest::keyClick(ticks, Qt::Key_Return);
-    EXPECT_EQ(frame->document().GetAxisLabels()[0], 3) << "Enter applies the count";
+    EXPECT_EQ(frame_->document().getAxisLabels()[0], 3) << "Enter applies the count";
     EXPECT_EQ(step->text(), "25") << "the step waits for the box to lose the focus";
     emit ticks->editingFinished();
     EXPECT_EQ(step->text(), "50");
@@ -533,14 +535,14 @@ TEST_F(FrameTest, ItemsOfEachKindAreAddedRenamedAndDeletedThroughThePanel) {
     EXPECT_EQ(sections->child(1)->checkState(0), Qt::Checked);
     EXPECT_TRUE(sections->child(1)->isSelected());
     EXPECT_EQ(sections->checkState(0), Qt::Checked);
-    EXPECT_TRUE(frame->view()->GetShow(7));
+    EXPECT_TRUE(frame_->view()->getShow(7));
 
     // Rename by the section pane's name box, with the entry selected.
     auto *name = child<QLineEdit>("sectionPane", "name");
     EXPECT_EQ(name->text(), "b");
     name->setText("b renamed");
     emit name->editingFinished();
-    EXPECT_NE(frame->services().FindSection("b renamed"), nullptr);
+    EXPECT_NE(frame_->services().findSection("b renamed"), nullptr);
     EXPECT_EQ(sections->child(1)->text(0), "b renamed");
 
     for (ItemKind kind : {ItemKind::Isosurface, ItemKind::Volume, ItemKind::Label}) {
@@ -557,8 +559,8 @@ TEST_F(FrameTest, ItemsOfEachKindAreAddedRenamedAndDeletedThroughThePanel) {
         panel().findChild<QPushButton *>("delete")->click();
         EXPECT_EQ(panel().category(kind)->childCount(), 0) << pane;
     }
-    EXPECT_EQ(frame->services().GetIsosurfaceCount() + frame->services().GetVolumeCount() +
-                  frame->services().GetLabelCount(),
+    EXPECT_EQ(frame_->services().getIsosurfaceCount() + frame_->services().getVolumeCount() +
+                  frame_->services().getLabelCount(),
               0);
     panel().select(sections);
     panel().findChild<QPushButton *>("delete")->click();
@@ -570,23 +572,23 @@ TEST_F(FrameTest, ScalarBarIsRefusedWithoutAnItem) {
     QTreeWidgetItem *bar = panel().tree()->topLevelItem(0)->child(0);
     ASSERT_EQ(bar->text(0), "Scalar bar");
     bar->setCheckState(0, Qt::Checked);
-    ASSERT_EQ(prompt.shown().size(), 1u);
-    EXPECT_EQ(prompt.shown()[0].text, "Insert a section, an iso-surface or a volume before.");
+    ASSERT_EQ(prompt_.shown().size(), 1u);
+    EXPECT_EQ(prompt_.shown()[0].text, "Insert a section, an iso-surface or a volume before.");
     EXPECT_EQ(bar->checkState(0), Qt::Unchecked);
-    EXPECT_FALSE(frame->view()->GetShow(4));
+    EXPECT_FALSE(frame_->view()->getShow(4));
     add(ItemKind::Isosurface, "i");
     bar->setCheckState(0, Qt::Checked);
-    EXPECT_TRUE(frame->view()->GetShow(4));
+    EXPECT_TRUE(frame_->view()->getShow(4));
 }
 
 TEST_F(FrameTest, SectionPaneStepsAndTurnsByOneHundredthAndFiveDegrees) {
     ASSERT_TRUE(open());
     add(ItemKind::Section, "s");
     child<QPushButton>("sectionPane", "stepForward")->click();
-    EXPECT_FLOAT_EQ(frame->services().FindSection("s")->origin[2], -1.95f) << "z extent 5";
+    EXPECT_FLOAT_EQ(frame_->services().findSection("s")->origin[2], -1.95f) << "z extent 5";
     EXPECT_EQ(child<QLineEdit>("sectionPane", "position")->text(), "-1.9500");
     child<QRadioButton>("sectionPane", "vertical")->click();
-    EXPECT_EQ(frame->services().FindSection("s")->normal, (Vec3f{1, -1, 0}));
+    EXPECT_EQ(frame_->services().findSection("s")->normal, (Vec3f{1, -1, 0}));
     EXPECT_EQ(child<QLineEdit>("sectionPane", "angle")->text(), "45");
     child<QPushButton>("sectionPane", "stepBack")->click();
     EXPECT_EQ(child<QLineEdit>("sectionPane", "angle")->text(), "40");
@@ -598,8 +600,8 @@ TEST_F(FrameTest, InsertSectionDialogNamesAndRefusals) {
         EXPECT_EQ(dlg.name(), "sez1");
         dlg.okPressed();
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
-        ASSERT_EQ(prompt.shown().size(), 1u);
-        EXPECT_EQ(prompt.shown()[0].text, "It is necessary to load some data first.");
+        ASSERT_EQ(prompt_.shown().size(), 1u);
+        EXPECT_EQ(prompt_.shown()[0].text, "It is necessary to load some data first.");
     }
     ASSERT_TRUE(open());
     add(ItemKind::Section, "sez1");
@@ -608,14 +610,14 @@ TEST_F(FrameTest, InsertSectionDialogNamesAndRefusals) {
     EXPECT_EQ(dlg.name(), "sez4");
     dlg.findChild<QLineEdit *>("name")->setText("sez1");
     dlg.okPressed();
-    EXPECT_EQ(prompt.shown().back().text, "This name is already in use.");
+    EXPECT_EQ(prompt_.shown().back().text, "This name is already in use.");
     dlg.findChild<QLineEdit *>("name")->setText("");
     dlg.okPressed();
-    EXPECT_EQ(prompt.shown().back().text, "It is necessary to insert a name.");
+    EXPECT_EQ(prompt_.shown().back().text, "It is necessary to insert a name.");
     dlg.findChild<QLineEdit *>("name")->setText("new");
     dlg.okPressed();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    const CSectionItem *s = frame->services().FindSection("new");
+    const SectionItem *s = frame_->services().findSection("new");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->normal, (Vec3f{0, 0, 1}));
     EXPECT_FLOAT_EQ(s->origin[0], 5) << "the grid's centre";
@@ -628,78 +630,78 @@ TEST_F(FrameTest, SavedScriptRunBackGivesTheSameScene) {
     add(ItemKind::Volume, "vol");
     add(ItemKind::Label, "here");
     float levels[3] = {2, 4, 8};
-    frame->document().Sections().setUserContourValues(true);
-    frame->document().Sections().setContourValues(3, levels);
-    frame->setRange(1.5f, 9.5f);
-    frame->setShow(5, true);
-    frame->setShow(14, false);
-    frame->setAxes({3, 4, 6}, 2, 0x00112233, 4);
-    frame->saveNamedView("front", {1, 2, 3}, {4, 5, 6}, {0, 0, 1});
-    frame->setPerspective(false);
-    frame->setFocalPoint({5, 3, -2});
-    frame->setPosition({5, -50, -2});
-    frame->setViewUp({0, 0, 1});
-    frame->setParallelScale(7.25f);
-    frame->setShow(4, true);
-    frame->setShow(3, false);
-    files.answer(path("saved"));
-    frame->OnSaveScript();
+    frame_->document().sections().setUserContourValues(true);
+    frame_->document().sections().setContourValues(3, levels);
+    frame_->setRange(1.5f, 9.5f);
+    frame_->setShow(5, true);
+    frame_->setShow(14, false);
+    frame_->setAxes({3, 4, 6}, 2, 0x00112233, 4);
+    frame_->saveNamedView("front", {1, 2, 3}, {4, 5, 6}, {0, 0, 1});
+    frame_->setPerspective(false);
+    frame_->setFocalPoint({5, 3, -2});
+    frame_->setPosition({5, -50, -2});
+    frame_->setViewUp({0, 0, 1});
+    frame_->setParallelScale(7.25f);
+    frame_->setShow(4, true);
+    frame_->setShow(3, false);
+    files_.answer(path("saved"));
+    frame_->onSaveScript();
     const std::string script = path("saved.vsk");
     ASSERT_TRUE(std::filesystem::exists(script)) << "extension appended";
-    const std::string text = frame->ScriptText();
+    const std::string text = frame_->scriptText();
 
     quarvo::ScriptedPrompt prompt2;
     quarvo::ScriptedFileDialog files2;
-    CMainFrame other(&prompt2, &files2);
+    MainFrame other(&prompt2, &files2);
     other.show();
     files2.answer(script);
-    other.OnExecuteScript(false);
+    other.onExecuteScript(false);
     EXPECT_EQ(other.windowTitle().toStdString(), "Quarvo Viewer - " + script);
     EXPECT_NE(other.panel()->entry(ItemKind::Section, "two words"), nullptr);
     EXPECT_NE(other.panel()->entry(ItemKind::Label, "here"), nullptr);
-    EXPECT_EQ(other.document().Sections().contourValueCount(), 3);
-    EXPECT_EQ(other.document().Sections().contourValues()[2], 8);
-    EXPECT_EQ(other.document().GetRange(), (std::pair<float, float>{1.5f, 9.5f}));
-    EXPECT_EQ(other.document().GetAxisLabels(), (std::array<int, 3>{3, 4, 6}));
-    EXPECT_EQ(other.document().GetAxisFontSize(), 4);
-    EXPECT_FALSE(other.view()->GetShow(14));
+    EXPECT_EQ(other.document().sections().contourValueCount(), 3);
+    EXPECT_EQ(other.document().sections().contourValues()[2], 8);
+    EXPECT_EQ(other.document().getRange(), (std::pair<float, float>{1.5f, 9.5f}));
+    EXPECT_EQ(other.document().getAxisLabels(), (std::array<int, 3>{3, 4, 6}));
+    EXPECT_EQ(other.document().getAxisFontSize(), 4);
+    EXPECT_FALSE(other.view()->getShow(14));
     SavedView view;
-    EXPECT_TRUE(other.document().FindSavedView("front", view));
-    EXPECT_EQ(other.view()->GetPosition(), (Vec3f{5, -50, -2}));
-    EXPECT_FLOAT_EQ(other.view()->GetParallelScale(), 7.25f);
-    EXPECT_TRUE(other.view()->IsParallelProjection());
-    EXPECT_TRUE(other.view()->GetShow(4));
+    EXPECT_TRUE(other.document().findSavedView("front", view));
+    EXPECT_EQ(other.view()->getPosition(), (Vec3f{5, -50, -2}));
+    EXPECT_FLOAT_EQ(other.view()->getParallelScale(), 7.25f);
+    EXPECT_TRUE(other.view()->isParallelProjection());
+    EXPECT_TRUE(other.view()->getShow(4));
     EXPECT_EQ(other.panel()->tree()->topLevelItem(0)->child(0)->checkState(0), Qt::Checked)
         << "scalar bar box";
-    EXPECT_FALSE(other.view()->GetShow(3));
+    EXPECT_FALSE(other.view()->getShow(3));
     // Written again, the scene gives the same script apart from the time stamp.
-    const std::string again = other.ScriptText();
+    const std::string again = other.scriptText();
     const auto body = [](const std::string &t) { return t.substr(t.find("SECTION")); };
     EXPECT_EQ(body(again), body(text));
 }
 
 TEST_F(FrameTest, CameraCommandsGiveTheirNumbers) {
     ASSERT_TRUE(open());
-    PROGVIEW &view = *frame->view();
-    view.SetFocalPoint({100, 5000, 20});
-    view.SetPosition({100, 5000, 320});
-    view.ViewFromY();
-    const Vec3f p = view.GetPosition();
+    SceneView &view = *frame_->view();
+    view.setFocalPoint({100, 5000, 20});
+    view.setPosition({100, 5000, 320});
+    view.viewFromY();
+    const Vec3f p = view.getPosition();
     EXPECT_NEAR(p[1], 4700, 1e-3);
     EXPECT_NEAR(p[2], 20, 1e-3);
-    EXPECT_TRUE(view.MoveCamera(37));
-    EXPECT_TRUE(view.MoveCamera(39));
-    EXPECT_NEAR(view.GetPosition()[0], 100, 1e-3);
-    view.SetPosition(view.GetFocalPoint());
-    EXPECT_FALSE(view.MoveCamera(38));
-    for (float v : view.GetPosition())
+    EXPECT_TRUE(view.moveCamera(37));
+    EXPECT_TRUE(view.moveCamera(39));
+    EXPECT_NEAR(view.getPosition()[0], 100, 1e-3);
+    view.setPosition(view.getFocalPoint());
+    EXPECT_FALSE(view.moveCamera(38));
+    for (float v : view.getPosition())
         EXPECT_FALSE(std::isnan(v));
-    frame->resize(1000, 700);
-    frame->Resize(true);
-    EXPECT_EQ(frame->size(), QSize(1100, 770));
-    frame->resize(1005, 705);
-    frame->Resize(false);
-    EXPECT_EQ(frame->size(), QSize(905, 635));
+    frame_->resize(1000, 700);
+    frame_->stepWindowSize(true);
+    EXPECT_EQ(frame_->size(), QSize(1100, 770));
+    frame_->resize(1005, 705);
+    frame_->stepWindowSize(false);
+    EXPECT_EQ(frame_->size(), QSize(905, 635));
 }
 
 TEST(CameraDialogs, ViewNameProposalEmptyNameAndDistanceBox) {
@@ -725,7 +727,7 @@ TEST(CameraDialogs, ViewNameProposalEmptyNameAndDistanceBox) {
 }
 
 TEST(Splash, ClickDuringFadeAdvancesOneStepAndAfterFadeCloses) {
-    SplashScreenDlg splash(3000);
+    SplashScreenDialog splash(3000);
     splash.tick(0);
     EXPECT_EQ(splash.alpha(), 7);
     for (int i = 0; i < 40 && !splash.holding(); ++i)

@@ -11,7 +11,9 @@
 
 #include "viewer/script/script.h"
 
-namespace viewerscript {
+namespace panellogic {
+
+using viewerscript::Vec3f;
 
 using Vec3d = std::array<double, 3>;
 
@@ -119,4 +121,4 @@ struct CommandPrompt {
 };
 CommandPrompt commandPrompt(int command);
 
-} // namespace viewerscript
+} // namespace panellogic

@@ -1,4 +1,4 @@
-#include "viewer/script/panelogic.h"
+#include "viewer/panellogic/panellogic.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <map>
 
-namespace viewerscript {
+namespace panellogic {
 
 namespace {
 
-constexpr double degreesPerRadian = 57.29577951308232;
-constexpr double radiansPerDegree = 0.017453292519943295;
-constexpr double fiveDegrees = 0.08726646;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kFiveDegrees = 0.08726646;
 
 int sectionAxis(const Vec3f &normal) {
     return normal[2] != 0 ? 2 : normal[1] == 0 ? 0 : 1;
@@ -48,11 +48,11 @@ Direction sectionDirection(const Vec3f &n) {
 }
 
 double verticalAngle(const Vec3f &n) {
-    return std::atan(static_cast<double>(n[1]) / static_cast<double>(n[0])) * degreesPerRadian + 90;
+    return std::atan(static_cast<double>(n[1]) / static_cast<double>(n[0])) * kDegreesPerRadian + 90;
 }
 
 Vec3f verticalNormal(double angleDegrees) {
-    const double a = (angleDegrees + 90) * radiansPerDegree;
+    const double a = (angleDegrees + 90) * kRadiansPerDegree;
     return {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0};
 }
 
@@ -79,9 +79,9 @@ StepResult stepSection(const Vec3f &origin, const Vec3f &normal, const std::arra
 
 TurnResult turnSection(const Vec3f &normal, bool forward) {
     const double a = std::atan(static_cast<double>(normal[1]) / static_cast<double>(normal[0])) +
-                     (forward ? fiveDegrees : -fiveDegrees);
+                     (forward ? kFiveDegrees : -kFiveDegrees);
     return {{static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0},
-            formatFixed(a * degreesPerRadian + 90, 0)};
+            formatFixed(a * kDegreesPerRadian + 90, 0)};
 }
 
 Plane insertSectionPlane(Direction direction, const Vec3f &c, const std::vector<float> &f) {
@@ -132,7 +132,7 @@ int clampLevelCount(int n) {
 }
 
 bool acceptLevelText(const std::string &text) {
-    return leadingNumber(text) != 0 || (!text.empty() && text[0] == '0');
+    return viewerscript::leadingNumber(text) != 0 || (!text.empty() && text[0] == '0');
 }
 
 void stepsFromCounts(AxisRows &rows) {
@@ -226,7 +226,7 @@ std::pair<int, int> printedPictureSize(int pageWidth, int pageHeight, int width,
 }
 
 CommandPrompt commandPrompt(int command) {
-    static const std::map<int, CommandPrompt> prompts = {
+    static const std::map<int, CommandPrompt> kPrompts = {
         {57601, {"Open an existing document", "Open"}},
         {32784, {"Capture the screen to a bmp file", "Capture to bmp"}},
         {57607, {"Print the active document", "Print"}},
@@ -244,8 +244,8 @@ CommandPrompt commandPrompt(int command) {
         {59392, {"Show or hide the toolbar", "Toggle ToolBar"}},
         {59393, {"Show or hide the status bar", "Toggle StatusBar"}},
     };
-    const auto found = prompts.find(command);
-    return found == prompts.end() ? CommandPrompt{} : found->second;
+    const auto found = kPrompts.find(command);
+    return found == kPrompts.end() ? CommandPrompt{} : found->second;
 }
 
 std::string cameraPaneText(const Vec3d &p, const Vec3d &f) {
@@ -266,4 +266,4 @@ std::string withBitmapExtension(const std::string &path) {
     return path + ".bmp";
 }
 
-} // namespace viewerscript
+} // namespace panellogic

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <set>
 
-#include "viewer/script/panelogic.h"
+#include "viewer/panellogic/panellogic.h"
 
-namespace viewerscript {
+namespace panellogic {
 namespace {
 
 TEST(SectionPlane, DirectionAndAngleFromTheNormal) {
@@ -199,4 +199,4 @@ TEST(CommandPrompts, PromptAndTooltipOfEachCommand) {
 }
 
 } // namespace
-} // namespace viewerscript
+} // namespace panellogic

@@ -1,0 +1,97 @@
+// The view: the VTK rendering of the scene inside the main window, its display flags, the cube axes
+// and scalar bar overlays, the camera operations and the bitmap capture.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include <QVTKOpenGLNativeWidget.h>
+#include <vtkCubeAxesActor2D.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkScalarBarActor.h>
+#include <vtkSmartPointer.h>
+
+#include "viewer/panellogic/panellogic.h"
+
+class ViewerDocument;
+class QImage;
+class QPaintDevice;
+class QPrinter;
+class vtkImageData;
+class vtkPropPicker;
+
+// The 3D view of the document (PROGVIEW).
+class SceneView : public QVTKOpenGLNativeWidget {
+    Q_OBJECT
+public:
+    SceneView(ViewerDocument &document, QWidget *parent = nullptr);
+    ~SceneView() override;
+
+    void redraw();
+    void setShow(int position, bool on);
+    bool getShow(int position) const;
+    void setSuspendDraw(bool suspend) { suspendDraw_ = suspend; }
+    void requestCameraReset() { resetCameraPending_ = true; }
+    void removeAllProps();
+
+    viewerscript::Vec3f getPosition() const;
+    viewerscript::Vec3f getFocalPoint() const;
+    viewerscript::Vec3f getViewUp() const;
+    void setPosition(const viewerscript::Vec3f &p);
+    void setFocalPoint(const viewerscript::Vec3f &p);
+    void setViewUp(const viewerscript::Vec3f &v);
+    float getParallelScale() const;
+    void setParallelScale(float scale);
+    bool isParallelProjection() const;
+    void setParallelProjection(bool on);
+    // Arrow keys 37..40; false when the camera has no direction of view and stays.
+    bool moveCamera(int key);
+    void viewFromX() { viewFrom('x'); }
+    void viewFromY() { viewFrom('y'); }
+    void viewFromZ() { viewFrom('z'); }
+    void resetView();
+    void refresh();
+    bool isSelectionMode() const { return selectionMode_; }
+    void setSelectionMode() { selectionMode_ = true; }
+    void clearSelectionMode() { selectionMode_ = false; }
+    // Writes the picture of the view to a BMP file; false when the file could not be written.
+    bool captureBmp(const std::string &path);
+    // The picture of the view as it shows now, the size of the view.
+    QImage picture();
+    // Prints the picture once at the top left of the page, as large as the page holds without
+    // changing its proportions; false when nothing could be printed.
+    bool print(QPrinter &printer);
+    static bool printPicture(QPaintDevice &page, const QImage &picture);
+
+    vtkRenderer *renderer() const { return renderer_; }
+    vtkCubeAxesActor2D *cubeAxes() const { return cubeAxes_; }
+    vtkScalarBarActor *scalarBar() const { return scalarBar_; }
+    // An empty pick in selection mode (the frame shows its message).
+    std::function<void()> onEmptyPick;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void buildScene();
+    // A selection-mode click at a widget position.
+    void pick(const QPoint &at);
+    vtkSmartPointer<vtkImageData> renderedImage();
+    void viewFrom(char axis);
+    void applyCamera(const panellogic::Camera &camera);
+    panellogic::Camera camera() const;
+
+    ViewerDocument &document_;
+    vtkSmartPointer<vtkRenderer> renderer_;
+    vtkSmartPointer<vtkGenericOpenGLRenderWindow> renderWindow_;
+    vtkSmartPointer<vtkPropPicker> picker_;
+    vtkSmartPointer<vtkCubeAxesActor2D> cubeAxes_;
+    vtkSmartPointer<vtkScalarBarActor> scalarBar_;
+    bool suspendDraw_ = false;
+    bool resetCameraPending_ = false;
+    bool selectionMode_ = false;
+    bool leftPressPicked_ = false; // its release is kept from the interactor too
+    std::array<bool, 100> show_{};
+};
