@@ -1,6 +1,7 @@
 // The suite end to end, on a real X server (run under xvfb-run): one Quarvo64 session takes a binary
-// instrument file through import, reciprocal check, one removal by criteria, inversion through VRKmanager and
-// the engine, and the viewer on the inverted model. The session's windows are driven by the same controls
+// instrument file through import, reciprocal check, one removal by criteria, the mesh, inversion through
+// VRKmanager and the engine, and the viewer on the inverted model. The run's engine builds its mesh from the
+// same mesh settings as the mesh workspace (its script says GENERATEMESH). The session's windows are driven by the same controls
 // and commands a user's clicks run; only the file dialogs and boxes answer from scripts. The instrument file
 // is written here from the example survey, whose data the engine computed over a conductive block in
 // uniform ground, with reciprocals and a few bad data added.
@@ -255,6 +256,27 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     child<QPushButton>(import, "cmdSave")->click();
     EXPECT_EQ(countLines(readFile(cleaned), "#data_start", "#data_end"), records - removed);
 
+    // The mesh: Mesh > Make Mesh opens the mesh workspace; Apply, Make Mesh, then View Mesh writes the
+    // preview model and starts the viewer on it.
+    window.control("mnuMakeMesh")->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.projectWindows().mesh);
+    QWidget *mesh = window.projectWindows().mesh->window();
+    ASSERT_TRUE(mesh->isVisible());
+    child<QToolButton>(mesh, "cmdApplySet")->click();
+    child<QToolButton>(mesh, "cmdMakeMesh")->click();
+    ASSERT_TRUE(project.MeshPresent) << session.log().text();
+    const int nodes = project.MeshNX * project.MeshNY * project.MeshNZ;
+    EXPECT_GT(nodes, 1000);
+    EXPECT_LT(nodes, 60000) << "a mesh small enough for a quick run";
+    shoot(mesh, "5-mesh-workspace");
+    child<QToolButton>(mesh, "cmdViewMesh")->click();
+    ViewerGridData preview;
+    ASSERT_TRUE(readViewerGrid((dir / "data" / "ViewMesh.vwer").string(), preview));
+    EXPECT_GT(preview.pointCount(), 0u);
+    EXPECT_LE(preview.pointCount(), std::size_t(nodes)) << "the preview shows the mesh or its foreground";
+    EXPECT_GT(preview.cellCount(), 0u);
+
     // The inversion: few iterations through the set-up's values, then Run Inversion into a new run folder.
     runs::SetupValues setup = runs::inversionSetupValues(project);
     setup.texts[75] = "3";
@@ -264,7 +286,7 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     ASSERT_TRUE(run->isEnabled());
     dialog.answer((dir / "survey").string());
     run->click();
-    shoot(&window, "5-inversion-started");
+    shoot(&window, "6-inversion-started");
     const fs::path runFolder = dir / "survey.ERTprj";
     EXPECT_EQ(countLines(readFile(runFolder / "DataInput.data"), "#data_start", "#data_end"), records - removed);
     EXPECT_NE(readFile(runFolder / "InvScript.txt").find("RUNINVERSION"), std::string::npos);
@@ -312,7 +334,7 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     QImage image;
     ASSERT_TRUE(image.load(QString::fromStdString(picture.string())));
     if (const QByteArray folder = qgetenv("QUARVO_SHOTS"); !folder.isEmpty())
-        image.save(QString::fromLocal8Bit(folder) + "/6-viewer.png");
+        image.save(QString::fromLocal8Bit(folder) + "/7-viewer.png");
     // The section is coloured; its bluest (lowest) cells sit under the middle of the line, below the surface
     // (the colour bar at the right is left out).
     const int w = image.width(), h = image.height();
