@@ -20,6 +20,9 @@ public:
     std::string title;
     std::string filter;
     std::string fileName; // proposed name; after a use, the file chosen (empty after a cancel)
+    // The open dialog lets the user choose several files; a choice of several comes back as the folder and
+    // the file names, each after the character 0 (a single file is its path, as usual).
+    bool multiSelect = false;
 
     // The chosen path, or nothing when the user cancelled.
     std::optional<std::string> showOpen() { return remember(choose(false)); }

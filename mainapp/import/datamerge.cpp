@@ -344,7 +344,7 @@ void writeMergedColumnFormats(Project &p, int W) {
     setSettingValue(p, 27, " 1000 ");
 }
 
-MergeOutcome DataMergeModel::merge(const std::function<std::int32_t(double)> &duplicates) {
+MergeOutcome DataMergeModel::merge() {
     Project &p = project_;
     mergedLines_.clear();
     std::vector<int> ticked;

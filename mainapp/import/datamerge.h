@@ -94,6 +94,9 @@ public:
     std::function<void(double)> progress;
     // The work form's default settings, which a completed merge applies before it writes its column rows.
     std::function<void()> setDefaults;
+    // The removal of duplicated electrodes within a tolerance over the project's merged electrodes: 0 done
+    // (or none found), else failed. Without it the merge offers no removal.
+    std::function<std::int32_t(double tolerance)> duplicates;
 
     // funGetFilePaths.
     void setFilePaths(const std::string &result) { FilePaths = getFilePaths(result); }
@@ -107,10 +110,9 @@ public:
     FileInspector inspect(int index) const;
     // cmdModify_Click: the transform on the record of entry `index`; false when nothing could change.
     bool modify(int index, const ElectrodeTransform &transform);
-    // cmdImport_Click: the ticked files into the project, then the default settings, the column rows and the
-    // default mesh settings. `duplicates` removes duplicated electrodes with the tolerance (0 removed or none
-    // found, else failed); without it nothing is removed.
-    MergeOutcome merge(const std::function<std::int32_t(double tolerance)> &duplicates = {});
+    // cmdImport_Click: the ticked files into the project, duplicated electrodes removed when asked, then the
+    // default settings, the column rows and the default mesh settings.
+    MergeOutcome merge();
     // The progress lines of a merge that completed ("Files merged: ", the paths, the counts).
     std::vector<std::string> mergedLines() const { return mergedLines_; }
     // Form_Unload.

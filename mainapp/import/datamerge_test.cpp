@@ -2,6 +2,7 @@
 // failures), the inspector, the transform, and the merge into the project (cable names, IP windows, column
 // rows, remote places, a failed check).
 #include "mainapp/import/datamerge.h"
+#include "mainapp/import/datafile_test.h"
 
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/project/surveyfixture.h"
@@ -18,66 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace fieldimport;
-
-struct FileSpec {
-    std::string cable = "L1";
-    double y = 0;
-    int ipWindows = 0;
-    bool stdVI = false;
-    bool remote = false;   // an instrument header, quadrupoles with remote A and M
-    double ipScale = 1000;
-    std::string badPole;   // a quadrupole naming a missing electrode
-};
-
-// Six electrodes 2 m apart along x at y; three dipole-dipole quadrupoles (or pole-pole with remote A and M).
-std::string dataFile(const FileSpec &s) {
-    std::string t;
-    if (s.remote)
-        t += "#ITitle field\n#ST\n";
-    t += "#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n#elec_z_col= 5\n"
-         "#elec_elev_col= -1\n#elec_type_col= -1\n"
-         "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
-         "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
-         "#data_n_elec_col= 9\n#data_res_col= 10\n";
-    int next = 11;
-    if (s.ipWindows > 0) {
-        t += "#data_ip_wind_col=";
-        for (int w = 0; w < s.ipWindows; ++w)
-            t += " " + std::to_string(next++);
-        t += "\n";
-    } else {
-        t += "#data_ip_wind_col= -1\n";
-    }
-    t += "#data_i_curr_col= " + std::to_string(next++) + "\n";
-    t += "#data_std_res_col= " + (s.stdVI ? std::to_string(next++) : std::string("-1")) + "\n";
-    t += "#data_skip_col= -1\n#data_std_ip_col= -1\n#data_calc_res_col= -1\n#data_calc_ip_col= -1\n"
-         "#data_calc_std_res_col= -1\n#data_calc_std_ip_col= -1\n#data_appres= 1\n";
-    char scale[64];
-    std::snprintf(scale, sizeof scale, "#data_ip_scale= %g\n", s.ipScale);
-    t += scale;
-    t += "#elec_start\n";
-    for (int e = 1; e <= 6; ++e)
-        t += s.cable + " " + std::to_string(e) + " " + std::to_string(2 * (e - 1)) + " " + std::to_string(s.y) +
-             " 0\n";
-    t += "#elec_end\n#data_start\n";
-    for (int q = 1; q <= 3; ++q) {
-        const std::string c = s.cable + " ";
-        std::string poles = s.remote ? "0 0 " + c + std::to_string(q + 1) + " 0 0 " + c + std::to_string(q + 2)
-                                     : c + std::to_string(q) + " " + c + std::to_string(q + 1) + " " + c +
-                                           std::to_string(q + 2) + " " + c + std::to_string(q + 3);
-        if (q == 3 && !s.badPole.empty())
-            poles = s.badPole;
-        t += std::to_string(q) + " " + poles + " " + std::to_string(1 + 0.1 * q);
-        for (int w = 1; w <= s.ipWindows; ++w)
-            t += " " + std::to_string(10 * w + q);
-        t += " 100";
-        if (s.stdVI)
-            t += " 0.5";
-        t += "\n";
-    }
-    t += "#data_end\n";
-    return crlf(t);
-}
+using mergetest::FileSpec;
+using mergetest::dataFile;
 
 struct Merge : TestForm {
     quarvo::ScriptedPrompt prompt;

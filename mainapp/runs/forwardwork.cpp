@@ -105,6 +105,8 @@ std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &filt
     const auto chosen = dialog.showOpen();
     if (!chosen || chosen->empty())
         return std::nullopt;
+    if (chosen->find('\0') != std::string::npos)
+        return chosen; // several files: the data merge takes them
     std::error_code missing;
     if (!fs::is_regular_file(*chosen, missing)) {
         session_.prompt().message(*chosen + " not found!", AppTitle, errorBox());
@@ -118,9 +120,20 @@ CommandOutcome WorkspaceCommands::loadData() {
         session_.prompt().message("Close this Project to load a new schedule file!", AppTitle, errorBox());
         return CommandOutcome::Refused;
     }
+    // The inversion workspace hands several files, or one with an instrument header, to the data merge.
+    auto &dialog = session_.dialog();
+    const bool merging = workspace_ == Workspace::Inversion && session_.dataMerge();
+    dialog.multiSelect = merging;
     const auto path = chooseFile("Schedule (*.schd)|*.schd|Data file (*.data)|*.data|Text (*.txt)|*.txt|"
                                  "CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    dialog.multiSelect = false;
     if (!path)
+        return CommandOutcome::Cancelled;
+    if (merging) {
+        if (const auto merged = session_.dataMerge()(*path))
+            return *merged ? CommandOutcome::Done : CommandOutcome::Cancelled;
+    }
+    if (path->find('\0') != std::string::npos)
         return CommandOutcome::Cancelled;
     if (session_.loadDataFile(*path) != 0) {
         progress(fileTitle(*path) + " not loaded\r\n");

@@ -82,6 +82,27 @@ TEST(InversionWorkspace, ADataLoadImportsTheNamedMeshAndASecondLoadIsRefused) {
     EXPECT_EQ(f.prompt.shown().back().text, "Close this Project to load a new schedule file!");
 }
 
+TEST(InversionWorkspace, SeveralFilesGoToTheDataMergeAndASingleOneLoadsAsBefore) {
+    Fixture f(DataInversionProject);
+    std::vector<std::string> handed;
+    f.session.setDataMerge([&](const std::string &result) -> std::optional<bool> {
+        handed.push_back(result);
+        if (result.find('\0') == std::string::npos)
+            return std::nullopt;
+        return false; // closed without a merge
+    });
+    const std::string several = f.dir.string() + std::string(1, '\0') + "a.data" + std::string(1, '\0') + "b.data";
+    f.dialog.answer(several);
+    EXPECT_EQ(f.commands.loadData(), runs::CommandOutcome::Cancelled);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], several);
+    EXPECT_FALSE(f.dialog.multiSelect) << "only for this dialog";
+    EXPECT_FALSE(f.commands.dataLoaded());
+    EXPECT_EQ(f.loadSurvey(), runs::CommandOutcome::Done);
+    EXPECT_EQ(handed.size(), 2u);
+    EXPECT_TRUE(f.commands.dataLoaded());
+}
+
 TEST(InversionWorkspace, TheRunMergesIPWindowsForThisRunOnlyAndRefusesAnExistingFolder) {
     Fixture f(DataInversionProject);
     ASSERT_EQ(f.loadSurvey(), runs::CommandOutcome::Done);

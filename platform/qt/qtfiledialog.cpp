@@ -1,6 +1,7 @@
 #include "platform/qt/qtfiledialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace quarvo {
 
@@ -27,6 +28,17 @@ std::optional<std::string> QtFileDialog::choose(bool save) {
     const QString caption = QString::fromStdString(title);
     const QString filters = QString::fromStdString(nameFilters(filter));
     const QString proposed = QString::fromStdString(fileName);
+    if (!save && multiSelect) {
+        const QStringList paths = QFileDialog::getOpenFileNames(parent_, caption, proposed, filters);
+        if (paths.isEmpty())
+            return std::nullopt;
+        if (paths.size() == 1)
+            return paths.front().toStdString();
+        std::string result = QFileInfo(paths.front()).absolutePath().toStdString();
+        for (const QString &path : paths)
+            result += std::string(1, '\0') + QFileInfo(path).fileName().toStdString();
+        return result;
+    }
     const QString path = save ? QFileDialog::getSaveFileName(parent_, caption, proposed, filters, nullptr,
                                                              QFileDialog::DontConfirmOverwrite)
                               : QFileDialog::getOpenFileName(parent_, caption, proposed, filters);

@@ -9,6 +9,7 @@
 #include "mainapp/import/dispatch.h"
 #include "mainapp/import/layout.h"
 #include "mainapp/import/renumber.h"
+#include "mainapp/import/ui/datamergewindow.h"
 #include "mainapp/import/ui/electrodetable.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/ui/windowsupport.h"
@@ -610,6 +611,20 @@ void ImportWindow::optQuadrupoles() {
         model_->qc.buildPage();
 }
 
+void ImportWindow::showMergedDataSet() {
+    if (detached_)
+        return;
+    setWindowTitle(fieldimport::MergedDataSet);
+    for (const char *name : {"frmImport", "lblFileFormat", "cmbFileFormat", "lblLoadedFiles", "txtFiles",
+                             "lblImport", "cmdImport"})
+        if (QWidget *w = findChild<QWidget *>(name))
+            w->setEnabled(false);
+    if (parentWidget())
+        parentWidget()->show();
+    show();
+    raise();
+}
+
 void ImportWindow::buildElectrodeEditing() {
     auto *editing = new ElectrodeTableEditing(elec_, model_->electrodeEditor(session_.prompt()),
                                               [this](const fieldimport::EditOutcome &outcome) {
@@ -879,7 +894,13 @@ void ImportWorkspaceHandle::subSensitivityDisplay() {
 }
 
 std::unique_ptr<shell::ImportWorkspace> makeImportWorkspace(shell::ProjectSession &session) {
-    return std::make_unique<ImportWorkspaceHandle>(new ImportWindow(session));
+    auto *window = new ImportWindow(session);
+    QPointer<ImportWindow> guarded(window);
+    registerDataMerge(session, [guarded] {
+        if (guarded)
+            guarded->showMergedDataSet();
+    });
+    return std::make_unique<ImportWorkspaceHandle>(window);
 }
 
 } // namespace importui

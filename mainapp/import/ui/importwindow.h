@@ -90,6 +90,8 @@ public:
     void showSensitivityPanel();
     // cmdImport_Click.
     void importClicked();
+    // After the data merge: the window shows the merged set as "MERGED_DATA", with no instrument import.
+    void showMergedDataSet();
     // "Import" and "Cancel" of the importing options.
     void mergeClicked();
     void cancelClicked();

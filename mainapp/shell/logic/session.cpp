@@ -65,6 +65,7 @@ void ProjectSession::close() {
     open_->ipSwitch.setListener({});
     open_.reset();
     meshDefaults_ = nullptr;
+    dataMerge_ = nullptr;
     setState(ShellState::NoProject);
     notify(SessionEvent::ProjectClosed);
 }

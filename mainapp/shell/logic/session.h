@@ -141,6 +141,13 @@ public:
     // duplicated-electrode question holding Yes, no project).
     std::optional<TreeAction> clickTreeItem(std::size_t index);
 
+    // The data merge window, which the import part registers: the inversion workspace's data load hands it
+    // the file dialog's result. It answers nothing when the result is not for it (a single file without an
+    // instrument header), else whether the files were merged into the project.
+    using DataMerge = std::function<std::optional<bool>(const std::string &dialogResult)>;
+    void setDataMerge(DataMerge merge) { dataMerge_ = std::move(merge); }
+    const DataMerge &dataMerge() const { return dataMerge_; }
+
     // Listeners.
     int subscribe(Listener listener);
     void unsubscribe(int id);
@@ -154,6 +161,7 @@ private:
     std::unique_ptr<OpenProject> open_;
     ShellState state_ = ShellState::NoProject;
     MeshDefaults *meshDefaults_ = nullptr;
+    DataMerge dataMerge_;
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;
 };

@@ -1,0 +1,321 @@
+#include "mainapp/import/ui/datamergewindow.h"
+
+#include "mainapp/import/electrodeedit.h"
+#include "mainapp/import/ui/electrodetable.h"
+#include "mainapp/runs/forwardwork.h"
+#include "platform/qt/busycursor.h"
+#include "platform/qt/gridview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace importui {
+
+namespace {
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+} // namespace
+
+DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::string &dialogResult, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      session_(session), model_(session.project(), session.prompt()) {
+    setObjectName("Form_DataMerge");
+    setWindowTitle(fieldimport::DataMergeCaption);
+    setModal(true);
+    QFont font("Verdana");
+    font.setPointSizeF(8.25);
+    setFont(font);
+    model_.setFilePaths(dialogResult);
+    fieldimport::setElectrodeTableHeader(elecGrid_);
+    build();
+}
+
+DataMergeWindow::~DataMergeWindow() { model_.unload(); }
+
+void DataMergeWindow::build() {
+    auto bold = [](QGroupBox *box) {
+        QFont f = box->font();
+        f.setBold(true);
+        box->setFont(f);
+        for (QWidget *child : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            QFont c = child->font();
+            c.setBold(false);
+            child->setFont(c);
+        }
+    };
+
+    // File Manager.
+    frmFiles_ = named(new QGroupBox("File Manager", this), "frmFiles");
+    lstFiles_ = named(new QListWidget(frmFiles_), "lstFiles");
+    prgFileLoad_ = named(new QProgressBar(frmFiles_), "prgFileLoad");
+    prgFileLoad_->setRange(0, 100);
+    lblLoading_ = named(new QLabel("Loading files...", frmFiles_), "lblLoading");
+    lblLoading_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *cmdAdd = named(new QToolButton(frmFiles_), "cmdAdd");
+    cmdAdd->setText("+");
+    cmdAdd->setToolTip("Reset of the loaded files");
+    auto *lblAdd = named(new QLabel("<u>Add new data files</u>", frmFiles_), "lblAdd");
+    auto *files = new QVBoxLayout(frmFiles_);
+    files->addWidget(lstFiles_, 1);
+    files->addWidget(lblLoading_);
+    files->addWidget(prgFileLoad_);
+    auto *add = new QHBoxLayout;
+    add->addWidget(cmdAdd);
+    add->addWidget(lblAdd, 1);
+    files->addLayout(add);
+    connect(cmdAdd, &QToolButton::clicked, this, &DataMergeWindow::addClicked);
+    connect(lstFiles_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        showFile(lstFiles_->row(item));
+    });
+    connect(lstFiles_, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        const int row = lstFiles_->row(item);
+        if (!filling_ && row >= 0 && row < static_cast<int>(model_.entries.size()))
+            model_.entries[static_cast<std::size_t>(row)].ticked = item->checkState() == Qt::Checked;
+    });
+
+    // Merge and load selected files.
+    frmImport_ = named(new QGroupBox("Merge and load selected files", this), "frmImport");
+    QFont big("Verdana");
+    big.setPointSizeF(9.75);
+    auto *cmdImport = named(new QPushButton("Import", frmImport_), "cmdImport");
+    auto *cmdCancel = named(new QPushButton("Cancel", frmImport_), "cmdCancel");
+    cmdImport->setFont(big);
+    cmdCancel->setFont(big);
+    chkDupl_ = named(new QCheckBox("Remove duplicated electrodes", frmImport_), "chkDupl");
+    auto *lblTol = named(new QLabel("Tolerance (m):", frmImport_), "lblTableConv");
+    txtdTol_ = named(new QLineEdit("0.000001", frmImport_), "txtdTol");
+    // The removal of duplicated electrodes comes with the electrode manager's duplicate search.
+    for (QWidget *w : std::initializer_list<QWidget *>{chkDupl_, lblTol, txtdTol_})
+        w->setEnabled(static_cast<bool>(model_.duplicates));
+    auto *imp = new QGridLayout(frmImport_);
+    imp->addWidget(cmdImport, 0, 0);
+    imp->addWidget(cmdCancel, 0, 1);
+    imp->addWidget(chkDupl_, 1, 0, 1, 2);
+    imp->addWidget(lblTol, 2, 0);
+    imp->addWidget(txtdTol_, 2, 1);
+    connect(cmdImport, &QPushButton::clicked, this, &DataMergeWindow::importClicked);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // File Inspector: the table, the transform, the remote note and the measurement details.
+    frmInspect_ = named(new QGroupBox("File Inspector", this), "frmInspect");
+    elec_ = named(new quarvo::GridView(elecGrid_, frmInspect_), "flxgrdElec");
+    elec_->setLook([this](int row, int col) {
+        quarvo::GridView::Look look;
+        look.alignment = col >= 3 && col <= 6 ? Qt::AlignRight | Qt::AlignTop : Qt::AlignCenter;
+        if (row > 0 && (col == 1 || (col == 8 && fieldimport::remoteCell(elecGrid_, row))))
+            look.background = quarvo::GridView::Background::ButtonFace;
+        else if (row > 0 && col == 8)
+            look.background = quarvo::GridView::Background::White;
+        return look;
+    });
+    editing_ = new ElectrodeTableEditing(
+        elec_, fieldimport::ElectrodeTableEditor(emptyArrays_, elecGrid_, session_.prompt()),
+        [this](const fieldimport::EditOutcome &outcome) {
+            if (outcome.refill)
+                showFile(lstFiles_->currentRow());
+        });
+    controls_["txtElec"] = editing_->textBox();
+
+    frmElec_ = named(new QGroupBox("Manage electrodes", frmInspect_), "frmElec");
+    auto field = [this](const char *name) {
+        auto *t = named(new QLineEdit("0", frmElec_), name);
+        t->setMaximumWidth(70);
+        return t;
+    };
+    txtX_ = field("txtX");
+    txtY_ = field("txtY");
+    txtZ_ = field("txtZ");
+    txtAngle_ = field("txtAngle");
+    txtOffset_ = field("txtOffset");
+    chkRad_ = named(new QCheckBox("rad", frmElec_), "chkRad");
+    auto *cmdModify = named(new QToolButton(frmElec_), "cmdModify");
+    cmdModify->setText("\u21bb");
+    cmdModify->setToolTip("Reset of the loaded files");
+    auto *el = new QGridLayout(frmElec_);
+    el->addWidget(named(new QLabel("Shift electrodes", frmElec_), "lblShift"), 0, 0);
+    el->addWidget(named(new QLabel("X(m)", frmElec_), "lblX"), 0, 1);
+    el->addWidget(txtX_, 0, 2);
+    el->addWidget(named(new QLabel("Y(m)", frmElec_), "lblY"), 0, 3);
+    el->addWidget(txtY_, 0, 4);
+    el->addWidget(named(new QLabel("Z(m)", frmElec_), "lblZ"), 0, 5);
+    el->addWidget(txtZ_, 0, 6);
+    el->addWidget(named(new QLabel("XY plane rotation (angle)", frmElec_), "lblAngle"), 1, 0);
+    el->addWidget(txtAngle_, 1, 2);
+    el->addWidget(chkRad_, 1, 3);
+    el->addWidget(named(new QLabel("Add offset to electrode numbers", frmElec_), "Label2"), 2, 0);
+    el->addWidget(txtOffset_, 2, 2);
+    el->addWidget(cmdModify, 3, 0, Qt::AlignRight);
+    el->addWidget(named(new QLabel("<u>Modify set of electrodes</u>", frmElec_), "lblOffset"), 3, 1, 1, 4);
+    connect(cmdModify, &QToolButton::clicked, this, &DataMergeWindow::modifyClicked);
+
+    lblRemote_ = named(new QLabel(frmInspect_), "lblRemote");
+    lblRemote_->setStyleSheet("color: rgb(128, 128, 128);");
+    lblRemote_->hide();
+
+    frmData_ = named(new QGroupBox("Measurements details", frmInspect_), "frmData");
+    lblNElec_ = named(new QLabel("Total electrodes:", frmData_), "LblNElec");
+    lblNQuad_ = named(new QLabel("Total quadrupoles: ", frmData_), "lblNQuad");
+    lblDataType_ = named(new QLabel("Type of measurements:", frmData_), "lblDataType");
+    lblFreq_ = named(new QLabel("Base frequency:", frmData_), "lblFreq");
+    lblIPWind_ = named(new QLabel("Number of measured IP windows:", frmData_), "lblIPWind");
+    auto *data = new QVBoxLayout(frmData_);
+    for (QLabel *l : {lblNElec_, lblNQuad_, lblDataType_, lblFreq_, lblIPWind_})
+        data->addWidget(l);
+
+    auto *inspect = new QVBoxLayout(frmInspect_);
+    inspect->addWidget(elec_, 1);
+    auto *below = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(frmElec_);
+    left->addWidget(lblRemote_);
+    left->addStretch();
+    below->addLayout(left);
+    below->addWidget(frmData_);
+    inspect->addLayout(below);
+
+    for (QGroupBox *box : {frmFiles_, frmImport_, frmInspect_, frmElec_, frmData_})
+        bold(box);
+
+    auto *leftColumn = new QVBoxLayout;
+    leftColumn->addWidget(frmFiles_, 1);
+    leftColumn->addWidget(frmImport_);
+    auto *all = new QHBoxLayout(this);
+    all->addLayout(leftColumn, 1);
+    all->addWidget(frmInspect_, 3);
+    resize(1100, 640);
+}
+
+void DataMergeWindow::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (!model_.bFilesLoaded)
+        QTimer::singleShot(0, this, [this] { loadFiles(); });
+}
+
+void DataMergeWindow::setLoading(bool loading) {
+    for (QGroupBox *box : {frmFiles_, frmInspect_, frmImport_, frmElec_, frmData_})
+        box->setEnabled(!loading);
+    lblLoading_->setVisible(loading);
+    prgFileLoad_->setVisible(loading);
+    if (loading)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void DataMergeWindow::appendEntries(std::size_t from) {
+    filling_ = true;
+    for (std::size_t i = from; i < model_.entries.size(); ++i) {
+        auto *item = new QListWidgetItem(q(model_.entries[i].text), lstFiles_);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(model_.entries[i].ticked ? Qt::Checked : Qt::Unchecked);
+    }
+    filling_ = false;
+}
+
+void DataMergeWindow::loadFiles() {
+    if (model_.bFilesLoaded || loading_)
+        return;
+    loading_ = true;
+    setLoading(true);
+    model_.progress = [this](double value) {
+        prgFileLoad_->setValue(static_cast<int>(value));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    model_.activate();
+    appendEntries(0);
+    setLoading(false);
+    loading_ = false;
+}
+
+void DataMergeWindow::addClicked() {
+    auto &dialog = session_.dialog();
+    dialog.title = fieldimport::MultipleFilesTitle;
+    dialog.filter = fieldimport::MultipleFilesFilter;
+    dialog.fileName.clear();
+    dialog.multiSelect = true;
+    const auto chosen = dialog.showOpen();
+    dialog.multiSelect = false;
+    if (!chosen || chosen->empty())
+        return;
+    if (loading_)
+        return;
+    const std::size_t from = model_.entries.size();
+    loading_ = true;
+    setLoading(true);
+    model_.addFiles(*chosen);
+    appendEntries(from);
+    setLoading(false);
+    loading_ = false;
+}
+
+void DataMergeWindow::showFile(int index) {
+    if (index < 0 || index >= static_cast<int>(model_.entries.size()))
+        return;
+    auto &record = model_.LoadedFiles[static_cast<std::size_t>(index) + 1];
+    const fieldimport::FileInspector view = model_.inspect(index);
+    frmInspect_->setTitle(q(view.caption));
+    fieldimport::fillElectrodeTable(elecGrid_, record.data);
+    editing_->setArrays(record.data);
+    lblRemote_->setText(q(view.remoteNote));
+    lblRemote_->setVisible(!view.remoteNote.empty());
+    lblNElec_->setText(q(view.electrodes));
+    lblNQuad_->setText(q(view.quadrupoles));
+    lblDataType_->setText(q(view.measurementType));
+    lblDataType_->setEnabled(view.measurementTypeEnabled);
+    lblFreq_->setText(q(view.baseFrequency));
+    lblFreq_->setEnabled(view.baseFrequencyEnabled);
+    lblIPWind_->setText(q(view.ipWindows));
+}
+
+void DataMergeWindow::modifyClicked() {
+    const int index = lstFiles_->currentRow();
+    fieldimport::ElectrodeTransform t;
+    t.x = txtX_->text().toStdString();
+    t.y = txtY_->text().toStdString();
+    t.z = txtZ_->text().toStdString();
+    t.angle = txtAngle_->text().toStdString();
+    t.offset = txtOffset_->text().toStdString();
+    t.radians = chkRad_->checkState() != Qt::Unchecked;
+    if (model_.modify(index, t))
+        showFile(index);
+}
+
+void DataMergeWindow::importClicked() {
+    quarvo::BusyCursor busy;
+    model_.removeDuplicates = chkDupl_->isChecked();
+    model_.tolerance = txtdTol_->text().toStdString();
+    model_.setDefaults = [this] { runs::WorkspaceCommands(session_, runs::Workspace::Inversion).resetDefaults(); };
+    if (model_.merge() != fieldimport::MergeOutcome::Merged)
+        return;
+    session_.dataSetLoaded(fieldimport::MergedDataSet);
+    for (const std::string &line : model_.mergedLines())
+        session_.log().subWriteToTextBox(line);
+    accept();
+}
+
+void registerDataMerge(shell::ProjectSession &session, std::function<void()> merged) {
+    session.setDataMerge([&session, merged](const std::string &result) -> std::optional<bool> {
+        if (!fieldimport::opensDataMerge(result))
+            return std::nullopt;
+        DataMergeWindow window(session, result, QApplication::activeWindow());
+        const bool done = window.exec() == QDialog::Accepted;
+        if (done && merged)
+            merged();
+        return done;
+    });
+}
+
+} // namespace importui

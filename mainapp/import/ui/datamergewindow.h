@@ -1,0 +1,80 @@
+// The data merge window ("Multiple data import"): the loaded files with their ticks, the inspector of the
+// clicked file (electrode table with its in-cell editor, shift, rotation and number offset, remote notes,
+// measurement details) and the merge. The model (fieldimport::DataMergeModel) does the work.
+#pragma once
+
+#include "mainapp/import/datamerge.h"
+#include "mainapp/shell/logic/session.h"
+#include "platform/grid.h"
+
+#include <QDialog>
+#include <QMap>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+
+namespace quarvo {
+class GridView;
+}
+
+namespace importui {
+
+class ElectrodeTableEditing;
+
+class DataMergeWindow : public QDialog {
+    Q_OBJECT
+public:
+    // The files of the dialog's result (several, or one with an instrument header); they load when the
+    // window is first shown.
+    DataMergeWindow(shell::ProjectSession &session, const std::string &dialogResult, QWidget *parent = nullptr);
+    ~DataMergeWindow() override;
+
+    fieldimport::DataMergeModel &model() { return model_; }
+    // Form_Activate (also run by the first show).
+    void loadFiles();
+    // lstFiles_Click.
+    void showFile(int index);
+    void addClicked();
+    void modifyClicked();
+    void importClicked();
+    QWidget *control(const QString &name) const { return controls_.value(name); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build();
+    void setLoading(bool loading);
+    void appendEntries(std::size_t from);
+    template <class W> W *named(W *w, const char *name) {
+        w->setObjectName(name);
+        controls_[name] = w;
+        return w;
+    }
+
+    shell::ProjectSession &session_;
+    fieldimport::DataMergeModel model_;
+    ProjectData emptyArrays_;
+    quarvo::Grid elecGrid_;
+    QMap<QString, QWidget *> controls_;
+    QGroupBox *frmFiles_, *frmInspect_, *frmElec_, *frmData_, *frmImport_;
+    QListWidget *lstFiles_;
+    QProgressBar *prgFileLoad_;
+    QLabel *lblLoading_, *lblRemote_, *lblNElec_, *lblNQuad_, *lblDataType_, *lblFreq_, *lblIPWind_;
+    QLineEdit *txtX_, *txtY_, *txtZ_, *txtAngle_, *txtOffset_, *txtdTol_;
+    QCheckBox *chkRad_, *chkDupl_;
+    quarvo::GridView *elec_;
+    ElectrodeTableEditing *editing_ = nullptr;
+    bool filling_ = false;
+    bool loading_ = false;
+};
+
+// Registers the data merge with the session: a result for it opens the window modally over the active
+// window; `merged` runs after a merge.
+void registerDataMerge(shell::ProjectSession &session, std::function<void()> merged);
+
+} // namespace importui
