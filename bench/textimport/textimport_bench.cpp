@@ -11,8 +11,8 @@
 #include "mainapp/import/textlines.h"
 #include "mainapp/import/textreaders.h"
 #include "mainapp/project/blockreaders.h"
-#include "mainapp/project/parseline.h"
 #include "mainapp/project/numbers.h"
+#include "mainapp/project/parseline.h"
 
 #include <unistd.h>
 
@@ -177,7 +177,8 @@ Figures run(int lines, int count, const std::filesystem::path &dir) {
 } // namespace
 
 int main() {
-    const auto dir = std::filesystem::temp_directory_path() / ("quarvo-textimport-bench-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("quarvo-textimport-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const Figures half = run(50000, 5000, dir);
     const Figures full = run(100000, 10000, dir);

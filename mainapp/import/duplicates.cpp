@@ -99,7 +99,8 @@ std::array<std::int32_t, 4> poleRows(const ProjectData &p, std::int32_t q) {
 bool twoOnOne(const std::array<std::int32_t, 4> &rows) {
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
-            if (rows[static_cast<std::size_t>(a)] != 0 && rows[static_cast<std::size_t>(a)] == rows[static_cast<std::size_t>(b)])
+            if (rows[static_cast<std::size_t>(a)] != 0 &&
+                rows[static_cast<std::size_t>(a)] == rows[static_cast<std::size_t>(b)])
                 return true;
     return false;
 }
@@ -228,8 +229,8 @@ void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<s
         }
     }
     if (!dropped.empty()) {
-        for (Array1<double> *a : {&p.DataVI, &p.DataI, &p.DataStdVI, &p.DataCalcVI, &p.DataCalcStdVI,
-                                  &p.DataCalcStdIP})
+        for (Array1<double> *a :
+             {&p.DataVI, &p.DataI, &p.DataStdVI, &p.DataCalcVI, &p.DataCalcStdVI, &p.DataCalcStdIP})
             compact(*a, keptQuadrupole, oldQuads);
         for (Array2<double> *a : {&p.DataIP, &p.DataStdIP, &p.DataCalcIP})
             compact(*a, keptQuadrupole, oldQuads);
@@ -269,8 +270,8 @@ DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo:
                 listing += " " + std::to_string(q);
             listing += "\r\n";
         }
-        if (!ask(std::string(AppTitle) + " - Remove duplicated electrodes", "The following duplicate pairs were found:",
-                 listing, "Replace duplicated electrodes?")) {
+        if (!ask(std::string(AppTitle) + " - Remove duplicated electrodes",
+                 "The following duplicate pairs were found:", listing, "Replace duplicated electrodes?")) {
             result.outcome = DuplicateOutcome::Declined;
             line("Duplicated electrodes not removed." + total);
             return result;

@@ -36,8 +36,8 @@ std::vector<std::int32_t> degenerateQuadrupoles(const ProjectData &project, cons
 // Replaces the duplicates: kept electrodes in their order with their numbers, poles moved to their targets,
 // the dropped quadrupoles' rows removed from every per-quadrupole array, identifiers 1..nQuad, and the
 // electrode lookup rebuilt. `keptQuadrupole[old position]` becomes the new position, 0 for a dropped one.
-void replaceDuplicates(Project &project, const DuplicateSearch &search, const std::vector<std::int32_t> &dropped,
-                       std::vector<std::int32_t> &keptQuadrupole);
+void replaceDuplicates(Project &project, const DuplicateSearch &search,
+                       const std::vector<std::int32_t> &dropped, std::vector<std::int32_t> &keptQuadrupole);
 
 enum class DuplicateOutcome { NoneFound, Declined, Removed, Failed };
 

@@ -67,10 +67,16 @@ struct Survey {
 // Line L1 1..5 at x = 0..4 and L2 1..3 at x = 10, 2, 11: row 7 (L2 2) lies on row 3 (L1 3).
 Survey twoCables() {
     return Survey({"L1", "L2"},
-                  {{1, 1, 0, 0, 0}, {1, 2, 1, 0, 0}, {1, 3, 2, 0, 0}, {1, 4, 3, 0, 0}, {1, 5, 4, 0, 0},
-                   {2, 1, 10, 0, 0}, {2, 2, 2, 0, 0}, {2, 3, 11, 0, 0}},
-                  {{1, 1, 1, 2, 2, 2, 2, 3},  // L2 2 as M
-                   {1, 3, 0, 0, 2, 2, 1, 4},  // A on L1 3 and M on L2 2: one electrode after the removal
+                  {{1, 1, 0, 0, 0},
+                   {1, 2, 1, 0, 0},
+                   {1, 3, 2, 0, 0},
+                   {1, 4, 3, 0, 0},
+                   {1, 5, 4, 0, 0},
+                   {2, 1, 10, 0, 0},
+                   {2, 2, 2, 0, 0},
+                   {2, 3, 11, 0, 0}},
+                  {{1, 1, 1, 2, 2, 2, 2, 3},   // L2 2 as M
+                   {1, 3, 0, 0, 2, 2, 1, 4},   // A on L1 3 and M on L2 2: one electrode after the removal
                    {2, 2, 2, 1, 1, 4, 1, 5}}); // L2 2 as A
 }
 
@@ -78,10 +84,11 @@ struct Asked {
     std::vector<std::array<std::string, 4>> questions;
     bool yes = true;
     DuplicateQuestion question() {
-        return [this](const std::string &c, const std::string &m, const std::string &l, const std::string &q) {
-            questions.push_back({c, m, l, q});
-            return yes;
-        };
+        return
+            [this](const std::string &c, const std::string &m, const std::string &l, const std::string &q) {
+                questions.push_back({c, m, l, q});
+                return yes;
+            };
     }
 };
 
@@ -93,16 +100,29 @@ TEST(DuplicatedElectrodes, ListsEachPairWithItsTargetAsTheQuestionShowsIt) {
         std::string listing;
     } cases[] = {
         {"same place, rows 3 and 7",
-         {{1, 1, 0, 0, 0}, {1, 2, 1, 0, 0}, {1, 3, 2, 0, 0}, {1, 4, 3, 0, 0}, {1, 5, 4, 0, 0},
-          {2, 1, 10, 0, 0}, {2, 2, 2, 0, 0}, {2, 3, 11, 0, 0}},
-         0.000001, "1] Elect. L2, 2   (2, 0, 0)    dupl. of   L1, 3   (2, 0, 0)\r\n"},
-        {"chain 0, 0.6, 1.2 ends on the first", {{1, 1, 0, 0, 0}, {1, 2, 0.6, 0, 0}, {1, 3, 1.2, 0, 0}}, 0.7,
+         {{1, 1, 0, 0, 0},
+          {1, 2, 1, 0, 0},
+          {1, 3, 2, 0, 0},
+          {1, 4, 3, 0, 0},
+          {1, 5, 4, 0, 0},
+          {2, 1, 10, 0, 0},
+          {2, 2, 2, 0, 0},
+          {2, 3, 11, 0, 0}},
+         0.000001,
+         "1] Elect. L2, 2   (2, 0, 0)    dupl. of   L1, 3   (2, 0, 0)\r\n"},
+        {"chain 0, 0.6, 1.2 ends on the first",
+         {{1, 1, 0, 0, 0}, {1, 2, 0.6, 0, 0}, {1, 3, 1.2, 0, 0}},
+         0.7,
          "1] Elect. L1, 2   (0.6, 0, 0)    dupl. of   L1, 1   (0, 0, 0)\r\n"
          "2] Elect. L1, 3   (1.2, 0, 0)    dupl. of   L1, 1   (0, 0, 0)\r\n"},
-        {"distance equal to the tolerance", {{1, 1, 0, 0, 0}, {2, 7, 0, 3, 4}}, 5,
+        {"distance equal to the tolerance",
+         {{1, 1, 0, 0, 0}, {2, 7, 0, 3, 4}},
+         5,
          "1] Elect. L2, 7   (0, 3, 4)    dupl. of   L1, 1   (0, 0, 0)\r\n"},
         {"just beyond the tolerance", {{1, 1, 0, 0, 0}, {2, 7, 0, 3, 4}}, 4.999999, ""},
-        {"tolerance 0: only the same place", {{1, 1, 0.5, 0, 0}, {1, 2, 0.5, 0, 1e-9}, {2, 1, 0.5, 0, 0}}, 0,
+        {"tolerance 0: only the same place",
+         {{1, 1, 0.5, 0, 0}, {1, 2, 0.5, 0, 1e-9}, {2, 1, 0.5, 0, 0}},
+         0,
          "1] Elect. L2, 1   (0.5, 0, 0)    dupl. of   L1, 1   (0.5, 0, 0)\r\n"},
         {"negative tolerance", {{1, 1, 0, 0, 0}, {1, 2, 0, 0, 0}}, -1, ""},
     };
@@ -123,8 +143,9 @@ TEST(DuplicatedElectrodes, YesReplacesTheDuplicatesAndSkipsQuadrupolesLeftOnOneE
     ASSERT_EQ(asked.questions.size(), 1u);
     EXPECT_EQ(asked.questions[0][0], "Quarvo64 - Remove duplicated electrodes");
     EXPECT_EQ(asked.questions[0][1], "The following duplicate pairs were found:");
-    EXPECT_EQ(asked.questions[0][2], "1] Elect. L2, 2   (2, 0, 0)    dupl. of   L1, 3   (2, 0, 0)\r\n"
-                                     "\r\nQuadrupoles left with two poles on one electrode, to be skipped: 2\r\n");
+    EXPECT_EQ(asked.questions[0][2],
+              "1] Elect. L2, 2   (2, 0, 0)    dupl. of   L1, 3   (2, 0, 0)\r\n"
+              "\r\nQuadrupoles left with two poles on one electrode, to be skipped: 2\r\n");
     EXPECT_EQ(asked.questions[0][3], "Replace duplicated electrodes?");
     EXPECT_TRUE(prompt.shown().empty());
 
@@ -142,8 +163,9 @@ TEST(DuplicatedElectrodes, YesReplacesTheDuplicatesAndSkipsQuadrupolesLeftOnOneE
     EXPECT_EQ(s.p.DataIP(2, 2), 103);
     EXPECT_EQ(s.p.SkipFlag.ub(), 2);
     EXPECT_EQ(r.keptQuadrupole, (std::vector<std::int32_t>{0, 1, 0, 2}));
-    EXPECT_EQ(r.progressLine, "Duplicated electrodes removed. 7 total electrodes. 1 quadrupoles with two poles on "
-                              "one electrode skipped (numbers before the removal): 2.\r\n");
+    EXPECT_EQ(r.progressLine,
+              "Duplicated electrodes removed. 7 total electrodes. 1 quadrupoles with two poles on "
+              "one electrode skipped (numbers before the removal): 2.\r\n");
 }
 
 TEST(DuplicatedElectrodes, NoAndNothingFoundChangeNothingAndSaySo) {

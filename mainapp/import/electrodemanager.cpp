@@ -11,9 +11,9 @@ namespace {
 // The tables reloaded from the project, the others told, and the measured V and q shown before put back with
 // their quadrupoles (moved[old position] = new position, 0 for a dropped one; none: unmoved). The project's
 // data cannot give them back.
-void reloadKeepingMeasured(ImportWorkspaceModel &w, const Array1<double> &shownV, const Array1<double> &shownQ,
-                           std::int32_t before, const std::vector<std::int32_t> *moved,
-                           const std::function<void()> &tell) {
+void reloadKeepingMeasured(ImportWorkspaceModel &w, const Array1<double> &shownV,
+                           const Array1<double> &shownQ, std::int32_t before,
+                           const std::vector<std::int32_t> *moved, const std::function<void()> &tell) {
     w.qc.loadExternalSchedule();
     if (tell)
         tell();
@@ -58,11 +58,12 @@ bool rotateCommand(ImportWorkspaceModel &w, const RotationBoxes &b, quarvo::Prom
     rototranslate(p, dx, dy, dz, angle, !b.radians);
     reloadKeepingMeasured(w, shownV, shownQ, p.nQuad, nullptr, tell);
     const bool topography = p.nTopo != 0;
-    const bool yes = prompt.askYesNo(topography ? "Electrodes and topography coordinates were updated. Calculate "
-                                                  "new mesh settings?"
-                                                : "Electrodes were updated. Calculate new mesh settings?",
-                                     topography ? "Electrodes and topography points modified" : "Electrodes modified",
-                                     quarvo::PromptIcon::Exclamation);
+    const bool yes =
+        prompt.askYesNo(topography ? "Electrodes and topography coordinates were updated. Calculate "
+                                     "new mesh settings?"
+                                   : "Electrodes were updated. Calculate new mesh settings?",
+                        topography ? "Electrodes and topography points modified" : "Electrodes modified",
+                        quarvo::PromptIcon::Exclamation);
     if (yes && p.SettingsGrid) {
         for (int item = 43; item <= 47; ++item)
             setSettingValue(p, item, PadListText);

@@ -23,9 +23,30 @@ TEST(Rototranslation, TurnsAboutTheOriginThenShifts) {
         std::array<double, 3> topo;      // of the point (100, 0, 2)
     } cases[] = {
         {"pure shift", 10, -5, 2, 0, true, {11, -5, 2, 2.5}, {110, -5, 4}},
-        {"90 degrees", 0, 0, 0, 90, true, {std::cos(RotationPi / 2), 1, 0, 0.5}, {100 * std::cos(RotationPi / 2), 100, 2}},
-        {"180 degrees", 0, 0, 0, 180, true, {-1, std::sin(RotationPi), 0, 0.5}, {-100, 100 * std::sin(RotationPi), 2}},
-        {"90 radians", 0, 0, 0, 90, false, {std::cos(90.0), std::sin(90.0), 0, 0.5}, {100 * std::cos(90.0), 100 * std::sin(90.0), 2}},
+        {"90 degrees",
+         0,
+         0,
+         0,
+         90,
+         true,
+         {std::cos(RotationPi / 2), 1, 0, 0.5},
+         {100 * std::cos(RotationPi / 2), 100, 2}},
+        {"180 degrees",
+         0,
+         0,
+         0,
+         180,
+         true,
+         {-1, std::sin(RotationPi), 0, 0.5},
+         {-100, 100 * std::sin(RotationPi), 2}},
+        {"90 radians",
+         0,
+         0,
+         0,
+         90,
+         false,
+         {std::cos(90.0), std::sin(90.0), 0, 0.5},
+         {100 * std::cos(90.0), 100 * std::sin(90.0), 2}},
     };
     for (const Case &c : cases) {
         ProjectData p;
@@ -110,7 +131,8 @@ TEST(ElectrodeManager, DuplicateRemovalReloadsTheTablesAndKeepsTheMeasuredValues
         EXPECT_EQ(w.model.qc.dQuadV(q), 1000 + q);
 
     // Blank tolerance: 0, only the same place.
-    const DuplicateResult none = removeDuplicatesCommand(w.model, "", w.prompt, [](auto &&...) { return true; });
+    const DuplicateResult none =
+        removeDuplicatesCommand(w.model, "", w.prompt, [](auto &&...) { return true; });
     EXPECT_EQ(none.outcome, DuplicateOutcome::NoneFound);
 }
 

@@ -41,6 +41,8 @@ TEST(Renumbering, GridsRowByRowWithAndWithoutSnake) {
         {"Xmin", 1, false, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, {1, 3, 4, 6}},
         {"Xmax snake", -1, true, {{2, 0}, {1, 0}, {0, 0}, {0, 1}, {1, 1}, {2, 1}}, {3, 1, 4, 6}},
         {"Ymin", 2, false, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}, {1, 5, 2, 6}},
+        // Rows run along x increasing whatever the sign; the first row runs down y.
+        {"Ymax snake", -2, true, {{0, 1}, {0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}}, {2, 6, 1, 5}},
     };
     MemoryErrorLog log;
     for (const Case &c : cases) {

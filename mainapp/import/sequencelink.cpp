@@ -94,7 +94,8 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
                                       tokenValue(parser, 3), tokenValue(parser, 4)});
         }
         if (at == texts.size())
-            return fail("The sequence file " + path + " has no quadrupole table (no second line beginning with #).");
+            return fail("The sequence file " + path +
+                        " has no quadrupole table (no second line beginning with #).");
         std::vector<Poles> quadrupoles;
         for (++at; at < texts.size(); ++at) {
             parser.AddLine(texts[at]);
@@ -117,8 +118,9 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
         for (std::size_t j = 0; j < quadrupoles.size(); ++j)
             for (std::int32_t p : quadrupoles[j])
                 if (p != 0 && !ids.count(p))
-                    return fail("Quadrupole " + std::to_string(j + 1) + " of the sequence file names electrode " +
-                                std::to_string(p) + ", which its electrode table does not list.");
+                    return fail("Quadrupole " + std::to_string(j + 1) +
+                                " of the sequence file names electrode " + std::to_string(p) +
+                                ", which its electrode table does not list.");
         schedule.electrodes = std::move(electrodes);
         schedule.quadrupoles = std::move(quadrupoles);
         return 0;
@@ -156,12 +158,12 @@ std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedu
         std::vector<std::int32_t> idOf(schedule.electrodes.size() + 1, 0);
         for (std::size_t k = 0; k < schedule.electrodes.size(); ++k) {
             const TempElectrode &e = schedule.electrodes[k];
-            const auto found = firstRow.find({static_cast<float>(e.x), static_cast<float>(e.y),
-                                              static_cast<float>(e.z)});
+            const auto found =
+                firstRow.find({static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(e.z)});
             if (found == firstRow.end() || double(found->first.x) != e.x || double(found->first.y) != e.y ||
                 double(found->first.z) != e.z)
-                return fail("Electrode [" + numberText(e.x) + ", " + numberText(e.y) + ", " + numberText(e.z) +
-                            "] is missing in table of conversion file.");
+                return fail("Electrode [" + numberText(e.x) + ", " + numberText(e.y) + ", " +
+                            numberText(e.z) + "] is missing in table of conversion file.");
             idOf[k + 1] = found->second;
         }
         std::vector<Poles> quadrupoles = schedule.quadrupoles;

@@ -103,8 +103,8 @@ TEST(SequenceLink, AFirstLineWithACommaGoesOnAfterTheComma) {
     // The rest of the first line after its comma is read as a line of its own: here the table's header.
     TempSchedule s = extracted({{0, 0, 0}}, {{1, 0, 1, 1}});
     MemoryErrorLog log;
-    ASSERT_EQ(linkToSequence(writeFile("comma.txt", "\"Title, quoted\", # El\r\n4 2 0 0\r\n#\r\n1 4 0 4 4\r\n"),
-                             s, log),
+    ASSERT_EQ(linkToSequence(
+                  writeFile("comma.txt", "\"Title, quoted\", # El\r\n4 2 0 0\r\n#\r\n1 4 0 4 4\r\n"), s, log),
               0);
     EXPECT_EQ(s.electrodes[0].id, 4);
     EXPECT_EQ(s.quadrupoles[0], (Poles{4, 0, 4, 4}));
@@ -121,7 +121,9 @@ TEST(SequenceLink, TheBinaryImportShowsTheCountMessagesAndKeepsNoSchedule) {
                                                    "1 1 2 3 4\r\n2 2 3 4 1\r\n3 3 4 1 2\r\n");
     MemoryErrorLog log;
     ScheduleArrangement steps;
-    steps.linkToSequence = [&](const std::string &path, TempSchedule &s) { return linkToSequence(path, s, log); };
+    steps.linkToSequence = [&](const std::string &path, TempSchedule &s) {
+        return linkToSequence(path, s, log);
+    };
     struct Case {
         std::string sequence;
         std::int32_t result;
@@ -212,7 +214,8 @@ TEST(ConversionTable, AMissingElectrodeIsShownAndLoggedAndChangesNothing) {
     } cases[] = {
         {"only an identifier-0 row matches", "11 0 0 0 1 1 1\r\n0 2.5 0 0 1 1 1\r\n",
          "Electrode [2.5, 0, 0] is missing in table of conversion file."},
-        {"no row at all", "Id Xbin Ybin Zbin\r\n", "Electrode [0, 0, 0] is missing in table of conversion file."},
+        {"no row at all", "Id Xbin Ybin Zbin\r\n",
+         "Electrode [0, 0, 0] is missing in table of conversion file."},
     };
     for (const Case &c : cases) {
         TempSchedule s = extracted({{0, 0, 0}, {2.5f, 0, 0}}, {{1, 2, 0, 0}});

@@ -46,8 +46,8 @@ bool wholeNumber(std::string_view token, double &value) {
     const char c = token.front() == '-' && token.size() > 1 ? token[1] : token.front();
     if (!(c >= '0' && c <= '9') && c != '.')
         return false; // no "inf", "nan" or hexadecimal forms
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value,
-                                              std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::general);
     return error == std::errc() && end == token.data() + token.size() && std::isfinite(value);
 }
 

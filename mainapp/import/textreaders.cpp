@@ -76,10 +76,10 @@ struct Reading {
 
 // The columns of a file that numbers its electrodes.
 struct NumberedColumns {
-    int firstPole;     // column of A; B, M and N follow
-    double poleShift;  // added to the file's numbers (a file counting from 0)
+    int firstPole;                          // column of A; B, M and N follow
+    double poleShift;                       // added to the file's numbers (a file counting from 0)
     int iColumn, vColumn, qColumn, mColumn; // 0: the file gives no such value
-    double scale;      // V and I in the file's unit times this give mV and mA
+    double scale;                           // V and I in the file's unit times this give mV and mA
 };
 
 // A data line of a numbered file into the reading; false when the line is refused.
@@ -91,7 +91,8 @@ bool readNumberedLine(Reading &r, int line, const NumberedColumns &c) {
             return false;
         const double shifted = v + c.poleShift;
         if (!(shifted >= -0.5) || shifted > MaxTextElectrode) {
-            r.log.error(r.source, "Line " + std::to_string(line) + ": pole number " + std::string(r.column(c.firstPole + p)) +
+            r.log.error(r.source, "Line " + std::to_string(line) + ": pole number " +
+                                      std::string(r.column(c.firstPole + p)) +
                                       " names no electrode; the line is not imported.");
             return false;
         }
@@ -99,7 +100,8 @@ bool readNumberedLine(Reading &r, int line, const NumberedColumns &c) {
     }
     TempDatum d;
     if ((c.iColumn && !r.value(line, c.iColumn, c.scale, d.I)) ||
-        (c.vColumn && !r.value(line, c.vColumn, c.scale, d.V)) || (c.qColumn && !r.value(line, c.qColumn, 1, d.q)))
+        (c.vColumn && !r.value(line, c.vColumn, c.scale, d.V)) ||
+        (c.qColumn && !r.value(line, c.qColumn, 1, d.q)))
         return false;
     if (c.mColumn && r.parser.Number() >= c.mColumn && !r.value(line, c.mColumn, 1, d.m))
         return false;
@@ -195,25 +197,26 @@ std::int32_t readAresFile(const std::string &path, TempSchedule &schedule, Error
     });
 }
 
-// funMAEImport: "intervallo:" lines give the spacing; a data line begins with its measurement number.
-std::int32_t readMaeFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
-    Reading r("funMAEImport", log, '"');
+namespace {
+
+// A numbered file whose spacing stands on the lines that begin with `keyword` (the last one wins); the
+// other lines are data when `isData` says so.
+template <class IsData>
+std::int32_t readKeywordFile(Reading &r, const std::string &path, TempSchedule &schedule, const char *keyword,
+                             const NumberedColumns &columns, IsData isData) {
     return guarded(r, schedule, [&] {
         std::vector<std::string> lines;
         if (!readTextLines(path, lines))
             return r.fail("The file " + path + " cannot be read.", schedule);
         double spacing = 0;
-        const double count = static_cast<double>(lines.size());
-        const NumberedColumns columns{2, 0, 6, 7, 10, 11, 1};
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const int line = static_cast<int>(i + 1);
             r.parser.AddLine(lines[i]);
-            if (r.parser.token(1) == "intervallo:") {
+            if (r.parser.token(1) == keyword) {
                 spacing = leadingNumber(r.parser.token(2));
                 continue;
             }
-            const double first = leadingNumber(r.parser.token(1));
-            if (first >= 1 && first <= count)
+            if (isData(lines.size()))
                 readNumberedLine(r, line, columns);
             else
                 r.skipped(line);
@@ -222,29 +225,26 @@ std::int32_t readMaeFile(const std::string &path, TempSchedule &schedule, ErrorL
     });
 }
 
-// funPASIImport: "a[m]" lines give the spacing; V and I in volts and amperes.
+} // namespace
+
+// funMAEImport: "intervallo:" lines give the spacing; a data line begins with its measurement number, from 1
+// to the file's line count.
+std::int32_t readMaeFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
+    Reading r("funMAEImport", log, '"');
+    return readKeywordFile(r, path, schedule, "intervallo:", NumberedColumns{2, 0, 6, 7, 10, 11, 1},
+                           [&](std::size_t count) {
+                               const double first = leadingNumber(r.parser.token(1));
+                               return first >= 1 && first <= static_cast<double>(count);
+                           });
+}
+
+// funPASIImport: "a[m]" lines give the spacing; a data line begins with a number other than 0 and has more
+// than two values; V and I in volts and amperes.
 std::int32_t readPasiFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     Reading r("funPASIImport", log, '=');
-    return guarded(r, schedule, [&] {
-        std::vector<std::string> lines;
-        if (!readTextLines(path, lines))
-            return r.fail("The file " + path + " cannot be read.", schedule);
-        double spacing = 0;
-        const NumberedColumns columns{1, 0, 7, 6, 0, 0, 1000};
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const int line = static_cast<int>(i + 1);
-            r.parser.AddLine(lines[i]);
-            if (r.parser.token(1) == "a[m]") {
-                spacing = leadingNumber(r.parser.token(2));
-                continue;
-            }
-            if (leadingNumber(r.parser.token(1)) != 0 && r.parser.Number() > 2)
-                readNumberedLine(r, line, columns);
-            else
-                r.skipped(line);
-        }
-        return finishNumbered(r, spacing, path, schedule);
-    });
+    return readKeywordFile(
+        r, path, schedule, "a[m]", NumberedColumns{1, 0, 7, 6, 0, 0, 1000},
+        [&](std::size_t) { return leadingNumber(r.parser.token(1)) != 0 && r.parser.Number() > 2; });
 }
 
 // funSIBERImport: one header line; the poles are given by their positions, which make the electrodes.

@@ -48,14 +48,17 @@ std::vector<std::string> lineNumbersOf(const MemoryErrorLog &log, bool warnings)
     std::vector<std::string> out;
     for (const auto &e : log.entries())
         if (e.warning() == warnings)
-            out.push_back(e.description.substr(0, e.description.find_first_of(":" " ", 5)));
+            out.push_back(e.description.substr(0, e.description.find_first_of(":"
+                                                                              " ",
+                                                                              5)));
     return out;
 }
 
 std::string aresHeader(const char *spacingLine) {
     std::string text;
     for (int line = 1; line <= 16; ++line)
-        text += line == 11 ? std::string(spacingLine) + "\r\n" : "\"Header line\" " + std::to_string(line) + "\r\n";
+        text += line == 11 ? std::string(spacingLine) + "\r\n"
+                           : "\"Header line\" " + std::to_string(line) + "\r\n";
     return text;
 }
 
@@ -68,14 +71,15 @@ TEST(TextReaders, EachFormatsFixtureGivesItsSchedule) {
         std::vector<std::string> warnings, errors;
     };
     const std::string ares = aresHeader("Spacing: 2") +
-                             "0 1 2 3 9 100 50 8 8 0.5 3.25\r\n"  // A..N 1..4, m read (11 values)
-                             "-1 4 5 6 9 200 20 8 8 0.125\r\n"    // remote A; m stays 0 (10 values)
-                             "1 2 3\r\n"                          // no data line
-                             "2 3 4 5 9 300 30 7\r\n"             // short: q takes the last value
-                             "-3 1 2 3 9 100 10 8 8 0.5\r\n"      // pole below 0: refused
-                             "4 5 6 ab 9 100 10 8 8 0.5\r\n";     // no number: refused
+                             "0 1 2 3 9 100 50 8 8 0.5 3.25\r\n" // A..N 1..4, m read (11 values)
+                             "-1 4 5 6 9 200 20 8 8 0.125\r\n"   // remote A; m stays 0 (10 values)
+                             "1 2 3\r\n"                         // no data line
+                             "2 3 4 5 9 300 30 7\r\n"            // short: q takes the last value
+                             "-3 1 2 3 9 100 10 8 8 0.5\r\n"     // pole below 0: refused
+                             "4 5 6 ab 9 100 10 8 8 0.5\r\n";    // no number: refused
     const Case cases[] = {
-        {"ARES Uds", ares.c_str(),
+        {"ARES Uds",
+         ares.c_str(),
          {0, 2, 4, 6, 8, 10, 12},
          {{1, 2, 3, 4}, {0, 5, 6, 7}, {3, 4, 5, 6}},
          {{50, 100, 0.5f, 3.25f}, {20, 200, 0.125f, 0}, {30, 300, 7, 0}},
@@ -140,7 +144,8 @@ TEST(TextReaders, FilesWithoutDataFailAndLeaveNoSchedule) {
         const char *format;
         std::string text;
     } cases[] = {
-        {"ARES Uds", "\"Header\"\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nSpacing: 2\r\n0 1 2 3 9 100 50 8 8 0.5\r\n"},
+        {"ARES Uds",
+         "\"Header\"\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nSpacing: 2\r\n0 1 2 3 9 100 50 8 8 0.5\r\n"},
         {"ARES Uds", aresHeader("Spacing: 2")},
         {"MAE Tsv", "intervallo: 5\r\n"},
         {"PASI Txt", "a[m]=2\r\n0 1 2 3 x 1 1\r\n"},

@@ -777,7 +777,8 @@ void ImportWindow::afterMerge(const std::string &file) {
 
 namespace {
 
-QToolButton *panelButton(const char *name, const QString &tip, QStyle::StandardPixmap picture, QWidget *parent) {
+QToolButton *panelButton(const char *name, const QString &tip, QStyle::StandardPixmap picture,
+                         QWidget *parent) {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setIcon(parent->style()->standardIcon(picture));
@@ -836,7 +837,8 @@ void ImportWindow::buildElectrodeManager(QWidget *manager) {
     lblModify->setObjectName("lblModify");
     lblModify->setGeometry(px(120), px(1290), px(1560), px(255));
     lblModify->clicked = [this] { modifyClicked(); };
-    auto *cmdModify = panelButton("cmdModify", "Rotate and/or shift electrodes", QStyle::SP_BrowserReload, rot);
+    auto *cmdModify =
+        panelButton("cmdModify", "Rotate and/or shift electrodes", QStyle::SP_BrowserReload, rot);
     cmdModify->setGeometry(px(1800), px(1275), px(255), px(255));
     connect(cmdModify, &QToolButton::clicked, this, &ImportWindow::modifyClicked);
 }

@@ -258,8 +258,8 @@ TEST(ImportWindow, TheElectrodeManagerRotatesAndLooksForDuplicates) {
     f.find<QPushButton>("cmdOK")->click();
     f.find<QPushButton>("optElect")->click();
     QApplication::processEvents();
-    for (const char *name : {"frmRemoveElec", "frmRotation", "txtdTol", "cmdDuplElec", "lblDuplElec", "txtAngle",
-                             "chkRad", "cmdModify", "lblModify"})
+    for (const char *name : {"frmRemoveElec", "frmRotation", "txtdTol", "cmdDuplElec", "lblDuplElec",
+                             "txtAngle", "chkRad", "cmdModify", "lblModify"})
         EXPECT_TRUE(f.find<QWidget>(name)->isVisible()) << name;
     EXPECT_EQ(f.find<QLineEdit>("txtdTol")->text(), "0.000001");
 
