@@ -286,7 +286,7 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     ASSERT_TRUE(run->isEnabled());
     dialog.answer((dir / "survey").string());
     run->click();
-    shoot(&window, "6-inversion-started");
+    shoot(&window, "6-main-window");
     const fs::path runFolder = dir / "survey.ERTprj";
     EXPECT_EQ(countLines(readFile(runFolder / "DataInput.data"), "#data_start", "#data_end"), records - removed);
     EXPECT_NE(readFile(runFolder / "InvScript.txt").find("RUNINVERSION"), std::string::npos);
