@@ -111,10 +111,13 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
             return 1;
         if (quadrupoles.size() != schedule.quadrupoles.size())
             return 2;
-        // A pole that names no electrode of the table would be taken as a remote pole later on.
+        // One number for two electrodes would put one of them on the other's place in the project; a pole
+        // that names no electrode of the table would be taken as a remote pole later on.
         std::unordered_set<std::int32_t> ids;
         for (const TempElectrode &e : electrodes)
-            ids.insert(e.id);
+            if (!ids.insert(e.id).second)
+                return fail("Electrode " + std::to_string(e.id) + " is listed twice in the sequence file " +
+                            path + ".");
         for (std::size_t j = 0; j < quadrupoles.size(); ++j)
             for (std::int32_t p : quadrupoles[j])
                 if (p != 0 && !ids.count(p))
@@ -154,6 +157,11 @@ std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedu
             firstRow.try_emplace(stored, id);
             rows.push_back({id, tokenValue(parser, 5), tokenValue(parser, 6), tokenValue(parser, 7)});
         }
+        std::unordered_set<std::int32_t> ids;
+        for (const TempElectrode &row : rows)
+            if (!ids.insert(row.id).second)
+                return fail("Electrode " + std::to_string(row.id) +
+                            " is listed twice in table of conversion file.");
         // Poles name electrodes by their place in the list (identifier k = place k).
         std::vector<std::int32_t> idOf(schedule.electrodes.size() + 1, 0);
         for (std::size_t k = 0; k < schedule.electrodes.size(); ++k) {

@@ -85,6 +85,7 @@ TEST(SequenceLink, RefusesFilesWithoutTablesOrWithUnknownPoles) {
         {"no quadrupole header", "# El\r\n1 0 0 0\r\n2 1 0 0\r\n"},
         {"no quadrupole row", "# El\r\n1 0 0 0\r\n2 1 0 0\r\n# Q\r\n"},
         {"pole names no electrode", "# El\r\n1 0 0 0\r\n2 1 0 0\r\n# Q\r\n1 1 2 1 5\r\n"},
+        {"electrode listed twice", "# El\r\n1 0 0 0\r\n1 1 0 0\r\n# Q\r\n1 1 0 1 1\r\n"},
     };
     for (const Case &c : cases) {
         TempSchedule s = extracted({{0, 0, 0}, {1, 0, 0}}, {{1, 2, 1, 2}});
@@ -216,6 +217,8 @@ TEST(ConversionTable, AMissingElectrodeIsShownAndLoggedAndChangesNothing) {
          "Electrode [2.5, 0, 0] is missing in table of conversion file."},
         {"no row at all", "Id Xbin Ybin Zbin\r\n",
          "Electrode [0, 0, 0] is missing in table of conversion file."},
+        {"identifier listed twice", "11 0 0 0 1 1 1\r\n12 2.5 0 0 1 1 1\r\n11 9 9 9 1 1 1\r\n",
+         "Electrode 11 is listed twice in table of conversion file."},
     };
     for (const Case &c : cases) {
         TempSchedule s = extracted({{0, 0, 0}, {2.5f, 0, 0}}, {{1, 2, 0, 0}});

@@ -269,14 +269,14 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
     model_->merged = [this](const std::string &file) { afterMerge(file); };
     arrangement.renumber = [this](fieldimport::TempSchedule &s, bool profile2D, std::int16_t start,
                                   bool snake) {
-        return fieldimport::renumberSchedule(s, profile2D, start, snake, session_.log());
+        return fieldimport::renumberSchedule(s, profile2D, start, snake, stepLog());
     };
     textReader = fieldimport::textReaderFor;
     arrangement.linkToSequence = [this](const std::string &path, fieldimport::TempSchedule &s) {
-        return fieldimport::linkToSequence(path, s, session_.log());
+        return fieldimport::linkToSequence(path, s, stepLog());
     };
     arrangement.linkToConversionTable = [this](const std::string &path, fieldimport::TempSchedule &s) {
-        return fieldimport::linkToConversionTable(path, s, session_.log(), session_.prompt());
+        return fieldimport::linkToConversionTable(path, s, stepLog(), session_.prompt());
     };
     model_->changed = [this] { refresh(); };
     showBinDialog = [this] {
@@ -284,7 +284,9 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
             session_, binState_,
             [this](const fieldimport::BinImportRequest &request, std::string &reason) {
                 ReasonLog log(session_.log());
+                stepLog_ = &log; // the steps' reasons reach the dialog's message too
                 const std::int32_t code = model_->importBinFile(request, arrangement, log, session_.prompt());
+                stepLog_ = nullptr;
                 reason = log.lastError;
                 return code;
             },

@@ -149,6 +149,9 @@ private:
     runs::SensitivityPanel *sensitivity_ = nullptr;
     QLineEdit *txtTolerance_ = nullptr, *txtShift_[3] = {}, *txtAngle_ = nullptr;
     QCheckBox *chkRad_ = nullptr;
+    // The log of the binary import running, which the arrangement steps write to.
+    ErrorLog *stepLog_ = nullptr;
+    ErrorLog &stepLog() { return stepLog_ ? *stepLog_ : session_.log(); }
 };
 
 // The import workspace as the main window calls it; it refers to its window, which the main window's
