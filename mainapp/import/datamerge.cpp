@@ -461,8 +461,10 @@ MergeOutcome DataMergeModel::merge() {
     m.DataLoaded = true;
 
     copyDataSet(p, m);
-    if (duplicates && removeDuplicates && duplicates(leadingNumber(tolerance)) != 0)
+    if (duplicates && removeDuplicates && duplicates(leadingNumber(tolerance)) != 0) {
+        emptyDataSet(p); // the removal logged why; the project stays without the merged set
         return MergeOutcome::CheckFailed;
+    }
     if (setDefaults)
         setDefaults();
     writeMergedColumnFormats(p, W);

@@ -210,10 +210,24 @@ TEST(DataMerge, AFailedCheckOrNothingTickedLeavesTheProjectAsItWas) {
     EXPECT_EQ(m.project.nQuad, 0);
     EXPECT_FALSE(m.project.DataLoaded);
     EXPECT_TRUE(m.model.mergedLines().empty());
+    // A duplicate removal that fails leaves it so too; one that works runs over the merged electrodes.
+    m.model.LoadedFiles[2].data.QuadTable(3, 1) = 1;
+    m.model.removeDuplicates = true;
+    m.model.tolerance = "0.25";
+    std::vector<double> asked;
+    m.model.duplicates = [&](double tolerance) {
+        asked.push_back(tolerance);
+        return asked.size() == 1 ? 1 : 0;
+    };
+    EXPECT_EQ(m.model.merge(), MergeOutcome::CheckFailed);
+    EXPECT_EQ(m.project.nElec, 0);
+    EXPECT_EQ(m.model.merge(), MergeOutcome::Merged);
+    EXPECT_EQ(asked, (std::vector<double>{0.25, 0.25}));
+    EXPECT_EQ(m.project.nElec, 12);
     for (auto &e : m.model.entries)
         e.ticked = false;
     EXPECT_EQ(m.model.merge(), MergeOutcome::Refused);
-    EXPECT_EQ(m.project.nElec, 0);
+    EXPECT_EQ(m.project.nElec, 12) << "a refused merge keeps what the project held";
 }
 
 TEST(DataMerge, TheTransformRotatesShiftsAndRenumbers) {

@@ -1,6 +1,8 @@
 #include "mainapp/import/ui/datamergewindow.h"
 
+#include "mainapp/import/duplicates.h"
 #include "mainapp/import/electrodeedit.h"
+#include "mainapp/shell/messages.h"
 #include "mainapp/import/ui/electrodetable.h"
 #include "mainapp/runs/forwardwork.h"
 #include "platform/qt/busycursor.h"
@@ -32,6 +34,18 @@ DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::stri
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       session_(session), model_(session.project(), session.prompt()) {
+    // The duplicated electrodes of the merged set, found within the window's tolerance, listed and asked for.
+    model_.duplicates = [this](double tolerance) -> std::int32_t {
+        const fieldimport::DuplicateResult r = fieldimport::removeDuplicatedElectrodes(
+            session_.project(), tolerance, session_.prompt(),
+            [this](const std::string &caption, const std::string &message, const std::string &listing,
+                   const std::string &question) {
+                return shell::funAskMessages(this, caption, message, listing, question,
+                                             session_.project().MessagesAnswer) != 0;
+            });
+        session_.log().subWriteToTextBox(r.progressLine);
+        return r.outcome == fieldimport::DuplicateOutcome::Failed ? 1 : 0;
+    };
     setObjectName("Form_DataMerge");
     setWindowTitle(fieldimport::DataMergeCaption);
     setModal(true);
@@ -94,6 +108,11 @@ void DataMergeWindow::build() {
     auto *cmdCancel = named(new QPushButton("Cancel", frmImport_), "cmdCancel");
     cmdImport->setFont(big);
     cmdCancel->setFont(big);
+    // Enter belongs to the table's in-cell editor: no button of the window is pressed by it.
+    for (QPushButton *button : {cmdImport, cmdCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     chkDupl_ = named(new QCheckBox("Remove duplicated electrodes", frmImport_), "chkDupl");
     auto *lblTol = named(new QLabel("Tolerance (m):", frmImport_), "lblTableConv");
     txtdTol_ = named(new QLineEdit("0.000001", frmImport_), "txtdTol");
@@ -112,6 +131,10 @@ void DataMergeWindow::build() {
     // File Inspector: the table, the transform, the remote note and the measurement details.
     frmInspect_ = named(new QGroupBox("File Inspector", this), "frmInspect");
     elec_ = named(new quarvo::GridView(elecGrid_, frmInspect_), "flxgrdElec");
+    // Narrow number columns, so that the whole table fits the inspector.
+    const int widths[6] = {500, 1100, 600, 1100, 1100, 1100};
+    for (int c = 0; c < 6; ++c)
+        elecGrid_.setColWidth(c, widths[c]);
     elec_->setLook([this](int row, int col) {
         quarvo::GridView::Look look;
         look.alignment = col >= 3 && col <= 6 ? Qt::AlignRight | Qt::AlignTop : Qt::AlignCenter;

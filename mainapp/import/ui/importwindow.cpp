@@ -20,6 +20,7 @@
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -621,10 +622,16 @@ void ImportWindow::showMergedDataSet() {
                              "lblImport", "cmdImport"})
         if (QWidget *w = findChild<QWidget *>(name))
             w->setEnabled(false);
-    if (parentWidget())
-        parentWidget()->show();
+    // The main window opens the workspace as a click on the data set's tree item does, in its place.
+    const auto &items = session_.tree().items();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<shell::MainWindow *>(top))
+            for (std::size_t i = items.size(); i-- > 0;)
+                if (items[i].text == fieldimport::MergedDataSet) {
+                    main->nodeClick(i);
+                    return;
+                }
     show();
-    raise();
 }
 
 void ImportWindow::buildElectrodeEditing() {
