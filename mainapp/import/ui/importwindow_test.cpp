@@ -273,6 +273,15 @@ TEST(ImportWindow, TheElectrodeManagerRotatesAndLooksForDuplicates) {
     EXPECT_EQ(f.find<quarvo::GridView>("flxgrdElec")->model()->index(1, 3).data().toString().toStdString(),
               std::to_string(x1 + 100).substr(0, std::to_string(x1 + 100).find('.') + 4));
 
+    // Clicks reach the view buttons in every view: nothing lies over them.
+    for (const char *view : {"OptQuad", "opt3dview", "optElect"}) {
+        auto *button = f.find<QPushButton>(view);
+        QWidget *under = f.window->childAt(button->mapTo(f.window.get(), button->rect().center()));
+        ASSERT_EQ(under, button) << view << " lies under " << (under ? under->objectName().toStdString() : "");
+        QTest::mouseClick(under, Qt::LeftButton);
+    }
+    EXPECT_TRUE(f.find<quarvo::GridView>("flxgrdElec")->isVisible());
+
     f.find<QToolButton>("cmdDuplElec")->click();
     EXPECT_EQ(f.prompt.shown().back().text, "No duplicated electrodes found.");
     EXPECT_NE(f.session.log().text().find("No duplicated electrodes found. " + std::to_string(p.nElec) +
