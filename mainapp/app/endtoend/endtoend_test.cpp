@@ -358,6 +358,10 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     EXPECT_LT(double(sumY) / blue / h, 0.8);
 
     window.closeProject();
+    if (!::testing::Test::HasFailure()) {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
 }
 
 } // namespace
