@@ -499,7 +499,8 @@ void ImportWindow::buildView() {
 
     // The 3D view: its picture, quadrupole list and frames are placed by this window's layout.
     view3d_ = new view3d::Panel(session_, frmView_, view3d::Panel::Placement::InHost);
-    // Its parts live in this frame; the empty panel itself must not take the clicks meant for the view buttons.
+    // Its parts live in this frame; the empty panel itself must not take the clicks meant for the view
+    // buttons.
     view3d_->setAttribute(Qt::WA_TransparentForMouseEvents);
     controls_["CoordPic"] = view3d_->canvas();
     qList_ = view3d_->list();

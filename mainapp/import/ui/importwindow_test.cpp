@@ -277,7 +277,8 @@ TEST(ImportWindow, TheElectrodeManagerRotatesAndLooksForDuplicates) {
     for (const char *view : {"OptQuad", "opt3dview", "optElect"}) {
         auto *button = f.find<QPushButton>(view);
         QWidget *under = f.window->childAt(button->mapTo(f.window.get(), button->rect().center()));
-        ASSERT_EQ(under, button) << view << " lies under " << (under ? under->objectName().toStdString() : "");
+        ASSERT_EQ(under, button) << view << " lies under "
+                                 << (under ? under->objectName().toStdString() : "");
         QTest::mouseClick(under, Qt::LeftButton);
     }
     EXPECT_TRUE(f.find<quarvo::GridView>("flxgrdElec")->isVisible());
