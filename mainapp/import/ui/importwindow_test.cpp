@@ -251,13 +251,18 @@ TEST(ImportWindow, ATextInstrumentFileShowsItsScheduleThroughTheImportButton) {
     EXPECT_EQ(f.window->model().temp.file, path);
 }
 
-TEST(ImportWindow, TheElectrodeManagerRotatesAndLooksForDuplicates) {
-    WindowFixture f;
+// A binary survey merged and the workspace on its Electrodes view.
+void showMergedElectrodes(WindowFixture &f) {
     f.window->show();
     ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
     f.find<QPushButton>("cmdOK")->click();
     f.find<QPushButton>("optElect")->click();
     QApplication::processEvents();
+}
+
+TEST(ImportWindow, TheElectrodeManagerRotatesAndLooksForDuplicates) {
+    WindowFixture f;
+    showMergedElectrodes(f);
     for (const char *name : {"frmRemoveElec", "frmRotation", "txtdTol", "cmdDuplElec", "lblDuplElec",
                              "txtAngle", "chkRad", "cmdModify", "lblModify"})
         EXPECT_TRUE(f.find<QWidget>(name)->isVisible()) << name;
@@ -289,6 +294,31 @@ TEST(ImportWindow, TheElectrodeManagerRotatesAndLooksForDuplicates) {
                                           " total electrodes."),
               std::string::npos);
     EXPECT_TRUE(f.find<QPushButton>("optElect")->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImportWindow, TheElectrodeTableEditsInItsCellAndKFollows) {
+    WindowFixture f;
+    showMergedElectrodes(f);
+    const Project &p = f.session.project();
+    const auto &k = f.window->model().qc.dQuadK;
+    const double k1 = k(1);
+    auto *table = f.find<quarvo::GridView>("flxgrdElec");
+    table->grid().setCurrent(1, 3);
+    table->grid().setSelection(1, 3, 1, 3);
+    emit table->cellDoubleClicked();
+    auto *editor = f.find<QLineEdit>("txtElec");
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text().toStdString(), table->grid().text(1, 3));
+    editor->setText("-50");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(p.ElecXYZ(1, 1), -50);
+    EXPECT_EQ(table->grid().text(1, 3), "-50.000");
+    EXPECT_NE(k(1), k1) << "electrode 1 is A of quadrupole 1";
 }
 
 } // namespace
