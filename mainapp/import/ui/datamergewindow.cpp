@@ -31,13 +31,12 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 } // namespace
 
 DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::string &dialogResult, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      session_(session), model_(session.project(), session.prompt()) {
+    : QDialog(parent),
+      session_(session), ownPrompt_(this), prompt_(boxes(session)), model_(session.project(), prompt_) {
     // The duplicated electrodes of the merged set, found within the window's tolerance, listed and asked for.
     model_.duplicates = [this](double tolerance) -> std::int32_t {
         const fieldimport::DuplicateResult r = fieldimport::removeDuplicatedElectrodes(
-            session_.project(), tolerance, session_.prompt(),
+            session_.project(), tolerance, prompt_,
             [this](const std::string &caption, const std::string &message, const std::string &listing,
                    const std::string &question) {
                 return shell::funAskMessages(this, caption, message, listing, question,
@@ -58,6 +57,11 @@ DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::stri
 }
 
 DataMergeWindow::~DataMergeWindow() { model_.unload(); }
+
+quarvo::Prompt &DataMergeWindow::boxes(shell::ProjectSession &session) {
+    return dynamic_cast<quarvo::QtPrompt *>(&session.prompt()) ? static_cast<quarvo::Prompt &>(ownPrompt_)
+                                                                 : session.prompt();
+}
 
 void DataMergeWindow::build() {
     auto bold = [](QGroupBox *box) {
@@ -145,7 +149,7 @@ void DataMergeWindow::build() {
         return look;
     });
     editing_ = new ElectrodeTableEditing(
-        elec_, fieldimport::ElectrodeTableEditor(emptyArrays_, elecGrid_, session_.prompt()),
+        elec_, fieldimport::ElectrodeTableEditor(emptyArrays_, elecGrid_, prompt_),
         [this](const fieldimport::EditOutcome &outcome) {
             if (outcome.refill)
                 showFile(lstFiles_->currentRow());

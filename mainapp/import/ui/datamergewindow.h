@@ -6,6 +6,7 @@
 #include "mainapp/import/datamerge.h"
 #include "mainapp/shell/logic/session.h"
 #include "platform/grid.h"
+#include "platform/qt/qtprompt.h"
 
 #include <QDialog>
 #include <QMap>
@@ -56,7 +57,12 @@ private:
         return w;
     }
 
+    // The program's boxes open over this window (a test's scripted boxes stay as they are).
+    quarvo::Prompt &boxes(shell::ProjectSession &session);
+
     shell::ProjectSession &session_;
+    quarvo::QtPrompt ownPrompt_;
+    quarvo::Prompt &prompt_;
     fieldimport::DataMergeModel model_;
     ProjectData emptyArrays_;
     quarvo::Grid elecGrid_;
