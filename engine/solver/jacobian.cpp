@@ -343,7 +343,7 @@ template <bool Wide>
     SecondElectrodes forms;
     std::vector<double> h, weight, g, gPlanes, aPlanes, dots;
     if (!forms.build(p, item.electrodes, count) || !zeros(h, p.electrodes) ||
-        !zeros(weight, forms.second.size()) || !zeros(g, plane) || !zeros(gPlanes, 2 * plane * width) ||
+        !zeros(weight, forms.second.size()) || !zeros(g, nx) || !zeros(gPlanes, 2 * plane * width) ||
         !zeros(aPlanes, 2 * plane * width) || !zeros(dots, width))
         return failJob(job, msg::memory);
     for (std::size_t m = 0; m < count; ++m) {
@@ -355,19 +355,20 @@ template <bool Wide>
         for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
             weight[f] = h[forms.second[f]];
     }
-    // g_a and phi_a of every member on node plane kk, in the slots of the plane's parity: g first summed
-    // over the forms node by node along the plane (the sum of every node in form order), then set into
-    // its lane.
+    // g_a and phi_a of every member on node plane kk, in the slots of the plane's parity, one row of
+    // nodes at a time (the rows of every field the group reads stay in the cache while each member sums
+    // its forms over them): g summed over the forms along the row (the sum of every node in form order),
+    // then set into its lane.
     auto fillPlane = [&](std::size_t kk) __attribute__((always_inline)) {
         double *gl = gPlanes.data() + (kk & 1u) * plane * width,
                *al = aPlanes.data() + (kk & 1u) * plane * width;
-        for (std::size_t m = 0; m < count; ++m) {
-            std::fill(g.begin(), g.end(), 0.0);
-            for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
-                const double w = weight[f], *phi = p.field(forms.second[f]) + kk * plane;
-                for (std::size_t j = 1; j + 1 < ny; ++j) {
-                    double *gj = g.data() + nx * j;
-                    const double *pj = phi + nx * j;
+        double *gj = g.data();
+        for (std::size_t j = 1; j + 1 < ny; ++j) {
+            const std::size_t row = kk * plane + nx * j;
+            for (std::size_t m = 0; m < count; ++m) {
+                std::fill(gj, gj + nx, 0.0);
+                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                    const double w = weight[f], *pj = p.field(forms.second[f]) + row;
                     std::size_t i = 1;
                     if constexpr (Wide)
                         for (; i + kLanes < nx; i += kLanes) {
@@ -380,11 +381,12 @@ template <bool Wide>
                     for (; i + 1 < nx; ++i)
                         gj[i] += w * pj[i];
                 }
-            }
-            const double *phiA = p.field(item.electrodes[m]) + kk * plane;
-            for (std::size_t n = 0; n < plane; ++n) {
-                gl[width * n + m] = g[n];
-                al[width * n + m] = phiA[n];
+                const double *phiA = p.field(item.electrodes[m]) + row;
+                double *gRow = gl + width * nx * j + m, *aRow = al + width * nx * j + m;
+                for (std::size_t i = 0; i < nx; ++i) {
+                    gRow[width * i] = gj[i];
+                    aRow[width * i] = phiA[i];
+                }
             }
         }
     };
