@@ -78,8 +78,9 @@ TEST(ElectrodeEditor, TheInCellEditorTakesANumberOrExactlyZeroAndKeepsSurfaceZWi
         EXPECT_DOUBLE_EQ(t.a.ElecXYZ(3, 2), c.z) << c.typed;
         EXPECT_DOUBLE_EQ(t.a.ElecXYZ(4, 2), c.terrain) << c.typed;
         EXPECT_EQ(t.grid.text(2, c.col), c.cell) << c.typed;
-        if (c.type == 2 && c.col >= 5)
+        if (c.type == 2 && c.col >= 5) {
             EXPECT_EQ(t.grid.text(2, c.col == 5 ? 6 : 5), c.cell) << "the paired cell";
+        }
         EXPECT_EQ(t.grid.row(), 3);
         EXPECT_EQ(t.grid.col(), c.col);
     }
@@ -138,8 +139,9 @@ TEST(ElectrodeEditor, CableRenames) {
         EXPECT_EQ(t.prompt.shown()[0].title, "MODIFY CABLE NAME");
         EXPECT_EQ(t.prompt.shown()[0].defaultText, "L1");
         ASSERT_EQ(t.prompt.shown().size(), c.refused ? 2u : 1u);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(t.prompt.shown()[1].text, "This cable name is already used, can't duplicate it.");
+        }
     }
 }
 
