@@ -156,10 +156,12 @@ TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
                   c.padsRefused ? 1 : 0);
         EXPECT_EQ(f.value(CellX), c.storedSize);
         EXPECT_EQ(f.value(PadsXMax), c.storedPads);
-        if (c.sizeRefused)
+        if (c.sizeRefused) {
             EXPECT_EQ(s.sizeX, "1");
-        if (c.padsRefused)
+        }
+        if (c.padsRefused) {
             EXPECT_EQ(s.pads[0], "5 10");
+        }
         // The other settings are stored and the axes built from what is stored.
         EXPECT_EQ(f.value(XMax), "6");
         EXPECT_FALSE(state.nodesEdited);
