@@ -2,7 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
-PACKAGES   := cmake g++ ninja-build libgtest-dev qtbase5-dev libvtk9-dev libvtk9-qt-dev xvfb xauth
+PACKAGES   := cmake g++ ninja-build libgtest-dev qtbase5-dev libvtk9-dev libvtk9-qt-dev xvfb xauth clang-tidy
 PREFIX     ?= /usr/local
 BIN        := $(BUILD)/bin
 ENGINE     := $(BIN)/QuarvoVRK64
