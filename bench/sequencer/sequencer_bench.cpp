@@ -53,26 +53,26 @@ struct ToolTimes {
 ToolTimes tools(const SequencerModel &full, int lines) {
     SequencerModel model = full;
     RecordingReporter reporter;
-    model.List1.clear();
-    AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, 0, 0, 0, 0, 0);
+    model.quadrupoleList.clear();
+    appendQuadrupoleLine(model.quadrupoleList, model.electrodeArray, 0, 0, 0, 0, 0);
     for (int i = 1; i <= lines; ++i) {
-        const QuadrupoleLine &q = full.List1.line(i);
-        AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, q.a, q.b, q.m, q.n, q.k);
+        const QuadrupoleLine &q = full.quadrupoleList.line(i);
+        appendQuadrupoleLine(model.quadrupoleList, model.electrodeArray, q.a, q.b, q.m, q.n, q.k);
     }
-    CreaTQuadrupoli(model, reporter);
+    buildQuadrupoleTable(model, reporter);
     ToolTimes t;
-    t.before = model.List1.quadrupoleCount();
+    t.before = model.quadrupoleList.quadrupoleCount();
     // Reciprocals first on a doubled list, so the removal has work to do.
-    AddReciprocalsCommand(model, reporter);
-    t.duplicates = seconds([&] { RemoveDuplicatesCommand(model, reporter); });
-    t.reciprocals = seconds([&] { RemoveReciprocalsCommand(model, reporter); });
-    t.optimize = seconds([&] { OptimizeCommand(model, "10", reporter); });
-    t.after = model.List1.quadrupoleCount();
+    addReciprocalsCommand(model, reporter);
+    t.duplicates = seconds([&] { removeDuplicatesCommand(model, reporter); });
+    t.reciprocals = seconds([&] { removeReciprocalsCommand(model, reporter); });
+    t.optimize = seconds([&] { optimizeCommand(model, "10", reporter); });
+    t.after = model.quadrupoleList.quadrupoleCount();
     return t;
 }
 
 void report(const char *name, const SequencerModel &model, double generation) {
-    const int lines = model.List1.quadrupoleCount();
+    const int lines = model.quadrupoleList.quadrupoleCount();
     const double ref = reference(lines);
     std::printf("%s: %d quadrupoles generated in %.3f s (%.1f x the reference sort)\n", name, lines,
                 generation, generation / ref);
@@ -108,7 +108,7 @@ int main() {
             r.txMode = r.rxMode = "11";
             r.cableFlags = cableFlags;
             r.aText = "1 2 3";
-            CreaSequenzaMBS(boreholes, r, lists, reporter);
+            generateMbsSequence(boreholes, r, lists, reporter);
         }
     });
     report("8 boreholes x 48, all blocks and all pairs", boreholes, generation);
@@ -117,21 +117,21 @@ int main() {
     SequencerModel surface;
     for (int c = 0; c < 4; ++c)
         surface.addCable(cable(48, 0, static_cast<float>(5 * c), 0, 47, static_cast<float>(5 * c), 0));
-    GeneraElettrodi(surface, reporter);
-    surface.ElectrodeArrayValid = 1;
+    generateElectrodes(surface, reporter);
+    surface.electrodeArrayValid = 1;
     generation = seconds([&] {
-        ElectrodeMatrix em = CreateMatEl(surface, MatrixCables, {0}, true);
+        ElectrodeMatrix em = createElectrodeMatrix(surface, MatrixCables, {0}, true);
         GenerationParameters p;
-        String2ArrayInt("1:10", p.txA);
-        String2ArraySng("1:10", p.nL);
+        stringToIntArray("1:10", p.txA);
+        stringToFloatArray("1:10", p.nL);
         p.txFlags = "1111";
-        AggiornaListaQuadrupoli(surface.List1, surface.ElectrodeArray, 0, 0, 0, 0, 0);
-        SequenzaPoloPolo(surface.List1, surface.ElectrodeArray, em, p, reporter);
-        SequenzaPoloDipolo(surface.List1, surface.ElectrodeArray, em, p, reporter);
-        SequenzaDipoloDipolo(surface.List1, surface.ElectrodeArray, em, p, reporter);
-        SequenzaWenner(surface.List1, surface.ElectrodeArray, em, p, reporter);
-        SequenzaWennerSchlumberger(surface.List1, surface.ElectrodeArray, em, p, reporter);
-        CreaTQuadrupoli(surface, reporter);
+        appendQuadrupoleLine(surface.quadrupoleList, surface.electrodeArray, 0, 0, 0, 0, 0);
+        polePoleSequence(surface.quadrupoleList, surface.electrodeArray, em, p, reporter);
+        poleDipoleSequence(surface.quadrupoleList, surface.electrodeArray, em, p, reporter);
+        dipoleDipoleSequence(surface.quadrupoleList, surface.electrodeArray, em, p, reporter);
+        wennerSequence(surface.quadrupoleList, surface.electrodeArray, em, p, reporter);
+        wennerSchlumbergerSequence(surface.quadrupoleList, surface.electrodeArray, em, p, reporter);
+        buildQuadrupoleTable(surface, reporter);
     });
     report("4 surface cables x 48, every array type, a and n 1:10, every direction", surface, generation);
 

@@ -54,7 +54,7 @@ int capture(const QString &path) {
         const QPoint at = view->mapTo(&window, QPoint(d.screenPoints[e].x, d.screenPoints[e].y));
         out << e << ' ' << at.x() << ' ' << at.y() << '\n';
     }
-    out << "quadrupoles " << d.model.List1.quadrupoleCount() << '\n';
+    out << "quadrupoles " << d.model.quadrupoleList.quadrupoleCount() << '\n';
     return 0;
 }
 

@@ -19,28 +19,28 @@ std::string row(int cable, int number, float x, float y, float z) {
 } // namespace
 
 std::string cableFileText(SequencerModel &model, Reporter &reporter) {
-    if (model.ElectrodeArrayValid == 0)
-        GeneraElettrodi(model, reporter);
+    if (model.electrodeArrayValid == 0)
+        generateElectrodes(model, reporter);
     TextWriter out;
-    for (int c = 1; c <= model.CableCounts.cables; ++c) {
+    for (int c = 1; c <= model.cableCounts.cables; ++c) {
         const CableRecord &cable = cableAt(model, c);
         if (cable.remotes & 1)
             out.line(row(c, 0, cable.r1x, cable.r1y, cable.r1z));
         if (cable.remotes & 2)
             out.line(row(c, (cable.remotes & 1) ? 0 : -2, cable.r2x, cable.r2y, cable.r2z));
     }
-    for (int c = 1; c <= model.CableCounts.cables; ++c) {
+    for (int c = 1; c <= model.cableCounts.cables; ++c) {
         const CableRecord &cable = cableAt(model, c);
         for (int j = cable.firstElectrode; j <= cable.lastElectrode && cable.electrodeCount > 0; ++j) {
-            checkIndex(j, model.ElectrodeArray.size());
-            const ElectrodeRecord &e = model.ElectrodeArray[static_cast<size_t>(j)];
+            checkIndex(j, model.electrodeArray.size());
+            const ElectrodeRecord &e = model.electrodeArray[static_cast<size_t>(j)];
             out.line(row(c, j, e.x, e.y, e.z));
         }
     }
     return out.text();
 }
 
-void SaveCableConfiguration(SequencerModel &model, const std::string &path, Reporter &reporter) {
+void saveCableConfiguration(SequencerModel &model, const std::string &path, Reporter &reporter) {
     trapped(reporter, "SaveCableConfiguration", [&] { saveText(path, cableFileText(model, reporter)); });
 }
 
@@ -58,14 +58,14 @@ ReadLayout readCables(const std::vector<std::string> &lines) {
         const std::string &text = lines[i];
         if (text.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        if (ContaNumeri(text) < 5)
+        if (countNumbers(text) < 5)
             raiseBadLine(i, "a row needs cable, electrode, x, y and z.");
         Row r{i,
-              toInteger(LeggiNumero(text, {}, 1)),
-              toInteger(LeggiNumero(text, {}, 2)),
-              toSingle(LeggiNumero(text, {}, 3)),
-              toSingle(LeggiNumero(text, {}, 4)),
-              toSingle(LeggiNumero(text, {}, 5))};
+              toInteger(readNthNumber(text, {}, 1)),
+              toInteger(readNthNumber(text, {}, 2)),
+              toSingle(readNthNumber(text, {}, 3)),
+              toSingle(readNthNumber(text, {}, 4)),
+              toSingle(readNthNumber(text, {}, 5))};
         if (r.cable < 1)
             raiseBadLine(i,
                          "cable " + std::to_string(r.cable) + " does not exist; cables are numbered from 1.");
@@ -136,7 +136,7 @@ ReadLayout readCables(const std::vector<std::string> &lines) {
 
 } // namespace
 
-bool CaricaConfigurazioneCavi(SequencerModel &model, const std::string &path, Reporter &reporter) {
+bool loadCableConfiguration(SequencerModel &model, const std::string &path, Reporter &reporter) {
     ReadLayout read;
     if (!trapped(reporter, "CaricaConfigurazioneCavi", [&] { read = readCables(readTextLines(path)); }))
         return false;

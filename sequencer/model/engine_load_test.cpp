@@ -60,7 +60,7 @@ TEST(SequenceFileInTheEngine, LoadsWithoutResistancesInBothFormsAndAnInversionHa
     SequencerModel model = layout({cable(8, 0, 0, 0, 7, 0, 0), cable(8, 0, 2, 0, 7, 2, 0)});
     fill(model, {{1, 2, 3, 4}, {2, 3, 4, 5}, {9, 10, 11, 12}, {1, 9, 2, 10}});
     RecordingReporter reporter;
-    ASSERT_TRUE(CreaTQuadrupoli(model, reporter));
+    ASSERT_TRUE(buildQuadrupoleTable(model, reporter));
     for (int format : {PlainSequence, MultiplexerSequence}) {
         SCOPED_TRACE(format);
         ScriptedPrompt prompt;

@@ -3,7 +3,7 @@
 namespace quarvo::seq {
 
 void raiseUser(int32_t code, std::string description) {
-    throw SeqError(UserErrorBase + code, std::move(description));
+    throw SeqError(kUserErrorBase + code, std::move(description));
 }
 
 void raiseBadLine(size_t index, const std::string &what) {
@@ -40,7 +40,7 @@ std::string runtimeDescription(int32_t number) {
 }
 
 void PromptReporter::show(const Failure &failure) {
-    prompt_.message(failure.text(), ApplicationTitle, PromptStyle{PromptButtons::Ok, PromptIcon::None});
+    prompt_.message(failure.text(), kApplicationTitle, PromptStyle{PromptButtons::Ok, PromptIcon::None});
 }
 
 std::string Failure::text() const {

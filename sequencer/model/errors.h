@@ -12,8 +12,8 @@
 namespace quarvo::seq {
 
 // User errors are numbered from this base plus a code: 10000..19999 are warnings, 20000 and up errors.
-inline constexpr int32_t UserErrorBase = -2147221504;
-inline constexpr int32_t WarningBoundary = UserErrorBase + 20000;
+inline constexpr int32_t kUserErrorBase = -2147221504;
+inline constexpr int32_t kWarningBoundary = kUserErrorBase + 20000;
 
 // Run-time failure numbers (small positive numbers, always shown as errors).
 enum RuntimeFailure : int32_t {
@@ -53,7 +53,7 @@ enum UserCode : int32_t {
     CodeTooManyRemotes = 20021,
 };
 
-inline constexpr char ProblemCreating[] = "Problem encountered creating quadrapoles.";
+inline constexpr char kProblemCreating[] = "Problem encountered creating quadrapoles.";
 
 // An error on its way to a trap: number and description; the trap adds its source.
 class SeqError : public std::exception {
@@ -81,7 +81,7 @@ struct Failure {
     std::string source;
     std::string description;
 
-    bool isWarning() const { return number < WarningBoundary; }
+    bool isWarning() const { return number < kWarningBoundary; }
     // "Warning: " or "Error: ", the source, ": " and the description.
     std::string text() const;
 };
@@ -110,7 +110,7 @@ private:
     Prompt &prompt_;
 };
 
-inline constexpr char ApplicationTitle[] = "Quarvo Sequencer";
+inline constexpr char kApplicationTitle[] = "Quarvo Sequencer";
 
 // Runs body under the trap of the procedure named source: a failure inside is shown and ends the body.
 // Returns false after a report.

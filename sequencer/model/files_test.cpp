@@ -42,12 +42,12 @@ struct Files : ::testing::Test {
     SequencerModel sequence(const std::vector<CableRecord> &cables, const Quads &quads) {
         SequencerModel model = layout(cables);
         fill(model, quads);
-        EXPECT_TRUE(CreaTQuadrupoli(model, reporter));
+        EXPECT_TRUE(buildQuadrupoleTable(model, reporter));
         return model;
     }
 };
 
-const char *Header =
+const char *header =
     "#Quarvo_Solver\r\n#version_number= 1.3.0\r\n#date= 17/12/2026\r\n"
     "!Electrodes input format\r\n#elec_no_cable= 1\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n"
     "#elec_x_col= 3\r\n#elec_y_col= 4\r\n#elec_z_col= 5\r\n#elec_elev_col= -1\r\n"
@@ -57,43 +57,43 @@ const char *Header =
     "-1\r\n#elec_start\r\n"
     "! Cable\tElec\tX\tY\tZ\r\n";
 
-const char *FourElectrodes = " 1 \t 1 \t0.000\t0.000\t0.000\r\n 1 \t 2 \t1.000\t0.000\t0.000\r\n"
+const char *fourElectrodes = " 1 \t 1 \t0.000\t0.000\t0.000\r\n 1 \t 2 \t1.000\t0.000\t0.000\r\n"
                              " 1 \t 3 \t2.000\t0.000\t0.000\r\n 1 \t 4 \t3.000\t0.000\t0.000\r\n";
 
-const char *DataTitle = "#data_start\r\n! ID\tCable_A\tA\tCable_B\tB\tCable_M\tM\tCable_N\tN\r\n";
+const char *dataTitle = "#data_start\r\n! ID\tCable_A\tA\tCable_B\tB\tCable_M\tM\tCable_N\tN\r\n";
 
 } // namespace
 
 TEST_F(Files, SequenceFileOfADipoleIsWrittenExactlyAndAsksNothing) {
     SequencerModel model = sequence({cable(4, 0, 0, 0, 3, 0, 0)}, {{1, 2, 3, 4}});
-    SaveQuarvoSequence(model, path("dd.schd"), PlainSequence, prompt, reporter, "17/12/2026");
-    std::string expected = std::string(Header) + FourElectrodes + "#elec_end\r\n" + DataTitle +
+    saveQuarvoSequence(model, path("dd.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    std::string expected = std::string(header) + fourElectrodes + "#elec_end\r\n" + dataTitle +
                            " 1 \t 1 \t 1 \t 1 \t 2 \t 1 \t 3 \t 1 \t 4 \r\n#data_end\r\n";
     EXPECT_EQ(read(path("dd.schd")), expected);
     EXPECT_TRUE(prompt.shown().empty());
 
     // The multiplexer form adds the PIN block of a default table: 40 lines.
     ASSERT_TRUE(prepareMultiplexerSave(model, reporter));
-    SaveQuarvoSequence(model, path("dd_qob.schd"), MultiplexerSequence, prompt, reporter, "17/12/2026");
+    saveQuarvoSequence(model, path("dd_qob.schd"), MultiplexerSequence, prompt, reporter, "17/12/2026");
     std::string block = "#trans_start\r\n! PIN\tWell/Line\tElectrode\r\n 1 \t 1 \t 1 \r\n 2 \t 1 \t 2 \r\n"
                         " 3 \t 1 \t 3 \r\n 4 \t 1 \t 4 \r\n#trans_end\r\n";
-    expected = std::string(Header) + FourElectrodes + "#elec_end\r\n" + block + DataTitle +
+    expected = std::string(header) + fourElectrodes + "#elec_end\r\n" + block + dataTitle +
                " 1 \t 1 \t 1 \t 1 \t 2 \t 1 \t 3 \t 1 \t 4 \r\n#data_end\r\n";
     EXPECT_EQ(read(path("dd_qob.schd")), expected);
     EXPECT_TRUE(reporter.failures.empty());
 
     SequencerModel back;
-    ASSERT_TRUE(OpenQuarvoSequence(back, path("dd_qob.schd"), reporter));
-    EXPECT_EQ(back.PinTable, model.PinTable);
-    EXPECT_EQ(poles(back.List1), (Quads{{1, 2, 3, 4}}));
-    ASSERT_TRUE(OpenQuarvoSequence(back, path("dd.schd"), reporter));
-    EXPECT_EQ(back.PinTable.size(), 1u); // no block, no row
+    ASSERT_TRUE(openQuarvoSequence(back, path("dd_qob.schd"), reporter));
+    EXPECT_EQ(back.pinTable, model.pinTable);
+    EXPECT_EQ(poles(back.quadrupoleList), (Quads{{1, 2, 3, 4}}));
+    ASSERT_TRUE(openQuarvoSequence(back, path("dd.schd"), reporter));
+    EXPECT_EQ(back.pinTable.size(), 1u); // no block, no row
 }
 
 TEST_F(Files, RemotePolesBecomeAGroupAfterTheCablesAndComeBackAbsent) {
     SequencerModel model = sequence({cable(48, 0, 0, 0, 47, 0, 0)}, {{1, 0, 2, 3}});
     prompt.answer(std::optional<std::string>{}); // Cancel keeps the default point
-    SaveQuarvoSequence(model, path("pd.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    saveQuarvoSequence(model, path("pd.schd"), PlainSequence, prompt, reporter, "17/12/2026");
     ASSERT_EQ(prompt.shown().size(), 1u);
     EXPECT_EQ(prompt.shown()[0].title, "Remote B (TX-) pole detected");
     EXPECT_EQ(prompt.shown()[0].defaultText, "-47;  0;  0");
@@ -103,21 +103,21 @@ TEST_F(Files, RemotePolesBecomeAGroupAfterTheCablesAndComeBackAbsent) {
     EXPECT_NE(text.find(" 1 \t 1 \t 1 \t 2 \t1\t 1 \t 2 \t 1 \t 3 \r\n"), std::string::npos);
 
     SequencerModel back;
-    ASSERT_TRUE(OpenQuarvoSequence(back, path("pd.schd"), reporter));
-    ASSERT_EQ(back.CableCounts.cables, 2);
-    EXPECT_EQ(back.CableCounts.electrodes, 48);
-    EXPECT_EQ(back.CableTable[2].electrodeCount, 0);
-    EXPECT_EQ(back.CableTable[2].remotes, 1);
-    EXPECT_FLOAT_EQ(back.CableTable[2].r1x, -47);
-    EXPECT_EQ(poles(back.List1), (Quads{{1, 0, 2, 3}}));
-    EXPECT_EQ(back.ElectrodeArrayValid, 1);
-    EXPECT_EQ(back.QuadrupoleArrayValid, 1);
+    ASSERT_TRUE(openQuarvoSequence(back, path("pd.schd"), reporter));
+    ASSERT_EQ(back.cableCounts.cables, 2);
+    EXPECT_EQ(back.cableCounts.electrodes, 48);
+    EXPECT_EQ(back.cableTable[2].electrodeCount, 0);
+    EXPECT_EQ(back.cableTable[2].remotes, 1);
+    EXPECT_FLOAT_EQ(back.cableTable[2].r1x, -47);
+    EXPECT_EQ(poles(back.quadrupoleList), (Quads{{1, 0, 2, 3}}));
+    EXPECT_EQ(back.electrodeArrayValid, 1);
+    EXPECT_EQ(back.quadrupoleArrayValid, 1);
 
     // Pole-pole: B then the receiving pole; a typed answer with two numbers repeats the last one.
     SequencerModel pp = sequence({cable(48, 0, 0, 0, 47, 0, 0)}, {{1, 0, 2, 0}});
     prompt.clear();
     prompt.answer(std::optional<std::string>{}).answer("100; 5");
-    SaveQuarvoSequence(pp, path("pp.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    saveQuarvoSequence(pp, path("pp.schd"), PlainSequence, prompt, reporter, "17/12/2026");
     ASSERT_EQ(prompt.shown().size(), 2u);
     EXPECT_EQ(prompt.shown()[1].title, "Remote RX pole detected");
     EXPECT_EQ(prompt.shown()[1].defaultText, " 94;  0;  0");
@@ -125,18 +125,18 @@ TEST_F(Files, RemotePolesBecomeAGroupAfterTheCablesAndComeBackAbsent) {
     EXPECT_NE(text.find(" 2 \t1\t-47.000\t0.000\t0.000\r\n 2 \t2\t100.000\t5.000\t5.000\r\n"),
               std::string::npos);
     EXPECT_NE(text.find(" 1 \t 1 \t 1 \t 2 \t1\t 1 \t 2 \t 2 \t2\r\n"), std::string::npos);
-    ASSERT_TRUE(OpenQuarvoSequence(back, path("pp.schd"), reporter));
-    EXPECT_EQ(back.CableTable[2].remotes, 3);
-    EXPECT_FLOAT_EQ(back.CableTable[2].r2x, 100);
-    EXPECT_EQ(poles(back.List1).back(), (std::array<int, 4>{1, 0, 2, 0}));
-    const auto &e = back.ElectrodeArray;
-    EXPECT_FLOAT_EQ(back.QuadrupoleArray.back().k, 6.3f); // the pole-pole factor, as the line shows it
+    ASSERT_TRUE(openQuarvoSequence(back, path("pp.schd"), reporter));
+    EXPECT_EQ(back.cableTable[2].remotes, 3);
+    EXPECT_FLOAT_EQ(back.cableTable[2].r2x, 100);
+    EXPECT_EQ(poles(back.quadrupoleList).back(), (std::array<int, 4>{1, 0, 2, 0}));
+    const auto &e = back.electrodeArray;
+    EXPECT_FLOAT_EQ(back.quadrupoleArray.back().k, 6.3f); // the pole-pole factor, as the line shows it
     (void)e;
 
     // The multiplexer form writes absent poles as cable 0, electrode 0 and asks nothing.
     prompt.clear();
     ASSERT_TRUE(prepareMultiplexerSave(pp, reporter));
-    SaveQuarvoSequence(pp, path("pp_qob.schd"), MultiplexerSequence, prompt, reporter, "17/12/2026");
+    saveQuarvoSequence(pp, path("pp_qob.schd"), MultiplexerSequence, prompt, reporter, "17/12/2026");
     EXPECT_TRUE(prompt.shown().empty());
     EXPECT_NE(read(path("pp_qob.schd")).find(" 1 \t 1 \t 1 \t 0 \t 0 \t 1 \t 2 \t 0 \t 0 \r\n"),
               std::string::npos);
@@ -146,7 +146,7 @@ TEST_F(Files, RemotePolesBecomeAGroupAfterTheCablesAndComeBackAbsent) {
 TEST_F(Files, ThreeRemotePointsGetDistinctIdentifiers) {
     SequencerModel model = sequence({cable(6, 0, 0, 0, 5, 0, 0)}, {{0, 2, 3, 4}, {1, 0, 3, 4}, {1, 2, 3, 0}});
     prompt.answer("-100; 0; 0").answer("-200; 0; 0").answer("300; 0; 0");
-    SaveQuarvoSequence(model, path("three.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    saveQuarvoSequence(model, path("three.schd"), PlainSequence, prompt, reporter, "17/12/2026");
     std::string text = read(path("three.schd"));
     EXPECT_NE(text.find(" 2 \t1\t-100.000"), std::string::npos);
     EXPECT_NE(text.find(" 2 \t2\t-200.000"), std::string::npos);
@@ -154,56 +154,56 @@ TEST_F(Files, ThreeRemotePointsGetDistinctIdentifiers) {
     EXPECT_NE(text.find(" 2 \t 1 \t 1 \t 2 \t2\t 1 \t 3 \t 1 \t 4 \r\n"),
               std::string::npos); // B: its own point
     SequencerModel back;
-    ASSERT_TRUE(OpenQuarvoSequence(back, path("three.schd"), reporter));
-    EXPECT_EQ(back.CableCounts.electrodes, 6);
-    EXPECT_EQ(poles(back.List1), (Quads{{0, 2, 3, 4}, {1, 0, 3, 4}, {1, 2, 3, 0}}));
+    ASSERT_TRUE(openQuarvoSequence(back, path("three.schd"), reporter));
+    EXPECT_EQ(back.cableCounts.electrodes, 6);
+    EXPECT_EQ(poles(back.quadrupoleList), (Quads{{0, 2, 3, 4}, {1, 0, 3, 4}, {1, 2, 3, 0}}));
 }
 
 TEST_F(Files, AShortLastCableStaysACable) {
     SequencerModel model = sequence({cable(6, 0, 0, 0, 5, 0, 0), cable(2, 0, 5, 0, 1, 5, 0)}, {{1, 2, 7, 8}});
-    SaveQuarvoSequence(model, path("short.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    saveQuarvoSequence(model, path("short.schd"), PlainSequence, prompt, reporter, "17/12/2026");
     SequencerModel back;
-    ASSERT_TRUE(OpenQuarvoSequence(back, path("short.schd"), reporter));
-    EXPECT_EQ(back.CableCounts.cables, 2);
-    EXPECT_EQ(back.CableTable[2].electrodeCount, 2);
-    EXPECT_EQ(back.CableTable[2].remotes, 0);
-    EXPECT_EQ(poles(back.List1), (Quads{{1, 2, 7, 8}}));
+    ASSERT_TRUE(openQuarvoSequence(back, path("short.schd"), reporter));
+    EXPECT_EQ(back.cableCounts.cables, 2);
+    EXPECT_EQ(back.cableTable[2].electrodeCount, 2);
+    EXPECT_EQ(back.cableTable[2].remotes, 0);
+    EXPECT_EQ(poles(back.quadrupoleList), (Quads{{1, 2, 7, 8}}));
 }
 
 TEST_F(Files, ABadSequenceFileLeavesTheLayoutAsItWas) {
     SequencerModel model = sequence({cable(6, 0, 0, 0, 5, 0, 0), cable(6, 0, 5, 0, 5, 5, 0)}, {{1, 2, 3, 4}});
-    SaveQuarvoSequence(model, path("good.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    saveQuarvoSequence(model, path("good.schd"), PlainSequence, prompt, reporter, "17/12/2026");
     std::string text = read(path("good.schd"));
     // Electrode 8 of cable 1 does not exist; it must not become electrode 2 of cable 2.
     std::string bad = text;
     bad.replace(bad.find(" 1 \t 1 \t 1 \t 1 \t 2 "), 19, " 1 \t 1 \t 1 \t 1 \t 8 ");
     write(path("bad.schd"), bad);
     SequencerModel open = sequence({cable(10, 0, 0, 0, 9, 0, 0)}, {{1, 2, 3, 4}, {2, 3, 4, 5}});
-    EXPECT_FALSE(OpenQuarvoSequence(open, path("bad.schd"), reporter));
+    EXPECT_FALSE(openQuarvoSequence(open, path("bad.schd"), reporter));
     ASSERT_EQ(reporter.failures.size(), 1u);
     EXPECT_EQ(reporter.failures[0].text(),
               "Error: LeggiSequenzaQuarvo: Line 41: cable 1 has no electrode 8.");
-    EXPECT_EQ(open.CableCounts.cables, 1);
-    EXPECT_EQ(open.CableCounts.electrodes, 10);
-    EXPECT_EQ(open.List1.quadrupoleCount(), 2);
+    EXPECT_EQ(open.cableCounts.cables, 1);
+    EXPECT_EQ(open.cableCounts.electrodes, 10);
+    EXPECT_EQ(open.quadrupoleList.quadrupoleCount(), 2);
     // A missing file and a file without the electrode block change nothing either.
-    EXPECT_FALSE(OpenQuarvoSequence(open, path("none.schd"), reporter));
+    EXPECT_FALSE(openQuarvoSequence(open, path("none.schd"), reporter));
     write(path("noblock.schd"), "#Quarvo_Solver\r\n");
-    EXPECT_FALSE(OpenQuarvoSequence(open, path("noblock.schd"), reporter));
+    EXPECT_FALSE(openQuarvoSequence(open, path("noblock.schd"), reporter));
     EXPECT_EQ(reporter.failures.back().text(),
               "Warning: LeggiSequenzaQuarvo: Invalid input format - no #elec keywords");
-    EXPECT_EQ(open.CableCounts.electrodes, 10);
+    EXPECT_EQ(open.cableCounts.electrodes, 10);
     // Opening a good file appends its quadrupoles after the lines already there.
-    ASSERT_TRUE(OpenQuarvoSequence(open, path("good.schd"), reporter));
-    EXPECT_EQ(open.List1.quadrupoleCount(), 3);
-    EXPECT_EQ(open.QuadrupoleCount, 3);
-    EXPECT_EQ(open.CableCounts.electrodes, 12);
+    ASSERT_TRUE(openQuarvoSequence(open, path("good.schd"), reporter));
+    EXPECT_EQ(open.quadrupoleList.quadrupoleCount(), 3);
+    EXPECT_EQ(open.quadrupoleCount, 3);
+    EXPECT_EQ(open.cableCounts.electrodes, 12);
 }
 
 TEST_F(Files, SavesNeedASequence) {
     SequencerModel model = layout({cable(4, 0, 0, 0, 3, 0, 0)});
     EXPECT_FALSE(trapped(reporter, "SaveQuarvo_Click", [&] {
-        ensureQuadrupoleArray(model, reporter, CodeSeqSaveProblem, ProblemCreating);
+        ensureQuadrupoleArray(model, reporter, CodeSeqSaveProblem, kProblemCreating);
     }));
     ASSERT_EQ(reporter.failures.size(), 2u);
     EXPECT_EQ(reporter.failures[0].text(), "Error: CreaTquadrupoli: No quadrapoles have been created.");
@@ -231,7 +231,7 @@ TEST_F(Files, InstrumentFormatsWriteEachPoleForm) {
     EXPECT_EQ(leftOut, 1);
     EXPECT_EQ(brqText(model).rfind(" 4\r\n 1 \t 1 \t 5 \t 0 \t 0 \t 1 \t 6 \t 1 \t 7 \t0\t0\r\n", 0), 0u);
 
-    SalvaSequenzaMAE(model, path("s.sem"), reporter);
+    saveMaeSequence(model, path("s.sem"), reporter);
     ASSERT_EQ(reporter.failures.size(), 1u);
     EXPECT_TRUE(reporter.failures[0].isWarning());
     EXPECT_EQ(
@@ -243,36 +243,36 @@ TEST_F(Files, InstrumentFormatsWriteEachPoleForm) {
 TEST_F(Files, ElectreTextReadsBackItsCablesAndSequence) {
     SequencerModel model = sequence({cable(48, 0, 0, 0, 47, 0, 0), cable(48, 0, 5, 0, 47, 5, 0)},
                                     {{1, 2, 3, 4}, {49, 0, 50, 51}});
-    SalvaSequenzaElectre(model, path("e.txt"), reporter);
+    saveElectreSequence(model, path("e.txt"), reporter);
     SequencerModel back = sequence({cable(4, 0, 0, 0, 3, 0, 0)}, {{1, 2, 3, 4}});
-    ASSERT_TRUE(OpenElectreSequence(back, path("e.txt"), true, reporter));
-    EXPECT_EQ(back.CableCounts.cables, 2);
-    EXPECT_EQ(back.CableTable[1], model.CableTable[1]);
-    EXPECT_EQ(back.CableTable[2].firstElectrode, 49);
-    EXPECT_EQ(back.CableTable[2].electrodeCount, 48);
-    EXPECT_EQ(back.ElectrodeArray[50], model.ElectrodeArray[50]);
-    EXPECT_EQ(poles(back.List1), (Quads{{1, 2, 3, 4}, {1, 2, 3, 4}, {49, 0, 50, 51}}));
-    EXPECT_EQ(back.QuadrupoleCount, 3);
+    ASSERT_TRUE(openElectreSequence(back, path("e.txt"), true, reporter));
+    EXPECT_EQ(back.cableCounts.cables, 2);
+    EXPECT_EQ(back.cableTable[1], model.cableTable[1]);
+    EXPECT_EQ(back.cableTable[2].firstElectrode, 49);
+    EXPECT_EQ(back.cableTable[2].electrodeCount, 48);
+    EXPECT_EQ(back.electrodeArray[50], model.electrodeArray[50]);
+    EXPECT_EQ(poles(back.quadrupoleList), (Quads{{1, 2, 3, 4}, {1, 2, 3, 4}, {49, 0, 50, 51}}));
+    EXPECT_EQ(back.quadrupoleCount, 3);
     EXPECT_TRUE(reporter.failures.empty());
 
     // Cables end to end on one line with one spacing read back as one cable.
     SequencerModel line = sequence({cable(4, 0, 0, 0, 3, 0, 0), cable(4, 4, 0, 0, 7, 0, 0)}, {{1, 2, 3, 4}});
-    SalvaSequenzaElectre(line, path("line.txt"), reporter);
+    saveElectreSequence(line, path("line.txt"), reporter);
     SequencerModel one;
-    ASSERT_TRUE(OpenElectreSequence(one, path("line.txt"), true, reporter));
-    EXPECT_EQ(one.CableCounts.cables, 1);
-    EXPECT_EQ(one.CableTable[1].electrodeCount, 8);
+    ASSERT_TRUE(openElectreSequence(one, path("line.txt"), true, reporter));
+    EXPECT_EQ(one.cableCounts.cables, 1);
+    EXPECT_EQ(one.cableTable[1].electrodeCount, 8);
 
     // A pole beyond the electrodes is refused and the layout kept.
     std::string text = read(path("line.txt"));
     write(path("bad.txt"), text + " 2 \t 1 \t 2 \t 3 \t 99 \r\n");
-    EXPECT_FALSE(OpenElectreSequence(one, path("bad.txt"), true, reporter));
+    EXPECT_FALSE(openElectreSequence(one, path("bad.txt"), true, reporter));
     EXPECT_EQ(reporter.failures.back().text(),
               "Error: LeggiSequenzaElectre: Line 12: electrode 99 does not exist.");
-    EXPECT_EQ(one.List1.quadrupoleCount(), 1);
+    EXPECT_EQ(one.quadrupoleList.quadrupoleCount(), 1);
     write(path("gap.txt"), " #\t X\t Y\t Z\r\n 1 \t0\t0\t0\r\n 3 \t1\t0\t0\r\n #\r\n");
-    EXPECT_FALSE(OpenElectreSequence(one, path("gap.txt"), true, reporter));
-    EXPECT_EQ(one.CableCounts.electrodes, 8);
+    EXPECT_FALSE(openElectreSequence(one, path("gap.txt"), true, reporter));
+    EXPECT_EQ(one.cableCounts.electrodes, 8);
 }
 
 TEST_F(Files, CableFileKeepsCablesElectrodesAndRemotes) {
@@ -283,8 +283,8 @@ TEST_F(Files, CableFileKeepsCablesElectrodesAndRemotes) {
     second.remotes = 2;
     second.r2y = 40;
     SequencerModel model = layout({first, second});
-    model.ElectrodeArray[49].z = -0.25f; // positions off the straight line survive
-    model.ElectrodeArrayValid = 1;
+    model.electrodeArray[49].z = -0.25f; // positions off the straight line survive
+    model.electrodeArrayValid = 1;
     std::string text = cableFileText(model, reporter);
     EXPECT_EQ(text.substr(0, text.find("\r\n")), " 1 " + std::string(11, ' ') + " 0 " + std::string(11, ' ') +
                                                      "-100 " + std::string(9, ' ') + " 0 " +
@@ -292,17 +292,17 @@ TEST_F(Files, CableFileKeepsCablesElectrodesAndRemotes) {
     EXPECT_NE(text.find("\r\n 2 " + std::string(11, ' ') + " 49 " + std::string(10, ' ') + " .5 " +
                         std::string(10, ' ') + " 5 " + std::string(11, ' ') + "-.25 \r\n"),
               std::string::npos);
-    SaveCableConfiguration(model, path("c.txt"), reporter);
+    saveCableConfiguration(model, path("c.txt"), reporter);
     write(path("c.txt"), read(path("c.txt")) + "\r\n"); // a blank line at the end is skipped
 
     SequencerModel back;
-    ASSERT_TRUE(CaricaConfigurazioneCavi(back, path("c.txt"), reporter));
+    ASSERT_TRUE(loadCableConfiguration(back, path("c.txt"), reporter));
     EXPECT_TRUE(reporter.failures.empty());
-    ASSERT_EQ(back.CableCounts.cables, 2);
-    EXPECT_EQ(back.CableCounts.electrodes, 96);
+    ASSERT_EQ(back.cableCounts.cables, 2);
+    EXPECT_EQ(back.cableCounts.electrodes, 96);
     for (int c = 1; c <= 2; ++c) {
-        const CableRecord &a = model.CableTable[static_cast<size_t>(c)],
-                          &b = back.CableTable[static_cast<size_t>(c)];
+        const CableRecord &a = model.cableTable[static_cast<size_t>(c)],
+                          &b = back.cableTable[static_cast<size_t>(c)];
         EXPECT_EQ(b.firstElectrode, a.firstElectrode);
         EXPECT_EQ(b.lastElectrode, a.lastElectrode);
         EXPECT_EQ(b.remotes, a.remotes);
@@ -311,18 +311,18 @@ TEST_F(Files, CableFileKeepsCablesElectrodesAndRemotes) {
         EXPECT_FLOAT_EQ(b.r2x, a.r2x);
         EXPECT_FLOAT_EQ(b.r2y, a.r2y);
     }
-    EXPECT_EQ(back.ElectrodeArray[49], model.ElectrodeArray[49]);
-    EXPECT_EQ(back.ElectrodeArrayValid, 1);
+    EXPECT_EQ(back.electrodeArray[49], model.electrodeArray[49]);
+    EXPECT_EQ(back.electrodeArrayValid, 1);
 
     // A malformed row is reported with its line and nothing changes.
     write(path("bad.txt"), read(path("c.txt")).insert(0, " 1 0 0\r\n"));
-    EXPECT_FALSE(CaricaConfigurazioneCavi(back, path("bad.txt"), reporter));
+    EXPECT_FALSE(loadCableConfiguration(back, path("bad.txt"), reporter));
     EXPECT_EQ(reporter.failures.back().text(),
               "Error: CaricaConfigurazioneCavi: Line 1: a row needs cable, electrode, x, y and z.");
-    EXPECT_EQ(back.CableCounts.electrodes, 96);
+    EXPECT_EQ(back.cableCounts.electrodes, 96);
     write(path("gap.txt"), " 1  1  0 0 0\r\n 1  3  1 0 0\r\n");
-    EXPECT_FALSE(CaricaConfigurazioneCavi(back, path("gap.txt"), reporter));
-    EXPECT_EQ(back.CableCounts.cables, 2);
+    EXPECT_FALSE(loadCableConfiguration(back, path("gap.txt"), reporter));
+    EXPECT_EQ(back.cableCounts.cables, 2);
     // Numbers beyond what the file can hold: a cable number above its rows (32767 empty cables for
     // the window to lay out) and a remote number that is none of 0, -1 and -2.
     const struct {
@@ -336,9 +336,9 @@ TEST_F(Files, CableFileKeepsCablesElectrodesAndRemotes) {
     };
     for (const auto &r : refused) {
         write(path("big.txt"), r.text);
-        EXPECT_FALSE(CaricaConfigurazioneCavi(back, path("big.txt"), reporter));
+        EXPECT_FALSE(loadCableConfiguration(back, path("big.txt"), reporter));
         EXPECT_EQ(reporter.failures.back().text(), r.message);
-        EXPECT_EQ(back.CableCounts.cables, 2);
+        EXPECT_EQ(back.cableCounts.cables, 2);
     }
 }
 
@@ -348,8 +348,8 @@ TEST_F(Files, CableFileWrittenBeforeElectrodesExistUsesTheCableSteps) {
     model.addCable(cable(2, 0, 1, 0, 0, 1, -1));
     std::string text = cableFileText(model, reporter);
     EXPECT_NE(text.find(" 2 " + std::string(11, ' ')), std::string::npos);
-    EXPECT_EQ(model.ElectrodeArrayValid, 0);
-    EXPECT_FLOAT_EQ(model.ElectrodeArray[2].x, 2);
+    EXPECT_EQ(model.electrodeArrayValid, 0);
+    EXPECT_FLOAT_EQ(model.electrodeArray[2].x, 2);
 }
 
 TEST_F(Files, DamagedFilesAreRefusedOrReadNeverMisread) {
@@ -357,9 +357,9 @@ TEST_F(Files, DamagedFilesAreRefusedOrReadNeverMisread) {
         sequence({cable(6, 0, 0, 0, 5, 0, 0), cable(4, 0, 5, 0, 3, 5, -3)}, {{1, 0, 2, 3}, {7, 8, 9, 10}});
     prompt.answer("-10; 0; 0");
     ASSERT_TRUE(prepareMultiplexerSave(model, reporter));
-    SaveQuarvoSequence(model, path("s.schd"), PlainSequence, prompt, reporter, "17/12/2026");
-    SalvaSequenzaElectre(model, path("e.txt"), reporter);
-    SaveCableConfiguration(model, path("c.txt"), reporter);
+    saveQuarvoSequence(model, path("s.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    saveElectreSequence(model, path("e.txt"), reporter);
+    saveCableConfiguration(model, path("c.txt"), reporter);
     std::mt19937 random(11);
     const char alphabet[] = "0123456789 \t-.;,#\r\nE";
     for (const char *name : {"s.schd", "e.txt", "c.txt"}) {
@@ -384,22 +384,22 @@ TEST_F(Files, DamagedFilesAreRefusedOrReadNeverMisread) {
             write(path("d"), damaged);
             SequencerModel target;
             RecordingReporter quiet;
-            bool opened = name[0] == 's'   ? OpenQuarvoSequence(target, path("d"), quiet)
-                          : name[0] == 'e' ? OpenElectreSequence(target, path("d"), true, quiet)
-                                           : CaricaConfigurazioneCavi(target, path("d"), quiet);
+            bool opened = name[0] == 's'   ? openQuarvoSequence(target, path("d"), quiet)
+                          : name[0] == 'e' ? openElectreSequence(target, path("d"), true, quiet)
+                                           : loadCableConfiguration(target, path("d"), quiet);
             if (!opened) {
-                EXPECT_EQ(target.CableCounts.cables, 0);
+                EXPECT_EQ(target.cableCounts.cables, 0);
                 continue;
             }
             // What was read is consistent: every pole names an electrode of the table.
-            for (int i = 1; i <= target.List1.quadrupoleCount(); ++i) {
-                const QuadrupoleLine &q = target.List1.line(i);
+            for (int i = 1; i <= target.quadrupoleList.quadrupoleCount(); ++i) {
+                const QuadrupoleLine &q = target.quadrupoleList.line(i);
                 for (int p : {q.a, q.b, q.m, q.n})
-                    EXPECT_TRUE(p >= 0 && p <= target.CableCounts.electrodes);
+                    EXPECT_TRUE(p >= 0 && p <= target.cableCounts.electrodes);
             }
-            for (int c = 1; c <= target.CableCounts.cables; ++c) {
-                const CableRecord &cable = target.CableTable[static_cast<size_t>(c)];
-                EXPECT_LE(cable.lastElectrode, target.CableCounts.electrodes);
+            for (int c = 1; c <= target.cableCounts.cables; ++c) {
+                const CableRecord &cable = target.cableTable[static_cast<size_t>(c)];
+                EXPECT_LE(cable.lastElectrode, target.cableCounts.electrodes);
             }
         }
     }
@@ -407,23 +407,23 @@ TEST_F(Files, DamagedFilesAreRefusedOrReadNeverMisread) {
 
 TEST_F(Files, ARemoteOnlyRecordIsNoCableWhenSavedAgain) {
     SequencerModel model = sequence({cable(6, 0, 0, 0, 5, 0, 0)}, {{1, 0, 2, 3}});
-    SaveQuarvoSequence(model, path("pd.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    saveQuarvoSequence(model, path("pd.schd"), PlainSequence, prompt, reporter, "17/12/2026");
     SequencerModel back;
-    ASSERT_TRUE(OpenQuarvoSequence(back, path("pd.schd"), reporter));
-    ASSERT_EQ(back.CableCounts.cables, 2); // the cable and the remote-only record
+    ASSERT_TRUE(openQuarvoSequence(back, path("pd.schd"), reporter));
+    ASSERT_EQ(back.cableCounts.cables, 2); // the cable and the remote-only record
     // Rebuilding the electrodes leaves element 0 empty; saving again gives the same file.
-    GeneraElettrodi(back, reporter);
-    EXPECT_EQ(back.ElectrodeArray[0], ElectrodeRecord{});
-    EXPECT_EQ(back.CableCounts.electrodes, 6);
-    SaveQuarvoSequence(back, path("again.schd"), PlainSequence, prompt, reporter, "17/12/2026");
+    generateElectrodes(back, reporter);
+    EXPECT_EQ(back.electrodeArray[0], ElectrodeRecord{});
+    EXPECT_EQ(back.cableCounts.electrodes, 6);
+    saveQuarvoSequence(back, path("again.schd"), PlainSequence, prompt, reporter, "17/12/2026");
     EXPECT_EQ(read(path("again.schd")), read(path("pd.schd")));
     // The cable file keeps the record's remote point.
-    SaveCableConfiguration(back, path("c.txt"), reporter);
+    saveCableConfiguration(back, path("c.txt"), reporter);
     SequencerModel cables;
-    ASSERT_TRUE(CaricaConfigurazioneCavi(cables, path("c.txt"), reporter));
-    EXPECT_EQ(cables.CableCounts.cables, 2);
-    EXPECT_EQ(cables.CableTable[2].remotes, 1);
-    EXPECT_FLOAT_EQ(cables.CableTable[2].r1x, -5);
-    EXPECT_EQ(cables.CableCounts.electrodes, 6);
+    ASSERT_TRUE(loadCableConfiguration(cables, path("c.txt"), reporter));
+    EXPECT_EQ(cables.cableCounts.cables, 2);
+    EXPECT_EQ(cables.cableTable[2].remotes, 1);
+    EXPECT_FLOAT_EQ(cables.cableTable[2].r1x, -5);
+    EXPECT_EQ(cables.cableCounts.electrodes, 6);
     EXPECT_TRUE(reporter.failures.empty());
 }

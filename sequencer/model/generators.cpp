@@ -18,10 +18,10 @@ public:
         if (a <= 0 || m <= 0 || (needB && b <= 0) || (needN && n <= 0))
             return;
         const ElectrodeRecord &ea = record(a), &eb = record(b), &em = record(m), &en = record(n);
-        float k = image_ ? KgeomImmagine(ea, eb, em, en) : Kgeom(ea, eb, em, en);
+        float k = image_ ? imageGeometricFactor(ea, eb, em, en) : geometricFactor(ea, eb, em, en);
         if (limit_ != 0 && !(std::fabs(k) < limit_))
             return;
-        AggiornaListaQuadrupoli(list_, electrodes_, a, b, m, n, k);
+        appendQuadrupoleLine(list_, electrodes_, a, b, m, n, k);
     }
 
 private:
@@ -60,7 +60,7 @@ bool flag(const std::string &flags, size_t k) {
     return k < flags.size() && flags[k] == '1';
 }
 
-const int Directions[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
+const int kDirections[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
 
 enum class Surface { DipoleDipole, PoleDipole, PolePole, Wenner, WennerSchlumberger };
 
@@ -80,7 +80,7 @@ void surfaceWalk(Surface type, QuadrupoleList &list, const std::vector<Electrode
                 for (int k = 0; k < 4; ++k) {
                     if (!flag(p.txFlags, static_cast<size_t>(k)))
                         continue;
-                    const int dr = Directions[k][0], dc = Directions[k][1];
+                    const int dr = kDirections[k][0], dc = kDirections[k][1];
                     auto at = [&](double offset) {
                         return em.inside(coordinate(r + offset * dr), coordinate(c + offset * dc));
                     };
@@ -128,7 +128,7 @@ bool usableLength(int a, bool &warned, Reporter &reporter, const char *source) {
     if (a >= 1)
         return true;
     if (!warned) {
-        reporter.show({UserErrorBase + CodeSpacingRefused, source,
+        reporter.show({kUserErrorBase + CodeSpacingRefused, source,
                        "Dipole lengths below 1 are not used; the other lengths are."});
         warned = true;
     }
@@ -137,68 +137,68 @@ bool usableLength(int a, bool &warned, Reporter &reporter, const char *source) {
 
 } // namespace
 
-void SequenzaDipoloDipolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void dipoleDipoleSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                           const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
     trapped(reporter, "SequenzaDipoloDipolo",
             [&] { surfaceWalk(Surface::DipoleDipole, list, electrodes, matrix, p); });
 }
-void SequenzaPoloDipolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void poleDipoleSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                         const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
     trapped(reporter, "SequenzaPoloDipolo",
             [&] { surfaceWalk(Surface::PoleDipole, list, electrodes, matrix, p); });
 }
-void SequenzaPoloPolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void polePoleSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                       const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
     trapped(reporter, "SequenzaPoloPolo",
             [&] { surfaceWalk(Surface::PolePole, list, electrodes, matrix, p); });
 }
-void SequenzaWenner(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void wennerSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                     const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter) {
     trapped(reporter, "SequenzaWenner", [&] { surfaceWalk(Surface::Wenner, list, electrodes, matrix, p); });
 }
-void SequenzaWennerSchlumberger(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void wennerSchlumbergerSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                                 const ElectrodeMatrix &matrix, const GenerationParameters &p,
                                 Reporter &reporter) {
     trapped(reporter, "SequenzaWennerSchlumberger",
             [&] { surfaceWalk(Surface::WennerSchlumberger, list, electrodes, matrix, p); });
 }
 
-void SequenzaDipoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void dipoleDipoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                                const ElectrodeMatrix &em, const GenerationParameters &p, Reporter &reporter) {
     const char *source = "SequenzaDipoloDipoloCross";
     trapped(reporter, source, [&] {
         Collector collector(list, electrodes, p.kLimit, true);
-        const int R = em.rowBound(), P = em.positionBound();
+        const int rowCount = em.rowBound(), positionCount = em.positionBound();
         bool warned = false;
         const bool tx1 = flag(p.txFlags, 0), tx2 = flag(p.txFlags, 1), rx1 = flag(p.rxFlags, 0),
                    rx2 = flag(p.rxFlags, 1);
         if (tx1 && rx1) {
             int aCount = listCount(p.txA);
-            for (int i = 1; i <= R - 1; ++i)
-                for (int j = i + 1; j <= R; ++j)
+            for (int i = 1; i <= rowCount - 1; ++i)
+                for (int j = i + 1; j <= rowCount; ++j)
                     for (int ai = 1; ai <= aCount; ++ai) {
                         int a = p.txA[static_cast<size_t>(ai)];
                         if (!usableLength(a, warned, reporter, source))
                             continue;
-                        for (int pp = 1; pp <= P - a; ++pp)
-                            for (int q = 1; q <= P - a; ++q)
+                        for (int pp = 1; pp <= positionCount - a; ++pp)
+                            for (int q = 1; q <= positionCount - a; ++q)
                                 collector.offer(em.inside(i, pp), em.inside(i, pp + a), em.inside(j, q),
                                                 em.inside(j, q + a), true, true);
                     }
         }
         if (tx1 && rx2) {
             int aCount = listCount(p.txA);
-            for (int i = 1; i <= R; ++i)
-                for (int j = 1; j <= R; ++j)
-                    for (int k = 1; k <= R; ++k) {
+            for (int i = 1; i <= rowCount; ++i)
+                for (int j = 1; j <= rowCount; ++j)
+                    for (int k = 1; k <= rowCount; ++k) {
                         if (j == i || k == i || !(j < k))
                             continue;
                         for (int ai = 1; ai <= aCount; ++ai) {
                             int a = p.txA[static_cast<size_t>(ai)];
                             if (!usableLength(a, warned, reporter, source))
                                 continue;
-                            for (int pp = 1; pp <= P - a; ++pp)
-                                for (int q = 1; q <= P; ++q)
+                            for (int pp = 1; pp <= positionCount - a; ++pp)
+                                for (int q = 1; q <= positionCount; ++q)
                                     collector.offer(em.inside(i, pp), em.inside(i, pp + a), em.inside(j, q),
                                                     em.inside(k, q), true, true);
                         }
@@ -206,31 +206,31 @@ void SequenzaDipoloDipoloCross(QuadrupoleList &list, const std::vector<Electrode
         }
         if (tx2 && rx1) {
             int bCount = listCount(p.rxA);
-            for (int i = 1; i <= R; ++i)
-                for (int j = 1; j <= R; ++j)
-                    for (int k = 1; k <= R; ++k) {
+            for (int i = 1; i <= rowCount; ++i)
+                for (int j = 1; j <= rowCount; ++j)
+                    for (int k = 1; k <= rowCount; ++k) {
                         if (!(i < j) || k == i || k == j)
                             continue;
-                        for (int pp = 1; pp <= P; ++pp)
+                        for (int pp = 1; pp <= positionCount; ++pp)
                             for (int bi = 1; bi <= bCount; ++bi) {
                                 int b = p.rxA[static_cast<size_t>(bi)];
                                 if (!usableLength(b, warned, reporter, source))
                                     continue;
-                                for (int q = 1; q <= P - b; ++q)
+                                for (int q = 1; q <= positionCount - b; ++q)
                                     collector.offer(em.inside(i, pp), em.inside(j, pp), em.inside(k, q),
                                                     em.inside(k, q + b), true, true);
                             }
                     }
         }
         if (tx2 && rx2) {
-            for (int i = 1; i <= R; ++i)
-                for (int j = 1; j <= R; ++j)
-                    for (int k = 1; k <= R; ++k)
-                        for (int l = 1; l <= R; ++l) {
+            for (int i = 1; i <= rowCount; ++i)
+                for (int j = 1; j <= rowCount; ++j)
+                    for (int k = 1; k <= rowCount; ++k)
+                        for (int l = 1; l <= rowCount; ++l) {
                             if (!(i < j) || !(k < l) || k == i || k == j || l == i || l == j)
                                 continue;
-                            for (int pp = 1; pp <= P; ++pp)
-                                for (int q = 1; q <= P; ++q)
+                            for (int pp = 1; pp <= positionCount; ++pp)
+                                for (int q = 1; q <= positionCount; ++q)
                                     collector.offer(em.inside(i, pp), em.inside(j, pp), em.inside(k, q),
                                                     em.inside(l, q), true, true);
                         }
@@ -238,35 +238,35 @@ void SequenzaDipoloDipoloCross(QuadrupoleList &list, const std::vector<Electrode
     });
 }
 
-void SequenzaPoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void poleDipoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                              const ElectrodeMatrix &em, const GenerationParameters &p, Reporter &reporter) {
     const char *source = "SequenzaPoloDipoloCross";
     trapped(reporter, source, [&] {
         Collector collector(list, electrodes, p.kLimit, true);
-        const int R = em.rowBound(), P = em.positionBound();
+        const int rowCount = em.rowBound(), positionCount = em.positionBound();
         bool warned = false;
         if (flag(p.txFlags, 0) && flag(p.rxFlags, 0)) {
             int bCount = listCount(p.rxA);
-            for (int i = 1; i <= R - 1; ++i)
-                for (int j = i + 1; j <= R; ++j)
+            for (int i = 1; i <= rowCount - 1; ++i)
+                for (int j = i + 1; j <= rowCount; ++j)
                     for (int bi = 1; bi <= bCount; ++bi) {
                         int b = p.rxA[static_cast<size_t>(bi)];
                         if (!usableLength(b, warned, reporter, source))
                             continue;
-                        for (int pp = 1; pp <= P; ++pp)
-                            for (int q = 1; q <= P - b; ++q)
+                        for (int pp = 1; pp <= positionCount; ++pp)
+                            for (int q = 1; q <= positionCount - b; ++q)
                                 collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(j, q + b),
                                                 false, true);
                     }
         }
         if (flag(p.rxFlags, 1) && flag(p.txFlags, 0)) {
-            for (int i = 1; i <= R; ++i)
-                for (int j = 1; j <= R; ++j)
-                    for (int k = 1; k <= R; ++k) {
+            for (int i = 1; i <= rowCount; ++i)
+                for (int j = 1; j <= rowCount; ++j)
+                    for (int k = 1; k <= rowCount; ++k) {
                         if (j == i || k == i || !(j < k))
                             continue;
-                        for (int pp = 1; pp <= P; ++pp)
-                            for (int q = 1; q <= P; ++q)
+                        for (int pp = 1; pp <= positionCount; ++pp)
+                            for (int q = 1; q <= positionCount; ++q)
                                 collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(k, q), false,
                                                 true);
                     }
@@ -274,17 +274,17 @@ void SequenzaPoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRe
     });
 }
 
-void SequenzaPoloPoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void polePoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                            const ElectrodeMatrix &em, const GenerationParameters &p, Reporter &reporter) {
     trapped(reporter, "SequenzaPoloPoloCross", [&] {
         if (!flag(p.txFlags, 0) || !flag(p.rxFlags, 0))
             return;
         Collector collector(list, electrodes, p.kLimit, true);
-        const int R = em.rowBound(), P = em.positionBound();
-        for (int i = 1; i <= R - 1; ++i)
-            for (int j = i + 1; j <= R; ++j)
-                for (int pp = 1; pp <= P; ++pp)
-                    for (int q = 1; q <= P; ++q)
+        const int rowCount = em.rowBound(), positionCount = em.positionBound();
+        for (int i = 1; i <= rowCount - 1; ++i)
+            for (int j = i + 1; j <= rowCount; ++j)
+                for (int pp = 1; pp <= positionCount; ++pp)
+                    for (int q = 1; q <= positionCount; ++q)
                         collector.offer(em.inside(i, pp), 0, em.inside(j, q), 0, false, false);
     });
 }
@@ -301,7 +301,8 @@ public:
                  const ElectrodeMatrix &em, const BoreholeParameters &p, Reporter &reporter,
                  const char *source)
         : type_(type), em_(em), p_(p), reporter_(reporter), source_(source),
-          collector_(list, electrodes, p.kLimit, true), R_(em.rowBound()), P_(em.positionBound()) {}
+          collector_(list, electrodes, p.kLimit, true), rowCount_(em.rowBound()),
+          positionCount_(em.positionBound()) {}
 
     void run() {
         const bool v1 = flag(p_.txMode, 0), h1 = flag(p_.txMode, 1), v2 = flag(p_.rxMode, 0),
@@ -315,7 +316,7 @@ public:
         }
         const bool dd = type_ == Borehole::DipoleDipole;
         if (v1 && v2)
-            for (int i = 1; i <= R_; ++i) {
+            for (int i = 1; i <= rowCount_; ++i) {
                 if (common)
                     verticalCommon(i);
                 if (cross)
@@ -324,23 +325,23 @@ public:
                     verticalAllPairs(i);
             }
         if (v1 && h2 && type_ != Borehole::PolePole)
-            for (int i = 1; i <= R_; ++i) {
+            for (int i = 1; i <= rowCount_; ++i) {
                 if (cross)
                     mixedTxVertical(i, false);
                 if (allPairs)
                     mixedTxVertical(i, true);
             }
         if (h1 && v2 && dd)
-            for (int i = 1; i <= R_; ++i)
-                for (int i2 = 1; i2 <= R_; ++i2) {
+            for (int i = 1; i <= rowCount_; ++i)
+                for (int i2 = 1; i2 <= rowCount_; ++i2) {
                     if (cross)
                         mixedTxHorizontal(i, i2, false);
                     if (allPairs)
                         mixedTxHorizontal(i, i2, true);
                 }
         if (h1 && h2 && dd)
-            for (int i = 1; i <= R_; ++i)
-                for (int i2 = 1; i2 <= R_; ++i2) {
+            for (int i = 1; i <= rowCount_; ++i)
+                for (int i2 = 1; i2 <= rowCount_; ++i2) {
                     if (cross)
                         horizontalBoth(i, i2, false);
                     if (allPairs)
@@ -388,7 +389,7 @@ private:
             int a = aAt(ai);
             if (!usable(a))
                 continue;
-            for (int p = 1; p <= P_; ++p) {
+            for (int p = 1; p <= positionCount_; ++p) {
                 if (type_ == Borehole::PolePole) {
                     offer(em(i, p), 0, em(i, p + a), 0);
                     continue;
@@ -407,12 +408,12 @@ private:
     }
 
     void verticalCross(int i) {
-        for (int i2 = i + 1; i2 <= R_; ++i2)
+        for (int i2 = i + 1; i2 <= rowCount_; ++i2)
             for (int ai = 1; ai <= aCount_; ++ai) {
                 int a = aAt(ai);
                 if (!usable(a))
                     continue;
-                for (int p = 1; p <= P_; ++p) {
+                for (int p = 1; p <= positionCount_; ++p) {
                     if (type_ == Borehole::PolePole) {
                         offer(em(i, p), 0, em(i2, p + a), 0);
                         continue;
@@ -428,13 +429,13 @@ private:
     }
 
     void verticalAllPairs(int i) {
-        for (int i2 = i + 1; i2 <= R_; ++i2)
+        for (int i2 = i + 1; i2 <= rowCount_; ++i2)
             for (int ai = 1; ai <= aCount_; ++ai) {
                 int a = aAt(ai);
                 if (!usable(a))
                     continue;
-                for (int p = 1; p <= P_ - a; ++p)
-                    for (int q = 1; q <= P_ - a; ++q) {
+                for (int p = 1; p <= positionCount_ - a; ++p)
+                    for (int q = 1; q <= positionCount_ - a; ++q) {
                         if (type_ == Borehole::PolePole)
                             offer(em(i, p), 0, em(i2, q + a), 0);
                         else
@@ -445,13 +446,13 @@ private:
 
     // Tx vertical, Rx horizontal.
     void mixedTxVertical(int i, bool allPairs) {
-        for (int i2 = 1; i2 <= R_; ++i2)
-            for (int i3 = 1; i3 <= R_; ++i3) {
+        for (int i2 = 1; i2 <= rowCount_; ++i2)
+            for (int i3 = 1; i3 <= rowCount_; ++i3) {
                 if (!(i2 < i3) || i3 == i || (allPairs && i2 == i))
                     continue;
                 if (allPairs && type_ == Borehole::PoleDipole) {
-                    for (int p = 1; p <= P_; ++p)
-                        for (int q = 1; q <= P_; ++q)
+                    for (int p = 1; p <= positionCount_; ++p)
+                        for (int q = 1; q <= positionCount_; ++q)
                             offer(em(i, p), 0, em(i2, q), em(i3, q));
                     continue;
                 }
@@ -459,9 +460,9 @@ private:
                     int a = aAt(ai);
                     if (!usable(a))
                         continue;
-                    for (int p = 1; p <= P_; ++p) {
+                    for (int p = 1; p <= positionCount_; ++p) {
                         if (allPairs) {
-                            for (int q = 1; q <= P_; ++q)
+                            for (int q = 1; q <= positionCount_; ++q)
                                 offer(em(i, p), em(i, p + a), em(i2, q), em(i3, q));
                             continue;
                         }
@@ -478,7 +479,7 @@ private:
 
     // Tx horizontal, Rx vertical (dipole-dipole only).
     void mixedTxHorizontal(int i, int i2, bool allPairs) {
-        for (int i3 = 1; i3 <= R_; ++i3) {
+        for (int i3 = 1; i3 <= rowCount_; ++i3) {
             if (!(i < i2) || (allPairs && (i3 == i || i3 == i2)))
                 continue;
             if (allPairs) {
@@ -486,13 +487,13 @@ private:
                     int a = aAt(ai);
                     if (!usable(a))
                         continue;
-                    for (int p = 1; p <= P_; ++p)
-                        for (int q = 1; q <= P_; ++q)
+                    for (int p = 1; p <= positionCount_; ++p)
+                        for (int q = 1; q <= positionCount_; ++q)
                             offer(em(i, p), em(i2, p), em(i3, q), em(i3, q + a));
                 }
                 continue;
             }
-            for (int p = 1; p <= P_; ++p)
+            for (int p = 1; p <= positionCount_; ++p)
                 for (int ai = 1; ai <= aCount_; ++ai) {
                     int a = aAt(ai);
                     if (!usable(a))
@@ -509,15 +510,15 @@ private:
 
     // Tx horizontal, Rx horizontal (dipole-dipole only); the depth offset is n itself.
     void horizontalBoth(int i, int i2, bool allPairs) {
-        for (int i3 = 1; i3 <= R_; ++i3)
-            for (int i4 = 1; i4 <= R_; ++i4) {
+        for (int i3 = 1; i3 <= rowCount_; ++i3)
+            for (int i4 = 1; i4 <= rowCount_; ++i4) {
                 if (!(i < i2) || !(i3 < i4))
                     continue;
                 if (allPairs && (i3 == i || i3 == i2 || i4 == i || i4 == i2))
                     continue;
-                for (int p = 1; p <= P_; ++p) {
+                for (int p = 1; p <= positionCount_; ++p) {
                     if (allPairs) {
-                        for (int q = 1; q <= P_; ++q)
+                        for (int q = 1; q <= positionCount_; ++q)
                             offer(em(i, p), em(i2, p), em(i3, q), em(i4, q));
                         continue;
                     }
@@ -537,7 +538,7 @@ private:
     Reporter &reporter_;
     const char *source_;
     Collector collector_;
-    int R_, P_;
+    int rowCount_, positionCount_;
     int aCount_ = 0, commonCount_ = 0, crossCount_ = 0;
     bool warned_ = false, overflowed_ = false;
 };
@@ -550,39 +551,40 @@ void boreholeGenerator(Borehole type, const char *source, QuadrupoleList &list,
 
 } // namespace
 
-void SequenzaDipoloDipoloMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void dipoleDipoleMbsSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                              const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter) {
     boreholeGenerator(Borehole::DipoleDipole, "SequenzaDipoloDipoloMBS", list, electrodes, matrix, p,
                       reporter);
 }
-void SequenzaPoloDipoloMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void poleDipoleMbsSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                            const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter) {
     boreholeGenerator(Borehole::PoleDipole, "SequenzaPoloDipoloMBS", list, electrodes, matrix, p, reporter);
 }
-void SequenzaPoloPoleMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+void polePoleMbsSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                          const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter) {
     boreholeGenerator(Borehole::PolePole, "SequenzaPoloPoleMBS", list, electrodes, matrix, p, reporter);
 }
 
-ElectrodeMatrix CreateSurfaceMatrix(const SequencerModel &model, bool commonCable, const GridCells &grid) {
-    return model.ElectrodeMatrixMode == MatrixGrid ? CreateMatEl(model, MatrixGrid, {0}, commonCable, grid)
-                                                   : CreateMatEl(model, MatrixCables, {0}, commonCable);
+ElectrodeMatrix createSurfaceMatrix(const SequencerModel &model, bool commonCable, const GridCells &grid) {
+    return model.electrodeMatrixMode == MatrixGrid
+               ? createElectrodeMatrix(model, MatrixGrid, {0}, commonCable, grid)
+               : createElectrodeMatrix(model, MatrixCables, {0}, commonCable);
 }
 
-void CreaSequenza(SequencerModel &model, const SurfaceRequest &request, SurfaceLists &lists,
-                  const GridCells &grid, Reporter &reporter) {
+void generateSequence(SequencerModel &model, const SurfaceRequest &request, SurfaceLists &lists,
+                      const GridCells &grid, Reporter &reporter) {
     trapped(reporter, "CreaSequenza", [&] {
-        if (model.ElectrodeArrayValid == 0)
-            GeneraElettrodi(model, reporter);
+        if (model.electrodeArrayValid == 0)
+            generateElectrodes(model, reporter);
         GenerationParameters p;
         p.txFlags = request.txFlags;
         p.rxFlags = request.rxFlags;
         p.kLimit = toSingle(readNumber(request.kText));
         trapped(reporter, "String2ArrayInt",
-                [&] { String2ArrayInt(trimBlanks(request.txAText), lists.txA); });
+                [&] { stringToIntArray(trimBlanks(request.txAText), lists.txA); });
         trapped(reporter, "String2ArrayInt",
-                [&] { String2ArrayInt(trimBlanks(request.rxAText), lists.rxA); });
-        trapped(reporter, "String2ArraySng", [&] { String2ArraySng(request.nLText, lists.nL); });
+                [&] { stringToIntArray(trimBlanks(request.rxAText), lists.rxA); });
+        trapped(reporter, "String2ArraySng", [&] { stringToFloatArray(request.nLText, lists.nL); });
         p.txA = lists.txA;
         p.rxA = lists.rxA;
         p.nL = lists.nL;
@@ -593,51 +595,51 @@ void CreaSequenza(SequencerModel &model, const SurfaceRequest &request, SurfaceL
             raiseUser(CodeNoArrayType, "Please select an array type using the buttons.");
         using Generator = void (*)(QuadrupoleList &, const std::vector<ElectrodeRecord> &,
                                    const ElectrodeMatrix &, const GenerationParameters &, Reporter &);
-        const Generator common[7] = {SequenzaPoloPolo, SequenzaPoloDipolo, SequenzaDipoloDipolo,
-                                     nullptr,          SequenzaWenner,     SequenzaWennerSchlumberger,
+        const Generator common[7] = {polePoleSequence, poleDipoleSequence, dipoleDipoleSequence,
+                                     nullptr,          wennerSequence,     wennerSchlumbergerSequence,
                                      nullptr};
-        const Generator cross[7] = {SequenzaPoloPoloCross,
-                                    SequenzaPoloDipoloCross,
-                                    SequenzaDipoloDipoloCross,
+        const Generator cross[7] = {polePoleCrossSequence,
+                                    poleDipoleCrossSequence,
+                                    dipoleDipoleCrossSequence,
                                     nullptr,
-                                    SequenzaWenner,
-                                    SequenzaWennerSchlumberger,
+                                    wennerSequence,
+                                    wennerSchlumbergerSequence,
                                     nullptr};
         for (int type = 0; type < 7; ++type) {
             if (!request.types[type])
                 continue;
             trapped(reporter, "GeneraSequenza", [&] {
-                ElectrodeMatrix matrix = CreateSurfaceMatrix(model, request.commonCable, grid);
-                if (model.List1.empty())
-                    model.List1.addHeader();
+                ElectrodeMatrix matrix = createSurfaceMatrix(model, request.commonCable, grid);
+                if (model.quadrupoleList.empty())
+                    model.quadrupoleList.addHeader();
                 Generator g = request.commonCable ? common[type] : cross[type];
                 if (g)
-                    g(model.List1, model.ElectrodeArray, matrix, p, reporter);
+                    g(model.quadrupoleList, model.electrodeArray, matrix, p, reporter);
             });
         }
-        model.QuadrupoleArrayValid = 1;
-        if (!CreaTQuadrupoli(model, reporter))
-            raiseUser(CodeSurfaceCreateProblem, ProblemCreating);
+        model.quadrupoleArrayValid = 1;
+        if (!buildQuadrupoleTable(model, reporter))
+            raiseUser(CodeSurfaceCreateProblem, kProblemCreating);
     });
 }
 
-void CreaSequenzaMBS(SequencerModel &model, const BoreholeRequest &request, BoreholeLists &lists,
-                     Reporter &reporter) {
-    model.ElectrodeMatrixMode = MatrixGroups;
+void generateMbsSequence(SequencerModel &model, const BoreholeRequest &request, BoreholeLists &lists,
+                         Reporter &reporter) {
+    model.electrodeMatrixMode = MatrixGroups;
     trapped(reporter, "CreaSequenzaMBS", [&] {
-        if (model.ElectrodeArrayValid == 0)
-            GeneraElettrodi(model, reporter);
-        trapped(reporter, "String2ArrayInt", [&] { String2ArrayInt(request.aText, lists.a); });
-        trapped(reporter, "String2ArraySng", [&] { String2ArraySng(request.commonNText, lists.commonN); });
-        trapped(reporter, "String2ArraySng", [&] { String2ArraySng(request.crossNText, lists.crossN); });
+        if (model.electrodeArrayValid == 0)
+            generateElectrodes(model, reporter);
+        trapped(reporter, "String2ArrayInt", [&] { stringToIntArray(request.aText, lists.a); });
+        trapped(reporter, "String2ArraySng", [&] { stringToFloatArray(request.commonNText, lists.commonN); });
+        trapped(reporter, "String2ArraySng", [&] { stringToFloatArray(request.crossNText, lists.crossN); });
         if (trimBlanks(request.groupText) == "All Cables") {
-            IntList all(static_cast<size_t>(model.CableCounts.cables) + 1);
-            all[0] = model.CableCounts.cables;
-            for (int c = 1; c <= model.CableCounts.cables; ++c)
+            IntList all(static_cast<size_t>(model.cableCounts.cables) + 1);
+            all[0] = model.cableCounts.cables;
+            for (int c = 1; c <= model.cableCounts.cables; ++c)
                 all[static_cast<size_t>(c)] = static_cast<int16_t>(c);
             lists.group = std::move(all);
         } else {
-            trapped(reporter, "String2ArrayInt", [&] { String2ArrayInt(request.groupText, lists.group); });
+            trapped(reporter, "String2ArrayInt", [&] { stringToIntArray(request.groupText, lists.group); });
         }
         BoreholeParameters p;
         p.a = lists.a;
@@ -662,20 +664,20 @@ void CreaSequenzaMBS(SequencerModel &model, const BoreholeRequest &request, Bore
                 continue;
             ElectrodeMatrix matrix;
             if (!trapped(reporter, "GeneraSequenzaMBS",
-                         [&] { matrix = CreateMatEl(model, MatrixGroups, lists.group, false); }))
+                         [&] { matrix = createElectrodeMatrix(model, MatrixGroups, lists.group, false); }))
                 continue;
-            if (model.List1.empty())
-                model.List1.addHeader();
+            if (model.quadrupoleList.empty())
+                model.quadrupoleList.addHeader();
             if (type == 0)
-                SequenzaPoloPoleMBS(model.List1, model.ElectrodeArray, matrix, p, reporter);
+                polePoleMbsSequence(model.quadrupoleList, model.electrodeArray, matrix, p, reporter);
             else if (type == 1)
-                SequenzaPoloDipoloMBS(model.List1, model.ElectrodeArray, matrix, p, reporter);
+                poleDipoleMbsSequence(model.quadrupoleList, model.electrodeArray, matrix, p, reporter);
             else
-                SequenzaDipoloDipoloMBS(model.List1, model.ElectrodeArray, matrix, p, reporter);
+                dipoleDipoleMbsSequence(model.quadrupoleList, model.electrodeArray, matrix, p, reporter);
         }
-        model.QuadrupoleArrayValid = 1;
-        if (!CreaTQuadrupoli(model, reporter))
-            raiseUser(CodeBoreholeCreateProblem, ProblemCreating);
+        model.quadrupoleArrayValid = 1;
+        if (!buildQuadrupoleTable(model, reporter))
+            raiseUser(CodeBoreholeCreateProblem, kProblemCreating);
     });
 }
 

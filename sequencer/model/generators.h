@@ -26,26 +26,34 @@ struct GenerationParameters {
 };
 
 // Common-cable surface generators (the Wenner ones serve both options).
-void SequenzaDipoloDipolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaDipoloDipolo.
+void dipoleDipoleSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                           const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
-void SequenzaPoloDipolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaPoloDipolo.
+void poleDipoleSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                         const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
-void SequenzaPoloPolo(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaPoloPolo.
+void polePoleSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                       const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
-void SequenzaWenner(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaWenner.
+void wennerSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                     const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
-void SequenzaWennerSchlumberger(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaWennerSchlumberger.
+void wennerSchlumbergerSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                                 const ElectrodeMatrix &matrix, const GenerationParameters &p,
                                 Reporter &reporter);
 
 // Cross-cable surface generators: current and potential poles on different rows.
-void SequenzaDipoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaDipoloDipoloCross.
+void dipoleDipoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                                const ElectrodeMatrix &matrix, const GenerationParameters &p,
                                Reporter &reporter);
-void SequenzaPoloDipoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaPoloDipoloCross.
+void poleDipoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                              const ElectrodeMatrix &matrix, const GenerationParameters &p,
                              Reporter &reporter);
-void SequenzaPoloPoloCross(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaPoloPoloCross.
+void polePoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                            const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
 
 // What the surface frame hands to a generation run: the seven array-type boxes (pole-pole, pole-dipole,
@@ -69,13 +77,13 @@ struct SurfaceLists {
 
 // The matrix of a surface generation: the electrode grid once it made the electrodes (mode 2), otherwise the
 // cables, also after a multi-borehole generation left mode 1.
-ElectrodeMatrix CreateSurfaceMatrix(const SequencerModel &model, bool commonCable, const GridCells &grid);
+ElectrodeMatrix createSurfaceMatrix(const SequencerModel &model, bool commonCable, const GridCells &grid);
 
-// One press of the surface Create: parses the request, runs the generator of every ticked type (the
-// cross-cable ones for pole-pole, pole-dipole and dipole-dipole when Tx and Rx are on different cables) and
-// rebuilds the parsed sequence.
-void CreaSequenza(SequencerModel &model, const SurfaceRequest &request, SurfaceLists &lists,
-                  const GridCells &grid, Reporter &reporter);
+// CreaSequenza: One press of the surface Create: parses the request, runs the generator of every ticked type
+// (the cross-cable ones for pole-pole, pole-dipole and dipole-dipole when Tx and Rx are on different cables)
+// and rebuilds the parsed sequence.
+void generateSequence(SequencerModel &model, const SurfaceRequest &request, SurfaceLists &lists,
+                      const GridCells &grid, Reporter &reporter);
 
 // The parameters of the multi-borehole generators. Mode flags: "V" then "H"; cable flags: common cable then
 // cross cable ("00" runs the all-pairs parts).
@@ -89,11 +97,14 @@ struct BoreholeParameters {
     std::string cableFlags = "11";
 };
 
-void SequenzaDipoloDipoloMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaDipoloDipoloMBS.
+void dipoleDipoleMbsSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                              const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter);
-void SequenzaPoloDipoloMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaPoloDipoloMBS.
+void poleDipoleMbsSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                            const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter);
-void SequenzaPoloPoleMBS(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
+// SequenzaPoloPoleMBS.
+void polePoleMbsSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                          const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter);
 
 // What the multi-borehole frame hands to a generation run: its texts and boxes.
@@ -115,9 +126,9 @@ struct BoreholeLists {
     IntList group;
 };
 
-// One press of the multi-borehole Create: parses the request, runs the generator of every ticked type on the
-// group layout and rebuilds the parsed sequence. Sets ElectrodeMatrixMode to 1.
-void CreaSequenzaMBS(SequencerModel &model, const BoreholeRequest &request, BoreholeLists &lists,
-                     Reporter &reporter);
+// CreaSequenzaMBS: One press of the multi-borehole Create: parses the request, runs the generator of every
+// ticked type on the group layout and rebuilds the parsed sequence. Sets ElectrodeMatrixMode to 1.
+void generateMbsSequence(SequencerModel &model, const BoreholeRequest &request, BoreholeLists &lists,
+                         Reporter &reporter);
 
 } // namespace quarvo::seq

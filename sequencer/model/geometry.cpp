@@ -8,10 +8,10 @@
 namespace quarvo::seq {
 
 namespace {
-constexpr double Pi = 3.14159265358979;
-constexpr double TwoPi = 6.28318530717958;
-constexpr double HalfPi = 1.570796326794895;
-constexpr double ThreeHalfPi = 4.712388980384685;
+constexpr double kPi = 3.14159265358979;
+constexpr double kTwoPi = 6.28318530717958;
+constexpr double kHalfPi = 1.570796326794895;
+constexpr double kThreeHalfPi = 4.712388980384685;
 
 bool present(const ElectrodeRecord &r) {
     return r.number >= 1;
@@ -25,16 +25,16 @@ float distance(const ElectrodeRecord &p, const ElectrodeRecord &q, double zSign)
 }
 } // namespace
 
-float Distanza(const ElectrodeRecord &p, const ElectrodeRecord &q) {
+float pointDistance(const ElectrodeRecord &p, const ElectrodeRecord &q) {
     return distance(p, q, -1.0);
 }
 
-float DistanzaImmagine(const ElectrodeRecord &p, const ElectrodeRecord &q) {
+float imageDistance(const ElectrodeRecord &p, const ElectrodeRecord &q) {
     return distance(p, q, 1.0);
 }
 
-float Kgeom(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m,
-            const ElectrodeRecord &n) {
+float geometricFactor(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m,
+                      const ElectrodeRecord &n) {
     const ElectrodeRecord *pairs[4][2] = {{&a, &m}, {&a, &n}, {&b, &m}, {&b, &n}};
     const float signs[4] = {1, -1, -1, 1};
     // Each reciprocal is taken in double and only the running sum is single: rounding every reciprocal
@@ -45,7 +45,7 @@ float Kgeom(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeR
     for (int i = 0; i < 4; ++i) {
         if (!present(*pairs[i][0]) || !present(*pairs[i][1]))
             continue;
-        float r = Distanza(*pairs[i][0], *pairs[i][1]);
+        float r = pointDistance(*pairs[i][0], *pairs[i][1]);
         if (r > 0) {
             const double term = signs[i] / static_cast<double>(r);
             s = static_cast<float>(s + term);
@@ -54,11 +54,11 @@ float Kgeom(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeR
     }
     if (s == 0 || exact == 0)
         return 0;
-    return static_cast<float>(TwoPi / s);
+    return static_cast<float>(kTwoPi / s);
 }
 
-float KgeomImmagine(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m,
-                    const ElectrodeRecord &n) {
+float imageGeometricFactor(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m,
+                           const ElectrodeRecord &n) {
     const ElectrodeRecord *pairs[4][2] = {{&a, &m}, {&a, &n}, {&b, &m}, {&b, &n}};
     const float signs[4] = {1, -1, -1, 1};
     // Summed as in Kgeom.
@@ -67,8 +67,8 @@ float KgeomImmagine(const ElectrodeRecord &a, const ElectrodeRecord &b, const El
     for (int i = 0; i < 4; ++i) {
         if (!present(*pairs[i][0]) || !present(*pairs[i][1]))
             continue;
-        float r = Distanza(*pairs[i][0], *pairs[i][1]);
-        float ri = DistanzaImmagine(*pairs[i][0], *pairs[i][1]);
+        float r = pointDistance(*pairs[i][0], *pairs[i][1]);
+        float ri = imageDistance(*pairs[i][0], *pairs[i][1]);
         if (r > 0 && ri > 0) {
             const double term = signs[i] * (1 / static_cast<double>(r) + 1 / static_cast<double>(ri));
             s = static_cast<float>(s + term);
@@ -77,7 +77,7 @@ float KgeomImmagine(const ElectrodeRecord &a, const ElectrodeRecord &b, const El
     }
     if (s == 0 || exact == 0)
         return 0;
-    return static_cast<float>(2 * TwoPi / s);
+    return static_cast<float>(2 * kTwoPi / s);
 }
 
 namespace {
@@ -94,34 +94,34 @@ double mapFromPixel(float w1, float w2, double v, int32_t p1, int32_t p2) {
 }
 } // namespace
 
-int32_t MapToPixelX(float w1, float w2, float v, int32_t p1, int32_t p2) {
+int32_t mapToPixelX(float w1, float w2, float v, int32_t p1, int32_t p2) {
     return mapToPixel(w1, w2, v, p1, p2);
 }
-int32_t MapToPixelY(float w1, float w2, float v, int32_t p1, int32_t p2) {
+int32_t mapToPixelY(float w1, float w2, float v, int32_t p1, int32_t p2) {
     return mapToPixel(w1, w2, v, p1, p2);
 }
-double MapFromPixelX(float w1, float w2, double v, int32_t p1, int32_t p2) {
+double mapFromPixelX(float w1, float w2, double v, int32_t p1, int32_t p2) {
     return mapFromPixel(w1, w2, v, p1, p2);
 }
-double MapFromPixelY(float w1, float w2, double v, int32_t p1, int32_t p2) {
+double mapFromPixelY(float w1, float w2, double v, int32_t p1, int32_t p2) {
     return mapFromPixel(w1, w2, v, p1, p2);
 }
 
-Point4 RotateAboutX(const Point4 &p, const Point4 &centre, double angle) {
+Point4 rotateAboutX(const Point4 &p, const Point4 &centre, double angle) {
     double c = std::cos(angle), s = std::sin(angle);
     double uy = static_cast<double>(p.y) - centre.y, uz = static_cast<double>(p.z) - centre.z;
     return {p.x, static_cast<float>(centre.y + c * uy + s * uz),
             static_cast<float>(centre.z - s * uy + c * uz), p.w};
 }
 
-Point4 RotateAboutY(const Point4 &p, const Point4 &centre, double angle) {
+Point4 rotateAboutY(const Point4 &p, const Point4 &centre, double angle) {
     double c = std::cos(angle), s = std::sin(angle);
     double ux = static_cast<double>(p.x) - centre.x, uz = static_cast<double>(p.z) - centre.z;
     return {static_cast<float>(centre.x + c * ux + s * uz), p.y,
             static_cast<float>(centre.z - s * ux + c * uz), p.w};
 }
 
-Point4 RotateAboutZ(const Point4 &p, const Point4 &centre, double angle) {
+Point4 rotateAboutZ(const Point4 &p, const Point4 &centre, double angle) {
     double c = std::cos(angle), s = std::sin(angle);
     double ux = static_cast<double>(p.x) - centre.x, uy = static_cast<double>(p.y) - centre.y;
     return {static_cast<float>(centre.x + c * ux + s * uy), static_cast<float>(centre.y - s * ux + c * uy),
@@ -129,26 +129,26 @@ Point4 RotateAboutZ(const Point4 &p, const Point4 &centre, double angle) {
 }
 
 namespace {
-constexpr float Vertical = 9999;
+constexpr float kVertical = 9999;
 
 float slope(const Point4 &from, const Point4 &to) {
     if (from.x == to.x)
-        return Vertical;
+        return kVertical;
     return static_cast<float>((static_cast<double>(to.y) - from.y) / (static_cast<double>(to.x) - from.x));
 }
 } // namespace
 
-Point4 IntersezioneQuattroPunti(Point4 &p1, Point4 &p2, Point4 &p3, Point4 &p4) {
+Point4 fourPointIntersection(Point4 &p1, Point4 &p2, Point4 &p3, Point4 &p4) {
     for (int attempt = 0;; ++attempt) {
         float m1 = slope(p1, p3), m2 = slope(p2, p4);
         Point4 r;
-        if (m1 == Vertical && m2 == Vertical) {
+        if (m1 == kVertical && m2 == kVertical) {
             r.x = (p1.x + p2.x + p3.x + p4.x) / 4;
             r.y = (p1.y + p2.y + p3.y + p4.y) / 4;
-        } else if (m2 == Vertical) {
+        } else if (m2 == kVertical) {
             r.x = p2.x;
             r.y = static_cast<float>(static_cast<double>(m1) * (r.x - p1.x) + p1.y);
-        } else if (m1 == Vertical) {
+        } else if (m1 == kVertical) {
             r.x = p1.x;
             r.y = static_cast<float>(static_cast<double>(m2) * (r.x - p2.x) + p2.y);
         } else if (m1 != m2) {
@@ -171,33 +171,33 @@ Point4 IntersezioneQuattroPunti(Point4 &p1, Point4 &p2, Point4 &p3, Point4 &p4) 
     }
 }
 
-PixelPoint ProiettaPunto(const Point4 &point, float vx, float vz, float d, float yp, float wx1, float wx2,
-                         float wy1, float wy2, int32_t px1, int32_t px2, int32_t py1, int32_t py2,
-                         int16_t orthographic) {
+PixelPoint projectPoint(const Point4 &point, float vx, float vz, float d, float yp, float wx1, float wx2,
+                        float wy1, float wy2, int32_t px1, int32_t px2, int32_t py1, int32_t py2,
+                        int16_t orthographic) {
     float x = point.x, z = point.z;
     if (orthographic != -1) {
         Point4 a{point.x, point.z, 0, 0}, c{vx, vz, 0, 0};
         Point4 b{point.x + yp - point.y, point.z, 0, 0}, e{vx - d, vz, 0, 0};
-        Point4 r = IntersezioneQuattroPunti(a, b, c, e);
+        Point4 r = fourPointIntersection(a, b, c, e);
         x = r.x;
         z = r.y;
     }
-    return {MapToPixelX(wx1, wx2, x, px1, px2), MapToPixelY(wy1, wy2, z, py1, py2)};
+    return {mapToPixelX(wx1, wx2, x, px1, px2), mapToPixelY(wy1, wy2, z, py1, py2)};
 }
 
 namespace {
 double edgeAngle(const PixelPoint &f, const PixelPoint &j) {
     double dx = static_cast<double>(j.x) - f.x, dy = static_cast<double>(j.y) - f.y;
     if (dx == 0)
-        return dy < 0 ? ThreeHalfPi : HalfPi;
+        return dy < 0 ? kThreeHalfPi : kHalfPi;
     double t = std::fabs(std::atan(dy / dx));
     if (dx > 0)
-        return dy < 0 ? TwoPi - t : t;
-    return dy < 0 ? Pi + t : Pi - t;
+        return dy < 0 ? kTwoPi - t : t;
+    return dy < 0 ? kPi + t : kPi - t;
 }
 } // namespace
 
-void FindConvexHull(const std::vector<PixelPoint> &points, int16_t n, std::vector<int16_t> &hull,
+void findConvexHull(const std::vector<PixelPoint> &points, int16_t n, std::vector<int16_t> &hull,
                     Reporter &reporter) {
     trapped(reporter, "FindConvexHull", [&] {
         if (n < 1)
@@ -213,14 +213,14 @@ void FindConvexHull(const std::vector<PixelPoint> &points, int16_t n, std::vecto
         double previous = 0;
         int current = start;
         for (;;) {
-            double best = TwoPi;
+            double best = kTwoPi;
             int chosen = 0;
             for (int j = 1; j <= n; ++j) {
                 if (j == current)
                     continue;
                 double angle =
                     edgeAngle(points[static_cast<size_t>(current)], points[static_cast<size_t>(j)]);
-                if (angle > previous && angle < TwoPi && angle < best) {
+                if (angle > previous && angle < kTwoPi && angle < best) {
                     best = angle;
                     chosen = j;
                 }
@@ -236,8 +236,8 @@ void FindConvexHull(const std::vector<PixelPoint> &points, int16_t n, std::vecto
     });
 }
 
-int16_t TestDentro(PixelPoint p, const std::vector<PixelPoint> &points, std::vector<int16_t> &hull,
-                   Reporter &reporter) {
+int16_t isInside(PixelPoint p, const std::vector<PixelPoint> &points, std::vector<int16_t> &hull,
+                 Reporter &reporter) {
     int16_t result = 0;
     trapped(reporter, "TestDentro", [&] {
         checkIndex(0, hull.size());
@@ -284,10 +284,10 @@ int16_t TestDentro(PixelPoint p, const std::vector<PixelPoint> &points, std::vec
     return result;
 }
 
-double MinDiTre(double a, double b, double c) {
+double minOfThree(double a, double b, double c) {
     return std::min({a, b, c});
 }
-double MaxDiTre(double a, double b, double c) {
+double maxOfThree(double a, double b, double c) {
     return std::max({a, b, c});
 }
 

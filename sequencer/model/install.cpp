@@ -6,44 +6,44 @@ namespace quarvo::seq {
 
 bool fitsTheList(const SequencerModel &model, const ReadLayout &read, const char *source,
                  Reporter &reporter) {
-    if (model.List1.count() + static_cast<int>(read.quads.size()) - 1 <= MaxCount)
+    if (model.quadrupoleList.count() + static_cast<int>(read.quads.size()) - 1 <= kMaxCount)
         return true;
-    reporter.show({UserErrorBase + CodeTooManyQuadrupoles, source, "Too many quadrapoles."});
+    reporter.show({kUserErrorBase + CodeTooManyQuadrupoles, source, "Too many quadrapoles."});
     return false;
 }
 
 void installLayout(SequencerModel &model, ReadLayout &read, Reporter &reporter) {
-    model.CableTable = std::move(read.cables);
-    model.CableCounts.cables = static_cast<int16_t>(model.CableTable.size() - 1);
-    model.CableCounts.electrodes = static_cast<int16_t>(read.electrodes.size() - 1);
-    model.ElectrodeArray = std::move(read.electrodes);
-    model.ElectrodeArrayValid = 1;
-    model.QuadrupoleCount = 0;
-    AnalisiEstremiElettrodi(model);
-    GeneraElettrodiG(model, reporter);
+    model.cableTable = std::move(read.cables);
+    model.cableCounts.cables = static_cast<int16_t>(model.cableTable.size() - 1);
+    model.cableCounts.electrodes = static_cast<int16_t>(read.electrodes.size() - 1);
+    model.electrodeArray = std::move(read.electrodes);
+    model.electrodeArrayValid = 1;
+    model.quadrupoleCount = 0;
+    measureLayoutExtents(model);
+    generateViewPoints(model, reporter);
 }
 
 void appendReadSequence(SequencerModel &model, ReadLayout &read, bool imageFactor, const char *readerSource,
                         const char *openSource, int32_t openCode, Reporter &reporter) {
     trapped(reporter, readerSource, [&] {
-        const auto &e = model.ElectrodeArray;
-        AggiornaListaQuadrupoli(model.List1, e, 0, 0, 0, 0, 0);
+        const auto &e = model.electrodeArray;
+        appendQuadrupoleLine(model.quadrupoleList, e, 0, 0, 0, 0, 0);
         for (size_t q = 1; q < read.quads.size(); ++q) {
             QuadrupoleRecord &r = read.quads[q];
             for (int p : {r.a, r.b, r.m, r.n})
                 checkIndex(p, e.size());
             const ElectrodeRecord &a = e[static_cast<size_t>(r.a)], &b = e[static_cast<size_t>(r.b)],
                                   &m = e[static_cast<size_t>(r.m)], &n = e[static_cast<size_t>(r.n)];
-            r.k = imageFactor ? KgeomImmagine(a, b, m, n) : Kgeom(a, b, m, n);
-            AggiornaListaQuadrupoli(model.List1, e, r.a, r.b, r.m, r.n, r.k);
+            r.k = imageFactor ? imageGeometricFactor(a, b, m, n) : geometricFactor(a, b, m, n);
+            appendQuadrupoleLine(model.quadrupoleList, e, r.a, r.b, r.m, r.n, r.k);
         }
-        model.QuadrupoleArray = std::move(read.quads);
-        model.QuadrupoleCount = static_cast<int32_t>(model.QuadrupoleArray.size() - 1);
-        model.QuadrupoleArrayValid = 1;
+        model.quadrupoleArray = std::move(read.quads);
+        model.quadrupoleCount = static_cast<int32_t>(model.quadrupoleArray.size() - 1);
+        model.quadrupoleArrayValid = 1;
     });
     trapped(reporter, openSource, [&] {
-        if (!CreaTQuadrupoli(model, reporter))
-            raiseUser(openCode, ProblemCreating);
+        if (!buildQuadrupoleTable(model, reporter))
+            raiseUser(openCode, kProblemCreating);
     });
 }
 

@@ -12,13 +12,13 @@ namespace quarvo::seq {
 namespace {
 
 const ElectrodeRecord &electrodeOf(const SequencerModel &model, int pole) {
-    checkIndex(pole, model.ElectrodeArray.size());
-    return model.ElectrodeArray[static_cast<size_t>(pole)];
+    checkIndex(pole, model.electrodeArray.size());
+    return model.electrodeArray[static_cast<size_t>(pole)];
 }
 
 const QuadrupoleRecord &quadOf(const SequencerModel &model, int q) {
-    checkIndex(q, model.QuadrupoleArray.size());
-    return model.QuadrupoleArray[static_cast<size_t>(q)];
+    checkIndex(q, model.quadrupoleArray.size());
+    return model.quadrupoleArray[static_cast<size_t>(q)];
 }
 
 std::string coordinate(float v) {
@@ -28,7 +28,7 @@ std::string coordinate(float v) {
 void reportLeftOut(Reporter &reporter, const char *source, int leftOut) {
     if (leftOut > 0)
         reporter.show(
-            {UserErrorBase + CodeQuadrupolesLeftOut, source,
+            {kUserErrorBase + CodeQuadrupolesLeftOut, source,
              std::to_string(leftOut) +
                  " quadrupoles with a remote pole beside electrode 1 cannot be written in this format "
                  "and were left out."});
@@ -39,12 +39,12 @@ void reportLeftOut(Reporter &reporter, const char *source, int leftOut) {
 std::string electreText(const SequencerModel &model) {
     TextWriter out;
     out.line(" #\t X\t Y\t Z");
-    for (int i = 1; i <= model.CableCounts.electrodes; ++i) {
+    for (int i = 1; i <= model.cableCounts.electrodes; ++i) {
         const ElectrodeRecord &e = electrodeOf(model, i);
         out.line(padded(i) + "\t" + coordinate(e.x) + "\t" + coordinate(e.y) + "\t" + coordinate(e.z));
     }
     out.line(" #\t A \t B \t M \t N ");
-    for (int q = 1; q <= model.QuadrupoleCount; ++q) {
+    for (int q = 1; q <= model.quadrupoleCount; ++q) {
         const QuadrupoleRecord &r = quadOf(model, q);
         out.line(padded(q) + "\t" + padded(r.a) + "\t" + padded(r.b) + "\t" + padded(r.m) + "\t" +
                  padded(r.n));
@@ -55,7 +55,7 @@ std::string electreText(const SequencerModel &model) {
 std::string maeText(const SequencerModel &model, int &leftOut) {
     TextWriter out;
     leftOut = 0;
-    for (int q = 1; q <= model.QuadrupoleCount; ++q) {
+    for (int q = 1; q <= model.quadrupoleCount; ++q) {
         const QuadrupoleRecord &r = quadOf(model, q);
         if (r.b != 0 && r.m != 0 && r.n != 0)
             out.line(std::to_string(r.a) + ";" + std::to_string(r.b) + ";" + std::to_string(r.m) + ";" +
@@ -73,10 +73,10 @@ std::string aresText(const SequencerModel &model, int &leftOut) {
     leftOut = 0;
     for (const char *line : {"NoWhere", "QuarvoSeq", "Pozn", "01/01", "1", "0", "0", "0"})
         out.line(line);
-    out.line(std::to_string(model.CableCounts.electrodes - 1));
+    out.line(std::to_string(model.cableCounts.electrodes - 1));
     out.line("1");
     out.line("0");
-    for (int q = 1; q <= model.QuadrupoleCount; ++q) {
+    for (int q = 1; q <= model.quadrupoleCount; ++q) {
         const QuadrupoleRecord &r = quadOf(model, q);
         if (r.b != 0)
             out.line(std::to_string(r.a - 1) + "\t" + std::to_string(r.b - 1) + "\t" +
@@ -92,8 +92,8 @@ std::string aresText(const SequencerModel &model, int &leftOut) {
 
 std::string brqText(const SequencerModel &model) {
     TextWriter out;
-    out.line(strForm(model.QuadrupoleCount));
-    for (int q = 1; q <= model.QuadrupoleCount; ++q) {
+    out.line(strForm(model.quadrupoleCount));
+    for (int q = 1; q <= model.quadrupoleCount; ++q) {
         const QuadrupoleRecord &r = quadOf(model, q);
         std::string row = padded(q);
         for (int pole : {r.a, r.b, r.m, r.n}) {
@@ -105,23 +105,23 @@ std::string brqText(const SequencerModel &model) {
     return out.text();
 }
 
-void SalvaSequenzaElectre(const SequencerModel &model, const std::string &path, Reporter &reporter) {
+void saveElectreSequence(const SequencerModel &model, const std::string &path, Reporter &reporter) {
     trapped(reporter, "SalvaSequenzaElectre", [&] { saveText(path, electreText(model)); });
 }
 
-void SalvaSequenzaMAE(const SequencerModel &model, const std::string &path, Reporter &reporter) {
+void saveMaeSequence(const SequencerModel &model, const std::string &path, Reporter &reporter) {
     int leftOut = 0;
     if (trapped(reporter, "SalvaSequenzaMAE", [&] { saveText(path, maeText(model, leftOut)); }))
         reportLeftOut(reporter, "SalvaSequenzaMAE", leftOut);
 }
 
-void SalvaSequenzaARES(const SequencerModel &model, const std::string &path, Reporter &reporter) {
+void saveAresSequence(const SequencerModel &model, const std::string &path, Reporter &reporter) {
     int leftOut = 0;
     if (trapped(reporter, "SalvaSequenzaARES", [&] { saveText(path, aresText(model, leftOut)); }))
         reportLeftOut(reporter, "SalvaSequenzaARES", leftOut);
 }
 
-void SalvaSequenzaSch(const SequencerModel &model, const std::string &path, Reporter &reporter) {
+void saveSchSequence(const SequencerModel &model, const std::string &path, Reporter &reporter) {
     trapped(reporter, "SaveBRQ_Click", [&] { saveText(path, brqText(model)); });
 }
 
@@ -161,7 +161,7 @@ ReadLayout readElectre(const std::vector<std::string> &lines) {
         if (number != static_cast<int>(r.electrodes.size()))
             raiseBadLine(i, "electrode " + std::to_string(number) +
                                 " is out of order; electrodes are numbered from 1 in turn.");
-        if (r.electrodes.size() > static_cast<size_t>(MaxCount))
+        if (r.electrodes.size() > static_cast<size_t>(kMaxCount))
             raiseRuntime(Overflow);
         ElectrodeRecord e;
         e.number = static_cast<int16_t>(number);
@@ -190,7 +190,7 @@ ReadLayout readElectre(const std::vector<std::string> &lines) {
                 raiseBadLine(i, "electrode " + std::to_string(value) + " does not exist.");
             *poles[p] = static_cast<int16_t>(value);
         }
-        if (r.quads.size() > static_cast<size_t>(MaxCount))
+        if (r.quads.size() > static_cast<size_t>(kMaxCount))
             raiseRuntime(Overflow);
         r.quads.push_back(q);
     }
@@ -246,7 +246,7 @@ ReadLayout readElectre(const std::vector<std::string> &lines) {
 
 } // namespace
 
-bool OpenElectreSequence(SequencerModel &model, const std::string &path, bool commonCable,
+bool openElectreSequence(SequencerModel &model, const std::string &path, bool commonCable,
                          Reporter &reporter) {
     ReadLayout read;
     if (!trapped(reporter, "LeggiSequenzaElectre", [&] { read = readElectre(readTextLines(path)); }))

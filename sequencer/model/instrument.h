@@ -17,15 +17,19 @@ std::string maeText(const SequencerModel &model, int &leftOut);
 std::string aresText(const SequencerModel &model, int &leftOut);
 std::string brqText(const SequencerModel &model);
 
-void SalvaSequenzaElectre(const SequencerModel &model, const std::string &path, Reporter &reporter);
-void SalvaSequenzaMAE(const SequencerModel &model, const std::string &path, Reporter &reporter);
-void SalvaSequenzaARES(const SequencerModel &model, const std::string &path, Reporter &reporter);
-void SalvaSequenzaSch(const SequencerModel &model, const std::string &path, Reporter &reporter);
+// SalvaSequenzaElectre.
+void saveElectreSequence(const SequencerModel &model, const std::string &path, Reporter &reporter);
+// SalvaSequenzaMAE.
+void saveMaeSequence(const SequencerModel &model, const std::string &path, Reporter &reporter);
+// SalvaSequenzaARES.
+void saveAresSequence(const SequencerModel &model, const std::string &path, Reporter &reporter);
+// SalvaSequenzaSch.
+void saveSchSequence(const SequencerModel &model, const std::string &path, Reporter &reporter);
 
 // Opens an Electre II sequence text: electrodes split into cables where the spacing changes, quadrupoles
 // appended to the list with Kgeom (common cable) or KgeomImmagine. The layout is replaced only when the whole
 // file was read; every electrode and pole number is checked first. Returns true when the layout was replaced.
-bool OpenElectreSequence(SequencerModel &model, const std::string &path, bool commonCable,
+bool openElectreSequence(SequencerModel &model, const std::string &path, bool commonCable,
                          Reporter &reporter);
 
 } // namespace quarvo::seq

@@ -26,22 +26,22 @@ void ElectrodeMatrix::set(int r, int c, int16_t value) {
 namespace {
 
 const CableRecord &listedCable(const SequencerModel &model, int index) {
-    if (index < 0 || index > model.CableCounts.cables)
+    if (index < 0 || index > model.cableCounts.cables)
         raiseRuntime(SubscriptOutOfRange);
-    checkIndex(index, model.CableTable.size());
-    return model.CableTable[static_cast<size_t>(index)];
+    checkIndex(index, model.cableTable.size());
+    return model.cableTable[static_cast<size_t>(index)];
 }
 
 ElectrodeMatrix gridMatrix(const SequencerModel &model, const GridCells &grid) {
     int rows = static_cast<int>(grid.size());
     int cols = rows > 0 ? static_cast<int>(grid[0].size()) : 0;
-    if (rows > MaxCount || cols > MaxCount)
+    if (rows > kMaxCount || cols > kMaxCount)
         raiseRuntime(Overflow);
     ElectrodeMatrix matrix(std::max(rows - 1, 0), std::max(cols - 1, 0));
     for (int r = 1; r < rows; ++r) {
         for (int c = 1; c < cols && c < static_cast<int>(grid[static_cast<size_t>(r)].size()); ++c) {
             int16_t value = toInteger(readNumber(grid[static_cast<size_t>(r)][static_cast<size_t>(c)]));
-            if (value < 0 || value > model.CableCounts.electrodes)
+            if (value < 0 || value > model.cableCounts.electrodes)
                 raiseRuntime(SubscriptOutOfRange);
             matrix.set(r, c, value);
         }
@@ -70,7 +70,7 @@ ElectrodeMatrix groupMatrix(const SequencerModel &model, const IntList &group) {
 }
 
 ElectrodeMatrix cableMatrix(const SequencerModel &model, bool commonCable) {
-    int cables = model.CableCounts.cables;
+    int cables = model.cableCounts.cables;
     int longest = 0;
     for (int c = 1; c <= cables; ++c)
         longest = std::max<int>(longest, listedCable(model, c).electrodeCount);
@@ -92,7 +92,7 @@ ElectrodeMatrix cableMatrix(const SequencerModel &model, bool commonCable) {
         return (cable.y1 + cable.y2) / 2;
     };
     std::stable_sort(order.begin(), order.end(), [&](int l, int r) { return meanY(l) < meanY(r); });
-    const auto &electrodes = model.ElectrodeArray;
+    const auto &electrodes = model.electrodeArray;
     for (int i = 1; i <= cables; ++i) {
         int g = order[static_cast<size_t>(i - 1)];
         const CableRecord &cable = listedCable(model, g);
@@ -111,7 +111,7 @@ ElectrodeMatrix cableMatrix(const SequencerModel &model, bool commonCable) {
         bool towardsX = cable.x1 - cable.x2 < -0.001f;
         for (int j = 1; j <= cable.electrodeCount; ++j) {
             int number = cable.firstElectrode + j - 1;
-            double d = Distanza(electrodes[static_cast<size_t>(number)], first);
+            double d = pointDistance(electrodes[static_cast<size_t>(number)], first);
             int a = step == 0 ? 1 : toInteger(d / step) + 1;
             int column = towardsX ? a : longest - a + 1;
             // An electrode off its cable's line of steps lands outside the row: refuse it, never move it.
@@ -125,8 +125,8 @@ ElectrodeMatrix cableMatrix(const SequencerModel &model, bool commonCable) {
 
 } // namespace
 
-ElectrodeMatrix CreateMatEl(const SequencerModel &model, int mode, const IntList &group, bool commonCable,
-                            const GridCells &grid) {
+ElectrodeMatrix createElectrodeMatrix(const SequencerModel &model, int mode, const IntList &group,
+                                      bool commonCable, const GridCells &grid) {
     switch (mode) {
     case MatrixGrid:
         return gridMatrix(model, grid);

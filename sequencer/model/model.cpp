@@ -34,7 +34,7 @@ void QuadrupoleList::clear() {
 }
 
 void QuadrupoleList::append(int16_t a, int16_t b, int16_t m, int16_t n, float k) {
-    if (count() >= MaxCount)
+    if (count() >= kMaxCount)
         raiseUser(CodeTooManyQuadrupoles, "Too many quadrapoles.");
     // The line shows K with one decimal; keep what it shows, so the parsed copy reads back the same value.
     float shown = static_cast<float>(readNumber(formatFixed(k, 1, 1)));
@@ -46,7 +46,7 @@ void QuadrupoleList::remove(int i) {
     lines_.erase(lines_.begin() + (i - 1));
 }
 
-void IndividuaQuadrupolo(const std::string &line, int16_t &a, int16_t &b, int16_t &m, int16_t &n, float &k) {
+void findQuadrupole(const std::string &line, int16_t &a, int16_t &b, int16_t &m, int16_t &n, float &k) {
     size_t tabs[5];
     size_t found = 0;
     for (size_t pos = 0; found < 5; ++found) {
@@ -71,22 +71,22 @@ void IndividuaQuadrupolo(const std::string &line, int16_t &a, int16_t &b, int16_
 }
 
 void SequencerModel::addCable(CableRecord cable) {
-    if (CableCounts.cables >= MaxCount || cable.electrodeCount < 0 ||
-        CalcolaNel(*this) + cable.electrodeCount > MaxCount)
+    if (cableCounts.cables >= kMaxCount || cable.electrodeCount < 0 ||
+        totalElectrodeCount(*this) + cable.electrodeCount > kMaxCount)
         raiseRuntime(Overflow);
-    const CableRecord &previous = CableTable.back();
+    const CableRecord &previous = cableTable.back();
     cable.firstElectrode = static_cast<int16_t>(previous.lastElectrode + 1);
     cable.lastElectrode = static_cast<int16_t>(cable.firstElectrode + cable.electrodeCount - 1);
     setCableSteps(cable);
-    CableTable.push_back(cable);
-    CableCounts.cables = static_cast<int16_t>(CableTable.size() - 1);
+    cableTable.push_back(cable);
+    cableCounts.cables = static_cast<int16_t>(cableTable.size() - 1);
 }
 
 void SequencerModel::resetLayout() {
-    CableTable.assign(1, CableRecord{});
-    ElectrodeArray.assign(1, ElectrodeRecord{});
-    CableCounts.cables = 0;
-    QuadrupoleCount = 0;
+    cableTable.assign(1, CableRecord{});
+    electrodeArray.assign(1, ElectrodeRecord{});
+    cableCounts.cables = 0;
+    quadrupoleCount = 0;
 }
 
 void setCableSteps(CableRecord &cable) {
@@ -100,22 +100,22 @@ void setCableSteps(CableRecord &cable) {
     cable.dz = (cable.z2 - cable.z1) / steps;
 }
 
-int16_t CalcolaNel(const SequencerModel &model) {
+int16_t totalElectrodeCount(const SequencerModel &model) {
     long sum = 0;
-    for (int c = 1; c <= model.CableCounts.cables && c < static_cast<int>(model.CableTable.size()); ++c)
+    for (int c = 1; c <= model.cableCounts.cables && c < static_cast<int>(model.cableTable.size()); ++c)
         sum += cableAt(model, c).electrodeCount;
-    if (sum > MaxCount)
+    if (sum > kMaxCount)
         raiseRuntime(Overflow);
     return static_cast<int16_t>(sum);
 }
 
-void GeneraElettrodi(SequencerModel &model, Reporter &reporter) {
+void generateElectrodes(SequencerModel &model, Reporter &reporter) {
     trapped(reporter, "GeneraElettrodi", [&] {
-        if (model.CableCounts.cables == 0)
+        if (model.cableCounts.cables == 0)
             return;
-        int16_t total = CalcolaNel(model);
+        int16_t total = totalElectrodeCount(model);
         std::vector<ElectrodeRecord> electrodes(static_cast<size_t>(total) + 1);
-        for (int c = 1; c <= model.CableCounts.cables; ++c) {
+        for (int c = 1; c <= model.cableCounts.cables; ++c) {
             const CableRecord &cable = cableAt(model, c);
             for (int k = cable.firstElectrode; k <= cable.lastElectrode && cable.electrodeCount > 0; ++k) {
                 checkIndex(k, electrodes.size());
@@ -130,27 +130,27 @@ void GeneraElettrodi(SequencerModel &model, Reporter &reporter) {
                 e.used = 1;
             }
         }
-        model.CableCounts.electrodes = total;
-        model.ElectrodeArray = std::move(electrodes);
+        model.cableCounts.electrodes = total;
+        model.electrodeArray = std::move(electrodes);
     });
 }
 
-void GeneraElettrodiG(SequencerModel &model, Reporter &reporter) {
+void generateViewPoints(SequencerModel &model, Reporter &reporter) {
     trapped(reporter, "GeneraElettrodiG", [&] {
-        if (model.CableCounts.cables == 0)
+        if (model.cableCounts.cables == 0)
             return;
-        model.CableCounts.electrodes = CalcolaNel(model);
-        std::vector<std::array<float, 4>> points(static_cast<size_t>(model.CableCounts.electrodes) + 1,
+        model.cableCounts.electrodes = totalElectrodeCount(model);
+        std::vector<std::array<float, 4>> points(static_cast<size_t>(model.cableCounts.electrodes) + 1,
                                                  std::array<float, 4>{});
-        const auto &centre = model.LayoutCentre;
-        for (int c = 1; c <= model.CableCounts.cables; ++c) {
+        const auto &centre = model.layoutCentre;
+        for (int c = 1; c <= model.cableCounts.cables; ++c) {
             const CableRecord &cable = cableAt(model, c);
             for (int j = cable.firstElectrode; j <= cable.lastElectrode && cable.electrodeCount > 0; ++j) {
                 checkIndex(j, points.size());
                 float x, y, z;
-                if (model.ElectrodeArrayValid == 1) {
-                    checkIndex(j, model.ElectrodeArray.size());
-                    const ElectrodeRecord &e = model.ElectrodeArray[static_cast<size_t>(j)];
+                if (model.electrodeArrayValid == 1) {
+                    checkIndex(j, model.electrodeArray.size());
+                    const ElectrodeRecord &e = model.electrodeArray[static_cast<size_t>(j)];
                     x = e.x, y = e.y, z = e.z;
                 } else {
                     const float step = static_cast<float>(j - cable.firstElectrode);
@@ -161,12 +161,12 @@ void GeneraElettrodiG(SequencerModel &model, Reporter &reporter) {
                                                   static_cast<float>(j)};
             }
         }
-        model.ElectrodeViewPoints = std::move(points);
+        model.electrodeViewPoints = std::move(points);
     });
 }
 
-void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a,
-                             int b, int m, int n, float k) {
+void appendQuadrupoleLine(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a, int b,
+                          int m, int n, float k) {
     if (list.empty()) {
         list.addHeader();
         return;
@@ -211,48 +211,48 @@ float centroid(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n
 
 } // namespace
 
-float BaricentroX(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n) {
+float centroidX(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n) {
     return centroid(e, a, b, m, n, [](const ElectrodeRecord &r) { return r.x; });
 }
-float BaricentroY(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n) {
+float centroidY(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n) {
     return centroid(e, a, b, m, n, [](const ElectrodeRecord &r) { return r.y; });
 }
-float BaricentroZ(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n) {
+float centroidZ(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n) {
     return centroid(e, a, b, m, n, [](const ElectrodeRecord &r) { return r.z; });
 }
 
-bool CreaTQuadrupoli(SequencerModel &model, Reporter &reporter) {
+bool buildQuadrupoleTable(SequencerModel &model, Reporter &reporter) {
     bool built = false;
     trapped(reporter, "CreaTquadrupoli", [&] {
-        int32_t count = model.List1.count() - 1;
-        model.QuadrupoleCount = std::max(count, 0);
+        int32_t count = model.quadrupoleList.count() - 1;
+        model.quadrupoleCount = std::max(count, 0);
         if (count <= 0)
             raiseUser(CodeNoQuadrupoles, "No quadrapoles have been created.");
         std::vector<QuadrupoleRecord> array(static_cast<size_t>(count) + 1);
-        model.LevelValues.assign(static_cast<size_t>(count) + 1, 0.0f);
-        model.LevelCount = 0;
-        const auto &e = model.ElectrodeArray;
+        model.levelValues.assign(static_cast<size_t>(count) + 1, 0.0f);
+        model.levelCount = 0;
+        const auto &e = model.electrodeArray;
         for (int i = 1; i <= count; ++i) {
-            const QuadrupoleLine &line = model.List1.line(i);
+            const QuadrupoleLine &line = model.quadrupoleList.line(i);
             QuadrupoleRecord &q = array[static_cast<size_t>(i)];
             q.a = line.a;
             q.b = line.b;
             q.m = line.m;
             q.n = line.n;
             q.k = line.k;
-            q.px = BaricentroX(e, q.a, q.b, q.m, q.n);
-            q.py = BaricentroY(e, q.a, q.b, q.m, q.n);
-            q.pz = BaricentroZ(e, q.a, q.b, q.m, q.n);
+            q.px = centroidX(e, q.a, q.b, q.m, q.n);
+            q.py = centroidY(e, q.a, q.b, q.m, q.n);
+            q.pz = centroidZ(e, q.a, q.b, q.m, q.n);
         }
-        model.QuadrupoleArray = std::move(array);
-        model.List1.selected = count;
+        model.quadrupoleArray = std::move(array);
+        model.quadrupoleList.selected = count;
         built = true;
     });
     return built;
 }
 
-void PseudoPosizione(QuadrupoleRecord &q, const ElectrodeRecord &eA, const ElectrodeRecord &eB,
-                     const ElectrodeRecord &eM, const ElectrodeRecord &eN, int level, int levels) {
+void setPseudoPosition(QuadrupoleRecord &q, const ElectrodeRecord &eA, const ElectrodeRecord &eB,
+                       const ElectrodeRecord &eM, const ElectrodeRecord &eN, int level, int levels) {
     auto w = [](const ElectrodeRecord &r) { return r.number == 0 ? 0.0 : 1.0; };
     double wA = w(eA), wB = w(eB), wM = w(eM), wN = w(eN);
     auto mean = [](double w1, double v1, double w2, double v2, bool &ok) {
@@ -277,10 +277,10 @@ void PseudoPosizione(QuadrupoleRecord &q, const ElectrodeRecord &eA, const Elect
     q.pz = static_cast<float>(c[2] + (p[2] - c[2]) * f);
 }
 
-void AnalisiEstremiElettrodi(SequencerModel &model) {
+void measureLayoutExtents(SequencerModel &model) {
     bool any = false;
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    for (int c = 1; c <= model.CableCounts.cables; ++c) {
+    for (int c = 1; c <= model.cableCounts.cables; ++c) {
         const CableRecord &cable = cableAt(model, c);
         if (cable.electrodeCount <= 0)
             continue;
@@ -299,13 +299,13 @@ void AnalisiEstremiElettrodi(SequencerModel &model) {
     }
     double extent = 0;
     for (int i = 0; i < 3; ++i) {
-        model.LayoutCentre[static_cast<size_t>(i)] = (lo[i] + hi[i]) / 2;
+        model.layoutCentre[static_cast<size_t>(i)] = (lo[i] + hi[i]) / 2;
         extent = std::max(extent, static_cast<double>(hi[i] - lo[i]));
     }
-    model.LayoutExtent = extent;
+    model.layoutExtent = extent;
     for (int i = 0; i < 3; ++i) {
-        model.ExtentBox[static_cast<size_t>(2 * i)] = lo[i] - model.LayoutCentre[static_cast<size_t>(i)];
-        model.ExtentBox[static_cast<size_t>(2 * i + 1)] = hi[i] - model.LayoutCentre[static_cast<size_t>(i)];
+        model.extentBox[static_cast<size_t>(2 * i)] = lo[i] - model.layoutCentre[static_cast<size_t>(i)];
+        model.extentBox[static_cast<size_t>(2 * i + 1)] = hi[i] - model.layoutCentre[static_cast<size_t>(i)];
     }
 }
 

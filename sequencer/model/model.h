@@ -47,7 +47,7 @@ struct QuadrupoleRecord {
 };
 
 // Counts are limited to 16 bits; the list holds at most this many lines, its header included.
-inline constexpr int MaxCount = 32767;
+inline constexpr int kMaxCount = 32767;
 
 // One line of the quadrupole list, held as the values its text shows.
 struct QuadrupoleLine {
@@ -88,9 +88,9 @@ private:
 
 // Builds the text of a quadrupole line: i, A, B, M, N in the Str form, each followed by TAB, then K "0.0".
 std::string quadrupoleLineText(long i, long a, long b, long m, long n, double k);
-// Reads A, B, M, N and K of a line after its first five TABs; a value whose TABs are missing keeps its
-// previous value.
-void IndividuaQuadrupolo(const std::string &line, int16_t &a, int16_t &b, int16_t &m, int16_t &n, float &k);
+// IndividuaQuadrupolo: Reads A, B, M, N and K of a line after its first five TABs; a value whose TABs are
+// missing keeps its previous value.
+void findQuadrupole(const std::string &line, int16_t &a, int16_t &b, int16_t &m, int16_t &n, float &k);
 
 // PinTable(column, electrode): column 1 PIN, 2 cable, 3 number on the cable; row 0 unused.
 using PinRow = std::array<int32_t, 4>;
@@ -102,24 +102,24 @@ struct CableCountsRecord {
 
 // The whole state of the designer's model.
 struct SequencerModel {
-    std::vector<CableRecord> CableTable{CableRecord{}};
-    CableCountsRecord CableCounts;
-    std::vector<ElectrodeRecord> ElectrodeArray{ElectrodeRecord{}};
-    int ElectrodeArrayValid = 0;
-    int QuadrupoleArrayValid = 0;
-    QuadrupoleList List1;
-    std::vector<QuadrupoleRecord> QuadrupoleArray{QuadrupoleRecord{}};
-    int32_t QuadrupoleCount = 0;
-    std::vector<float> LevelValues;
-    int32_t LevelCount = 0;
-    std::vector<PinRow> PinTable{PinRow{}};
-    int16_t ElectrodeMatrixMode = 0;
-    std::array<float, 3> LayoutCentre{};
-    double LayoutExtent = 0;
-    std::array<float, 6> ExtentBox{};     // xmin, xmax, ymin, ymax, zmin, zmax relative to LayoutCentre
-    std::array<float, 6> PseudoExtents{}; // the same for the pseudo-positions
+    std::vector<CableRecord> cableTable{CableRecord{}};
+    CableCountsRecord cableCounts;
+    std::vector<ElectrodeRecord> electrodeArray{ElectrodeRecord{}};
+    int electrodeArrayValid = 0;
+    int quadrupoleArrayValid = 0;
+    QuadrupoleList quadrupoleList;
+    std::vector<QuadrupoleRecord> quadrupoleArray{QuadrupoleRecord{}};
+    int32_t quadrupoleCount = 0;
+    std::vector<float> levelValues;
+    int32_t levelCount = 0;
+    std::vector<PinRow> pinTable{PinRow{}};
+    int16_t electrodeMatrixMode = 0;
+    std::array<float, 3> layoutCentre{};
+    double layoutExtent = 0;
+    std::array<float, 6> extentBox{};     // xmin, xmax, ymin, ymax, zmin, zmax relative to LayoutCentre
+    std::array<float, 6> pseudoExtents{}; // the same for the pseudo-positions
     // Per global electrode number: x, y, z minus LayoutCentre, then the number (the layout view's points).
-    std::vector<std::array<float, 4>> ElectrodeViewPoints{std::array<float, 4>{}};
+    std::vector<std::array<float, 4>> electrodeViewPoints{std::array<float, 4>{}};
 
     // Adds a cable from its ends and count, keeping the numbering invariants; the record's other fields
     // (remotes, selection) are taken from `cable`. Refuses a count that would pass 16 bits.
@@ -132,26 +132,32 @@ struct SequencerModel {
 // electrodes has no step (0).
 void setCableSteps(CableRecord &cable);
 
-// Sum of electrodeCount over the cables.
-int16_t CalcolaNel(const SequencerModel &model);
-// Rebuilds ElectrodeArray and CableCounts.electrodes from CableTable (all marks reset).
-void GeneraElettrodi(SequencerModel &model, Reporter &reporter);
-// Rebuilds the layout view's points from ElectrodeArray (when it is the reference) or from the cables.
-void GeneraElettrodiG(SequencerModel &model, Reporter &reporter);
-// Appends one line unless its rules drop the quadrupole; on an empty list adds only the header.
-void AggiornaListaQuadrupoli(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a,
-                             int b, int m, int n, float k);
-// Rebuilds QuadrupoleArray from the list; false (after a report) when the list holds no quadrupole.
-bool CreaTQuadrupoli(SequencerModel &model, Reporter &reporter);
-// Mean position of the present poles (0 when none is present).
-float BaricentroX(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
-float BaricentroY(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
-float BaricentroZ(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
-void PseudoPosizione(QuadrupoleRecord &q, const ElectrodeRecord &eA, const ElectrodeRecord &eB,
-                     const ElectrodeRecord &eM, const ElectrodeRecord &eN, int level, int levels);
-// Layout extents from the end points of the cables that hold electrodes: LayoutCentre, LayoutExtent,
-// ExtentBox.
-void AnalisiEstremiElettrodi(SequencerModel &model);
+// CalcolaNel: Sum of electrodeCount over the cables.
+int16_t totalElectrodeCount(const SequencerModel &model);
+// GeneraElettrodi: Rebuilds ElectrodeArray and CableCounts.electrodes from CableTable (all marks reset).
+void generateElectrodes(SequencerModel &model, Reporter &reporter);
+// GeneraElettrodiG: Rebuilds the layout view's points from ElectrodeArray (when it is the reference) or from
+// the cables.
+void generateViewPoints(SequencerModel &model, Reporter &reporter);
+// AggiornaListaQuadrupoli: Appends one line unless its rules drop the quadrupole; on an empty list adds only
+// the header.
+void appendQuadrupoleLine(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a, int b,
+                          int m, int n, float k);
+// CreaTQuadrupoli: Rebuilds QuadrupoleArray from the list; false (after a report) when the list holds no
+// quadrupole.
+bool buildQuadrupoleTable(SequencerModel &model, Reporter &reporter);
+// BaricentroX: Mean position of the present poles (0 when none is present).
+float centroidX(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
+// BaricentroY.
+float centroidY(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
+// BaricentroZ.
+float centroidZ(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
+// PseudoPosizione.
+void setPseudoPosition(QuadrupoleRecord &q, const ElectrodeRecord &eA, const ElectrodeRecord &eB,
+                       const ElectrodeRecord &eM, const ElectrodeRecord &eN, int level, int levels);
+// AnalisiEstremiElettrodi: Layout extents from the end points of the cables that hold electrodes:
+// LayoutCentre, LayoutExtent, ExtentBox.
+void measureLayoutExtents(SequencerModel &model);
 
 // Raises Subscript out of range unless 0 <= index < size.
 inline void checkIndex(long index, size_t size) {
@@ -161,15 +167,15 @@ inline void checkIndex(long index, size_t size) {
 
 // Cable c of the table; raises Subscript out of range outside it.
 inline const CableRecord &cableAt(const SequencerModel &model, int c) {
-    checkIndex(c, model.CableTable.size());
-    return model.CableTable[static_cast<size_t>(c)];
+    checkIndex(c, model.cableTable.size());
+    return model.cableTable[static_cast<size_t>(c)];
 }
 
 // Empties the quadrupole list, its header included ("Delete all sequences"); the parsed copy keeps its
 // records.
 inline void clearSequence(SequencerModel &model) {
-    model.List1.clear();
-    model.QuadrupoleCount = 0;
+    model.quadrupoleList.clear();
+    model.quadrupoleCount = 0;
 }
 
 } // namespace quarvo::seq

@@ -21,8 +21,8 @@ std::string today() {
 }
 
 const ElectrodeRecord &electrodeOf(const SequencerModel &model, int pole) {
-    checkIndex(pole, model.ElectrodeArray.size());
-    return model.ElectrodeArray[static_cast<size_t>(pole)];
+    checkIndex(pole, model.electrodeArray.size());
+    return model.electrodeArray[static_cast<size_t>(pole)];
 }
 
 struct RemotePoint {
@@ -49,15 +49,15 @@ RemotePoint askPoint(Prompt &prompt, RemotePoint point, const char *title, const
 } // namespace
 
 void ensureQuadrupoleArray(SequencerModel &model, Reporter &reporter, int32_t code, const char *description) {
-    if (model.QuadrupoleArrayValid == 0 && !CreaTQuadrupoli(model, reporter))
+    if (model.quadrupoleArrayValid == 0 && !buildQuadrupoleTable(model, reporter))
         raiseUser(code, description);
 }
 
 std::string sequenceFileText(const SequencerModel &model, int format, Prompt &prompt,
                              const std::string &date) {
-    const int count = model.QuadrupoleCount;
-    checkIndex(count, model.QuadrupoleArray.size());
-    const auto &quads = model.QuadrupoleArray;
+    const int count = model.quadrupoleCount;
+    checkIndex(count, model.quadrupoleArray.size());
+    const auto &quads = model.quadrupoleArray;
     // The remote group: one distinct identifier per remote point that the sequence needs.
     bool remoteA = false, remoteB = false, remoteR = false;
     RemotePoint pointA, pointB, pointR;
@@ -65,7 +65,7 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
     // The group follows the last cable that holds electrodes (a remote-only record read from a file is no
     // cable).
     int lastReal = 0;
-    for (int c = 1; c <= model.CableCounts.cables; ++c)
+    for (int c = 1; c <= model.cableCounts.cables; ++c)
         if (cableAt(model, c).electrodeCount > 0)
             lastReal = c;
     const int groupCable = lastReal + 1;
@@ -79,7 +79,7 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
         if (remoteA || remoteB || remoteR) {
             const ElectrodeRecord &first = electrodeOf(model, 1);
             float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
-            for (int c = 1; c <= model.CableCounts.cables; ++c) {
+            for (int c = 1; c <= model.cableCounts.cables; ++c) {
                 const CableRecord &cable = cableAt(model, c);
                 for (int g = cable.firstElectrode; g <= cable.lastElectrode && cable.electrodeCount > 0;
                      ++g) {
@@ -125,7 +125,7 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
                              "#data_n_elec_col= 9",      "#data_res_col= -1",    "#elec_start"})
         out.line(line);
     out.line("! Cable\tElec\tX\tY\tZ");
-    for (int c = 1; c <= model.CableCounts.cables; ++c) {
+    for (int c = 1; c <= model.cableCounts.cables; ++c) {
         const CableRecord &cable = cableAt(model, c);
         for (int g = cable.firstElectrode; g <= cable.lastElectrode && cable.electrodeCount > 0; ++g) {
             const ElectrodeRecord &e = electrodeOf(model, g);
@@ -147,8 +147,8 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
     if (format == MultiplexerSequence) {
         out.line("#trans_start");
         out.line("! PIN\tWell/Line\tElectrode");
-        for (size_t i = 1; i < model.PinTable.size(); ++i) {
-            const PinRow &row = model.PinTable[i];
+        for (size_t i = 1; i < model.pinTable.size(); ++i) {
+            const PinRow &row = model.pinTable[i];
             out.line(padded(row[1]) + "\t" + padded(row[2]) + "\t" + padded(row[3]));
         }
         out.line("#trans_end");
@@ -178,7 +178,7 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
     return out.text();
 }
 
-void SaveQuarvoSequence(const SequencerModel &model, const std::string &path, int format, Prompt &prompt,
+void saveQuarvoSequence(const SequencerModel &model, const std::string &path, int format, Prompt &prompt,
                         Reporter &reporter, const std::string &date) {
     trapped(reporter, "SaveQuarvoSequence",
             [&] { saveText(path, sequenceFileText(model, format, prompt, date)); });
@@ -228,20 +228,20 @@ ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &repor
     // Only a file whose electrode numbers are padded can mark remote points by leaving theirs bare.
     bool paddedStyle = false;
     for (size_t i = es + 1; i < ee && !paddedStyle; ++i)
-        paddedStyle = LeggiNumero(lines[i], {}, 1) != 0 && !unpaddedIdentifier(lines[i]);
+        paddedStyle = readNthNumber(lines[i], {}, 1) != 0 && !unpaddedIdentifier(lines[i]);
     std::vector<RemotePoint> remotes;
     int remoteCable = 0;
     int cableCount = 0;
     for (size_t i = es + 1; i < ee; ++i) {
         const std::string &row = lines[i];
-        if (LeggiNumero(row, {}, 1) == 0)
+        if (readNthNumber(row, {}, 1) == 0)
             continue;
-        if (ContaNumeri(row) < 5)
+        if (countNumbers(row) < 5)
             raiseBadLine(i, "an electrode row needs cable, electrode, x, y and z.");
-        int cable = toInteger(LeggiNumero(row, {}, 1));
-        int number = toInteger(LeggiNumero(row, {}, 2));
-        float x = toSingle(LeggiNumero(row, {}, 3)), y = toSingle(LeggiNumero(row, {}, 4)),
-              z = toSingle(LeggiNumero(row, {}, 5));
+        int cable = toInteger(readNthNumber(row, {}, 1));
+        int number = toInteger(readNthNumber(row, {}, 2));
+        float x = toSingle(readNthNumber(row, {}, 3)), y = toSingle(readNthNumber(row, {}, 4)),
+              z = toSingle(readNthNumber(row, {}, 5));
         if (paddedStyle && unpaddedIdentifier(row)) {
             if ((remoteCable != 0 && cable != remoteCable) || remotes.size() >= 3)
                 raiseBadLine(i, "the remote electrodes form one group of at most three.");
@@ -264,7 +264,7 @@ ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &repor
         if (number != c.electrodeCount + 1)
             raiseBadLine(i, "electrode " + std::to_string(number) + " of cable " + std::to_string(cable) +
                                 " is out of order; electrodes are numbered from 1 in turn.");
-        if (r.electrodes.size() > static_cast<size_t>(MaxCount))
+        if (r.electrodes.size() > static_cast<size_t>(kMaxCount))
             raiseRuntime(Overflow);
         ElectrodeRecord e;
         e.x = x;
@@ -304,28 +304,28 @@ ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &repor
         group.r2z = static_cast<float>(second.z);
         r.cables.push_back(group);
     }
-    if (r.cables.size() - 1 > static_cast<size_t>(MaxCount))
+    if (r.cables.size() - 1 > static_cast<size_t>(kMaxCount))
         raiseRuntime(Overflow);
     r.pins = readPinBlock(lines);
     size_t ds = 0, de = 0;
     if (!findBlock(lines, "#data_start", "#data_end", ds, de)) {
-        reporter.show({UserErrorBase + CodeNoDataKeywords, "LeggiSequenzaQuarvo",
+        reporter.show({kUserErrorBase + CodeNoDataKeywords, "LeggiSequenzaQuarvo",
                        "Invalid input format - no #data keywords"});
         return r;
     }
     r.haveData = true;
     for (size_t i = ds + 1; i < de; ++i) {
         const std::string &row = lines[i];
-        if (LeggiNumero(row, {}, 1) == 0)
+        if (readNthNumber(row, {}, 1) == 0)
             continue;
-        if (ContaNumeri(row) < 9)
+        if (countNumbers(row) < 9)
             raiseBadLine(
                 i, "a quadrupole row needs an identifier and the cable and electrode of A, B, M and N.");
-        toInteger(LeggiNumero(row, {}, 1));
+        toInteger(readNthNumber(row, {}, 1));
         int16_t poles[4];
         for (int p = 0; p < 4; ++p) {
-            int cable = toInteger(LeggiNumero(row, {}, 2 + 2 * p));
-            int number = toInteger(LeggiNumero(row, {}, 3 + 2 * p));
+            int cable = toInteger(readNthNumber(row, {}, 2 + 2 * p));
+            int number = toInteger(readNthNumber(row, {}, 3 + 2 * p));
             if (cable == 0 || (remoteCable != 0 && cable == remoteCable)) {
                 poles[p] = 0;
                 continue;
@@ -338,7 +338,7 @@ ReadSequence readSequence(const std::vector<std::string> &lines, Reporter &repor
                                     std::to_string(number) + ".");
             poles[p] = static_cast<int16_t>(c.firstElectrode + number - 1);
         }
-        if (r.quads.size() > static_cast<size_t>(MaxCount))
+        if (r.quads.size() > static_cast<size_t>(kMaxCount))
             raiseRuntime(Overflow);
         QuadrupoleRecord q;
         q.a = poles[0];
@@ -359,15 +359,15 @@ std::vector<PinRow> readPinBlock(const std::vector<std::string> &lines) {
         return pins;
     for (size_t i = start + 1; i < end; ++i) {
         const std::string &row = lines[i];
-        if (LeggiNumero(row, {}, 1) == 0)
+        if (readNthNumber(row, {}, 1) == 0)
             continue;
-        pins.push_back({0, toLong(LeggiNumero(row, {}, 1)), toLong(LeggiNumero(row, {}, 2)),
-                        toLong(LeggiNumero(row, {}, 3))});
+        pins.push_back({0, toLong(readNthNumber(row, {}, 1)), toLong(readNthNumber(row, {}, 2)),
+                        toLong(readNthNumber(row, {}, 3))});
     }
     return pins;
 }
 
-bool OpenQuarvoSequence(SequencerModel &model, const std::string &path, Reporter &reporter) {
+bool openQuarvoSequence(SequencerModel &model, const std::string &path, Reporter &reporter) {
     ReadSequence read;
     if (!trapped(reporter, "LeggiSequenzaQuarvo",
                  [&] { read = readSequence(readTextLines(path), reporter); }))
@@ -375,30 +375,30 @@ bool OpenQuarvoSequence(SequencerModel &model, const std::string &path, Reporter
     if (!fitsTheList(model, read, "LeggiSequenzaQuarvo", reporter))
         return false;
     installLayout(model, read, reporter);
-    model.PinTable = std::move(read.pins);
+    model.pinTable = std::move(read.pins);
     appendReadSequence(model, read, false, "LeggiSequenzaQuarvo", "ImpSeqVskcmd_click", CodeSeqOpenProblem,
                        reporter);
     return true;
 }
 
 void buildDefaultPinTable(SequencerModel &model, Reporter &reporter) {
-    if (model.PinTable.size() > 1)
+    if (model.pinTable.size() > 1)
         return;
-    if (model.ElectrodeArrayValid == 0) {
-        GeneraElettrodi(model, reporter);
-        model.ElectrodeArrayValid = 1;
+    if (model.electrodeArrayValid == 0) {
+        generateElectrodes(model, reporter);
+        model.electrodeArrayValid = 1;
     }
-    std::vector<PinRow> pins(static_cast<size_t>(model.CableCounts.electrodes) + 1, PinRow{});
-    for (int i = 1; i <= model.CableCounts.electrodes; ++i) {
-        checkIndex(i, model.ElectrodeArray.size());
-        const ElectrodeRecord &e = model.ElectrodeArray[static_cast<size_t>(i)];
+    std::vector<PinRow> pins(static_cast<size_t>(model.cableCounts.electrodes) + 1, PinRow{});
+    for (int i = 1; i <= model.cableCounts.electrodes; ++i) {
+        checkIndex(i, model.electrodeArray.size());
+        const ElectrodeRecord &e = model.electrodeArray[static_cast<size_t>(i)];
         pins[static_cast<size_t>(i)] = {0, e.number, e.cable, e.numberInCable};
     }
-    model.PinTable = std::move(pins);
+    model.pinTable = std::move(pins);
 }
 
 bool prepareMultiplexerSave(SequencerModel &model, Reporter &reporter) {
-    if (model.CableCounts.electrodes == 0)
+    if (model.cableCounts.electrodes == 0)
         return false;
     return trapped(reporter, "SaveQOB_Click", [&] {
         buildDefaultPinTable(model, reporter);

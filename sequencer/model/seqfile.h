@@ -20,7 +20,7 @@ void ensureQuadrupoleArray(SequencerModel &model, Reporter &reporter, int32_t co
 
 // Writes the file. In the plain form the points of absent poles are asked first (A, B, receiving pole; an
 // empty or cancelled answer keeps the default point). A date of "" writes today's date.
-void SaveQuarvoSequence(const SequencerModel &model, const std::string &path, int format, Prompt &prompt,
+void saveQuarvoSequence(const SequencerModel &model, const std::string &path, int format, Prompt &prompt,
                         Reporter &reporter, const std::string &date = {});
 // The text the writer would save (for callers that want the bytes).
 std::string sequenceFileText(const SequencerModel &model, int format, Prompt &prompt,
@@ -29,7 +29,7 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
 // Opens a sequence file: reads it whole first and replaces the layout, PinTable and QuadrupoleArray only when
 // it was read; then appends its quadrupoles to the list and rebuilds the parsed sequence. A failed read keeps
 // everything as it was. Returns true when the layout was replaced.
-bool OpenQuarvoSequence(SequencerModel &model, const std::string &path, Reporter &reporter);
+bool openQuarvoSequence(SequencerModel &model, const std::string &path, Reporter &reporter);
 
 // The PIN translation block.
 void buildDefaultPinTable(SequencerModel &model, Reporter &reporter);

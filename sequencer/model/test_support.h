@@ -22,7 +22,7 @@ inline SequencerModel layout(const std::vector<CableRecord> &cables) {
     for (const CableRecord &c : cables)
         model.addCable(c);
     RecordingReporter reporter;
-    GeneraElettrodi(model, reporter);
+    generateElectrodes(model, reporter);
     return model;
 }
 
@@ -38,10 +38,10 @@ inline std::vector<std::array<int, 4>> poles(const QuadrupoleList &list) {
 
 // Puts the given quadrupoles in the list (after its header) with K 0.
 inline void fill(SequencerModel &model, const std::vector<std::array<int, 4>> &quads) {
-    AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, 0, 0, 0, 0, 0);
+    appendQuadrupoleLine(model.quadrupoleList, model.electrodeArray, 0, 0, 0, 0, 0);
     for (const auto &q : quads)
-        AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, q[0], q[1], q[2], q[3], 0);
-    model.QuadrupoleCount = model.List1.quadrupoleCount();
+        appendQuadrupoleLine(model.quadrupoleList, model.electrodeArray, q[0], q[1], q[2], q[3], 0);
+    model.quadrupoleCount = model.quadrupoleList.quadrupoleCount();
 }
 
 } // namespace quarvo::seq::testing

@@ -201,21 +201,21 @@ std::vector<std::string> splitFields(std::string_view text, std::string_view sep
     return fields;
 }
 
-int16_t ContaNumeri(std::string_view text, std::string_view separator) {
+int16_t countNumbers(std::string_view text, std::string_view separator) {
     size_t count = splitFields(text, separator).size();
     if (count > 32767)
         raiseRuntime(Overflow);
     return static_cast<int16_t>(count);
 }
 
-double LeggiNumero(std::string_view text, std::string_view separator, int n) {
+double readNthNumber(std::string_view text, std::string_view separator, int n) {
     auto fields = splitFields(text, separator);
     if (n < 1 || static_cast<size_t>(n) > fields.size())
         return 0;
     return readNumber(fields[static_cast<size_t>(n - 1)]);
 }
 
-std::string LeggiStringa(std::string_view text, std::string_view separator, int n) {
+std::string readNthString(std::string_view text, std::string_view separator, int n) {
     if (trimBlanks(text).empty())
         return "0";
     auto fields = splitFields(text, separator);
@@ -282,12 +282,12 @@ void parseList(std::string_view typed, std::vector<T> &list, Convert convert, bo
 
 } // namespace
 
-void String2ArrayInt(std::string_view text, IntList &list) {
+void stringToIntArray(std::string_view text, IntList &list) {
     parseList(
         text, list, [](double v) { return toInteger(v); }, true);
 }
 
-void String2ArraySng(std::string_view text, SngList &list) {
+void stringToFloatArray(std::string_view text, SngList &list) {
     parseList(
         text, list, [](double v) { return toSingle(v); }, false);
 }

@@ -57,17 +57,21 @@ private:
 // ";" when it holds one, else TAB, else the character 0, else a blank.
 char chooseSeparator(std::string_view text, std::string_view separator);
 std::vector<std::string> splitFields(std::string_view text, std::string_view separator);
-int16_t ContaNumeri(std::string_view text, std::string_view separator = {});
-double LeggiNumero(std::string_view text, std::string_view separator, int n);
-std::string LeggiStringa(std::string_view text, std::string_view separator, int n);
+// ContaNumeri.
+int16_t countNumbers(std::string_view text, std::string_view separator = {});
+// LeggiNumero.
+double readNthNumber(std::string_view text, std::string_view separator, int n);
+// LeggiStringa.
+std::string readNthString(std::string_view text, std::string_view separator, int n);
 
 // Typed lists: element 0 holds the count, then the values. An empty vector is a list never parsed.
 using IntList = std::vector<int16_t>;
 using SngList = std::vector<float>;
 
-// Parse "1 2 3", "1;;3", "s:e" or "s:st:e" into a list; a failing text raises the conversion's run-time
-// error and leaves the list as the Part of the failure leaves it (a range: unchanged).
-void String2ArrayInt(std::string_view text, IntList &list);
-void String2ArraySng(std::string_view text, SngList &list);
+// String2ArrayInt: Parse "1 2 3", "1;;3", "s:e" or "s:st:e" into a list; a failing text raises the
+// conversion's run-time error and leaves the list as the Part of the failure leaves it (a range: unchanged).
+void stringToIntArray(std::string_view text, IntList &list);
+// String2ArraySng.
+void stringToFloatArray(std::string_view text, SngList &list);
 
 } // namespace quarvo::seq

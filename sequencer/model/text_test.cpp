@@ -38,41 +38,41 @@ TEST(ListParsers, GiveTheValuesOfEachTypedForm) {
     for (const Case &c : cases) {
         IntList ints;
         SngList singles;
-        String2ArrayInt(c.text, ints);
-        String2ArraySng(c.text, singles);
+        stringToIntArray(c.text, ints);
+        stringToFloatArray(c.text, singles);
         EXPECT_EQ(values(ints), c.ints) << c.text;
         EXPECT_EQ(values(singles), c.singles) << c.text;
         EXPECT_EQ(ints[0], static_cast<int>(c.ints.size())) << c.text;
     }
     SngList quarter;
-    String2ArraySng("0.5:0.25:1.5", quarter);
+    stringToFloatArray("0.5:0.25:1.5", quarter);
     EXPECT_EQ(values(quarter), (std::vector<double>{0.5, 0.75, 1, 1.25, 1.5}));
 }
 
 TEST(ListParsers, FailingTextsRaiseAndARangeKeepsTheOldList) {
     IntList list{2, 7, 8};
-    EXPECT_THROW(String2ArrayInt("0.5:0.25:1.5", list), SeqError); // the step rounds to 0
+    EXPECT_THROW(stringToIntArray("0.5:0.25:1.5", list), SeqError); // the step rounds to 0
     EXPECT_EQ(list, (IntList{2, 7, 8}));
-    EXPECT_THROW(String2ArrayInt("5:1", list), SeqError); // count below 0
+    EXPECT_THROW(stringToIntArray("5:1", list), SeqError); // count below 0
     EXPECT_EQ(list, (IntList{2, 7, 8}));
     // A value outside 16 bits: the new count, the values before it, 0 for the rest.
-    EXPECT_THROW(String2ArrayInt("4 40000 6", list), SeqError);
+    EXPECT_THROW(stringToIntArray("4 40000 6", list), SeqError);
     EXPECT_EQ(list, (IntList{3, 4, 0, 0}));
 }
 
 TEST(FieldHelpers, SplitAtTheChosenSeparator) {
-    EXPECT_EQ(ContaNumeri("  1   2  3 "), 3);
-    EXPECT_EQ(ContaNumeri(""), 0);
-    EXPECT_EQ(ContaNumeri("1;2;"), 3); // a field behind a final ';'
-    EXPECT_EQ(ContaNumeri("1\t\t3"), 3);
-    EXPECT_EQ(ContaNumeri("1 2;3 4"), 2); // ';' wins over blanks
-    EXPECT_DOUBLE_EQ(LeggiNumero("1 2;3 4", {}, 2), 34);
-    EXPECT_DOUBLE_EQ(LeggiNumero("a 1,5 -2.5e1", {}, 2), 1);
-    EXPECT_DOUBLE_EQ(LeggiNumero("a 1,5 -2.5e1", {}, 3), -25);
-    EXPECT_DOUBLE_EQ(LeggiNumero("1 2", {}, 3), 0);
-    EXPECT_EQ(LeggiStringa("", {}, 1), "0");
-    EXPECT_EQ(LeggiStringa("a; b ;c", {}, 2), "b");
-    EXPECT_EQ(LeggiStringa("a b", {}, 3), "");
+    EXPECT_EQ(countNumbers("  1   2  3 "), 3);
+    EXPECT_EQ(countNumbers(""), 0);
+    EXPECT_EQ(countNumbers("1;2;"), 3); // a field behind a final ';'
+    EXPECT_EQ(countNumbers("1\t\t3"), 3);
+    EXPECT_EQ(countNumbers("1 2;3 4"), 2); // ';' wins over blanks
+    EXPECT_DOUBLE_EQ(readNthNumber("1 2;3 4", {}, 2), 34);
+    EXPECT_DOUBLE_EQ(readNthNumber("a 1,5 -2.5e1", {}, 2), 1);
+    EXPECT_DOUBLE_EQ(readNthNumber("a 1,5 -2.5e1", {}, 3), -25);
+    EXPECT_DOUBLE_EQ(readNthNumber("1 2", {}, 3), 0);
+    EXPECT_EQ(readNthString("", {}, 1), "0");
+    EXPECT_EQ(readNthString("a; b ;c", {}, 2), "b");
+    EXPECT_EQ(readNthString("a b", {}, 3), "");
 }
 
 TEST(NumberTexts, ReadAndWriteAsTheDesignerDoes) {
@@ -117,12 +117,12 @@ TEST(ParseLineTokenizer, SplitsAtRunsOfSeparatorsAndClampsItsIndex) {
 }
 
 TEST(ErrorReporter, WarningsLieBelowTheBoundary) {
-    EXPECT_EQ((Failure{UserErrorBase + 10003, "InsertCableCmd_Click",
+    EXPECT_EQ((Failure{kUserErrorBase + 10003, "InsertCableCmd_Click",
                        "A minimum of two electrodes is needed to insert a cable."}
                    .text()),
               "Warning: InsertCableCmd_Click: A minimum of two electrodes is needed to insert a cable.");
-    EXPECT_TRUE((Failure{UserErrorBase + 19999, "", ""}.isWarning()));
-    EXPECT_FALSE((Failure{UserErrorBase + 20000, "", ""}.isWarning()));
+    EXPECT_TRUE((Failure{kUserErrorBase + 19999, "", ""}.isWarning()));
+    EXPECT_FALSE((Failure{kUserErrorBase + 20000, "", ""}.isWarning()));
     EXPECT_FALSE((Failure{SubscriptOutOfRange, "", ""}.isWarning()));
     RecordingReporter reporter;
     EXPECT_FALSE(

@@ -23,13 +23,13 @@ std::vector<QuadrupoleLine> readLines(const QuadrupoleList &list) {
 
 void refill(SequencerModel &model, const std::vector<QuadrupoleLine> &rows,
             const std::vector<char> *removed) {
-    model.List1.clear();
-    AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, 0, 0, 0, 0, 0);
+    model.quadrupoleList.clear();
+    appendQuadrupoleLine(model.quadrupoleList, model.electrodeArray, 0, 0, 0, 0, 0);
     for (size_t i = 0; i < rows.size(); ++i) {
         if (removed && (*removed)[i])
             continue;
         const QuadrupoleLine &q = rows[i];
-        AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, q.a, q.b, q.m, q.n, q.k);
+        appendQuadrupoleLine(model.quadrupoleList, model.electrodeArray, q.a, q.b, q.m, q.n, q.k);
     }
 }
 
@@ -44,7 +44,7 @@ uint64_t pack(int p1, int p2, int q1, int q2) {
 
 // Marks every row whose form (or, for reciprocals, whose swapped form) matches an earlier row's form.
 void removeMatching(SequencerModel &model, bool reciprocals) {
-    std::vector<QuadrupoleLine> rows = readLines(model.List1);
+    std::vector<QuadrupoleLine> rows = readLines(model.quadrupoleList);
     std::vector<char> removed(rows.size(), 0);
     std::unordered_set<uint64_t> seen;
     seen.reserve(rows.size() * 2);
@@ -60,20 +60,20 @@ void removeMatching(SequencerModel &model, bool reciprocals) {
 
 std::string toolCommand(SequencerModel &model, Reporter &reporter, void (*tool)(SequencerModel &, Reporter &),
                         const char *countText) {
-    if (model.QuadrupoleCount == 0)
+    if (model.quadrupoleCount == 0)
         return {};
     tool(model, reporter);
-    CreaTQuadrupoli(model, reporter);
-    return countText + strForm(std::max(model.List1.count() - 1, 0));
+    buildQuadrupoleTable(model, reporter);
+    return countText + strForm(std::max(model.quadrupoleList.count() - 1, 0));
 }
 
 } // namespace
 
-void AggiungiReciproci(SequencerModel &model, Reporter &reporter) {
+void addReciprocalLines(SequencerModel &model, Reporter &reporter) {
     trapped(reporter, "AggiungiReciproci", [&] {
-        if (model.List1.count() > MaxCount / 2)
+        if (model.quadrupoleList.count() > kMaxCount / 2)
             raiseUser(CodeTooManyQuadrupoles, "Too many quadrapoles.");
-        std::vector<QuadrupoleLine> rows = readLines(model.List1);
+        std::vector<QuadrupoleLine> rows = readLines(model.quadrupoleList);
         size_t old = rows.size();
         for (size_t i = 0; i < old; ++i) {
             const QuadrupoleLine q = rows[i];
@@ -83,22 +83,22 @@ void AggiungiReciproci(SequencerModel &model, Reporter &reporter) {
     });
 }
 
-void RemoveReciprocals(SequencerModel &model, Reporter &reporter) {
+void removeReciprocals(SequencerModel &model, Reporter &reporter) {
     trapped(reporter, "RemoveReciprocals", [&] { removeMatching(model, true); });
 }
 
-void RemoveDuplicates(SequencerModel &model, Reporter &reporter) {
+void removeDuplicates(SequencerModel &model, Reporter &reporter) {
     trapped(reporter, "RemoveDuplicates", [&] { removeMatching(model, false); });
 }
 
-std::string AddReciprocalsCommand(SequencerModel &model, Reporter &reporter) {
-    return toolCommand(model, reporter, AggiungiReciproci, "Quadrapole count: ");
+std::string addReciprocalsCommand(SequencerModel &model, Reporter &reporter) {
+    return toolCommand(model, reporter, addReciprocalLines, "Quadrapole count: ");
 }
-std::string RemoveReciprocalsCommand(SequencerModel &model, Reporter &reporter) {
-    return toolCommand(model, reporter, RemoveReciprocals, "Quadrupole count: ");
+std::string removeReciprocalsCommand(SequencerModel &model, Reporter &reporter) {
+    return toolCommand(model, reporter, removeReciprocals, "Quadrupole count: ");
 }
-std::string RemoveDuplicatesCommand(SequencerModel &model, Reporter &reporter) {
-    return toolCommand(model, reporter, RemoveDuplicates, "Quadrapole count: ");
+std::string removeDuplicatesCommand(SequencerModel &model, Reporter &reporter) {
+    return toolCommand(model, reporter, removeDuplicates, "Quadrapole count: ");
 }
 
 namespace {
@@ -165,7 +165,7 @@ void clusterRun(std::vector<QuadrupoleRecord> &array, int first, int last) {
 
 } // namespace
 
-void QuickSortSeq(std::vector<QuadrupoleRecord> &array, int key, int lo, int hi) {
+void quickSortSequence(std::vector<QuadrupoleRecord> &array, int key, int lo, int hi) {
     std::vector<std::pair<int, int>> pending{{lo, hi}};
     std::vector<int16_t> suffixMin;
     while (!pending.empty()) {
@@ -205,17 +205,17 @@ void QuickSortSeq(std::vector<QuadrupoleRecord> &array, int key, int lo, int hi)
     }
 }
 
-void OrdinamentoSequenza(SequencerModel &model, Reporter &reporter) {
+void sortSequence(SequencerModel &model, Reporter &reporter) {
     trapped(reporter, "OrdinamentoSequenza", [&] {
-        const int count = model.QuadrupoleCount;
+        const int count = model.quadrupoleCount;
         if (count <= 0)
             return;
-        auto &array = model.QuadrupoleArray;
+        auto &array = model.quadrupoleArray;
         checkIndex(count, array.size());
-        QuickSortSeq(array, 1, 1, count);
+        quickSortSequence(array, 1, 1, count);
         forRuns(
             array, 1, count, [](const auto &x, const auto &y) { return x.a == y.a; },
-            [&](int f, int l) { QuickSortSeq(array, 2, f, l); });
+            [&](int f, int l) { quickSortSequence(array, 2, f, l); });
         forRuns(
             array, 1, count, [](const auto &x, const auto &y) { return x.a == y.a && x.b == y.b; },
             [&](int f, int l) {
@@ -230,23 +230,23 @@ void OrdinamentoSequenza(SequencerModel &model, Reporter &reporter) {
             },
             [&](int f, int l) {
                 if (l > f) {
-                    QuickSortSeq(array, 3, f, l);
+                    quickSortSequence(array, 3, f, l);
                     clusterRun(array, f, l);
                 }
             });
     });
 }
 
-void RiempiListaSequenza(SequencerModel &model, Reporter &reporter) {
+void fillSequenceList(SequencerModel &model, Reporter &reporter) {
     trapped(reporter, "RiempiListaSequenza", [&] {
-        model.List1.clear();
-        AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, 0, 0, 0, 0, 0);
-        checkIndex(model.QuadrupoleCount, model.QuadrupoleArray.size());
-        for (int i = 1; i <= model.QuadrupoleCount; ++i) {
-            const QuadrupoleRecord &q = model.QuadrupoleArray[static_cast<size_t>(i)];
-            AggiornaListaQuadrupoli(model.List1, model.ElectrodeArray, q.a, q.b, q.m, q.n, q.k);
+        model.quadrupoleList.clear();
+        appendQuadrupoleLine(model.quadrupoleList, model.electrodeArray, 0, 0, 0, 0, 0);
+        checkIndex(model.quadrupoleCount, model.quadrupoleArray.size());
+        for (int i = 1; i <= model.quadrupoleCount; ++i) {
+            const QuadrupoleRecord &q = model.quadrupoleArray[static_cast<size_t>(i)];
+            appendQuadrupoleLine(model.quadrupoleList, model.electrodeArray, q.a, q.b, q.m, q.n, q.k);
         }
-        model.QuadrupoleArrayValid = 1;
+        model.quadrupoleArrayValid = 1;
     });
 }
 
@@ -278,11 +278,12 @@ ReadStatistics countReads(const std::vector<QuadrupoleRecord> &array, int first,
     return stats;
 }
 
-std::string Statistica(const SequencerModel &model, int first, int last, int channels, Reporter &reporter) {
+std::string sequenceStatistics(const SequencerModel &model, int first, int last, int channels,
+                               Reporter &reporter) {
     std::string line;
     trapped(reporter, "Statistica", [&] {
-        checkIndex(last, model.QuadrupoleArray.size());
-        ReadStatistics stats = countReads(model.QuadrupoleArray, first, last, channels);
+        checkIndex(last, model.quadrupoleArray.size());
+        ReadStatistics stats = countReads(model.quadrupoleArray, first, last, channels);
         float denominator = static_cast<float>(channels) * static_cast<float>(stats.reads);
         if (denominator == 0)
             raiseRuntime(DivisionByZero);
@@ -293,32 +294,33 @@ std::string Statistica(const SequencerModel &model, int first, int last, int cha
     return line;
 }
 
-std::string OptimizeCommand(SequencerModel &model, const std::string &channelText, Reporter &reporter) {
+std::string optimizeCommand(SequencerModel &model, const std::string &channelText, Reporter &reporter) {
     std::string line;
-    if (model.QuadrupoleCount == 0)
+    if (model.quadrupoleCount == 0)
         return line;
     trapped(reporter, "", [&] {
         int channels = toInteger(readNumber(channelText));
-        if (!CreaTQuadrupoli(model, reporter))
-            raiseUser(CodeOptimizeProblem, ProblemCreating);
-        OrdinamentoSequenza(model, reporter);
-        RiempiListaSequenza(model, reporter);
+        if (!buildQuadrupoleTable(model, reporter))
+            raiseUser(CodeOptimizeProblem, kProblemCreating);
+        sortSequence(model, reporter);
+        fillSequenceList(model, reporter);
         // A quadrupole on an electrode marked unused since it was made leaves the list; the parsed copy and
         // the statistics follow the list.
-        if (model.List1.quadrupoleCount() != model.QuadrupoleCount && !CreaTQuadrupoli(model, reporter))
+        if (model.quadrupoleList.quadrupoleCount() != model.quadrupoleCount &&
+            !buildQuadrupoleTable(model, reporter))
             return;
-        line = Statistica(model, 1, model.QuadrupoleCount, channels, reporter);
+        line = sequenceStatistics(model, 1, model.quadrupoleCount, channels, reporter);
     });
     return line;
 }
 
-void AnalisiTQuadrupoli(SequencerModel &model, Reporter &reporter) {
+void analyseQuadrupoleTable(SequencerModel &model, Reporter &reporter) {
     trapped(reporter, "AnalisiTQuadrupoli", [&] {
-        const int count = model.QuadrupoleCount;
+        const int count = model.quadrupoleCount;
         if (count < 1)
             return;
-        auto &array = model.QuadrupoleArray;
-        const auto &e = model.ElectrodeArray;
+        auto &array = model.quadrupoleArray;
+        const auto &e = model.electrodeArray;
         checkIndex(count, array.size());
         auto z = [&](int p) {
             if (p <= 0)
@@ -329,11 +331,11 @@ void AnalisiTQuadrupoli(SequencerModel &model, Reporter &reporter) {
         // Start again from the centroids of the electrodes, so a repeated analysis gives the same result.
         for (int i = 1; i <= count; ++i) {
             QuadrupoleRecord &q = array[static_cast<size_t>(i)];
-            q.px = BaricentroX(e, q.a, q.b, q.m, q.n);
-            q.py = BaricentroY(e, q.a, q.b, q.m, q.n);
-            q.pz = BaricentroZ(e, q.a, q.b, q.m, q.n);
+            q.px = centroidX(e, q.a, q.b, q.m, q.n);
+            q.py = centroidY(e, q.a, q.b, q.m, q.n);
+            q.pz = centroidZ(e, q.a, q.b, q.m, q.n);
         }
-        auto &ext = model.PseudoExtents;
+        auto &ext = model.pseudoExtents;
         ext = {array[1].px, array[1].px, array[1].py, array[1].py, array[1].pz, array[1].pz};
         auto widen = [&](float x, float y, float zz) {
             ext[0] = std::min(ext[0], x);
@@ -359,27 +361,27 @@ void AnalisiTQuadrupoli(SequencerModel &model, Reporter &reporter) {
             if (firstClose(v) < 0)
                 levels.insert(std::upper_bound(levels.begin(), levels.end(), v), v);
         }
-        model.LevelCount = static_cast<int32_t>(levels.size());
-        model.LevelValues.assign(static_cast<size_t>(count) + 1, 0.0f);
+        model.levelCount = static_cast<int32_t>(levels.size());
+        model.levelValues.assign(static_cast<size_t>(count) + 1, 0.0f);
         for (size_t i = 0; i < levels.size(); ++i)
-            model.LevelValues[i + 1] = levels[i];
+            model.levelValues[i + 1] = levels[i];
         for (int i = 1; i <= count; ++i) {
             QuadrupoleRecord &q = array[static_cast<size_t>(i)];
             q.level = static_cast<int16_t>(firstClose(std::fabs(q.k)) + 1);
             bool buried = z(q.a) < 0 || z(q.b) < 0 || z(q.m) < 0 || z(q.n) < 0;
             if (!buried) {
-                q.pz = static_cast<float>(q.pz - model.LayoutExtent / 3 * q.level / model.LevelCount);
+                q.pz = static_cast<float>(q.pz - model.layoutExtent / 3 * q.level / model.levelCount);
                 widen(q.px, q.py, q.pz);
             } else {
                 auto rec = [&](int p) -> const ElectrodeRecord & {
                     return p > 0 ? e[static_cast<size_t>(p)] : e[0];
                 };
-                PseudoPosizione(q, rec(q.a), rec(q.b), rec(q.m), rec(q.n), q.level, model.LevelCount);
+                setPseudoPosition(q, rec(q.a), rec(q.b), rec(q.m), rec(q.n), q.level, model.levelCount);
             }
         }
         for (int i = 0; i < 3; ++i) {
-            ext[static_cast<size_t>(2 * i)] -= model.LayoutCentre[static_cast<size_t>(i)];
-            ext[static_cast<size_t>(2 * i + 1)] -= model.LayoutCentre[static_cast<size_t>(i)];
+            ext[static_cast<size_t>(2 * i)] -= model.layoutCentre[static_cast<size_t>(i)];
+            ext[static_cast<size_t>(2 * i + 1)] -= model.layoutCentre[static_cast<size_t>(i)];
         }
     });
 }

@@ -102,8 +102,8 @@ void LayoutView::paintEvent(QPaintEvent *) {
         const SequencerModel &m = d_.model;
         // Cable segments, then the marks over them, each colour drawn in one call.
         if (v.drawCables) {
-            for (int c = 1; c <= m.CableCounts.cables; ++c) {
-                const CableRecord &r = m.CableTable[static_cast<size_t>(c)];
+            for (int c = 1; c <= m.cableCounts.cables; ++c) {
+                const CableRecord &r = m.cableTable[static_cast<size_t>(c)];
                 QVector<QLine> lines;
                 lines.reserve(std::max(r.electrodeCount - 1, 0));
                 int previous = 0;
@@ -129,9 +129,9 @@ void LayoutView::paintEvent(QPaintEvent *) {
                     continue;
                 const int cable = s.electrodeCable[e];
                 uint32_t colour = d_.markOverride(static_cast<int>(e));
-                if (colour == NoMarkColour)
+                if (colour == kNoMarkColour)
                     colour =
-                        cable >= 1 && m.CableTable[static_cast<size_t>(cable)].colour == 255 ? Red : Black;
+                        cable >= 1 && m.cableTable[static_cast<size_t>(cable)].colour == 255 ? kRed : kBlack;
                 const PixelPoint at = s.electrodes[e];
                 if (v.labelMode == DisplayGraphical) {
                     marks[colour] << QPoint(at.x, at.y);
@@ -171,7 +171,7 @@ void LayoutView::paintEvent(QPaintEvent *) {
             if (l.electrode < 1 || static_cast<size_t>(l.electrode) >= s.electrodes.size())
                 continue;
             shown.push_back(&l);
-            left.push_back(s.electrodes[static_cast<size_t>(l.electrode)].x - SymbolRadius);
+            left.push_back(s.electrodes[static_cast<size_t>(l.electrode)].x - kSymbolRadius);
             width.push_back(l.above ? fm.horizontalAdvance(QString::fromStdString(l.text)) : 0);
         }
         const std::vector<int> rows = poleLabelRows(left, width, fm.horizontalAdvance(' '));
@@ -181,10 +181,11 @@ void LayoutView::paintEvent(QPaintEvent *) {
             const PixelPoint at = s.electrodes[static_cast<size_t>(l.electrode)];
             const QString text = QString::fromStdString(l.text);
             if (l.above)
-                p.drawText(left[i], at.y - SymbolRadius - fm.descent() - fm.height() / 3 - rows[i] * fm.height(),
+                p.drawText(left[i],
+                           at.y - kSymbolRadius - fm.descent() - fm.height() / 3 - rows[i] * fm.height(),
                            text);
             else
-                p.drawText(at.x + SymbolRadius + 1, at.y + fm.ascent() / 2, text);
+                p.drawText(at.x + kSymbolRadius + 1, at.y + fm.ascent() / 2, text);
         }
     }
     if (d_.gesture.boxVisible) {
@@ -214,7 +215,7 @@ void LayoutView::mousePressEvent(QMouseEvent *e) {
     const QPoint at = e->pos();
     // The marks and symbols lie over the picture and take their own presses.
     if (shift == ShiftKey && (button == LeftButton || button == RightButton)) {
-        if (int el = d_.electrodeAt(at.x(), at.y(), SymbolRadius)) {
+        if (int el = d_.electrodeAt(at.x(), at.y(), kSymbolRadius)) {
             d_.electrodeMouseDown(el, button, shift);
             update();
             if (changed)
@@ -223,7 +224,7 @@ void LayoutView::mousePressEvent(QMouseEvent *e) {
         }
     }
     if (button == RightButton && shift == NoKey) {
-        if (int k = d_.quadrupoleAt(at.x(), at.y(), SymbolRadius)) {
+        if (int k = d_.quadrupoleAt(at.x(), at.y(), kSymbolRadius)) {
             symbolDown_ = k;
             d_.symbolRightDown(k);
             update();
@@ -262,7 +263,7 @@ void LayoutView::mouseReleaseEvent(QMouseEvent *e) {
 void LayoutView::mouseDoubleClickEvent(QMouseEvent *e) {
     if (e->button() != Qt::LeftButton)
         return;
-    if (int el = d_.electrodeAt(e->pos().x(), e->pos().y(), SymbolRadius))
+    if (int el = d_.electrodeAt(e->pos().x(), e->pos().y(), kSymbolRadius))
         d_.electrodeDoubleClick(el);
     else
         d_.pictureDoubleClick();
@@ -275,9 +276,9 @@ bool LayoutView::event(QEvent *e) {
     if (e->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(e);
         std::string tip;
-        if (int el = d_.electrodeAt(help->pos().x(), help->pos().y(), SymbolRadius))
+        if (int el = d_.electrodeAt(help->pos().x(), help->pos().y(), kSymbolRadius))
             tip = electrodeTip(d_.model, el);
-        else if (int k = d_.quadrupoleAt(help->pos().x(), help->pos().y(), SymbolRadius))
+        else if (int k = d_.quadrupoleAt(help->pos().x(), help->pos().y(), kSymbolRadius))
             tip = quadrupoleTip(d_.model, k);
         if (tip.empty())
             QToolTip::hideText();

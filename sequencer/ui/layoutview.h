@@ -18,7 +18,7 @@ public:
     // Told after every event that changed the window's state (boxes, labels, lists).
     std::function<void()> changed;
     // The symbol's half size in pixels, for hit-testing.
-    static constexpr int SymbolRadius = 4;
+    static constexpr int kSymbolRadius = 4;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -29,7 +29,7 @@ PinDialog::PinDialog(SequencerModel &model, Prompt &prompt, QWidget *parent)
         const int row = item->row() + 1;
         if (!commitPinEdit(model_, row, item->text().toStdString())) {
             filling_ = true;
-            item->setText(QString::number(model_.PinTable[static_cast<size_t>(row)][1]));
+            item->setText(QString::number(model_.pinTable[static_cast<size_t>(row)][1]));
             filling_ = false;
         }
     });
@@ -38,12 +38,12 @@ PinDialog::PinDialog(SequencerModel &model, Prompt &prompt, QWidget *parent)
 
 void PinDialog::fill() {
     filling_ = true;
-    const int rows = static_cast<int>(model_.PinTable.size()) - 1;
+    const int rows = static_cast<int>(model_.pinTable.size()) - 1;
     table_->setRowCount(std::max(rows, 0));
     for (int r = 1; r <= rows; ++r)
         for (int c = 0; c < 3; ++c) {
             auto *item = new QTableWidgetItem(
-                QString::number(model_.PinTable[static_cast<size_t>(r)][static_cast<size_t>(c + 1)]));
+                QString::number(model_.pinTable[static_cast<size_t>(r)][static_cast<size_t>(c + 1)]));
             item->setTextAlignment(Qt::AlignCenter);
             if (c != 0)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);

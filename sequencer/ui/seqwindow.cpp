@@ -116,7 +116,7 @@ SequencerWindow::SequencerWindow(Prompt &prompt, FileDialog &files, QWidget *par
         return chosen.value_or(std::string());
     };
     setObjectName("Seq3D");
-    setWindowTitle(ApplicationTitle);
+    setWindowTitle(kApplicationTitle);
 
     auto *central = new QWidget(this);
     auto *outer = new QVBoxLayout(central);
@@ -399,7 +399,7 @@ QWidget *SequencerWindow::buildGridFrame() {
     spacing("YGridSpaceTxt", "Y Grid Spacing", 3, &d.grid.ySpacing);
     auto *row = new QHBoxLayout;
     row->addWidget(button(f, "GridCmd", "Update", "Update Grid",
-                          [this] { run([this] { designer_->ConfiguraGridElettrodi(); }); }));
+                          [this] { run([this] { designer_->configureElectrodeGrid(); }); }));
     row->addWidget(
         button(f, "AzzeraCmd", "Rst", "Reset Grid", [this] { run([this] { designer_->resetGrid(); }); }));
     row->addWidget(button(f, "CreateElCmd", "Create Elec.",
@@ -607,16 +607,16 @@ QWidget *SequencerWindow::buildQuadrupoleFrame() {
     quadList_ = list;
     list->setObjectName("List1");
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && lineOfRow(row) != designer_->model.List1.selected)
+        if (row >= 0 && lineOfRow(row) != designer_->model.quadrupoleList.selected)
             run([this, line = lineOfRow(row)] { designer_->quadrupoleListClick(line); });
     });
     list->shiftDelete = [this, list] {
-        designer_->model.List1.selected = lineOfRow(list->currentRow());
+        designer_->model.quadrupoleList.selected = lineOfRow(list->currentRow());
         run([this] { designer_->quadrupoleListDelete(); });
     };
     list->pressed = [this, list](Qt::MouseButton, Qt::KeyboardModifiers mods) {
         if (mods == Qt::ShiftModifier) {
-            designer_->model.List1.selected = lineOfRow(list->currentRow());
+            designer_->model.quadrupoleList.selected = lineOfRow(list->currentRow());
             run([this] { designer_->quadrupoleListDelete(); });
         }
     };
@@ -948,7 +948,7 @@ void SequencerWindow::editPins() {
 
 void SequencerWindow::closeEvent(QCloseEvent *e) {
     if (askOnClose &&
-        prompt_.message("Exit Quarvo Sequencer project?", ApplicationTitle,
+        prompt_.message("Exit Quarvo Sequencer project?", kApplicationTitle,
                         PromptStyle{PromptButtons::YesNo, PromptIcon::None}) != PromptAnswer::Yes) {
         e->ignore();
         return;
@@ -958,10 +958,10 @@ void SequencerWindow::closeEvent(QCloseEvent *e) {
 
 void SequencerWindow::refresh() {
     Designer &d = *designer_;
-    static const Frame order[8] = {Frame::Cable,    Frame::Grid,        Frame::Electrodes, Frame::Surface,
-                                   Frame::Borehole, Frame::Quadrupoles, Frame::Tools,      Frame::Info};
+    static const Frame kOrder[8] = {Frame::Cable,    Frame::Grid,        Frame::Electrodes, Frame::Surface,
+                                    Frame::Borehole, Frame::Quadrupoles, Frame::Tools,      Frame::Info};
     for (int i = 0; i < 8; ++i)
-        if (order[i] == d.frame && frames_->currentIndex() != i)
+        if (kOrder[i] == d.frame && frames_->currentIndex() != i)
             frames_->setCurrentIndex(i);
     for (auto &r : refreshers_)
         r();
@@ -971,27 +971,27 @@ void SequencerWindow::refresh() {
     readout_->setText(d.readout.empty() ? "(X= ; Y=)" : q(d.readout));
     readout_->setVisible(!d.readout.empty());
     // The lists are rewritten only when they changed.
-    const int lines = d.model.List1.count();
-    const std::string last = lines > 0 ? d.model.List1.lineText(lines - 1) : std::string();
+    const int lines = d.model.quadrupoleList.count();
+    const std::string last = lines > 0 ? d.model.quadrupoleList.lineText(lines - 1) : std::string();
     // Line 0 of each list is its header, shown above the scrolling lines.
     const int quadRows = std::max(lines - 1, 0);
     if (lines != shownQuadrupoleLines_ || last != shownQuadrupoleLast_ || quadRows != quadList_->count()) {
         QSignalBlocker block(quadList_);
         quadList_->setUpdatesEnabled(false);
         quadList_->clear();
-        quadHeader_->item(0)->setText(lines > 0 ? q(d.model.List1.lineText(0)) : QString());
+        quadHeader_->item(0)->setText(lines > 0 ? q(d.model.quadrupoleList.lineText(0)) : QString());
         QStringList texts;
         texts.reserve(quadRows);
         for (int i = 1; i < lines; ++i)
-            texts << q(d.model.List1.lineText(i));
+            texts << q(d.model.quadrupoleList.lineText(i));
         quadList_->addItems(texts);
         quadList_->setUpdatesEnabled(true);
         shownQuadrupoleLines_ = lines;
         shownQuadrupoleLast_ = last;
     }
-    if (quadList_->currentRow() != rowOfLine(d.model.List1.selected)) {
+    if (quadList_->currentRow() != rowOfLine(d.model.quadrupoleList.selected)) {
         QSignalBlocker block(quadList_);
-        const int row = rowOfLine(d.model.List1.selected);
+        const int row = rowOfLine(d.model.quadrupoleList.selected);
         if (row < quadList_->count())
             quadList_->setCurrentRow(row);
     }

@@ -65,7 +65,7 @@ TEST_F(WindowTest, InsertsCablesFromTheFrameBoxes) {
     EXPECT_EQ(find<QLabel>("Cableslbl")->text(), "Cable Count:  2");
     EXPECT_EQ(find<QLabel>("Cable")->text(), "Cable Selected: ( 49 -  72)");
     EXPECT_EQ(find<QLineEdit>("SelcableTxt")->text(), "2");
-    EXPECT_EQ(window.designer().model.CableTable[2].y1, 5);
+    EXPECT_EQ(window.designer().model.cableTable[2].y1, 5);
     // Enter in the selected-cable box selects the typed cable and shows it.
     type("SelcableTxt", "1");
     QTest::keyClick(find<QLineEdit>("SelcableTxt"), Qt::Key_Return);
@@ -116,22 +116,22 @@ TEST_F(WindowTest, GeneratesListsAndRemovesALineWithShiftDelete) {
     prompt.answer(PromptAnswer::Ok);
     click("CreaSequenzaCmd");
     ASSERT_FALSE(prompt.shown().empty());
-    const int n = window.designer().model.List1.quadrupoleCount();
+    const int n = window.designer().model.quadrupoleList.quadrupoleCount();
     ASSERT_GT(n, 10);
     EXPECT_EQ(prompt.shown().back().text, " " + std::to_string(n) + " total quadrapoles.");
     QListWidget *list = find<QListWidget>("List1");
     // The header stands above the lines and does not scroll with them; row r shows line r + 1.
     EXPECT_EQ(find<QListWidget>("List1Header")->item(0)->text().toStdString(),
-              window.designer().model.List1.lineText(0));
+              window.designer().model.quadrupoleList.lineText(0));
     ASSERT_EQ(list->count(), n);
-    EXPECT_EQ(list->item(0)->text().toStdString(), window.designer().model.List1.lineText(1));
+    EXPECT_EQ(list->item(0)->text().toStdString(), window.designer().model.quadrupoleList.lineText(1));
     const QString sixth = list->item(5)->text();
     list->setCurrentRow(4);
-    EXPECT_EQ(window.designer().model.List1.selected, 5);
+    EXPECT_EQ(window.designer().model.quadrupoleList.selected, 5);
     QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(list->count(), n - 1);
     EXPECT_EQ(list->item(4)->text(), sixth);
-    EXPECT_EQ(window.designer().model.QuadrupoleCount, n - 1);
+    EXPECT_EQ(window.designer().model.quadrupoleCount, n - 1);
     click("EmptyCmd");
     EXPECT_EQ(list->count(), 0);
 }
@@ -148,7 +148,7 @@ TEST_F(WindowTest, SavesThroughTheFileDialogAndAsksBeforeClosing) {
     EXPECT_EQ(readTextLines(path).size(), 48u);
     files.answer(std::nullopt);
     trigger("OpenQuarvo"); // cancelled: nothing changes and nothing is said
-    EXPECT_EQ(window.designer().model.CableCounts.cables, 1);
+    EXPECT_EQ(window.designer().model.cableCounts.cables, 1);
     EXPECT_TRUE(prompt.shown().empty());
     std::filesystem::remove_all(dir);
 
@@ -163,14 +163,14 @@ TEST_F(WindowTest, ShiftRightClickOnAnElectrodeTogglesItsUse) {
     click("InsertCableCmd");
     trigger("Electrodes");
     Designer &d = window.designer();
-    ASSERT_EQ(d.model.ElectrodeArrayValid, 1);
+    ASSERT_EQ(d.model.electrodeArrayValid, 1);
     LayoutView *view = window.layoutView();
     const PixelPoint p = d.screenPoints.at(7);
     QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, QPoint(p.x, p.y));
-    EXPECT_EQ(d.model.ElectrodeArray[7].used, 0);
+    EXPECT_EQ(d.model.electrodeArray[7].used, 0);
     EXPECT_TRUE(find<QListWidget>("List2")->item(6)->text().endsWith(" 0\t 0")) << "row 6: electrode 7";
     QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, QPoint(p.x, p.y));
-    EXPECT_EQ(d.model.ElectrodeArray[7].used, 1);
+    EXPECT_EQ(d.model.electrodeArray[7].used, 1);
 }
 
 TEST_F(WindowTest, PinEditorRenumbersASelectedRange) {
@@ -187,10 +187,10 @@ TEST_F(WindowTest, PinEditorRenumbersASelectedRange) {
     EXPECT_EQ(prompt.shown().back().title, "Modify numbering for PINS: 5; 8");
     EXPECT_EQ(table->item(7, 0)->text(), "107");
     table->item(2, 0)->setText("0");
-    EXPECT_EQ(d.model.PinTable[3][1], 0);
+    EXPECT_EQ(d.model.pinTable[3][1], 0);
     dialog.reject();
     EXPECT_EQ(prompt.shown().back().text, "Negative or null PIN number detected. Defaults will be restored");
-    EXPECT_EQ(d.model.PinTable[8][1], 8);
+    EXPECT_EQ(d.model.pinTable[8][1], 8);
 }
 
 TEST_F(WindowTest, BoreholeGroupsAreAddedAndDeleted) {

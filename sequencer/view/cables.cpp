@@ -52,7 +52,7 @@ CableRecord Designer::cableFromForm(int16_t previousLast) const {
     return r;
 }
 
-float Designer::AggiornaSpacing() const {
+float Designer::updateSpacing() const {
     float s = -1;
     trapped(reporter, "AggiornaSpacing", [&] {
         const double dx = readNumber(cable.ends[3]) - readNumber(cable.ends[0]);
@@ -74,7 +74,7 @@ void Designer::boxKey(int box, bool enter) {
     if (box < BoxX1)
         return;
     if (enter) {
-        const float s = AggiornaSpacing();
+        const float s = updateSpacing();
         cable.spacing = s == -1 ? std::string() : formatFixed(s, 0, 2);
     }
     cable.enterShown = false;
@@ -101,19 +101,20 @@ void Designer::insertCable() {
         if (typed < 2)
             raiseUser(CodeCableTooShort, "A minimum of two electrodes is needed to insert a cable.");
         // Counts that do not fit the 16-bit numbering are refused before anything changes.
-        if (roundHalfEven(typed) + CalcolaNel(model) > MaxCount || model.CableCounts.cables >= MaxCount - 1)
+        if (roundHalfEven(typed) + totalElectrodeCount(model) > kMaxCount ||
+            model.cableCounts.cables >= kMaxCount - 1)
             raiseRuntime(Overflow);
-        model.ElectrodeArrayValid = 0;
+        model.electrodeArrayValid = 0;
         // The frame now describes the new cable: its remote boxes are not the selected cable's.
-        for (int c = 1; c <= model.CableCounts.cables; ++c)
-            if (model.CableTable[static_cast<size_t>(c)].selected != 0)
-                DeselezionaCavo(c, true);
-        CableRecord r = cableFromForm(model.CableTable.back().lastElectrode);
+        for (int c = 1; c <= model.cableCounts.cables; ++c)
+            if (model.cableTable[static_cast<size_t>(c)].selected != 0)
+                deselectCable(c, true);
+        CableRecord r = cableFromForm(model.cableTable.back().lastElectrode);
         r.selected = -1;
         r.colour = 255;
         model.addCable(r);
-        selectedCable = model.CableCounts.cables;
-        cable.cableCount = "Cable Count: " + strForm(model.CableCounts.cables);
+        selectedCable = model.cableCounts.cables;
+        cable.cableCount = "Cable Count: " + strForm(model.cableCounts.cables);
         setCableLabels(selectedCable);
         measure();
         redraw();
@@ -124,20 +125,20 @@ void Designer::updateCable() {
     cable.bold.fill(false);
     cable.enterShown = false;
     const int c = selectedCable;
-    if (c >= 1 && c <= model.CableCounts.cables) {
+    if (c >= 1 && c <= model.cableCounts.cables) {
         trapped(reporter, "ModificaCavo", [&] {
-            CableRecord &r = model.CableTable[static_cast<size_t>(c)];
+            CableRecord &r = model.cableTable[static_cast<size_t>(c)];
             cable.count = std::to_string(r.electrodeCount);
-            CableRecord fresh = cableFromForm(model.CableTable[static_cast<size_t>(c - 1)].lastElectrode);
+            CableRecord fresh = cableFromForm(model.cableTable[static_cast<size_t>(c - 1)].lastElectrode);
             fresh.selected = -1;
             fresh.colour = r.colour;
             r = fresh;
             // Electrodes built from the cables follow the cable's new ends (their marks stay).
-            if (model.ElectrodeArrayValid == 1)
+            if (model.electrodeArrayValid == 1)
                 for (int e = r.firstElectrode; e <= r.lastElectrode; ++e) {
-                    if (static_cast<size_t>(e) >= model.ElectrodeArray.size())
+                    if (static_cast<size_t>(e) >= model.electrodeArray.size())
                         break;
-                    ElectrodeRecord &el = model.ElectrodeArray[static_cast<size_t>(e)];
+                    ElectrodeRecord &el = model.electrodeArray[static_cast<size_t>(e)];
                     const int step = e - r.firstElectrode;
                     el.x = r.x1 + r.dx * static_cast<float>(step);
                     el.y = r.y1 + r.dy * static_cast<float>(step);
@@ -150,10 +151,10 @@ void Designer::updateCable() {
     cable.updateEnabled = false;
 }
 
-void Designer::SelezionaCavo(int c) {
+void Designer::selectCable(int c) {
     trapped(reporter, "SelezionaCavo", [&] {
-        CableRecord &r = model.CableTable.at(static_cast<size_t>(c));
-        cable.rotation = strForm(InclinazioneCavo(c));
+        CableRecord &r = model.cableTable.at(static_cast<size_t>(c));
+        cable.rotation = strForm(cableInclination(c));
         setEnds(cable, r);
         cable.count = std::to_string(r.electrodeCount);
         const float remotes[2][3] = {{r.r1x, r.r1y, r.r1z}, {r.r2x, r.r2y, r.r2z}};
@@ -163,7 +164,7 @@ void Designer::SelezionaCavo(int c) {
             for (size_t i = 0; i < 3; ++i)
                 cable.remotes[k][i] = cable.remote[k] ? formatFixed(remotes[k][i], 0, 2) : "0.0";
         }
-        const float s = AggiornaSpacing();
+        const float s = updateSpacing();
         cable.spacing = s == -1 ? std::string() : formatFixed(s, 0, 2);
         r.colour = 255;
         r.selected = -1;
@@ -172,9 +173,9 @@ void Designer::SelezionaCavo(int c) {
     });
 }
 
-void Designer::DeselezionaCavo(int c, bool keepRemotes) {
+void Designer::deselectCable(int c, bool keepRemotes) {
     trapped(reporter, "DeselezionaCavo", [&] {
-        CableRecord &r = model.CableTable.at(static_cast<size_t>(c));
+        CableRecord &r = model.cableTable.at(static_cast<size_t>(c));
         r.selected = 0;
         r.colour = 0;
         if (!keepRemotes)
@@ -185,13 +186,13 @@ void Designer::DeselezionaCavo(int c, bool keepRemotes) {
 
 void Designer::selectCableFromText(const std::string &text) {
     const double v = roundHalfEven(readNumber(text));
-    if (v < 1 || v > model.CableCounts.cables)
+    if (v < 1 || v > model.cableCounts.cables)
         return;
-    for (int c = 1; c <= model.CableCounts.cables; ++c)
-        if (model.CableTable[static_cast<size_t>(c)].selected != 0)
-            DeselezionaCavo(c);
+    for (int c = 1; c <= model.cableCounts.cables; ++c)
+        if (model.cableTable[static_cast<size_t>(c)].selected != 0)
+            deselectCable(c);
     selectedCable = static_cast<int16_t>(v);
-    SelezionaCavo(selectedCable);
+    selectCable(selectedCable);
 }
 
 void Designer::countEnter() {
@@ -253,7 +254,7 @@ void Designer::moveFactorFromShift(int shift) {
 
 void Designer::move(MoveButton button) {
     const int c = selectedCable;
-    if (model.CableCounts.cables == 0 || c < 1 || c > model.CableCounts.cables) {
+    if (model.cableCounts.cables == 0 || c < 1 || c > model.cableCounts.cables) {
         moveStepFactor = 1;
         return;
     }
@@ -263,45 +264,45 @@ void Designer::move(MoveButton button) {
     moveStepFactor = 1;
     switch (button) {
     case MoveXMinus:
-        return MuoviCavo(c, -step, 0, 0, 0, 1);
+        return moveCable(c, -step, 0, 0, 0, 1);
     case MoveXPlus:
-        return MuoviCavo(c, step, 0, 0, 0, 1);
+        return moveCable(c, step, 0, 0, 0, 1);
     case MoveYMinus:
-        return MuoviCavo(c, 0, -step, 0, 0, 1);
+        return moveCable(c, 0, -step, 0, 0, 1);
     case MoveYPlus:
-        return MuoviCavo(c, 0, step, 0, 0, 1);
+        return moveCable(c, 0, step, 0, 0, 1);
     case MoveZMinus:
-        return MuoviCavo(c, 0, 0, -step, 0, 1);
+        return moveCable(c, 0, 0, -step, 0, 1);
     case MoveZPlus:
-        return MuoviCavo(c, 0, 0, step, 0, 1);
+        return moveCable(c, 0, 0, step, 0, 1);
     case FlipHorizontal:
-        return MuoviCavo(c, 0, 0, 0, 180, 1);
+        return moveCable(c, 0, 0, 0, 180, 1);
     case FlipVertical:
-        return MuoviCavo(c, 0, 0, 0, 180, 0);
+        return moveCable(c, 0, 0, 0, 180, 0);
     }
 }
 
 void Designer::rotationEnter(const std::string &text) {
     const int c = selectedCable;
-    if (model.CableCounts.cables == 0 || c < 1 || c > model.CableCounts.cables)
+    if (model.cableCounts.cables == 0 || c < 1 || c > model.cableCounts.cables)
         return;
     int angle = 0;
     if (!trapped(reporter, "Rotationtxt_KeyPress", [&] { angle = toInteger(readNumber(text)); }))
         return;
-    MuoviCavo(c, 0, 0, 0, angle, 1);
+    moveCable(c, 0, 0, 0, angle, 1);
 }
 
-void Designer::MuoviCavo(int c, float dx, float dy, float dz, int angle, int plane) {
+void Designer::moveCable(int c, float dx, float dy, float dz, int angle, int plane) {
     trapped(reporter, "MuoviCavo", [&] {
-        CableRecord &r = model.CableTable.at(static_cast<size_t>(c));
-        const bool electrodes = model.ElectrodeArrayValid == 1;
+        CableRecord &r = model.cableTable.at(static_cast<size_t>(c));
+        const bool electrodes = model.electrodeArrayValid == 1;
         auto each = [&](auto &&f) {
             f(r.x1, r.y1, r.z1);
             f(r.x2, r.y2, r.z2);
             if (electrodes)
                 for (int e = r.firstElectrode; e <= r.lastElectrode; ++e) {
-                    checkIndex(e, model.ElectrodeArray.size());
-                    ElectrodeRecord &el = model.ElectrodeArray[static_cast<size_t>(e)];
+                    checkIndex(e, model.electrodeArray.size());
+                    ElectrodeRecord &el = model.electrodeArray[static_cast<size_t>(e)];
                     f(el.x, el.y, el.z);
                 }
         };
@@ -312,7 +313,7 @@ void Designer::MuoviCavo(int c, float dx, float dy, float dz, int angle, int pla
         }
         if (angle != 0) {
             cable.rotation = strForm(angle) + "\u00b0";
-            const double a = angle / 180.0 * ViewPi, ca = std::cos(a), sa = std::sin(a);
+            const double a = angle / 180.0 * kViewPi, ca = std::cos(a), sa = std::sin(a);
             const double cx = (static_cast<double>(r.x1) + r.x2) / 2;
             const double cv =
                 plane == 1 ? (static_cast<double>(r.y1) + r.y2) / 2 : (static_cast<double>(r.z1) + r.z2) / 2;
@@ -333,14 +334,14 @@ void Designer::MuoviCavo(int c, float dx, float dy, float dz, int angle, int pla
     });
 }
 
-int Designer::InclinazioneCavo(int c) const {
+int Designer::cableInclination(int c) const {
     int angle = 0;
     trapped(reporter, "inclinazioneCavo", [&] {
         const CableRecord &r = cableAt(model, c);
         const double u = static_cast<double>(r.x2) - r.x1;
         const double v =
             surface.commonCable ? static_cast<double>(r.y2) - r.y1 : static_cast<double>(r.z2) - r.z1;
-        auto deg = [](double t) { return static_cast<int>(roundHalfEven(t * 180 / ViewPi)); };
+        auto deg = [](double t) { return static_cast<int>(roundHalfEven(t * 180 / kViewPi)); };
         if (u == 0)
             angle = v < 0 ? 270 : v > 0 ? 90 : 0;
         else if (u > 0)
@@ -351,23 +352,23 @@ int Designer::InclinazioneCavo(int c) const {
     return angle;
 }
 
-void Designer::CancellaCavo(int c) {
+void Designer::deleteCable(int c) {
     trapped(reporter, "CancellaCavo", [&] {
-        if (c < 1 || c > model.CableCounts.cables || model.CableTable[static_cast<size_t>(c)].selected == 0)
+        if (c < 1 || c > model.cableCounts.cables || model.cableTable[static_cast<size_t>(c)].selected == 0)
             return;
-        const CableRecord gone = model.CableTable[static_cast<size_t>(c)];
+        const CableRecord gone = model.cableTable[static_cast<size_t>(c)];
         const int first = gone.firstElectrode, last = gone.lastElectrode, n = gone.electrodeCount;
-        model.CableTable.erase(model.CableTable.begin() + c);
-        model.CableCounts.cables = static_cast<int16_t>(model.CableTable.size() - 1);
-        for (size_t v = static_cast<size_t>(c); v < model.CableTable.size(); ++v) {
-            CableRecord &r = model.CableTable[v];
-            r.firstElectrode = static_cast<int16_t>(model.CableTable[v - 1].lastElectrode + 1);
-            r.lastElectrode = static_cast<int16_t>(model.CableTable[v - 1].lastElectrode + r.electrodeCount);
+        model.cableTable.erase(model.cableTable.begin() + c);
+        model.cableCounts.cables = static_cast<int16_t>(model.cableTable.size() - 1);
+        for (size_t v = static_cast<size_t>(c); v < model.cableTable.size(); ++v) {
+            CableRecord &r = model.cableTable[v];
+            r.firstElectrode = static_cast<int16_t>(model.cableTable[v - 1].lastElectrode + 1);
+            r.lastElectrode = static_cast<int16_t>(model.cableTable[v - 1].lastElectrode + r.electrodeCount);
         }
         // The electrode table loses the cable's electrodes; the later ones take the new numbers.
         auto renumber = [&](int e) { return e < first ? e : e > last ? e - n : 0; };
-        if (model.ElectrodeArray.size() > static_cast<size_t>(last) && n > 0) {
-            auto &a = model.ElectrodeArray;
+        if (model.electrodeArray.size() > static_cast<size_t>(last) && n > 0) {
+            auto &a = model.electrodeArray;
             a.erase(a.begin() + first, a.begin() + last + 1);
             for (size_t e = static_cast<size_t>(first); e < a.size(); ++e) {
                 a[e].number = static_cast<int16_t>(renumber(a[e].number));
@@ -375,15 +376,15 @@ void Designer::CancellaCavo(int c) {
                     a[e].cable = static_cast<int16_t>(a[e].cable - 1);
             }
         }
-        model.CableCounts.electrodes = CalcolaNel(model);
+        model.cableCounts.electrodes = totalElectrodeCount(model);
         // Quadrupoles on the removed electrodes are dropped; the others follow the new numbering.
-        const int lines = model.List1.quadrupoleCount();
+        const int lines = model.quadrupoleList.quadrupoleCount();
         if (lines > 0) {
             QuadrupoleList rebuilt;
             rebuilt.addHeader();
             int dropped = 0;
             for (int i = 1; i <= lines; ++i) {
-                const QuadrupoleLine &q = model.List1.line(i);
+                const QuadrupoleLine &q = model.quadrupoleList.line(i);
                 const int poles[4] = {q.a, q.b, q.m, q.n};
                 bool hit = false;
                 for (int p : poles)
@@ -395,36 +396,36 @@ void Designer::CancellaCavo(int c) {
                 rebuilt.append(static_cast<int16_t>(renumber(q.a)), static_cast<int16_t>(renumber(q.b)),
                                static_cast<int16_t>(renumber(q.m)), static_cast<int16_t>(renumber(q.n)), q.k);
             }
-            model.List1 = std::move(rebuilt);
+            model.quadrupoleList = std::move(rebuilt);
             highlight = Highlight{};
-            if (model.List1.quadrupoleCount() > 0) {
-                CreaTQuadrupoli(model, reporter);
+            if (model.quadrupoleList.quadrupoleCount() > 0) {
+                buildQuadrupoleTable(model, reporter);
             } else {
-                model.List1.clear();
-                model.QuadrupoleCount = 0;
-                model.QuadrupoleArray.assign(1, QuadrupoleRecord{});
+                model.quadrupoleList.clear();
+                model.quadrupoleCount = 0;
+                model.quadrupoleArray.assign(1, QuadrupoleRecord{});
             }
             quadrupolesAnalysed = false;
             prompt.message(std::to_string(dropped) +
                                " quadrapoles used the electrodes of the removed cable and were deleted; the "
                                "electrodes after it were renumbered in the sequence.",
-                           ApplicationTitle, PromptStyle{});
+                           kApplicationTitle, PromptStyle{});
         }
-        selectedCable = model.CableCounts.cables;
+        selectedCable = model.cableCounts.cables;
         electrodeList.clear();
     });
 }
 
 void Designer::removeCable() {
-    if (model.CableCounts.cables < 1)
+    if (model.cableCounts.cables < 1)
         return;
     trapped(reporter, "RemoveCable", [&] {
-        CancellaCavo(selectedCable);
+        deleteCable(selectedCable);
         measure();
-        if (view.drawQuadrupoles && model.QuadrupoleArrayValid == 1 && model.QuadrupoleCount > 0)
+        if (view.drawQuadrupoles && model.quadrupoleArrayValid == 1 && model.quadrupoleCount > 0)
             makeQuadrupoleSymbols();
         redraw();
-        cable.cableCount = "Cable Count: " + strForm(model.CableCounts.cables);
+        cable.cableCount = "Cable Count: " + strForm(model.cableCounts.cables);
     });
 }
 
@@ -438,8 +439,8 @@ void Designer::removeAllCables() {
         clearSequence(model);
         dropQuadrupoleSymbols();
         model.resetLayout();
-        model.CableCounts = {};
-        model.ElectrodeArrayValid = 0;
+        model.cableCounts = {};
+        model.electrodeArrayValid = 0;
         selectedCable = 0;
         cable.cableCount = "Cable Count: " + strForm(0);
         measure();

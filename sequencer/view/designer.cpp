@@ -13,12 +13,12 @@
 namespace quarvo::seq {
 
 namespace {
-constexpr uint32_t NoColour = 0xffffffffu;
+constexpr uint32_t kNoColour = 0xffffffffu;
 } // namespace
 
 Designer::Designer(Prompt &p, Reporter &r) : prompt(p), reporter(r) {
-    model.PinTable.assign(1, PinRow{});
-    ConfiguraGridElettrodi();
+    model.pinTable.assign(1, PinRow{});
+    configureElectrodeGrid();
     gridTableShown = false;
     snap(PlanView);
 }
@@ -27,14 +27,14 @@ Designer::Designer(Prompt &p, Reporter &r) : prompt(p), reporter(r) {
 
 uint32_t Designer::electrodeColour(int e) const {
     if (e >= 0 && static_cast<size_t>(e) < markColour.size() &&
-        markColour[static_cast<size_t>(e)] != NoColour)
+        markColour[static_cast<size_t>(e)] != kNoColour)
         return markColour[static_cast<size_t>(e)];
-    for (int k = 1; k <= model.CableCounts.cables; ++k) {
+    for (int k = 1; k <= model.cableCounts.cables; ++k) {
         const CableRecord &r = cableAt(model, k);
         if (e >= r.firstElectrode && e <= r.lastElectrode)
-            return r.colour == 255 ? Red : Black;
+            return r.colour == 255 ? kRed : kBlack;
     }
-    return Black;
+    return kBlack;
 }
 
 void Designer::redraw() {
@@ -43,15 +43,15 @@ void Designer::redraw() {
     projectElectrodes(model, view, s, reporter);
     screenPoints = std::move(s.electrodes);
     screenPresent = std::move(s.present);
-    markColour.assign(screenPoints.size(), NoColour);
+    markColour.assign(screenPoints.size(), kNoColour);
     // The highlight stays on the electrodes it names.
     for (size_t i = 0; i < 4; ++i) {
         const int p = highlight.poles[i];
         if (p > 0 && static_cast<size_t>(p) < markColour.size())
-            markColour[static_cast<size_t>(p)] = i < 2 ? Red : Green;
+            markColour[static_cast<size_t>(p)] = i < 2 ? kRed : kGreen;
     }
     if (highlight.electrode > 0 && static_cast<size_t>(highlight.electrode) < markColour.size())
-        markColour[static_cast<size_t>(highlight.electrode)] = Blue;
+        markColour[static_cast<size_t>(highlight.electrode)] = kBlue;
     if (onRedraw)
         onRedraw();
 }
@@ -64,7 +64,7 @@ Scene Designer::scene(const TextMeasure &width, int textHeight) {
 
 void Designer::resizeView(int32_t width, int32_t height) {
     setPixelArea(view, width, height);
-    AggiornaZoom(view);
+    updateZoom(view);
 }
 
 void Designer::measure() {
@@ -151,8 +151,8 @@ void Designer::setGroundAuto(bool automatic) {
 }
 
 void Designer::pictureDoubleClick() {
-    if (selectedCable > 0 && selectedCable <= model.CableCounts.cables)
-        DeselezionaCavo(selectedCable);
+    if (selectedCable > 0 && selectedCable <= model.cableCounts.cables)
+        deselectCable(selectedCable);
     selectedCable = 0;
 }
 
@@ -160,7 +160,7 @@ GestureResult Designer::mouseDown(int button, int shift, float x, float y) {
     const bool startsDrag = !(button == LeftButton && shift == AltKey) &&
                             !(button == RightButton && shift == ShiftKey && !view.orthographic);
     if (startsDrag && (button == LeftButton || button == RightButton))
-        DeselezionaQuadrupolo();
+        deselectQuadrupole();
     return pressPicture(model, view, gesture, button, shift, x, y, reporter);
 }
 
@@ -177,7 +177,7 @@ GestureResult Designer::mouseUp(int button, int shift) {
         trapped(reporter, "SetElettrodiBlu", [&] {
             for (size_t i = 1; i < screenPoints.size() && i < markColour.size(); ++i)
                 if (screenPresent[i] && gesture.box.contains(screenPoints[i]))
-                    markColour[i] = Blue;
+                    markColour[i] = kBlue;
         });
     } else if (r == GestureResult::FullRedraw) {
         angleBoxes = {degreesText(view.theta), degreesText(view.gamma), degreesText(view.phi)};
@@ -225,14 +225,14 @@ void Designer::showFrame(Frame f) {
     switch (f) {
     case Frame::Grid:
         frame = f;
-        ConfiguraGridElettrodi();
+        configureElectrodeGrid();
         return;
     case Frame::Electrodes:
         showElectrodes();
         return;
     case Frame::Borehole: {
         std::string text;
-        for (int c = 1; c <= model.CableCounts.cables; ++c)
+        for (int c = 1; c <= model.cableCounts.cables; ++c)
             text += strForm(c);
         boreholeGroupText = text;
         break;
@@ -243,8 +243,8 @@ void Designer::showFrame(Frame f) {
     gridTableShown = false;
     frame = f;
     if (f != Frame::Quadrupoles && f != Frame::Tools) {
-        DeselezionaElettrodo();
-        DeselezionaQuadrupolo();
+        deselectElectrode();
+        deselectQuadrupole();
     }
 }
 
@@ -252,15 +252,15 @@ void Designer::showFrame(Frame f) {
 
 void Designer::makeQuadrupoleSymbols() {
     trapped(reporter, "GeneraQuadrupoliGrafici", [&] {
-        AnalisiTQuadrupoli(model, reporter);
-        quadrupolesAnalysed = model.QuadrupoleCount > 0;
+        analyseQuadrupoleTable(model, reporter);
+        quadrupolesAnalysed = model.quadrupoleCount > 0;
     });
 }
 
 void Designer::dropQuadrupoleSymbols() {
     quadrupolesAnalysed = false;
     quadrupolePoints.clear();
-    model.QuadrupoleCount = 0;
+    model.quadrupoleCount = 0;
     highlight.filledSymbol = 0;
 }
 
@@ -277,30 +277,30 @@ GridCells cellsOf(const Grid &grid) {
 } // namespace
 
 void Designer::createSurface() {
-    createSequence([this] { CreaSequenza(model, surface, surfaceLists, cellsOf(eleGrid), reporter); });
+    createSequence([this] { generateSequence(model, surface, surfaceLists, cellsOf(eleGrid), reporter); });
 }
 
 void Designer::createBorehole() {
-    createSequence([this] { CreaSequenzaMBS(model, borehole, boreholeLists, reporter); });
+    createSequence([this] { generateMbsSequence(model, borehole, boreholeLists, reporter); });
 }
 
 // Both sequence frames: the selected cable is released, the generator appends to the list, and the
 // drawing and the count follow.
 void Designer::createSequence(const std::function<void()> &generate) {
-    if (selectedCable > 0 && selectedCable <= model.CableCounts.cables)
-        DeselezionaCavo(selectedCable);
+    if (selectedCable > 0 && selectedCable <= model.cableCounts.cables)
+        deselectCable(selectedCable);
     generate();
     if (view.drawQuadrupoles)
         makeQuadrupoleSymbols();
-    DeselezionaElettrodo();
-    DeselezionaQuadrupolo();
+    deselectElectrode();
+    deselectQuadrupole();
     redraw();
-    prompt.message(strForm(model.List1.quadrupoleCount()) + " total quadrapoles.", ApplicationTitle,
+    prompt.message(strForm(model.quadrupoleList.quadrupoleCount()) + " total quadrapoles.", kApplicationTitle,
                    PromptStyle{});
 }
 
 void Designer::emptySequence() {
-    DeselezionaQuadrupolo();
+    deselectQuadrupole();
     clearSequence(model);
     dropQuadrupoleSymbols();
     redraw();
@@ -322,8 +322,8 @@ void Designer::deleteGroup() {
 }
 
 void Designer::runTool(const std::function<std::string()> &tool) {
-    DeselezionaElettrodo();
-    DeselezionaQuadrupolo();
+    deselectElectrode();
+    deselectQuadrupole();
     toolTip = tool();
     if (view.drawQuadrupoles)
         makeQuadrupoleSymbols();
@@ -331,19 +331,19 @@ void Designer::runTool(const std::function<std::string()> &tool) {
 }
 
 void Designer::addReciprocals() {
-    runTool([&] { return AddReciprocalsCommand(model, reporter); });
+    runTool([&] { return addReciprocalsCommand(model, reporter); });
 }
 
 void Designer::removeReciprocals() {
-    runTool([&] { return RemoveReciprocalsCommand(model, reporter); });
+    runTool([&] { return removeReciprocalsCommand(model, reporter); });
 }
 
 void Designer::removeDuplicates() {
-    runTool([&] { return RemoveDuplicatesCommand(model, reporter); });
+    runTool([&] { return removeDuplicatesCommand(model, reporter); });
 }
 
 void Designer::optimize() {
-    runTool([&] { return OptimizeCommand(model, channelsText, reporter); });
+    runTool([&] { return optimizeCommand(model, channelsText, reporter); });
 }
 
 // ---- files
@@ -354,12 +354,12 @@ void Designer::afterLayoutRead() {
     highlight = Highlight{};
     view.picScaleX = view.picScaleY = 1;
     resetAngles();
-    for (int c = 1; c <= model.CableCounts.cables; ++c)
-        model.CableTable[static_cast<size_t>(c)].colour = 0;
-    cable.cableCount = "Cable Count: " + strForm(model.CableCounts.cables);
+    for (int c = 1; c <= model.cableCounts.cables; ++c)
+        model.cableTable[static_cast<size_t>(c)].colour = 0;
+    cable.cableCount = "Cable Count: " + strForm(model.cableCounts.cables);
     electrodeList.clear();
     measure();
-    if (view.drawQuadrupoles && model.QuadrupoleArrayValid == 1)
+    if (view.drawQuadrupoles && model.quadrupoleArrayValid == 1)
         makeQuadrupoleSymbols();
     redraw();
 }
@@ -369,8 +369,8 @@ namespace {
 // The open commands: clear the highlight, ask for the file, read it; the reader replaces the layout only when
 // the whole file was read.
 template <class Reader> void openLayout(Designer &d, const char *title, const char *pattern, Reader read) {
-    d.DeselezionaElettrodo();
-    d.DeselezionaQuadrupolo();
+    d.deselectElectrode();
+    d.deselectQuadrupole();
     const std::string path = d.chooseFile ? d.chooseFile(title, pattern, 1) : std::string();
     if (!path.empty() && read(path))
         d.afterLayoutRead();
@@ -380,17 +380,17 @@ template <class Reader> void openLayout(Designer &d, const char *title, const ch
 
 void Designer::openCables() {
     openLayout(*this, "Load Cable Configuration", "*.txt",
-               [&](const std::string &path) { return CaricaConfigurazioneCavi(model, path, reporter); });
+               [&](const std::string &path) { return loadCableConfiguration(model, path, reporter); });
 }
 
 void Designer::openQuarvo() {
     openLayout(*this, "Load Sequence - Quarvo Format", "*.schd",
-               [&](const std::string &path) { return OpenQuarvoSequence(model, path, reporter); });
+               [&](const std::string &path) { return openQuarvoSequence(model, path, reporter); });
 }
 
 void Designer::openElectre() {
     openLayout(*this, "Load Sequence - IRIS Electre II format", "*.txt", [&](const std::string &path) {
-        return OpenElectreSequence(model, path, surface.commonCable, reporter);
+        return openElectreSequence(model, path, surface.commonCable, reporter);
     });
 }
 
@@ -398,41 +398,41 @@ void Designer::saveCables() {
     const std::string path = chooseFile ? chooseFile("Save Cable Configuration", "*.txt", 2) : std::string();
     if (path.empty())
         return;
-    trapped(reporter, "SaveCables_Click", [&] { SaveCableConfiguration(model, path, reporter); });
+    trapped(reporter, "SaveCables_Click", [&] { saveCableConfiguration(model, path, reporter); });
 }
 
 void Designer::saveQuarvo() {
-    DeselezionaElettrodo();
-    DeselezionaQuadrupolo();
+    deselectElectrode();
+    deselectQuadrupole();
     trapped(reporter, "SaveQuarvo_Click", [&] {
-        ensureQuadrupoleArray(model, reporter, CodeSeqSaveProblem, ProblemCreating);
+        ensureQuadrupoleArray(model, reporter, CodeSeqSaveProblem, kProblemCreating);
         const std::string path =
             chooseFile ? chooseFile("Save Sequence - Quarvo Format", "*.schd", 2) : std::string();
         if (!path.empty())
-            SaveQuarvoSequence(model, path, PlainSequence, prompt, reporter);
+            saveQuarvoSequence(model, path, PlainSequence, prompt, reporter);
     });
 }
 
 void Designer::saveQob() {
-    if (model.CableCounts.electrodes == 0)
+    if (model.cableCounts.electrodes == 0)
         return;
     // A PIN table made for another layout would give the instrument wrong addresses: refuse it.
-    if (model.PinTable.size() > 1 && !pinTableMatches(model)) {
+    if (model.pinTable.size() > 1 && !pinTableMatches(model)) {
         prompt.message(
-            "The PIN table no longer matches the layout (" + std::to_string(model.PinTable.size() - 1) +
-                " rows for " + std::to_string(model.CableCounts.electrodes) +
+            "The PIN table no longer matches the layout (" + std::to_string(model.pinTable.size() - 1) +
+                " rows for " + std::to_string(model.cableCounts.electrodes) +
                 " electrodes). Open Layout, Edit Pin/Electrode Table to rebuild it; nothing was saved.",
-            ApplicationTitle, PromptStyle{});
+            kApplicationTitle, PromptStyle{});
         return;
     }
-    DeselezionaElettrodo();
-    DeselezionaQuadrupolo();
+    deselectElectrode();
+    deselectQuadrupole();
     if (!prepareMultiplexerSave(model, reporter))
         return;
     const std::string path =
         chooseFile ? chooseFile("Save Sequence - BRQ QOB Format", "*.schd", 2) : std::string();
     if (!path.empty())
-        SaveQuarvoSequence(model, path, MultiplexerSequence, prompt, reporter);
+        saveQuarvoSequence(model, path, MultiplexerSequence, prompt, reporter);
 }
 
 void Designer::saveInstrument(Instrument which) {
@@ -441,18 +441,18 @@ void Designer::saveInstrument(Instrument which) {
         int32_t code;
         void (*writer)(const SequencerModel &, const std::string &, Reporter &);
     };
-    static const Entry entries[4] = {
+    static const Entry kEntries[4] = {
         {"Save Sequence - IRIS Electre II Format", "*.txt", "SaveElectre_Click", CodeSaveProblem,
-         SalvaSequenzaElectre},
-        {"Save Sequence - BRQ Format", "*.sch", "SaveBRQ_Click", CodeBrqSaveProblem, SalvaSequenzaSch},
-        {"Save Sequence - MAE sem Format", "*.sem", "SaveMAE_Click", CodeSaveProblem, SalvaSequenzaMAE},
-        {"Save Sequence - ARES uds Format", "*.uds", "SaveARES_Click", CodeSaveProblem, SalvaSequenzaARES},
+         saveElectreSequence},
+        {"Save Sequence - BRQ Format", "*.sch", "SaveBRQ_Click", CodeBrqSaveProblem, saveSchSequence},
+        {"Save Sequence - MAE sem Format", "*.sem", "SaveMAE_Click", CodeSaveProblem, saveMaeSequence},
+        {"Save Sequence - ARES uds Format", "*.uds", "SaveARES_Click", CodeSaveProblem, saveAresSequence},
     };
-    const Entry &e = entries[static_cast<int>(which)];
-    DeselezionaElettrodo();
-    DeselezionaQuadrupolo();
+    const Entry &e = kEntries[static_cast<int>(which)];
+    deselectElectrode();
+    deselectQuadrupole();
     trapped(reporter, e.source, [&] {
-        ensureQuadrupoleArray(model, reporter, e.code, ProblemCreating);
+        ensureQuadrupoleArray(model, reporter, e.code, kProblemCreating);
         const std::string path = chooseFile ? chooseFile(e.title, e.pattern, 2) : std::string();
         if (!path.empty())
             e.writer(model, path, reporter);

@@ -83,8 +83,8 @@ struct Highlight {
 };
 
 // Colours as 0xRRGGBB.
-inline constexpr uint32_t Red = 0xff0000, Green = 0x00ff00, Blue = 0x0000ff, Black = 0;
-inline constexpr uint32_t NoMarkColour = 0xffffffffu;
+inline constexpr uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kBlack = 0;
+inline constexpr uint32_t kNoMarkColour = 0xffffffffu;
 
 using FileChooser =
     std::function<std::string(const std::string &title, const std::string &pattern, int mode)>;
@@ -117,7 +117,7 @@ public:
     uint32_t markOverride(int electrode) const {
         return electrode >= 0 && static_cast<size_t>(electrode) < markColour.size()
                    ? markColour[static_cast<size_t>(electrode)]
-                   : NoMarkColour;
+                   : kNoMarkColour;
     }
     Scene scene(const TextMeasure &width, int textHeight);
     // The last redraw's pixel points (ElectrodeScreenPoints).
@@ -171,22 +171,27 @@ public:
     void moveFactorFromShift(int shift);
     void move(MoveButton button);
     void rotationEnter(const std::string &text);
-    float AggiornaSpacing() const;
-    void SelezionaCavo(int c);
-    // Takes the frame's remote settings into the cable, unless keepRemotes (a new cable's Insert
-    // rewrites no other cable's remotes).
-    void DeselezionaCavo(int c, bool keepRemotes = false);
-    void MuoviCavo(int c, float dx, float dy, float dz, int angle, int plane);
-    int InclinazioneCavo(int c) const;
-    // Deletes cable c when selected, renumbering the later cables, the electrode table and the quadrupole
-    // list.
-    void CancellaCavo(int c);
+    // AggiornaSpacing.
+    float updateSpacing() const;
+    // SelezionaCavo.
+    void selectCable(int c);
+    // DeselezionaCavo: Takes the frame's remote settings into the cable, unless keepRemotes (a new cable's
+    // Insert rewrites no other cable's remotes).
+    void deselectCable(int c, bool keepRemotes = false);
+    // MuoviCavo.
+    void moveCable(int c, float dx, float dy, float dz, int angle, int plane);
+    // InclinazioneCavo.
+    int cableInclination(int c) const;
+    // CancellaCavo: Deletes cable c when selected, renumbering the later cables, the electrode table and the
+    // quadrupole list.
+    void deleteCable(int c);
 
     // ---- electrode grid
     GridForm grid;
     Grid eleGrid{3, 3};
     void showGridFrame();
-    void ConfiguraGridElettrodi();
+    // ConfiguraGridElettrodi.
+    void configureElectrodeGrid();
     void gridMouseDown(int row, int col, int button);
     void gridDelete(int row, int col);
     void resetGrid();
@@ -206,10 +211,14 @@ public:
     void electrodeListRightClick(int line);
     void symbolRightDown(int k);
     void symbolUp();
-    void SelezionaQuadrupolo(int16_t a, int16_t b, int16_t m, int16_t n, int32_t line);
-    void SelezionaElettrodo(int e);
-    void DeselezionaQuadrupolo();
-    void DeselezionaElettrodo();
+    // SelezionaQuadrupolo.
+    void selectQuadrupole(int16_t a, int16_t b, int16_t m, int16_t n, int32_t line);
+    // SelezionaElettrodo.
+    void selectElectrode(int e);
+    // DeselezionaQuadrupolo.
+    void deselectQuadrupole();
+    // DeselezionaElettrodo.
+    void deselectElectrode();
     // Skip and roll marks of the electrodes inside the selection box.
     enum class Mark { SetSkip, ResetSkip, SetRoll, ResetRoll };
     void markBox(Mark mark);

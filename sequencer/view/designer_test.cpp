@@ -39,14 +39,14 @@ struct DesignerTest : ::testing::Test {
         prompt.answer(PromptAnswer::Ok);
         d.createSurface();
     }
-    const CableRecord &cable(int c) { return d.model.CableTable.at(static_cast<size_t>(c)); }
+    const CableRecord &cable(int c) { return d.model.cableTable.at(static_cast<size_t>(c)); }
     std::string path(const char *name) { return (dir / name).string(); }
 };
 
 TEST_F(DesignerTest, InsertAddsCablesOnFromTheLastElectrode) {
     d.insertCable();
     d.insertCable();
-    ASSERT_EQ(d.model.CableCounts.cables, 2);
+    ASSERT_EQ(d.model.cableCounts.cables, 2);
     EXPECT_EQ(cable(1).firstElectrode, 1);
     EXPECT_EQ(cable(1).lastElectrode, 48);
     EXPECT_FLOAT_EQ(cable(1).dx, 1);
@@ -62,7 +62,7 @@ TEST_F(DesignerTest, InsertAddsCablesOnFromTheLastElectrode) {
 TEST_F(DesignerTest, InsertRefusesShortCablesAndRoundsTheCount) {
     d.cable.count = "1";
     d.insertCable();
-    EXPECT_EQ(d.model.CableCounts.cables, 0);
+    EXPECT_EQ(d.model.cableCounts.cables, 0);
     ASSERT_EQ(reporter.failures.size(), 1u);
     EXPECT_EQ(reporter.failures[0].text(),
               "Warning: InsertCableCmd_Click: A minimum of two electrodes is needed to insert a cable.");
@@ -71,7 +71,7 @@ TEST_F(DesignerTest, InsertRefusesShortCablesAndRoundsTheCount) {
     EXPECT_EQ(cable(1).electrodeCount, 2);
     d.cable.count = "40000";
     d.insertCable();
-    EXPECT_EQ(d.model.CableCounts.cables, 1); // refused before anything changed
+    EXPECT_EQ(d.model.cableCounts.cables, 1); // refused before anything changed
     EXPECT_EQ(reporter.failures.back().number, Overflow);
 }
 
@@ -188,7 +188,7 @@ TEST_F(DesignerTest, DirectionAngleOfACable) {
         r.electrodeCount = 2;
         r.x1 = c.x1, r.y1 = c.y1, r.x2 = c.x2, r.y2 = c.y2;
         d.model.addCable(r);
-        EXPECT_EQ(d.InclinazioneCavo(1), c.angle) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+        EXPECT_EQ(d.cableInclination(1), c.angle) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(DesignerTest, RemovingACableRenumbersTheLaterCables) {
     insert("24", 0, 23, 10);
     d.selectCableFromText("1");
     d.removeCable();
-    ASSERT_EQ(d.model.CableCounts.cables, 2);
+    ASSERT_EQ(d.model.cableCounts.cables, 2);
     EXPECT_EQ(cable(1).firstElectrode, 1);
     EXPECT_EQ(cable(1).lastElectrode, 24);
     EXPECT_FLOAT_EQ(cable(1).y1, 5);
@@ -212,27 +212,27 @@ TEST_F(DesignerTest, RemovingACableDropsAndRenumbersTheQuadrupolesThatNameIt) {
     insert("6", 0, 5);
     insert("6", 0, 5, 5);
     generateDipoleDipole();
-    const int before = d.model.List1.quadrupoleCount();
+    const int before = d.model.quadrupoleList.quadrupoleCount();
     ASSERT_GT(before, 0);
     int onSecond = 0;
     for (int i = 1; i <= before; ++i)
-        onSecond += d.model.List1.line(i).a > 6 ? 1 : 0;
+        onSecond += d.model.quadrupoleList.line(i).a > 6 ? 1 : 0;
     d.selectCableFromText("1");
     d.removeCable();
     // Only the second cable's quadrupoles stay, now naming electrodes 1..6.
-    ASSERT_EQ(d.model.List1.quadrupoleCount(), onSecond);
+    ASSERT_EQ(d.model.quadrupoleList.quadrupoleCount(), onSecond);
     for (int i = 1; i <= onSecond; ++i) {
-        const QuadrupoleLine &q = d.model.List1.line(i);
+        const QuadrupoleLine &q = d.model.quadrupoleList.line(i);
         for (int p : {q.a, q.b, q.m, q.n})
-            EXPECT_TRUE(p >= 0 && p <= 6) << d.model.List1.lineText(i);
+            EXPECT_TRUE(p >= 0 && p <= 6) << d.model.quadrupoleList.lineText(i);
     }
-    EXPECT_EQ(d.model.QuadrupoleCount, onSecond);
+    EXPECT_EQ(d.model.quadrupoleCount, onSecond);
     ASSERT_FALSE(prompt.shown().empty());
     EXPECT_NE(prompt.shown().back().text.find(std::to_string(before - onSecond) + " quadrapoles"),
               std::string::npos);
-    EXPECT_EQ(d.model.ElectrodeArray.size(), 7u);
-    EXPECT_FLOAT_EQ(d.model.ElectrodeArray[1].y, 5);
-    EXPECT_EQ(d.model.ElectrodeArray[1].number, 1);
+    EXPECT_EQ(d.model.electrodeArray.size(), 7u);
+    EXPECT_FLOAT_EQ(d.model.electrodeArray[1].y, 5);
+    EXPECT_EQ(d.model.electrodeArray[1].number, 1);
 }
 
 TEST_F(DesignerTest, RemoveAllAsksFirst) {
@@ -240,14 +240,14 @@ TEST_F(DesignerTest, RemoveAllAsksFirst) {
     generateDipoleDipole();
     prompt.answer(PromptAnswer::No);
     d.removeAllCables();
-    EXPECT_EQ(d.model.CableCounts.cables, 1);
-    EXPECT_GT(d.model.List1.count(), 0);
+    EXPECT_EQ(d.model.cableCounts.cables, 1);
+    EXPECT_GT(d.model.quadrupoleList.count(), 0);
     EXPECT_EQ(prompt.shown().back().title, "Quarvo Seqencer");
     prompt.answer(PromptAnswer::Yes);
     d.removeAllCables();
-    EXPECT_EQ(d.model.CableCounts.cables, 0);
-    EXPECT_EQ(d.model.CableCounts.electrodes, 0);
-    EXPECT_EQ(d.model.List1.count(), 0);
+    EXPECT_EQ(d.model.cableCounts.cables, 0);
+    EXPECT_EQ(d.model.cableCounts.electrodes, 0);
+    EXPECT_EQ(d.model.quadrupoleList.count(), 0);
     EXPECT_EQ(d.cable.cableCount, "Cable Count:  0");
 }
 
@@ -268,15 +268,15 @@ TEST_F(GridTest, CreateElecMakesOneCableThroughTheNumberedCells) {
     EXPECT_EQ(d.eleGrid.text(0, 3), "2.00");
     EXPECT_EQ(d.eleGrid.text(1, 0), "1.00");
     d.createGridElectrodes();
-    ASSERT_EQ(d.model.CableCounts.cables, 1);
+    ASSERT_EQ(d.model.cableCounts.cables, 1);
     EXPECT_EQ(cable(1).firstElectrode, 1);
     EXPECT_EQ(cable(1).lastElectrode, 6);
     const float xs[] = {0, 1, 2, 0, 1, 2}, ys[] = {1, 1, 1, 0, 0, 0};
     for (int e = 1; e <= 6; ++e) {
-        EXPECT_FLOAT_EQ(d.model.ElectrodeArray[static_cast<size_t>(e)].x, xs[e - 1]);
-        EXPECT_FLOAT_EQ(d.model.ElectrodeArray[static_cast<size_t>(e)].y, ys[e - 1]);
+        EXPECT_FLOAT_EQ(d.model.electrodeArray[static_cast<size_t>(e)].x, xs[e - 1]);
+        EXPECT_FLOAT_EQ(d.model.electrodeArray[static_cast<size_t>(e)].y, ys[e - 1]);
     }
-    EXPECT_EQ(d.model.ElectrodeMatrixMode, MatrixGrid);
+    EXPECT_EQ(d.model.electrodeMatrixMode, MatrixGrid);
     EXPECT_EQ(d.frame, Frame::Surface);
     EXPECT_FALSE(d.gridTableShown);
     // Every electrode is drawn.
@@ -291,7 +291,7 @@ TEST_F(GridTest, DuplicatesAreRefusedBeforeTheLayoutIsTouched) {
     d.eleGrid.setText(2, 2, "3");
     d.createGridElectrodes();
     EXPECT_EQ(reporter.failures.back().text(), "Warning: CreateElCmd: Some electrode duplicate");
-    EXPECT_EQ(d.model.CableCounts.cables, 1);
+    EXPECT_EQ(d.model.cableCounts.cables, 1);
     EXPECT_EQ(cable(1).lastElectrode, 48); // the old layout is still there
     EXPECT_TRUE(prompt.shown().empty());   // and nobody was asked to remove it
 }
@@ -302,7 +302,7 @@ TEST_F(GridTest, AnsweringNoToRemoveAllChangesNothing) {
     prompt.answer(PromptAnswer::No);
     d.createGridElectrodes();
     EXPECT_EQ(cable(1).lastElectrode, 48);
-    EXPECT_EQ(d.model.ElectrodeMatrixMode, MatrixCables);
+    EXPECT_EQ(d.model.electrodeMatrixMode, MatrixCables);
 }
 
 TEST_F(GridTest, RightClickStepsTheCounterBackAndANumberingWithAGapIsRefused) {
@@ -327,14 +327,14 @@ TEST_F(GridTest, RightClickStepsTheCounterBackAndANumberingWithAGapIsRefused) {
     };
     for (const auto &c : cases) {
         d.eleGrid.clearText();
-        d.ConfiguraGridElettrodi();
+        d.configureElectrodeGrid();
         for (int i = 0; i < 6; ++i)
             d.eleGrid.setText(1 + i / 3, 1 + i % 3, c.cells[static_cast<size_t>(i)]);
         d.createGridElectrodes();
         EXPECT_EQ(reporter.failures.back().text(), c.message);
-        EXPECT_EQ(d.model.CableCounts.cables, 1);
+        EXPECT_EQ(d.model.cableCounts.cables, 1);
         EXPECT_EQ(cable(1).lastElectrode, 48);
-        EXPECT_EQ(d.model.ElectrodeMatrixMode, MatrixCables);
+        EXPECT_EQ(d.model.electrodeMatrixMode, MatrixCables);
     }
     EXPECT_TRUE(prompt.shown().empty());
 }
@@ -342,18 +342,18 @@ TEST_F(GridTest, RightClickStepsTheCounterBackAndANumberingWithAGapIsRefused) {
 TEST_F(DesignerTest, ShiftDeleteRemovesOneQuadrupoleLineKeepingTheOtherNumbers) {
     insert("10", 0, 9);
     generateDipoleDipole();
-    const int n = d.model.List1.quadrupoleCount();
+    const int n = d.model.quadrupoleList.quadrupoleCount();
     ASSERT_GE(n, 10);
-    const std::string sixth = d.model.List1.lineText(6);
-    d.model.List1.selected = 0;
+    const std::string sixth = d.model.quadrupoleList.lineText(6);
+    d.model.quadrupoleList.selected = 0;
     d.quadrupoleListDelete(); // the header: nothing
-    EXPECT_EQ(d.model.List1.quadrupoleCount(), n);
+    EXPECT_EQ(d.model.quadrupoleList.quadrupoleCount(), n);
     d.quadrupoleListClick(5);
     d.quadrupoleListDelete();
-    EXPECT_EQ(d.model.List1.quadrupoleCount(), n - 1);
-    EXPECT_EQ(d.model.List1.lineText(5), sixth);
-    EXPECT_EQ(d.model.List1.selected, 5);
-    EXPECT_EQ(d.model.QuadrupoleCount, n - 1);
+    EXPECT_EQ(d.model.quadrupoleList.quadrupoleCount(), n - 1);
+    EXPECT_EQ(d.model.quadrupoleList.lineText(5), sixth);
+    EXPECT_EQ(d.model.quadrupoleList.selected, 5);
+    EXPECT_EQ(d.model.quadrupoleCount, n - 1);
     d.chooseFile = [&](const std::string &, const std::string &, int) { return path("s.txt"); };
     d.saveInstrument(Designer::Instrument::Electre);
     int rows = 0;
@@ -391,11 +391,11 @@ TEST_F(DesignerTest, QuadrupoleHighlightShowsOnlyThePresentPoles) {
     ASSERT_EQ(d.highlight.labels.size(), 3u);
     EXPECT_EQ(d.highlight.labels[0].text[0], 'A');
     EXPECT_EQ(d.highlight.labels[1].text[0], 'M');
-    EXPECT_EQ(d.electrodeColour(d.highlight.labels[0].electrode), Red);
-    EXPECT_EQ(d.electrodeColour(d.highlight.labels[1].electrode), Green);
+    EXPECT_EQ(d.electrodeColour(d.highlight.labels[0].electrode), kRed);
+    EXPECT_EQ(d.electrodeColour(d.highlight.labels[1].electrode), kGreen);
     d.symbolUp();
     EXPECT_TRUE(d.highlight.labels.empty());
-    EXPECT_EQ(d.model.List1.selected, 0);
+    EXPECT_EQ(d.model.quadrupoleList.selected, 0);
     d.quadrupoleListClick(0);
     EXPECT_TRUE(d.highlight.labels.empty());
 }
@@ -408,23 +408,23 @@ TEST_F(DesignerTest, ElectrodeListTogglesUseAndEditsPositions) {
     d.electrodeListDoubleClick(7);
     EXPECT_EQ(d.electrodeList[7].substr(d.electrodeList[7].size() - 5), " 0\t 0");
     d.electrodeListDoubleClick(7);
-    EXPECT_EQ(d.model.ElectrodeArray[7].used, 1);
+    EXPECT_EQ(d.model.electrodeArray[7].used, 1);
 
-    const std::string standard = positionDefault(d.model.ElectrodeArray[3]);
+    const std::string standard = positionDefault(d.model.electrodeArray[3]);
     EXPECT_EQ(standard, "N.  3 Cable.  1  X= 2.; Y= 0.; Z= 0.");
     prompt.answer(standard.c_str());
     d.electrodeListRightClick(3);
-    EXPECT_FLOAT_EQ(d.model.ElectrodeArray[3].x, 2);
+    EXPECT_FLOAT_EQ(d.model.electrodeArray[3].x, 2);
     prompt.answer("N.  3 Cable.  1  X= 10; Y= 2.5; Z= -1");
     const int redraws = d.redraws;
     d.electrodeListRightClick(3);
-    EXPECT_FLOAT_EQ(d.model.ElectrodeArray[3].x, 10);
-    EXPECT_FLOAT_EQ(d.model.ElectrodeArray[3].y, 2.5);
-    EXPECT_FLOAT_EQ(d.model.ElectrodeArray[3].z, -1);
+    EXPECT_FLOAT_EQ(d.model.electrodeArray[3].x, 10);
+    EXPECT_FLOAT_EQ(d.model.electrodeArray[3].y, 2.5);
+    EXPECT_FLOAT_EQ(d.model.electrodeArray[3].z, -1);
     EXPECT_GT(d.redraws, redraws);
     prompt.answer("X= 4, Y= 5, Z= 6"); // no ";" after X: refused before anything changes
     d.electrodeListRightClick(3);
-    EXPECT_FLOAT_EQ(d.model.ElectrodeArray[3].x, 10);
+    EXPECT_FLOAT_EQ(d.model.electrodeArray[3].x, 10);
     ASSERT_FALSE(reporter.failures.empty());
     EXPECT_EQ(reporter.failures.back().source, "El_MouseDown");
 }
@@ -436,15 +436,15 @@ TEST_F(DesignerTest, SkipMarksInsideTheBoxKeepTheirElectrodesOutOfTheNextSequenc
     d.mouseDown(LeftButton, AltKey, static_cast<float>(p3.x - 1), static_cast<float>(p3.y - 3));
     d.mouseMove(LeftButton, AltKey, static_cast<float>(p5.x + 1), static_cast<float>(p5.y + 3));
     d.mouseUp(LeftButton, AltKey);
-    EXPECT_EQ(d.electrodeColour(4), Blue);
+    EXPECT_EQ(d.electrodeColour(4), kBlue);
     d.markBox(Designer::Mark::SetSkip);
-    EXPECT_NE(d.electrodeColour(4), Blue);
+    EXPECT_NE(d.electrodeColour(4), kBlue);
     generateDipoleDipole();
-    ASSERT_GT(d.model.List1.quadrupoleCount(), 0);
-    for (int i = 1; i <= d.model.List1.quadrupoleCount(); ++i) {
-        const QuadrupoleLine &q = d.model.List1.line(i);
+    ASSERT_GT(d.model.quadrupoleList.quadrupoleCount(), 0);
+    for (int i = 1; i <= d.model.quadrupoleList.quadrupoleCount(); ++i) {
+        const QuadrupoleLine &q = d.model.quadrupoleList.line(i);
         for (int p : {q.a, q.b, q.m, q.n})
-            EXPECT_TRUE(p < 3 || p > 5) << d.model.List1.lineText(i);
+            EXPECT_TRUE(p < 3 || p > 5) << d.model.quadrupoleList.lineText(i);
     }
     // A narrower box around electrode 4 and "Reset Skip": 3 and 5 stay skipped.
     const PixelPoint p4 = d.screenPoints[4];
@@ -452,9 +452,9 @@ TEST_F(DesignerTest, SkipMarksInsideTheBoxKeepTheirElectrodesOutOfTheNextSequenc
     d.mouseMove(LeftButton, AltKey, static_cast<float>(p4.x + 1), static_cast<float>(p4.y + 1));
     d.mouseUp(LeftButton, AltKey);
     d.markBox(Designer::Mark::ResetSkip);
-    EXPECT_EQ(d.model.ElectrodeArray[3].used, 0);
-    EXPECT_EQ(d.model.ElectrodeArray[4].used, 1);
-    EXPECT_EQ(d.model.ElectrodeArray[5].used, 0);
+    EXPECT_EQ(d.model.electrodeArray[3].used, 0);
+    EXPECT_EQ(d.model.electrodeArray[4].used, 1);
+    EXPECT_EQ(d.model.electrodeArray[5].used, 0);
 }
 
 TEST_F(DesignerTest, PinEditorDefaultsEditsRenumbersAndChecks) {
@@ -462,17 +462,17 @@ TEST_F(DesignerTest, PinEditorDefaultsEditsRenumbersAndChecks) {
     insert("24", 0, 23, 5);
     d.redraw();
     ASSERT_TRUE(openPinEditor(d.model, prompt, reporter));
-    ASSERT_EQ(d.model.PinTable.size(), 73u);
-    EXPECT_EQ(d.model.PinTable[49], (PinRow{0, 49, 2, 1}));
+    ASSERT_EQ(d.model.pinTable.size(), 73u);
+    EXPECT_EQ(d.model.pinTable[49], (PinRow{0, 49, 2, 1}));
     EXPECT_TRUE(commitPinEdit(d.model, 3, "12"));
-    EXPECT_EQ(d.model.PinTable[3][1], 12);
+    EXPECT_EQ(d.model.pinTable[3][1], 12);
     EXPECT_FALSE(commitPinEdit(d.model, 3, "abc"));
-    EXPECT_EQ(d.model.PinTable[3][1], 12);
+    EXPECT_EQ(d.model.pinTable[3][1], 12);
     EXPECT_EQ(renumberTitle(5, 12), "Modify numbering for PINS: 5; 12");
     EXPECT_TRUE(renumberPins(d.model, 5, 8, "101; 2"));
-    EXPECT_EQ(d.model.PinTable[8][1], 107);
+    EXPECT_EQ(d.model.pinTable[8][1], 107);
     EXPECT_TRUE(renumberPins(d.model, 5, 8, "20"));
-    EXPECT_EQ(d.model.PinTable[8][1], 80);
+    EXPECT_EQ(d.model.pinTable[8][1], 80);
     EXPECT_FALSE(renumberPins(d.model, 5, 8, ""));
     renumberPins(d.model, 5, 8, "5; 1");
     commitPinEdit(d.model, 3, "3");
@@ -480,13 +480,13 @@ TEST_F(DesignerTest, PinEditorDefaultsEditsRenumbersAndChecks) {
     EXPECT_TRUE(prompt.shown().empty());
 
     for (int r : {10, 11, 12})
-        d.model.PinTable[static_cast<size_t>(r)][1] = 7;
-    d.model.PinTable[7][1] = 7;
+        d.model.pinTable[static_cast<size_t>(r)][1] = 7;
+    d.model.pinTable[7][1] = 7;
     closePinEditor(d.model, prompt);
     ASSERT_EQ(prompt.shown().size(), 3u); // electrode 7 repeated by 10, 11 and 12
     EXPECT_EQ(prompt.shown()[0].text, "Duplicated PIN number detected. PIN nr. 7. Defaults will be restored");
-    EXPECT_EQ(d.model.PinTable[12][1], 12);
-    EXPECT_EQ(d.model.PinTable[3][1], 3);
+    EXPECT_EQ(d.model.pinTable[12][1], 12);
+    EXPECT_EQ(d.model.pinTable[3][1], 3);
 
     commitPinEdit(d.model, 3, "0");
     closePinEditor(d.model, prompt);
@@ -504,7 +504,7 @@ TEST_F(DesignerTest, APinTableForAnotherLayoutIsNotSaved) {
     EXPECT_NE(prompt.shown().back().text.find("PIN table no longer matches"), std::string::npos);
     // The editor rebuilds it for the present layout, and the save then goes through.
     ASSERT_TRUE(openPinEditor(d.model, prompt, reporter));
-    EXPECT_EQ(d.model.PinTable.size(), 9u);
+    EXPECT_EQ(d.model.pinTable.size(), 9u);
     d.saveQob();
     EXPECT_TRUE(std::filesystem::exists(path("q.schd")));
 }
@@ -513,11 +513,11 @@ TEST_F(DesignerTest, ASessionRoundTripsThroughEverySaveAndReopens) {
     insert("12", 0, 11);
     insert("12", 0, 11, 4);
     generateDipoleDipole();
-    const int count = d.model.List1.quadrupoleCount();
+    const int count = d.model.quadrupoleList.quadrupoleCount();
     ASSERT_GT(count, 0);
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i)
-        lines.push_back(d.model.List1.lineText(i));
+        lines.push_back(d.model.quadrupoleList.lineText(i));
 
     std::string next;
     d.chooseFile = [&](const std::string &, const std::string &, int) { return next; };
@@ -545,27 +545,27 @@ TEST_F(DesignerTest, ASessionRoundTripsThroughEverySaveAndReopens) {
         d.emptySequence();
         next = path(file);
         d.openQuarvo();
-        ASSERT_EQ(d.model.CableCounts.cables, 2) << file;
+        ASSERT_EQ(d.model.cableCounts.cables, 2) << file;
         EXPECT_EQ(cable(2).lastElectrode, 24);
-        ASSERT_EQ(d.model.List1.quadrupoleCount(), count) << file;
+        ASSERT_EQ(d.model.quadrupoleList.quadrupoleCount(), count) << file;
         for (int i = 1; i <= count; ++i)
-            EXPECT_EQ(d.model.List1.lineText(i), lines[static_cast<size_t>(i - 1)]) << file;
+            EXPECT_EQ(d.model.quadrupoleList.lineText(i), lines[static_cast<size_t>(i - 1)]) << file;
     }
-    EXPECT_EQ(d.model.PinTable.size(), 25u);
+    EXPECT_EQ(d.model.pinTable.size(), 25u);
 
     d.emptySequence();
     next = path("e.txt");
     d.openElectre();
-    EXPECT_EQ(d.model.List1.quadrupoleCount(), count);
+    EXPECT_EQ(d.model.quadrupoleList.quadrupoleCount(), count);
     next = path("c.txt");
     d.openCables();
-    EXPECT_EQ(d.model.CableCounts.cables, 2);
+    EXPECT_EQ(d.model.cableCounts.cables, 2);
     EXPECT_FLOAT_EQ(cable(2).y1, 4);
 
     // A cancelled dialog changes nothing.
     next.clear();
     d.openQuarvo();
-    EXPECT_EQ(d.model.CableCounts.cables, 2);
+    EXPECT_EQ(d.model.cableCounts.cables, 2);
     EXPECT_TRUE(reporter.failures.empty()) << reporter.failures[0].text();
 }
 
@@ -582,8 +582,9 @@ TEST_F(DesignerTest, MultiBoreholeGroupBoxAndGroups) {
     d.borehole.dipoleDipole = true;
     prompt.answer(PromptAnswer::Ok);
     d.createBorehole();
-    EXPECT_GT(d.model.List1.quadrupoleCount(), 0);
-    EXPECT_EQ(prompt.shown().back().text, strForm(d.model.List1.quadrupoleCount()) + " total quadrapoles.");
+    EXPECT_GT(d.model.quadrupoleList.quadrupoleCount(), 0);
+    EXPECT_EQ(prompt.shown().back().text,
+              strForm(d.model.quadrupoleList.quadrupoleCount()) + " total quadrapoles.");
     d.deleteGroup();
     EXPECT_EQ(d.groups, std::vector<std::string>{"All Cables"});
     EXPECT_EQ(d.borehole.groupText, "All Cables");
@@ -597,7 +598,7 @@ TEST_F(DesignerTest, FramesSwitchAndClearTheHighlight) {
     EXPECT_TRUE(d.gridTableShown);
     d.showFrame(Frame::Tools);
     EXPECT_FALSE(d.gridTableShown);
-    EXPECT_EQ(d.model.List1.count(), 0);
+    EXPECT_EQ(d.model.quadrupoleList.count(), 0);
 }
 
 TEST_F(DesignerTest, DoubleClickOnAnElectrodeSelectsItsCable) {

@@ -6,7 +6,7 @@
 namespace quarvo::seq {
 
 void panStep(const SequencerModel &model, ViewState &view, const GestureState &g) {
-    const double w = view.width(), h = view.height(), s = model.LayoutExtent;
+    const double w = view.width(), h = view.height(), s = model.layoutExtent;
     if (w == 0 || h == 0)
         raiseRuntime(DivisionByZero);
     const double dx = static_cast<double>(g.dragX) - g.pressX, dy = static_cast<double>(g.dragY) - g.pressY;
@@ -16,14 +16,14 @@ void panStep(const SequencerModel &model, ViewState &view, const GestureState &g
     view.baseBottom = s / 2 - dy / h * s;
 }
 
-void CalcolaThetaPhi(ViewState &view, GestureState &g, bool theta, bool gamma, bool phi, Reporter &reporter) {
+void computeThetaPhi(ViewState &view, GestureState &g, bool theta, bool gamma, bool phi, Reporter &reporter) {
     trapped(reporter, "CalcolaThetaPhi", [&] {
         const double left = view.pixLeft, right = view.pixRight, top = view.pixTop, bottom = view.pixBottom;
         if (right == left || top == bottom)
             raiseRuntime(DivisionByZero);
-        auto a = [&](double p) { return ((p - left) * 2 / (right - left) - 1) * ViewPi; };
-        auto b = [&](double p) { return ((p - bottom) * 2 / (top - bottom) - 1) * ViewPi; };
-        auto c = [&](double p) { return ((p - top) * 2 / (bottom - top) - 1) * ViewPi; };
+        auto a = [&](double p) { return ((p - left) * 2 / (right - left) - 1) * kViewPi; };
+        auto b = [&](double p) { return ((p - bottom) * 2 / (top - bottom) - 1) * kViewPi; };
+        auto c = [&](double p) { return ((p - top) * 2 / (bottom - top) - 1) * kViewPi; };
         if (phi && view.phiEnabled)
             view.phi = g.startPhi + a(g.dragX) - a(g.pressX);
         if (theta && view.thetaEnabled)
@@ -37,7 +37,7 @@ void CalcolaThetaPhi(ViewState &view, GestureState &g, bool theta, bool gamma, b
     });
 }
 
-void CalcolaZoom(ViewState &view, GestureState &g, Reporter &reporter) {
+void computeZoom(ViewState &view, GestureState &g, Reporter &reporter) {
     trapped(reporter, "CalcolaZoom", [&] {
         const double top = view.pixTop, bottom = view.pixBottom;
         if (bottom == top)
@@ -79,14 +79,14 @@ GestureResult pressPicture(const SequencerModel &, ViewState &view, GestureState
         } else if (button == LeftButton) {
             g.rotating = true;
             takeStart(view, g, x, y);
-            AggiornaZoom(view);
+            updateZoom(view);
             result = GestureResult::Preview;
         } else if (button == RightButton) {
             g.zoomExponent = static_cast<float>(std::log10(view.zoomFactor));
             g.zooming = true;
             g.zoomPressY = y;
             takeStart(view, g, x, y);
-            AggiornaZoom(view);
+            updateZoom(view);
             result = GestureResult::Preview;
         }
     });
@@ -105,7 +105,7 @@ GestureResult movePicture(const SequencerModel &model, ViewState &view, GestureS
         } else if ((buttons & LeftButton) && shift == CtrlKey) {
             g.dragX = x, g.dragY = y;
             panStep(model, view, g);
-            AggiornaZoom(view);
+            updateZoom(view);
             result = GestureResult::Preview;
         } else if ((buttons & LeftButton) && shift == AltKey) {
             g.box.width = static_cast<int32_t>(std::lround(std::fabs(x - g.box.left)));
@@ -114,14 +114,14 @@ GestureResult movePicture(const SequencerModel &model, ViewState &view, GestureS
         } else if (buttons & LeftButton) {
             g.dragX = x, g.dragY = y;
             if (shift == NoKey)
-                CalcolaThetaPhi(view, g, true, false, true, reporter);
+                computeThetaPhi(view, g, true, false, true, reporter);
             else if (shift == ShiftKey)
-                CalcolaThetaPhi(view, g, false, true, true, reporter);
+                computeThetaPhi(view, g, false, true, true, reporter);
             result = GestureResult::Preview;
         } else if (buttons & RightButton) {
             g.zoomDragY = y;
-            CalcolaZoom(view, g, reporter);
-            AggiornaZoom(view);
+            computeZoom(view, g, reporter);
+            updateZoom(view);
             result = GestureResult::Preview;
         }
     });
@@ -133,7 +133,7 @@ GestureResult releasePicture(const SequencerModel &model, ViewState &view, Gestu
     GestureResult result = GestureResult::Nothing;
     trapped(reporter, "LayOutPic_MouseUp", [&] {
         if (button == RightButton && shift == ShiftKey && !view.orthographic) {
-            ImpostaProspettiva(model, view, reporter);
+            setPerspective(model, view, reporter);
             g.zooming = g.rotating = false;
         } else if (shift == CtrlKey) {
             g.panning = false;

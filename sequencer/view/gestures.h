@@ -50,9 +50,9 @@ GestureResult releasePicture(const SequencerModel &model, ViewState &view, Gestu
 // The pan step: BaseWindow rebuilt around the centre from the drag (every pan starts from the centred
 // window).
 void panStep(const SequencerModel &model, ViewState &view, const GestureState &g);
-// The rotation drag: the chosen angles follow the drag (theta, gamma, phi flags).
-void CalcolaThetaPhi(ViewState &view, GestureState &g, bool theta, bool gamma, bool phi, Reporter &reporter);
-// The zoom drag: ZoomFactor from the vertical travel.
-void CalcolaZoom(ViewState &view, GestureState &g, Reporter &reporter);
+// CalcolaThetaPhi: The rotation drag: the chosen angles follow the drag (theta, gamma, phi flags).
+void computeThetaPhi(ViewState &view, GestureState &g, bool theta, bool gamma, bool phi, Reporter &reporter);
+// CalcolaZoom: The zoom drag: ZoomFactor from the vertical travel.
+void computeZoom(ViewState &view, GestureState &g, Reporter &reporter);
 
 } // namespace quarvo::seq

@@ -10,7 +10,7 @@
 namespace quarvo::seq {
 
 namespace {
-constexpr uint32_t NoColour = 0xffffffffu;
+constexpr uint32_t kNoColour = 0xffffffffu;
 
 std::string plain(long v) {
     return std::to_string(v);
@@ -19,7 +19,7 @@ std::string plain(long v) {
 
 // ---- electrode grid
 
-void Designer::ConfiguraGridElettrodi() {
+void Designer::configureElectrodeGrid() {
     eleGrid.resize(grid.ySize + 1, grid.xSize + 1);
     eleGrid.setFixedRows(1);
     eleGrid.setFixedCols(1);
@@ -38,7 +38,7 @@ void Designer::gridMouseDown(int row, int col, int button) {
     if (row < 1 || col < 1 || row >= eleGrid.rows() || col >= eleGrid.cols())
         return;
     if (button == LeftButton) {
-        if (grid.counter >= MaxCount)
+        if (grid.counter >= kMaxCount)
             return;
         ++grid.counter;
     } else if (button == RightButton) {
@@ -95,9 +95,9 @@ void Designer::createGridElectrodes() {
                 raiseUser(CodeGridNumberMissing,
                           "Electrode n. " + strForm(v) +
                               " missing: number the grid's electrodes from 1 without gaps");
-        if (model.CableCounts.cables > 0) {
+        if (model.cableCounts.cables > 0) {
             removeAllCables();
-            if (model.CableCounts.cables > 0)
+            if (model.cableCounts.cables > 0)
                 return; // answered No: the layout stays as it was
         }
         model.resetLayout();
@@ -105,17 +105,17 @@ void Designer::createGridElectrodes() {
         one.firstElectrode = static_cast<int16_t>(lo);
         one.lastElectrode = static_cast<int16_t>(hi);
         one.electrodeCount = static_cast<int16_t>(hi - lo + 1);
-        model.CableTable.push_back(one);
-        model.CableCounts.cables = 1;
-        model.ElectrodeArray.assign(static_cast<size_t>(hi) + 1, ElectrodeRecord{});
+        model.cableTable.push_back(one);
+        model.cableCounts.cables = 1;
+        model.electrodeArray.assign(static_cast<size_t>(hi) + 1, ElectrodeRecord{});
         for (int r = 1; r < rows; ++r)
             for (int c = 1; c < cols; ++c) {
                 const int v = values[static_cast<size_t>(r)][static_cast<size_t>(c)];
                 if (v < lo)
                     continue;
-                ElectrodeRecord &e = model.ElectrodeArray[static_cast<size_t>(v)];
+                ElectrodeRecord &e = model.electrodeArray[static_cast<size_t>(v)];
                 if (e.number != 0)
-                    reporter.show({UserErrorBase + CodeDuplicateElectrode, "CreateElCmd",
+                    reporter.show({kUserErrorBase + CodeDuplicateElectrode, "CreateElCmd",
                                    "Electrode n. " + strForm(v) + " duplicate"});
                 e.x = static_cast<float>(readNumber(eleGrid.text(0, c)));
                 e.y = static_cast<float>(readNumber(eleGrid.text(r, 0)));
@@ -125,18 +125,18 @@ void Designer::createGridElectrodes() {
                 e.numberInCable = static_cast<int16_t>(v);
                 e.used = 1;
             }
-        model.CableCounts.electrodes = static_cast<int16_t>(hi - lo + 1);
-        model.ElectrodeArrayValid = 1;
+        model.cableCounts.electrodes = static_cast<int16_t>(hi - lo + 1);
+        model.electrodeArrayValid = 1;
         gridTableShown = false;
         selectedCable = 0;
         cable.cableCount = "Cable Count: " + strForm(1);
         measureGridLayout(model, view, grid.xSpacing * static_cast<float>(cols - 2),
                           grid.ySpacing * static_cast<float>(rows - 2), reporter);
-        model.ElectrodeMatrixMode = MatrixGrid;
+        model.electrodeMatrixMode = MatrixGrid;
         electrodeList.clear();
         frame = Frame::Surface;
-        DeselezionaElettrodo();
-        DeselezionaQuadrupolo();
+        deselectElectrode();
+        deselectQuadrupole();
         snap(PlanView);
     });
 }
@@ -146,7 +146,7 @@ void Designer::createGridElectrodes() {
 std::string Designer::electrodeLine(int i) const {
     if (i == 0)
         return "N.\tCable\tEl.\tX\tY\tZ\tusd\tRoll";
-    const ElectrodeRecord &e = model.ElectrodeArray.at(static_cast<size_t>(i));
+    const ElectrodeRecord &e = model.electrodeArray.at(static_cast<size_t>(i));
     return strForm(e.number) + "\t" + strForm(e.cable) + "\t" + strForm(e.numberInCable) + "\t" +
            formatFixed(e.x, 0, 1) + "\t" + formatFixed(e.y, 0, 1) + "\t" + formatFixed(e.z, 0, 1) + "\t" +
            strForm(e.used) + "\t" + strForm(e.roll);
@@ -157,7 +157,7 @@ void Designer::fillElectrodeList() {
         electrodeList.clear();
         electrodeList.push_back(electrodeLine(0));
         const int n =
-            std::min<int>(model.CableCounts.electrodes, static_cast<int>(model.ElectrodeArray.size()) - 1);
+            std::min<int>(model.cableCounts.electrodes, static_cast<int>(model.electrodeArray.size()) - 1);
         for (int i = 1; i <= n; ++i)
             electrodeList.push_back(electrodeLine(i));
     });
@@ -170,35 +170,35 @@ void Designer::rewriteElectrodeLine(int i) {
 
 void Designer::showElectrodes() {
     trapped(reporter, "Electrodes_Click", [&] {
-        if (model.ElectrodeArrayValid == 0) {
-            GeneraElettrodi(model, reporter);
-            model.ElectrodeArrayValid = 1;
+        if (model.electrodeArrayValid == 0) {
+            generateElectrodes(model, reporter);
+            model.electrodeArrayValid = 1;
         }
         fillElectrodeList();
         gridTableShown = false;
         frame = Frame::Electrodes;
-        DeselezionaElettrodo();
-        DeselezionaQuadrupolo();
+        deselectElectrode();
+        deselectQuadrupole();
     });
 }
 
 void Designer::electrodeListClick(int line) {
-    if (model.ElectrodeArrayValid != 1)
+    if (model.electrodeArrayValid != 1)
         return;
     trapped(reporter, "List2_Click", [&] {
-        DeselezionaElettrodo();
+        deselectElectrode();
         highlight.electrode = static_cast<int16_t>(line);
-        SelezionaElettrodo(line);
+        selectElectrode(line);
     });
 }
 
 void Designer::electrodeListDoubleClick(int line) {
-    if (model.ElectrodeArrayValid != 1 || line < 1)
+    if (model.electrodeArrayValid != 1 || line < 1)
         return;
     trapped(reporter, "List2_DblClick", [&] {
         highlight.electrode = static_cast<int16_t>(line);
-        SelezionaElettrodo(line);
-        ElectrodeRecord &e = model.ElectrodeArray.at(static_cast<size_t>(line));
+        selectElectrode(line);
+        ElectrodeRecord &e = model.electrodeArray.at(static_cast<size_t>(line));
         e.used = e.used == 1 ? 0 : 1;
         rewriteElectrodeLine(line);
     });
@@ -212,35 +212,35 @@ void Designer::electrodeListRightClick(int line) {
 // ---- quadrupole list
 
 void Designer::quadrupoleListClick(int line) {
-    if (model.QuadrupoleArrayValid != 1)
+    if (model.quadrupoleArrayValid != 1)
         return;
     trapped(reporter, "List1_Click", [&] {
-        DeselezionaQuadrupolo();
-        model.List1.selected = line;
+        deselectQuadrupole();
+        model.quadrupoleList.selected = line;
         highlight.quadrupoleLine = line;
         int16_t a = 0, b = 0, m = 0, n = 0;
         float k = 0;
-        if (line >= 1 && line <= model.List1.quadrupoleCount()) {
-            const QuadrupoleLine &q = model.List1.line(line);
+        if (line >= 1 && line <= model.quadrupoleList.quadrupoleCount()) {
+            const QuadrupoleLine &q = model.quadrupoleList.line(line);
             a = q.a, b = q.b, m = q.m, n = q.n, k = q.k;
         }
         highlight.k = k;
-        SelezionaQuadrupolo(a, b, m, n, line);
+        selectQuadrupole(a, b, m, n, line);
     });
 }
 
 void Designer::quadrupoleListDelete() {
-    const int line = model.List1.selected;
-    if (line < 1 || line > model.List1.quadrupoleCount())
+    const int line = model.quadrupoleList.selected;
+    if (line < 1 || line > model.quadrupoleList.quadrupoleCount())
         return;
-    DeselezionaQuadrupolo();
-    model.List1.remove(line);
-    CreaTQuadrupoli(model, reporter);
+    deselectQuadrupole();
+    model.quadrupoleList.remove(line);
+    buildQuadrupoleTable(model, reporter);
     if (quadrupolesAnalysed)
         makeQuadrupoleSymbols();
-    const int remaining = model.List1.quadrupoleCount();
+    const int remaining = model.quadrupoleList.quadrupoleCount();
     if (remaining == 0) {
-        model.List1.selected = -1;
+        model.quadrupoleList.selected = -1;
     } else {
         // The line that took the removed line's place, or the new last line.
         quadrupoleListClick(std::min(line, remaining));
@@ -253,8 +253,8 @@ void Designer::symbolRightDown(int k) {
 }
 
 void Designer::symbolUp() {
-    DeselezionaQuadrupolo();
-    model.List1.selected = 0;
+    deselectQuadrupole();
+    model.quadrupoleList.selected = 0;
 }
 
 // ---- highlight
@@ -278,49 +278,49 @@ std::vector<int> poleLabelRows(const std::vector<int> &left, const std::vector<i
     return rows;
 }
 
-void Designer::SelezionaQuadrupolo(int16_t a, int16_t b, int16_t m, int16_t n, int32_t line) {
+void Designer::selectQuadrupole(int16_t a, int16_t b, int16_t m, int16_t n, int32_t line) {
     trapped(reporter, "SelezionaQuadrupolo", [&] {
         highlight.poles = {a, b, m, n};
         highlight.quadrupoleLine = line;
-        static const char letters[4] = {'A', 'B', 'M', 'N'};
+        static const char kLetters[4] = {'A', 'B', 'M', 'N'};
         const int16_t poles[4] = {a, b, m, n};
         for (size_t i = 0; i < 4; ++i) {
             const int p = poles[i];
             if (p == 0)
                 continue;
             if (static_cast<size_t>(p) < markColour.size())
-                markColour[static_cast<size_t>(p)] = i < 2 ? Red : Green;
-            highlight.labels.push_back({std::string(1, letters[i]) + plain(p), p, surface.commonCable});
+                markColour[static_cast<size_t>(p)] = i < 2 ? kRed : kGreen;
+            highlight.labels.push_back({std::string(1, kLetters[i]) + plain(p), p, surface.commonCable});
         }
-        if (line >= 1 && line <= model.QuadrupoleCount && model.QuadrupoleArrayValid == 1 &&
+        if (line >= 1 && line <= model.quadrupoleCount && model.quadrupoleArrayValid == 1 &&
             view.drawQuadrupoles && quadrupolesAnalysed)
             highlight.filledSymbol = line;
     });
 }
 
-void Designer::SelezionaElettrodo(int e) {
+void Designer::selectElectrode(int e) {
     trapped(reporter, "SelezionaElettrodo", [&] {
-        if (e < 1 || e > model.CableCounts.electrodes)
+        if (e < 1 || e > model.cableCounts.electrodes)
             return;
         if (static_cast<size_t>(e) < markColour.size())
-            markColour[static_cast<size_t>(e)] = Blue;
+            markColour[static_cast<size_t>(e)] = kBlue;
         highlight.labels.push_back({"n." + plain(e), e, surface.commonCable});
     });
 }
 
-void Designer::DeselezionaQuadrupolo() {
+void Designer::deselectQuadrupole() {
     for (int16_t p : highlight.poles)
         if (p > 0 && static_cast<size_t>(p) < markColour.size())
-            markColour[static_cast<size_t>(p)] = NoColour;
+            markColour[static_cast<size_t>(p)] = kNoColour;
     highlight.poles = {};
     std::erase_if(highlight.labels, [](const PoleLabel &l) { return l.text.rfind("n.", 0) != 0; });
     highlight.filledSymbol = 0;
 }
 
-void Designer::DeselezionaElettrodo() {
+void Designer::deselectElectrode() {
     const int e = highlight.electrode;
     if (e > 0 && static_cast<size_t>(e) < markColour.size())
-        markColour[static_cast<size_t>(e)] = NoColour;
+        markColour[static_cast<size_t>(e)] = kNoColour;
     highlight.electrode = 0;
     std::erase_if(highlight.labels, [](const PoleLabel &l) { return l.text.rfind("n.", 0) == 0; });
 }
@@ -328,7 +328,7 @@ void Designer::DeselezionaElettrodo() {
 // ---- skip and roll marks
 
 void Designer::clearMarks() {
-    std::fill(markColour.begin(), markColour.end(), NoColour);
+    std::fill(markColour.begin(), markColour.end(), kNoColour);
 }
 
 void Designer::markBox(Mark mark) {
@@ -337,18 +337,18 @@ void Designer::markBox(Mark mark) {
     trapped(reporter, sources[static_cast<int>(mark)], [&] {
         // The marks live in the electrode table: build it from the cables first, so a later generation does
         // not rebuild it and lose them.
-        if (model.ElectrodeArrayValid == 0) {
-            GeneraElettrodi(model, reporter);
-            model.ElectrodeArrayValid = 1;
+        if (model.electrodeArrayValid == 0) {
+            generateElectrodes(model, reporter);
+            model.electrodeArrayValid = 1;
             fillElectrodeList();
         }
         const int n =
-            std::min<int>(model.CableCounts.electrodes, static_cast<int>(model.ElectrodeArray.size()) - 1);
+            std::min<int>(model.cableCounts.electrodes, static_cast<int>(model.electrodeArray.size()) - 1);
         for (int i = 1; i <= n; ++i) {
             if (static_cast<size_t>(i) >= screenPoints.size() || !screenPresent[static_cast<size_t>(i)] ||
                 !gesture.box.contains(screenPoints[static_cast<size_t>(i)]))
                 continue;
-            ElectrodeRecord &e = model.ElectrodeArray[static_cast<size_t>(i)];
+            ElectrodeRecord &e = model.electrodeArray[static_cast<size_t>(i)];
             switch (mark) {
             case Mark::SetSkip:
                 e.used = 0;
@@ -373,20 +373,20 @@ void Designer::markBox(Mark mark) {
 
 void Designer::electrodeDoubleClick(int electrode) {
     trapped(reporter, "El_DblClick", [&] {
-        for (int c = 1; c <= model.CableCounts.cables; ++c)
-            if (model.CableTable[static_cast<size_t>(c)].selected == -1)
-                DeselezionaCavo(c);
+        for (int c = 1; c <= model.cableCounts.cables; ++c)
+            if (model.cableTable[static_cast<size_t>(c)].selected == -1)
+                deselectCable(c);
         if (electrode <= 0)
             return;
         int c = 0;
-        for (int k = 1; k <= model.CableCounts.cables; ++k) {
+        for (int k = 1; k <= model.cableCounts.cables; ++k) {
             const CableRecord &r = cableAt(model, k);
             if (electrode >= r.firstElectrode && electrode <= r.lastElectrode)
                 c = k;
         }
         if (c >= 1) {
             selectedCable = static_cast<int16_t>(c);
-            SelezionaCavo(c);
+            selectCable(c);
         }
     });
 }
@@ -418,10 +418,10 @@ void applyPositionAnswer(ElectrodeRecord &e, const std::string &answer) {
 }
 
 void Designer::electrodeMouseDown(int electrode, int button, int shift) {
-    if (model.ElectrodeArrayValid != 1)
+    if (model.electrodeArrayValid != 1)
         return;
     trapped(reporter, "El_MouseDown", [&] {
-        ElectrodeRecord &e = model.ElectrodeArray.at(static_cast<size_t>(electrode));
+        ElectrodeRecord &e = model.electrodeArray.at(static_cast<size_t>(electrode));
         if (button == RightButton && shift == ShiftKey) {
             e.used = e.used == 1 ? 0 : 1;
             rewriteElectrodeLine(electrode);

@@ -8,14 +8,14 @@
 namespace quarvo::seq {
 
 bool pinTableMatches(const SequencerModel &model) {
-    const int n = model.CableCounts.electrodes;
-    if (static_cast<int>(model.PinTable.size()) != n + 1)
+    const int n = model.cableCounts.electrodes;
+    if (static_cast<int>(model.pinTable.size()) != n + 1)
         return false;
-    if (model.ElectrodeArrayValid != 1 || static_cast<int>(model.ElectrodeArray.size()) <= n)
+    if (model.electrodeArrayValid != 1 || static_cast<int>(model.electrodeArray.size()) <= n)
         return true; // nothing finer to compare with
     for (int i = 1; i <= n; ++i) {
-        const ElectrodeRecord &e = model.ElectrodeArray[static_cast<size_t>(i)];
-        const PinRow &row = model.PinTable[static_cast<size_t>(i)];
+        const ElectrodeRecord &e = model.electrodeArray[static_cast<size_t>(i)];
+        const PinRow &row = model.pinTable[static_cast<size_t>(i)];
         if (row[2] != e.cable || row[3] != e.numberInCable)
             return false;
     }
@@ -23,26 +23,26 @@ bool pinTableMatches(const SequencerModel &model) {
 }
 
 bool openPinEditor(SequencerModel &model, Prompt &prompt, Reporter &reporter) {
-    if (model.CableCounts.electrodes == 0)
+    if (model.cableCounts.electrodes == 0)
         return false;
-    if (model.PinTable.size() > 1 && !pinTableMatches(model)) {
+    if (model.pinTable.size() > 1 && !pinTableMatches(model)) {
         prompt.message("The layout has changed since the PIN table was made: the table is rebuilt with "
                        "default PINs.",
-                       ApplicationTitle, PromptStyle{});
-        model.PinTable.assign(1, PinRow{});
+                       kApplicationTitle, PromptStyle{});
+        model.pinTable.assign(1, PinRow{});
     }
     buildDefaultPinTable(model, reporter);
-    return model.PinTable.size() > 1;
+    return model.pinTable.size() > 1;
 }
 
 bool commitPinEdit(SequencerModel &model, int row, const std::string &text) {
-    if (row < 1 || static_cast<size_t>(row) >= model.PinTable.size())
+    if (row < 1 || static_cast<size_t>(row) >= model.pinTable.size())
         return false;
     const double v = readNumber(text);
     if (v == 0 && text != "0")
         return false;
     try {
-        model.PinTable[static_cast<size_t>(row)][1] = toLong(v);
+        model.pinTable[static_cast<size_t>(row)][1] = toLong(v);
     } catch (const SeqError &) {
         return false;
     }
@@ -54,8 +54,8 @@ std::string renumberTitle(int first, int last) {
 }
 
 std::string renumberDefault(const SequencerModel &model, int row) {
-    long pin = row >= 1 && static_cast<size_t>(row) < model.PinTable.size()
-                   ? model.PinTable[static_cast<size_t>(row)][1]
+    long pin = row >= 1 && static_cast<size_t>(row) < model.pinTable.size()
+                   ? model.pinTable[static_cast<size_t>(row)][1]
                    : 0;
     return std::to_string(pin) + "; 1";
 }
@@ -80,37 +80,37 @@ bool renumberPins(SequencerModel &model, int first, int last, const std::string 
         return false;
     }
     for (int r = first; r <= last; ++r) {
-        if (r < 1 || static_cast<size_t>(r) >= model.PinTable.size())
+        if (r < 1 || static_cast<size_t>(r) >= model.pinTable.size())
             continue;
-        model.PinTable[static_cast<size_t>(r)][1] =
+        model.pinTable[static_cast<size_t>(r)][1] =
             static_cast<int32_t>(static_cast<int64_t>(start) + static_cast<int64_t>(step) * (r - first));
     }
     return true;
 }
 
 void closePinEditor(SequencerModel &model, Prompt &prompt) {
-    const int n = std::min<int>(model.CableCounts.electrodes, static_cast<int>(model.PinTable.size()) - 1);
+    const int n = std::min<int>(model.cableCounts.electrodes, static_cast<int>(model.pinTable.size()) - 1);
     bool wrong = false;
     for (int e = 1; e <= n && !wrong; ++e) {
-        const int32_t pin = model.PinTable[static_cast<size_t>(e)][1];
+        const int32_t pin = model.pinTable[static_cast<size_t>(e)][1];
         if (pin <= 0) {
             prompt.message("Negative or null PIN number detected. Defaults will be restored",
-                           ApplicationTitle, PromptStyle{});
+                           kApplicationTitle, PromptStyle{});
             wrong = true;
             continue;
         }
         for (int f = e + 1; f <= n; ++f) {
-            if (model.PinTable[static_cast<size_t>(f)][1] == pin) {
+            if (model.pinTable[static_cast<size_t>(f)][1] == pin) {
                 prompt.message("Duplicated PIN number detected. PIN nr. " + std::to_string(pin) +
                                    ". Defaults will be restored",
-                               ApplicationTitle, PromptStyle{});
+                               kApplicationTitle, PromptStyle{});
                 wrong = true;
             }
         }
     }
     if (wrong)
         for (int e = 1; e <= n; ++e)
-            model.PinTable[static_cast<size_t>(e)][1] = e;
+            model.pinTable[static_cast<size_t>(e)][1] = e;
 }
 
 } // namespace quarvo::seq

@@ -11,7 +11,7 @@ namespace quarvo::seq {
 namespace {
 
 double clampAngle(double a) {
-    return std::clamp(a, -ViewTwoPi, ViewTwoPi);
+    return std::clamp(a, -kViewTwoPi, kViewTwoPi);
 }
 
 std::string plain(long v) {
@@ -21,7 +21,7 @@ std::string plain(long v) {
 } // namespace
 
 std::string degreesText(double radians) {
-    return formatFixed(radians * 180 / ViewPi, 0, 1);
+    return formatFixed(radians * 180 / kViewPi, 0, 1);
 }
 
 std::string zoomText(float factor) {
@@ -35,7 +35,7 @@ void setPixelArea(ViewState &view, int32_t width, int32_t height) {
     view.pixBottom = std::max(height, 0);
 }
 
-void AggiornaZoom(ViewState &view) {
+void updateZoom(ViewState &view) {
     const float left = static_cast<float>(view.baseLeft), right = static_cast<float>(view.baseRight);
     const float top = static_cast<float>(view.baseTop), bottom = static_cast<float>(view.baseBottom);
     const float z = view.zoomFactor;
@@ -46,26 +46,26 @@ void AggiornaZoom(ViewState &view) {
     view.winZ2 = cy + 1.2f * z * wy / 2;
 }
 
-void ImpostaProspettiva(const SequencerModel &model, ViewState &view, Reporter &reporter) {
+void setPerspective(const SequencerModel &model, ViewState &view, Reporter &reporter) {
     trapped(reporter, "ImpostaProspettiva", [&] {
         const double w = view.width(), h = view.height();
         if (w == 0 || h == 0)
             raiseRuntime(DivisionByZero);
-        const double s = model.LayoutExtent;
+        const double s = model.layoutExtent;
         const float vz = static_cast<float>(((2.0 * view.crossY - view.pixBottom) - view.pixTop) * s / h +
-                                            model.ExtentBox[4]);
+                                            model.extentBox[4]);
         const float vx = static_cast<float>(((3.0 * view.crossX - view.pixRight) - view.pixLeft) * s / w +
-                                            model.ExtentBox[0]);
+                                            model.extentBox[0]);
         view.vanishingZ = vz;
         view.vanishingX = vx;
-        view.eyeDistance = (vx - model.ExtentBox[0]) * 3;
+        view.eyeDistance = (vx - model.extentBox[0]) * 3;
     });
 }
 
 namespace {
 
 void setBaseWindow(const SequencerModel &model, ViewState &view) {
-    const double half = model.LayoutExtent / 2;
+    const double half = model.layoutExtent / 2;
     view.baseTop = -half;
     view.baseBottom = half;
     const double ratio = view.height() != 0 ? static_cast<double>(view.width()) / view.height() : 0;
@@ -79,66 +79,66 @@ void setBaseWindow(const SequencerModel &model, ViewState &view) {
 
 void measureLayout(SequencerModel &model, ViewState &view, Reporter &reporter) {
     trapped(reporter, "AnalisiEstremiElettrodi", [&] {
-        AnalisiEstremiElettrodi(model);
+        measureLayoutExtents(model);
         setBaseWindow(model, view);
     });
-    ImpostaProspettiva(model, view, reporter);
-    AggiornaZoom(view);
+    setPerspective(model, view, reporter);
+    updateZoom(view);
 }
 
 void measureGridLayout(SequencerModel &model, ViewState &view, float xMax, float yMax, Reporter &reporter) {
     const float lo[3] = {0, 0, 0}, hi[3] = {xMax, yMax, 0};
     double extent = 0;
     for (size_t i = 0; i < 3; ++i) {
-        model.LayoutCentre[i] = (lo[i] + hi[i]) / 2;
+        model.layoutCentre[i] = (lo[i] + hi[i]) / 2;
         extent = std::max(extent, static_cast<double>(hi[i] - lo[i]));
-        model.ExtentBox[2 * i] = lo[i] - model.LayoutCentre[i];
-        model.ExtentBox[2 * i + 1] = hi[i] - model.LayoutCentre[i];
+        model.extentBox[2 * i] = lo[i] - model.layoutCentre[i];
+        model.extentBox[2 * i + 1] = hi[i] - model.layoutCentre[i];
     }
-    model.LayoutExtent = extent;
+    model.layoutExtent = extent;
     setBaseWindow(model, view);
-    ImpostaProspettiva(model, view, reporter);
-    AggiornaZoom(view);
+    setPerspective(model, view, reporter);
+    updateZoom(view);
 }
 
 void zoomStep(ViewState &view, int direction) {
     double e = std::log10(view.zoomFactor) + 0.1 * direction;
     e = std::clamp(e, -1.0, 1.0);
     view.zoomFactor = static_cast<float>(std::pow(10.0, e));
-    AggiornaZoom(view);
+    updateZoom(view);
 }
 
 void zoomFromText(ViewState &view, const std::string &text) {
     view.zoomFactor = static_cast<float>(std::clamp(readNumber(text), 0.1, 10.0));
-    AggiornaZoom(view);
+    updateZoom(view);
 }
 
 double angleStep(double angle, int direction) {
-    return clampAngle(angle + direction * ViewPi / 180);
+    return clampAngle(angle + direction * kViewPi / 180);
 }
 
 double angleFromText(const std::string &text) {
-    return clampAngle(readNumber(text) * ViewPi / 180);
+    return clampAngle(readNumber(text) * kViewPi / 180);
 }
 
 void snapView(ViewState &view, int which) {
     switch (which) {
     case SectionYZ:
-        view.theta = ViewPi, view.gamma = 0, view.phi = ViewPi / 2;
+        view.theta = kViewPi, view.gamma = 0, view.phi = kViewPi / 2;
         break;
     case SectionXZ:
-        view.theta = ViewPi, view.gamma = 0, view.phi = 0;
+        view.theta = kViewPi, view.gamma = 0, view.phi = 0;
         break;
     default:
         which = PlanView;
-        view.theta = PlanTheta, view.gamma = 0, view.phi = 0;
+        view.theta = kPlanTheta, view.gamma = 0, view.phi = 0;
         break;
     }
     view.snapped = which;
 }
 
 void resetAngles(ViewState &view) {
-    view.theta = PlanTheta, view.gamma = 0, view.phi = 0;
+    view.theta = kPlanTheta, view.gamma = 0, view.phi = 0;
 }
 
 int magnified(int scale) {
@@ -172,16 +172,16 @@ float groundSpacingFromText(ViewState &view) {
 
 Point4 rotateView(const ViewState &view, const Point4 &point) {
     const Point4 origin{};
-    Point4 p = RotateAboutX(point, origin, view.theta);
-    p = RotateAboutY(p, origin, view.gamma);
-    return RotateAboutZ(p, origin, view.phi);
+    Point4 p = rotateAboutX(point, origin, view.theta);
+    p = rotateAboutY(p, origin, view.gamma);
+    return rotateAboutZ(p, origin, view.phi);
 }
 
 PixelPoint projectView(const SequencerModel &model, const ViewState &view, const Point4 &point) {
     const Point4 r = rotateView(view, point);
-    return ProiettaPunto(r, view.vanishingX, view.vanishingZ, view.eyeDistance, model.ExtentBox[3],
-                         view.winX1, view.winX2, view.winZ1, view.winZ2, view.pixLeft, view.pixRight,
-                         view.pixTop, view.pixBottom, view.orthographic ? -1 : 0);
+    return projectPoint(r, view.vanishingX, view.vanishingZ, view.eyeDistance, model.extentBox[3], view.winX1,
+                        view.winX2, view.winZ1, view.winZ2, view.pixLeft, view.pixRight, view.pixTop,
+                        view.pixBottom, view.orthographic ? -1 : 0);
 }
 
 std::array<Point4, 16> outlinePoints(const std::array<float, 6> &b) {
@@ -213,14 +213,14 @@ std::array<PixelPoint, 16> projectOutline(const SequencerModel &model, const Vie
     return out;
 }
 
-std::vector<Point4> GeneraGriglia(const SequencerModel &model, ViewState &view, Reporter &reporter) {
+std::vector<Point4> generateGrid(const SequencerModel &model, ViewState &view, Reporter &reporter) {
     std::vector<Point4> points;
     trapped(reporter, "GeneraGriglia", [&] {
         float xlu, ylu, xrd, yrd;
         if (view.groundAuto) {
-            const float h = static_cast<float>(model.LayoutExtent / 2);
-            xlu = model.LayoutCentre[0] - h, ylu = model.LayoutCentre[1] - h;
-            xrd = model.LayoutCentre[0] + h, yrd = model.LayoutCentre[1] + h;
+            const float h = static_cast<float>(model.layoutExtent / 2);
+            xlu = model.layoutCentre[0] - h, ylu = model.layoutCentre[1] - h;
+            xrd = model.layoutCentre[0] + h, yrd = model.layoutCentre[1] + h;
         } else {
             xlu = static_cast<float>(readNumber(view.xluText));
             ylu = static_cast<float>(readNumber(view.yluText));
@@ -243,10 +243,10 @@ std::vector<Point4> GeneraGriglia(const SequencerModel &model, ViewState &view, 
             return std::floor((static_cast<double>(b) - a) / s) + 2;
         };
         const double capacity = 2 * lines(x0, x1) + 2 * lines(y0, y1) + 4;
-        if (capacity > MaxCount)
+        if (capacity > kMaxCount)
             raiseRuntime(Overflow);
         points.reserve(static_cast<size_t>(capacity));
-        const auto &c = model.LayoutCentre;
+        const auto &c = model.layoutCentre;
         auto add = [&](float x, float y) {
             if (points.size() >= static_cast<size_t>(capacity))
                 raiseRuntime(SubscriptOutOfRange);
@@ -271,22 +271,22 @@ std::vector<Point4> GeneraGriglia(const SequencerModel &model, ViewState &view, 
 }
 
 void projectElectrodes(SequencerModel &model, const ViewState &view, Scene &scene, Reporter &reporter) {
-    GeneraElettrodiG(model, reporter);
-    const size_t total = model.ElectrodeViewPoints.size();
+    generateViewPoints(model, reporter);
+    const size_t total = model.electrodeViewPoints.size();
     scene.electrodes.assign(total, PixelPoint{});
     scene.electrodeCable.assign(total, 0);
     scene.present.assign(total, 0);
-    const bool fromArray = model.ElectrodeArrayValid == 1;
-    for (int c = 1; c <= model.CableCounts.cables; ++c) {
+    const bool fromArray = model.electrodeArrayValid == 1;
+    for (int c = 1; c <= model.cableCounts.cables; ++c) {
         const CableRecord &cable = cableAt(model, c);
         for (int e = cable.firstElectrode; e <= cable.lastElectrode && cable.electrodeCount > 0; ++e) {
             if (e < 1 || static_cast<size_t>(e) >= total)
                 continue;
             // A grid layout may leave numbers without an electrode.
-            if (fromArray && (static_cast<size_t>(e) >= model.ElectrodeArray.size() ||
-                              model.ElectrodeArray[static_cast<size_t>(e)].number == 0))
+            if (fromArray && (static_cast<size_t>(e) >= model.electrodeArray.size() ||
+                              model.electrodeArray[static_cast<size_t>(e)].number == 0))
                 continue;
-            const auto &v = model.ElectrodeViewPoints[static_cast<size_t>(e)];
+            const auto &v = model.electrodeViewPoints[static_cast<size_t>(e)];
             scene.electrodes[static_cast<size_t>(e)] = projectView(model, view, {v[0], v[1], v[2], v[3]});
             scene.electrodeCable[static_cast<size_t>(e)] = static_cast<int16_t>(c);
             scene.present[static_cast<size_t>(e)] = 1;
@@ -298,7 +298,7 @@ std::vector<Scene::Label> cornerLabels(const SequencerModel &model, const ViewSt
                                        const TextMeasure &width, int textHeight, Reporter &reporter) {
     std::vector<Scene::Label> labels;
     trapped(reporter, "DisegnaLBL_Convex", [&] {
-        const auto &b = model.ExtentBox;
+        const auto &b = model.extentBox;
         const Point4 corners[8] = {{b[0], b[2], b[4], 0}, {b[0], b[3], b[4], 0}, {b[1], b[3], b[4], 0},
                                    {b[1], b[2], b[4], 0}, {b[0], b[2], b[5], 0}, {b[0], b[3], b[5], 0},
                                    {b[1], b[3], b[5], 0}, {b[1], b[2], b[5], 0}};
@@ -306,7 +306,7 @@ std::vector<Scene::Label> cornerLabels(const SequencerModel &model, const ViewSt
         for (int k = 1; k <= 8; ++k)
             pixels[static_cast<size_t>(k)] = projectView(model, view, corners[k - 1]);
         std::vector<int16_t> hull;
-        FindConvexHull(pixels, 8, hull, reporter);
+        findConvexHull(pixels, 8, hull, reporter);
         if (hull.empty() || hull[0] < 1)
             return;
         const int h = hull[0];
@@ -316,7 +316,7 @@ std::vector<Scene::Label> cornerLabels(const SequencerModel &model, const ViewSt
             hi = std::max(hi, pixels[static_cast<size_t>(hull[static_cast<size_t>(i)])].y);
         }
         const int middle = (lo + hi) / 2;
-        const auto &c = model.LayoutCentre;
+        const auto &c = model.layoutCentre;
         for (int i = 1; i <= h; ++i) {
             const int k = hull[static_cast<size_t>(i)];
             const Point4 &p = corners[k - 1];
@@ -326,7 +326,7 @@ std::vector<Scene::Label> cornerLabels(const SequencerModel &model, const ViewSt
             const PixelPoint at = pixels[static_cast<size_t>(k)];
             const int w = width(text);
             std::vector<int16_t> hullCopy = hull;
-            const bool outside = TestDentro({at.x + w, at.y}, pixels, hullCopy, reporter) == -1;
+            const bool outside = isInside({at.x + w, at.y}, pixels, hullCopy, reporter) == -1;
             Scene::Label label;
             label.x = outside ? at.x : at.x - w;
             label.y = at.y > middle ? at.y : at.y - textHeight;
@@ -342,27 +342,27 @@ Scene buildScene(SequencerModel &model, ViewState &view, bool quadrupolesAnalyse
     Scene scene;
     trapped(reporter, "DisegnaG", [&] {
         if (view.drawGround) {
-            const auto points = GeneraGriglia(model, view, reporter);
+            const auto points = generateGrid(model, view, reporter);
             scene.ground.reserve(points.size());
             for (const auto &p : points)
                 scene.ground.push_back(projectView(model, view, p));
         }
-        scene.electrodeOutline = projectOutline(model, view, model.ExtentBox);
-        const bool quads = view.drawQuadrupoles && quadrupolesAnalysed && model.QuadrupoleArrayValid == 1;
+        scene.electrodeOutline = projectOutline(model, view, model.extentBox);
+        const bool quads = view.drawQuadrupoles && quadrupolesAnalysed && model.quadrupoleArrayValid == 1;
         if (quads) {
             scene.hasQuadrupoleOutline = true;
-            scene.quadrupoleOutline = projectOutline(model, view, model.PseudoExtents);
+            scene.quadrupoleOutline = projectOutline(model, view, model.pseudoExtents);
         }
         projectElectrodes(model, view, scene, reporter);
-        if (view.drawLabels && model.CableCounts.cables > 0)
+        if (view.drawLabels && model.cableCounts.cables > 0)
             scene.labels = cornerLabels(model, view, width, textHeight, reporter);
         if (quads) {
-            const auto &c = model.LayoutCentre;
+            const auto &c = model.layoutCentre;
             const int count =
-                std::min<int>(model.QuadrupoleCount, static_cast<int>(model.QuadrupoleArray.size()) - 1);
+                std::min<int>(model.quadrupoleCount, static_cast<int>(model.quadrupoleArray.size()) - 1);
             scene.quadrupoles.assign(static_cast<size_t>(std::max(count, 0)) + 1, PixelPoint{});
             for (int k = 1; k <= count; ++k) {
-                const QuadrupoleRecord &q = model.QuadrupoleArray[static_cast<size_t>(k)];
+                const QuadrupoleRecord &q = model.quadrupoleArray[static_cast<size_t>(k)];
                 scene.quadrupoles[static_cast<size_t>(k)] =
                     projectView(model, view, {q.px - c[0], q.py - c[1], q.pz - c[2], 0});
             }
@@ -375,12 +375,12 @@ namespace {
 
 ElectrodeRecord electrodePosition(const SequencerModel &model, int e, int &cableOut) {
     cableOut = 0;
-    for (int c = 1; c <= model.CableCounts.cables; ++c) {
+    for (int c = 1; c <= model.cableCounts.cables; ++c) {
         const CableRecord &cable = cableAt(model, c);
         if (e >= cable.firstElectrode && e <= cable.lastElectrode) {
             cableOut = c;
-            if (model.ElectrodeArrayValid == 1 && static_cast<size_t>(e) < model.ElectrodeArray.size())
-                return model.ElectrodeArray[static_cast<size_t>(e)];
+            if (model.electrodeArrayValid == 1 && static_cast<size_t>(e) < model.electrodeArray.size())
+                return model.electrodeArray[static_cast<size_t>(e)];
             ElectrodeRecord r;
             const float step = static_cast<float>(e - cable.firstElectrode);
             r.x = cable.x1 + step * cable.dx, r.y = cable.y1 + step * cable.dy,
@@ -408,7 +408,7 @@ std::string electrodeCaption(const SequencerModel &model, const ViewState &view,
         return plain(electrode);
     if (view.labelMode == DisplayCableElectrodeId) {
         int cable = 0;
-        for (int c = 1; c <= model.CableCounts.cables; ++c) {
+        for (int c = 1; c <= model.cableCounts.cables; ++c) {
             const CableRecord &r = cableAt(model, c);
             if (electrode >= r.firstElectrode && electrode <= r.lastElectrode) {
                 cable = c;
@@ -420,9 +420,9 @@ std::string electrodeCaption(const SequencerModel &model, const ViewState &view,
 }
 
 std::string quadrupoleTip(const SequencerModel &model, int k) {
-    if (k < 1 || static_cast<size_t>(k) >= model.QuadrupoleArray.size())
+    if (k < 1 || static_cast<size_t>(k) >= model.quadrupoleArray.size())
         return {};
-    const QuadrupoleRecord &q = model.QuadrupoleArray[static_cast<size_t>(k)];
+    const QuadrupoleRecord &q = model.quadrupoleArray[static_cast<size_t>(k)];
     return "nQ" + plain(k) + " A" + plain(q.a) + " B" + plain(q.b) + " M" + plain(q.m) + " N" + plain(q.n) +
            " Lz " + plain(q.level);
 }
@@ -430,17 +430,19 @@ std::string quadrupoleTip(const SequencerModel &model, int k) {
 std::string coordinateReadout(const SequencerModel &model, const ViewState &view, double x, double y) {
     if (!view.orthographic)
         return {};
-    const float X = static_cast<float>(MapFromPixelX(view.winX1, view.winX2, x, view.pixLeft, view.pixRight));
-    const float V = static_cast<float>(MapFromPixelY(view.winZ1, view.winZ2, y, view.pixTop, view.pixBottom));
-    const auto &c = model.LayoutCentre;
+    const float across =
+        static_cast<float>(mapFromPixelX(view.winX1, view.winX2, x, view.pixLeft, view.pixRight));
+    const float down =
+        static_cast<float>(mapFromPixelY(view.winZ1, view.winZ2, y, view.pixTop, view.pixBottom));
+    const auto &c = model.layoutCentre;
     auto f = [](float v) { return formatFixed(v, 0, 2); };
     switch (view.snapped) {
     case PlanView:
-        return "(X= " + f(X + c[0]) + "; Y= " + f(c[1] - V) + ")";
+        return "(X= " + f(across + c[0]) + "; Y= " + f(c[1] - down) + ")";
     case SectionYZ:
-        return "(Y= " + f(X + c[1]) + "; Z= " + f(c[2] - V) + ")";
+        return "(Y= " + f(across + c[1]) + "; Z= " + f(c[2] - down) + ")";
     case SectionXZ:
-        return "(X= " + f(X + c[0]) + "; Z= " + f(c[2] - V) + ")";
+        return "(X= " + f(across + c[0]) + "; Z= " + f(c[2] - down) + ")";
     default:
         return {};
     }

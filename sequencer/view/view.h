@@ -14,9 +14,9 @@
 
 namespace quarvo::seq {
 
-inline constexpr double ViewPi = 3.14159265358979;
-inline constexpr double ViewTwoPi = 6.28318530717958;
-inline constexpr double PlanTheta = 1.570796326794895;
+inline constexpr double kViewPi = 3.14159265358979;
+inline constexpr double kViewTwoPi = 6.28318530717958;
+inline constexpr double kPlanTheta = 1.570796326794895;
 
 enum SnapView { FreeView = 0, PlanView = 1, SectionYZ = 2, SectionXZ = 3 };
 enum ElectrodeDisplay {
@@ -27,7 +27,7 @@ enum ElectrodeDisplay {
 };
 
 struct ViewState {
-    double theta = PlanTheta, gamma = 0, phi = 0;
+    double theta = kPlanTheta, gamma = 0, phi = 0;
     int snapped = PlanView;
     float zoomFactor = 1;
     int32_t pixLeft = 0, pixRight = 0, pixTop = 0, pixBottom = 0;
@@ -59,11 +59,11 @@ std::string zoomText(float factor);
 
 // Sets the drawing area in pixels (a resize or a magnification); the windows stay as they are.
 void setPixelArea(ViewState &view, int32_t width, int32_t height);
-// ViewWindow from BaseWindow and the zoom factor (the bottom side gets 1.2 half-heights).
-void AggiornaZoom(ViewState &view);
-// Vanishing point and eye distance from the cross-hair; a drawing area without width or height is reported
-// and keeps the previous values.
-void ImpostaProspettiva(const SequencerModel &model, ViewState &view, Reporter &reporter);
+// AggiornaZoom: ViewWindow from BaseWindow and the zoom factor (the bottom side gets 1.2 half-heights).
+void updateZoom(ViewState &view);
+// ImpostaProspettiva: Vanishing point and eye distance from the cross-hair; a drawing area without width or
+// height is reported and keeps the previous values.
+void setPerspective(const SequencerModel &model, ViewState &view, Reporter &reporter);
 // The layout measurement: extents and centre of the cables, BaseWindow, the cross-hair at the centre,
 // perspective and zoom.
 void measureLayout(SequencerModel &model, ViewState &view, Reporter &reporter);
@@ -116,10 +116,10 @@ std::array<Point4, 16> outlinePoints(const std::array<float, 6> &box);
 std::array<PixelPoint, 16> projectOutline(const SequencerModel &model, const ViewState &view,
                                           const std::array<float, 6> &box);
 
-// The ground grid's points (relative to LayoutCentre) for the current corners and spacing; rewrites the
-// corner and spacing boxes. A grid whose lines would not fit the 16-bit point count is reported as an
-// overflow and gives no point.
-std::vector<Point4> GeneraGriglia(const SequencerModel &model, ViewState &view, Reporter &reporter);
+// GeneraGriglia: The ground grid's points (relative to LayoutCentre) for the current corners and spacing;
+// rewrites the corner and spacing boxes. A grid whose lines would not fit the 16-bit point count is reported
+// as an overflow and gives no point.
+std::vector<Point4> generateGrid(const SequencerModel &model, ViewState &view, Reporter &reporter);
 
 // Pixel points of the electrodes: the cables' electrodes, each drawn at its view point.
 void projectElectrodes(SequencerModel &model, const ViewState &view, Scene &scene, Reporter &reporter);

@@ -51,7 +51,7 @@ TEST(ViewZoom, TypedZoomIsHeldWithinTenthAndTen) {
 TEST(ViewZoom, ViewWindowGivesTheBottomSideMoreRoom) {
     ViewState v;
     v.baseTop = -10, v.baseBottom = 10, v.baseLeft = -20, v.baseRight = 20;
-    AggiornaZoom(v);
+    updateZoom(v);
     EXPECT_FLOAT_EQ(v.winZ1, -10);
     EXPECT_FLOAT_EQ(v.winZ2, 12);
     EXPECT_FLOAT_EQ(v.winX1, -20);
@@ -59,11 +59,11 @@ TEST(ViewZoom, ViewWindowGivesTheBottomSideMoreRoom) {
 }
 
 TEST(ViewAngles, AnglesAreHeldNotWrapped) {
-    EXPECT_DOUBLE_EQ(angleFromText("400"), ViewTwoPi);
+    EXPECT_DOUBLE_EQ(angleFromText("400"), kViewTwoPi);
     EXPECT_EQ(degreesText(angleFromText("400")), "360.");
-    EXPECT_DOUBLE_EQ(angleStep(ViewTwoPi, 1), ViewTwoPi);
-    EXPECT_DOUBLE_EQ(angleStep(-ViewTwoPi, -1), -ViewTwoPi);
-    EXPECT_NEAR(angleStep(0, 1) * 180 / ViewPi, 1, 1e-12);
+    EXPECT_DOUBLE_EQ(angleStep(kViewTwoPi, 1), kViewTwoPi);
+    EXPECT_DOUBLE_EQ(angleStep(-kViewTwoPi, -1), -kViewTwoPi);
+    EXPECT_NEAR(angleStep(0, 1) * 180 / kViewPi, 1, 1e-12);
     EXPECT_DOUBLE_EQ(angleFromText("text"), 0);
 }
 
@@ -71,8 +71,8 @@ TEST(ViewAngles, SnapButtonsSetTheirAngles) {
     ViewState v;
     v.theta = 1, v.gamma = 2, v.phi = 3;
     snapView(v, SectionYZ);
-    EXPECT_DOUBLE_EQ(v.theta, ViewPi);
-    EXPECT_DOUBLE_EQ(v.phi, ViewPi / 2);
+    EXPECT_DOUBLE_EQ(v.theta, kViewPi);
+    EXPECT_DOUBLE_EQ(v.phi, kViewPi / 2);
     EXPECT_EQ(v.snapped, SectionYZ);
     snapView(v, PlanView);
     EXPECT_EQ(degreesText(v.theta) + degreesText(v.gamma) + degreesText(v.phi), "90.0.0.");
@@ -80,8 +80,8 @@ TEST(ViewAngles, SnapButtonsSetTheirAngles) {
 }
 
 TEST_F(OneCable, MeasureCentresTheWindowOnTheLayout) {
-    EXPECT_DOUBLE_EQ(model.LayoutExtent, 47);
-    EXPECT_FLOAT_EQ(model.LayoutCentre[0], 23.5f);
+    EXPECT_DOUBLE_EQ(model.layoutExtent, 47);
+    EXPECT_FLOAT_EQ(model.layoutCentre[0], 23.5f);
     EXPECT_DOUBLE_EQ(view.baseTop, -23.5);
     EXPECT_DOUBLE_EQ(view.baseBottom, 23.5);
     EXPECT_DOUBLE_EQ(view.baseLeft, -47); // stretched by the 2:1 picture
@@ -104,14 +104,14 @@ TEST_F(OneCable, PlanViewDrawsXToTheRightAndYUpwards) {
 
 TEST_F(OneCable, PerspectivePointAtTheDepthReferenceStaysPut) {
     view.theta = view.gamma = view.phi = 0;
-    const Point4 p{5, model.ExtentBox[3], 2, 0};
+    const Point4 p{5, model.extentBox[3], 2, 0};
     const PixelPoint ortho = projectView(model, view, p);
     view.orthographic = false;
     EXPECT_EQ(projectView(model, view, p), ortho);
 }
 
 TEST_F(OneCable, GroundGridLiesOnMultiplesOfItsSpacing) {
-    const auto points = GeneraGriglia(model, view, reporter);
+    const auto points = generateGrid(model, view, reporter);
     // 48 lines parallel to y (x 0..47), 49 parallel to x (y -24..24), two points each, two joining points.
     EXPECT_EQ(points.size(), 2u * 48 + 2u * 49 + 2);
     EXPECT_EQ(view.xluText, "0.0");
@@ -128,7 +128,7 @@ TEST_F(OneCable, GroundGridLiesOnMultiplesOfItsSpacing) {
 
 TEST_F(OneCable, GroundGridRefusesMoreLinesThanItsPointsCanHold) {
     view.groundSpacingText = "0.001";
-    EXPECT_TRUE(GeneraGriglia(model, view, reporter).empty());
+    EXPECT_TRUE(generateGrid(model, view, reporter).empty());
     ASSERT_EQ(reporter.failures.size(), 1u);
     EXPECT_EQ(reporter.failures[0].source, "GeneraGriglia");
     EXPECT_EQ(reporter.failures[0].number, Overflow);
@@ -142,7 +142,7 @@ TEST_F(OneCable, GroundGridSpacingAndReversedManualCorners) {
     }
     view.groundAuto = false;
     view.xluText = "10", view.xrdText = "0", view.yluText = "0", view.yrdText = "2";
-    const auto points = GeneraGriglia(model, view, reporter);
+    const auto points = generateGrid(model, view, reporter);
     // No line parallel to y; the joining points and three lines parallel to x.
     EXPECT_EQ(points.size(), 1u + 3 * 2 + 1);
 }
@@ -158,13 +158,13 @@ struct Gestures : OneCable {
 
 TEST_F(Gestures, LeftDragAcrossTheWidthTurnsPhiByAFullTurn) {
     drag(LeftButton, NoKey, 0, 100, 400, 100);
-    EXPECT_NEAR(view.phi, ViewTwoPi, 1e-9);
+    EXPECT_NEAR(view.phi, kViewTwoPi, 1e-9);
     EXPECT_DOUBLE_EQ(view.gamma, 0);
     EXPECT_EQ(view.snapped, FreeView);
     const double theta = view.theta;
     drag(LeftButton, ShiftKey, 0, 0, 0, 100);
     EXPECT_DOUBLE_EQ(view.theta, theta);
-    EXPECT_NEAR(view.gamma, ViewPi, 1e-9);
+    EXPECT_NEAR(view.gamma, kViewPi, 1e-9);
     view.thetaEnabled = false;
     drag(LeftButton, NoKey, 0, 0, 0, 200);
     EXPECT_DOUBLE_EQ(view.theta, theta);
@@ -244,7 +244,7 @@ TEST(ViewScene, TheLargestLayoutIsDrawnWhole) {
     const Scene scene = buildScene(
         model, view, false, [](const std::string &t) { return int(t.size()) * 7; }, 12, reporter);
     EXPECT_TRUE(reporter.failures.empty());
-    ASSERT_EQ(scene.present.size(), static_cast<size_t>(MaxCount) + 1);
+    ASSERT_EQ(scene.present.size(), static_cast<size_t>(kMaxCount) + 1);
     int drawn = 0;
     for (size_t e = 1; e < scene.present.size(); ++e) {
         drawn += scene.present[e];
@@ -252,7 +252,7 @@ TEST(ViewScene, TheLargestLayoutIsDrawnWhole) {
                     scene.electrodes[e].y >= 0 && scene.electrodes[e].y <= 400)
             << e;
     }
-    EXPECT_EQ(drawn, MaxCount);
+    EXPECT_EQ(drawn, kMaxCount);
     EXPECT_FALSE(scene.ground.empty());
 }
 
