@@ -34,15 +34,6 @@ struct SpawningStarter : quarvo::ProcessStarter {
     }
 };
 
-std::int32_t loadInto(TestForm &form, std::string text) {
-    quarvo::ScriptedPrompt answers;
-    answers.answer(PromptAnswer::No).answer(PromptAnswer::No);
-    LoadChannel channel;
-    channel.prompt = &answers;
-    channel.progress = [](const std::string &) {};
-    LoadRecords records;
-    return loadText(form.project, LoadKind::DataFile, text, records, channel);
-}
 
 // Waits until the file exists and has stopped growing, and the engine's log says the last command ran.
 bool waitForOutput(const fs::path &file, const fs::path &log) {
@@ -62,7 +53,7 @@ struct EngineRun : TestForm {
     runs::LaunchPlaces places{fs::path(QUARVO_VRKMANAGER).parent_path().string(), &starter};
 
     explicit EngineRun(const std::string &stem = "enginerun") : scratch(freshTestFolder(stem)) {
-        EXPECT_EQ(loadInto(*this, surveyText()), 0);
+        EXPECT_EQ(loadDataText(*this, surveyText()), 0);
     }
     fs::path run(const std::string &name, runs::RunMode mode, runs::SensitivityRequest request = {}) {
         const fs::path folder = scratch / (name + ".ERTprj");
@@ -92,7 +83,7 @@ TEST(EngineRuns, AForwardRunFromTheWorkspaceFinishesAndItsCalculatedDataLoadBack
     const fs::path folder = s.dir / "forward.ERTprj";
     ASSERT_TRUE(waitForOutput(folder / "FWDataOutput.data", folder / "FWMLog.prg")) << readFile(folder / "FWMLog.prg");
     TestForm back;
-    ASSERT_EQ(loadInto(back, readFile(folder / "FWDataOutput.data")), 0) << ::testing::PrintToString(back.log.texts());
+    ASSERT_EQ(loadDataText(back, readFile(folder / "FWDataOutput.data")), 0) << ::testing::PrintToString(back.log.texts());
     EXPECT_TRUE(back.project.HasDataCalcVI);
     EXPECT_EQ(back.project.nQuad, 2); // the two removed quadrupoles were not written
 }

@@ -269,14 +269,7 @@ struct NoiseFixture : RunFixture {
     // The calculated V/I of a written file, read back through the loader.
     std::vector<double> calculatedOf(const fs::path &file) {
         TestForm other;
-        quarvo::ScriptedPrompt answers;
-        answers.answer(PromptAnswer::No).answer(PromptAnswer::No);
-        LoadChannel channel;
-        channel.prompt = &answers;
-        channel.progress = [](const std::string &) {};
-        LoadRecords records;
-        std::string text = readFile(file);
-        EXPECT_EQ(loadText(other.project, LoadKind::DataFile, text, records, channel), 0);
+        EXPECT_EQ(loadDataText(other, readFile(file)), 0);
         return other.project.DataCalcVI.raw();
     }
 };

@@ -1,8 +1,11 @@
 // Test support of the engine-run tests: a process start that records every start instead of starting
-// anything, and a file's whole text.
+// anything, a file's whole text, and a data text loaded into a test form.
 #pragma once
 
+#include "mainapp/project/loading.h"
+#include "mainapp/project/testform.h"
 #include "platform/process.h"
+#include "platform/scriptedprompt.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,4 +32,16 @@ inline std::string readFile(const std::filesystem::path &path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Loads a data text into the form, keeping calculated data as calculated (the load's two questions answered
+// No). 0 loaded, 1 the load ended.
+inline std::int32_t loadDataText(TestForm &form, std::string text) {
+    quarvo::ScriptedPrompt answers;
+    answers.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
+    LoadChannel channel;
+    channel.prompt = &answers;
+    channel.progress = [](const std::string &) {};
+    LoadRecords records;
+    return loadText(form.project, LoadKind::DataFile, text, records, channel);
 }
