@@ -26,8 +26,8 @@ double finite(double value) {
 
 // Voltage (given in volts) in mV, and the resistance V/I; 0 for a current of exactly 0.
 void setVoltage(AbemAmpRecord &r, double volts) {
-    r.dVoltage = finite(volts * 1000.0);
-    r.dResistance = r.dCurrent != 0.0 ? finite(r.dVoltage / r.dCurrent) : 0.0;
+    r.voltage = finite(volts * 1000.0);
+    r.resistance = r.current != 0.0 ? finite(r.voltage / r.current) : 0.0;
 }
 
 // Minimum number of tokens of a data line and the IP windows read, by data type code.
@@ -53,7 +53,7 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
             const std::string &fileName) {
     records.clear();
     try {
-        header.sFileBase = fileBaseOf(path, fileName);
+        header.fileBase = fileBaseOf(path, fileName);
         LineReader in(path);
         ParseLine p;
         std::string line;
@@ -66,56 +66,56 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
             nextLine();
             switch (l) {
             case 4:
-                header.dBase[1] = number(3), header.dBase[2] = number(4), header.dBase[3] = number(5);
+                header.base[1] = number(3), header.base[2] = number(4), header.base[3] = number(5);
                 break;
             case 5:
-                header.lHeaderLines = roundToInt32(number(3));
-                header.lDataLines = roundToInt32(number(4));
-                header.lLine5Value3 = roundToInt32(number(5));
+                header.headerLines = roundToInt32(number(3));
+                header.dataLines = roundToInt32(number(4));
+                header.line5Value3 = roundToInt32(number(5));
                 break;
             case 6:
-                header.sDataType = p.text(3);
+                header.dataType = p.text(3);
                 break;
             case 9:
-                header.sLine9Text = p.text(3);
-                header.iLine9Value = roundToInt16(number(4));
+                header.line9Text = p.text(3);
+                header.line9Value = roundToInt16(number(4));
                 break;
             case 10:
-                header.dSpacing = number(4);
+                header.spacing = number(4);
                 break;
             default:
                 break;
             }
         }
         int minimum = 0, windows = 0;
-        if (!dataTypeLayout(header.sDataType, minimum, windows))
-            throw StepError("Unknown data type \"" + header.sDataType + "\" in the AMP file.");
-        for (std::int64_t l = 10; l < header.lHeaderLines; ++l)
+        if (!dataTypeLayout(header.dataType, minimum, windows))
+            throw StepError("Unknown data type \"" + header.dataType + "\" in the AMP file.");
+        for (std::int64_t l = 10; l < header.headerLines; ++l)
             nextLine();
-        if (header.lDataLines < 0)
-            throw StepError("Invalid number of data lines: " + std::to_string(header.lDataLines));
+        if (header.dataLines < 0)
+            throw StepError("Invalid number of data lines: " + std::to_string(header.dataLines));
         // The promised count is only an upper bound: records grow as lines are read.
-        for (std::int32_t l = 0; l < header.lDataLines; ++l) {
+        for (std::int32_t l = 0; l < header.dataLines; ++l) {
             nextLine();
             if (p.number() < minimum)
                 continue;
             AbemAmpRecord r;
-            r.lNumber = roundToInt32(number(1));
-            if (r.lNumber == 0)
+            r.number = roundToInt32(number(1));
+            if (r.number == 0)
                 continue;
-            r.lTime = roundToInt32(number(2));
+            r.time = roundToInt32(number(2));
             for (int k = 0; k < 12; ++k)
                 r.value(k) = number(3 + k);
-            r.dCurrent = number(15);
+            r.current = number(15);
             setVoltage(r, number(16));
-            r.dAppRes = number(17);
-            r.dVar = number(18);
+            r.apparentResistivity = number(17);
+            r.var = number(18);
             if (windows >= 1) {
-                r.dToken19 = number(19), r.dToken20 = number(20);
+                r.token19 = number(19), r.token20 = number(20);
                 for (int k = 1; k <= windows; ++k) {
-                    r.dIPWeight[k] = number(3 * k + 18);
-                    r.dIPValue[k] = number(3 * k + 19);
-                    r.dIPThird[k] = number(3 * k + 20);
+                    r.ipWeight[k] = number(3 * k + 18);
+                    r.ipValue[k] = number(3 * k + 19);
+                    r.ipThird[k] = number(3 * k + 20);
                 }
             }
             records.push_back(r);
@@ -130,38 +130,40 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
 namespace {
 
 enum Column {
-    cN,
-    cTime,
-    cAx,
-    cAy,
-    cAz,
-    cBx,
-    cBy,
-    cBz,
-    cMx,
-    cMy,
-    cMz,
-    cNx,
-    cNy,
-    cNz,
-    cI,
-    cV,
-    cRho,
-    cVar,
-    cCount
+    ColumnN,
+    ColumnTime,
+    ColumnAx,
+    ColumnAy,
+    ColumnAz,
+    ColumnBx,
+    ColumnBy,
+    ColumnBz,
+    ColumnMx,
+    ColumnMy,
+    ColumnMz,
+    ColumnNx,
+    ColumnNy,
+    ColumnNz,
+    ColumnI,
+    ColumnV,
+    ColumnRho,
+    ColumnVar,
+    ColumnCount
 };
 
 const std::map<std::string, int> &columnNames() {
-    static const std::map<std::string, int> names = {
-        {"N", cN},          {"Time", cTime},       {"A(x)", cAx},   {"A(y)", cAy}, {"A(z)", cAz},
-        {"B(x)", cBx},      {"B(y)", cBy},         {"B(z)", cBz},   {"M(x)", cMx}, {"M(y)", cMy},
-        {"M(z)", cMz},      {"N(x)", cNx},         {"N(y)", cNy},   {"N(z)", cNz}, {"I(mA)", cI},
-        {"Voltage(V)", cV}, {"App.R(Ohmm)", cRho}, {"Var(%)", cVar}};
-    return names;
+    static const std::map<std::string, int> kNames = {
+        {"N", ColumnN},          {"Time", ColumnTime},       {"A(x)", ColumnAx},
+        {"A(y)", ColumnAy},      {"A(z)", ColumnAz},         {"B(x)", ColumnBx},
+        {"B(y)", ColumnBy},      {"B(z)", ColumnBz},         {"M(x)", ColumnMx},
+        {"M(y)", ColumnMy},      {"M(z)", ColumnMz},         {"N(x)", ColumnNx},
+        {"N(y)", ColumnNy},      {"N(z)", ColumnNz},         {"I(mA)", ColumnI},
+        {"Voltage(V)", ColumnV}, {"App.R(Ohmm)", ColumnRho}, {"Var(%)", ColumnVar}};
+    return kNames;
 }
 
 // Columns without which the records would carry made-up values.
-constexpr Column requiredColumns[] = {cN, cAx, cBx, cMx, cNx, cI, cV};
+constexpr Column kRequiredColumns[] = {ColumnN, ColumnAx, ColumnBx, ColumnMx, ColumnNx, ColumnI, ColumnV};
 
 } // namespace
 
@@ -169,7 +171,7 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
                 const std::string &fileName) {
     records.clear();
     try {
-        header.sFileBase = fileBaseOf(path, fileName);
+        header.fileBase = fileBaseOf(path, fileName);
         LineReader in(path);
         ParseLine p;
         std::string line;
@@ -178,11 +180,11 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
             p.addLine(line);
             const std::string &first = p.text(1);
             if (first == "Base") {
-                header.dBase[1] = readNumber(p.text(3));
-                header.dBase[2] = readNumber(p.text(4));
-                header.dBase[3] = readNumber(p.text(5));
+                header.base[1] = readNumber(p.text(3));
+                header.base[2] = readNumber(p.text(4));
+                header.base[3] = readNumber(p.text(5));
             } else if (first == "Smallest") {
-                header.dSpacing = readNumber(p.text(4));
+                header.spacing = readNumber(p.text(4));
             } else if (first == "N") {
                 headerFound = true;
                 break;
@@ -192,21 +194,21 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
             throw StepError("No column-header line (first column N) in the exported text file.");
 
         // Token positions in the data lines; 0 = the column is not named.
-        int position[cCount] = {};
+        int position[ColumnCount] = {};
         int ipPosition[11] = {};
         const auto &names = columnNames();
         for (int t = 1; t <= p.number(); ++t) {
             const std::string &name = p.text(t);
             auto it = names.find(name);
             if (it != names.end()) {
-                position[it->second] = it->second == cN || it->second == cTime ? t : t + 1;
+                position[it->second] = it->second == ColumnN || it->second == ColumnTime ? t : t + 1;
                 continue;
             }
             for (int k = 1; k <= 10; ++k)
                 if (name == "IP#" + std::to_string(k) + "(mV/V)")
                     ipPosition[k] = t - 1;
         }
-        for (Column c : requiredColumns)
+        for (Column c : kRequiredColumns)
             if (position[c] == 0) {
                 std::string name;
                 for (const auto &[text, column] : names)
@@ -223,7 +225,7 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
                 throw StepError("Missing column IP#" + std::to_string(k) +
                                 "(mV/V) in the exported text file.");
         if (windows >= 1)
-            header.sDataType = "4";
+            header.dataType = "4";
 
         auto value = [&](int column) {
             return position[column] == 0 ? 0.0 : readNumber(p.text(position[column]));
@@ -233,17 +235,17 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
             if (p.number() == 0)
                 break;
             AbemAmpRecord r;
-            r.lNumber = roundToInt32(value(cN));
-            r.lTime = roundToInt32(value(cTime));
+            r.number = roundToInt32(value(ColumnN));
+            r.time = roundToInt32(value(ColumnTime));
             for (int k = 0; k < 12; ++k)
-                r.value(k) = value(cAx + k);
-            r.dCurrent = value(cI);
-            setVoltage(r, value(cV));
-            r.dAppRes = value(cRho);
-            r.dVar = value(cVar);
+                r.value(k) = value(ColumnAx + k);
+            r.current = value(ColumnI);
+            setVoltage(r, value(ColumnV));
+            r.apparentResistivity = value(ColumnRho);
+            r.var = value(ColumnVar);
             for (int k = 1; k <= windows; ++k) {
-                r.dIPWeight[k] = 1;
-                r.dIPValue[k] = readNumber(p.text(ipPosition[k]));
+                r.ipWeight[k] = 1;
+                r.ipValue[k] = readNumber(p.text(ipPosition[k]));
             }
             records.push_back(r);
         }

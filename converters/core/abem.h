@@ -13,30 +13,30 @@
 namespace conv {
 
 struct AbemAmpHeader {
-    std::string sFileBase;         // the file's name without folder and without its last 4 characters
-    std::array<double, 4> dBase{}; // base point x, y, z in elements 1..3
-    std::int32_t lHeaderLines = 0;
-    std::int32_t lDataLines = 0;
-    std::int32_t lLine5Value3 = 0;
-    std::string sDataType; // "2", "2R", "3" or "4"
-    std::string sLine9Text;
-    std::int16_t iLine9Value = 0;
-    double dSpacing = 0;
+    std::string fileBase;         // the file's name without folder and without its last 4 characters
+    std::array<double, 4> base{}; // base point x, y, z in elements 1..3
+    std::int32_t headerLines = 0;
+    std::int32_t dataLines = 0;
+    std::int32_t line5Value3 = 0;
+    std::string dataType; // "2", "2R", "3" or "4"
+    std::string line9Text;
+    std::int16_t line9Value = 0;
+    double spacing = 0;
 };
 
 // The pole values: positions, electrode numbers or cable and take-out numbers, by the import option.
 struct AbemAmpRecord : PoleValues {
-    std::int32_t lNumber = 0;
-    std::int32_t lTime = 0;
-    double dCurrent = 0;    // mA
-    double dVoltage = 0;    // mV
-    double dResistance = 0; // ohm: voltage / current, 0 for a current of 0
-    double dAppRes = 0;
-    double dVar = 0;
-    double dToken19 = 0, dToken20 = 0;
-    std::array<double, 11> dIPWeight{}; // windows 1..10
-    std::array<double, 11> dIPValue{};
-    std::array<double, 11> dIPThird{};
+    std::int32_t number = 0;
+    std::int32_t time = 0;
+    double current = 0;    // mA
+    double voltage = 0;    // mV
+    double resistance = 0; // ohm: voltage / current, 0 for a current of 0
+    double apparentResistivity = 0;
+    double var = 0;
+    double token19 = 0, token20 = 0;
+    std::array<double, 11> ipWeight{}; // windows 1..10
+    std::array<double, 11> ipValue{};
+    std::array<double, 11> ipThird{};
 };
 
 // Records are kept in file order; records[0] is the first kept data line.

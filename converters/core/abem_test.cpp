@@ -52,33 +52,33 @@ TEST(ReadAmp, ReadsHeaderFieldsAndType2RecordsByPosition) {
     AbemRecords r;
     Report report;
     ASSERT_EQ(readAmp(path, h, r, report), 0) << report.description;
-    EXPECT_EQ(h.sFileBase, "LINE1");
-    EXPECT_EQ(h.dBase[1], 10.5);
-    EXPECT_EQ(h.dBase[2], -2);
-    EXPECT_EQ(h.dBase[3], 5);
-    EXPECT_EQ(h.lHeaderLines, 10);
-    EXPECT_EQ(h.lDataLines, 5);
-    EXPECT_EQ(h.lLine5Value3, 7);
-    EXPECT_EQ(h.sDataType, "2");
-    EXPECT_EQ(h.sLine9Text, "WEN32");
-    EXPECT_EQ(h.iLine9Value, 3);
-    EXPECT_EQ(h.dSpacing, 2.5);
+    EXPECT_EQ(h.fileBase, "LINE1");
+    EXPECT_EQ(h.base[1], 10.5);
+    EXPECT_EQ(h.base[2], -2);
+    EXPECT_EQ(h.base[3], 5);
+    EXPECT_EQ(h.headerLines, 10);
+    EXPECT_EQ(h.dataLines, 5);
+    EXPECT_EQ(h.line5Value3, 7);
+    EXPECT_EQ(h.dataType, "2");
+    EXPECT_EQ(h.line9Text, "WEN32");
+    EXPECT_EQ(h.line9Value, 3);
+    EXPECT_EQ(h.spacing, 2.5);
 
     ASSERT_EQ(r.size(), 3u);
-    EXPECT_EQ(r[0].lNumber, 1);
-    EXPECT_EQ(r[0].lTime, 100);
-    EXPECT_EQ(r[0].dBx, 3);
-    EXPECT_EQ(r[0].dNx, 2);
-    EXPECT_DOUBLE_EQ(r[0].dVoltage, 1250);
-    EXPECT_DOUBLE_EQ(r[0].dResistance, 25);
-    EXPECT_DOUBLE_EQ(r[0].dAppRes, 55.5);
-    EXPECT_DOUBLE_EQ(r[0].dVar, 0.3);
-    EXPECT_EQ(r[0].dIPWeight[1], 0);
-    EXPECT_EQ(r[1].lNumber, 2); // 2.5 rounds to the even neighbour
-    EXPECT_DOUBLE_EQ(r[1].dVoltage, 500);
-    EXPECT_EQ(r[1].dResistance, 0);
-    EXPECT_EQ(r[2].lNumber, 4);
-    EXPECT_DOUBLE_EQ(r[2].dResistance, -5);
+    EXPECT_EQ(r[0].number, 1);
+    EXPECT_EQ(r[0].time, 100);
+    EXPECT_EQ(r[0].bx, 3);
+    EXPECT_EQ(r[0].nx, 2);
+    EXPECT_DOUBLE_EQ(r[0].voltage, 1250);
+    EXPECT_DOUBLE_EQ(r[0].resistance, 25);
+    EXPECT_DOUBLE_EQ(r[0].apparentResistivity, 55.5);
+    EXPECT_DOUBLE_EQ(r[0].var, 0.3);
+    EXPECT_EQ(r[0].ipWeight[1], 0);
+    EXPECT_EQ(r[1].number, 2); // 2.5 rounds to the even neighbour
+    EXPECT_DOUBLE_EQ(r[1].voltage, 500);
+    EXPECT_EQ(r[1].resistance, 0);
+    EXPECT_EQ(r[2].number, 4);
+    EXPECT_DOUBLE_EQ(r[2].resistance, -5);
 }
 
 TEST(ReadAmp, AnyLineEndGivesTheSameRecords) {
@@ -93,10 +93,10 @@ TEST(ReadAmp, AnyLineEndGivesTheSameRecords) {
         Report report;
         ASSERT_EQ(readAmp(path, h, r, report), 0) << report.description;
         ASSERT_EQ(r.size(), 2u);
-        EXPECT_EQ(r[1].dAx, 1);
-        EXPECT_EQ(r[1].dNx, 3);
-        EXPECT_DOUBLE_EQ(r[1].dResistance, 100);
-        EXPECT_EQ(h.dSpacing, 2.5);
+        EXPECT_EQ(r[1].ax, 1);
+        EXPECT_EQ(r[1].nx, 3);
+        EXPECT_DOUBLE_EQ(r[1].resistance, 100);
+        EXPECT_EQ(h.spacing, 2.5);
     }
 }
 
@@ -116,12 +116,12 @@ TEST(ReadAmp, IpWindowsOfTypes3And4AndFurtherHeaderLines) {
     Report report;
     ASSERT_EQ(readAmp(dir.write("t3.amp", join(lines3)), h, r, report), 0);
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].dToken19, 19);
-    EXPECT_EQ(r[0].dToken20, 20);
-    EXPECT_EQ(r[0].dIPWeight[1], 0.5);
-    EXPECT_EQ(r[0].dIPValue[1], 7);
-    EXPECT_EQ(r[0].dIPThird[1], 8);
-    EXPECT_EQ(r[0].dIPValue[2], 0);
+    EXPECT_EQ(r[0].token19, 19);
+    EXPECT_EQ(r[0].token20, 20);
+    EXPECT_EQ(r[0].ipWeight[1], 0.5);
+    EXPECT_EQ(r[0].ipValue[1], 7);
+    EXPECT_EQ(r[0].ipThird[1], 8);
+    EXPECT_EQ(r[0].ipValue[2], 0);
 
     auto lines4 = ampHead("4", 10, 2);
     lines4.push_back(base + " 1 2 3"); // fewer than 50 tokens: dropped
@@ -129,10 +129,10 @@ TEST(ReadAmp, IpWindowsOfTypes3And4AndFurtherHeaderLines) {
     h = {};
     ASSERT_EQ(readAmp(dir.write("t4.amp", join(lines4)), h, r, report), 0);
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].dIPWeight[10], 10);
-    EXPECT_EQ(r[0].dIPValue[10], 100);
-    EXPECT_EQ(r[0].dIPThird[10], 1000);
-    EXPECT_EQ(r[0].dIPValue[4], 40);
+    EXPECT_EQ(r[0].ipWeight[10], 10);
+    EXPECT_EQ(r[0].ipValue[10], 100);
+    EXPECT_EQ(r[0].ipThird[10], 1000);
+    EXPECT_EQ(r[0].ipValue[4], 40);
 }
 
 TEST(ReadAmp, FailuresReturn99AndKeepNoRecords) {
@@ -185,51 +185,52 @@ TEST(ReadAmp, ZeroDataLinesIsAnEmptySuccess) {
 }
 
 // An exported text file: header lines found by their first word, columns by their names.
-std::string txtFile(const std::string &columns, std::initializer_list<std::string> data) {
+std::string fileText(const std::string &columns, std::initializer_list<std::string> data) {
     std::string text = "Exported data\r\nBase point: 1 2 3\r\nSmallest spacing 5 4\r\n" + columns + "\r\n";
     for (const auto &d : data)
         text += d + "\r\n";
     return text;
 }
 
-const char *const fullColumns = "N Time A(x) A(y) A(z) B(x) B(y) B(z) M(x) M(y) M(z) N(x) N(y) N(z) I(mA) "
-                                "Voltage(V) R(Ohm) App.R(Ohmm) Var(%) IP#1(mV/V) IP#2(mV/V)";
+const char *const kFullColumns = "N Time A(x) A(y) A(z) B(x) B(y) B(z) M(x) M(y) M(z) N(x) N(y) N(z) I(mA) "
+                                 "Voltage(V) R(Ohm) App.R(Ohmm) Var(%) IP#1(mV/V) IP#2(mV/V)";
 
 TEST(ReadAbemTxt, FindsColumnsByNameWithTheirOffsets) {
     ScratchDir dir;
     // Coordinates and measured values are read one token right of their header position, IP values one
     // token left: here IP#1 and IP#2 read the tokens under App.R and Var.
-    const std::string path = dir.write(
-        "line 4.txt",
-        txtFile(fullColumns, {"1 12:30:05 x 0 0.5 -1 3 0 0 1 0 0 2 0 0 50 1.25 9 55 0.2 4 8 -",
-                              "2 12:31:00 x 1 0 0 4 0 0 2 0 0 3 0 0 0 2 9 56 0.1 6 10 -", "", "3 ignored"}));
+    const std::string path =
+        dir.write("line 4.txt",
+                  fileText(kFullColumns,
+                           {"1 12:30:05 x 0 0.5 -1 3 0 0 1 0 0 2 0 0 50 1.25 9 55 0.2 4 8 -",
+                            "2 12:31:00 x 1 0 0 4 0 0 2 0 0 3 0 0 0 2 9 56 0.1 6 10 -", "", "3 ignored"}));
     AbemAmpHeader h;
     AbemRecords r;
     Report report;
     ASSERT_EQ(readAbemTxt(path, h, r, report), 0) << report.description;
-    EXPECT_EQ(h.sFileBase, "line 4");
-    EXPECT_EQ(h.dBase[1], 1);
-    EXPECT_EQ(h.dBase[3], 3);
-    EXPECT_EQ(h.dSpacing, 4);
-    EXPECT_EQ(h.sDataType, "4");
+    EXPECT_EQ(h.fileBase, "line 4");
+    EXPECT_EQ(h.base[1], 1);
+    EXPECT_EQ(h.base[3], 3);
+    EXPECT_EQ(h.spacing, 4);
+    EXPECT_EQ(h.dataType, "4");
     ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0].lNumber, 1);
-    EXPECT_EQ(r[0].lTime, 12);
-    EXPECT_EQ(r[0].dAx, 0);
-    EXPECT_EQ(r[0].dAy, 0.5);
-    EXPECT_EQ(r[0].dAz, -1);
-    EXPECT_EQ(r[0].dBx, 3);
-    EXPECT_EQ(r[0].dNx, 2);
-    EXPECT_DOUBLE_EQ(r[0].dVoltage, 1250);
-    EXPECT_DOUBLE_EQ(r[0].dResistance, 25);
-    EXPECT_EQ(r[0].dAppRes, 55);
-    EXPECT_EQ(r[0].dVar, 0.2);
-    EXPECT_EQ(r[0].dIPWeight[1], 1);
-    EXPECT_EQ(r[0].dIPWeight[2], 1);
-    EXPECT_EQ(r[0].dIPWeight[3], 0);
-    EXPECT_EQ(r[0].dIPValue[1], 55);
-    EXPECT_EQ(r[0].dIPValue[2], 0.2);
-    EXPECT_EQ(r[1].dResistance, 0); // current 0
+    EXPECT_EQ(r[0].number, 1);
+    EXPECT_EQ(r[0].time, 12);
+    EXPECT_EQ(r[0].ax, 0);
+    EXPECT_EQ(r[0].ay, 0.5);
+    EXPECT_EQ(r[0].az, -1);
+    EXPECT_EQ(r[0].bx, 3);
+    EXPECT_EQ(r[0].nx, 2);
+    EXPECT_DOUBLE_EQ(r[0].voltage, 1250);
+    EXPECT_DOUBLE_EQ(r[0].resistance, 25);
+    EXPECT_EQ(r[0].apparentResistivity, 55);
+    EXPECT_EQ(r[0].var, 0.2);
+    EXPECT_EQ(r[0].ipWeight[1], 1);
+    EXPECT_EQ(r[0].ipWeight[2], 1);
+    EXPECT_EQ(r[0].ipWeight[3], 0);
+    EXPECT_EQ(r[0].ipValue[1], 55);
+    EXPECT_EQ(r[0].ipValue[2], 0.2);
+    EXPECT_EQ(r[1].resistance, 0); // current 0
 }
 
 TEST(ReadAbemTxt, OptionalColumnsReadZeroAndRequiredOnesAreChecked) {
@@ -238,13 +239,13 @@ TEST(ReadAbemTxt, OptionalColumnsReadZeroAndRequiredOnesAreChecked) {
     AbemAmpHeader h;
     AbemRecords r;
     Report report;
-    ASSERT_EQ(readAbemTxt(dir.write("min.txt", txtFile(minimal, {"7 x 1 4 2 3 10 1"})), h, r, report), 0);
+    ASSERT_EQ(readAbemTxt(dir.write("min.txt", fileText(minimal, {"7 x 1 4 2 3 10 1"})), h, r, report), 0);
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].lNumber, 7);
-    EXPECT_EQ(r[0].dAy, 0); // not the measurement number
-    EXPECT_EQ(r[0].lTime, 0);
-    EXPECT_EQ(r[0].dNx, 3);
-    EXPECT_EQ(h.sDataType, "");
+    EXPECT_EQ(r[0].number, 7);
+    EXPECT_EQ(r[0].ay, 0); // not the measurement number
+    EXPECT_EQ(r[0].time, 0);
+    EXPECT_EQ(r[0].nx, 3);
+    EXPECT_EQ(h.dataType, "");
 
     const struct {
         const char *columns;
@@ -256,8 +257,8 @@ TEST(ReadAbemTxt, OptionalColumnsReadZeroAndRequiredOnesAreChecked) {
     };
     for (const auto &c : cases) {
         r.assign(2, {});
-        EXPECT_EQ(readAbemTxt(dir.write("bad.txt", txtFile(c.columns, {"1 x 1 4 2 3 10 1 5"})), h, r, report),
-                  99)
+        EXPECT_EQ(
+            readAbemTxt(dir.write("bad.txt", fileText(c.columns, {"1 x 1 4 2 3 10 1 5"})), h, r, report), 99)
             << c.columns;
         EXPECT_NE(report.description.find(c.missing), std::string::npos) << report.description;
         EXPECT_TRUE(r.empty());
@@ -275,9 +276,9 @@ TEST(ReadAbemTxt, AnyLineEndGivesTheSameRecords) {
         Report report;
         ASSERT_EQ(readAbemTxt(dir.write("ends.txt", text), h, r, report), 0) << report.description;
         ASSERT_EQ(r.size(), 2u);
-        EXPECT_EQ(h.dBase[2], 2);
-        EXPECT_EQ(r[1].dNx, 3);
-        EXPECT_DOUBLE_EQ(r[1].dResistance, 50);
+        EXPECT_EQ(h.base[2], 2);
+        EXPECT_EQ(r[1].nx, 3);
+        EXPECT_DOUBLE_EQ(r[1].resistance, 50);
     }
 }
 

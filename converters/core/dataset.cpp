@@ -10,7 +10,7 @@ namespace conv {
 
 namespace {
 
-const char *const crLf = "\r\n";
+const char *const kCrLf = "\r\n";
 
 std::int32_t checkedSum(std::int64_t a, std::int64_t b) {
     return roundToInt32(static_cast<double>(a + b));
@@ -19,18 +19,18 @@ std::int32_t checkedSum(std::int64_t a, std::int64_t b) {
 // IP of one record by the file's data type: window 1 for "3", the weighted mean of the ten windows for
 // "4", 0 otherwise.
 double recordIp(const AbemAmpHeader &header, const AbemAmpRecord &r) {
-    if (header.sDataType == "3")
-        return r.dIPValue[1];
-    if (header.sDataType != "4")
+    if (header.dataType == "3")
+        return r.ipValue[1];
+    if (header.dataType != "4")
         return 0;
     double weighted = 0, weights = 0;
     for (int k = 1; k <= 10; ++k) {
-        weighted += r.dIPWeight[k] * r.dIPValue[k];
-        weights += r.dIPWeight[k];
+        weighted += r.ipWeight[k] * r.ipValue[k];
+        weights += r.ipWeight[k];
     }
     if (weights == 0.0)
-        throw StepError("Division by zero: the IP window weights of measurement " +
-                        std::to_string(r.lNumber) + " add up to 0.");
+        throw StepError("Division by zero: the IP window weights of measurement " + std::to_string(r.number) +
+                        " add up to 0.");
     const double ip = weighted / weights;
     if (!std::isfinite(ip))
         throw StepError("Overflow");
@@ -50,9 +50,9 @@ void checkNumbers(const std::vector<Electrode> &electrodes, std::size_t first) {
 void showDuplicates(const std::string &list, MessageSink &sink) {
     if (list.empty())
         return;
-    sink.show({std::string("Duplicated electrodes detected.") + crLf + list +
+    sink.show({std::string("Duplicated electrodes detected.") + kCrLf + list +
                    "Only the first occurence will be considered.",
-               warningTitle, Icon::Exclamation});
+               kWarningTitle, Icon::Exclamation});
 }
 
 } // namespace
@@ -98,7 +98,7 @@ int ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpHeader &
         next.cableNames.resize(static_cast<std::size_t>(highest) + 1);
         for (std::int64_t c = offset + 1; c <= highest; ++c)
             next.cableNames[static_cast<std::size_t>(c)] =
-                cableNameOf(header.sFileBase + "_" + std::to_string(c));
+                cableNameOf(header.fileBase + "_" + std::to_string(c));
 
         for (std::size_t j = 0; j < schedule.xyz.size(); ++j) {
             Electrode e;
@@ -132,10 +132,10 @@ int ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpHeader &
                     d.electrode[role] = roundToInt32(p[0]);
                 }
             }
-            d.v = r.dVoltage;
-            d.i = r.dCurrent;
-            d.vi = r.dResistance;
-            d.q = r.dVar;
+            d.v = r.voltage;
+            d.i = r.current;
+            d.vi = r.resistance;
+            d.q = r.var;
             d.ip = recordIp(header, r);
             next.quads.push_back(d);
         }
@@ -160,7 +160,7 @@ int ConverterDataset::appendStg(const Schedule &schedule, const StgRecords &reco
         if (!electrodes.empty())
             next = *this;
         const std::int32_t cable = electrodes.empty() ? 1 : checkedSum(electrodes.back().cable, 1);
-        const std::string name = cableNameOf(records.front().sToken9);
+        const std::string name = cableNameOf(records.front().token9);
         next.cableNames.resize(static_cast<std::size_t>(cable) + 1);
         next.cableNames[static_cast<std::size_t>(cable)] = name;
 
@@ -206,11 +206,11 @@ int ConverterDataset::appendStg(const Schedule &schedule, const StgRecords &reco
                 d.cable[role] = remoteCable;
                 d.electrode[role] = number;
             }
-            d.vi = r.dResistance;
-            d.q = r.dQuality;
-            d.i = r.dCurrent;
-            d.v = r.dVoltage;
-            d.ip = r.dIP;
+            d.vi = r.resistance;
+            d.q = r.quality;
+            d.i = r.current;
+            d.v = r.voltage;
+            d.ip = r.ip;
             next.quads.push_back(d);
         }
         if (remoteCount > 0) {
@@ -238,7 +238,7 @@ std::string ConverterDataset::createElecTable() {
     for (const Electrode &e : electrodes) {
         if (!lookup_.try_emplace(key(e.cable, e.number), kept.size()).second) {
             duplicates +=
-                "Cable " + std::to_string(e.cable) + ", Electrode " + std::to_string(e.number) + crLf;
+                "Cable " + std::to_string(e.cable) + ", Electrode " + std::to_string(e.number) + kCrLf;
             continue;
         }
         kept.push_back(e);
@@ -312,8 +312,8 @@ std::vector<double> ConverterDataset::geomFactor() const {
                     }
                     sum += (c == 0) == (p == 2) ? 1.0 / r : -1.0 / r;
                 }
-        const double value = valid && sum != 0.0 ? 4.0 * 3.1416 / sum : undefinedK;
-        k[i] = std::isfinite(value) ? value : undefinedK;
+        const double value = valid && sum != 0.0 ? 4.0 * 3.1416 / sum : kUndefinedK;
+        k[i] = std::isfinite(value) ? value : kUndefinedK;
     }
     return k;
 }

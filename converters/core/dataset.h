@@ -42,7 +42,7 @@ struct Quadrupole {
 enum class AbemImport { CoordinatesFile = 0, HeaderSpacing = 1, FileCoordinates = 2 };
 
 // The value that stands for a geometric factor that cannot be computed.
-constexpr double undefinedK = 1e9;
+constexpr double kUndefinedK = 1e9;
 
 class ConverterDataset {
 public:

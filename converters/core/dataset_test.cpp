@@ -9,8 +9,8 @@ namespace {
 
 AbemAmpRecord alongX(double a, double b, double m, double n) {
     AbemAmpRecord r;
-    r.dAx = a, r.dBx = b, r.dMx = m, r.dNx = n;
-    r.dCurrent = 100, r.dVoltage = 250, r.dResistance = 2.5, r.dVar = 0.5;
+    r.ax = a, r.bx = b, r.mx = m, r.nx = n;
+    r.current = 100, r.voltage = 250, r.resistance = 2.5, r.var = 0.5;
     return r;
 }
 
@@ -23,8 +23,8 @@ struct AbemFile {
 
 AbemFile wennerFile(const ConverterDataset &data, const std::string &base) {
     AbemFile f;
-    f.header.sFileBase = base;
-    f.header.sDataType = "2";
+    f.header.fileBase = base;
+    f.header.dataType = "2";
     f.records = {alongX(0, 3, 1, 2), alongX(1, 4, 2, 3)};
     const std::int32_t cable = data.nextAbemCable();
     const double xs[] = {0, 3, 1, 2, 4};
@@ -82,11 +82,11 @@ TEST(AppendAbem, IpByDataType) {
         ConverterDataset data;
         RecordingSink sink;
         AbemFile f = wennerFile(data, "L");
-        f.header.sDataType = c.type;
+        f.header.dataType = c.type;
         for (auto &r : f.records)
             for (int k = 1; k <= 3; ++k) {
-                r.dIPWeight[k] = c.weights[k - 1];
-                r.dIPValue[k] = 10.0 * k;
+                r.ipWeight[k] = c.weights[k - 1];
+                r.ipValue[k] = 10.0 * k;
             }
         ASSERT_EQ(append(data, f, sink), 0) << c.type;
         EXPECT_DOUBLE_EQ(data.quads[1].ip, c.ip) << c.type;
@@ -101,7 +101,7 @@ TEST(AppendAbem, AFailedAppendLeavesTheDataSetAsItWas) {
     const auto names = data.cableNames;
 
     AbemFile zeroWeights = wennerFile(data, "Bad");
-    zeroWeights.header.sDataType = "4"; // every window weight 0: the mean divides by zero
+    zeroWeights.header.dataType = "4"; // every window weight 0: the mean divides by zero
     Report report;
     EXPECT_EQ(data.appendAbem(zeroWeights.schedule, zeroWeights.header, zeroWeights.records,
                               AbemImport::FileCoordinates, false, report, sink),
@@ -113,7 +113,7 @@ TEST(AppendAbem, AFailedAppendLeavesTheDataSetAsItWas) {
     EXPECT_EQ(data.find(2, 1), -1);
 
     AbemFile wide = wennerFile(data, "Wide");
-    wide.records[0].dAx = 3e9;
+    wide.records[0].ax = 3e9;
     EXPECT_EQ(append(data, wide, sink, AbemImport::HeaderSpacing), 99);
     EXPECT_EQ(data.quads.size(), 2u);
 }
@@ -125,10 +125,10 @@ TEST(AppendAbem, PolesByMode) {
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(append(data, wennerFile(data, "F" + std::to_string(i)), sink), 0);
     AbemFile f;
-    f.header.sFileBase = "CT";
+    f.header.fileBase = "CT";
     f.records = {alongX(9, 9, 9, 9)};
     AbemAmpRecord &r = f.records[0];
-    r.dAy = 2, r.dAz = 7, r.dBy = 2.5, r.dBz = 3.5, r.dMy = 1, r.dMz = 1, r.dNy = 1, r.dNz = 2;
+    r.ay = 2, r.az = 7, r.by = 2.5, r.bz = 3.5, r.my = 1, r.mz = 1, r.ny = 1, r.nz = 2;
     f.schedule.cable = {4, 4, 5, 5};
     f.schedule.number = {1, 2, 7, 2};
     f.schedule.xyz = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
@@ -152,10 +152,10 @@ TEST(AppendAbem, DuplicatedElectrodesKeepTheFirstAndWarn) {
     ConverterDataset data;
     RecordingSink sink;
     AbemFile f;
-    f.header.sFileBase = "D";
+    f.header.fileBase = "D";
     f.records = {alongX(0, 0, 0, 0)};
-    f.records[0].dAz = 3, f.records[0].dBz = 4, f.records[0].dMz = 5, f.records[0].dNz = 6;
-    f.records[0].dAy = f.records[0].dBy = f.records[0].dMy = f.records[0].dNy = 1;
+    f.records[0].az = 3, f.records[0].bz = 4, f.records[0].mz = 5, f.records[0].nz = 6;
+    f.records[0].ay = f.records[0].by = f.records[0].my = f.records[0].ny = 1;
     f.schedule.cable = {1, 1, 1, 1, 1};
     f.schedule.number = {3, 4, 3, 5, 6};
     f.schedule.xyz = {{0, 0, 0}, {1, 0, 0}, {9, 9, 9}, {2, 0, 0}, {3, 0, 0}};
@@ -202,8 +202,8 @@ TEST(AppendAbem, ElectrodeNumbersBelowOneAreRefused) {
 
 StgRecord stgRecord(const std::array<Point, 4> &p, double vi) {
     StgRecord r = testing::withPoles<StgRecord>(p);
-    r.dResistance = vi, r.dCurrent = 10, r.dVoltage = vi * 10, r.dQuality = 0.1, r.dIP = 3;
-    r.sToken9 = "seq 01";
+    r.resistance = vi, r.current = 10, r.voltage = vi * 10, r.quality = 0.1, r.ip = 3;
+    r.token9 = "seq 01";
     return r;
 }
 
@@ -237,7 +237,7 @@ TEST(AppendStg, RemotePolesBecomeElectrodesOfARemoteCable) {
     EXPECT_DOUBLE_EQ(data.quads[0].v, 50);
     EXPECT_EQ(data.quads[0].ip, 3);
     EXPECT_EQ(data.quads[0].q, 0.1);
-    EXPECT_NE(data.quads[0].k, undefinedK);
+    EXPECT_NE(data.quads[0].k, kUndefinedK);
 
     // The next file's cable follows the remote cable.
     StgRecords more = {stgRecord({{{0, 0, 0}, {3, 0, 0}, {1, 0, 0}, {2, 0, 0}}}, 1)};
@@ -245,7 +245,7 @@ TEST(AppendStg, RemotePolesBecomeElectrodesOfARemoteCable) {
     t.number = {1, 2, 3, 4};
     t.xyz = {{0, 0, 0}, {3, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     t.quads = {{1, 2, 3, 4}};
-    more[0].sToken9 = "second";
+    more[0].token9 = "second";
     ASSERT_EQ(data.appendStg(t, more, report, sink), 0);
     EXPECT_EQ(data.cableNames.size(), 4u);
     EXPECT_EQ(data.cableNames[3], "second");
@@ -323,10 +323,10 @@ TEST(GeomFactor, HalfSpaceWithImagesAndThePoorPi) {
     const std::vector<std::pair<std::int32_t, Point>> line = {
         {1, {0, 0, 0}}, {1, {1, 0, 0}}, {1, {2, 0, 0}}, {1, {3, 0, 0}}};
     EXPECT_DOUBLE_EQ(kOf(line, {1, 4, 2, 3}), 6.2832);
-    EXPECT_EQ(kOf(line, {1, 4, 1, 3}), undefinedK); // A and M at one place
+    EXPECT_EQ(kOf(line, {1, 4, 1, 3}), kUndefinedK); // A and M at one place
     // M and N symmetric about the line AB: the bracket is exactly 0.
     EXPECT_EQ(kOf({{1, {0, 0, 0}}, {1, {2, 0, 0}}, {1, {1, 1, 0}}, {1, {1, -1, 0}}}, {1, 2, 3, 4}),
-              undefinedK);
+              kUndefinedK);
     // A buried at -5 under terrain 0 (a borehole cable), M and N at the surface.
     ConverterDataset data = withElectrodes(
         {{2, {0, 0, -5}}, {2, {0, 0, -6}}, {2, {0, 0, -7}}, {1, {1, 0, 0}}, {1, {2, 0, 0}}, {1, {3, 0, 0}}});
@@ -347,7 +347,7 @@ TEST(GeomFactor, AnAbsentPoleAddsNoTerms) {
     // electrode standing in for B.
     EXPECT_DOUBLE_EQ(kOf(line, {1, 0, 2, 3}), 2 * 3.1416 / (1.0 - 0.5));
     EXPECT_DOUBLE_EQ(kOf(line, {1, 0, 2, 0}), 2 * 3.1416);
-    EXPECT_EQ(kOf(line, {0, 0, 2, 3}), undefinedK);
+    EXPECT_EQ(kOf(line, {0, 0, 2, 3}), kUndefinedK);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &recor
         sortVector(numbers);
         if (numbers.empty())
             throw StepError("No record in the file.");
-        const double x0 = header.dBase[1], y0 = header.dBase[2], z0 = header.dBase[3], s = header.dSpacing;
+        const double x0 = header.base[1], y0 = header.base[2], z0 = header.base[3], s = header.spacing;
         for (std::int32_t u : numbers) {
             const double step = (static_cast<double>(u) - 1.0) * s;
             Point p{0, 0, 0};

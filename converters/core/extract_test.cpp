@@ -46,8 +46,8 @@ TEST(ExtractScheduleAmp, FirstRecordPolesAreNotComparedAndLaterPolesTakeTheLower
 
 TEST(ExtractScheduleProfile, NumbersFromRoundedXPlacedFromTheBasePoint) {
     AbemAmpHeader h;
-    h.dBase = {0, 10, 0, 5};
-    h.dSpacing = 2;
+    h.base = {0, 10, 0, 5};
+    h.spacing = 2;
     const AbemRecords records = {alongX(1, 2, 3, 4), alongX(2, 3, 4, 5)};
     const struct {
         int ix;

@@ -21,13 +21,13 @@ void addRows(const ConverterDataset &data, std::int32_t before, const std::strin
 void showReaderWarnings(const Report &report, const std::string &instrumentFile, MessageSink &sink) {
     if (report.warnings.empty())
         return;
-    constexpr std::size_t shown = 20;
+    constexpr std::size_t kShown = 20;
     std::string text = fileNameOf(instrumentFile) + ": not everything in the file was read.";
-    for (std::size_t i = 0; i < report.warnings.size() && i < shown; ++i)
+    for (std::size_t i = 0; i < report.warnings.size() && i < kShown; ++i)
         text += "\n" + report.warnings[i];
-    if (report.warnings.size() > shown)
-        text += "\n... and " + std::to_string(report.warnings.size() - shown) + " more.";
-    sink.show({text, warningTitle, Icon::Exclamation});
+    if (report.warnings.size() > kShown)
+        text += "\n... and " + std::to_string(report.warnings.size() - kShown) + " more.";
+    sink.show({text, kWarningTitle, Icon::Exclamation});
 }
 
 } // namespace
@@ -46,7 +46,7 @@ int importAbem(ConverterDataset &data, const std::string &instrumentFile, const 
                                      report, sink);
         if (status == 1)
             sink.show({"No electrode found: please check importing options and txt file format.",
-                       programTitle, Icon::None});
+                       kProgramTitle, Icon::None});
         break;
     case AbemImport::HeaderSpacing:
         status = extractScheduleProfile(header, records, options.ix, data.nextAbemCable(), schedule, report);
@@ -81,9 +81,9 @@ int importStg(ConverterDataset &data, const std::string &instrumentFile, const S
     case StgImport::SequenceFile:
         status = linkToSequence(options.sequenceFile, schedule, report);
         if (status == 1)
-            sink.show({"Invalid number of electrodes in sequence file!", warningTitle, Icon::Exclamation});
+            sink.show({"Invalid number of electrodes in sequence file!", kWarningTitle, Icon::Exclamation});
         else if (status == 2)
-            sink.show({"Invalid number of quadrupoles in sequence file!", warningTitle, Icon::Exclamation});
+            sink.show({"Invalid number of quadrupoles in sequence file!", kWarningTitle, Icon::Exclamation});
         break;
     case StgImport::ConversionTable:
         status = linkToConversionTable(options.conversionFile, schedule, report, sink);

@@ -7,7 +7,7 @@ namespace conv {
 namespace {
 
 int failWithBox(Report &report, const std::string &source, const std::exception &e, MessageSink &sink) {
-    sink.show({e.what(), warningTitle, Icon::Critical});
+    sink.show({e.what(), kWarningTitle, Icon::Critical});
     return reportFailure(report, source, e);
 }
 

@@ -36,7 +36,7 @@ public:
     std::vector<Notice> notices;
 };
 
-inline const char *const warningTitle = "Quarvo - Warning";
-inline const char *const programTitle = "Quarvo";
+inline const char *const kWarningTitle = "Quarvo - Warning";
+inline const char *const kProgramTitle = "Quarvo";
 
 } // namespace conv

@@ -14,16 +14,16 @@ using Point = std::array<double, 3>; // x, y, z
 
 // The x, y, z values of the four poles of one measurement as an instrument file gives them.
 struct PoleValues {
-    double dAx = 0, dAy = 0, dAz = 0;
-    double dBx = 0, dBy = 0, dBz = 0;
-    double dMx = 0, dMy = 0, dMz = 0;
-    double dNx = 0, dNy = 0, dNz = 0;
+    double ax = 0, ay = 0, az = 0;
+    double bx = 0, by = 0, bz = 0;
+    double mx = 0, my = 0, mz = 0;
+    double nx = 0, ny = 0, nz = 0;
 
     // Value k of Ax, Ay, Az, Bx, ... Nz (k = 0..11).
-    double &value(int k) { return this->*fields[k]; }
+    double &value(int k) { return this->*kFields[k]; }
     // Role 0 A, 1 B, 2 M, 3 N.
     Point pole(int role) const {
-        return {this->*fields[3 * role], this->*fields[3 * role + 1], this->*fields[3 * role + 2]};
+        return {this->*kFields[3 * role], this->*kFields[3 * role + 1], this->*kFields[3 * role + 2]};
     }
     void setPole(int role, const Point &p) {
         for (int k = 0; k < 3; ++k)
@@ -31,10 +31,9 @@ struct PoleValues {
     }
 
 private:
-    static constexpr double PoleValues::*fields[12] = {&PoleValues::dAx, &PoleValues::dAy, &PoleValues::dAz,
-                                                       &PoleValues::dBx, &PoleValues::dBy, &PoleValues::dBz,
-                                                       &PoleValues::dMx, &PoleValues::dMy, &PoleValues::dMz,
-                                                       &PoleValues::dNx, &PoleValues::dNy, &PoleValues::dNz};
+    static constexpr double PoleValues::*kFields[12] = {
+        &PoleValues::ax, &PoleValues::ay, &PoleValues::az, &PoleValues::bx, &PoleValues::by, &PoleValues::bz,
+        &PoleValues::mx, &PoleValues::my, &PoleValues::mz, &PoleValues::nx, &PoleValues::ny, &PoleValues::nz};
 };
 
 struct Schedule {

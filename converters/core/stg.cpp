@@ -71,29 +71,28 @@ int readStg(const std::string &path, StgRecords &records, Report &report) {
                 continue;
             }
             StgRecord r;
-            r.lNumber = roundToInt32(number(1));
-            if (r.lNumber == 0) {
+            r.number = roundToInt32(number(1));
+            if (r.number == 0) {
                 refuse("its record number is 0.");
                 continue;
             }
-            r.sToken2 = p.text(2), r.sToken3 = p.text(3), r.sToken4 = p.text(4);
-            r.dResistance = number(5);
-            r.dQuality = number(6);
-            r.dCurrent = number(7);
-            r.dVoltage = r.dCurrent * r.dResistance;
-            if (!std::isfinite(r.dVoltage))
+            r.token2 = p.text(2), r.token3 = p.text(3), r.token4 = p.text(4);
+            r.resistance = number(5);
+            r.quality = number(6);
+            r.current = number(7);
+            r.voltage = r.current * r.resistance;
+            if (!std::isfinite(r.voltage))
                 throw StepError("Overflow");
-            r.dAppRes = number(8);
-            r.sToken9 = p.text(9);
+            r.apparentResistivity = number(8);
+            r.token9 = p.text(9);
             for (int k = 0; k < 12; ++k)
                 r.value(k) = number(10 + k);
-            std::string *tail[6] = {&r.sToken22, &r.sToken23, &r.sToken24,
-                                    &r.sToken25, &r.sToken26, &r.sToken27};
+            std::string *tail[6] = {&r.token22, &r.token23, &r.token24, &r.token25, &r.token26, &r.token27};
             for (int k = 0; k < 6; ++k)
                 *tail[k] = p.text(22 + k);
             if (n > 27) {
-                r.dIP = number(n - 6) * 1000.0;
-                if (!std::isfinite(r.dIP))
+                r.ip = number(n - 6) * 1000.0;
+                if (!std::isfinite(r.ip))
                     throw StepError("Overflow");
             }
             records.push_back(std::move(r));
@@ -114,7 +113,7 @@ int extractStgSchedule(const StgRecords &records, Schedule &schedule, Report &re
         if (records.empty())
             throw StepError("No record in the file.");
         collectElectrodes(
-            records, [](const Point &p) { return p[0] <= stgRemoteX; }, out);
+            records, [](const Point &p) { return p[0] <= kStgRemoteX; }, out);
         if (out.xyz.empty())
             throw StepError("No electrode in the first record.");
     } catch (const std::exception &e) {

@@ -11,22 +11,22 @@
 namespace conv {
 
 struct StgRecord : PoleValues {
-    std::int32_t lNumber = 0;
-    std::string sToken2, sToken3, sToken4;
-    double dResistance = 0; // V/I in ohm
-    double dQuality = 0;
-    double dCurrent = 0; // mA
-    double dAppRes = 0;
-    std::string sToken9; // the first record's value names the file's cable
-    std::string sToken22, sToken23, sToken24, sToken25, sToken26, sToken27;
-    double dVoltage = 0; // mV: resistance times current
-    double dIP = 0;      // mV/V
+    std::int32_t number = 0;
+    std::string token2, token3, token4;
+    double resistance = 0; // V/I in ohm
+    double quality = 0;
+    double current = 0; // mA
+    double apparentResistivity = 0;
+    std::string token9; // the first record's value names the file's cable
+    std::string token22, token23, token24, token25, token26, token27;
+    double voltage = 0; // mV: resistance times current
+    double ip = 0;      // mV/V
 };
 
 using StgRecords = std::vector<StgRecord>;
 
 // A pole whose x lies beyond this is a remote pole without an electrode of the layout.
-constexpr double stgRemoteX = 9999.0;
+constexpr double kStgRemoteX = 9999.0;
 
 // 0 when read, 99 on failure.
 int readStg(const std::string &path, StgRecords &records, Report &report);

@@ -9,7 +9,7 @@ namespace {
 
 using testing::ScratchDir;
 
-const std::string stgHead = "Advanced Geosciences Inc. STG file\r\nUnit: meters\r\nline 3\r\n";
+const std::string kStgHead = "Advanced Geosciences Inc. STG file\r\nUnit: meters\r\nline 3\r\n";
 
 // One data line: number, three words, V/I, quality, I(mA), app. res., cable word, A B M N (x y z), then
 // the given tail tokens.
@@ -25,7 +25,7 @@ std::string stgLine(int number, double vi, double current, const std::array<doub
 
 TEST(ReadStg, ReadsRecordsByTokenPosition) {
     ScratchDir dir;
-    std::string text = stgHead;
+    std::string text = kStgHead;
     text += "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\r\n";       // 20 tokens: ignored
     text += stgLine(1, 2.5, 100, {0, 3, 1, 2}) + "\r\n";                    // 21 tokens
     text += "abc,x,x,x,1,1,1,1,c,0,0,0,1,0,0,2,0,0,3,0,0\r\n";              // word in token 1: ignored
@@ -35,22 +35,22 @@ TEST(ReadStg, ReadsRecordsByTokenPosition) {
     Report report;
     ASSERT_EQ(readStg(dir.write("a.stg", text), r, report), 0) << report.description;
     ASSERT_EQ(r.size(), 3u);
-    EXPECT_EQ(r[0].lNumber, 1);
-    EXPECT_EQ(r[0].sToken2, "USER");
-    EXPECT_EQ(r[0].dResistance, 2.5);
-    EXPECT_EQ(r[0].dQuality, 0.5);
-    EXPECT_EQ(r[0].dCurrent, 100);
-    EXPECT_DOUBLE_EQ(r[0].dVoltage, 250);
-    EXPECT_DOUBLE_EQ(r[0].dAppRes, 123.4);
-    EXPECT_EQ(r[0].sToken9, "seq01");
-    EXPECT_EQ(r[0].dBx, 3);
-    EXPECT_EQ(r[0].dNx, 2);
-    EXPECT_EQ(r[0].dIP, 0);
-    EXPECT_EQ(r[0].sToken22, r[0].sToken27); // both read the last token
-    EXPECT_DOUBLE_EQ(r[1].dIP, 12);
-    EXPECT_EQ(r[1].sToken22, "0.012");
-    EXPECT_EQ(r[1].sToken27, "f");
-    EXPECT_DOUBLE_EQ(r[2].dIP, 4);
+    EXPECT_EQ(r[0].number, 1);
+    EXPECT_EQ(r[0].token2, "USER");
+    EXPECT_EQ(r[0].resistance, 2.5);
+    EXPECT_EQ(r[0].quality, 0.5);
+    EXPECT_EQ(r[0].current, 100);
+    EXPECT_DOUBLE_EQ(r[0].voltage, 250);
+    EXPECT_DOUBLE_EQ(r[0].apparentResistivity, 123.4);
+    EXPECT_EQ(r[0].token9, "seq01");
+    EXPECT_EQ(r[0].bx, 3);
+    EXPECT_EQ(r[0].nx, 2);
+    EXPECT_EQ(r[0].ip, 0);
+    EXPECT_EQ(r[0].token22, r[0].token27); // both read the last token
+    EXPECT_DOUBLE_EQ(r[1].ip, 12);
+    EXPECT_EQ(r[1].token22, "0.012");
+    EXPECT_EQ(r[1].token27, "f");
+    EXPECT_DOUBLE_EQ(r[2].ip, 4);
     EXPECT_EQ(report.warnings,
               (std::vector<std::string>{"Line 4 refused: it has 20 fields, a record has at least 21.",
                                         "Line 6 refused: field 1 \"abc\" is not a number."}));
@@ -82,7 +82,7 @@ TEST(ReadStg, EveryNumberFieldParsesWholeOrItsLineIsRefused) {
     };
     for (const auto &c : cases) {
         ScratchDir dir;
-        const std::string text = stgHead + good + "\r\n" + c.line + "\r\n\r\n" + good + "\n";
+        const std::string text = kStgHead + good + "\r\n" + c.line + "\r\n\r\n" + good + "\n";
         StgRecords r;
         Report report;
         ASSERT_EQ(readStg(dir.write("f.stg", text), r, report), 0) << c.what;
@@ -110,7 +110,7 @@ TEST(ReadStg, SkipsThreeHeaderLinesWhateverTheyHoldAndAnyLineEnd) {
         Report report;
         ASSERT_EQ(readStg(dir.write("h.stg", text), r, report), 0);
         ASSERT_EQ(r.size(), 1u);
-        EXPECT_EQ(r[0].lNumber, 7);
+        EXPECT_EQ(r[0].number, 7);
     }
 }
 
@@ -120,10 +120,10 @@ TEST(ReadStg, Failures) {
     Report report;
     EXPECT_EQ(readStg(dir.write("two.stg", "a\r\nb\r\n"), r, report), 99);
     EXPECT_EQ(readStg(dir.path("missing.stg"), r, report), 99);
-    std::string wide = stgHead + "3000000000" + stgLine(1, 1, 1, {0, 1, 2, 3}).substr(1) + "\r\n";
+    std::string wide = kStgHead + "3000000000" + stgLine(1, 1, 1, {0, 1, 2, 3}).substr(1) + "\r\n";
     EXPECT_EQ(readStg(dir.write("wide.stg", wide), r, report), 99);
     // Exactly three lines: no record, but no failure either.
-    EXPECT_EQ(readStg(dir.write("three.stg", stgHead), r, report), 0);
+    EXPECT_EQ(readStg(dir.write("three.stg", kStgHead), r, report), 0);
     EXPECT_TRUE(r.empty());
 }
 

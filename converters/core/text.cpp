@@ -13,8 +13,8 @@ ParseLine::ParseLine() : separators_({',', ' ', '\t', '\r'}) {}
 void ParseLine::addLine(std::string_view line) {
     if (separators_.empty())
         return;
-    if (line.size() > maxChars)
-        throw StepError("The line is longer than " + std::to_string(maxChars) + " characters.");
+    if (line.size() > kMaxChars)
+        throw StepError("The line is longer than " + std::to_string(kMaxChars) + " characters.");
     tokens_.clear();
     std::size_t i = 0;
     while (i < line.size()) {
@@ -25,8 +25,8 @@ void ParseLine::addLine(std::string_view line) {
         std::size_t start = i;
         while (i < line.size() && !isSeparator(line[i]))
             ++i;
-        if (tokens_.size() == maxTokens)
-            throw StepError("The line has more than " + std::to_string(maxTokens) + " tokens.");
+        if (tokens_.size() == kMaxTokens)
+            throw StepError("The line has more than " + std::to_string(kMaxTokens) + " tokens.");
         std::string_view token = line.substr(start, i - start);
         while (!token.empty() && token.front() == ' ')
             token.remove_prefix(1);
@@ -37,9 +37,9 @@ void ParseLine::addLine(std::string_view line) {
 }
 
 const std::string &ParseLine::text(int position) const {
-    static const std::string none;
+    static const std::string kNone;
     if (tokens_.empty())
-        return none;
+        return kNone;
     if (position < 1)
         position = 1;
     if (position > number())
@@ -53,7 +53,7 @@ void ParseLine::deleteAllParseChars() {
 }
 
 void ParseLine::addParseChar(char c) {
-    if (separators_.size() < maxSeparators)
+    if (separators_.size() < kMaxSeparators)
         separators_.push_back(c);
 }
 

@@ -38,9 +38,9 @@ inline int reportFailure(Report &report, const std::string &source, const std::e
 // into 1..number(): asking beyond the last token gives the last one.
 class ParseLine {
 public:
-    static constexpr std::size_t maxTokens = 9999;
-    static constexpr std::size_t maxChars = 32767;
-    static constexpr std::size_t maxSeparators = 255;
+    static constexpr std::size_t kMaxTokens = 9999;
+    static constexpr std::size_t kMaxChars = 32767;
+    static constexpr std::size_t kMaxSeparators = 255;
 
     ParseLine(); // comma, blank, tab, carriage return
 

@@ -40,12 +40,12 @@ TEST(ParseLine, OwnSeparatorsReplaceTheDefaults) {
 
 TEST(ParseLine, TooLongOrTooManyTokensFails) {
     ParseLine p;
-    EXPECT_THROW(p.addLine(std::string(ParseLine::maxChars + 1, 'x')), StepError);
+    EXPECT_THROW(p.addLine(std::string(ParseLine::kMaxChars + 1, 'x')), StepError);
     std::string many;
-    for (std::size_t i = 0; i <= ParseLine::maxTokens; ++i)
+    for (std::size_t i = 0; i <= ParseLine::kMaxTokens; ++i)
         many += "1 ";
     EXPECT_THROW(p.addLine(many), StepError);
-    EXPECT_NO_THROW(p.addLine(std::string(ParseLine::maxChars, 'x')));
+    EXPECT_NO_THROW(p.addLine(std::string(ParseLine::kMaxChars, 'x')));
 }
 
 TEST(ReadNumber, TakesTheLongestLeadingNumber) {

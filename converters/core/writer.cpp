@@ -65,13 +65,13 @@ std::string today() {
     return quarvo::localTimeText("%Y/%m/%d");
 }
 
-const char *const eol = "\r\n";
+const char *const kEol = "\r\n";
 
 void section(std::ostream &out, const char *title, std::initializer_list<const char *> keys) {
-    out << title << eol << eol;
+    out << title << kEol << kEol;
     for (const char *key : keys)
-        out << key << eol << eol;
-    out << eol;
+        out << key << kEol << kEol;
+    out << kEol;
 }
 
 const std::string &nameOf(const ConverterDataset &data, std::int32_t cable) {
@@ -85,9 +85,9 @@ void writeBody(std::ostream &out, const ConverterDataset &data, const SaveOption
     const double f = options.feetToMeters ? 0.3048 : 1.0;
     out << (options.kind == ConverterKind::Abem ? "#Quarvo_Solver - AMP to Data file converter"
                                                 : "#Quarvo_Solver - STG to Data file converter")
-        << eol;
-    out << "#version_number= 1.0.0" << eol;
-    out << "#date= " << (options.date.empty() ? today() : options.date) << eol;
+        << kEol;
+    out << "#version_number= 1.0.0" << kEol;
+    out << "#date= " << (options.date.empty() ? today() : options.date) << kEol;
     section(out, "!Electrodes input format",
             {"#elec_no_cable= 1", "#elec_cable_col= 1", "#elec_id_col= 2", "#elec_x_col= 3", "#elec_y_col= 4",
              "#elec_z_col= 5", "#elec_elev_col= 6", "#elec_type_col= 7"});
@@ -101,31 +101,31 @@ void writeBody(std::ostream &out, const ConverterDataset &data, const SaveOption
              "#data_calc_std_ip_col= -1", "#data_appres= 1",       "#data_ip_scale= 1000"});
     section(out, "!Topography input format", {"#topo_x_col= 1", "#topo_y_col= 2", "#topo_z_col= 3"});
 
-    out << "#elec_start" << eol << "! ";
+    out << "#elec_start" << kEol << "! ";
     for (const char *h : {"Cable", "ID", "X(m)", "Y(m)", "Z(m)", "Terr. Elev.(m)", "Elec. Type"})
         out << '\t' << h;
-    out << eol;
+    out << kEol;
     for (const Electrode &e : data.electrodes) {
         out << '\t' << nameOf(data, e.cable) << '\t' << formLong(e.number, 5);
         for (double v : {e.xyz[0], e.xyz[1], e.xyz[2], e.terrain})
             out << '\t' << formDouble(f * v, 12, 5);
-        out << '\t' << e.type << eol;
+        out << '\t' << e.type << kEol;
     }
-    out << "#elec_end" << eol;
+    out << "#elec_end" << kEol;
 
-    out << "#data_start" << eol << "! ";
+    out << "#data_start" << kEol << "! ";
     for (const char *h : {"ID", "Cable_A", "Elec_A", "Cable_B", "Elec_B", "Cable_M", "Elec_M", "Cable_N",
                           "Elec_N", "V/I (ohm)", "I (mA)", "IP", "Skip"})
         out << '\t' << h;
-    out << eol;
+    out << kEol;
     for (const Quadrupole &q : data.quads) {
         out << '\t' << formLong(q.id, 5);
         for (int role = 0; role < 4; ++role)
             out << '\t' << nameOf(data, q.cable[role]) << '\t' << formLong(q.electrode[role], 5);
         out << '\t' << formExactDouble(q.vi, 10, 6) << '\t' << formDouble(q.i, 10, 3) << '\t'
-            << formDouble(std::fabs(q.vi) > 1e-10 ? q.ip : 0.0, 10, 6) << '\t' << q.skip << eol;
+            << formDouble(std::fabs(q.vi) > 1e-10 ? q.ip : 0.0, 10, 6) << '\t' << q.skip << kEol;
     }
-    out << "#data_end" << eol;
+    out << "#data_end" << kEol;
 }
 
 } // namespace

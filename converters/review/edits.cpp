@@ -53,9 +53,9 @@ void surfaceZFollowsTerrain(ConverterDataset &data, const RowRange &rows) {
 }
 
 bool fill(ConverterDataset &data, Grid &grid, Prompt &prompt, int column, const RowRange &rows) {
-    static const char *const axis[] = {"X", "Y", "Z"};
+    static const char *const kAxis[] = {"X", "Y", "Z"};
     const int c = column - 2;
-    const std::string name = axis[c - 1];
+    const std::string name = kAxis[c - 1];
     const std::string step = c == 3 ? "-1" : "1";
     const std::string def = formatGeneral(readNumber(grid.text())) + "; " + step;
     const std::string answer =
@@ -105,11 +105,11 @@ bool interpolateTerrain(ConverterDataset &data, Grid &grid, Prompt &prompt, cons
         prompt.message(
             "Unable to interpolate terrain elevation. The selected electrodes do not belong to a 2D "
             "profile.",
-            programTitle, quarvo::PromptStyle{});
+            kProgramTitle, quarvo::PromptStyle{});
         return false;
     }
-    const double z1 = readNumber(grid.text(rows.first, ecTerrain));
-    const double z2 = readNumber(grid.text(rows.last, ecTerrain));
+    const double z1 = readNumber(grid.text(rows.first, ElectrodeColumnTerrain));
+    const double z2 = readNumber(grid.text(rows.last, ElectrodeColumnTerrain));
     grid.setRow(rows.first);
     const std::string message =
         "Limits of interpolation: Z1 = " + formatGeneral(z1) + "m - Z2 = " + formatGeneral(z2) +
@@ -130,8 +130,8 @@ bool interpolateTerrain(ConverterDataset &data, Grid &grid, Prompt &prompt, cons
     if (answer == 1)
         for (int c = 0; c < 2; ++c)
             for (int i = 1; i <= count; ++i) {
-                const double a = readNumber(grid.text(rows.first + i - 1, ecX + c));
-                const double b = readNumber(grid.text(rows.first + i, ecX + c));
+                const double a = readNumber(grid.text(rows.first + i - 1, ElectrodeColumnX + c));
+                const double b = readNumber(grid.text(rows.first + i, ElectrodeColumnX + c));
                 if (std::fabs(b - a) < 0.000001)
                     continue;
                 const double dt =
@@ -142,7 +142,7 @@ bool interpolateTerrain(ConverterDataset &data, Grid &grid, Prompt &prompt, cons
                         "Unable to update x and y coordinates. The terrain step between electrodes " +
                             std::to_string(rows.first + i - 1) + " and " + std::to_string(rows.first + i) +
                             " is larger than their distance.",
-                        programTitle,
+                        kProgramTitle,
                         quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
                     return false;
                 }
@@ -170,20 +170,20 @@ bool setType(ConverterDataset &data, Grid &grid, Prompt &prompt, const RowRange 
     for (int i = rows.first; i <= rows.last; ++i) {
         Electrode &e = electrodeAt(data, i);
         e.type = static_cast<std::int16_t>(e.type < 0 ? -magnitude : magnitude);
-        grid.setText(i, ecType, typeText(e.type));
+        grid.setText(i, ElectrodeColumnType, typeText(e.type));
     }
     refresh(data, grid, rows);
     return true;
 }
 
 bool clearRemote(ConverterDataset &data, Grid &grid, Prompt &prompt, const RowRange &rows) {
-    const bool yes = prompt.askYesNo("Remove Remote flag for selected electrodes?", programTitle,
+    const bool yes = prompt.askYesNo("Remove Remote flag for selected electrodes?", kProgramTitle,
                                      quarvo::PromptIcon::Information);
     if (yes)
         for (int i = rows.first; i <= rows.last; ++i) {
             Electrode &e = electrodeAt(data, i);
             e.type = static_cast<std::int16_t>(std::abs(e.type));
-            grid.setText(i, ecRemote, "");
+            grid.setText(i, ElectrodeColumnRemote, "");
         }
     refresh(data, grid, rows);
     return yes;
@@ -203,13 +203,13 @@ void recompute(ConverterDataset &data) {
 }
 
 bool canEditCell(const Grid &grid) {
-    return grid.col() >= ecX && grid.col() <= ecTerrain && grid.rows() >= 2 && grid.row() >= 1 &&
-           singleCell(grid);
+    return grid.col() >= ElectrodeColumnX && grid.col() <= ElectrodeColumnTerrain && grid.rows() >= 2 &&
+           grid.row() >= 1 && singleCell(grid);
 }
 
 bool storeCellEdit(ConverterDataset &data, Grid &grid, int row, int col, const std::string &text) {
     bool taken = false;
-    if (row >= 1 && row < grid.rows() && col >= ecX && col <= ecTerrain &&
+    if (row >= 1 && row < grid.rows() && col >= ElectrodeColumnX && col <= ElectrodeColumnTerrain &&
         static_cast<std::size_t>(row) <= data.electrodes.size()) {
         double v = 0;
         try {
@@ -226,8 +226,9 @@ bool storeCellEdit(ConverterDataset &data, Grid &grid, int row, int col, const s
                 coordinate(e, c == 3 ? 4 : 3) = v;
             const int current = grid.row();
             grid.setText(row, col, fixed(v, 3));
-            if (isSurface(e) && (col == ecZ || col == ecTerrain))
-                grid.setText(row, col == ecZ ? ecTerrain : ecZ, fixed(v, 3));
+            if (isSurface(e) && (col == ElectrodeColumnZ || col == ElectrodeColumnTerrain))
+                grid.setText(row, col == ElectrodeColumnZ ? ElectrodeColumnTerrain : ElectrodeColumnZ,
+                             fixed(v, 3));
             grid.setRow(current);
         }
     }
@@ -240,13 +241,13 @@ bool toggleTypeOrRemote(ConverterDataset &data, Grid &grid) {
         static_cast<std::size_t>(grid.row()) > data.electrodes.size())
         return false;
     Electrode &e = electrodeAt(data, grid.row());
-    if (grid.col() == ecType) {
+    if (grid.col() == ElectrodeColumnType) {
         const auto magnitude = static_cast<std::int16_t>(grid.text() == "Surface" ? 1 : 2);
         e.type = static_cast<std::int16_t>(e.type < 0 ? -magnitude : magnitude);
         grid.setText(typeText(e.type));
         return true;
     }
-    if (grid.col() == ecRemote) {
+    if (grid.col() == ElectrodeColumnRemote) {
         e.type = static_cast<std::int16_t>(-e.type);
         grid.setText(grid.text() == "Remote" ? "" : "Remote");
         return true;
@@ -256,23 +257,23 @@ bool toggleTypeOrRemote(ConverterDataset &data, Grid &grid) {
 
 ElectrodeCommand commandFor(const Grid &grid) {
     const Grid::Range &s = grid.selection();
-    if (grid.col() < ecX || grid.rows() < 2 || s.col1 != s.col2)
+    if (grid.col() < ElectrodeColumnX || grid.rows() < 2 || s.col1 != s.col2)
         return ElectrodeCommand::None;
     if (s.row1 == s.row2)
-        return grid.col() <= ecTerrain ? ElectrodeCommand::OpenEditor : ElectrodeCommand::None;
+        return grid.col() <= ElectrodeColumnTerrain ? ElectrodeCommand::OpenEditor : ElectrodeCommand::None;
     switch (grid.col()) {
-    case ecX:
+    case ElectrodeColumnX:
         return ElectrodeCommand::FillX;
-    case ecY:
+    case ElectrodeColumnY:
         return ElectrodeCommand::FillY;
-    case ecZ:
+    case ElectrodeColumnZ:
         return ElectrodeCommand::FillZ;
-    case ecTerrain:
+    case ElectrodeColumnTerrain:
         return s.row1 == 1 && s.row2 == grid.rows() - 1 ? ElectrodeCommand::CommonTerrain
                                                         : ElectrodeCommand::InterpolateTerrain;
-    case ecType:
+    case ElectrodeColumnType:
         return ElectrodeCommand::SetType;
-    case ecRemote:
+    case ElectrodeColumnRemote:
         return ElectrodeCommand::ClearRemote;
     default:
         return ElectrodeCommand::None;
@@ -297,11 +298,11 @@ bool runOn(ElectrodeCommand command, ConverterDataset &data, Grid &grid, Prompt 
            const RowRange &rows) {
     switch (command) {
     case ElectrodeCommand::FillX:
-        return fill(data, grid, prompt, ecX, rows);
+        return fill(data, grid, prompt, ElectrodeColumnX, rows);
     case ElectrodeCommand::FillY:
-        return fill(data, grid, prompt, ecY, rows);
+        return fill(data, grid, prompt, ElectrodeColumnY, rows);
     case ElectrodeCommand::FillZ:
-        return fill(data, grid, prompt, ecZ, rows);
+        return fill(data, grid, prompt, ElectrodeColumnZ, rows);
     case ElectrodeCommand::CommonTerrain:
         return commonTerrain(data, grid, prompt, rows);
     case ElectrodeCommand::InterpolateTerrain:
@@ -318,12 +319,12 @@ bool runOn(ElectrodeCommand command, ConverterDataset &data, Grid &grid, Prompt 
 } // namespace
 
 bool toggleSkip(ConverterDataset &data, Grid &grid, long &removed) {
-    if (grid.col() != qcSkip || data.quads.empty() || grid.row() < 1 || grid.cols() <= qcSkip)
+    if (grid.col() != QuadColumnSkip || data.quads.empty() || grid.row() < 1 || grid.cols() <= QuadColumnSkip)
         return false;
     const std::string &flag = grid.text();
     if (flag.find_first_of("0123456789") == std::string::npos)
         return false;
-    const double id = readNumber(grid.text(grid.row(), qcId));
+    const double id = readNumber(grid.text(grid.row(), QuadColumnId));
     if (id < 1 || id > static_cast<double>(data.quads.size()))
         return false;
     Quadrupole &q = data.quads[static_cast<std::size_t>(std::nearbyint(id)) - 1];

@@ -52,10 +52,10 @@ TEST(CellEditor, StoresOnlyANumberOrAPlainZeroAndAlwaysRecomputes) {
                           Case{"", false, 1}, Case{"abc", false, 1}, Case{"1e999", false, 1}}) {
         Review r;
         r.data.quads[0].k = 123; // stale
-        r.grid.setCurrent(4, ecId);
-        EXPECT_EQ(storeCellEdit(r.data, r.grid, 2, ecX, c.text), c.taken) << c.text;
+        r.grid.setCurrent(4, ElectrodeColumnId);
+        EXPECT_EQ(storeCellEdit(r.data, r.grid, 2, ElectrodeColumnX, c.text), c.taken) << c.text;
         EXPECT_DOUBLE_EQ(r.x(2), c.x) << c.text;
-        EXPECT_EQ(r.grid.text(2, ecX), c.taken ? review::fixed(c.x, 3) : "1.000") << c.text;
+        EXPECT_EQ(r.grid.text(2, ElectrodeColumnX), c.taken ? review::fixed(c.x, 3) : "1.000") << c.text;
         EXPECT_NE(r.data.quads[0].k, 123) << c.text;
         EXPECT_EQ(r.grid.row(), 4);
     }
@@ -64,33 +64,33 @@ TEST(CellEditor, StoresOnlyANumberOrAPlainZeroAndAlwaysRecomputes) {
 TEST(CellEditor, SurfaceZAndTerrainMoveTogetherButNotOnABorehole) {
     Review r;
     r.data.electrodes[2].type = 1;
-    storeCellEdit(r.data, r.grid, 2, ecZ, "-3");
+    storeCellEdit(r.data, r.grid, 2, ElectrodeColumnZ, "-3");
     EXPECT_DOUBLE_EQ(r.terrain(2), -3);
-    EXPECT_EQ(r.grid.text(2, ecTerrain), "-3.000");
-    storeCellEdit(r.data, r.grid, 2, ecTerrain, "4");
+    EXPECT_EQ(r.grid.text(2, ElectrodeColumnTerrain), "-3.000");
+    storeCellEdit(r.data, r.grid, 2, ElectrodeColumnTerrain, "4");
     EXPECT_DOUBLE_EQ(r.z(2), 4);
-    storeCellEdit(r.data, r.grid, 3, ecZ, "-7");
+    storeCellEdit(r.data, r.grid, 3, ElectrodeColumnZ, "-7");
     EXPECT_DOUBLE_EQ(r.terrain(3), 0);
-    EXPECT_EQ(r.grid.text(3, ecTerrain), "0.000");
+    EXPECT_EQ(r.grid.text(3, ElectrodeColumnTerrain), "0.000");
 }
 
 TEST(CellEditor, TypeAndRemoteTogglesKeepTheOtherMark) {
     Review r;
     r.data.electrodes[0].type = -2;
     fillElectrodeTable(r.data, r.grid);
-    r.select(1, 1, ecType);
+    r.select(1, 1, ElectrodeColumnType);
     EXPECT_TRUE(toggleTypeOrRemote(r.data, r.grid));
     EXPECT_EQ(r.type(1), -1);
-    EXPECT_EQ(r.grid.text(1, ecRemote), "Remote");
+    EXPECT_EQ(r.grid.text(1, ElectrodeColumnRemote), "Remote");
     r.data.electrodes[1].type = 1;
-    r.select(2, 2, ecRemote);
+    r.select(2, 2, ElectrodeColumnRemote);
     toggleTypeOrRemote(r.data, r.grid);
     EXPECT_EQ(r.type(2), -1);
-    EXPECT_EQ(electrodeLook(r.grid, 2, ecRemote).shade, Shade::Grey);
+    EXPECT_EQ(electrodeLook(r.grid, 2, ElectrodeColumnRemote).shade, Shade::Grey);
     toggleTypeOrRemote(r.data, r.grid);
     EXPECT_EQ(r.type(2), 1);
-    EXPECT_EQ(r.grid.text(2, ecRemote), "");
-    r.select(2, 2, ecId);
+    EXPECT_EQ(r.grid.text(2, ElectrodeColumnRemote), "");
+    r.select(2, 2, ElectrodeColumnId);
     EXPECT_FALSE(toggleTypeOrRemote(r.data, r.grid));
 }
 
@@ -101,14 +101,16 @@ TEST(ElectrodeCommands, ColumnAndSelectionDecideTheCommand) {
         ElectrodeCommand command;
     };
     for (const Case &c :
-         {Case{2, 2, ecX, ecX, ElectrodeCommand::OpenEditor},
-          Case{2, 2, ecType, ecType, ElectrodeCommand::None}, Case{2, 4, ecId, ecId, ElectrodeCommand::None},
-          Case{2, 4, ecX, ecY, ElectrodeCommand::None}, Case{4, 2, ecZ, ecZ, ElectrodeCommand::FillZ},
-          Case{1, 6, ecTerrain, ecTerrain, ElectrodeCommand::CommonTerrain},
-          Case{6, 1, ecTerrain, ecTerrain, ElectrodeCommand::CommonTerrain},
-          Case{2, 6, ecTerrain, ecTerrain, ElectrodeCommand::InterpolateTerrain},
-          Case{2, 3, ecType, ecType, ElectrodeCommand::SetType},
-          Case{2, 3, ecRemote, ecRemote, ElectrodeCommand::ClearRemote}}) {
+         {Case{2, 2, ElectrodeColumnX, ElectrodeColumnX, ElectrodeCommand::OpenEditor},
+          Case{2, 2, ElectrodeColumnType, ElectrodeColumnType, ElectrodeCommand::None},
+          Case{2, 4, ElectrodeColumnId, ElectrodeColumnId, ElectrodeCommand::None},
+          Case{2, 4, ElectrodeColumnX, ElectrodeColumnY, ElectrodeCommand::None},
+          Case{4, 2, ElectrodeColumnZ, ElectrodeColumnZ, ElectrodeCommand::FillZ},
+          Case{1, 6, ElectrodeColumnTerrain, ElectrodeColumnTerrain, ElectrodeCommand::CommonTerrain},
+          Case{6, 1, ElectrodeColumnTerrain, ElectrodeColumnTerrain, ElectrodeCommand::CommonTerrain},
+          Case{2, 6, ElectrodeColumnTerrain, ElectrodeColumnTerrain, ElectrodeCommand::InterpolateTerrain},
+          Case{2, 3, ElectrodeColumnType, ElectrodeColumnType, ElectrodeCommand::SetType},
+          Case{2, 3, ElectrodeColumnRemote, ElectrodeColumnRemote, ElectrodeCommand::ClearRemote}}) {
         r.grid.setCurrent(c.from, c.col);
         r.grid.setSelection(c.from, c.col, c.to, c.toCol);
         EXPECT_EQ(commandFor(r.grid), c.command) << c.from << "-" << c.to << " col " << c.col;
@@ -123,24 +125,24 @@ TEST(ElectrodeCommands, FillReadsStartAndStepFromTheAnswersWords) {
     for (const Case &c : {Case{"0; 1", 1, 2}, Case{"0,1", 1, 2}, Case{"0 1", 1, 2}, Case{"0;1", 0, 0},
                           Case{"0 ; 1", 0, 0}, Case{"5", 10, 15}, Case{"   ", 0, 0}}) {
         Review r;
-        r.select(2, 4, ecX);
+        r.select(2, 4, ElectrodeColumnX);
         r.prompt.answer(c.answer);
         EXPECT_TRUE(runCommand(ElectrodeCommand::FillX, r.data, r.grid, r.prompt)) << c.answer;
         EXPECT_DOUBLE_EQ(r.x(3), c.second) << c.answer;
         EXPECT_DOUBLE_EQ(r.x(4), c.third) << c.answer;
         EXPECT_DOUBLE_EQ(r.x(5), 4) << c.answer;
-        EXPECT_EQ(r.grid.text(4, ecX), review::fixed(c.third, 3));
+        EXPECT_EQ(r.grid.text(4, ElectrodeColumnX), review::fixed(c.third, 3));
     }
     Review r;
-    r.select(2, 4, ecY);
+    r.select(2, 4, ElectrodeColumnY);
     EXPECT_FALSE(runCommand(ElectrodeCommand::FillY, r.data, r.grid, r.prompt)); // cancelled
     EXPECT_EQ(r.prompt.shown()[0].title, "Modify Y coordinates");
 }
 
 TEST(ElectrodeCommands, BottomUpSelectionFillsTopDownAndOffersTheStartRowsValue) {
     Review r;
-    storeCellEdit(r.data, r.grid, 10, ecX, "12.5");
-    r.select(10, 5, ecX);
+    storeCellEdit(r.data, r.grid, 10, ElectrodeColumnX, "12.5");
+    r.select(10, 5, ElectrodeColumnX);
     r.prompt.answer("100; 2");
     runCommand(ElectrodeCommand::FillX, r.data, r.grid, r.prompt);
     EXPECT_EQ(r.prompt.shown()[0].defaultText, "12.5; 1");
@@ -153,7 +155,7 @@ TEST(ElectrodeCommands, BottomUpSelectionFillsTopDownAndOffersTheStartRowsValue)
 TEST(ElectrodeCommands, FillZCarriesSurfaceTerrainOnly) {
     Review r;
     r.data.electrodes[2].type = 1; // row 3 borehole
-    r.select(2, 3, ecZ);
+    r.select(2, 3, ElectrodeColumnZ);
     r.prompt.answer("-1; -1");
     runCommand(ElectrodeCommand::FillZ, r.data, r.grid, r.prompt);
     EXPECT_EQ(r.prompt.shown()[0].defaultText, "0; -1");
@@ -167,20 +169,20 @@ TEST(ElectrodeCommands, CommonTerrainIgnoresACancelledOrEmptyAnswer) {
          {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("  ")}) {
         Review r(4);
         r.setTerrainShown(2, 7);
-        r.select(1, 4, ecTerrain);
+        r.select(1, 4, ElectrodeColumnTerrain);
         r.prompt.answer(answer);
         EXPECT_FALSE(runCommand(ElectrodeCommand::CommonTerrain, r.data, r.grid, r.prompt));
         EXPECT_DOUBLE_EQ(r.terrain(2), 7);
     }
     Review r(4);
     r.data.electrodes[0].type = 1;
-    r.select(1, 4, ecTerrain);
+    r.select(1, 4, ElectrodeColumnTerrain);
     r.prompt.answer("2.5");
     EXPECT_TRUE(runCommand(ElectrodeCommand::CommonTerrain, r.data, r.grid, r.prompt));
     EXPECT_DOUBLE_EQ(r.terrain(1), 2.5);
     EXPECT_DOUBLE_EQ(r.z(1), 0);
     EXPECT_DOUBLE_EQ(r.z(4), 2.5);
-    EXPECT_EQ(r.grid.text(4, ecZ), "2.500");
+    EXPECT_EQ(r.grid.text(4, ElectrodeColumnZ), "2.500");
 }
 
 TEST(TerrainInterpolation, LinearInRowPositionWhateverTheSpacing) {
@@ -188,7 +190,7 @@ TEST(TerrainInterpolation, LinearInRowPositionWhateverTheSpacing) {
         Review r(8, 3);
         r.setTerrainShown(3, 10);
         r.setTerrainShown(7, 14);
-        bottomUp ? r.select(7, 3, ecTerrain) : r.select(3, 7, ecTerrain);
+        bottomUp ? r.select(7, 3, ElectrodeColumnTerrain) : r.select(3, 7, ElectrodeColumnTerrain);
         r.prompt.answer("2");
         EXPECT_TRUE(runCommand(ElectrodeCommand::InterpolateTerrain, r.data, r.grid, r.prompt));
         for (int row = 3; row <= 7; ++row) {
@@ -207,7 +209,7 @@ TEST(TerrainInterpolation, SlopeDistancesBecomeHorizontalCoordinates) {
     for (bool bottomUp : {false, true}) {
         Review r(3, 5);
         r.setTerrainShown(3, 6);
-        bottomUp ? r.select(3, 1, ecTerrain) : r.select(1, 3, ecTerrain);
+        bottomUp ? r.select(3, 1, ElectrodeColumnTerrain) : r.select(1, 3, ElectrodeColumnTerrain);
         r.prompt.answer("1");
         EXPECT_TRUE(runCommand(ElectrodeCommand::InterpolateTerrain, r.data, r.grid, r.prompt));
         EXPECT_DOUBLE_EQ(r.terrain(2), 3);
@@ -215,7 +217,7 @@ TEST(TerrainInterpolation, SlopeDistancesBecomeHorizontalCoordinates) {
         EXPECT_DOUBLE_EQ(r.x(2), 4);
         EXPECT_DOUBLE_EQ(r.x(3), 8);
         EXPECT_DOUBLE_EQ(r.data.electrodes[1].xyz[1], 0);
-        EXPECT_EQ(r.grid.text(3, ecX), "8.000");
+        EXPECT_EQ(r.grid.text(3, ElectrodeColumnX), "8.000");
     }
 }
 
@@ -232,7 +234,7 @@ TEST(TerrainInterpolation, RefusesWithoutChangingAnything) {
         Review r(3, 5);
         r.data.electrodes[1].xyz[1] = c.secondY;
         r.setTerrainShown(3, c.lastTerrain);
-        r.select(1, 3, ecTerrain);
+        r.select(1, 3, ElectrodeColumnTerrain);
         if (c.answer)
             r.prompt.answer(c.answer);
         EXPECT_FALSE(runCommand(ElectrodeCommand::InterpolateTerrain, r.data, r.grid, r.prompt)) << c.name;
@@ -247,17 +249,17 @@ TEST(ElectrodeCommands, TypeKeepsTheRemoteMarkAndRemoteQuestionAlwaysRecomputes)
     Review r(4);
     r.data.electrodes[1].type = -2;
     fillElectrodeTable(r.data, r.grid);
-    r.select(2, 3, ecType);
+    r.select(2, 3, ElectrodeColumnType);
     r.prompt.answer("3");
     EXPECT_FALSE(runCommand(ElectrodeCommand::SetType, r.data, r.grid, r.prompt));
     r.prompt.answer("1");
     EXPECT_TRUE(runCommand(ElectrodeCommand::SetType, r.data, r.grid, r.prompt));
     EXPECT_EQ(r.type(2), -1);
     EXPECT_EQ(r.type(3), 1);
-    EXPECT_EQ(r.grid.text(2, ecType), "Borehole");
-    EXPECT_EQ(r.grid.text(2, ecRemote), "Remote");
+    EXPECT_EQ(r.grid.text(2, ElectrodeColumnType), "Borehole");
+    EXPECT_EQ(r.grid.text(2, ElectrodeColumnRemote), "Remote");
 
-    r.select(1, 2, ecRemote);
+    r.select(1, 2, ElectrodeColumnRemote);
     r.data.quads[0].k = 123;
     r.prompt.answer(PromptAnswer::No);
     EXPECT_FALSE(runCommand(ElectrodeCommand::ClearRemote, r.data, r.grid, r.prompt));
@@ -266,7 +268,7 @@ TEST(ElectrodeCommands, TypeKeepsTheRemoteMarkAndRemoteQuestionAlwaysRecomputes)
     r.prompt.answer(PromptAnswer::Yes);
     EXPECT_TRUE(runCommand(ElectrodeCommand::ClearRemote, r.data, r.grid, r.prompt));
     EXPECT_EQ(r.type(2), 1);
-    EXPECT_EQ(r.grid.text(2, ecRemote), "");
+    EXPECT_EQ(r.grid.text(2, ElectrodeColumnRemote), "");
 }
 
 TEST(SkipToggle, DoubleClickSkipsAndRestoresWithTheCount) {
@@ -275,16 +277,16 @@ TEST(SkipToggle, DoubleClickSkipsAndRestoresWithTheCount) {
     setupQuadrupoleTable(quads);
     fillQuadrupolePage(r.data, 1, quads);
     long removed = 2;
-    quads.setCurrent(3, qcSkip);
+    quads.setCurrent(3, QuadColumnSkip);
     EXPECT_TRUE(toggleSkip(r.data, quads, removed));
     EXPECT_EQ(r.data.quads[2].skip, 1);
-    EXPECT_EQ(quads.text(3, qcSkip), "1");
+    EXPECT_EQ(quads.text(3, QuadColumnSkip), "1");
     EXPECT_EQ(removed, 3);
     EXPECT_EQ(quads.col(), 0);
-    quads.setCurrent(3, qcSkip);
+    quads.setCurrent(3, QuadColumnSkip);
     EXPECT_TRUE(toggleSkip(r.data, quads, removed));
     EXPECT_EQ(r.data.quads[2].skip, 0);
     EXPECT_EQ(removed, 2);
-    quads.setCurrent(3, qcVI);
+    quads.setCurrent(3, QuadColumnVI);
     EXPECT_FALSE(toggleSkip(r.data, quads, removed));
 }

@@ -42,10 +42,10 @@ bool usesPole(const Quadrupole &q, int cable, int electrode) {
 } // namespace
 
 const std::vector<std::string> &criteria() {
-    static const std::vector<std::string> list{"V",        "abs(V)",  "I",      "abs(I)", "V/I",
-                                               "abs(V/I)", "K",       "abs(K)", "Rho",    "abs(Rho)",
-                                               "IP",       "abs(IP)", "q"};
-    return list;
+    static const std::vector<std::string> kList{"V",        "abs(V)",  "I",      "abs(I)", "V/I",
+                                                "abs(V/I)", "K",       "abs(K)", "Rho",    "abs(Rho)",
+                                                "IP",       "abs(IP)", "q"};
+    return kList;
 }
 
 long skippedCount(const ConverterDataset &data) {

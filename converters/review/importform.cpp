@@ -94,12 +94,12 @@ FileChoice checkChosenFile(Program program, FileKind kind, const std::string &pa
     const bool stgEnding =
         program == Program::Stg && (kind == FileKind::Instrument || kind == FileKind::Sequence);
     if (stgEnding && !endsWith(path, kind == FileKind::Instrument ? "stg" : "txt")) {
-        choice.notice = Notice{"Invalid file format!", warningTitle, Icon::Exclamation};
+        choice.notice = Notice{"Invalid file format!", kWarningTitle, Icon::Exclamation};
         return choice;
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        choice.notice = Notice{path + " not found!", programTitle, Icon::Critical};
+        choice.notice = Notice{path + " not found!", kProgramTitle, Icon::Critical};
         return choice;
     }
     choice.accepted = true;
@@ -151,11 +151,11 @@ std::string proposedSaveName(const std::string &lastChosen) {
 }
 
 const ProgramTexts &textsOf(Program program) {
-    static const ProgramTexts abem{"Quarvo - ABEM to Data File Converter", "ABEM FILE IMPORT",
-                                   "AMP File Name", "QuarvoAbemHelp.html"};
-    static const ProgramTexts stg{"Quarvo - STG to Data File Converter", "STG FILE IMPORT", "STG File Name",
-                                  "QuarvoStgHelp.html"};
-    return program == Program::Abem ? abem : stg;
+    static const ProgramTexts kAbem{"Quarvo - ABEM to Data File Converter", "ABEM FILE IMPORT",
+                                    "AMP File Name", "QuarvoAbemHelp.html"};
+    static const ProgramTexts kStg{"Quarvo - STG to Data File Converter", "STG FILE IMPORT", "STG File Name",
+                                   "QuarvoStgHelp.html"};
+    return program == Program::Abem ? kAbem : kStg;
 }
 
 } // namespace conv::review

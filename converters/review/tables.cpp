@@ -24,9 +24,9 @@ std::string typeText(std::int16_t type) {
 namespace {
 
 const std::string &cableName(const ConverterDataset &data, std::int32_t cable) {
-    static const std::string none;
+    static const std::string kNone;
     if (cable < 1 || static_cast<std::size_t>(cable) >= data.cableNames.size())
-        return none;
+        return kNone;
     return data.cableNames[static_cast<std::size_t>(cable)];
 }
 
@@ -42,15 +42,15 @@ void headings(Grid &grid, const std::vector<std::pair<const char *, int>> &colum
 
 void showCoordinates(const ConverterDataset &data, Grid &grid, int row) {
     const Electrode &e = data.electrodes.at(static_cast<std::size_t>(row - 1));
-    grid.setText(row, ecX, fixed(e.xyz[0], 3));
-    grid.setText(row, ecY, fixed(e.xyz[1], 3));
-    grid.setText(row, ecZ, fixed(e.xyz[2], 3));
-    grid.setText(row, ecTerrain, fixed(e.terrain, 3));
+    grid.setText(row, ElectrodeColumnX, fixed(e.xyz[0], 3));
+    grid.setText(row, ElectrodeColumnY, fixed(e.xyz[1], 3));
+    grid.setText(row, ElectrodeColumnZ, fixed(e.xyz[2], 3));
+    grid.setText(row, ElectrodeColumnTerrain, fixed(e.terrain, 3));
 }
 
 void fillElectrodeTable(const ConverterDataset &data, Grid &grid) {
     const int n = static_cast<int>(data.electrodes.size());
-    grid.resize(n + 1, electrodeColumns);
+    grid.resize(n + 1, ElectrodeColumnCount);
     grid.setFixedRows(1);
     grid.setFixedCols(1);
     headings(grid, {{"", 0},
@@ -64,19 +64,19 @@ void fillElectrodeTable(const ConverterDataset &data, Grid &grid) {
                     {" Remote ", 1200}});
     for (int r = 1; r <= n; ++r) {
         const Electrode &e = data.electrodes[static_cast<std::size_t>(r - 1)];
-        grid.setText(r, ecRow, std::to_string(r));
-        grid.setText(r, ecCable, cableName(data, e.cable));
-        grid.setText(r, ecId, std::to_string(e.number));
+        grid.setText(r, ElectrodeColumnRow, std::to_string(r));
+        grid.setText(r, ElectrodeColumnCable, cableName(data, e.cable));
+        grid.setText(r, ElectrodeColumnId, std::to_string(e.number));
         showCoordinates(data, grid, r);
-        grid.setText(r, ecType, typeText(e.type));
-        grid.setText(r, ecRemote, e.type < 0 ? "Remote" : "");
+        grid.setText(r, ElectrodeColumnType, typeText(e.type));
+        grid.setText(r, ElectrodeColumnRemote, e.type < 0 ? "Remote" : "");
     }
 }
 
 PageMap pageMap(std::size_t quadCount) {
-    if (quadCount <= static_cast<std::size_t>(maxScrollPositions))
+    if (quadCount <= static_cast<std::size_t>(kMaxScrollPositions))
         return {static_cast<int>(std::max<std::size_t>(quadCount, 1)), 1.0};
-    return {maxScrollPositions, static_cast<double>(quadCount - 1) / (maxScrollPositions - 1)};
+    return {kMaxScrollPositions, static_cast<double>(quadCount - 1) / (kMaxScrollPositions - 1)};
 }
 
 std::size_t firstShown(std::size_t quadCount, int position) {
@@ -87,8 +87,8 @@ std::size_t firstShown(std::size_t quadCount, int position) {
 }
 
 void setupQuadrupoleTable(Grid &grid) {
-    if (grid.rows() < 2 || grid.cols() != quadColumns)
-        grid.resize(2, quadColumns);
+    if (grid.rows() < 2 || grid.cols() != QuadColumnCount)
+        grid.resize(2, QuadColumnCount);
     grid.setFixedRows(1);
     grid.setFixedCols(1);
     headings(grid, {{" ID ", 0},
@@ -116,24 +116,26 @@ void fillQuadrupolePage(const ConverterDataset &data, int position, Grid &grid) 
         return;
     const std::size_t first = firstShown(n, position);
     const std::size_t rest = n - first;
-    const int k = rest >= static_cast<std::size_t>(pageRows) ? pageRows : static_cast<int>(rest) + 1;
+    const int k = rest >= static_cast<std::size_t>(kPageRows) ? kPageRows : static_cast<int>(rest) + 1;
     grid.setCol(0);
     grid.setRows(k + 1);
     for (int r = 1; r <= k; ++r) {
         const Quadrupole &q = data.quads[first + static_cast<std::size_t>(r) - 2];
-        grid.setText(r, qcId, std::to_string(q.id));
+        grid.setText(r, QuadColumnId, std::to_string(q.id));
         for (int role = 0; role < 4; ++role) {
-            grid.setText(r, qcCableA + 2 * role, cableName(data, q.cable[static_cast<std::size_t>(role)]));
-            grid.setText(r, qcA + 2 * role, std::to_string(q.electrode[static_cast<std::size_t>(role)]));
+            grid.setText(r, QuadColumnCableA + 2 * role,
+                         cableName(data, q.cable[static_cast<std::size_t>(role)]));
+            grid.setText(r, QuadColumnA + 2 * role,
+                         std::to_string(q.electrode[static_cast<std::size_t>(role)]));
         }
-        grid.setText(r, qcVI, fixed(q.vi, 6));
-        grid.setText(r, qcV, fixed(q.v, 1));
-        grid.setText(r, qcI, fixed(q.i, 1));
-        grid.setText(r, qcK, fixed(q.k, 1));
-        grid.setText(r, qcRho, fixed(q.rho, 1));
-        grid.setText(r, qcQ, fixed(q.q, 2));
-        grid.setText(r, qcIP, fixed(q.ip, 6));
-        grid.setText(r, qcSkip, std::to_string(q.skip));
+        grid.setText(r, QuadColumnVI, fixed(q.vi, 6));
+        grid.setText(r, QuadColumnV, fixed(q.v, 1));
+        grid.setText(r, QuadColumnI, fixed(q.i, 1));
+        grid.setText(r, QuadColumnK, fixed(q.k, 1));
+        grid.setText(r, QuadColumnRho, fixed(q.rho, 1));
+        grid.setText(r, QuadColumnQ, fixed(q.q, 2));
+        grid.setText(r, QuadColumnIP, fixed(q.ip, 6));
+        grid.setText(r, QuadColumnSkip, std::to_string(q.skip));
     }
 }
 
@@ -141,17 +143,17 @@ CellLook electrodeLook(const Grid &grid, int row, int col) {
     if (row == 0)
         return {Shade::Fixed, Align::Centre};
     switch (col) {
-    case ecRow:
+    case ElectrodeColumnRow:
         return {Shade::Fixed, Align::Default};
-    case ecCable:
-    case ecId:
+    case ElectrodeColumnCable:
+    case ElectrodeColumnId:
         return {Shade::Grey, Align::Centre};
-    case ecX:
-    case ecY:
-    case ecZ:
-    case ecTerrain:
+    case ElectrodeColumnX:
+    case ElectrodeColumnY:
+    case ElectrodeColumnZ:
+    case ElectrodeColumnTerrain:
         return {Shade::White, Align::RightTop};
-    case ecType:
+    case ElectrodeColumnType:
         return {Shade::White, Align::Centre};
     default:
         return {grid.text(row, col) == "Remote" ? Shade::Grey : Shade::White, Align::Centre};
@@ -161,15 +163,16 @@ CellLook electrodeLook(const Grid &grid, int row, int col) {
 CellLook quadrupoleLook(const Grid &grid, int row, int col) {
     if (row == 0)
         return {Shade::Fixed, Align::Centre};
-    const bool skipped = grid.cols() > qcSkip && grid.text(row, qcSkip) == "1";
+    const bool skipped = grid.cols() > QuadColumnSkip && grid.text(row, QuadColumnSkip) == "1";
     Align align = Align::RightCentre;
-    if (col <= qcN)
+    if (col <= QuadColumnN)
         align = Align::Centre;
-    else if (col == qcVI)
+    else if (col == QuadColumnVI)
         align = Align::Default;
-    if (col == qcId)
+    if (col == QuadColumnId)
         return {Shade::White, align};
-    const bool cable = col == qcCableA || col == qcCableB || col == qcCableM || col == qcCableN;
+    const bool cable = col == QuadColumnCableA || col == QuadColumnCableB || col == QuadColumnCableM ||
+                       col == QuadColumnCableN;
     if (skipped)
         return {Shade::Skipped, align};
     return {cable ? Shade::Grey : Shade::White, align};

@@ -14,42 +14,42 @@ namespace conv::review {
 
 // Columns of the electrode table.
 enum ElectrodeColumn {
-    ecRow = 0,
-    ecCable,
-    ecId,
-    ecX,
-    ecY,
-    ecZ,
-    ecTerrain,
-    ecType,
-    ecRemote,
-    electrodeColumns
+    ElectrodeColumnRow = 0,
+    ElectrodeColumnCable,
+    ElectrodeColumnId,
+    ElectrodeColumnX,
+    ElectrodeColumnY,
+    ElectrodeColumnZ,
+    ElectrodeColumnTerrain,
+    ElectrodeColumnType,
+    ElectrodeColumnRemote,
+    ElectrodeColumnCount
 };
 // Columns of the quadrupole table.
 enum QuadColumn {
-    qcId = 0,
-    qcCableA,
-    qcA,
-    qcCableB,
-    qcB,
-    qcCableM,
-    qcM,
-    qcCableN,
-    qcN,
-    qcVI,
-    qcV,
-    qcI,
-    qcK,
-    qcRho,
-    qcQ,
-    qcIP,
-    qcSkip,
-    quadColumns
+    QuadColumnId = 0,
+    QuadColumnCableA,
+    QuadColumnA,
+    QuadColumnCableB,
+    QuadColumnB,
+    QuadColumnCableM,
+    QuadColumnM,
+    QuadColumnCableN,
+    QuadColumnN,
+    QuadColumnVI,
+    QuadColumnV,
+    QuadColumnI,
+    QuadColumnK,
+    QuadColumnRho,
+    QuadColumnQ,
+    QuadColumnIP,
+    QuadColumnSkip,
+    QuadColumnCount
 };
 
-constexpr int pageRows = 100;
+constexpr int kPageRows = 100;
 // The scroll position is 16-bit: it never ranges over more positions than this.
-constexpr int maxScrollPositions = 32000;
+constexpr int kMaxScrollPositions = 32000;
 
 // How a cell is painted: the button-face grey, plain white, or as a fixed header cell.
 // Skipped quadrupoles get a shade of their own, darker than the grey of the cable columns, so

@@ -14,24 +14,24 @@ TEST(ElectrodeTable, ShowsEveryElectrodeWithItsCableTypeAndRemoteMark) {
     data.electrodes[4].type = -2;
     data.electrodes[4].terrain = -0.0001;
     Grid grid(7, 9);
-    grid.setText(6, ecRemote, "stale");
+    grid.setText(6, ElectrodeColumnRemote, "stale");
     fillElectrodeTable(data, grid);
     ASSERT_EQ(grid.rows(), 7);
-    EXPECT_EQ(grid.text(0, ecTerrain), " z terrain ");
-    EXPECT_EQ(grid.colWidth(ecX), 1400);
-    EXPECT_EQ(grid.text(2, ecRow), "2");
-    EXPECT_EQ(grid.text(2, ecX), "2.500");
-    EXPECT_EQ(grid.text(2, ecType), "Borehole");
-    EXPECT_EQ(grid.text(5, ecCable), "South");
-    EXPECT_EQ(grid.text(5, ecId), "2");
-    EXPECT_EQ(grid.text(5, ecTerrain), "0.000");
-    EXPECT_EQ(grid.text(5, ecType), "Surface");
-    EXPECT_EQ(grid.text(5, ecRemote), "Remote");
-    EXPECT_EQ(grid.text(6, ecRemote), "");
-    EXPECT_EQ(electrodeLook(grid, 5, ecRemote).shade, Shade::Grey);
-    EXPECT_EQ(electrodeLook(grid, 6, ecRemote).shade, Shade::White);
-    EXPECT_EQ(electrodeLook(grid, 6, ecCable).shade, Shade::Grey);
-    EXPECT_EQ(electrodeLook(grid, 6, ecX), (CellLook{Shade::White, Align::RightTop}));
+    EXPECT_EQ(grid.text(0, ElectrodeColumnTerrain), " z terrain ");
+    EXPECT_EQ(grid.colWidth(ElectrodeColumnX), 1400);
+    EXPECT_EQ(grid.text(2, ElectrodeColumnRow), "2");
+    EXPECT_EQ(grid.text(2, ElectrodeColumnX), "2.500");
+    EXPECT_EQ(grid.text(2, ElectrodeColumnType), "Borehole");
+    EXPECT_EQ(grid.text(5, ElectrodeColumnCable), "South");
+    EXPECT_EQ(grid.text(5, ElectrodeColumnId), "2");
+    EXPECT_EQ(grid.text(5, ElectrodeColumnTerrain), "0.000");
+    EXPECT_EQ(grid.text(5, ElectrodeColumnType), "Surface");
+    EXPECT_EQ(grid.text(5, ElectrodeColumnRemote), "Remote");
+    EXPECT_EQ(grid.text(6, ElectrodeColumnRemote), "");
+    EXPECT_EQ(electrodeLook(grid, 5, ElectrodeColumnRemote).shade, Shade::Grey);
+    EXPECT_EQ(electrodeLook(grid, 6, ElectrodeColumnRemote).shade, Shade::White);
+    EXPECT_EQ(electrodeLook(grid, 6, ElectrodeColumnCable).shade, Shade::Grey);
+    EXPECT_EQ(electrodeLook(grid, 6, ElectrodeColumnX), (CellLook{Shade::White, Align::RightTop}));
 }
 
 TEST(QuadrupolePaging, ScrollMapKeepsPositionsWithinSixteenBits) {
@@ -62,13 +62,13 @@ TEST(QuadrupolePaging, PageHoldsAtMostOneHundredRowsFromTheFirstShown) {
                           Case{250, 2, "250", "250"}}) {
         fillQuadrupolePage(data, c.position, grid);
         ASSERT_EQ(grid.rows(), c.rows) << c.position;
-        EXPECT_EQ(grid.text(1, qcId), c.firstId);
-        EXPECT_EQ(grid.text(c.rows - 1, qcId), c.lastId);
+        EXPECT_EQ(grid.text(1, QuadColumnId), c.firstId);
+        EXPECT_EQ(grid.text(c.rows - 1, QuadColumnId), c.lastId);
     }
-    EXPECT_EQ(grid.text(1, qcCableA), "L1");
-    EXPECT_EQ(grid.text(1, qcVI), "250.000000");
-    EXPECT_EQ(grid.text(1, qcV), "25000.0");
-    EXPECT_EQ(grid.text(1, qcSkip), "0");
+    EXPECT_EQ(grid.text(1, QuadColumnCableA), "L1");
+    EXPECT_EQ(grid.text(1, QuadColumnVI), "250.000000");
+    EXPECT_EQ(grid.text(1, QuadColumnV), "25000.0");
+    EXPECT_EQ(grid.text(1, QuadColumnSkip), "0");
 }
 
 TEST(QuadrupolePaging, LargeSetShowsItsLastQuadrupoleAloneAtTheLastPosition) {
@@ -78,11 +78,11 @@ TEST(QuadrupolePaging, LargeSetShowsItsLastQuadrupoleAloneAtTheLastPosition) {
     setupQuadrupoleTable(grid);
     fillQuadrupolePage(data, 16001, grid);
     EXPECT_EQ(grid.rows(), 101);
-    EXPECT_EQ(grid.text(1, qcId), "16002");
-    EXPECT_EQ(grid.text(100, qcId), "16101");
+    EXPECT_EQ(grid.text(1, QuadColumnId), "16002");
+    EXPECT_EQ(grid.text(100, QuadColumnId), "16101");
     fillQuadrupolePage(data, 32000, grid);
     EXPECT_EQ(grid.rows(), 2);
-    EXPECT_EQ(grid.text(1, qcId), "32001");
+    EXPECT_EQ(grid.text(1, QuadColumnId), "32001");
 }
 
 TEST(QuadrupolePaging, EmptySetKeepsTheDesignRows) {
@@ -91,8 +91,8 @@ TEST(QuadrupolePaging, EmptySetKeepsTheDesignRows) {
     setupQuadrupoleTable(grid);
     fillQuadrupolePage(data, 1, grid);
     EXPECT_EQ(grid.rows(), 2);
-    EXPECT_EQ(grid.text(0, qcSkip), " Skip ");
-    EXPECT_EQ(grid.text(1, qcId), "");
+    EXPECT_EQ(grid.text(0, QuadColumnSkip), " Skip ");
+    EXPECT_EQ(grid.text(1, QuadColumnId), "");
 }
 
 TEST(QuadrupolePaging, OnlyASkipFlagOfOneShadesTheRow) {
@@ -103,12 +103,12 @@ TEST(QuadrupolePaging, OnlyASkipFlagOfOneShadesTheRow) {
     Grid grid;
     setupQuadrupoleTable(grid);
     fillQuadrupolePage(data, 1, grid);
-    EXPECT_EQ(quadrupoleLook(grid, 1, qcVI).shade, Shade::Skipped);
-    EXPECT_EQ(quadrupoleLook(grid, 1, qcCableB).shade, Shade::Skipped) << "the whole row, cables too";
-    EXPECT_EQ(quadrupoleLook(grid, 1, qcId).shade, Shade::White);
-    EXPECT_EQ(quadrupoleLook(grid, 2, qcVI).shade, Shade::White);
-    EXPECT_EQ(quadrupoleLook(grid, 2, qcCableB).shade, Shade::Grey);
-    EXPECT_EQ(quadrupoleLook(grid, 3, qcSkip).shade, Shade::White);
+    EXPECT_EQ(quadrupoleLook(grid, 1, QuadColumnVI).shade, Shade::Skipped);
+    EXPECT_EQ(quadrupoleLook(grid, 1, QuadColumnCableB).shade, Shade::Skipped) << "the whole row, cables too";
+    EXPECT_EQ(quadrupoleLook(grid, 1, QuadColumnId).shade, Shade::White);
+    EXPECT_EQ(quadrupoleLook(grid, 2, QuadColumnVI).shade, Shade::White);
+    EXPECT_EQ(quadrupoleLook(grid, 2, QuadColumnCableB).shade, Shade::Grey);
+    EXPECT_EQ(quadrupoleLook(grid, 3, QuadColumnSkip).shade, Shade::White);
 }
 
 TEST(RemovalPanel, ListsAndCounters) {

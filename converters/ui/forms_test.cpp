@@ -270,7 +270,7 @@ TEST(ReviewWindow, FilterCountsTwiceThenResets) {
         EXPECT_EQ(static_cast<QLabel *>(child("lblTotRem"))->text(), "Removed data: 3");
         EXPECT_EQ(static_cast<QLabel *>(child("lblPercRem"))->text(), "% removed: 33.3");
     }
-    EXPECT_EQ(review->quadrupoleGrid().text(9, review::qcSkip), "1");
+    EXPECT_EQ(review->quadrupoleGrid().text(9, review::QuadColumnSkip), "1");
     static_cast<QComboBox *>(child("cmbMeas"))->setEditText("Volts");
     static_cast<QPushButton *>(child("cmdProcess"))->click();
     EXPECT_EQ(w.prompt.shown().back().title, "Quarvo - Warning");
@@ -278,10 +278,10 @@ TEST(ReviewWindow, FilterCountsTwiceThenResets) {
     EXPECT_EQ(static_cast<QLabel *>(child("lblTotRem"))->text(), "Removed data: 0");
     EXPECT_EQ(static_cast<QLabel *>(child("lblPercRem"))->text(), "% removed: 0");
     EXPECT_EQ(static_cast<QComboBox *>(child("cmbMeas"))->currentText(), "V");
-    EXPECT_EQ(review->quadrupoleGrid().text(9, review::qcSkip), "0");
+    EXPECT_EQ(review->quadrupoleGrid().text(9, review::QuadColumnSkip), "0");
 
     // The skip toggle of one row.
-    review->quadrupoleGrid().setCurrent(2, review::qcSkip);
+    review->quadrupoleGrid().setCurrent(2, review::QuadColumnSkip);
     review->quadrupoleDoubleClicked();
     EXPECT_EQ(w.form.data().quads[1].skip, 1);
     EXPECT_EQ(static_cast<QLabel *>(child("lblTotRem"))->text(), "Removed data: 1");
@@ -300,8 +300,8 @@ TEST(ReviewWindow, ElectrodeEditsReachTheDataSetAndTheFactors) {
     const double k = w.form.data().quads[0].k;
 
     // The cell editor over x of electrode 2.
-    grid.setCurrent(2, review::ecX);
-    grid.setSelection(2, review::ecX, 2, review::ecX);
+    grid.setCurrent(2, review::ElectrodeColumnX);
+    grid.setSelection(2, review::ElectrodeColumnX, 2, review::ElectrodeColumnX);
     review->electrodeDoubleClicked();
     auto *editor = review->findChild<QLineEdit *>("txtElec");
     ASSERT_TRUE(editor->isVisible());
@@ -313,13 +313,13 @@ TEST(ReviewWindow, ElectrodeEditsReachTheDataSetAndTheFactors) {
     EXPECT_NE(w.form.data().quads[0].k, k);
 
     // A right press over a range selected upwards fills it top-down.
-    grid.setCurrent(6, review::ecZ);
-    grid.setSelection(6, review::ecZ, 4, review::ecZ);
+    grid.setCurrent(6, review::ElectrodeColumnZ);
+    grid.setSelection(6, review::ElectrodeColumnZ, 4, review::ElectrodeColumnZ);
     w.prompt.answer("-1; -1");
     review->electrodeMousePressed(Qt::RightButton);
     EXPECT_EQ(w.prompt.shown().back().defaultText, "0; -1");
-    EXPECT_EQ(grid.text(4, review::ecZ), "-1.000");
-    EXPECT_EQ(grid.text(6, review::ecTerrain), "-3.000");
+    EXPECT_EQ(grid.text(4, review::ElectrodeColumnZ), "-1.000");
+    EXPECT_EQ(grid.text(6, review::ElectrodeColumnTerrain), "-3.000");
     EXPECT_DOUBLE_EQ(w.form.data().electrodes[5].xyz[2], -3);
 
     // Closing unloads the window; the next opening starts again.
@@ -328,7 +328,7 @@ TEST(ReviewWindow, ElectrodeEditsReachTheDataSetAndTheFactors) {
     EXPECT_EQ(w.form.review(), nullptr);
     w.form.reviewElectrodes();
     ASSERT_NE(w.form.review(), nullptr);
-    EXPECT_EQ(w.form.review()->electrodeGrid().text(6, review::ecZ), "-3.000");
+    EXPECT_EQ(w.form.review()->electrodeGrid().text(6, review::ElectrodeColumnZ), "-3.000");
 }
 
 TEST(ImportWindow, HeadingsAreNotCoveredAndTheFileTableShowsSeveralRows) {
@@ -371,11 +371,11 @@ TEST(ReviewWindow, SkippedRowsStandOutAndOnlyThePageBarScrolls) {
     const auto shade = [table](int row, int col) {
         return table->model()->index(row, col).data(Qt::BackgroundRole).value<QBrush>().color();
     };
-    const QColor used = shade(1, review::qcVI), skipped = shade(2, review::qcVI),
-                 cable = shade(1, review::qcCableA);
+    const QColor used = shade(1, review::QuadColumnVI), skipped = shade(2, review::QuadColumnVI),
+                 cable = shade(1, review::QuadColumnCableA);
     EXPECT_EQ(used, QColor(Qt::white));
     EXPECT_GT(cable.lightness() - skipped.lightness(), 30) << "clearly darker than the cable columns";
-    EXPECT_EQ(shade(2, review::qcCableA), skipped);
+    EXPECT_EQ(shade(2, review::QuadColumnCableA), skipped);
 }
 
 TEST(ReviewWindow, ScrollBarPagesThroughTheQuadrupoles) {
@@ -393,6 +393,6 @@ TEST(ReviewWindow, ScrollBarPagesThroughTheQuadrupoles) {
     EXPECT_EQ(review->quadrupoleGrid().rows(), 101);
     scroll->setValue(200);
     EXPECT_EQ(review->quadrupoleGrid().rows(), 52);
-    EXPECT_EQ(review->quadrupoleGrid().text(1, review::qcId), "200");
-    EXPECT_EQ(review->quadrupoleGrid().text(51, review::qcId), "250");
+    EXPECT_EQ(review->quadrupoleGrid().text(1, review::QuadColumnId), "200");
+    EXPECT_EQ(review->quadrupoleGrid().text(51, review::QuadColumnId), "250");
 }

@@ -105,20 +105,21 @@ void ImportForm::build() {
     const int tableExtra = 900;
     setFixedSize(twips(8940), twips((abem ? 8400 : 8475) + tableExtra));
 
-    auto *frmOpen =
+    auto *openFrame =
         outerFrame(this, "frmOpen", 210, 210, 8535, (abem ? 6360 : 6255) + tableExtra, texts.frameCaption);
     if (abem)
-        buildAbemOptions(frmOpen);
+        buildAbemOptions(openFrame);
     else
-        buildStgOptions(frmOpen);
+        buildStgOptions(openFrame);
 
-    stepLabel(frmOpen, "Label1", 210, 4200, 3195, 255, tr("3. Add selected file to data-set"));
+    stepLabel(openFrame, "Label1", 210, 4200, 3195, 255, tr("3. Add selected file to data-set"));
     const int appendTop = abem ? 4515 : 4725;
-    auto *cmdAppend = pictureButton(
-        frmOpen, "cmdAppend", abem ? 1575 : 1680, appendTop, 525, 435, QStyle::SP_ArrowDown,
+    auto *appendButton = pictureButton(
+        openFrame, "cmdAppend", abem ? 1575 : 1680, appendTop, 525, 435, QStyle::SP_ArrowDown,
         abem ? tr("Append ABEM measurements to data-set") : tr("Append STG measurements to data-set"));
-    make<QLabel>(frmOpen, "Label3", abem ? 420 : 525, appendTop + 105, 1095, 300, tr("Append file"));
-    make<QLabel>(frmOpen, "Label18", abem ? 420 : 2940, abem ? 4980 : 4455, 2160, 255, tr("File/Cable name"));
+    make<QLabel>(openFrame, "Label3", abem ? 420 : 525, appendTop + 105, 1095, 300, tr("Append file"));
+    make<QLabel>(openFrame, "Label18", abem ? 420 : 2940, abem ? 4980 : 4455, 2160, 255,
+                 tr("File/Cable name"));
     files_.setFixedRows(1);
     const int columnWidth = abem ? 3500 : 2600;
     for (int c = 0; c < 2; ++c) {
@@ -127,7 +128,7 @@ void ImportForm::build() {
     }
     files_.setText(0, 0, texts.fileColumn);
     files_.setText(0, 1, "Cable Name");
-    flxFiles_ = new GridView(files_, frmOpen);
+    flxFiles_ = new GridView(files_, openFrame);
     flxFiles_->setObjectName(QStringLiteral("flxFiles"));
     flxFiles_->setFont(verdana(8.25));
     flxFiles_->setToolTip(tr("Click the \"Cable Name\" column cells to change the cable identifiers"));
@@ -135,135 +136,140 @@ void ImportForm::build() {
         place(flxFiles_, 420, 5250, 7800, 945 + tableExtra);
     else
         place(flxFiles_, 2940, 4725, 5355, 1365 + tableExtra);
-    txtAux_ = make<QLineEdit>(frmOpen, "txtAux", abem ? 6825 : 1365, abem ? 4725 : 5565, 1170, 255);
-    txtAux_->hide();
+    auxiliaryEdit_ = make<QLineEdit>(openFrame, "txtAux", abem ? 6825 : 1365, abem ? 4725 : 5565, 1170, 255);
+    auxiliaryEdit_->hide();
 
     auto *frame4 = outerFrame(this, "Frame4", 210, 6615 + tableExtra, 4485, 1680, tr("VIEW DATA"));
-    auto *cmdElec = pictureButton(frame4, "cmdElec", 240, 360, 525, 435, QStyle::SP_FileDialogDetailedView,
-                                  tr("View/modify electrodes"));
+    auto *electrodesButton = pictureButton(frame4, "cmdElec", 240, 360, 525, 435,
+                                           QStyle::SP_FileDialogDetailedView, tr("View/modify electrodes"));
     make<QLabel>(frame4, "Label15", 840, 480, 2535, 315, tr("View/Modify electrodes"));
-    auto *cmdQuad = pictureButton(frame4, "cmdQuad", 240, 960, 525, 435, QStyle::SP_FileDialogListView,
-                                  tr("View/Filter quadrupoles and measurements"));
+    auto *quadrupolesButton =
+        pictureButton(frame4, "cmdQuad", 240, 960, 525, 435, QStyle::SP_FileDialogListView,
+                      tr("View/Filter quadrupoles and measurements"));
     make<QLabel>(frame4, "Label16", 840, 1050, 3420, 315, tr("View quadrupoles and measurements"));
 
     auto *frame5 = outerFrame(this, "Frame5", 4830, 6615 + tableExtra, 3930, 1680, tr("SAVE DATA FILE"));
-    auto *cmdSave = pictureButton(frame5, "cmdSave", 105, 315, 525, 435, QStyle::SP_DialogSaveButton,
-                                  tr("Save Quarvo data file"));
+    auto *saveButton = pictureButton(frame5, "cmdSave", 105, 315, 525, 435, QStyle::SP_DialogSaveButton,
+                                     tr("Save Quarvo data file"));
     make<QLabel>(frame5, "Label13", 735, 420, 1935, 300, tr("Save data file"));
-    chkConfig_ = make<QCheckBox>(frame5, "chkConfig", 735, 735, 2325, 375, tr("Convert feet to meters"));
-    chkConfig_->setToolTip(abem ? tr("Check to convert electrode coordinates from feet to meters")
-                                : tr("Check to convert feet to meters for the coordinates of electrodes"));
+    configCheck_ = make<QCheckBox>(frame5, "chkConfig", 735, 735, 2325, 375, tr("Convert feet to meters"));
+    configCheck_->setToolTip(abem ? tr("Check to convert electrode coordinates from feet to meters")
+                                  : tr("Check to convert feet to meters for the coordinates of electrodes"));
     auto *command1 =
         pictureButton(frame5, "Command1", 105, 1155, 525, 435, QStyle::SP_DialogHelpButton, tr("Run Help"));
     make<QLabel>(frame5, "Label4", 735, 1260, 1935, 315, tr("Help and Credits"));
 
-    connect(cmdAppend, &QPushButton::clicked, this, [this] { append(); });
-    connect(cmdElec, &QPushButton::clicked, this, &ImportForm::reviewElectrodes);
-    connect(cmdQuad, &QPushButton::clicked, this, &ImportForm::reviewQuadrupoles);
-    connect(cmdSave, &QPushButton::clicked, this, &ImportForm::save);
+    connect(appendButton, &QPushButton::clicked, this, [this] { append(); });
+    connect(electrodesButton, &QPushButton::clicked, this, &ImportForm::reviewElectrodes);
+    connect(quadrupolesButton, &QPushButton::clicked, this, &ImportForm::reviewQuadrupoles);
+    connect(saveButton, &QPushButton::clicked, this, &ImportForm::save);
     connect(command1, &QPushButton::clicked, this, &ImportForm::help);
     connect(flxFiles_, &GridView::cellDoubleClicked, this, &ImportForm::filesDoubleClicked);
     connect(flxFiles_, &GridView::mousePressed, this, &ImportForm::filesMousePressed);
-    connect(txtAux_, &QLineEdit::returnPressed, this, &ImportForm::commitCableName);
-    for (QRadioButton *option : optProfile_)
+    connect(auxiliaryEdit_, &QLineEdit::returnPressed, this, &ImportForm::commitCableName);
+    for (QRadioButton *option : profileOptions_)
         if (option)
             connect(option, &QRadioButton::clicked, this, &ImportForm::optionClicked);
 }
 
 void ImportForm::buildAbemOptions(QGroupBox *f) {
     stepLabel(f, "lblBin", 210, 420, 3840, 315, tr("1. Select ABEM file (AMP or TXT)"));
-    txtSTG_ = fileBox(f, "txtSTG", 765, 750, tr("AMP file name"));
-    auto *cmdSTG =
+    stgEdit_ = fileBox(f, "txtSTG", 765, 750, tr("AMP file name"));
+    auto *stgButton =
         pictureButton(f, "cmdSTG", 7740, 750, 525, 315, QStyle::SP_DirOpenIcon, tr("Select ABEM file"));
     stepLabel(f, "Label2", 210, 1155, 2055, 315, tr("2. Importing options"));
-    optProfile_[0] = make<QRadioButton>(f, "optProfile(0)", 525, 1575, 4815, 225,
-                                        tr("Link ABEM file to Electrode coordinates file"));
-    optProfile_[0]->setToolTip(
+    profileOptions_[0] = make<QRadioButton>(f, "optProfile(0)", 525, 1575, 4815, 225,
+                                            tr("Link ABEM file to Electrode coordinates file"));
+    profileOptions_[0]->setToolTip(
         tr("4 or 5 columns file depending on the Cable/TakeOut numbering: [ElectrodeID; x; "
            "y; z] or [Cable; TakeOut; x; y; z]"));
-    txtConversion_ = fileBox(f, "txtConversion", 780, 1815, tr("Electrode coordinates file name"));
-    cmdConversion_ = pictureButton(f, "cmdConversion", 7740, 1815, 525, 315, QStyle::SP_DirOpenIcon,
-                                   tr("Select text file with electrode coordinates"));
-    chkCableElec_ =
+    conversionEdit_ = fileBox(f, "txtConversion", 780, 1815, tr("Electrode coordinates file name"));
+    conversionButton_ = pictureButton(f, "cmdConversion", 7740, 1815, 525, 315, QStyle::SP_DirOpenIcon,
+                                      tr("Select text file with electrode coordinates"));
+    cableElectrodeCheck_ =
         make<QCheckBox>(f, "chkCableElec", 840, 2205, 5160, 240, tr("Use Cable/TakeOut numbering"));
-    chkCableElec_->setToolTip(tr("Check this option to use the Cable/TakeOut numbering for electrodes"));
-    chkCableElec_->hide();
-    optProfile_[1] = make<QRadioButton>(f, "optProfile(1)", 525, 2625, 3420, 465,
-                                        tr("Use file header spacing (2D profile)"));
-    optProfile_[1]->setToolTip(tr("Use the electrodes spacing defined in the AMP file header"));
-    frmNumbering_ =
+    cableElectrodeCheck_->setToolTip(
+        tr("Check this option to use the Cable/TakeOut numbering for electrodes"));
+    cableElectrodeCheck_->hide();
+    profileOptions_[1] = make<QRadioButton>(f, "optProfile(1)", 525, 2625, 3420, 465,
+                                            tr("Use file header spacing (2D profile)"));
+    profileOptions_[1]->setToolTip(tr("Use the electrodes spacing defined in the AMP file header"));
+    numberingFrame_ =
         make<QGroupBox>(f, "frmNumbering", 4200, 2730, 4080, 990, tr("Electrodes numbering options"));
-    optProfile_[2] =
+    profileOptions_[2] =
         make<QRadioButton>(f, "optProfile(2)", 525, 3360, 3480, 360, tr("Use file quadrupoles coordinates"));
-    optProfile_[2]->setToolTip(
+    profileOptions_[2]->setToolTip(
         tr("Automatic numbering for electrodes based on coordinates of AMP quadrupoles"));
-    optProfile_[2]->setChecked(true);
-    chkSnake_ = make<QCheckBox>(f, "chkSnake", 4305, 3780, 855, 255, tr("Snake"));
-    chkSnake_->setToolTip(tr("Check for 3D arrangements using a \"snake\" numbering"));
-    chkSnake_->setChecked(true);
-    connect(cmdSTG, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
-    connect(cmdConversion_, &QPushButton::clicked, this, [this] { chooseSecondFile(FileKind::Coordinates); });
+    profileOptions_[2]->setChecked(true);
+    snakeCheck_ = make<QCheckBox>(f, "chkSnake", 4305, 3780, 855, 255, tr("Snake"));
+    snakeCheck_->setToolTip(tr("Check for 3D arrangements using a \"snake\" numbering"));
+    snakeCheck_->setChecked(true);
+    connect(stgButton, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
+    connect(conversionButton_, &QPushButton::clicked, this,
+            [this] { chooseSecondFile(FileKind::Coordinates); });
 
     buildNumbering();
 }
 
 void ImportForm::buildStgOptions(QGroupBox *f) {
     stepLabel(f, "lblBin", 210, 315, 2055, 315, tr("1. Select STG file"));
-    txtSTG_ = fileBox(f, "txtSTG", 765, 645, tr("STG file name"));
-    auto *cmdSTG =
+    stgEdit_ = fileBox(f, "txtSTG", 765, 645, tr("STG file name"));
+    auto *stgButton =
         pictureButton(f, "cmdSTG", 7740, 645, 525, 315, QStyle::SP_DirOpenIcon, tr("Select STG file"));
     stepLabel(f, "Label2", 210, 1050, 2055, 315, tr("2. Importing options"));
-    optProfile_[0] = make<QRadioButton>(f, "optProfile(0)", 540, 1365, 4095, 225,
-                                        tr("Link STG file to sequence TXT file"));
-    txtSeq_ = fileBox(f, "txtSeq", 780, 1620, tr("TXT Sequence file name"));
-    cmdSeq_ = pictureButton(f, "cmdSeq", 7740, 1620, 525, 315, QStyle::SP_DirOpenIcon,
-                            tr("Select TXT sequence file"));
-    cmdSeq_->setEnabled(false);
-    optProfile_[1] = make<QRadioButton>(f, "optProfile(1)", 525, 2205, 4815, 225,
-                                        tr("Link STG file to Conversion Table for electrodes"));
-    txtConversion_ = fileBox(f, "txtConversion", 780, 2445, tr("Conversion Table file name"));
-    cmdConversion_ = pictureButton(
+    profileOptions_[0] = make<QRadioButton>(f, "optProfile(0)", 540, 1365, 4095, 225,
+                                            tr("Link STG file to sequence TXT file"));
+    sequenceEdit_ = fileBox(f, "txtSeq", 780, 1620, tr("TXT Sequence file name"));
+    sequenceButton_ = pictureButton(f, "cmdSeq", 7740, 1620, 525, 315, QStyle::SP_DirOpenIcon,
+                                    tr("Select TXT sequence file"));
+    sequenceButton_->setEnabled(false);
+    profileOptions_[1] = make<QRadioButton>(f, "optProfile(1)", 525, 2205, 4815, 225,
+                                            tr("Link STG file to Conversion Table for electrodes"));
+    conversionEdit_ = fileBox(f, "txtConversion", 780, 2445, tr("Conversion Table file name"));
+    conversionButton_ = pictureButton(
         f, "cmdConversion", 7740, 2445, 525, 315, QStyle::SP_DirOpenIcon,
         tr("Conversion Table for electrodes: elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, Y_New, Z_New"));
-    cmdConversion_->setEnabled(false);
-    optProfile_[2] = make<QRadioButton>(f, "optProfile(2)", 540, 3030, 2055, 255, tr("2D profile import"));
-    optProfile_[2]->setToolTip(tr("Automatic numbering for electrodes arranged into 2D shape"));
-    optProfile_[2]->setChecked(true);
-    frmNumbering_ = make<QGroupBox>(f, "frmNumbering", 4200, 3000, 4080, 990, tr("Numbering options"));
-    optProfile_[3] = make<QRadioButton>(f, "optProfile(3)", 525, 3510, 1695, 255, tr("3D grid import"));
-    optProfile_[3]->setToolTip(tr("Automatic numbering for electrodes arranged into 3D shape"));
-    chkSnake_ = make<QCheckBox>(f, "chkSnake", 2835, 3525, 855, 255, tr("Snake"));
-    chkSnake_->setChecked(true);
-    chkSnake_->setEnabled(false);
-    connect(cmdSTG, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
-    connect(cmdSeq_, &QPushButton::clicked, this, [this] { chooseSecondFile(FileKind::Sequence); });
-    connect(cmdConversion_, &QPushButton::clicked, this,
+    conversionButton_->setEnabled(false);
+    profileOptions_[2] =
+        make<QRadioButton>(f, "optProfile(2)", 540, 3030, 2055, 255, tr("2D profile import"));
+    profileOptions_[2]->setToolTip(tr("Automatic numbering for electrodes arranged into 2D shape"));
+    profileOptions_[2]->setChecked(true);
+    numberingFrame_ = make<QGroupBox>(f, "frmNumbering", 4200, 3000, 4080, 990, tr("Numbering options"));
+    profileOptions_[3] = make<QRadioButton>(f, "optProfile(3)", 525, 3510, 1695, 255, tr("3D grid import"));
+    profileOptions_[3]->setToolTip(tr("Automatic numbering for electrodes arranged into 3D shape"));
+    snakeCheck_ = make<QCheckBox>(f, "chkSnake", 2835, 3525, 855, 255, tr("Snake"));
+    snakeCheck_->setChecked(true);
+    snakeCheck_->setEnabled(false);
+    connect(stgButton, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
+    connect(sequenceButton_, &QPushButton::clicked, this, [this] { chooseSecondFile(FileKind::Sequence); });
+    connect(conversionButton_, &QPushButton::clicked, this,
             [this] { chooseSecondFile(FileKind::ConversionTable); });
 
     buildNumbering();
 }
 
 void ImportForm::buildNumbering() {
-    lblNumbering_ =
-        make<QLabel>(frmNumbering_, "lblNumbering", 120, 315, 2175, 255, tr("Start numbering along:"));
+    numberingLabel_ =
+        make<QLabel>(numberingFrame_, "lblNumbering", 120, 315, 2175, 255, tr("Start numbering along:"));
     const char *names[] = {"optNumbering(0)", "optNumbering(1)", "optNumbering(2)", "optNumbering(3)"};
     const char *captions[] = {"Xmin", "Xmax", "Ymin ", "Ymax"};
     const int lefts[] = {315, 1155, 2205, 3150};
     for (int i = 0; i < 4; ++i)
-        optNumbering_[i] = make<QRadioButton>(frmNumbering_, names[i], lefts[i], 630, 855, 255, captions[i]);
-    optNumbering_[0]->setChecked(true);
+        numberingOptions_[i] =
+            make<QRadioButton>(numberingFrame_, names[i], lefts[i], 630, 855, 255, captions[i]);
+    numberingOptions_[0]->setChecked(true);
 }
 
 int ImportForm::selectedProfile() const {
     for (int i = 0; i < 4; ++i)
-        if (optProfile_[i] && optProfile_[i]->isChecked())
+        if (profileOptions_[i] && profileOptions_[i]->isChecked())
             return i;
     return -1;
 }
 
 int ImportForm::selectedNumbering() const {
     for (int i = 0; i < 4; ++i)
-        if (optNumbering_[i]->isChecked())
+        if (numberingOptions_[i]->isChecked())
             return i;
     return -1;
 }
@@ -273,7 +279,7 @@ void ImportForm::showNotice(const Notice &notice) {
 }
 
 void ImportForm::fail(const std::string &message) {
-    prompt_.message(message, warningTitle, {PromptButtons::Ok, PromptIcon::Critical});
+    prompt_.message(message, kWarningTitle, {PromptButtons::Ok, PromptIcon::Critical});
 }
 
 bool ImportForm::takeChosen(FileKind kind, const std::string &path) {
@@ -286,25 +292,25 @@ bool ImportForm::takeChosen(FileKind kind, const std::string &path) {
     switch (kind) {
     case FileKind::Instrument:
         instrumentFile_ = path;
-        txtSTG_->setText(name);
+        stgEdit_->setText(name);
         if (program_ == Program::Abem) {
             if (choice.abemText)
-                chkCableElec_->setChecked(false);
-            chkCableElec_->setVisible(!choice.abemText);
-            optProfile_[1]->setEnabled(!choice.abemText);
+                cableElectrodeCheck_->setChecked(false);
+            cableElectrodeCheck_->setVisible(!choice.abemText);
+            profileOptions_[1]->setEnabled(!choice.abemText);
         }
         break;
     case FileKind::Coordinates:
         coordinatesFile_ = path;
-        txtConversion_->setText(name);
+        conversionEdit_->setText(name);
         break;
     case FileKind::Sequence:
         sequenceFile_ = path;
-        txtSeq_->setText(name);
+        sequenceEdit_->setText(name);
         break;
     case FileKind::ConversionTable:
         conversionFile_ = path;
-        txtConversion_->setText(name);
+        conversionEdit_->setText(name);
         break;
     }
     return true;
@@ -337,18 +343,18 @@ void ImportForm::optionClicked() {
     const int selected = selectedProfile();
     if (program_ == Program::Abem) {
         applyAbemOption(selected, abem_);
-        cmdConversion_->setEnabled(abem_.coordinatesButton);
-        chkCableElec_->setEnabled(abem_.cableTakeOut);
-        frmNumbering_->setEnabled(abem_.numbering);
-        chkSnake_->setEnabled(abem_.snake);
+        conversionButton_->setEnabled(abem_.coordinatesButton);
+        cableElectrodeCheck_->setEnabled(abem_.cableTakeOut);
+        numberingFrame_->setEnabled(abem_.numbering);
+        snakeCheck_->setEnabled(abem_.snake);
     } else {
-        stg_.snakeChecked = chkSnake_->isChecked();
+        stg_.snakeChecked = snakeCheck_->isChecked();
         applyStgOption(selected, stg_);
-        cmdSeq_->setEnabled(stg_.sequenceButton);
-        cmdConversion_->setEnabled(stg_.conversionButton);
-        frmNumbering_->setEnabled(stg_.numbering);
-        chkSnake_->setEnabled(stg_.snake);
-        chkSnake_->setChecked(stg_.snakeChecked);
+        sequenceButton_->setEnabled(stg_.sequenceButton);
+        conversionButton_->setEnabled(stg_.conversionButton);
+        numberingFrame_->setEnabled(stg_.numbering);
+        snakeCheck_->setEnabled(stg_.snake);
+        snakeCheck_->setChecked(stg_.snakeChecked);
     }
 }
 
@@ -368,14 +374,14 @@ bool ImportForm::append() {
     int status = 0;
     if (program_ == Program::Abem)
         status = importAbem(data_, instrumentFile_,
-                            abemOptions(profile, selectedNumbering(), chkSnake_->isChecked(),
-                                        chkCableElec_->isChecked(), coordinatesFile_),
+                            abemOptions(profile, selectedNumbering(), snakeCheck_->isChecked(),
+                                        cableElectrodeCheck_->isChecked(), coordinatesFile_),
                             rows, report, sink);
     else
-        status = importStg(
-            data_, instrumentFile_,
-            stgOptions(profile, selectedNumbering(), chkSnake_->isChecked(), sequenceFile_, conversionFile_),
-            rows, report, sink);
+        status = importStg(data_, instrumentFile_,
+                           stgOptions(profile, selectedNumbering(), snakeCheck_->isChecked(), sequenceFile_,
+                                      conversionFile_),
+                           rows, report, sink);
     if (status != 0) {
         fail(report.description.empty()
                  ? std::string("Error in importing data set: data-set not loaded.")
@@ -390,7 +396,7 @@ bool ImportForm::append() {
 
 void ImportForm::openReview(ReviewForm::Mode mode) {
     if (files_.rows() < 2) {
-        prompt_.message("No file imported!", programTitle, {PromptButtons::Ok, PromptIcon::None});
+        prompt_.message("No file imported!", kProgramTitle, {PromptButtons::Ok, PromptIcon::None});
         return;
     }
     if (!review_)
@@ -413,7 +419,7 @@ void ImportForm::reviewQuadrupoles() {
 }
 
 void ImportForm::filesDoubleClicked() {
-    if (txtAux_->isVisible())
+    if (auxiliaryEdit_->isVisible())
         commitCableName();
     const quarvo::Grid::Range &s = files_.selection();
     if (files_.col() == 0 || files_.rows() < 2 || files_.row() < 1 || s.col2 != files_.col() ||
@@ -421,24 +427,24 @@ void ImportForm::filesDoubleClicked() {
         return;
     editRow_ = files_.row();
     editCol_ = files_.col();
-    txtAux_->setGeometry(flxFiles_->cellRect(editRow_, editCol_));
-    txtAux_->setText(QString::fromStdString(files_.text(editRow_, editCol_)));
-    txtAux_->selectAll();
-    txtAux_->show();
-    txtAux_->raise();
-    txtAux_->setFocus();
+    auxiliaryEdit_->setGeometry(flxFiles_->cellRect(editRow_, editCol_));
+    auxiliaryEdit_->setText(QString::fromStdString(files_.text(editRow_, editCol_)));
+    auxiliaryEdit_->selectAll();
+    auxiliaryEdit_->show();
+    auxiliaryEdit_->raise();
+    auxiliaryEdit_->setFocus();
 }
 
 void ImportForm::filesMousePressed(Qt::MouseButton button) {
-    if (button == Qt::LeftButton && txtAux_->isVisible())
+    if (button == Qt::LeftButton && auxiliaryEdit_->isVisible())
         commitCableName();
 }
 
 void ImportForm::commitCableName() {
-    txtAux_->hide();
-    const std::string typed = txtAux_->text().toStdString();
+    auxiliaryEdit_->hide();
+    const std::string typed = auxiliaryEdit_->text().toStdString();
     if (const auto refusal = cableNameRefusal(typed)) {
-        prompt_.message(*refusal, warningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
+        prompt_.message(*refusal, kWarningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
         return;
     }
     if (editRow_ < 1 || editRow_ >= files_.rows() ||
@@ -453,7 +459,7 @@ void ImportForm::save() {
     if (data_.cableCount() == 0)
         return;
     if (const auto duplicate = duplicateCableMessage(data_.cableNames)) {
-        prompt_.message(*duplicate, warningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
+        prompt_.message(*duplicate, kWarningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
         return;
     }
     dialog_.fileName = proposedSaveName(dialog_.fileName);
@@ -470,7 +476,7 @@ void ImportForm::save() {
     quarvo::BusyCursor busy;
     SaveOptions options;
     options.kind = program_ == Program::Abem ? ConverterKind::Abem : ConverterKind::Stg;
-    options.feetToMeters = chkConfig_->isChecked();
+    options.feetToMeters = configCheck_->isChecked();
     Report report;
     if (saveSchedule(data_, *path, options, report) != 0)
         fail("Error in saving data file: " + report.description);
@@ -478,7 +484,7 @@ void ImportForm::save() {
 
 void ImportForm::help() {
     if (!quarvo::openDocument(quarvo::besideProgram(QString::fromLatin1(textsOf(program_).helpFile))))
-        prompt_.message("Help not found!", warningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
+        prompt_.message("Help not found!", kWarningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
 }
 
 } // namespace conv::ui

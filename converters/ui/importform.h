@@ -78,13 +78,14 @@ private:
     int editRow_ = 0, editCol_ = 0;
     QPointer<ReviewForm> review_;
 
-    QLineEdit *txtSTG_ = nullptr, *txtConversion_ = nullptr, *txtSeq_ = nullptr, *txtAux_ = nullptr;
-    QPushButton *cmdConversion_ = nullptr, *cmdSeq_ = nullptr;
-    QCheckBox *chkCableElec_ = nullptr, *chkSnake_ = nullptr, *chkConfig_ = nullptr;
-    QRadioButton *optProfile_[4] = {};
-    QRadioButton *optNumbering_[4] = {};
-    QGroupBox *frmNumbering_ = nullptr;
-    QLabel *lblNumbering_ = nullptr;
+    QLineEdit *stgEdit_ = nullptr, *conversionEdit_ = nullptr, *sequenceEdit_ = nullptr,
+              *auxiliaryEdit_ = nullptr;
+    QPushButton *conversionButton_ = nullptr, *sequenceButton_ = nullptr;
+    QCheckBox *cableElectrodeCheck_ = nullptr, *snakeCheck_ = nullptr, *configCheck_ = nullptr;
+    QRadioButton *profileOptions_[4] = {};
+    QRadioButton *numberingOptions_[4] = {};
+    QGroupBox *numberingFrame_ = nullptr;
+    QLabel *numberingLabel_ = nullptr;
     quarvo::GridView *flxFiles_ = nullptr;
 };
 

@@ -76,7 +76,7 @@ int chosenIndex(const QComboBox *box) {
 
 ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program program, QWidget *parent)
     : QWidget(parent, Qt::Window), data_(data), prompt_(prompt), program_(program),
-      elecGrid_(2, electrodeColumns), quadGrid_(2, quadColumns) {
+      elecGrid_(2, ElectrodeColumnCount), quadGrid_(2, QuadColumnCount) {
     setObjectName(QStringLiteral("Form_Aux"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(verdana(8.25));
@@ -88,92 +88,94 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
     quadGrid_.setFixedRows(1);
     quadGrid_.setFixedCols(1);
 
-    frmElec_Quad_ =
+    tableFrame_ =
         make<QGroupBox>(this, "frmElec_Quad", 120, 120, 11000, 6000, tr("Electrodes and quadrupoles"));
-    frmElec_Quad_->setFont(verdana(8.25, true));
-    flxgrdElec_ = new GridView(elecGrid_, frmElec_Quad_);
-    flxgrdElec_->setObjectName(QStringLiteral("flxgrdElec"));
-    flxgrdElec_->setFont(verdana(8.25));
-    place(flxgrdElec_, 240, 360, 9000, 4500);
-    flxgrdElec_->setLook([this](int r, int c) { return lookOf(electrodeLook(elecGrid_, r, c)); });
-    flxgrdQuad_ = new GridView(quadGrid_, frmElec_Quad_);
-    flxgrdQuad_->setObjectName(QStringLiteral("flxgrdQuad"));
-    flxgrdQuad_->setFont(verdana(8.25));
-    place(flxgrdQuad_, 240, 360, 9000, 4500);
-    flxgrdQuad_->setLook([this](int r, int c) {
+    tableFrame_->setFont(verdana(8.25, true));
+    electrodeView_ = new GridView(elecGrid_, tableFrame_);
+    electrodeView_->setObjectName(QStringLiteral("flxgrdElec"));
+    electrodeView_->setFont(verdana(8.25));
+    place(electrodeView_, 240, 360, 9000, 4500);
+    electrodeView_->setLook([this](int r, int c) { return lookOf(electrodeLook(elecGrid_, r, c)); });
+    quadrupoleView_ = new GridView(quadGrid_, tableFrame_);
+    quadrupoleView_->setObjectName(QStringLiteral("flxgrdQuad"));
+    quadrupoleView_->setFont(verdana(8.25));
+    place(quadrupoleView_, 240, 360, 9000, 4500);
+    quadrupoleView_->setLook([this](int r, int c) {
         // The STG converter leaves the ID column in the fixed cells' colour.
-        if (program_ == Program::Stg && c == qcId)
+        if (program_ == Program::Stg && c == QuadColumnId)
             return lookOf({Shade::Fixed, Align::Centre});
         return lookOf(quadrupoleLook(quadGrid_, r, c));
     });
-    VScrQuad_ = make<QScrollBar>(frmElec_Quad_, "VScrQuad", 9240, 360, 255, 4500, Qt::Vertical);
+    quadrupoleScroll_ = make<QScrollBar>(tableFrame_, "VScrQuad", 9240, 360, 255, 4500, Qt::Vertical);
     // The page bar beside the table is its only vertical scroll bar; the wheel over the table moves it.
-    flxgrdQuad_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    flxgrdQuad_->viewport()->installEventFilter(this);
-    VScrQuad_->setSingleStep(1);
-    VScrQuad_->setPageStep(1);
-    VScrQuad_->setRange(1, 1);
-    txtElec_ = make<QLineEdit>(frmElec_Quad_, "txtElec", 0, 0, 1200, 255);
-    txtElec_->setFrame(false);
-    txtElec_->hide();
-    lblTotRem_ = make<QLabel>(frmElec_Quad_, "lblTotRem", 240, 4900, 3000, 315, tr("Removed data: 0"));
-    lblTotRem_->setFont(verdana(8.25, true));
-    lblPercRem_ = make<QLabel>(frmElec_Quad_, "lblPercRem", 3360, 4900, 3000, 315, tr("% removed:"));
-    lblPercRem_->setFont(verdana(8.25, true));
+    quadrupoleView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    quadrupoleView_->viewport()->installEventFilter(this);
+    quadrupoleScroll_->setSingleStep(1);
+    quadrupoleScroll_->setPageStep(1);
+    quadrupoleScroll_->setRange(1, 1);
+    electrodeEdit_ = make<QLineEdit>(tableFrame_, "txtElec", 0, 0, 1200, 255);
+    electrodeEdit_->setFrame(false);
+    electrodeEdit_->hide();
+    removedTotalLabel_ = make<QLabel>(tableFrame_, "lblTotRem", 240, 4900, 3000, 315, tr("Removed data: 0"));
+    removedTotalLabel_->setFont(verdana(8.25, true));
+    removedPercentLabel_ = make<QLabel>(tableFrame_, "lblPercRem", 3360, 4900, 3000, 315, tr("% removed:"));
+    removedPercentLabel_->setFont(verdana(8.25, true));
 
-    frmRemove_ = make<QGroupBox>(this, "frmRemove", 120, 6240, 5400, 2900, tr("Remove bad data points"));
-    make<QLabel>(frmRemove_, "lblRemove", 120, 360, 3735, 375, tr("Remove quadrupoles having:"));
-    optEl0_ = make<QRadioButton>(frmRemove_, "OptEl(0)", 360, 960, 1080, 315, tr("Elect."));
-    optEl0_->setChecked(true);
-    cmbCab_ = combo(frmRemove_, "cmbCab", 1680, 960, 1890, "Cable", {});
-    cmbEl_ = combo(frmRemove_, "cmbEl", 3720, 960, 1455, "Electrode", {});
-    optEl1_ = make<QRadioButton>(frmRemove_, "OptEl(1)", 360, 1440, 1095, 315, tr("Meas."));
-    cmbMeas_ = combo(frmRemove_, "cmbMeas", 1680, 1440, 1455, "V", toList(criteria()));
-    cmbOperator_ = combo(frmRemove_, "cmbOperator", 3360, 1440, 735, ">", {">", "=", "<"});
+    removeFrame_ = make<QGroupBox>(this, "frmRemove", 120, 6240, 5400, 2900, tr("Remove bad data points"));
+    make<QLabel>(removeFrame_, "lblRemove", 120, 360, 3735, 375, tr("Remove quadrupoles having:"));
+    electrodeOption0_ = make<QRadioButton>(removeFrame_, "OptEl(0)", 360, 960, 1080, 315, tr("Elect."));
+    electrodeOption0_->setChecked(true);
+    cmbCab_ = combo(removeFrame_, "cmbCab", 1680, 960, 1890, "Cable", {});
+    cmbEl_ = combo(removeFrame_, "cmbEl", 3720, 960, 1455, "Electrode", {});
+    electrodeOption1_ = make<QRadioButton>(removeFrame_, "OptEl(1)", 360, 1440, 1095, 315, tr("Meas."));
+    cmbMeas_ = combo(removeFrame_, "cmbMeas", 1680, 1440, 1455, "V", toList(criteria()));
+    cmbOperator_ = combo(removeFrame_, "cmbOperator", 3360, 1440, 735, ">", {">", "=", "<"});
     place(cmbMeas_, 1680, 1440, 1590, 315);
-    txtValue_ = make<QLineEdit>(frmRemove_, "txtValue", 4200, 1440, 975, 360);
-    cmdProcess_ = make<QPushButton>(frmRemove_, "cmdProcess", 2310, 2040, 1335, 615, tr("Remove"));
-    cmdProcess_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    cmdProcess_->setToolTip(tr("Skip quadrupoles based on the filtering rules"));
-    cmdReset_ = make<QPushButton>(frmRemove_, "cmdReset", 3840, 2040, 1335, 615, tr("Reset"));
-    cmdReset_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    cmdReset_->setToolTip(tr("Unskip all quadrupoles"));
+    valueEdit_ = make<QLineEdit>(removeFrame_, "txtValue", 4200, 1440, 975, 360);
+    processButton_ = make<QPushButton>(removeFrame_, "cmdProcess", 2310, 2040, 1335, 615, tr("Remove"));
+    processButton_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    processButton_->setToolTip(tr("Skip quadrupoles based on the filtering rules"));
+    resetButton_ = make<QPushButton>(removeFrame_, "cmdReset", 3840, 2040, 1335, 615, tr("Reset"));
+    resetButton_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    resetButton_->setToolTip(tr("Unskip all quadrupoles"));
 
-    connect(flxgrdElec_, &GridView::cellDoubleClicked, this, &ReviewForm::electrodeDoubleClicked);
-    connect(flxgrdElec_, &GridView::mousePressed, this, &ReviewForm::electrodeMousePressed);
-    connect(txtElec_, &QLineEdit::returnPressed, this, &ReviewForm::commitCellEdit);
-    connect(flxgrdQuad_, &GridView::cellDoubleClicked, this, &ReviewForm::quadrupoleDoubleClicked);
-    connect(VScrQuad_, &QScrollBar::valueChanged, this, [this] { refillPage(); });
+    connect(electrodeView_, &GridView::cellDoubleClicked, this, &ReviewForm::electrodeDoubleClicked);
+    connect(electrodeView_, &GridView::mousePressed, this, &ReviewForm::electrodeMousePressed);
+    connect(electrodeEdit_, &QLineEdit::returnPressed, this, &ReviewForm::commitCellEdit);
+    connect(quadrupoleView_, &GridView::cellDoubleClicked, this, &ReviewForm::quadrupoleDoubleClicked);
+    connect(quadrupoleScroll_, &QScrollBar::valueChanged, this, [this] { refillPage(); });
     connect(cmbCab_, QOverload<int>::of(&QComboBox::activated), this, [this] { cableChosen(); });
-    connect(cmbEl_, QOverload<int>::of(&QComboBox::activated), this, [this] { optEl0_->setChecked(true); });
-    connect(cmbMeas_, QOverload<int>::of(&QComboBox::activated), this, [this] { optEl1_->setChecked(true); });
+    connect(cmbEl_, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { electrodeOption0_->setChecked(true); });
+    connect(cmbMeas_, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { electrodeOption1_->setChecked(true); });
     connect(cmbOperator_, QOverload<int>::of(&QComboBox::activated), this,
-            [this] { optEl1_->setChecked(true); });
-    connect(cmdProcess_, &QPushButton::clicked, this, &ReviewForm::removeData);
-    connect(cmdReset_, &QPushButton::clicked, this, &ReviewForm::resetData);
+            [this] { electrodeOption1_->setChecked(true); });
+    connect(processButton_, &QPushButton::clicked, this, &ReviewForm::removeData);
+    connect(resetButton_, &QPushButton::clicked, this, &ReviewForm::resetData);
 
-    frmElec_Quad_->hide();
-    flxgrdQuad_->hide();
-    VScrQuad_->hide();
-    lblTotRem_->hide();
-    lblPercRem_->hide();
-    frmRemove_->hide();
+    tableFrame_->hide();
+    quadrupoleView_->hide();
+    quadrupoleScroll_->hide();
+    removedTotalLabel_->hide();
+    removedPercentLabel_->hide();
+    removeFrame_->hide();
 }
 
 ReviewForm::~ReviewForm() {
     // The views listen to the grids, which are members: the views go first.
-    delete flxgrdElec_;
-    delete flxgrdQuad_;
+    delete electrodeView_;
+    delete quadrupoleView_;
 }
 
 void ReviewForm::displayElectrodes() {
     fillElectrodeTable(data_, elecGrid_);
-    flxgrdElec_->refresh();
+    electrodeView_->refresh();
 }
 
 void ReviewForm::displayQuadrupoles() {
     setupQuadrupoleTable(quadGrid_);
-    VScrQuad_->setValue(1);
+    quadrupoleScroll_->setValue(1);
     refillPage();
     cmbCab_->clear();
     cmbCab_->addItems(toList(cableList(data_)));
@@ -185,27 +187,27 @@ void ReviewForm::refillPage() {
         return;
     const PageMap map = pageMap(data_.quads.size());
     {
-        const QSignalBlocker block(VScrQuad_);
-        VScrQuad_->setRange(1, map.maximum);
+        const QSignalBlocker block(quadrupoleScroll_);
+        quadrupoleScroll_->setRange(1, map.maximum);
     }
-    fillQuadrupolePage(data_, VScrQuad_->value(), quadGrid_);
-    flxgrdQuad_->refresh();
+    fillQuadrupolePage(data_, quadrupoleScroll_->value(), quadGrid_);
+    quadrupoleView_->refresh();
 }
 
 void ReviewForm::setMode(Mode mode) {
     mode_ = mode;
     const bool quads = mode == Mode::Quadrupoles;
     setWindowTitle(quads ? tr("View/Modify quadrupoles and measurements") : tr("View/Modify electrodes"));
-    frmElec_Quad_->setTitle(quads ? tr("Quadrupoles and measurements") : tr("Electrodes"));
-    frmElec_Quad_->show();
-    flxgrdElec_->setVisible(!quads);
-    flxgrdQuad_->setVisible(quads);
-    VScrQuad_->setVisible(quads);
-    lblTotRem_->setVisible(quads);
-    lblPercRem_->setVisible(quads);
-    frmRemove_->setVisible(quads);
+    tableFrame_->setTitle(quads ? tr("Quadrupoles and measurements") : tr("Electrodes"));
+    tableFrame_->show();
+    electrodeView_->setVisible(!quads);
+    quadrupoleView_->setVisible(quads);
+    quadrupoleScroll_->setVisible(quads);
+    removedTotalLabel_->setVisible(quads);
+    removedPercentLabel_->setVisible(quads);
+    removeFrame_->setVisible(quads);
     if (quads)
-        txtElec_->hide();
+        electrodeEdit_->hide();
     layoutMode();
 }
 
@@ -214,22 +216,23 @@ void ReviewForm::layoutMode() {
     const bool quads = mode_ == Mode::Quadrupoles;
     const QRect frame(w / 100, h / 100, quads ? w * 95 / 100 : w * 98 / 100,
                       quads ? h * 60 / 100 : h * 98 / 100);
-    frmElec_Quad_->setGeometry(frame);
-    GridView *grid = quads ? flxgrdQuad_ : flxgrdElec_;
+    tableFrame_->setGeometry(frame);
+    GridView *grid = quads ? quadrupoleView_ : electrodeView_;
     const QPoint at = grid->pos();
     grid->setGeometry(at.x(), at.y(), frame.width() * (quads ? 95 : 80) / 100, frame.height() * 80 / 100);
     if (quads) {
-        frmRemove_->move(frame.left(), frame.bottom() + 1);
-        lblTotRem_->move(lblTotRem_->x(), grid->geometry().bottom() + 1);
-        lblPercRem_->move(lblPercRem_->x(), grid->geometry().bottom() + 1);
-        VScrQuad_->setGeometry(grid->geometry().right() + 1, grid->y(), VScrQuad_->width(), grid->height());
+        removeFrame_->move(frame.left(), frame.bottom() + 1);
+        removedTotalLabel_->move(removedTotalLabel_->x(), grid->geometry().bottom() + 1);
+        removedPercentLabel_->move(removedPercentLabel_->x(), grid->geometry().bottom() + 1);
+        quadrupoleScroll_->setGeometry(grid->geometry().right() + 1, grid->y(), quadrupoleScroll_->width(),
+                                       grid->height());
     }
 }
 
 bool ReviewForm::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == flxgrdQuad_->viewport() && event->type() == QEvent::Wheel) {
+    if (watched == quadrupoleView_->viewport() && event->type() == QEvent::Wheel) {
         const int steps = static_cast<QWheelEvent *>(event)->angleDelta().y() / 40;
-        VScrQuad_->setValue(VScrQuad_->value() - steps);
+        quadrupoleScroll_->setValue(quadrupoleScroll_->value() - steps);
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -237,32 +240,32 @@ bool ReviewForm::eventFilter(QObject *watched, QEvent *event) {
 
 void ReviewForm::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (frmElec_Quad_->isVisible() || isVisible())
+    if (tableFrame_->isVisible() || isVisible())
         layoutMode();
 }
 
 void ReviewForm::openCellEditor() {
     editRow_ = elecGrid_.row();
     editCol_ = elecGrid_.col();
-    txtElec_->setGeometry(flxgrdElec_->cellRect(editRow_, editCol_));
-    txtElec_->setText(QString::fromStdString(elecGrid_.text(editRow_, editCol_)));
-    txtElec_->selectAll();
-    txtElec_->show();
-    txtElec_->raise();
-    txtElec_->setFocus();
+    electrodeEdit_->setGeometry(electrodeView_->cellRect(editRow_, editCol_));
+    electrodeEdit_->setText(QString::fromStdString(elecGrid_.text(editRow_, editCol_)));
+    electrodeEdit_->selectAll();
+    electrodeEdit_->show();
+    electrodeEdit_->raise();
+    electrodeEdit_->setFocus();
 }
 
 void ReviewForm::commitCellEdit() {
     if (editRow_ < 1)
         return;
-    txtElec_->hide();
+    electrodeEdit_->hide();
     quarvo::BusyCursor busy;
-    storeCellEdit(data_, elecGrid_, editRow_, editCol_, txtElec_->text().toStdString());
+    storeCellEdit(data_, elecGrid_, editRow_, editCol_, electrodeEdit_->text().toStdString());
     refillPage();
 }
 
 void ReviewForm::electrodeDoubleClicked() {
-    if (txtElec_->isVisible())
+    if (electrodeEdit_->isVisible())
         commitCellEdit();
     if (canEditCell(elecGrid_))
         openCellEditor();
@@ -272,7 +275,7 @@ void ReviewForm::electrodeDoubleClicked() {
 
 void ReviewForm::electrodeMousePressed(Qt::MouseButton button) {
     if (button == Qt::LeftButton) {
-        if (txtElec_->isVisible())
+        if (electrodeEdit_->isVisible())
             commitCellEdit();
         return;
     }
@@ -295,8 +298,8 @@ void ReviewForm::quadrupoleDoubleClicked() {
 }
 
 void ReviewForm::showCounters(const std::string &total, const std::string &percent) {
-    lblTotRem_->setText(QString::fromStdString(total));
-    lblPercRem_->setText(QString::fromStdString(percent));
+    removedTotalLabel_->setText(QString::fromStdString(total));
+    removedPercentLabel_->setText(QString::fromStdString(percent));
 }
 
 void ReviewForm::cableChosen() {
@@ -304,7 +307,7 @@ void ReviewForm::cableChosen() {
     cmbEl_->addItems(
         toList(electrodeList(data_, cmbCab_->currentText().toStdString(), chosenIndex(cmbCab_))));
     cmbEl_->setEditText(QStringLiteral("Electrode"));
-    optEl0_->setChecked(true);
+    electrodeOption0_->setChecked(true);
 }
 
 void ReviewForm::resetPanel() {
@@ -312,26 +315,26 @@ void ReviewForm::resetPanel() {
     cmbEl_->setEditText(QStringLiteral("Electrode"));
     cmbMeas_->setEditText(QStringLiteral("V"));
     cmbOperator_->setEditText(QStringLiteral(">"));
-    txtValue_->clear();
+    valueEdit_->clear();
 }
 
 void ReviewForm::removeData() {
     quarvo::BusyCursor busy;
     FilterChoice choice;
-    choice.byElectrode = optEl0_->isChecked();
+    choice.byElectrode = electrodeOption0_->isChecked();
     choice.cableText = cmbCab_->currentText().toStdString();
     choice.cableIndex = chosenIndex(cmbCab_);
     choice.electrodeText = cmbEl_->currentText().toStdString();
     choice.criterion = cmbMeas_->currentText().toStdString();
     choice.op = cmbOperator_->currentText().toStdString();
-    choice.value = txtValue_->text().toStdString();
+    choice.value = valueEdit_->text().toStdString();
     const FilterResult result = applyFilter(data_, choice);
     switch (result.outcome) {
     case FilterOutcome::ResetPanel:
         resetPanel();
         return;
     case FilterOutcome::Refused:
-        prompt_.message(result.message, warningTitle,
+        prompt_.message(result.message, kWarningTitle,
                         {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         return;
     case FilterOutcome::Done:
@@ -340,7 +343,7 @@ void ReviewForm::removeData() {
     refillPage();
     removed_ = result.removed;
     if (data_.quads.empty())
-        lblTotRem_->setText(QString::fromStdString(removedText(0)));
+        removedTotalLabel_->setText(QString::fromStdString(removedText(0)));
     else
         showCounters(removedText(removed_), percentText(removed_, data_.quads.size()));
 }

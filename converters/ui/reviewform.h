@@ -41,8 +41,8 @@ public:
 
     quarvo::Grid &electrodeGrid() { return elecGrid_; }
     quarvo::Grid &quadrupoleGrid() { return quadGrid_; }
-    quarvo::GridView &electrodeView() { return *flxgrdElec_; }
-    quarvo::GridView &quadrupoleView() { return *flxgrdQuad_; }
+    quarvo::GridView &electrodeView() { return *electrodeView_; }
+    quarvo::GridView &quadrupoleView() { return *quadrupoleView_; }
 
     // The handlers of the tables and the panel, as the controls call them.
     void electrodeDoubleClicked();
@@ -72,17 +72,17 @@ private:
     long removed_ = 0;
     int editRow_ = 0, editCol_ = 0;
 
-    QGroupBox *frmElec_Quad_;
-    quarvo::GridView *flxgrdElec_;
-    quarvo::GridView *flxgrdQuad_;
-    QScrollBar *VScrQuad_;
-    QLineEdit *txtElec_;
-    QLabel *lblTotRem_, *lblPercRem_;
-    QGroupBox *frmRemove_;
-    QRadioButton *optEl0_, *optEl1_;
+    QGroupBox *tableFrame_;
+    quarvo::GridView *electrodeView_;
+    quarvo::GridView *quadrupoleView_;
+    QScrollBar *quadrupoleScroll_;
+    QLineEdit *electrodeEdit_;
+    QLabel *removedTotalLabel_, *removedPercentLabel_;
+    QGroupBox *removeFrame_;
+    QRadioButton *electrodeOption0_, *electrodeOption1_;
     QComboBox *cmbCab_, *cmbEl_, *cmbMeas_, *cmbOperator_;
-    QLineEdit *txtValue_;
-    QPushButton *cmdProcess_, *cmdReset_;
+    QLineEdit *valueEdit_;
+    QPushButton *processButton_, *resetButton_;
 };
 
 } // namespace conv::ui
