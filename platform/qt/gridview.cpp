@@ -115,7 +115,7 @@ void GridView::refresh() {
     model_->reload();
     for (int c = 0; c < grid_.cols(); ++c) {
         const int width = grid_.colWidth(c);
-        setColumnWidth(c, width > 0 ? width / twipsPerPixel : horizontalHeader()->defaultSectionSize());
+        setColumnWidth(c, width > 0 ? width / kTwipsPerPixel : horizontalHeader()->defaultSectionSize());
     }
     showMergedRows();
     showGridSelection();

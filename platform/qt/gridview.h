@@ -45,7 +45,7 @@ public:
     // The cell's rectangle in the coordinates of the view's parent widget (for an editor laid over it).
     QRect cellRect(int row, int col) const;
 
-    static constexpr int twipsPerPixel = 15;
+    static constexpr int kTwipsPerPixel = 15;
 
 signals:
     void mousePressed(Qt::MouseButton button);
