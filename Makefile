@@ -2,6 +2,8 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+# CI builds treat a warning in our code as an error (the CI sets CI=true).
+WERROR     ?= $(if $(CI),ON,OFF)
 PACKAGES   := cmake g++ ninja-build libgtest-dev qtbase5-dev libvtk9-dev libvtk9-qt-dev xvfb xauth clang-tidy
 PREFIX     ?= /usr/local
 BIN        := $(BUILD)/bin
@@ -23,7 +25,7 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARVO_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The seven programs together in $(PREFIX)/bin, where each finds the others.
@@ -36,7 +38,8 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVO_SANITIZE=ON -DQUARVO_ENGINE_ONLY=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVO_SANITIZE=ON -DQUARVO_ENGINE_ONLY=ON \
+	  -DQUARVO_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
