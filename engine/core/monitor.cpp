@@ -1,6 +1,7 @@
 #include "engine/core/monitor.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -51,7 +52,24 @@ void setMonitorPeriod(unsigned milliseconds) {
     periodMs.store(milliseconds);
 }
 
+namespace {
+
+// QUARVO_MONITOR_PERIOD (milliseconds, 1 to 1000) shortens the wake-up period, so that a test of the abort
+// file sees the 31st wake-up within a fraction of a second, whatever the speed of the command it stops.
+void periodFromEnvironment() {
+    const char *text = std::getenv("QUARVO_MONITOR_PERIOD");
+    if (text == nullptr)
+        return;
+    char *end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && value >= 1 && value <= 1000)
+        setMonitorPeriod(static_cast<unsigned>(value));
+}
+
+} // namespace
+
 void setMessagePath(const FilePath &log, const FilePath &progress, const FilePath &abort) {
+    periodFromEnvironment();
     MessagePaths::setLogPath(log.text());
     if (createParentFolders(log)) {
         TextOutFile file;
