@@ -12,6 +12,7 @@
 #include "mainapp/project/writers.h"
 #include "mainapp/runs/launcher.h"
 #include "mainapp/shell/logic/programs.h"
+#include "mainapp/shell/logic/savefile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,14 +45,14 @@ double roundedEven(double value, int decimals) {
 
 const std::array<ConfigGroup, 9> &configGroups() {
     static const std::array<ConfigGroup, 9> groups = {{{"Elect. I/O Config.", 1},
-                                                        {"Data I/O Config.", 10},
-                                                        {"Topog. I/O Config.", 28},
-                                                        {"Mesh Settings", 32},
-                                                        {"Starting Model", 54},
-                                                        {"FW Solver Parameters", 64},
-                                                        {"Inversion Parameters", 71},
-                                                        {"Noise", 90},
-                                                        {"Plotting", 98}}};
+                                                       {"Data I/O Config.", 10},
+                                                       {"Topog. I/O Config.", 28},
+                                                       {"Mesh Settings", 32},
+                                                       {"Starting Model", 54},
+                                                       {"FW Solver Parameters", 64},
+                                                       {"Inversion Parameters", 71},
+                                                       {"Noise", 90},
+                                                       {"Plotting", 98}}};
     return groups;
 }
 
@@ -71,16 +72,17 @@ int itemOfDescription(const Project &project, const std::string &description) {
 
 const std::vector<std::string> &controlsEnabledByDataLoad(Workspace workspace) {
     static const std::vector<std::string> forward = {
-        "cmdInputTop",   "lblInputTop",   "frmForward",  "frmPrintResults",
-        "lblRunForward", "chkIPFw",       "cmdRunForward", "lblViewModel",
-        "cmdViewMesh",   "cmdPrintScheduleandData", "chkIncludeCfg", "lblSaveSched",
-        "lblNoise",      "lblConstant",   "lblPercent",  "txtConstant",
-        "txtPercent"};
+        "cmdInputTop",   "lblInputTop",   "frmForward",   "frmPrintResults", "lblRunForward",
+        "chkIPFw",       "cmdRunForward", "lblViewModel", "cmdViewMesh",     "cmdPrintScheduleandData",
+        "chkIncludeCfg", "lblSaveSched",  "lblNoise",     "lblConstant",     "lblPercent",
+        "txtConstant",   "txtPercent"};
     // chkIPInv follows only when the data hold IP.
     static const std::vector<std::string> inversion = {
-        "cmdInputTop",   "lblInputTop",  "cmdViewData",  "lblViewData",     "cmdRunInverse",
-        "lblRunInv",     "frmInversion", "frmPrintResults", "cmdPrintScheduleandData", "lblSaveSched",
-        "chkIncludeCfg", "chkXYZ",       "cmdPrintMesh", "lblPrintModel",   "cmdViewMesh",
+        "cmdInputTop",  "lblInputTop",     "cmdViewData",
+        "lblViewData",  "cmdRunInverse",   "lblRunInv",
+        "frmInversion", "frmPrintResults", "cmdPrintScheduleandData",
+        "lblSaveSched", "chkIncludeCfg",   "chkXYZ",
+        "cmdPrintMesh", "lblPrintModel",   "cmdViewMesh",
         "lblViewMesh"};
     return workspace == Workspace::Forward ? forward : inversion;
 }
@@ -228,8 +230,9 @@ RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::strin
         return {};
     RunFolder folder = runFolderFor(*chosen);
     if (!folder.refusal.empty() || !createRunFolder(folder)) {
-        session.prompt().message(folder.refusal, "Create new project folder",
-                                 quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        session.prompt().message(
+            folder.refusal, "Create new project folder",
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         return {CommandOutcome::Refused, {}};
     }
     return {CommandOutcome::Done, folder.path};
@@ -240,21 +243,6 @@ CommandOutcome startRun(shell::ProjectSession &session, const std::string &folde
     const LaunchPlaces places{session.services().programFolder, &session.starter()};
     return runEngine(session.project(), folder, mode, places, request) == 0 ? CommandOutcome::Done
                                                                             : CommandOutcome::Failed;
-}
-
-std::optional<std::string> chooseSaveFile(shell::ProjectSession &session, const std::string &filter) {
-    auto &dialog = session.dialog();
-    dialog.fileName.clear();
-    dialog.filter = filter;
-    const auto chosen = dialog.showSave();
-    if (!chosen || chosen->empty())
-        return std::nullopt;
-    std::error_code error;
-    if (fs::exists(*chosen, error) &&
-        !session.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
-                                   quarvo::PromptIcon::Exclamation))
-        return std::nullopt;
-    return chosen;
 }
 
 CommandOutcome WorkspaceCommands::runForward() {
@@ -293,12 +281,15 @@ CommandOutcome WorkspaceCommands::saveModel() {
         session_.prompt().message("No mesh or model to save!", AppTitle, errorBox());
         return CommandOutcome::Refused;
     }
-    const auto chosen = chooseSaveFile(session_, "Output (*.vwer)|*.vwer|Text (*.txt)|*.txt|CSV File(*.csv)|"
-                                                 "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    session_.dialog().fileName.clear();
+    const auto chosen = shell::chooseSaveFile(session_.prompt(), session_.dialog(),
+                                              "Output (*.vwer)|*.vwer|Text (*.txt)|*.txt|CSV File(*.csv)|"
+                                              "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!chosen)
         return CommandOutcome::Cancelled;
     if (funWriteVwerFile(p, *chosen, "RHO") != VwerWritten) {
-        this->error("cmdPrintMesh_click", "Error: inversion results file " + fileTitle(*chosen) + " not saved");
+        this->error("cmdPrintMesh_click",
+                    "Error: inversion results file " + fileTitle(*chosen) + " not saved");
         return CommandOutcome::Failed;
     }
     progress(" Inversion results file " + fileTitle(*chosen) + " saved\r\n");
@@ -306,8 +297,10 @@ CommandOutcome WorkspaceCommands::saveModel() {
 }
 
 CommandOutcome WorkspaceCommands::saveConfiguration() {
-    const auto chosen = chooseSaveFile(session_, "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|"
-                                                 "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    session_.dialog().fileName.clear();
+    const auto chosen = shell::chooseSaveFile(session_.prompt(), session_.dialog(),
+                                              "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|"
+                                              "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!chosen)
         return CommandOutcome::Cancelled;
     if (funSaveSolverConfig(session_.project(), *chosen) != 0) {
@@ -365,11 +358,17 @@ CommandOutcome WorkspaceCommands::viewModel() {
     }
     // The viewer is only started on a model file that was written whole.
     if (funWriteVwerFile(p, model, "RHO") != VwerWritten) {
-        error("cmdViewMesh_Click", "The model file " + model + " could not be written: the viewer is not started.");
+        error("cmdViewMesh_Click",
+              "The model file " + model + " could not be written: the viewer is not started.");
         return CommandOutcome::Failed;
     }
-    shell::RunExeContext context{session_.paths(), session_.prompt(), session_.starter(), session_.errorLog(),
-                                 {}, folder, session_.services().programFolder};
+    shell::RunExeContext context{session_.paths(),
+                                 session_.prompt(),
+                                 session_.starter(),
+                                 session_.errorLog(),
+                                 {},
+                                 folder,
+                                 session_.services().programFolder};
     return shell::RunExe(context, "QuarvoViewer.exe", script) ? CommandOutcome::Done : CommandOutcome::Failed;
 }
 

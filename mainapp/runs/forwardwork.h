@@ -58,10 +58,6 @@ RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::strin
 // Starts the run in the folder through the engine-run launcher: Done, or Failed (logged).
 CommandOutcome startRun(shell::ProjectSession &session, const std::string &folder, RunMode mode,
                         const SensitivityRequest &request = {});
-// The file the user names in the save dialog with the filter, after the overwrite question for an existing
-// one; nothing after a cancel or a No.
-std::optional<std::string> chooseSaveFile(shell::ProjectSession &session, const std::string &filter);
-
 class WorkspaceCommands {
 public:
     explicit WorkspaceCommands(shell::ProjectSession &session, Workspace workspace = Workspace::Forward)

@@ -4,6 +4,7 @@
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/writers.h"
+#include "mainapp/shell/logic/savefile.h"
 
 #include <cmath>
 #include <filesystem>
@@ -35,9 +36,10 @@ ColumnAnswer askColumn(Project &project, int calcItem, int fieldItem, NoiseSaveC
         return ColumnAnswer::Ended;
     const double number = std::trunc(leadingNumber(answer));
     if (number < -1 || number == 0 || number > 32767) {
-        context.prompt.message("Not a valid column number: only positive (or -1 if not used) values allowed!",
-                               context.appTitle + " - Error",
-                               quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        context.prompt.message(
+            "Not a valid column number: only positive (or -1 if not used) values allowed!",
+            context.appTitle + " - Error",
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         return ColumnAnswer::Ended;
     }
     const std::string text = wholeNumberText(number);
@@ -80,7 +82,8 @@ double NoiseSource::gaussDeviate() {
     return x * std::sqrt(-2 * std::log(s) / s);
 }
 
-Array1<double> noisyValues(const Array1<double> &values, double percent, double constant, NoiseSource &noise) {
+Array1<double> noisyValues(const Array1<double> &values, double percent, double constant,
+                           NoiseSource &noise) {
     Array1<double> out = values;
     for (int i = 1; i <= out.ub(); ++i) {
         const double n = noise.noiseValue(percent) / 100;
@@ -107,17 +110,13 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
     }
 
     context.dialog.fileName.clear();
-    context.dialog.filter = "Data file (*.data)|*.data|Schedule (*.schd)|*.schd|Text (*.txt)|*.txt|"
-                            "CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*";
-    const auto chosen = context.dialog.showSave();
-    if (!chosen || chosen->empty())
+    const auto chosen = shell::chooseSaveFile(
+        context.prompt, context.dialog,
+        "Data file (*.data)|*.data|Schedule (*.schd)|*.schd|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
+        "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    if (!chosen)
         return false;
     const std::string path = *chosen;
-    std::error_code error;
-    if (std::filesystem::exists(path, error) &&
-        !context.prompt.askYesNo(path + " already exists. Do you want to overwrite it?", "Save as",
-                                 quarvo::PromptIcon::Exclamation))
-        return false;
 
     const std::string notSaved = "Schedule file " + fileTitle(path) + " not saved\r\n";
     ElecFormat elec;
@@ -136,8 +135,8 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
     const double percent = leadingNumber(input.percentText);
     const double constant = leadingNumber(input.constantText);
     const bool noisy = (percent != 0 || constant != 0) && project.HasDataCalcVI;
-    Array1<double> written = noisy ? noisyValues(project.DataCalcVI, percent, constant, context.noise)
-                                   : project.DataCalcVI;
+    Array1<double> written =
+        noisy ? noisyValues(project.DataCalcVI, percent, constant, context.noise) : project.DataCalcVI;
     std::int32_t result = 0;
     {
         WrittenCopy copy(project.DataCalcVI, std::move(written));

@@ -3,6 +3,7 @@
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/savedata.h"
 #include "mainapp/qc/ui/windowsupport.h"
+#include "mainapp/shell/logic/savefile.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 
@@ -98,7 +99,8 @@ void QuadTableController::buildRemoval(QWidget *host, int headerHeight) {
     rl->setSpacing(1);
     rl->addWidget(new QLabel("Remove quadrupoles having:", host));
     auto *group = new QButtonGroup(host);
-    const char *optionTexts[4] = {"Elect.", "Meas.", "Remove duplicated data points", "Remove no-reciprocals data"};
+    const char *optionTexts[4] = {"Elect.", "Meas.", "Remove duplicated data points",
+                                  "Remove no-reciprocals data"};
     for (int i = 0; i < 4; ++i) {
         options_[i] = new QRadioButton(optionTexts[i], host);
         options_[i]->setObjectName(QString("OptEl_%1").arg(i));
@@ -151,7 +153,8 @@ void QuadTableController::buildRemoval(QWidget *host, int headerHeight) {
     connect(electrodeBox_, QOverload<int>::of(&QComboBox::activated), this,
             [this](int) { options_[0]->setChecked(true); });
     for (QComboBox *box : {measBox_, operatorBox_})
-        connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int) { options_[1]->setChecked(true); });
+        connect(box, QOverload<int>::of(&QComboBox::activated), this,
+                [this](int) { options_[1]->setChecked(true); });
     connect(valueBox_, &QLineEdit::textEdited, this, [this] { options_[1]->setChecked(true); });
     connect(process, &QPushButton::clicked, this, [this] {
         quarvo::BusyCursor busy;
@@ -362,7 +365,8 @@ void QuadTableController::headerClicked() {
         local = std::make_unique<QMenu>();
         menu = local.get();
         QMenu *sorting = menu->addMenu("Sort Data");
-        for (auto [name, text] : {std::pair{"mnuIncreasing", "Increasing "}, {"mnuDecreasing", "Decreasing"},
+        for (auto [name, text] : {std::pair{"mnuIncreasing", "Increasing "},
+                                  {"mnuDecreasing", "Decreasing"},
                                   {"mnuAbsIncreasing", "Absolute values increasing"},
                                   {"mnuAbsDecreasing", "Absolute values decreasing"}})
             sorting->addAction(text)->setObjectName(name);
@@ -399,10 +403,11 @@ void QuadTableController::headerClicked() {
     else if (name == "mnuStatistics")
         plotStatistics(column);
     else if (name == "mnuSetPositive" &&
-             context_->session.prompt().askYesNo(
-                 "This command will force the apparent resistivities to positive values by changing the signs of "
-                 "measured potentials. Do you want to continue?",
-                 "Set Apparent resistivities to positive", quarvo::PromptIcon::Exclamation))
+             context_->session.prompt().askYesNo("This command will force the apparent resistivities to "
+                                                 "positive values by changing the signs of "
+                                                 "measured potentials. Do you want to continue?",
+                                                 "Set Apparent resistivities to positive",
+                                                 quarvo::PromptIcon::Exclamation))
         setToPositive();
 }
 
@@ -430,7 +435,9 @@ void QuadTableController::setToPositive() {
 void QuadTableController::saveData() {
     auto &session = context_->session;
     session.dialog().fileName.clear();
-    const auto path = chooseSavePath(session, "Save data file", "Data file (*.data)|*.data|(*.txt)|*.txt|");
+    const auto path =
+        shell::chooseSaveFile(session.prompt(), session.dialog(), "Data file (*.data)|*.data|(*.txt)|*.txt|",
+                              std::string("Save data file"));
     if (!path)
         return;
     quarvo::BusyCursor busy;

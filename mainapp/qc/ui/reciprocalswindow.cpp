@@ -2,6 +2,7 @@
 
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/ui/windowsupport.h"
+#include "mainapp/shell/logic/savefile.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 
@@ -158,11 +159,14 @@ void ReciprocalsWindow::runCheck() {
 void ReciprocalsWindow::saveTable() {
     auto &session = context_->session;
     if (!context_->reciprocals.bRecChecked) {
-        session.prompt().message("Reciprocals not calculated.", AppTitle,
-                                 quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
+        session.prompt().message(
+            "Reciprocals not calculated.", AppTitle,
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
         return;
     }
-    const auto path = chooseSavePath(session, "Save reciprocals", "Text (*.txt)|*.txt|All Files (*.*)|*.*");
+    const auto path =
+        shell::chooseSaveFile(session.prompt(), session.dialog(), "Text (*.txt)|*.txt|All Files (*.*)|*.*",
+                              std::string("Save reciprocals"));
     if (!path)
         return;
     quarvo::BusyCursor busy;

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QMouseEvent>
 
 namespace qcui {
@@ -21,22 +20,6 @@ void closeThroughProject(QcContext &context, QCloseEvent *event) {
             QMetaObject::invokeMethod(action, [action] { action->trigger(); }, Qt::QueuedConnection);
             return;
         }
-}
-
-std::optional<std::string> chooseSavePath(shell::ProjectSession &session, const std::string &title,
-                                          const std::string &filter) {
-    auto &dialog = session.dialog();
-    dialog.title = title;
-    dialog.filter = filter;
-    const auto path = dialog.showSave();
-    if (!path || path->empty())
-        return std::nullopt;
-    if (QFileInfo::exists(QString::fromStdString(*path)) &&
-        session.prompt().message(*path + " already exists. Do you want to overwrite it?", "Save as",
-                                 quarvo::PromptStyle{quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation}) !=
-            quarvo::PromptAnswer::Yes)
-        return std::nullopt;
-    return path;
 }
 
 LinkLabel::LinkLabel(const QString &text, unsigned colour, QWidget *parent) : QLabel(text, parent), colour_(colour) {

@@ -22,11 +22,6 @@ class QcContext;
 // project and keeps the window open (the main window closes it on Yes).
 void closeThroughProject(QcContext &context, QCloseEvent *event);
 
-// The save dialog of the main window with the given title and filter, and the question before an existing
-// file is overwritten ("Save as"). Nothing when the user cancelled, chose no name or kept the file.
-std::optional<std::string> chooseSavePath(shell::ProjectSession &session, const std::string &title,
-                                          const std::string &filter);
-
 // An underlined link label that runs its command on a click and shows the panel's highlight (white on the
 // link colour) while the pointer is inside it, 15 twips (1 pixel) clear of its right and bottom edges.
 class LinkLabel : public QLabel {
