@@ -1,12 +1,10 @@
 #include "engine/commands.h"
 
-#include "engine/config/commands.h"
-#include "engine/core/commands.h"
+#include "engine/config/commands/commands.h"
+#include "engine/core/commands/commands.h"
 #include "engine/inversion/commands/commands.h"
 #include "engine/mesh/commands/commands.h"
 #include "engine/sequence/commands/commands.h"
-#include "engine/sequence/export/export.h"
-#include "engine/sequence/import.h"
 #include "engine/solver/commands/commands.h"
 
 void installCommandTable() {

@@ -24,10 +24,6 @@ bool readConfiguration(JobContext &job, const FilePath &path);
 // after an ERR line (the job then cancelled) or when the job is cancelled.
 bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlocks &blocks);
 
-// LOADCONFIGURATION: the path becomes the default output base (also when the file then fails to
-// load), then the file is read into the process-wide survey.
-bool loadConfigurationCommand(JobContext &job, const FilePath &path);
-
 // LOADELECTRODES: appends the electrodes of a plain list to the set. Lines that are empty or start
 // with '#' are skipped, as is every line that does not read as exactly five numbers: cable number,
 // electrode number (both counted from 1), x, y, z. A line whose cable or electrode number is below 1

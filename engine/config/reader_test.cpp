@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "engine/config/settings.h"
-#include "engine/core/messagepaths.h"
 #include "engine/testsupport/scratchfolder.h"
 
 namespace fs = std::filesystem;
@@ -189,15 +188,6 @@ TEST_F(ReaderTest, AnEmptyFileSucceedsWhenTheSettingsInForcePass) {
     resetJob();
     EXPECT_FALSE(load(""));
     EXPECT_EQ(errors(), std::vector<std::string>{"Error: Bad mesh setting for axe x"});
-}
-
-TEST_F(ReaderTest, LoadConfigurationSetsTheOutputBaseBeforeReading) {
-    std::string missing = (dir_ / "missing.data").string();
-    ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(loadConfigurationCommand(*job_, FilePath(WString(missing))));
-    console_ = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(MessagePaths::outputBase().toNarrow(), missing);
-    EXPECT_EQ(errors(), std::vector<std::string>{"Error: Can not load the file " + missing});
 }
 
 class ElectrodeListTest : public ReaderTest {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "engine/config/commands.h"
+#include "engine/config/commands/commands.h"
 #include "engine/config/settings.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/json.h"

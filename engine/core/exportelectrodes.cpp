@@ -1,7 +1,5 @@
 #include "engine/core/exportelectrodes.h"
 
-#include "engine/core/commands.h"
-#include "engine/core/interpreter.h"
 #include "engine/core/json.h"
 #include "engine/core/messages.h"
 #include "engine/core/vector.h"
@@ -82,12 +80,4 @@ bool exportElectrodes(const FilePath &input, const FilePath &output) {
         return false;
     }
     return true;
-}
-
-void installExportElectrodesCommand() {
-    registerCommand({"EXPORTELECTRODES", 3, 3,
-                     [](JobContext &, const WStringList &words) {
-                         return exportElectrodes(FilePath(words[1]), FilePath(words[2]));
-                     },
-                     WString()});
 }

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "engine/core/commands.h"
 #include "engine/core/files.h"
 #include "engine/core/messagepaths.h"
 #include "engine/core/messages.h"
@@ -27,10 +26,6 @@ void registerCommand(CommandEntry entry) {
         }
     }
     commandTable().push_back(std::move(entry));
-}
-
-void installTestCommand() {
-    registerCommand({"TESTCOMMAND", 1, 0, [](JobContext &, const WStringList &) { return true; }, WString()});
 }
 
 bool readOptionWords(JobContext &job, const WStringList &words, std::size_t first, WStringList &options) {

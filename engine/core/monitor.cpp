@@ -6,8 +6,6 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/core/commands.h"
-#include "engine/core/interpreter.h"
 #include "engine/core/messagepaths.h"
 #include "engine/core/messages.h"
 
@@ -154,13 +152,4 @@ void stopMonitorAtExit() {
         monitorThread->join();
     delete monitorThread;
     monitorThread = nullptr;
-}
-
-void installMessagePathCommand() {
-    registerCommand({"SETMESSAGEPATH", 4, 4,
-                     [](JobContext &, const WStringList &words) {
-                         setMessagePath(FilePath(words[1]), FilePath(words[2]), FilePath(words[3]));
-                         return true;
-                     },
-                     WString()});
 }

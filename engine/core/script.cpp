@@ -1,6 +1,5 @@
 #include <cstddef>
 
-#include "engine/core/commands.h"
 #include "engine/core/files.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/messages.h"
@@ -100,8 +99,4 @@ bool tokenizeCommandLine(const WString &line, WStringList &words) {
     if (open && !word.isEmpty())
         words.append(word);
     return true;
-}
-
-void installScriptCommand() {
-    registerCommand({"RUNSCRIPT", 2, 2, runScript, "Script Finished"});
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/commands.h"
+#include "engine/core/commands/commands.h"
 #include "engine/core/interpreter.h"
 #include "engine/testsupport/scratchfolder.h"
 

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "engine/core/files.h"
-#include "engine/core/interpreter.h"
 #include "engine/core/messages.h"
-#include "engine/core/params.h"
 #include "engine/sequence/conversion.h"
 #include "engine/sequence/geometry.h"
 #include "engine/sequence/lineorder.h"
@@ -386,20 +384,4 @@ bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet
     } catch (const std::bad_alloc &) {
         return fail(job, msg::memory);
     }
-}
-
-namespace {
-
-bool importCommand(JobContext &job, const WStringList &words) {
-    JsonObject object;
-    ImportOptions options;
-    if (!readParameterFile(words[1], object) || !readImportOptions(object, options))
-        return false;
-    return importSyscalBin(job, options, globalElectrodes(), globalDataset());
-}
-
-} // namespace
-
-void installImportCommand() {
-    registerCommand({"IMPORT", 2, 2, importCommand, "File Correctly Imported"});
 }

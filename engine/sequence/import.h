@@ -17,9 +17,6 @@
 bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet &electrodes,
                      Dataset &dataset);
 
-// IMPORT parameter-file: the command of the interpreter.
-void installImportCommand();
-
 namespace import_detail {
 // The most records one import holds; a file with more ends the import as memory that runs out would.
 // Tests lower it.

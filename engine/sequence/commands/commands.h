@@ -10,6 +10,10 @@
 
 // GENERATESEQUENCE and SAVESEQUENCE.
 void installSequenceCommands();
+// IMPORT parameter-file.
+void installImportCommand();
+// EXPORT parameter-file.
+void installExportCommand();
 
 // Writes the electrodes and quadrupoles: format 0 as a solver data file with the mesh settings,
 // format 1 as Electre II text; any other format is refused with "Error Saving: unknown format".

@@ -2,9 +2,7 @@
 
 #include "engine/config/cells.h"
 #include "engine/config/settings.h"
-#include "engine/core/interpreter.h"
 #include "engine/core/messages.h"
-#include "engine/core/params.h"
 #include "engine/mesh/commands/meshtext.h"
 #include "engine/sequence/electre.h"
 
@@ -205,20 +203,4 @@ bool exportData(JobContext &job, const ExportOptions &options, const ElectrodeSe
     logError("Error: Unknown export type");
     job.cancel();
     return false;
-}
-
-namespace {
-
-bool exportCommand(JobContext &job, const WStringList &words) {
-    JsonObject object;
-    ExportOptions options;
-    if (!readParameterFile(words[1], object) || !readExportOptions(object, options))
-        return false;
-    return exportData(job, options, globalElectrodes(), globalDataset(), globalTopography(), globalMesh());
-}
-
-} // namespace
-
-void installExportCommand() {
-    registerCommand({"EXPORT", 2, 2, exportCommand, "File Correctly Exported"});
 }

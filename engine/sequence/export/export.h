@@ -25,6 +25,3 @@ bool exportModelPoints(JobContext &job, const FilePath &path, const WString &par
 // The mesh writer with FULL or FORE read from the words and every other word passed on as written.
 bool exportModelViewer(JobContext &job, const FilePath &path, const WString &params, const Mesh &mesh,
                        const ElectrodeSet &electrodes, const Dataset &dataset);
-
-// EXPORT parameter-file.
-void installExportCommand();

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "engine/config/commands.h"
+#include "engine/config/commands/commands.h"
 #include "engine/config/updaters.h"
 #include "engine/core/files.h"
 #include "engine/core/interpreter.h"

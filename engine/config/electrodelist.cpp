@@ -5,11 +5,8 @@
 #include <unordered_map>
 
 #include "engine/config/blocks.h"
-#include "engine/config/commands.h"
 #include "engine/config/reader.h"
 #include "engine/core/files.h"
-#include "engine/core/interpreter.h"
-#include "engine/core/messagepaths.h"
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
 #include "engine/core/survey.h"
@@ -107,22 +104,4 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
         }
     }
     return job.markComplete();
-}
-
-bool loadConfigurationCommand(JobContext &job, const FilePath &path) {
-    MessagePaths::setOutputBase(path.text());
-    return readConfiguration(job, path);
-}
-
-void installLoadCommands() {
-    registerCommand({"LOADELECTRODES", 2, 2,
-                     [](JobContext &job, const WStringList &words) {
-                         return loadElectrodeList(job, FilePath(words[1]), globalElectrodes());
-                     },
-                     "Electrodoes Correctly Loaded"});
-    registerCommand({"LOADCONFIGURATION", 2, 2,
-                     [](JobContext &job, const WStringList &words) {
-                         return loadConfigurationCommand(job, FilePath(words[1]));
-                     },
-                     "Configuration Correctly Loaded"});
 }

@@ -4,11 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/files.h"
 #include "engine/core/jobs.h"
 #include "engine/core/wstring.h"
 
 // LOADCONFIGURATION and LOADELECTRODES.
 void installLoadCommands();
+// LOADCONFIGURATION: the path becomes the default output base (also when the file then fails to
+// load), then the file is read into the process-wide survey.
+bool loadConfigurationCommand(JobContext &job, const FilePath &path);
 // SAVECONFIGURATION.
 void installSaveCommand();
 // SAVECONFIGURATION's layout words from position `first` on: V1 and V2, the last one counting. Other

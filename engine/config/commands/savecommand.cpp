@@ -1,4 +1,4 @@
-#include "engine/config/commands.h"
+#include "engine/config/commands/commands.h"
 #include "engine/config/writer.h"
 #include "engine/core/files.h"
 #include "engine/core/interpreter.h"

@@ -1,4 +1,4 @@
-#include "engine/config/commands.h"
+#include "engine/config/commands/commands.h"
 #include "engine/testsupport/words.h"
 
 #include <gtest/gtest.h>
