@@ -58,15 +58,15 @@ struct Form {
 
 // About 10^6 nodes at full size (123 x 123 x 66), about half at half size (123 x 63 x 66).
 void meshSettings(Form &f, bool full) {
-    f.set(meshitem::XMax, "50");
-    f.set(meshitem::YMax, full ? "50" : "20");
-    f.set(meshitem::ZMin, "-27");
-    f.set(meshitem::PlotBounds, "-1000 1000 -1000 1000 -1000 1000");
+    f.set(meshitem::kXMax, "50");
+    f.set(meshitem::kYMax, full ? "50" : "20");
+    f.set(meshitem::kZMin, "-27");
+    f.set(meshitem::kPlotBounds, "-1000 1000 -1000 1000 -1000 1000");
 }
 
 void buildMesh(Form &f, bool full, bool terrain) {
     meshSettings(f, full);
-    if (funMakeMeshXYZ(f.project) != AxesBuilt)
+    if (buildMeshAxes(f.project) != AxesBuilt)
         fail("the axes were not built", f.log);
     std::vector<double> surface;
     if (terrain) {
@@ -89,7 +89,7 @@ void buildMesh(Form &f, bool full, bool terrain) {
             fail("the terrain was not prepared", f.log);
         f.project.UseTopography = true;
     }
-    if (funNodeMesh(f.project, terrain ? &surface : nullptr) != NodeMeshBuilt)
+    if (buildNodeMesh(f.project, terrain ? &surface : nullptr) != NodeMeshBuilt)
         fail("the node mesh was not built", f.log);
 }
 
@@ -165,15 +165,15 @@ Outcome importCase(bool full, const fs::path &dir) {
     {
         Form f;
         buildMesh(f, full, false);
-        subFillResIPBlocks(f.project);
-        if (!subOutputGlobalMesh(f.project, path, 0))
+        fillResistivityAndIpBlocks(f.project);
+        if (!writeGlobalMesh(f.project, path, 0))
             fail("the mesh text file was not written", f.log);
     }
     return inChild([&] {
         Form g;
         meshSettings(g, full);
         const auto start = Clock::now();
-        if (funImportMesh(g.project, path) != MeshImported)
+        if (importMesh(g.project, path) != MeshImported)
             fail("the mesh text file was not imported", g.log);
         return measured(start, realNodes(g.project));
     });
@@ -182,9 +182,9 @@ Outcome importCase(bool full, const fs::path &dir) {
 Outcome viewerCase(bool full, const fs::path &dir) {
     Form f;
     buildMesh(f, full, false);
-    subFillResIPBlocks(f.project);
+    fillResistivityAndIpBlocks(f.project);
     const auto start = Clock::now();
-    if (funWriteVwerFile(f.project, (dir / "mesh.vwer").string()) != VwerWritten)
+    if (writeModelViewerFile(f.project, (dir / "mesh.vwer").string()) != VwerWritten)
         fail("the viewer data file was not written", f.log);
     return measured(start, realNodes(f.project));
 }
@@ -207,18 +207,18 @@ Outcome startingModelCase(bool full, const fs::path &dir) {
     }
     return inChild([&] {
         Form f;
-        f.set(meshitem::XMax, "17");
-        f.set(meshitem::YMax, full ? "17" : "8.5");
-        f.set(meshitem::ZMin, "-17.5");
-        for (int k : {meshitem::PadsXMin, meshitem::PadsXMax, meshitem::PadsYMin, meshitem::PadsYMax,
-                      meshitem::PadsZMin})
+        f.set(meshitem::kXMax, "17");
+        f.set(meshitem::kYMax, full ? "17" : "8.5");
+        f.set(meshitem::kZMin, "-17.5");
+        for (int k : {meshitem::kPadsXMin, meshitem::kPadsXMax, meshitem::kPadsYMin, meshitem::kPadsYMax,
+                      meshitem::kPadsZMin})
             f.set(k, "");
         quarvo::ScriptedPrompt prompt;
         prompt.answer("0.6 0.6 0.6").answer(" 1 2 3 4 5");
         MeshChannel channel;
         channel.prompt = &prompt;
         const auto start = Clock::now();
-        subImportXYZ(f.project, channel, path, "model.xyz");
+        importXyzModel(f.project, channel, path, "model.xyz");
         Outcome o;
         o.seconds = since(start);
         if (!f.project.ResModelImported || !f.project.IPModelImported)

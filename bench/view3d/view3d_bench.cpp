@@ -49,8 +49,8 @@ Figures run(int quadrupoles) {
     view3d::PseudoPlotView view;
     view.flags.data = true;
     view.flags.colourBar = true;
-    view.control.view.theta = 125 * view3d::Pi / 180;
-    view.control.view.phi = -20 * view3d::Pi / 180;
+    view.control.view.theta = 125 * view3d::kPi / 180;
+    view.control.view.phi = -20 * view3d::kPi / 180;
     view3d::Canvas canvas(view, [&survey] { return &survey.project; });
     canvas.resize(1200, 800);
     view.setPicture({0, 1200, 0, 800});

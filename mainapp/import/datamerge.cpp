@@ -469,7 +469,7 @@ MergeOutcome DataMergeModel::merge() {
         setDefaults();
     writeMergedColumnFormats(p, W);
     if (p.meshDefaults)
-        p.meshDefaults->subDefaultMeshSettings();
+        p.meshDefaults->setDefaultMeshSettings();
     mergedLines_.push_back("Files merged: \r\n");
     for (int k : ticked)
         mergedLines_.push_back(FilePaths[static_cast<std::size_t>(k)] + "\r\n");

@@ -68,7 +68,7 @@ bool rotateCommand(ImportWorkspaceModel &w, const RotationBoxes &b, quarvo::Prom
         for (int item = 43; item <= 47; ++item)
             setSettingValue(p, item, PadListText);
         if (p.meshDefaults)
-            p.meshDefaults->subDefaultMeshSettings();
+            p.meshDefaults->setDefaultMeshSettings();
     }
     return true;
 }

@@ -324,7 +324,7 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
 
     writeColumnFormats(p);
     if (p.meshDefaults)
-        p.meshDefaults->subDefaultMeshSettings();
+        p.meshDefaults->setDefaultMeshSettings();
     result.status = MergeStatus::Merged;
     return result;
 }

@@ -19,7 +19,7 @@ void requireMesh(const ProjectData &p) {
 
 } // namespace
 
-void UpdateZElec(Project &p) {
+void updateElectrodeElevations(Project &p) {
     try {
         bool any = false;
         for (int e = 1; e <= p.nElec; ++e)
@@ -50,10 +50,10 @@ void UpdateZElec(Project &p) {
     }
 }
 
-std::int32_t funAdaptGridElec(Project &p, std::string &warning) {
+std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
     try {
-        const double dx = itemNumber(p, meshitem::CellX), dy = itemNumber(p, meshitem::CellY),
-                     dz = itemNumber(p, meshitem::CellZ);
+        const double dx = itemNumber(p, meshitem::kCellX), dy = itemNumber(p, meshitem::kCellY),
+                     dz = itemNumber(p, meshitem::kCellZ);
         if (dx == 0 || dy == 0 || dz == 0)
             throw std::runtime_error("Division by zero: an interior grid element size is 0");
         const int count = p.nElec;

@@ -13,14 +13,14 @@ namespace {
 // A default mesh (nodes every 0.5 m in the foreground, top at 0).
 struct AdaptForm : MeshForm {
     AdaptForm() {
-        if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
+        if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");
     }
     int node(int i, int j, int k) const { return static_cast<int>(nodeNumber(43, 43, i, j, k)); }
     std::array<double, 3> at(int n) const {
         return {project.MeshNodes(0, n), project.MeshNodes(1, n), project.MeshNodes(2, n)};
     }
-    std::int32_t adapt(std::string &warning) { return funAdaptGridElec(project, warning); }
+    std::int32_t adapt(std::string &warning) { return adaptMeshToElectrodes(project, warning); }
 };
 
 // Axis index of a foreground coordinate of the default mesh (0 is index 12 in x and y, 1 in z from the top).
@@ -92,7 +92,7 @@ TEST(GridAdaptation, NearestNodesMoveOntoTheirElectrodes) {
 TEST(GridAdaptation, ZeroCellSizeFailsWithoutMovingNodes) {
     AdaptForm f;
     f.setElectrodes({{1, 1, 2.2, 3, -1, -1, 1}});
-    f.set(meshitem::CellZ, "0");
+    f.set(meshitem::kCellZ, "0");
     std::string warning = "kept";
     EXPECT_EQ(f.adapt(warning), ErrorNumber);
     EXPECT_EQ(warning, "kept");
@@ -107,7 +107,7 @@ TEST(GridAdaptation, SurfaceElectrodesTakeTheTopNodesElevation) {
     // Raise one top node so that the electrode above it can see where its z came from.
     p.MeshNodes(2, f.node(ix(3), ix(4), 1)) = 0.75;
     f.setElectrodes({{1, 1, 3.1, 4.2, 9, 9, 2}, {1, 2, 3.1, 4.2, -2, 9, 1}, {1, 3, 2.9, 3.9, 9, 9, -2}});
-    UpdateZElec(f.project);
+    updateElectrodeElevations(f.project);
     EXPECT_EQ(p.ElecXYZ(3, 1), 0.75);
     EXPECT_EQ(p.ElecXYZ(4, 1), 0.75);
     EXPECT_EQ(p.ElecXYZ(3, 2), -2); // a borehole electrode keeps its z

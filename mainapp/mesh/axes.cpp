@@ -63,21 +63,21 @@ std::string axesResultText(int result) {
 AxisSettings readAxisSettings(Project &p) {
     using namespace meshitem;
     AxisSettings s;
-    s.dx = itemNumber(p, CellX);
-    s.dy = itemNumber(p, CellY);
-    s.dz = itemNumber(p, CellZ);
-    s.padsXMax = padList(p, PadsXMax);
-    s.padsXMin = padList(p, PadsXMin);
-    s.padsYMax = padList(p, PadsYMax);
-    s.padsYMin = padList(p, PadsYMin);
-    s.box[0] = itemNumber(p, XMin);
-    s.box[1] = itemNumber(p, XMax);
-    s.box[2] = itemNumber(p, YMin);
-    s.box[3] = itemNumber(p, YMax);
-    s.box[5] = itemNumber(p, ZMax);
-    s.box[4] =
-        itemNumber(p, FlatBottom) == 1 ? itemNumber(p, ZMin) : s.box[5] - itemNumber(p, DepthOfInvestigation);
-    s.padsZMin = padList(p, PadsZMin);
+    s.dx = itemNumber(p, kCellX);
+    s.dy = itemNumber(p, kCellY);
+    s.dz = itemNumber(p, kCellZ);
+    s.padsXMax = padList(p, kPadsXMax);
+    s.padsXMin = padList(p, kPadsXMin);
+    s.padsYMax = padList(p, kPadsYMax);
+    s.padsYMin = padList(p, kPadsYMin);
+    s.box[0] = itemNumber(p, kXMin);
+    s.box[1] = itemNumber(p, kXMax);
+    s.box[2] = itemNumber(p, kYMin);
+    s.box[3] = itemNumber(p, kYMax);
+    s.box[5] = itemNumber(p, kZMax);
+    s.box[4] = itemNumber(p, kFlatBottom) == 1 ? itemNumber(p, kZMin)
+                                               : s.box[5] - itemNumber(p, kDepthOfInvestigation);
+    s.padsZMin = padList(p, kPadsZMin);
     return s;
 }
 
@@ -126,7 +126,7 @@ int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<doubl
     return AxesBuilt;
 }
 
-int funMakeMeshXYZ(Project &p, const MeshLimits &limits) {
+int buildMeshAxes(Project &p, const MeshLimits &limits) {
     try {
         const AxisSettings s = readAxisSettings(p);
         p.ForegroundBox = s.box;

@@ -14,7 +14,7 @@ struct AxisSettings {
     std::vector<double> padsXMin, padsXMax, padsYMin, padsYMax, padsZMin;
 };
 
-// Results of funMakeMeshXYZ.
+// Results of buildMeshAxes.
 enum AxesResult : int {
     AxesBuilt = 0,
     AxesBadBox = 1,      // a minimum above its maximum
@@ -33,9 +33,9 @@ AxisSettings readAxisSettings(Project &project);
 int buildAxes(Project &project, const AxisSettings &settings, Array1<double> &x, Array1<double> &y,
               Array1<double> &z, const MeshLimits &limits = {});
 
-// funMakeMeshXYZ: reads the settings, writes ForegroundBox whatever the outcome and replaces MeshX, MeshY,
-// MeshZ only when the axes were built.
-int funMakeMeshXYZ(Project &project, const MeshLimits &limits = {});
+// Builds the mesh axes from the settings (funMakeMeshXYZ): writes ForegroundBox whatever the outcome and
+// replaces MeshX, MeshY, MeshZ only when the axes were built.
+int buildMeshAxes(Project &project, const MeshLimits &limits = {});
 
 // MeshX, MeshY, MeshZ emptied to their single element 0.
 void clearMeshAxes(ProjectData &project);

@@ -9,7 +9,7 @@ using Values = std::vector<double>;
 
 TEST(MeshAxes, DefaultSettingsGiveThePadsAndFillOfEachAxis) {
     MeshForm f;
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     const Values x{-32, -28, -24,  -20, -16, -12, -8, -4,  -2, -1,  -0.5, 0,   0.5, 1,   1.5,
                    2,   2.5, 3,    3.5, 4,   4.5, 5,  5.5, 6,  6.5, 7,    7.5, 8,   8.5, 9,
                    9.5, 10,  10.5, 11,  12,  14,  18, 22,  26, 30,  34,   38,  42};
@@ -34,7 +34,7 @@ struct AxisCase {
 TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
     using namespace meshitem;
     const std::vector<std::pair<int, const char *>> noPads = {
-        {PadsXMin, ""}, {PadsXMax, ""}, {PadsYMin, ""}, {PadsYMax, ""}, {PadsZMin, ""}};
+        {kPadsXMin, ""}, {kPadsXMax, ""}, {kPadsYMin, ""}, {kPadsYMax, ""}, {kPadsZMin, ""}};
     auto with = [&](std::vector<std::pair<int, const char *>> extra) {
         auto all = noPads;
         all.insert(all.end(), extra.begin(), extra.end());
@@ -42,25 +42,25 @@ TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
     };
     const std::vector<AxisCase> cases = {
         {"right pads from the last fill node",
-         with({{XMax, "1.2"}, {PadsXMax, "1 2"}}),
+         with({{kXMax, "1.2"}, {kPadsXMax, "1 2"}}),
          {0, 0.5, 1, 1.5, 2},
          {}},
-        {"top moved up when under a quarter cell", with({{ZMin, "-1.05"}}), {}, {0, -0.55, -1.05}},
-        {"top added when a quarter cell or more", with({{ZMin, "-1.2"}}), {}, {0, -0.2, -0.7, -1.2}},
+        {"top moved up when under a quarter cell", with({{kZMin, "-1.05"}}), {}, {0, -0.55, -1.05}},
+        {"top added when a quarter cell or more", with({{kZMin, "-1.2"}}), {}, {0, -0.2, -0.7, -1.2}},
         {"equal bounds: one fill node with pads",
-         with({{XMin, "3"}, {XMax, "3"}, {PadsXMin, "1"}, {PadsXMax, "2"}}),
+         with({{kXMin, "3"}, {kXMax, "3"}, {kPadsXMin, "1"}, {kPadsXMax, "2"}}),
          {2.5, 3, 4},
          {}},
         {"zero and repeated multipliers leave one node",
-         with({{XMax, "1"}, {PadsXMax, "0 1 1"}}),
+         with({{kXMax, "1"}, {kPadsXMax, "0 1 1"}}),
          {0, 0.5, 1, 1.5},
          {}},
         {"a negative multiplier lies inside",
-         with({{XMax, "2"}, {PadsXMax, "-1.5"}}),
+         with({{kXMax, "2"}, {kPadsXMax, "-1.5"}}),
          {0, 0.5, 1, 1.25, 1.5, 2},
          {}},
         {"flat bottom off: depth of investigation",
-         with({{FlatBottom, "2"}, {ZMin, "-100"}, {DepthOfInvestigation, "1"}}),
+         with({{kFlatBottom, "2"}, {kZMin, "-100"}, {kDepthOfInvestigation, "1"}}),
          {},
          {0, -0.5, -1}},
     };
@@ -68,7 +68,7 @@ TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
         MeshForm f;
         for (const auto &[k, text] : c.settings)
             f.set(k, text);
-        ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt) << c.name;
+        ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt) << c.name;
         if (!c.x.empty()) {
             EXPECT_EQ(values(f.project.MeshX), c.x) << c.name;
         }
@@ -83,9 +83,9 @@ TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
 
 TEST(MeshAxes, FlatBottomOffTakesTheDepthBelowTheTop) {
     MeshForm f;
-    f.set(meshitem::FlatBottom, "2");
-    f.set(meshitem::ZMin, "-40");
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    f.set(meshitem::kFlatBottom, "2");
+    f.set(meshitem::kZMin, "-40");
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     EXPECT_EQ(f.project.ForegroundBox[4], -5);
 }
 
@@ -96,22 +96,22 @@ TEST(MeshAxes, BadSettingsAreRefusedAndKeepTheAxes) {
         int result;
     };
     const std::vector<Case> cases = {
-        {meshitem::XMin, "11", AxesBadBox},         {meshitem::ZMin, "1", AxesBadBox},
-        {meshitem::CellX, "-0.5", AxesBadCellSize}, {meshitem::CellZ, "0", AxesBadCellSize},
-        {meshitem::CellY, "abc", AxesBadCellSize},  {meshitem::XMax, "1e12", AxesTooLarge},
+        {meshitem::kXMin, "11", AxesBadBox},         {meshitem::kZMin, "1", AxesBadBox},
+        {meshitem::kCellX, "-0.5", AxesBadCellSize}, {meshitem::kCellZ, "0", AxesBadCellSize},
+        {meshitem::kCellY, "abc", AxesBadCellSize},  {meshitem::kXMax, "1e12", AxesTooLarge},
     };
     for (const Case &c : cases) {
         MeshForm f;
-        ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+        ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
         const Values before = values(f.project.MeshX);
         f.set(c.item, c.text);
-        EXPECT_EQ(funMakeMeshXYZ(f.project), c.result) << c.text;
+        EXPECT_EQ(buildMeshAxes(f.project), c.result) << c.text;
         EXPECT_EQ(values(f.project.MeshX), before) << c.text;
         EXPECT_FALSE(axesResultText(c.result).empty());
     }
     MeshForm f;
-    f.set(meshitem::XMin, "11");
-    funMakeMeshXYZ(f.project);
+    f.set(meshitem::kXMin, "11");
+    buildMeshAxes(f.project);
     EXPECT_EQ(f.project.ForegroundBox[0], 11); // the box keeps the values read
 }
 

@@ -37,10 +37,11 @@ void padsFor(Project &p, const Array1<double> &axis, double at, int belowItem, i
     const int n = axis.ub();
     if (n < 2)
         throw std::runtime_error("the mesh axes for the remote electrodes' pads could not be built");
-    constexpr double MaxPads = 10000; // a remote electrode further away than this many pad steps is a mistake
+    // A remote electrode further away than this many pad steps is a mistake.
+    constexpr double kMaxPads = 10000;
     auto count = [&](double distance, double step) {
         const double c = std::nearbyint(distance / step + 3);
-        if (!(c <= MaxPads))
+        if (!(c <= kMaxPads))
             throw std::runtime_error("a remote electrode lies too far outside the mesh to add pads for it");
         return static_cast<std::int64_t>(c);
     };
@@ -58,7 +59,7 @@ int middleSpacingPosition(int u) {
     return static_cast<int>(std::nearbyint(u / 2.0));
 }
 
-void subDefaultMeshSettings(Project &p) {
+void setDefaultMeshSettings(Project &p) {
     using namespace meshitem;
     try {
         if (p.nElec < 1)
@@ -139,20 +140,20 @@ void subDefaultMeshSettings(Project &p) {
         else if (layout == 3 && zmax - depth < zmin)
             zmin = zmax - depth;
 
-        setSettingValue(p, CellX, roundedText(cx));
-        setSettingValue(p, CellY, roundedText(cy));
-        setSettingValue(p, CellZ, roundedText(cz));
-        setSettingValue(p, XMin, roundedText(xmin));
-        setSettingValue(p, XMax, roundedText(xmax));
-        setSettingValue(p, YMin, roundedText(ymin));
-        setSettingValue(p, YMax, roundedText(ymax));
-        setSettingValue(p, ZMin, roundedText(zmin));
-        setSettingValue(p, ZMax, roundedText(zmax));
-        setSettingValue(p, DepthOfInvestigation, roundedText(depth));
+        setSettingValue(p, kCellX, roundedText(cx));
+        setSettingValue(p, kCellY, roundedText(cy));
+        setSettingValue(p, kCellZ, roundedText(cz));
+        setSettingValue(p, kXMin, roundedText(xmin));
+        setSettingValue(p, kXMax, roundedText(xmax));
+        setSettingValue(p, kYMin, roundedText(ymin));
+        setSettingValue(p, kYMax, roundedText(ymax));
+        setSettingValue(p, kZMin, roundedText(zmin));
+        setSettingValue(p, kZMax, roundedText(zmax));
+        setSettingValue(p, kDepthOfInvestigation, roundedText(depth));
         if (p.nTopo > 0)
-            setSettingValue(p, FlatGrid, "2");
-        setSettingValue(p, FlatBottom, "1");
-        setSettingValue(p, PlotBounds,
+            setSettingValue(p, kFlatGrid, "2");
+        setSettingValue(p, kFlatBottom, "1");
+        setSettingValue(p, kPlotBounds,
                         roundedText(xmin) + " " + roundedText(xmax) + " " + roundedText(ymin) + " " +
                             roundedText(ymax) + " " + roundedText(zmin) + " " + roundedText(zmax));
 
@@ -160,9 +161,9 @@ void subDefaultMeshSettings(Project &p) {
             if (p.ElecType(e) >= 0)
                 continue;
             clearMeshAxes(p);
-            funMakeMeshXYZ(p);
-            padsFor(p, p.MeshX, p.ElecXYZ(1, e), PadsXMin, PadsXMax);
-            padsFor(p, p.MeshY, p.ElecXYZ(2, e), PadsYMin, PadsYMax);
+            buildMeshAxes(p);
+            padsFor(p, p.MeshX, p.ElecXYZ(1, e), kPadsXMin, kPadsXMax);
+            padsFor(p, p.MeshY, p.ElecXYZ(2, e), kPadsYMin, kPadsYMax);
         }
         clearMeshAxes(p);
     } catch (const std::exception &failure) {

@@ -8,16 +8,17 @@
 // The middle position of u sorted spacings: u/2 + 1 for even u, u/2 rounded half to even for odd u.
 int middleSpacingPosition(int u);
 
-// subDefaultMeshSettings: rewrites items 34 to 42, 52, 51, 99 and, where they apply, 48 and 43 to 46;
-// MeshX, MeshY, MeshZ are left cleared. A failure (no electrodes, no cable of two electrodes) is logged
-// under "Default mesh settings"; the items written before it keep their new texts.
-void subDefaultMeshSettings(Project &project);
+// Derives the default mesh settings from the electrodes (subDefaultMeshSettings): rewrites items 34 to 42,
+// 52, 51, 99 and, where they apply, 48 and 43 to 46; MeshX, MeshY, MeshZ are left cleared. A failure (no
+// electrodes, no cable of two electrodes) is logged under "Default mesh settings"; the items written before
+// it keep their new texts.
+void setDefaultMeshSettings(Project &project);
 
 // The project hook through which the loaders derive default mesh settings.
 class PlainMeshDefaults : public MeshDefaults {
 public:
     explicit PlainMeshDefaults(Project &project) : project_(project) {}
-    void subDefaultMeshSettings() override { ::subDefaultMeshSettings(project_); }
+    void setDefaultMeshSettings() override { ::setDefaultMeshSettings(project_); }
 
 private:
     Project &project_;

@@ -60,13 +60,13 @@ void setMeshStrides(ProjectData &p, std::int32_t nx, std::int32_t ny, std::int32
     p.MeshNY = ny;
     p.MeshNZ = nz;
     auto &s = p.MeshStrides;
-    s[stride::NodeX] = s[stride::Order1] = 1;
-    s[stride::NodeY] = s[stride::Order2] = nx + 2;
-    s[stride::NodeZ] = s[stride::Order3] = (nx + 2) * (ny + 2);
-    s[stride::OrderCount1] = nx;
-    s[stride::OrderCount2] = ny;
-    s[stride::OrderCount3] = nz;
-    s[stride::ElemX] = s[stride::OrderElem1] = 1;
-    s[stride::ElemY] = s[stride::OrderElem2] = nx - 1;
-    s[stride::ElemZ] = s[stride::OrderElem3] = (nx - 1) * (ny - 1);
+    s[stride::kNodeX] = s[stride::kOrder1] = 1;
+    s[stride::kNodeY] = s[stride::kOrder2] = nx + 2;
+    s[stride::kNodeZ] = s[stride::kOrder3] = (nx + 2) * (ny + 2);
+    s[stride::kOrderCount1] = nx;
+    s[stride::kOrderCount2] = ny;
+    s[stride::kOrderCount3] = nz;
+    s[stride::kElemX] = s[stride::kOrderElem1] = 1;
+    s[stride::kElemY] = s[stride::kOrderElem2] = nx - 1;
+    s[stride::kElemZ] = s[stride::kOrderElem3] = (nx - 1) * (ny - 1);
 }

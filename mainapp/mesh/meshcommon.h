@@ -12,24 +12,24 @@
 #include <vector>
 
 namespace meshitem {
-constexpr int IPScale = 27;
-constexpr int CellX = 34, CellY = 35, CellZ = 36;
-constexpr int XMin = 37, XMax = 38, YMin = 39, YMax = 40, ZMin = 41, ZMax = 42;
-constexpr int PadsXMax = 43, PadsXMin = 44, PadsYMin = 45, PadsYMax = 46, PadsZMin = 47;
-constexpr int FlatGrid = 48, ElecInTopography = 49, UpdateZSurface = 50, FlatBottom = 51;
-constexpr int DepthOfInvestigation = 52, AdaptGrid = 53;
-constexpr int BackgroundRes = 56, ResAnomalyCount = 57, ResAnomaly = 58;
-constexpr int BackgroundIP = 60, IPAnomalyCount = 61, IPAnomaly = 62, AnomaliesOnFlatGrid = 63;
-constexpr int PlotBounds = 99;
+constexpr int kIpScale = 27;
+constexpr int kCellX = 34, kCellY = 35, kCellZ = 36;
+constexpr int kXMin = 37, kXMax = 38, kYMin = 39, kYMax = 40, kZMin = 41, kZMax = 42;
+constexpr int kPadsXMax = 43, kPadsXMin = 44, kPadsYMin = 45, kPadsYMax = 46, kPadsZMin = 47;
+constexpr int kFlatGrid = 48, kElecInTopography = 49, kUpdateZSurface = 50, kFlatBottom = 51;
+constexpr int kDepthOfInvestigation = 52, kAdaptGrid = 53;
+constexpr int kBackgroundRes = 56, kResAnomalyCount = 57, kResAnomaly = 58;
+constexpr int kBackgroundIp = 60, kIpAnomalyCount = 61, kIpAnomaly = 62, kAnomaliesOnFlatGrid = 63;
+constexpr int kPlotBounds = 99;
 } // namespace meshitem
 
 // Positions in ProjectData::MeshStrides.
 namespace stride {
-constexpr int NodeX = 0, NodeY = 1, NodeZ = 2;
-constexpr int Order1 = 3, Order2 = 4, Order3 = 5;
-constexpr int OrderCount1 = 6, OrderCount2 = 7, OrderCount3 = 8;
-constexpr int ElemX = 9, ElemY = 10, ElemZ = 11;
-constexpr int OrderElem1 = 12, OrderElem2 = 13, OrderElem3 = 14;
+constexpr int kNodeX = 0, kNodeY = 1, kNodeZ = 2;
+constexpr int kOrder1 = 3, kOrder2 = 4, kOrder3 = 5;
+constexpr int kOrderCount1 = 6, kOrderCount2 = 7, kOrderCount3 = 8;
+constexpr int kElemX = 9, kElemY = 10, kElemZ = 11;
+constexpr int kOrderElem1 = 12, kOrderElem2 = 13, kOrderElem3 = 14;
 } // namespace stride
 
 // The largest meshes the main program builds or imports: beyond them a setting or a file is refused before
@@ -97,4 +97,4 @@ struct MeshChannel {
 };
 
 // Message box styles as the commands give them.
-constexpr int CriticalBox = 16, ExclamationBox = 48, InformationBox = 64, YesNoExclamation = 4 + 48;
+constexpr int kCriticalBox = 16, kExclamationBox = 48, kInformationBox = 64, kYesNoExclamation = 4 + 48;

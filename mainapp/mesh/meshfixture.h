@@ -30,17 +30,17 @@ struct MeshForm : TestForm {
     // Settings of a mesh of unit cells without pads, from (0, 0) at the top 0 to (xMax, yMax, zMin).
     void unitCells(const char *xMax, const char *yMax, const char *zMin) {
         using namespace meshitem;
-        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{CellX, "1"},
-                                                                               {CellY, "1"},
-                                                                               {CellZ, "1"},
-                                                                               {XMax, xMax},
-                                                                               {YMax, yMax},
-                                                                               {ZMin, zMin},
-                                                                               {PadsXMin, ""},
-                                                                               {PadsXMax, ""},
-                                                                               {PadsYMin, ""},
-                                                                               {PadsYMax, ""},
-                                                                               {PadsZMin, ""}})
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{kCellX, "1"},
+                                                                               {kCellY, "1"},
+                                                                               {kCellZ, "1"},
+                                                                               {kXMax, xMax},
+                                                                               {kYMax, yMax},
+                                                                               {kZMin, zMin},
+                                                                               {kPadsXMin, ""},
+                                                                               {kPadsXMax, ""},
+                                                                               {kPadsYMin, ""},
+                                                                               {kPadsYMax, ""},
+                                                                               {kPadsZMin, ""}})
             set(k, text);
     }
 

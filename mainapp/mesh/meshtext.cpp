@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char *CrLf = "\r\n";
+constexpr const char *kCrLf = "\r\n";
 
 // The value of element e that a file of this kind holds.
 double modelValue(const ProjectData &p, bool ip, int e) {
@@ -104,7 +104,7 @@ std::int64_t headerCount(const std::string &line) {
 
 } // namespace
 
-std::int32_t funFindPoint(const Array1<double> &axis, double value) {
+std::int32_t nearestAxisPoint(const Array1<double> &axis, double value) {
     if (axis.ub() < 1)
         return 0;
     std::int32_t best = 1;
@@ -119,7 +119,7 @@ std::int32_t funFindPoint(const Array1<double> &axis, double value) {
     return best;
 }
 
-bool subOutputGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
+bool writeGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
     try {
         const bool ip = kind != 0;
         const int n = p.NodeFlag.ub(), m = p.ElemConductivity.ub();
@@ -146,7 +146,7 @@ bool subOutputGlobalMesh(Project &p, const std::string &path, std::int16_t kind)
         };
         auto lineOut = [&](const std::string &line) {
             buffer += line;
-            buffer += CrLf;
+            buffer += kCrLf;
             if (buffer.size() > (1 << 20))
                 flush();
         };
@@ -213,10 +213,10 @@ std::string proposedExportName(Project &p, const std::string &previousFileName) 
     return funStripFileType(p, previousFileName) + ".vwer";
 }
 
-void subExportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, const std::string &path,
-                   const std::string &fileTitle) {
+void exportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, const std::string &path,
+                const std::string &fileTitle) {
     if (!p.MeshPresent) {
-        channel.message("No mesh or model to export!", AppTitle, CriticalBox);
+        channel.message("No mesh or model to export!", AppTitle, kCriticalBox);
         return;
     }
     if (path.empty())
@@ -226,26 +226,26 @@ void subExportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, co
         std::error_code error;
         if (std::filesystem::exists(file, error) &&
             channel.message(file + " already exists. Do you want to overwrite it?", "Save as",
-                            YesNoExclamation) != quarvo::PromptAnswer::Yes)
+                            kYesNoExclamation) != quarvo::PromptAnswer::Yes)
             return;
     }
     const bool ip = kind != 1;
     if (ip && !hasIPModel(p)) {
-        channel.message("No IP model to export!", AppTitle, CriticalBox);
+        channel.message("No IP model to export!", AppTitle, kCriticalBox);
         return;
     }
     // A failed writer is not reported as an export.
-    if (!subOutputGlobalMesh(p, path, ip ? 1 : 0) || funSaveSolverConfig(p, config) != 0) {
-        channel.message("Error: mesh and model not exported.", AppTitle, CriticalBox);
+    if (!writeGlobalMesh(p, path, ip ? 1 : 0) || funSaveSolverConfig(p, config) != 0) {
+        channel.message("Error: mesh and model not exported.", AppTitle, kCriticalBox);
         channel.write(fileTitle + " not saved\r\n");
         return;
     }
-    channel.message("Mesh and model correctly exported.", AppTitle, InformationBox);
+    channel.message("Mesh and model correctly exported.", AppTitle, kInformationBox);
     channel.write("Dat and Configuration file " + fileTitle + " saved\r\n");
 }
 
-std::int32_t funImportMesh(Project &p, const std::string &path, const MeshLimits &limits) {
-    funMakeMeshXYZ(p, limits);
+std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &limits) {
+    buildMeshAxes(p, limits);
     try {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in)

@@ -37,11 +37,11 @@ Lines linesOf(const std::string &text) {
 struct SmallMesh : MeshForm {
     SmallMesh() {
         unitCells("2", "2", "-2");
-        set(BackgroundIP, "20");
+        set(kBackgroundIp, "20");
         project.ModelIP = true;
-        if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
+        if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");
-        subFillResIPBlocks(project);
+        fillResistivityAndIpBlocks(project);
         project.MeshPresent = true;
         setElectrodes({{1, 1, 0, 0, 0, 0, 2}, {1, 2, 1, 0, 0, 0, 2}});
     }
@@ -61,7 +61,7 @@ TEST(MeshTextFile, LayoutAndFieldFormats) {
     f.project.MeshNodes(0, 32) = -1234.5;
     f.project.MeshNodes(1, 32) = 3.14159265;
     f.project.MeshNodes(2, 32) = 1234567.123456;
-    ASSERT_TRUE(subOutputGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
     const Lines l = linesOf(readAll(dir / "m.vwer"));
     ASSERT_EQ(l.size(), 7u + 4 + 1 + 3 + 1 + 3 + 1 + 3 + 1 + 4 + 125 + 3 + 8 + 4 + 2 + 4 + 1);
     EXPECT_EQ(Lines(l.begin(), l.begin() + 2), (Lines{"# version_info", "# 1.0.0"}));
@@ -78,7 +78,7 @@ TEST(MeshTextFile, LayoutAndFieldFormats) {
     EXPECT_EQ(l[169], "1    \t2    \t1.00000     \t0.00000     \t0.00000     ");
     EXPECT_EQ(l.back(), "1    \t1    \t1    \t1    \t2    \t     \t     \t1    \t2    \t");
 
-    ASSERT_TRUE(subOutputGlobalMesh(f.project, (dir / "ip.vwer").string(), 2));
+    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "ip.vwer").string(), 2));
     const Lines ip = linesOf(readAll(dir / "ip.vwer"));
     EXPECT_EQ(ip[3], "# 2");
     EXPECT_EQ(ip[154], "# Elements-resistivity");
@@ -89,7 +89,7 @@ TEST(MeshTextFile, WithoutQuadrupolesOrElectrodesTheTablesKeepTheirTitles) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh f;
     f.setElectrodes({});
-    ASSERT_TRUE(subOutputGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
     const Lines l = linesOf(readAll(dir / "m.vwer"));
     EXPECT_EQ(l.back(), "#    #   cab A       A   cab B       B   cab M       M   cab N       N");
     EXPECT_EQ(l[l.size() - 5], "# CABLE     #         X            Y           Z");
@@ -99,7 +99,7 @@ TEST(MeshTextFile, ValuesThatCannotBeWrittenAreRefusedBeforeTheFileIsCreated) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh f;
     f.project.ElemConductivity(5) = 0;
-    EXPECT_FALSE(subOutputGlobalMesh(f.project, (dir / "zero.vwer").string(), 0));
+    EXPECT_FALSE(writeGlobalMesh(f.project, (dir / "zero.vwer").string(), 0));
     EXPECT_FALSE(fs::exists(dir / "zero.vwer"));
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_EQ(f.log.entries()[0].source, "Output Global Mesh");
@@ -109,10 +109,10 @@ TEST(MeshTextFile, FindPoint) {
     Array1<double> axis(4);
     for (int i = 1; i <= 4; ++i)
         axis(i) = i - 1;
-    EXPECT_EQ(funFindPoint(axis, 1.5), 2);
-    EXPECT_EQ(funFindPoint(axis, -7), 1);
-    EXPECT_EQ(funFindPoint(axis, 9), 4);
-    EXPECT_EQ(funFindPoint(Array1<double>(0), 1), 0);
+    EXPECT_EQ(nearestAxisPoint(axis, 1.5), 2);
+    EXPECT_EQ(nearestAxisPoint(axis, -7), 1);
+    EXPECT_EQ(nearestAxisPoint(axis, 9), 4);
+    EXPECT_EQ(nearestAxisPoint(Array1<double>(0), 1), 0);
 }
 
 TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
@@ -120,12 +120,12 @@ TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
     SmallMesh a;
     a.quadrupoles();
     a.project.ElemConductivity(3) = 1 / 12.345678;
-    ASSERT_TRUE(subOutputGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
 
     SmallMesh b;
     b.quadrupoles();
     b.project.ModelIP = false;
-    ASSERT_EQ(funImportMesh(b.project, (dir / "a.vwer").string()), MeshImported) << b.log.texts()[0];
+    ASSERT_EQ(importMesh(b.project, (dir / "a.vwer").string()), MeshImported) << b.log.texts()[0];
     const ProjectData &p = a.project, &q = b.project;
     EXPECT_EQ(q.MeshStrides, p.MeshStrides);
     EXPECT_EQ(q.NodeFlag.raw(), p.NodeFlag.raw());
@@ -140,7 +140,7 @@ TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
     EXPECT_EQ(q.ElemIP.ub(), 1);
     EXPECT_TRUE(q.MeshPresent && q.ResModelImported && !q.IPModelImported);
 
-    ASSERT_TRUE(subOutputGlobalMesh(b.project, (dir / "b.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(b.project, (dir / "b.vwer").string(), 0));
     Lines la = linesOf(readAll(dir / "a.vwer")), lb = linesOf(readAll(dir / "b.vwer"));
     la[2] = lb[2] = "date";
     la[160] = lb[160] = "element 3";
@@ -150,11 +150,11 @@ TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
 TEST(MeshImport, ModelKindsAndZeroResistivity) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh a;
-    ASSERT_TRUE(subOutputGlobalMesh(a.project, (dir / "ip.vwer").string(), 1));
+    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "ip.vwer").string(), 1));
     std::string text = readAll(dir / "a.vwer");
     SmallMesh b;
     const double conductivity = b.project.ElemConductivity(1);
-    ASSERT_EQ(funImportMesh(b.project, (dir / "ip.vwer").string()), MeshImported);
+    ASSERT_EQ(importMesh(b.project, (dir / "ip.vwer").string()), MeshImported);
     EXPECT_DOUBLE_EQ(b.project.ElemIP(1), 0.02);
     EXPECT_EQ(b.project.ElemConductivity(1), conductivity);
     EXPECT_TRUE(b.project.IPModelImported);
@@ -163,7 +163,7 @@ TEST(MeshImport, ModelKindsAndZeroResistivity) {
     zero.replace(zero.find("\r\n# 2\r\n"), 7, "\r\n# 1\r\n");
     zero.replace(zero.find("\t20.00000"), 9, "\t0");
     std::ofstream(dir / "zero.vwer", std::ios::binary) << zero;
-    ASSERT_EQ(funImportMesh(b.project, (dir / "zero.vwer").string()), MeshImported);
+    ASSERT_EQ(importMesh(b.project, (dir / "zero.vwer").string()), MeshImported);
     EXPECT_DOUBLE_EQ(b.project.ElemConductivity(1), 1e7);
     EXPECT_DOUBLE_EQ(b.project.ElemConductivity(2), 1 / 20.0);
 }
@@ -171,7 +171,7 @@ TEST(MeshImport, ModelKindsAndZeroResistivity) {
 TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh a;
-    ASSERT_TRUE(subOutputGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
     const std::string good = readAll(dir / "a.vwer");
     auto replaced = [&](const std::string &from, const std::string &to) {
         std::string t = good;
@@ -207,7 +207,7 @@ TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
         b.project.ElemConductivity(1) = 0.5; // a mark that a refused import keeps
         const double node = b.project.MeshNodes(2, 125);
         std::ofstream(dir / "bad.vwer", std::ios::binary) << c.text;
-        EXPECT_EQ(funImportMesh(b.project, (dir / "bad.vwer").string()), c.result) << c.name;
+        EXPECT_EQ(importMesh(b.project, (dir / "bad.vwer").string()), c.result) << c.name;
         EXPECT_EQ(b.project.ElemConductivity(1), 0.5) << c.name;
         EXPECT_EQ(b.project.MeshNodes(2, 125), node) << c.name;
         EXPECT_EQ(b.project.MeshNX, 3) << c.name;
@@ -222,7 +222,7 @@ TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
         }
     }
     SmallMesh missing;
-    EXPECT_EQ(funImportMesh(missing.project, (dir / "none.vwer").string()), MeshImportFailed);
+    EXPECT_EQ(importMesh(missing.project, (dir / "none.vwer").string()), MeshImportFailed);
 }
 
 TEST(MeshExport, ConfigurationFileNameAndProposedName) {
@@ -241,30 +241,30 @@ TEST(MeshExport, QuestionsMessagesAndFiles) {
     const fs::path dir = freshTestFolder("mesh-text");
     const std::string path = (dir / "m.vwer").string();
     MeshForm none;
-    subExportMesh(none.project, none.channel, 1, path, "m.vwer");
+    exportMesh(none.project, none.channel, 1, path, "m.vwer");
     ASSERT_EQ(none.prompt.shown().size(), 1u);
     EXPECT_EQ(none.prompt.shown()[0].text, "No mesh or model to export!");
 
     SmallMesh f;
     f.project.ModelIP = false;
-    subFillResIPBlocks(f.project);
+    fillResistivityAndIpBlocks(f.project);
     std::ofstream(path) << "old";
     f.prompt.answer(quarvo::PromptAnswer::No);
-    subExportMesh(f.project, f.channel, 1, path, "m.vwer");
+    exportMesh(f.project, f.channel, 1, path, "m.vwer");
     EXPECT_EQ(readAll(path), "old");
     EXPECT_EQ(f.prompt.shown()[0].text, path + " already exists. Do you want to overwrite it?");
     EXPECT_EQ(f.prompt.shown()[0].title, "Save as");
 
     f.prompt.clear();
     f.prompt.answer(quarvo::PromptAnswer::Yes);
-    subExportMesh(f.project, f.channel, 2, path, "m.vwer");
+    exportMesh(f.project, f.channel, 2, path, "m.vwer");
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[1].text, "No IP model to export!");
     EXPECT_EQ(readAll(path), "old");
 
     f.prompt.clear();
     f.prompt.answer(quarvo::PromptAnswer::Yes);
-    subExportMesh(f.project, f.channel, 1, path, "m.vwer");
+    exportMesh(f.project, f.channel, 1, path, "m.vwer");
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[1].text, "Mesh and model correctly exported.");
     EXPECT_EQ(f.progress, "Dat and Configuration file m.vwer saved\r\n");
@@ -285,20 +285,20 @@ int runEngine(const fs::path &dir, const std::string &script) {
 TEST(MeshExport, TheEngineLoadsTheExportedMesh) {
     const fs::path dir = freshTestFolder("mesh-text");
     MeshForm f;
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
-    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
-    f.set(ResAnomalyCount, "1");
-    f.grid.insertRow(funFindSettingRow(f.project, f.project.tables.ItemDescription(ResAnomalyCount), 1) + 1,
-                     {f.project.tables.ItemDescription(ResAnomaly), "2 4 2 4 -2 0 10"});
-    subFillResIPBlocks(f.project);
-    ASSERT_TRUE(subOutputGlobalMesh(f.project, (dir / "mesh.vwer").string(), 0));
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    f.set(kResAnomalyCount, "1");
+    f.grid.insertRow(funFindSettingRow(f.project, f.project.tables.ItemDescription(kResAnomalyCount), 1) + 1,
+                     {f.project.tables.ItemDescription(kResAnomaly), "2 4 2 4 -2 0 10"});
+    fillResistivityAndIpBlocks(f.project);
+    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "mesh.vwer").string(), 0));
 
     // The engine loads it and saves it again in the same version; that file imports to the same mesh.
     ASSERT_EQ(runEngine(dir, "LOADMESH \"mesh.vwer\"\r\nSAVEMESH \"again.txt\" TXT\r\n"), 0)
         << readAll(dir / "engine.out");
     EXPECT_NE(readAll(dir / "engine.out").find("Mesh Correctly Loaded"), std::string::npos);
     MeshForm g;
-    ASSERT_EQ(funImportMesh(g.project, (dir / "again.txt").string()), MeshImported) << g.log.texts()[0];
+    ASSERT_EQ(importMesh(g.project, (dir / "again.txt").string()), MeshImported) << g.log.texts()[0];
     EXPECT_EQ(g.project.MeshStrides, f.project.MeshStrides);
     const int last = static_cast<int>(nodeNumber(43, 43, 43, 43, 22));
     for (int n : {2072, 2073, 4097, last})

@@ -16,8 +16,8 @@ using namespace meshitem;
 
 namespace {
 
-const std::string ErrorTitle = std::string(AppTitle) + " - Error";
-constexpr double NodeTolerance = 1e-6;
+const std::string kErrorTitle = std::string(AppTitle) + " - Error";
+constexpr double kNodeTolerance = 1e-6;
 
 std::string itemText(Project &p, int k) {
     return settingValue(p, k);
@@ -29,7 +29,7 @@ std::string boxNumber(const std::string &box) {
     return numberText(leadingNumber(box));
 }
 void refuse(const MeshChannel &channel, const std::string &text) {
-    channel.message(text, ErrorTitle, ExclamationBox);
+    channel.message(text, kErrorTitle, kExclamationBox);
 }
 
 // The plot bounds from the boxes: item 99 and the plotted-region text.
@@ -47,7 +47,7 @@ void storePlotBounds(Project &p, MeshPanel &s) {
         bounds.push_back(leadingNumber(box));
         text += (text.empty() ? "" : " ") + numberText(bounds.back());
     }
-    setSettingValue(p, PlotBounds, text);
+    setSettingValue(p, kPlotBounds, text);
     s.plot = plottedRegionText(bounds);
 }
 
@@ -66,14 +66,14 @@ void tidyAxis(Project &p, int axis, bool negated) {
     if (axis == 3 && !negated)
         for (int i = 1; i <= v.ub(); ++i)
             v(i) = -v(i);
-    v = dUnique(p, v, NodeTolerance);
+    v = dUnique(p, v, kNodeTolerance);
     subSortVector(p, v);
     if (axis == 3)
         v = dMult(p, v, -1);
 }
 
 int anomalyCountRow(Project &p, bool ip) {
-    return funFindSettingRow(p, p.tables.ItemDescription(ip ? IPAnomalyCount : ResAnomalyCount), 1);
+    return funFindSettingRow(p, p.tables.ItemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
 }
 int anomalyCount(Project &p, int countRow) {
     return toInt16(leadingNumber(p.SettingsGrid->text(countRow, 1)));
@@ -103,16 +103,16 @@ void clickCheck(Project &p, MeshPanel &s, MeshCheck check) {
     const auto yesNo = [](bool ticked) { return ticked ? "1" : "2"; };
     switch (check) {
     case MeshCheck::AdaptGrid:
-        setSettingValue(p, AdaptGrid, yesNo(s.adaptGrid));
+        setSettingValue(p, kAdaptGrid, yesNo(s.adaptGrid));
         break;
     case MeshCheck::UpdateZ:
-        setSettingValue(p, UpdateZSurface, yesNo(s.updateZ));
+        setSettingValue(p, kUpdateZSurface, yesNo(s.updateZ));
         break;
     case MeshCheck::AddFlat:
-        setSettingValue(p, AnomaliesOnFlatGrid, yesNo(s.addFlat));
+        setSettingValue(p, kAnomaliesOnFlatGrid, yesNo(s.addFlat));
         break;
     case MeshCheck::AddElec:
-        setSettingValue(p, ElecInTopography, yesNo(s.addElec));
+        setSettingValue(p, kElecInTopography, yesNo(s.addElec));
         // The electrodes' own elevations then shape the terrain: they are not moved onto it.
         s.updateZEnabled = !s.addElec;
         if (s.addElec) {
@@ -122,10 +122,10 @@ void clickCheck(Project &p, MeshPanel &s, MeshCheck check) {
         break;
     case MeshCheck::FlatZ:
         if (s.flatZ)
-            s.zMax = itemText(p, ZMax);
+            s.zMax = itemText(p, kZMax);
         else
-            s.depth = itemText(p, DepthOfInvestigation);
-        setSettingValue(p, FlatBottom, yesNo(s.flatZ));
+            s.depth = itemText(p, kDepthOfInvestigation);
+        setSettingValue(p, kFlatBottom, yesNo(s.flatZ));
         storePlotBounds(p, s);
         break;
     }
@@ -153,50 +153,50 @@ bool refreshPanel(Project &p, MeshPanel &s) {
         return true;
     };
     bool flat = false, on = false;
-    if (!yes(FlatGrid, flat))
+    if (!yes(kFlatGrid, flat))
         return false;
     if (s.flatGrid != flat)
         chooseGridOption(s, flat);
     s.topographyEnabled = s.addElecEnabled = s.updateZEnabled = !flat;
 
-    if (!yes(ElecInTopography, on))
+    if (!yes(kElecInTopography, on))
         return false;
     setCheck(p, s, MeshCheck::AddElec, on);
     s.updateZEnabled = on ? false : s.topographyEnabled;
-    if (!yes(UpdateZSurface, on))
+    if (!yes(kUpdateZSurface, on))
         return false;
     setCheck(p, s, MeshCheck::UpdateZ, on);
-    if (!yes(AdaptGrid, on))
+    if (!yes(kAdaptGrid, on))
         return false;
     setCheck(p, s, MeshCheck::AdaptGrid, on);
 
-    s.sizeX = itemNumberText(p, CellX);
-    s.sizeY = itemNumberText(p, CellY);
-    s.sizeZ = itemNumberText(p, CellZ);
-    s.xMin = itemNumberText(p, XMin);
-    s.xMax = itemNumberText(p, XMax);
-    s.yMin = itemNumberText(p, YMin);
-    s.yMax = itemNumberText(p, YMax);
-    s.zMin = itemNumberText(p, ZMin);
-    for (std::size_t i = 0; i < PadItems.size(); ++i)
-        s.pads[i] = itemText(p, PadItems[i]);
+    s.sizeX = itemNumberText(p, kCellX);
+    s.sizeY = itemNumberText(p, kCellY);
+    s.sizeZ = itemNumberText(p, kCellZ);
+    s.xMin = itemNumberText(p, kXMin);
+    s.xMax = itemNumberText(p, kXMax);
+    s.yMin = itemNumberText(p, kYMin);
+    s.yMax = itemNumberText(p, kYMax);
+    s.zMin = itemNumberText(p, kZMin);
+    for (std::size_t i = 0; i < kPadItems.size(); ++i)
+        s.pads[i] = itemText(p, kPadItems[i]);
 
-    if (!yes(FlatBottom, on))
+    if (!yes(kFlatBottom, on))
         return false;
     setCheck(p, s, MeshCheck::FlatZ, on);
     if (on)
-        s.zMax = itemText(p, ZMax);
+        s.zMax = itemText(p, kZMax);
     else
-        s.depth = itemText(p, DepthOfInvestigation);
+        s.depth = itemText(p, kDepthOfInvestigation);
 
-    s.bkRho = itemText(p, BackgroundRes);
-    s.bkIP = itemText(p, BackgroundIP);
-    if (!yes(AnomaliesOnFlatGrid, on))
+    s.bkRho = itemText(p, kBackgroundRes);
+    s.bkIP = itemText(p, kBackgroundIp);
+    if (!yes(kAnomaliesOnFlatGrid, on))
         return false;
     setCheck(p, s, MeshCheck::AddFlat, on);
 
     classParseLine tokens;
-    tokens.AddLine(itemText(p, PlotBounds));
+    tokens.AddLine(itemText(p, kPlotBounds));
     if (tokens.Number() > 6)
         return false;
     std::vector<double> bounds;
@@ -215,7 +215,8 @@ bool refreshPanel(Project &p, MeshPanel &s) {
 ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const MeshChannel &channel) {
     ApplyResult result;
     state.nodesEdited = false;
-    const std::array<std::pair<int, std::string *>, 3> sizes{{{CellX, &s.sizeX}, {CellY, &s.sizeY}, {CellZ, &s.sizeZ}}};
+    const std::array<std::pair<int, std::string *>, 3> sizes{
+        {{kCellX, &s.sizeX}, {kCellY, &s.sizeY}, {kCellZ, &s.sizeZ}}};
     const char *names[] = {" X cell Size!", " Y cell Size!", " Z cell Size!"};
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const double size = leadingNumber(*sizes[i].second);
@@ -226,21 +227,21 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
             *sizes[i].second = itemText(p, sizes[i].first);
         }
     }
-    setSettingValue(p, XMin, boxNumber(s.xMin));
-    setSettingValue(p, XMax, boxNumber(s.xMax));
-    setSettingValue(p, YMin, boxNumber(s.yMin));
-    setSettingValue(p, YMax, boxNumber(s.yMax));
+    setSettingValue(p, kXMin, boxNumber(s.xMin));
+    setSettingValue(p, kXMax, boxNumber(s.xMax));
+    setSettingValue(p, kYMin, boxNumber(s.yMin));
+    setSettingValue(p, kYMax, boxNumber(s.yMax));
     if (s.flatZ) {
-        setSettingValue(p, FlatBottom, "1");
-        setSettingValue(p, ZMin, boxNumber(s.zMin));
-        setSettingValue(p, ZMax, boxNumber(s.zMax));
+        setSettingValue(p, kFlatBottom, "1");
+        setSettingValue(p, kZMin, boxNumber(s.zMin));
+        setSettingValue(p, kZMax, boxNumber(s.zMax));
     } else {
-        setSettingValue(p, FlatBottom, "2");
-        setSettingValue(p, DepthOfInvestigation, boxNumber(s.depth));
+        setSettingValue(p, kFlatBottom, "2");
+        setSettingValue(p, kDepthOfInvestigation, boxNumber(s.depth));
     }
     storePlotBounds(p, s);
 
-    for (std::size_t i = 0; i < PadItems.size(); ++i) {
+    for (std::size_t i = 0; i < kPadItems.size(); ++i) {
         const Array1<std::int16_t> pads = iDataFill(p, s.pads[i]);
         if (!pads.allocated()) {
             // A pad beyond the whole-number range: the parser has said so, and the apply ends here.
@@ -252,19 +253,19 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
             negative = negative || pads(j) < 0;
         if (negative) {
             refuse(channel, "Only positive values allowed for background cell pads!");
-            s.pads[i] = itemText(p, PadItems[i]);
+            s.pads[i] = itemText(p, kPadItems[i]);
         } else if (pads.ub() >= 1) {
-            setSettingValue(p, PadItems[i], s.pads[i]);
+            setSettingValue(p, kPadItems[i], s.pads[i]);
         }
     }
-    setSettingValue(p, FlatGrid, s.flatGrid ? "1" : "2");
+    setSettingValue(p, kFlatGrid, s.flatGrid ? "1" : "2");
     s.optZEnabled = s.flatGrid;
-    setSettingValue(p, ElecInTopography, s.addElec ? "1" : "2");
-    setSettingValue(p, UpdateZSurface, s.updateZ ? "1" : "2");
-    setSettingValue(p, AdaptGrid, s.adaptGrid ? "1" : "2");
+    setSettingValue(p, kElecInTopography, s.addElec ? "1" : "2");
+    setSettingValue(p, kUpdateZSurface, s.updateZ ? "1" : "2");
+    setSettingValue(p, kAdaptGrid, s.adaptGrid ? "1" : "2");
 
     clearMeshAxes(p);
-    result.axes = funMakeMeshXYZ(p);
+    result.axes = buildMeshAxes(p);
     if (result.axes == AxesBuilt) {
         const std::int64_t nx = p.MeshX.ub(), ny = p.MeshY.ub(), nz = p.MeshZ.ub();
         result.nodes = "Nodes: " + std::to_string(nx * ny * nz);
@@ -303,7 +304,7 @@ NodeTable fillNodeTable(Project &p, int axis) {
         const double lo = axis == 1 ? box[0] : box[2], hi = axis == 1 ? box[1] : box[3];
         if (v(i) < lo)
             table.rows[row][0] = text;
-        else if (v(i) <= hi + NodeTolerance)
+        else if (v(i) <= hi + kNodeTolerance)
             table.rows[next1++][1] = text;
         else
             table.rows[next2++][2] = text;
@@ -331,23 +332,23 @@ std::string editNode(Project &p, MeshWorkState &state, int axis, int column, con
     Array1<double> &m = axisOf(p, axis);
     const int n = m.ub();
     if (axis == 3) {
-        const double zMin = itemNumber(p, ZMin);
+        const double zMin = itemNumber(p, kZMin);
         if (!deleting && ((column == 0 && v < zMin) || (column == 1 && v >= zMin)))
             return "You have to change the depth of investigation to insert this nodal value!";
         for (int i = 1; i <= n; ++i) {
-            if (std::abs(m(i) - w) < NodeTolerance)
+            if (std::abs(m(i) - w) < kNodeTolerance)
                 m(i) = deleting ? m(n) : v;
             m(i) = -m(i);
         }
         tidyAxis(p, axis, true);
         return {};
     }
-    const double lo = itemNumber(p, axis == 1 ? XMin : YMin), hi = itemNumber(p, axis == 1 ? XMax : YMax);
+    const double lo = itemNumber(p, axis == 1 ? kXMin : kYMin), hi = itemNumber(p, axis == 1 ? kXMax : kYMax);
     if (!deleting && ((column == 0 && v >= lo) || (column == 1 && (v < lo || v > hi)) || (column == 2 && v <= hi)))
         return std::string("You have to change ") + (axis == 1 ? "X" : "Y") +
                " foreground grid bounds to insert this nodal value!";
     for (int i = 1; i <= n; ++i)
-        if (std::abs(m(i) - w) < NodeTolerance) {
+        if (std::abs(m(i) - w) < kNodeTolerance) {
             m(i) = deleting ? m(1) : v;
             break;
         }
@@ -359,9 +360,9 @@ std::string applyBackground(Project &p, const std::string &rho, const std::strin
     if (leadingNumber(rho) < 0 || leadingNumber(ip) < 0)
         return "Negative value for background!";
     if (!rho.empty())
-        setSettingValue(p, BackgroundRes, boxNumber(rho));
+        setSettingValue(p, kBackgroundRes, boxNumber(rho));
     if (!ip.empty())
-        setSettingValue(p, BackgroundIP, boxNumber(ip));
+        setSettingValue(p, kBackgroundIp, boxNumber(ip));
     return {};
 }
 
@@ -420,7 +421,9 @@ InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign)
         const int k = anomalyCount(p, countRow) + 1;
         p.SettingsGrid->setCurrent(countRow, 1);
         p.SettingsGrid->setText(numberText(k));
-        p.SettingsGrid->insertRow(countRow + k, std::vector<std::string>{p.tables.ItemDescription(ip ? IPAnomaly : ResAnomaly), text});
+        p.SettingsGrid->insertRow(
+            countRow + k,
+            std::vector<std::string>{p.tables.ItemDescription(ip ? kIpAnomaly : kResAnomaly), text});
         p.SettingsGrid->setCurrent(countRow + k, 1);
     };
     if (!b.rho.empty()) {
@@ -441,23 +444,23 @@ InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign)
 }
 
 void widenToTopography(Project &p) {
-    double zMin = leadingNumber(settingValue(p, ZMin)), zMax = leadingNumber(settingValue(p, ZMax));
+    double zMin = leadingNumber(settingValue(p, kZMin)), zMax = leadingNumber(settingValue(p, kZMax));
     for (int i = 1; i <= p.TopoZ.ub() && i <= p.nTopo; ++i) {
         zMin = std::min(zMin, p.TopoZ(i));
         zMax = std::max(zMax, p.TopoZ(i));
     }
-    setSettingValue(p, ZMin, numberText(zMin));
-    setSettingValue(p, ZMax, numberText(zMax));
-    if (leadingNumber(settingValue(p, FlatBottom)) == 1) {
+    setSettingValue(p, kZMin, numberText(zMin));
+    setSettingValue(p, kZMax, numberText(zMax));
+    if (leadingNumber(settingValue(p, kFlatBottom)) == 1) {
         classParseLine bounds;
-        bounds.AddLine(settingValue(p, PlotBounds));
+        bounds.AddLine(settingValue(p, kPlotBounds));
         std::string text;
         // Fewer than four bounds repeat the last one.
         for (int t = 1; t <= 4; ++t)
             text += roundedText(leadingNumber(bounds.token(std::min(t, bounds.Number())))) + " ";
-        setSettingValue(p, PlotBounds, text + numberText(zMin) + " " + numberText(zMax));
+        setSettingValue(p, kPlotBounds, text + numberText(zMin) + " " + numberText(zMax));
     }
-    setSettingValue(p, FlatGrid, "2");
+    setSettingValue(p, kFlatGrid, "2");
 }
 
 std::string topographyLoadMessage(const std::string &loggedError) {
@@ -471,7 +474,7 @@ std::string topographyLoadMessage(const std::string &loggedError) {
 
 MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &channel) {
     if (p.MeshPresent) {
-        if (channel.message("A mesh is already present. Create a new mesh?", AppTitle, 4 + InformationBox) !=
+        if (channel.message("A mesh is already present. Create a new mesh?", AppTitle, 4 + kInformationBox) !=
             quarvo::PromptAnswer::Yes)
             return MakeMeshOutcome::Declined;
         p.MeshPresent = false;
@@ -481,7 +484,7 @@ MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &ch
     case MakeMeshBuilt:
         break;
     case MakeMeshTerrainBelowBottom:
-        refuse(channel, TerrainBelowBottomText);
+        refuse(channel, kTerrainBelowBottomText);
         return MakeMeshOutcome::Refused;
     case MakeMeshSettingsFailed:
         return MakeMeshOutcome::Failed;
@@ -490,7 +493,7 @@ MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &ch
         return MakeMeshOutcome::Refused;
     }
     if (!warning.empty())
-        channel.message(warning, std::string(AppTitle) + " - Warning", ExclamationBox);
+        channel.message(warning, std::string(AppTitle) + " - Warning", kExclamationBox);
     state.viewMeshEnabled = true;
     setSettingValue(p, item::MeshType, state.nodesEdited ? "1-User-defined" : "0-Standard");
     return MakeMeshOutcome::Built;

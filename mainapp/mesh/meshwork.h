@@ -32,8 +32,8 @@ struct MeshWorkState {
 };
 
 // The pad items in the order of MeshPanel::pads.
-constexpr std::array<int, 5> PadItems{meshitem::PadsXMax, meshitem::PadsXMin, meshitem::PadsYMax,
-                                      meshitem::PadsYMin, meshitem::PadsZMin};
+constexpr std::array<int, 5> kPadItems{meshitem::kPadsXMax, meshitem::kPadsXMin, meshitem::kPadsYMax,
+                                       meshitem::kPadsYMin, meshitem::kPadsZMin};
 
 // The plotted-region text of four bounds and either a z pair (six bounds) or a depth (five).
 std::string plottedRegionText(const std::vector<double> &bounds);
@@ -52,7 +52,7 @@ void setCheck(Project &project, MeshPanel &panel, MeshCheck check, bool ticked);
 void chooseGridOption(MeshPanel &panel, bool flat);
 
 struct ApplyResult {
-    int axes = -1;        // the result of funMakeMeshXYZ, -1 when Apply ended before it
+    int axes = -1;        // the result of buildMeshAxes, -1 when Apply ended before it
     std::string nodes;    // "Nodes: n" after a built mesh
     std::string blocks;   // "Blocks: n"
     bool tooMany = false; // more than 120000 nodes: the count is shown red and bold

@@ -43,11 +43,11 @@ TEST(MeshPanel, RefreshShowsTheItemsAndRunsTheClicksOfChangedBoxes) {
     MeshForm f;
     // Electrodes added to the terrain: the refresh ticks that box, whose click clears "update elevation"
     // and stores "2" before item 50 is read.
-    f.set(FlatGrid, "2");
-    f.set(ElecInTopography, "1");
-    f.set(UpdateZSurface, "1");
-    f.set(CellX, "0.50");
-    f.set(PadsXMax, "1 2  4");
+    f.set(kFlatGrid, "2");
+    f.set(kElecInTopography, "1");
+    f.set(kUpdateZSurface, "1");
+    f.set(kCellX, "0.50");
+    f.set(kPadsXMax, "1 2  4");
     MeshPanel s;
     ASSERT_TRUE(refreshPanel(f.project, s));
     EXPECT_FALSE(s.flatGrid);
@@ -55,35 +55,35 @@ TEST(MeshPanel, RefreshShowsTheItemsAndRunsTheClicksOfChangedBoxes) {
     EXPECT_TRUE(s.addElec);
     EXPECT_FALSE(s.updateZ);
     EXPECT_FALSE(s.updateZEnabled);
-    EXPECT_EQ(f.value(UpdateZSurface), "2");
+    EXPECT_EQ(f.value(kUpdateZSurface), "2");
     EXPECT_EQ(s.sizeX, "0.5");
     EXPECT_EQ(s.pads[0], "1 2  4"); // pads as stored
 
     // Depth mode: the flat-bottom box is cleared by the refresh, which rewrites the plot bounds from the
     // boxes (five numbers) and shows the depth lines.
-    f.set(FlatBottom, "2");
-    f.set(DepthOfInvestigation, "12");
+    f.set(kFlatBottom, "2");
+    f.set(kDepthOfInvestigation, "12");
     ASSERT_TRUE(refreshPanel(f.project, s));
     EXPECT_FALSE(s.flatZ);
     EXPECT_EQ(s.depth, "12");
-    const std::string bounds = f.value(PlotBounds);
+    const std::string bounds = f.value(kPlotBounds);
     EXPECT_EQ(std::count(bounds.begin(), bounds.end(), ' '), 4);
     EXPECT_EQ(s.forZ, "Depth of inv.(m): 12");
     EXPECT_NE(s.plot.find("\r\nDepth of inv.(m): 12"), std::string::npos);
 
     // Four bounds: the missing depth shows 0. A grid item without a number ends the refresh with nothing
     // changed; more than six bounds end it before the plotted region.
-    f.set(PlotBounds, "0 10.0004 -2 2");
+    f.set(kPlotBounds, "0 10.0004 -2 2");
     ASSERT_TRUE(refreshPanel(f.project, s));
     EXPECT_EQ(s.forX, "X(m): 0 10");
     EXPECT_EQ(s.forZ, "Depth of inv.(m): 0");
     MeshPanel before = s;
-    f.set(FlatGrid, "");
+    f.set(kFlatGrid, "");
     EXPECT_FALSE(refreshPanel(f.project, s));
     EXPECT_EQ(s.flatGrid, before.flatGrid);
     EXPECT_EQ(s.sizeX, before.sizeX);
-    f.set(FlatGrid, "1");
-    f.set(PlotBounds, "1 2 3 4 5 6 7");
+    f.set(kFlatGrid, "1");
+    f.set(kPlotBounds, "1 2 3 4 5 6 7");
     EXPECT_FALSE(refreshPanel(f.project, s));
     EXPECT_EQ(s.forX, before.forX);
 }
@@ -102,8 +102,8 @@ TEST(MeshPanel, CheckBoxesAndGridOptions) {
     s.updateZ = true;
     clickCheck(f.project, s, MeshCheck::UpdateZ);
     setCheck(f.project, s, MeshCheck::AddElec, true);
-    EXPECT_EQ(f.value(ElecInTopography), "1");
-    EXPECT_EQ(f.value(UpdateZSurface), "2");
+    EXPECT_EQ(f.value(kElecInTopography), "1");
+    EXPECT_EQ(f.value(kUpdateZSurface), "2");
     EXPECT_FALSE(s.updateZ);
     EXPECT_FALSE(s.updateZEnabled);
     setCheck(f.project, s, MeshCheck::AddElec, false);
@@ -115,11 +115,11 @@ TEST(MeshPanel, CheckBoxesAndGridOptions) {
     s.yMin = "0";
     s.yMax = "10";
     s.zMin = "-5";
-    f.set(ZMax, "0");
+    f.set(kZMax, "0");
     setCheck(f.project, s, MeshCheck::FlatZ, false);
     setCheck(f.project, s, MeshCheck::FlatZ, true);
-    EXPECT_EQ(f.value(FlatBottom), "1");
-    EXPECT_EQ(f.value(PlotBounds), "0 20 0 10 -5 0");
+    EXPECT_EQ(f.value(kFlatBottom), "1");
+    EXPECT_EQ(f.value(kPlotBounds), "0 20 0 10 -5 0");
     EXPECT_EQ(s.plot, "Plotted region:\r\nX(m): 0 20\r\nY(m): 0 10\r\nZ(m): -5 0");
 }
 
@@ -139,7 +139,7 @@ TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
     for (const auto &c : cases) {
         MeshForm f;
         f.unitCells("4", "3", "-2");
-        f.set(PadsXMax, "5 10");
+        f.set(kPadsXMax, "5 10");
         MeshPanel s;
         MeshWorkState state;
         state.nodesEdited = true;
@@ -154,8 +154,8 @@ TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
                   c.sizeRefused ? 1 : 0);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), "Only positive values allowed for background cell pads!"),
                   c.padsRefused ? 1 : 0);
-        EXPECT_EQ(f.value(CellX), c.storedSize);
-        EXPECT_EQ(f.value(PadsXMax), c.storedPads);
+        EXPECT_EQ(f.value(kCellX), c.storedSize);
+        EXPECT_EQ(f.value(kPadsXMax), c.storedPads);
         if (c.sizeRefused) {
             EXPECT_EQ(s.sizeX, "1");
         }
@@ -163,7 +163,7 @@ TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
             EXPECT_EQ(s.pads[0], "5 10");
         }
         // The other settings are stored and the axes built from what is stored.
-        EXPECT_EQ(f.value(XMax), "6");
+        EXPECT_EQ(f.value(kXMax), "6");
         EXPECT_FALSE(state.nodesEdited);
         EXPECT_EQ(r.axes, AxesBuilt);
         EXPECT_TRUE(state.makeMeshShown);
@@ -174,7 +174,7 @@ TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
 TEST(MeshPanel, ApplyInDepthModeAndWithABadBox) {
     MeshForm f;
     f.unitCells("4", "3", "-2");
-    f.set(ZMax, "0");
+    f.set(kZMax, "0");
     MeshPanel s;
     MeshWorkState state;
     ASSERT_TRUE(refreshPanel(f.project, s));
@@ -182,10 +182,10 @@ TEST(MeshPanel, ApplyInDepthModeAndWithABadBox) {
     s.depth = "7.50";
     s.zMin = "-9";
     ApplyResult r = applySettings(f.project, s, state, f.channel);
-    EXPECT_EQ(f.value(FlatBottom), "2");
-    EXPECT_EQ(f.value(DepthOfInvestigation), "7.5");
-    EXPECT_EQ(f.value(ZMin), "-2"); // left alone
-    EXPECT_EQ(f.value(PlotBounds), "0 4 0 3 7.5");
+    EXPECT_EQ(f.value(kFlatBottom), "2");
+    EXPECT_EQ(f.value(kDepthOfInvestigation), "7.5");
+    EXPECT_EQ(f.value(kZMin), "-2"); // left alone
+    EXPECT_EQ(f.value(kPlotBounds), "0 4 0 3 7.5");
     EXPECT_EQ(s.plot.substr(s.plot.rfind("\r\n") + 2), "Depth of inv.(m): 7.5");
     EXPECT_EQ(r.axes, AxesBuilt);
     EXPECT_EQ(r.nodes, "Nodes: " + std::to_string(f.project.MeshX.ub() * f.project.MeshY.ub() * f.project.MeshZ.ub()));
@@ -198,7 +198,7 @@ TEST(MeshPanel, ApplyInDepthModeAndWithABadBox) {
     ASSERT_TRUE(refreshPanel(g.project, t));
     t.xMin = "9";
     r = applySettings(g.project, t, fresh, g.channel);
-    EXPECT_EQ(g.value(XMin), "9");
+    EXPECT_EQ(g.value(kXMin), "9");
     EXPECT_EQ(r.axes, AxesBadBox);
     EXPECT_EQ(shownTexts(g.prompt), std::vector<std::string>{"Bad definition of foreground region limits!"});
     EXPECT_FALSE(fresh.makeMeshShown);
@@ -220,9 +220,9 @@ TEST(NodeGrids, ColumnsFollowTheForegroundAndEditsKeepTheAxisOrdered) {
     p.MeshX = axis({-1, 0, 1, 2, 3, 4});
     p.MeshZ = axis({0, -1, -2, -3});
     p.ForegroundBox = {0, 3, 0, 3, -2, 0};
-    f.set(XMin, "0");
-    f.set(XMax, "3");
-    f.set(ZMin, "-2");
+    f.set(kXMin, "0");
+    f.set(kXMax, "3");
+    f.set(kZMin, "-2");
 
     EXPECT_TRUE(insertNode(p, state, 1, "3.5"));
     NodeTable x = fillNodeTable(p, 1);
@@ -278,10 +278,10 @@ TEST(Anomalies, BackgroundInsertShowAndDelete) {
     MeshForm f;
     Project &p = f.project;
     EXPECT_EQ(applyBackground(p, "1.50", "10"), "");
-    EXPECT_EQ(f.value(BackgroundRes), "1.5");
-    EXPECT_EQ(f.value(BackgroundIP), "10");
+    EXPECT_EQ(f.value(kBackgroundRes), "1.5");
+    EXPECT_EQ(f.value(kBackgroundIp), "10");
     EXPECT_EQ(applyBackground(p, "-1", "3"), "Negative value for background!");
-    EXPECT_EQ(f.value(BackgroundIP), "10");
+    EXPECT_EQ(f.value(kBackgroundIp), "10");
 
     struct Refusal {
         AnomalyBoxes boxes;
@@ -304,8 +304,8 @@ TEST(Anomalies, BackgroundInsertShowAndDelete) {
     EXPECT_EQ(insertAnomaly(p, {"0", "2", "0", "2", "-1", "0", "30", "", "0.5"}, false).refusal, "");
     const InsertResult both = insertAnomaly(p, {"0", "10", "0", "10", "-5", "0", "50", "0", ""}, false);
     EXPECT_TRUE(both.showIP);
-    EXPECT_EQ(f.value(ResAnomalyCount), "3");
-    EXPECT_EQ(f.value(IPAnomalyCount), "1");
+    EXPECT_EQ(f.value(kResAnomalyCount), "3");
+    EXPECT_EQ(f.value(kIpAnomalyCount), "1");
     EXPECT_NE(f.value(item::ModelIP), "1"); // a data inversion keeps its IP choice
     const auto res = anomalyRows(p, false);
     ASSERT_EQ(res.size(), 3u);
@@ -313,12 +313,12 @@ TEST(Anomalies, BackgroundInsertShowAndDelete) {
     EXPECT_EQ(res[2], (std::vector<std::string>{"0", "10", "0", "10", "-5", "0", "50", ""}));
     EXPECT_EQ(anomalyRows(p, true).at(0)[6], "0");
     // The rows follow their count item, so the element fill reads them.
-    const int countRow = f.row(p.tables.ItemDescription(ResAnomalyCount));
+    const int countRow = f.row(p.tables.ItemDescription(kResAnomalyCount));
     EXPECT_EQ(f.grid.text(countRow + 3, 1), "0 10 0 10 -5 0 50");
-    EXPECT_EQ(f.grid.text(countRow + 3, 0), p.tables.ItemDescription(ResAnomaly));
+    EXPECT_EQ(f.grid.text(countRow + 3, 0), p.tables.ItemDescription(kResAnomaly));
 
     deleteAnomaly(p, false, 2);
-    EXPECT_EQ(f.value(ResAnomalyCount), "2");
+    EXPECT_EQ(f.value(kResAnomalyCount), "2");
     EXPECT_EQ(anomalyRows(p, false)[1][6], "50");
     deleteAnomaly(p, false, 2);
     deleteAnomaly(p, true, 1);
@@ -339,15 +339,15 @@ TEST(MeshTopography, WidensTheZRangeAndRewritesTheBounds) {
     Project &p = f.project;
     p.nTopo = 3;
     p.TopoZ = axis({-3, 12, 4});
-    f.set(ZMin, "-5");
-    f.set(ZMax, "0");
-    f.set(FlatBottom, "1");
-    f.set(PlotBounds, "0.12345 20 -1 9.9996 -5 0");
+    f.set(kZMin, "-5");
+    f.set(kZMax, "0");
+    f.set(kFlatBottom, "1");
+    f.set(kPlotBounds, "0.12345 20 -1 9.9996 -5 0");
     widenToTopography(p);
-    EXPECT_EQ(f.value(ZMin), "-5");
-    EXPECT_EQ(f.value(ZMax), "12");
-    EXPECT_EQ(f.value(PlotBounds), "0.123 20 -1 10 -5 12");
-    EXPECT_EQ(f.value(FlatGrid), "2");
+    EXPECT_EQ(f.value(kZMin), "-5");
+    EXPECT_EQ(f.value(kZMax), "12");
+    EXPECT_EQ(f.value(kPlotBounds), "0.123 20 -1 10 -5 12");
+    EXPECT_EQ(f.value(kFlatGrid), "2");
 
     const std::pair<const char *, const char *> boxes[] = {
         {"Error: No configuration tags found.", "Error: No configuration tags found."},
@@ -365,9 +365,9 @@ TEST(MakeMesh, QuestionMeshTypeAndPreviewCentre) {
     MeshForm f;
     Project &p = f.project;
     f.unitCells("20", "10", "-5");
-    f.set(AdaptGrid, "2");
+    f.set(kAdaptGrid, "2");
     MeshWorkState state;
-    ASSERT_EQ(funMakeMeshXYZ(p), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(p), AxesBuilt);
     state.nodesEdited = true;
     EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Built);
     EXPECT_TRUE(p.MeshPresent);

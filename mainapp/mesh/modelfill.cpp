@@ -16,9 +16,9 @@ bool inside(const std::array<double, 6> &box, const std::array<double, 3> &c) {
 } // namespace
 
 std::vector<Anomaly> readAnomalies(Project &p, bool ip) {
-    const int countItem = ip ? meshitem::IPAnomalyCount : meshitem::ResAnomalyCount;
+    const int countItem = ip ? meshitem::kIpAnomalyCount : meshitem::kResAnomalyCount;
     const std::string &rowDescription =
-        p.tables.ItemDescription(ip ? meshitem::IPAnomaly : meshitem::ResAnomaly);
+        p.tables.ItemDescription(ip ? meshitem::kIpAnomaly : meshitem::kResAnomaly);
     const int row = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
     const quarvo::Grid &grid = p.grid();
     const double counted = std::nearbyint(leadingNumber(grid.text(row, 1)));
@@ -73,15 +73,15 @@ std::array<double, 3> elementCentre(const ProjectData &p, int e) {
     return centre;
 }
 
-void subFillResIPBlocks(Project &p) {
+void fillResistivityAndIpBlocks(Project &p) {
     using namespace meshitem;
     try {
-        const double background = itemNumber(p, BackgroundRes);
-        const double backgroundIP = itemNumber(p, BackgroundIP);
+        const double background = itemNumber(p, kBackgroundRes);
+        const double backgroundIP = itemNumber(p, kBackgroundIp);
         const std::vector<Anomaly> resistivity = readAnomalies(p, false);
         const std::vector<Anomaly> ipAnomalies = readAnomalies(p, true);
-        const double scale = itemNumber(p, meshitem::IPScale);
-        const double centreMode = std::nearbyint(itemNumber(p, AnomaliesOnFlatGrid));
+        const double scale = itemNumber(p, meshitem::kIpScale);
+        const double centreMode = std::nearbyint(itemNumber(p, kAnomaliesOnFlatGrid));
         p.IPScale = scale;
 
         const bool fillRes = !p.ResModelImported;

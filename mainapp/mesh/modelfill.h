@@ -20,9 +20,10 @@ struct Anomaly {
 // (8 tokens); an IP row when a bound pair is reversed or its value (the last token) is below 0.
 std::vector<Anomaly> readAnomalies(Project &project, bool ip);
 
-// subFillResIPBlocks. A background resistivity of 0 (when the conductivity is filled) or an IP scale of 0
-// (when IP is filled) is refused before any element changes: logged under "Fill Resistivity and IP blocks".
-void subFillResIPBlocks(Project &project);
+// Fills the element model with the background and the anomaly blocks (subFillResIPBlocks). A background
+// resistivity of 0 (when the conductivity is filled) or an IP scale of 0 (when IP is filled) is refused
+// before any element changes: logged under "Fill Resistivity and IP blocks".
+void fillResistivityAndIpBlocks(Project &project);
 
 // The element centre in the flat grid of cell (a, b, c), or the mean of its corner nodes.
 std::array<double, 3> flatCellCentre(const ProjectData &project, int a, int b, int c);

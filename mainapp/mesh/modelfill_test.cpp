@@ -14,16 +14,16 @@ using namespace meshitem;
 struct FillForm : MeshForm {
     FillForm() {
         unitCells("2", "2", "-2");
-        if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
+        if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");
     }
     void anomalies(bool ip, const std::vector<std::string> &rows) {
-        const int countItem = ip ? IPAnomalyCount : ResAnomalyCount;
+        const int countItem = ip ? kIpAnomalyCount : kResAnomalyCount;
         set(countItem, std::to_string(rows.size()));
         const int row = funFindSettingRow(project, project.tables.ItemDescription(countItem), 1);
         for (std::size_t i = 0; i < rows.size(); ++i)
             grid.insertRow(row + 1 + static_cast<int>(i),
-                           {project.tables.ItemDescription(ip ? IPAnomaly : ResAnomaly), rows[i]});
+                           {project.tables.ItemDescription(ip ? kIpAnomaly : kResAnomaly), rows[i]});
     }
     double rho(int e) const { return 1 / project.ElemConductivity(e); }
 };
@@ -31,8 +31,8 @@ struct FillForm : MeshForm {
 TEST(ModelFill, BackgroundEverywhereWithoutAnomalies) {
     FillForm f;
     f.project.ModelIP = true;
-    f.set(BackgroundIP, "10");
-    subFillResIPBlocks(f.project);
+    f.set(kBackgroundIp, "10");
+    fillResistivityAndIpBlocks(f.project);
     ASSERT_EQ(f.project.ElemConductivity.ub(), 8);
     ASSERT_EQ(f.project.ElemIP.ub(), 8);
     for (int e = 1; e <= 8; ++e) {
@@ -55,13 +55,13 @@ TEST(ModelFill, ResistivityAnomalyRows) {
     for (const Case &c : cases) {
         FillForm f;
         f.anomalies(false, {c.row});
-        subFillResIPBlocks(f.project);
+        fillResistivityAndIpBlocks(f.project);
         EXPECT_DOUBLE_EQ(f.rho(1), c.element1) << c.row;
         EXPECT_DOUBLE_EQ(f.rho(8), 100) << c.row;
     }
     FillForm overlap;
     overlap.anomalies(false, {"0 2 0 2 -2 0 50", "0 1 0 1 -1 0 20"});
-    subFillResIPBlocks(overlap.project);
+    fillResistivityAndIpBlocks(overlap.project);
     EXPECT_DOUBLE_EQ(overlap.rho(1), 20);
     EXPECT_DOUBLE_EQ(overlap.rho(8), 50);
 }
@@ -70,7 +70,7 @@ TEST(ModelFill, IPAnomalyRows) {
     FillForm f;
     f.project.ModelIP = true;
     f.anomalies(true, {"0 1 0 1 -1 0 0", "1 2 1 2 -2 -1 4", "0 2 1 2 -1 0.5", "1 2 0 1 -2 -1 -3"});
-    subFillResIPBlocks(f.project);
+    fillResistivityAndIpBlocks(f.project);
     EXPECT_DOUBLE_EQ(f.project.ElemIP(1), 0);           // a value of 0 applies
     EXPECT_DOUBLE_EQ(f.project.ElemIP(8), 0.004);       // 4 / 1000
     EXPECT_DOUBLE_EQ(f.project.ElemIP(3), 0.5 / 1000);  // six numbers: z max is the value
@@ -84,9 +84,9 @@ TEST(ModelFill, CentresOfTheFlatGridOrOfTheDeformedCells) {
         for (int n = 0; n <= f.project.MeshNodes.ub2(); ++n)
             if (f.project.NodeFlag.raw()[static_cast<std::size_t>(n)])
                 f.project.MeshNodes(2, n) += 10;
-        f.set(AnomaliesOnFlatGrid, mode);
+        f.set(kAnomaliesOnFlatGrid, mode);
         f.anomalies(false, {"0 1 0 1 -1 0 50"});
-        subFillResIPBlocks(f.project);
+        fillResistivityAndIpBlocks(f.project);
         EXPECT_DOUBLE_EQ(f.rho(1), std::string(mode) == "1" ? 50 : 100) << mode;
     }
 }
@@ -97,14 +97,14 @@ TEST(ModelFill, ImportedModelsAreKeptAndIPIsClearedWhenNotModelled) {
     f.project.ElemConductivity(3) = 0.5;
     f.project.ResModelImported = true;
     f.project.ModelIP = true;
-    subFillResIPBlocks(f.project);
+    fillResistivityAndIpBlocks(f.project);
     EXPECT_EQ(f.project.ElemConductivity(3), 0.5);
     EXPECT_EQ(f.project.ElemConductivity(1), 0);
     EXPECT_EQ(f.project.ElemIP.ub(), 8);
 
     f.project.IPModelImported = true;
     f.project.ModelIP = false;
-    subFillResIPBlocks(f.project);
+    fillResistivityAndIpBlocks(f.project);
     EXPECT_EQ(f.project.ElemIP.ub(), 1);
     EXPECT_EQ(f.project.ElemIP(0), 0);
     EXPECT_EQ(f.project.ElemIP(1), 0);
@@ -113,12 +113,12 @@ TEST(ModelFill, ImportedModelsAreKeptAndIPIsClearedWhenNotModelled) {
 TEST(ModelFill, DivisionsByZeroAreRefusedBeforeAnyElementChanges) {
     FillForm f;
     f.project.ModelIP = true;
-    subFillResIPBlocks(f.project);
-    f.set(BackgroundRes, "0");
-    subFillResIPBlocks(f.project);
-    f.set(BackgroundRes, "100");
-    f.set(IPScale, "0");
-    subFillResIPBlocks(f.project);
+    fillResistivityAndIpBlocks(f.project);
+    f.set(kBackgroundRes, "0");
+    fillResistivityAndIpBlocks(f.project);
+    f.set(kBackgroundRes, "100");
+    f.set(kIpScale, "0");
+    fillResistivityAndIpBlocks(f.project);
     ASSERT_EQ(f.log.entries().size(), 2u);
     EXPECT_EQ(f.log.entries()[0].source, "Fill Resistivity and IP blocks");
     EXPECT_DOUBLE_EQ(f.project.ElemConductivity(1), 0.01);
@@ -128,9 +128,9 @@ TEST(ModelFill, DivisionsByZeroAreRefusedBeforeAnyElementChanges) {
 TEST(ModelFill, ACountBeyondTheAnomalyRowsReadsNoOtherItem) {
     FillForm f;
     f.anomalies(false, {"0 1 0 1 -1 0 50"});
-    f.set(ResAnomalyCount, "3");
+    f.set(kResAnomalyCount, "3");
     EXPECT_EQ(readAnomalies(f.project, false).size(), 1u);
-    subFillResIPBlocks(f.project);
+    fillResistivityAndIpBlocks(f.project);
     EXPECT_DOUBLE_EQ(f.rho(1), 50);
     EXPECT_TRUE(f.log.entries().empty());
 }

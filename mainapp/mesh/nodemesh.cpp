@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-int funNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimits &limits) {
+int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimits &limits) {
     try {
         const std::int64_t nx = p.MeshX.ub(), ny = p.MeshY.ub(), nz = p.MeshZ.ub();
         if (nx < 2 || ny < 2 || nz < 2)
@@ -12,10 +12,10 @@ int funNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimits
         if (total > limits.meshNodes)
             throw std::runtime_error("the mesh would have " + std::to_string(total) +
                                      " node numbers, more than a preview mesh can hold");
-        const double zmin = itemNumber(p, meshitem::ZMin), zmax = itemNumber(p, meshitem::ZMax);
+        const double zmin = itemNumber(p, meshitem::kZMin), zmax = itemNumber(p, meshitem::kZMax);
         p.ForegroundBox[4] = zmin;
         p.ForegroundBox[5] = zmax;
-        const bool flatBottom = itemNumber(p, meshitem::FlatBottom) == 1;
+        const bool flatBottom = itemNumber(p, meshitem::kFlatBottom) == 1;
         const bool terrain = p.UseTopography;
         if (terrain) {
             if (!surface || surface->size() != static_cast<std::size_t>(nx * ny))

@@ -24,16 +24,16 @@ int element(const ProjectData &p, int a, int b, int c) {
 TEST(NodeMesh, DefaultMeshHasThePaddedNumberingCornersAndCodes) {
     MeshForm f;
     ProjectData &p = f.project;
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
-    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
     EXPECT_EQ(p.MeshNX, 43);
     EXPECT_EQ(p.MeshNZ, 22);
-    EXPECT_EQ(p.MeshStrides[stride::NodeY], 45);
-    EXPECT_EQ(p.MeshStrides[stride::NodeZ], 2025);
-    EXPECT_EQ(p.MeshStrides[stride::ElemY], 42);
-    EXPECT_EQ(p.MeshStrides[stride::ElemZ], 1764);
-    EXPECT_EQ(p.MeshStrides[stride::Order2], 45);
-    EXPECT_EQ(p.MeshStrides[stride::OrderCount3], 22);
+    EXPECT_EQ(p.MeshStrides[stride::kNodeY], 45);
+    EXPECT_EQ(p.MeshStrides[stride::kNodeZ], 2025);
+    EXPECT_EQ(p.MeshStrides[stride::kElemY], 42);
+    EXPECT_EQ(p.MeshStrides[stride::kElemZ], 1764);
+    EXPECT_EQ(p.MeshStrides[stride::kOrder2], 45);
+    EXPECT_EQ(p.MeshStrides[stride::kOrderCount3], 22);
     EXPECT_EQ(p.NodeFlag.ub(), 48600);
     EXPECT_EQ(p.MeshElems.ub2(), 37044);
     EXPECT_EQ(nodeNumber(43, 43, 1, 1, 1), 2072);
@@ -71,22 +71,22 @@ TEST(NodeMesh, DefaultMeshHasThePaddedNumberingCornersAndCodes) {
 TEST(NodeMesh, FlatMeshIgnoresTheBottomSettingAndTopographyBendsTheColumns) {
     MeshForm f;
     ProjectData &p = f.project;
-    f.set(meshitem::FlatBottom, "2");
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
-    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    f.set(meshitem::kFlatBottom, "2");
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
     for (int k = 1; k <= p.MeshNZ; ++k)
         EXPECT_EQ(p.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, 7, 9, k))), p.MeshZ(k));
 
     // Flat bottom with a surface rising from 1 to 2: layers down to kb (the -5 layer) are stretched.
     MeshForm g;
     ProjectData &q = g.project;
-    ASSERT_EQ(funMakeMeshXYZ(g.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(g.project), AxesBuilt);
     std::vector<double> surface(43 * 43);
     for (int i = 1; i <= 43; ++i)
         for (int j = 1; j <= 43; ++j)
             surface[static_cast<std::size_t>((i - 1) * 43 + (j - 1))] = 1 + i / 43.0;
     q.UseTopography = true;
-    ASSERT_EQ(funNodeMesh(g.project, &surface), NodeMeshBuilt);
+    ASSERT_EQ(buildNodeMesh(g.project, &surface), NodeMeshBuilt);
     const int i = 30, j = 5;
     const double e = 1 + i / 43.0;
     EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 1))), e);
@@ -95,32 +95,32 @@ TEST(NodeMesh, FlatMeshIgnoresTheBottomSettingAndTopographyBendsTheColumns) {
     EXPECT_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 12))), q.MeshZ(12));
 
     // Without a flat bottom the whole column is shifted.
-    g.set(meshitem::FlatBottom, "2");
-    ASSERT_EQ(funNodeMesh(g.project, &surface), NodeMeshBuilt);
+    g.set(meshitem::kFlatBottom, "2");
+    ASSERT_EQ(buildNodeMesh(g.project, &surface), NodeMeshBuilt);
     EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 22))), e - 37);
 }
 
 TEST(NodeMesh, RefusedBuildsLeaveThePreviousMeshWhole) {
     MeshForm f;
     ProjectData &p = f.project;
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
-    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
     const double z = p.MeshNodes(2, 2072);
 
     std::vector<double> below(43 * 43, 1.0);
     below[100] = -6; // under the foreground bottom of -5
     p.UseTopography = true;
-    EXPECT_EQ(funNodeMesh(f.project, &below), NodeMeshTerrainBelowBottom);
-    EXPECT_EQ(funNodeMesh(f.project, nullptr), NodeMeshFailed); // no surface prepared
+    EXPECT_EQ(buildNodeMesh(f.project, &below), NodeMeshTerrainBelowBottom);
+    EXPECT_EQ(buildNodeMesh(f.project, nullptr), NodeMeshFailed); // no surface prepared
 
-    f.set(meshitem::ZMin, "0"); // stretch over a foreground without height
+    f.set(meshitem::kZMin, "0"); // stretch over a foreground without height
     std::vector<double> flat(43 * 43, 1.0);
-    EXPECT_EQ(funNodeMesh(f.project, &flat), NodeMeshFailed);
+    EXPECT_EQ(buildNodeMesh(f.project, &flat), NodeMeshFailed);
 
     p.UseTopography = false;
     MeshLimits small;
     small.meshNodes = 1000;
-    EXPECT_EQ(funNodeMesh(f.project, nullptr, small), NodeMeshFailed);
+    EXPECT_EQ(buildNodeMesh(f.project, nullptr, small), NodeMeshFailed);
     EXPECT_EQ(p.MeshNodes(2, 2072), z);
     EXPECT_EQ(p.NodeFlag.ub(), 48600);
     EXPECT_EQ(f.errors().size(), 3u);
@@ -128,7 +128,7 @@ TEST(NodeMesh, RefusedBuildsLeaveThePreviousMeshWhole) {
 
 TEST(TopographyBinning, FewPointsProfilesCornersAndBins) {
     MeshForm f;
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     TopoPoints two;
     two.add(1, 1, 1);
     two.add(2, 2, 2);
@@ -166,7 +166,7 @@ TEST(TopographyBinning, FewPointsProfilesCornersAndBins) {
 TEST(TopographyBinning, APreviewNeverChangesTheProjectsTopography) {
     MeshForm f;
     ProjectData &p = f.project;
-    f.set(meshitem::ElecInTopography, "1");
+    f.set(meshitem::kElecInTopography, "1");
     f.setElectrodes({{1, 1, 2, 2, 1, 1, 2}, {1, 2, 4, 4, 1.5, 1.5, 2}});
     p.nTopo = 3;
     p.TopoX = Array1<double>(3);
@@ -178,7 +178,7 @@ TEST(TopographyBinning, APreviewNeverChangesTheProjectsTopography) {
         p.TopoY(i) = pts[i - 1][1];
         p.TopoZ(i) = pts[i - 1][2];
     }
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     std::vector<double> first, second;
     ASSERT_TRUE(prepareSurfaceElevations(f.project, f.channel, first));
     ASSERT_TRUE(prepareSurfaceElevations(f.project, f.channel, second));
@@ -186,10 +186,10 @@ TEST(TopographyBinning, APreviewNeverChangesTheProjectsTopography) {
     EXPECT_EQ(p.nTopo, 3);
     EXPECT_EQ(values(p.TopoZ), (std::vector<double>{1, 2, 3}));
     // The surface passes through every point that has a bin of its own, electrodes included.
-    const int i = funFindPoint(p.MeshX, 4), j = funFindPoint(p.MeshY, 4);
+    const int i = nearestAxisPoint(p.MeshX, 4), j = nearestAxisPoint(p.MeshY, 4);
     EXPECT_DOUBLE_EQ(first[static_cast<std::size_t>((i - 1) * 43 + (j - 1))], 1.5);
     p.UseTopography = true;
-    ASSERT_EQ(funNodeMesh(f.project, &first), NodeMeshBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project, &first), NodeMeshBuilt);
 }
 
 TEST(TerrainSurface, HonoursItsPointsAndStaysWithinTheirRange) {

@@ -11,30 +11,30 @@
 int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWarning) {
     try {
         p.MeshPresent = false;
-        const bool withElectrodes = itemNumber(p, meshitem::ElecInTopography) == 1;
+        const bool withElectrodes = itemNumber(p, meshitem::kElecInTopography) == 1;
         const std::int64_t points = p.nTopo + (withElectrodes ? p.nElec : 0);
-        p.UseTopography = itemNumber(p, meshitem::FlatGrid) != 1 && points != 0;
+        p.UseTopography = itemNumber(p, meshitem::kFlatGrid) != 1 && points != 0;
         std::vector<double> surface;
         if (p.UseTopography && !prepareSurfaceElevations(p, channel, surface))
             return MakeMeshFailed;
-        const int built = funNodeMesh(p, p.UseTopography ? &surface : nullptr);
+        const int built = buildNodeMesh(p, p.UseTopography ? &surface : nullptr);
         if (built == NodeMeshTerrainBelowBottom)
             return MakeMeshTerrainBelowBottom;
         if (built != NodeMeshBuilt)
             return MakeMeshFailed;
         double update = 0, adapt = 0;
-        if (!itemWholeNumber(p, meshitem::UpdateZSurface, update) ||
-            !itemWholeNumber(p, meshitem::AdaptGrid, adapt))
+        if (!itemWholeNumber(p, meshitem::kUpdateZSurface, update) ||
+            !itemWholeNumber(p, meshitem::kAdaptGrid, adapt))
             throw std::runtime_error("Type mismatch: items 50 and 53 must each hold a number");
         if (update == 1) {
-            UpdateZElec(p);
+            updateElectrodeElevations(p);
             if (channel.electrodesMoved)
                 channel.electrodesMoved();
         }
         adaptWarning.clear();
-        if (adapt == 1 && funAdaptGridElec(p, adaptWarning) == 1)
+        if (adapt == 1 && adaptMeshToElectrodes(p, adaptWarning) == 1)
             channel.write(adaptWarning + "\r\n");
-        subFillResIPBlocks(p);
+        fillResistivityAndIpBlocks(p);
         p.MeshPresent = true;
         channel.write("Mesh Generated\r\n");
         return MakeMeshBuilt;

@@ -21,17 +21,17 @@ struct PreviewForm : MeshForm {
             project.TopoY(i) = 8 - 2.0 * i;
             project.TopoZ(i) = 0.25 * i;
         }
-        if (funMakeMeshXYZ(project) != AxesBuilt)
+        if (buildMeshAxes(project) != AxesBuilt)
             throw std::logic_error("no axes");
     }
 };
 
 TEST(PreviewMesh, FollowsTheTopographyWithoutChangingIt) {
     PreviewForm f;
-    f.set(FlatGrid, "2");
-    f.set(ElecInTopography, "1");
-    f.set(UpdateZSurface, "1");
-    f.set(AdaptGrid, " 1 ");
+    f.set(kFlatGrid, "2");
+    f.set(kElecInTopography, "1");
+    f.set(kUpdateZSurface, "1");
+    f.set(kAdaptGrid, " 1 ");
     int moved = 0;
     f.channel.electrodesMoved = [&] { ++moved; };
     std::string warning = "old";
@@ -57,15 +57,15 @@ TEST(PreviewMesh, FlatGridSettingAndFailures) {
     EXPECT_FALSE(f.project.UseTopography); // item 48 is 1: flat whatever the topography
 
     PreviewForm low;
-    low.set(FlatGrid, "2");
-    low.set(ZMin, "1"); // the terrain lies below the foreground bottom
-    low.set(ZMax, "2");
-    ASSERT_EQ(funMakeMeshXYZ(low.project), AxesBuilt);
+    low.set(kFlatGrid, "2");
+    low.set(kZMin, "1"); // the terrain lies below the foreground bottom
+    low.set(kZMax, "2");
+    ASSERT_EQ(buildMeshAxes(low.project), AxesBuilt);
     EXPECT_EQ(makePreviewMesh(low.project, low.channel, warning), MakeMeshTerrainBelowBottom);
     EXPECT_FALSE(low.project.MeshPresent);
 
     PreviewForm text;
-    text.set(AdaptGrid, "yes");
+    text.set(kAdaptGrid, "yes");
     EXPECT_EQ(makePreviewMesh(text.project, text.channel, warning), MakeMeshSettingsFailed);
     EXPECT_FALSE(text.project.MeshPresent);
     ASSERT_EQ(text.log.entries().size(), 1u);

@@ -45,13 +45,13 @@ int countOf(const std::string &text) {
 
 } // namespace
 
-bool subLoadRhoIPModel(Project &p, const MeshChannel &channel, StartModelKind kind, const std::string &path,
-                       const std::string &fileTitle) {
+bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind, const std::string &path,
+                    const std::string &fileTitle) {
     if (path.empty())
         return false;
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing)) {
-        channel.message(path + " not found!", AppTitle, CriticalBox);
+        channel.message(path + " not found!", AppTitle, kCriticalBox);
         return false;
     }
     const bool res = kind == StartModelKind::Resistivity;
@@ -63,7 +63,7 @@ bool subLoadRhoIPModel(Project &p, const MeshChannel &channel, StartModelKind ki
             throw std::runtime_error("the file cannot be read");
         const std::vector<std::string> lines = fileLines(whole.str());
         if (lines.empty() || lines[0] != "version_info") {
-            channel.message("Invalid file format.", std::string(AppTitle) + " - Error", CriticalBox);
+            channel.message("Invalid file format.", std::string(AppTitle) + " - Error", kCriticalBox);
             return false;
         }
         if (lines.size() < 3)
@@ -97,10 +97,10 @@ bool subLoadRhoIPModel(Project &p, const MeshChannel &channel, StartModelKind ki
             blocks.push_back(std::move(block));
         }
 
-        const int backgroundItem = res ? meshitem::BackgroundRes : meshitem::BackgroundIP;
-        const int countItem = res ? meshitem::ResAnomalyCount : meshitem::IPAnomalyCount;
+        const int backgroundItem = res ? meshitem::kBackgroundRes : meshitem::kBackgroundIp;
+        const int countItem = res ? meshitem::kResAnomalyCount : meshitem::kIpAnomalyCount;
         const std::string &rowDescription =
-            p.tables.ItemDescription(res ? meshitem::ResAnomaly : meshitem::IPAnomaly);
+            p.tables.ItemDescription(res ? meshitem::kResAnomaly : meshitem::kIpAnomaly);
         quarvo::Grid &grid = p.grid();
         for (const Block &block : blocks) {
             if (!block.anomalies) {
@@ -121,7 +121,7 @@ bool subLoadRhoIPModel(Project &p, const MeshChannel &channel, StartModelKind ki
                 grid.insertRow(row + 1 + static_cast<int>(k), {rowDescription, block.anomalyRows[k]});
         }
         channel.message(res ? "Resistivity model correctly loaded." : "IP model correctly loaded.", AppTitle,
-                        InformationBox);
+                        kInformationBox);
         channel.write(std::string(res ? "Resistivity model correctly loaded from file "
                                       : "IP model correctly loaded from file ") +
                       fileTitle + "\r\n");

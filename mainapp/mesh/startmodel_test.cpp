@@ -17,27 +17,27 @@ struct ModelForm : MeshForm {
     fs::path dir = freshTestFolder("mesh-startmodel");
     bool load(const std::string &text, StartModelKind kind = StartModelKind::Resistivity) {
         std::ofstream(dir / "model.cnfg", std::ios::binary) << text;
-        return subLoadRhoIPModel(project, channel, kind, (dir / "model.cnfg").string(), "model.cnfg");
+        return loadStartModel(project, channel, kind, (dir / "model.cnfg").string(), "model.cnfg");
     }
     // The anomaly rows under a count item, while they carry the anomaly description.
     Rows anomalyRows(bool ip) {
         const int row = funFindSettingRow(
-            project, project.tables.ItemDescription(ip ? IPAnomalyCount : ResAnomalyCount), 1);
+            project, project.tables.ItemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
         Rows rows;
-        for (int r = row + 1; r < grid.rows() &&
-                              grid.text(r, 0) == project.tables.ItemDescription(ip ? IPAnomaly : ResAnomaly);
+        for (int r = row + 1; r < grid.rows() && grid.text(r, 0) == project.tables.ItemDescription(
+                                                                        ip ? kIpAnomaly : kResAnomaly);
              ++r)
             rows.push_back(grid.text(r, 1));
         return rows;
     }
     std::string rowAfterAnomalies(bool ip) {
         const int row = funFindSettingRow(
-            project, project.tables.ItemDescription(ip ? IPAnomalyCount : ResAnomalyCount), 1);
+            project, project.tables.ItemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
         return grid.text(row + 1 + static_cast<int>(anomalyRows(ip).size()), 0);
     }
 };
 
-const std::string Both =
+const std::string kRhoAndIpModel =
     "version_info\r\nmodel\r\n\r\n"
     "background_res\r\n250\r\nres_anomalies\r\n2\r\n0 1 0 1 -1 0 10\r\n2 3 2 3 -2 0 5 0.5\r\n"
     "background_IP\r\n30\r\nIP_anomalies\r\n1\r\n0 1 0 1 -1 0 40\r\n";
@@ -45,22 +45,22 @@ const std::string Both =
 TEST(StartingModel, EmptyModelChangesNothingAndStillReports) {
     ModelForm f;
     EXPECT_TRUE(f.load("version_info\r\na\r\nb\r\n"));
-    EXPECT_EQ(f.value(BackgroundRes), " 100.0 ");
+    EXPECT_EQ(f.value(kBackgroundRes), " 100.0 ");
     EXPECT_EQ(f.prompt.shown().at(0).text, "Resistivity model correctly loaded.");
     EXPECT_EQ(f.progress, "Resistivity model correctly loaded from file model.cnfg\r\n");
 }
 
 TEST(StartingModel, EachKindTakesItsOwnBlocks) {
     ModelForm f;
-    ASSERT_TRUE(f.load(Both));
-    EXPECT_EQ(f.value(BackgroundRes), "250");
-    EXPECT_EQ(f.value(ResAnomalyCount), "2");
+    ASSERT_TRUE(f.load(kRhoAndIpModel));
+    EXPECT_EQ(f.value(kBackgroundRes), "250");
+    EXPECT_EQ(f.value(kResAnomalyCount), "2");
     EXPECT_EQ(f.anomalyRows(false), (Rows{"0 1 0 1 -1 0 10", "2 3 2 3 -2 0 5 0.5"}));
-    EXPECT_EQ(f.value(BackgroundIP), " 0.01 ");
+    EXPECT_EQ(f.value(kBackgroundIp), " 0.01 ");
     EXPECT_EQ(f.anomalyRows(true), Rows{});
 
-    ASSERT_TRUE(f.load(Both, StartModelKind::IP));
-    EXPECT_EQ(f.value(BackgroundIP), "30");
+    ASSERT_TRUE(f.load(kRhoAndIpModel, StartModelKind::IP));
+    EXPECT_EQ(f.value(kBackgroundIp), "30");
     EXPECT_EQ(f.anomalyRows(true), Rows{"0 1 0 1 -1 0 40"});
     EXPECT_EQ(f.anomalyRows(false).size(), 2u);
     EXPECT_EQ(f.progress.substr(f.progress.rfind("IP model")),
@@ -79,7 +79,7 @@ TEST(StartingModel, AnomalyBlocksReplaceTheFormerRows) {
 
     ASSERT_TRUE(f.load(head + "res_anomalies\r\n0\r\n"));
     EXPECT_EQ(f.anomalyRows(false), Rows{});
-    EXPECT_EQ(f.value(ResAnomalyCount), "0");
+    EXPECT_EQ(f.value(kResAnomalyCount), "0");
 
     ASSERT_TRUE(f.load(head + "res_anomalies\r\n1\r\nfirst\r\nres_anomalies\r\n1\r\nsecond\r\n"));
     EXPECT_EQ(f.anomalyRows(false), Rows{"second"});
@@ -91,7 +91,7 @@ TEST(StartingModel, AnomalyBlocksReplaceTheFormerRows) {
 
     // Keywords are whole lines in their own case.
     ASSERT_TRUE(f.load(head + " background_res\r\n1\r\nBackground_res\r\n2\r\nbackground_res \r\n3\r\n"));
-    EXPECT_EQ(f.value(BackgroundRes), " 100.0 ");
+    EXPECT_EQ(f.value(kBackgroundRes), " 100.0 ");
 }
 
 TEST(StartingModel, BadFilesChangeNothing) {
@@ -101,8 +101,8 @@ TEST(StartingModel, BadFilesChangeNothing) {
     // More anomalies promised than the file holds: refused before any row is removed.
     EXPECT_FALSE(f.load("version_info\r\n\r\n\r\nbackground_res\r\n7\r\nres_anomalies\r\n3\r\nx\r\ny\r\n"));
     EXPECT_EQ(f.anomalyRows(false), Rows{"kept"});
-    EXPECT_EQ(f.value(ResAnomalyCount), "1");
-    EXPECT_EQ(f.value(BackgroundRes), " 100.0 ");
+    EXPECT_EQ(f.value(kResAnomalyCount), "1");
+    EXPECT_EQ(f.value(kBackgroundRes), " 100.0 ");
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_EQ(f.log.entries()[0].source, "Explorer - Load Model");
     EXPECT_TRUE(f.prompt.shown().empty());
@@ -115,7 +115,7 @@ TEST(StartingModel, BadFilesChangeNothing) {
     EXPECT_EQ(f.prompt.shown().back().text, "Invalid file format.");
     EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Error");
     const std::string missing = (f.dir / "none.cnfg").string();
-    EXPECT_FALSE(subLoadRhoIPModel(f.project, f.channel, StartModelKind::IP, missing, "none.cnfg"));
+    EXPECT_FALSE(loadStartModel(f.project, f.channel, StartModelKind::IP, missing, "none.cnfg"));
     EXPECT_EQ(f.prompt.shown().back().text, missing + " not found!");
     EXPECT_EQ(f.anomalyRows(false), Rows{"kept"});
 }

@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr double NoExtent = 1e-10;
-constexpr double CornerOffset = 0.001;
+constexpr double kNoExtent = 1e-10;
+constexpr double kCornerOffset = 0.001;
 
 std::int64_t binIndex(double offset, double size) {
     const double scaled = std::nearbyint(offset / size); // halves to even
-    constexpr double Limit = 4e18;
-    return static_cast<std::int64_t>(std::clamp(scaled, -Limit, Limit));
+    constexpr double kLimit = 4e18;
+    return static_cast<std::int64_t>(std::clamp(scaled, -kLimit, kLimit));
 }
 
 struct Extreme {
@@ -66,11 +66,11 @@ bool binTopography(Project &p, const MeshChannel &channel, TopoPoints &points) {
     const double firstY = p.MeshY(1), lastY = p.MeshY(p.MeshY.ub());
 
     // A profile is spread over the whole mesh: a copy of it at the first and at the last node.
-    if (maxX.value - minX.value < NoExtent) {
+    if (maxX.value - minX.value < kNoExtent) {
         for (double at : {firstX, lastX})
             for (std::size_t i = 0; i < n; ++i)
                 points.add(at, points.y[i], points.z[i]);
-    } else if (maxY.value - minY.value < NoExtent) {
+    } else if (maxY.value - minY.value < kNoExtent) {
         for (double at : {firstY, lastY})
             for (std::size_t i = 0; i < n; ++i)
                 points.add(points.x[i], at, points.z[i]);
@@ -79,16 +79,16 @@ bool binTopography(Project &p, const MeshChannel &channel, TopoPoints &points) {
     // Four corners just outside the mesh, each taking the z of the nearer of its two extremes.
     for (int c = 0; c < 4; ++c) {
         const bool highX = c >= 2, highY = c % 2 == 1;
-        const double cx = highX ? lastX + CornerOffset : firstX - CornerOffset;
-        const double cy = highY ? lastY + CornerOffset : firstY - CornerOffset;
+        const double cx = highX ? lastX + kCornerOffset : firstX - kCornerOffset;
+        const double cy = highY ? lastY + kCornerOffset : firstY - kCornerOffset;
         const Extreme &ex = highX ? maxX : minX;
         const Extreme &ey = highY ? maxY : minY;
         points.add(cx, cy, std::abs(cy - ey.value) <= std::abs(cx - ex.value) ? ey.z : ex.z);
     }
 
-    double bx = 0.25 * itemNumber(p, meshitem::CellX), by = 0.25 * itemNumber(p, meshitem::CellY);
+    double bx = 0.25 * itemNumber(p, meshitem::kCellX), by = 0.25 * itemNumber(p, meshitem::kCellY);
     const double lx = lastX - firstX, ly = lastY - firstY;
-    if (lx < NoExtent || ly < NoExtent) {
+    if (lx < kNoExtent || ly < kNoExtent) {
         channel.write("Topography Fatal Error: 2D points\r\n");
         return false;
     }
@@ -158,10 +158,10 @@ TerrainSurface::TerrainSurface(const TopoPoints &points) : points_(points) {
 }
 
 double TerrainSurface::elevation(double x, double y) const {
-    constexpr int K = 6;
+    constexpr int kNearestCount = 6;
     if (points_.size() == 0)
         throw std::runtime_error("no topography points");
-    std::array<std::pair<double, std::int32_t>, K> best; // squared distance, point; ascending
+    std::array<std::pair<double, std::int32_t>, kNearestCount> best; // squared distance, point; ascending
     int found = 0;
     const int ci = std::clamp(static_cast<int>(std::floor((x - x0_) / cell_)), 0, nx_ - 1);
     const int cj = std::clamp(static_cast<int>(std::floor((y - y0_) / cell_)), 0, ny_ - 1);
@@ -179,10 +179,10 @@ double TerrainSurface::elevation(double x, double y) const {
                         const double dx = points_.x[static_cast<std::size_t>(k)] - x;
                         const double dy = points_.y[static_cast<std::size_t>(k)] - y;
                         const std::pair<double, std::int32_t> entry{dx * dx + dy * dy, k};
-                        if (found == K && !(entry < best[K - 1]))
+                        if (found == kNearestCount && !(entry < best[kNearestCount - 1]))
                             continue;
                         // Insertion into the ascending list of the nearest points.
-                        int at = found < K ? found++ : K - 1;
+                        int at = found < kNearestCount ? found++ : kNearestCount - 1;
                         while (at > 0 && entry < best[static_cast<std::size_t>(at - 1)]) {
                             best[static_cast<std::size_t>(at)] = best[static_cast<std::size_t>(at - 1)];
                             --at;
@@ -196,7 +196,7 @@ double TerrainSurface::elevation(double x, double y) const {
         }
         // Points of the next ring lie at least r cells away.
         const double reach = static_cast<double>(r) * cell_;
-        if (found == K && best[K - 1].first <= reach * reach)
+        if (found == kNearestCount && best[kNearestCount - 1].first <= reach * reach)
             break;
     }
     if (best[0].first == 0)
@@ -223,7 +223,7 @@ std::vector<double> surfaceElevations(const TerrainSurface &surface, const Proje
 
 bool prepareSurfaceElevations(Project &p, const MeshChannel &channel, std::vector<double> &elevations) {
     try {
-        TopoPoints points = projectTopography(p, itemNumber(p, meshitem::ElecInTopography) == 1);
+        TopoPoints points = projectTopography(p, itemNumber(p, meshitem::kElecInTopography) == 1);
         if (!binTopography(p, channel, points))
             return false;
         elevations = surfaceElevations(TerrainSurface(points), p);

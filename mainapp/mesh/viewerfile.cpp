@@ -51,7 +51,7 @@ std::string blockHeader(const char *magic) {
 
 std::array<double, 6> plotBounds(Project &p) {
     classParseLine parser;
-    parser.AddLine(settingValue(p, meshitem::PlotBounds));
+    parser.AddLine(settingValue(p, meshitem::kPlotBounds));
     std::array<double, 6> b{};
     for (int i = 0; i < 6; ++i) {
         parser.setIndex(i + 1);
@@ -61,7 +61,7 @@ std::array<double, 6> plotBounds(Project &p) {
 }
 
 bool axisIndex(const Array1<double> &axis, double value, std::int64_t &index) {
-    index = funFindPoint(axis, value);
+    index = nearestAxisPoint(axis, value);
     return index >= 1;
 }
 
@@ -75,9 +75,9 @@ std::int32_t checkedSize(std::int64_t size) {
 
 VwerSelection selectForViewer(Project &p) {
     const std::array<double, 6> b = plotBounds(p);
-    const double hx = itemNumber(p, meshitem::CellX) / 2, hy = itemNumber(p, meshitem::CellY) / 2,
-                 hz = itemNumber(p, meshitem::CellZ) / 2;
-    const bool byGrid = itemNumber(p, meshitem::FlatBottom) == 2;
+    const double hx = itemNumber(p, meshitem::kCellX) / 2, hy = itemNumber(p, meshitem::kCellY) / 2,
+                 hz = itemNumber(p, meshitem::kCellZ) / 2;
+    const bool byGrid = itemNumber(p, meshitem::kFlatBottom) == 2;
     if (!p.MeshNodes.allocated() || !p.MeshElems.allocated() || !p.ElemConductivity.allocated())
         throw std::runtime_error("there is no mesh");
     VwerSelection s;
@@ -140,7 +140,7 @@ VwerSelection selectForViewer(Project &p) {
     return s;
 }
 
-std::int32_t funWriteVwerFile(Project &p, const std::string &path, const std::string &kind) {
+std::int32_t writeModelViewerFile(Project &p, const std::string &path, const std::string &kind) {
     (void)kind; // every caller writes the resistivity model ("RHO")
     std::ofstream header(path, std::ios::binary | std::ios::trunc);
     const std::string head = blockHeader("ERT").substr(0, 32);

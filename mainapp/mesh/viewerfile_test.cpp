@@ -34,13 +34,13 @@ std::int32_t i32At(const std::string &b, std::size_t offset) {
 struct OneCell : MeshForm {
     explicit OneCell(bool ip = true, const char *xMax = "1") {
         unitCells(xMax, "1", "-1");
-        set(PlotBounds, "0 1 0 1 -1 0");
-        set(BackgroundRes, "50");
-        set(BackgroundIP, "20");
+        set(kPlotBounds, "0 1 0 1 -1 0");
+        set(kBackgroundRes, "50");
+        set(kBackgroundIp, "20");
         project.ModelIP = ip;
-        if (funMakeMeshXYZ(project) != AxesBuilt || funNodeMesh(project) != NodeMeshBuilt)
+        if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");
-        subFillResIPBlocks(project);
+        fillResistivityAndIpBlocks(project);
         setElectrodes({{1, 1, 0, 0, 0, 0, 2}, {2, 7, 1, 1, -0.5, 0, 1}});
     }
 };
@@ -49,7 +49,7 @@ TEST(ViewerDataFile, OneCellFileHasTheSectionSizesAndReadsInTheViewer) {
     const auto dir = freshTestFolder("mesh-vwer");
     OneCell f;
     const std::string path = (dir / "one.vwer").string();
-    ASSERT_EQ(funWriteVwerFile(f.project, path), VwerWritten);
+    ASSERT_EQ(writeModelViewerFile(f.project, path), VwerWritten);
     const std::string b = bytesOf(path);
     // The placeholder numbers of the padded numbering hold (0, 0, 0), inside these bounds: they are no nodes
     // and stay out of the file.
@@ -84,14 +84,14 @@ TEST(ViewerDataFile, WithoutIPTwoFieldsAndBoundsWidenedByHalfACell) {
     OneCell f(false, "2"); // two cells: IP without a model has fewer entries than the elements
     // A node exactly half a cell outside the bounds is in; an electrode above the top too, one a hair
     // outside in x is not.
-    f.set(PlotBounds, "0.5 1 0.5 1 -0.5 -0.5");
+    f.set(kPlotBounds, "0.5 1 0.5 1 -0.5 -0.5");
     f.setElectrodes({{1, 1, 0, 0.5, 90, 0, 2}, {1, 2, -0.0000001, 0.5, 0, 0, 2}});
     const VwerSelection s = selectForViewer(f.project);
     EXPECT_EQ(s.nodes.size(), 8u);
     EXPECT_EQ(s.elements.size(), 1u);
     EXPECT_EQ(s.electrodes, (std::vector<std::int32_t>{1}));
     const std::string path = (dir / "two.vwer").string();
-    ASSERT_EQ(funWriteVwerFile(f.project, path), VwerWritten);
+    ASSERT_EQ(writeModelViewerFile(f.project, path), VwerWritten);
     ViewerGridData grid;
     ASSERT_TRUE(readViewerGrid(path, grid));
     EXPECT_EQ(grid.arrayNames, (std::vector<std::string>{"Resistivity", "Conductivity"}));
@@ -101,13 +101,13 @@ TEST(ViewerDataFile, WithoutIPTwoFieldsAndBoundsWidenedByHalfACell) {
 TEST(ViewerDataFile, SelectionByGridIndexTakesTheDepthBelowTheTop) {
     const auto dir = freshTestFolder("mesh-vwer");
     MeshForm f;
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
-    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
-    subFillResIPBlocks(f.project);
-    f.set(FlatBottom, "2");
-    f.set(PlotBounds, "0 10 0 10 5");
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    fillResistivityAndIpBlocks(f.project);
+    f.set(kFlatBottom, "2");
+    f.set(kPlotBounds, "0 10 0 10 5");
     const std::string path = (dir / "grid.vwer").string();
-    ASSERT_EQ(funWriteVwerFile(f.project, path), VwerWritten);
+    ASSERT_EQ(writeModelViewerFile(f.project, path), VwerWritten);
     ViewerGridData grid;
     std::string error;
     ASSERT_TRUE(readViewerGrid(path, grid, &error)) << error;
@@ -119,17 +119,17 @@ TEST(ViewerDataFile, SelectionByGridIndexTakesTheDepthBelowTheTop) {
 TEST(ViewerDataFile, FailuresWriteTheHeaderOnly) {
     const auto dir = freshTestFolder("mesh-vwer");
     OneCell f;
-    EXPECT_EQ(funWriteVwerFile(f.project, (dir / "missing" / "x.vwer").string()), VwerHeaderFailed);
+    EXPECT_EQ(writeModelViewerFile(f.project, (dir / "missing" / "x.vwer").string()), VwerHeaderFailed);
 
-    f.set(PlotBounds, "50 60 50 60 -1 0"); // nothing of the mesh lies there
+    f.set(kPlotBounds, "50 60 50 60 -1 0"); // nothing of the mesh lies there
     const std::string empty = (dir / "empty.vwer").string();
-    EXPECT_EQ(funWriteVwerFile(f.project, empty), VwerModelFailed);
+    EXPECT_EQ(writeModelViewerFile(f.project, empty), VwerModelFailed);
     EXPECT_EQ(bytesOf(empty).size(), 32u);
 
-    f.set(PlotBounds, "0 1 0 1 -1 0");
+    f.set(kPlotBounds, "0 1 0 1 -1 0");
     f.project.ElemConductivity(1) = 0;
     const std::string zero = (dir / "zero.vwer").string();
-    EXPECT_EQ(funWriteVwerFile(f.project, zero), VwerModelFailed);
+    EXPECT_EQ(writeModelViewerFile(f.project, zero), VwerModelFailed);
     EXPECT_EQ(bytesOf(zero).size(), 32u);
     ViewerGridData grid;
     EXPECT_FALSE(readViewerGrid(zero, grid));

@@ -40,8 +40,8 @@ double tokenNumber(classParseLine &parser, int column) {
 
 std::int64_t cellIndex(double v, double size) {
     const double c = std::floor(v / size);
-    constexpr double Limit = 1e15;
-    return static_cast<std::int64_t>(std::max(-Limit, std::min(Limit, c)));
+    constexpr double kLimit = 1e15;
+    return static_cast<std::int64_t>(std::max(-kLimit, std::min(kLimit, c)));
 }
 
 struct CellKey {
@@ -107,9 +107,9 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
     for (std::int64_t c = 1; c <= nz - 1; ++c)
         for (std::int64_t b = 1; b <= ny - 1; ++b)
             for (std::int64_t a = 1; a <= nx - 1; ++a) {
-                const auto e = static_cast<int>(1 + (a - 1) * p.MeshStrides[stride::ElemX] +
-                                                (b - 1) * p.MeshStrides[stride::ElemY] +
-                                                (c - 1) * p.MeshStrides[stride::ElemZ]);
+                const auto e = static_cast<int>(1 + (a - 1) * p.MeshStrides[stride::kElemX] +
+                                                (b - 1) * p.MeshStrides[stride::kElemY] +
+                                                (c - 1) * p.MeshStrides[stride::kElemZ]);
                 conductivity(e) = 1 / background;
                 if (withIP)
                     ip(e) = backgroundIP / ipScale;
@@ -150,30 +150,30 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
         p.IPModelImported = true;
 }
 
-void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &path,
-                  const std::string &fileTitle) {
+void importXyzModel(Project &p, const MeshChannel &channel, const std::string &path,
+                    const std::string &fileTitle) {
     if (path.empty())
         return;
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing)) {
-        channel.message(path + " not found!", AppTitle, CriticalBox);
+        channel.message(path + " not found!", AppTitle, kCriticalBox);
         return;
     }
     if (!channel.prompt)
         throw std::logic_error("the XYZ import needs a prompt");
     quarvo::Prompt &prompt = *channel.prompt;
     try {
-        const double cx = itemNumber(p, meshitem::CellX), cy = itemNumber(p, meshitem::CellY),
-                     cz = itemNumber(p, meshitem::CellZ);
-        const double background = itemNumber(p, meshitem::BackgroundRes);
-        const double backgroundIP = itemNumber(p, meshitem::BackgroundIP);
-        const double scale = itemNumber(p, meshitem::IPScale);
+        const double cx = itemNumber(p, meshitem::kCellX), cy = itemNumber(p, meshitem::kCellY),
+                     cz = itemNumber(p, meshitem::kCellZ);
+        const double background = itemNumber(p, meshitem::kBackgroundRes);
+        const double backgroundIP = itemNumber(p, meshitem::kBackgroundIp);
+        const double scale = itemNumber(p, meshitem::kIpScale);
 
         const std::string sizes =
             prompt.inputText("Insert average of x, y, z grid size for xyz file.", "Import XYZ-RHO file",
                              numberText(cx) + " " + numberText(cy) + " " + numberText(cz));
         if (sizes.empty()) {
-            prompt.message("Invalid grid size", AppTitle, InformationBox);
+            prompt.message("Invalid grid size", AppTitle, kInformationBox);
             return;
         }
         classParseLine parser;
@@ -184,30 +184,30 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
         if (!p.MeshPresent) {
             // The mesh is built flat: the topography (and electrodes added to it) would not shape it, so the
             // project's topography is left as it is.
-            if (funMakeMeshXYZ(p) != AxesBuilt) {
+            if (buildMeshAxes(p) != AxesBuilt) {
                 logXYZ(p, "Error: invalid mesh");
                 return;
             }
             double update = 0, adapt = 0;
-            if (!itemWholeNumber(p, meshitem::UpdateZSurface, update) ||
-                !itemWholeNumber(p, meshitem::AdaptGrid, adapt))
+            if (!itemWholeNumber(p, meshitem::kUpdateZSurface, update) ||
+                !itemWholeNumber(p, meshitem::kAdaptGrid, adapt))
                 throw std::runtime_error("Type mismatch: items 50 and 53 must each hold a number");
             p.UseTopography = false;
-            if (funNodeMesh(p) != NodeMeshBuilt)
+            if (buildNodeMesh(p) != NodeMeshBuilt)
                 return; // logged under "Node Mesh"
             if (update == 1) {
-                UpdateZElec(p);
+                updateElectrodeElevations(p);
                 if (channel.electrodesMoved)
                     channel.electrodesMoved();
             }
             if (adapt == 1) {
                 std::string warning;
-                if (funAdaptGridElec(p, warning) == 1)
+                if (adaptMeshToElectrodes(p, warning) == 1)
                     channel.write(warning + "\r\n");
             }
             channel.write("Mesh Generated\r\n");
             p.MeshPresent = true;
-            subFillResIPBlocks(p);
+            fillResistivityAndIpBlocks(p);
         }
 
         std::ifstream in(path, std::ios::binary);
@@ -219,7 +219,8 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
         parser.AddLine(lines[2]);
         const int n = parser.Number();
         if (n < 4) {
-            prompt.message("Invalid number of columns (" + std::to_string(n) + ")", AppTitle, InformationBox);
+            prompt.message("Invalid number of columns (" + std::to_string(n) + ")", AppTitle,
+                           kInformationBox);
             return;
         }
         const std::string answer =
@@ -234,7 +235,8 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
         parser.AddLine(answer);
         const int k = parser.Number();
         if (k < 4) {
-            prompt.message("Invalid number of columns (" + std::to_string(k) + ")", AppTitle, InformationBox);
+            prompt.message("Invalid number of columns (" + std::to_string(k) + ")", AppTitle,
+                           kInformationBox);
             return;
         }
         std::array<int, 5> columns{};
@@ -245,7 +247,7 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
         for (int c : columns)
             if (c > n) {
                 prompt.message("Invalid column number (Max column number is " + std::to_string(n) + ")",
-                               AppTitle, InformationBox);
+                               AppTitle, kInformationBox);
                 return;
             }
         const bool withIP = columns[4] >= 1;
@@ -254,11 +256,11 @@ void subImportXYZ(Project &p, const MeshChannel &channel, const std::string &pat
 
         if (withIP) {
             prompt.message("Mesh generated. Resistivity and IP models correctly loaded.", AppTitle,
-                           InformationBox);
+                           kInformationBox);
             channel.write("Mesh Generated. Resistivity and IP models correctly loaded from file " +
                           fileTitle + "\r\n");
         } else {
-            prompt.message("Mesh generated. Resistivity model correctly loaded.", AppTitle, InformationBox);
+            prompt.message("Mesh generated. Resistivity model correctly loaded.", AppTitle, kInformationBox);
             channel.write("Mesh Generated. Resistivity model correctly loaded from file " + fileTitle +
                           "\r\n");
         }

@@ -26,18 +26,18 @@ struct XYZForm : MeshForm {
         prompt.answer(sizes);
         if (columns)
             prompt.answer(columns);
-        subImportXYZ(project, channel, (dir / "model.xyz").string(), "model.xyz");
+        importXyzModel(project, channel, (dir / "model.xyz").string(), "model.xyz");
     }
     double rho(int e) const { return 1 / project.ElemConductivity(e); }
     double ip(int e) const { return project.ElemIP(e) * 1000; }
 };
 
-const std::string FiveColumns = "x y z rho ip\r\n! points\r\n0.5 0.5 -0.5 10 3\r\n1.5 1.5 -1.5 0 4\r\n";
+const std::string kFiveColumns = "x y z rho ip\r\n! points\r\n0.5 0.5 -0.5 10 3\r\n1.5 1.5 -1.5 0 4\r\n";
 
 TEST(XYZImport, BuildsAFlatMeshAndFillsItFromThePoints) {
     XYZForm f;
     f.setElectrodes({{1, 1, 0.9, 0.9, 0.3, 0.3, 2}});
-    f.import(FiveColumns, "1 1 1", " 1 2 3 4 5");
+    f.import(kFiveColumns, "1 1 1", " 1 2 3 4 5");
     ASSERT_TRUE(f.log.entries().empty()) << f.log.texts()[0];
     EXPECT_EQ(f.prompt.shown()[0].title, "Import XYZ-RHO file");
     EXPECT_EQ(f.prompt.shown()[0].text, "Insert average of x, y, z grid size for xyz file.");
@@ -70,12 +70,12 @@ TEST(XYZImport, GridSizesAndColumns) {
     const std::string four = "x y z rho\r\n\r\n0.5 0.5 -0.5 10\r\n";
     const std::string six = "a\r\nb\r\n0.5 0.5 -0.5 1 2 30\r\n";
     const std::vector<Case> cases = {
-        {"one size for all three", FiveColumns, "2.2", " 1 2 3 4 5", 10, 10, true},
-        {"two sizes repeat the last", FiveColumns, "0.5 2.2", " 1 2 3 4 5", 10, 100, true},
-        {"sizes without numbers", FiveColumns, "abc", " 1 2 3 4 5", 100, 100, true},
-        {"a face is not inside", FiveColumns, "2 2 2", " 1 2 3 4 5", 10, 100, true},
+        {"one size for all three", kFiveColumns, "2.2", " 1 2 3 4 5", 10, 10, true},
+        {"two sizes repeat the last", kFiveColumns, "0.5 2.2", " 1 2 3 4 5", 10, 100, true},
+        {"sizes without numbers", kFiveColumns, "abc", " 1 2 3 4 5", 100, 100, true},
+        {"a face is not inside", kFiveColumns, "2 2 2", " 1 2 3 4 5", 10, 100, true},
         {"four columns: a fifth number is ignored", four, "1", "1 2 3 4 5", 10, 100, false},
-        {"five columns answered with four", FiveColumns, "1", " 1 2 3 4 ", 10, 100, false},
+        {"five columns answered with four", kFiveColumns, "1", " 1 2 3 4 ", 10, 100, false},
         {"six columns, resistivity from the sixth", six, "1", "1 2 3 6", 30, 100, false},
         {"an IP column beyond a short line reads its last token",
          "h\r\nh\r\n0.5 0.5 -0.5 10 3\r\n"
@@ -107,9 +107,9 @@ TEST(XYZImport, AnswersThatEndTheImport) {
         const char *message;
     };
     const std::vector<Case> cases = {
-        {"no grid size", FiveColumns, "", nullptr, "Invalid grid size"},
+        {"no grid size", kFiveColumns, "", nullptr, "Invalid grid size"},
         {"three columns", "a\r\nb\r\n1 2 3\r\n", "1", nullptr, "Invalid number of columns (3)"},
-        {"three answered", FiveColumns, "1", "1 2 3", "Invalid number of columns (3)"},
+        {"three answered", kFiveColumns, "1", "1 2 3", "Invalid number of columns (3)"},
         {"column beyond the file", "a\r\nb\r\n1 2 3 4\r\n", "1", "1 2 3 5",
          "Invalid column number (Max column number is 4)"},
     };
@@ -126,26 +126,26 @@ TEST(XYZImport, AnswersThatEndTheImport) {
     EXPECT_TRUE(tooShort.project.MeshPresent); // the mesh built before stays
 
     XYZForm zero;
-    zero.set(BackgroundRes, "0");
-    zero.import(FiveColumns, "1", "1 2 3 4");
+    zero.set(kBackgroundRes, "0");
+    zero.import(kFiveColumns, "1", "1 2 3 4");
     ASSERT_FALSE(zero.log.entries().empty());
     EXPECT_EQ(zero.log.entries().back().source, "Explorer - Load XYZ");
     EXPECT_FALSE(zero.project.ResModelImported);
 
     XYZForm text;
-    text.set(AdaptGrid, "yes");
-    text.import(FiveColumns, "1", "1 2 3 4");
+    text.set(kAdaptGrid, "yes");
+    text.import(kFiveColumns, "1", "1 2 3 4");
     ASSERT_EQ(text.log.entries().size(), 1u);
     EXPECT_FALSE(text.project.MeshPresent);
 }
 
 TEST(XYZImport, AnExistingMeshIsKept) {
     XYZForm f;
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
-    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
     f.project.MeshPresent = true;
     f.project.MeshNodes(0, 32) = -0.25; // a moved node keeps its place
-    f.import(FiveColumns, "1", "1 2 3 4");
+    f.import(kFiveColumns, "1", "1 2 3 4");
     EXPECT_EQ(f.project.MeshNodes(0, 32), -0.25);
     EXPECT_EQ(f.progress.find("Mesh Generated\r\n"), std::string::npos);
     EXPECT_EQ(f.prompt.shown().back().text, "Mesh generated. Resistivity model correctly loaded.");
@@ -153,8 +153,8 @@ TEST(XYZImport, AnExistingMeshIsKept) {
 
 TEST(XYZImport, CellLookupEqualsComparingEveryElementWithEveryPoint) {
     MeshForm f;
-    ASSERT_EQ(funMakeMeshXYZ(f.project), AxesBuilt);
-    ASSERT_EQ(funNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> x(-5, 15), z(-8, 1);
     std::vector<XYZPoint> points;

@@ -64,7 +64,7 @@ public:
         appRes();
         if (kind_ == LoadKind::DataFile && !ch_.batchWorkspace) {
             if (p_.meshDefaults)
-                p_.meshDefaults->subDefaultMeshSettings();
+                p_.meshDefaults->setDefaultMeshSettings();
             readTags();
         }
     }

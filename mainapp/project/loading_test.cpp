@@ -396,7 +396,7 @@ TEST(LoadingOrder, DataFileLetsTheFilesSettingsOverrideTheDerivedMeshSettings) {
     struct Derived : MeshDefaults {
         Project *p = nullptr;
         int calls = 0;
-        void subDefaultMeshSettings() override {
+        void setDefaultMeshSettings() override {
             ++calls;
             setSettingValue(*p, 34, "7");
             setSettingValue(*p, 35, "8");
@@ -413,7 +413,7 @@ TEST(LoadingOrder, DataFileLetsTheFilesSettingsOverrideTheDerivedMeshSettings) {
 
 TEST(LoadingOrder, AnomaliesOfAFileAreReadOnceWhateverTheNumberOfPasses) {
     struct Derived : MeshDefaults {
-        void subDefaultMeshSettings() override {}
+        void setDefaultMeshSettings() override {}
     } derived;
     Loaded f;
     f.project.meshDefaults = &derived; // the data load reads the file's keys a second time

@@ -30,7 +30,7 @@ public:
 class MeshDefaults {
 public:
     virtual ~MeshDefaults() = default;
-    virtual void subDefaultMeshSettings() = 0;
+    virtual void setDefaultMeshSettings() = 0;
 };
 
 struct SettingsTables {

@@ -24,8 +24,7 @@ namespace runs {
 
 namespace {
 
-constexpr int kZMin = 41, kZMax = 42, kTerrain = 48, kPlotBoundsByCoordinates = 51, kModelType = 55,
-              kBackground = 56;
+constexpr int kModelType = 55, kBackground = 56;
 
 std::string fileTitle(const std::string &path) {
     return fs::path(path).filename().string();
@@ -44,16 +43,16 @@ double roundedEven(double value, int decimals) {
 } // namespace
 
 const std::array<ConfigGroup, 9> &configGroups() {
-    static const std::array<ConfigGroup, 9> groups = {{{"Elect. I/O Config.", 1},
-                                                       {"Data I/O Config.", 10},
-                                                       {"Topog. I/O Config.", 28},
-                                                       {"Mesh Settings", 32},
-                                                       {"Starting Model", 54},
-                                                       {"FW Solver Parameters", 64},
-                                                       {"Inversion Parameters", 71},
-                                                       {"Noise", 90},
-                                                       {"Plotting", 98}}};
-    return groups;
+    static const std::array<ConfigGroup, 9> kGroups = {{{"Elect. I/O Config.", 1},
+                                                        {"Data I/O Config.", 10},
+                                                        {"Topog. I/O Config.", 28},
+                                                        {"Mesh Settings", 32},
+                                                        {"Starting Model", 54},
+                                                        {"FW Solver Parameters", 64},
+                                                        {"Inversion Parameters", 71},
+                                                        {"Noise", 90},
+                                                        {"Plotting", 98}}};
+    return kGroups;
 }
 
 bool isEditableItem(int item) {
@@ -71,20 +70,20 @@ int itemOfDescription(const Project &project, const std::string &description) {
 }
 
 const std::vector<std::string> &controlsEnabledByDataLoad(Workspace workspace) {
-    static const std::vector<std::string> forward = {
+    static const std::vector<std::string> kForward = {
         "cmdInputTop",   "lblInputTop",   "frmForward",   "frmPrintResults", "lblRunForward",
         "chkIPFw",       "cmdRunForward", "lblViewModel", "cmdViewMesh",     "cmdPrintScheduleandData",
         "chkIncludeCfg", "lblSaveSched",  "lblNoise",     "lblConstant",     "lblPercent",
         "txtConstant",   "txtPercent"};
     // chkIPInv follows only when the data hold IP.
-    static const std::vector<std::string> inversion = {
+    static const std::vector<std::string> kInversion = {
         "cmdInputTop",  "lblInputTop",     "cmdViewData",
         "lblViewData",  "cmdRunInverse",   "lblRunInv",
         "frmInversion", "frmPrintResults", "cmdPrintScheduleandData",
         "lblSaveSched", "chkIncludeCfg",   "chkXYZ",
         "cmdPrintMesh", "lblPrintModel",   "cmdViewMesh",
         "lblViewMesh"};
-    return workspace == Workspace::Forward ? forward : inversion;
+    return workspace == Workspace::Forward ? kForward : kInversion;
 }
 
 std::optional<std::int16_t> ipWindowsToMerge(const std::string &answer, int windows) {
@@ -161,14 +160,14 @@ void WorkspaceCommands::deriveFromData() {
             std::string mesh = meshType.substr(11, meshType.size() - 12);
             const auto first = mesh.find_first_not_of(" \"");
             mesh = first == std::string::npos ? std::string() : mesh.substr(first);
-            if (funImportMesh(p, mesh) != 0) {
+            if (importMesh(p, mesh) != 0) {
                 progress(mesh + " file not found. Mesh not imported.\r\n");
             } else {
                 progress("Mesh imported from file " + mesh + "\r\n");
                 const std::string model(trimBlanks(settingValue(p, kModelType)));
                 if (!model.empty() && leadingNumber(model.substr(0, 1)) == 0) {
                     p.ResModelImported = false;
-                    subFillResIPBlocks(p);
+                    fillResistivityAndIpBlocks(p);
                 } else {
                     progress("Model imported from file " + mesh + "\r\n");
                 }
@@ -287,7 +286,7 @@ CommandOutcome WorkspaceCommands::saveModel() {
                                               "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!chosen)
         return CommandOutcome::Cancelled;
-    if (funWriteVwerFile(p, *chosen, "RHO") != VwerWritten) {
+    if (writeModelViewerFile(p, *chosen, "RHO") != VwerWritten) {
         this->error("cmdPrintMesh_click",
                     "Error: inversion results file " + fileTitle(*chosen) + " not saved");
         return CommandOutcome::Failed;
@@ -318,7 +317,7 @@ void WorkspaceCommands::resetDefaults() {
     setSettingValue(p, kBackground, numberText(roundedEven(background, 1)));
     if (dataLoaded()) {
         if (p.meshDefaults)
-            p.meshDefaults->subDefaultMeshSettings();
+            p.meshDefaults->setDefaultMeshSettings();
     } else {
         SetDefaults(p, session_.paths(), session_.prompt());
     }
@@ -353,11 +352,11 @@ CommandOutcome WorkspaceCommands::viewModel() {
         // The forward workspace always shows the model of the current settings, with its IP part.
         const bool modelIP = p.ModelIP;
         p.ModelIP = true;
-        subFillResIPBlocks(p);
+        fillResistivityAndIpBlocks(p);
         p.ModelIP = modelIP;
     }
     // The viewer is only started on a model file that was written whole.
-    if (funWriteVwerFile(p, model, "RHO") != VwerWritten) {
+    if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
         error("cmdViewMesh_Click",
               "The model file " + model + " could not be written: the viewer is not started.");
         return CommandOutcome::Failed;

@@ -7,7 +7,7 @@ namespace runs {
 
 const std::vector<SetupField> &inversionSetupFields() {
     using R = SetupRule;
-    static const std::vector<SetupField> fields = {
+    static const std::vector<SetupField> kFields = {
         {"txtMaxInvIts", 0, 75, R::NotNegative,
          "Only positive values allowed for Maximum number of Rho Inversion iterations!"},
         {"txtMaxInvIts", 1, 76, R::NotNegative,
@@ -44,7 +44,7 @@ const std::vector<SetupField> &inversionSetupFields() {
         {"txtReweightItert", 1, 97, R::Positive,
          "Only positive values allowed for IP Number of reweight iterations!"},
     };
-    return fields;
+    return kFields;
 }
 
 namespace {

@@ -26,10 +26,10 @@ double cellSize(Project &project, int k) {
 
 // A block count cut toward zero; values beyond 32 bits (absurd extents) are held at the limit.
 std::int64_t wholeBlocks(double value) {
-    constexpr double limit = std::numeric_limits<std::int32_t>::max();
+    constexpr double kLimit = std::numeric_limits<std::int32_t>::max();
     if (!std::isfinite(value))
-        return value < 0 ? -static_cast<std::int64_t>(limit) : static_cast<std::int64_t>(limit);
-    return static_cast<std::int64_t>(std::trunc(std::clamp(value, -limit, limit)));
+        return value < 0 ? -static_cast<std::int64_t>(kLimit) : static_cast<std::int64_t>(kLimit);
+    return static_cast<std::int64_t>(std::trunc(std::clamp(value, -kLimit, kLimit)));
 }
 
 std::string sum(std::initializer_list<std::int64_t> parts) {

@@ -459,24 +459,24 @@ void MainWindow::runTreeAction(TreeAction action) {
     case FollowUp::ExportMeshRho:
     case FollowUp::ExportMeshIP:
         if (mesh)
-            mesh->subExportMesh(response.followUp == FollowUp::ExportMeshRho ? 1 : 2);
+            mesh->exportMesh(response.followUp == FollowUp::ExportMeshRho ? 1 : 2);
         break;
     case FollowUp::ImportMesh:
         if (mesh) {
             session_.dialog().title = "Import Mesh and Model";
             session_.dialog().filter = "Mesh file (*.txt)|*.txt|All Files (*.*)|*.*";
             if (const auto chosen = session_.dialog().showOpen(); chosen && !chosen->empty())
-                mesh->funImportMesh(*chosen);
+                mesh->importMesh(*chosen);
         }
         break;
     case FollowUp::LoadRhoModel:
     case FollowUp::LoadIPModel:
         if (mesh)
-            mesh->subLoadRhoIPModel(response.followUp == FollowUp::LoadRhoModel ? 1 : 2);
+            mesh->loadStartModel(response.followUp == FollowUp::LoadRhoModel ? 1 : 2);
         break;
     case FollowUp::ImportXYZ:
         if (mesh)
-            mesh->subImportXYZ();
+            mesh->importXyzModel();
         break;
     case FollowUp::SensitivityDisplay:
         if (import)

@@ -54,13 +54,13 @@ struct FakeMesh : MeshWorkspace {
     explicit FakeMesh(std::vector<std::string> &c) : calls(c) { w->setWindowTitle("Mesh"); }
     QWidget *window() override { return w; }
     void showMeshPart(bool model) override { calls.push_back(model ? "model part" : "mesh part"); }
-    void subExportMesh(int flag) override { calls.push_back("export " + std::to_string(flag)); }
-    std::int32_t funImportMesh(const std::string &path) override {
+    void exportMesh(int flag) override { calls.push_back("export " + std::to_string(flag)); }
+    std::int32_t importMesh(const std::string &path) override {
         calls.push_back("import " + path);
         return 0;
     }
-    void subLoadRhoIPModel(int flag) override { calls.push_back("load " + std::to_string(flag)); }
-    void subImportXYZ() override { calls.push_back("xyz"); }
+    void loadStartModel(int flag) override { calls.push_back("load " + std::to_string(flag)); }
+    void importXyzModel() override { calls.push_back("xyz"); }
 };
 struct FakeImport : ImportWorkspace {
     std::vector<std::string> &calls;

@@ -23,11 +23,11 @@ public:
     // Shows the mesh part ("Mesh Workspace") or the model part ("Resistivity and IP Model").
     virtual void showMeshPart(bool modelPart) = 0;
     // modelFlag: 1 resistivity, 2 IP.
-    virtual void subExportMesh(int modelFlag) = 0;
+    virtual void exportMesh(int modelFlag) = 0;
     // 0 read, 1 not a mesh file, 99 after a logged failure.
-    virtual std::int32_t funImportMesh(const std::string &path) = 0;
-    virtual void subLoadRhoIPModel(int modelFlag) = 0;
-    virtual void subImportXYZ() = 0;
+    virtual std::int32_t importMesh(const std::string &path) = 0;
+    virtual void loadStartModel(int modelFlag) = 0;
+    virtual void importXyzModel() = 0;
 };
 
 // The import workspace with its option buttons.

@@ -35,8 +35,8 @@ std::array<Colour, 256> makeMap() {
 } // namespace
 
 const std::array<Colour, 256> &colourMap() {
-    static const auto map = makeMap();
-    return map;
+    static const auto kMap = makeMap();
+    return kMap;
 }
 
 int colourIndex(float maximum, float minimum, float value) {
@@ -126,7 +126,7 @@ Colour ColourScale::markerColour(const GraphicRecord &r) const {
         return colourOf(max_, min_, r.ip);
     if (r.rho > 0)
         return colourOf(max_, min_, static_cast<float>(std::log(r.rho)));
-    return WindowTextColour;
+    return kWindowTextColour;
 }
 
 ColourBar colourBar(const ColourScale &scale, double h, double w, double left, double top,

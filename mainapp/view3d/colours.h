@@ -29,7 +29,7 @@ inline constexpr int blue(Colour c) {
 }
 
 // The system's window-text colour, for markers that have no place on the scale.
-inline constexpr Colour WindowTextColour = rgb(0, 0, 0);
+inline constexpr Colour kWindowTextColour = rgb(0, 0, 0);
 
 // subSetColormap: violet, blue, cyan, green, yellow, red; entry k (1..256) at index k - 1.
 const std::array<Colour, 256> &colourMap();

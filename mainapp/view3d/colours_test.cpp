@@ -67,7 +67,7 @@ TEST(ColourScale, LimitBoxesAndQuantityOptions) {
     EXPECT_FLOAT_EQ(scale.maximum(), std::log(200.0f));
     GraphicRecord r;
     r.rho = 0;
-    EXPECT_EQ(scale.markerColour(r), WindowTextColour);
+    EXPECT_EQ(scale.markerColour(r), kWindowTextColour);
 
     // Chargeability: the minimum box follows the text shown, the maximum is taken on Enter only.
     scale.selectIP(plot);

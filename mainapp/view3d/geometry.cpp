@@ -38,17 +38,17 @@ Point3D rotateAboutZ(const Point3D &p, const Point3D &c, double angle) {
 
 std::optional<Point3D> intersectLines(const Point3D &p1, const Point3D &p2, const Point3D &p3,
                                       const Point3D &p4) {
-    constexpr float Vertical = 9999;
-    const float m1 = p1.x == p3.x ? Vertical : (p3.y - p1.y) / (p3.x - p1.x);
-    const float m2 = p2.x == p4.x ? Vertical : (p4.y - p2.y) / (p4.x - p2.x);
+    constexpr float kVertical = 9999;
+    const float m1 = p1.x == p3.x ? kVertical : (p3.y - p1.y) / (p3.x - p1.x);
+    const float m2 = p2.x == p4.x ? kVertical : (p4.y - p2.y) / (p4.x - p2.x);
     Point3D q;
-    if (m1 == Vertical && m2 == Vertical) {
+    if (m1 == kVertical && m2 == kVertical) {
         q.x = (p1.x + p2.x + p3.x + p4.x) / 4;
         q.y = (p1.y + p2.y + p3.y + p4.y) / 4;
-    } else if (m1 == Vertical) {
+    } else if (m1 == kVertical) {
         q.x = p1.x;
         q.y = m2 * (q.x - p2.x) + p2.y;
-    } else if (m2 == Vertical) {
+    } else if (m2 == kVertical) {
         q.x = p2.x;
         q.y = m1 * (q.x - p1.x) + p1.y;
     } else if (m1 != m2) {

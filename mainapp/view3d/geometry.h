@@ -10,8 +10,8 @@
 namespace view3d {
 
 // The view's own value of pi and of pi/2, used for every angle of the view.
-inline constexpr double Pi = 3.14159265358979;
-inline constexpr double HalfPi = 1.570796326794895;
+inline constexpr double kPi = 3.14159265358979;
+inline constexpr double kHalfPi = 1.570796326794895;
 
 struct Point3D {
     float x = 0, y = 0, z = 0;
@@ -60,7 +60,7 @@ std::optional<Point3D> intersectLines(const Point3D &p1, const Point3D &p2, cons
                                       const Point3D &p4);
 
 struct ViewState {
-    double theta = HalfPi; // about X
+    double theta = kHalfPi; // about X
     double phi = 0;        // about Z
     double gamma = 0;      // about Y
     float zoom = 1;

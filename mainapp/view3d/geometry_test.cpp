@@ -34,13 +34,13 @@ TEST(ViewGeometry, PlanAndSectionViewsPutTheRightAxisUp) {
     EXPECT_LT(rowOf({0, 1, 0}), rowOf({0, -1, 0}));
     EXPECT_EQ(rowOf({0, 1, 0}), rowOf({0, 1, 2})); // height becomes depth
     // Section (theta = pi): larger z is higher.
-    view.theta = Pi;
+    view.theta = kPi;
     EXPECT_LT(rowOf({0, 0, 1}), rowOf({0, 0, -1}));
 
     // Rotation order X, then Y, then Z, about the rotation centre.
-    view.theta = HalfPi;
+    view.theta = kHalfPi;
     view.gamma = 0;
-    view.phi = HalfPi;
+    view.phi = kHalfPi;
     const Point3D turned = view.rotate({1, 0, 0});
     EXPECT_NEAR(turned.x, 0, 1e-6);
     EXPECT_NEAR(turned.y, -1, 1e-6);

@@ -12,7 +12,7 @@ namespace view3d {
 namespace {
 
 std::string degrees(double radians) {
-    return patternText(radians * 180 / Pi, "##0.#");
+    return patternText(radians * 180 / kPi, "##0.#");
 }
 
 } // namespace
@@ -121,11 +121,11 @@ void ViewController::turnFromDrag() {
     if (w == 0 || h == 0)
         return;
     if (phiFollowsDrag) {
-        const auto u = [&](double x) { return ((x - view.picture.left) * 2 / w - 1) * Pi; };
+        const auto u = [&](double x) { return ((x - view.picture.left) * 2 / w - 1) * kPi; };
         view.phi = phiAtPress_ + u(dragX_) - u(pressX_);
     }
     if (thetaFollowsDrag) {
-        const auto v = [&](double y) { return ((y - view.picture.bottom) * 2 / -h - 1) * Pi; };
+        const auto v = [&](double y) { return ((y - view.picture.bottom) * 2 / -h - 1) * kPi; };
         view.theta = thetaAtPress_ + v(dragY_) - v(pressY_);
     }
     angleReadout_ =
@@ -146,11 +146,11 @@ void ViewController::zoomFromDrag() {
 }
 
 void ViewController::step(Angle which, int direction) {
-    angleRef(which) += direction * Pi / 180;
+    angleRef(which) += direction * kPi / 180;
 }
 
 void ViewController::enterAngle(Angle which, const std::string &text) {
-    angleRef(which) = std::clamp(leadingNumber(text) * Pi / 180, -Pi, Pi);
+    angleRef(which) = std::clamp(leadingNumber(text) * kPi / 180, -kPi, kPi);
 }
 
 void ViewController::zoomOut() {
@@ -170,19 +170,19 @@ void ViewController::zoomIn() {
 void ViewController::standardView(StandardView which) {
     switch (which) {
     case StandardView::XY:
-        view.theta = HalfPi;
+        view.theta = kHalfPi;
         view.gamma = 0;
         view.phi = 0;
         break;
     case StandardView::ZX:
-        view.theta = Pi;
+        view.theta = kPi;
         view.gamma = 0;
         view.phi = 0;
         break;
     case StandardView::ZY:
-        view.theta = Pi;
+        view.theta = kPi;
         view.gamma = 0;
-        view.phi = HalfPi;
+        view.phi = kHalfPi;
         break;
     }
 }

@@ -21,8 +21,8 @@ TEST(ViewInteraction, DragsTurnByAFullCirclePerPictureSize) {
     EXPECT_EQ(c.press(MouseButton::Left, NoShift, 0, 150), Redraw::Outlines);
     EXPECT_TRUE(c.rotating());
     EXPECT_EQ(c.move(MouseButton::Left, NoShift, 400, 150), Redraw::Outlines);
-    EXPECT_NEAR(c.view.phi, 2 * Pi, 1e-12);
-    EXPECT_NEAR(c.view.theta, HalfPi, 1e-12);
+    EXPECT_NEAR(c.view.phi, 2 * kPi, 1e-12);
+    EXPECT_NEAR(c.view.theta, kHalfPi, 1e-12);
     EXPECT_NE(c.angleReadout().find("Phi= 360."), std::string::npos);
     EXPECT_EQ(c.release(NoShift), Redraw::Full);
     EXPECT_TRUE(c.angleReadout().empty());
@@ -31,8 +31,8 @@ TEST(ViewInteraction, DragsTurnByAFullCirclePerPictureSize) {
     c.phiFollowsDrag = false;
     c.press(MouseButton::Left, NoShift, 10, 300);
     c.move(MouseButton::Left, NoShift, 300, 0);
-    EXPECT_NEAR(c.view.theta, HalfPi + 2 * Pi, 1e-12);
-    EXPECT_NEAR(c.view.phi, 2 * Pi, 1e-12);
+    EXPECT_NEAR(c.view.theta, kHalfPi + 2 * kPi, 1e-12);
+    EXPECT_NEAR(c.view.phi, 2 * kPi, 1e-12);
 
     // Shift with the left button in orthographic mode: no guides, no turn, but the release redraws.
     c.release(NoShift);
@@ -58,8 +58,8 @@ TEST(ViewInteraction, AngleBoxesClampAndStepsDoNotWrap) {
     c.view.zoom = 2;
     c.view.world = {-1, 7, -3, 3};
     c.standardView(StandardView::ZY);
-    EXPECT_DOUBLE_EQ(c.view.theta, Pi);
-    EXPECT_DOUBLE_EQ(c.view.phi, HalfPi);
+    EXPECT_DOUBLE_EQ(c.view.theta, kPi);
+    EXPECT_DOUBLE_EQ(c.view.phi, kHalfPi);
     EXPECT_EQ(c.view.zoom, 2);
     EXPECT_EQ(c.view.world.left, -1);
 }

@@ -35,7 +35,7 @@ std::array<Point3D, 16> dataBoxEdges(const Box &d, const Point3D &c) {
 }
 
 std::vector<std::int16_t> findConvexHull(const std::vector<PixelPoint> &pts, int count) {
-    constexpr double TwoPi = 6.28318530717958, ThreeHalfPi = 4.712388980384685;
+    constexpr double kTwoPi = 6.28318530717958, kThreeHalfPi = 4.712388980384685;
     std::vector<std::int16_t> list(static_cast<std::size_t>(count) + 3, 0);
     if (count < 1 || static_cast<int>(pts.size()) <= count)
         return list;
@@ -48,7 +48,7 @@ std::vector<std::int16_t> findConvexHull(const std::vector<PixelPoint> &pts, int
     double previous = 0;
     int current = start, chosen = 0;
     for (;;) {
-        double best = TwoPi;
+        double best = kTwoPi;
         for (int i = 1; i <= count; ++i) {
             if (i == current)
                 continue;
@@ -56,11 +56,11 @@ std::vector<std::int16_t> findConvexHull(const std::vector<PixelPoint> &pts, int
             const double dy = static_cast<double>(pts[i].y) - pts[current].y;
             double f;
             if (dx == 0)
-                f = dy < 0 ? ThreeHalfPi : HalfPi;
+                f = dy < 0 ? kThreeHalfPi : kHalfPi;
             else if (dx > 0)
-                f = dy >= 0 ? std::fabs(std::atan(dy / dx)) : TwoPi - std::fabs(std::atan(dy / dx));
+                f = dy >= 0 ? std::fabs(std::atan(dy / dx)) : kTwoPi - std::fabs(std::atan(dy / dx));
             else
-                f = dy >= 0 ? Pi - std::fabs(std::atan(dy / dx)) : Pi + std::fabs(std::atan(dy / dx));
+                f = dy >= 0 ? kPi - std::fabs(std::atan(dy / dx)) : kPi + std::fabs(std::atan(dy / dx));
             if (f < best && f > previous) {
                 best = f;
                 chosen = i;

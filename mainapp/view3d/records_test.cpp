@@ -12,11 +12,11 @@ namespace {
 
 // Two surface lines at y = 0 and y = 4, a borehole at (3, 2) from z = -1 down to -4, and a remote cable
 // listed first (so the first electrode of the project is remote).
-const char *SmallElectrodes = "R 1 100 100 0\nR 2 -100 -100 0\n"
+const char *smallElectrodes = "R 1 100 100 0\nR 2 -100 -100 0\n"
                               "L1 1 0 0 0\nL1 2 2 0 0\nL1 3 4 0 0\nL1 4 6 0 0\n"
                               "L2 1 0 4 0\nL2 2 2 4 0\nL2 3 4 4 0\nL2 4 6 4 0\n"
                               "BH 1 3 2 -1\nBH 2 3 2 -2\nBH 3 3 2 -3\nBH 4 3 2 -4\n";
-const char *SmallData = "1 L1 1 L1 2 L1 3 L1 4 1 1 100 0\n"
+const char *smallData = "1 L1 1 L1 2 L1 3 L1 4 1 1 100 0\n"
                         "2 L2 1 L2 2 L2 3 L2 4 1 2 100 0\n"
                         "3 L1 1 L2 1 L1 2 L2 2 1 3 100 0\n"
                         "4 BH 2 R 1 BH 4 R 2 1 4 100 0\n"
@@ -26,7 +26,7 @@ const char *SmallData = "1 L1 1 L1 2 L1 3 L1 4 1 1 100 0\n"
 struct SmallSurvey : fixtures::LoadedSurvey {
     DatumValues values;
     SmallSurvey() {
-        if (!load(fixtures::surveyFile(SmallElectrodes, SmallData)))
+        if (!load(fixtures::surveyFile(smallElectrodes, smallData)))
             ADD_FAILURE() << error;
         // Factors chosen so that the levels show the 0.001 step: 10, 10.0005, 10.0009 share level 1.
         values.k = {0, 10, 10.0005, 20, 30, -10.0009, 10.0012};
@@ -68,7 +68,7 @@ TEST(PseudoPlotRecords, LevelsPositionsAndColoursOfASmallSurvey) {
         EXPECT_NEAR(r.posX, e.x, 1e-5);
         EXPECT_NEAR(r.posY, e.y, 1e-5);
         EXPECT_NEAR(r.posZ, e.z, 1e-5);
-        EXPECT_EQ(scale.markerColour(r), e.colour ? colourMap()[e.colour - 1] : WindowTextColour);
+        EXPECT_EQ(scale.markerColour(r), e.colour ? colourMap()[e.colour - 1] : kWindowTextColour);
         EXPECT_FLOAT_EQ(r.ip, static_cast<float>(i + 1)); // measured chargeability, window 1
     }
     EXPECT_EQ(plot.records[3].elecB, 1);

@@ -7,7 +7,7 @@ namespace view3d {
 DisplayResult PseudoPlotView::display(const Project &project, const DatumValues &values) {
     if (project.nElec <= 0)
         return DisplayResult::NoElectrodes;
-    drawData = project.nQuad <= MaxDrawnQuadrupoles;
+    drawData = project.nQuad <= kMaxDrawnQuadrupoles;
     PseudoPlot built = buildPseudoPlot(project, values, control.view.picture, &plot);
     plot = std::move(built);
     plotBuilt = true;
@@ -118,13 +118,13 @@ Scene PseudoPlotView::outlineScene() const {
     const float planeY = plot.elecBox.max[1];
     const auto e = electrodeBoxEdges(plot.elecBox);
     for (int path = 0; path < 4; ++path) {
-        Polyline line{ElectrodeBoxColour, {}};
+        Polyline line{kElectrodeBoxColour, {}};
         for (int i = 0; i < 5; ++i)
             line.points.push_back(
                 view.project(view.rotate(e[static_cast<std::size_t>(path * 5 + i)]), planeY));
         scene.outlines.push_back(std::move(line));
     }
-    Polyline data{DataBoxColour, {}};
+    Polyline data{kDataBoxColour, {}};
     for (const auto &p : dataBoxEdges(plot.dataBox, plot.viewCentre))
         data.points.push_back(view.project(view.rotate(p), planeY));
     scene.outlines.push_back(std::move(data));

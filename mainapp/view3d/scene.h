@@ -20,7 +20,7 @@
 namespace view3d {
 
 // The display command draws data markers for at most this many quadrupoles.
-inline constexpr std::int32_t MaxDrawnQuadrupoles = 32000;
+inline constexpr std::int32_t kMaxDrawnQuadrupoles = 32000;
 
 struct DrawFlags {
     bool box = true;        // "Box"
@@ -57,17 +57,17 @@ struct Scene {
     std::optional<ColourBar> bar;
 };
 
-inline constexpr Colour ElectrodeBoxColour = rgb(0, 128, 0);
-inline constexpr Colour DataBoxColour = rgb(128, 0, 0);
+inline constexpr Colour kElectrodeBoxColour = rgb(0, 128, 0);
+inline constexpr Colour kDataBoxColour = rgb(128, 0, 0);
 
 enum class DisplayResult {
     NoElectrodes, // nothing was built
     Drawn,        // plot and data markers built ("Refresh")
     TooManyData,  // built without data markers; the caller shows MaxDataMessage
 };
-inline constexpr const char *MaxDataMessage =
+inline constexpr const char *kMaxDataMessage =
     "Number of quadrupoles > 32000. Pseudoplots will not be displayed.";
-inline constexpr const char *MaxDataTitleSuffix = " - Pseudoplots";
+inline constexpr const char *kMaxDataTitleSuffix = " - Pseudoplots";
 
 class PseudoPlotView {
 public:

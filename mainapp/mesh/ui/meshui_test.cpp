@@ -97,8 +97,8 @@ TEST(MeshWorkspace, ApplyMakeAndViewMeshOnTheProjectSurvey) {
     f.loadSurvey();
     // The load derived the mesh settings through the workspace's defaults; the window shows them.
     f.window->show();
-    EXPECT_EQ(f.text("txtSizeX"), numberText(leadingNumber(f.value(CellX))));
-    EXPECT_EQ(f.text("txtXMax"), numberText(leadingNumber(f.value(XMax))));
+    EXPECT_EQ(f.text("txtSizeX"), numberText(leadingNumber(f.value(kCellX))));
+    EXPECT_EQ(f.text("txtXMax"), numberText(leadingNumber(f.value(kXMax))));
     EXPECT_FALSE(f.child("frmMakeMesh")->isVisible());
     EXPECT_FALSE(f.child("cmdViewMesh")->isEnabled());
 
@@ -121,8 +121,8 @@ TEST(MeshWorkspace, ApplyMakeAndViewMeshOnTheProjectSurvey) {
     f.click("cmdViewMesh");
     const fs::path data = f.dir / "data";
     ASSERT_TRUE(fs::exists(data / "ViewMesh.vwer"));
-    const double cx = (leadingNumber(f.value(XMin)) + leadingNumber(f.value(XMax))) * 0.5;
-    const double cy = (leadingNumber(f.value(YMin)) + leadingNumber(f.value(YMax))) * 0.5;
+    const double cx = (leadingNumber(f.value(kXMin)) + leadingNumber(f.value(kXMax))) * 0.5;
+    const double cy = (leadingNumber(f.value(kYMin)) + leadingNumber(f.value(kYMax))) * 0.5;
     const double cz = (p.ForegroundBox[4] + p.ForegroundBox[5]) * 0.5;
     EXPECT_EQ(readFile(data / "Temp.vsk"), previewScript((data / "ViewMesh.vwer").string(), cx, cy, cz));
     ASSERT_EQ(f.starter.starts.size(), 1u);
@@ -164,15 +164,15 @@ TEST(MeshWorkspace, CheckBoxesStoreAtOnceAndNodeEditsMarkTheMeshUserDefined) {
     f.child<QRadioButton>("optFlat1")->click();
     ASSERT_TRUE(f.child<QCheckBox>("chkUpdateZ")->isEnabled());
     f.child<QCheckBox>("chkUpdateZ")->click();
-    EXPECT_EQ(f.value(UpdateZSurface), "1");
+    EXPECT_EQ(f.value(kUpdateZSurface), "1");
     f.child<QCheckBox>("chkAddElec")->click();
-    EXPECT_EQ(f.value(ElecInTopography), "1");
-    EXPECT_EQ(f.value(UpdateZSurface), "2");
+    EXPECT_EQ(f.value(kElecInTopography), "1");
+    EXPECT_EQ(f.value(kUpdateZSurface), "2");
     EXPECT_FALSE(f.child<QCheckBox>("chkUpdateZ")->isEnabled());
 
     // Depth mode shows the depth box in place of the z boxes.
     f.child<QCheckBox>("chkFlatZMesh")->click();
-    EXPECT_EQ(f.value(FlatBottom), "2");
+    EXPECT_EQ(f.value(kFlatBottom), "2");
     EXPECT_TRUE(f.child("txtDepth")->isVisible());
     EXPECT_FALSE(f.child("txtZMin")->isVisible());
     f.child<QCheckBox>("chkFlatZMesh")->click();
@@ -201,7 +201,7 @@ TEST(MeshWorkspace, ModelPartInsertsAndDeletesAnomalies) {
     f.type("txtRhoAn", "50");
     f.click("cmdInsert");
     EXPECT_EQ(f.prompt.shown().back().text, "Bad limits or negative value for IP anomaly!");
-    EXPECT_EQ(f.value(ResAnomalyCount).find('1'), std::string::npos);
+    EXPECT_EQ(f.value(kResAnomalyCount).find('1'), std::string::npos);
     f.type("txtIPAn", "4");
     f.click("cmdInsert");
     EXPECT_TRUE(f.child<QPushButton>("optIP")->isChecked());
@@ -218,7 +218,7 @@ TEST(MeshWorkspace, ModelPartInsertsAndDeletesAnomalies) {
     ASSERT_TRUE(f.child("cmdDelete")->isEnabled());
     f.click("cmdDelete");
     EXPECT_EQ(grid->rowCount(), 0);
-    EXPECT_EQ(leadingNumber(f.value(ResAnomalyCount)), 0);
+    EXPECT_EQ(leadingNumber(f.value(kResAnomalyCount)), 0);
     EXPECT_FALSE(f.child("cmdDelete")->isEnabled());
 
     f.workspace->showMeshPart(false);
@@ -227,7 +227,7 @@ TEST(MeshWorkspace, ModelPartInsertsAndDeletesAnomalies) {
 
 TEST(MeshWorkspace, LoadTopographyWidensTheZRangeOrSaysWhyNot) {
     Fixture f;
-    setSettingValue(f.session.project(), FlatGrid, "2"); // a grid with topography offers the load
+    setSettingValue(f.session.project(), kFlatGrid, "2"); // a grid with topography offers the load
     f.window->show();
     const auto write = [&](const char *name, const std::string &text) {
         std::ofstream(f.dir / name, std::ios::binary) << text;
@@ -248,14 +248,14 @@ TEST(MeshWorkspace, LoadTopographyWidensTheZRangeOrSaysWhyNot) {
     EXPECT_EQ(f.prompt.shown().back().text, "Error: No configuration tags found.");
     EXPECT_NE(progress().find("bare.txt not loaded"), std::string::npos);
 
-    setSettingValue(f.session.project(), ZMin, "-5");
-    setSettingValue(f.session.project(), ZMax, "0");
+    setSettingValue(f.session.project(), kZMin, "-5");
+    setSettingValue(f.session.project(), kZMax, "0");
     f.dialog.answer(write("hill.topo", "#topo_x_col= 1\r\n#topo_y_col= 2\r\n#topo_z_col= 3\r\n#topo_start\r\n"
                                        "0 0 -3\r\n10 0 12\r\n#topo_end\r\n"));
     f.click("cmdLoadTopography");
-    EXPECT_EQ(f.value(ZMin), "-5");
-    EXPECT_EQ(f.value(ZMax), "12");
-    EXPECT_EQ(f.value(FlatGrid), "2");
+    EXPECT_EQ(f.value(kZMin), "-5");
+    EXPECT_EQ(f.value(kZMax), "12");
+    EXPECT_EQ(f.value(kFlatGrid), "2");
     EXPECT_EQ(f.text("txtZMax"), "12");
     EXPECT_EQ(f.window->findChild<QPlainTextEdit *>("txtTopography")->toPlainText().toStdString(), "hill.topo loaded");
     EXPECT_NE(progress().find("2 total topography data points loaded.\r\nTopography file hill.topo loaded"),
@@ -265,7 +265,7 @@ TEST(MeshWorkspace, LoadTopographyWidensTheZRangeOrSaysWhyNot) {
 TEST(MeshWorkspace, MenuCommandsAskForTheirFilesAndRefuseWithoutAMesh) {
     Fixture f;
     f.loadSurvey();
-    f.workspace->subExportMesh(1);
+    f.workspace->exportMesh(1);
     EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to export!");
     EXPECT_TRUE(f.dialog.uses().empty());
 
@@ -274,19 +274,19 @@ TEST(MeshWorkspace, MenuCommandsAskForTheirFilesAndRefuseWithoutAMesh) {
     f.click("cmdMakeMesh");
     const std::string exported = (f.dir / "model.vwer").string();
     f.dialog.answer(exported);
-    f.workspace->subExportMesh(1);
+    f.workspace->exportMesh(1);
     EXPECT_EQ(f.dialog.uses().back().filter, "Viewer File(*.vwer)|*.vwer|All Files (*.*)|*.*");
     EXPECT_TRUE(fs::exists(exported));
     EXPECT_TRUE(fs::exists(f.dir / "model.cnfg"));
-    EXPECT_EQ(f.workspace->funImportMesh(exported), 0);
+    EXPECT_EQ(f.workspace->importMesh(exported), 0);
 
     // A cancelled dialog does nothing; a missing XYZ file is named.
     const std::size_t shown = f.prompt.shown().size();
-    f.workspace->subLoadRhoIPModel(1);
-    f.workspace->subImportXYZ();
+    f.workspace->loadStartModel(1);
+    f.workspace->importXyzModel();
     EXPECT_EQ(f.prompt.shown().size(), shown);
     f.dialog.answer((f.dir / "none.xyz").string());
-    f.workspace->subImportXYZ();
+    f.workspace->importXyzModel();
     EXPECT_EQ(f.prompt.shown().back().text, (f.dir / "none.xyz").string() + " not found!");
 }
 

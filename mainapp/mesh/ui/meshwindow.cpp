@@ -44,7 +44,7 @@ namespace meshui {
 
 namespace {
 
-const QColor Navy(0, 0, 128), Orange(255, 128, 0), DarkRed(192, 0, 0), Green(0, 128, 0);
+const QColor kNavy(0, 0, 128), kOrange(255, 128, 0), kDarkRed(192, 0, 0), kGreen(0, 128, 0);
 
 QString q(const std::string &text) {
     return QString::fromStdString(text);
@@ -100,7 +100,8 @@ QLabel *groupHeader(QWidget *parent, const QString &text) {
     f.setUnderline(true);
     f.setBold(true);
     l->setFont(f);
-    l->setStyleSheet(QString("QLabel { background-color: %1; color: white; padding: 1px 4px; }").arg(Navy.name()));
+    l->setStyleSheet(
+        QString("QLabel { background-color: %1; color: white; padding: 1px 4px; }").arg(kNavy.name()));
     return l;
 }
 
@@ -196,7 +197,7 @@ MeshWindow::~MeshWindow() {
 }
 
 QWidget *MeshWindow::buildSettingsPanel() {
-    auto *panel = new runs::Panel("frmMesh", "MESH SETTINGS", Navy);
+    auto *panel = new runs::Panel("frmMesh", "MESH SETTINGS", kNavy);
     auto *columns = new QHBoxLayout;
     panel->body()->addLayout(columns);
 
@@ -212,8 +213,8 @@ QWidget *MeshWindow::buildSettingsPanel() {
     frmTopography_ = new QGroupBox(panel);
     frmTopography_->setObjectName("frmTopography");
     auto *topo = new QVBoxLayout(frmTopography_);
-    topo->addLayout(commandRow(frmTopography_, Navy, "cmdLoadTopography", "Load a topography file", "lblInputTop",
-                               "Load Topography", &cmdLoadTopography_, &lblInputTop_));
+    topo->addLayout(commandRow(frmTopography_, kNavy, "cmdLoadTopography", "Load a topography file",
+                               "lblInputTop", "Load Topography", &cmdLoadTopography_, &lblInputTop_));
     txtTopography_ = new QPlainTextEdit(frmTopography_);
     txtTopography_->setObjectName("txtTopography");
     txtTopography_->setReadOnly(true);
@@ -289,7 +290,8 @@ QWidget *MeshWindow::buildSettingsPanel() {
     columns->addLayout(right, 1);
 
     QToolButton *apply = nullptr;
-    panel->body()->addLayout(commandRow(panel, Navy, "cmdApplySet", "Apply mesh settings and calculate coordinates of nodes",
+    panel->body()->addLayout(commandRow(panel, kNavy, "cmdApplySet",
+                                        "Apply mesh settings and calculate coordinates of nodes",
                                         "lblApplySet", "Apply Settings", &apply));
 
     connect(apply, &QToolButton::clicked, this, [this] { applySettings(); });
@@ -337,7 +339,7 @@ QWidget *MeshWindow::nodeFrame(int axis) {
 }
 
 QWidget *MeshWindow::buildMakeMeshPanel() {
-    auto *panel = new runs::Panel("frmMakeMesh", "MAKE MESH", Orange);
+    auto *panel = new runs::Panel("frmMakeMesh", "MAKE MESH", kOrange);
     auto *columns = new QHBoxLayout;
     panel->body()->addLayout(columns);
 
@@ -366,10 +368,10 @@ QWidget *MeshWindow::buildMakeMeshPanel() {
 
     auto *right = new QVBoxLayout;
     QToolButton *make = nullptr;
-    right->addLayout(commandRow(panel, Orange, "cmdMakeMesh", "Make the mesh of the nodes", "lblMake", "Make Mesh",
-                                &make));
-    right->addLayout(commandRow(panel, Orange, "cmdViewMesh", "View the mesh and model", "lblViewMesh", "View Mesh",
-                                &cmdViewMesh_, &lblViewMesh_));
+    right->addLayout(commandRow(panel, kOrange, "cmdMakeMesh", "Make the mesh of the nodes", "lblMake",
+                                "Make Mesh", &make));
+    right->addLayout(commandRow(panel, kOrange, "cmdViewMesh", "View the mesh and model", "lblViewMesh",
+                                "View Mesh", &cmdViewMesh_, &lblViewMesh_));
     cmdViewMesh_->setEnabled(false);
     lblViewMesh_->setEnabled(false);
     lblTotNodes_ = new QLabel("Nodes:", panel);
@@ -405,7 +407,7 @@ QWidget *MeshWindow::buildModelPart() {
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
 
-    auto *background = new runs::Panel("frmBackground", "BACKGROUND", Navy);
+    auto *background = new runs::Panel("frmBackground", "BACKGROUND", kNavy);
     auto *values = new QGridLayout;
     txtBkRho_ = box(background, "txtBkRho", 90);
     txtBkIP_ = box(background, "txtBkIP", 90);
@@ -416,11 +418,11 @@ QWidget *MeshWindow::buildModelPart() {
     values->setColumnStretch(2, 1);
     background->body()->addLayout(values);
     QToolButton *apply = nullptr;
-    background->body()->addLayout(
-        commandRow(background, Navy, "cmdApply", "Set Background values", "lblApply", "Apply Background", &apply));
+    background->body()->addLayout(commandRow(background, kNavy, "cmdApply", "Set Background values",
+                                             "lblApply", "Apply Background", &apply));
     layout->addWidget(background);
 
-    auto *anomalies = new runs::Panel("frmTable", "ANOMALIES", DarkRed);
+    auto *anomalies = new runs::Panel("frmTable", "ANOMALIES", kDarkRed);
     auto *choose = new QHBoxLayout;
     optRho_ = new QPushButton("Resistivity", anomalies);
     optRho_->setObjectName("optRho");
@@ -439,13 +441,13 @@ QWidget *MeshWindow::buildModelPart() {
     flxgrdAnomaly_->setSelectionMode(QAbstractItemView::SingleSelection);
     flxgrdAnomaly_->setMinimumHeight(150);
     anomalies->body()->addWidget(flxgrdAnomaly_);
-    anomalies->body()->addLayout(commandRow(anomalies, DarkRed, "cmdDelete", "Delete selected anomaly", "lblDelete",
-                                            "Delete Anomaly", &cmdDelete_, &lblDelete_));
+    anomalies->body()->addLayout(commandRow(anomalies, kDarkRed, "cmdDelete", "Delete selected anomaly",
+                                            "lblDelete", "Delete Anomaly", &cmdDelete_, &lblDelete_));
     cmdDelete_->setEnabled(false);
     lblDelete_->setEnabled(false);
     layout->addWidget(anomalies);
 
-    auto *insert = new runs::Panel("frmInsert", "INSERT ANOMALY", Green);
+    auto *insert = new runs::Panel("frmInsert", "INSERT ANOMALY", kGreen);
     auto *boxes = new QGridLayout;
     const char *labels[] = {"X min (m)", "X max (m)", "Y min (m)", "Y max (m)", "Z min (m)",
                             "Z max (m)", "Resistivity (ohm m)", "IP", "Radius (m)"};
@@ -480,8 +482,8 @@ QWidget *MeshWindow::buildModelPart() {
     row->addStretch(1);
     insert->body()->addLayout(row);
     QToolButton *insertButton = nullptr;
-    insert->body()->addLayout(
-        commandRow(insert, Green, "cmdInsert", "Insert anomaly", "lblInsert", "Insert Anomaly", &insertButton));
+    insert->body()->addLayout(commandRow(insert, kGreen, "cmdInsert", "Insert anomaly", "lblInsert",
+                                         "Insert Anomaly", &insertButton));
     layout->addWidget(insert);
     layout->addStretch(1);
 
@@ -659,7 +661,7 @@ void MeshWindow::loadTopography() {
     if (!path || path->empty())
         return;
     if (!fs::exists(*path)) {
-        message(*path + " not found!", "", CriticalBox);
+        message(*path + " not found!", "", kCriticalBox);
         return;
     }
     Project &p = session_.project();
@@ -678,7 +680,7 @@ void MeshWindow::loadTopography() {
         if (loaded != 0) {
             // The tags read before the failure stay applied.
             if (const std::string box = topographyLoadMessage(errors.last); !box.empty())
-                message(box, " - Warning", ExclamationBox);
+                message(box, " - Warning", kExclamationBox);
             session_.log().subWriteToTextBox(title + " not loaded\r\n");
             session_.notify(shell::SessionEvent::SettingsChanged);
             refresh();
@@ -734,9 +736,9 @@ void MeshWindow::viewMesh() {
         // The preview always carries an IP model.
         const bool modelIP = p.ModelIP;
         p.ModelIP = true;
-        subFillResIPBlocks(p);
+        fillResistivityAndIpBlocks(p);
         p.ModelIP = modelIP;
-        if (funWriteVwerFile(p, model, "RHO") != VwerWritten) {
+        if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
             p.logError(ErrorNumber, "cmdViewMesh_click",
                        "Error: the model file " + model + " could not be written: the viewer is not started.");
             return;
@@ -806,7 +808,7 @@ void MeshWindow::commitCellEditor() {
         editNode(session_.project(), state_, editAxis_, editColumn_, old, s(txtFlex_->text()));
     editAxis_ = 0;
     if (!refusal.empty()) {
-        message(refusal, " - Error", ExclamationBox);
+        message(refusal, " - Error", kExclamationBox);
         return;
     }
     fillNodeGrids();
@@ -817,7 +819,7 @@ void MeshWindow::applyBackground() {
         return;
     const std::string refusal = ::applyBackground(session_.project(), s(txtBkRho_->text()), s(txtBkIP_->text()));
     if (!refusal.empty())
-        message(refusal, " - Error", ExclamationBox);
+        message(refusal, " - Error", kExclamationBox);
     else
         session_.notify(shell::SessionEvent::SettingsChanged);
 }
@@ -859,7 +861,7 @@ void MeshWindow::insertAnomaly() {
     const bool surveyDesign = !session_.isDataInversion();
     const InsertResult r = ::insertAnomaly(session_.project(), b, surveyDesign);
     if (!r.refusal.empty()) {
-        message(r.refusal, " - Error", ExclamationBox);
+        message(r.refusal, " - Error", kExclamationBox);
         return;
     }
     if (r.showIP && surveyDesign)
@@ -888,10 +890,10 @@ public:
             window_->showPart(modelPart);
     }
 
-    void subExportMesh(int modelFlag) override {
+    void exportMesh(int modelFlag) override {
         Project &p = session_.project();
         if (!p.MeshPresent) {
-            session_.prompt().message("No mesh or model to export!", AppTitle, CriticalBox);
+            session_.prompt().message("No mesh or model to export!", AppTitle, kCriticalBox);
             return;
         }
         auto &dialog = session_.dialog();
@@ -900,16 +902,16 @@ public:
         const auto path = dialog.showSave();
         if (!path || path->empty())
             return;
-        ::subExportMesh(p, channel(), static_cast<std::int16_t>(modelFlag), *path, fileTitle(*path));
+        ::exportMesh(p, channel(), static_cast<std::int16_t>(modelFlag), *path, fileTitle(*path));
     }
 
-    std::int32_t funImportMesh(const std::string &path) override {
-        const std::int32_t result = ::funImportMesh(session_.project(), path);
+    std::int32_t importMesh(const std::string &path) override {
+        const std::int32_t result = ::importMesh(session_.project(), path);
         session_.notify(shell::SessionEvent::SettingsChanged);
         return result;
     }
 
-    void subLoadRhoIPModel(int modelFlag) override {
+    void loadStartModel(int modelFlag) override {
         auto &dialog = session_.dialog();
         dialog.fileName = ".cnfg";
         dialog.filter = "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
@@ -917,15 +919,15 @@ public:
         const auto path = dialog.showOpen();
         if (!path || path->empty())
             return;
-        ::subLoadRhoIPModel(session_.project(), channel(),
-                            modelFlag == 1 ? StartModelKind::Resistivity : StartModelKind::IP, *path,
-                            fileTitle(*path));
+        ::loadStartModel(session_.project(), channel(),
+                         modelFlag == 1 ? StartModelKind::Resistivity : StartModelKind::IP, *path,
+                         fileTitle(*path));
         session_.notify(shell::SessionEvent::SettingsChanged);
         if (window_)
             window_->refresh();
     }
 
-    void subImportXYZ() override {
+    void importXyzModel() override {
         auto &dialog = session_.dialog();
         dialog.fileName.clear();
         dialog.filter =
@@ -934,10 +936,10 @@ public:
         if (!path || path->empty())
             return;
         if (!fs::exists(*path)) {
-            session_.prompt().message(*path + " not found!", AppTitle, CriticalBox);
+            session_.prompt().message(*path + " not found!", AppTitle, kCriticalBox);
             return;
         }
-        ::subImportXYZ(session_.project(), channel(), *path, fileTitle(*path));
+        ::importXyzModel(session_.project(), channel(), *path, fileTitle(*path));
         session_.notify(shell::SessionEvent::SettingsChanged);
     }
 

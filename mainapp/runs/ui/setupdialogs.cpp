@@ -55,7 +55,7 @@ struct Row {
 };
 
 const std::vector<std::pair<const char *, std::vector<Row>>> &tabs() {
-    static const std::vector<std::pair<const char *, std::vector<Row>>> t = {
+    static const std::vector<std::pair<const char *, std::vector<Row>>> kTabs = {
         {"Numerical Core",
          {{nullptr, "Maximum number of Inversion iterations", 75, 76},
           {"PCG ITERATIVE SOLVER PARAMETERS", "Maximum internal Inverse PCG iterations", 77, 78},
@@ -73,7 +73,7 @@ const std::vector<std::pair<const char *, std::vector<Row>>> &tabs() {
           {"ERROR REWEIGHT", nullptr, kReweightItem, -1},
           {nullptr, "Number of reweight iterations", 96, 97}}},
     };
-    return t;
+    return kTabs;
 }
 
 QString objectNameOf(int item) {

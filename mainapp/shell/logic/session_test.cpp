@@ -19,7 +19,7 @@ namespace {
 
 struct CountingDefaults : MeshDefaults {
     int calls = 0;
-    void subDefaultMeshSettings() override { ++calls; }
+    void setDefaultMeshSettings() override { ++calls; }
 };
 
 struct Recorded : SessionFixture {

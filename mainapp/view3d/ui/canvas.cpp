@@ -33,7 +33,7 @@ MouseButton buttonOf(Qt::MouseButton b) {
                                   : MouseButton::Other;
 }
 
-constexpr int MarkerRadius = 3, HighlightRadius = 7, ElectrodeRadius = 2;
+constexpr int kMarkerRadius = 3, kHighlightRadius = 7, kElectrodeRadius = 2;
 
 } // namespace
 
@@ -121,12 +121,12 @@ void Canvas::paintEvent(QPaintEvent *) {
                 continue;
             }
             p.setBrush(qcolour(m.colour));
-            p.drawEllipse(QPoint(m.at.x, m.at.y), MarkerRadius, MarkerRadius);
+            p.drawEllipse(QPoint(m.at.x, m.at.y), kMarkerRadius, kMarkerRadius);
         }
         if (picked) {
             p.setBrush(qcolour(picked->colour));
             p.setPen(QPen(Qt::black, 1));
-            p.drawEllipse(QPoint(picked->at.x, picked->at.y), HighlightRadius, HighlightRadius);
+            p.drawEllipse(QPoint(picked->at.x, picked->at.y), kHighlightRadius, kHighlightRadius);
         }
 
         // Electrodes: small rings in the window-text colour; marked poles show their number, current poles
@@ -135,7 +135,7 @@ void Canvas::paintEvent(QPaintEvent *) {
         p.setPen(QPen(palette().color(QPalette::WindowText), 1));
         for (const auto &e : scene_.electrodes)
             if (e)
-                p.drawEllipse(QPoint(e->x, e->y), ElectrodeRadius, ElectrodeRadius);
+                p.drawEllipse(QPoint(e->x, e->y), kElectrodeRadius, kElectrodeRadius);
         QFont markFont = font();
         markFont.setPointSizeF(10);
         const QFontMetrics markMetrics(markFont);
@@ -201,7 +201,7 @@ void Canvas::paintEvent(QPaintEvent *) {
 std::optional<std::size_t> Canvas::markerUnder(const QPoint &at) const {
     if (outlinesOnly_)
         return std::nullopt;
-    return view_.markerAt(scene_, {at.x(), at.y()}, MarkerRadius + 1);
+    return view_.markerAt(scene_, {at.x(), at.y()}, kMarkerRadius + 1);
 }
 
 void Canvas::mousePressEvent(QMouseEvent *event) {

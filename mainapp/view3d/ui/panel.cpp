@@ -78,7 +78,7 @@ QString qtext(const std::string &text) {
 }
 
 // Rows of small controls, as the frames under the picture hold them.
-constexpr int ControlHeight = 20;
+constexpr int kControlHeight = 20;
 
 std::vector<QHBoxLayout *> compactRows(QWidget *frame, int count) {
     auto *rows = new QVBoxLayout(frame);
@@ -98,7 +98,7 @@ QPushButton *smallButton(const QString &name, const QString &caption, const QStr
     auto *b = new QPushButton(caption);
     b->setObjectName(name);
     b->setToolTip(tip);
-    b->setFixedSize(16, ControlHeight);
+    b->setFixedSize(16, kControlHeight);
     b->setAutoDefault(false);
     return b;
 }
@@ -199,7 +199,7 @@ void Panel::buildControls() {
         auto *box = new QLineEdit(qtext(view_.control.angleText(a.angle)));
         box->setObjectName(a.box);
         box->setToolTip(a.boxTip);
-        box->setFixedSize(40, ControlHeight);
+        box->setFixedSize(40, kControlHeight);
         angleBoxes_[row] = box;
         auto *check = checkBox(a.check, a.caption, true);
         for (QWidget *w : std::initializer_list<QWidget *>{left, box, right, check})
@@ -228,7 +228,7 @@ void Panel::buildControls() {
     auto *zoomIn = smallButton("MinZoomcmd", "<");
     zoomBox_ = new QLineEdit("1");
     zoomBox_->setObjectName("Zoomtxt");
-    zoomBox_->setFixedSize(40, ControlHeight);
+    zoomBox_->setFixedSize(40, kControlHeight);
     zoomBox_->setReadOnly(true);
     for (QWidget *w :
          std::initializer_list<QWidget *>{zoomIn, zoomBox_, zoomOut, checkBox("ZoomChk", "z", true)})
@@ -261,7 +261,7 @@ void Panel::buildControls() {
         auto *b = new QPushButton(caption);
         b->setObjectName(QString(caption) + "cmd");
         b->setAutoDefault(false);
-        b->setFixedSize(26, ControlHeight);
+        b->setFixedSize(26, kControlHeight);
         views->addWidget(b);
         const StandardView w = which;
         connect(b, &QPushButton::clicked, this, [this, w] {
@@ -326,7 +326,7 @@ void Panel::buildControls() {
     slider_->setObjectName("HSX");
     slider_->setRange(0, 100);
     slider_->setPageStep(10);
-    slider_->setFixedHeight(ControlHeight - 4);
+    slider_->setFixedHeight(kControlHeight - 4);
     axisRow->addWidget(slider_, 1);
     connect(slider_, &QScrollBar::valueChanged, this, [this](int value) {
         if (!view_.plotBuilt) {
@@ -345,7 +345,7 @@ void Panel::buildControls() {
     positionBox_ = new QLineEdit("Xvalue");
     positionBox_->setObjectName("Xtxt");
     positionBox_->setReadOnly(true);
-    positionBox_->setFixedSize(44, ControlHeight);
+    positionBox_->setFixedSize(44, kControlHeight);
     highLabel_ = new QLabel("XYZ2");
     highLabel_->setObjectName("X2lbl");
     highLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -370,11 +370,11 @@ void Panel::buildControls() {
     minBox_ = new QLineEdit;
     minBox_->setObjectName("RhoMinTxt");
     minBox_->setToolTip("Color Min. [Ohm*m]");
-    minBox_->setFixedSize(46, ControlHeight);
+    minBox_->setFixedSize(46, kControlHeight);
     maxBox_ = new QLineEdit;
     maxBox_->setObjectName("RhoMaxTxt");
     maxBox_->setToolTip("Color Max. [Ohm*m]");
-    maxBox_->setFixedSize(46, ControlHeight);
+    maxBox_->setFixedSize(46, kControlHeight);
     for (QWidget *w : std::initializer_list<QWidget *>{rhoOpt_, ipOpt_, minBox_, maxBox_})
         colourRow->addWidget(w);
     colourRow->addStretch(1);
@@ -412,7 +412,7 @@ void Panel::buildControls() {
     selectCmd_->setObjectName("SelectCmd");
     selectCmd_->setToolTip("Display Pseudo-Plots");
     selectCmd_->setAutoDefault(false);
-    selectCmd_->setFixedHeight(ControlHeight + 2);
+    selectCmd_->setFixedHeight(kControlHeight + 2);
     colourRow->addWidget(selectCmd_);
     connect(selectCmd_, &QPushButton::clicked, this, [this] { display(); });
 
@@ -504,7 +504,7 @@ void Panel::display() {
         const auto result = view_.display(*p, datumValuesFromProject(*p));
         if (result == DisplayResult::TooManyData)
             session_.prompt().message(
-                MaxDataMessage, std::string(AppTitle) + MaxDataTitleSuffix,
+                kMaxDataMessage, std::string(AppTitle) + kMaxDataTitleSuffix,
                 quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         else
             selectCmd_->setText("Refresh");

@@ -101,7 +101,7 @@ TEST(PseudoPlotPage, ShowsASurveyOfSeveralLinesWithItsBoxesMarkersAndColourBar) 
         f.child<QLineEdit>(box)->setText(degrees);
         QTest::keyClick(f.child<QLineEdit>(box), Qt::Key_Return);
     }
-    EXPECT_NEAR(f.panel->view().control.view.theta, 125 * Pi / 180, 1e-12);
+    EXPECT_NEAR(f.panel->view().control.view.theta, 125 * kPi / 180, 1e-12);
     const QImage full = f.picture();
     // Above the colour bar, the survey's markers take colours from much of the table, from the body's low
     // values to the ground's high ones.
