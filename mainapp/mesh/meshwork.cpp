@@ -259,7 +259,7 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
         }
     }
     setSettingValue(p, kFlatGrid, s.flatGrid ? "1" : "2");
-    s.optZEnabled = s.flatGrid;
+    s.zAxisSelectable = s.flatGrid;
     setSettingValue(p, kElecInTopography, s.addElec ? "1" : "2");
     setSettingValue(p, kUpdateZSurface, s.updateZ ? "1" : "2");
     setSettingValue(p, kAdaptGrid, s.adaptGrid ? "1" : "2");

@@ -21,7 +21,7 @@ struct MeshPanel {
     std::string bkRho, bkIP;
     std::string plot = "Plotted region:\r\n";
     std::string forX = "X(m):", forY = "Y(m):", forZ = "Z(m):";
-    bool optZEnabled = true; // the Z node grid can be chosen (flat grid at the last apply)
+    bool zAxisSelectable = true; // the Z node grid can be chosen (flat grid at the last apply)
 };
 
 // What the workspace remembers between commands.

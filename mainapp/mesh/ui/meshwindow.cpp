@@ -166,9 +166,9 @@ MeshWindow::MeshWindow(shell::ProjectSession &session) : session_(session) {
     meshLayout->setContentsMargins(20, 16, 20, 16);
     meshLayout->setSpacing(16);
     meshLayout->addWidget(buildSettingsPanel());
-    frmMakeMesh_ = buildMakeMeshPanel();
-    frmMakeMesh_->hide();
-    meshLayout->addWidget(frmMakeMesh_);
+    makeMeshPanel_ = buildMakeMeshPanel();
+    makeMeshPanel_->hide();
+    meshLayout->addWidget(makeMeshPanel_);
     meshLayout->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -203,36 +203,38 @@ QWidget *MeshWindow::buildSettingsPanel() {
 
     // Left: the grid kind, the topography group and the terrain options.
     auto *left = new QVBoxLayout;
-    optFlat_[0] = new QRadioButton("Flat Grid", panel);
-    optFlat_[0]->setObjectName("optFlat0");
-    optFlat_[1] = new QRadioButton("Grid with topography", panel);
-    optFlat_[1]->setObjectName("optFlat1");
-    optFlat_[0]->setChecked(true);
-    left->addWidget(optFlat_[0]);
-    left->addWidget(optFlat_[1]);
-    frmTopography_ = new QGroupBox(panel);
-    frmTopography_->setObjectName("frmTopography");
-    auto *topo = new QVBoxLayout(frmTopography_);
-    topo->addLayout(commandRow(frmTopography_, kNavy, "cmdLoadTopography", "Load a topography file",
-                               "lblInputTop", "Load Topography", &cmdLoadTopography_, &lblInputTop_));
-    txtTopography_ = new QPlainTextEdit(frmTopography_);
-    txtTopography_->setObjectName("txtTopography");
-    txtTopography_->setReadOnly(true);
-    txtTopography_->setFixedHeight(40);
-    topo->addWidget(txtTopography_);
-    chkAddElec_ = new QCheckBox("Add electrodes Z terrain to topography", frmTopography_);
-    chkAddElec_->setObjectName("chkAddElec");
-    chkUpdateZ_ = new QCheckBox("Update elevation for Surface-marked electrodes (Adapt to mesh)", frmTopography_);
-    chkUpdateZ_->setObjectName("chkUpdateZ");
-    topo->addWidget(chkAddElec_);
-    topo->addWidget(chkUpdateZ_);
-    left->addWidget(frmTopography_);
-    chkFlatZMesh_ = new QCheckBox("Flat Z bottom foreground bound", panel);
-    chkFlatZMesh_->setObjectName("chkFlatZMesh");
-    chkAdaptGrid_ = new QCheckBox("Adapt grid to electrodes", panel);
-    chkAdaptGrid_->setObjectName("chkAdaptGrid");
-    left->addWidget(chkFlatZMesh_);
-    left->addWidget(chkAdaptGrid_);
+    gridKindButtons_[0] = new QRadioButton("Flat Grid", panel);
+    gridKindButtons_[0]->setObjectName("optFlat0");
+    gridKindButtons_[1] = new QRadioButton("Grid with topography", panel);
+    gridKindButtons_[1]->setObjectName("optFlat1");
+    gridKindButtons_[0]->setChecked(true);
+    left->addWidget(gridKindButtons_[0]);
+    left->addWidget(gridKindButtons_[1]);
+    topographyGroup_ = new QGroupBox(panel);
+    topographyGroup_->setObjectName("frmTopography");
+    auto *topo = new QVBoxLayout(topographyGroup_);
+    topo->addLayout(commandRow(topographyGroup_, kNavy, "cmdLoadTopography", "Load a topography file",
+                               "lblInputTop", "Load Topography", &loadTopographyButton_,
+                               &loadTopographyLabel_));
+    topographyFileText_ = new QPlainTextEdit(topographyGroup_);
+    topographyFileText_->setObjectName("txtTopography");
+    topographyFileText_->setReadOnly(true);
+    topographyFileText_->setFixedHeight(40);
+    topo->addWidget(topographyFileText_);
+    addElectrodesToTopographyBox_ = new QCheckBox("Add electrodes Z terrain to topography", topographyGroup_);
+    addElectrodesToTopographyBox_->setObjectName("chkAddElec");
+    updateElectrodeElevationsBox_ =
+        new QCheckBox("Update elevation for Surface-marked electrodes (Adapt to mesh)", topographyGroup_);
+    updateElectrodeElevationsBox_->setObjectName("chkUpdateZ");
+    topo->addWidget(addElectrodesToTopographyBox_);
+    topo->addWidget(updateElectrodeElevationsBox_);
+    left->addWidget(topographyGroup_);
+    flatBottomBox_ = new QCheckBox("Flat Z bottom foreground bound", panel);
+    flatBottomBox_->setObjectName("chkFlatZMesh");
+    adaptGridBox_ = new QCheckBox("Adapt grid to electrodes", panel);
+    adaptGridBox_->setObjectName("chkAdaptGrid");
+    left->addWidget(flatBottomBox_);
+    left->addWidget(adaptGridBox_);
     left->addStretch(1);
     columns->addLayout(left, 1);
 
@@ -243,38 +245,38 @@ QWidget *MeshWindow::buildSettingsPanel() {
     fore->addWidget(new QLabel("Size (m)", panel), 0, 1, Qt::AlignCenter);
     fore->addWidget(new QLabel("Limits (m)", panel), 0, 3, 1, 2, Qt::AlignCenter);
     const char *sizeRows[] = {"X elem.", "Y elem.", "Z elem."};
-    QLineEdit **sizes[] = {&txtSizeX_, &txtSizeY_, &txtSizeZ_};
+    QLineEdit **sizes[] = {&cellSizeXEdit_, &cellSizeYEdit_, &cellSizeZEdit_};
     const char *sizeNames[] = {"txtSizeX", "txtSizeY", "txtSizeZ"};
     for (int i = 0; i < 3; ++i) {
         fore->addWidget(new QLabel(sizeRows[i], panel), i + 1, 0);
         *sizes[i] = box(panel, sizeNames[i]);
         fore->addWidget(*sizes[i], i + 1, 1);
     }
-    txtXMin_ = box(panel, "txtXMin");
-    txtXMax_ = box(panel, "txtXMax");
-    txtYMin_ = box(panel, "txtYMin");
-    txtYMax_ = box(panel, "txtYMax");
-    txtZMin_ = box(panel, "txtZMin");
-    txtZMax_ = box(panel, "txtZMax");
-    txtDepth_ = box(panel, "txtDepth");
-    lblZ1_ = new QLabel("Z min", panel);
-    lblZ1_->setObjectName("lblZ1");
-    lblZ2_ = new QLabel("Z max", panel);
-    lblZ2_->setObjectName("lblZ2");
+    xMinEdit_ = box(panel, "txtXMin");
+    xMaxEdit_ = box(panel, "txtXMax");
+    yMinEdit_ = box(panel, "txtYMin");
+    yMaxEdit_ = box(panel, "txtYMax");
+    zMinEdit_ = box(panel, "txtZMin");
+    zMaxEdit_ = box(panel, "txtZMax");
+    depthEdit_ = box(panel, "txtDepth");
+    zMinLabel_ = new QLabel("Z min", panel);
+    zMinLabel_->setObjectName("lblZ1");
+    zMaxLabel_ = new QLabel("Z max", panel);
+    zMaxLabel_->setObjectName("lblZ2");
     fore->addWidget(new QLabel("X min", panel), 1, 2);
-    fore->addWidget(txtXMin_, 1, 3);
+    fore->addWidget(xMinEdit_, 1, 3);
     fore->addWidget(new QLabel("X max", panel), 1, 4);
-    fore->addWidget(txtXMax_, 1, 5);
+    fore->addWidget(xMaxEdit_, 1, 5);
     fore->addWidget(new QLabel("Y min", panel), 2, 2);
-    fore->addWidget(txtYMin_, 2, 3);
+    fore->addWidget(yMinEdit_, 2, 3);
     fore->addWidget(new QLabel("Y max", panel), 2, 4);
-    fore->addWidget(txtYMax_, 2, 5);
-    fore->addWidget(lblZ1_, 3, 2);
-    fore->addWidget(txtZMin_, 3, 3);
-    fore->addWidget(lblZ2_, 3, 4);
-    fore->addWidget(txtZMax_, 3, 5);
-    fore->addWidget(txtDepth_, 3, 5);
-    txtDepth_->hide();
+    fore->addWidget(yMaxEdit_, 2, 5);
+    fore->addWidget(zMinLabel_, 3, 2);
+    fore->addWidget(zMinEdit_, 3, 3);
+    fore->addWidget(zMaxLabel_, 3, 4);
+    fore->addWidget(zMaxEdit_, 3, 5);
+    fore->addWidget(depthEdit_, 3, 5);
+    depthEdit_->hide();
     right->addLayout(fore);
     right->addWidget(groupHeader(panel, "Background region"));
     auto *back = new QGridLayout;
@@ -282,9 +284,9 @@ QWidget *MeshWindow::buildSettingsPanel() {
     const char *padNames[] = {"txtX1pad", "txtX2pad", "txtY1pad", "txtY2pad", "txtZpad"};
     for (int i = 0; i < 5; ++i) {
         back->addWidget(new QLabel(padLabels[i], panel), i, 0);
-        txtPads_[i] = box(panel, padNames[i], 260);
-        txtPads_[i]->setAlignment(Qt::AlignLeft);
-        back->addWidget(txtPads_[i], i, 1);
+        padEdits_[i] = box(panel, padNames[i], 260);
+        padEdits_[i]->setAlignment(Qt::AlignLeft);
+        back->addWidget(padEdits_[i], i, 1);
     }
     right->addLayout(back);
     columns->addLayout(right, 1);
@@ -295,17 +297,19 @@ QWidget *MeshWindow::buildSettingsPanel() {
                                         "lblApplySet", "Apply Settings", &apply));
 
     connect(apply, &QToolButton::clicked, this, [this] { applySettings(); });
-    connect(cmdLoadTopography_, &QToolButton::clicked, this, [this] { loadTopography(); });
+    connect(loadTopographyButton_, &QToolButton::clicked, this, [this] { loadTopography(); });
     for (int i = 0; i < 2; ++i)
-        connect(optFlat_[i], &QRadioButton::clicked, this, [this, i] {
+        connect(gridKindButtons_[i], &QRadioButton::clicked, this, [this, i] {
             fromControls();
             chooseGridOption(panel_, i == 0);
             toControls();
         });
-    connect(chkAddElec_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::AddElec); });
-    connect(chkUpdateZ_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::UpdateZ); });
-    connect(chkFlatZMesh_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::FlatZ); });
-    connect(chkAdaptGrid_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::AdaptGrid); });
+    connect(addElectrodesToTopographyBox_, &QCheckBox::clicked, this,
+            [this] { clickCheck(MeshCheck::AddElec); });
+    connect(updateElectrodeElevationsBox_, &QCheckBox::clicked, this,
+            [this] { clickCheck(MeshCheck::UpdateZ); });
+    connect(flatBottomBox_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::FlatZ); });
+    connect(adaptGridBox_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::AdaptGrid); });
     return panel;
 }
 
@@ -323,16 +327,16 @@ QWidget *MeshWindow::nodeFrame(int axis) {
     layout->addWidget(grid, 1);
     auto *add = new QGroupBox("Add Node", frame);
     auto *addLayout = new QVBoxLayout(add);
-    txtAdd_[axis - 1] = new QLineEdit(add);
-    txtAdd_[axis - 1]->setObjectName(QString("txtAdd%1").arg(names[axis - 1]));
+    addNodeEdits_[axis - 1] = new QLineEdit(add);
+    addNodeEdits_[axis - 1]->setObjectName(QString("txtAdd%1").arg(names[axis - 1]));
     auto *insert = new QPushButton("Insert", add);
     insert->setObjectName(QString("cmdInsert%1").arg(names[axis - 1]));
-    addLayout->addWidget(txtAdd_[axis - 1]);
+    addLayout->addWidget(addNodeEdits_[axis - 1]);
     addLayout->addWidget(insert);
     addLayout->addStretch(1);
     layout->addWidget(add);
     connect(insert, &QPushButton::clicked, this, [this, axis] { insertNode(axis); });
-    connect(txtAdd_[axis - 1], &QLineEdit::returnPressed, this, [this, axis] { insertNode(axis); });
+    connect(addNodeEdits_[axis - 1], &QLineEdit::returnPressed, this, [this, axis] { insertNode(axis); });
     connect(grid, &QTableWidget::cellDoubleClicked, this,
             [this, axis](int row, int column) { openCellEditor(axis, row, column); });
     return frame;
@@ -353,7 +357,7 @@ QWidget *MeshWindow::buildMakeMeshPanel() {
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setFixedWidth(36);
-        optAxis_[a - 1] = b;
+        axisButtons_[a - 1] = b;
         choose->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, a] { chooseAxis(a); });
     }
@@ -371,32 +375,32 @@ QWidget *MeshWindow::buildMakeMeshPanel() {
     right->addLayout(commandRow(panel, kOrange, "cmdMakeMesh", "Make the mesh of the nodes", "lblMake",
                                 "Make Mesh", &make));
     right->addLayout(commandRow(panel, kOrange, "cmdViewMesh", "View the mesh and model", "lblViewMesh",
-                                "View Mesh", &cmdViewMesh_, &lblViewMesh_));
-    cmdViewMesh_->setEnabled(false);
-    lblViewMesh_->setEnabled(false);
-    lblTotNodes_ = new QLabel("Nodes:", panel);
-    lblTotNodes_->setObjectName("lblTotNodes");
-    lblTotElem_ = new QLabel("Blocks:", panel);
-    lblTotElem_->setObjectName("lblTotElem");
-    right->addWidget(lblTotNodes_);
-    right->addWidget(lblTotElem_);
-    txtPlot_ = new QPlainTextEdit(panel);
-    txtPlot_->setObjectName("txtPlot");
-    txtPlot_->setReadOnly(true);
-    txtPlot_->setFrameShape(QFrame::NoFrame);
-    txtPlot_->viewport()->setAutoFillBackground(false); // on the panel's colour
-    txtPlot_->setFixedHeight(80);
-    txtPlot_->setEnabled(false);
-    right->addWidget(txtPlot_);
+                                "View Mesh", &viewMeshButton_, &viewMeshLabel_));
+    viewMeshButton_->setEnabled(false);
+    viewMeshLabel_->setEnabled(false);
+    nodeCountLabel_ = new QLabel("Nodes:", panel);
+    nodeCountLabel_->setObjectName("lblTotNodes");
+    blockCountLabel_ = new QLabel("Blocks:", panel);
+    blockCountLabel_->setObjectName("lblTotElem");
+    right->addWidget(nodeCountLabel_);
+    right->addWidget(blockCountLabel_);
+    plottedRegionText_ = new QPlainTextEdit(panel);
+    plottedRegionText_->setObjectName("txtPlot");
+    plottedRegionText_->setReadOnly(true);
+    plottedRegionText_->setFrameShape(QFrame::NoFrame);
+    plottedRegionText_->viewport()->setAutoFillBackground(false); // on the panel's colour
+    plottedRegionText_->setFixedHeight(80);
+    plottedRegionText_->setEnabled(false);
+    right->addWidget(plottedRegionText_);
     right->addStretch(1);
     columns->addLayout(right, 2);
 
-    txtFlex_ = new QLineEdit(panel);
-    txtFlex_->setObjectName("txtFlex");
-    txtFlex_->hide();
-    connect(txtFlex_, &QLineEdit::returnPressed, this, [this] { commitCellEditor(); });
+    cellEditor_ = new QLineEdit(panel);
+    cellEditor_->setObjectName("txtFlex");
+    cellEditor_->hide();
+    connect(cellEditor_, &QLineEdit::returnPressed, this, [this] { commitCellEditor(); });
     connect(make, &QToolButton::clicked, this, [this] { makeMesh(); });
-    connect(cmdViewMesh_, &QToolButton::clicked, this, [this] { viewMesh(); });
+    connect(viewMeshButton_, &QToolButton::clicked, this, [this] { viewMesh(); });
     return panel;
 }
 
@@ -409,12 +413,12 @@ QWidget *MeshWindow::buildModelPart() {
 
     auto *background = new runs::Panel("frmBackground", "BACKGROUND", kNavy);
     auto *values = new QGridLayout;
-    txtBkRho_ = box(background, "txtBkRho", 90);
-    txtBkIP_ = box(background, "txtBkIP", 90);
+    backgroundResistivityEdit_ = box(background, "txtBkRho", 90);
+    backgroundIpEdit_ = box(background, "txtBkIP", 90);
     values->addWidget(new QLabel("Background Resistivity (ohm m)", background), 0, 0);
-    values->addWidget(txtBkRho_, 0, 1);
+    values->addWidget(backgroundResistivityEdit_, 0, 1);
     values->addWidget(new QLabel("Background IP", background), 1, 0);
-    values->addWidget(txtBkIP_, 1, 1);
+    values->addWidget(backgroundIpEdit_, 1, 1);
     values->setColumnStretch(2, 1);
     background->body()->addLayout(values);
     QToolButton *apply = nullptr;
@@ -424,27 +428,29 @@ QWidget *MeshWindow::buildModelPart() {
 
     auto *anomalies = new runs::Panel("frmTable", "ANOMALIES", kDarkRed);
     auto *choose = new QHBoxLayout;
-    optRho_ = new QPushButton("Resistivity", anomalies);
-    optRho_->setObjectName("optRho");
-    optIP_ = new QPushButton("IP", anomalies);
-    optIP_->setObjectName("optIP");
-    for (auto *b : {optRho_, optIP_}) {
+    resistivityButton_ = new QPushButton("Resistivity", anomalies);
+    resistivityButton_->setObjectName("optRho");
+    ipButton_ = new QPushButton("IP", anomalies);
+    ipButton_->setObjectName("optIP");
+    for (auto *b : {resistivityButton_, ipButton_}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
         choose->addWidget(b);
     }
     choose->addStretch(1);
     anomalies->body()->addLayout(choose);
-    flxgrdAnomaly_ = table(anomalies, "flxgrdAnomaly",
-                           {" X min ", " X max ", " Y min ", " Y max ", " Z min ", " Z max ", " Resistivity ", " Radius "});
-    flxgrdAnomaly_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    flxgrdAnomaly_->setSelectionMode(QAbstractItemView::SingleSelection);
-    flxgrdAnomaly_->setMinimumHeight(150);
-    anomalies->body()->addWidget(flxgrdAnomaly_);
+    anomalyTable_ = table(
+        anomalies, "flxgrdAnomaly",
+        {" X min ", " X max ", " Y min ", " Y max ", " Z min ", " Z max ", " Resistivity ", " Radius "});
+    anomalyTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    anomalyTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    anomalyTable_->setMinimumHeight(150);
+    anomalies->body()->addWidget(anomalyTable_);
     anomalies->body()->addLayout(commandRow(anomalies, kDarkRed, "cmdDelete", "Delete selected anomaly",
-                                            "lblDelete", "Delete Anomaly", &cmdDelete_, &lblDelete_));
-    cmdDelete_->setEnabled(false);
-    lblDelete_->setEnabled(false);
+                                            "lblDelete", "Delete Anomaly", &deleteAnomalyButton_,
+                                            &deleteAnomalyLabel_));
+    deleteAnomalyButton_->setEnabled(false);
+    deleteAnomalyLabel_->setEnabled(false);
     layout->addWidget(anomalies);
 
     auto *insert = new runs::Panel("frmInsert", "INSERT ANOMALY", kGreen);
@@ -462,18 +468,18 @@ QWidget *MeshWindow::buildModelPart() {
     boxes->addWidget(new QLabel("(for borehole/pipes modeling)", insert), 4, 2, 1, 2);
     auto *region = new QVBoxLayout;
     region->addWidget(new QLabel("Foreground region:", insert));
-    lblForX_ = new QLabel("X(m):", insert);
-    lblForX_->setObjectName("lblForX");
-    lblForY_ = new QLabel("Y(m):", insert);
-    lblForY_->setObjectName("lblForY");
-    lblForZ_ = new QLabel("Z(m):", insert);
-    lblForZ_->setObjectName("lblForZ");
-    region->addWidget(lblForX_);
-    region->addWidget(lblForY_);
-    region->addWidget(lblForZ_);
-    chkAddFlat_ = new QCheckBox("Add anomalies to flat grid", insert);
-    chkAddFlat_->setObjectName("chkAddFlat");
-    region->addWidget(chkAddFlat_);
+    foregroundXLabel_ = new QLabel("X(m):", insert);
+    foregroundXLabel_->setObjectName("lblForX");
+    foregroundYLabel_ = new QLabel("Y(m):", insert);
+    foregroundYLabel_->setObjectName("lblForY");
+    foregroundZLabel_ = new QLabel("Z(m):", insert);
+    foregroundZLabel_->setObjectName("lblForZ");
+    region->addWidget(foregroundXLabel_);
+    region->addWidget(foregroundYLabel_);
+    region->addWidget(foregroundZLabel_);
+    addAnomaliesToFlatGridBox_ = new QCheckBox("Add anomalies to flat grid", insert);
+    addAnomaliesToFlatGridBox_->setObjectName("chkAddFlat");
+    region->addWidget(addAnomaliesToFlatGridBox_);
     region->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addLayout(boxes);
@@ -488,15 +494,16 @@ QWidget *MeshWindow::buildModelPart() {
     layout->addStretch(1);
 
     connect(apply, &QToolButton::clicked, this, [this] { applyBackground(); });
-    connect(optRho_, &QPushButton::clicked, this, [this] { showAnomalies(false); });
-    connect(optIP_, &QPushButton::clicked, this, [this] { showAnomalies(true); });
-    connect(flxgrdAnomaly_, &QTableWidget::itemSelectionChanged, this, [this] {
-        cmdDelete_->setEnabled(true);
-        lblDelete_->setEnabled(true);
+    connect(resistivityButton_, &QPushButton::clicked, this, [this] { showAnomalies(false); });
+    connect(ipButton_, &QPushButton::clicked, this, [this] { showAnomalies(true); });
+    connect(anomalyTable_, &QTableWidget::itemSelectionChanged, this, [this] {
+        deleteAnomalyButton_->setEnabled(true);
+        deleteAnomalyLabel_->setEnabled(true);
     });
-    connect(cmdDelete_, &QToolButton::clicked, this, [this] { deleteAnomaly(); });
+    connect(deleteAnomalyButton_, &QToolButton::clicked, this, [this] { deleteAnomaly(); });
     connect(insertButton, &QToolButton::clicked, this, [this] { insertAnomaly(); });
-    connect(chkAddFlat_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::AddFlat); });
+    connect(addAnomaliesToFlatGridBox_, &QCheckBox::clicked, this,
+            [this] { clickCheck(MeshCheck::AddFlat); });
     return part;
 }
 
@@ -550,77 +557,77 @@ void MeshWindow::refresh() {
     fromControls();
     const bool whole = refreshPanel(p, panel_);
     toControls();
-    txtTopography_->setPlainText(q(p.txtTopography));
+    topographyFileText_->setPlainText(q(p.txtTopography));
     if (whole)
         showAnomalies(false);
 }
 
 void MeshWindow::fromControls() {
-    panel_.flatGrid = optFlat_[0]->isChecked();
-    panel_.addElec = chkAddElec_->isChecked();
-    panel_.updateZ = chkUpdateZ_->isChecked();
-    panel_.flatZ = chkFlatZMesh_->isChecked();
-    panel_.adaptGrid = chkAdaptGrid_->isChecked();
-    panel_.addFlat = chkAddFlat_->isChecked();
-    panel_.sizeX = s(txtSizeX_->text());
-    panel_.sizeY = s(txtSizeY_->text());
-    panel_.sizeZ = s(txtSizeZ_->text());
-    panel_.xMin = s(txtXMin_->text());
-    panel_.xMax = s(txtXMax_->text());
-    panel_.yMin = s(txtYMin_->text());
-    panel_.yMax = s(txtYMax_->text());
-    panel_.zMin = s(txtZMin_->text());
-    panel_.zMax = s(txtZMax_->text());
-    panel_.depth = s(txtDepth_->text());
+    panel_.flatGrid = gridKindButtons_[0]->isChecked();
+    panel_.addElec = addElectrodesToTopographyBox_->isChecked();
+    panel_.updateZ = updateElectrodeElevationsBox_->isChecked();
+    panel_.flatZ = flatBottomBox_->isChecked();
+    panel_.adaptGrid = adaptGridBox_->isChecked();
+    panel_.addFlat = addAnomaliesToFlatGridBox_->isChecked();
+    panel_.sizeX = s(cellSizeXEdit_->text());
+    panel_.sizeY = s(cellSizeYEdit_->text());
+    panel_.sizeZ = s(cellSizeZEdit_->text());
+    panel_.xMin = s(xMinEdit_->text());
+    panel_.xMax = s(xMaxEdit_->text());
+    panel_.yMin = s(yMinEdit_->text());
+    panel_.yMax = s(yMaxEdit_->text());
+    panel_.zMin = s(zMinEdit_->text());
+    panel_.zMax = s(zMaxEdit_->text());
+    panel_.depth = s(depthEdit_->text());
     for (int i = 0; i < 5; ++i)
-        panel_.pads[static_cast<std::size_t>(i)] = s(txtPads_[i]->text());
-    panel_.bkRho = s(txtBkRho_->text());
-    panel_.bkIP = s(txtBkIP_->text());
+        panel_.pads[static_cast<std::size_t>(i)] = s(padEdits_[i]->text());
+    panel_.bkRho = s(backgroundResistivityEdit_->text());
+    panel_.bkIP = s(backgroundIpEdit_->text());
 }
 
 void MeshWindow::toControls() {
     const MeshPanel &v = panel_;
-    optFlat_[v.flatGrid ? 0 : 1]->setChecked(true);
+    gridKindButtons_[v.flatGrid ? 0 : 1]->setChecked(true);
     // The group itself stays enabled: its check boxes follow their own flags.
-    lblInputTop_->setEnabled(v.topographyEnabled);
-    cmdLoadTopography_->setEnabled(v.topographyEnabled);
-    txtTopography_->setEnabled(v.topographyEnabled);
-    chkAddElec_->setEnabled(v.addElecEnabled);
-    chkUpdateZ_->setEnabled(v.updateZEnabled);
-    chkFlatZMesh_->setEnabled(v.flatZEnabled);
-    chkAddElec_->setChecked(v.addElec);
-    chkUpdateZ_->setChecked(v.updateZ);
-    chkFlatZMesh_->setChecked(v.flatZ);
-    chkAdaptGrid_->setChecked(v.adaptGrid);
-    chkAddFlat_->setChecked(v.addFlat);
-    txtSizeX_->setText(q(v.sizeX));
-    txtSizeY_->setText(q(v.sizeY));
-    txtSizeZ_->setText(q(v.sizeZ));
-    txtXMin_->setText(q(v.xMin));
-    txtXMax_->setText(q(v.xMax));
-    txtYMin_->setText(q(v.yMin));
-    txtYMax_->setText(q(v.yMax));
-    txtZMin_->setText(q(v.zMin));
-    txtZMax_->setText(q(v.zMax));
-    txtDepth_->setText(q(v.depth));
-    lblZ1_->setVisible(v.flatZ);
-    txtZMin_->setVisible(v.flatZ);
-    txtZMax_->setVisible(v.flatZ);
-    txtDepth_->setVisible(!v.flatZ);
-    lblZ2_->setText(v.flatZ ? "Z max" : "Depth of investigation");
+    loadTopographyLabel_->setEnabled(v.topographyEnabled);
+    loadTopographyButton_->setEnabled(v.topographyEnabled);
+    topographyFileText_->setEnabled(v.topographyEnabled);
+    addElectrodesToTopographyBox_->setEnabled(v.addElecEnabled);
+    updateElectrodeElevationsBox_->setEnabled(v.updateZEnabled);
+    flatBottomBox_->setEnabled(v.flatZEnabled);
+    addElectrodesToTopographyBox_->setChecked(v.addElec);
+    updateElectrodeElevationsBox_->setChecked(v.updateZ);
+    flatBottomBox_->setChecked(v.flatZ);
+    adaptGridBox_->setChecked(v.adaptGrid);
+    addAnomaliesToFlatGridBox_->setChecked(v.addFlat);
+    cellSizeXEdit_->setText(q(v.sizeX));
+    cellSizeYEdit_->setText(q(v.sizeY));
+    cellSizeZEdit_->setText(q(v.sizeZ));
+    xMinEdit_->setText(q(v.xMin));
+    xMaxEdit_->setText(q(v.xMax));
+    yMinEdit_->setText(q(v.yMin));
+    yMaxEdit_->setText(q(v.yMax));
+    zMinEdit_->setText(q(v.zMin));
+    zMaxEdit_->setText(q(v.zMax));
+    depthEdit_->setText(q(v.depth));
+    zMinLabel_->setVisible(v.flatZ);
+    zMinEdit_->setVisible(v.flatZ);
+    zMaxEdit_->setVisible(v.flatZ);
+    depthEdit_->setVisible(!v.flatZ);
+    zMaxLabel_->setText(v.flatZ ? "Z max" : "Depth of investigation");
     for (int i = 0; i < 5; ++i)
-        txtPads_[i]->setText(q(v.pads[static_cast<std::size_t>(i)]));
-    txtBkRho_->setText(q(v.bkRho));
-    txtBkIP_->setText(q(v.bkIP));
-    txtPlot_->setPlainText(q(v.plot));
-    lblForX_->setText(q(v.forX));
-    lblForY_->setText(q(v.forY));
-    lblForZ_->setText(q(v.forZ));
-    optAxis_[2]->setEnabled(v.optZEnabled);
-    frmMakeMesh_->setVisible(state_.makeMeshShown);
-    cmdViewMesh_->setEnabled(state_.viewMeshEnabled);
-    lblViewMesh_->setEnabled(state_.viewMeshEnabled);
-    txtPlot_->setEnabled(state_.viewMeshEnabled);
+        padEdits_[i]->setText(q(v.pads[static_cast<std::size_t>(i)]));
+    backgroundResistivityEdit_->setText(q(v.bkRho));
+    backgroundIpEdit_->setText(q(v.bkIP));
+    plottedRegionText_->setPlainText(q(v.plot));
+    foregroundXLabel_->setText(q(v.forX));
+    foregroundYLabel_->setText(q(v.forY));
+    foregroundZLabel_->setText(q(v.forZ));
+    axisButtons_[2]->setEnabled(v.zAxisSelectable);
+    makeMeshPanel_->setVisible(state_.makeMeshShown);
+    viewMeshButton_->setEnabled(state_.viewMeshEnabled);
+    viewMeshLabel_->setEnabled(state_.viewMeshEnabled);
+    plottedRegionText_->setEnabled(state_.viewMeshEnabled);
 }
 
 void MeshWindow::clickCheck(MeshCheck check) {
@@ -640,11 +647,12 @@ void MeshWindow::applySettings() {
     // The work form recounts its mesh size from the stored settings.
     session_.notify(shell::SessionEvent::SettingsChanged);
     if (r.axes == AxesBuilt) {
-        lblTotNodes_->setText(q(r.nodes));
-        lblTotElem_->setText(q(r.blocks));
-        lblTotNodes_->setStyleSheet(r.tooMany ? "QLabel { color: rgb(255, 0, 0); font-weight: bold; }" : "");
+        nodeCountLabel_->setText(q(r.nodes));
+        blockCountLabel_->setText(q(r.blocks));
+        nodeCountLabel_->setStyleSheet(r.tooMany ? "QLabel { color: rgb(255, 0, 0); font-weight: bold; }"
+                                                 : "");
         fillNodeGrids();
-        optAxis_[0]->setChecked(true);
+        axisButtons_[0]->setChecked(true);
         chooseAxis(1);
     }
     toControls();
@@ -750,7 +758,7 @@ void MeshWindow::viewMesh() {
 }
 
 void MeshWindow::chooseAxis(int axis) {
-    optAxis_[axis - 1]->setChecked(true);
+    axisButtons_[axis - 1]->setChecked(true);
     axisFrames_->setCurrentIndex(axis - 1);
 }
 
@@ -770,7 +778,7 @@ void MeshWindow::fillNodeGrids() {
 void MeshWindow::insertNode(int axis) {
     if (!usable())
         return;
-    QLineEdit *box = txtAdd_[axis - 1];
+    QLineEdit *box = addNodeEdits_[axis - 1];
     if (!::insertNode(session_.project(), state_, axis, s(box->text())))
         return;
     fillNodeGrids();
@@ -787,17 +795,17 @@ void MeshWindow::openCellEditor(int axis, int row, int column) {
     editRow_ = row;
     editColumn_ = column;
     const QRect cell = grid->visualItemRect(item);
-    const QPoint topLeft = grid->viewport()->mapTo(txtFlex_->parentWidget(), cell.topLeft());
-    txtFlex_->setGeometry(QRect(topLeft, cell.size()));
-    txtFlex_->setText(item->text());
-    txtFlex_->show();
-    txtFlex_->raise();
-    txtFlex_->selectAll();
-    txtFlex_->setFocus();
+    const QPoint topLeft = grid->viewport()->mapTo(cellEditor_->parentWidget(), cell.topLeft());
+    cellEditor_->setGeometry(QRect(topLeft, cell.size()));
+    cellEditor_->setText(item->text());
+    cellEditor_->show();
+    cellEditor_->raise();
+    cellEditor_->selectAll();
+    cellEditor_->setFocus();
 }
 
 void MeshWindow::commitCellEditor() {
-    txtFlex_->hide();
+    cellEditor_->hide();
     if (editAxis_ < 1 || !usable())
         return;
     QTableWidget *grid = nodeGrids_[editAxis_ - 1];
@@ -805,7 +813,7 @@ void MeshWindow::commitCellEditor() {
     const QTableWidgetItem *item = grid->item(editRow_, editColumn_);
     const std::string old = item ? s(item->text()) : std::string();
     const std::string refusal =
-        editNode(session_.project(), state_, editAxis_, editColumn_, old, s(txtFlex_->text()));
+        editNode(session_.project(), state_, editAxis_, editColumn_, old, s(cellEditor_->text()));
     editAxis_ = 0;
     if (!refusal.empty()) {
         message(refusal, " - Error", kExclamationBox);
@@ -817,7 +825,8 @@ void MeshWindow::commitCellEditor() {
 void MeshWindow::applyBackground() {
     if (!usable())
         return;
-    const std::string refusal = ::applyBackground(session_.project(), s(txtBkRho_->text()), s(txtBkIP_->text()));
+    const std::string refusal = ::applyBackground(session_.project(), s(backgroundResistivityEdit_->text()),
+                                                  s(backgroundIpEdit_->text()));
     if (!refusal.empty())
         message(refusal, " - Error", kExclamationBox);
     else
@@ -827,28 +836,28 @@ void MeshWindow::applyBackground() {
 void MeshWindow::showAnomalies(bool ip) {
     if (!usable())
         return;
-    (ip ? optIP_ : optRho_)->setChecked(true);
+    (ip ? ipButton_ : resistivityButton_)->setChecked(true);
     const auto rows = anomalyRows(session_.project(), ip);
-    flxgrdAnomaly_->clearContents();
-    flxgrdAnomaly_->setRowCount(static_cast<int>(rows.size()));
-    flxgrdAnomaly_->setHorizontalHeaderItem(6, new QTableWidgetItem(ip ? " IP " : " Resistivity "));
+    anomalyTable_->clearContents();
+    anomalyTable_->setRowCount(static_cast<int>(rows.size()));
+    anomalyTable_->setHorizontalHeaderItem(6, new QTableWidgetItem(ip ? " IP " : " Resistivity "));
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < rows[r].size(); ++c)
-            setCell(flxgrdAnomaly_, static_cast<int>(r), static_cast<int>(c), rows[r][c]);
+            setCell(anomalyTable_, static_cast<int>(r), static_cast<int>(c), rows[r][c]);
 }
 
 void MeshWindow::deleteAnomaly() {
     if (!usable())
         return;
-    const int row = flxgrdAnomaly_->currentRow();
+    const int row = anomalyTable_->currentRow();
     if (row >= 0) {
-        const bool ip = optIP_->isChecked();
+        const bool ip = ipButton_->isChecked();
         ::deleteAnomaly(session_.project(), ip, row + 1);
-        flxgrdAnomaly_->removeRow(row);
+        anomalyTable_->removeRow(row);
         session_.notify(shell::SessionEvent::SettingsChanged);
     }
-    cmdDelete_->setEnabled(false);
-    lblDelete_->setEnabled(false);
+    deleteAnomalyButton_->setEnabled(false);
+    deleteAnomalyLabel_->setEnabled(false);
 }
 
 void MeshWindow::insertAnomaly() {

@@ -83,35 +83,36 @@ private:
     int editAxis_ = 0, editRow_ = -1, editColumn_ = -1;
 
     QStackedWidget *parts_ = nullptr;
-    QWidget *frmMakeMesh_ = nullptr;
-    QRadioButton *optFlat_[2] = {};
-    QGroupBox *frmTopography_ = nullptr;
-    qcui::LinkLabel *lblInputTop_ = nullptr;
-    QToolButton *cmdLoadTopography_ = nullptr;
-    QPlainTextEdit *txtTopography_ = nullptr;
-    QCheckBox *chkAddElec_ = nullptr, *chkUpdateZ_ = nullptr, *chkFlatZMesh_ = nullptr, *chkAdaptGrid_ = nullptr;
-    QLineEdit *txtSizeX_ = nullptr, *txtSizeY_ = nullptr, *txtSizeZ_ = nullptr;
-    QLineEdit *txtXMin_ = nullptr, *txtXMax_ = nullptr, *txtYMin_ = nullptr, *txtYMax_ = nullptr;
-    QLineEdit *txtZMin_ = nullptr, *txtZMax_ = nullptr, *txtDepth_ = nullptr;
-    QLabel *lblZ1_ = nullptr, *lblZ2_ = nullptr;
-    QLineEdit *txtPads_[5] = {};
-    QPushButton *optAxis_[3] = {};
+    QWidget *makeMeshPanel_ = nullptr;
+    QRadioButton *gridKindButtons_[2] = {};
+    QGroupBox *topographyGroup_ = nullptr;
+    qcui::LinkLabel *loadTopographyLabel_ = nullptr;
+    QToolButton *loadTopographyButton_ = nullptr;
+    QPlainTextEdit *topographyFileText_ = nullptr;
+    QCheckBox *addElectrodesToTopographyBox_ = nullptr, *updateElectrodeElevationsBox_ = nullptr,
+              *flatBottomBox_ = nullptr, *adaptGridBox_ = nullptr;
+    QLineEdit *cellSizeXEdit_ = nullptr, *cellSizeYEdit_ = nullptr, *cellSizeZEdit_ = nullptr;
+    QLineEdit *xMinEdit_ = nullptr, *xMaxEdit_ = nullptr, *yMinEdit_ = nullptr, *yMaxEdit_ = nullptr;
+    QLineEdit *zMinEdit_ = nullptr, *zMaxEdit_ = nullptr, *depthEdit_ = nullptr;
+    QLabel *zMinLabel_ = nullptr, *zMaxLabel_ = nullptr;
+    QLineEdit *padEdits_[5] = {};
+    QPushButton *axisButtons_[3] = {};
     QStackedWidget *axisFrames_ = nullptr;
     QTableWidget *nodeGrids_[3] = {};
-    QLineEdit *txtAdd_[3] = {};
-    QLineEdit *txtFlex_ = nullptr;
-    QToolButton *cmdViewMesh_ = nullptr;
-    qcui::LinkLabel *lblViewMesh_ = nullptr;
-    QLabel *lblTotNodes_ = nullptr, *lblTotElem_ = nullptr;
-    QPlainTextEdit *txtPlot_ = nullptr;
-    QLineEdit *txtBkRho_ = nullptr, *txtBkIP_ = nullptr;
-    QPushButton *optRho_ = nullptr, *optIP_ = nullptr;
-    QTableWidget *flxgrdAnomaly_ = nullptr;
-    QToolButton *cmdDelete_ = nullptr;
-    qcui::LinkLabel *lblDelete_ = nullptr;
+    QLineEdit *addNodeEdits_[3] = {};
+    QLineEdit *cellEditor_ = nullptr;
+    QToolButton *viewMeshButton_ = nullptr;
+    qcui::LinkLabel *viewMeshLabel_ = nullptr;
+    QLabel *nodeCountLabel_ = nullptr, *blockCountLabel_ = nullptr;
+    QPlainTextEdit *plottedRegionText_ = nullptr;
+    QLineEdit *backgroundResistivityEdit_ = nullptr, *backgroundIpEdit_ = nullptr;
+    QPushButton *resistivityButton_ = nullptr, *ipButton_ = nullptr;
+    QTableWidget *anomalyTable_ = nullptr;
+    QToolButton *deleteAnomalyButton_ = nullptr;
+    qcui::LinkLabel *deleteAnomalyLabel_ = nullptr;
     QLineEdit *anomalyBoxes_[9] = {}; // x1 x2 y1 y2 z1 z2 rho ip radius
-    QLabel *lblForX_ = nullptr, *lblForY_ = nullptr, *lblForZ_ = nullptr;
-    QCheckBox *chkAddFlat_ = nullptr;
+    QLabel *foregroundXLabel_ = nullptr, *foregroundYLabel_ = nullptr, *foregroundZLabel_ = nullptr;
+    QCheckBox *addAnomaliesToFlatGridBox_ = nullptr;
 };
 
 // The mesh workspace of the session's open project: its window, its mesh and model commands of the main

@@ -242,15 +242,15 @@ void Panel::buildControls() {
         redrawHidingMarkers();
     });
 
-    orthoOpt_ = option("Oopt", "OW", "Ortographic View");
-    perspOpt_ = option("Popt", "PW", "Perspective View");
-    orthoOpt_->setChecked(true);
+    orthographicButton_ = option("Oopt", "OW", "Ortographic View");
+    perspectiveButton_ = option("Popt", "PW", "Perspective View");
+    orthographicButton_->setChecked(true);
     auto *projection = new QButtonGroup(this);
-    projection->addButton(orthoOpt_);
-    projection->addButton(perspOpt_);
-    zoomRow->addWidget(orthoOpt_);
-    zoomRow->addWidget(perspOpt_);
-    connect(orthoOpt_, &QRadioButton::toggled, this, [this](bool on) {
+    projection->addButton(orthographicButton_);
+    projection->addButton(perspectiveButton_);
+    zoomRow->addWidget(orthographicButton_);
+    zoomRow->addWidget(perspectiveButton_);
+    connect(orthographicButton_, &QRadioButton::toggled, this, [this](bool on) {
         view_.control.view.orthographic = on;
         redrawHidingMarkers();
     });
@@ -294,23 +294,25 @@ void Panel::buildControls() {
     }
 
     // "Selection" frame.
-    selFrame_ = new QGroupBox("Selection", host_);
-    auto *selFrame = selFrame_;
+    selectionFrame_ = new QGroupBox("Selection", host_);
+    auto *selFrame = selectionFrame_;
     selFrame->setObjectName("frmSel");
     const auto selRows = compactRows(selFrame, 3);
     QHBoxLayout *axisRow = selRows[0], *slabRow = selRows[1], *colourRow = selRows[2];
-    allOpt_ = option("AllOpt", "All");
-    xOpt_ = option("Xopt", "X", "Select Meas. By X coordinate");
-    yOpt_ = option("Yopt", "Y", "Select Meas By Y coordinate");
-    zOpt_ = option("Zopt", "Z", "Select Meas. by Z coordinate");
-    allOpt_->setChecked(true);
+    allSlabsButton_ = option("AllOpt", "All");
+    xSlabButton_ = option("Xopt", "X", "Select Meas. By X coordinate");
+    ySlabButton_ = option("Yopt", "Y", "Select Meas By Y coordinate");
+    zSlabButton_ = option("Zopt", "Z", "Select Meas. by Z coordinate");
+    allSlabsButton_->setChecked(true);
     auto *axes = new QButtonGroup(this);
-    for (auto *o : {allOpt_, xOpt_, yOpt_, zOpt_}) {
+    for (auto *o : {allSlabsButton_, xSlabButton_, ySlabButton_, zSlabButton_}) {
         axes->addButton(o);
         axisRow->addWidget(o);
     }
-    const std::pair<QRadioButton *, SlabAxis> axisOptions[] = {
-        {allOpt_, SlabAxis::All}, {xOpt_, SlabAxis::X}, {yOpt_, SlabAxis::Y}, {zOpt_, SlabAxis::Z}};
+    const std::pair<QRadioButton *, SlabAxis> axisOptions[] = {{allSlabsButton_, SlabAxis::All},
+                                                               {xSlabButton_, SlabAxis::X},
+                                                               {ySlabButton_, SlabAxis::Y},
+                                                               {zSlabButton_, SlabAxis::Z}};
     for (const auto &[button, axis] : axisOptions) {
         const SlabAxis a = axis;
         connect(button, &QRadioButton::toggled, this, [this, a](bool on) {
@@ -353,20 +355,20 @@ void Panel::buildControls() {
     slabRow->addWidget(positionBox_);
     slabRow->addWidget(highLabel_);
     slabRow->addStretch(1);
-    selLabel_ = new QLabel("N. Selected");
-    selLabel_->setObjectName("SelLbl");
-    slabRow->addWidget(selLabel_);
+    selectionCountLabel_ = new QLabel("N. Selected");
+    selectionCountLabel_->setObjectName("SelLbl");
+    slabRow->addWidget(selectionCountLabel_);
     // In the field-data window the list stands beside the picture from the start.
-    listChk_ = checkBox("ListChk", "Quad. List", host_ != this);
-    slabRow->addWidget(listChk_);
-    connect(listChk_, &QCheckBox::toggled, this, [this](bool on) { showList(on); });
+    listShownBox_ = checkBox("ListChk", "Quad. List", host_ != this);
+    slabRow->addWidget(listShownBox_);
+    connect(listShownBox_, &QCheckBox::toggled, this, [this](bool on) { showList(on); });
 
-    rhoOpt_ = option("Rhoopt", "Rho");
-    ipOpt_ = option("IPopt", "IP");
-    rhoOpt_->setChecked(true);
+    resistivityButton_ = option("Rhoopt", "Rho");
+    ipButton_ = option("IPopt", "IP");
+    resistivityButton_->setChecked(true);
     auto *quantity = new QButtonGroup(this);
-    quantity->addButton(rhoOpt_);
-    quantity->addButton(ipOpt_);
+    quantity->addButton(resistivityButton_);
+    quantity->addButton(ipButton_);
     minBox_ = new QLineEdit;
     minBox_->setObjectName("RhoMinTxt");
     minBox_->setToolTip("Color Min. [Ohm*m]");
@@ -375,10 +377,10 @@ void Panel::buildControls() {
     maxBox_->setObjectName("RhoMaxTxt");
     maxBox_->setToolTip("Color Max. [Ohm*m]");
     maxBox_->setFixedSize(46, kControlHeight);
-    for (QWidget *w : std::initializer_list<QWidget *>{rhoOpt_, ipOpt_, minBox_, maxBox_})
+    for (QWidget *w : std::initializer_list<QWidget *>{resistivityButton_, ipButton_, minBox_, maxBox_})
         colourRow->addWidget(w);
     colourRow->addStretch(1);
-    connect(rhoOpt_, &QRadioButton::toggled, this, [this](bool on) {
+    connect(resistivityButton_, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             view_.scale.selectRho(view_.plot);
         else
@@ -408,13 +410,13 @@ void Panel::buildControls() {
         fillTexts();
         redraw();
     }));
-    selectCmd_ = new QPushButton("Display");
-    selectCmd_->setObjectName("SelectCmd");
-    selectCmd_->setToolTip("Display Pseudo-Plots");
-    selectCmd_->setAutoDefault(false);
-    selectCmd_->setFixedHeight(kControlHeight + 2);
-    colourRow->addWidget(selectCmd_);
-    connect(selectCmd_, &QPushButton::clicked, this, [this] { display(); });
+    selectButton_ = new QPushButton("Display");
+    selectButton_->setObjectName("SelectCmd");
+    selectButton_->setToolTip("Display Pseudo-Plots");
+    selectButton_->setAutoDefault(false);
+    selectButton_->setFixedHeight(kControlHeight + 2);
+    colourRow->addWidget(selectButton_);
+    connect(selectButton_, &QPushButton::clicked, this, [this] { display(); });
 
     connect(list_, &QListWidget::currentRowChanged, this, [this](int line) {
         if (auto *p = project(); p && line >= 0) {
@@ -456,7 +458,7 @@ void Panel::fillTexts() {
     positionBox_->setText(qtext(view_.selection.positionText()));
     minBox_->setText(qtext(view_.scale.minText()));
     maxBox_->setText(qtext(view_.scale.maxText()));
-    ipOpt_->setEnabled(ipOpt_->isEnabled() && view_.plot.ipAvailable);
+    ipButton_->setEnabled(ipButton_->isEnabled() && view_.plot.ipAvailable);
 }
 
 void Panel::fillList() {
@@ -470,7 +472,7 @@ void Panel::fillList() {
     for (const auto i : view_.selection.selected())
         lines << qtext(listLine(view_.plot.records[i], *p));
     list_->addItems(lines);
-    selLabel_->setText(qtext(view_.selection.countText()));
+    selectionCountLabel_->setText(qtext(view_.selection.countText()));
 }
 
 void Panel::redraw() {
@@ -483,15 +485,15 @@ void Panel::redrawHidingMarkers() {
 }
 
 bool Panel::listChecked() const {
-    return listChk_->isChecked();
+    return listShownBox_->isChecked();
 }
 
 void Panel::showList(bool shown) {
     list_->setVisible(shown && (host_ == this || canvas_->isVisible()));
     if (shown)
         list_->raise();
-    if (listChk_->isChecked() != shown)
-        listChk_->setChecked(shown);
+    if (listShownBox_->isChecked() != shown)
+        listShownBox_->setChecked(shown);
     emit listShown(shown);
 }
 
@@ -507,11 +509,11 @@ void Panel::display() {
                 kMaxDataMessage, std::string(AppTitle) + kMaxDataTitleSuffix,
                 quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         else
-            selectCmd_->setText("Refresh");
+            selectButton_->setText("Refresh");
     } catch (const std::exception &e) {
         logError("SelectCmd_Click", e.what());
     }
-    ipOpt_->setEnabled(view_.plot.ipAvailable);
+    ipButton_->setEnabled(view_.plot.ipAvailable);
     fillTexts();
     fillList();
     redraw();

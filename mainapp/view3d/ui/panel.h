@@ -46,7 +46,7 @@ public:
     PseudoPlotView &view() { return view_; }
     Canvas *canvas() const { return canvas_; }
     QListWidget *list() const { return list_; }
-    QWidget *selectionFrame() const { return selFrame_; }
+    QWidget *selectionFrame() const { return selectionFrame_; }
     QWidget *viewFrame() const { return viewFrame_; }
     // Picks the list line of a datum (by its project position) when it is in the selection, as a click on
     // that line does; false when it is not listed.
@@ -71,20 +71,22 @@ private:
 
     shell::ProjectSession &session_;
     QWidget *host_ = nullptr;
-    QWidget *selFrame_ = nullptr, *viewFrame_ = nullptr;
+    QWidget *selectionFrame_ = nullptr, *viewFrame_ = nullptr;
     int subscription_ = 0;
     PseudoPlotView view_;
     Canvas *canvas_ = nullptr;
     QListWidget *list_ = nullptr;
-    QPushButton *selectCmd_ = nullptr;
+    QPushButton *selectButton_ = nullptr;
     QLabel *computing_ = nullptr;
-    QLabel *selLabel_ = nullptr, *lowLabel_ = nullptr, *highLabel_ = nullptr;
+    QLabel *selectionCountLabel_ = nullptr, *lowLabel_ = nullptr, *highLabel_ = nullptr;
     QLineEdit *positionBox_ = nullptr, *minBox_ = nullptr, *maxBox_ = nullptr, *zoomBox_ = nullptr;
     QLineEdit *angleBoxes_[3] = {};
     QScrollBar *slider_ = nullptr;
-    QRadioButton *allOpt_ = nullptr, *xOpt_ = nullptr, *yOpt_ = nullptr, *zOpt_ = nullptr;
-    QRadioButton *rhoOpt_ = nullptr, *ipOpt_ = nullptr, *orthoOpt_ = nullptr, *perspOpt_ = nullptr;
-    QCheckBox *listChk_ = nullptr;
+    QRadioButton *allSlabsButton_ = nullptr, *xSlabButton_ = nullptr, *ySlabButton_ = nullptr,
+                 *zSlabButton_ = nullptr;
+    QRadioButton *resistivityButton_ = nullptr, *ipButton_ = nullptr, *orthographicButton_ = nullptr,
+                 *perspectiveButton_ = nullptr;
+    QCheckBox *listShownBox_ = nullptr;
     bool openedOnce_ = false;
 };
 
