@@ -175,55 +175,47 @@ void Panel::buildControls() {
     list_->setMinimumWidth(300);
     list_->hide();
 
-    // "View" frame.
-    viewFrame_ = new QGroupBox("View", host_);
-    auto *viewFrame = viewFrame_;
-    viewFrame->setObjectName("frmOpt");
-    const auto viewRows = compactRows(viewFrame, 3);
-    QHBoxLayout *angleRow = viewRows[0], *zoomRow = viewRows[1], *drawRow = viewRows[2];
-    const struct {
-        Angle angle;
-        const char *left, *right, *box, *check, *caption, *rightTip, *boxTip;
-    } angles[] = {
-        {Angle::Theta, "LeftThetacmd", "RightThetacmd", "Thetatxt", "ThetaChk", "\u03b8",
-         "Rotate around X (lft-rgt)", "Rotation around X axes"},
-        {Angle::Gamma, "LeftGammaCmd", "RightGammaCmd", "GammaTxt", "GammaChk", "\u03b3",
-         "Rotate around Y (scrn-out)", "Rotation Around Y axes"},
-        {Angle::Phi, "LeftPhicmd", "RightPhicmd", "Phitxt", "PhiChk", "\u03c6", "Rotate around Z (top-down)",
-         "Rotation around Z axes"},
-    };
-    int row = 0;
-    for (const auto &a : angles) {
-        auto *left = smallButton(a.left, "<");
-        auto *right = smallButton(a.right, ">", a.rightTip);
-        auto *box = new QLineEdit(qtext(view_.control.angleText(a.angle)));
-        box->setObjectName(a.box);
-        box->setToolTip(a.boxTip);
-        box->setFixedSize(40, kControlHeight);
-        angleBoxes_[row] = box;
-        auto *check = checkBox(a.check, a.caption, true);
-        for (QWidget *w : std::initializer_list<QWidget *>{left, box, right, check})
-            angleRow->addWidget(w);
-        const Angle angle = a.angle;
-        connect(left, &QPushButton::clicked, this, [this, angle] {
-            view_.control.step(angle, -1);
-            redrawHidingMarkers();
-        });
-        connect(right, &QPushButton::clicked, this, [this, angle] {
-            view_.control.step(angle, +1);
-            redrawHidingMarkers();
-        });
-        box->installEventFilter(new EnterFilter(box, [this, angle, box] {
-            view_.control.enterAngle(angle, box->text().toStdString());
-            redrawHidingMarkers();
-        }));
-        if (angle == Angle::Theta)
-            connect(check, &QCheckBox::toggled, this,
-                    [this](bool on) { view_.control.thetaFollowsDrag = on; });
-        if (angle == Angle::Phi)
-            connect(check, &QCheckBox::toggled, this, [this](bool on) { view_.control.phiFollowsDrag = on; });
-        ++row;
+    buildViewFrame();
+    buildSelectionFrame();
+
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int line) {
+        if (auto *p = project(); p && line >= 0) {
+            view_.pickLine(line, *p);
+            canvas_->redrawFull();
+        }
+    });
+    connect(canvas_, &Canvas::viewChanged, this, [this] { fillTexts(); });
+
+    for (QWidget *frame : {selectionFrame_, viewFrame_}) {
+        QFont small = frame->font();
+        small.setPointSizeF(8);
+        frame->setFont(small);
     }
+    if (host_ != this)
+        return; // the host window places the parts
+    // The picture with the list beside it, the two frames under them.
+    auto *top = new QHBoxLayout;
+    top->addWidget(list_);
+    top->addWidget(canvas_, 1);
+    auto *frames = new QHBoxLayout;
+    selectionFrame_->setFixedWidth(selectionFrame_->sizeHint().width());
+    viewFrame_->setFixedWidth(viewFrame_->sizeHint().width());
+    frames->addWidget(selectionFrame_);
+    frames->addWidget(viewFrame_);
+    frames->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top, 1);
+    layout->addLayout(frames);
+}
+
+// The "View" frame: the rotation angles, the zoom, the projection, the standard views and what is drawn.
+void Panel::buildViewFrame() {
+    viewFrame_ = new QGroupBox("View", host_);
+    viewFrame_->setObjectName("frmOpt");
+    const auto viewRows = compactRows(viewFrame_, 3);
+    QHBoxLayout *angleRow = viewRows[0], *zoomRow = viewRows[1], *drawRow = viewRows[2];
+    buildAngleControls(angleRow);
     auto *zoomOut = smallButton("MaxZoomcmd", ">");
     auto *zoomIn = smallButton("MinZoomcmd", "<");
     zoomBox_ = new QLineEdit("1");
@@ -292,12 +284,60 @@ void Panel::buildControls() {
             redraw();
         });
     }
+}
 
-    // "Selection" frame.
+// The three angle rows of the "View" frame: step buttons, the angle box and whether a drag turns it.
+void Panel::buildAngleControls(QHBoxLayout *angleRow) {
+    const struct {
+        Angle angle;
+        const char *left, *right, *box, *check, *caption, *rightTip, *boxTip;
+    } angles[] = {
+        {Angle::Theta, "LeftThetacmd", "RightThetacmd", "Thetatxt", "ThetaChk", "\u03b8",
+         "Rotate around X (lft-rgt)", "Rotation around X axes"},
+        {Angle::Gamma, "LeftGammaCmd", "RightGammaCmd", "GammaTxt", "GammaChk", "\u03b3",
+         "Rotate around Y (scrn-out)", "Rotation Around Y axes"},
+        {Angle::Phi, "LeftPhicmd", "RightPhicmd", "Phitxt", "PhiChk", "\u03c6", "Rotate around Z (top-down)",
+         "Rotation around Z axes"},
+    };
+    int row = 0;
+    for (const auto &a : angles) {
+        auto *left = smallButton(a.left, "<");
+        auto *right = smallButton(a.right, ">", a.rightTip);
+        auto *box = new QLineEdit(qtext(view_.control.angleText(a.angle)));
+        box->setObjectName(a.box);
+        box->setToolTip(a.boxTip);
+        box->setFixedSize(40, kControlHeight);
+        angleBoxes_[row] = box;
+        auto *check = checkBox(a.check, a.caption, true);
+        for (QWidget *w : std::initializer_list<QWidget *>{left, box, right, check})
+            angleRow->addWidget(w);
+        const Angle angle = a.angle;
+        connect(left, &QPushButton::clicked, this, [this, angle] {
+            view_.control.step(angle, -1);
+            redrawHidingMarkers();
+        });
+        connect(right, &QPushButton::clicked, this, [this, angle] {
+            view_.control.step(angle, +1);
+            redrawHidingMarkers();
+        });
+        box->installEventFilter(new EnterFilter(box, [this, angle, box] {
+            view_.control.enterAngle(angle, box->text().toStdString());
+            redrawHidingMarkers();
+        }));
+        if (angle == Angle::Theta)
+            connect(check, &QCheckBox::toggled, this,
+                    [this](bool on) { view_.control.thetaFollowsDrag = on; });
+        if (angle == Angle::Phi)
+            connect(check, &QCheckBox::toggled, this, [this](bool on) { view_.control.phiFollowsDrag = on; });
+        ++row;
+    }
+}
+
+// The "Selection" frame: the slab axis and its slider, the slab position and the quadrupole list switch.
+void Panel::buildSelectionFrame() {
     selectionFrame_ = new QGroupBox("Selection", host_);
-    auto *selFrame = selectionFrame_;
-    selFrame->setObjectName("frmSel");
-    const auto selRows = compactRows(selFrame, 3);
+    selectionFrame_->setObjectName("frmSel");
+    const auto selRows = compactRows(selectionFrame_, 3);
     QHBoxLayout *axisRow = selRows[0], *slabRow = selRows[1], *colourRow = selRows[2];
     allSlabsButton_ = option("AllOpt", "All");
     xSlabButton_ = option("Xopt", "X", "Select Meas. By X coordinate");
@@ -363,6 +403,11 @@ void Panel::buildControls() {
     slabRow->addWidget(listShownBox_);
     connect(listShownBox_, &QCheckBox::toggled, this, [this](bool on) { showList(on); });
 
+    buildColourControls(colourRow);
+}
+
+// The colour row of the "Selection" frame: resistivity or IP, the colour scale's limits and "Display".
+void Panel::buildColourControls(QHBoxLayout *colourRow) {
     resistivityButton_ = option("Rhoopt", "Rho");
     ipButton_ = option("IPopt", "IP");
     resistivityButton_->setChecked(true);
@@ -417,36 +462,6 @@ void Panel::buildControls() {
     selectButton_->setFixedHeight(kControlHeight + 2);
     colourRow->addWidget(selectButton_);
     connect(selectButton_, &QPushButton::clicked, this, [this] { display(); });
-
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int line) {
-        if (auto *p = project(); p && line >= 0) {
-            view_.pickLine(line, *p);
-            canvas_->redrawFull();
-        }
-    });
-    connect(canvas_, &Canvas::viewChanged, this, [this] { fillTexts(); });
-
-    for (QWidget *frame : {selFrame, viewFrame}) {
-        QFont small = frame->font();
-        small.setPointSizeF(8);
-        frame->setFont(small);
-    }
-    if (host_ != this)
-        return; // the host window places the parts
-    // The picture with the list beside it, the two frames under them.
-    auto *top = new QHBoxLayout;
-    top->addWidget(list_);
-    top->addWidget(canvas_, 1);
-    auto *frames = new QHBoxLayout;
-    selFrame->setFixedWidth(selFrame->sizeHint().width());
-    viewFrame->setFixedWidth(viewFrame->sizeHint().width());
-    frames->addWidget(selFrame);
-    frames->addWidget(viewFrame);
-    frames->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(top, 1);
-    layout->addLayout(frames);
 }
 
 void Panel::fillTexts() {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -62,6 +63,10 @@ signals:
 
 private:
     void buildControls();
+    void buildViewFrame();
+    void buildAngleControls(QHBoxLayout *angleRow);
+    void buildSelectionFrame();
+    void buildColourControls(QHBoxLayout *colourRow);
     void fillTexts();
     void fillList();
     void redraw();
