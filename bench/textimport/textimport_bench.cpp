@@ -68,7 +68,7 @@ bool siberPlainAgrees(const std::string &path, const TempSchedule &read) {
         double to = p;
         bool found = false;
         for (double k : kept)
-            if (std::abs(k - p) < SiberTolerance) {
+            if (std::abs(k - p) < kSiberTolerance) {
                 to = k, found = true;
                 break;
             }

@@ -30,8 +30,8 @@ std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrang
         return false;
     }();
     if (!available) {
-        prompt.message(OptionNotAvailableText, warning, 48);
-        return dropAll(OptionNotAvailable);
+        prompt.message(kOptionNotAvailableText, warning, 48);
+        return dropAll(kOptionNotAvailable);
     }
     if (const std::int32_t code = readSyscalBin(request.binFile, records, log); code != 0)
         return dropAll(code);
@@ -44,9 +44,9 @@ std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrang
     case BinOption::SequenceLink:
         code = steps.linkToSequence(request.sequenceFile, schedule);
         if (code == 1)
-            prompt.message(FewerSequenceElectrodesText, warning, 48);
+            prompt.message(kFewerSequenceElectrodesText, warning, 48);
         else if (code == 2)
-            prompt.message(OtherSequenceQuadrupolesText, warning, 48);
+            prompt.message(kOtherSequenceQuadrupolesText, warning, 48);
         break;
     case BinOption::ConversionTable:
         code = steps.linkToConversionTable(request.conversionFile, schedule);

@@ -41,12 +41,12 @@ struct ScheduleArrangement {
     std::function<std::int32_t(TempSchedule &, bool profile2D, std::int16_t start, bool snake)> renumber;
 };
 
-inline constexpr const char *OptionNotAvailableText =
+inline constexpr const char *kOptionNotAvailableText =
     "This importing option is not available in this version of the program.";
-inline constexpr const char *FewerSequenceElectrodesText = "Invalid number of electrodes in sequence file!";
-inline constexpr const char *OtherSequenceQuadrupolesText = "Invalid number of quadrupoles in sequence file!";
+inline constexpr const char *kFewerSequenceElectrodesText = "Invalid number of electrodes in sequence file!";
+inline constexpr const char *kOtherSequenceQuadrupolesText = "Invalid number of quadrupoles in sequence file!";
 // The result of a chain refused because its option's step is not provided.
-constexpr std::int32_t OptionNotAvailable = 98;
+constexpr std::int32_t kOptionNotAvailable = 98;
 
 // funImportBinFile without the display: 0 with the arranged schedule in `schedule` (its file set) and the
 // file's records in `records`; otherwise the code of the failing step, with `records` and the schedule empty.

@@ -19,7 +19,7 @@ std::optional<std::string> choose(quarvo::FileDialog &dialog, quarvo::Prompt &pr
     if (!chosen || chosen->empty())
         return std::nullopt;
     if (extension && !hasExtension(*chosen, extension)) {
-        prompt.message(InvalidFormatText, std::string(AppTitle) + " - Warning", 48);
+        prompt.message(kInvalidFormatText, std::string(AppTitle) + " - Warning", 48);
         return std::nullopt;
     }
     if (!std::filesystem::is_regular_file(*chosen)) {
@@ -65,11 +65,11 @@ bool BinDialogState::chooseConversion(quarvo::FileDialog &dialog, quarvo::Prompt
 
 BinDialogState::Checked BinDialogState::request() const {
     if (binFile.empty())
-        return {std::nullopt, InvalidBinNameText};
+        return {std::nullopt, kInvalidBinNameText};
     if (option == BinOption::SequenceLink && sequenceFile.empty())
-        return {std::nullopt, InvalidSequenceNameText};
+        return {std::nullopt, kInvalidSequenceNameText};
     if (option == BinOption::ConversionTable && conversionFile.empty())
-        return {std::nullopt, InvalidConversionNameText};
+        return {std::nullopt, kInvalidConversionNameText};
     BinImportRequest r;
     r.option = option;
     r.binFile = binFile;

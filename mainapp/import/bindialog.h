@@ -42,10 +42,10 @@ public:
     Checked request() const;
 };
 
-inline constexpr const char *BinDialogTitle = "IRIS Syscal Bin file import";
-inline constexpr const char *InvalidBinNameText = "Invalid BIN file name.";
-inline constexpr const char *InvalidSequenceNameText = "Invalid TXT sequence file name.";
-inline constexpr const char *InvalidConversionNameText = "Invalid Conversion Table file name.";
+inline constexpr const char *kBinDialogTitle = "IRIS Syscal Bin file import";
+inline constexpr const char *kInvalidBinNameText = "Invalid BIN file name.";
+inline constexpr const char *kInvalidSequenceNameText = "Invalid TXT sequence file name.";
+inline constexpr const char *kInvalidConversionNameText = "Invalid Conversion Table file name.";
 
 // The file name without its folder.
 std::string fileTitle(const std::string &path);

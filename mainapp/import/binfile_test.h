@@ -11,18 +11,18 @@
 
 namespace bintest {
 
-inline constexpr float RemoteX = 99999.99f;  // bit pattern 47C34FFF
-inline constexpr float RemoteX2 = 999999.0f; // bit pattern 497423F0
+inline constexpr float kRemoteX = 99999.99f;  // bit pattern 47C34FFF
+inline constexpr float kRemoteX2 = 999999.0f; // bit pattern 497423F0
 
 struct Record {
     std::int16_t kind = 0;
     std::array<float, 4> x{}, y{}, z{}; // A, B, M, N
-    float V = 10, I = 100, m = 0, q = 0;
+    float potential = 10, current = 100, m = 0, q = 0;
 };
 
 inline std::size_t lengthOf(std::int16_t kind) {
-    static const std::size_t lengths[] = {248, 280, 296, 304};
-    return kind >= 0 && kind < 4 ? lengths[kind] : 248;
+    static const std::size_t kLengths[] = {248, 280, 296, 304};
+    return kind >= 0 && kind < 4 ? kLengths[kind] : 248;
 }
 
 inline void putFloat(std::string &b, std::size_t at, float value) {
@@ -45,8 +45,8 @@ inline std::string fileBytes(const std::vector<Record> &records, std::size_t jun
             putFloat(b, at + 32 + 4 * p, r.y[p]);
             putFloat(b, at + 48 + 4 * p, r.z[p]);
         }
-        putFloat(b, at + 68, r.V);
-        putFloat(b, at + 72, r.I);
+        putFloat(b, at + 68, r.potential);
+        putFloat(b, at + 72, r.current);
         putFloat(b, at + 80, r.m);
         putFloat(b, at + 84, r.q);
     }

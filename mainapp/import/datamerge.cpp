@@ -14,8 +14,8 @@ namespace fieldimport {
 
 namespace {
 
-constexpr const char *LoadSource = "Form_DataMerge";
-constexpr const char *RemoteCable = "Rem";
+constexpr const char *kLoadSource = "Form_DataMerge";
+constexpr const char *kRemoteCable = "Rem";
 
 // The arrays and flags of a data set, copied from one data model to another (topography, mesh and model stay).
 void copyDataSet(ProjectData &to, const ProjectData &from) {
@@ -164,30 +164,30 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added) {
 std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
     if (k < 1)
         return 99;
-    if (static_cast<int>(LoadedFiles.size()) <= k)
-        LoadedFiles.resize(static_cast<std::size_t>(k) + 1);
+    if (static_cast<int>(loadedFiles.size()) <= k)
+        loadedFiles.resize(static_cast<std::size_t>(k) + 1);
     LoadedFileRecord record;
     Project &p = project_;
     emptyDataSet(p);
     LoadRecords records;
     LoadChannel channel;
     channel.prompt = &prompt_;
-    channel.source = LoadSource;
+    channel.source = kLoadSource;
     channel.beforePoleCheck = [&](LoadRecords &r) {
-        record.IPScale = r.data.IPScaleFactor;
+        record.ipScale = r.data.IPScaleFactor;
         // Remote poles carry the cable one above the file's last; they become electrodes of a cable "Rem".
         const int remote = std::max(p.CableNames.ub(), 0) + 1;
         for (int q = 1; q <= p.nQuad; ++q)
             for (int pole = 0; pole < 4; ++pole)
                 if (p.QuadTable(2 + 2 * pole, q) == remote)
-                    record.RemotePoles[static_cast<std::size_t>(pole + 1)] = 1;
+                    record.remotePoles[static_cast<std::size_t>(pole + 1)] = 1;
         record.addedRemote.assign(static_cast<std::size_t>(p.nElec) + 1, 0);
-        if (std::none_of(record.RemotePoles.begin() + 1, record.RemotePoles.end(), [](auto v) { return v != 0; }))
+        if (std::none_of(record.remotePoles.begin() + 1, record.remotePoles.end(), [](auto v) { return v != 0; }))
             return;
         p.CableNames.redimPreserve(remote);
-        p.CableNames(remote) = RemoteCable;
+        p.CableNames(remote) = kRemoteCable;
         for (int pole = 1; pole <= 4; ++pole) {
-            if (!record.RemotePoles[static_cast<std::size_t>(pole)])
+            if (!record.remotePoles[static_cast<std::size_t>(pole)])
                 continue;
             const int e = ++p.nElec;
             p.ElecTable.redimPreserve(e);
@@ -222,22 +222,22 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
             result = 0;
         }
     } catch (const std::exception &e) {
-        p.logError(ErrorNumber, LoadSource, std::string("Error: ") + e.what());
+        p.logError(ErrorNumber, kLoadSource, std::string("Error: ") + e.what());
     }
-    LoadedFiles[static_cast<std::size_t>(k)] = record.loaded ? std::move(record) : LoadedFileRecord();
+    loadedFiles[static_cast<std::size_t>(k)] = record.loaded ? std::move(record) : LoadedFileRecord();
     emptyDataSet(p);
     return result;
 }
 
 void DataMergeModel::loadInto(int first) {
-    const int n = static_cast<int>(FilePaths.size()) - 1;
-    if (static_cast<int>(LoadedFiles.size()) < n + 1)
-        LoadedFiles.resize(static_cast<std::size_t>(n) + 1);
+    const int n = static_cast<int>(filePaths.size()) - 1;
+    if (static_cast<int>(loadedFiles.size()) < n + 1)
+        loadedFiles.resize(static_cast<std::size_t>(n) + 1);
     for (int a = first; a <= n; ++a) {
         if (progress)
             progress(static_cast<double>(a - first + 1) / (n - first + 1) * 90);
-        const std::int32_t r = loadBlockFile(FilePaths[static_cast<std::size_t>(a)], a);
-        const std::string name = afterLastSlash(FilePaths[static_cast<std::size_t>(a)]);
+        const std::int32_t r = loadBlockFile(filePaths[static_cast<std::size_t>(a)], a);
+        const std::string name = afterLastSlash(filePaths[static_cast<std::size_t>(a)]);
         entries.push_back(r == 0 ? MergeEntry{name, true} : MergeEntry{"Error on " + name, false});
     }
     if (progress)
@@ -247,7 +247,7 @@ void DataMergeModel::loadInto(int first) {
 void DataMergeModel::activate() {
     if (bFilesLoaded)
         return;
-    LoadedFiles.assign(FilePaths.size(), LoadedFileRecord());
+    loadedFiles.assign(filePaths.size(), LoadedFileRecord());
     entries.clear();
     loadInto(1);
     bFilesLoaded = true;
@@ -257,21 +257,21 @@ void DataMergeModel::addFiles(const std::string &result) {
     if (result.empty())
         return;
     std::vector<std::string> paths = getFilePaths(result);
-    const int m = static_cast<int>(FilePaths.size()) - 1;
-    FilePaths.insert(FilePaths.end(), paths.begin() + 1, paths.end());
+    const int m = static_cast<int>(filePaths.size()) - 1;
+    filePaths.insert(filePaths.end(), paths.begin() + 1, paths.end());
     loadInto(m + 1);
 }
 
 FileInspector DataMergeModel::inspect(int index) const {
     FileInspector out;
     const int k = index + 1;
-    if (index < 0 || index >= static_cast<int>(entries.size()) || k >= static_cast<int>(LoadedFiles.size()))
+    if (index < 0 || index >= static_cast<int>(entries.size()) || k >= static_cast<int>(loadedFiles.size()))
         return out;
-    const LoadedFileRecord &r = LoadedFiles[static_cast<std::size_t>(k)];
+    const LoadedFileRecord &r = loadedFiles[static_cast<std::size_t>(k)];
     out.caption = "File " + std::to_string(k) + " - " + entries[static_cast<std::size_t>(index)].text;
-    if (r.RemotePoles[1] || r.RemotePoles[2])
+    if (r.remotePoles[1] || r.remotePoles[2])
         out.remoteNote = "Note: remote TX electrodes detected and added to the set.\r\n";
-    if (r.RemotePoles[3] || r.RemotePoles[4])
+    if (r.remotePoles[3] || r.remotePoles[4])
         out.remoteNote += "Note: remote RX electrodes detected and added to the set.";
     out.electrodes = "Total electrodes: " + std::to_string(r.data.nElec);
     out.quadrupoles = "Total quadrupoles: " + std::to_string(r.data.nQuad);
@@ -287,9 +287,9 @@ FileInspector DataMergeModel::inspect(int index) const {
 
 bool DataMergeModel::modify(int index, const ElectrodeTransform &t) {
     const int k = index + 1;
-    if (index < 0 || k >= static_cast<int>(LoadedFiles.size()) || !LoadedFiles[static_cast<std::size_t>(k)].loaded)
+    if (index < 0 || k >= static_cast<int>(loadedFiles.size()) || !loadedFiles[static_cast<std::size_t>(k)].loaded)
         return false;
-    ProjectData &d = LoadedFiles[static_cast<std::size_t>(k)].data;
+    ProjectData &d = loadedFiles[static_cast<std::size_t>(k)].data;
     const double dx = leadingNumber(t.x), dy = leadingNumber(t.y), dz = leadingNumber(t.z);
     double angle = leadingNumber(t.angle);
     std::int32_t offset = 0;
@@ -320,7 +320,7 @@ bool DataMergeModel::modify(int index, const ElectrodeTransform &t) {
     return true;
 }
 
-void writeMergedColumnFormats(Project &p, int W) {
+void writeMergedColumnFormats(Project &p, int ipWindows) {
     if (!p.SettingsGrid)
         return;
     const std::pair<int, const char *> fixed[] = {{2, " 1 "},     {3, " 1 "},     {4, " 2 "},     {5, " 3 "},
@@ -336,9 +336,9 @@ void writeMergedColumnFormats(Project &p, int W) {
             text += " " + std::to_string(next++);
         return text;
     };
-    setSettingValue(p, 17, p.HasDataIP ? run(W) : " -1 ");
+    setSettingValue(p, 17, p.HasDataIP ? run(ipWindows) : " -1 ");
     setSettingValue(p, 20, p.HasDataStdVI ? std::to_string(next++) : " -1 ");
-    setSettingValue(p, 21, p.HasDataStdIP ? run(W) : " -1 ");
+    setSettingValue(p, 21, p.HasDataStdIP ? run(ipWindows) : " -1 ");
     setSettingValue(p, 19, std::to_string(next));
     setSettingValue(p, 26, " 1 ");
     setSettingValue(p, 27, " 1000 ");
@@ -349,7 +349,7 @@ MergeOutcome DataMergeModel::merge() {
     mergedLines_.clear();
     std::vector<int> ticked;
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].ticked && i + 1 < LoadedFiles.size() && LoadedFiles[i + 1].loaded)
+        if (entries[i].ticked && i + 1 < loadedFiles.size() && loadedFiles[i + 1].loaded)
             ticked.push_back(static_cast<int>(i) + 1);
     if (ticked.empty()) {
         prompt_.message("No loaded data file is ticked: nothing to merge.", AppTitle, 48);
@@ -358,27 +358,27 @@ MergeOutcome DataMergeModel::merge() {
 
     // Presence pass.
     bool hasIP = true, hasStdVI = true, hasStdIP = true;
-    int W = 1000, Ws = 1000;
+    int ipWindows = 1000, stdIpWindows = 1000;
     std::string badScales;
     for (int k : ticked) {
-        const LoadedFileRecord &r = LoadedFiles[static_cast<std::size_t>(k)];
+        const LoadedFileRecord &r = loadedFiles[static_cast<std::size_t>(k)];
         if (!r.data.HasDataIP)
             hasIP = false;
         else {
-            W = std::min(W, r.ipWindows());
-            if (!(std::isfinite(r.IPScale) && r.IPScale != 0))
-                badScales += "\r\n" + FilePaths[static_cast<std::size_t>(k)];
+            ipWindows = std::min(ipWindows, r.ipWindows());
+            if (!(std::isfinite(r.ipScale) && r.ipScale != 0))
+                badScales += "\r\n" + filePaths[static_cast<std::size_t>(k)];
         }
         if (!r.data.HasDataStdVI)
             hasStdVI = false;
         if (!r.data.HasDataStdIP)
             hasStdIP = false;
         else
-            Ws = std::min(Ws, r.stdIPWindows());
+            stdIpWindows = std::min(stdIpWindows, r.stdIPWindows());
     }
-    if (W != Ws)
+    if (ipWindows != stdIpWindows)
         hasStdIP = false;
-    if (!hasIP || W < 1)
+    if (!hasIP || ipWindows < 1)
         hasIP = false, hasStdIP = false;
     if (hasIP && !badScales.empty()) {
         prompt_.message("The IP scale factor of these files is 0 or missing, so their IP cannot be brought to "
@@ -393,60 +393,60 @@ MergeOutcome DataMergeModel::merge() {
     subResetProjectData(m);
     std::vector<char> added(1, 0);
     for (int k : ticked) {
-        const LoadedFileRecord &r = LoadedFiles[static_cast<std::size_t>(k)];
-        const ProjectData &R = r.data;
+        const LoadedFileRecord &r = loadedFiles[static_cast<std::size_t>(k)];
+        const ProjectData &fileData = r.data;
         const int c0 = std::max(m.CableNames.ub(), 0);
-        m.CableNames.redimPreserve(c0 + std::max(R.CableNames.ub(), 0));
-        for (int c = 1; c <= R.CableNames.ub(); ++c)
-            m.CableNames(c0 + c) = R.CableNames(c);
+        m.CableNames.redimPreserve(c0 + std::max(fileData.CableNames.ub(), 0));
+        for (int c = 1; c <= fileData.CableNames.ub(); ++c)
+            m.CableNames(c0 + c) = fileData.CableNames(c);
         const int e0 = m.nElec;
-        m.nElec = e0 + R.nElec;
+        m.nElec = e0 + fileData.nElec;
         m.ElecTable.redimPreserve(m.nElec);
         m.ElecXYZ.redimPreserve(m.nElec);
         m.ElecType.redimPreserve(m.nElec);
-        for (int j = 1; j <= R.nElec; ++j) {
-            m.ElecTable(1, e0 + j) = c0 + R.ElecTable(1, j);
-            m.ElecTable(2, e0 + j) = R.ElecTable(2, j);
+        for (int j = 1; j <= fileData.nElec; ++j) {
+            m.ElecTable(1, e0 + j) = c0 + fileData.ElecTable(1, j);
+            m.ElecTable(2, e0 + j) = fileData.ElecTable(2, j);
             for (int c = 1; c <= 4; ++c)
-                m.ElecXYZ(c, e0 + j) = R.ElecXYZ(c, j);
-            m.ElecType(e0 + j) = R.ElecType.ub() >= j ? R.ElecType(j) : 2;
+                m.ElecXYZ(c, e0 + j) = fileData.ElecXYZ(c, j);
+            m.ElecType(e0 + j) = fileData.ElecType.ub() >= j ? fileData.ElecType(j) : 2;
             added.push_back(static_cast<std::size_t>(j) < r.addedRemote.size() ? r.addedRemote[static_cast<std::size_t>(j)] : 0);
         }
         const int q0 = m.nQuad;
-        m.nQuad = q0 + R.nQuad;
+        m.nQuad = q0 + fileData.nQuad;
         m.QuadTable.redimPreserve(m.nQuad);
         m.DataVI.redimPreserve(m.nQuad);
         m.DataI.redimPreserve(m.nQuad);
         m.SkipFlag.redimPreserve(m.nQuad);
         if (hasIP) {
-            if (m.DataIP.ub1() != W)
-                m.DataIP.redim(W, 0);
+            if (m.DataIP.ub1() != ipWindows)
+                m.DataIP.redim(ipWindows, 0);
             m.DataIP.redimPreserve(m.nQuad);
         }
         if (hasStdVI)
             m.DataStdVI.redimPreserve(m.nQuad);
         if (hasStdIP) {
-            if (m.DataStdIP.ub1() != W)
-                m.DataStdIP.redim(W, 0);
+            if (m.DataStdIP.ub1() != ipWindows)
+                m.DataStdIP.redim(ipWindows, 0);
             m.DataStdIP.redimPreserve(m.nQuad);
         }
-        const double scale = hasIP ? 1000 / r.IPScale : 1;
-        for (int j = 1; j <= R.nQuad; ++j) {
+        const double scale = hasIP ? 1000 / r.ipScale : 1;
+        for (int j = 1; j <= fileData.nQuad; ++j) {
             const int q = q0 + j;
             m.QuadTable(1, q) = q;
             for (int c = 2; c <= 8; c += 2) {
-                m.QuadTable(c, q) = c0 + R.QuadTable(c, j);
-                m.QuadTable(c + 1, q) = R.QuadTable(c + 1, j);
+                m.QuadTable(c, q) = c0 + fileData.QuadTable(c, j);
+                m.QuadTable(c + 1, q) = fileData.QuadTable(c + 1, j);
             }
-            m.DataVI(q) = R.DataVI.ub() >= j ? R.DataVI(j) : 0;
-            m.DataI(q) = R.DataI.ub() >= j ? R.DataI(j) : 0;
-            m.SkipFlag(q) = R.SkipFlag.ub() >= j ? R.SkipFlag(j) : 0;
-            for (int w = 1; hasIP && w <= W; ++w)
-                m.DataIP(w, q) = R.DataIP(w, j) * scale;
+            m.DataVI(q) = fileData.DataVI.ub() >= j ? fileData.DataVI(j) : 0;
+            m.DataI(q) = fileData.DataI.ub() >= j ? fileData.DataI(j) : 0;
+            m.SkipFlag(q) = fileData.SkipFlag.ub() >= j ? fileData.SkipFlag(j) : 0;
+            for (int w = 1; hasIP && w <= ipWindows; ++w)
+                m.DataIP(w, q) = fileData.DataIP(w, j) * scale;
             if (hasStdVI)
-                m.DataStdVI(q) = R.DataStdVI(j);
-            for (int w = 1; hasStdIP && w <= W; ++w)
-                m.DataStdIP(w, q) = R.DataStdIP(w, j) * scale;
+                m.DataStdVI(q) = fileData.DataStdVI(j);
+            for (int w = 1; hasStdIP && w <= ipWindows; ++w)
+                m.DataStdIP(w, q) = fileData.DataStdIP(w, j) * scale;
         }
     }
     m.HasDataVI = true;
@@ -467,12 +467,12 @@ MergeOutcome DataMergeModel::merge() {
     }
     if (setDefaults)
         setDefaults();
-    writeMergedColumnFormats(p, W);
+    writeMergedColumnFormats(p, ipWindows);
     if (p.meshDefaults)
         p.meshDefaults->setDefaultMeshSettings();
     mergedLines_.push_back("Files merged: \r\n");
     for (int k : ticked)
-        mergedLines_.push_back(FilePaths[static_cast<std::size_t>(k)] + "\r\n");
+        mergedLines_.push_back(filePaths[static_cast<std::size_t>(k)] + "\r\n");
     mergedLines_.push_back(std::to_string(p.nElec) + " total electrodes loaded.\r\n");
     mergedLines_.push_back(std::to_string(p.nQuad) + " total quadrupoles loaded.\r\n");
     return MergeOutcome::Merged;
@@ -480,8 +480,8 @@ MergeOutcome DataMergeModel::merge() {
 
 void DataMergeModel::unload() {
     bFilesLoaded = false;
-    LoadedFiles.assign(1, LoadedFileRecord());
-    FilePaths.assign(1, std::string());
+    loadedFiles.assign(1, LoadedFileRecord());
+    filePaths.assign(1, std::string());
     entries.clear();
 }
 

@@ -24,10 +24,10 @@
 
 namespace fieldimport {
 
-inline constexpr const char *MergedDataSet = "MERGED_DATA";
-inline constexpr const char *DataMergeCaption = "Multiple data import";
-inline constexpr const char *MultipleFilesTitle = "Load multiple data files";
-inline constexpr const char *MultipleFilesFilter =
+inline constexpr const char *kMergedDataSet = "MERGED_DATA";
+inline constexpr const char *kDataMergeCaption = "Multiple data import";
+inline constexpr const char *kMultipleFilesTitle = "Load multiple data files";
+inline constexpr const char *kMultipleFilesFilter =
     "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*";
 
 // One loaded file: the project arrays of its data set (copies), its remote poles and its instrument
@@ -35,10 +35,10 @@ inline constexpr const char *MultipleFilesFilter =
 struct LoadedFileRecord {
     bool loaded = false;
     ProjectData data;                        // electrodes, cables, quadrupoles, values, presence flags
-    std::array<std::int16_t, 5> RemotePoles{}; // 1..4: A, B, M, N occur as remote poles
+    std::array<std::int16_t, 5> remotePoles{}; // 1..4: A, B, M, N occur as remote poles
     std::vector<char> addedRemote;           // per electrode (1..nElec): added for a remote pole
     InstrumentInfo info;
-    double IPScale = 1000; // the file's IP scale factor
+    double ipScale = 1000; // the file's IP scale factor
     int ipWindows() const { return data.HasDataIP && data.DataIP.allocated() ? data.DataIP.ub1() : 0; }
     int stdIPWindows() const { return data.HasDataStdIP && data.DataStdIP.allocated() ? data.DataStdIP.ub1() : 0; }
 };
@@ -84,8 +84,8 @@ class DataMergeModel {
 public:
     DataMergeModel(Project &project, quarvo::Prompt &prompt) : project_(project), prompt_(prompt) {}
 
-    std::vector<std::string> FilePaths{std::string()};
-    std::vector<LoadedFileRecord> LoadedFiles{LoadedFileRecord()};
+    std::vector<std::string> filePaths{std::string()};
+    std::vector<LoadedFileRecord> loadedFiles{LoadedFileRecord()};
     std::vector<MergeEntry> entries;
     bool bFilesLoaded = false;
     bool removeDuplicates = false;        // chkDupl
@@ -99,7 +99,7 @@ public:
     std::function<std::int32_t(double tolerance)> duplicates;
 
     // funGetFilePaths.
-    void setFilePaths(const std::string &result) { FilePaths = getFilePaths(result); }
+    void setFilePaths(const std::string &result) { filePaths = getFilePaths(result); }
     // funLoadBlockFile: 0 loaded into record k, 99 the load failed (the readers logged why).
     std::int32_t loadBlockFile(const std::string &path, int k);
     // Form_Activate: loads every file of FilePaths once.

@@ -145,7 +145,7 @@ TEST(DataMerge, RemotePolesBecomeElectrodesEachOnAFreePlaceOutsideEveryFile) {
     b.y = 5;
     m.choose({{"a.data", a}, {"b.data", b}});
     ASSERT_TRUE(m.model.entries[0].ticked) << m.log.texts().back();
-    const LoadedFileRecord &r = m.model.LoadedFiles[1];
+    const LoadedFileRecord &r = m.model.loadedFiles[1];
     EXPECT_EQ(r.data.CableNames(2), "1_Rem");
     ASSERT_EQ(r.data.nElec, 8);
     EXPECT_EQ(r.data.ElecTable(2, 7), 1);
@@ -182,9 +182,9 @@ TEST(DataMerge, AFailingFileIsListedAndTheNextOneLoads) {
     ASSERT_EQ(m.model.entries.size(), 2u);
     EXPECT_EQ(m.model.entries[0].text, "Error on bad.data");
     EXPECT_FALSE(m.model.entries[0].ticked);
-    EXPECT_FALSE(m.model.LoadedFiles[1].loaded);
+    EXPECT_FALSE(m.model.loadedFiles[1].loaded);
     EXPECT_EQ(m.model.entries[1].text, "good.data");
-    EXPECT_TRUE(m.model.LoadedFiles[2].loaded);
+    EXPECT_TRUE(m.model.loadedFiles[2].loaded);
     // A later activation loads nothing again; added files come after.
     m.model.activate();
     EXPECT_EQ(m.model.entries.size(), 2u);
@@ -204,14 +204,14 @@ TEST(DataMerge, AFailedCheckOrNothingTickedLeavesTheProjectAsItWas) {
     m.choose({{"a.data", {}}, {"b.data", second}});
     // An offset that moves the quadrupoles of file 2 off its electrodes' numbers: not possible by the
     // transform, which moves both; spoil the record directly.
-    m.model.LoadedFiles[2].data.QuadTable(3, 1) = 42;
+    m.model.loadedFiles[2].data.QuadTable(3, 1) = 42;
     ASSERT_EQ(m.model.merge(), MergeOutcome::CheckFailed);
     EXPECT_EQ(m.project.nElec, 0);
     EXPECT_EQ(m.project.nQuad, 0);
     EXPECT_FALSE(m.project.DataLoaded);
     EXPECT_TRUE(m.model.mergedLines().empty());
     // A duplicate removal that fails leaves it so too; one that works runs over the merged electrodes.
-    m.model.LoadedFiles[2].data.QuadTable(3, 1) = 1;
+    m.model.loadedFiles[2].data.QuadTable(3, 1) = 1;
     m.model.removeDuplicates = true;
     m.model.tolerance = "0.25";
     std::vector<double> asked;
@@ -238,7 +238,7 @@ TEST(DataMerge, TheTransformRotatesShiftsAndRenumbers) {
     ElectrodeTransform t;
     t.angle = "90";
     ASSERT_TRUE(m.model.modify(0, t));
-    const ProjectData &d = m.model.LoadedFiles[1].data;
+    const ProjectData &d = m.model.loadedFiles[1].data;
     EXPECT_NEAR(d.ElecXYZ(1, 2), 2 * std::cos(3.1415926535 / 2), 1e-15);
     EXPECT_NEAR(d.ElecXYZ(1, 2), 4.49e-11 * 2, 1e-12) << "pi is 3.1415926535";
     EXPECT_DOUBLE_EQ(d.ElecXYZ(2, 2), 2);

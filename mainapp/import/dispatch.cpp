@@ -13,13 +13,13 @@ namespace {
 struct TextFormat {
     const char *entry, *extension, *filter;
 };
-constexpr TextFormat textFormats[] = {
+constexpr TextFormat kTextFormats[] = {
     {"MAE Tsv", "tsv", "Tsv (*.tsv)|*.tsv|"},
     {"PASI Txt", "txt", "Txt (*.txt)|*.txt|"},
     {"ARES Uds", "uds", "Uds (*.uds)|*.uds|"},
     {"Siber-48 csv", "csv", "csv (*.csv)|*.csv|"},
 };
-constexpr std::pair<const char *, const char *> converters[] = {
+constexpr std::pair<const char *, const char *> kConverters[] = {
     {"ABEM file", "QuarvoAbemConverter"},
     {"AGI STG", "QuarvoStgConverter"},
 };
@@ -27,9 +27,9 @@ constexpr std::pair<const char *, const char *> converters[] = {
 } // namespace
 
 const std::vector<std::string> &fileFormats() {
-    static const std::vector<std::string> formats = {BinFormat,  "MAE Tsv",  "ABEM file",   "AGI STG",
+    static const std::vector<std::string> kFormats = {kBinFormat,  "MAE Tsv",  "ABEM file",   "AGI STG",
                                                      "PASI Txt", "ARES Uds", "Siber-48 csv"};
-    return formats;
+    return kFormats;
 }
 
 bool hasExtension(const std::string &path, const std::string &extension) {
@@ -38,23 +38,23 @@ bool hasExtension(const std::string &path, const std::string &extension) {
 
 void dispatchImport(const std::string &format, DispatchServices &s) {
     const std::string warning = std::string(AppTitle) + " - Warning";
-    if (format == BinFormat) {
+    if (format == kBinFormat) {
         if (s.showBinDialog)
             s.showBinDialog();
         return;
     }
-    for (const auto &[entry, program] : converters) {
+    for (const auto &[entry, program] : kConverters) {
         if (format != entry)
             continue;
         const std::string path = (std::filesystem::path(s.programFolder) / program).string();
         if (!s.starter.start(path, {}, s.programFolder)) {
             const std::string text = "The program " + path + " cannot be started.";
-            s.log.error(DispatchSource, text);
+            s.log.error(kDispatchSource, text);
             s.prompt.message(text, warning, 16);
         }
         return;
     }
-    for (const TextFormat &f : textFormats) {
+    for (const TextFormat &f : kTextFormats) {
         if (format != f.entry)
             continue;
         s.dialog.fileName.clear();
@@ -63,7 +63,7 @@ void dispatchImport(const std::string &format, DispatchServices &s) {
         if (!chosen)
             return;
         if (!chosen->empty() && !hasExtension(*chosen, f.extension)) {
-            s.prompt.message(InvalidFormatText, warning, 48);
+            s.prompt.message(kInvalidFormatText, warning, 48);
             return;
         }
         if (chosen->empty())
@@ -74,13 +74,13 @@ void dispatchImport(const std::string &format, DispatchServices &s) {
         }
         const TextReader reader = s.textReader ? s.textReader(f.entry) : TextReader{};
         if (!reader) {
-            s.prompt.message(OptionNotAvailableText, warning, 48);
+            s.prompt.message(kOptionNotAvailableText, warning, 48);
             return;
         }
         TempSchedule schedule;
         if (reader(*chosen, schedule, s.log) != 0 || schedule.empty()) {
-            s.log.error(DispatchSource, ImportFailedText);
-            s.prompt.message(ImportFailedText, warning, 16);
+            s.log.error(kDispatchSource, kImportFailedText);
+            s.prompt.message(kImportFailedText, warning, 16);
             return;
         }
         schedule.file = *chosen;

@@ -17,11 +17,11 @@ namespace fieldimport {
 
 // The entries of "File format:", in list order.
 const std::vector<std::string> &fileFormats();
-inline constexpr const char *BinFormat = "IRIS Syscal Bin";
+inline constexpr const char *kBinFormat = "IRIS Syscal Bin";
 
-inline constexpr const char *DispatchSource = "cmdImport_click";
-inline constexpr const char *ImportFailedText = "Error in importing data set: data-set not loaded.";
-inline constexpr const char *InvalidFormatText = "Invalid file format!";
+inline constexpr const char *kDispatchSource = "cmdImport_click";
+inline constexpr const char *kImportFailedText = "Error in importing data set: data-set not loaded.";
+inline constexpr const char *kInvalidFormatText = "Invalid file format!";
 
 // A text instrument reader: fills the schedule (with its file) from the file; 0 when read, otherwise it has
 // reported why.

@@ -61,7 +61,7 @@ TEST(ImportDispatch, TextFormatsAskForTheirFileAndCheckIt) {
         const char *message; // nullptr: no box
         bool read;
     } cases[] = {
-        {upper, nullptr, true},          {other, InvalidFormatText, false},
+        {upper, nullptr, true},          {other, kInvalidFormatText, false},
         {missing, nullptr, false},       {std::nullopt, nullptr, false}, // cancelled
         {std::string(), nullptr, false},
     };
@@ -93,15 +93,15 @@ TEST(ImportDispatch, TextFormatsAskForTheirFileAndCheckIt) {
     EXPECT_TRUE(failing.shown.empty());
     ASSERT_EQ(failing.log.entries().size(), 1u);
     EXPECT_EQ(failing.log.entries()[0].source, "cmdImport_click");
-    EXPECT_EQ(failing.log.entries()[0].description, ImportFailedText);
-    EXPECT_EQ(failing.prompt.shown().back().text, ImportFailedText);
+    EXPECT_EQ(failing.log.entries()[0].description, kImportFailedText);
+    EXPECT_EQ(failing.prompt.shown().back().text, kImportFailedText);
     // A format whose reader is not there yet.
     Dispatch later;
     const std::string uds = (dir / "survey.uds").string();
     std::ofstream(uds) << "x";
     later.dialog.answer(uds);
     dispatchImport("ARES Uds", later.services);
-    EXPECT_EQ(later.prompt.shown().back().text, OptionNotAvailableText);
+    EXPECT_EQ(later.prompt.shown().back().text, kOptionNotAvailableText);
 }
 
 TEST(ImportDispatch, BinaryDialogConvertersAndUnknownTexts) {

@@ -290,7 +290,7 @@ DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo:
         line(text);
         return result;
     } catch (const std::exception &e) {
-        p.logError(ErrorNumber, DuplicatesSource, e.what());
+        p.logError(ErrorNumber, kDuplicatesSource, e.what());
         result = DuplicateResult{};
         line("Error in removing duplicated electrodes.");
         return result;

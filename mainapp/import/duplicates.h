@@ -14,7 +14,7 @@
 
 namespace fieldimport {
 
-inline constexpr const char *DuplicatesSource = "funRenumberElectAndQuad";
+inline constexpr const char *kDuplicatesSource = "funRenumberElectAndQuad";
 
 // The search: for each electrode row (from 1, element 0 unused) the row it is replaced by (the lowest row
 // within the tolerance, followed through chains to an electrode that stays), or the row itself.

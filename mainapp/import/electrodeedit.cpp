@@ -13,7 +13,7 @@ namespace fieldimport {
 
 namespace {
 
-const char *const Heads[9] = {"",       " Cable ",        " ID ",   " x(m) ",  " y(m) ",
+const char *const kHeads[9] = {"",       " Cable ",        " ID ",   " x(m) ",  " y(m) ",
                               " z(m) ", " z terrain(m) ", " Type ", " Remote "};
 
 std::string coordText(double v) { return qc::fixedText(v, 3); }
@@ -35,7 +35,7 @@ void setElectrodeTableHeader(quarvo::Grid &grid) {
     grid.setFixedRows(1);
     grid.setFixedCols(1);
     for (int c = 0; c < 9; ++c)
-        grid.setText(0, c, Heads[c]);
+        grid.setText(0, c, kHeads[c]);
     for (int c = 6; c <= 8; ++c)
         grid.setColWidth(c, 1200);
 }
@@ -143,7 +143,7 @@ EditOutcome ElectrodeTableEditor::renameCable() {
     auto &names = arrays_->CableNames;
     for (int c = 1; c <= names.ub(); ++c)
         if (names(c) == answer) {
-            prompt_->message(DuplicateCableNameText, AppTitle, quarvo::PromptStyle{});
+            prompt_->message(kDuplicateCableNameText, AppTitle, quarvo::PromptStyle{});
             return out;
         }
     for (int c = 1; c <= names.ub(); ++c)
@@ -229,8 +229,8 @@ bool ElectrodeTableEditor::rangeOperation(int first, int last) {
 }
 
 bool ElectrodeTableEditor::startAndStep(int first, int last, int coordinate) {
-    static const char *const Axis[4] = {"", "X", "Y", "Z"};
-    const std::string axis = Axis[coordinate];
+    static const char *const kAxis[4] = {"", "X", "Y", "Z"};
+    const std::string axis = kAxis[coordinate];
     const std::string title = "Modify " + axis + " coordinates";
     const std::string text = "Insert STARTING " + axis + " coordinate and STEP (ex. 0; " +
                              (coordinate == 3 ? "-1" : "1") + ")";
@@ -270,7 +270,7 @@ bool ElectrodeTableEditor::setTypes(int first, int last) {
 }
 
 bool ElectrodeTableEditor::clearRemote(int first, int last) {
-    if (prompt_->askYesNo(RemoveRemoteText, AppTitle, quarvo::PromptIcon::Information))
+    if (prompt_->askYesNo(kRemoveRemoteText, AppTitle, quarvo::PromptIcon::Information))
         for (int i = first; i <= last; ++i) {
             grid_->setText(i, 8, "");
             arrays_->ElecType(i) = static_cast<std::int16_t>(std::abs(static_cast<int>(arrays_->ElecType(i))));
@@ -300,7 +300,7 @@ bool ElectrodeTableEditor::terrain(int first, int last) {
         return true;
     };
     if (!onAxis(1) && !onAxis(2)) {
-        prompt_->message(NotAProfileText, AppTitle, quarvo::PromptStyle{});
+        prompt_->message(kNotAProfileText, AppTitle, quarvo::PromptStyle{});
         return false;
     }
     const double z1 = leadingNumber(grid_->text(first, 6));

@@ -17,10 +17,10 @@
 
 namespace fieldimport {
 
-inline constexpr const char *DuplicateCableNameText = "This cable name is already used, can't duplicate it.";
-inline constexpr const char *NotAProfileText =
+inline constexpr const char *kDuplicateCableNameText = "This cable name is already used, can't duplicate it.";
+inline constexpr const char *kNotAProfileText =
     "Unable to interpolate terrain elevation. The selected electrodes do not belong to a 2D profile.";
-inline constexpr const char *RemoveRemoteText = "Remove Remote flag for selected electrodes?";
+inline constexpr const char *kRemoveRemoteText = "Remove Remote flag for selected electrodes?";
 // The box of a horizontal correction that has no real result between rows `row - 1` and `row`.
 std::string negativeSpacingText(int row);
 

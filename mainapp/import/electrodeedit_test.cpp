@@ -250,7 +250,7 @@ TEST(ElectrodeEditor, TerrainElevations) {
         t.a.ElecXYZ(2, 3) = 1;
         t.select(1, 6, 3);
         EXPECT_FALSE(t.editor.mouseDown(false).coordinates);
-        EXPECT_EQ(t.prompt.shown()[0].text, NotAProfileText);
+        EXPECT_EQ(t.prompt.shown()[0].text, kNotAProfileText);
     }
 }
 

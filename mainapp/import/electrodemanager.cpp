@@ -66,7 +66,7 @@ bool rotateCommand(ImportWorkspaceModel &w, const RotationBoxes &b, quarvo::Prom
                         quarvo::PromptIcon::Exclamation);
     if (yes && p.SettingsGrid) {
         for (int item = 43; item <= 47; ++item)
-            setSettingValue(p, item, PadListText);
+            setSettingValue(p, item, kPadListText);
         if (p.meshDefaults)
             p.meshDefaults->setDefaultMeshSettings();
     }

@@ -24,7 +24,7 @@ struct RotationBoxes {
     bool radians = false;
 };
 
-inline constexpr const char *PadListText = " 1 2 4 8 16 24 32 40 48 56 64";
+inline constexpr const char *kPadListText = " 1 2 4 8 16 24 32 40 48 56 64";
 
 // cmdModify_Click: nothing when the shift and the angle are all 0 (false); otherwise the layout turns and
 // moves, the electrode table is refilled, and the question whether to compute new mesh settings is asked; on

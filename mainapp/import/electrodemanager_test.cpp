@@ -29,16 +29,16 @@ TEST(Rototranslation, TurnsAboutTheOriginThenShifts) {
          0,
          90,
          true,
-         {std::cos(RotationPi / 2), 1, 0, 0.5},
-         {100 * std::cos(RotationPi / 2), 100, 2}},
+         {std::cos(kRotationPi / 2), 1, 0, 0.5},
+         {100 * std::cos(kRotationPi / 2), 100, 2}},
         {"180 degrees",
          0,
          0,
          0,
          180,
          true,
-         {-1, std::sin(RotationPi), 0, 0.5},
-         {-100, 100 * std::sin(RotationPi), 2}},
+         {-1, std::sin(kRotationPi), 0, 0.5},
+         {-100, 100 * std::sin(kRotationPi), 2}},
         {"90 radians",
          0,
          0,
@@ -112,7 +112,7 @@ TEST(ElectrodeManager, RotationAsksForNewMeshSettingsAndYesRestartsThePadLists) 
     EXPECT_EQ(w.prompt.shown()[1].text, "Electrodes were updated. Calculate new mesh settings?");
     EXPECT_EQ(w.prompt.shown()[1].title, "Electrodes modified");
     for (int item = 43; item <= 47; ++item)
-        EXPECT_EQ(w.value(item), PadListText) << item;
+        EXPECT_EQ(w.value(item), kPadListText) << item;
     EXPECT_EQ(w.model.qc.elecGrid.text(1, 3), "-10.000");
 }
 

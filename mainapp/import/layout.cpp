@@ -24,9 +24,9 @@ std::map<std::string, Box> designPlaces() {
 
 std::map<std::string, Box> importLayout(const LayoutInput &in) {
     auto b = designPlaces();
-    const double W = std::max(in.width, 0.0), H = std::max(in.height, 0.0);
+    const double width = std::max(in.width, 0.0), height = std::max(in.height, 0.0);
     Box &temp = b["frmTemp"], &tempE = b["flxgrdTempE"], &tempQ = b["flxgrdTempQ"], &opt = b["optTempElect"];
-    temp = {0.01 * W, 0.01 * H, 0.98 * W, 0.6 * H};
+    temp = {0.01 * width, 0.01 * height, 0.98 * width, 0.6 * height};
     tempE.width = std::abs(temp.width - 2 * opt.left);
     tempE.left = opt.left;
     tempE.top = 1.5 * opt.top + opt.height;
@@ -40,7 +40,7 @@ std::map<std::string, Box> importLayout(const LayoutInput &in) {
     Box &view = b["frmView"], &elec = b["flxgrdElec"], &quad = b["flxgrdQuad"], &optQuad = b["OptQuad"],
         &optElect = b["optElect"], &scroll = b["VScrQuad"], &ip = b["cmbIP"], &ipLabel = b["lblIPWind"],
         &import = b["frmImport"];
-    view = {0.01 * W, 0.01 * H, 0.98 * W, 0.98 * H};
+    view = {0.01 * width, 0.01 * height, 0.98 * width, 0.98 * height};
     elec.width = std::abs(view.width - 2 * optQuad.left);
     elec.left = optQuad.left;
     elec.top = 1.5 * optElect.top + optQuad.height;
@@ -79,7 +79,7 @@ std::map<std::string, Box> importLayout(const LayoutInput &in) {
     Box &tools = b["frmDo"];
     tools.width = view.width;
     tools.top = view.top + 1.01 * view.height;
-    tools.height = 0.95 * std::abs(H - tools.top);
+    tools.height = 0.95 * std::abs(height - tools.top);
     tools.left = view.left;
     Box &sens = b["frmSensitivity"];
     sens.width = list.width;

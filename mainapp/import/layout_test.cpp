@@ -54,12 +54,12 @@ TEST(BinDialog, OptionsEnableTheirControlsAndOKChecksTheFiles) {
     EXPECT_TRUE(d.sequenceButtonEnabled());
     EXPECT_FALSE(d.conversionButtonEnabled());
     EXPECT_FALSE(d.numberingEnabled());
-    EXPECT_EQ(d.request().refusal, InvalidBinNameText);
+    EXPECT_EQ(d.request().refusal, kInvalidBinNameText);
     d.binFile = "/data/a.bin";
-    EXPECT_EQ(d.request().refusal, InvalidSequenceNameText);
+    EXPECT_EQ(d.request().refusal, kInvalidSequenceNameText);
     d.selectOption(BinOption::ConversionTable);
     EXPECT_TRUE(d.conversionButtonEnabled());
-    EXPECT_EQ(d.request().refusal, InvalidConversionNameText);
+    EXPECT_EQ(d.request().refusal, kInvalidConversionNameText);
 
     d.selectOption(BinOption::Grid3D);
     EXPECT_TRUE(d.numberingEnabled());

@@ -86,17 +86,17 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
         return result;
     };
     auto fail = [&](const std::string &text) {
-        p.logError(ErrorNumber, MergeSource, text);
+        p.logError(ErrorNumber, kMergeSource, text);
         prompt.message(text, warningTitle(), 16);
         result.status = MergeStatus::Failed;
         result.message = text;
         return result;
     };
-    const int E0 = p.nElec, Q0 = p.nQuad;
+    const int electrodesBefore = p.nElec, quadrupolesBefore = p.nQuad;
     const int k = static_cast<int>(s.electrodes.size()), nq = static_cast<int>(s.quadrupoles.size());
     if (nq == 0 || s.data.size() != s.quadrupoles.size())
         return fail("No temporary schedule to import.");
-    const bool first = E0 == 0;
+    const bool first = electrodesBefore == 0;
     const bool newCable = first || o.newCable;
 
     // Where the imported electrodes go: cable c, after row `after`, numbered by identifier + shift.
@@ -108,23 +108,23 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     if (newCable) {
         name = storedCableName(o.cableName);
         if (name.empty())
-            return refuse(EmptyCableNameText);
+            return refuse(kEmptyCableNameText);
         if (!first)
             for (int i = 1; i <= p.CableNames.ub(); ++i)
                 if (lowerText(storedCableName(p.CableNames(i))) == lowerText(name))
-                    return refuse(ExistingCableText);
+                    return refuse(kExistingCableText);
         if (!first) {
-            c = std::max(p.ElecTable(1, E0), static_cast<std::int32_t>(p.CableNames.ub())) + 1;
-            after = E0;
+            c = std::max(p.ElecTable(1, electrodesBefore), static_cast<std::int32_t>(p.CableNames.ub())) + 1;
+            after = electrodesBefore;
         }
     } else {
         c = o.cableIndex + 1;
         const CableRows rows = c >= 1 ? cableRows(p, c) : CableRows{};
         if (rows.count < 3)
-            return refuse(RemoteCableText);
+            return refuse(kRemoteCableText);
         if (!o.append) {
             if (rows.count < k)
-                return refuse(CantUseCableText);
+                return refuse(kCantUseCableText);
             addElectrodes = false;
         } else {
             after = rows.last;
@@ -145,10 +145,10 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     };
     const int added = addElectrodes ? k : 0;
     const int remotes = int(o.current.visible) + int(o.second.visible);
-    t.nElec = E0 + added + remotes;
+    t.nElec = electrodesBefore + added + remotes;
     t.ElecTable.redim(2, t.nElec);
     t.ElecXYZ.redim(4, t.nElec);
-    for (int i = 1; i <= E0; ++i) {
+    for (int i = 1; i <= electrodesBefore; ++i) {
         const int to = i <= after ? i : i + added;
         for (int col = 1; col <= 2; ++col)
             t.ElecTable(col, to) = p.ElecTable(col, i);
@@ -178,7 +178,7 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     // Remote poles form a cable of their own after the last one.
     std::int32_t r = 0, p1 = 0, p2 = 0;
     if (remotes > 0) {
-        const int lastRow = E0 + added;
+        const int lastRow = electrodesBefore + added;
         r = std::max(lastRow > 0 ? t.ElecTable(1, lastRow) : 0,
                      static_cast<std::int32_t>(t.CableNames.ub())) +
             1;
@@ -199,29 +199,29 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     }
     if (funCreateElecTable(t) != 0) {
         forwardLog();
-        return fail(ElectrodesNotLoadedText);
+        return fail(kElectrodesNotLoadedText);
     }
     ElecFormat derived;
     derived.ElevCol = -1;
     derived.TypeCol = -1;
     if (funElecElevationAndArrangement(t, derived) != 0) {
         forwardLog();
-        return fail(ElectrodesNotLoadedText);
+        return fail(kElectrodesNotLoadedText);
     }
 
     // The quadrupoles, built aside; every pole must name an electrode before anything is kept.
-    const int n = Q0 + nq;
+    const int n = quadrupolesBefore + nq;
     Array2<std::int32_t> quads;
-    if (p.QuadTable.allocated() && p.QuadTable.ub1() == 9 && p.QuadTable.ub2() >= Q0) {
+    if (p.QuadTable.allocated() && p.QuadTable.ub1() == 9 && p.QuadTable.ub2() >= quadrupolesBefore) {
         quads = p.QuadTable;
         quads.redimPreserve(n);
     } else {
         quads.redim(9, n);
     }
     auto electrode = [&](std::int32_t id) { return static_cast<std::int32_t>(id + shift); };
-    static const char *const poleNames = "ABMN";
+    static const char *const kPoleNames = "ABMN";
     for (int i = 1; i <= nq; ++i) {
-        const int q = Q0 + i;
+        const int q = quadrupolesBefore + i;
         const Poles &v = s.quadrupoles[static_cast<std::size_t>(i - 1)];
         std::int32_t cable[4], number[4];
         for (int pole = 0; pole < 4; ++pole) {
@@ -244,7 +244,7 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
             quads(3 + 2 * pole, q) = number[pole];
             if (t.electrodeRow(cable[pole], number[pole]) == 0) {
                 forwardLog();
-                return fail(std::string("Invalid ") + poleNames[pole] +
+                return fail(std::string("Invalid ") + kPoleNames[pole] +
                             " cable/electrode number detected for quadrupole " + std::to_string(q) + "." +
                             p.tables.CrLf + "Cable: " + std::to_string(cable[pole]) +
                             ", Electrode: " + std::to_string(number[pole]));
@@ -260,18 +260,18 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     grow(skip, n);
     grow(ids, n);
     Array2<double> ip;
-    if (p.DataIP.allocated() && p.DataIP.ub1() >= 1 && p.DataIP.ub2() >= Q0) {
+    if (p.DataIP.allocated() && p.DataIP.ub1() >= 1 && p.DataIP.ub2() >= quadrupolesBefore) {
         ip = p.DataIP;
         ip.redimPreserve(n);
     } else {
         ip.redim(1, n);
     }
     for (int i = 1; i <= nq; ++i) {
-        const int q = Q0 + i;
+        const int q = quadrupolesBefore + i;
         const TempDatum &d = s.data[static_cast<std::size_t>(i - 1)];
         ids(q) = q;
-        v(q) = d.V;
-        current(q) = d.I;
+        v(q) = d.potential;
+        current(q) = d.current;
         vi(q) = resistance(d);
         quality(q) = d.q;
         ip(1, q) = d.m;

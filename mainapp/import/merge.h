@@ -40,12 +40,12 @@ struct MergeResult {
     std::int32_t cable = 0; // the cable that received the data
 };
 
-inline constexpr const char *MergeSource = "cmdOK";
-inline constexpr const char *ExistingCableText = "Existing cable name!";
-inline constexpr const char *RemoteCableText = "Remote cable: can't add electrodes to this cable!";
-inline constexpr const char *CantUseCableText = "Can't use this cable!";
-inline constexpr const char *EmptyCableNameText = "Empty cable name!";
-inline constexpr const char *ElectrodesNotLoadedText = "Error: electrodes not loaded.";
+inline constexpr const char *kMergeSource = "cmdOK";
+inline constexpr const char *kExistingCableText = "Existing cable name!";
+inline constexpr const char *kRemoteCableText = "Remote cable: can't add electrodes to this cable!";
+inline constexpr const char *kCantUseCableText = "Can't use this cable!";
+inline constexpr const char *kEmptyCableNameText = "Empty cable name!";
+inline constexpr const char *kElectrodesNotLoadedText = "Error: electrodes not loaded.";
 
 // A cable name as the project stores it: blanks at both ends removed, every other blank made "_".
 std::string storedCableName(const std::string &typed);

@@ -143,7 +143,7 @@ TEST(Merge, ASecondCableIsRefusedUnderAnExistingNameAndOtherwiseFollowsTheFirst)
     for (const char *name : {"line_1", "LINE 1", " line 1"}) {
         const MergeResult r = f.merge(dipoleLine(24, 0, 10), name);
         EXPECT_EQ(r.status, MergeStatus::Refused) << name;
-        EXPECT_EQ(f.lastMessage(), ExistingCableText);
+        EXPECT_EQ(f.lastMessage(), kExistingCableText);
         EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Warning");
         EXPECT_EQ(f.snapshot(), before) << name;
     }
@@ -192,9 +192,9 @@ TEST(Merge, UsingACableWithoutAppendingReusesItsElectrodes) {
         TempSchedule schedule;
         const char *message;
     } refusals[] = {
-        {-1, dipoleLine(24), RemoteCableText}, // no cable chosen
-        {1, dipoleLine(24), RemoteCableText},  // the remote cable
-        {0, dipoleLine(48), CantUseCableText}, // more electrodes than the cable has
+        {-1, dipoleLine(24), kRemoteCableText}, // no cable chosen
+        {1, dipoleLine(24), kRemoteCableText},  // the remote cable
+        {0, dipoleLine(48), kCantUseCableText}, // more electrodes than the cable has
     };
     for (const Refusal &r : refusals) {
         EXPECT_EQ(f.useCable(r.schedule, r.index, false).status, MergeStatus::Refused) << r.message;
@@ -250,7 +250,7 @@ TEST(Merge, ASchedulewithoutIPLeavesTheIPColumnsOut) {
     Form f;
     const std::string ipRow = f.value(17);
     TempSchedule s = dipoleLine(24, 0, 0, false);
-    s.data[3].I = 0;
+    s.data[3].current = 0;
     ASSERT_EQ(f.merge(s, "L1").status, MergeStatus::Merged);
     EXPECT_FALSE(f.project.HasDataIP);
     EXPECT_EQ(f.project.DataIP.ub2(), 0);

@@ -12,10 +12,10 @@ void sortDoubleWithIndex(std::vector<double> &d, std::vector<std::int32_t> &inde
     inverse.assign(index.size(), 0);
     if (n < 1)
         return;
-    auto D = [&](int i) -> double & { return d[static_cast<std::size_t>(i)]; };
-    auto L = [&](int i) -> std::int32_t & { return index[static_cast<std::size_t>(i)]; };
+    auto value = [&](int i) -> double & { return d[static_cast<std::size_t>(i)]; };
+    auto order = [&](int i) -> std::int32_t & { return index[static_cast<std::size_t>(i)]; };
     for (int k = 1; k <= n; ++k)
-        L(k) = k;
+        order(k) = k;
     if (n >= 2) {
         int l = n / 2 + 1, r = n;
         for (;;) {
@@ -23,32 +23,32 @@ void sortDoubleWithIndex(std::vector<double> &d, std::vector<std::int32_t> &inde
             std::int32_t w;
             if (l > 1) {
                 --l;
-                v = D(l), w = L(l);
+                v = value(l), w = order(l);
             } else {
-                v = D(r), w = L(r);
-                D(r) = D(1), L(r) = L(1);
+                v = value(r), w = order(r);
+                value(r) = value(1), order(r) = order(1);
                 if (--r == 1) {
-                    D(1) = v, L(1) = w;
+                    value(1) = v, order(1) = w;
                     break;
                 }
             }
             int i = l, j = 2 * l;
             while (j <= r) {
-                if (j < r && D(j) < D(j + 1))
+                if (j < r && value(j) < value(j + 1))
                     ++j;
-                if (v < D(j)) {
-                    D(i) = D(j), L(i) = L(j);
+                if (v < value(j)) {
+                    value(i) = value(j), order(i) = order(j);
                     i = j;
                     j *= 2;
                 } else {
                     break;
                 }
             }
-            D(i) = v, L(i) = w;
+            value(i) = v, order(i) = w;
         }
     }
     for (int j = 1; j <= n; ++j)
-        inverse[static_cast<std::size_t>(L(j))] = j;
+        inverse[static_cast<std::size_t>(order(j))] = j;
 }
 
 std::int32_t renumberSchedule(TempSchedule &s, bool profile2D, std::int16_t start, bool snake,

@@ -5,7 +5,7 @@
 namespace fieldimport {
 
 void rototranslate(ProjectData &p, double dx, double dy, double dz, double angle, bool degrees) {
-    const double a = degrees ? angle * RotationPi / 180 : angle;
+    const double a = degrees ? angle * kRotationPi / 180 : angle;
     const double c = std::cos(a), s = std::sin(a);
     auto turn = [&](double &x, double &y) {
         const double x0 = x, y0 = y;

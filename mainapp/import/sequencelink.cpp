@@ -72,7 +72,7 @@ struct PositionHash {
 
 std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     auto fail = [&](const std::string &why) {
-        log.error(SequenceLinkSource, why);
+        log.error(kSequenceLinkSource, why);
         return std::int32_t{99};
     };
     try {
@@ -136,7 +136,7 @@ std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedu
                                    quarvo::Prompt &prompt) {
     auto fail = [&](const std::string &why) {
         prompt.message(why, std::string(AppTitle) + " - Warning", 16);
-        log.error(ProgramErrorSource, why);
+        log.error(kProgramErrorSource, why);
         return std::int32_t{99};
     };
     try {

@@ -13,9 +13,9 @@
 
 namespace fieldimport {
 
-inline constexpr const char *SequenceLinkSource = "FunLinkToSequence";
+inline constexpr const char *kSequenceLinkSource = "FunLinkToSequence";
 // The source of errors logged without a procedure's own name.
-inline constexpr const char *ProgramErrorSource = "VBTavelcore";
+inline constexpr const char *kProgramErrorSource = "VBTavelcore";
 
 // funLinkToSequence: 0 linked; 1 the sequence lists fewer electrodes than the schedule holds; 2 its
 // quadrupole count differs from the schedule's; 99 a failure logged under "FunLinkToSequence". The schedule

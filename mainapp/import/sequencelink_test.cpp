@@ -31,7 +31,7 @@ TempSchedule extracted(const std::vector<std::array<float, 3>> &places, std::vec
     return s;
 }
 
-const char *const Sequence = "Electre II sequence, test line\r\n"
+const char *const kSequence = "Electre II sequence, test line\r\n"
                              "\r\n"
                              "# El X Y Z\r\n"
                              "1 0 0 0\r\n"
@@ -44,7 +44,7 @@ const char *const Sequence = "Electre II sequence, test line\r\n"
                              "2 3 0 1 2\r\n";
 
 TEST(SequenceLink, TakesElectrodesAndQuadrupolesFromTheTablesAndChecksTheCounts) {
-    const std::string path = writeFile("seq.txt", Sequence);
+    const std::string path = writeFile("seq.txt", kSequence);
     struct Case {
         const char *name;
         std::size_t electrodes, quadrupoles;
@@ -92,7 +92,7 @@ TEST(SequenceLink, RefusesFilesWithoutTablesOrWithUnknownPoles) {
         MemoryErrorLog log;
         EXPECT_EQ(linkToSequence(writeFile("bad.txt", c.text), s, log), 99) << c.name;
         ASSERT_EQ(log.entries().size(), 1u) << c.name;
-        EXPECT_EQ(log.entries()[0].source, SequenceLinkSource);
+        EXPECT_EQ(log.entries()[0].source, kSequenceLinkSource);
         EXPECT_EQ(s.quadrupoles[0], (Poles{1, 2, 1, 2})) << c.name;
     }
     TempSchedule s = extracted({{0, 0, 0}}, {{1, 0, 1, 1}});
@@ -115,7 +115,7 @@ TEST(SequenceLink, TheBinaryImportShowsTheCountMessagesAndKeepsNoSchedule) {
     // Two records over four places; the sequence lists 3 electrodes and 2 quadrupoles.
     const std::string bin = (testFolder("seqlink") / "line.bin").string();
     bintest::writeFile(bin, bintest::fileBytes({bintest::line(0, 1, 2, 3), bintest::line(1, 2, 3, 0)}));
-    const std::string fewer = writeFile("fewer.txt", Sequence);
+    const std::string fewer = writeFile("fewer.txt", kSequence);
     const std::string enough = writeFile("enough.txt", "#\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n"
                                                        "5 4 0 0\r\n#\r\n1 1 2 3 4\r\n2 2 3 4 5\r\n");
     const std::string more = writeFile("more.txt", "#\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n#\r\n"
@@ -129,8 +129,8 @@ TEST(SequenceLink, TheBinaryImportShowsTheCountMessagesAndKeepsNoSchedule) {
         std::string sequence;
         std::int32_t result;
         const char *message;
-    } cases[] = {{fewer, 1, FewerSequenceElectrodesText},
-                 {more, 2, OtherSequenceQuadrupolesText},
+    } cases[] = {{fewer, 1, kFewerSequenceElectrodesText},
+                 {more, 2, kOtherSequenceQuadrupolesText},
                  {enough, 0, nullptr}};
     for (const Case &c : cases) {
         BinImportRequest request;
@@ -229,7 +229,7 @@ TEST(ConversionTable, AMissingElectrodeIsShownAndLoggedAndChangesNothing) {
         EXPECT_EQ(prompt.shown()[0].text, c.message) << c.name;
         EXPECT_EQ(prompt.shown()[0].title, "Quarvo64 - Warning");
         ASSERT_EQ(log.entries().size(), 1u);
-        EXPECT_EQ(log.entries()[0].source, ProgramErrorSource);
+        EXPECT_EQ(log.entries()[0].source, kProgramErrorSource);
         EXPECT_EQ(s.electrodes[1].id, 2) << c.name;
         EXPECT_EQ(s.quadrupoles[0], (Poles{1, 2, 0, 0})) << c.name;
     }

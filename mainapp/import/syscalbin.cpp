@@ -10,7 +10,7 @@ namespace fieldimport {
 
 namespace {
 
-constexpr const char *ReadSource = "funReadSyscal";
+constexpr const char *kReadSource = "funReadSyscal";
 
 std::uint16_t word16(const std::string &b, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
@@ -58,7 +58,7 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
     records.clear();
     auto fail = [&](const std::string &description) {
         records.clear();
-        log.error(ReadSource, description);
+        log.error(kReadSource, description);
         return 99;
     };
     std::ifstream in(path, std::ios::binary);
@@ -68,7 +68,7 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
     if (in.bad())
         return fail("The file " + path + " cannot be read.");
 
-    std::size_t at = BinHeaderLength;
+    std::size_t at = kBinHeaderLength;
     // Fewer bytes than the shortest record are what follows the last record, not a record.
     while (bytes.size() >= at + recordLength(0)) {
         const auto kind = static_cast<std::int16_t>(word16(bytes, at + 2));
@@ -86,11 +86,11 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
             r.y[p] = float32(bytes, at + 32 + 4 * p);
             r.z[p] = float32(bytes, at + 48 + 4 * p);
         }
-        r.V = float32(bytes, at + 68);
-        r.I = float32(bytes, at + 72);
+        r.potential = float32(bytes, at + 68);
+        r.current = float32(bytes, at + 72);
         r.m = float32(bytes, at + 80);
         r.q = float32(bytes, at + 84);
-        bool finite = std::isfinite(r.V) && std::isfinite(r.I) && std::isfinite(r.m) && std::isfinite(r.q);
+        bool finite = std::isfinite(r.potential) && std::isfinite(r.current) && std::isfinite(r.m) && std::isfinite(r.q);
         for (std::size_t p = 0; p < 4; ++p)
             finite = finite && std::isfinite(r.x[p]) && std::isfinite(r.y[p]) && std::isfinite(r.z[p]);
         if (!finite)
@@ -102,7 +102,7 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
         return fail("The file " + path + " holds no whole record after its header of 1029 bytes (" +
                     std::to_string(bytes.size()) + " bytes).");
     if (at < bytes.size())
-        log.warning(ReadSource, "The last " + std::to_string(bytes.size() - at) + " bytes of the file " +
+        log.warning(kReadSource, "The last " + std::to_string(bytes.size() - at) + " bytes of the file " +
                                     path + " form no whole record and were not read; " +
                                     std::to_string(records.size()) + " records were read.");
     return 0;
@@ -137,7 +137,7 @@ void extractSchedule(const std::vector<SyscalRecord> &records, TempSchedule &sch
                 schedule.electrodes.push_back({found->second, r.x[p], r.y[p], r.z[p]});
             schedule.quadrupoles[j][p] = found->second;
         }
-        schedule.data[j] = {r.V, r.I, r.q, r.m};
+        schedule.data[j] = {r.potential, r.current, r.q, r.m};
     }
 }
 

@@ -18,12 +18,12 @@
 
 namespace fieldimport {
 
-constexpr std::size_t BinHeaderLength = 1029;
+constexpr std::size_t kBinHeaderLength = 1029;
 
 struct SyscalRecord {
     std::int16_t kind = 0;
     std::array<float, 4> x{}, y{}, z{}; // A, B, M, N
-    float V = 0, I = 0, m = 0, q = 0;
+    float potential = 0, current = 0, m = 0, q = 0;
 };
 
 // The length of a record of the kind; 0 for a kind the file format does not know.

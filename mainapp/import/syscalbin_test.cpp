@@ -28,7 +28,7 @@ void read(const std::string &bytes, Read &out) {
 
 TEST(SyscalBinReader, RecordsOfMixedKindsFollowEachOtherAndTrailingBytesAreReported) {
     Record first = line(0, 3, 1, 2, 0), second = line(1, 4, 2, 3, 3), third = line(2, 5, 3, 4, 1);
-    second.V = 12.5f, second.I = 250, second.m = 3.25f, second.q = 0.5f;
+    second.potential = 12.5f, second.current = 250, second.m = 3.25f, second.q = 0.5f;
     second.y = {1, 2, 3, 4};
     second.z = {-1, -2, -3, -4};
     Read r;
@@ -39,8 +39,8 @@ TEST(SyscalBinReader, RecordsOfMixedKindsFollowEachOtherAndTrailingBytesAreRepor
     EXPECT_EQ(r.records[1].x, (std::array<float, 4>{1, 4, 2, 3}));
     EXPECT_EQ(r.records[1].y, (std::array<float, 4>{1, 2, 3, 4}));
     EXPECT_EQ(r.records[1].z, (std::array<float, 4>{-1, -2, -3, -4}));
-    EXPECT_EQ(r.records[1].V, 12.5f);
-    EXPECT_EQ(r.records[1].I, 250.0f);
+    EXPECT_EQ(r.records[1].potential, 12.5f);
+    EXPECT_EQ(r.records[1].current, 250.0f);
     EXPECT_EQ(r.records[1].m, 3.25f);
     EXPECT_EQ(r.records[1].q, 0.5f);
     EXPECT_EQ(r.records[2].x[0], 2.0f); // starts after the 304 bytes of record 2
@@ -65,7 +65,7 @@ TEST(SyscalBinReader, FilesWithoutUsableRecordsAreRefusedAndLeaveNoRecords) {
     Record unknown = line(1, 2, 3, 4);
     unknown.kind = 7;
     Record notANumber = line(1, 2, 3, 4);
-    notANumber.V = NAN;
+    notANumber.potential = NAN;
     std::string truncated = bintest::fileBytes({line(0, 1, 2, 3)});
     truncated.resize(900);
     struct Case {
@@ -114,12 +114,12 @@ TEST(ScheduleExtraction, ElectrodesInOrderOfFirstAppearanceRemotePolesZero) {
         r.x = x;
         r.y = y;
     };
-    set(records[0], {5, bintest::RemoteX, 7, 6});               // pole-dipole: B remote
-    set(records[1], {6, 5, bintest::RemoteX2, 8});              // the other marker is remote too
-    set(records[2], {9, 9, 5, 6}, {bintest::RemoteX, 0, 0, 0}); // only y at the marker: an electrode
+    set(records[0], {5, bintest::kRemoteX, 7, 6});               // pole-dipole: B remote
+    set(records[1], {6, 5, bintest::kRemoteX2, 8});              // the other marker is remote too
+    set(records[2], {9, 9, 5, 6}, {bintest::kRemoteX, 0, 0, 0}); // only y at the marker: an electrode
     set(records[3], {-0.0f, 0.0f, 7, 8});                       // -0 and 0 are one position
     records[3].z[1] = std::nextafter(0.0f, 1.0f);               // ... unless z differs in its last bit
-    records[1].V = 3, records[1].I = 4, records[1].q = 5, records[1].m = 6;
+    records[1].potential = 3, records[1].current = 4, records[1].q = 5, records[1].m = 6;
     TempSchedule s;
     s.file = "kept.bin";
     extractSchedule(records, s);
@@ -129,10 +129,10 @@ TEST(ScheduleExtraction, ElectrodesInOrderOfFirstAppearanceRemotePolesZero) {
         EXPECT_EQ(s.electrodes[i].id, static_cast<int>(i + 1));
         EXPECT_EQ(s.electrodes[i].x, expectedX[i]) << i;
     }
-    EXPECT_EQ(s.electrodes[4].y, double(bintest::RemoteX));
+    EXPECT_EQ(s.electrodes[4].y, double(bintest::kRemoteX));
     EXPECT_EQ(s.quadrupoles, (std::vector<Poles>{{1, 0, 2, 3}, {3, 1, 0, 4}, {5, 6, 1, 3}, {7, 8, 2, 4}}));
-    EXPECT_EQ(s.data[1].V, 3.0f);
-    EXPECT_EQ(s.data[1].I, 4.0f);
+    EXPECT_EQ(s.data[1].potential, 3.0f);
+    EXPECT_EQ(s.data[1].current, 4.0f);
     EXPECT_EQ(s.data[1].q, 5.0f);
     EXPECT_EQ(s.data[1].m, 6.0f);
     EXPECT_EQ(s.file, "kept.bin");

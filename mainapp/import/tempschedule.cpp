@@ -7,10 +7,10 @@
 namespace fieldimport {
 
 double resistance(const TempDatum &datum) {
-    if (datum.I == 0)
-        return NoCurrentValue;
-    const float vi = datum.V / datum.I;
-    return std::isfinite(vi) ? static_cast<double>(vi) : NoCurrentValue;
+    if (datum.current == 0)
+        return kNoCurrentValue;
+    const float vi = datum.potential / datum.current;
+    return std::isfinite(vi) ? static_cast<double>(vi) : kNoCurrentValue;
 }
 
 namespace {
@@ -26,7 +26,7 @@ double distance(const Point &a, const Point &b) {
 } // namespace
 
 std::vector<double> provisionalFactors(const TempSchedule &s) {
-    std::vector<double> k(s.quadrupoles.size(), NoFactorValue);
+    std::vector<double> k(s.quadrupoles.size(), kNoFactorValue);
     // A layout deeper than wide (boreholes) mirrors its image poles about z = 0.
     double sign = 1;
     if (!s.electrodes.empty()) {
@@ -46,14 +46,14 @@ std::vector<double> provisionalFactors(const TempSchedule &s) {
     for (std::size_t i = 0; i < s.electrodes.size(); ++i)
         byId[s.electrodes[i].id] = i;
 
-    constexpr double far = 1e8;
+    constexpr double kFar = 1e8;
     for (std::size_t j = 0; j < s.quadrupoles.size(); ++j) {
         Point p[4];
         double imageSign[4];
         for (int pole = 0; pole < 4; ++pole) {
             const auto found = s.quadrupoles[j][pole] == 0 ? byId.end() : byId.find(s.quadrupoles[j][pole]);
             if (found == byId.end()) {
-                const double at = pole < 2 ? far : -far;
+                const double at = pole < 2 ? kFar : -kFar;
                 p[pole] = {at, at, at};
                 imageSign[pole] = 1;
             } else {

@@ -22,8 +22,8 @@ enum Pole { PoleA = 0, PoleB = 1, PoleM = 2, PoleN = 3 };
 
 // The measured values of one quadrupole, as the instruments give them: 32-bit floats.
 struct TempDatum {
-    float V = 0; // potential, mV
-    float I = 0; // current, mA
+    float potential = 0; // mV
+    float current = 0; // mA
     float q = 0; // quality (standard deviation of the stacks)
     float m = 0; // chargeability of the first IP window
 };
@@ -39,9 +39,9 @@ struct TempSchedule {
 };
 
 // The value taken for V/I and apparent resistivity when no current was measured.
-constexpr double NoCurrentValue = 1e9;
+constexpr double kNoCurrentValue = 1e9;
 // The geometric factor of a quadrupole whose factor cannot be computed.
-constexpr double NoFactorValue = 1e9;
+constexpr double kNoFactorValue = 1e9;
 
 // V/I as the instrument's single precision gives it; NoCurrentValue when I is 0 or the quotient is no finite
 // number.

@@ -16,14 +16,14 @@ void setTempGridHeaders(quarvo::Grid &e, quarvo::Grid &q) {
     const char *electrodeHeaders[] = {" ID ", " x(m) ", " y(m) ", " z(m) "};
     for (int c = 0; c < 4; ++c)
         e.setText(0, c, electrodeHeaders[c]);
-    q.resize(std::max(q.rows(), 2), tempcol::Count);
+    q.resize(std::max(q.rows(), 2), tempcol::kCount);
     q.setFixedRows(1);
     q.setFixedCols(1);
     const char *dataHeaders[] = {" ID ",    " A ",        " B ", " M ",   " N ", " V (mV)",
                                  " I (mA)", " V/I (Ohm)", " K ", " Rho ", " q ", " m "};
-    for (int c = 0; c < tempcol::Count; ++c)
+    for (int c = 0; c < tempcol::kCount; ++c)
         q.setText(0, c, dataHeaders[c]);
-    for (int c : {tempcol::Id, tempcol::A, tempcol::B, tempcol::M, tempcol::N, tempcol::Q, tempcol::IP})
+    for (int c : {tempcol::kId, tempcol::kA, tempcol::kB, tempcol::kM, tempcol::kN, tempcol::kQuality, tempcol::kChargeability})
         q.setColWidth(c, 700);
 }
 
@@ -38,23 +38,23 @@ void fillTempGrids(const TempSchedule &s, quarvo::Grid &e, quarvo::Grid &q) {
         e.setText(i, 3, fixedText(el.z, 3));
     }
     const std::vector<double> k = provisionalFactors(s);
-    q.resize(nQ + 1, tempcol::Count);
+    q.resize(nQ + 1, tempcol::kCount);
     for (int j = 1; j <= nQ; ++j) {
         const std::size_t at = static_cast<std::size_t>(j - 1);
         const Poles &poles = s.quadrupoles[at];
         const TempDatum &d = s.data[at];
-        q.setText(j, tempcol::Id, std::to_string(j));
+        q.setText(j, tempcol::kId, std::to_string(j));
         for (int p = 0; p < 4; ++p)
-            q.setText(j, tempcol::A + p, std::to_string(poles[static_cast<std::size_t>(p)]));
-        q.setText(j, tempcol::V, fixedText(d.V, 3));
-        q.setText(j, tempcol::I, fixedText(d.I, 3));
-        const bool noCurrent = resistance(d) == NoCurrentValue;
-        q.setText(j, tempcol::VI, noCurrent ? "1000000000" : fixedText(resistance(d), 6));
-        q.setText(j, tempcol::K, fixedText(k[at], 1));
-        const double rho = static_cast<double>(d.V) * k[at] / static_cast<double>(d.I);
-        q.setText(j, tempcol::Rho, noCurrent || !std::isfinite(rho) ? "1000000000" : fixedText(rho, 1));
-        q.setText(j, tempcol::Q, fixedText(d.q, 2));
-        q.setText(j, tempcol::IP, fixedText(d.m, 2));
+            q.setText(j, tempcol::kA + p, std::to_string(poles[static_cast<std::size_t>(p)]));
+        q.setText(j, tempcol::kPotential, fixedText(d.potential, 3));
+        q.setText(j, tempcol::kCurrent, fixedText(d.current, 3));
+        const bool noCurrent = resistance(d) == kNoCurrentValue;
+        q.setText(j, tempcol::kResistance, noCurrent ? "1000000000" : fixedText(resistance(d), 6));
+        q.setText(j, tempcol::kFactor, fixedText(k[at], 1));
+        const double rho = static_cast<double>(d.potential) * k[at] / static_cast<double>(d.current);
+        q.setText(j, tempcol::kResistivity, noCurrent || !std::isfinite(rho) ? "1000000000" : fixedText(rho, 1));
+        q.setText(j, tempcol::kQuality, fixedText(d.q, 2));
+        q.setText(j, tempcol::kChargeability, fixedText(d.m, 2));
     }
 }
 
@@ -66,14 +66,14 @@ void setImportingOptions(const TempSchedule &s, const ProjectData &project, Impo
         box.caption = caption;
         box.xyz = {numberText(at[0]), numberText(at[1]), "0"};
     };
-    o.current = RemoteBox{false, CurrentPoleCaption, {}};
+    o.current = RemoteBox{false, kCurrentPoleCaption, {}};
     o.second.visible = false;
     if (remote.a || (remote.b && remote.mn))
-        show(o.current, CurrentPoleCaption, places.first);
+        show(o.current, kCurrentPoleCaption, places.first);
     if (remote.mn)
-        show(o.second, PotentialPoleCaption, places.second);
+        show(o.second, kPotentialPoleCaption, places.second);
     else if (remote.b)
-        show(o.second, CurrentPole2Caption, places.second);
+        show(o.second, kCurrentPole2Caption, places.second);
 
     o.cables.clear();
     o.cableIndex = -1;

@@ -15,8 +15,10 @@ namespace fieldimport {
 
 // Columns of the field-data grid.
 namespace tempcol {
-constexpr int Id = 0, A = 1, B = 2, M = 3, N = 4, V = 5, I = 6, VI = 7, K = 8, Rho = 9, Q = 10, IP = 11;
-constexpr int Count = 12;
+constexpr int kId = 0, kA = 1, kB = 2, kM = 3, kN = 4;
+constexpr int kPotential = 5, kCurrent = 6, kResistance = 7, kFactor = 8, kResistivity = 9, kQuality = 10;
+constexpr int kChargeability = 11;
+constexpr int kCount = 12;
 } // namespace tempcol
 
 // The header rows of the two temporary grids ("Temp Schedule" frame) and their column widths (twips).
@@ -44,10 +46,10 @@ struct ImportingOptions {
     RemoteBox second;                // "Current Pole 2" or "Potential Pole"
 };
 
-inline constexpr const char *CurrentPoleCaption = "Current pole";
-inline constexpr const char *CurrentPole2Caption = "Current Pole 2";
-inline constexpr const char *PotentialPoleCaption = "Potential Pole";
-inline constexpr const char *SelectCableText = "Select Cable";
+inline constexpr const char *kCurrentPoleCaption = "Current pole";
+inline constexpr const char *kCurrentPole2Caption = "Current Pole 2";
+inline constexpr const char *kPotentialPoleCaption = "Potential Pole";
+inline constexpr const char *kSelectCableText = "Select Cable";
 
 // What funFillTempSchedule sets in the frame: the remote-pole boxes the schedule needs, with the proposed
 // places, and the cable choice of the project (a project with quadrupoles offers its cables and proposes the

@@ -34,17 +34,17 @@ TEST(TempSchedule, ApparentResistivityOfAHalfSpaceIsItsResistivity) {
         for (std::int32_t n = 1; n <= 4 && a + n + 2 <= 24; ++n) {
             const Poles q = {a, a + 1, a + n + 1, a + n + 2}; // dipole-dipole
             s.quadrupoles.push_back(q);
-            const float I = 100;
-            s.data.push_back({static_cast<float>(halfSpaceResistance(s, q, rho) * I), I, 0.1f, 2});
+            const float current = 100;
+            s.data.push_back({static_cast<float>(halfSpaceResistance(s, q, rho) * current), current, 0.1f, 2});
         }
     const std::vector<double> k = provisionalFactors(s);
     quarvo::Grid e, g;
     fillTempGrids(s, e, g);
     ASSERT_EQ(g.rows(), static_cast<int>(s.quadrupoles.size()) + 1);
     for (std::size_t j = 0; j < s.quadrupoles.size(); ++j) {
-        const double shown = std::stod(g.text(static_cast<int>(j) + 1, tempcol::Rho));
+        const double shown = std::stod(g.text(static_cast<int>(j) + 1, tempcol::kResistivity));
         EXPECT_NEAR(shown, rho, 0.051) << j;
-        EXPECT_NEAR(static_cast<double>(s.data[j].V) * k[j] / s.data[j].I, rho, rho * 1e-5) << j;
+        EXPECT_NEAR(static_cast<double>(s.data[j].potential) * k[j] / s.data[j].current, rho, rho * 1e-5) << j;
     }
 }
 
@@ -80,10 +80,10 @@ TEST(TempSchedule, GridTextsShowTheSchedule) {
     EXPECT_EQ((std::vector<std::string>{e.text(5, 0), e.text(5, 1), e.text(5, 2), e.text(5, 3)}),
               (std::vector<std::string>{"5", "1.235", "0.000", "0.400"}));
     ASSERT_EQ(g.rows(), 5);
-    EXPECT_EQ(g.text(0, tempcol::VI), " V/I (Ohm)");
+    EXPECT_EQ(g.text(0, tempcol::kResistance), " V/I (Ohm)");
     auto row = [&](int r) {
         std::vector<std::string> cells;
-        for (int c = 0; c < tempcol::Count; ++c)
+        for (int c = 0; c < tempcol::kCount; ++c)
             cells.push_back(g.text(r, c));
         return cells;
     };
@@ -91,15 +91,15 @@ TEST(TempSchedule, GridTextsShowTheSchedule) {
     EXPECT_EQ(row(1), (std::vector<std::string>{"1", "1", "4", "2", "3", "10.000", "2.000", "5.000000", "6.3",
                                                 "31.4", "0.25", "1.50"}));
     // No current: V/I and Rho are 1e9; a remote B is far away.
-    EXPECT_EQ(row(2)[tempcol::VI], "1000000000");
-    EXPECT_EQ(row(2)[tempcol::Rho], "1000000000");
-    EXPECT_EQ(row(2)[tempcol::B], "0");
+    EXPECT_EQ(row(2)[tempcol::kResistance], "1000000000");
+    EXPECT_EQ(row(2)[tempcol::kResistivity], "1000000000");
+    EXPECT_EQ(row(2)[tempcol::kB], "0");
     // Two poles on one electrode, and an identifier no electrode carries (remote): K cannot be formed / far.
-    EXPECT_EQ(row(3)[tempcol::K], "1000000000.0");
-    EXPECT_EQ(row(3)[tempcol::Rho], "5000000000.0");
+    EXPECT_EQ(row(3)[tempcol::kFactor], "1000000000.0");
+    EXPECT_EQ(row(3)[tempcol::kResistivity], "5000000000.0");
     // A V/I too small for six decimals still shows as such; the schedule keeps the value.
-    EXPECT_EQ(row(4)[tempcol::VI], "0.000000");
-    EXPECT_GT(s.data[3].V / s.data[3].I, 0.0f);
+    EXPECT_EQ(row(4)[tempcol::kResistance], "0.000000");
+    EXPECT_GT(s.data[3].potential / s.data[3].current, 0.0f);
 }
 
 TEST(TempSchedule, RemotePolesGetPlacesOutsideTheLayoutWhateverTheOrder) {
@@ -109,15 +109,15 @@ TEST(TempSchedule, RemotePolesGetPlacesOutsideTheLayoutWhateverTheOrder) {
         bool current, second;
         const char *secondCaption;
     } cases[] = {
-        {"pole-dipole", {{1, 0, 2, 3}}, false, true, CurrentPole2Caption},
-        {"pole-pole", {{1, 0, 2, 0}}, true, true, PotentialPoleCaption},
+        {"pole-dipole", {{1, 0, 2, 3}}, false, true, kCurrentPole2Caption},
+        {"pole-pole", {{1, 0, 2, 0}}, true, true, kPotentialPoleCaption},
         {"remote A", {{0, 1, 2, 3}}, true, false, ""},
-        {"dipole-pole", {{1, 2, 3, 0}}, false, true, PotentialPoleCaption},
+        {"dipole-pole", {{1, 2, 3, 0}}, false, true, kPotentialPoleCaption},
         {"some quadrupoles only",
          {{1, 2, 3, 4}, {1, 0, 3, 4}, {1, 2, 3, 4}},
          false,
          true,
-         CurrentPole2Caption},
+         kCurrentPole2Caption},
         {"none", {{1, 2, 3, 4}}, false, false, ""},
     };
     ProjectData empty;
@@ -129,7 +129,7 @@ TEST(TempSchedule, RemotePolesGetPlacesOutsideTheLayoutWhateverTheOrder) {
         setImportingOptions(s, empty, o);
         EXPECT_EQ(o.current.visible, c.current) << c.name;
         EXPECT_EQ(o.second.visible, c.second) << c.name;
-        EXPECT_EQ(o.current.caption, CurrentPoleCaption) << c.name;
+        EXPECT_EQ(o.current.caption, kCurrentPoleCaption) << c.name;
         if (c.second) {
             EXPECT_EQ(o.second.caption, c.secondCaption) << c.name;
             EXPECT_EQ(o.second.xyz, (std::array<std::string, 3>{"94", "0", "0"})) << c.name;

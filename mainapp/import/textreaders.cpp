@@ -90,7 +90,7 @@ bool readNumberedLine(Reading &r, int line, const NumberedColumns &c) {
         if (!r.number(line, c.firstPole + p, v))
             return false;
         const double shifted = v + c.poleShift;
-        if (!(shifted >= -0.5) || shifted > MaxTextElectrode) {
+        if (!(shifted >= -0.5) || shifted > kMaxTextElectrode) {
             r.log.error(r.source, "Line " + std::to_string(line) + ": pole number " +
                                       std::string(r.column(c.firstPole + p)) +
                                       " names no electrode; the line is not imported.");
@@ -99,8 +99,8 @@ bool readNumberedLine(Reading &r, int line, const NumberedColumns &c) {
         poles[static_cast<std::size_t>(p)] = toInt32(shifted);
     }
     TempDatum d;
-    if ((c.iColumn && !r.value(line, c.iColumn, c.scale, d.I)) ||
-        (c.vColumn && !r.value(line, c.vColumn, c.scale, d.V)) ||
+    if ((c.iColumn && !r.value(line, c.iColumn, c.scale, d.current)) ||
+        (c.vColumn && !r.value(line, c.vColumn, c.scale, d.potential)) ||
         (c.qColumn && !r.value(line, c.qColumn, 1, d.q)))
         return false;
     if (c.mColumn && r.parser.Number() >= c.mColumn && !r.value(line, c.mColumn, 1, d.m))
@@ -269,7 +269,7 @@ std::int32_t readSiberFile(const std::string &path, TempSchedule &schedule, Erro
             bool ok = true;
             for (int p = 0; p < 4 && ok; ++p)
                 ok = r.number(line, 2 + p, at[p]);
-            ok = ok && r.value(line, 7, 1, d.m) && r.value(line, 8, 1, d.V) && r.value(line, 9, 1, d.I) &&
+            ok = ok && r.value(line, 7, 1, d.m) && r.value(line, 8, 1, d.potential) && r.value(line, 9, 1, d.current) &&
                  r.value(line, 10, 1, d.q);
             if (!ok)
                 continue;
@@ -283,7 +283,7 @@ std::int32_t readSiberFile(const std::string &path, TempSchedule &schedule, Erro
             return r.fail("The file " + path + " holds no data line.", schedule);
         std::vector<double> ascending;
         std::vector<std::int32_t> electrodeOf;
-        distinctPositions(positions, SiberTolerance, ascending, electrodeOf);
+        distinctPositions(positions, kSiberTolerance, ascending, electrodeOf);
         for (std::size_t j = 0; j < r.quadrupoles.size(); ++j)
             for (std::size_t p = 0; p < 4; ++p)
                 r.quadrupoles[j][p] = electrodeOf[4 * j + p];

@@ -18,9 +18,9 @@
 namespace fieldimport {
 
 // The largest pole number a numbered file may use: above it the line is refused.
-constexpr std::int32_t MaxTextElectrode = 1000000;
+constexpr std::int32_t kMaxTextElectrode = 1000000;
 // Two Siber-48 positions closer than this are one electrode.
-constexpr double SiberTolerance = 1e-6;
+constexpr double kSiberTolerance = 1e-6;
 
 // Each reader: 0 with the schedule filled (its file set); 99 after a failure that it logged under its own
 // name, the schedule then empty.

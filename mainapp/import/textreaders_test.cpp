@@ -29,19 +29,19 @@ std::vector<double> xs(const TempSchedule &s) {
 }
 
 struct Values {
-    float V, I, q, m;
+    float potential, current, q, m;
 };
 std::vector<Values> values(const TempSchedule &s) {
     std::vector<Values> out;
     for (const TempDatum &d : s.data)
-        out.push_back({d.V, d.I, d.q, d.m});
+        out.push_back({d.potential, d.current, d.q, d.m});
     return out;
 }
 bool operator==(const Values &a, const Values &b) {
-    return a.V == b.V && a.I == b.I && a.q == b.q && a.m == b.m;
+    return a.potential == b.potential && a.current == b.current && a.q == b.q && a.m == b.m;
 }
-void PrintTo(const Values &v, std::ostream *os) {
-    *os << "{V " << v.V << ", I " << v.I << ", q " << v.q << ", m " << v.m << "}";
+std::ostream &operator<<(std::ostream &os, const Values &v) {
+    return os << "{V " << v.potential << ", I " << v.current << ", q " << v.q << ", m " << v.m << "}";
 }
 
 std::vector<std::string> lineNumbersOf(const MemoryErrorLog &log, bool warnings) {
@@ -179,7 +179,7 @@ TEST(TextReaders, FilesWithoutDataFailAndLeaveNoSchedule) {
     dispatchImport("ARES Uds", services);
     EXPECT_FALSE(shown);
     ASSERT_EQ(prompt.shown().size(), 1u);
-    EXPECT_EQ(prompt.shown()[0].text, ImportFailedText);
+    EXPECT_EQ(prompt.shown()[0].text, kImportFailedText);
 }
 
 TEST(TextReaders, DistinctPositionsJoinTheEarliestKeptOneWithinTheTolerance) {

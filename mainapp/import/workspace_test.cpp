@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace fieldimport;
 
-constexpr double Rho = 80; // ohm m
+constexpr double kRho = 80; // ohm m
 
 // A pole-dipole survey over a half-space of Rho: 24 positions 2 m apart at y = 3, records of kinds 0 and 3
 // mixed, the remote B marked by both markers in turn, and 100 bytes of junk after the last record. The
@@ -35,12 +35,12 @@ std::vector<bintest::Record> poleDipoleRecords() {
         for (int n = 1; n <= 2 && a + n + 1 < 24; ++n) {
             bintest::Record r;
             r.kind = out.size() % 2 ? 3 : 0;
-            r.x = {x(a), out.size() % 3 ? bintest::RemoteX : bintest::RemoteX2, x(a + n), x(a + n + 1)};
+            r.x = {x(a), out.size() % 3 ? bintest::kRemoteX : bintest::kRemoteX2, x(a + n), x(a + n + 1)};
             r.y = {3, 3, 3, 3};
             r.y[1] = 12345; // ignored for a remote pole
             const double am = std::abs(r.x[0] - r.x[2]), an = std::abs(r.x[0] - r.x[3]);
-            r.I = 250;
-            r.V = static_cast<float>(Rho / (2 * M_PI) * (1 / am - 1 / an) * r.I);
+            r.current = 250;
+            r.potential = static_cast<float>(kRho / (2 * M_PI) * (1 / am - 1 / an) * r.current);
             r.m = 0.5f * static_cast<float>(n);
             r.q = 0.1f;
             out.push_back(r);
@@ -97,18 +97,18 @@ TEST(ImportWorkspace, ABinaryFileIsShownWithItsElectrodesFactorsAndRemotePole) {
         (std::vector<std::string>{q.text(1, 0), q.text(1, 1), q.text(1, 2), q.text(1, 3), q.text(1, 4)}),
         (std::vector<std::string>{"1", "1", "0", "2", "3"}));
     for (int j = 1; j < q.rows(); ++j) {
-        EXPECT_EQ(q.text(j, tempcol::B), "0");
-        EXPECT_NEAR(std::stod(q.text(j, tempcol::Rho)), Rho, 0.051) << "row " << j;
+        EXPECT_EQ(q.text(j, tempcol::kB), "0");
+        EXPECT_NEAR(std::stod(q.text(j, tempcol::kResistivity)), kRho, 0.051) << "row " << j;
         const bintest::Record &r = records[static_cast<std::size_t>(j - 1)];
-        EXPECT_EQ(q.text(j, tempcol::V), qc::fixedText(r.V, 3));
-        EXPECT_EQ(q.text(j, tempcol::VI), qc::fixedText(r.V / r.I, 6));
-        EXPECT_EQ(q.text(j, tempcol::IP), qc::fixedText(r.m, 2));
-        EXPECT_EQ(q.text(j, tempcol::Q), "0.10");
+        EXPECT_EQ(q.text(j, tempcol::kPotential), qc::fixedText(r.potential, 3));
+        EXPECT_EQ(q.text(j, tempcol::kResistance), qc::fixedText(r.potential / r.current, 6));
+        EXPECT_EQ(q.text(j, tempcol::kChargeability), qc::fixedText(r.m, 2));
+        EXPECT_EQ(q.text(j, tempcol::kQuality), "0.10");
     }
     // The remote B: "Current Pole 2", one spread beyond the line.
     EXPECT_FALSE(w.model.options.current.visible);
     EXPECT_TRUE(w.model.options.second.visible);
-    EXPECT_EQ(w.model.options.second.caption, CurrentPole2Caption);
+    EXPECT_EQ(w.model.options.second.caption, kCurrentPole2Caption);
     EXPECT_EQ(w.model.options.second.xyz, (std::array<std::string, 3>{"92", "3", "0"}));
     EXPECT_EQ(w.model.options.cableName, "1");
     EXPECT_FALSE(w.model.options.useCableEnabled);
@@ -118,7 +118,7 @@ TEST(ImportWorkspace, ARefusedFileOrOptionLeavesTheWorkspaceAsItWas) {
     Workspace w;
     const std::string good = w.write("good.bin", bintest::fileBytes(poleDipoleRecords()));
     ASSERT_EQ(w.importBin(good), 0);
-    const std::string shownFirst = w.model.tempData.text(5, tempcol::V);
+    const std::string shownFirst = w.model.tempData.text(5, tempcol::kPotential);
     std::string cut = bintest::fileBytes({bintest::line(0, 1, 2, 3)});
     cut.resize(1100);
     bintest::Record unknown = bintest::line(0, 1, 2, 3);
@@ -127,7 +127,7 @@ TEST(ImportWorkspace, ARefusedFileOrOptionLeavesTheWorkspaceAsItWas) {
          {cut, std::string(1046, '\0'), bintest::fileBytes({bintest::line(0, 1, 2, 3), unknown})}) {
         EXPECT_EQ(w.importBin(w.write("bad.bin", bytes)), 99);
         EXPECT_EQ(w.model.temp.file, good); // the schedule shown stays; nothing of the refused file
-        EXPECT_EQ(w.model.tempData.text(5, tempcol::V), shownFirst);
+        EXPECT_EQ(w.model.tempData.text(5, tempcol::kPotential), shownFirst);
     }
     EXPECT_EQ(w.project.nElec, 0);
     EXPECT_EQ(w.project.nQuad, 0);
@@ -135,8 +135,8 @@ TEST(ImportWorkspace, ARefusedFileOrOptionLeavesTheWorkspaceAsItWas) {
 
     // The links are not available yet: a clear message and nothing read.
     for (BinOption option : {BinOption::SequenceLink, BinOption::ConversionTable, BinOption::Profile2D}) {
-        EXPECT_EQ(w.importBin(good, option), OptionNotAvailable);
-        EXPECT_EQ(w.prompt.shown().back().text, OptionNotAvailableText);
+        EXPECT_EQ(w.importBin(good, option), kOptionNotAvailable);
+        EXPECT_EQ(w.prompt.shown().back().text, kOptionNotAvailableText);
     }
 
     // Cancel drops the schedule and the records.
@@ -169,8 +169,8 @@ TEST(ImportWorkspace, MergedImportsAccumulateInTheLoadedFilesBoxAndTheListsFollo
     EXPECT_EQ(w.model.qc.elecGrid.text(25, 8), "Remote");
     EXPECT_GT(w.model.qc.quadGrid.rows(), 1);
     EXPECT_NE(w.value(56), background);
-    EXPECT_NEAR(std::stod(w.value(56)), Rho, 0.05);
-    EXPECT_EQ(w.model.qc.dQuadV(3), static_cast<double>(poleDipoleRecords()[2].V)); // measured V, kept
+    EXPECT_NEAR(std::stod(w.value(56)), kRho, 0.05);
+    EXPECT_EQ(w.model.qc.dQuadV(3), static_cast<double>(poleDipoleRecords()[2].potential)); // measured V, kept
     EXPECT_EQ(w.model.qc.dQuadQ(3), static_cast<double>(0.1f));
 
     const std::string second = w.write("second.bin", bintest::fileBytes(poleDipoleRecords()));

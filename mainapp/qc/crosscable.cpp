@@ -22,16 +22,16 @@ struct Run {
 };
 
 std::array<Colour, 256> rainbow() {
-    static const Run runs[] = {
+    static const Run kRuns[] = {
         {1, 28, 2, 0, {{1, 120}, {14, 66}, {28, 3}}},
         {29, 85, 2, 1, {{29, 6}, {57, 131}, {85, 249}}},
         {86, 142, 1, 2, {{86, 250}, {114, 125}, {128, 62}, {142, 4}}},
         {143, 199, 1, 0, {{143, 5}, {171, 132}, {199, 249}}},
         {200, 256, 0, 1, {{200, 252}, {228, 126}, {255, 9}, {256, 9}}},
     };
-    static const int repeats[] = {1, 15, 29, 43, 57, 64, 72, 86, 100, 114, 128, 143, 157, 171, 185, 192, 200, 214, 228, 242, 255};
+    static const int kRepeats[] = {1, 15, 29, 43, 57, 64, 72, 86, 100, 114, 128, 143, 157, 171, 185, 192, 200, 214, 228, 242, 255};
     std::array<std::array<int, 3>, 257> rgbs{};
-    for (const Run &run : runs) {
+    for (const Run &run : kRuns) {
         for (int k = run.first; k <= run.last; ++k) {
             std::size_t a = 0;
             while (a + 2 < run.anchors.size() && k > run.anchors[a + 1].entry)
@@ -44,7 +44,7 @@ std::array<Colour, 256> rainbow() {
             rgbs[static_cast<std::size_t>(k)] = c;
         }
     }
-    for (int p : repeats)
+    for (int p : kRepeats)
         rgbs[static_cast<std::size_t>(p + 1)] = rgbs[static_cast<std::size_t>(p)];
     std::array<Colour, 256> out{};
     for (int k = 1; k <= 256; ++k) {
@@ -55,10 +55,10 @@ std::array<Colour, 256> rainbow() {
 }
 
 std::array<Colour, 256> redBlue() {
-    auto L = [](int k) { return 2 * (k - 1) + (k % 8 == 0 ? 1 : 0); };
+    auto level = [](int k) { return 2 * (k - 1) + (k % 8 == 0 ? 1 : 0); };
     std::array<Colour, 256> out{};
     for (int k = 1; k <= 256; ++k)
-        out[static_cast<std::size_t>(k - 1)] = k <= 128 ? rgb(L(k), L(k), 255) : rgb(255, L(257 - k), L(257 - k));
+        out[static_cast<std::size_t>(k - 1)] = k <= 128 ? rgb(level(k), level(k), 255) : rgb(255, level(257 - k), level(257 - k));
     return out;
 }
 } // namespace
@@ -191,10 +191,10 @@ std::int32_t CrossCableMap::build() {
     };
     std::vector<Entry> entries;
     int longest = 0;
-    const auto &Q = p.QuadTable;
+    const auto &quads = p.QuadTable;
     for (int q = 1; q <= p.nQuad; ++q) {
-        const bool aRemote = remote(Q(2, q), Q(3, q)), bRemote = remote(Q(4, q), Q(5, q));
-        const bool mRemote = remote(Q(6, q), Q(7, q)), nRemote = remote(Q(8, q), Q(9, q));
+        const bool aRemote = remote(quads(2, q), quads(3, q)), bRemote = remote(quads(4, q), quads(5, q));
+        const bool mRemote = remote(quads(6, q), quads(7, q)), nRemote = remote(quads(8, q), quads(9, q));
         int poleCol = 0; // QuadTable column of the current pole's cable
         if (aRemote)
             poleCol = 4;
@@ -207,22 +207,22 @@ std::int32_t CrossCableMap::build() {
             potCol = 6;
         int c = 0, r = 0, d = 0;
         if (arrayType == "Pole-dipole") {
-            if (poleCol == 0 || Q(poleCol, q) != txCable || Q(6, q) != rxCable || Q(8, q) != rxCable)
+            if (poleCol == 0 || quads(poleCol, q) != txCable || quads(6, q) != rxCable || quads(8, q) != rxCable)
                 continue;
-            c = position(txElec, Q(poleCol + 1, q));
-            r = position(rxElec, Q(7, q));
-            d = std::abs(Q(7, q) - Q(9, q));
+            c = position(txElec, quads(poleCol + 1, q));
+            r = position(rxElec, quads(7, q));
+            d = std::abs(quads(7, q) - quads(9, q));
         } else if (arrayType == "Dipole-dipole") {
-            if (Q(2, q) != txCable || Q(4, q) != txCable || Q(6, q) != rxCable || Q(8, q) != rxCable)
+            if (quads(2, q) != txCable || quads(4, q) != txCable || quads(6, q) != rxCable || quads(8, q) != rxCable)
                 continue;
-            c = position(txElec, Q(3, q));
-            r = position(rxElec, Q(7, q));
-            d = std::abs(Q(7, q) - Q(9, q));
+            c = position(txElec, quads(3, q));
+            r = position(rxElec, quads(7, q));
+            d = std::abs(quads(7, q) - quads(9, q));
         } else if (arrayType == "Pole-pole") {
-            if (poleCol == 0 || potCol == 0 || Q(poleCol, q) != txCable || Q(potCol, q) != rxCable)
+            if (poleCol == 0 || potCol == 0 || quads(poleCol, q) != txCable || quads(potCol, q) != rxCable)
                 continue;
-            c = position(txElec, Q(poleCol + 1, q));
-            r = position(rxElec, Q(potCol + 1, q));
+            c = position(txElec, quads(poleCol + 1, q));
+            r = position(rxElec, quads(potCol + 1, q));
             d = 1;
         } else {
             continue;
@@ -287,9 +287,9 @@ Colour CrossCableMap::cellColour(int r, int c) const {
     const int d = dipoleLength();
     const std::int32_t q = cellQuad(r, c, d);
     if (q == 0)
-        return White;
+        return kWhite;
     if (q <= project_.SkipFlag.ub() && project_.SkipFlag(q) > 0)
-        return SkippedGrey;
+        return kSkippedGrey;
     const float upper = static_cast<float>(leadingNumber(maxText));
     const float lower = static_cast<float>(leadingNumber(minText));
     return colours_[static_cast<std::size_t>(colourIndex(upper, lower, static_cast<float>(cellValue(r, c, d))) - 1)];

@@ -13,9 +13,9 @@
 namespace qc {
 
 using Colour = std::uint32_t; // red + 256 green + 65536 blue
-inline constexpr Colour White = 0xFFFFFF;
-inline constexpr Colour SkippedGrey = 0x909090;
-inline constexpr Colour MarkerRed = 255;
+inline constexpr Colour kWhite = 0xFFFFFF;
+inline constexpr Colour kSkippedGrey = 0x909090;
+inline constexpr Colour kMarkerRed = 255;
 
 inline Colour rgb(int r, int g, int b) {
     return static_cast<Colour>(r) + 256u * static_cast<Colour>(g) + 65536u * static_cast<Colour>(b);
@@ -28,8 +28,8 @@ std::array<Colour, 256> colourMap(const std::string &name);
 int colourIndex(float upper, float lower, float value);
 
 inline const std::vector<std::string> &arrayTypes() {
-    static const std::vector<std::string> items{"Pole-dipole", "Dipole-dipole", "Pole-pole"};
-    return items;
+    static const std::vector<std::string> kItems{"Pole-dipole", "Dipole-dipole", "Pole-pole"};
+    return kItems;
 }
 
 // The form's matrix and selection.

@@ -131,11 +131,11 @@ std::int32_t Histogram::build(const std::vector<double> &values, const std::stri
     fillBars();
     if (!loadTicks())
         return 99;
-    txtXnr1 = rounded(Dx.front()) + ":" + roundedText((dMaxValue - dMinValue) / (Dx.size() - 1), 3) + ":" +
-              rounded(Dx.back());
-    txtYnr1 = numberText(Dy.front()) + ":" +
-              roundedText(static_cast<double>(lMaxCount - lMinCount) / (Dy.size() - 1), 0) + ":" +
-              numberText(Dy.back());
+    txtXnr1 = rounded(xTicks.front()) + ":" + roundedText((dMaxValue - dMinValue) / (xTicks.size() - 1), 3) + ":" +
+              rounded(xTicks.back());
+    txtYnr1 = numberText(yTicks.front()) + ":" +
+              roundedText(static_cast<double>(lMaxCount - lMinCount) / (yTicks.size() - 1), 0) + ":" +
+              numberText(yTicks.back());
     if (dMaxValue == dMinValue || lMaxCount == lMinCount)
         return 99;
     built = true;
@@ -181,20 +181,20 @@ void Histogram::fillBars() {
 
 bool Histogram::loadTicks() {
     const double lo = leadingNumber(txtMIN), hi = leadingNumber(txtMAX);
-    Dx = ticks(xRange, txtXnr0, txtXnr1, lo, hi, false);
-    if (Dx.size() < 2)
+    xTicks = ticks(xRange, txtXnr0, txtXnr1, lo, hi, false);
+    if (xTicks.size() < 2)
         return false;
-    dMinValue = Dx.front();
-    dMaxValue = Dx.back();
+    dMinValue = xTicks.front();
+    dMaxValue = xTicks.back();
     lMinCount = 0;
     lMaxCount = 0;
     for (const auto &bin : bins)
         lMaxCount = std::max(lMaxCount, bin.lCount);
-    Dy = ticks(yRange, txtYnr0, txtYnr1, lMinCount, lMaxCount, true);
-    if (Dy.size() < 2)
+    yTicks = ticks(yRange, txtYnr0, txtYnr1, lMinCount, lMaxCount, true);
+    if (yTicks.size() < 2)
         return false;
-    lMinCount = static_cast<std::int32_t>(Dy.front());
-    lMaxCount = static_cast<std::int32_t>(Dy.back());
+    lMinCount = static_cast<std::int32_t>(yTicks.front());
+    lMaxCount = static_cast<std::int32_t>(yTicks.back());
     return true;
 }
 
@@ -236,17 +236,17 @@ ReplotOutcome Histogram::replot() {
 
 std::vector<BarRect> Histogram::barRects(const PlotFrame &f) const {
     std::vector<BarRect> out;
-    const double L = f.L(), R = f.R(), B = f.B(), T = f.T();
+    const double left = f.plotLeft(), right = f.plotRight(), bottom = f.plotBottom(), top = f.plotTop();
     const double span = dMaxValue - dMinValue;
     const double counts = lMaxCount - lMinCount;
     if (span == 0 || counts == 0)
         return out;
     for (const auto &bin : bins) {
         BarRect r;
-        r.width = (R - L) * dBarWidth / span;
-        r.left = L + (R - L) * (bin.dStart - dMinValue) / span;
-        r.height = bin.lCount * (B - T) / counts + 50;
-        r.top = B - r.height;
+        r.width = (right - left) * dBarWidth / span;
+        r.left = left + (right - left) * (bin.dStart - dMinValue) / span;
+        r.height = bin.lCount * (bottom - top) / counts + 50;
+        r.top = bottom - r.height;
         r.toolTip = intText(bin.lCount) + " of " + intText(lNumValues) + " (" +
                     roundedText(bin.lCount * 100.0 / std::max(lNumValues, 1), 2) + "%) in the range (" +
                     roundedText(bin.dStart, 6) + "; " + roundedText(bin.dEnd, 6) + ")";
@@ -258,34 +258,34 @@ std::vector<BarRect> Histogram::barRects(const PlotFrame &f) const {
 
 std::vector<double> Histogram::xTickPositions(const PlotFrame &f) const {
     std::vector<double> out;
-    const std::size_t m = Dx.size();
+    const std::size_t m = xTicks.size();
     for (std::size_t k = 0; k < m && m > 1; ++k)
-        out.push_back(f.L() + std::fabs(f.R() - f.L()) * static_cast<double>(k) / static_cast<double>(m - 1));
+        out.push_back(f.plotLeft() + std::fabs(f.plotRight() - f.plotLeft()) * static_cast<double>(k) / static_cast<double>(m - 1));
     return out;
 }
 
 std::vector<double> Histogram::yTickPositions(const PlotFrame &f) const {
     std::vector<double> out;
-    const std::size_t m = Dy.size();
+    const std::size_t m = yTicks.size();
     for (std::size_t k = 0; k < m && m > 1; ++k)
-        out.push_back(f.B() - std::fabs(f.T() - f.B()) * static_cast<double>(k) / static_cast<double>(m - 1));
+        out.push_back(f.plotBottom() - std::fabs(f.plotTop() - f.plotBottom()) * static_cast<double>(k) / static_cast<double>(m - 1));
     return out;
 }
 
 std::string Histogram::xTickLabel(std::size_t i) const {
-    return i < Dx.size() ? rounded(Dx[i]) : std::string();
+    return i < xTicks.size() ? rounded(xTicks[i]) : std::string();
 }
 std::string Histogram::yTickLabel(std::size_t i) const {
-    return i < Dy.size() ? roundedText(Dy[i], 0) : std::string();
+    return i < yTicks.size() ? roundedText(yTicks[i], 0) : std::string();
 }
 
 bool Histogram::placeFilters(const PlotFrame &f) {
     const double span = dMaxValue - dMinValue;
     if (span == 0)
         return false;
-    const double L = f.L(), R = f.R();
-    barMinLeft = std::max(L, L + (leadingNumber(txtMINFilter) - dMinValue) * (R - L) / span);
-    barMaxLeft = std::min(R, L + (R - L) * (leadingNumber(txtMAXFilter) - dMinValue) / span);
+    const double left = f.plotLeft(), right = f.plotRight();
+    barMinLeft = std::max(left, left + (leadingNumber(txtMINFilter) - dMinValue) * (right - left) / span);
+    barMaxLeft = std::min(right, left + (right - left) * (leadingNumber(txtMAXFilter) - dMinValue) / span);
     filtersShown = true;
     return true;
 }
@@ -297,13 +297,13 @@ void Histogram::moveFilterBar(bool maxBar, double x, const PlotFrame &f) {
     } else if (x <= barMaxLeft) {
         barMinLeft = x;
     }
-    const double L = f.L(), R = f.R();
-    if (R == L)
+    const double left = f.plotLeft(), right = f.plotRight();
+    if (right == left)
         return;
     const double span = dMaxValue - dMinValue;
-    txtMINFilter = rounded(dMinValue + (barMinLeft - L) * span / (R - L));
+    txtMINFilter = rounded(dMinValue + (barMinLeft - left) * span / (right - left));
     placeFilters(f);
-    txtMAXFilter = rounded(dMinValue + (barMaxLeft - L) * span / (R - L));
+    txtMAXFilter = rounded(dMinValue + (barMaxLeft - left) * span / (right - left));
     placeFilters(f);
 }
 

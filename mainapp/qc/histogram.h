@@ -22,10 +22,10 @@ struct PlotFrame {
     double axisRight() const;  // right end of the X axis
     double axisBottom() const; // height of the X axis
     double axisTop() const;    // top end of the Y axis
-    double L() const { return axisLeft() + 200; }
-    double R() const { return axisRight() - 200; }
-    double B() const { return axisBottom(); }
-    double T() const { return axisTop() + 200; }
+    double plotLeft() const { return axisLeft() + 200; }
+    double plotRight() const { return axisRight() - 200; }
+    double plotBottom() const { return axisBottom(); }
+    double plotTop() const { return axisTop() + 200; }
 };
 
 struct BarRect {
@@ -54,7 +54,7 @@ public:
     std::int32_t lMinCount = 0, lMaxCount = 0;
     std::vector<HistoBin> bins;
     double dBarWidth = 0;
-    std::vector<double> Dx, Dy;
+    std::vector<double> xTicks, yTicks;
     bool built = false; // the panel is shown
 
     // The boxes of the panel, as texts.

@@ -49,7 +49,7 @@ TEST(Histogram, BinsTicksAndReplot) {
     h.xRange = true;
     h.txtXnr1 = "0:10:95";
     ASSERT_EQ(h.replot().result, 0);
-    EXPECT_EQ(h.Dx.size(), 10u);
+    EXPECT_EQ(h.xTicks.size(), 10u);
     EXPECT_DOUBLE_EQ(h.dMaxValue, 90);
     h.txtXnr1 = "0:10";
     EXPECT_EQ(h.replot().message, "Invalid range in X axis specification.");
@@ -72,7 +72,7 @@ TEST(Histogram, YTicksRoundHalvesToEven) {
     h.txtBarWidth = "4";
     h.replot();
     EXPECT_EQ(h.lMaxCount, 7);
-    EXPECT_EQ(h.Dy, (std::vector<double>{0, 2, 4, 5, 7}));
+    EXPECT_EQ(h.yTicks, (std::vector<double>{0, 2, 4, 5, 7}));
 }
 
 TEST(Histogram, FilterBarsAndApplyLimits) {
@@ -88,10 +88,10 @@ TEST(Histogram, FilterBarsAndApplyLimits) {
     EXPECT_DOUBLE_EQ(lo, 1.00004);
     EXPECT_DOUBLE_EQ(hi, 8.99996);
     // Dragging the minimum bar past the maximum stops it; the boxes follow rounded.
-    h.moveFilterBar(false, frame.L() + (frame.R() - frame.L()) / 2, frame);
+    h.moveFilterBar(false, frame.plotLeft() + (frame.plotRight() - frame.plotLeft()) / 2, frame);
     EXPECT_EQ(h.txtMINFilter, "5");
     const double before = h.barMinLeft;
-    h.moveFilterBar(false, frame.R() + 100, frame);
+    h.moveFilterBar(false, frame.plotRight() + 100, frame);
     EXPECT_DOUBLE_EQ(h.barMinLeft, before);
     std::tie(lo, hi) = h.applyLimits();
     EXPECT_DOUBLE_EQ(lo, 5);
@@ -177,19 +177,19 @@ TEST(CrossCableMap, PoleDipoleMatrixCellsAndToggles) {
     EXPECT_EQ(map.maxText, "0.75"); // the replaced datum still counts for the range
     EXPECT_EQ(map.cellQuad(4, 1, 1), 3);
     EXPECT_EQ(map.cellColour(4, 1), map.colours()[255]);
-    EXPECT_EQ(map.cellColour(3, 1), qc::White);
+    EXPECT_EQ(map.cellColour(3, 1), qc::kWhite);
     EXPECT_EQ(map.panelText(3, 2), "No Data");
     EXPECT_EQ(map.popupText(4, 2), "TX electrode: 2\r\nZ(m): -2");
     EXPECT_EQ(map.popupText(3, 1).substr(0, 43), "Quadrupole: 3\r\nA B M N: C1,1 C3,1 C2,1 C2,2");
     ASSERT_TRUE(map.toggleCell(3, 1));
-    EXPECT_EQ(map.cellColour(4, 1), qc::SkippedGrey);
+    EXPECT_EQ(map.cellColour(4, 1), qc::kSkippedGrey);
     f.project.SkipFlag(3) = 4;
     ASSERT_TRUE(map.toggleCell(3, 1));
     EXPECT_EQ(f.project.SkipFlag(3), 0);
     // Dipole lengths outside the built layers select nothing.
     for (const char *text : {"0", "3", "-1"}) {
         map.dipoleText = text;
-        EXPECT_EQ(map.cellColour(4, 1), qc::White) << text;
+        EXPECT_EQ(map.cellColour(4, 1), qc::kWhite) << text;
         EXPECT_FALSE(map.toggleCell(3, 1));
     }
 }

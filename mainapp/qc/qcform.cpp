@@ -21,9 +21,9 @@ std::int32_t ScrollMap::firstPlace(int p) const {
     if (count <= 0)
         return 0;
     p = std::clamp(p, 1, max());
-    if (count <= ScrollPositions)
+    if (count <= kScrollPositions)
         return p;
-    const double step = static_cast<double>(count - 1) / (ScrollPositions - 1);
+    const double step = static_cast<double>(count - 1) / (kScrollPositions - 1);
     return static_cast<std::int32_t>(std::nearbyint((p - 1) * step + 1));
 }
 
@@ -34,7 +34,7 @@ struct ColumnHead {
     const char *title;
     int width;
 };
-constexpr ColumnHead kQuadHeads[QuadColumns] = {
+constexpr ColumnHead kQuadHeads[kQuadColumns] = {
     {" ID ", 0},        {" c A ", 600}, {" A ", 700},       {" c B ", 600},        {" B ", 700},
     {" c M ", 600},     {" M ", 700},   {" c N ", 600},     {" N ", 700},          {" V/I (Ohm)", 1500},
     {" V/I Rec.(Ohm)", 1500},          {" V (mV)", 0},     {" I (mA)", 0},        {" K ", 0},
@@ -51,14 +51,14 @@ QcForm::QcForm(Project &project, quarvo::Prompt *prompt) : project_(project), pr
 }
 
 void QcForm::writeHeaders() {
-    quadGrid.resize(2, QuadColumns);
+    quadGrid.resize(2, kQuadColumns);
     quadGrid.setFixedRows(1);
     quadGrid.setFixedCols(0);
-    for (int c = 0; c < QuadColumns; ++c) {
+    for (int c = 0; c < kQuadColumns; ++c) {
         quadGrid.setText(0, c, kQuadHeads[c].title);
         quadGrid.setColWidth(c, kQuadHeads[c].width);
     }
-    quadShades.assign(static_cast<std::size_t>(2 * QuadColumns), Shade::Default);
+    quadShades.assign(static_cast<std::size_t>(2 * kQuadColumns), Shade::Default);
     elecGrid.resize(2, 9);
     elecGrid.setFixedRows(1);
     elecGrid.setFixedCols(1);
@@ -70,7 +70,7 @@ void QcForm::writeHeaders() {
 }
 
 Shade QcForm::quadShade(int row, int col) const {
-    const auto at = static_cast<std::size_t>(row) * QuadColumns + static_cast<std::size_t>(col);
+    const auto at = static_cast<std::size_t>(row) * kQuadColumns + static_cast<std::size_t>(col);
     return at < quadShades.size() ? quadShades[at] : Shade::Default;
 }
 
@@ -80,7 +80,7 @@ Shade QcForm::electrodeShade(int row, int col) const {
 }
 
 void QcForm::setShade(int row, int col, Shade shade) {
-    const auto at = static_cast<std::size_t>(row) * QuadColumns + static_cast<std::size_t>(col);
+    const auto at = static_cast<std::size_t>(row) * kQuadColumns + static_cast<std::size_t>(col);
     if (at < quadShades.size())
         quadShades[at] = shade;
 }
@@ -240,7 +240,7 @@ void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
     quadGrid.setText(r, 16, ip);
     const std::int16_t flag = d <= p.SkipFlag.ub() ? p.SkipFlag(d) : 0;
     quadGrid.setText(r, 17, intText(flag));
-    for (int c = 0; c < QuadColumns; ++c) {
+    for (int c = 0; c < kQuadColumns; ++c) {
         const bool face = c == 0 || c == 1 || c == 3 || c == 5 || c == 7 || flag >= 1;
         setShade(r, c, face ? Shade::ButtonFace : Shade::White);
     }
@@ -260,10 +260,10 @@ bool QcForm::buildPage() {
         const bool ipShown = ipWindowLoaded(*window);
         quadGrid.setCurrent(quadGrid.row(), 0);
         const std::int32_t c = map.firstPlace(scrollPos);
-        const std::int32_t last = n - c > PageRows - 1 ? c + PageRows - 1 : n;
+        const std::int32_t last = n - c > kPageRows - 1 ? c + kPageRows - 1 : n;
         const int rows = last - c + 2;
         quadGrid.setRows(rows);
-        quadShades.assign(static_cast<std::size_t>(rows) * QuadColumns, Shade::Default);
+        quadShades.assign(static_cast<std::size_t>(rows) * kQuadColumns, Shade::Default);
         for (int i = 1; i < rows; ++i)
             writeRow(i, lQuadID(c + i - 1), *window, ipShown);
         return true;
@@ -291,7 +291,7 @@ void QcForm::toggleRow(int row) {
             project_.SkipFlag.redimPreserve(project_.nQuad);
         project_.SkipFlag(id) = removed ? 0 : 1;
         quadGrid.setText(row, 17, removed ? "0" : "1");
-        for (int c = 1; c < QuadColumns; ++c) {
+        for (int c = 1; c < kQuadColumns; ++c) {
             const bool nameCol = c == 1 || c == 3 || c == 5 || c == 7;
             if (removed)
                 setShade(row, c, nameCol ? Shade::ButtonFace : Shade::TitleText);
@@ -392,9 +392,9 @@ std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) 
                     for (int e = 0; e < 4; ++e)
                         rows(2 + e, k) = p.electrodeRow(p.QuadTable(2 + 2 * e, k), p.QuadTable(3 + 2 * e, k));
                 }
-                static constexpr std::array<std::array<int, 4>, 4> orders{
+                static constexpr std::array<std::array<int, 4>, 4> kOrders{
                     {{2, 3, 4, 5}, {3, 2, 4, 5}, {4, 5, 2, 3}, {5, 4, 2, 3}}};
-                sortQuadNested(rows, n, orders[static_cast<std::size_t>((column - 1) / 2)]);
+                sortQuadNested(rows, n, kOrders[static_cast<std::size_t>((column - 1) / 2)]);
                 for (int k = 1; k <= n; ++k)
                     lQuadID(k) = rows(1, k);
             }
@@ -497,7 +497,7 @@ bool QcForm::removeByCriteria() {
                     return false;
                 }
                 const Array1<double> &diff =
-                    item == "abs Rec Diff" ? reciprocals->AbsRecDiff : reciprocals->PercRecDiff;
+                    item == "abs Rec Diff" ? reciprocals->absRecDiff : reciprocals->percRecDiff;
                 fill([&](int i) { return measured(diff, i); });
             }
             const bool absolute = item.rfind("abs(", 0) == 0;

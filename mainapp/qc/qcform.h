@@ -16,9 +16,9 @@
 
 namespace qc {
 
-inline constexpr int QuadColumns = 18;
-inline constexpr int PageRows = 100;
-inline constexpr int ScrollPositions = 32000;
+inline constexpr int kQuadColumns = 18;
+inline constexpr int kPageRows = 100;
+inline constexpr int kScrollPositions = 32000;
 
 // The background of a table cell.
 enum class Shade : std::uint8_t { Default, White, ButtonFace, TitleText };
@@ -26,7 +26,7 @@ enum class Shade : std::uint8_t { Default, White, ButtonFace, TitleText };
 // The long tables' scroll map: positions 1..max and the first place of the page at a position.
 struct ScrollMap {
     std::int32_t count = 0;
-    int max() const { return count <= ScrollPositions ? count : ScrollPositions; }
+    int max() const { return count <= kScrollPositions ? count : kScrollPositions; }
     // The first place shown at position p (clamped to 1..max).
     std::int32_t firstPlace(int p) const;
 };
@@ -65,10 +65,10 @@ struct RemovalPanel {
 };
 
 inline const std::vector<std::string> &measurementItems() {
-    static const std::vector<std::string> items{"V",   "abs(V)", "I",  "abs(I)", "V/I", "abs(V/I)",
+    static const std::vector<std::string> kItems{"V",   "abs(V)", "I",  "abs(I)", "V/I", "abs(V/I)",
                                                 "K",   "abs(K)", "Rho", "abs(Rho)", "IP", "abs(IP)",
                                                 "q",   "abs Rec Diff", "% Rec Diff"};
-    return items;
+    return kItems;
 }
 
 class QcForm {

@@ -18,19 +18,19 @@ struct Check {
     // TranslateToGlobals
     void translate() {
         const int n = res.n;
-        res.RecQuad.redim(5, n);
-        res.RecValue.redim(n);
+        res.recQuad.redim(5, n);
+        res.recValue.redim(n);
         open.redim(n);
         const bool haveIP = project.ipWindows() >= 1;
         for (int i = 1; i <= n; ++i) {
             open(i) = true;
             if (res.ip)
-                res.RecValue(i) = haveIP ? project.DataIP(1, i) : 0.0;
+                res.recValue(i) = haveIP ? project.DataIP(1, i) : 0.0;
             else
-                res.RecValue(i) = project.DataVI.ub() >= i ? project.DataVI(i) : 0.0;
-            res.RecQuad(1, i) = project.QuadTable(1, i);
+                res.recValue(i) = project.DataVI.ub() >= i ? project.DataVI(i) : 0.0;
+            res.recQuad(1, i) = project.QuadTable(1, i);
             for (int e = 0; e < 4; ++e)
-                res.RecQuad(2 + e, i) =
+                res.recQuad(2 + e, i) =
                     project.electrodeRow(project.QuadTable(2 + 2 * e, i), project.QuadTable(3 + 2 * e, i));
         }
     }
@@ -39,10 +39,10 @@ struct Check {
     void standardOrder() {
         for (int i = 1; i <= res.n; ++i) {
             for (int c : {2, 4}) {
-                if (res.RecQuad(c, i) > res.RecQuad(c + 1, i)) {
-                    std::swap(res.RecQuad(c, i), res.RecQuad(c + 1, i));
+                if (res.recQuad(c, i) > res.recQuad(c + 1, i)) {
+                    std::swap(res.recQuad(c, i), res.recQuad(c + 1, i));
                     if (!res.ip)
-                        res.RecValue(i) = -res.RecValue(i);
+                        res.recValue(i) = -res.recValue(i);
                 }
             }
         }
@@ -50,9 +50,9 @@ struct Check {
 
     // Compares row m's (A, B, M, N) with the key (M, N, A, B) of row i: -1 less, 0 equal, 1 greater.
     int compareWithKey(int m, int i) const {
-        static constexpr int keyCols[4] = {4, 5, 2, 3};
+        static constexpr int kPartnerColumns[4] = {4, 5, 2, 3};
         for (int c = 0; c < 4; ++c) {
-            const std::int32_t a = res.RecQuad(2 + c, m), b = res.RecQuad(keyCols[c], i);
+            const std::int32_t a = res.recQuad(2 + c, m), b = res.recQuad(kPartnerColumns[c], i);
             if (a != b)
                 return a < b ? -1 : 1;
         }
@@ -60,27 +60,27 @@ struct Check {
     }
     bool sameElectrodes(int a, int b) const {
         for (int c = 2; c <= 5; ++c)
-            if (res.RecQuad(c, a) != res.RecQuad(c, b))
+            if (res.recQuad(c, a) != res.recQuad(c, b))
                 return false;
         return true;
     }
 
     void makePair(int rowP, int rowQ) {
-        const std::int32_t p = res.RecQuad(1, rowP), q = res.RecQuad(1, rowQ);
+        const std::int32_t p = res.recQuad(1, rowP), q = res.recQuad(1, rowQ);
         ++res.nRecPairs;
         project.RecipID(p) = q;
         project.RecipID(q) = p;
-        const double vp = res.RecValue(p), vq = res.RecValue(q);
+        const double vp = res.recValue(p), vq = res.recValue(q);
         const double mean = (vp + vq) / 2;
         const double abs = std::fabs(vp - vq);
-        double perc = NoPercentDifference;
+        double perc = kNoPercentDifference;
         if (std::fabs(mean) > 1e-20) {
             perc = abs * 100 / std::fabs(mean);
             if (perc < 0.001)
                 perc = 0.001;
         }
-        res.AbsRecDiff(p) = res.AbsRecDiff(q) = abs;
-        res.PercRecDiff(p) = res.PercRecDiff(q) = perc;
+        res.absRecDiff(p) = res.absRecDiff(q) = abs;
+        res.percRecDiff(p) = res.percRecDiff(q) = perc;
         open(p) = open(q) = false;
     }
 
@@ -88,7 +88,7 @@ struct Check {
     void pairSearch() {
         const int n = res.n;
         for (int i = 1; i <= n - 1; ++i) {
-            if (!open(res.RecQuad(1, i)))
+            if (!open(res.recQuad(1, i)))
                 continue;
             int lo = i + 1, hi = n, w = n - i - 1;
             int m;
@@ -119,7 +119,7 @@ struct Check {
             }
             if (candidate == 0)
                 continue;
-            if (!open(res.RecQuad(1, candidate))) {
+            if (!open(res.recQuad(1, candidate))) {
                 // The copy found is taken: a repeated reciprocal may still be open. Identical rows stand
                 // together, so look through the candidate's run, last first, after row i.
                 int last = candidate;
@@ -127,7 +127,7 @@ struct Check {
                     ++last;
                 candidate = 0;
                 for (int r = last; r > i && sameElectrodes(r, last); --r) {
-                    if (open(res.RecQuad(1, r))) {
+                    if (open(res.recQuad(1, r))) {
                         candidate = r;
                         break;
                     }
@@ -143,22 +143,22 @@ struct Check {
     void markDuplicates() {
         for (int k = 2; k <= res.n; ++k)
             if (sameElectrodes(k, k - 1))
-                project.DuplicOf(res.RecQuad(1, k)) = res.RecQuad(1, k - 1);
+                project.DuplicOf(res.recQuad(1, k)) = res.recQuad(1, k - 1);
     }
 
     // RestoreOriginalOrdering
     void restore() {
         const int n = res.n;
-        res.TxRxOrder.redim(n);
+        res.txRxOrder.redim(n);
         for (int k = 1; k <= n; ++k)
-            res.TxRxOrder(k) = res.RecQuad(1, k);
+            res.txRxOrder(k) = res.recQuad(1, k);
         QuadRows byId(5, n);
         for (int k = 1; k <= n; ++k) {
-            const std::int32_t id = res.RecQuad(1, k);
+            const std::int32_t id = res.recQuad(1, k);
             for (int c = 1; c <= 5; ++c)
-                byId(c, id) = res.RecQuad(c, k);
+                byId(c, id) = res.recQuad(c, k);
         }
-        res.RecQuad = std::move(byId);
+        res.recQuad = std::move(byId);
     }
 };
 
@@ -181,12 +181,12 @@ ReciprocalResults doReciprocalCheck(Project &project, bool ip) {
         check.log("Standard Order", e);
     }
     try {
-        sortQuadNested(res.RecQuad, n, {2, 3, 4, 5});
+        sortQuadNested(res.recQuad, n, {2, 3, 4, 5});
     } catch (const std::exception &e) {
         check.log("SortABMN", e);
     }
-    res.AbsRecDiff.redim(n);
-    res.PercRecDiff.redim(n);
+    res.absRecDiff.redim(n);
+    res.percRecDiff.redim(n);
     project.RecipID.redim(n);
     try {
         check.pairSearch();

@@ -39,14 +39,14 @@ TEST(ReciprocalCheck, PairsWithStandardOrderAndSignCorrection) {
     Checked c({q(1, 2, 3, 4, 10), q(3, 4, 2, 1, -10), q(5, 6, 7, 8, 4), q(7, 8, 5, 6, 4)});
     EXPECT_EQ(c.recip(), (Ids{2, 1, 4, 3}));
     EXPECT_EQ(c.table.results.nRecPairs, 2);
-    EXPECT_DOUBLE_EQ(c.table.results.AbsRecDiff(1), 0);
-    EXPECT_DOUBLE_EQ(c.table.results.PercRecDiff(1), 0.001); // equal values: raised to the floor
-    EXPECT_DOUBLE_EQ(c.table.results.PercRecDiff(3), 0.001);
+    EXPECT_DOUBLE_EQ(c.table.results.absRecDiff(1), 0);
+    EXPECT_DOUBLE_EQ(c.table.results.percRecDiff(1), 0.001); // equal values: raised to the floor
+    EXPECT_DOUBLE_EQ(c.table.results.percRecDiff(3), 0.001);
 
     // IP values are not sign-corrected: a mean of 0 gives the marker.
     Checked ip({q(1, 2, 3, 4, 1, 10), q(3, 4, 2, 1, 1, -10)}, true);
-    EXPECT_DOUBLE_EQ(ip.table.results.AbsRecDiff(1), 20);
-    EXPECT_DOUBLE_EQ(ip.table.results.PercRecDiff(2), -999);
+    EXPECT_DOUBLE_EQ(ip.table.results.absRecDiff(1), 20);
+    EXPECT_DOUBLE_EQ(ip.table.results.percRecDiff(2), -999);
 }
 
 TEST(ReciprocalCheck, RepeatedMeasurementsAndMissingReciprocals) {
@@ -61,8 +61,8 @@ TEST(ReciprocalCheck, RepeatedMeasurementsAndMissingReciprocals) {
     });
     const auto &r = c.table.results;
     EXPECT_EQ(r.nRecPairs, 3);
-    EXPECT_NEAR(r.PercRecDiff(1), 10 * 100.0 / 105, 1e-12);
-    EXPECT_DOUBLE_EQ(r.AbsRecDiff(2), 10);
+    EXPECT_NEAR(r.percRecDiff(1), 10 * 100.0 / 105, 1e-12);
+    EXPECT_DOUBLE_EQ(r.absRecDiff(2), 10);
     // Of the two copies of 3, one is paired with 5 and the other links to it as its duplicate.
     EXPECT_EQ(c.project.RecipID(5) == 3 || c.project.RecipID(5) == 4, true);
     const int paired = c.project.RecipID(5), other = paired == 3 ? 4 : 3;

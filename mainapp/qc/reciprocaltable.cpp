@@ -10,11 +10,11 @@
 namespace qc {
 
 namespace {
-constexpr int RecColumns = 16;
-constexpr const char *kHeads[RecColumns] = {"",         " c A ",  " A ",  " c B ",  " B ",  " c M ",
+constexpr int kRecColumns = 16;
+constexpr const char *kHeads[kRecColumns] = {"",         " c A ",  " A ",  " c B ",  " B ",  " c M ",
                                             " M ",      " c N ",  " N ",  " ID ",   " ID Rec ", " V/I (Ohm)",
                                             " V/I Rec. (Ohm)", " % Diff.", " Abs Diff. ", " Duplic. of "};
-constexpr int kWidths[RecColumns] = {700, 600, 700, 600, 700, 600, 700, 600, 700, 700, 1000, 1500, 1800, 0, 0, 1300};
+constexpr int kWidths[kRecColumns] = {700, 600, 700, 600, 700, 600, 700, 600, 700, 700, 1000, 1500, 1800, 0, 0, 1300};
 
 std::int32_t at(const Array1<std::int32_t> &a, int i) {
     return i >= 0 && i <= a.ub() ? a(i) : 0;
@@ -26,14 +26,14 @@ ReciprocalTable::ReciprocalTable(Project &project) : project_(project) {
 }
 
 void ReciprocalTable::writeHeaders() {
-    grid.resize(2, RecColumns);
+    grid.resize(2, kRecColumns);
     grid.setFixedRows(1);
     grid.setFixedCols(1);
-    for (int c = 0; c < RecColumns; ++c) {
+    for (int c = 0; c < kRecColumns; ++c) {
         grid.setText(0, c, kHeads[c]);
         grid.setColWidth(c, kWidths[c]);
     }
-    shades.assign(2 * RecColumns, Shade::Default);
+    shades.assign(2 * kRecColumns, Shade::Default);
 }
 
 void ReciprocalTable::chooseQuantity(bool ip) {
@@ -59,8 +59,8 @@ void ReciprocalTable::chooseOrdering(const std::string &text) {
         }
         ordering = text;
         if (text == "% Rec Diff" || text == "Abs Rec Diff") {
-            Array1<double> copy = text == "% Rec Diff" ? results.PercRecDiff : results.AbsRecDiff;
-            DiffOrder = sortDoubleWithIndex(copy);
+            Array1<double> copy = text == "% Rec Diff" ? results.percRecDiff : results.absRecDiff;
+            diffOrder = sortDoubleWithIndex(copy);
         }
         fillPage();
     } catch (const std::exception &e) {
@@ -75,9 +75,9 @@ std::int32_t ReciprocalTable::quadAtRank(std::int32_t k) const {
     if (ordering == "original ID")
         return k;
     if (ordering == "TX-RX")
-        return at(results.TxRxOrder, k);
+        return at(results.txRxOrder, k);
     if (ordering == "% Rec Diff" || ordering == "Abs Rec Diff")
-        return at(DiffOrder, n - k + 1);
+        return at(diffOrder, n - k + 1);
     // A text typed into the list that names no ordering shows the identifier order.
     return k;
 }
@@ -97,9 +97,9 @@ void ReciprocalTable::fillPage() {
         scrollPos = std::clamp(scrollPos, 1, scrollMax);
         const std::int32_t f = map.firstPlace(scrollPos);
         const std::int32_t r = n - f;
-        const int rows = r >= PageRows ? PageRows + 1 : r + 2;
+        const int rows = r >= kPageRows ? kPageRows + 1 : r + 2;
         grid.setRows(rows);
-        shades.assign(static_cast<std::size_t>(rows) * RecColumns, Shade::Default);
+        shades.assign(static_cast<std::size_t>(rows) * kRecColumns, Shade::Default);
         const auto &quads = project_.QuadTable;
         auto cableName = [&](int cable) {
             return cable >= 0 && cable <= project_.CableNames.ub() ? project_.CableNames(cable) : std::string();
@@ -111,15 +111,15 @@ void ReciprocalTable::fillPage() {
             for (int e = 0; e < 4; ++e) {
                 grid.setText(i, 1 + 2 * e, cableName(quads(2 + 2 * e, t)));
                 grid.setText(i, 2 + 2 * e, intText(quads(3 + 2 * e, t)));
-                shades[static_cast<std::size_t>(i) * RecColumns + 1 + 2 * e] = Shade::ButtonFace;
+                shades[static_cast<std::size_t>(i) * kRecColumns + 1 + 2 * e] = Shade::ButtonFace;
             }
             grid.setText(i, 9, intText(quads(1, t)));
             const std::int32_t partner = at(project_.RecipID, t);
             grid.setText(i, 10, partner != 0 ? intText(partner) : "No Rec.");
-            grid.setText(i, 11, fixedText(results.RecValue(t), 6));
-            grid.setText(i, 12, partner != 0 ? fixedText(results.RecValue(partner), 6) : " - ");
-            grid.setText(i, 13, partner != 0 ? fixedText(results.PercRecDiff(t), 1) : " - ");
-            grid.setText(i, 14, partner != 0 ? fixedText(results.AbsRecDiff(t), 6) : " - ");
+            grid.setText(i, 11, fixedText(results.recValue(t), 6));
+            grid.setText(i, 12, partner != 0 ? fixedText(results.recValue(partner), 6) : " - ");
+            grid.setText(i, 13, partner != 0 ? fixedText(results.percRecDiff(t), 1) : " - ");
+            grid.setText(i, 14, partner != 0 ? fixedText(results.absRecDiff(t), 6) : " - ");
             const std::int32_t dup = at(project_.DuplicOf, t);
             grid.setText(i, 15, dup != 0 ? intText(dup) : " - ");
         }
@@ -138,7 +138,7 @@ void ReciprocalTable::writeStatistics() {
         for (int i = 1; i <= n; ++i)
             if (at(project_.DuplicOf, i) > 0)
                 ++d;
-        Array1<double> sorted = results.PercRecDiff;
+        Array1<double> sorted = results.percRecDiff;
         const Array1<std::int32_t> order = sortDoubleWithIndex(sorted);
         std::string text = "Statistics:\r\n";
         text += fixedText(2.0 * c / n * 100, 1) + "% of reciprocals\r\n";
@@ -154,10 +154,10 @@ void ReciprocalTable::writeStatistics() {
             double sum = 0;
             for (double v : s)
                 sum += v;
-            const std::size_t L = s.size();
+            const std::size_t count = s.size();
             double median = 0;
-            if (L > 0)
-                median = L % 2 == 0 ? s[L / 2 - 1] : s[(L + 1) / 2 - 1];
+            if (count > 0)
+                median = count % 2 == 0 ? s[count / 2 - 1] : s[(count + 1) / 2 - 1];
             text += "Average of %rec. diff: " + fixedText(sum / (2.0 * c), 1) + "%\r\n";
             text += "Median Value of %rec. diff: " + fixedText(median, 1) + "%\r\n\r\n";
         }
@@ -169,11 +169,11 @@ void ReciprocalTable::writeStatistics() {
 }
 
 std::string ReciprocalTable::tableText() const {
-    static const char *heads[RecColumns] = {"! Nr. ", " cA ",     " A ",       " cB ",     " B ",      " cM ",
+    static const char *heads[kRecColumns] = {"! Nr. ", " cA ",     " A ",       " cB ",     " B ",      " cM ",
                                             " M",     " cN ",     " N ",       " ID ",     " ID_Rec ", " V/I ",
                                             " V/I_Rec ", " %Diff ", " ABSDiff ", " Duplic_of "};
     std::string out;
-    for (int c = 0; c < RecColumns; ++c) {
+    for (int c = 0; c < kRecColumns; ++c) {
         if (c)
             out += '\t';
         out += heads[c];
@@ -190,10 +190,10 @@ std::string ReciprocalTable::tableText() const {
         for (int e = 0; e < 4; ++e)
             out += '\t' + cableName(quads(2 + 2 * e, t)) + '\t' + intText(quads(3 + 2 * e, t));
         out += '\t' + intText(quads(1, t)) + '\t' + intText(partner);
-        out += '\t' + fixedText(results.RecValue(t), 6);
-        out += '\t' + fixedText(partner != 0 ? results.RecValue(partner) : 0.0, 6);
-        out += '\t' + fixedText(results.PercRecDiff(t), 1);
-        out += '\t' + fixedText(results.AbsRecDiff(t), 6);
+        out += '\t' + fixedText(results.recValue(t), 6);
+        out += '\t' + fixedText(partner != 0 ? results.recValue(partner) : 0.0, 6);
+        out += '\t' + fixedText(results.percRecDiff(t), 1);
+        out += '\t' + fixedText(results.absRecDiff(t), 6);
         out += '\t' + intText(at(project_.DuplicOf, t)) + "\r\n";
     }
     return out;

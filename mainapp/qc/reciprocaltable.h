@@ -12,8 +12,8 @@
 namespace qc {
 
 inline const std::vector<std::string> &reciprocalOrderings() {
-    static const std::vector<std::string> items{"original ID", "TX-RX", "% Rec Diff", "Abs Rec Diff"};
-    return items;
+    static const std::vector<std::string> kItems{"original ID", "TX-RX", "% Rec Diff", "Abs Rec Diff"};
+    return kItems;
 }
 
 class ReciprocalTable {
@@ -24,7 +24,7 @@ public:
     bool bRecChecked = false;
     bool ipSelected = false;          // the option "IP"; "Rho" otherwise
     std::string ordering = "original ID";
-    Array1<std::int32_t> DiffOrder;
+    Array1<std::int32_t> diffOrder;
     quarvo::Grid grid;
     std::vector<Shade> shades; // per cell, row-major, 16 columns
     std::string statistics = "Statistics:\r\n";

@@ -94,7 +94,7 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
                              const std::function<void(const std::string &)> &progress) {
     Project &p = form.project();
     try {
-        static const std::pair<const char *, const char *> layout[] = {
+        static const std::pair<const char *, const char *> kLayout[] = {
             {"Cable specified (Used: 1; Not used: -1)", "1"},
             {"Cable column", "1"},
             {"ID electrode column", "2"},
@@ -105,7 +105,7 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
             {"Type of electrode column", "7"},
         };
         auto &grid = p.grid();
-        for (const auto &[description, value] : layout) {
+        for (const auto &[description, value] : kLayout) {
             const int row = funFindSettingRow(p, description, 1);
             if (row > 0)
                 grid.setText(row, 1, value);

@@ -108,12 +108,12 @@ SurveyFile instrumentRecords(const std::string &surveyText) {
             r.z[p] = xyz[2];
         }
         const double resistance = std::stod(f[9]);
-        r.I = 100;
-        r.V = static_cast<float>(resistance * r.I);
+        r.current = 100;
+        r.potential = static_cast<float>(resistance * r.current);
         const int q = survey.measured++;
         const bool reciprocal = q % 5 == 0;
         if (reciprocal && q % 40 == 20) {
-            r.V *= 5;
+            r.potential *= 5;
             ++survey.bad;
         }
         survey.records.push_back(r);
@@ -122,7 +122,7 @@ SurveyFile instrumentRecords(const std::string &surveyText) {
             std::swap(back.x[0], back.x[2]), std::swap(back.x[1], back.x[3]);
             std::swap(back.y[0], back.y[2]), std::swap(back.y[1], back.y[3]);
             std::swap(back.z[0], back.z[2]), std::swap(back.z[1], back.z[3]);
-            back.V = static_cast<float>(resistance * r.I * (q % 10 == 0 ? 1.01 : 0.99));
+            back.potential = static_cast<float>(resistance * r.current * (q % 10 == 0 ? 1.01 : 0.99));
             survey.records.push_back(back);
             ++survey.reciprocals;
         }

@@ -46,7 +46,7 @@ DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::stri
         return r.outcome == fieldimport::DuplicateOutcome::Failed ? 1 : 0;
     };
     setObjectName("Form_DataMerge");
-    setWindowTitle(fieldimport::DataMergeCaption);
+    setWindowTitle(fieldimport::kDataMergeCaption);
     setModal(true);
     QFont font("Verdana");
     font.setPointSizeF(8.25);
@@ -269,8 +269,8 @@ void DataMergeWindow::loadFiles() {
 
 void DataMergeWindow::addClicked() {
     auto &dialog = session_.dialog();
-    dialog.title = fieldimport::MultipleFilesTitle;
-    dialog.filter = fieldimport::MultipleFilesFilter;
+    dialog.title = fieldimport::kMultipleFilesTitle;
+    dialog.filter = fieldimport::kMultipleFilesFilter;
     dialog.fileName.clear();
     dialog.multiSelect = true;
     const auto chosen = dialog.showOpen();
@@ -291,7 +291,7 @@ void DataMergeWindow::addClicked() {
 void DataMergeWindow::showFile(int index) {
     if (index < 0 || index >= static_cast<int>(model_.entries.size()))
         return;
-    auto &record = model_.LoadedFiles[static_cast<std::size_t>(index) + 1];
+    auto &record = model_.loadedFiles[static_cast<std::size_t>(index) + 1];
     const fieldimport::FileInspector view = model_.inspect(index);
     frmInspect_->setTitle(q(view.caption));
     fieldimport::fillElectrodeTable(elecGrid_, record.data);
@@ -327,7 +327,7 @@ void DataMergeWindow::importClicked() {
     model_.setDefaults = [this] { runs::WorkspaceCommands(session_, runs::Workspace::Inversion).resetDefaults(); };
     if (model_.merge() != fieldimport::MergeOutcome::Merged)
         return;
-    session_.dataSetLoaded(fieldimport::MergedDataSet);
+    session_.dataSetLoaded(fieldimport::kMergedDataSet);
     for (const std::string &line : model_.mergedLines())
         session_.log().subWriteToTextBox(line);
     accept();

@@ -43,11 +43,11 @@ namespace importui {
 
 namespace {
 
-const QColor Green(0, 128, 0), Navy(0, 0, 128), DarkRed(192, 0, 0);
-constexpr int Twips = 15;
+const QColor kGreen(0, 128, 0), kNavy(0, 0, 128), kDarkRed(192, 0, 0);
+constexpr int kTwips = 15;
 
 int px(double twips) {
-    return static_cast<int>(std::lround(twips / Twips));
+    return static_cast<int>(std::lround(twips / kTwips));
 }
 
 QRect rectOf(const fieldimport::Box &b) {
@@ -84,7 +84,7 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
                           Qt::WindowCloseButtonHint),
       session_(session), state_(state), run_(std::move(run)) {
     setObjectName("Form_FileOpen");
-    setWindowTitle(fieldimport::BinDialogTitle);
+    setWindowTitle(fieldimport::kBinDialogTitle);
     setFixedSize(430, 390);
     auto fileRow = [this](const char *name, const QString &tip, int y, QToolButton *&button,
                           const char *buttonName, const QString &buttonTip) {
@@ -225,11 +225,11 @@ void BinFileDialog::accept() {
         quarvo::BusyCursor busy;
         code = run_(*checked.request, reason);
     }
-    if (code == fieldimport::OptionNotAvailable)
+    if (code == fieldimport::kOptionNotAvailable)
         return; // its message was shown
     if (code != 0) {
         session_.prompt().message(
-            fieldimport::ImportFailedText + (reason.empty() ? std::string() : "\r\n" + reason), title, 16);
+            fieldimport::kImportFailedText + (reason.empty() ? std::string() : "\r\n" + reason), title, 16);
         return;
     }
     QDialog::accept();
@@ -521,7 +521,7 @@ void ImportWindow::buildView() {
     qList_->lower();
 
     // The import panel.
-    QWidget *import = panel("frmImport", "IMPORT FIELD DATA", Green, 2520);
+    QWidget *import = panel("frmImport", "IMPORT FIELD DATA", kGreen, 2520);
     auto *lblImport = new qcui::LinkLabel("Import field data", 0x008000, import);
     lblImport->setObjectName("lblImport");
     lblImport->setGeometry(px(120), px(480), px(1695), px(255));
@@ -553,15 +553,15 @@ void ImportWindow::buildView() {
     txtFiles_->setGeometry(px(120), px(1800), px(2175), px(1095));
 
     // The panels whose commands other parts of the program provide.
-    buildElectrodeManager(panel("frmRenumber", "ELECT. MANAGER", Green, 2520));
-    panel("frmCoordinates", "REMOVE BAD DATA POINTS", DarkRed, 4320);
-    panel("frmModify", "SAVE DATA", Navy, 2400);
+    buildElectrodeManager(panel("frmRenumber", "ELECT. MANAGER", kGreen, 2520));
+    panel("frmCoordinates", "REMOVE BAD DATA POINTS", kDarkRed, 4320);
+    panel("frmModify", "SAVE DATA", kNavy, 2400);
 }
 
 void ImportWindow::applyLayout() {
     fieldimport::LayoutInput in;
-    in.width = width() * Twips;
-    in.height = height() * Twips;
+    in.width = width() * kTwips;
+    in.height = height() * kTwips;
     in.sensitivityShown = controls_["frmSensitivity"]->isVisible();
     in.quadListShown = view_ == 2 && view3d_->listChecked();
     const auto boxes = fieldimport::importLayout(in);
@@ -620,7 +620,7 @@ void ImportWindow::optQuadrupoles() {
 void ImportWindow::showMergedDataSet() {
     if (detached_)
         return;
-    setWindowTitle(fieldimport::MergedDataSet);
+    setWindowTitle(fieldimport::kMergedDataSet);
     for (const char *name : {"frmImport", "lblFileFormat", "cmbFileFormat", "lblLoadedFiles", "txtFiles",
                              "lblImport", "cmdImport"})
         if (QWidget *w = findChild<QWidget *>(name))
@@ -630,7 +630,7 @@ void ImportWindow::showMergedDataSet() {
     for (QWidget *top : QApplication::topLevelWidgets())
         if (auto *main = qobject_cast<shell::MainWindow *>(top))
             for (std::size_t i = items.size(); i-- > 0;)
-                if (items[i].text == fieldimport::MergedDataSet) {
+                if (items[i].text == fieldimport::kMergedDataSet) {
                     main->nodeClick(i);
                     return;
                 }
@@ -710,7 +710,7 @@ void ImportWindow::writeOptions() {
     if (o.cableIndex >= 0 && o.cableIndex < cmbCable_->count())
         cmbCable_->setCurrentIndex(o.cableIndex);
     else
-        cmbCable_->setEditText(fieldimport::SelectCableText);
+        cmbCable_->setEditText(fieldimport::kSelectCableText);
     const fieldimport::RemoteBox *boxes[] = {&o.current, &o.second};
     for (int set = 0; set < 2; ++set) {
         lblRem_[set]->setText(QString::fromStdString(boxes[set]->caption));
@@ -743,7 +743,7 @@ void ImportWindow::refresh() {
     const auto &qc = model_->qc;
     scroll_->setRange(1, std::max(1, qc.scrollMax));
     scroll_->setValue(qc.scrollPos);
-    scroll_->setPageStep(qc::PageRows);
+    scroll_->setPageStep(qc::kPageRows);
     cmbIP_->clear();
     for (const std::string &w : qc.ipList.empty() ? std::vector<std::string>{"IP1"} : qc.ipList)
         cmbIP_->addItem(QString::fromStdString(w));

@@ -154,7 +154,7 @@ TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {
     const qc::QcForm &qc = window->model().qc;
     ASSERT_EQ(qc.dQuadQ.ub(), static_cast<int>(lineRecords().size()));
     EXPECT_EQ(qc.dQuadQ(1), static_cast<double>(0.12f));
-    EXPECT_EQ(qc.dQuadV(1), static_cast<double>(lineRecords()[0].V));
+    EXPECT_EQ(qc.dQuadV(1), static_cast<double>(lineRecords()[0].potential));
     EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
     delete windows.reciprocals;
     delete windows.crossCable;

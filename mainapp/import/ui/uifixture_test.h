@@ -23,12 +23,12 @@ inline std::vector<bintest::Record> lineRecords() {
     std::vector<bintest::Record> out;
     for (int a = 0; a < 29; ++a)
         for (int k = 1; k <= 3 && a + k + 2 < 32; ++k) {
-            bintest::Record r = bintest::line(2.0f * a, bintest::RemoteX, 2.0f * (a + k + 1),
+            bintest::Record r = bintest::line(2.0f * a, bintest::kRemoteX, 2.0f * (a + k + 1),
                                               2.0f * (a + k + 2), out.size() % 2 ? 3 : 0);
             r.y = {5, 5, 5, 5};
             const double am = 2.0 * (k + 1), an = 2.0 * (k + 2);
-            r.I = 250;
-            r.V = static_cast<float>(80 / (2 * M_PI) * (1 / am - 1 / an) * r.I);
+            r.current = 250;
+            r.potential = static_cast<float>(80 / (2 * M_PI) * (1 / am - 1 / an) * r.current);
             r.m = 2.5f + 0.3f * static_cast<float>(k);
             r.q = 0.12f;
             out.push_back(r);

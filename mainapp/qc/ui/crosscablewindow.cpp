@@ -26,7 +26,7 @@ namespace {
 QColor colour(qc::Colour c) {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
-constexpr double Twips = 15.0;
+constexpr double kTwips = 15.0;
 } // namespace
 
 MatrixView::MatrixView(qc::CrossCableMap &map, CrossCableWindow &window, QWidget *parent)
@@ -39,8 +39,8 @@ int MatrixView::cellTwips() const {
     const int nTX = static_cast<int>(map_.txElec.size()), nRX = static_cast<int>(map_.rxElec.size());
     if (nTX == 0 || nRX == 0)
         return 0;
-    const double w = std::nearbyint(std::fabs(width() * Twips - 2000));
-    const double h = std::nearbyint(std::fabs(height() * Twips - 2000));
+    const double w = std::nearbyint(std::fabs(width() * kTwips - 2000));
+    const double h = std::nearbyint(std::fabs(height() * kTwips - 2000));
     int s = static_cast<int>(std::floor((w - nTX) / nTX));
     if (double(s + 1) * nRX > h)
         s = static_cast<int>(std::floor((h - nRX) / nRX));
@@ -51,7 +51,7 @@ std::pair<int, int> MatrixView::cellAt(QPoint pos) const {
     const int s = cellTwips();
     if (!drawn || s <= 0)
         return {-1, -1};
-    const double x = pos.x() * Twips - 500, y = pos.y() * Twips - 300;
+    const double x = pos.x() * kTwips - 500, y = pos.y() * kTwips - 300;
     if (x < 0 || y < 0)
         return {-1, -1};
     const int col = static_cast<int>(x / s), row = static_cast<int>(y / s);
@@ -68,29 +68,29 @@ void MatrixView::paintEvent(QPaintEvent *) {
         return; // a window too small for a cell shows nothing
     QPainter p(this);
     const int nTX = static_cast<int>(map_.txElec.size()), nRX = static_cast<int>(map_.rxElec.size());
-    auto X = [](double twips) { return twips / Twips; };
+    auto toPixels = [](double twips) { return twips / kTwips; };
     const double left = 500, top = 300;
     p.setPen(QColor(0xC0, 0xC0, 0xC0));
     for (int c = 1; c <= nTX; ++c)
         for (int r = 0; r < nRX; ++r) {
-            const QRectF cell(X(left + c * double(s)), X(top + r * double(s)), X(s), X(s));
+            const QRectF cell(toPixels(left + c * double(s)), toPixels(top + r * double(s)), toPixels(s), toPixels(s));
             p.fillRect(cell, colour(map_.cellColour(r + 1, c)));
             p.drawRect(cell);
         }
     // Electrode markers: a red bullet per RX electrode (column 0) and per TX electrode (last row).
     p.setPen(Qt::NoPen);
-    p.setBrush(colour(qc::MarkerRed));
-    const double radius = std::max(1.5, X(s) / 6);
+    p.setBrush(colour(qc::kMarkerRed));
+    const double radius = std::max(1.5, toPixels(s) / 6);
     for (int r = 0; r < nRX; ++r)
-        p.drawEllipse(QPointF(X(left + s / 2.0), X(top + (r + 0.5) * s)), radius, radius);
+        p.drawEllipse(QPointF(toPixels(left + s / 2.0), toPixels(top + (r + 0.5) * s)), radius, radius);
     for (int c = 1; c <= nTX; ++c)
-        p.drawEllipse(QPointF(X(left + (c + 0.5) * s), X(top + (nRX + 0.5) * s)), radius, radius);
+        p.drawEllipse(QPointF(toPixels(left + (c + 0.5) * s), toPixels(top + (nRX + 0.5) * s)), radius, radius);
     p.setBrush(Qt::NoBrush);
     p.setPen(Qt::black);
     const double gridWidth = left + (nTX + 1.0) * s, gridHeight = top + (nRX + 1.0) * s;
     const QFontMetrics fm(font());
-    p.drawText(QPointF(X(100), X(top + (gridHeight - top) / 2) + fm.ascent()), "RX");
-    p.drawText(QPointF(X(gridWidth) - fm.horizontalAdvance("TX"), X(gridHeight + 10) + fm.ascent()), "TX");
+    p.drawText(QPointF(toPixels(100), toPixels(top + (gridHeight - top) / 2) + fm.ascent()), "RX");
+    p.drawText(QPointF(toPixels(gridWidth) - fm.horizontalAdvance("TX"), toPixels(gridHeight + 10) + fm.ascent()), "TX");
 
     if (scaleShown) {
         // Twice the classic 10 twips per palette entry, so that the three value labels stay apart.
@@ -99,21 +99,21 @@ void MatrixView::paintEvent(QPaintEvent *) {
         const auto &colours = map_.colours();
         for (int k = 0; k < 256; ++k) {
             const qc::Colour c = k == 128 ? 1u : colours[static_cast<std::size_t>(k)];
-            p.fillRect(QRectF(X(barLeft + entry * k), X(barTop), X(entry) + 0.5, X(250)), colour(c));
+            p.fillRect(QRectF(toPixels(barLeft + entry * k), toPixels(barTop), toPixels(entry) + 0.5, toPixels(250)), colour(c));
         }
         const QString title = QString::fromStdString(map_.scaleTitle());
-        p.drawText(QPointF(X(barLeft + barWidth / 2) - fm.horizontalAdvance(title) / 2.0, X(barTop) - 4), title);
+        p.drawText(QPointF(toPixels(barLeft + barWidth / 2) - fm.horizontalAdvance(title) / 2.0, toPixels(barTop) - 4), title);
         const auto labels = map_.scaleLabels();
-        const double labelTop = X(barTop + 250) + fm.ascent() + 2;
+        const double labelTop = toPixels(barTop + 250) + fm.ascent() + 2;
         const QString lo = QString::fromStdString(labels[0]), mid = QString::fromStdString(labels[1]),
                       hi = QString::fromStdString(labels[2]);
-        p.drawText(QPointF(X(barLeft), labelTop), lo);
-        p.drawText(QPointF(X(barLeft + barWidth / 2) - fm.horizontalAdvance(mid) / 2.0, labelTop), mid);
-        p.drawText(QPointF(X(barLeft + barWidth) - fm.horizontalAdvance(hi), labelTop), hi);
+        p.drawText(QPointF(toPixels(barLeft), labelTop), lo);
+        p.drawText(QPointF(toPixels(barLeft + barWidth / 2) - fm.horizontalAdvance(mid) / 2.0, labelTop), mid);
+        p.drawText(QPointF(toPixels(barLeft + barWidth) - fm.horizontalAdvance(hi), labelTop), hi);
     }
     if (selected_.first >= 0) {
         p.setPen(QPen(Qt::black, 2));
-        p.drawRect(QRectF(X(left + selected_.second * double(s)), X(top + selected_.first * double(s)), X(s), X(s)));
+        p.drawRect(QRectF(toPixels(left + selected_.second * double(s)), toPixels(top + selected_.first * double(s)), toPixels(s), toPixels(s)));
     }
     if (!popup_.isEmpty()) {
         p.setPen(Qt::black);
@@ -140,10 +140,10 @@ void MatrixView::mousePressEvent(QMouseEvent *event) {
         for (const QString &line : popup_.split('\n'))
             w = std::max(w, fontMetrics().horizontalAdvance(line) + 10);
         const int h = std::max(lines * fontMetrics().height() + 8, (lines > 2 ? 1500 : 500) / 15);
-        const int cellLeft = static_cast<int>((500 + col * double(s)) / Twips);
-        const int cellRight = cellLeft + static_cast<int>(s / Twips);
+        const int cellLeft = static_cast<int>((500 + col * double(s)) / kTwips);
+        const int cellRight = cellLeft + static_cast<int>(s / kTwips);
         const int x = cellRight + w < width() ? cellRight : cellLeft - w;
-        popupRect_ = QRect(x, static_cast<int>((300 + row * double(s)) / Twips), w, h);
+        popupRect_ = QRect(x, static_cast<int>((300 + row * double(s)) / kTwips), w, h);
     }
     update();
 }

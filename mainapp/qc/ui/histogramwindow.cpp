@@ -21,9 +21,9 @@
 namespace qcui {
 
 namespace {
-const QColor Green(0, 0x80, 0);
-const QColor MinBar(0, 0, 0xC0);
-const QColor MaxBar(0xFF, 0, 0);
+const QColor kGreen(0, 0x80, 0);
+const QColor kMinBar(0, 0, 0xC0);
+const QColor kMaxBar(0xFF, 0, 0);
 }
 
 HistogramPlot::HistogramPlot(qc::Histogram &histogram, HistogramWindow &window, QWidget *parent)
@@ -39,58 +39,57 @@ qc::PlotFrame HistogramPlot::frame() const {
 }
 
 void HistogramPlot::paintEvent(QPaintEvent *) {
-    if (!histogram_.built && histogram_.Dx.empty())
+    if (!histogram_.built && histogram_.xTicks.empty())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, false);
     const qc::PlotFrame f = frame();
-    auto X = [](double t) { return pixels(t); };
     // Bars first, so the axes stay on top.
     for (const auto &bar : histogram_.barRects(f)) {
         if (!bar.visible)
             continue;
-        const QRectF r(X(bar.left), X(bar.top), X(bar.width), X(bar.height));
-        p.fillRect(r, histogram_.barGreen(bar) ? Green : palette().color(QPalette::Button));
+        const QRectF r(pixels(bar.left), pixels(bar.top), pixels(bar.width), pixels(bar.height));
+        p.fillRect(r, histogram_.barGreen(bar) ? kGreen : palette().color(QPalette::Button));
         p.setPen(Qt::black);
         p.drawRect(r);
     }
     QPen axis(Qt::black, 2);
     p.setPen(axis);
     const double ox = f.axisLeft(), oy = f.axisBottom(), ex = f.axisRight(), ty = f.axisTop();
-    p.drawLine(QPointF(X(ox), X(oy)), QPointF(X(ex), X(oy)));
-    p.drawLine(QPointF(X(ox), X(oy)), QPointF(X(ox), X(ty)));
+    p.drawLine(QPointF(pixels(ox), pixels(oy)), QPointF(pixels(ex), pixels(oy)));
+    p.drawLine(QPointF(pixels(ox), pixels(oy)), QPointF(pixels(ox), pixels(ty)));
     // Arrow heads.
-    p.drawLine(QPointF(X(ex), X(oy - 100)), QPointF(X(ex), X(oy + 100)));
-    p.drawLine(QPointF(X(ex), X(oy - 100)), QPointF(X(ex + 150), X(oy)));
-    p.drawLine(QPointF(X(ex + 150), X(oy)), QPointF(X(ex), X(oy + 100)));
-    p.drawLine(QPointF(X(ox - 100), X(ty)), QPointF(X(ox + 100), X(ty)));
-    p.drawLine(QPointF(X(ox - 100), X(ty)), QPointF(X(ox), X(ty - 150)));
-    p.drawLine(QPointF(X(ox), X(ty - 150)), QPointF(X(ox + 100), X(ty)));
+    p.drawLine(QPointF(pixels(ex), pixels(oy - 100)), QPointF(pixels(ex), pixels(oy + 100)));
+    p.drawLine(QPointF(pixels(ex), pixels(oy - 100)), QPointF(pixels(ex + 150), pixels(oy)));
+    p.drawLine(QPointF(pixels(ex + 150), pixels(oy)), QPointF(pixels(ex), pixels(oy + 100)));
+    p.drawLine(QPointF(pixels(ox - 100), pixels(ty)), QPointF(pixels(ox + 100), pixels(ty)));
+    p.drawLine(QPointF(pixels(ox - 100), pixels(ty)), QPointF(pixels(ox), pixels(ty - 150)));
+    p.drawLine(QPointF(pixels(ox), pixels(ty - 150)), QPointF(pixels(ox + 100), pixels(ty)));
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
     p.setBrush(QColor(0xE0, 0xE0, 0xE0));
-    p.drawEllipse(QPointF(X(ox), X(oy)), X(100), X(100));
+    p.drawEllipse(QPointF(pixels(ox), pixels(oy)), pixels(100), pixels(100));
     p.setBrush(Qt::NoBrush);
     p.setPen(Qt::black);
     const QFontMetrics fm(font());
     const auto xs = histogram_.xTickPositions(f);
     for (std::size_t k = 0; k < xs.size(); ++k) {
-        p.drawLine(QPointF(X(xs[k]), X(oy)), QPointF(X(xs[k]), X(oy + 100)));
+        p.drawLine(QPointF(pixels(xs[k]), pixels(oy)), QPointF(pixels(xs[k]), pixels(oy + 100)));
         const QString label = QString::fromStdString(histogram_.xTickLabel(k));
-        p.drawText(QPointF(X(xs[k]) - fm.horizontalAdvance(label) / 2.0, X(oy + 200) + fm.ascent()), label);
+        p.drawText(QPointF(pixels(xs[k]) - fm.horizontalAdvance(label) / 2.0, pixels(oy + 200) + fm.ascent()), label);
     }
     const auto ys = histogram_.yTickPositions(f);
     for (std::size_t k = 0; k < ys.size(); ++k) {
-        p.drawLine(QPointF(X(ox), X(ys[k])), QPointF(X(ox - 100), X(ys[k])));
+        p.drawLine(QPointF(pixels(ox), pixels(ys[k])), QPointF(pixels(ox - 100), pixels(ys[k])));
         const QString label = QString::fromStdString(histogram_.yTickLabel(k));
-        p.drawText(QPointF(X(ox - 200) - fm.horizontalAdvance(label), X(ys[k]) + fm.ascent() / 2.0 - 1), label);
+        p.drawText(QPointF(pixels(ox - 200) - fm.horizontalAdvance(label), pixels(ys[k]) + fm.ascent() / 2.0 - 1), label);
     }
     const QString unit = QString::fromStdString(histogram_.unitCaption);
-    p.drawText(QPointF(X(ex + 250), X(oy) + fm.ascent() / 2.0), unit);
-    p.drawText(QPointF(X(ox) - fm.horizontalAdvance("Count") - X(100), X(ty - 250)), "Count");
+    p.drawText(QPointF(pixels(ex + 250), pixels(oy) + fm.ascent() / 2.0), unit);
+    p.drawText(QPointF(pixels(ox) - fm.horizontalAdvance("Count") - pixels(100), pixels(ty - 250)), "Count");
     if (histogram_.filtersShown) {
-        const double top = X(ty), height = X(oy) - X(ty);
-        p.fillRect(QRectF(X(histogram_.barMinLeft), top, X(60), height), MinBar);
-        p.fillRect(QRectF(X(histogram_.barMaxLeft), top, X(60), height), MaxBar);
+        const double top = pixels(ty), height = pixels(oy) - pixels(ty);
+        p.fillRect(QRectF(pixels(histogram_.barMinLeft), top, pixels(60), height), kMinBar);
+        p.fillRect(QRectF(pixels(histogram_.barMaxLeft), top, pixels(60), height), kMaxBar);
     }
 }
 

@@ -90,7 +90,7 @@ private:
 };
 
 // The height of the panels' header band (255 twips) and its line.
-constexpr int PanelHeader = 255 / 15 + 3;
+constexpr int kPanelHeader = 255 / 15 + 3;
 
 } // namespace
 
@@ -109,7 +109,7 @@ void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWind
         return;
     auto *controller =
         new QuadTableController(context, table, window->findChild<QWidget *>("frmCoordinates"),
-                                window->findChild<QWidget *>("frmModify"), PanelHeader);
+                                window->findChild<QWidget *>("frmModify"), kPanelHeader);
     if (auto *option = window->findChild<QAbstractButton *>("OptQuad"))
         QObject::connect(option, &QAbstractButton::clicked, controller,
                          [controller] { controller->quadrupoleViewShown(); });

@@ -327,7 +327,7 @@ void QuadTablePanel::refresh() {
     updating_ = true;
     scroll_->setRange(1, std::max(1, form.scrollMax));
     scroll_->setValue(form.scrollPos);
-    scroll_->setPageStep(qc::PageRows);
+    scroll_->setPageStep(qc::kPageRows);
     updating_ = false;
     if (ipBox_->count() != static_cast<int>(form.ipList.size()))
         setItems(ipBox_, form.ipList, form.ipText);

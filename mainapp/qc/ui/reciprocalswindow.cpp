@@ -22,7 +22,7 @@
 namespace qcui {
 
 namespace {
-constexpr unsigned Green = 0x008000;
+constexpr unsigned kGreen = 0x008000;
 }
 
 ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget *parent)
@@ -65,7 +65,7 @@ ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet("background: #008000; color: white; font-weight: bold; padding: 2px 12px;");
     pl->addWidget(title, 0, 0, 1, 2, Qt::AlignLeft);
-    auto *calcLabel = new LinkLabel("Reciprocal check", Green, panel);
+    auto *calcLabel = new LinkLabel("Reciprocal check", kGreen, panel);
     calcLabel->setObjectName("lblCalculate");
     auto *calcButton = new QPushButton(panel);
     calcButton->setObjectName("cmdCalculate");
@@ -82,7 +82,7 @@ ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget
     options->addWidget(rho_);
     options->addWidget(ip_);
     pl->addLayout(options, 2, 0, 1, 2);
-    auto *saveLabel = new LinkLabel("Save Table", Green, panel);
+    auto *saveLabel = new LinkLabel("Save Table", kGreen, panel);
     saveLabel->setObjectName("lblSave");
     auto *saveButton = new QPushButton(panel);
     saveButton->setObjectName("cmdSave");
@@ -140,7 +140,7 @@ void ReciprocalsWindow::refresh() {
     updating_ = true;
     scroll_->setRange(1, std::max(1, table.scrollMax));
     scroll_->setValue(table.scrollPos);
-    scroll_->setPageStep(qc::PageRows);
+    scroll_->setPageStep(qc::kPageRows);
     updating_ = false;
     ordering_->setEditText(QString::fromStdString(table.ordering));
     statistics_->setPlainText(QString::fromStdString(table.statistics).replace("\r\n", "\n"));
