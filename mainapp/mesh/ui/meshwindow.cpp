@@ -201,7 +201,33 @@ QWidget *MeshWindow::buildSettingsPanel() {
     auto *columns = new QHBoxLayout;
     panel->body()->addLayout(columns);
 
-    // Left: the grid kind, the topography group and the terrain options.
+    columns->addLayout(buildGridOptions(panel), 1);
+    columns->addLayout(buildRegionBoxes(panel), 1);
+
+    QToolButton *apply = nullptr;
+    panel->body()->addLayout(commandRow(panel, kNavy, "cmdApplySet",
+                                        "Apply mesh settings and calculate coordinates of nodes",
+                                        "lblApplySet", "Apply Settings", &apply));
+
+    connect(apply, &QToolButton::clicked, this, [this] { applySettings(); });
+    connect(loadTopographyButton_, &QToolButton::clicked, this, [this] { loadTopography(); });
+    for (int i = 0; i < 2; ++i)
+        connect(gridKindButtons_[i], &QRadioButton::clicked, this, [this, i] {
+            fromControls();
+            chooseGridOption(panel_, i == 0);
+            toControls();
+        });
+    connect(addElectrodesToTopographyBox_, &QCheckBox::clicked, this,
+            [this] { clickCheck(MeshCheck::AddElec); });
+    connect(updateElectrodeElevationsBox_, &QCheckBox::clicked, this,
+            [this] { clickCheck(MeshCheck::UpdateZ); });
+    connect(flatBottomBox_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::FlatZ); });
+    connect(adaptGridBox_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::AdaptGrid); });
+    return panel;
+}
+
+// The left column of the mesh settings: the grid kind, the topography group and the terrain options.
+QVBoxLayout *MeshWindow::buildGridOptions(QWidget *panel) {
     auto *left = new QVBoxLayout;
     gridKindButtons_[0] = new QRadioButton("Flat Grid", panel);
     gridKindButtons_[0]->setObjectName("optFlat0");
@@ -236,9 +262,12 @@ QWidget *MeshWindow::buildSettingsPanel() {
     left->addWidget(flatBottomBox_);
     left->addWidget(adaptGridBox_);
     left->addStretch(1);
-    columns->addLayout(left, 1);
+    return left;
+}
 
-    // Right: the foreground region (cell sizes and limits) and the background region (pads).
+// The right column of the mesh settings: the foreground region (cell sizes and limits) and the background
+// region (pads).
+QVBoxLayout *MeshWindow::buildRegionBoxes(QWidget *panel) {
     auto *right = new QVBoxLayout;
     right->addWidget(groupHeader(panel, "Foreground region"));
     auto *fore = new QGridLayout;
@@ -289,28 +318,7 @@ QWidget *MeshWindow::buildSettingsPanel() {
         back->addWidget(padEdits_[i], i, 1);
     }
     right->addLayout(back);
-    columns->addLayout(right, 1);
-
-    QToolButton *apply = nullptr;
-    panel->body()->addLayout(commandRow(panel, kNavy, "cmdApplySet",
-                                        "Apply mesh settings and calculate coordinates of nodes",
-                                        "lblApplySet", "Apply Settings", &apply));
-
-    connect(apply, &QToolButton::clicked, this, [this] { applySettings(); });
-    connect(loadTopographyButton_, &QToolButton::clicked, this, [this] { loadTopography(); });
-    for (int i = 0; i < 2; ++i)
-        connect(gridKindButtons_[i], &QRadioButton::clicked, this, [this, i] {
-            fromControls();
-            chooseGridOption(panel_, i == 0);
-            toControls();
-        });
-    connect(addElectrodesToTopographyBox_, &QCheckBox::clicked, this,
-            [this] { clickCheck(MeshCheck::AddElec); });
-    connect(updateElectrodeElevationsBox_, &QCheckBox::clicked, this,
-            [this] { clickCheck(MeshCheck::UpdateZ); });
-    connect(flatBottomBox_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::FlatZ); });
-    connect(adaptGridBox_, &QCheckBox::clicked, this, [this] { clickCheck(MeshCheck::AdaptGrid); });
-    return panel;
+    return right;
 }
 
 QWidget *MeshWindow::nodeFrame(int axis) {
@@ -411,6 +419,15 @@ QWidget *MeshWindow::buildModelPart() {
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
 
+    layout->addWidget(buildBackgroundPanel());
+    layout->addWidget(buildAnomaliesPanel());
+    layout->addWidget(buildInsertAnomalyPanel());
+    layout->addStretch(1);
+    return part;
+}
+
+// The background resistivity and IP with their "Apply Background" command.
+QWidget *MeshWindow::buildBackgroundPanel() {
     auto *background = new runs::Panel("frmBackground", "BACKGROUND", kNavy);
     auto *values = new QGridLayout;
     backgroundResistivityEdit_ = box(background, "txtBkRho", 90);
@@ -424,8 +441,12 @@ QWidget *MeshWindow::buildModelPart() {
     QToolButton *apply = nullptr;
     background->body()->addLayout(commandRow(background, kNavy, "cmdApply", "Set Background values",
                                              "lblApply", "Apply Background", &apply));
-    layout->addWidget(background);
+    connect(apply, &QToolButton::clicked, this, [this] { applyBackground(); });
+    return background;
+}
 
+// The anomaly table of the resistivity or the IP model, with "Delete Anomaly".
+QWidget *MeshWindow::buildAnomaliesPanel() {
     auto *anomalies = new runs::Panel("frmTable", "ANOMALIES", kDarkRed);
     auto *choose = new QHBoxLayout;
     resistivityButton_ = new QPushButton("Resistivity", anomalies);
@@ -451,8 +472,18 @@ QWidget *MeshWindow::buildModelPart() {
                                             &deleteAnomalyLabel_));
     deleteAnomalyButton_->setEnabled(false);
     deleteAnomalyLabel_->setEnabled(false);
-    layout->addWidget(anomalies);
+    connect(resistivityButton_, &QPushButton::clicked, this, [this] { showAnomalies(false); });
+    connect(ipButton_, &QPushButton::clicked, this, [this] { showAnomalies(true); });
+    connect(anomalyTable_, &QTableWidget::itemSelectionChanged, this, [this] {
+        deleteAnomalyButton_->setEnabled(true);
+        deleteAnomalyLabel_->setEnabled(true);
+    });
+    connect(deleteAnomalyButton_, &QToolButton::clicked, this, [this] { deleteAnomaly(); });
+    return anomalies;
+}
 
+// The boxes of a new anomaly, the foreground region beside them and "Insert Anomaly".
+QWidget *MeshWindow::buildInsertAnomalyPanel() {
     auto *insert = new runs::Panel("frmInsert", "INSERT ANOMALY", kGreen);
     auto *boxes = new QGridLayout;
     const char *labels[] = {"X min (m)", "X max (m)", "Y min (m)", "Y max (m)", "Z min (m)",
@@ -490,21 +521,10 @@ QWidget *MeshWindow::buildModelPart() {
     QToolButton *insertButton = nullptr;
     insert->body()->addLayout(commandRow(insert, kGreen, "cmdInsert", "Insert anomaly", "lblInsert",
                                          "Insert Anomaly", &insertButton));
-    layout->addWidget(insert);
-    layout->addStretch(1);
-
-    connect(apply, &QToolButton::clicked, this, [this] { applyBackground(); });
-    connect(resistivityButton_, &QPushButton::clicked, this, [this] { showAnomalies(false); });
-    connect(ipButton_, &QPushButton::clicked, this, [this] { showAnomalies(true); });
-    connect(anomalyTable_, &QTableWidget::itemSelectionChanged, this, [this] {
-        deleteAnomalyButton_->setEnabled(true);
-        deleteAnomalyLabel_->setEnabled(true);
-    });
-    connect(deleteAnomalyButton_, &QToolButton::clicked, this, [this] { deleteAnomaly(); });
     connect(insertButton, &QToolButton::clicked, this, [this] { insertAnomaly(); });
     connect(addAnomaliesToFlatGridBox_, &QCheckBox::clicked, this,
             [this] { clickCheck(MeshCheck::AddFlat); });
-    return part;
+    return insert;
 }
 
 MeshChannel MeshWindow::channel() {

@@ -21,6 +21,7 @@ class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
+class QVBoxLayout;
 class QGroupBox;
 
 namespace qcui {
@@ -60,8 +61,13 @@ protected:
 
 private:
     QWidget *buildSettingsPanel();
+    QVBoxLayout *buildGridOptions(QWidget *panel);
+    QVBoxLayout *buildRegionBoxes(QWidget *panel);
     QWidget *buildMakeMeshPanel();
     QWidget *buildModelPart();
+    QWidget *buildBackgroundPanel();
+    QWidget *buildAnomaliesPanel();
+    QWidget *buildInsertAnomalyPanel();
     QWidget *nodeFrame(int axis);
     void toControls();
     void fromControls();
