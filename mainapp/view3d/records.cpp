@@ -143,6 +143,94 @@ std::int32_t assignLevels(const std::vector<float> &k, std::vector<std::int16_t>
     return std::min<std::int32_t>(level, 32767);
 }
 
+namespace {
+
+// The box of the non-remote electrodes 1..nElec (the first of them when none is non-remote).
+Box electrodeBox(const ProjectData &project, std::int32_t nElec) {
+    std::int32_t first = 1;
+    for (std::int32_t e = 1; e <= nElec; ++e)
+        if (typeOf(project, e) > 0) {
+            first = e;
+            break;
+        }
+    Box box;
+    for (int a = 0; a < 3; ++a)
+        box.min[a] = box.max[a] = narrow(coordinate(project, first, a + 1));
+    for (std::int32_t e = 1; e <= nElec; ++e) {
+        if (typeOf(project, e) <= 0)
+            continue;
+        for (int a = 0; a < 3; ++a) {
+            const float v = narrow(coordinate(project, e, a + 1));
+            box.min[a] = std::min(box.min[a], v);
+            box.max[a] = std::max(box.max[a], v);
+        }
+    }
+    return box;
+}
+
+// The table entries and values of datum i.
+void fillRecord(GraphicRecord &r, const ProjectData &project, const DatumValues &values, std::int32_t i,
+                bool calcIP) {
+    const auto table = [&](int column) {
+        return i <= project.QuadTable.ub2() ? project.QuadTable(column, i) : 0;
+    };
+    r.datumIndex = i;
+    r.cableA = table(2);
+    r.elecA = table(3);
+    r.cableB = table(4);
+    r.elecB = table(5);
+    r.cableM = table(6);
+    r.elecM = table(7);
+    r.cableN = table(8);
+    r.elecN = table(9);
+    r.voltage = narrow(valueAt(values.voltage, i));
+    r.current = narrow(i <= project.DataI.ub() ? project.DataI(i) : 0.0);
+    if (calcIP) {
+        const double vi = i <= project.DataCalcVI.ub() ? project.DataCalcVI(i) : 0.0;
+        const double m =
+            project.DataCalcIP.allocated() && project.DataCalcIP.ub1() >= 1 && i <= project.DataCalcIP.ub2()
+                ? project.DataCalcIP(1, i)
+                : 0.0;
+        r.ip = std::fabs(vi) > 1e-20 ? narrow(-project.IPScale * m / vi) : 0.0f;
+    } else if (project.HasDataIP && project.DataIP.allocated() && project.DataIP.ub1() >= 1 &&
+               i <= project.DataIP.ub2()) {
+        r.ip = narrow(project.DataIP(1, i));
+    }
+    r.quality = qualityOf(valueAt(values.quality, i));
+    r.k = narrow(valueAt(values.k, i));
+    r.rho = narrow(valueAt(values.rho, i));
+}
+
+// The data box and the value ranges of the records; without data the electrodes stand in for the data box.
+void takeDataExtents(PseudoPlot &plot, const Box &elecBox, bool ipFromData) {
+    const auto &records = plot.records;
+    if (records.empty()) {
+        plot.dataBox = elecBox;
+    } else {
+        const auto &r0 = records.front();
+        plot.dataBox.min = plot.dataBox.max = {r0.posX, r0.posY, r0.posZ};
+        plot.rho = {r0.rho, r0.rho};
+        plot.ipFromData = ipFromData;
+        if (plot.ipFromData)
+            plot.ip = {r0.ip, r0.ip};
+        for (const auto &r : records) {
+            const std::array<float, 3> p{r.posX, r.posY, r.posZ};
+            for (int a = 0; a < 3; ++a) {
+                plot.dataBox.min[a] = std::min(plot.dataBox.min[a], p[a]);
+                plot.dataBox.max[a] = std::max(plot.dataBox.max[a], p[a]);
+            }
+            plot.rho.min = std::min(plot.rho.min, r.rho);
+            plot.rho.max = std::max(plot.rho.max, r.rho);
+            if (plot.ipFromData) {
+                plot.ip.min = std::min(plot.ip.min, r.ip);
+                plot.ip.max = std::max(plot.ip.max, r.ip);
+            }
+        }
+    }
+}
+
+} // namespace
+
 PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, const PictureRect &picture,
                            const PseudoPlot *previous) {
     PseudoPlot plot;
@@ -154,25 +242,7 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
     if (nElec <= 0)
         return plot;
 
-    // Electrode box of the non-remote electrodes.
-    std::int32_t first = 1;
-    for (std::int32_t e = 1; e <= nElec; ++e)
-        if (typeOf(project, e) > 0) {
-            first = e;
-            break;
-        }
-    Box elecBox;
-    for (int a = 0; a < 3; ++a)
-        elecBox.min[a] = elecBox.max[a] = narrow(coordinate(project, first, a + 1));
-    for (std::int32_t e = 1; e <= nElec; ++e) {
-        if (typeOf(project, e) <= 0)
-            continue;
-        for (int a = 0; a < 3; ++a) {
-            const float v = narrow(coordinate(project, e, a + 1));
-            elecBox.min[a] = std::min(elecBox.min[a], v);
-            elecBox.max[a] = std::max(elecBox.max[a], v);
-        }
-    }
+    Box elecBox = electrodeBox(project, nElec);
     const auto extents = [](const Box &b) {
         std::array<double, 3> edge{};
         for (int a = 0; a < 3; ++a)
@@ -191,34 +261,7 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
     std::vector<float> kValues(records.size());
     for (std::int32_t i = 1; i <= nQuad; ++i) {
         auto &r = records[static_cast<std::size_t>(i - 1)];
-        const auto table = [&](int column) {
-            return i <= project.QuadTable.ub2() ? project.QuadTable(column, i) : 0;
-        };
-        r.datumIndex = i;
-        r.cableA = table(2);
-        r.elecA = table(3);
-        r.cableB = table(4);
-        r.elecB = table(5);
-        r.cableM = table(6);
-        r.elecM = table(7);
-        r.cableN = table(8);
-        r.elecN = table(9);
-        r.voltage = narrow(valueAt(values.voltage, i));
-        r.current = narrow(i <= project.DataI.ub() ? project.DataI(i) : 0.0);
-        if (calcIP) {
-            const double vi = i <= project.DataCalcVI.ub() ? project.DataCalcVI(i) : 0.0;
-            const double m = project.DataCalcIP.allocated() && project.DataCalcIP.ub1() >= 1 &&
-                                     i <= project.DataCalcIP.ub2()
-                                 ? project.DataCalcIP(1, i)
-                                 : 0.0;
-            r.ip = std::fabs(vi) > 1e-20 ? narrow(-project.IPScale * m / vi) : 0.0f;
-        } else if (project.HasDataIP && project.DataIP.allocated() && project.DataIP.ub1() >= 1 &&
-                   i <= project.DataIP.ub2()) {
-            r.ip = narrow(project.DataIP(1, i));
-        }
-        r.quality = qualityOf(valueAt(values.quality, i));
-        r.k = narrow(valueAt(values.k, i));
-        r.rho = narrow(valueAt(values.rho, i));
+        fillRecord(r, project, values, i, calcIP);
         auto &rw = rows[static_cast<std::size_t>(i - 1)];
         rw = {project.electrodeRow(r.cableA, r.elecA), project.electrodeRow(r.cableB, r.elecB),
               project.electrodeRow(r.cableM, r.elecM), project.electrodeRow(r.cableN, r.elecN)};
@@ -248,30 +291,7 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
         }
     }
 
-    // Data extents; without data the electrodes stand in for the data box.
-    if (records.empty()) {
-        plot.dataBox = elecBox;
-    } else {
-        const auto &r0 = records.front();
-        plot.dataBox.min = plot.dataBox.max = {r0.posX, r0.posY, r0.posZ};
-        plot.rho = {r0.rho, r0.rho};
-        plot.ipFromData = project.HasDataIP || calcIP;
-        if (plot.ipFromData)
-            plot.ip = {r0.ip, r0.ip};
-        for (const auto &r : records) {
-            const std::array<float, 3> p{r.posX, r.posY, r.posZ};
-            for (int a = 0; a < 3; ++a) {
-                plot.dataBox.min[a] = std::min(plot.dataBox.min[a], p[a]);
-                plot.dataBox.max[a] = std::max(plot.dataBox.max[a], p[a]);
-            }
-            plot.rho.min = std::min(plot.rho.min, r.rho);
-            plot.rho.max = std::max(plot.rho.max, r.rho);
-            if (plot.ipFromData) {
-                plot.ip.min = std::min(plot.ip.min, r.ip);
-                plot.ip.max = std::max(plot.ip.max, r.ip);
-            }
-        }
-    }
+    takeDataExtents(plot, elecBox, project.HasDataIP || calcIP);
     if (!(plot.rho.max > 0))
         plot.rho.max = 1;
     if (!(plot.rho.min > 0))
