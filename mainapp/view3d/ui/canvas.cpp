@@ -93,7 +93,19 @@ void Canvas::paintEvent(QPaintEvent *) {
     scene_ = outlinesOnly_ ? (view_.flags.box ? view_.outlineScene() : Scene())
                            : view_.fullScene(*project, metrics());
 
-    // Box outlines; a point without projection breaks its line.
+    drawOutlines(p);
+
+    if (!outlinesOnly_) {
+        drawMarkers(p);
+        drawElectrodes(p);
+        drawLabelsAndColourBar(p);
+    }
+
+    drawReadouts(p);
+}
+
+// Box outlines; a point without projection breaks its line.
+void Canvas::drawOutlines(QPainter &p) {
     for (const auto &line : scene_.outlines) {
         p.setPen(QPen(qcolour(line.colour), 1));
         QPolygon run;
@@ -110,78 +122,84 @@ void Canvas::paintEvent(QPaintEvent *) {
         }
         flush();
     }
+}
 
-    if (!outlinesOnly_) {
-        // Data markers: filled circles in the colour of their value; the picked one enlarged.
-        p.setPen(Qt::NoPen);
-        const DataMarker *picked = nullptr;
-        for (const auto &m : scene_.markers) {
-            if (m.highlighted) {
-                picked = &m;
-                continue;
-            }
-            p.setBrush(qcolour(m.colour));
-            p.drawEllipse(QPoint(m.at.x, m.at.y), kMarkerRadius, kMarkerRadius);
+// Data markers: filled circles in the colour of their value; the picked one enlarged.
+void Canvas::drawMarkers(QPainter &p) {
+    p.setPen(Qt::NoPen);
+    const DataMarker *picked = nullptr;
+    for (const auto &m : scene_.markers) {
+        if (m.highlighted) {
+            picked = &m;
+            continue;
         }
-        if (picked) {
-            p.setBrush(qcolour(picked->colour));
-            p.setPen(QPen(Qt::black, 1));
-            p.drawEllipse(QPoint(picked->at.x, picked->at.y), kHighlightRadius, kHighlightRadius);
-        }
+        p.setBrush(qcolour(m.colour));
+        p.drawEllipse(QPoint(m.at.x, m.at.y), kMarkerRadius, kMarkerRadius);
+    }
+    if (picked) {
+        p.setBrush(qcolour(picked->colour));
+        p.setPen(QPen(Qt::black, 1));
+        p.drawEllipse(QPoint(picked->at.x, picked->at.y), kHighlightRadius, kHighlightRadius);
+    }
+}
 
-        // Electrodes: small rings in the window-text colour; marked poles show their number, current poles
-        // in red and potential poles in green.
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(palette().color(QPalette::WindowText), 1));
-        for (const auto &e : scene_.electrodes)
-            if (e)
-                p.drawEllipse(QPoint(e->x, e->y), kElectrodeRadius, kElectrodeRadius);
-        QFont markFont = font();
-        markFont.setPointSizeF(10);
-        const QFontMetrics markMetrics(markFont);
-        p.setFont(markFont);
-        for (const auto &mark : scene_.marks) {
-            const auto index = static_cast<std::size_t>(mark.row - 1);
-            if (index >= scene_.electrodes.size() || !scene_.electrodes[index])
-                continue;
-            const auto &at = *scene_.electrodes[index];
-            const QString text = QString::number(mark.number);
-            QRect box = markMetrics.boundingRect(text).adjusted(-2, 0, 2, 0);
-            box.moveCenter(QPoint(at.x, at.y));
-            p.fillRect(box, palette().color(QPalette::Window));
-            p.setPen(QPen(Qt::black, 1));
-            p.drawRect(box);
-            p.setPen(mark.current ? QColor(255, 0, 0) : QColor(0, 255, 0));
-            p.drawText(box, Qt::AlignCenter, text);
-        }
-        p.setFont(font());
+// Electrodes: small rings in the window-text colour; marked poles show their number, current poles
+// in red and potential poles in green.
+void Canvas::drawElectrodes(QPainter &p) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    for (const auto &e : scene_.electrodes)
+        if (e)
+            p.drawEllipse(QPoint(e->x, e->y), kElectrodeRadius, kElectrodeRadius);
+    QFont markFont = font();
+    markFont.setPointSizeF(10);
+    const QFontMetrics markMetrics(markFont);
+    p.setFont(markFont);
+    for (const auto &mark : scene_.marks) {
+        const auto index = static_cast<std::size_t>(mark.row - 1);
+        if (index >= scene_.electrodes.size() || !scene_.electrodes[index])
+            continue;
+        const auto &at = *scene_.electrodes[index];
+        const QString text = QString::number(mark.number);
+        QRect box = markMetrics.boundingRect(text).adjusted(-2, 0, 2, 0);
+        box.moveCenter(QPoint(at.x, at.y));
+        p.fillRect(box, palette().color(QPalette::Window));
+        p.setPen(QPen(Qt::black, 1));
+        p.drawRect(box);
+        p.setPen(mark.current ? QColor(255, 0, 0) : QColor(0, 255, 0));
+        p.drawText(box, Qt::AlignCenter, text);
+    }
+    p.setFont(font());
+}
 
-        // Corner labels.
-        p.setPen(Qt::black);
-        const QFontMetrics fm(font());
-        // A label that would leave the picture is moved back inside it.
-        for (const auto &label : scene_.labels) {
-            const QString text = QString::fromStdString(label.text);
-            const int left = std::clamp(label.left, 0, std::max(0, width() - fm.horizontalAdvance(text)));
-            const int top = std::clamp(label.top, 0, std::max(0, height() - fm.height()));
-            p.drawText(left, top + fm.ascent(), text);
-        }
-
-        // Colour bar.
-        if (scene_.bar) {
-            const auto &bar = *scene_.bar;
-            for (const auto &band : bar.bands)
-                p.fillRect(QRectF(QPointF(band.left, band.top), QPointF(band.right, band.bottom)),
-                           qcolour(band.colour));
-            p.setPen(qcolour(bar.ink));
-            for (const auto &tick : bar.ticks)
-                p.drawLine(QPointF(tick.x, tick.top), QPointF(tick.x, tick.bottom));
-            for (const auto &text : bar.texts)
-                p.drawText(QPointF(text.left, text.top + fm.ascent()), QString::fromStdString(text.text));
-        }
+// Corner labels and the colour bar.
+void Canvas::drawLabelsAndColourBar(QPainter &p) {
+    p.setPen(Qt::black);
+    const QFontMetrics fm(font());
+    // A label that would leave the picture is moved back inside it.
+    for (const auto &label : scene_.labels) {
+        const QString text = QString::fromStdString(label.text);
+        const int left = std::clamp(label.left, 0, std::max(0, width() - fm.horizontalAdvance(text)));
+        const int top = std::clamp(label.top, 0, std::max(0, height() - fm.height()));
+        p.drawText(left, top + fm.ascent(), text);
     }
 
-    // Read-outs while a drag turns or zooms the view, and the perspective guides.
+    // Colour bar.
+    if (scene_.bar) {
+        const auto &bar = *scene_.bar;
+        for (const auto &band : bar.bands)
+            p.fillRect(QRectF(QPointF(band.left, band.top), QPointF(band.right, band.bottom)),
+                       qcolour(band.colour));
+        p.setPen(qcolour(bar.ink));
+        for (const auto &tick : bar.ticks)
+            p.drawLine(QPointF(tick.x, tick.top), QPointF(tick.x, tick.bottom));
+        for (const auto &text : bar.texts)
+            p.drawText(QPointF(text.left, text.top + fm.ascent()), QString::fromStdString(text.text));
+    }
+}
+
+// Read-outs while a drag turns or zooms the view, and the perspective guides.
+void Canvas::drawReadouts(QPainter &p) {
     p.setPen(Qt::black);
     const auto &control = view_.control;
     int row = QFontMetrics(font()).height();

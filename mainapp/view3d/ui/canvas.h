@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
+
 namespace view3d {
 
 class Canvas : public QWidget {
@@ -40,6 +42,12 @@ protected:
 
 private:
     void apply(Redraw redraw);
+    // The stages of a paint, in order; each leaves the painter as the next one expects it.
+    void drawOutlines(QPainter &p);
+    void drawMarkers(QPainter &p);
+    void drawElectrodes(QPainter &p);
+    void drawLabelsAndColourBar(QPainter &p);
+    void drawReadouts(QPainter &p);
     std::optional<std::size_t> markerUnder(const QPoint &at) const;
 
     PseudoPlotView &view_;
