@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sequence/binfixture.h"
+#include "engine/sequence/binfixture_test.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sequence/binfixture.h"
+#include "engine/sequence/binfixture_test.h"
 #include "engine/sequence/geometry.h"
 #include "engine/testsupport/consolelines.h"
 

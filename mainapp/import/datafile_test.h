@@ -2,7 +2,7 @@
 // quadrupoles, optional IP windows, V/I deviations, remote poles under an instrument header, a bad pole).
 #pragma once
 
-#include "mainapp/project/surveyfixture.h"
+#include "mainapp/testsupport/surveyfixture.h"
 
 #include <cstdio>
 #include <string>

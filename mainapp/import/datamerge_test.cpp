@@ -5,8 +5,8 @@
 #include "mainapp/import/datafile_test.h"
 
 #include "engine/testsupport/scratchfolder.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "mainapp/project/blockreaders.h"
 #include "mainapp/project/geomfactor.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

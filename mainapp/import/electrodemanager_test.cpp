@@ -2,8 +2,8 @@
 
 #include "mainapp/import/rototranslation.h"
 #include "mainapp/project/loading.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

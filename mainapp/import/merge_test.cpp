@@ -1,7 +1,7 @@
 #include "mainapp/import/merge.h"
 
 #include "mainapp/project/geomfactor.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/project/enginerun_test.h"
 #include "mainapp/project/loading.h"
-#include "mainapp/project/testform.h"
 #include "mainapp/project/writers.h"
 #include "mainapp/qc/numbertext.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

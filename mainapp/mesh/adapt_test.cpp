@@ -1,6 +1,6 @@
 #include "mainapp/mesh/adapt.h"
 #include "mainapp/mesh/axes.h"
-#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/nodemesh.h"
 
 #include <gtest/gtest.h>

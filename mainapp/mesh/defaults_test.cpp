@@ -1,5 +1,5 @@
 #include "mainapp/mesh/defaults.h"
-#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/project/vectors.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/testsupport/process.h"
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/mesh/axes.h"
-#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/meshtext.h"
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/nodemesh.h"

@@ -3,7 +3,7 @@
 #include "mainapp/mesh/meshwork.h"
 
 #include "mainapp/mesh/axes.h"
-#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/preview.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "mainapp/mesh/axes.h"
-#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/preview.h"
 

@@ -1,5 +1,5 @@
 #include "engine/testsupport/scratchfolder.h"
-#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/startmodel.h"
 
 #include <gtest/gtest.h>

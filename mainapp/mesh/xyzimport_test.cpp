@@ -1,6 +1,6 @@
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/mesh/axes.h"
-#include "mainapp/mesh/meshfixture.h"
+#include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/xyzimport.h"

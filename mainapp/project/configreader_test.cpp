@@ -1,6 +1,6 @@
 #include "mainapp/project/formatcheck.h"
 #include "mainapp/project/preprocess.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/testform.h"
 
 #include <gtest/gtest.h>
 

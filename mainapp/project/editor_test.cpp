@@ -1,6 +1,6 @@
 #include "mainapp/project/editor.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // in the engine, and the data file the engine saves loads back in the main program.
 #include "mainapp/project/enginerun_test.h"
 #include "mainapp/project/loading.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
 #include "mainapp/project/writers.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include "engine/testsupport/scratchfolder.h"

@@ -1,7 +1,7 @@
 #include "mainapp/project/blockreaders.h"
 #include "mainapp/project/loading.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include "engine/testsupport/scratchfolder.h"

@@ -1,5 +1,5 @@
 #include "mainapp/project/preprocess.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/testform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // same values, and the engine loads whatever they store, so that a saved project always loads in the engine.
 #include "engine/config/keys.h"
 #include "mainapp/project/editor.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

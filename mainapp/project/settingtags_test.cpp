@@ -1,4 +1,4 @@
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/testform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "mainapp/project/testform.h"
 #include "mainapp/project/vectors.h"
+#include "mainapp/testsupport/testform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "mainapp/project/formatcheck.h"
 #include "mainapp/project/loading.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
 #include "mainapp/project/writers.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include "engine/testsupport/scratchfolder.h"

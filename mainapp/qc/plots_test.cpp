@@ -1,6 +1,6 @@
 #include "mainapp/qc/crosscable.h"
 #include "mainapp/qc/histogram.h"
-#include "mainapp/qc/qcfixture.h"
+#include "mainapp/qc/qcfixture_test.h"
 #include "mainapp/qc/skipflags.h"
 
 #include <gtest/gtest.h>

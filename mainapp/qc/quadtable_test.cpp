@@ -1,4 +1,4 @@
-#include "mainapp/qc/qcfixture.h"
+#include "mainapp/qc/qcfixture_test.h"
 
 #include "mainapp/project/settings.h"
 

@@ -1,5 +1,5 @@
-#include "mainapp/qc/qcfixture.h"
 #include "mainapp/qc/numbertext.h"
+#include "mainapp/qc/qcfixture_test.h"
 #include "mainapp/qc/reciprocaltable.h"
 
 #include "engine/testsupport/scratchfolder.h"

@@ -2,14 +2,14 @@
 // detached, and the test waits for the engine's output file.
 #include "mainapp/runs/forwardwork.h"
 #include "mainapp/runs/launcher.h"
-#include "mainapp/shell/logic/sessionfixture.h"
+#include "mainapp/testsupport/sessionfixture.h"
 
 #include "engine/testsupport/scratchfolder.h"
-#include "mainapp/runs/runs_testsupport.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/runs/runs_testsupport.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/process.h"
 #include "platform/scriptedprompt.h"
 

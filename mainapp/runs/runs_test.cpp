@@ -4,11 +4,11 @@
 #include "mainapp/runs/noise.h"
 
 #include "engine/testsupport/scratchfolder.h"
-#include "mainapp/runs/runs_testsupport.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/runs/runs_testsupport.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

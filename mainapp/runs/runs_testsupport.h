@@ -3,7 +3,7 @@
 #pragma once
 
 #include "mainapp/project/loading.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/process.h"
 #include "platform/scriptedprompt.h"
 

@@ -5,10 +5,10 @@
 #include "mainapp/runs/forwardwork.h"
 
 #include "engine/testsupport/scratchfolder.h"
-#include "mainapp/runs/runs_testsupport.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/project/surveyfixture.h"
+#include "mainapp/runs/runs_testsupport.h"
+#include "mainapp/testsupport/surveyfixture.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

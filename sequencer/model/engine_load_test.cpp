@@ -2,8 +2,8 @@
 // the designer holds them and no resistances, and an inversion of them says there is no data.
 #include "engine/testsupport/process.h"
 #include "platform/scriptedprompt.h"
+#include "sequencer/model/layouts_test.h"
 #include "sequencer/model/seqfile.h"
-#include "sequencer/model/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "sequencer/model/cablefile.h"
 #include "sequencer/model/geometry.h"
 #include "sequencer/model/instrument.h"
+#include "sequencer/model/layouts_test.h"
 #include "sequencer/model/seqfile.h"
-#include "sequencer/model/test_support.h"
 #include "sequencer/model/textfile.h"
 
 #include <gtest/gtest.h>

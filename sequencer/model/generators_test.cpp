@@ -1,6 +1,6 @@
 #include "sequencer/model/generators.h"
 #include "sequencer/model/geometry.h"
-#include "sequencer/model/test_support.h"
+#include "sequencer/model/layouts_test.h"
 
 #include <gtest/gtest.h>
 

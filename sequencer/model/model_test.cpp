@@ -1,5 +1,5 @@
+#include "sequencer/model/layouts_test.h"
 #include "sequencer/model/model.h"
-#include "sequencer/model/test_support.h"
 
 #include <gtest/gtest.h>
 

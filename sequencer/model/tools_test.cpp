@@ -1,4 +1,4 @@
-#include "sequencer/model/test_support.h"
+#include "sequencer/model/layouts_test.h"
 #include "sequencer/model/tools.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "mainapp/mesh/preview.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/project/surveyfixture.h"
+#include "mainapp/testsupport/surveyfixture.h"
 #include "platform/scriptedprompt.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The quality-control windows offscreen, driven by their controls' object names: removal and save from the
 // quadrupole table's panels, the reciprocal check from its window, a histogram's Apply, and the cross-cable
 // matrix painted from a chosen pair of cables.
-#include "mainapp/qc/qcfixture.h"
+#include "mainapp/qc/qcfixture_test.h"
 #include "mainapp/qc/ui/context.h"
 #include "mainapp/qc/ui/crosscablewindow.h"
 #include "mainapp/qc/ui/histogramwindow.h"

@@ -5,10 +5,10 @@
 #include "mainapp/runs/ui/setupdialogs.h"
 #include "mainapp/runs/ui/sensitivitypanel.h"
 
-#include "mainapp/shell/logic/sessionfixture.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/project/surveyfixture.h"
 #include "mainapp/shell/workform.h"
+#include "mainapp/testsupport/sessionfixture.h"
+#include "mainapp/testsupport/surveyfixture.h"
 #include "platform/scriptedprompt.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "mainapp/shell/logic/session.h"
 
 #include "mainapp/project/settings.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/shell/logic/sessionfixture.h"
+#include "mainapp/testsupport/sessionfixture.h"
+#include "mainapp/testsupport/surveyfixture.h"
 
 #include <gtest/gtest.h>
 

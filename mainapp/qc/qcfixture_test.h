@@ -4,10 +4,10 @@
 
 #include "mainapp/project/loading.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
 #include "mainapp/qc/numbertext.h"
 #include "mainapp/qc/qcform.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <fstream>

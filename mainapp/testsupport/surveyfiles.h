@@ -3,8 +3,8 @@
 #pragma once
 
 #include "mainapp/project/loading.h"
-#include "mainapp/project/surveyfixture.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/surveyfixture.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "mainapp/mesh/meshcommon.h"
 #include "mainapp/project/blockreaders.h"
-#include "mainapp/project/testform.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <string>
