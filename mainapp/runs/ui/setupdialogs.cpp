@@ -194,6 +194,19 @@ ForwardSetupDialog::ForwardSetupDialog(shell::ProjectSession &session, QWidget *
     auto *tabs = new QTabWidget(this);
     tabs->setObjectName("SSTab1");
 
+    tabs->addTab(buildMainTab(), "Main Set Up");
+    tabs->addTab(buildBoundaryTab(), "&Boundary conditions");
+    layout->addWidget(tabs);
+
+    addButtons(this, layout, [this] { apply(); }, [this] {
+        hideDialog(this);
+        weighted_->setChecked(true);
+    });
+    resize(606, 435); // 9090 x 6525 twips
+}
+
+// The "Main Set Up" tab: the iterative solver's parameters and the modelled sources.
+QWidget *ForwardSetupDialog::buildMainTab() {
     auto *main = new QWidget;
     auto *mainLayout = new QGridLayout(main);
     mainLayout->addWidget(orangeHeader("SORCG ITERATIVE SOLVER PARAMETERS", main), 0, 0, 1, 2);
@@ -219,8 +232,11 @@ ForwardSetupDialog::ForwardSetupDialog(shell::ProjectSession &session, QWidget *
     skipUnused_->setChecked(true);
     mainLayout->addWidget(skipUnused_, 5, 0, 1, 2);
     mainLayout->setRowStretch(6, 1);
-    tabs->addTab(main, "Main Set Up");
+    return main;
+}
 
+// The "Boundary conditions" tab: the condition of each face of the mesh and the virtual source.
+QWidget *ForwardSetupDialog::buildBoundaryTab() {
     auto *edges = new QWidget;
     auto *edgesLayout = new QHBoxLayout(edges);
     auto *faces = new QGridLayout;
@@ -270,14 +286,7 @@ ForwardSetupDialog::ForwardSetupDialog(shell::ProjectSession &session, QWidget *
     });
     virtual_->setEnabled(false);
     edgesLayout->addWidget(virtual_);
-    tabs->addTab(edges, "&Boundary conditions");
-    layout->addWidget(tabs);
-
-    addButtons(this, layout, [this] { apply(); }, [this] {
-        hideDialog(this);
-        weighted_->setChecked(true);
-    });
-    resize(606, 435); // 9090 x 6525 twips
+    return edges;
 }
 
 bool ForwardSetupDialog::event(QEvent *event) {

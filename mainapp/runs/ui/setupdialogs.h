@@ -50,6 +50,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    QWidget *buildMainTab();
+    QWidget *buildBoundaryTab();
     void followBoundaries();
 
     shell::ProjectSession &session_;
