@@ -88,15 +88,15 @@ void addQuadrupole(Dataset &data, std::int64_t a, std::int64_t b, std::int64_t m
 void buildGridSurvey(bool small) {
     const int lines = small ? 4 : 8, perLine = small ? 16 : 32;
     EngineSettings &s = engineSettings();
-    s.flat_grid = true;
-    s.dim_grid_x = s.dim_grid_y = s.dim_grid_z = {1.0};
-    s.foreground_x_min = 0;
-    s.foreground_x_max = {2.0 * (perLine - 1)};
-    s.foreground_y_min = 0;
-    s.foreground_y_max = {4.0 * (lines - 1)};
-    s.foreground_z_min = small ? -6 : -12;
-    s.foreground_z_max = {0.0};
-    s.depth_of_investigation = {small ? 6.0 : 12.0};
+    s.flatGrid = true;
+    s.dimGridX = s.dimGridY = s.dimGridZ = {1.0};
+    s.foregroundXMin = 0;
+    s.foregroundXMax = {2.0 * (perLine - 1)};
+    s.foregroundYMin = 0;
+    s.foregroundYMax = {4.0 * (lines - 1)};
+    s.foregroundZMin = small ? -6 : -12;
+    s.foregroundZMax = {0.0};
+    s.depthOfInvestigation = {small ? 6.0 : 12.0};
     ElectrodeSet &electrodes = globalElectrodes();
     for (int l = 0; l < lines; ++l) {
         electrodes.cableNames.append(WString(("L" + std::to_string(l + 1)).c_str()));
@@ -120,8 +120,8 @@ void buildGridSurvey(bool small) {
     }
     // A conductive block under the middle of the survey.
     const double xm = perLine - 1.0, ym = 2.0 * (lines - 1);
-    s.res_anomaly_boxes.appendColumn({0, xm - 4, xm + 4, ym - 4, ym + 4, -5, -2, 10});
-    s.background_res = {100.0};
+    s.resAnomalyBoxes.appendColumn({0, xm - 4, xm + 4, ym - 4, ym + 4, -5, -2, 10});
+    s.backgroundRes = {100.0};
 }
 
 // ---- the line survey ----
@@ -165,7 +165,7 @@ void buildLineSurvey(bool half) {
         for (int e = 0; e + spread < count; e += spread / 4)
             for (int m = e + 1; m + 1 < e + spread; ++m)
                 addLineQuadrupole(data, e, e + spread, m, m + 1);
-    engineSettings().res_noise_percent = 3;
+    engineSettings().resNoisePercent = 3;
 }
 
 // The true model on the cells: 150 ohm-m over 50 ohm-m from 6 m down and 300 ohm-m from 20 m down,
@@ -260,7 +260,7 @@ int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) 
 // Data, then the inversion; the lines for the parent start with "BENCH ".
 int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
     EngineSettings &s = engineSettings();
-    s.pc_num_core = threads;
+    s.pcNumCore = threads;
     MessagePaths::setOutputBase(WString((folder / "bench.data").string().c_str()));
     JobContext job;
     ElectrodeSet &electrodes = globalElectrodes();
@@ -304,7 +304,7 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
             !updateSettings(job, inversion, electrodes, data))
             return 1;
     }
-    s.res_anomaly_boxes = DoubleMatrix();
+    s.resAnomalyBoxes = DoubleMatrix();
     mesh.clear();
     globalWorkspace().clear();
     if (!generateMesh(job, globalTopography(), electrodes, mesh))

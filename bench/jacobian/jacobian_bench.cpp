@@ -90,7 +90,7 @@ Figures measure(const fs::path &dir, int threads, int repeat) {
     if (!WString("GENERATEMESH").splitWords(words) || !executeCommand(words, job))
         return f;
     EngineSettings &settings = engineSettings();
-    settings.pc_num_core = threads;
+    settings.pcNumCore = threads;
     Mesh &mesh = globalMesh();
     ElectrodeSet &electrodes = globalElectrodes();
     Dataset &data = globalDataset();

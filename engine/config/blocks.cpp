@@ -15,9 +15,9 @@
 
 namespace {
 
-const char *const noValidValue = "Error: No valid value specified";
-const char *const onlyPositiveIds = "Error: Only positive ids are valid for electrodes";
-const char *const invalidCableName = "Error: Invalid Cable Name";
+const char *const kNoValidValue = "Error: No valid value specified";
+const char *const kOnlyPositiveIds = "Error: Only positive ids are valid for electrodes";
+const char *const kInvalidCableName = "Error: Invalid Cable Name";
 
 // The text with A to Z turned into a to z: the key under which names are compared.
 std::u16string foldCase(const WString &text) {
@@ -73,7 +73,7 @@ bool notFiniteError(const StringTable &table, std::size_t row) {
             text.appendChar(u'\t');
         text += table.cell(f, row);
     }
-    logError(noValidValue);
+    logError(kNoValidValue);
     logError(text);
     return false;
 }
@@ -100,7 +100,7 @@ public:
             return memoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
             if (!cell(column, r).toDouble(out[r])) {
-                logError(noValidValue);
+                logError(kNoValidValue);
                 return false;
             }
             if (!std::isfinite(out[r]))
@@ -116,7 +116,7 @@ public:
         for (std::size_t r = 0; r < rows_; ++r) {
             std::uint64_t value = 0;
             if (!cell(column, r).toUnsigned(value) || (value != 1 && value != 2)) {
-                logError(noValidValue);
+                logError(kNoValidValue);
                 return false;
             }
             out[r] = value == 1 ? 1 : 0;
@@ -130,11 +130,11 @@ public:
         for (std::size_t r = 0; r < rows_; ++r) {
             std::uint64_t value = 0;
             if (!cell(column, r).toUnsigned(value)) {
-                logError(noValidValue);
+                logError(kNoValidValue);
                 return false;
             }
             if (value == 0) {
-                logError(onlyPositiveIds);
+                logError(kOnlyPositiveIds);
                 return false;
             }
             out[r] = static_cast<std::int64_t>(value - 1);
@@ -148,7 +148,7 @@ public:
         for (std::size_t r = 0; r < rows_; ++r) {
             std::int64_t value = 0;
             if (!cell(column, r).toSigned(value)) {
-                logError(noValidValue);
+                logError(kNoValidValue);
                 return false;
             }
             remote[r] = value < 0 ? 1 : 0;
@@ -203,28 +203,28 @@ bool buildElectrodes(const StringTable &table, const EngineSettings &s, Electrod
     IndexVector cable, number;
     WStringList names;
 
-    if (hasColumn(s.elec_x_col) && !columns.numbers(s.elec_x_col, x))
+    if (hasColumn(s.elecXCol) && !columns.numbers(s.elecXCol, x))
         return false;
-    if (hasColumn(s.elec_y_col) && !columns.numbers(s.elec_y_col, y))
+    if (hasColumn(s.elecYCol) && !columns.numbers(s.elecYCol, y))
         return false;
-    if (hasColumn(s.elec_z_col) && !columns.numbers(s.elec_z_col, z))
+    if (hasColumn(s.elecZCol) && !columns.numbers(s.elecZCol, z))
         return false;
-    if (hasColumn(s.elec_elev_col) && !columns.numbers(s.elec_elev_col, terrain))
+    if (hasColumn(s.elecElevCol) && !columns.numbers(s.elecElevCol, terrain))
         return false;
-    if (hasColumn(s.elec_cable_col) && !columns.cables(s.elec_cable_col, cable, names))
+    if (hasColumn(s.elecCableCol) && !columns.cables(s.elecCableCol, cable, names))
         return false;
-    if (hasColumn(s.elec_tx_col) && !columns.flags(s.elec_tx_col, transmit))
+    if (hasColumn(s.elecTxCol) && !columns.flags(s.elecTxCol, transmit))
         return false;
-    if (hasColumn(s.elec_rx_col) && !columns.flags(s.elec_rx_col, receive))
+    if (hasColumn(s.elecRxCol) && !columns.flags(s.elecRxCol, receive))
         return false;
-    if (hasColumn(s.elec_id_col) && !columns.numbersOnCable(s.elec_id_col, number))
+    if (hasColumn(s.elecIdCol) && !columns.numbersOnCable(s.elecIdCol, number))
         return false;
-    if (hasColumn(s.elec_type_col) && !columns.types(s.elec_type_col, remote, borehole))
+    if (hasColumn(s.elecTypeCol) && !columns.types(s.elecTypeCol, remote, borehole))
         return false;
-    if (hasColumn(s.elec_skip_col) && !columns.flags(s.elec_skip_col, skip))
+    if (hasColumn(s.elecSkipCol) && !columns.flags(s.elecSkipCol, skip))
         return false;
 
-    if (!hasColumn(s.elec_cable_col)) {
+    if (!hasColumn(s.elecCableCol)) {
         names = WStringList::single(WString("1"));
         if (names.count() != 1)
             return memoryError();
@@ -320,7 +320,7 @@ public:
             return true;
         }
         if (!cell(column, row).toDouble(out)) {
-            logError(noValidValue);
+            logError(kNoValidValue);
             return false;
         }
         if (!std::isfinite(out))
@@ -338,10 +338,10 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
     const std::size_t rows = blocks.dataRows;
     Dataset &data = survey.dataset;
     SolverWorkspace &work = survey.workspace;
-    const std::int64_t cableColumns[4] = {s.data_a_cable_col, s.data_b_cable_col, s.data_m_cable_col,
-                                          s.data_n_cable_col};
-    const std::int64_t numberColumns[4] = {s.data_a_elec_col, s.data_b_elec_col, s.data_m_elec_col,
-                                           s.data_n_elec_col};
+    const std::int64_t cableColumns[4] = {s.dataACableCol, s.dataBCableCol, s.dataMCableCol,
+                                          s.dataNCableCol};
+    const std::int64_t numberColumns[4] = {s.dataAElecCol, s.dataBElecCol, s.dataMElecCol,
+                                           s.dataNElecCol};
 
     ElectrodeLookup lookup;
     if (!lookup.build(survey.electrodes))
@@ -362,7 +362,7 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
                 continue;
             cable[role] = lookup.cable(cells.cell(cableColumns[role], row));
             if (cable[role] == -1) {
-                logError(invalidCableName);
+                logError(kInvalidCableName);
                 return false;
             }
         }
@@ -370,11 +370,11 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
         for (int role = 0; role < 4; ++role) {
             std::uint64_t value = 0;
             if (!cells.cell(numberColumns[role], row).toUnsigned(value)) {
-                logError(noValidValue);
+                logError(kNoValidValue);
                 return false;
             }
             if (value == 0) {
-                logError(onlyPositiveIds);
+                logError(kOnlyPositiveIds);
                 return false;
             }
             number[role] = static_cast<std::int64_t>(value - 1);
@@ -388,8 +388,8 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
             }
         }
         double factor = 0;
-        if (hasColumn(s.data_geom_fact_col)) {
-            if (!cells.number(s.data_geom_fact_col, row, 0.0, factor))
+        if (hasColumn(s.dataGeomFactCol)) {
+            if (!cells.number(s.dataGeomFactCol, row, 0.0, factor))
                 return false;
         } else {
             factor =
@@ -397,25 +397,25 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
         }
 
         std::uint8_t skip = 0;
-        if (hasColumn(s.data_skip_col)) {
+        if (hasColumn(s.dataSkipCol)) {
             std::uint64_t value = 0;
-            if (!cells.cell(s.data_skip_col, row).toUnsigned(value)) {
-                logError(noValidValue);
+            if (!cells.cell(s.dataSkipCol, row).toUnsigned(value)) {
+                logError(kNoValidValue);
                 return false;
             }
             skip = value != 0 ? 1 : 0;
         }
         double current = 0, resistance = 0, chargeability = 0, resStd = 0, ipStd = 0;
         double res = 0, ip = 0, resInvStd = 0, ipInvStd = 0;
-        if (!cells.number(s.data_i_curr_col, row, -1.0, current) ||
-            !cells.number(s.data_res_col, row, -1.0, resistance) ||
-            !cells.number(s.data_ip_wind_col, row, -1.0, chargeability) ||
-            !cells.number(s.data_std_res_col, row, -1.0, resStd) ||
-            !cells.number(s.data_std_ip_col, row, -1.0, ipStd) ||
-            !cells.number(s.data_calc_res_col, row, -1.0, res) ||
-            !cells.number(s.data_calc_ip_col, row, -1.0, ip) ||
-            !cells.number(s.data_calc_std_res_col, row, -1.0, resInvStd) ||
-            !cells.number(s.data_calc_std_ip_col, row, -1.0, ipInvStd))
+        if (!cells.number(s.dataICurrCol, row, -1.0, current) ||
+            !cells.number(s.dataResCol, row, -1.0, resistance) ||
+            !cells.number(s.dataIpWindCol, row, -1.0, chargeability) ||
+            !cells.number(s.dataStdResCol, row, -1.0, resStd) ||
+            !cells.number(s.dataStdIpCol, row, -1.0, ipStd) ||
+            !cells.number(s.dataCalcResCol, row, -1.0, res) ||
+            !cells.number(s.dataCalcIpCol, row, -1.0, ip) ||
+            !cells.number(s.dataCalcStdResCol, row, -1.0, resInvStd) ||
+            !cells.number(s.dataCalcStdIpCol, row, -1.0, ipInvStd))
             return false;
 
         // Two roles on one electrode make no quadrupole: the row is left out rather than kept as
@@ -430,7 +430,7 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
         if (!data.setQuadrupole(kept, electrode[0], electrode[1], electrode[2], electrode[3], factor, skip,
                                 current, resistance, chargeability, resStd, ipStd))
             return false;
-        auto inverseStd = [&](double v) { return v <= 0 ? -1.0 : (s.data_appres ? 1.0 / v : factor / v); };
+        auto inverseStd = [&](double v) { return v <= 0 ? -1.0 : (s.dataAppres ? 1.0 / v : factor / v); };
         calcRes[kept] = res;
         // The file holds the calculated chargeability that the writer makes of the response
         // (minus response / resistance times the IP scale); turn it back, so that a saved file loads
@@ -440,7 +440,7 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
         else if (res == -1 || res == 0)
             calcIp[kept] = -1;
         else
-            calcIp[kept] = -(ip / s.data_ip_scale) * res;
+            calcIp[kept] = -(ip / s.dataIpScale) * res;
         calcResInvStd[kept] = inverseStd(resInvStd);
         calcIpInvStd[kept] = inverseStd(ipInvStd);
         result.rowFactor[kept] = factor;
@@ -479,13 +479,13 @@ bool checkSurfaceColumns(const ConfigBlocks &blocks, const EngineSettings &s, To
         const NumberTable &surface = blocks.surfaces[i];
         if (!surface.hasRows())
             continue;
-        bool ok = isTopographySurface(blocks, i) ? checkColumns({{"topo_x_col", s.topo_x_col},
-                                                                 {"topo_y_col", s.topo_y_col},
-                                                                 {"topo_z_col", s.topo_z_col}},
+        bool ok = isTopographySurface(blocks, i) ? checkColumns({{"topo_x_col", s.topoXCol},
+                                                                 {"topo_y_col", s.topoYCol},
+                                                                 {"topo_z_col", s.topoZCol}},
                                                                 surface.fieldCount)
-                                                 : checkColumns({{"layer_x_col", s.layer_x_col},
-                                                                 {"layer_y_col", s.layer_y_col},
-                                                                 {"layer_z_col", s.layer_z_col}},
+                                                 : checkColumns({{"layer_x_col", s.layerXCol},
+                                                                 {"layer_y_col", s.layerYCol},
+                                                                 {"layer_z_col", s.layerZCol}},
                                                                 surface.fieldCount);
         if (!ok)
             return false;
@@ -515,9 +515,9 @@ bool buildTopography(const ConfigBlocks &blocks, const EngineSettings &s, Topogr
     for (std::size_t i = 0; i < n; ++i) {
         bool ground = isTopographySurface(blocks, i);
         const NumberTable &surface = blocks.surfaces[i];
-        if (!surfaceColumn(surface, ground ? s.topo_x_col : s.layer_x_col, topo.surfaceX[i]) ||
-            !surfaceColumn(surface, ground ? s.topo_y_col : s.layer_y_col, topo.surfaceY[i]) ||
-            !surfaceColumn(surface, ground ? s.topo_z_col : s.layer_z_col, topo.surfaceZ[i]))
+        if (!surfaceColumn(surface, ground ? s.topoXCol : s.layerXCol, topo.surfaceX[i]) ||
+            !surfaceColumn(surface, ground ? s.topoYCol : s.layerYCol, topo.surfaceY[i]) ||
+            !surfaceColumn(surface, ground ? s.topoZCol : s.layerZCol, topo.surfaceZ[i]))
             return false;
         topo.isTopography[i] = ground ? 1 : 0;
     }
@@ -527,9 +527,9 @@ bool buildTopography(const ConfigBlocks &blocks, const EngineSettings &s, Topogr
 // ---- Mesh ----
 
 bool buildMesh(const ConfigBlocks &blocks, const EngineSettings &s, Mesh &mesh) {
-    const auto nx = static_cast<std::uint64_t>(s.mesh_node_x_size);
-    const auto ny = static_cast<std::uint64_t>(s.mesh_node_y_size);
-    const auto nz = static_cast<std::uint64_t>(s.mesh_node_z_size);
+    const auto nx = static_cast<std::uint64_t>(s.meshNodeXSize);
+    const auto ny = static_cast<std::uint64_t>(s.meshNodeYSize);
+    const auto nz = static_cast<std::uint64_t>(s.meshNodeZSize);
     if (!mesh.allocate(nx + 2, ny + 2, nz + 2, nx - 1, ny - 1, nz - 1))
         return memoryError();
     mesh.nodes.fill(0.0);
@@ -540,12 +540,12 @@ bool buildMesh(const ConfigBlocks &blocks, const EngineSettings &s, Mesh &mesh) 
         for (std::size_t j = 1; j <= ny; ++j)
             for (std::size_t i = 1; i <= nx; ++i, ++row) {
                 std::size_t column = mesh.nodeColumn(i, j, k);
-                mesh.nodes(0, column) = nodes.value(field(s.mesh_node_x_col), row);
-                mesh.nodes(1, column) = nodes.value(field(s.mesh_node_y_col), row);
-                mesh.nodes(2, column) = nodes.value(field(s.mesh_node_z_col), row);
-                if (hasColumn(s.mesh_node_type_col))
+                mesh.nodes(0, column) = nodes.value(field(s.meshNodeXCol), row);
+                mesh.nodes(1, column) = nodes.value(field(s.meshNodeYCol), row);
+                mesh.nodes(2, column) = nodes.value(field(s.meshNodeZCol), row);
+                if (hasColumn(s.meshNodeTypeCol))
                     mesh.nodeInForeground[column] =
-                        nodes.value(field(s.mesh_node_type_col), row) == 1.0 ? 1 : 0;
+                        nodes.value(field(s.meshNodeTypeCol), row) == 1.0 ? 1 : 0;
             }
 
     for (std::size_t k = 0; k < mesh.cz; ++k)
@@ -559,29 +559,29 @@ bool buildMesh(const ConfigBlocks &blocks, const EngineSettings &s, Mesh &mesh) 
     const NumberTable &model = blocks.modelTable;
     const std::size_t cells = model.rowCount;
     auto modelColumn = [&](std::int64_t column) { return model.values.row(field(column)); };
-    if (hasColumn(s.model_res_col)) {
-        DoubleVector values = modelColumn(s.model_res_col);
+    if (hasColumn(s.modelResCol)) {
+        DoubleVector values = modelColumn(s.modelResCol);
         if (values.count() != cells)
             return memoryError();
         mesh.conductivity = DoubleVector::scalarOver(1.0, std::move(values));
     }
-    if (hasColumn(s.model_ip_col)) {
-        DoubleVector values = modelColumn(s.model_ip_col);
+    if (hasColumn(s.modelIpCol)) {
+        DoubleVector values = modelColumn(s.modelIpCol);
         if (values.count() != cells)
             return memoryError();
-        mesh.chargeability = values.dividedByIpScale(s.data_ip_scale);
+        mesh.chargeability = values.dividedByIpScale(s.dataIpScale);
     }
-    if (hasColumn(s.model_sensitivity_col)) {
-        mesh.sensitivity = modelColumn(s.model_sensitivity_col);
+    if (hasColumn(s.modelSensitivityCol)) {
+        mesh.sensitivity = modelColumn(s.modelSensitivityCol);
         if (mesh.sensitivity.count() != cells)
             return memoryError();
     }
-    for (std::size_t e = 0; e < s.model_entity_col.count(); ++e) {
-        if (!hasColumn(s.model_entity_col[e]))
+    for (std::size_t e = 0; e < s.modelEntityCol.count(); ++e) {
+        if (!hasColumn(s.modelEntityCol[e]))
             continue;
-        DoubleVector values = modelColumn(s.model_entity_col[e]);
+        DoubleVector values = modelColumn(s.modelEntityCol[e]);
         if (values.count() != cells || !mesh.entityValues.appendRow(std::move(values)) ||
-            !mesh.entityNames.append(s.model_entity_name[e]))
+            !mesh.entityNames.append(s.modelEntityName[e]))
             return memoryError();
     }
     if (!mesh.setParityFlags())
@@ -617,45 +617,45 @@ bool recomputeGeometricFactors(const ElectrodeSet &electrodes, Dataset &data) {
 
 // The electrode columns name fields of the #elec rows.
 bool checkElectrodeColumns(const ConfigBlocks &blocks, const EngineSettings &s) {
-    return checkColumns({{"elec_cable_col", s.elec_cable_col},
-                         {"elec_id_col", s.elec_id_col},
-                         {"elec_x_col", s.elec_x_col},
-                         {"elec_y_col", s.elec_y_col},
-                         {"elec_z_col", s.elec_z_col},
-                         {"elec_elev_col", s.elec_elev_col},
-                         {"elec_type_col", s.elec_type_col},
-                         {"elec_tx_col", s.elec_tx_col},
-                         {"elec_rx_col", s.elec_rx_col},
-                         {"elec_skip_col", s.elec_skip_col},
-                         {"elec_roll_col", s.elec_roll_col}},
+    return checkColumns({{"elec_cable_col", s.elecCableCol},
+                         {"elec_id_col", s.elecIdCol},
+                         {"elec_x_col", s.elecXCol},
+                         {"elec_y_col", s.elecYCol},
+                         {"elec_z_col", s.elecZCol},
+                         {"elec_elev_col", s.elecElevCol},
+                         {"elec_type_col", s.elecTypeCol},
+                         {"elec_tx_col", s.elecTxCol},
+                         {"elec_rx_col", s.elecRxCol},
+                         {"elec_skip_col", s.elecSkipCol},
+                         {"elec_roll_col", s.elecRollCol}},
                         blocks.electrodeTable.rows());
 }
 
 // The data columns name fields of the #data rows.
 bool checkDataColumns(const ConfigBlocks &blocks, const EngineSettings &s) {
-    return checkColumns({{"data_id_col", s.data_id_col},
-                         {"data_a_cable_col", s.data_a_cable_col},
-                         {"data_a_elec_col", s.data_a_elec_col},
-                         {"data_b_cable_col", s.data_b_cable_col},
-                         {"data_b_elec_col", s.data_b_elec_col},
-                         {"data_m_cable_col", s.data_m_cable_col},
-                         {"data_m_elec_col", s.data_m_elec_col},
-                         {"data_n_cable_col", s.data_n_cable_col},
-                         {"data_n_elec_col", s.data_n_elec_col},
-                         {"data_quad_x_col", s.data_quad_x_col},
-                         {"data_quad_y_col", s.data_quad_y_col},
-                         {"data_quad_z_col", s.data_quad_z_col},
-                         {"data_geom_fact_col", s.data_geom_fact_col},
-                         {"data_res_col", s.data_res_col},
-                         {"data_ip_wind_col", s.data_ip_wind_col},
-                         {"data_std_res_col", s.data_std_res_col},
-                         {"data_std_ip_col", s.data_std_ip_col},
-                         {"data_calc_res_col", s.data_calc_res_col},
-                         {"data_calc_ip_col", s.data_calc_ip_col},
-                         {"data_calc_std_res_col", s.data_calc_std_res_col},
-                         {"data_calc_std_ip_col", s.data_calc_std_ip_col},
-                         {"data_i_curr_col", s.data_i_curr_col},
-                         {"data_skip_col", s.data_skip_col}},
+    return checkColumns({{"data_id_col", s.dataIdCol},
+                         {"data_a_cable_col", s.dataACableCol},
+                         {"data_a_elec_col", s.dataAElecCol},
+                         {"data_b_cable_col", s.dataBCableCol},
+                         {"data_b_elec_col", s.dataBElecCol},
+                         {"data_m_cable_col", s.dataMCableCol},
+                         {"data_m_elec_col", s.dataMElecCol},
+                         {"data_n_cable_col", s.dataNCableCol},
+                         {"data_n_elec_col", s.dataNElecCol},
+                         {"data_quad_x_col", s.dataQuadXCol},
+                         {"data_quad_y_col", s.dataQuadYCol},
+                         {"data_quad_z_col", s.dataQuadZCol},
+                         {"data_geom_fact_col", s.dataGeomFactCol},
+                         {"data_res_col", s.dataResCol},
+                         {"data_ip_wind_col", s.dataIpWindCol},
+                         {"data_std_res_col", s.dataStdResCol},
+                         {"data_std_ip_col", s.dataStdIpCol},
+                         {"data_calc_res_col", s.dataCalcResCol},
+                         {"data_calc_ip_col", s.dataCalcIpCol},
+                         {"data_calc_std_res_col", s.dataCalcStdResCol},
+                         {"data_calc_std_ip_col", s.dataCalcStdIpCol},
+                         {"data_i_curr_col", s.dataICurrCol},
+                         {"data_skip_col", s.dataSkipCol}},
                         blocks.dataTable.rows());
 }
 
@@ -665,25 +665,25 @@ bool checkMeshBlockColumns(const ConfigBlocks &blocks, const EngineSettings &s, 
     const NumberTable &nodes = blocks.meshNodeTable;
     const NumberTable &model = blocks.modelTable;
     if (nodes.hasRows()) {
-        if (!checkColumns({{"mesh_node_x_col", s.mesh_node_x_col},
-                           {"mesh_node_y_col", s.mesh_node_y_col},
-                           {"mesh_node_z_col", s.mesh_node_z_col},
-                           {"mesh_node_type_col", s.mesh_node_type_col}},
+        if (!checkColumns({{"mesh_node_x_col", s.meshNodeXCol},
+                           {"mesh_node_y_col", s.meshNodeYCol},
+                           {"mesh_node_z_col", s.meshNodeZCol},
+                           {"mesh_node_type_col", s.meshNodeTypeCol}},
                           nodes.fieldCount))
             return false;
         mesh.clear();
     }
     if (model.hasRows()) {
-        if (!checkColumns({{"model_res_col", s.model_res_col},
-                           {"model_ip_col", s.model_ip_col},
-                           {"model_sensitivity_col", s.model_sensitivity_col}},
+        if (!checkColumns({{"model_res_col", s.modelResCol},
+                           {"model_ip_col", s.modelIpCol},
+                           {"model_sensitivity_col", s.modelSensitivityCol}},
                           model.fieldCount))
             return false;
-        for (std::int64_t column : s.model_entity_col)
+        for (std::int64_t column : s.modelEntityCol)
             if (hasColumn(column) && !checkColumnIndex(static_cast<std::uint64_t>(column),
                                                        WString("model_entity_col"), model.fieldCount))
                 return false;
-        if (s.model_entity_col.count() != s.model_entity_name.count()) {
+        if (s.modelEntityCol.count() != s.modelEntityName.count()) {
             logError("Error: Wrong entity size");
             return false;
         }
@@ -700,9 +700,9 @@ bool checkMeshSize(const ConfigBlocks &blocks, const EngineSettings &s) {
     const NumberTable &model = blocks.modelTable;
     if (!nodes.hasRows() && !model.hasRows())
         return true;
-    const auto nx = static_cast<std::uint64_t>(s.mesh_node_x_size);
-    const auto ny = static_cast<std::uint64_t>(s.mesh_node_y_size);
-    const auto nz = static_cast<std::uint64_t>(s.mesh_node_z_size);
+    const auto nx = static_cast<std::uint64_t>(s.meshNodeXSize);
+    const auto ny = static_cast<std::uint64_t>(s.meshNodeYSize);
+    const auto nz = static_cast<std::uint64_t>(s.meshNodeZSize);
     std::uint64_t expected = 0;
     if (!product(nx, ny, nz, expected) || expected != nodes.rowCount) {
         logError("Error: Wrong mesh size");
@@ -762,9 +762,9 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
     }
 
     // Mesh axes, on every read.
-    if (!checkMeshAxisSettings(s.dim_grid_x, s.foreground_x_max, WString("x")) ||
-        !checkMeshAxisSettings(s.dim_grid_y, s.foreground_y_max, WString("y")) ||
-        !checkMeshAxisSettings(s.dim_grid_z, s.foreground_z_max, WString("z")))
+    if (!checkMeshAxisSettings(s.dimGridX, s.foregroundXMax, WString("x")) ||
+        !checkMeshAxisSettings(s.dimGridY, s.foregroundYMax, WString("y")) ||
+        !checkMeshAxisSettings(s.dimGridZ, s.foregroundZMax, WString("z")))
         return false;
 
     if (!checkMeshBlockColumns(blocks, s, survey.mesh))
@@ -795,8 +795,8 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
         return false;
 
     DataBuild data;
-    const bool quadrupoleColumns = hasColumn(s.data_a_elec_col) && hasColumn(s.data_b_elec_col) &&
-                                   hasColumn(s.data_m_elec_col) && hasColumn(s.data_n_elec_col);
+    const bool quadrupoleColumns = hasColumn(s.dataAElecCol) && hasColumn(s.dataBElecCol) &&
+                                   hasColumn(s.dataMElecCol) && hasColumn(s.dataNElecCol);
     if (hasData) {
         if (quadrupoleColumns) {
             if (!buildQuadrupoles(blocks, path, s, survey, data))
@@ -816,7 +816,7 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
     if (meshRows)
         survey.mesh = std::move(mesh);
 
-    if (data.built && !s.data_appres)
+    if (data.built && !s.dataAppres)
         resistancesFromApparentValues(data, survey.dataset);
 
     return recomputeGeometricFactors(survey.electrodes, survey.dataset);
@@ -862,7 +862,7 @@ bool checkMeshAxisSettings(const DoubleVector &gridSizes, const DoubleVector &fo
         return true;
     };
     if (!gridSizes.isEmpty() && risesStrictly(foregroundMax) &&
-        risesStrictly(engineSettings().depth_of_investigation))
+        risesStrictly(engineSettings().depthOfInvestigation))
         return true;
     logError(WString("Error: Bad mesh setting for axe ") + axis);
     return false;

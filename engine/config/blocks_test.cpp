@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 // Four electrodes on cable L1 at x = 0, a, 2a, 3a and one Wenner quadrupole (A 1, B 4, M 2, N 3).
 std::string wenner(double a, const std::string &resistance = "0.5") {
@@ -47,11 +47,11 @@ protected:
     // Default settings and an empty survey, for the next case of a table.
     void fresh() {
         engineSettings() = EngineSettings{};
-        electrodes.clear();
-        dataset.clear();
-        topography.clear();
-        mesh.clear();
-        workspace.clear();
+        electrodes_.clear();
+        dataset_.clear();
+        topography_.clear();
+        mesh_.clear();
+        workspace_.clear();
     }
 
     bool load(const std::string &text) {
@@ -65,18 +65,18 @@ protected:
     }
     std::vector<std::string> errors() const { return linesWith(console_, "ERR: "); }
     std::vector<std::string> logs() const { return linesWith(console_, "LOG: "); }
-    SurveyObjects survey() { return {electrodes, dataset, topography, mesh, workspace}; }
+    SurveyObjects survey() { return {electrodes_, dataset_, topography_, mesh_, workspace_}; }
     EngineSettings &settings() { return engineSettings(); }
 
     std::unique_ptr<JobContext> job_;
     std::string console_;
     std::string path_;
     fs::path dir_;
-    ElectrodeSet electrodes;
-    Dataset dataset;
-    Topography topography;
-    Mesh mesh;
-    SolverWorkspace workspace;
+    ElectrodeSet electrodes_;
+    Dataset dataset_;
+    Topography topography_;
+    Mesh mesh_;
+    SolverWorkspace workspace_;
 };
 
 TEST_F(BlocksTest, ElectrodeColumnsFillTheirMembers) {
@@ -89,39 +89,39 @@ TEST_F(BlocksTest, ElectrodeColumnsFillTheirMembers) {
                      "Rem 7 3 5 0  0   -1  1 1 2 2\n"
                      "#elec_end\n"))
         << console_;
-    EXPECT_EQ(electrodes.count, 4u);
-    EXPECT_EQ(electrodes.x, (DoubleVector{0, 1, 2, 3}));
-    EXPECT_EQ(electrodes.y, (DoubleVector{0, 0, 0, 5}));
-    EXPECT_EQ(electrodes.z, (DoubleVector{0, -1, -2, 0}));
-    EXPECT_EQ(electrodes.terrainElevation, (DoubleVector{0.5, 0.5, 0, 0}));
-    ASSERT_EQ(electrodes.cableNames.count(), 3u); // L1 and l1 are one cable
-    EXPECT_EQ(electrodes.cableNames[0], WString("L1"));
-    EXPECT_EQ(electrodes.cableNames[1], WString("L2"));
-    EXPECT_EQ(electrodes.cableNames[2], WString("Rem"));
-    EXPECT_EQ(electrodes.cableIndex, (IndexVector{0, 0, 1, 2}));
-    EXPECT_EQ(electrodes.electrodeNumber, (IndexVector{0, 1, 0, 6}));
-    EXPECT_EQ(electrodes.isRemote, (ByteVector{0, 1, 0, 1}));   // types 2, -2, 1, -1
-    EXPECT_EQ(electrodes.isBorehole, (ByteVector{0, 0, 1, 1})); //
-    EXPECT_EQ(electrodes.canTransmit, (ByteVector{1, 0, 1, 1}));
-    EXPECT_EQ(electrodes.canReceive, (ByteVector{0, 1, 1, 1}));
-    EXPECT_EQ(electrodes.skip, (ByteVector{0, 1, 0, 0}));
-    EXPECT_EQ(electrodes.roll, (ByteVector{0, 0, 0, 0})); // the roll column is not read
+    EXPECT_EQ(electrodes_.count, 4u);
+    EXPECT_EQ(electrodes_.x, (DoubleVector{0, 1, 2, 3}));
+    EXPECT_EQ(electrodes_.y, (DoubleVector{0, 0, 0, 5}));
+    EXPECT_EQ(electrodes_.z, (DoubleVector{0, -1, -2, 0}));
+    EXPECT_EQ(electrodes_.terrainElevation, (DoubleVector{0.5, 0.5, 0, 0}));
+    ASSERT_EQ(electrodes_.cableNames.count(), 3u); // L1 and l1 are one cable
+    EXPECT_EQ(electrodes_.cableNames[0], WString("L1"));
+    EXPECT_EQ(electrodes_.cableNames[1], WString("L2"));
+    EXPECT_EQ(electrodes_.cableNames[2], WString("Rem"));
+    EXPECT_EQ(electrodes_.cableIndex, (IndexVector{0, 0, 1, 2}));
+    EXPECT_EQ(electrodes_.electrodeNumber, (IndexVector{0, 1, 0, 6}));
+    EXPECT_EQ(electrodes_.isRemote, (ByteVector{0, 1, 0, 1}));   // types 2, -2, 1, -1
+    EXPECT_EQ(electrodes_.isBorehole, (ByteVector{0, 0, 1, 1})); //
+    EXPECT_EQ(electrodes_.canTransmit, (ByteVector{1, 0, 1, 1}));
+    EXPECT_EQ(electrodes_.canReceive, (ByteVector{0, 1, 1, 1}));
+    EXPECT_EQ(electrodes_.skip, (ByteVector{0, 1, 0, 0}));
+    EXPECT_EQ(electrodes_.roll, (ByteVector{0, 0, 0, 0})); // the roll column is not read
 }
 
 TEST_F(BlocksTest, WithoutOptionalColumnsElectrodesTakeDefaults) {
     ASSERT_TRUE(load("#elec_cable_col= -1\n#elec_id_col= 1\n#elec_x_col= 2\n#elec_y_col= 3\n#elec_z_col= 4\n"
                      "#elec_start\n1 0 0 0\n2 1 0 0\n#elec_end\n"))
         << console_;
-    ASSERT_EQ(electrodes.cableNames.count(), 1u);
-    EXPECT_EQ(electrodes.cableNames[0], WString("1"));
-    EXPECT_EQ(electrodes.cableIndex, (IndexVector{0, 0}));
-    EXPECT_EQ(electrodes.terrainElevation, (DoubleVector{0, 0}));
-    EXPECT_EQ(electrodes.canTransmit, (ByteVector{1, 1}));
-    EXPECT_EQ(electrodes.canReceive, (ByteVector{1, 1}));
-    EXPECT_EQ(electrodes.isRemote, (ByteVector{0, 0}));
-    EXPECT_EQ(electrodes.isBorehole, (ByteVector{0, 0}));
-    EXPECT_EQ(electrodes.skip, (ByteVector{0, 0}));
-    EXPECT_EQ(electrodes.roll, (ByteVector{0, 0}));
+    ASSERT_EQ(electrodes_.cableNames.count(), 1u);
+    EXPECT_EQ(electrodes_.cableNames[0], WString("1"));
+    EXPECT_EQ(electrodes_.cableIndex, (IndexVector{0, 0}));
+    EXPECT_EQ(electrodes_.terrainElevation, (DoubleVector{0, 0}));
+    EXPECT_EQ(electrodes_.canTransmit, (ByteVector{1, 1}));
+    EXPECT_EQ(electrodes_.canReceive, (ByteVector{1, 1}));
+    EXPECT_EQ(electrodes_.isRemote, (ByteVector{0, 0}));
+    EXPECT_EQ(electrodes_.isBorehole, (ByteVector{0, 0}));
+    EXPECT_EQ(electrodes_.skip, (ByteVector{0, 0}));
+    EXPECT_EQ(electrodes_.roll, (ByteVector{0, 0}));
 }
 
 TEST_F(BlocksTest, QuadrupolesTakeEveryValueGroup) {
@@ -137,27 +137,27 @@ TEST_F(BlocksTest, QuadrupolesTakeEveryValueGroup) {
                      "2 A 2 B 1 a 1 b 2 -1 -1 -1 1 -1 -1 -1 -1 -1 0.5\n"
                      "#data_end\n"))
         << console_;
-    ASSERT_EQ(dataset.count, 2u);
-    EXPECT_EQ(dataset.quadrupoles.row(0), (IndexVector{0, 1}));
-    EXPECT_EQ(dataset.quadrupoles.row(1), (IndexVector{3, 2}));
-    EXPECT_EQ(dataset.quadrupoles.row(2), (IndexVector{1, 0}));
-    EXPECT_EQ(dataset.quadrupoles.row(3), (IndexVector{2, 3}));
-    EXPECT_EQ(dataset.resistance, (DoubleVector{0.5, -1}));
-    EXPECT_EQ(dataset.chargeability, (DoubleVector{3.5, -1}));
-    EXPECT_EQ(dataset.current, (DoubleVector{100, -1}));
-    EXPECT_EQ(dataset.skip, (ByteVector{0, 1}));
-    EXPECT_EQ(dataset.resistanceStd, (DoubleVector{0.01, -1}));
-    EXPECT_EQ(dataset.chargeabilityStd, (DoubleVector{0.2, -1}));
-    EXPECT_EQ(workspace.calcResistance, (DoubleVector{0.4, -1}));
+    ASSERT_EQ(dataset_.count, 2u);
+    EXPECT_EQ(dataset_.quadrupoles.row(0), (IndexVector{0, 1}));
+    EXPECT_EQ(dataset_.quadrupoles.row(1), (IndexVector{3, 2}));
+    EXPECT_EQ(dataset_.quadrupoles.row(2), (IndexVector{1, 0}));
+    EXPECT_EQ(dataset_.quadrupoles.row(3), (IndexVector{2, 3}));
+    EXPECT_EQ(dataset_.resistance, (DoubleVector{0.5, -1}));
+    EXPECT_EQ(dataset_.chargeability, (DoubleVector{3.5, -1}));
+    EXPECT_EQ(dataset_.current, (DoubleVector{100, -1}));
+    EXPECT_EQ(dataset_.skip, (ByteVector{0, 1}));
+    EXPECT_EQ(dataset_.resistanceStd, (DoubleVector{0.01, -1}));
+    EXPECT_EQ(dataset_.chargeabilityStd, (DoubleVector{0.2, -1}));
+    EXPECT_EQ(workspace_.calcResistance, (DoubleVector{0.4, -1}));
     // The file's calculated chargeability turned back into the response the writer made it from.
-    ASSERT_EQ(workspace.calcIpResponse.size(), 2u);
-    EXPECT_DOUBLE_EQ(workspace.calcIpResponse[0], -(2.5 / 1000) * 0.4);
-    EXPECT_EQ(workspace.calcIpResponse[1], -1);
-    EXPECT_EQ(workspace.calcResistanceInvStd, (DoubleVector{0.25, -1})); // 1 / 4; 0 or less: -1
-    EXPECT_EQ(workspace.calcIpInvStd, (DoubleVector{-1, 2}));
+    ASSERT_EQ(workspace_.calcIpResponse.size(), 2u);
+    EXPECT_DOUBLE_EQ(workspace_.calcIpResponse[0], -(2.5 / 1000) * 0.4);
+    EXPECT_EQ(workspace_.calcIpResponse[1], -1);
+    EXPECT_EQ(workspace_.calcResistanceInvStd, (DoubleVector{0.25, -1})); // 1 / 4; 0 or less: -1
+    EXPECT_EQ(workspace_.calcIpInvStd, (DoubleVector{-1, 2}));
     // Wenner order A M N B at spacing 1.
-    EXPECT_NEAR(dataset.geometricFactors[0], 2 * pi, 1e-12);
-    EXPECT_NEAR(dataset.geometricFactors[1], 2 * pi, 1e-12); // M A B N: the same factor
+    EXPECT_NEAR(dataset_.geometricFactors[0], 2 * kPi, 1e-12);
+    EXPECT_NEAR(dataset_.geometricFactors[1], 2 * kPi, 1e-12); // M A B N: the same factor
 }
 
 TEST_F(BlocksTest, DataRowsWithoutCableColumnsTakeTheFirstElectrodeOfTheNumber) {
@@ -167,8 +167,8 @@ TEST_F(BlocksTest, DataRowsWithoutCableColumnsTakeTheFirstElectrodeOfTheNumber) 
                      "L1 1 0 0 0\nL1 2 1 0 0\nL2 1 9 0 0\nL2 2 9 1 0\nL1 3 2 0 0\nL1 4 3 0 0\n"
                      "#elec_end\n#data_start\n1 x 1 x 4 x 2 x 3 0.5\n#data_end\n"))
         << console_;
-    ASSERT_EQ(dataset.count, 1u);
-    EXPECT_EQ(dataset.quadrupoles.column(0), (IndexVector{0, 5, 1, 4}));
+    ASSERT_EQ(dataset_.count, 1u);
+    EXPECT_EQ(dataset_.quadrupoles.column(0), (IndexVector{0, 5, 1, 4}));
 }
 
 TEST_F(BlocksTest, ConversionErrorsNameTheirCause) {
@@ -237,17 +237,17 @@ TEST_F(BlocksTest, ApparentResistivitiesBecomeResistancesAndAbsentValuesStayAbse
                      "2 L1 1 L1 4 L1 2 L1 3 -1 -1\n"
                      "#data_end\n"))
         << console_;
-    ASSERT_EQ(dataset.count, 2u);
-    EXPECT_NEAR(dataset.resistance[0], 2.0, 1e-12); // divided by K = 2 pi
-    EXPECT_NEAR(dataset.resistanceStd[0], 1.0, 1e-12);
-    EXPECT_EQ(dataset.resistance[1], -1.0);
-    EXPECT_EQ(dataset.resistanceStd[1], -1.0);
+    ASSERT_EQ(dataset_.count, 2u);
+    EXPECT_NEAR(dataset_.resistance[0], 2.0, 1e-12); // divided by K = 2 pi
+    EXPECT_NEAR(dataset_.resistanceStd[0], 1.0, 1e-12);
+    EXPECT_EQ(dataset_.resistance[1], -1.0);
+    EXPECT_EQ(dataset_.resistanceStd[1], -1.0);
 
     // A K column serves the conversion; the stored factor is computed from the electrodes.
     fresh();
     ASSERT_TRUE(load("#data_appres= 2\n#data_geom_fact_col= 11\n" + wenner(1.0, "10\t5")));
-    EXPECT_DOUBLE_EQ(dataset.resistance[0], 2.0);
-    EXPECT_NEAR(dataset.geometricFactors[0], 2 * pi, 1e-12);
+    EXPECT_DOUBLE_EQ(dataset_.resistance[0], 2.0);
+    EXPECT_NEAR(dataset_.geometricFactors[0], 2 * kPi, 1e-12);
 }
 
 TEST_F(BlocksTest, ARowWhoseElectrodesRepeatIsLeftOutWithAWarning) {
@@ -261,31 +261,31 @@ TEST_F(BlocksTest, ARowWhoseElectrodesRepeatIsLeftOutWithAWarning) {
     EXPECT_EQ(logs(),
               std::vector<std::string>{"Warning: Skipped data row 2 (line 10): its electrodes A, B, M "
                                        "and N are not all different"});
-    ASSERT_EQ(dataset.count, 2u);
-    EXPECT_EQ(dataset.resistance, (DoubleVector{0.5, 0.9}));
-    EXPECT_EQ(dataset.quadrupoles.column(1), (IndexVector{1, 2, 0, 3}));
-    EXPECT_EQ(workspace.calcResistance, (DoubleVector{0.4, 0.8}));
-    EXPECT_EQ(dataset.geometricFactors.count(), 2u);
-    EXPECT_NEAR(dataset.geometricFactors[1], 2 * pi, 1e-12); // M A B N at spacing 1
+    ASSERT_EQ(dataset_.count, 2u);
+    EXPECT_EQ(dataset_.resistance, (DoubleVector{0.5, 0.9}));
+    EXPECT_EQ(dataset_.quadrupoles.column(1), (IndexVector{1, 2, 0, 3}));
+    EXPECT_EQ(workspace_.calcResistance, (DoubleVector{0.4, 0.8}));
+    EXPECT_EQ(dataset_.geometricFactors.count(), 2u);
+    EXPECT_NEAR(dataset_.geometricFactors[1], 2 * kPi, 1e-12); // M A B N at spacing 1
 }
 
 TEST_F(BlocksTest, ObjectsWithoutRowsStayAndFactorsFollowNewElectrodes) {
     ASSERT_TRUE(load(wenner(1.0) + "#topo_start\n0 0 0\n1 1 1\n#topo_end\n")) << console_;
-    ASSERT_EQ(dataset.count, 1u);
-    EXPECT_NEAR(dataset.geometricFactors[0], 2 * pi, 1e-12);
+    ASSERT_EQ(dataset_.count, 1u);
+    EXPECT_NEAR(dataset_.geometricFactors[0], 2 * kPi, 1e-12);
 
     // Settings only: everything stays.
     ASSERT_TRUE(load("#pc_num_core= 2\n"));
-    EXPECT_EQ(electrodes.count, 4u);
-    EXPECT_EQ(dataset.count, 1u);
-    EXPECT_EQ(dataset.resistance[0], 0.5);
-    EXPECT_EQ(topography.surfaceX.count(), 1u);
+    EXPECT_EQ(electrodes_.count, 4u);
+    EXPECT_EQ(dataset_.count, 1u);
+    EXPECT_EQ(dataset_.resistance[0], 0.5);
+    EXPECT_EQ(topography_.surfaceX.count(), 1u);
 
     // New electrodes at twice the spacing: the kept quadrupole's K follows them.
     std::string spread = "#elec_start\nL1 1 0 0 0\nL1 2 2 0 0\nL1 3 4 0 0\nL1 4 6 0 0\n#elec_end\n";
     ASSERT_TRUE(load(spread)) << console_;
-    EXPECT_EQ(dataset.count, 1u);
-    EXPECT_NEAR(dataset.geometricFactors[0], 4 * pi, 1e-12);
+    EXPECT_EQ(dataset_.count, 1u);
+    EXPECT_NEAR(dataset_.geometricFactors[0], 4 * kPi, 1e-12);
 }
 
 TEST_F(BlocksTest, FewerElectrodesThanTheKeptQuadrupolesNameAreRefused) {
@@ -294,10 +294,10 @@ TEST_F(BlocksTest, FewerElectrodesThanTheKeptQuadrupolesNameAreRefused) {
     EXPECT_EQ(errors().size(), 1u);
     EXPECT_TRUE(job_->isCancelled());
     // The survey is as it was.
-    EXPECT_EQ(electrodes.count, 4u);
-    EXPECT_EQ(electrodes.x, (DoubleVector{0, 1, 2, 3}));
-    EXPECT_EQ(dataset.count, 1u);
-    EXPECT_NEAR(dataset.geometricFactors[0], 2 * pi, 1e-12);
+    EXPECT_EQ(electrodes_.count, 4u);
+    EXPECT_EQ(electrodes_.x, (DoubleVector{0, 1, 2, 3}));
+    EXPECT_EQ(dataset_.count, 1u);
+    EXPECT_NEAR(dataset_.geometricFactors[0], 2 * kPi, 1e-12);
 }
 
 TEST_F(BlocksTest, SurfacesKeepTheOrderOfTheirTags) {
@@ -305,21 +305,21 @@ TEST_F(BlocksTest, SurfacesKeepTheOrderOfTheirTags) {
     ASSERT_TRUE(load("#topo_start\n#topo_end\n#layer_start\n0 0 -5\n1 0 -6\n#layer_end\n"
                      "#layer_start\n#layer_end\n"))
         << console_;
-    ASSERT_EQ(topography.surfaceX.count(), 2u);
-    EXPECT_EQ(topography.isTopography, (ByteVector{1, 0}));
-    EXPECT_TRUE(topography.surfaceX[0].isEmpty());
-    EXPECT_EQ(topography.surfaceZ[1], (DoubleVector{-5, -6}));
+    ASSERT_EQ(topography_.surfaceX.count(), 2u);
+    EXPECT_EQ(topography_.isTopography, (ByteVector{1, 0}));
+    EXPECT_TRUE(topography_.surfaceX[0].isEmpty());
+    EXPECT_EQ(topography_.surfaceZ[1], (DoubleVector{-5, -6}));
 
     // Without topo_start the first surface is the ground, read with the topo_ columns.
     fresh();
     ASSERT_TRUE(load("#topo_z_col= 1\n#topo_x_col= 3\n#layer_start\n7 0 1\n#layer_end\n"
                      "#layer_start\n1 2 3\n#layer_end\n"))
         << console_;
-    EXPECT_EQ(topography.isTopography, (ByteVector{1, 0}));
-    EXPECT_EQ(topography.surfaceX[0], DoubleVector{1});
-    EXPECT_EQ(topography.surfaceZ[0], DoubleVector{7});
-    EXPECT_EQ(topography.surfaceX[1], DoubleVector{1});
-    EXPECT_EQ(topography.surfaceZ[1], DoubleVector{3});
+    EXPECT_EQ(topography_.isTopography, (ByteVector{1, 0}));
+    EXPECT_EQ(topography_.surfaceX[0], DoubleVector{1});
+    EXPECT_EQ(topography_.surfaceZ[0], DoubleVector{7});
+    EXPECT_EQ(topography_.surfaceX[1], DoubleVector{1});
+    EXPECT_EQ(topography_.surfaceZ[1], DoubleVector{3});
 }
 
 // A 3 x 2 x 2 node lattice: node (i, j, k) at x = i, y = 10 j, z = -k, type 1 in the first x column.
@@ -338,34 +338,34 @@ std::string meshFile() {
 
 TEST_F(BlocksTest, MeshNodesAndModelBuildTheMeshInsideAGhostFrame) {
     ASSERT_TRUE(load(meshFile())) << console_;
-    EXPECT_EQ(mesh.nx, 5u);
-    EXPECT_EQ(mesh.ny, 4u);
-    EXPECT_EQ(mesh.nz, 4u);
-    EXPECT_EQ(mesh.cx, 2u);
-    EXPECT_EQ(mesh.cy, 1u);
-    EXPECT_EQ(mesh.cz, 1u);
+    EXPECT_EQ(mesh_.nx, 5u);
+    EXPECT_EQ(mesh_.ny, 4u);
+    EXPECT_EQ(mesh_.nz, 4u);
+    EXPECT_EQ(mesh_.cx, 2u);
+    EXPECT_EQ(mesh_.cy, 1u);
+    EXPECT_EQ(mesh_.cz, 1u);
     for (std::size_t k = 0; k < 4; ++k)
         for (std::size_t j = 0; j < 4; ++j)
             for (std::size_t i = 0; i < 5; ++i) {
-                std::size_t c = mesh.nodeColumn(i, j, k);
+                std::size_t c = mesh_.nodeColumn(i, j, k);
                 bool inner = i >= 1 && i <= 3 && j >= 1 && j <= 2 && k >= 1 && k <= 2;
-                EXPECT_EQ(mesh.nodes(0, c), inner ? double(i - 1) : 0.0);
-                EXPECT_EQ(mesh.nodes(1, c), inner ? 10.0 * double(j - 1) : 0.0);
-                EXPECT_EQ(mesh.nodes(2, c), inner ? -double(k - 1) : 0.0);
-                EXPECT_EQ(mesh.nodeInForeground[c], !inner || i == 1 ? 1 : 0);
-                EXPECT_EQ(mesh.nodeParity[c], (i + j + k) % 2);
+                EXPECT_EQ(mesh_.nodes(0, c), inner ? double(i - 1) : 0.0);
+                EXPECT_EQ(mesh_.nodes(1, c), inner ? 10.0 * double(j - 1) : 0.0);
+                EXPECT_EQ(mesh_.nodes(2, c), inner ? -double(k - 1) : 0.0);
+                EXPECT_EQ(mesh_.nodeInForeground[c], !inner || i == 1 ? 1 : 0);
+                EXPECT_EQ(mesh_.nodeParity[c], (i + j + k) % 2);
             }
     // Cell (1, 0, 0): corners from (2, 1, 1) to (3, 2, 2).
-    EXPECT_EQ(mesh.cellCorners(0, 1), static_cast<std::int64_t>(mesh.nodeColumn(2, 1, 1)));
-    EXPECT_EQ(mesh.cellCorners(3, 1), static_cast<std::int64_t>(mesh.nodeColumn(3, 2, 1)));
-    EXPECT_EQ(mesh.cellCorners(7, 1), static_cast<std::int64_t>(mesh.nodeColumn(3, 2, 2)));
-    EXPECT_EQ(mesh.conductivity, (DoubleVector{0.01, 0.02}));
-    EXPECT_EQ(mesh.chargeability, (DoubleVector{0.005, 0.01}));
-    EXPECT_EQ(mesh.sensitivity, (DoubleVector{0.1, 0.2}));
-    ASSERT_EQ(mesh.entityValues.rows(), 1u);
-    EXPECT_EQ(mesh.entityValues.row(0), (DoubleVector{1.5, 2.5}));
-    ASSERT_EQ(mesh.entityNames.count(), 1u);
-    EXPECT_EQ(mesh.entityNames[0], WString("depth"));
+    EXPECT_EQ(mesh_.cellCorners(0, 1), static_cast<std::int64_t>(mesh_.nodeColumn(2, 1, 1)));
+    EXPECT_EQ(mesh_.cellCorners(3, 1), static_cast<std::int64_t>(mesh_.nodeColumn(3, 2, 1)));
+    EXPECT_EQ(mesh_.cellCorners(7, 1), static_cast<std::int64_t>(mesh_.nodeColumn(3, 2, 2)));
+    EXPECT_EQ(mesh_.conductivity, (DoubleVector{0.01, 0.02}));
+    EXPECT_EQ(mesh_.chargeability, (DoubleVector{0.005, 0.01}));
+    EXPECT_EQ(mesh_.sensitivity, (DoubleVector{0.1, 0.2}));
+    ASSERT_EQ(mesh_.entityValues.rows(), 1u);
+    EXPECT_EQ(mesh_.entityValues.row(0), (DoubleVector{1.5, 2.5}));
+    ASSERT_EQ(mesh_.entityNames.count(), 1u);
+    EXPECT_EQ(mesh_.entityNames[0], WString("depth"));
 }
 
 TEST_F(BlocksTest, MeshSizesMustMatchTheRows) {
@@ -384,7 +384,7 @@ TEST_F(BlocksTest, MeshSizesMustMatchTheRows) {
         ASSERT_TRUE(load(meshFile())) << console_;
         EXPECT_FALSE(load(meshFile() + c.extra)) << c.extra;
         EXPECT_EQ(errors(), std::vector<std::string>{c.error}) << c.extra;
-        EXPECT_EQ(mesh.nx, 0u) << c.extra; // emptied before the size checks
+        EXPECT_EQ(mesh_.nx, 0u) << c.extra; // emptied before the size checks
     }
 
     // Node rows without model rows: the mesh is emptied and not rebuilt; accepted only when a size
@@ -394,7 +394,7 @@ TEST_F(BlocksTest, MeshSizesMustMatchTheRows) {
     ASSERT_TRUE(load("#mesh_node_x_size= 2\n#mesh_node_y_size= 2\n#mesh_node_z_size= 1\n"
                      "#mesh_node_start\n0 0 0 1\n1 0 0 1\n0 1 0 1\n1 1 0 1\n#mesh_node_end\n"))
         << console_;
-    EXPECT_EQ(mesh.nx, 0u);
+    EXPECT_EQ(mesh_.nx, 0u);
     std::string eightNodes = "#mesh_node_start\n";
     for (int n = 0; n < 8; ++n)
         eightNodes +=
@@ -427,7 +427,7 @@ TEST_F(BlocksTest, AMeshWhoseCellsEncloseNoVolumeIsRefused) {
         EXPECT_FALSE(load(c.text)) << c.what;
         EXPECT_EQ(errors(), (std::vector<std::string>{"Error: Invalid file " + path_, c.row + noVolume}))
             << c.what;
-        EXPECT_EQ(mesh.nx, 0u) << c.what; // emptied, as for the size checks
+        EXPECT_EQ(mesh_.nx, 0u) << c.what; // emptied, as for the size checks
         EXPECT_TRUE(job_->isCancelled()) << c.what;
     }
 }
@@ -462,10 +462,10 @@ TEST_F(BlocksTest, LoadingGrowsLinearlyWithElectrodesAndRows) {
     double large = timeLoad(20, 200000);
     std::cout << "loading 500 electrodes and 50000 rows: " << small << " s; 2000 and 200000: " << large
               << " s\n";
-    EXPECT_EQ(electrodes.count, 2000u);
-    ASSERT_EQ(dataset.count, 200000u);
+    EXPECT_EQ(electrodes_.count, 2000u);
+    ASSERT_EQ(dataset_.count, 200000u);
     // Row 199999 names cable_0 and its electrodes 83, 86, 84, 85 (1 + 199999 % 97 = 83).
-    EXPECT_EQ(dataset.quadrupoles.column(199999), (IndexVector{82, 85, 83, 84}));
+    EXPECT_EQ(dataset_.quadrupoles.column(199999), (IndexVector{82, 85, 83, 84}));
     EXPECT_LT(large, 9 * small + 0.5) << "small " << small << " s, large " << large << " s";
 }
 

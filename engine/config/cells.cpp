@@ -12,8 +12,8 @@ namespace {
 
 // Working type of a position while the rules run: the ModelNodeType, or a negative value once a
 // rule has dropped it.
-constexpr std::int8_t droppedOuter = -1;
-constexpr std::int8_t droppedGhost = -3;
+constexpr std::int8_t kDroppedOuter = -1;
+constexpr std::int8_t kDroppedGhost = -3;
 
 struct Lattice {
     std::size_t nx = 0, ny = 0, nz = 0;
@@ -107,7 +107,7 @@ void applyBounds(const Mesh &mesh, const Lattice &lat, const DoubleVector &b, st
             if (!inRange(coordinate(mesh, 0, p), b[0], b[1]) ||
                 !inRange(coordinate(mesh, 1, p), b[2], b[3]) ||
                 !inRange(coordinate(mesh, 2, p), b[4], b[5])) {
-                type[p] = droppedOuter;
+                type[p] = kDroppedOuter;
                 kept[p] = 0;
             }
         }
@@ -119,7 +119,7 @@ void applyBounds(const Mesh &mesh, const Lattice &lat, const DoubleVector &b, st
             std::size_t k = p / (lat.nx * lat.ny);
             if (!inRange(coordinate(mesh, 0, p), b[0], b[1]) ||
                 !inRange(coordinate(mesh, 1, p), b[2], b[3]) || k < kLow || k > kHigh) {
-                type[p] = droppedOuter;
+                type[p] = kDroppedOuter;
                 kept[p] = 0;
             }
         }
@@ -172,7 +172,7 @@ bool keepForegroundOnly(const Lattice &lat, PositionMarks &marks) {
         for (std::size_t j = 0; j < lat.ny; ++j) {
             for (std::size_t i = 0; i < lat.nx; ++i, ++p) {
                 if (marks.type[p] == OuterModelNode) {
-                    marks.type[p] = droppedOuter;
+                    marks.type[p] = kDroppedOuter;
                     marks.kept[p] = 0;
                 } else if (marks.type[p] == ForegroundModelNode) {
                     planeX[i] = planeY[j] = planeZ[k] = 1;
@@ -188,7 +188,7 @@ bool keepForegroundOnly(const Lattice &lat, PositionMarks &marks) {
                     continue;
                 if ((lat.isInner(i, lat.nx) && !planeX[i]) || (lat.isInner(j, lat.ny) && !planeY[j]) ||
                     (lat.isInner(k, lat.nz) && !planeZ[k])) {
-                    marks.type[p] = droppedGhost;
+                    marks.type[p] = kDroppedGhost;
                     marks.kept[p] = 0;
                 }
             }

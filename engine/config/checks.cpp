@@ -21,7 +21,7 @@ bool refuseMemory() {
 bool readInteger(const WString &key, const WString &value, std::int64_t &n) {
     WString text = value.copy();
     if (!text.toSigned(n))
-        return refuse(checkmsg::noNumericValue, key);
+        return refuse(checkmsg::kNoNumericValue, key);
     return true;
 }
 
@@ -30,7 +30,7 @@ bool readInteger(const WString &key, const WString &value, std::int64_t &n) {
 bool readReal(const WString &key, const WString &value, double &x) {
     WString text = value.copy();
     if (!text.toDouble(x) || !std::isfinite(x))
-        return refuse(checkmsg::noNumericValue, key);
+        return refuse(checkmsg::kNoNumericValue, key);
     return true;
 }
 
@@ -40,10 +40,10 @@ bool readRealList(const WString &key, const WString &value, DoubleVector &list) 
     if (read == NumberListRead::OutOfMemory)
         return refuseMemory();
     if (read != NumberListRead::Read)
-        return refuse(checkmsg::noNumericValue, key);
+        return refuse(checkmsg::kNoNumericValue, key);
     for (double x : list)
         if (!std::isfinite(x))
-            return refuse(checkmsg::noNumericValue, key);
+            return refuse(checkmsg::kNoNumericValue, key);
     return true;
 }
 
@@ -52,7 +52,7 @@ bool readIntegerList(const WString &key, const WString &value, IndexVector &list
     if (read == NumberListRead::OutOfMemory)
         return refuseMemory();
     if (read != NumberListRead::Read)
-        return refuse(checkmsg::noNumericValue, key);
+        return refuse(checkmsg::kNoNumericValue, key);
     return true;
 }
 
@@ -79,7 +79,7 @@ bool parsePositiveInteger(const WString &key, const WString &value, std::int64_t
     if (!readInteger(key, value, n))
         return false;
     if (n <= 0)
-        return refuse(checkmsg::onlyPositive, key);
+        return refuse(checkmsg::kOnlyPositive, key);
     out = n;
     return true;
 }
@@ -89,7 +89,7 @@ bool parseNonNegativeInteger(const WString &key, const WString &value, std::int6
     if (!readInteger(key, value, n))
         return false;
     if (n < 0)
-        return refuse(checkmsg::onlyPositiveOrNull, key);
+        return refuse(checkmsg::kOnlyPositiveOrNull, key);
     out = n;
     return true;
 }
@@ -107,7 +107,7 @@ bool parsePositiveNumber(const WString &key, const WString &value, double &out) 
     if (!readReal(key, value, x))
         return false;
     if (!(x > 0))
-        return refuse(checkmsg::onlyPositive, key);
+        return refuse(checkmsg::kOnlyPositive, key);
     out = x;
     return true;
 }
@@ -117,7 +117,7 @@ bool parseRelaxationFactor(const WString &key, const WString &value, double &out
     if (!readReal(key, value, x))
         return false;
     if (!(x > 0 && x < 2))
-        return refuse(checkmsg::relaxationRange, key);
+        return refuse(checkmsg::kRelaxationRange, key);
     out = x;
     return true;
 }
@@ -127,7 +127,7 @@ bool parseColumnIndex(const WString &key, const WString &value, std::int64_t &ou
     if (!readInteger(key, value, n))
         return false;
     if (n < 1 && n != -1)
-        return refuse(checkmsg::columnRange, key);
+        return refuse(checkmsg::kColumnRange, key);
     out = n;
     return true;
 }
@@ -137,7 +137,7 @@ bool parseYesNoFlag(const WString &key, const WString &value, bool &out) {
     if (!readInteger(key, value, n))
         return false;
     if (n != 1 && n != 2)
-        return refuse(checkmsg::yesNoRange, key);
+        return refuse(checkmsg::kYesNoRange, key);
     out = n == 1;
     return true;
 }
@@ -147,7 +147,7 @@ bool parseUsedFlag(const WString &key, const WString &value, bool &out) {
     if (!readInteger(key, value, n))
         return false;
     if (n != 1 && n != -1)
-        return refuse(checkmsg::usedFlagRange, key);
+        return refuse(checkmsg::kUsedFlagRange, key);
     out = n == 1;
     return true;
 }
@@ -159,7 +159,7 @@ bool parseNumberList(const WString &key, const WString &value, DoubleVector &out
     if (!readRealList(key, value, parsed))
         return false;
     return copyChecked(
-        key, parsed, out, [](double) { return true; }, checkmsg::noNumericValue);
+        key, parsed, out, [](double) { return true; }, checkmsg::kNoNumericValue);
 }
 
 bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVector &out) {
@@ -167,7 +167,7 @@ bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVec
     if (!readRealList(key, value, parsed))
         return false;
     return copyChecked(
-        key, parsed, out, [](double x) { return x > 0; }, checkmsg::onlyPositive);
+        key, parsed, out, [](double x) { return x > 0; }, checkmsg::kOnlyPositive);
 }
 
 bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out) {
@@ -175,9 +175,9 @@ bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, D
     if (!readRealList(key, value, parsed))
         return false;
     if (parsed.isEmpty())
-        return refuse(checkmsg::noNumericValue, key);
+        return refuse(checkmsg::kNoNumericValue, key);
     return copyChecked(
-        key, parsed, out, [](double x) { return x > 0; }, checkmsg::onlyPositive);
+        key, parsed, out, [](double x) { return x > 0; }, checkmsg::kOnlyPositive);
 }
 
 bool parseBoundsList(const WString &key, const WString &value, DoubleVector &out) {
@@ -185,9 +185,9 @@ bool parseBoundsList(const WString &key, const WString &value, DoubleVector &out
     if (!readRealList(key, value, parsed))
         return false;
     if (parsed.count() != 5 && parsed.count() != 6)
-        return refuse(checkmsg::fiveOrSix, key);
+        return refuse(checkmsg::kFiveOrSix, key);
     return copyChecked(
-        key, parsed, out, [](double) { return true; }, checkmsg::noNumericValue);
+        key, parsed, out, [](double) { return true; }, checkmsg::kNoNumericValue);
 }
 
 bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &out) {
@@ -195,13 +195,13 @@ bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &o
     if (!readIntegerList(key, value, parsed))
         return false;
     if (parsed.count() != 5 && parsed.count() != 6)
-        return refuse(checkmsg::fiveOrSix, key);
+        return refuse(checkmsg::kFiveOrSix, key);
     if (!out.allocate(6))
         return refuseMemory();
     out[5] = 2;
     for (std::size_t i = 0; i < parsed.count(); ++i) {
         if (parsed[i] < 0 || parsed[i] > 2)
-            return refuse(checkmsg::boundaryCodeRange, key);
+            return refuse(checkmsg::kBoundaryCodeRange, key);
         out[i] = parsed[i];
     }
     return true;
@@ -212,7 +212,7 @@ bool parsePositiveIntegerList(const WString &key, const WString &value, IndexVec
     if (!readIntegerList(key, value, parsed))
         return false;
     return copyChecked(
-        key, parsed, out, [](std::int64_t n) { return n > 0; }, checkmsg::onlyPositive);
+        key, parsed, out, [](std::int64_t n) { return n > 0; }, checkmsg::kOnlyPositive);
 }
 
 bool parseNonNegativeIntegerList(const WString &key, const WString &value, IndexVector &out) {
@@ -220,7 +220,7 @@ bool parseNonNegativeIntegerList(const WString &key, const WString &value, Index
     if (!readIntegerList(key, value, parsed))
         return false;
     return copyChecked(
-        key, parsed, out, [](std::int64_t n) { return n >= 0; }, checkmsg::onlyPositiveOrNull);
+        key, parsed, out, [](std::int64_t n) { return n >= 0; }, checkmsg::kOnlyPositiveOrNull);
 }
 
 bool parseWordList(const WString &, const WString &value, WStringList &out) {
@@ -233,24 +233,24 @@ bool parseAnomalyBox(const WString &key, const WString &value, DoubleMatrix &box
         return false;
     if (borehole) {
         if (v.count() != 7 && v.count() != 8)
-            return refuse(checkmsg::sevenOrEight, key);
+            return refuse(checkmsg::kSevenOrEight, key);
     } else if (v.count() != 7) {
-        return refuse(checkmsg::sevenOnly, key);
+        return refuse(checkmsg::kSevenOnly, key);
     }
     for (std::size_t axis = 0; axis < 3; ++axis)
         if (v[2 * axis] > v[2 * axis + 1])
-            return refuse(checkmsg::badLimits, key);
+            return refuse(checkmsg::kBadLimits, key);
     if (v[6] < 0)
-        return refuse(checkmsg::onlyPositiveOrNull, key);
+        return refuse(checkmsg::kOnlyPositiveOrNull, key);
     if (v.count() == 8) {
         if (!(v[7] > 0))
-            return refuse(checkmsg::positiveRadius, key);
+            return refuse(checkmsg::kPositiveRadius, key);
         int extended = 0;
         for (std::size_t axis = 0; axis < 3; ++axis)
             if (std::fabs(v[2 * axis + 1] - v[2 * axis]) > 1e-10)
                 ++extended;
         if (extended != 1)
-            return refuse(checkmsg::oneDimensionalBorehole, key);
+            return refuse(checkmsg::kOneDimensionalBorehole, key);
         borehole->clear();
         if (!borehole->appendColumn(v))
             return refuseMemory();

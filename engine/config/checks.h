@@ -22,20 +22,20 @@
 
 // Refusal texts; each ERR line is one of these followed directly by the key.
 namespace checkmsg {
-inline const char *const noNumericValue = "Error: No numeric value specified for ";
-inline const char *const onlyPositive = msg::onlyPositive;
-inline const char *const onlyPositiveOrNull = "Error: Only positive or null values allowed for ";
-inline const char *const relaxationRange = "Error: Only >0 and <2 values allowed for ";
-inline const char *const columnRange = "Error: Only positive (or -1 if not used) values allowed for ";
-inline const char *const yesNoRange = "Error: Only 1 and 2 values allowed for ";
-inline const char *const usedFlagRange = "Error: Only 1 and -1 values allowed for ";
-inline const char *const fiveOrSix = "Error: Required 5 or 6 values for ";
-inline const char *const boundaryCodeRange = "Error: Only 0, 1 and 2 values allowed for ";
-inline const char *const sevenOrEight = "Error: Required 7 or 8 values for ";
-inline const char *const sevenOnly = "Error: Required 7 values for ";
-inline const char *const badLimits = "Error: Bad limits for ";
-inline const char *const positiveRadius = "Error: Only positive radius allowed for ";
-inline const char *const oneDimensionalBorehole = "Error: Only 1D borehole allowed for ";
+inline const char *const kNoNumericValue = "Error: No numeric value specified for ";
+inline const char *const kOnlyPositive = msg::onlyPositive;
+inline const char *const kOnlyPositiveOrNull = "Error: Only positive or null values allowed for ";
+inline const char *const kRelaxationRange = "Error: Only >0 and <2 values allowed for ";
+inline const char *const kColumnRange = "Error: Only positive (or -1 if not used) values allowed for ";
+inline const char *const kYesNoRange = "Error: Only 1 and 2 values allowed for ";
+inline const char *const kUsedFlagRange = "Error: Only 1 and -1 values allowed for ";
+inline const char *const kFiveOrSix = "Error: Required 5 or 6 values for ";
+inline const char *const kBoundaryCodeRange = "Error: Only 0, 1 and 2 values allowed for ";
+inline const char *const kSevenOrEight = "Error: Required 7 or 8 values for ";
+inline const char *const kSevenOnly = "Error: Required 7 values for ";
+inline const char *const kBadLimits = "Error: Bad limits for ";
+inline const char *const kPositiveRadius = "Error: Only positive radius allowed for ";
+inline const char *const kOneDimensionalBorehole = "Error: Only 1D borehole allowed for ";
 } // namespace checkmsg
 
 // ---- Scalar checks ----

@@ -15,10 +15,10 @@ namespace {
 
 // Cable and electrode numbers of an electrode list count from 1; larger values than this cannot be
 // meant as numbers of a real layout and would not survive the conversion to integers.
-constexpr double largestListNumber = 1e15;
+constexpr double kLargestListNumber = 1e15;
 
 bool isListNumber(double value) {
-    return value >= 1.0 && value < largestListNumber;
+    return value >= 1.0 && value < kLargestListNumber;
 }
 
 } // namespace

@@ -58,196 +58,196 @@ std::vector<ConfigKey> buildKeyTable() {
     using K = KeyKind;
     using B = ColumnBlock;
     using G = ColumnGroup;
-    constexpr unsigned mesh = MeshDialog, model = ModelDialog, forward = ForwardDialog,
-                       inversion = InversionDialog;
+    constexpr unsigned kMesh = MeshDialog, kModel = ModelDialog, kForward = ForwardDialog,
+                       kInversion = InversionDialog;
 
     t.section(KeySection::Header);
     t.add("version_number", K::Ignored, {}, KeyWrite::Version);
     t.add("date", K::Ignored, {}, KeyWrite::Date);
 
     t.section(KeySection::Electrodes);
-    t.fixed("elec_no_cable", K::UsedFlag, &S::elec_no_cable, "1");
-    t.column("elec_cable_col", K::Column, &S::elec_cable_col, B::Electrodes);
-    t.column("elec_id_col", K::PositiveColumn, &S::elec_id_col, B::Electrodes);
-    t.column("elec_x_col", K::PositiveColumn, &S::elec_x_col, B::Electrodes);
-    t.column("elec_y_col", K::PositiveColumn, &S::elec_y_col, B::Electrodes);
-    t.column("elec_z_col", K::PositiveColumn, &S::elec_z_col, B::Electrodes);
-    t.column("elec_elev_col", K::Column, &S::elec_elev_col, B::Electrodes);
-    t.column("elec_type_col", K::Column, &S::elec_type_col, B::Electrodes);
-    t.column("elec_tx_col", K::Column, &S::elec_tx_col, B::Electrodes);
-    t.column("elec_rx_col", K::Column, &S::elec_rx_col, B::Electrodes);
-    t.column("elec_skip_col", K::Column, &S::elec_skip_col, B::Electrodes);
-    t.column("elec_roll_col", K::Column, &S::elec_roll_col, B::Electrodes);
+    t.fixed("elec_no_cable", K::UsedFlag, &S::elecNoCable, "1");
+    t.column("elec_cable_col", K::Column, &S::elecCableCol, B::Electrodes);
+    t.column("elec_id_col", K::PositiveColumn, &S::elecIdCol, B::Electrodes);
+    t.column("elec_x_col", K::PositiveColumn, &S::elecXCol, B::Electrodes);
+    t.column("elec_y_col", K::PositiveColumn, &S::elecYCol, B::Electrodes);
+    t.column("elec_z_col", K::PositiveColumn, &S::elecZCol, B::Electrodes);
+    t.column("elec_elev_col", K::Column, &S::elecElevCol, B::Electrodes);
+    t.column("elec_type_col", K::Column, &S::elecTypeCol, B::Electrodes);
+    t.column("elec_tx_col", K::Column, &S::elecTxCol, B::Electrodes);
+    t.column("elec_rx_col", K::Column, &S::elecRxCol, B::Electrodes);
+    t.column("elec_skip_col", K::Column, &S::elecSkipCol, B::Electrodes);
+    t.column("elec_roll_col", K::Column, &S::elecRollCol, B::Electrodes);
 
     t.section(KeySection::Data);
-    t.column("data_id_col", K::Column, &S::data_id_col, B::Data);
-    t.column("data_a_cable_col", K::Column, &S::data_a_cable_col, B::Data);
-    t.column("data_a_elec_col", K::Column, &S::data_a_elec_col, B::Data);
-    t.column("data_b_cable_col", K::Column, &S::data_b_cable_col, B::Data);
-    t.column("data_b_elec_col", K::Column, &S::data_b_elec_col, B::Data);
-    t.column("data_m_cable_col", K::Column, &S::data_m_cable_col, B::Data);
-    t.column("data_m_elec_col", K::Column, &S::data_m_elec_col, B::Data);
-    t.column("data_n_cable_col", K::Column, &S::data_n_cable_col, B::Data);
-    t.column("data_n_elec_col", K::Column, &S::data_n_elec_col, B::Data);
-    t.column("data_quad_x_col", K::Column, &S::data_quad_x_col, B::Data);
-    t.column("data_quad_y_col", K::Column, &S::data_quad_y_col, B::Data);
-    t.column("data_quad_z_col", K::Column, &S::data_quad_z_col, B::Data);
-    t.column("data_geom_fact_col", K::Column, &S::data_geom_fact_col, B::Data);
-    t.column("data_res_col", K::Column, &S::data_res_col, B::Data, G::Resistance);
-    t.column("data_ip_wind_col", K::Column, &S::data_ip_wind_col, B::Data, G::Chargeability);
-    t.column("data_i_curr_col", K::Column, &S::data_i_curr_col, B::Data, G::Current);
-    t.column("data_skip_col", K::Column, &S::data_skip_col, B::Data);
-    t.column("data_std_res_col", K::Column, &S::data_std_res_col, B::Data, G::ResistanceStd);
-    t.column("data_std_ip_col", K::Column, &S::data_std_ip_col, B::Data, G::ChargeabilityStd);
-    t.column("data_calc_res_col", K::Column, &S::data_calc_res_col, B::Data, G::CalcResistance);
-    t.column("data_calc_ip_col", K::Column, &S::data_calc_ip_col, B::Data, G::CalcIp);
-    t.column("data_calc_std_res_col", K::Column, &S::data_calc_std_res_col, B::Data, G::CalcResistanceStd);
-    t.column("data_calc_std_ip_col", K::Column, &S::data_calc_std_ip_col, B::Data, G::CalcIpStd);
-    t.value("data_ip_scale", K::PositiveNumber, &S::data_ip_scale);
-    t.value("data_appres", K::YesNoFlag, &S::data_appres);
+    t.column("data_id_col", K::Column, &S::dataIdCol, B::Data);
+    t.column("data_a_cable_col", K::Column, &S::dataACableCol, B::Data);
+    t.column("data_a_elec_col", K::Column, &S::dataAElecCol, B::Data);
+    t.column("data_b_cable_col", K::Column, &S::dataBCableCol, B::Data);
+    t.column("data_b_elec_col", K::Column, &S::dataBElecCol, B::Data);
+    t.column("data_m_cable_col", K::Column, &S::dataMCableCol, B::Data);
+    t.column("data_m_elec_col", K::Column, &S::dataMElecCol, B::Data);
+    t.column("data_n_cable_col", K::Column, &S::dataNCableCol, B::Data);
+    t.column("data_n_elec_col", K::Column, &S::dataNElecCol, B::Data);
+    t.column("data_quad_x_col", K::Column, &S::dataQuadXCol, B::Data);
+    t.column("data_quad_y_col", K::Column, &S::dataQuadYCol, B::Data);
+    t.column("data_quad_z_col", K::Column, &S::dataQuadZCol, B::Data);
+    t.column("data_geom_fact_col", K::Column, &S::dataGeomFactCol, B::Data);
+    t.column("data_res_col", K::Column, &S::dataResCol, B::Data, G::Resistance);
+    t.column("data_ip_wind_col", K::Column, &S::dataIpWindCol, B::Data, G::Chargeability);
+    t.column("data_i_curr_col", K::Column, &S::dataICurrCol, B::Data, G::Current);
+    t.column("data_skip_col", K::Column, &S::dataSkipCol, B::Data);
+    t.column("data_std_res_col", K::Column, &S::dataStdResCol, B::Data, G::ResistanceStd);
+    t.column("data_std_ip_col", K::Column, &S::dataStdIpCol, B::Data, G::ChargeabilityStd);
+    t.column("data_calc_res_col", K::Column, &S::dataCalcResCol, B::Data, G::CalcResistance);
+    t.column("data_calc_ip_col", K::Column, &S::dataCalcIpCol, B::Data, G::CalcIp);
+    t.column("data_calc_std_res_col", K::Column, &S::dataCalcStdResCol, B::Data, G::CalcResistanceStd);
+    t.column("data_calc_std_ip_col", K::Column, &S::dataCalcStdIpCol, B::Data, G::CalcIpStd);
+    t.value("data_ip_scale", K::PositiveNumber, &S::dataIpScale);
+    t.value("data_appres", K::YesNoFlag, &S::dataAppres);
 
     t.section(KeySection::Topography);
-    t.column("topo_x_col", K::PositiveColumn, &S::topo_x_col, B::Topography);
-    t.column("topo_y_col", K::PositiveColumn, &S::topo_y_col, B::Topography);
-    t.column("topo_z_col", K::PositiveColumn, &S::topo_z_col, B::Topography);
-    t.column("layer_x_col", K::PositiveColumn, &S::layer_x_col, B::Layer);
-    t.column("layer_y_col", K::PositiveColumn, &S::layer_y_col, B::Layer);
-    t.column("layer_z_col", K::PositiveColumn, &S::layer_z_col, B::Layer);
-    t.add("layer_ref", K::LayerRef, &S::layer_ref, KeyWrite::ValueOrMinusOne);
+    t.column("topo_x_col", K::PositiveColumn, &S::topoXCol, B::Topography);
+    t.column("topo_y_col", K::PositiveColumn, &S::topoYCol, B::Topography);
+    t.column("topo_z_col", K::PositiveColumn, &S::topoZCol, B::Topography);
+    t.column("layer_x_col", K::PositiveColumn, &S::layerXCol, B::Layer);
+    t.column("layer_y_col", K::PositiveColumn, &S::layerYCol, B::Layer);
+    t.column("layer_z_col", K::PositiveColumn, &S::layerZCol, B::Layer);
+    t.add("layer_ref", K::LayerRef, &S::layerRef, KeyWrite::ValueOrMinusOne);
 
     t.section(KeySection::Mesh);
-    dialog(t.fixed("mesh_type", K::Ignored, &S::mesh_type, "0-Standard"), mesh);
-    dialog(t.value("dim_grid_x", K::PositiveNumberList, &S::dim_grid_x), mesh);
-    dialog(t.value("dim_grid_y", K::PositiveNumberList, &S::dim_grid_y), mesh);
-    dialog(t.value("dim_grid_z", K::PositiveNumberList, &S::dim_grid_z), mesh);
-    dialog(t.value("foreground_x_min", K::Number, &S::foreground_x_min), mesh);
-    dialog(t.value("foreground_x_max", K::NumberList, &S::foreground_x_max), mesh);
-    dialog(t.value("foreground_y_min", K::Number, &S::foreground_y_min), mesh);
-    dialog(t.value("foreground_y_max", K::NumberList, &S::foreground_y_max), mesh);
-    dialog(t.value("foreground_z_min", K::Number, &S::foreground_z_min), mesh);
-    dialog(t.value("foreground_z_max", K::NumberList, &S::foreground_z_max), mesh);
-    dialog(t.value("pads_x_min", K::NonNegativeIntegerList, &S::pads_x_min), mesh);
-    dialog(t.value("pads_x_max", K::NonNegativeIntegerList, &S::pads_x_max), mesh);
-    dialog(t.value("pads_y_min", K::NonNegativeIntegerList, &S::pads_y_min), mesh);
-    dialog(t.value("pads_y_max", K::NonNegativeIntegerList, &S::pads_y_max), mesh);
-    dialog(t.value("pads_z_min", K::NonNegativeIntegerList, &S::pads_z_min), mesh);
-    dialog(t.value("pads_z_max", K::NonNegativeIntegerList, &S::pads_z_max), mesh);
-    dialog(t.value("flat_grid", K::YesNoFlag, &S::flat_grid), mesh);
-    dialog(t.value("use_elec_in_topography", K::YesNoFlag, &S::use_elec_in_topography), mesh);
-    dialog(t.value("update_z_surface_electrodes", K::YesNoFlag, &S::update_z_surface_electrodes), mesh);
-    dialog(t.value("flat_z_bottom", K::YesNoFlag, &S::flat_z_bottom), mesh);
-    dialog(t.value("depth_of_investigation", K::PositiveNumberList, &S::depth_of_investigation), mesh);
-    dialog(t.value("adapt_grid_to_electrodes", K::YesNoFlag, &S::adapt_grid_to_electrodes), mesh);
+    dialog(t.fixed("mesh_type", K::Ignored, &S::meshType, "0-Standard"), kMesh);
+    dialog(t.value("dim_grid_x", K::PositiveNumberList, &S::dimGridX), kMesh);
+    dialog(t.value("dim_grid_y", K::PositiveNumberList, &S::dimGridY), kMesh);
+    dialog(t.value("dim_grid_z", K::PositiveNumberList, &S::dimGridZ), kMesh);
+    dialog(t.value("foreground_x_min", K::Number, &S::foregroundXMin), kMesh);
+    dialog(t.value("foreground_x_max", K::NumberList, &S::foregroundXMax), kMesh);
+    dialog(t.value("foreground_y_min", K::Number, &S::foregroundYMin), kMesh);
+    dialog(t.value("foreground_y_max", K::NumberList, &S::foregroundYMax), kMesh);
+    dialog(t.value("foreground_z_min", K::Number, &S::foregroundZMin), kMesh);
+    dialog(t.value("foreground_z_max", K::NumberList, &S::foregroundZMax), kMesh);
+    dialog(t.value("pads_x_min", K::NonNegativeIntegerList, &S::padsXMin), kMesh);
+    dialog(t.value("pads_x_max", K::NonNegativeIntegerList, &S::padsXMax), kMesh);
+    dialog(t.value("pads_y_min", K::NonNegativeIntegerList, &S::padsYMin), kMesh);
+    dialog(t.value("pads_y_max", K::NonNegativeIntegerList, &S::padsYMax), kMesh);
+    dialog(t.value("pads_z_min", K::NonNegativeIntegerList, &S::padsZMin), kMesh);
+    dialog(t.value("pads_z_max", K::NonNegativeIntegerList, &S::padsZMax), kMesh);
+    dialog(t.value("flat_grid", K::YesNoFlag, &S::flatGrid), kMesh);
+    dialog(t.value("use_elec_in_topography", K::YesNoFlag, &S::useElecInTopography), kMesh);
+    dialog(t.value("update_z_surface_electrodes", K::YesNoFlag, &S::updateZSurfaceElectrodes), kMesh);
+    dialog(t.value("flat_z_bottom", K::YesNoFlag, &S::flatZBottom), kMesh);
+    dialog(t.value("depth_of_investigation", K::PositiveNumberList, &S::depthOfInvestigation), kMesh);
+    dialog(t.value("adapt_grid_to_electrodes", K::YesNoFlag, &S::adaptGridToElectrodes), kMesh);
 
     // The anomaly lists have keys of their own in the model dialog; the writer writes every
     // anomaly line at the row of res_anomaly.
     t.section(KeySection::StartingModel);
-    dialog(t.fixed("resistivity_model_type", K::Ignored, &S::resistivity_model_type, "0-Standard"), model);
-    dialog(t.value("background_res", K::BackgroundList, &S::background_res), model);
-    dialog(t.fixed("ip_model_type", K::Ignored, &S::ip_model_type, "0-Standard"), model);
-    dialog(t.value("background_ip", K::BackgroundList, &S::background_ip), model);
-    dialog(t.add("res_anomaly_private", K::NotRead, &S::res_anomaly_boxes, KeyWrite::Never), model);
-    dialog(t.add("ip_anomaly_private", K::NotRead, &S::ip_anomaly_boxes, KeyWrite::Never), model);
-    t.add("res_anomaly", K::ResAnomaly, &S::res_anomaly_boxes, KeyWrite::AnomalyLines);
-    t.add("res_anomaly_to_flat_grid", K::ResAnomalyFlat, &S::res_anomaly_boxes, KeyWrite::WithAnomalyLines);
-    t.add("ip_anomaly", K::IpAnomaly, &S::ip_anomaly_boxes, KeyWrite::WithAnomalyLines);
-    t.add("ip_anomaly_to_flat_grid", K::IpAnomalyFlat, &S::ip_anomaly_boxes, KeyWrite::WithAnomalyLines);
-    dialog(t.add("add_anomalies_to_flat_grid", K::YesNoFlag, &S::add_anomalies_to_flat_grid, KeyWrite::Never),
-           model);
-    dialog(t.add("borehole_res_anomaly", K::BoreholeAnomaly, &S::borehole_res_anomalies,
+    dialog(t.fixed("resistivity_model_type", K::Ignored, &S::resistivityModelType, "0-Standard"), kModel);
+    dialog(t.value("background_res", K::BackgroundList, &S::backgroundRes), kModel);
+    dialog(t.fixed("ip_model_type", K::Ignored, &S::ipModelType, "0-Standard"), kModel);
+    dialog(t.value("background_ip", K::BackgroundList, &S::backgroundIp), kModel);
+    dialog(t.add("res_anomaly_private", K::NotRead, &S::resAnomalyBoxes, KeyWrite::Never), kModel);
+    dialog(t.add("ip_anomaly_private", K::NotRead, &S::ipAnomalyBoxes, KeyWrite::Never), kModel);
+    t.add("res_anomaly", K::ResAnomaly, &S::resAnomalyBoxes, KeyWrite::AnomalyLines);
+    t.add("res_anomaly_to_flat_grid", K::ResAnomalyFlat, &S::resAnomalyBoxes, KeyWrite::WithAnomalyLines);
+    t.add("ip_anomaly", K::IpAnomaly, &S::ipAnomalyBoxes, KeyWrite::WithAnomalyLines);
+    t.add("ip_anomaly_to_flat_grid", K::IpAnomalyFlat, &S::ipAnomalyBoxes, KeyWrite::WithAnomalyLines);
+    dialog(t.add("add_anomalies_to_flat_grid", K::YesNoFlag, &S::addAnomaliesToFlatGrid, KeyWrite::Never),
+           kModel);
+    dialog(t.add("borehole_res_anomaly", K::BoreholeAnomaly, &S::boreholeResAnomalies,
                  KeyWrite::WithAnomalyLines),
-           model);
-    const std::pair<const char *, std::int64_t S::*> sizes[] = {{"mesh_node_x_size", &S::mesh_node_x_size},
-                                                                {"mesh_node_y_size", &S::mesh_node_y_size},
-                                                                {"mesh_node_z_size", &S::mesh_node_z_size}};
+           kModel);
+    const std::pair<const char *, std::int64_t S::*> sizes[] = {{"mesh_node_x_size", &S::meshNodeXSize},
+                                                                {"mesh_node_y_size", &S::meshNodeYSize},
+                                                                {"mesh_node_z_size", &S::meshNodeZSize}};
     for (int axis = 0; axis < 3; ++axis) {
         ConfigKey &row =
             t.add(sizes[axis].first, K::NonNegativeInteger, sizes[axis].second, KeyWrite::MeshNodeCount);
         row.layouts = LayoutV2;
         row.axis = axis;
     }
-    t.column("mesh_node_x_col", K::PositiveColumn, &S::mesh_node_x_col, B::MeshNode).layouts = LayoutV2;
-    t.column("mesh_node_y_col", K::PositiveColumn, &S::mesh_node_y_col, B::MeshNode).layouts = LayoutV2;
-    t.column("mesh_node_z_col", K::PositiveColumn, &S::mesh_node_z_col, B::MeshNode).layouts = LayoutV2;
-    t.column("mesh_node_type_col", K::PositiveColumn, &S::mesh_node_type_col, B::MeshNode).layouts = LayoutV2;
-    t.column("model_res_col", K::Column, &S::model_res_col, B::Model, G::Conductivity).layouts = LayoutV2;
-    t.column("model_ip_col", K::Column, &S::model_ip_col, B::Model, G::ModelChargeability).layouts = LayoutV2;
-    t.column("model_sensitivity_col", K::Column, &S::model_sensitivity_col, B::Model, G::Sensitivity)
+    t.column("mesh_node_x_col", K::PositiveColumn, &S::meshNodeXCol, B::MeshNode).layouts = LayoutV2;
+    t.column("mesh_node_y_col", K::PositiveColumn, &S::meshNodeYCol, B::MeshNode).layouts = LayoutV2;
+    t.column("mesh_node_z_col", K::PositiveColumn, &S::meshNodeZCol, B::MeshNode).layouts = LayoutV2;
+    t.column("mesh_node_type_col", K::PositiveColumn, &S::meshNodeTypeCol, B::MeshNode).layouts = LayoutV2;
+    t.column("model_res_col", K::Column, &S::modelResCol, B::Model, G::Conductivity).layouts = LayoutV2;
+    t.column("model_ip_col", K::Column, &S::modelIpCol, B::Model, G::ModelChargeability).layouts = LayoutV2;
+    t.column("model_sensitivity_col", K::Column, &S::modelSensitivityCol, B::Model, G::Sensitivity)
         .layouts = LayoutV2;
-    t.add("model_entity_col", K::EntityColumns, &S::model_entity_col, KeyWrite::EntityColumns).layouts =
+    t.add("model_entity_col", K::EntityColumns, &S::modelEntityCol, KeyWrite::EntityColumns).layouts =
         LayoutV2;
-    t.add("model_entity_name", K::EntityNames, &S::model_entity_name, KeyWrite::EntityNames).layouts =
+    t.add("model_entity_name", K::EntityNames, &S::modelEntityName, KeyWrite::EntityNames).layouts =
         LayoutV2;
 
     t.section(KeySection::Processing);
-    t.value("pc_num_core", K::PositiveInteger, &S::pc_num_core);
+    t.value("pc_num_core", K::PositiveInteger, &S::pcNumCore);
 
     t.section(KeySection::Forward);
-    dialog(t.value("boundary_conds", K::BoundaryCodes, &S::boundary_conds), forward);
-    dialog(t.value("forw_ssor_omega", K::RelaxationFactor, &S::forw_ssor_omega), forward);
-    dialog(t.value("forw_tolerance", K::PositiveNumber, &S::forw_tolerance), forward);
-    dialog(t.value("forw_max_iterations", K::PositiveInteger, &S::forw_max_iterations), forward);
-    dialog(t.value("skip_tx_electrodes_with_no_rx", K::YesNoFlag, &S::skip_tx_electrodes_with_no_rx),
-           forward);
-    dialog(t.value("model_ip", K::YesNoFlag, &S::model_ip), forward);
+    dialog(t.value("boundary_conds", K::BoundaryCodes, &S::boundaryConds), kForward);
+    dialog(t.value("forw_ssor_omega", K::RelaxationFactor, &S::forwSsorOmega), kForward);
+    dialog(t.value("forw_tolerance", K::PositiveNumber, &S::forwTolerance), kForward);
+    dialog(t.value("forw_max_iterations", K::PositiveInteger, &S::forwMaxIterations), kForward);
+    dialog(t.value("skip_tx_electrodes_with_no_rx", K::YesNoFlag, &S::skipTxElectrodesWithNoRx),
+           kForward);
+    dialog(t.value("model_ip", K::YesNoFlag, &S::modelIp), kForward);
 
     // V1 writes simple_inversion where V2 writes rough_trials_iter.
     t.section(KeySection::Inversion);
-    dialog(t.value("simple_inversion", K::SimpleInversion, &S::simple_inversion), inversion).layouts =
+    dialog(t.value("simple_inversion", K::SimpleInversion, &S::simpleInversion), kInversion).layouts =
         LayoutV1;
-    dialog(t.value("rough_trials_iter", K::PositiveIntegerList, &S::rough_trials_iter), inversion).layouts =
+    dialog(t.value("rough_trials_iter", K::PositiveIntegerList, &S::roughTrialsIter), kInversion).layouts =
         LayoutV2;
-    dialog(t.value("constrain_to_starting", K::YesNoFlag, &S::constrain_to_starting), inversion);
-    dialog(t.value("constrain_to_ref", K::YesNoFlag, &S::constrain_to_ref), inversion);
-    dialog(t.value("max_num_iterations_rho", K::NonNegativeInteger, &S::max_num_iterations_rho), inversion);
-    dialog(t.value("max_num_iterations_ip", K::NonNegativeInteger, &S::max_num_iterations_ip), inversion);
-    dialog(t.value("max_internal_pcg_rho", K::PositiveInteger, &S::max_internal_pcg_rho), inversion);
-    dialog(t.value("max_internal_pcg_ip", K::PositiveInteger, &S::max_internal_pcg_ip), inversion);
-    dialog(t.value("inv_pcg_tolerance_rho", K::PositiveNumber, &S::inv_pcg_tolerance_rho), inversion);
-    dialog(t.value("inv_pcg_tolerance_ip", K::PositiveNumber, &S::inv_pcg_tolerance_ip), inversion);
-    dialog(t.value("optimal_rough_factor_rho", K::PositiveNumber, &S::optimal_rough_factor_rho), inversion);
-    dialog(t.value("optimal_rough_factor_ip", K::PositiveNumber, &S::optimal_rough_factor_ip), inversion);
-    dialog(t.value("rough_multiplier_rho", K::PositiveNumber, &S::rough_multiplier_rho), inversion);
-    dialog(t.value("rough_multiplier_ip", K::PositiveNumber, &S::rough_multiplier_ip), inversion);
-    dialog(t.value("initial_rough_rho", K::PositiveNumber, &S::initial_rough_rho), inversion);
-    dialog(t.value("initial_rough_ip", K::PositiveNumber, &S::initial_rough_ip), inversion);
-    dialog(t.value("x_rough_weight", K::PositiveNumber, &S::x_rough_weight), inversion);
-    dialog(t.value("y_rough_weight", K::PositiveNumber, &S::y_rough_weight), inversion);
-    dialog(t.value("z_rough_weight", K::PositiveNumber, &S::z_rough_weight), inversion);
+    dialog(t.value("constrain_to_starting", K::YesNoFlag, &S::constrainToStarting), kInversion);
+    dialog(t.value("constrain_to_ref", K::YesNoFlag, &S::constrainToRef), kInversion);
+    dialog(t.value("max_num_iterations_rho", K::NonNegativeInteger, &S::maxNumIterationsRho), kInversion);
+    dialog(t.value("max_num_iterations_ip", K::NonNegativeInteger, &S::maxNumIterationsIp), kInversion);
+    dialog(t.value("max_internal_pcg_rho", K::PositiveInteger, &S::maxInternalPcgRho), kInversion);
+    dialog(t.value("max_internal_pcg_ip", K::PositiveInteger, &S::maxInternalPcgIp), kInversion);
+    dialog(t.value("inv_pcg_tolerance_rho", K::PositiveNumber, &S::invPcgToleranceRho), kInversion);
+    dialog(t.value("inv_pcg_tolerance_ip", K::PositiveNumber, &S::invPcgToleranceIp), kInversion);
+    dialog(t.value("optimal_rough_factor_rho", K::PositiveNumber, &S::optimalRoughFactorRho), kInversion);
+    dialog(t.value("optimal_rough_factor_ip", K::PositiveNumber, &S::optimalRoughFactorIp), kInversion);
+    dialog(t.value("rough_multiplier_rho", K::PositiveNumber, &S::roughMultiplierRho), kInversion);
+    dialog(t.value("rough_multiplier_ip", K::PositiveNumber, &S::roughMultiplierIp), kInversion);
+    dialog(t.value("initial_rough_rho", K::PositiveNumber, &S::initialRoughRho), kInversion);
+    dialog(t.value("initial_rough_ip", K::PositiveNumber, &S::initialRoughIp), kInversion);
+    dialog(t.value("x_rough_weight", K::PositiveNumber, &S::xRoughWeight), kInversion);
+    dialog(t.value("y_rough_weight", K::PositiveNumber, &S::yRoughWeight), kInversion);
+    dialog(t.value("z_rough_weight", K::PositiveNumber, &S::zRoughWeight), kInversion);
     // No key line fills rough_anomaly: the reader takes the key as unknown.
-    dialog(t.add("rough_anomaly", K::NotRead, &S::rough_anomaly, KeyWrite::UnlessEmpty), inversion);
+    dialog(t.add("rough_anomaly", K::NotRead, &S::roughAnomaly, KeyWrite::UnlessEmpty), kInversion);
 
     t.section(KeySection::Noise);
-    dialog(t.value("res_noise_percent", K::PositiveNumber, &S::res_noise_percent), inversion);
-    dialog(t.value("res_noise_constant", K::PositiveNumber, &S::res_noise_constant), inversion);
-    dialog(t.value("ip_noise_percent", K::PositiveNumber, &S::ip_noise_percent), inversion);
-    dialog(t.value("ip_noise_constant", K::PositiveNumber, &S::ip_noise_constant), inversion);
-    dialog(t.value("use_robust_inv", K::YesNoFlag, &S::use_robust_inv), inversion);
-    dialog(t.value("reweight_iterations_rho", K::PositiveInteger, &S::reweight_iterations_rho), inversion);
-    dialog(t.value("reweight_iterations_ip", K::PositiveInteger, &S::reweight_iterations_ip), inversion);
+    dialog(t.value("res_noise_percent", K::PositiveNumber, &S::resNoisePercent), kInversion);
+    dialog(t.value("res_noise_constant", K::PositiveNumber, &S::resNoiseConstant), kInversion);
+    dialog(t.value("ip_noise_percent", K::PositiveNumber, &S::ipNoisePercent), kInversion);
+    dialog(t.value("ip_noise_constant", K::PositiveNumber, &S::ipNoiseConstant), kInversion);
+    dialog(t.value("use_robust_inv", K::YesNoFlag, &S::useRobustInv), kInversion);
+    dialog(t.value("reweight_iterations_rho", K::PositiveInteger, &S::reweightIterationsRho), kInversion);
+    dialog(t.value("reweight_iterations_ip", K::PositiveInteger, &S::reweightIterationsIp), kInversion);
 
     t.section(KeySection::Plotting);
-    dialog(t.value("plot_bounds", K::BoundsList, &S::plot_bounds), inversion);
-    dialog(t.value("save_iterations", K::YesNoFlag, &S::save_iterations), inversion);
-    dialog(t.value("save_full_mesh", K::YesNoFlag, &S::save_full_mesh), inversion);
+    dialog(t.value("plot_bounds", K::BoundsList, &S::plotBounds), kInversion);
+    dialog(t.value("save_iterations", K::YesNoFlag, &S::saveIterations), kInversion);
+    dialog(t.value("save_full_mesh", K::YesNoFlag, &S::saveFullMesh), kInversion);
     return t.take();
 }
 
 const std::vector<ConfigKey> &keyRows() {
-    static const std::vector<ConfigKey> rows = buildKeyTable();
-    return rows;
+    static const std::vector<ConfigKey> kRows = buildKeyTable();
+    return kRows;
 }
 
 // The rows that a key line can name, by key.
 const std::unordered_map<std::u16string, const ConfigKey *> &readableKeys() {
-    static const std::unordered_map<std::u16string, const ConfigKey *> map = [] {
+    static const std::unordered_map<std::u16string, const ConfigKey *> kKeysByName = [] {
         std::unordered_map<std::u16string, const ConfigKey *> m;
         for (const ConfigKey &row : keyRows())
             if (row.kind != KeyKind::NotRead)
                 m.emplace(WString(row.key).units(), &row);
         return m;
     }();
-    return map;
+    return kKeysByName;
 }
 
 using IntegerMember = std::int64_t EngineSettings::*;
@@ -295,7 +295,7 @@ KeyLineResult storeLayerRef(const WString &key, const WString &value, EngineSett
         logError(WString("Error: Needed 2 values (coordinate x and y) for ") + key);
         return KeyLineResult::Refused;
     }
-    s.layer_ref = std::move(point);
+    s.layerRef = std::move(point);
     return KeyLineResult::Stored;
 }
 
@@ -313,13 +313,13 @@ KeyLineResult storeAnomaly(const WString &key, const WString &value, Kind kind, 
         if (kind == Kind::ResAnomalyFlat || kind == Kind::IpAnomalyFlat)
             box(0, 0) = 1.0;
         if (kind == Kind::ResAnomaly || kind == Kind::ResAnomalyFlat)
-            target = &s.res_anomaly_boxes;
+            target = &s.resAnomalyBoxes;
         else if (kind == Kind::IpAnomaly || kind == Kind::IpAnomalyFlat)
-            target = &s.ip_anomaly_boxes;
+            target = &s.ipAnomalyBoxes;
     } else if (borehole.hasData()) {
         column = &borehole;
         if (kind == Kind::ResAnomaly || kind == Kind::BoreholeAnomaly)
-            target = &s.borehole_res_anomalies;
+            target = &s.boreholeResAnomalies;
     }
     if (target && !target->appendColumns(*column))
         return refusedMemory();
@@ -399,7 +399,7 @@ KeyLineResult storeKeyLine(const WString &key, const WString &value) {
     case Kind::SimpleInversion:
         if (!parseYesNoFlag(key, value, flag()))
             return KeyLineResult::Refused;
-        s.simple_inversion_given = true;
+        s.simpleInversionGiven = true;
         return KeyLineResult::Stored;
     case Kind::NumberList:
         return storeList(key, value, realList(), parseNumberList);
@@ -422,11 +422,11 @@ KeyLineResult storeKeyLine(const WString &key, const WString &value) {
         IndexVector stored = columns.minusOne();
         if (stored.count() != columns.count())
             return refusedMemory();
-        s.model_entity_col = std::move(stored);
+        s.modelEntityCol = std::move(stored);
         return KeyLineResult::Stored;
     }
     case Kind::EntityNames:
-        return storeList(key, value, s.model_entity_name, parseWordList);
+        return storeList(key, value, s.modelEntityName, parseWordList);
     case Kind::LayerRef:
         return storeLayerRef(key, value, s);
     case Kind::ResAnomaly:

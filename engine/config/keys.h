@@ -56,7 +56,7 @@ enum class KeySection {
     Noise,
     Plotting,
 };
-inline constexpr KeySection keySections[] = {
+inline constexpr KeySection kKeySections[] = {
     KeySection::Header,    KeySection::Electrodes,    KeySection::Data,       KeySection::Topography,
     KeySection::Mesh,      KeySection::StartingModel, KeySection::Processing, KeySection::Forward,
     KeySection::Inversion, KeySection::Noise,         KeySection::Plotting,

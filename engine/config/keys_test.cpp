@@ -29,12 +29,12 @@ protected:
     KeyLineResult store(const char *key, const char *value) {
         ::testing::internal::CaptureStdout();
         KeyLineResult r = storeKeyLine(WString(key), WString(value));
-        console = ::testing::internal::GetCapturedStdout();
+        console_ = ::testing::internal::GetCapturedStdout();
         return r;
     }
 
-    EngineSettings &s = engineSettings();
-    std::string console;
+    EngineSettings &settings_ = engineSettings();
+    std::string console_;
 };
 
 // A valid value line for each key, different from its neighbours' (n: the row's place in the table),
@@ -203,26 +203,26 @@ TEST(KeyTable, KeysAreUniqueLowerCaseAndDialogKeysHaveMembers) {
 
 TEST_F(KeyLines, ColumnsAreHeldFromZeroAndSomeCannotBeMadeAbsent) {
     ASSERT_EQ(store("elec_x_col", "7"), KeyLineResult::Stored);
-    EXPECT_EQ(s.elec_x_col, 6);
+    EXPECT_EQ(settings_.elecXCol, 6);
     ASSERT_EQ(store("elec_elev_col", " 4 "), KeyLineResult::Stored);
-    EXPECT_EQ(s.elec_elev_col, 3);
+    EXPECT_EQ(settings_.elecElevCol, 3);
     ASSERT_EQ(store("elec_elev_col", "-1"), KeyLineResult::Stored);
-    EXPECT_EQ(s.elec_elev_col, -1);
+    EXPECT_EQ(settings_.elecElevCol, -1);
     ASSERT_EQ(store("data_id_col", "1"), KeyLineResult::Stored);
-    EXPECT_EQ(s.data_id_col, 0);
+    EXPECT_EQ(settings_.dataIdCol, 0);
 
     // Positive-integer columns refuse -1 and keep their value.
     ASSERT_EQ(store("mesh_node_type_col", "4"), KeyLineResult::Stored);
-    EXPECT_EQ(s.mesh_node_type_col, 3);
+    EXPECT_EQ(settings_.meshNodeTypeCol, 3);
     EXPECT_EQ(store("mesh_node_type_col", "-1"), KeyLineResult::Refused);
-    EXPECT_EQ(console, "ERR: Error: Only positive values allowed for mesh_node_type_col\r\n");
-    EXPECT_EQ(s.mesh_node_type_col, 3);
+    EXPECT_EQ(console_, "ERR: Error: Only positive values allowed for mesh_node_type_col\r\n");
+    EXPECT_EQ(settings_.meshNodeTypeCol, 3);
     EXPECT_EQ(store("elec_id_col", "0"), KeyLineResult::Refused);
-    EXPECT_EQ(console, "ERR: Error: Only positive values allowed for elec_id_col\r\n");
-    EXPECT_EQ(s.elec_id_col, 1);
+    EXPECT_EQ(console_, "ERR: Error: Only positive values allowed for elec_id_col\r\n");
+    EXPECT_EQ(settings_.elecIdCol, 1);
     EXPECT_EQ(store("data_res_col", "0"), KeyLineResult::Refused);
-    EXPECT_EQ(console, "ERR: Error: Only positive (or -1 if not used) values allowed for data_res_col\r\n");
-    EXPECT_EQ(s.data_res_col, 9);
+    EXPECT_EQ(console_, "ERR: Error: Only positive (or -1 if not used) values allowed for data_res_col\r\n");
+    EXPECT_EQ(settings_.dataResCol, 9);
 }
 
 TEST_F(KeyLines, RefusedLinesWriteOneErrLineAndChangeNothing) {
@@ -248,46 +248,46 @@ TEST_F(KeyLines, RefusedLinesWriteOneErrLineAndChangeNothing) {
         {"layer_ref", "1 2 3", "ERR: Error: Needed 2 values (coordinate x and y) for layer_ref\r\n"},
         {"layer_ref", "e", "ERR: Error: No numeric value specified for layer_ref\r\n"},
     };
-    s.layer_ref = DoubleVector{5, 7};
-    const EngineSettings before = s;
+    settings_.layerRef = DoubleVector{5, 7};
+    const EngineSettings before = settings_;
     for (const Case &c : cases) {
         EXPECT_EQ(store(c.key, c.value), KeyLineResult::Refused) << c.key << "=" << c.value;
-        EXPECT_EQ(console, c.line);
+        EXPECT_EQ(console_, c.line);
     }
-    EXPECT_EQ(s.pc_num_core, before.pc_num_core);
-    EXPECT_EQ(s.forw_tolerance, before.forw_tolerance);
-    EXPECT_EQ(s.boundary_conds, before.boundary_conds);
-    EXPECT_EQ(s.plot_bounds, before.plot_bounds);
-    EXPECT_EQ(s.dim_grid_x, before.dim_grid_x);
-    EXPECT_EQ(s.pads_z_max, before.pads_z_max);
-    EXPECT_EQ(s.model_entity_col, before.model_entity_col);
-    EXPECT_EQ(s.background_res, before.background_res);
-    EXPECT_EQ(s.background_ip, before.background_ip);
-    EXPECT_EQ(s.layer_ref, before.layer_ref);
-    EXPECT_TRUE(s.ip_anomaly_boxes.isEmpty());
-    EXPECT_TRUE(s.res_anomaly_boxes.isEmpty());
-    EXPECT_TRUE(s.borehole_res_anomalies.isEmpty());
+    EXPECT_EQ(settings_.pcNumCore, before.pcNumCore);
+    EXPECT_EQ(settings_.forwTolerance, before.forwTolerance);
+    EXPECT_EQ(settings_.boundaryConds, before.boundaryConds);
+    EXPECT_EQ(settings_.plotBounds, before.plotBounds);
+    EXPECT_EQ(settings_.dimGridX, before.dimGridX);
+    EXPECT_EQ(settings_.padsZMax, before.padsZMax);
+    EXPECT_EQ(settings_.modelEntityCol, before.modelEntityCol);
+    EXPECT_EQ(settings_.backgroundRes, before.backgroundRes);
+    EXPECT_EQ(settings_.backgroundIp, before.backgroundIp);
+    EXPECT_EQ(settings_.layerRef, before.layerRef);
+    EXPECT_TRUE(settings_.ipAnomalyBoxes.isEmpty());
+    EXPECT_TRUE(settings_.resAnomalyBoxes.isEmpty());
+    EXPECT_TRUE(settings_.boreholeResAnomalies.isEmpty());
 }
 
 TEST_F(KeyLines, ListEdgeForms) {
     ASSERT_EQ(store("boundary_conds", "0 0 0 0 0"), KeyLineResult::Stored);
-    EXPECT_EQ(s.boundary_conds, (IndexVector{0, 0, 0, 0, 0, 2}));
+    EXPECT_EQ(settings_.boundaryConds, (IndexVector{0, 0, 0, 0, 0, 2}));
 
     ASSERT_EQ(store("layer_ref", "5 7"), KeyLineResult::Stored);
-    EXPECT_EQ(s.layer_ref, (DoubleVector{5, 7}));
+    EXPECT_EQ(settings_.layerRef, (DoubleVector{5, 7}));
     ASSERT_EQ(store("layer_ref", "-1"), KeyLineResult::Stored);
-    EXPECT_TRUE(s.layer_ref.isEmpty());
-    s.layer_ref = DoubleVector{1, 2};
+    EXPECT_TRUE(settings_.layerRef.isEmpty());
+    settings_.layerRef = DoubleVector{1, 2};
     ASSERT_EQ(store("layer_ref", ""), KeyLineResult::Stored);
-    EXPECT_TRUE(s.layer_ref.isEmpty());
+    EXPECT_TRUE(settings_.layerRef.isEmpty());
 
     ASSERT_EQ(store("pads_x_min", ""), KeyLineResult::Stored);
-    EXPECT_TRUE(s.pads_x_min.isEmpty());
+    EXPECT_TRUE(settings_.padsXMin.isEmpty());
     ASSERT_EQ(store("model_entity_col", ""), KeyLineResult::Stored);
-    EXPECT_TRUE(s.model_entity_col.isEmpty());
+    EXPECT_TRUE(settings_.modelEntityCol.isEmpty());
     ASSERT_EQ(store("foreground_x_max", "1,5\t2"), KeyLineResult::Stored);
-    EXPECT_EQ(s.foreground_x_max, (DoubleVector{1, 2}));
-    EXPECT_EQ(console, "");
+    EXPECT_EQ(settings_.foregroundXMax, (DoubleVector{1, 2}));
+    EXPECT_EQ(console_, "");
 }
 
 TEST_F(KeyLines, AnomalyLinesAppendColumnsToTheirListsAndNeverReplace) {
@@ -300,59 +300,59 @@ TEST_F(KeyLines, AnomalyLinesAppendColumnsToTheirListsAndNeverReplace) {
     // Forms that their key keeps no list for pass and are stored nowhere.
     ASSERT_EQ(store("res_anomaly_to_flat_grid", "0 20 5 5 -3 -3 100 0.5"), KeyLineResult::Stored);
     ASSERT_EQ(store("borehole_res_anomaly", "0 10 0 10 -5 0 100"), KeyLineResult::Stored);
-    EXPECT_EQ(console, "");
+    EXPECT_EQ(console_, "");
 
-    ASSERT_EQ(s.res_anomaly_boxes.columns(), 2u);
-    EXPECT_EQ(s.res_anomaly_boxes.column(0), (DoubleVector{0, 0, 10, 0, 10, -5, 0, 100}));
-    EXPECT_EQ(s.res_anomaly_boxes.column(1), (DoubleVector{1, 1, 2, 3, 4, -2, -1, 50}));
-    ASSERT_EQ(s.ip_anomaly_boxes.columns(), 2u);
-    EXPECT_EQ(s.ip_anomaly_boxes.column(0), (DoubleVector{0, 0, 1, 0, 1, -1, 0, 0.05}));
-    EXPECT_EQ(s.ip_anomaly_boxes.column(1), (DoubleVector{1, 0, 2, 0, 2, -2, 0, 0.1}));
-    ASSERT_EQ(s.borehole_res_anomalies.columns(), 2u);
-    EXPECT_EQ(s.borehole_res_anomalies.column(0), (DoubleVector{0, 20, 5, 5, -3, -3, 100, 0.5}));
-    EXPECT_EQ(s.borehole_res_anomalies.column(1), (DoubleVector{1, 1, 2, 2, -9, -1, 30, 0.2}));
+    ASSERT_EQ(settings_.resAnomalyBoxes.columns(), 2u);
+    EXPECT_EQ(settings_.resAnomalyBoxes.column(0), (DoubleVector{0, 0, 10, 0, 10, -5, 0, 100}));
+    EXPECT_EQ(settings_.resAnomalyBoxes.column(1), (DoubleVector{1, 1, 2, 3, 4, -2, -1, 50}));
+    ASSERT_EQ(settings_.ipAnomalyBoxes.columns(), 2u);
+    EXPECT_EQ(settings_.ipAnomalyBoxes.column(0), (DoubleVector{0, 0, 1, 0, 1, -1, 0, 0.05}));
+    EXPECT_EQ(settings_.ipAnomalyBoxes.column(1), (DoubleVector{1, 0, 2, 0, 2, -2, 0, 0.1}));
+    ASSERT_EQ(settings_.boreholeResAnomalies.columns(), 2u);
+    EXPECT_EQ(settings_.boreholeResAnomalies.column(0), (DoubleVector{0, 20, 5, 5, -3, -3, 100, 0.5}));
+    EXPECT_EQ(settings_.boreholeResAnomalies.column(1), (DoubleVector{1, 1, 2, 2, -9, -1, 30, 0.2}));
 
     // The same line again adds the same column once more.
     ASSERT_EQ(store("res_anomaly", "0 10 0 10 -5 0 100"), KeyLineResult::Stored);
-    ASSERT_EQ(s.res_anomaly_boxes.columns(), 3u);
-    EXPECT_EQ(s.res_anomaly_boxes.column(2), s.res_anomaly_boxes.column(0));
-    EXPECT_EQ(s.res_anomaly_boxes.rows(), 8u);
+    ASSERT_EQ(settings_.resAnomalyBoxes.columns(), 3u);
+    EXPECT_EQ(settings_.resAnomalyBoxes.column(2), settings_.resAnomalyBoxes.column(0));
+    EXPECT_EQ(settings_.resAnomalyBoxes.rows(), 8u);
 }
 
 TEST_F(KeyLines, SimpleInversionIsRememberedAndCountsOnlyWithoutTrialList) {
     ASSERT_EQ(store("simple_inversion", "2"), KeyLineResult::Stored);
-    EXPECT_TRUE(s.simple_inversion_given);
-    EXPECT_FALSE(s.simple_inversion);
+    EXPECT_TRUE(settings_.simpleInversionGiven);
+    EXPECT_FALSE(settings_.simpleInversion);
     // The default trial list 4 1 still decides.
-    EXPECT_EQ(roughnessTrials(s, 0), 4);
-    EXPECT_EQ(roughnessTrials(s, 5), 1);
+    EXPECT_EQ(roughnessTrials(settings_, 0), 4);
+    EXPECT_EQ(roughnessTrials(settings_, 5), 1);
     ASSERT_EQ(store("rough_trials_iter", ""), KeyLineResult::Stored);
-    EXPECT_EQ(roughnessTrials(s, 0), 4);
-    EXPECT_EQ(roughnessTrials(s, 3), 4);
+    EXPECT_EQ(roughnessTrials(settings_, 0), 4);
+    EXPECT_EQ(roughnessTrials(settings_, 3), 4);
     ASSERT_EQ(store("simple_inversion", "1"), KeyLineResult::Stored);
-    EXPECT_EQ(roughnessTrials(s, 0), 4);
-    EXPECT_EQ(roughnessTrials(s, 1), 1);
+    EXPECT_EQ(roughnessTrials(settings_, 0), 4);
+    EXPECT_EQ(roughnessTrials(settings_, 1), 1);
     // A refused line does not mark the key as given.
-    s = EngineSettings{};
+    settings_ = EngineSettings{};
     EXPECT_EQ(store("simple_inversion", "3"), KeyLineResult::Refused);
-    EXPECT_FALSE(s.simple_inversion_given);
+    EXPECT_FALSE(settings_.simpleInversionGiven);
 }
 
 TEST_F(KeyLines, PlaceholderKeysAreAcceptedAndUnknownKeysWriteNothing) {
     for (const char *key :
          {"mesh_type", "resistivity_model_type", "ip_model_type", "version_number", "date"}) {
         EXPECT_EQ(store(key, " 1-Something else"), KeyLineResult::Stored) << key;
-        EXPECT_EQ(console, "");
+        EXPECT_EQ(console_, "");
     }
-    EXPECT_EQ(s.mesh_type, 0u);
-    EXPECT_EQ(s.resistivity_model_type, 0u);
-    EXPECT_EQ(s.ip_model_type, 0u);
+    EXPECT_EQ(settings_.meshType, 0u);
+    EXPECT_EQ(settings_.resistivityModelType, 0u);
+    EXPECT_EQ(settings_.ipModelType, 0u);
 
     for (const char *key : {"elec_cable_id_col", "elec_count", "data_count", "topo_id", "topo_count",
                             "rough_anomaly", "pc_num_cores", "", "PC_NUM_CORE"}) {
         EXPECT_EQ(store(key, "1 2 3"), KeyLineResult::Unknown) << key;
-        EXPECT_EQ(console, "");
+        EXPECT_EQ(console_, "");
     }
-    EXPECT_TRUE(s.rough_anomaly.isEmpty());
-    EXPECT_EQ(s.pc_num_core, 1);
+    EXPECT_TRUE(settings_.roughAnomaly.isEmpty());
+    EXPECT_EQ(settings_.pcNumCore, 1);
 }

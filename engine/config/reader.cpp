@@ -19,7 +19,7 @@ struct TagRule {
 
 // The block tags: a start tag opens its block from no block, an end tag closes its own block.
 // topo_end and layer_end both close a surface block of either kind.
-const TagRule tagRules[] = {
+const TagRule kTagRules[] = {
     {"elec_start", true, ConfigBlock::Elec},          {"elec_end", false, ConfigBlock::Elec},
     {"data_start", true, ConfigBlock::Data},          {"data_end", false, ConfigBlock::Data},
     {"topo_start", true, ConfigBlock::Surface, true}, {"topo_end", false, ConfigBlock::Surface},
@@ -61,8 +61,8 @@ void splitKeyLine(const WString &line, WString &key, WString &value, bool &hasEq
 }
 
 bool isHeaderTag(const WString &key) {
-    static const std::u16string prefix = u"quarvo";
-    return key.length() > 5 && key.units().compare(0, prefix.size(), prefix) == 0;
+    static const std::u16string kPrefix = u"quarvo";
+    return key.length() > 5 && key.units().compare(0, kPrefix.size(), kPrefix) == 0;
 }
 
 class LinePass {
@@ -96,7 +96,7 @@ private:
             return true; // a lone '#'
         if (isHeaderTag(key) || key == WString("version_number") || key == WString("date"))
             return true;
-        for (const TagRule &rule : tagRules)
+        for (const TagRule &rule : kTagRules)
             if (key == WString(rule.tag))
                 return tag(rule);
         switch (storeKeyLine(key, value)) {

@@ -49,7 +49,7 @@ protected:
     }
     std::vector<std::string> errors() const { return linesWith(console_, "ERR: "); }
     std::vector<std::string> logs() const { return linesWith(console_, "LOG: "); }
-    SurveyObjects survey() { return {electrodes, dataset, topography, mesh, workspace}; }
+    SurveyObjects survey() { return {electrodes_, dataset_, topography_, mesh_, workspace_}; }
 
     EngineSettings &settings() { return engineSettings(); }
 
@@ -59,11 +59,11 @@ protected:
     std::string console_;
     std::string path_;
     fs::path dir_;
-    ElectrodeSet electrodes;
-    Dataset dataset;
-    Topography topography;
-    Mesh mesh;
-    SolverWorkspace workspace;
+    ElectrodeSet electrodes_;
+    Dataset dataset_;
+    Topography topography_;
+    Mesh mesh_;
+    SolverWorkspace workspace_;
 };
 
 TEST_F(ReaderTest, KeyLinesAreCutAtEqualsBlanksVanishAndCommentsEnd) {
@@ -74,10 +74,10 @@ TEST_F(ReaderTest, KeyLinesAreCutAtEqualsBlanksVanishAndCommentsEnd) {
                      "\t! a comment after a tab\n"
                      "#\n"))
         << console_;
-    EXPECT_EQ(settings().elec_x_col, 3);
-    EXPECT_EQ(settings().elec_y_col, 4);
-    EXPECT_EQ(settings().data_res_col, -1);
-    EXPECT_EQ(settings().elec_z_col, 5);
+    EXPECT_EQ(settings().elecXCol, 3);
+    EXPECT_EQ(settings().elecYCol, 4);
+    EXPECT_EQ(settings().dataResCol, -1);
+    EXPECT_EQ(settings().elecZCol, 5);
     EXPECT_TRUE(errors().empty());
     EXPECT_TRUE(logs().empty()) << console_;
     EXPECT_TRUE(job_->isComplete());
@@ -93,7 +93,7 @@ TEST_F(ReaderTest, HeadersAreSkippedAnywhereAndUnknownKeysWarn) {
                      "#elec_count= 12\n"
                      "#rough_anomaly= 1 2 3\n"
                      "#Quarvo_VRK\n"));
-    EXPECT_EQ(settings().pc_num_core, 3);
+    EXPECT_EQ(settings().pcNumCore, 3);
     EXPECT_EQ(logs(), (std::vector<std::string>{"Warning: Skipped Unknown Tag quarv",
                                                 "Warning: Skipped Unknown Tag elec_count",
                                                 "Warning: Skipped Unknown Tag rough_anomaly"}));
@@ -131,9 +131,9 @@ TEST_F(ReaderTest, StructuralErrorsStopTheReadAndCancelTheJob) {
 
 TEST_F(ReaderTest, RefusedValueKeepsWhatEarlierLinesStored) {
     EXPECT_FALSE(load("#pc_num_core= 4\n#forw_max_iterations= 0\n#x_rough_weight= 7\n"));
-    EXPECT_EQ(settings().pc_num_core, 4);
-    EXPECT_EQ(settings().forw_max_iterations, 400);
-    EXPECT_EQ(settings().x_rough_weight, 1.0);
+    EXPECT_EQ(settings().pcNumCore, 4);
+    EXPECT_EQ(settings().forwMaxIterations, 400);
+    EXPECT_EQ(settings().xRoughWeight, 1.0);
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].find("forw_max_iterations"), std::string::npos);
     EXPECT_TRUE(job_->isCancelled());
@@ -148,7 +148,7 @@ TEST_F(ReaderTest, MissingFileAndCancelledJob) {
     // A cancelled job reads nothing and says nothing.
     EXPECT_FALSE(load("#pc_num_core= 5\n"));
     EXPECT_EQ(console_, "");
-    EXPECT_EQ(settings().pc_num_core, 1);
+    EXPECT_EQ(settings().pcNumCore, 1);
 }
 
 TEST_F(ReaderTest, BlocksAccumulateAndSurfaceTagsMayCloseEachOther) {
@@ -159,17 +159,17 @@ TEST_F(ReaderTest, BlocksAccumulateAndSurfaceTagsMayCloseEachOther) {
                      "! the file ends inside a block\n"
                      "3 2 0 0\n"))
         << console_;
-    EXPECT_EQ(electrodes.count, 3u);
-    EXPECT_EQ(electrodes.x, (DoubleVector{0, 1, 2}));
-    ASSERT_EQ(topography.surfaceX.count(), 1u);
-    EXPECT_EQ(topography.surfaceX[0], (DoubleVector{0, 1})); // "1 x 0 2": the x separates numbers
-    EXPECT_EQ(topography.surfaceY[0], (DoubleVector{0, 0}));
-    EXPECT_EQ(topography.surfaceZ[0], (DoubleVector{1, 2}));
+    EXPECT_EQ(electrodes_.count, 3u);
+    EXPECT_EQ(electrodes_.x, (DoubleVector{0, 1, 2}));
+    ASSERT_EQ(topography_.surfaceX.count(), 1u);
+    EXPECT_EQ(topography_.surfaceX[0], (DoubleVector{0, 1})); // "1 x 0 2": the x separates numbers
+    EXPECT_EQ(topography_.surfaceY[0], (DoubleVector{0, 0}));
+    EXPECT_EQ(topography_.surfaceZ[0], (DoubleVector{1, 2}));
 }
 
 TEST_F(ReaderTest, AColumnKeyAfterTheRowsStillApplies) {
     ASSERT_TRUE(load("#elec_start\nL1 1 0 0 0 5\n#elec_end\n#elec_elev_col= 6\n")) << console_;
-    EXPECT_EQ(electrodes.terrainElevation, DoubleVector{5});
+    EXPECT_EQ(electrodes_.terrainElevation, DoubleVector{5});
 }
 
 TEST_F(ReaderTest, ReadsUtf16Files) {
@@ -179,12 +179,12 @@ TEST_F(ReaderTest, ReadsUtf16Files) {
     std::string path = (dir_ / "wide.data").string();
     std::ofstream(path, std::ios::binary) << text;
     ASSERT_TRUE(loadPath(path)) << console_;
-    EXPECT_EQ(settings().pc_num_core, 6);
+    EXPECT_EQ(settings().pcNumCore, 6);
 }
 
 TEST_F(ReaderTest, AnEmptyFileSucceedsWhenTheSettingsInForcePass) {
     EXPECT_TRUE(load(""));
-    settings().depth_of_investigation = DoubleVector{5, 5};
+    settings().depthOfInvestigation = DoubleVector{5, 5};
     resetJob();
     EXPECT_FALSE(load(""));
     EXPECT_EQ(errors(), std::vector<std::string>{"Error: Bad mesh setting for axe x"});
@@ -197,7 +197,7 @@ protected:
         std::ofstream(path_, std::ios::binary) << text;
         resetJob();
         ::testing::internal::CaptureStdout();
-        bool ok = loadElectrodeList(*job_, FilePath(WString(path_)), electrodes);
+        bool ok = loadElectrodeList(*job_, FilePath(WString(path_)), electrodes_);
         console_ = ::testing::internal::GetCapturedStdout();
         return ok;
     }
@@ -205,22 +205,22 @@ protected:
 
 TEST_F(ElectrodeListTest, FiveNumberLinesBecomeSurfaceElectrodes) {
     ASSERT_TRUE(loadList("1 1 0 0 0\r\n1 2 5 0 0\n2 1 0 5 -1\n")) << console_;
-    EXPECT_EQ(electrodes.count, 3u);
-    EXPECT_EQ(electrodes.x, (DoubleVector{0, 5, 0}));
-    EXPECT_EQ(electrodes.y, (DoubleVector{0, 0, 5}));
-    EXPECT_EQ(electrodes.z, (DoubleVector{0, 0, -1}));
-    EXPECT_EQ(electrodes.terrainElevation, (DoubleVector{0, 0, -1}));
-    EXPECT_EQ(electrodes.cableIndex, (IndexVector{0, 0, 1}));
-    EXPECT_EQ(electrodes.electrodeNumber, (IndexVector{0, 1, 0}));
-    EXPECT_EQ(electrodes.canTransmit, (ByteVector{1, 1, 1}));
-    EXPECT_EQ(electrodes.canReceive, (ByteVector{1, 1, 1}));
-    EXPECT_EQ(electrodes.isRemote, (ByteVector{0, 0, 0}));
-    EXPECT_EQ(electrodes.isBorehole, (ByteVector{0, 0, 0}));
-    EXPECT_EQ(electrodes.skip, (ByteVector{0, 0, 0}));
-    EXPECT_EQ(electrodes.roll, (ByteVector{0, 0, 0}));
-    ASSERT_EQ(electrodes.cableNames.count(), 2u);
-    EXPECT_EQ(electrodes.cableNames[0], WString("1"));
-    EXPECT_EQ(electrodes.cableNames[1], WString("2"));
+    EXPECT_EQ(electrodes_.count, 3u);
+    EXPECT_EQ(electrodes_.x, (DoubleVector{0, 5, 0}));
+    EXPECT_EQ(electrodes_.y, (DoubleVector{0, 0, 5}));
+    EXPECT_EQ(electrodes_.z, (DoubleVector{0, 0, -1}));
+    EXPECT_EQ(electrodes_.terrainElevation, (DoubleVector{0, 0, -1}));
+    EXPECT_EQ(electrodes_.cableIndex, (IndexVector{0, 0, 1}));
+    EXPECT_EQ(electrodes_.electrodeNumber, (IndexVector{0, 1, 0}));
+    EXPECT_EQ(electrodes_.canTransmit, (ByteVector{1, 1, 1}));
+    EXPECT_EQ(electrodes_.canReceive, (ByteVector{1, 1, 1}));
+    EXPECT_EQ(electrodes_.isRemote, (ByteVector{0, 0, 0}));
+    EXPECT_EQ(electrodes_.isBorehole, (ByteVector{0, 0, 0}));
+    EXPECT_EQ(electrodes_.skip, (ByteVector{0, 0, 0}));
+    EXPECT_EQ(electrodes_.roll, (ByteVector{0, 0, 0}));
+    ASSERT_EQ(electrodes_.cableNames.count(), 2u);
+    EXPECT_EQ(electrodes_.cableNames[0], WString("1"));
+    EXPECT_EQ(electrodes_.cableNames[1], WString("2"));
     EXPECT_TRUE(job_->isComplete());
 }
 
@@ -234,37 +234,37 @@ TEST_F(ElectrodeListTest, OtherLinesAreSkipped) {
                          "\n"
                          "2.9 5.5 1 2 3\n"))
         << console_;
-    EXPECT_EQ(electrodes.count, 2u);
-    EXPECT_EQ(electrodes.x, (DoubleVector{3, 1}));
-    EXPECT_EQ(electrodes.electrodeNumber, (IndexVector{0, 4}));
-    ASSERT_EQ(electrodes.cableNames.count(), 2u);
-    EXPECT_EQ(electrodes.cableNames[1], WString("2")); // 2.9 is cable 2
+    EXPECT_EQ(electrodes_.count, 2u);
+    EXPECT_EQ(electrodes_.x, (DoubleVector{3, 1}));
+    EXPECT_EQ(electrodes_.electrodeNumber, (IndexVector{0, 4}));
+    ASSERT_EQ(electrodes_.cableNames.count(), 2u);
+    EXPECT_EQ(electrodes_.cableNames[1], WString("2")); // 2.9 is cable 2
     EXPECT_TRUE(logs().empty());
 }
 
 TEST_F(ElectrodeListTest, EveryCableIndexNamesACableOfTheSet) {
     // A set that already holds a cable, and a list whose cables are not numbered from 1.
-    electrodes.addElectrode(9, 9, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
-    electrodes.cableNames.append(WString("L1"));
+    electrodes_.addElectrode(9, 9, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    electrodes_.cableNames.append(WString("L1"));
     ASSERT_TRUE(loadList("3 1 0 0 0\n3 2 1 0 0\n7 1 2 0 0\n")) << console_;
-    ASSERT_EQ(electrodes.cableNames.count(), 3u);
-    EXPECT_EQ(electrodes.cableNames[1], WString("3"));
-    EXPECT_EQ(electrodes.cableNames[2], WString("7"));
-    EXPECT_EQ(electrodes.cableIndex, (IndexVector{0, 1, 1, 2}));
+    ASSERT_EQ(electrodes_.cableNames.count(), 3u);
+    EXPECT_EQ(electrodes_.cableNames[1], WString("3"));
+    EXPECT_EQ(electrodes_.cableNames[2], WString("7"));
+    EXPECT_EQ(electrodes_.cableIndex, (IndexVector{0, 1, 1, 2}));
 
     // Loading again appends the electrodes and finds their cables by name.
     ASSERT_TRUE(loadList("7 2 3 0 0\n3 3 4 0 0\n")) << console_;
-    EXPECT_EQ(electrodes.count, 6u);
-    EXPECT_EQ(electrodes.cableNames.count(), 3u);
-    EXPECT_EQ(electrodes.cableIndex, (IndexVector{0, 1, 1, 2, 2, 1}));
-    for (std::int64_t c : electrodes.cableIndex)
-        EXPECT_LT(static_cast<std::size_t>(c), electrodes.cableNames.count());
+    EXPECT_EQ(electrodes_.count, 6u);
+    EXPECT_EQ(electrodes_.cableNames.count(), 3u);
+    EXPECT_EQ(electrodes_.cableIndex, (IndexVector{0, 1, 1, 2, 2, 1}));
+    for (std::int64_t c : electrodes_.cableIndex)
+        EXPECT_LT(static_cast<std::size_t>(c), electrodes_.cableNames.count());
 }
 
 TEST_F(ElectrodeListTest, NumbersBelowOneAreSkippedWithAWarning) {
     ASSERT_TRUE(loadList("0 1 0 0 0\n1 0.5 0 0 0\n1 1 7 0 0\n1 1e300 0 0 0\n")) << console_;
-    EXPECT_EQ(electrodes.count, 1u);
-    EXPECT_EQ(electrodes.x, DoubleVector{7});
+    EXPECT_EQ(electrodes_.count, 1u);
+    EXPECT_EQ(electrodes_.x, DoubleVector{7});
     EXPECT_EQ(logs(), (std::vector<std::string>{
                           "Warning: Skipped electrode at line 1: cable and electrode numbers start at 1",
                           "Warning: Skipped electrode at line 2: cable and electrode numbers start at 1",
@@ -274,7 +274,7 @@ TEST_F(ElectrodeListTest, NumbersBelowOneAreSkippedWithAWarning) {
 TEST_F(ElectrodeListTest, CoordinatesThatAreNotFiniteAreSkippedWithAWarning) {
     const std::string huge = "1" + std::string(400, '0');
     ASSERT_TRUE(loadList("1 1 1e309 0 0\n1 2 0 " + huge + " 0\n1 3 0 0 -1e999\n1 4 2 0 0\n")) << console_;
-    EXPECT_EQ(electrodes.x, DoubleVector{2});
+    EXPECT_EQ(electrodes_.x, DoubleVector{2});
     EXPECT_EQ(logs(), (std::vector<std::string>{
                           "Warning: Skipped electrode at line 1: a coordinate is not a finite number",
                           "Warning: Skipped electrode at line 2: a coordinate is not a finite number",
@@ -282,15 +282,15 @@ TEST_F(ElectrodeListTest, CoordinatesThatAreNotFiniteAreSkippedWithAWarning) {
 }
 
 TEST_F(ElectrodeListTest, AMissingFileChangesNothing) {
-    electrodes.addElectrode(9, 9, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    electrodes_.addElectrode(9, 9, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
     std::string missing = (dir_ / "none.txt").string();
     resetJob();
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(loadElectrodeList(*job_, FilePath(WString(missing)), electrodes));
+    EXPECT_FALSE(loadElectrodeList(*job_, FilePath(WString(missing)), electrodes_));
     console_ = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(errors(), std::vector<std::string>{"Error: Can not load the file " + missing});
     EXPECT_TRUE(job_->isCancelled());
-    EXPECT_EQ(electrodes.count, 1u);
+    EXPECT_EQ(electrodes_.count, 1u);
 }
 
 } // namespace

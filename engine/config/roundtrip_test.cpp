@@ -15,7 +15,7 @@
 
 namespace {
 
-const char *const richSurvey =
+const char *const kRichSurvey =
     "#Quarvo_VRK\r\n#version_number= 2.0.22\r\n#date= 2020/01/01 \r\n"
     "#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n#elec_y_col= 4\r\n#elec_z_col= 5\r\n"
     "#elec_elev_col= 6\r\n#elec_type_col= 7\r\n#elec_tx_col= 8\r\n#elec_rx_col= 9\r\n#elec_skip_col= 10\r\n"
@@ -82,7 +82,7 @@ std::string loadAndSave(const std::string &input, const std::string &output, boo
 TEST(ConfigurationRoundTrip, SavedFilesLoadAndSaveAgainUnchanged) {
     std::string dir = freshTestFolder("roundtrip").string() + "/";
     std::string source = dir + "quarvo-rich.data";
-    std::ofstream(source, std::ios::binary) << richSurvey << meshAndModel();
+    std::ofstream(source, std::ios::binary) << kRichSurvey << meshAndModel();
     for (bool v1 : {false, true}) {
         std::string tag = v1 ? "v1" : "v2";
         std::string first = loadAndSave(source, dir + "quarvo-first-" + tag + ".data", v1);

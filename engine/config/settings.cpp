@@ -6,12 +6,12 @@ EngineSettings &engineSettings() {
 }
 
 std::int64_t roughnessTrials(const EngineSettings &settings, std::size_t iteration) {
-    const IndexVector &trials = settings.rough_trials_iter;
+    const IndexVector &trials = settings.roughTrialsIter;
     if (!trials.isEmpty())
         return trials[iteration < trials.count() ? iteration : trials.count() - 1];
-    if (!settings.simple_inversion_given)
+    if (!settings.simpleInversionGiven)
         return 1;
-    if (settings.simple_inversion)
+    if (settings.simpleInversion)
         return iteration == 0 ? 4 : 1;
     return 4;
 }

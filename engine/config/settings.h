@@ -1,8 +1,9 @@
 // The engine's settings: one member per configuration key, each holding its built-in default until a
-// loaded file, a settings updater or mesh generation replaces it.
+// loaded file, a settings updater or mesh generation replaces it. A member carries its key's name in
+// lowerCamel case (elecNoCable for the key elec_no_cable).
 //
 // Conventions of the members:
-// - column members (names ending in _col, model_entity_col excepted) count columns from 0, -1 for a
+// - column members (keys ending in _col, model_entity_col excepted) count columns from 0, -1 for a
 //   column that the block does not have; files write them counted from 1;
 // - yes/no flags are bool (files write 1 for true and 2 for false; elec_no_cable 1 and -1);
 // - the three anomaly lists hold one column of 8 values per anomaly, in the order their lines
@@ -21,153 +22,153 @@
 
 struct EngineSettings {
     // ---- Electrodes input/output format ----
-    bool elec_no_cable = true;
-    std::int64_t elec_cable_col = 0;
-    std::int64_t elec_id_col = 1;
-    std::int64_t elec_x_col = 2;
-    std::int64_t elec_y_col = 3;
-    std::int64_t elec_z_col = 4;
-    std::int64_t elec_elev_col = -1;
-    std::int64_t elec_type_col = -1;
-    std::int64_t elec_tx_col = -1;
-    std::int64_t elec_rx_col = -1;
-    std::int64_t elec_skip_col = -1;
-    std::int64_t elec_roll_col = -1;
+    bool elecNoCable = true;
+    std::int64_t elecCableCol = 0;
+    std::int64_t elecIdCol = 1;
+    std::int64_t elecXCol = 2;
+    std::int64_t elecYCol = 3;
+    std::int64_t elecZCol = 4;
+    std::int64_t elecElevCol = -1;
+    std::int64_t elecTypeCol = -1;
+    std::int64_t elecTxCol = -1;
+    std::int64_t elecRxCol = -1;
+    std::int64_t elecSkipCol = -1;
+    std::int64_t elecRollCol = -1;
 
     // ---- Data input/output format ----
-    std::int64_t data_id_col = 0;
-    std::int64_t data_a_cable_col = 1;
-    std::int64_t data_a_elec_col = 2;
-    std::int64_t data_b_cable_col = 3;
-    std::int64_t data_b_elec_col = 4;
-    std::int64_t data_m_cable_col = 5;
-    std::int64_t data_m_elec_col = 6;
-    std::int64_t data_n_cable_col = 7;
-    std::int64_t data_n_elec_col = 8;
-    std::int64_t data_quad_x_col = -1;
-    std::int64_t data_quad_y_col = -1;
-    std::int64_t data_quad_z_col = -1;
-    std::int64_t data_geom_fact_col = -1;
-    std::int64_t data_res_col = 9;
-    std::int64_t data_ip_wind_col = -1;
-    std::int64_t data_i_curr_col = -1;
-    std::int64_t data_skip_col = -1;
-    std::int64_t data_std_res_col = -1;
-    std::int64_t data_std_ip_col = -1;
-    std::int64_t data_calc_res_col = -1;
-    std::int64_t data_calc_ip_col = -1;
-    std::int64_t data_calc_std_res_col = -1;
-    std::int64_t data_calc_std_ip_col = -1;
-    double data_ip_scale = 1000.0;
+    std::int64_t dataIdCol = 0;
+    std::int64_t dataACableCol = 1;
+    std::int64_t dataAElecCol = 2;
+    std::int64_t dataBCableCol = 3;
+    std::int64_t dataBElecCol = 4;
+    std::int64_t dataMCableCol = 5;
+    std::int64_t dataMElecCol = 6;
+    std::int64_t dataNCableCol = 7;
+    std::int64_t dataNElecCol = 8;
+    std::int64_t dataQuadXCol = -1;
+    std::int64_t dataQuadYCol = -1;
+    std::int64_t dataQuadZCol = -1;
+    std::int64_t dataGeomFactCol = -1;
+    std::int64_t dataResCol = 9;
+    std::int64_t dataIpWindCol = -1;
+    std::int64_t dataICurrCol = -1;
+    std::int64_t dataSkipCol = -1;
+    std::int64_t dataStdResCol = -1;
+    std::int64_t dataStdIpCol = -1;
+    std::int64_t dataCalcResCol = -1;
+    std::int64_t dataCalcIpCol = -1;
+    std::int64_t dataCalcStdResCol = -1;
+    std::int64_t dataCalcStdIpCol = -1;
+    double dataIpScale = 1000.0;
     // true: resistivity columns hold resistances V/I; false: apparent resistivities.
-    bool data_appres = true;
+    bool dataAppres = true;
 
     // ---- Topography input/output format ----
-    std::int64_t topo_x_col = 0;
-    std::int64_t topo_y_col = 1;
-    std::int64_t topo_z_col = 2;
-    std::int64_t layer_x_col = 0;
-    std::int64_t layer_y_col = 1;
-    std::int64_t layer_z_col = 2;
+    std::int64_t topoXCol = 0;
+    std::int64_t topoYCol = 1;
+    std::int64_t topoZCol = 2;
+    std::int64_t layerXCol = 0;
+    std::int64_t layerYCol = 1;
+    std::int64_t layerZCol = 2;
     // Empty, or the point (x, y) where each layer surface takes its reference elevation.
-    DoubleVector layer_ref;
+    DoubleVector layerRef;
 
     // ---- Mesh settings ----
-    std::uint64_t mesh_type = 0; // always 0
-    DoubleVector dim_grid_x{0.5};
-    DoubleVector dim_grid_y{0.5};
-    DoubleVector dim_grid_z{0.5};
-    double foreground_x_min = 0.0;
-    DoubleVector foreground_x_max{10.0};
-    double foreground_y_min = 0.0;
-    DoubleVector foreground_y_max{10.0};
-    double foreground_z_min = -5.0;
-    DoubleVector foreground_z_max{0.0};
-    IndexVector pads_x_min{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
-    IndexVector pads_x_max{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
-    IndexVector pads_y_min{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
-    IndexVector pads_y_max{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
-    IndexVector pads_z_min{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
-    IndexVector pads_z_max{0};
-    bool flat_grid = false;
-    bool use_elec_in_topography = true;
-    bool update_z_surface_electrodes = true;
-    bool flat_z_bottom = true;
+    std::uint64_t meshType = 0; // always 0
+    DoubleVector dimGridX{0.5};
+    DoubleVector dimGridY{0.5};
+    DoubleVector dimGridZ{0.5};
+    double foregroundXMin = 0.0;
+    DoubleVector foregroundXMax{10.0};
+    double foregroundYMin = 0.0;
+    DoubleVector foregroundYMax{10.0};
+    double foregroundZMin = -5.0;
+    DoubleVector foregroundZMax{0.0};
+    IndexVector padsXMin{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
+    IndexVector padsXMax{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
+    IndexVector padsYMin{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
+    IndexVector padsYMax{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
+    IndexVector padsZMin{1, 2, 4, 8, 16, 24, 32, 40, 48, 56, 64};
+    IndexVector padsZMax{0};
+    bool flatGrid = false;
+    bool useElecInTopography = true;
+    bool updateZSurfaceElectrodes = true;
+    bool flatZBottom = true;
     // Ends of the successive vertical zones, rising strictly; the last is the total depth.
-    DoubleVector depth_of_investigation{10.0};
-    bool adapt_grid_to_electrodes = true;
+    DoubleVector depthOfInvestigation{10.0};
+    bool adaptGridToElectrodes = true;
 
     // ---- Starting model ----
-    std::uint64_t resistivity_model_type = 0; // always 0
-    DoubleVector background_res{100.0};
-    std::uint64_t ip_model_type = 0; // always 0
-    DoubleVector background_ip{0.01};
-    DoubleMatrix res_anomaly_boxes;      // 8 rows, one column per box
-    DoubleMatrix ip_anomaly_boxes;       // 8 rows, one column per box
-    DoubleMatrix borehole_res_anomalies; // 8 rows, one column per borehole
-    bool add_anomalies_to_flat_grid = false;
-    std::int64_t mesh_node_x_size = 0;
-    std::int64_t mesh_node_y_size = 0;
-    std::int64_t mesh_node_z_size = 0;
-    std::int64_t mesh_node_x_col = 0;
-    std::int64_t mesh_node_y_col = 1;
-    std::int64_t mesh_node_z_col = 2;
-    std::int64_t mesh_node_type_col = -1;
-    std::int64_t model_res_col = 0;
-    std::int64_t model_ip_col = 1;
-    std::int64_t model_sensitivity_col = 2;
-    IndexVector model_entity_col; // counted from 0, one per entity
-    WStringList model_entity_name;
+    std::uint64_t resistivityModelType = 0; // always 0
+    DoubleVector backgroundRes{100.0};
+    std::uint64_t ipModelType = 0; // always 0
+    DoubleVector backgroundIp{0.01};
+    DoubleMatrix resAnomalyBoxes;      // 8 rows, one column per box
+    DoubleMatrix ipAnomalyBoxes;       // 8 rows, one column per box
+    DoubleMatrix boreholeResAnomalies; // 8 rows, one column per borehole
+    bool addAnomaliesToFlatGrid = false;
+    std::int64_t meshNodeXSize = 0;
+    std::int64_t meshNodeYSize = 0;
+    std::int64_t meshNodeZSize = 0;
+    std::int64_t meshNodeXCol = 0;
+    std::int64_t meshNodeYCol = 1;
+    std::int64_t meshNodeZCol = 2;
+    std::int64_t meshNodeTypeCol = -1;
+    std::int64_t modelResCol = 0;
+    std::int64_t modelIpCol = 1;
+    std::int64_t modelSensitivityCol = 2;
+    IndexVector modelEntityCol; // counted from 0, one per entity
+    WStringList modelEntityName;
 
     // ---- Processing parameters ----
-    std::int64_t pc_num_core = 1;
+    std::int64_t pcNumCore = 1;
 
     // ---- Forward solver parameters ----
     // One code per face, -x, +x, -y, +y, -z, +z: 0 Dirichlet, 1 mixed, 2 Neumann. Always six.
-    IndexVector boundary_conds{1, 1, 1, 1, 1, 2};
-    double forw_ssor_omega = 1.6;
-    double forw_tolerance = 1e-7;
-    std::int64_t forw_max_iterations = 400;
-    bool skip_tx_electrodes_with_no_rx = false;
-    bool model_ip = false;
+    IndexVector boundaryConds{1, 1, 1, 1, 1, 2};
+    double forwSsorOmega = 1.6;
+    double forwTolerance = 1e-7;
+    std::int64_t forwMaxIterations = 400;
+    bool skipTxElectrodesWithNoRx = false;
+    bool modelIp = false;
 
     // ---- Inversion parameters ----
-    IndexVector rough_trials_iter{4, 1};
-    bool simple_inversion = false;
-    bool simple_inversion_given = false; // set by every simple_inversion line, never cleared
-    bool constrain_to_starting = true;
-    bool constrain_to_ref = false;
-    std::int64_t max_num_iterations_rho = 15;
-    std::int64_t max_num_iterations_ip = 15;
-    std::int64_t max_internal_pcg_rho = 15;
-    std::int64_t max_internal_pcg_ip = 15;
-    double inv_pcg_tolerance_rho = 0.001;
-    double inv_pcg_tolerance_ip = 0.001;
-    double optimal_rough_factor_rho = 0.9;
-    double optimal_rough_factor_ip = 0.9;
-    double rough_multiplier_rho = 10.0;
-    double rough_multiplier_ip = 10.0;
-    double initial_rough_rho = 10.0;
-    double initial_rough_ip = 10.0;
-    double x_rough_weight = 1.0;
-    double y_rough_weight = 1.0;
-    double z_rough_weight = 0.1;
-    DoubleVector rough_anomaly; // no key fills it
+    IndexVector roughTrialsIter{4, 1};
+    bool simpleInversion = false;
+    bool simpleInversionGiven = false; // set by every simple_inversion line, never cleared
+    bool constrainToStarting = true;
+    bool constrainToRef = false;
+    std::int64_t maxNumIterationsRho = 15;
+    std::int64_t maxNumIterationsIp = 15;
+    std::int64_t maxInternalPcgRho = 15;
+    std::int64_t maxInternalPcgIp = 15;
+    double invPcgToleranceRho = 0.001;
+    double invPcgToleranceIp = 0.001;
+    double optimalRoughFactorRho = 0.9;
+    double optimalRoughFactorIp = 0.9;
+    double roughMultiplierRho = 10.0;
+    double roughMultiplierIp = 10.0;
+    double initialRoughRho = 10.0;
+    double initialRoughIp = 10.0;
+    double xRoughWeight = 1.0;
+    double yRoughWeight = 1.0;
+    double zRoughWeight = 0.1;
+    DoubleVector roughAnomaly; // no key fills it
 
     // ---- Noise parameters ----
-    double res_noise_percent = 1.0;
-    double res_noise_constant = 0.0001;
-    double ip_noise_percent = 5.0;
-    double ip_noise_constant = 0.00001;
-    bool use_robust_inv = true;
-    std::int64_t reweight_iterations_rho = 3;
-    std::int64_t reweight_iterations_ip = 3;
+    double resNoisePercent = 1.0;
+    double resNoiseConstant = 0.0001;
+    double ipNoisePercent = 5.0;
+    double ipNoiseConstant = 0.00001;
+    bool useRobustInv = true;
+    std::int64_t reweightIterationsRho = 3;
+    std::int64_t reweightIterationsIp = 3;
 
     // ---- Saving and plotting parameters ----
     // x min, x max, y min, y max, then z min and z max (6 values) or a depth below the terrain (5).
-    DoubleVector plot_bounds{0.0, 10.0, 0.0, 10.0, -5.0, 0.0};
-    bool save_iterations = true;
-    bool save_full_mesh = false;
+    DoubleVector plotBounds{0.0, 10.0, 0.0, 10.0, -5.0, 0.0};
+    bool saveIterations = true;
+    bool saveFullMesh = false;
 };
 
 // The process-wide settings, every default in place before first use.

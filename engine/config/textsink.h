@@ -14,7 +14,7 @@
 
 class TextLineSink {
 public:
-    explicit TextLineSink(TextOutFile &file) : file_(file) { text_.reserve(flushSize + 4096); }
+    explicit TextLineSink(TextOutFile &file) : file_(file) { text_.reserve(kFlushSize + 4096); }
 
     TextLineSink &operator<<(const char *text) {
         for (; *text; ++text)
@@ -49,7 +49,7 @@ public:
     // Ends the line; the gathered text goes to the file once the buffer is full.
     bool endLine() {
         text_ += u"\r\n";
-        return text_.size() < flushSize || flush();
+        return text_.size() < kFlushSize || flush();
     }
     bool line(const char *text) { return (*this << text).endLine(); }
     bool flush() {
@@ -69,7 +69,7 @@ private:
         return *this;
     }
 
-    static constexpr std::size_t flushSize = std::size_t{1} << 16;
+    static constexpr std::size_t kFlushSize = std::size_t{1} << 16;
     TextOutFile &file_;
     std::u16string text_;
 };

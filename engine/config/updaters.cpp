@@ -22,9 +22,9 @@
 namespace {
 
 // An electrode closer to its terrain elevation than this lies on the surface.
-constexpr double surfaceTolerance = 1e-5;
+constexpr double kSurfaceTolerance = 1e-5;
 // Each pad factor added for a remote electrode is the previous last factor plus this step.
-constexpr std::int64_t remotePadStep = 8;
+constexpr std::int64_t kRemotePadStep = 8;
 
 std::uint8_t byteAt(const ByteVector &v, std::size_t i) {
     return i < v.count() ? v[i] : 0;
@@ -82,18 +82,18 @@ double keptCellSize(const DoubleVector &current) {
 // z by the zone rule from foreground_z_min through foreground_z_max, each with its pads.
 bool buildSettingsAxes(const EngineSettings &s, std::array<DoubleVector, 3> &axes) {
     ForegroundZones zones;
-    zones.xMin = s.foreground_x_min;
-    zones.xZoneEnds = s.foreground_x_max;
-    zones.yMin = s.foreground_y_min;
-    zones.yZoneEnds = s.foreground_y_max;
-    zones.zMin = s.foreground_z_min;
-    zones.zZoneEnds = s.foreground_z_max;
+    zones.xMin = s.foregroundXMin;
+    zones.xZoneEnds = s.foregroundXMax;
+    zones.yMin = s.foregroundYMin;
+    zones.yZoneEnds = s.foregroundYMax;
+    zones.zMin = s.foregroundZMin;
+    zones.zZoneEnds = s.foregroundZMax;
     bool ok = buildHorizontalAxes(axes[0], axes[1], zones, axisOptions(s)) &&
-              buildZoneAxisNodes(zones.zMin, s.dim_grid_z, zones.zZoneEnds, axes[2]);
+              buildZoneAxisNodes(zones.zMin, s.dimGridZ, zones.zZoneEnds, axes[2]);
     if (ok) {
-        IndexVector lower(s.pads_z_min);
-        IndexVector upper(s.pads_z_max);
-        ok = addPadNodes(lower, upper, s.dim_grid_z, axes[2]);
+        IndexVector lower(s.padsZMin);
+        IndexVector upper(s.padsZMax);
+        ok = addPadNodes(lower, upper, s.dimGridZ, axes[2]);
     }
     destroyForegroundZones(zones);
     return ok;
@@ -103,7 +103,7 @@ bool buildSettingsAxes(const EngineSettings &s, std::array<DoubleVector, 3> &axe
 bool appendRemotePads(IndexVector &pads, std::int64_t count) {
     std::int64_t last = pads.isEmpty() ? 0 : pads[pads.count() - 1];
     for (std::int64_t k = 0; k < count; ++k) {
-        last += remotePadStep;
+        last += kRemotePadStep;
         if (!pads.append(last))
             return false;
     }
@@ -397,7 +397,7 @@ bool cellSizesFromSteps(const ElectrodeSet &e, std::size_t n, const std::vector<
 
     bool offSurface = false;
     for (std::size_t i = 0; i < n && !offSurface; ++i)
-        offSurface = leftOut[i] == 0 && std::fabs(e.z[i] - e.terrainElevation[i]) > surfaceTolerance;
+        offSurface = leftOut[i] == 0 && std::fabs(e.z[i] - e.terrainElevation[i]) > kSurfaceTolerance;
     // Steps between consecutive numbers say nothing of a scattered layout: there the cells come from
     // the distances between neighbours, small enough that moving a node onto each electrode leaves
     // cells of a fair shape.
@@ -408,7 +408,7 @@ bool cellSizesFromSteps(const ElectrodeSet &e, std::size_t n, const std::vector<
         if (cell > 0)
             hx = hy = cell;
     }
-    if (offSurface && hz > surfaceTolerance) {
+    if (offSurface && hz > kSurfaceTolerance) {
         hx = hz;
         hy = hz;
     } else {
@@ -420,11 +420,11 @@ bool cellSizesFromSteps(const ElectrodeSet &e, std::size_t n, const std::vector<
     }
     // No usable step along any cable: the cell sizes already set stay.
     if (!usableSize(hx))
-        hx = keptCellSize(s.dim_grid_x);
+        hx = keptCellSize(s.dimGridX);
     if (!usableSize(hy))
-        hy = keptCellSize(s.dim_grid_y);
+        hy = keptCellSize(s.dimGridY);
     if (!usableSize(hz))
-        hz = keptCellSize(s.dim_grid_z);
+        hz = keptCellSize(s.dimGridZ);
     h = {hx, hy, hz};
     return true;
 }
@@ -436,11 +436,11 @@ enum class PadResult { Done, Refused, OutOfMemory };
 // of the settings cannot be built or an electrode would need more pads than an axis may hold nodes.
 PadResult padsForNearRemoteElectrodes(const ElectrodeSet &e, std::size_t n, EngineSettings &s) {
     const ByteVector &farFlags = remoteElectrodeFlags();
-    std::array<IndexVector, 6> pads{s.pads_x_min, s.pads_x_max, s.pads_y_min,
-                                    s.pads_y_max, s.pads_z_min, s.pads_z_max};
-    if (pads[0].count() != s.pads_x_min.count() || pads[1].count() != s.pads_x_max.count() ||
-        pads[2].count() != s.pads_y_min.count() || pads[3].count() != s.pads_y_max.count() ||
-        pads[4].count() != s.pads_z_min.count() || pads[5].count() != s.pads_z_max.count())
+    std::array<IndexVector, 6> pads{s.padsXMin, s.padsXMax, s.padsYMin,
+                                    s.padsYMax, s.padsZMin, s.padsZMax};
+    if (pads[0].count() != s.padsXMin.count() || pads[1].count() != s.padsXMax.count() ||
+        pads[2].count() != s.padsYMin.count() || pads[3].count() != s.padsYMax.count() ||
+        pads[4].count() != s.padsZMin.count() || pads[5].count() != s.padsZMax.count())
         return PadResult::OutOfMemory;
     std::array<DoubleVector, 3> axes;
     bool axesBuilt = false;
@@ -479,12 +479,12 @@ PadResult padsForNearRemoteElectrodes(const ElectrodeSet &e, std::size_t n, Engi
         }
     }
     if (padsAdded) {
-        s.pads_x_min = std::move(pads[0]);
-        s.pads_x_max = std::move(pads[1]);
-        s.pads_y_min = std::move(pads[2]);
-        s.pads_y_max = std::move(pads[3]);
-        s.pads_z_min = std::move(pads[4]);
-        s.pads_z_max = std::move(pads[5]);
+        s.padsXMin = std::move(pads[0]);
+        s.padsXMax = std::move(pads[1]);
+        s.padsYMin = std::move(pads[2]);
+        s.padsYMax = std::move(pads[3]);
+        s.padsZMin = std::move(pads[4]);
+        s.padsZMax = std::move(pads[5]);
     }
     return PadResult::Done;
 }
@@ -536,19 +536,19 @@ bool updateMeshSettings(const ElectrodeSet &electrodes) {
     else if (anySurface)
         b.zmin = std::min(b.zmin, b.tmax - depth);
 
-    if (!setSingle(s.dim_grid_x, hx) || !setSingle(s.dim_grid_y, hy) || !setSingle(s.dim_grid_z, hz))
+    if (!setSingle(s.dimGridX, hx) || !setSingle(s.dimGridY, hy) || !setSingle(s.dimGridZ, hz))
         return memoryError();
-    s.foreground_x_min = b.xmin;
-    s.foreground_y_min = b.ymin;
-    s.foreground_z_min = b.zmin;
-    if (!setSingle(s.foreground_x_max, b.xmax) || !setSingle(s.foreground_y_max, b.ymax) ||
-        !setSingle(s.foreground_z_max, b.tmax) || !setSingle(s.depth_of_investigation, depth))
+    s.foregroundXMin = b.xmin;
+    s.foregroundYMin = b.ymin;
+    s.foregroundZMin = b.zmin;
+    if (!setSingle(s.foregroundXMax, b.xmax) || !setSingle(s.foregroundYMax, b.ymax) ||
+        !setSingle(s.foregroundZMax, b.tmax) || !setSingle(s.depthOfInvestigation, depth))
         return memoryError();
-    s.flat_grid = true;
-    s.use_elec_in_topography = true;
-    s.update_z_surface_electrodes = true;
-    s.flat_z_bottom = false;
-    s.adapt_grid_to_electrodes = true;
+    s.flatGrid = true;
+    s.useElecInTopography = true;
+    s.updateZSurfaceElectrodes = true;
+    s.flatZBottom = false;
+    s.adaptGridToElectrodes = true;
 
     e.markRemoteElectrodes();
     switch (padsForNearRemoteElectrodes(e, n, s)) {
@@ -579,13 +579,13 @@ bool updateModelSettings(const Dataset &data) {
     if (!apparent.isEmpty()) {
         apparent.sort();
         const double m = apparent[apparent.count() / 2];
-        if (usableSize(m) && !setSingle(s.background_res, m))
+        if (usableSize(m) && !setSingle(s.backgroundRes, m))
             return memoryError();
     }
     if (!ip.isEmpty()) {
         ip.sort();
         const double m = ip[ip.count() / 2];
-        if (usableSize(m) && !setSingle(s.background_ip, std::max(m, 0.01)))
+        if (usableSize(m) && !setSingle(s.backgroundIp, std::max(m, 0.01)))
             return memoryError();
     }
     return true;
@@ -593,21 +593,21 @@ bool updateModelSettings(const Dataset &data) {
 
 bool updateInversionSettings() {
     EngineSettings &s = engineSettings();
-    const bool box = s.flat_grid || s.flat_z_bottom;
-    const DoubleVector &lastList = box ? s.foreground_z_max : s.depth_of_investigation;
-    if (s.foreground_x_max.isEmpty() || s.foreground_y_max.isEmpty() || lastList.isEmpty())
+    const bool box = s.flatGrid || s.flatZBottom;
+    const DoubleVector &lastList = box ? s.foregroundZMax : s.depthOfInvestigation;
+    if (s.foregroundXMax.isEmpty() || s.foregroundYMax.isEmpty() || lastList.isEmpty())
         return true;
     DoubleVector bounds;
-    bool ok = bounds.append(s.foreground_x_min) &&
-              bounds.append(s.foreground_x_max[s.foreground_x_max.count() - 1]) &&
-              bounds.append(s.foreground_y_min) &&
-              bounds.append(s.foreground_y_max[s.foreground_y_max.count() - 1]);
+    bool ok = bounds.append(s.foregroundXMin) &&
+              bounds.append(s.foregroundXMax[s.foregroundXMax.count() - 1]) &&
+              bounds.append(s.foregroundYMin) &&
+              bounds.append(s.foregroundYMax[s.foregroundYMax.count() - 1]);
     if (ok && box)
-        ok = bounds.append(s.foreground_z_min);
+        ok = bounds.append(s.foregroundZMin);
     if (ok)
         ok = bounds.append(lastList[lastList.count() - 1]);
     if (ok)
-        s.plot_bounds = std::move(bounds);
+        s.plotBounds = std::move(bounds);
     return true;
 }
 

@@ -67,19 +67,19 @@ protected:
         engineSettings() = EngineSettings();
         globalElectrodes().clear();
         globalDataset().clear();
-        dir = fs::temp_directory_path() / ("quarvo-updaters-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir_ = fs::temp_directory_path() / ("quarvo-updaters-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
     }
     void TearDown() override {
         engineSettings() = EngineSettings();
         globalElectrodes().clear();
         globalDataset().clear();
         remoteElectrodeFlags().clear();
-        fs::remove_all(dir);
+        fs::remove_all(dir_);
     }
-    EngineSettings &s = engineSettings();
-    fs::path dir;
+    EngineSettings &settings_ = engineSettings();
+    fs::path dir_;
 };
 
 // ---- Mesh settings ----
@@ -98,24 +98,24 @@ TEST_F(UpdatersTest, UpdateSettingsMeshOnASurfaceLineGivesTheGridBoxAndDepth) {
     EXPECT_NE(console.find("Settings Correctly Updated\r\nDone\r\n"), std::string::npos) << console;
 
     const double d = std::sqrt(40.0 * 40.0 + 2.0 * 2.0) / 6.0;
-    EXPECT_EQ(values(s.dim_grid_x), std::vector<double>{1.0});
-    EXPECT_EQ(values(s.dim_grid_y), std::vector<double>{1.0}); // no y step: raised to hx
-    EXPECT_EQ(values(s.dim_grid_z), std::vector<double>{1.0});
-    EXPECT_EQ(s.foreground_x_min, 0.0);
-    EXPECT_EQ(values(s.foreground_x_max), std::vector<double>{40.0});
-    EXPECT_EQ(s.foreground_y_min, -1.0); // a zero-width extent widened by one cell
-    EXPECT_EQ(values(s.foreground_y_max), std::vector<double>{1.0});
-    EXPECT_DOUBLE_EQ(s.foreground_z_min, -d);
-    EXPECT_EQ(values(s.foreground_z_max), std::vector<double>{0.0});
-    ASSERT_EQ(s.depth_of_investigation.count(), 1u);
-    EXPECT_DOUBLE_EQ(s.depth_of_investigation[0], d);
-    EXPECT_TRUE(s.flat_grid);
-    EXPECT_TRUE(s.use_elec_in_topography);
-    EXPECT_TRUE(s.update_z_surface_electrodes);
-    EXPECT_FALSE(s.flat_z_bottom);
-    EXPECT_TRUE(s.adapt_grid_to_electrodes);
-    EXPECT_EQ(values(s.pads_x_min), values(EngineSettings().pads_x_min)); // pads are not reset
-    EXPECT_EQ(values(s.pads_z_max), std::vector<std::int64_t>{0});
+    EXPECT_EQ(values(settings_.dimGridX), std::vector<double>{1.0});
+    EXPECT_EQ(values(settings_.dimGridY), std::vector<double>{1.0}); // no y step: raised to hx
+    EXPECT_EQ(values(settings_.dimGridZ), std::vector<double>{1.0});
+    EXPECT_EQ(settings_.foregroundXMin, 0.0);
+    EXPECT_EQ(values(settings_.foregroundXMax), std::vector<double>{40.0});
+    EXPECT_EQ(settings_.foregroundYMin, -1.0); // a zero-width extent widened by one cell
+    EXPECT_EQ(values(settings_.foregroundYMax), std::vector<double>{1.0});
+    EXPECT_DOUBLE_EQ(settings_.foregroundZMin, -d);
+    EXPECT_EQ(values(settings_.foregroundZMax), std::vector<double>{0.0});
+    ASSERT_EQ(settings_.depthOfInvestigation.count(), 1u);
+    EXPECT_DOUBLE_EQ(settings_.depthOfInvestigation[0], d);
+    EXPECT_TRUE(settings_.flatGrid);
+    EXPECT_TRUE(settings_.useElecInTopography);
+    EXPECT_TRUE(settings_.updateZSurfaceElectrodes);
+    EXPECT_FALSE(settings_.flatZBottom);
+    EXPECT_TRUE(settings_.adaptGridToElectrodes);
+    EXPECT_EQ(values(settings_.padsXMin), values(EngineSettings().padsXMin)); // pads are not reset
+    EXPECT_EQ(values(settings_.padsZMax), std::vector<std::int64_t>{0});
     EXPECT_EQ(remoteElectrodeFlags().count(), 21u);
 }
 
@@ -173,9 +173,9 @@ TEST_F(UpdatersTest, CellSizesFollowTheMedianStepAndAreBalanced) {
         for (const Electrode &e : c.electrodes)
             addElectrode(set, e);
         ASSERT_TRUE(updateMeshSettings(set));
-        EXPECT_EQ(values(s.dim_grid_x), std::vector<double>{c.hx});
-        EXPECT_EQ(values(s.dim_grid_y), std::vector<double>{c.hy});
-        EXPECT_EQ(values(s.dim_grid_z), std::vector<double>{c.hz});
+        EXPECT_EQ(values(settings_.dimGridX), std::vector<double>{c.hx});
+        EXPECT_EQ(values(settings_.dimGridY), std::vector<double>{c.hy});
+        EXPECT_EQ(values(settings_.dimGridZ), std::vector<double>{c.hz});
     }
 }
 
@@ -186,31 +186,31 @@ TEST_F(UpdatersTest, BottomOfTheBoxDependsOnTheElectrodeTypes) {
     ElectrodeSet surface;
     addSurfaceLine(surface, 7, 2.0);
     ASSERT_TRUE(updateMeshSettings(surface));
-    EXPECT_DOUBLE_EQ(s.foreground_z_min, -d);
+    EXPECT_DOUBLE_EQ(settings_.foregroundZMin, -d);
 
     ElectrodeSet boreholes;
     for (int i = 0; i < 4; ++i)
         addElectrode(boreholes, {0.0, 0.0, -2.0 - 2.0 * i, 0.0, 0, 1, 0, i});
     ASSERT_TRUE(updateMeshSettings(boreholes));
-    EXPECT_EQ(s.foreground_z_min, -8.0); // the deepest electrode, unchanged
-    EXPECT_EQ(values(s.foreground_z_max), std::vector<double>{0.0});
+    EXPECT_EQ(settings_.foregroundZMin, -8.0); // the deepest electrode, unchanged
+    EXPECT_EQ(values(settings_.foregroundZMax), std::vector<double>{0.0});
 
     ElectrodeSet mixed;
     addSurfaceLine(mixed, 7, 2.0);
     addElectrode(mixed, {6.0, 0.0, 1.0, 3.0, 0, 1, 1, 0});
     ASSERT_TRUE(updateMeshSettings(mixed));
     // The lower of the lowest z (0) and the highest terrain (3) minus d.
-    EXPECT_DOUBLE_EQ(s.foreground_z_min, std::min(0.0, 3.0 - d));
-    EXPECT_EQ(values(s.foreground_z_max), std::vector<double>{3.0});
+    EXPECT_DOUBLE_EQ(settings_.foregroundZMin, std::min(0.0, 3.0 - d));
+    EXPECT_EQ(values(settings_.foregroundZMax), std::vector<double>{3.0});
 }
 
 TEST_F(UpdatersTest, WithoutElectrodesNothingChanges) {
-    s.flat_grid = false;
-    s.dim_grid_x = DoubleVector{7.0};
+    settings_.flatGrid = false;
+    settings_.dimGridX = DoubleVector{7.0};
     ElectrodeSet none;
     ASSERT_TRUE(updateMeshSettings(none));
-    EXPECT_FALSE(s.flat_grid);
-    EXPECT_EQ(values(s.dim_grid_x), std::vector<double>{7.0});
+    EXPECT_FALSE(settings_.flatGrid);
+    EXPECT_EQ(values(settings_.dimGridX), std::vector<double>{7.0});
 }
 
 TEST_F(UpdatersTest, NearRemoteElectrodesLengthenThePadsEachByItsOwnCount) {
@@ -219,7 +219,7 @@ TEST_F(UpdatersTest, NearRemoteElectrodesLengthenThePadsEachByItsOwnCount) {
     // with a last step of 16.
     ElectrodeSet set;
     addSurfaceLine(set, 11, 4.0);
-    s.pads_x_min = IndexVector{0};
+    settings_.padsXMin = IndexVector{0};
     addElectrode(set, {-30.0, 0.0, 0.0, 0.0, 1, 0, 1, 0});  // trunc(30 / 2 + 3) = 18 pads
     addElectrode(set, {-10.0, 0.0, 0.0, 0.0, 1, 0, 1, 1});  // trunc(10 / 2 + 3) = 8 more
     addElectrode(set, {184.0, 0.0, 0.0, 0.0, 1, 0, 1, 2});  // trunc(16 / 16 + 3) = 4 on the + side
@@ -231,16 +231,16 @@ TEST_F(UpdatersTest, NearRemoteElectrodesLengthenThePadsEachByItsOwnCount) {
     std::vector<std::int64_t> lower{0};
     for (int k = 1; k <= 26; ++k)
         lower.push_back(8 * k);
-    EXPECT_EQ(values(s.pads_x_min), lower);
-    std::vector<std::int64_t> upper = values(EngineSettings().pads_x_max);
+    EXPECT_EQ(values(settings_.padsXMin), lower);
+    std::vector<std::int64_t> upper = values(EngineSettings().padsXMax);
     for (std::int64_t f : {72, 80, 88, 96})
         upper.push_back(f);
-    EXPECT_EQ(values(s.pads_x_max), upper);
-    EXPECT_EQ(values(s.pads_y_min), values(EngineSettings().pads_y_min));
-    EXPECT_EQ(values(s.pads_z_max), std::vector<std::int64_t>{0});
+    EXPECT_EQ(values(settings_.padsXMax), upper);
+    EXPECT_EQ(values(settings_.padsYMin), values(EngineSettings().padsYMin));
+    EXPECT_EQ(values(settings_.padsZMax), std::vector<std::int64_t>{0});
     // Remote electrodes take no part in the extents.
-    EXPECT_EQ(s.foreground_x_min, 0.0);
-    EXPECT_EQ(values(s.foreground_x_max), std::vector<double>{40.0});
+    EXPECT_EQ(settings_.foregroundXMin, 0.0);
+    EXPECT_EQ(values(settings_.foregroundXMax), std::vector<double>{40.0});
 }
 
 TEST_F(UpdatersTest, OnlyFarRemoteElectrodesLeaveThePadsAlone) {
@@ -248,8 +248,8 @@ TEST_F(UpdatersTest, OnlyFarRemoteElectrodesLeaveThePadsAlone) {
     addSurfaceLine(set, 11, 4.0);
     addElectrode(set, {1000.0, 0.0, 0.0, 0.0, 1, 0, 1, 0});
     ASSERT_TRUE(updateMeshSettings(set));
-    EXPECT_EQ(values(s.pads_x_max), values(EngineSettings().pads_x_max));
-    EXPECT_EQ(values(s.pads_x_min), values(EngineSettings().pads_x_min));
+    EXPECT_EQ(values(settings_.padsXMax), values(EngineSettings().padsXMax));
+    EXPECT_EQ(values(settings_.padsXMin), values(EngineSettings().padsXMin));
 }
 
 TEST_F(UpdatersTest, AnElectrodeFarFromTheOthersIsLeftOutOfTheForegroundWithAWarning) {
@@ -266,9 +266,9 @@ TEST_F(UpdatersTest, AnElectrodeFarFromTheOthersIsLeftOutOfTheForegroundWithAWar
                      "(Cable: L1, Electrode: 12, 99960.000 m from the others)"),
         std::string::npos)
         << console;
-    EXPECT_EQ(values(s.foreground_x_max), std::vector<double>{40.0});
-    EXPECT_EQ(values(s.dim_grid_x), std::vector<double>{2.0});
-    EXPECT_NEAR(values(s.depth_of_investigation)[0], std::sqrt(40.0 * 40.0 + 4.0 * 4.0) / 6, 1e-12);
+    EXPECT_EQ(values(settings_.foregroundXMax), std::vector<double>{40.0});
+    EXPECT_EQ(values(settings_.dimGridX), std::vector<double>{2.0});
+    EXPECT_NEAR(values(settings_.depthOfInvestigation)[0], std::sqrt(40.0 * 40.0 + 4.0 * 4.0) / 6, 1e-12);
 
     // Nine times the extent away is still part of the layout, and says nothing.
     ElectrodeSet near;
@@ -277,7 +277,7 @@ TEST_F(UpdatersTest, AnElectrodeFarFromTheOthersIsLeftOutOfTheForegroundWithAWar
     testing::internal::CaptureStdout();
     ASSERT_TRUE(updateMeshSettings(near));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(values(s.foreground_x_max), std::vector<double>{400.0});
+    EXPECT_EQ(values(settings_.foregroundXMax), std::vector<double>{400.0});
 }
 
 TEST_F(UpdatersTest, AScatteredLayoutTakesItsCellsFromTheDistancesBetweenNeighbours) {
@@ -289,11 +289,11 @@ TEST_F(UpdatersTest, AScatteredLayoutTakesItsCellsFromTheDistancesBetweenNeighbo
     for (int i = 0; i < 9; ++i)
         addElectrode(set, {places[i][0], places[i][1], 0.0, 0.0, 0, 0, 0, i});
     ASSERT_TRUE(updateMeshSettings(set));
-    ASSERT_EQ(s.dim_grid_x.count(), 1u);
-    EXPECT_GT(s.dim_grid_x[0], 9.0 / 6);
-    EXPECT_LT(s.dim_grid_x[0], 11.0 / 6);
-    EXPECT_EQ(values(s.dim_grid_y), values(s.dim_grid_x));
-    EXPECT_EQ(values(s.dim_grid_z), values(s.dim_grid_x));
+    ASSERT_EQ(settings_.dimGridX.count(), 1u);
+    EXPECT_GT(settings_.dimGridX[0], 9.0 / 6);
+    EXPECT_LT(settings_.dimGridX[0], 11.0 / 6);
+    EXPECT_EQ(values(settings_.dimGridY), values(settings_.dimGridX));
+    EXPECT_EQ(values(settings_.dimGridZ), values(settings_.dimGridX));
 
     // The same places numbered from neighbour to neighbour, and a grid of lines 1 m apart with
     // electrodes 5 m apart along them, keep the cells of the steps.
@@ -302,14 +302,14 @@ TEST_F(UpdatersTest, AScatteredLayoutTakesItsCellsFromTheDistancesBetweenNeighbo
     for (int i = 0; i < 9; ++i)
         addElectrode(walked, {places[path[i]][0], places[path[i]][1], 0.0, 0.0, 0, 0, 0, i});
     ASSERT_TRUE(updateMeshSettings(walked));
-    EXPECT_GT(s.dim_grid_x[0], 4.0);
+    EXPECT_GT(settings_.dimGridX[0], 4.0);
     ElectrodeSet lines;
     for (int line = 0; line < 4; ++line)
         for (int e = 0; e < 6; ++e)
             addElectrode(lines, {5.0 * e, 1.0 * line, 0.0, 0.0, 0, 0, line, e});
     ASSERT_TRUE(updateMeshSettings(lines));
-    EXPECT_EQ(values(s.dim_grid_x), std::vector<double>{2.5});
-    EXPECT_EQ(values(s.dim_grid_y), std::vector<double>{2.5});
+    EXPECT_EQ(values(settings_.dimGridX), std::vector<double>{2.5});
+    EXPECT_EQ(values(settings_.dimGridY), std::vector<double>{2.5});
 }
 
 // ---- Model settings ----
@@ -354,50 +354,50 @@ TEST_F(UpdatersTest, BackgroundValuesAreMediansOverPresentValuesOfUsedQuadrupole
         for (const Quad &q : c.quads)
             addQuadrupole(data, q.k, q.r, q.ip, q.skip);
         EXPECT_TRUE(updateModelSettings(data));
-        EXPECT_EQ(values(s.background_res), c.res);
-        EXPECT_EQ(values(s.background_ip), c.ip);
+        EXPECT_EQ(values(settings_.backgroundRes), c.res);
+        EXPECT_EQ(values(settings_.backgroundIp), c.ip);
     }
 }
 
 // ---- Inversion settings ----
 
 TEST_F(UpdatersTest, PlotBoundsAreABoxOnAFlatGridElseADepthBelowTheSurface) {
-    s.foreground_x_min = 1;
-    s.foreground_x_max = DoubleVector{5, 9};
-    s.foreground_y_min = 2;
-    s.foreground_y_max = DoubleVector{8};
-    s.foreground_z_min = -7;
-    s.foreground_z_max = DoubleVector{-3, 4};
-    s.depth_of_investigation = DoubleVector{6, 12};
+    settings_.foregroundXMin = 1;
+    settings_.foregroundXMax = DoubleVector{5, 9};
+    settings_.foregroundYMin = 2;
+    settings_.foregroundYMax = DoubleVector{8};
+    settings_.foregroundZMin = -7;
+    settings_.foregroundZMax = DoubleVector{-3, 4};
+    settings_.depthOfInvestigation = DoubleVector{6, 12};
 
-    s.flat_grid = false;
-    s.flat_z_bottom = false;
+    settings_.flatGrid = false;
+    settings_.flatZBottom = false;
     EXPECT_TRUE(updateInversionSettings());
-    EXPECT_EQ(values(s.plot_bounds), (std::vector<double>{1, 9, 2, 8, 12}));
+    EXPECT_EQ(values(settings_.plotBounds), (std::vector<double>{1, 9, 2, 8, 12}));
 
     for (auto [flat, flatBottom] : {std::pair{true, false}, std::pair{false, true}}) {
-        s.flat_grid = flat;
-        s.flat_z_bottom = flatBottom;
+        settings_.flatGrid = flat;
+        settings_.flatZBottom = flatBottom;
         EXPECT_TRUE(updateInversionSettings());
-        EXPECT_EQ(values(s.plot_bounds), (std::vector<double>{1, 9, 2, 8, -7, 4}));
+        EXPECT_EQ(values(settings_.plotBounds), (std::vector<double>{1, 9, 2, 8, -7, 4}));
     }
 
     // An empty list that the bounds need leaves them as they were.
-    s.foreground_x_max = DoubleVector();
+    settings_.foregroundXMax = DoubleVector();
     EXPECT_TRUE(updateInversionSettings());
-    EXPECT_EQ(values(s.plot_bounds), (std::vector<double>{1, 9, 2, 8, -7, 4}));
+    EXPECT_EQ(values(settings_.plotBounds), (std::vector<double>{1, 9, 2, 8, -7, 4}));
 }
 
 TEST_F(UpdatersTest, PlotBoundsAfterTheMeshUpdaterAreABox) {
-    s.flat_grid = false;
-    s.flat_z_bottom = false;
+    settings_.flatGrid = false;
+    settings_.flatZBottom = false;
     ElectrodeSet set;
     addSurfaceLine(set, 21, 2.0);
     ASSERT_TRUE(updateMeshSettings(set));
     updateInversionSettings();
-    ASSERT_EQ(s.plot_bounds.count(), 6u);
-    EXPECT_EQ(s.plot_bounds[1], 40.0);
-    EXPECT_DOUBLE_EQ(s.plot_bounds[4], s.foreground_z_min);
+    ASSERT_EQ(settings_.plotBounds.count(), 6u);
+    EXPECT_EQ(settings_.plotBounds[1], 40.0);
+    EXPECT_DOUBLE_EQ(settings_.plotBounds[4], settings_.foregroundZMin);
 }
 
 // ---- Dispatch ----
@@ -410,28 +410,28 @@ TEST_F(UpdatersTest, UpdateSettingsRunsTheGroupsUpdaterAndRefusesTheOthers) {
         JobContext job;
         std::int32_t group = 3; // FORWARDMODEL: nothing to derive
         EXPECT_TRUE(updateSettings(job, group, globalElectrodes(), globalDataset()));
-        EXPECT_EQ(values(s.dim_grid_x), values(defaults.dim_grid_x));
-        EXPECT_EQ(values(s.background_res), values(defaults.background_res));
-        EXPECT_EQ(values(s.plot_bounds), values(defaults.plot_bounds));
+        EXPECT_EQ(values(settings_.dimGridX), values(defaults.dimGridX));
+        EXPECT_EQ(values(settings_.backgroundRes), values(defaults.backgroundRes));
+        EXPECT_EQ(values(settings_.plotBounds), values(defaults.plotBounds));
     }
     {
         JobContext job;
         std::int32_t group = 2;
         EXPECT_TRUE(updateSettings(job, group, globalElectrodes(), globalDataset()));
-        EXPECT_EQ(values(s.background_res), std::vector<double>{30.0});
-        EXPECT_EQ(values(s.dim_grid_x), values(defaults.dim_grid_x));
+        EXPECT_EQ(values(settings_.backgroundRes), std::vector<double>{30.0});
+        EXPECT_EQ(values(settings_.dimGridX), values(defaults.dimGridX));
     }
     {
         JobContext job;
         std::int32_t group = 1;
         EXPECT_TRUE(updateSettings(job, group, globalElectrodes(), globalDataset()));
-        EXPECT_EQ(values(s.dim_grid_x), std::vector<double>{1.0});
+        EXPECT_EQ(values(settings_.dimGridX), std::vector<double>{1.0});
     }
     {
         JobContext job;
         std::int32_t group = 4;
         EXPECT_TRUE(updateSettings(job, group, globalElectrodes(), globalDataset()));
-        EXPECT_EQ(s.plot_bounds[1], 40.0);
+        EXPECT_EQ(settings_.plotBounds[1], 40.0);
     }
     for (std::int32_t refused : {5, 0, 6, -1}) {
         SCOPED_TRACE(refused);
@@ -448,11 +448,11 @@ TEST_F(UpdatersTest, UpdateSettingsRunsTheGroupsUpdaterAndRefusesTheOthers) {
 // ---- Dialog masks ----
 
 TEST_F(UpdatersTest, ForwardModelMaskHoldsItsSixKeysInTheParameterLayout) {
-    s.boundary_conds = IndexVector{0, 1, 1, 1, 1, 2};
-    s.model_ip = true;
+    settings_.boundaryConds = IndexVector{0, 1, 1, 1, 1, 2};
+    settings_.modelIp = true;
     JobContext job;
     std::int32_t group = 3;
-    const fs::path file = dir / "sub" / "forward.json";
+    const fs::path file = dir_ / "sub" / "forward.json";
     ASSERT_TRUE(saveDialogMask(job, group, FilePath(WString(file.string()))));
     EXPECT_EQ(readFile(file),
               "{\r\n"
@@ -466,17 +466,17 @@ TEST_F(UpdatersTest, ForwardModelMaskHoldsItsSixKeysInTheParameterLayout) {
 }
 
 TEST_F(UpdatersTest, ModelMaskWritesTheAnomalyTablesOneLinePerAnomaly) {
-    ASSERT_TRUE(s.res_anomaly_boxes.allocate(2, 8));
+    ASSERT_TRUE(settings_.resAnomalyBoxes.allocate(2, 8));
     const double first[8] = {0, 1, 2, 3, 4, -5, 0, 50};
     const double second[8] = {1, 10, 20, 30, 40, -50.5, 0, 123456789.5};
     for (std::size_t r = 0; r < 8; ++r) {
-        s.res_anomaly_boxes(r, 0) = first[r];
-        s.res_anomaly_boxes(r, 1) = second[r];
+        settings_.resAnomalyBoxes(r, 0) = first[r];
+        settings_.resAnomalyBoxes(r, 1) = second[r];
     }
-    s.background_ip = DoubleVector();
+    settings_.backgroundIp = DoubleVector();
     JobContext job;
     std::int32_t group = 2;
-    const fs::path file = dir / "model.json";
+    const fs::path file = dir_ / "model.json";
     ASSERT_TRUE(saveDialogMask(job, group, FilePath(WString(file.string()))));
     EXPECT_EQ(readFile(file),
               "{\r\n"
@@ -516,7 +516,7 @@ TEST_F(UpdatersTest, MeshMaskRunsBothUpdatersAndWritesMeshThenModelKeys) {
     addQuadrupole(globalDataset(), 10, 3, 0.2);
     JobContext job;
     std::int32_t group = 1;
-    const fs::path file = dir / "mesh.json";
+    const fs::path file = dir_ / "mesh.json";
     ASSERT_TRUE(saveDialogMask(job, group, FilePath(WString(file.string()))));
     const std::vector<std::string> expected{"mesh_type",
                                             "dim_grid_x",
@@ -559,11 +559,11 @@ TEST_F(UpdatersTest, MeshMaskRunsBothUpdatersAndWritesMeshThenModelKeys) {
 }
 
 TEST_F(UpdatersTest, InversionMaskRefreshesThePlotBoundsFirst) {
-    s.flat_z_bottom = false;
-    s.depth_of_investigation = DoubleVector{3, 7.5};
+    settings_.flatZBottom = false;
+    settings_.depthOfInvestigation = DoubleVector{3, 7.5};
     JobContext job;
     std::int32_t group = 4;
-    const fs::path file = dir / "inversion.json";
+    const fs::path file = dir_ / "inversion.json";
     ASSERT_TRUE(saveDialogMask(job, group, FilePath(WString(file.string()))));
     const std::vector<std::string> expected{"simple_inversion",         "rough_trials_iter",
                                             "constrain_to_starting",    "constrain_to_ref",
@@ -593,7 +593,7 @@ TEST_F(UpdatersTest, MaskFailuresWriteTheirLineAndNoFile) {
     {
         JobContext job;
         std::int32_t group = 5;
-        const fs::path file = dir / "sensitivity.json";
+        const fs::path file = dir_ / "sensitivity.json";
         testing::internal::CaptureStdout();
         EXPECT_FALSE(saveDialogMask(job, group, FilePath(WString(file.string()))));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERR: Error: Mask Type not implemented\r\n");
@@ -602,10 +602,10 @@ TEST_F(UpdatersTest, MaskFailuresWriteTheirLineAndNoFile) {
     }
     {
         // A folder of the path is a file: the mask cannot be written.
-        std::ofstream(dir / "blocker") << "x";
+        std::ofstream(dir_ / "blocker") << "x";
         JobContext job;
         std::int32_t group = 3;
-        const std::string path = (dir / "blocker" / "mask.json").string();
+        const std::string path = (dir_ / "blocker" / "mask.json").string();
         testing::internal::CaptureStdout();
         EXPECT_FALSE(saveDialogMask(job, group, FilePath(WString(path))));
         EXPECT_EQ(testing::internal::GetCapturedStdout(),

@@ -131,7 +131,7 @@ public:
     ConfigurationWriter(ConfigTextSink &out, bool saveAsV1, const ElectrodeSet &electrodes,
                         const Dataset &dataset, const Topography &topography, const Mesh &mesh,
                         const SolverWorkspace &workspace)
-        : out_(out), v1_(saveAsV1), s_(engineSettings()), electrodes_(electrodes), dataset_(dataset),
+        : out_(out), v1_(saveAsV1), settings_(engineSettings()), electrodes_(electrodes), dataset_(dataset),
           topography_(topography), mesh_(mesh), workspace_(workspace), present_(dataset, workspace, mesh),
           cables_(electrodes) {}
 
@@ -170,7 +170,7 @@ private:
         if (!fixed("#Quarvo_VRK"))
             return false;
         const unsigned layout = v1_ ? LayoutV1 : LayoutV2;
-        for (KeySection section : keySections) {
+        for (KeySection section : kKeySections) {
             const char *heading = sectionTitle(section);
             if (heading && !title(heading))
                 return false;
@@ -193,11 +193,11 @@ private:
         case KeyWrite::BlockColumn:
             return columnLine(row.key, blockColumn(row));
         case KeyWrite::ValueOrMinusOne: {
-            const DoubleVector &list = s_.*std::get<DoubleVector S::*>(row.member);
+            const DoubleVector &list = settings_.*std::get<DoubleVector S::*>(row.member);
             return list.isEmpty() ? columnLine(row.key, -1) : realListLine(row.key, list);
         }
         case KeyWrite::UnlessEmpty: {
-            const DoubleVector &list = s_.*std::get<DoubleVector S::*>(row.member);
+            const DoubleVector &list = settings_.*std::get<DoubleVector S::*>(row.member);
             return list.isEmpty() || realListLine(row.key, list);
         }
         case KeyWrite::Version:
@@ -211,8 +211,8 @@ private:
         case KeyWrite::EntityColumns:
             return entityColumnsLine(row.key);
         case KeyWrite::EntityNames:
-            return s_.model_entity_col.isEmpty() ||
-                   (key(row.key) << formatTextList(s_.*std::get<WStringList S::*>(row.member), "DEF", "DEF"))
+            return settings_.modelEntityCol.isEmpty() ||
+                   (key(row.key) << formatTextList(settings_.*std::get<WStringList S::*>(row.member), "DEF", "DEF"))
                        .endLine();
         }
         return false;
@@ -224,15 +224,15 @@ private:
             [&](auto member) {
                 using M = decltype(member);
                 if constexpr (std::is_same_v<M, bool S::*>)
-                    return flagLine(row.key, s_.*member);
+                    return flagLine(row.key, settings_.*member);
                 else if constexpr (std::is_same_v<M, std::int64_t S::*>)
-                    return countLine(row.key, s_.*member);
+                    return countLine(row.key, settings_.*member);
                 else if constexpr (std::is_same_v<M, double S::*>)
-                    return realLine(row.key, s_.*member);
+                    return realLine(row.key, settings_.*member);
                 else if constexpr (std::is_same_v<M, DoubleVector S::*>)
-                    return realListLine(row.key, s_.*member);
+                    return realListLine(row.key, settings_.*member);
                 else if constexpr (std::is_same_v<M, IndexVector S::*>)
-                    return integerListLine(row.key, s_.*member);
+                    return integerListLine(row.key, settings_.*member);
                 else
                     return false;
             },
@@ -293,7 +293,7 @@ private:
 
     // The entity columns follow the model block's value columns.
     bool entityColumnsLine(const char *name) {
-        const std::size_t entities = s_.model_entity_col.count();
+        const std::size_t entities = settings_.modelEntityCol.count();
         if (entities == 0)
             return true;
         const std::int64_t first = nextColumn_[static_cast<std::size_t>(ColumnBlock::Model)];
@@ -308,7 +308,7 @@ private:
     // A mesh that holds a model gives the node counts of its own rows, without a blank after "=".
     bool meshNodeCountLine(const ConfigKey &row) {
         if (mesh_.conductivity.isEmpty())
-            return countLine(row.key, s_.*std::get<std::int64_t S::*>(row.member));
+            return countLine(row.key, settings_.*std::get<std::int64_t S::*>(row.member));
         const std::uint64_t sizes[] = {mesh_.nx, mesh_.ny, mesh_.nz};
         const std::uint64_t size = sizes[row.axis];
         return (out_ << u'#' << row.key << "=").unsignedNumber(size >= 2 ? size - 2 : 0).endLine();
@@ -337,12 +337,12 @@ private:
     // The box lists, then the boreholes (V1 writes them as res_anomaly lines of eight values).
     bool anomalyLines() {
         const char *resKey = keyOfKind(KeyKind::ResAnomaly);
-        if (!boxAnomalies(s_.res_anomaly_boxes, resKey, keyOfKind(KeyKind::ResAnomalyFlat)) ||
-            !boxAnomalies(s_.ip_anomaly_boxes, keyOfKind(KeyKind::IpAnomaly),
+        if (!boxAnomalies(settings_.resAnomalyBoxes, resKey, keyOfKind(KeyKind::ResAnomalyFlat)) ||
+            !boxAnomalies(settings_.ipAnomalyBoxes, keyOfKind(KeyKind::IpAnomaly),
                           keyOfKind(KeyKind::IpAnomalyFlat)))
             return false;
         const char *boreholeKey = v1_ ? resKey : keyOfKind(KeyKind::BoreholeAnomaly);
-        const DoubleMatrix &boreholes = s_.borehole_res_anomalies;
+        const DoubleMatrix &boreholes = settings_.boreholeResAnomalies;
         for (std::size_t c = 0; c < boreholes.columns(); ++c)
             if (!realListLine(boreholeKey, matrixColumn(boreholes, c)))
                 return false;
@@ -422,7 +422,7 @@ private:
         out_ << "!\tID\tC_A\tE_A\tC_B\tE_B\tC_M\tE_M\tC_N\tE_N"
              << "\tX\tY\tZ\tK";
         if (p.resistance)
-            out_ << (s_.data_appres ? "\t\tRES" : "\t\tAPPRES");
+            out_ << (settings_.dataAppres ? "\t\tRES" : "\t\tAPPRES");
         if (p.chargeability)
             out_ << "\t\tIP";
         if (p.current)
@@ -445,7 +445,7 @@ private:
 
         const Dataset &d = dataset_;
         const SolverWorkspace &w = workspace_;
-        const bool resistances = s_.data_appres;
+        const bool resistances = settings_.dataAppres;
         // A modelled deviation is stored as its inverse; 0 (none) and the absent marker -1 are
         // written as -1.
         auto deviation = [resistances](double inverse, double k, ConfigTextSink &out) {
@@ -507,7 +507,7 @@ private:
                 if (response == -1 || resistance == -1)
                     out_ << "-1"; // nothing was calculated: stays absent rather than becoming a number
                 else if (std::fabs(response) > 1e-10)
-                    out_.real(-(response / resistance) * s_.data_ip_scale);
+                    out_.real(-(response / resistance) * settings_.dataIpScale);
                 else
                     out_ << "0";
             }
@@ -604,7 +604,7 @@ private:
             if (p.conductivity)
                 out_.real(1.0 / cells.cellConductivity[c]);
             if (ip)
-                (out_ << u'\t').real(cells.cellChargeability[c] * s_.data_ip_scale);
+                (out_ << u'\t').real(cells.cellChargeability[c] * settings_.dataIpScale);
             if (sensitivity)
                 (out_ << u'\t').real(cells.cellSensitivity[c]);
             if (cells.cellEntities.hasData())
@@ -618,7 +618,7 @@ private:
 
     ConfigTextSink &out_;
     const bool v1_;
-    const EngineSettings &s_;
+    const EngineSettings &settings_;
     const ElectrodeSet &electrodes_;
     const Dataset &dataset_;
     const Topography &topography_;

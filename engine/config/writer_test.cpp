@@ -259,19 +259,19 @@ TEST_F(WriterTest, DefaultSettingsAndEmptySurveyGiveTheWholeV2Layout) {
 
 TEST_F(WriterTest, ListsAnomaliesAndMeshKeysFollowTheirSettings) {
     EngineSettings &s = engineSettings();
-    s.dim_grid_x.clear();
-    s.pads_z_max.clear();
-    s.layer_ref = {5, 7.25};
-    s.data_appres = false;
-    s.res_anomaly_boxes.appendColumn({1, 0, 1, 0, 1, -2, 0, 50});   // flat grid
-    s.res_anomaly_boxes.appendColumn({0, 2, 3, 2, 3, -4, -3, 500}); // plain
-    s.ip_anomaly_boxes.appendColumn({0, 0, 1, 0, 1, -1, 0, 0.05});
-    s.borehole_res_anomalies.appendColumn({4, 4, 4, 4, -9, -1, 300, 0.5});
-    s.rough_anomaly = {1, 2};
-    s.model_entity_col = {5, 6};
-    s.model_entity_name.append("Zone");
-    s.model_entity_name.append("Layer");
-    s.mesh_node_x_size = 12;
+    s.dimGridX.clear();
+    s.padsZMax.clear();
+    s.layerRef = {5, 7.25};
+    s.dataAppres = false;
+    s.resAnomalyBoxes.appendColumn({1, 0, 1, 0, 1, -2, 0, 50});   // flat grid
+    s.resAnomalyBoxes.appendColumn({0, 2, 3, 2, 3, -4, -3, 500}); // plain
+    s.ipAnomalyBoxes.appendColumn({0, 0, 1, 0, 1, -1, 0, 0.05});
+    s.boreholeResAnomalies.appendColumn({4, 4, 4, 4, -9, -1, 300, 0.5});
+    s.roughAnomaly = {1, 2};
+    s.modelEntityCol = {5, 6};
+    s.modelEntityName.append("Zone");
+    s.modelEntityName.append("Layer");
+    s.meshNodeXSize = 12;
 
     const Lines lines = writeLines(false);
     EXPECT_EQ(keyLine(lines, "dim_grid_x"), "#dim_grid_x= ");
@@ -312,11 +312,11 @@ void buildSmallMesh(Mesh &mesh) {
 // The V1 layout is the V2 layout with exactly the listed differences.
 TEST_F(WriterTest, V1DiffersFromV2OnlyInTheLayoutPoints) {
     EngineSettings &s = engineSettings();
-    s.borehole_res_anomalies.appendColumn({4, 4, 4, 4, -9, -1, 300, 0.5});
-    s.res_anomaly_boxes.appendColumn({0, 2, 3, 2, 3, -4, -3, 500});
-    s.model_entity_col = {1};
-    s.model_entity_name.append("Zone");
-    s.simple_inversion = true;
+    s.boreholeResAnomalies.appendColumn({4, 4, 4, 4, -9, -1, 300, 0.5});
+    s.resAnomalyBoxes.appendColumn({0, 2, 3, 2, 3, -4, -3, 500});
+    s.modelEntityCol = {1};
+    s.modelEntityName.append("Zone");
+    s.simpleInversion = true;
     buildSmallMesh(mesh_);
     mesh_.conductivity.fill(0.01);
 
@@ -390,7 +390,7 @@ TEST_F(WriterTest, DataBlockNumbersThePresentGroupsAndWritesEveryRow) {
 TEST_F(WriterTest, ApparentResistivitiesAreScaledByKWhileAbsentValuesStayMinusOne) {
     addLineElectrodes();
     addTwoQuadrupoles();
-    engineSettings().data_appres = false;
+    engineSettings().dataAppres = false;
     dataset_.resistanceStd = {0.5, -1};
     workspace_.calcResistanceInvStd = {-1, 4};
     const Lines rows = block(writeLines(false), "#data_start", "#data_end");
@@ -477,7 +477,7 @@ TEST_F(WriterTest, V2WritesTheMeshNodesAndTheModelOfItsCells) {
     mesh_.entityValues(0, 0) = 7;
     mesh_.entityValues(0, 1) = 8;
     mesh_.entityNames.append("Zone");
-    engineSettings().model_entity_col = {4, 5};
+    engineSettings().modelEntityCol = {4, 5};
 
     const Lines lines = writeLines(false);
     EXPECT_EQ(keyLine(lines, "mesh_node_x_size"), "#mesh_node_x_size=3");
@@ -510,11 +510,11 @@ TEST_F(WriterTest, ModelWithoutValuesKeepsACommentTitleAndEmptyRows) {
 // same text.
 TEST_F(WriterTest, WrittenFileReadsBackToTheSameSurvey) {
     EngineSettings &s = engineSettings();
-    s.data_appres = false;
-    s.layer_ref = {1, 2};
-    s.res_anomaly_boxes.appendColumn({1, 0, 1, 0, 1, -2, 0, 50});
-    s.ip_anomaly_boxes.appendColumn({0, 0, 1, 0, 1, -1, 0, 0.05});
-    s.borehole_res_anomalies.appendColumn({4, 4, 4, 4, -9, -1, 300, 0.5});
+    s.dataAppres = false;
+    s.layerRef = {1, 2};
+    s.resAnomalyBoxes.appendColumn({1, 0, 1, 0, 1, -2, 0, 50});
+    s.ipAnomalyBoxes.appendColumn({0, 0, 1, 0, 1, -1, 0, 0.05});
+    s.boreholeResAnomalies.appendColumn({4, 4, 4, 4, -9, -1, 300, 0.5});
     addLineElectrodes();
     electrodes_.isRemote[3] = 1;
     electrodes_.isBorehole[1] = 1;

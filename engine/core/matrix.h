@@ -294,10 +294,10 @@ public:
 
     // ---- Numeric operations (numeric.cpp) ----
     // In place, every element minus x.
-    void subtractInPlace(double x) requires vector_detail::Real<T>;
+    void subtractInPlace(double x) QUARVO_REQUIRES(vector_detail::Real<T>);
     // m - x and x + m, element by element, in the shape of m.
-    static Matrix minus(Matrix m, double x) requires vector_detail::Real<T>;
-    static Matrix scalarPlus(Matrix m, double x) requires vector_detail::Real<T>;
+    static Matrix minus(Matrix m, double x) QUARVO_REQUIRES(vector_detail::Real<T>);
+    static Matrix scalarPlus(Matrix m, double x) QUARVO_REQUIRES(vector_detail::Real<T>);
 
 private:
     std::size_t physical(std::size_t i) const {

@@ -14,6 +14,15 @@
 
 #include "engine/core/wstring.h"
 
+// Clang before 16 cannot match the explicit specializations in numeric.cpp to a constrained member,
+// so for it the members defined there lose their constraint (clang-tidy parses with it); GCC, which
+// builds the programs, keeps the check.
+#if defined(__clang__) && __clang_major__ < 16
+#define QUARVO_REQUIRES(...)
+#else
+#define QUARVO_REQUIRES(...) requires __VA_ARGS__
+#endif
+
 namespace vector_detail {
 // Sizes the storage to exactly n default elements; an unchanged size keeps the elements. On failure the
 // storage is empty and the answer false.
@@ -208,61 +217,61 @@ public:
     // ---- Numeric operations (numeric.cpp) ----
 
     // The values formatted as by numberToText, separated by single tabs, no line end.
-    WString toTextRow() const requires vector_detail::Real<T>;
+    WString toTextRow() const QUARVO_REQUIRES(vector_detail::Real<T>);
 
     // Element-wise arithmetic with a scalar; each gives a new vector.
-    Vector plus(double x) const requires vector_detail::Real<T>;
-    Vector minus(double x) const requires vector_detail::Real<T>;
-    Vector times(double x) const requires vector_detail::Real<T>;
+    Vector plus(double x) const QUARVO_REQUIRES(vector_detail::Real<T>);
+    Vector minus(double x) const QUARVO_REQUIRES(vector_detail::Real<T>);
+    Vector times(double x) const QUARVO_REQUIRES(vector_detail::Real<T>);
     // Every value times 1 / scale (the IP data scale, 1000 by default).
-    Vector dividedByIpScale(double scale = 1000.0) const requires vector_detail::Real<T>;
-    static Vector scalarPlus(double x, Vector v) requires vector_detail::Real<T>;
-    static Vector scalarMinus(double x, Vector v) requires vector_detail::Real<T>;
-    static Vector scalarOver(double x, Vector v) requires vector_detail::Real<T>;
+    Vector dividedByIpScale(double scale = 1000.0) const QUARVO_REQUIRES(vector_detail::Real<T>);
+    static Vector scalarPlus(double x, Vector v) QUARVO_REQUIRES(vector_detail::Real<T>);
+    static Vector scalarMinus(double x, Vector v) QUARVO_REQUIRES(vector_detail::Real<T>);
+    static Vector scalarOver(double x, Vector v) QUARVO_REQUIRES(vector_detail::Real<T>);
     // this[i] += other[i] for every element both vectors have.
-    void addInPlace(const Vector &other) requires vector_detail::Real<T>;
+    void addInPlace(const Vector &other) QUARVO_REQUIRES(vector_detail::Real<T>);
 
     // Masks: one byte of 0 or 1 per element.
     // 1 where this[i] and other[i] differ (NaN differs from everything); 1 where other has no element.
-    Vector<std::uint8_t> notEqualMask(const Vector &other) const requires vector_detail::Real<T>;
+    Vector<std::uint8_t> notEqualMask(const Vector &other) const QUARVO_REQUIRES(vector_detail::Real<T>);
     // 1 where the element differs from x (a NaN element differs).
-    Vector<std::uint8_t> valueDiffersMask(double x) const requires vector_detail::Real<T>;
+    Vector<std::uint8_t> valueDiffersMask(double x) const QUARVO_REQUIRES(vector_detail::Real<T>);
     // 1 where the element is not -1 (the marker of an absent value).
-    Vector<std::uint8_t> presentMask() const requires vector_detail::Sortable<T>;
+    Vector<std::uint8_t> presentMask() const QUARVO_REQUIRES(vector_detail::Sortable<T>);
     // 1 where the element equals value in all 64 bits.
-    Vector<std::uint8_t> valueMask(std::int64_t value) const requires vector_detail::Index<T>;
-    bool any() const requires vector_detail::Byte<T>;
+    Vector<std::uint8_t> valueMask(std::int64_t value) const QUARVO_REQUIRES(vector_detail::Index<T>);
+    bool any() const QUARVO_REQUIRES(vector_detail::Byte<T>);
     // Positions of the non-zero bytes, ascending.
-    Vector<std::int64_t> indicesOfSet() const requires vector_detail::Byte<T>;
+    Vector<std::int64_t> indicesOfSet() const QUARVO_REQUIRES(vector_detail::Byte<T>);
     Vector<std::int64_t> positions() const requires vector_detail::Byte<T> { return indicesOfSet(); }
 
     // Conversions. Values are truncated toward zero; NaN gives -1 and values outside the target
     // range saturate.
-    Vector<std::int64_t> toIndexVector() const requires vector_detail::Real<T>;
-    Vector<std::int64_t> toSignedVector() const requires vector_detail::Real<T>;
+    Vector<std::int64_t> toIndexVector() const QUARVO_REQUIRES(vector_detail::Real<T>);
+    Vector<std::int64_t> toSignedVector() const QUARVO_REQUIRES(vector_detail::Real<T>);
     // Copy with 1 subtracted from every element (0 becomes -1).
-    Vector minusOne() const requires vector_detail::Index<T>;
+    Vector minusOne() const QUARVO_REQUIRES(vector_detail::Index<T>);
 
     // In place: a, a + step, a + step + step, ... (repeated addition), floor(|(b - a) / step|) + 1
     // values, or the single value a when a equals b. False (vector empty) when the count cannot be
     // made: a zero step, NaN arguments or too little memory.
-    bool fillRange(double a, double b, double step) requires vector_detail::Real<T>;
+    bool fillRange(double a, double b, double step) QUARVO_REQUIRES(vector_detail::Real<T>);
     // In place: n evenly spaced integers from a to b, read as unsigned numbers.
-    bool linspace(std::int64_t a, std::int64_t b, std::size_t n) requires vector_detail::Index<T>;
+    bool linspace(std::int64_t a, std::int64_t b, std::size_t n) QUARVO_REQUIRES(vector_detail::Index<T>);
 
     // Heap sorts, ascending (index elements compared as unsigned, so -1 comes last). Not stable:
     // equal keys end in the order the heap sort leaves them. order receives, for every final
     // position, the position the element held before sorting.
-    void sort() requires vector_detail::Real<T>;
-    bool sortWithOrder(Vector<std::int64_t> &order) requires vector_detail::Sortable<T>;
-    static Vector sorted(Vector v) requires vector_detail::Index<T>;
+    void sort() QUARVO_REQUIRES(vector_detail::Real<T>);
+    bool sortWithOrder(Vector<std::int64_t> &order) QUARVO_REQUIRES(vector_detail::Sortable<T>);
+    static Vector sorted(Vector v) QUARVO_REQUIRES(vector_detail::Index<T>);
     // Distinct values in the order of their first occurrence (exact equality).
-    static Vector unique(Vector v) requires vector_detail::Sortable<T>;
+    static Vector unique(Vector v) QUARVO_REQUIRES(vector_detail::Sortable<T>);
     // Position of the element closest to x; the earlier position wins a tie; 0 for an empty vector.
-    std::size_t nearestIndex(double x) const requires vector_detail::Real<T>;
+    std::size_t nearestIndex(double x) const QUARVO_REQUIRES(vector_detail::Real<T>);
     // Least-squares line of y over this vector; false for unequal lengths or a zero spread of x,
     // with both outputs 0.
-    bool linearFit(const Vector &y, double &slope, double &intercept) const requires vector_detail::Real<T>;
+    bool linearFit(const Vector &y, double &slope, double &intercept) const QUARVO_REQUIRES(vector_detail::Real<T>);
 
 private:
     std::vector<T> items_;

@@ -8,9 +8,9 @@
 #include "engine/core/survey.h"
 
 bool readSettingsGroup(const WString &word, std::int32_t &group) {
-    static const char *const names[] = {"MESH", "MODEL", "FORWARDMODEL", "INVERSION", "SENSITIVITY"};
+    static const char *const kNames[] = {"MESH", "MODEL", "FORWARDMODEL", "INVERSION", "SENSITIVITY"};
     for (std::int32_t i = 0; i < 5; ++i) {
-        if (word == WString(names[i])) {
+        if (word == WString(kNames[i])) {
             group = i + 1;
             return true;
         }

@@ -18,30 +18,30 @@ InversionOptions inversionOptions(const EngineSettings &settings) {
     options.forward = forwardOptions(settings);
     // In the order of InversionPhaseOptions: first roughness factor, its multiplier, the optimal factor,
     // outer iterations, inner iterations, inner tolerance, reweighting passes.
-    options.resistivity = {settings.initial_rough_rho,        settings.rough_multiplier_rho,
-                           settings.optimal_rough_factor_rho, settings.max_num_iterations_rho,
-                           settings.max_internal_pcg_rho,     settings.inv_pcg_tolerance_rho,
-                           settings.reweight_iterations_rho};
-    options.ip = {settings.initial_rough_ip,        settings.rough_multiplier_ip,
-                  settings.optimal_rough_factor_ip, settings.max_num_iterations_ip,
-                  settings.max_internal_pcg_ip,     settings.inv_pcg_tolerance_ip,
-                  settings.reweight_iterations_ip};
+    options.resistivity = {settings.initialRoughRho,        settings.roughMultiplierRho,
+                           settings.optimalRoughFactorRho, settings.maxNumIterationsRho,
+                           settings.maxInternalPcgRho,     settings.invPcgToleranceRho,
+                           settings.reweightIterationsRho};
+    options.ip = {settings.initialRoughIp,        settings.roughMultiplierIp,
+                  settings.optimalRoughFactorIp, settings.maxNumIterationsIp,
+                  settings.maxInternalPcgIp,     settings.invPcgToleranceIp,
+                  settings.reweightIterationsIp};
     options.roughnessTrials = [settings](std::uint64_t iteration) {
         return roughnessTrials(settings, iteration);
     };
-    options.constrainToStarting = settings.constrain_to_starting;
-    options.constrainToReference = settings.constrain_to_ref;
-    options.robust = settings.use_robust_inv;
-    options.noise.resNoisePercent = settings.res_noise_percent;
-    options.noise.resNoiseConstant = settings.res_noise_constant;
-    options.noise.ipNoisePercent = settings.ip_noise_percent;
-    options.noise.ipNoiseConstant = settings.ip_noise_constant;
-    options.noise.dataIpScale = settings.data_ip_scale;
-    options.roughWeightX = settings.x_rough_weight;
-    options.roughWeightY = settings.y_rough_weight;
-    options.roughWeightZ = settings.z_rough_weight;
-    options.backgroundResistivity = firstOr(settings.background_res, 100);
-    options.backgroundChargeability = firstOr(settings.background_ip, 0.01);
+    options.constrainToStarting = settings.constrainToStarting;
+    options.constrainToReference = settings.constrainToRef;
+    options.robust = settings.useRobustInv;
+    options.noise.resNoisePercent = settings.resNoisePercent;
+    options.noise.resNoiseConstant = settings.resNoiseConstant;
+    options.noise.ipNoisePercent = settings.ipNoisePercent;
+    options.noise.ipNoiseConstant = settings.ipNoiseConstant;
+    options.noise.dataIpScale = settings.dataIpScale;
+    options.roughWeightX = settings.xRoughWeight;
+    options.roughWeightY = settings.yRoughWeight;
+    options.roughWeightZ = settings.zRoughWeight;
+    options.backgroundResistivity = firstOr(settings.backgroundRes, 100);
+    options.backgroundChargeability = firstOr(settings.backgroundIp, 0.01);
     options.saveIteration = &saveIterationFiles;
     return options;
 }

@@ -45,19 +45,19 @@ protected:
         dir_ = freshTestFolder("invcmd");
         MessagePaths::setOutputBase(WString((dir_ / "run.data").string().c_str()));
         EngineSettings &s = engineSettings();
-        s.flat_grid = true;
-        s.dim_grid_x = {1.0};
-        s.dim_grid_y = {1.0};
-        s.dim_grid_z = {1.0};
-        s.foreground_x_min = 0;
-        s.foreground_x_max = {14.0};
-        s.foreground_y_min = -2;
-        s.foreground_y_max = {2.0};
-        s.foreground_z_min = -4;
-        s.foreground_z_max = {0.0};
-        s.depth_of_investigation = {4.0};
-        s.pads_x_min = s.pads_x_max = s.pads_y_min = s.pads_y_max = s.pads_z_min = {2, 4, 8};
-        s.save_iterations = false;
+        s.flatGrid = true;
+        s.dimGridX = {1.0};
+        s.dimGridY = {1.0};
+        s.dimGridZ = {1.0};
+        s.foregroundXMin = 0;
+        s.foregroundXMax = {14.0};
+        s.foregroundYMin = -2;
+        s.foregroundYMax = {2.0};
+        s.foregroundZMin = -4;
+        s.foregroundZMax = {0.0};
+        s.depthOfInvestigation = {4.0};
+        s.padsXMin = s.padsXMax = s.padsYMin = s.padsYMax = s.padsZMin = {2, 4, 8};
+        s.saveIterations = false;
         installForwardCommand();
         installInversionCommand();
         ElectrodeSet &electrodes = globalElectrodes();
@@ -89,16 +89,16 @@ protected:
     // a ground of `start`.
     void computeData(double resistivity, double blockResistivity, double chargeability, double start) {
         EngineSettings &s = engineSettings();
-        s.background_res = {resistivity};
+        s.backgroundRes = {resistivity};
         if (blockResistivity > 0)
-            s.res_anomaly_boxes.appendColumn({0, 6, 9, -1, 1, -2, -1, blockResistivity});
-        const bool ip = s.model_ip;
-        s.model_ip = chargeability > 0;
+            s.resAnomalyBoxes.appendColumn({0, 6, 9, -1, 1, -2, -1, blockResistivity});
+        const bool ip = s.modelIp;
+        s.modelIp = chargeability > 0;
         Mesh &mesh = globalMesh();
         JobContext job;
         std::string console = captureConsole([&] {
             ASSERT_TRUE(generateMesh(job, globalTopography(), globalElectrodes(), mesh));
-            mesh.chargeability.fill(chargeability / s.data_ip_scale);
+            mesh.chargeability.fill(chargeability / s.dataIpScale);
             ASSERT_TRUE(runForwardCommand(job));
         });
         ASSERT_FALSE(job.isCancelled()) << console;
@@ -111,11 +111,11 @@ protected:
         for (std::size_t q = 0; q < data.count; ++q) {
             data.resistance[q] = w.calcResistance[q];
             if (chargeability > 0)
-                data.chargeability[q] = -(w.calcIpResponse[q] / w.calcResistance[q]) * s.data_ip_scale;
+                data.chargeability[q] = -(w.calcIpResponse[q] / w.calcResistance[q]) * s.dataIpScale;
         }
-        s.model_ip = ip;
-        s.res_anomaly_boxes = DoubleMatrix();
-        s.background_res = {start};
+        s.modelIp = ip;
+        s.resAnomalyBoxes = DoubleMatrix();
+        s.backgroundRes = {start};
         mesh.clear();
         w.clear();
     }
@@ -153,7 +153,7 @@ TEST_F(InversionCommand, UniformGroundFromAStartThreeTimesOff) {
     computeData(100, 0, 0, 300);
     // The inner solves run closer to convergence than the default 15 iterations take them, which on so
     // few data leave the model rough by up to 10 %.
-    engineSettings().max_internal_pcg_rho = 30;
+    engineSettings().maxInternalPcgRho = 30;
     bool ok = false;
     const std::string console = runInversion(ok);
     ASSERT_TRUE(ok) << console;
@@ -250,12 +250,12 @@ std::vector<std::string> logShape(const std::string &console) {
 TEST_F(InversionCommand, LinesComeInTheirOrderAndIterationFilesOnlyWhenAsked) {
     computeData(100, 0, 0, 300);
     EngineSettings &s = engineSettings();
-    s.rough_trials_iter = {2, 1};
-    s.max_num_iterations_rho = 2;
-    s.max_internal_pcg_rho = 3;
-    s.inv_pcg_tolerance_rho = 0; // every inner solve runs its 3 iterations
-    s.res_noise_percent = 0.001; // never fitted within 2 iterations
-    s.save_iterations = true;
+    s.roughTrialsIter = {2, 1};
+    s.maxNumIterationsRho = 2;
+    s.maxInternalPcgRho = 3;
+    s.invPcgToleranceRho = 0; // every inner solve runs its 3 iterations
+    s.resNoisePercent = 0.001; // never fitted within 2 iterations
+    s.saveIterations = true;
     bool ok = false;
     std::string console = runInversion(ok);
     ASSERT_TRUE(ok) << console;
@@ -292,8 +292,8 @@ TEST_F(InversionCommand, LinesComeInTheirOrderAndIterationFilesOnlyWhenAsked) {
                                              "\"" + (dir_ / "run_Rho_Iter_2.vwer").string() + "\""}));
 
     // Without either flag no file is written.
-    s.save_iterations = false;
-    s.max_num_iterations_rho = 1;
+    s.saveIterations = false;
+    s.maxNumIterationsRho = 1;
     globalMesh().clear();
     std::filesystem::remove(dir_ / "run_Rho_Iter_1.vwer");
     console = runInversion(ok);
@@ -305,9 +305,9 @@ TEST_F(InversionCommand, LinesComeInTheirOrderAndIterationFilesOnlyWhenAsked) {
 TEST_F(InversionCommand, IpPhaseFollowsAndRecoversAHomogeneousChargeability) {
     computeData(100, 0, 20, 100);
     EngineSettings &s = engineSettings();
-    s.model_ip = true;
-    s.background_ip = {5};
-    s.max_internal_pcg_ip = 60; // the inner solves close to convergence
+    s.modelIp = true;
+    s.backgroundIp = {5};
+    s.maxInternalPcgIp = 60; // the inner solves close to convergence
     Dataset &data = globalDataset();
     data.chargeability[3] = -1; // absent: not fitted, never a voltage
     bool ok = false;
@@ -326,13 +326,13 @@ TEST_F(InversionCommand, IpPhaseFollowsAndRecoversAHomogeneousChargeability) {
     for (std::size_t c = 0; c < mesh.chargeability.count(); ++c) {
         std::array<double, 3> p = centre(mesh, c);
         if (p[0] > 0 && p[0] < 14 && p[1] > -2 && p[1] < 2 && p[2] > -2) {
-            EXPECT_NEAR(mesh.chargeability[c] * s.data_ip_scale, 20, 0.2) << "cell " << c;
+            EXPECT_NEAR(mesh.chargeability[c] * s.dataIpScale, 20, 0.2) << "cell " << c;
         }
     }
     const SolverWorkspace &w = globalWorkspace();
     ASSERT_EQ(w.calcIpResponse.count(), data.count);
     for (std::size_t q = 0; q < data.count; ++q) {
-        const double m = -(w.calcIpResponse[q] / w.calcResistance[q]) * s.data_ip_scale;
+        const double m = -(w.calcIpResponse[q] / w.calcResistance[q]) * s.dataIpScale;
         EXPECT_NEAR(m, 20, 0.2) << "quadrupole " << q;
         if (q != 3) {
             EXPECT_GT(data.chargeabilityStd[q], 0) << q;
@@ -348,7 +348,7 @@ TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
     computeData(100, 10, 0, 100);
     // So that the first iteration's misfit lies between the number of present values and the number of
     // quadrupoles: counting the absent ones would stop the inversion there.
-    engineSettings().res_noise_percent = 1.5;
+    engineSettings().resNoisePercent = 1.5;
     const Dataset measured = globalDataset();
     auto invert = [&](bool skipped, std::ptrdiff_t &iterations) {
         globalDataset() = measured;
@@ -390,7 +390,7 @@ TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
 
 TEST_F(InversionCommand, NonFiniteMisfitStopsTheInversion) {
     computeData(100, 0, 0, 100);
-    engineSettings().res_noise_constant = 0;
+    engineSettings().resNoiseConstant = 0;
     globalDataset().resistance[5] = 0; // a deviation of 0: an infinite weight
     bool ok = true;
     const std::string console = runInversion(ok);

@@ -87,7 +87,7 @@ WString iterationFileName(std::uint64_t iteration, bool resistivityPhase) {
 bool saveIterationFiles(std::uint64_t iteration, bool resistivityPhase, const DoubleVector &conductivity,
                         const DoubleVector &chargeability, const Dataset &phaseData, JobContext &job) {
     const EngineSettings &settings = engineSettings();
-    if (!settings.save_full_mesh && !settings.save_iterations)
+    if (!settings.saveFullMesh && !settings.saveIterations)
         return true;
     DoubleVector conductivityCopy, chargeabilityCopy;
     if (!conductivityCopy.assign(conductivity) || !chargeabilityCopy.assign(chargeability))
@@ -96,7 +96,7 @@ bool saveIterationFiles(std::uint64_t iteration, bool resistivityPhase, const Do
     MeshModels models(mesh, conductivityCopy, chargeabilityCopy);
     const WString name = iterationFileName(iteration, resistivityPhase);
 
-    if (settings.save_full_mesh) {
+    if (settings.saveFullMesh) {
         const FilePath path(name + WString(".data"));
         SolverWorkspace &workspace = globalWorkspace();
         SpreadWorkspace spread(workspace);
@@ -107,7 +107,7 @@ bool saveIterationFiles(std::uint64_t iteration, bool resistivityPhase, const Do
             return false;
         reportWritten(path);
     }
-    if (settings.save_iterations) {
+    if (settings.saveIterations) {
         const FilePath path(name + WString(".vwer"));
         WStringList options;
         if (!options.append(WString(resistivityPhase ? "RES" : "IP")) || !options.append(WString("BIN")) ||

@@ -84,8 +84,8 @@ TEST_F(IterationFiles, NamesFollowTheOutputBaseThePhaseAndTheIteration) {
 }
 
 TEST_F(IterationFiles, BothFlagsOffWriteNothing) {
-    engineSettings().save_iterations = false;
-    engineSettings().save_full_mesh = false;
+    engineSettings().saveIterations = false;
+    engineSettings().saveFullMesh = false;
     bool ok = false;
     EXPECT_TRUE(save(0, true, ok).empty());
     EXPECT_TRUE(ok);
@@ -123,7 +123,7 @@ TEST_F(IterationFiles, DefaultsWriteOneViewerFileAndLeaveTheMeshAsItWas) {
 }
 
 TEST_F(IterationFiles, FullMeshFileComesFirstWithTheCalculatedValuesOfTheUsableQuadrupoles) {
-    engineSettings().save_full_mesh = true;
+    engineSettings().saveFullMesh = true;
     bool ok = false;
     std::vector<std::string> isp = save(4, true, ok);
     ASSERT_TRUE(ok);

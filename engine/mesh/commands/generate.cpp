@@ -29,7 +29,7 @@ Origin meshOrigin(const ElectrodeSet &electrodes, const EngineSettings &s) {
     for (std::size_t e = 0; e < n; ++e)
         if (e >= electrodes.isRemote.count() || electrodes.isRemote[e] == 0)
             return {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
-    return {s.foreground_x_min, s.foreground_y_min, s.foreground_z_min};
+    return {s.foregroundXMin, s.foregroundYMin, s.foregroundZMin};
 }
 
 void subtractFrom(DoubleVector &v, double shift) {
@@ -72,14 +72,14 @@ bool generateInLocalFrame(JobContext &job, Topography &topography, ElectrodeSet 
         subtractFrom(v, o.z);
 
     ForegroundZones zones;
-    zones.xMin = s.foreground_x_min - o.x;
-    zones.xZoneEnds = s.foreground_x_max.minus(o.x);
-    zones.yMin = s.foreground_y_min - o.y;
-    zones.yZoneEnds = s.foreground_y_max.minus(o.y);
-    zones.zMin = s.foreground_z_min - o.z;
-    zones.zZoneEnds = s.foreground_z_max.minus(o.z);
-    zones.resistivityAnomalies = shiftedAnomalies(s.res_anomaly_boxes, o);
-    zones.ipAnomalies = shiftedAnomalies(s.ip_anomaly_boxes, o);
+    zones.xMin = s.foregroundXMin - o.x;
+    zones.xZoneEnds = s.foregroundXMax.minus(o.x);
+    zones.yMin = s.foregroundYMin - o.y;
+    zones.yZoneEnds = s.foregroundYMax.minus(o.y);
+    zones.zMin = s.foregroundZMin - o.z;
+    zones.zZoneEnds = s.foregroundZMax.minus(o.z);
+    zones.resistivityAnomalies = shiftedAnomalies(s.resAnomalyBoxes, o);
+    zones.ipAnomalies = shiftedAnomalies(s.ipAnomalyBoxes, o);
     const DoubleVector zoneEndsBefore(zones.zZoneEnds);
 
     Mesh local;
@@ -92,8 +92,8 @@ bool generateInLocalFrame(JobContext &job, Topography &topography, ElectrodeSet 
     if (differs(zones.zZoneEnds, zoneEndsBefore)) {
         const DoubleVector top = zones.zZoneEnds.plus(o.z);
         logMessage("Updating foreground_z_max because the Topography");
-        logMessage(WString("From ") + s.foreground_z_max.toTextRow() + WString(" To ") + top.toTextRow());
-        s.foreground_z_max = top;
+        logMessage(WString("From ") + s.foregroundZMax.toTextRow() + WString(" To ") + top.toTextRow());
+        s.foregroundZMax = top;
     }
 
     // Only the heights the core moved are written back, so the others keep every bit.

@@ -39,24 +39,24 @@ protected:
     void SetUp() override {
         engineSettings() = EngineSettings();
         EngineSettings &s = engineSettings();
-        s.dim_grid_x = DoubleVector{3};
-        s.dim_grid_y = DoubleVector{4};
-        s.dim_grid_z = DoubleVector{1.5};
-        s.foreground_x_min = 1000;
-        s.foreground_x_max = DoubleVector{1010};
-        s.foreground_y_min = 2000;
-        s.foreground_y_max = DoubleVector{2010};
-        s.foreground_z_min = 147;
-        s.foreground_z_max = DoubleVector{150};
-        s.pads_x_min = IndexVector{1};
-        s.pads_x_max = IndexVector{1, 2};
-        s.pads_y_min = IndexVector{1};
-        s.pads_y_max = IndexVector{};
-        s.pads_z_min = IndexVector{2};
-        s.pads_z_max = IndexVector{0};
-        s.flat_grid = true;
-        s.use_elec_in_topography = false;
-        s.update_z_surface_electrodes = false;
+        s.dimGridX = DoubleVector{3};
+        s.dimGridY = DoubleVector{4};
+        s.dimGridZ = DoubleVector{1.5};
+        s.foregroundXMin = 1000;
+        s.foregroundXMax = DoubleVector{1010};
+        s.foregroundYMin = 2000;
+        s.foregroundYMax = DoubleVector{2010};
+        s.foregroundZMin = 147;
+        s.foregroundZMax = DoubleVector{150};
+        s.padsXMin = IndexVector{1};
+        s.padsXMax = IndexVector{1, 2};
+        s.padsYMin = IndexVector{1};
+        s.padsYMax = IndexVector{};
+        s.padsZMin = IndexVector{2};
+        s.padsZMax = IndexVector{0};
+        s.flatGrid = true;
+        s.useElecInTopography = false;
+        s.updateZSurfaceElectrodes = false;
     }
     void TearDown() override { engineSettings() = EngineSettings(); }
 
@@ -120,19 +120,19 @@ TEST_F(GenerateMeshTest, StoresTheMeshInSurveyCoordinatesTopFirst) {
     }
     EXPECT_EQ(electrodes.z, before.z);
     EXPECT_EQ(electrodes.terrainElevation, before.terrainElevation);
-    EXPECT_EQ(engineSettings().foreground_z_max, (DoubleVector{150}));
+    EXPECT_EQ(engineSettings().foregroundZMax, (DoubleVector{150}));
 }
 
 TEST_F(GenerateMeshTest, TheSavedConfigurationCarriesTheAxesAsItsMeshBlock) {
     // The same survey with its origin electrode at (0, 0, 0): the mesh block lists the axes as they
     // are, x fastest, then y, then z from the top down, type 1 inside the foreground.
     EngineSettings &s = engineSettings();
-    s.foreground_x_min = 0;
-    s.foreground_x_max = DoubleVector{10};
-    s.foreground_y_min = 0;
-    s.foreground_y_max = DoubleVector{10};
-    s.foreground_z_min = -3;
-    s.foreground_z_max = DoubleVector{0};
+    s.foregroundXMin = 0;
+    s.foregroundXMax = DoubleVector{10};
+    s.foregroundYMin = 0;
+    s.foregroundYMax = DoubleVector{10};
+    s.foregroundZMin = -3;
+    s.foregroundZMax = DoubleVector{0};
     for (double x : {0.0, 3.0, 6.0, 10.0})
         addElectrode(electrodes, x, 0, 0, 0);
     ASSERT_TRUE(run());
@@ -195,7 +195,7 @@ TEST_F(GenerateMeshTest, WithoutAnElectrodeOnTheGroundTheOriginIsTheForegroundCo
 }
 
 TEST_F(GenerateMeshTest, ElectrodeHeightsMovedOntoTheGroundAreWrittenBack) {
-    engineSettings().update_z_surface_electrodes = true;
+    engineSettings().updateZSurfaceElectrodes = true;
     addElectrode(electrodes, 1000, 2000, 150, 150);
     addElectrode(electrodes, 1003, 2004, 151.25, 151.25);
     addElectrode(electrodes, 1006, 2004, 140, 151.25, false, true); // borehole: keeps its depth
@@ -209,15 +209,15 @@ TEST_F(GenerateMeshTest, ElectrodeHeightsMovedOntoTheGroundAreWrittenBack) {
 
 TEST_F(GenerateMeshTest, ATopographyThatMovesTheForegroundTopIsLoggedAndStored) {
     EngineSettings &s = engineSettings();
-    s.flat_grid = false;
-    s.flat_z_bottom = false;
-    s.foreground_x_min = 0;
-    s.foreground_x_max = DoubleVector{10};
-    s.foreground_y_min = 0;
-    s.foreground_y_max = DoubleVector{10};
-    s.foreground_z_min = -5;
-    s.foreground_z_max = DoubleVector{100, 120};
-    s.depth_of_investigation = DoubleVector{3};
+    s.flatGrid = false;
+    s.flatZBottom = false;
+    s.foregroundXMin = 0;
+    s.foregroundXMax = DoubleVector{10};
+    s.foregroundYMin = 0;
+    s.foregroundYMax = DoubleVector{10};
+    s.foregroundZMin = -5;
+    s.foregroundZMax = DoubleVector{100, 120};
+    s.depthOfInvestigation = DoubleVector{3};
     topography.surfaceX.append(DoubleVector{-10, 20, -10, 20, 5});
     topography.surfaceY.append(DoubleVector{-10, -10, 20, 20, 5});
     topography.surfaceZ.append(DoubleVector{102.5, 102.5, 102.5, 102.5, 102.5});
@@ -228,7 +228,7 @@ TEST_F(GenerateMeshTest, ATopographyThatMovesTheForegroundTopIsLoggedAndStored) 
     EXPECT_EQ(linesWith(console, "LOG: "),
               (std::vector<std::string>{"Updating foreground_z_max because the Topography",
                                         "From 100\t120 To 102.5"}));
-    EXPECT_EQ(s.foreground_z_max, (DoubleVector{102.5}));
+    EXPECT_EQ(s.foregroundZMax, (DoubleVector{102.5}));
     // Top first: the top level of the depth axis is the ground.
     EXPECT_DOUBLE_EQ(node(1, 1, 1)[2], 102.5);
     EXPECT_DOUBLE_EQ(node(1, 1, 2)[2], 101);
@@ -251,34 +251,34 @@ TEST_F(GenerateMeshTest, AFailedRunLeavesMeshElectrodesAndSettingsAsTheyWere) {
         const char *error;
     };
     const std::vector<Case> cases{
-        {"foreground without width", [](EngineSettings &s) { s.foreground_x_max = DoubleVector{1000}; },
+        {"foreground without width", [](EngineSettings &s) { s.foregroundXMax = DoubleVector{1000}; },
          "Error: Mesh is needing more elements in the x axe"},
-        {"foreground upside down", [](EngineSettings &s) { s.foreground_y_max = DoubleVector{1990}; },
+        {"foreground upside down", [](EngineSettings &s) { s.foregroundYMax = DoubleVector{1990}; },
          "Error: Mesh is needing more elements in the y axe"},
-        {"zero cell size", [](EngineSettings &s) { s.dim_grid_y = DoubleVector{0}; },
+        {"zero cell size", [](EngineSettings &s) { s.dimGridY = DoubleVector{0}; },
          "Error: Only positive values allowed for dim_grid_y"},
         {"negative cell size",
          [](EngineSettings &s) {
-             s.dim_grid_x = DoubleVector{3, -1};
+             s.dimGridX = DoubleVector{3, -1};
          },
          "Error: Only positive values allowed for dim_grid_x"},
-        {"no cell size", [](EngineSettings &s) { s.dim_grid_z = DoubleVector{}; },
+        {"no cell size", [](EngineSettings &s) { s.dimGridZ = DoubleVector{}; },
          "Error: Only positive values allowed for dim_grid_z"},
-        {"cell size not a number", [](EngineSettings &s) { s.dim_grid_x = DoubleVector{std::nan("")}; },
+        {"cell size not a number", [](EngineSettings &s) { s.dimGridX = DoubleVector{std::nan("")}; },
          "Error: Only positive values allowed for dim_grid_x"},
-        {"more nodes than an axis holds", [](EngineSettings &s) { s.dim_grid_x = DoubleVector{1e-9}; },
+        {"more nodes than an axis holds", [](EngineSettings &s) { s.dimGridX = DoubleVector{1e-9}; },
          "Error: Bad mesh setting for axe x"},
         {"no top in depth mode",
          [](EngineSettings &s) {
-             s.flat_grid = s.flat_z_bottom = false;
-             s.foreground_z_max = DoubleVector{};
+             s.flatGrid = s.flatZBottom = false;
+             s.foregroundZMax = DoubleVector{};
          },
          "Error: Bad mesh setting for axe z"},
     };
     for (const Case &c : cases) {
         engineSettings() = good;
         c.spoil(engineSettings());
-        const DoubleVector topBefore = engineSettings().foreground_z_max;
+        const DoubleVector topBefore = engineSettings().foregroundZMax;
         JobContext failing;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(generateMesh(failing, topography, electrodes, mesh)) << c.name;
@@ -289,7 +289,7 @@ TEST_F(GenerateMeshTest, AFailedRunLeavesMeshElectrodesAndSettingsAsTheyWere) {
         EXPECT_EQ(mesh.nodes, previous.nodes) << c.name;
         EXPECT_EQ(mesh.cellCorners, previous.cellCorners) << c.name;
         EXPECT_EQ(electrodes.z, before.z) << c.name;
-        EXPECT_EQ(engineSettings().foreground_z_max, topBefore) << c.name;
+        EXPECT_EQ(engineSettings().foregroundZMax, topBefore) << c.name;
     }
 }
 

@@ -560,7 +560,7 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
     ModelCellSelection selection;
     const EngineSettings &settings = engineSettings();
     if (!extractModelCells(job, mesh, foregroundOnly, output == Output::Text2,
-                           bounds ? &settings.plot_bounds : nullptr, output != Output::Binary, selection)) {
+                           bounds ? &settings.plotBounds : nullptr, output != Output::Binary, selection)) {
         return failJob(job);
     }
 
@@ -575,14 +575,14 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
         return failJob(job, cannotSave);
     bool written;
     if (output == Output::Binary) {
-        written = writeViewerDataFile(file, selection, electrodes, settings.data_ip_scale);
+        written = writeViewerDataFile(file, selection, electrodes, settings.dataIpScale);
     } else {
         MeshTextContent content;
         content.version2 = output == Output::Text2;
         content.chargeability = chargeability;
         content.axes = meshAxisCounts(mesh, foregroundOnly);
         content.date = meshTextDate();
-        content.ipScale = settings.data_ip_scale;
+        content.ipScale = settings.dataIpScale;
         written = writeMeshTextFile(file, content, selection, electrodes, dataset);
     }
     const bool closed = file.close();
@@ -602,11 +602,11 @@ bool loadMesh(JobContext &job, const FilePath &path, Mesh &mesh) {
     MeshTextReader reader(text.units());
     const EngineSettings &settings = engineSettings();
     MeshTextReader::Background background;
-    if (!settings.background_res.isEmpty())
-        background.resistivity = settings.background_res[0];
-    if (!settings.background_ip.isEmpty())
-        background.chargeability = settings.background_ip[0];
-    if (!reader.read(mesh, settings.data_ip_scale, background)) {
+    if (!settings.backgroundRes.isEmpty())
+        background.resistivity = settings.backgroundRes[0];
+    if (!settings.backgroundIp.isEmpty())
+        background.chargeability = settings.backgroundIp[0];
+    if (!reader.read(mesh, settings.dataIpScale, background)) {
         if (reader.outOfMemory) {
             logError(msg::memory);
         } else {

@@ -207,7 +207,7 @@ TEST_F(MeshTextTest, Version1KeepsGhostPositionsAndListsCorners) {
 
 TEST_F(MeshTextTest, OptionWordsChooseFormatQuantityAndBounds) {
     // x up to 11.5 keeps the first cell only; the six-value box is used by BOUNDS.
-    engineSettings().plot_bounds = {9, 11.5, 0, 100, -10, 10};
+    engineSettings().plotBounds = {9, 11.5, 0, 100, -10, 10};
     struct Case {
         std::vector<const char *> words;
         const char *firstLine; // nullptr: the viewer data file

@@ -38,9 +38,9 @@ TEST_F(SaveSequenceTest, SolverDataFileRowsPositionsAndSettings) {
     Dataset d;
     addQuads(d, {{0, -1, 1, -1}, {0, 2, 1, -1}}, -12.5);
     EngineSettings settings;
-    settings.pads_x_min = IndexVector();
-    settings.flat_grid = false;
-    settings.flat_z_bottom = true;
+    settings.padsXMin = IndexVector();
+    settings.flatGrid = false;
+    settings.flatZBottom = true;
     JobContext job;
     const std::string path = folder_ + "seq.data";
     ASSERT_TRUE(saveSequence(job, FilePath(WString(path)), e, d, settings, 0));

@@ -101,7 +101,7 @@ bool exportModelPoints(JobContext &job, const FilePath &path, const WString &par
     }
 
     ModelCellSelection cells;
-    const DoubleVector &plotBounds = engineSettings().plot_bounds;
+    const DoubleVector &plotBounds = engineSettings().plotBounds;
     if (!extractModelCells(job, mesh, foreground, false, bounds ? &plotBounds : nullptr, false, cells)) {
         job.cancel();
         file.close();
@@ -125,7 +125,7 @@ bool exportModelPoints(JobContext &job, const FilePath &path, const WString &par
             return cannotSave(job, path, file);
     }
 
-    const double ipScale = engineSettings().data_ip_scale;
+    const double ipScale = engineSettings().dataIpScale;
     const std::size_t count = cells.cellNodes[0].count();
     WString line;
     for (std::size_t c = 0; c < count; ++c) {

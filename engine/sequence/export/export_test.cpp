@@ -122,7 +122,7 @@ TEST_F(Export, ModelPointsKeepTheForegroundAndThePlotBounds) {
     EXPECT_EQ(output(), "10.5\t20.25\t4.25\t\r\n");
     mesh.nodeInForeground[mesh.nodeColumn(3, 1, 1)] = 1;
     EngineSettings saved = engineSettings();
-    engineSettings().plot_bounds = DoubleVector{10.9, 20, 0, 100, -100, 100};
+    engineSettings().plotBounds = DoubleVector{10.9, 20, 0, 100, -100, 100};
     ASSERT_TRUE(run("MODEL", "XYZ", "BOUNDS"));
     engineSettings() = saved;
     EXPECT_EQ(output(), "11.5\t20.25\t4.25\t\r\n");

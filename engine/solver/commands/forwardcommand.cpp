@@ -6,12 +6,12 @@
 
 ForwardOptions forwardOptions(const EngineSettings &settings) {
     ForwardOptions options;
-    options.solve.ssorOmega = settings.forw_ssor_omega;
-    options.solve.tolerance = settings.forw_tolerance;
-    options.solve.maxIterations = settings.forw_max_iterations;
-    options.solve.coreCount = settings.pc_num_core;
-    options.boundaryConditions = settings.boundary_conds;
-    options.modelIp = settings.model_ip;
+    options.solve.ssorOmega = settings.forwSsorOmega;
+    options.solve.tolerance = settings.forwTolerance;
+    options.solve.maxIterations = settings.forwMaxIterations;
+    options.solve.coreCount = settings.pcNumCore;
+    options.boundaryConditions = settings.boundaryConds;
+    options.modelIp = settings.modelIp;
     options.buildMesh = &generateMesh;
     return options;
 }
@@ -19,7 +19,7 @@ ForwardOptions forwardOptions(const EngineSettings &settings) {
 bool runForwardCommand(JobContext &job) {
     Mesh &mesh = globalMesh();
     const EngineSettings &settings = engineSettings();
-    return runForwardModel(job, forwardOptions(settings), settings.skip_tx_electrodes_with_no_rx, false,
+    return runForwardModel(job, forwardOptions(settings), settings.skipTxElectrodesWithNoRx, false,
                            globalTopography(), globalElectrodes(), globalDataset(), mesh, globalWorkspace(),
                            mesh.conductivity, mesh.chargeability);
 }

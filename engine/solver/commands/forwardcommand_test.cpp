@@ -25,17 +25,17 @@ private:
 TEST(ForwardCommand, BuildsTheMeshWhenThereIsNone) {
     SettingsGuard settings;
     EngineSettings &set = engineSettings();
-    set.flat_grid = true;
-    set.dim_grid_x = {1.0};
-    set.dim_grid_y = {1.0};
-    set.dim_grid_z = {1.0};
-    set.foreground_x_min = -2;
-    set.foreground_x_max = {14.0};
-    set.foreground_y_min = -3;
-    set.foreground_y_max = {3.0};
-    set.foreground_z_min = -5;
-    set.foreground_z_max = {0.0};
-    set.depth_of_investigation = {5.0};
+    set.flatGrid = true;
+    set.dimGridX = {1.0};
+    set.dimGridY = {1.0};
+    set.dimGridZ = {1.0};
+    set.foregroundXMin = -2;
+    set.foregroundXMax = {14.0};
+    set.foregroundYMin = -3;
+    set.foregroundYMax = {3.0};
+    set.foregroundZMin = -5;
+    set.foregroundZMax = {0.0};
+    set.depthOfInvestigation = {5.0};
     installForwardCommand();
     ElectrodeSet electrodes;
     Dataset data;
