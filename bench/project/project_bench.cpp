@@ -26,7 +26,7 @@ namespace {
 using bench::Clock;
 using bench::peakKiB;
 using bench::seconds;
-constexpr int Repeats = 5; // the best of several runs, since these machines are noisy
+constexpr int kRepeats = 5; // the best of several runs, since these machines are noisy
 
 void appendNumber(std::string &text, long value) {
     text += std::to_string(value);
@@ -112,10 +112,10 @@ struct Figures {
 
 // The whole loading order of the data text into a fresh project, then the data file writer on it.
 void loadAndWrite(const std::string &text, int electrodes, int quadrupoles, Figures &f) {
-    constexpr int Rounds = 3;
+    constexpr int kRounds = 3;
     f.load = f.write = 1e30;
     const std::string path = (std::filesystem::temp_directory_path() / "quarvo_project_bench.data").string();
-    for (int repeat = 0; repeat < Rounds; ++repeat) {
+    for (int repeat = 0; repeat < kRounds; ++repeat) {
         Project project;
         quarvo::Grid grid;
         MemoryErrorLog log;
@@ -162,7 +162,7 @@ Figures run(int electrodes, int quadrupoles) {
     long lines = 0;
     f.reference = 1e30;
     Clock::time_point start;
-    for (int repeat = 0; repeat < Repeats; ++repeat) {
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
         start = Clock::now();
         lines = std::count(text.begin(), text.end(), '\n');
         f.reference = std::min(f.reference, seconds(start));
@@ -175,7 +175,7 @@ Figures run(int electrodes, int quadrupoles) {
     BlockPos elecPos{}, dataPos{}, topoPos{};
     int result = 0;
     f.read = 1e30;
-    for (int repeat = 0; repeat < Repeats; ++repeat) {
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
         std::string copy = text;
         log.clear();
         elec = {};
@@ -202,7 +202,7 @@ Figures run(int electrodes, int quadrupoles) {
     std::string instrument;
     int converted = 0;
     f.remote = 1e30;
-    for (int repeat = 0; repeat < Repeats; ++repeat) {
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
         instrument = generated;
         start = Clock::now();
         converted = funConvertRemoteElectrodes(project, instrument);

@@ -23,7 +23,7 @@ namespace {
 using bench::Clock;
 using bench::peakKiB;
 using bench::seconds;
-constexpr int Repeats = 5; // the best of several runs, since these machines are noisy
+constexpr int kRepeats = 5; // the best of several runs, since these machines are noisy
 
 struct Figures {
     double load = 1e9, build = 1e9, draw = 1e9, turn = 1e9;
@@ -35,7 +35,7 @@ Figures run(int quadrupoles) {
     Figures f;
     const std::string text = view3d::fixtures::gridSurveyFile(20, 64, quadrupoles);
     view3d::fixtures::LoadedSurvey survey;
-    for (int r = 0; r < Repeats; ++r) {
+    for (int r = 0; r < kRepeats; ++r) {
         view3d::fixtures::LoadedSurvey fresh;
         const auto start = Clock::now();
         if (!fresh.load(text)) {
@@ -56,18 +56,18 @@ Figures run(int quadrupoles) {
     view.setPicture({0, 1200, 0, 800});
     QImage image(1200, 800, QImage::Format_RGB32);
 
-    for (int r = 0; r < Repeats; ++r) {
+    for (int r = 0; r < kRepeats; ++r) {
         const auto start = Clock::now();
         view.display(survey.project, view3d::datumValuesFromProject(survey.project));
         f.build = std::min(f.build, seconds(start));
     }
-    for (int r = 0; r < Repeats; ++r) {
+    for (int r = 0; r < kRepeats; ++r) {
         const auto start = Clock::now();
         canvas.render(&image);
         f.draw = std::min(f.draw, seconds(start));
     }
     f.markers = canvas.scene().markers.size();
-    for (int r = 0; r < Repeats; ++r) {
+    for (int r = 0; r < kRepeats; ++r) {
         const auto start = Clock::now();
         auto &control = view.control;
         control.press(view3d::MouseButton::Left, view3d::NoShift, 600, 400);

@@ -60,7 +60,7 @@ std::size_t field(std::int64_t column) {
 }
 
 bool memoryError() {
-    logError(msg::memory);
+    logError(msg::kMemory);
     return false;
 }
 
@@ -383,7 +383,7 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
         for (int role = 0; role < 4; ++role) {
             electrode[role] = lookup.electrode(cable[role], number[role]);
             if (electrode[role] == -1) {
-                logError(WString(msg::invalidFile) + path.text());
+                logError(WString(msg::kInvalidFile) + path.text());
                 return false;
             }
         }
@@ -783,7 +783,7 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyOb
             return false;
         const std::size_t flat = firstCellWithoutVolume(mesh);
         if (flat != mesh.cellCorners.columns()) {
-            logError(WString(msg::invalidFile) + path.text());
+            logError(WString(msg::kInvalidFile) + path.text());
             logError(WString("Model row ") + formatUnsigned(flat + 1) +
                      WString(": the nodes of this cell enclose no volume (a repeated node or a cell folded "
                              "inside out)"));

@@ -316,14 +316,14 @@ bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, b
         marks.kept.assign(lat.positions, 1);
         newNumber.resize(lat.positions);
     } catch (const std::bad_alloc &) {
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     } catch (const std::length_error &) {
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     }
 
     classifyPositions(mesh, lat, dropGhostNodes || !keepGhostNodes, marks);
     if (foregroundOnly && !keepForegroundOnly(lat, marks))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     if (plotBounds)
         applyBounds(mesh, lat, *plotBounds, marks.type, marks.kept);
 
@@ -335,10 +335,10 @@ bool extractModelCells(JobContext &job, const Mesh &mesh, bool foregroundOnly, b
     std::vector<std::size_t> keptCells;
     if (!survivingCells(mesh, lat, newNumber, keptCells) ||
         !selectNodes(mesh, lat, marks, newNumber, keptNodes, selection))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     if (!selectCorners(mesh, newNumber, keptCells, selection))
         return false;
     if (!selectCellValues(mesh, keptCells, selection))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     return true;
 }

@@ -14,7 +14,7 @@ bool refuse(const char *text, const WString &key) {
 }
 
 bool refuseMemory() {
-    logError(WString(msg::memory));
+    logError(WString(msg::kMemory));
     return false;
 }
 

@@ -23,7 +23,7 @@
 // Refusal texts; each ERR line is one of these followed directly by the key.
 namespace checkmsg {
 inline const char *const kNoNumericValue = "Error: No numeric value specified for ";
-inline const char *const kOnlyPositive = msg::onlyPositive;
+inline const char *const kOnlyPositive = msg::kOnlyPositive;
 inline const char *const kOnlyPositiveOrNull = "Error: Only positive or null values allowed for ";
 inline const char *const kRelaxationRange = "Error: Only >0 and <2 values allowed for ";
 inline const char *const kColumnRange = "Error: Only positive (or -1 if not used) values allowed for ";

@@ -30,7 +30,7 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
 
     WStringList lines;
     if (!readTextLines(lines, path)) {
-        return failJob(job, WString(msg::cannotLoad) + path.text());
+        return failJob(job, WString(msg::kCannotLoad) + path.text());
     }
     job.setTotalSteps(lines.count());
 
@@ -46,7 +46,7 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
         DoubleVector numbers;
         const NumberListRead read = readNumberText(line, numbers);
         if (read == NumberListRead::OutOfMemory) {
-            return failJob(job, msg::memory);
+            return failJob(job, msg::kMemory);
         }
         if (read != NumberListRead::Read || numbers.count() != 5)
             continue;
@@ -64,7 +64,7 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
         if (!cableNumber.append(std::trunc(numbers[0])) ||
             !electrodeNumber.append(static_cast<std::int64_t>(numbers[1] - 1.0)) || !x.append(numbers[2]) ||
             !y.append(numbers[3]) || !z.append(numbers[4])) {
-            return failJob(job, msg::memory);
+            return failJob(job, msg::kMemory);
         }
     }
 
@@ -75,7 +75,7 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
         IndexVector cableIndex;
         ByteVector yes, no;
         if (!cableIndex.allocate(n) || !yes.allocate(n) || !no.allocate(n)) {
-            return failJob(job, msg::memory);
+            return failJob(job, msg::kMemory);
         }
         yes.fill(1);
         try {
@@ -97,10 +97,10 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
                 cableIndex[e] = it->second;
             }
         } catch (const std::bad_alloc &) {
-            return failJob(job, msg::memory);
+            return failJob(job, msg::kMemory);
         }
         if (!set.appendElectrodes(x, y, z, z, yes, yes, no, no, cableIndex, electrodeNumber, no, no)) {
-            return failJob(job, msg::memory);
+            return failJob(job, msg::kMemory);
         }
     }
     return job.markComplete();

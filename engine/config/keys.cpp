@@ -262,7 +262,7 @@ KeyLineResult result(bool ok) {
 }
 
 KeyLineResult refusedMemory() {
-    logError(WString(msg::memory));
+    logError(WString(msg::kMemory));
     return KeyLineResult::Refused;
 }
 

@@ -141,7 +141,7 @@ private:
         case ConfigBlock::Surface:
             while (static_cast<std::int64_t>(blocks_.surfaces.count()) <= surface_)
                 if (!blocks_.surfaces.append(NumberTable())) {
-                    logError(msg::memory);
+                    logError(msg::kMemory);
                     return false;
                 }
             return numberRow(line, blocks_.surfaces[static_cast<std::size_t>(surface_)]);
@@ -165,7 +165,7 @@ private:
         if (table.hasData() && words.count() != table.rows())
             return wrongLength(line);
         if (!table.appendColumn(words)) {
-            logError(msg::memory);
+            logError(msg::kMemory);
             return false;
         }
         return true;
@@ -181,7 +181,7 @@ private:
             return wrongLength(line);
         if (!table.appendColumn(words) ||
             !blocks_.dataRowLines.append(static_cast<std::int64_t>(lineNumber))) {
-            logError(msg::memory);
+            logError(msg::kMemory);
             return false;
         }
         ++blocks_.dataRows;
@@ -192,7 +192,7 @@ private:
         DoubleVector numbers;
         const NumberListRead read = readNumberText(line, numbers);
         if (read == NumberListRead::OutOfMemory) {
-            logError(msg::memory);
+            logError(msg::kMemory);
             return false;
         }
         if (read != NumberListRead::Read ||
@@ -204,7 +204,7 @@ private:
         if (table.hasRows() && numbers.count() != table.fieldCount)
             return wrongLength(line);
         if (!table.appendRow(numbers)) {
-            logError(msg::memory);
+            logError(msg::kMemory);
             return false;
         }
         return true;
@@ -228,7 +228,7 @@ bool readConfiguration(JobContext &job, const FilePath &path, const SurveyObject
     job.setTotalSteps(0);
     WStringList lines;
     if (!readTextLines(lines, path)) {
-        return failJob(job, WString(msg::cannotLoad) + path.text());
+        return failJob(job, WString(msg::kCannotLoad) + path.text());
     }
     if (job.isCancelled())
         return false;

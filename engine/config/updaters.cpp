@@ -196,7 +196,7 @@ bool collectCableSteps(const ElectrodeSet &e, std::size_t n, const std::vector<s
 }
 
 bool memoryError() {
-    logError(msg::memory);
+    logError(msg::kMemory);
     return false;
 }
 
@@ -471,7 +471,7 @@ PadResult padsForNearRemoteElectrodes(const ElectrodeSet &e, std::size_t n, Engi
                 continue;
             }
             // As many pads as an axis may hold nodes, at most.
-            if (!(count <= static_cast<double>(maxAxisNodes)))
+            if (!(count <= static_cast<double>(kMaxAxisNodes)))
                 return PadResult::Refused;
             if (!appendRemotePads(*list, static_cast<std::int64_t>(count)))
                 return PadResult::OutOfMemory;
@@ -663,7 +663,7 @@ bool saveDialogMask(JobContext &job, std::int32_t &group, const FilePath &path) 
     if (text.isEmpty())
         return memoryError();
     if (!writeTextFile(text, path)) {
-        logError(WString(msg::cannotSave) + path.text());
+        logError(WString(msg::kCannotSave) + path.text());
         return false;
     }
     return true;

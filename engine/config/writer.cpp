@@ -82,7 +82,7 @@ public:
                 taken_.insert(existing.units());
         WString candidate;
         do {
-            candidate = WString(msg::cableBase) + formatUnsigned(++counter_);
+            candidate = WString(msg::kCableBase) + formatUnsigned(++counter_);
         } while (taken_.count(candidate.units()) != 0);
         taken_.insert(candidate.units());
         return generated_.emplace(cable, candidate).first->second;
@@ -201,7 +201,7 @@ private:
             return list.isEmpty() || realListLine(row.key, list);
         }
         case KeyWrite::Version:
-            return (key(row.key) << (v1_ ? "1.0.0" : programVersion)).endLine();
+            return (key(row.key) << (v1_ ? "1.0.0" : kProgramVersion)).endLine();
         case KeyWrite::Date:
             return dateLine(row.key);
         case KeyWrite::AnomalyLines:
@@ -637,7 +637,7 @@ bool writeConfiguration(JobContext &job, const FilePath &path, bool saveAsV1, co
                         const SolverWorkspace &workspace, const InversionState &) {
     if (!job.setTotalSteps(0))
         return false;
-    const WString cannotSave = WString(msg::cannotSave) + path.text();
+    const WString cannotSave = WString(msg::kCannotSave) + path.text();
     if (!quadrupolesConsistent(dataset, electrodes))
         return failJob(job, cannotSave);
 

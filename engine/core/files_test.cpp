@@ -13,21 +13,21 @@ namespace {
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quarvo-files-" + std::to_string(::getpid()) + "-" +
+        dir_ = fs::temp_directory_path() / ("quarvo-files-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir); }
-    FilePath path(const std::string &rel) const { return FilePath(WString((dir / rel).string())); }
+    void TearDown() override { fs::remove_all(dir_); }
+    FilePath path(const std::string &rel) const { return FilePath(WString((dir_ / rel).string())); }
     void writeBytes(const std::string &rel, const std::string &bytes) const {
-        std::ofstream(dir / rel, std::ios::binary) << bytes;
+        std::ofstream(dir_ / rel, std::ios::binary) << bytes;
     }
     std::string readBytes(const std::string &rel) const {
-        std::ifstream in(dir / rel, std::ios::binary);
+        std::ifstream in(dir_ / rel, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    fs::path dir;
+    fs::path dir_;
 };
 
 } // namespace
@@ -83,7 +83,7 @@ TEST_F(TempFolder, ReadersDecodeEightBitAndUtf16) {
     EXPECT_EQ(text[2], 0x41); // only the low byte of a unit is kept
 
     EXPECT_FALSE(readTextFile(text, path("missing")));
-    EXPECT_FALSE(readTextFile(text, FilePath(WString(dir.string())))); // a folder
+    EXPECT_FALSE(readTextFile(text, FilePath(WString(dir_.string())))); // a folder
 }
 
 TEST_F(TempFolder, ReadTextLinesCutsAtEveryKindOfLineEnd) {

@@ -7,7 +7,7 @@
 #include "engine/core/messages.h"
 #include "engine/core/monitor.h"
 
-const char *const programVersion = "2.0.22";
+const char *const kProgramVersion = "2.0.22";
 
 namespace {
 
@@ -34,7 +34,7 @@ bool readOptionWords(JobContext &job, const WStringList &words, std::size_t firs
         WString word = words[i];
         word.toUpper();
         if (!options.append(std::move(word))) {
-            return failJob(job, msg::memory);
+            return failJob(job, msg::kMemory);
         }
     }
     return true;
@@ -91,7 +91,7 @@ bool executeCommand(WStringList &words, JobContext &job) {
 
 int engineMain(int argc, char **argv) {
     JobContext &root = rootJob();
-    logMessage(WString("QuarvoVRK version ") + WString(programVersion) + WString(" (64bit)"));
+    logMessage(WString("QuarvoVRK version ") + WString(kProgramVersion) + WString(" (64bit)"));
     logMessage(WString());
     WStringList words = WStringList::fromArgv(argc, argv);
     if (!words.isEmpty())

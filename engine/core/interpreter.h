@@ -38,4 +38,4 @@ bool tokenizeCommandLine(const WString &line, WStringList &words);
 // The process entry: banner, the command of the arguments, exit code 0 or 1.
 int engineMain(int argc, char **argv);
 
-extern const char *const programVersion;
+extern const char *const kProgramVersion;

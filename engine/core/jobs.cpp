@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
 
 double clampPercent(double x) {
     if (x > 0 && x < 100)
@@ -19,7 +19,7 @@ double clampPercent(double x) {
 } // namespace
 
 std::uint32_t processClock() {
-    auto elapsed = std::chrono::steady_clock::now() - processStart;
+    auto elapsed = std::chrono::steady_clock::now() - kProcessStart;
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 

@@ -265,7 +265,7 @@ bool JsonObject::parseValue(const WString &text, std::size_t &pos, JsonValue &ou
 // depth counts the objects and arrays open around the one being read, itself included.
 bool JsonObject::parseAt(const WString &text, std::size_t &pos, int depth) {
     const std::u16string &t = text.units();
-    if (depth > maxNestingDepth || t.empty() || pos >= t.size())
+    if (depth > kMaxNestingDepth || t.empty() || pos >= t.size())
         return false;
     if (!skipBlanks(text, pos) || t[pos] != u'{')
         return false;
@@ -387,7 +387,7 @@ bool JsonObject::parseValueAt(const WString &text, std::size_t &pos, JsonValue &
 
 bool JsonObject::parseArray(const WString &text, std::size_t &pos, JsonValue &out, int depth) {
     const std::u16string &t = text.units();
-    if (depth > maxNestingDepth)
+    if (depth > kMaxNestingDepth)
         return false;
     if (++pos >= t.size())
         return false;

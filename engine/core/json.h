@@ -29,7 +29,7 @@ enum class JsonValueKind : int {
 class JsonObject {
 public:
     // Objects and arrays nested deeper than this make the reading fail.
-    static constexpr int maxNestingDepth = 256;
+    static constexpr int kMaxNestingDepth = 256;
 
     JsonObject();
 

@@ -390,15 +390,15 @@ TEST(JsonRobustness, NestingIsCappedInsteadOfExhaustingTheStack) {
     // Objects: the outer object is level 1.
     JsonObject ok;
     EXPECT_TRUE(
-        parseText("{\"k\":" + nested(JsonObject::maxNestingDepth - 1, "{\"k\":", "1", "}") + "}", ok));
+        parseText("{\"k\":" + nested(JsonObject::kMaxNestingDepth - 1, "{\"k\":", "1", "}") + "}", ok));
     JsonObject tooDeep;
     EXPECT_FALSE(
-        parseText("{\"k\":" + nested(JsonObject::maxNestingDepth, "{\"k\":", "1", "}") + "}", tooDeep));
+        parseText("{\"k\":" + nested(JsonObject::kMaxNestingDepth, "{\"k\":", "1", "}") + "}", tooDeep));
     // Arrays count as levels too.
     JsonObject arrays;
-    EXPECT_TRUE(parseText("{\"k\":" + nested(JsonObject::maxNestingDepth - 1, "[", "1", "]") + "}", arrays));
+    EXPECT_TRUE(parseText("{\"k\":" + nested(JsonObject::kMaxNestingDepth - 1, "[", "1", "]") + "}", arrays));
     JsonObject deepArrays;
-    EXPECT_FALSE(parseText("{\"k\":" + nested(JsonObject::maxNestingDepth, "[", "1", "]") + "}", deepArrays));
+    EXPECT_FALSE(parseText("{\"k\":" + nested(JsonObject::kMaxNestingDepth, "[", "1", "]") + "}", deepArrays));
     // Far beyond the cap, unbalanced or not, the reading simply fails.
     JsonObject huge;
     EXPECT_FALSE(parseText(nested(200000, "{\"k\":[", "", ""), huge));

@@ -82,7 +82,7 @@ void appendLogFile(const WString &text) {
     if (*reportedLog == path)
         return;
     *reportedLog = path;
-    writeConsoleLine(WString("ERR: ") + WString(msg::cannotWriteLog) + FilePath(path).text());
+    writeConsoleLine(WString("ERR: ") + WString(msg::kCannotWriteLog) + FilePath(path).text());
 }
 
 bool failJob(JobContext &job, const WString &text) {

@@ -29,15 +29,15 @@ WString timeStamp();
 
 // Texts shared by every subsystem.
 namespace msg {
-inline const char *const memory = "Error: Memory";
-inline const char *const onlyPositive = "Error: Only positive values allowed for ";
-inline const char *const softwareBug = "Error: Software Bug";
-inline const char *const cannotLoad = "Error: Can not load the file ";
-inline const char *const cannotSave = "Error: Can not save the file ";
-inline const char *const cannotWriteLog = "Error: Can not write the log file ";
-inline const char *const invalidFile = "Error: Invalid file ";
-inline const char *const badParameter = "Error: Bad Parameter";
-inline const char *const fatalError = "Error: Fatal Error";
-inline const char *const cableBase = "Cable_";
-inline const char *const remoteCableBase = "Rem_";
+inline const char *const kMemory = "Error: Memory";
+inline const char *const kOnlyPositive = "Error: Only positive values allowed for ";
+inline const char *const kSoftwareBug = "Error: Software Bug";
+inline const char *const kCannotLoad = "Error: Can not load the file ";
+inline const char *const kCannotSave = "Error: Can not save the file ";
+inline const char *const kCannotWriteLog = "Error: Can not write the log file ";
+inline const char *const kInvalidFile = "Error: Invalid file ";
+inline const char *const kBadParameter = "Error: Bad Parameter";
+inline const char *const kFatalError = "Error: Fatal Error";
+inline const char *const kCableBase = "Cable_";
+inline const char *const kRemoteCableBase = "Rem_";
 } // namespace msg

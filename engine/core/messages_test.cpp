@@ -50,25 +50,25 @@ private:
 class MessagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quarvo-msg-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir_ = fs::temp_directory_path() / ("quarvo-msg-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
     }
     void TearDown() override {
         MessagePaths::setLogPath(WString());
-        fs::remove_all(dir);
+        fs::remove_all(dir_);
     }
-    fs::path dir;
+    fs::path dir_;
 };
 
-const std::string stamp = R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] )";
+const std::string kStamp = R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] )";
 
 } // namespace
 
 TEST_F(MessagesTest, LinesReachConsoleAndLogInTheirForms) {
-    fs::path log = dir / "new folder" / "run.log"; // the folder is created by the first line
+    fs::path log = dir_ / "new folder" / "run.log"; // the folder is created by the first line
     MessagePaths::setLogPath(WString(log.string()));
-    CapturedConsole console(dir / "console");
+    CapturedConsole console(dir_ / "console");
     logMessage(WString("100% done %s %d"));
     logError(WString("Error: x"));
     logError(WString());
@@ -77,28 +77,28 @@ TEST_F(MessagesTest, LinesReachConsoleAndLogInTheirForms) {
     logMessage(WString());
     std::string out = console.text();
 
-    EXPECT_TRUE(std::regex_match(out, std::regex("LOG: " + stamp +
+    EXPECT_TRUE(std::regex_match(out, std::regex("LOG: " + kStamp +
                                                  "100% done %s %d\r\n"
                                                  "ERR: Error: x\r\nERR: \r\nPRG: 50 %\r\nDone\r\n"
                                                  "LOG: " +
-                                                 stamp + "\r\n")))
+                                                 kStamp + "\r\n")))
         << out;
     EXPECT_TRUE(std::regex_match(readAll(log),
-                                 std::regex(stamp + "100% done %s %d\r\nError: x\r\n\r\n" + stamp + "\r\n")))
+                                 std::regex(kStamp + "100% done %s %d\r\nError: x\r\n\r\n" + kStamp + "\r\n")))
         << readAll(log);
 }
 
 TEST_F(MessagesTest, WithoutLogPathNothingIsWrittenToFiles) {
-    CapturedConsole console(dir / "console");
+    CapturedConsole console(dir_ / "console");
     logMessage(WString("only the console"));
     EXPECT_NE(console.text().find("only the console\r\n"), std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1); // the capture only
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1); // the capture only
 }
 
 TEST_F(MessagesTest, ConcurrentLinesStayWholeAndInTheSameOrder) {
-    fs::path log = dir / "run.log";
+    fs::path log = dir_ / "run.log";
     MessagePaths::setLogPath(WString(log.string()));
-    CapturedConsole console(dir / "console");
+    CapturedConsole console(dir_ / "console");
     auto writer = [](char tag) {
         for (int i = 0; i < 200; ++i)
             logMessage(WString(std::string(40, tag)));
@@ -108,8 +108,8 @@ TEST_F(MessagesTest, ConcurrentLinesStayWholeAndInTheSameOrder) {
     b.join();
     std::string out = console.text();
     std::string consoleOrder, logOrder;
-    std::regex consoleLine("LOG: " + stamp + "(a{40}|b{40})\r\n");
-    std::regex logLine(stamp + "(a{40}|b{40})\r\n");
+    std::regex consoleLine("LOG: " + kStamp + "(a{40}|b{40})\r\n");
+    std::regex logLine(kStamp + "(a{40}|b{40})\r\n");
     for (std::sregex_iterator it(out.begin(), out.end(), consoleLine), end; it != end; ++it)
         consoleOrder += (*it)[1].str()[0];
     std::string logText = readAll(log);
@@ -121,7 +121,7 @@ TEST_F(MessagesTest, ConcurrentLinesStayWholeAndInTheSameOrder) {
 
 TEST_F(MessagesTest, FailJobWritesItsLineCancelsTheJobAndAnswersFalse) {
     JobContext named, silent;
-    CapturedConsole console(dir / "console");
+    CapturedConsole console(dir_ / "console");
     EXPECT_FALSE(failJob(named, WString("Error: Memory")));
     EXPECT_FALSE(failJob(silent));
     EXPECT_EQ(console.text(), "ERR: Error: Memory\r\n");

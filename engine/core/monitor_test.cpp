@@ -21,19 +21,19 @@ std::string readAll(const fs::path &p) {
 class MonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quarvo-monitor-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir_ = fs::temp_directory_path() / ("quarvo-monitor-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
     }
     void TearDown() override {
         stopMonitorAtExit();
         MessagePaths::setLogPath(WString());
         MessagePaths::setProgressAndAbortPaths(WString(), WString());
         setMonitorPeriod(1000);
-        fs::remove_all(dir);
+        fs::remove_all(dir_);
     }
-    WString path(const std::string &rel) const { return WString((dir / rel).string()); }
-    fs::path dir;
+    WString path(const std::string &rel) const { return WString((dir_ / rel).string()); }
+    fs::path dir_;
 };
 
 // A node whose remaining-time estimate is about `seconds`: at 25 % the rest takes three times as
@@ -99,7 +99,7 @@ TEST(ProgressText, HoursAreZeroPaddedAndMayGrow) {
 }
 
 TEST_F(MonitorTest, AbortFileIsProbedOnEvery31stTickThenDeleted) {
-    fs::path abort = dir / "abort.txt";
+    fs::path abort = dir_ / "abort.txt";
     MessagePaths::setProgressAndAbortPaths(path("sub/progress.txt"), WString(abort.string()));
     std::ofstream(abort) << "stop";
     MonitorState state;
@@ -113,15 +113,15 @@ TEST_F(MonitorTest, AbortFileIsProbedOnEvery31stTickThenDeleted) {
     monitorTick(state, root); // the 31st
     EXPECT_TRUE(line.isCancelled());
     EXPECT_FALSE(fs::exists(abort));
-    EXPECT_EQ(readAll(dir / "sub/progress.txt"), "0% Aborting...");
+    EXPECT_EQ(readAll(dir_ / "sub/progress.txt"), "0% Aborting...");
 
     // Once aborting, nothing is probed or written again.
-    fs::remove(dir / "sub/progress.txt");
+    fs::remove(dir_ / "sub/progress.txt");
     std::ofstream(abort) << "again";
     for (int i = 0; i < 40; ++i)
         monitorTick(state, root);
     EXPECT_TRUE(fs::exists(abort));
-    EXPECT_FALSE(fs::exists(dir / "sub/progress.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "sub/progress.txt"));
 }
 
 TEST_F(MonitorTest, EmptyPathsWriteNoFileAndProbeNothing) {
@@ -131,21 +131,21 @@ TEST_F(MonitorTest, EmptyPathsWriteNoFileAndProbeNothing) {
     for (int i = 0; i < 62; ++i)
         monitorTick(state, root);
     EXPECT_FALSE(root.isCancelled());
-    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(MonitorTest, SetMessagePathEmptiesTheLogAndTheThreadRewritesProgress) {
-    std::ofstream(dir / "run.log") << "old line\r\n";
+    std::ofstream(dir_ / "run.log") << "old line\r\n";
     setMonitorPeriod(5);
     setMessagePath(FilePath(path("run.log")), FilePath(path("progress.txt")), FilePath(path("abort.txt")));
-    EXPECT_EQ(MessagePaths::outputBase().toNarrow(), (dir / "progress.txt").string());
+    EXPECT_EQ(MessagePaths::outputBase().toNarrow(), (dir_ / "progress.txt").string());
     {
         JobContext work(rootJob(), 1);
         work.setTotalSteps(10);
         std::string seen;
         for (int i = 0; i < 400 && seen.find("% 00:") == std::string::npos; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            seen = readAll(dir / "progress.txt");
+            seen = readAll(dir_ / "progress.txt");
         }
         EXPECT_NE(seen.find("% 00:"), std::string::npos) << seen;
     }
@@ -153,10 +153,10 @@ TEST_F(MonitorTest, SetMessagePathEmptiesTheLogAndTheThreadRewritesProgress) {
     setMessagePath(FilePath(path("second.log")), FilePath(path("progress2.txt")),
                    FilePath(path("abort.txt")));
     stopMonitorAtExit();
-    std::string log = readAll(dir / "run.log");
+    std::string log = readAll(dir_ / "run.log");
     EXPECT_EQ(log.find("old line"), std::string::npos);
     EXPECT_NE(log.find("] Start Logging...\r\n"), std::string::npos);
-    std::string second = readAll(dir / "second.log");
+    std::string second = readAll(dir_ / "second.log");
     EXPECT_EQ(second.find("] Start Logging...\r\n"), 20u); // the first line
     EXPECT_NE(second.find("] Complete\r\n"), std::string::npos);
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double twoTo63 = 9223372036854775808.0;
-constexpr double twoTo64 = 18446744073709551616.0;
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr double kTwoTo64 = 18446744073709551616.0;
 
 // A new vector of f(v[i]); empty when memory runs out.
 template <class Out, class In, class F> Vector<Out> mapValues(const Vector<In> &v, F f) {
@@ -114,11 +114,11 @@ std::int64_t truncateToIndex(double x) {
     if (std::isnan(x))
         return -1;
     double t = std::trunc(x);
-    if (t >= twoTo64)
+    if (t >= kTwoTo64)
         return -1;
-    if (t >= twoTo63)
+    if (t >= kTwoTo63)
         return static_cast<std::int64_t>(static_cast<std::uint64_t>(t));
-    if (t < -twoTo63)
+    if (t < -kTwoTo63)
         return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(t);
 }
@@ -128,9 +128,9 @@ std::int64_t truncateToSigned(double x) {
     if (std::isnan(x))
         return -1;
     double t = std::trunc(x);
-    if (t >= twoTo63)
+    if (t >= kTwoTo63)
         return std::numeric_limits<std::int64_t>::max();
-    if (t < -twoTo63)
+    if (t < -kTwoTo63)
         return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(t);
 }
@@ -323,7 +323,7 @@ template <> bool Vector<std::int64_t>::linspace(std::int64_t a, std::int64_t b, 
         std::uint64_t u;
         if (!(x > 0.0))
             u = 0;
-        else if (x >= twoTo64)
+        else if (x >= kTwoTo64)
             u = std::numeric_limits<std::uint64_t>::max();
         else
             u = static_cast<std::uint64_t>(x);
@@ -456,9 +456,9 @@ DoubleVector interpolateLinear(DoubleVector queries, DoubleVector x, DoubleVecto
 // ---- Number lists from text ----
 
 WString keepNumberCharacters(WString text) {
-    static const std::u16string numberCharacters = u" 0123456789eE.,i+-TF";
+    static const std::u16string kNumberCharacters = u" 0123456789eE.,i+-TF";
     for (std::size_t i = 0; i < text.length(); ++i)
-        if (numberCharacters.find(text[i]) == std::u16string::npos)
+        if (kNumberCharacters.find(text[i]) == std::u16string::npos)
             text[i] = u' ';
     return text;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 // ---- Arithmetic ----
 
@@ -61,13 +61,13 @@ TEST(NumericArithmetic, MatrixScalarOperationsKeepTheShape) {
 // ---- Masks and conversions ----
 
 TEST(NumericMasks, PresenceDifferenceAndValueMasks) {
-    EXPECT_EQ(DoubleVector({-1, 0, 2, nan}).presentMask(), (ByteVector{0, 1, 1, 1}));
-    EXPECT_EQ(DoubleVector({-1, 0, 2.5, nan}).valueDiffersMask(-1), (ByteVector{0, 1, 1, 1}));
+    EXPECT_EQ(DoubleVector({-1, 0, 2, kNan}).presentMask(), (ByteVector{0, 1, 1, 1}));
+    EXPECT_EQ(DoubleVector({-1, 0, 2.5, kNan}).valueDiffersMask(-1), (ByteVector{0, 1, 1, 1}));
     EXPECT_EQ(IndexVector({3, -1, 0}).presentMask(), (ByteVector{1, 0, 1}));
     EXPECT_EQ(IndexVector({3, -1, 3}).valueMask(3), (ByteVector{1, 0, 1}));
     EXPECT_EQ(IndexVector({-1, 0}).valueMask(-1), (ByteVector{1, 0}));
 
-    EXPECT_EQ(DoubleVector({nan, 1, 2, 0.0}).notEqualMask(DoubleVector{nan, 1, 3, -0.0}),
+    EXPECT_EQ(DoubleVector({kNan, 1, 2, 0.0}).notEqualMask(DoubleVector{kNan, 1, 3, -0.0}),
               (ByteVector{1, 0, 1, 0}));
     EXPECT_EQ(DoubleVector({1, 2}).notEqualMask(DoubleVector{1}), (ByteVector{0, 1}));
     EXPECT_TRUE(DoubleVector().presentMask().isEmpty());
@@ -85,9 +85,9 @@ TEST(NumericMasks, AnyAndPositionsOfSetBytes) {
 
 TEST(NumericConversions, TruncationTowardZero) {
     const double justBelow2To64 = 18446744073709549568.0;
-    EXPECT_EQ(DoubleVector({2.9, -1, -0.5, -2.7, nan, 1e30, justBelow2To64}).toIndexVector(),
+    EXPECT_EQ(DoubleVector({2.9, -1, -0.5, -2.7, kNan, 1e30, justBelow2To64}).toIndexVector(),
               (IndexVector{2, -1, 0, -2, -1, -1, static_cast<std::int64_t>(18446744073709549568ull)}));
-    EXPECT_EQ(DoubleVector({2.9, -2.9, 1e30, -1e30, nan}).toSignedVector(),
+    EXPECT_EQ(DoubleVector({2.9, -2.9, 1e30, -1e30, kNan}).toSignedVector(),
               (IndexVector{2, -2, std::numeric_limits<std::int64_t>::max(),
                            std::numeric_limits<std::int64_t>::min(), -1}));
     EXPECT_EQ(IndexVector({1, 0, 5}).minusOne(), (IndexVector{0, -1, 4}));
@@ -131,7 +131,7 @@ TEST(NumericRanges, FillRangeRefusesStepsWithoutACount) {
     DoubleVector v{1};
     EXPECT_FALSE(v.fillRange(0, 1, 0));
     EXPECT_TRUE(v.isEmpty());
-    EXPECT_FALSE(v.fillRange(0, nan, 1));
+    EXPECT_FALSE(v.fillRange(0, kNan, 1));
     EXPECT_FALSE(v.fillRange(0, 1, 1e-300));
     EXPECT_TRUE(v.isEmpty());
 }
@@ -224,7 +224,7 @@ TEST(NumericSort, RandomKeysWithTiesSortAndPermute) {
 }
 
 TEST(NumericSort, NaNKeysDoNotBreakThePermutation) {
-    DoubleVector v{2, nan, 1, nan, 0};
+    DoubleVector v{2, kNan, 1, kNan, 0};
     IndexVector order{1, 2}; // a stale order of another length is replaced
     ASSERT_TRUE(v.sortWithOrder(order));
     ASSERT_EQ(order.count(), 5u);
@@ -238,7 +238,7 @@ TEST(NumericUnique, FirstOccurrenceOrderWithExactEquality) {
     DoubleVector u = DoubleVector::unique(DoubleVector{1, 2, 1, -0.0, 0.0, 3});
     ASSERT_EQ(u, (DoubleVector{1, 2, 0, 3}));
     EXPECT_TRUE(std::signbit(u[2])); // the first of -0.0 and 0.0 stays
-    DoubleVector nans = DoubleVector::unique(DoubleVector{nan, 1, nan});
+    DoubleVector nans = DoubleVector::unique(DoubleVector{kNan, 1, kNan});
     ASSERT_EQ(nans.count(), 3u);
     EXPECT_TRUE(std::isnan(nans[0]) && std::isnan(nans[2]));
     EXPECT_EQ(IndexVector::unique(IndexVector{4, 4, 1}), (IndexVector{4, 1}));
@@ -253,8 +253,8 @@ TEST(NumericNearest, FirstStrictlyCloserWins) {
         std::size_t expected;
     };
     const Case cases[] = {
-        {{1, 2, 3}, 2.5, 1},   {{}, 4, 0},         {{5, 1, 1}, 1, 1}, {{nan, 1, 2}, 2, 0}, {{1, 2}, nan, 0},
-        {{0, nan, 3}, 2.9, 2}, {{-4, 4}, -100, 0},
+        {{1, 2, 3}, 2.5, 1},   {{}, 4, 0},         {{5, 1, 1}, 1, 1}, {{kNan, 1, 2}, 2, 0}, {{1, 2}, kNan, 0},
+        {{0, kNan, 3}, 2.9, 2}, {{-4, 4}, -100, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.values.nearestIndex(c.x), c.expected) << c.x;
@@ -291,7 +291,7 @@ TEST(NumericInterpolation, SegmentsAndLinearExtrapolation) {
               (DoubleVector{6.5, 1, 9, 14, -1}));
     // Equal abscissae: the query at the node stays on the left segment.
     EXPECT_EQ(interpolateLinear({1, 1.5}, {0, 1, 1, 2}, {0, 1, 5, 6}), (DoubleVector{1, 5.5}));
-    DoubleVector withNan = interpolateLinear({nan}, {0, 1, 2}, {0, 1, 2});
+    DoubleVector withNan = interpolateLinear({kNan}, {0, 1, 2}, {0, 1, 2});
     ASSERT_EQ(withNan.count(), 1u);
     EXPECT_TRUE(std::isnan(withNan[0]));
     // Abscissae that do not ascend are searched from the first segment on.
@@ -412,7 +412,7 @@ TEST(NumericElementwise, InPlaceOperationsReturnTheirTarget) {
 
 TEST(NumericElementwise, EqualMaskComparesExactly) {
     EXPECT_EQ(equalMask(DoubleVector{-1, 0.5, -1}, -1), (ByteVector{1, 0, 1}));
-    EXPECT_EQ(equalMask(DoubleVector{1, 1.0000000000000002, nan, 0.999}, 1), (ByteVector{1, 0, 0, 0}));
+    EXPECT_EQ(equalMask(DoubleVector{1, 1.0000000000000002, kNan, 0.999}, 1), (ByteVector{1, 0, 0, 0}));
     EXPECT_EQ(equalMask(DoubleVector{-0.0, 0}, 0), (ByteVector{1, 1}));
     EXPECT_TRUE(equalMask(DoubleVector{}, 1).isEmpty());
 }

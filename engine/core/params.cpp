@@ -17,14 +17,14 @@ constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 
 // The same rules as DoubleVector::toIndexVector, for one value.
 std::uint64_t truncateToUnsigned(double x) {
-    constexpr double twoTo64 = 18446744073709551616.0;
-    constexpr double twoTo63 = 9223372036854775808.0;
-    if (std::isnan(x) || x >= twoTo64)
+    constexpr double kTwoTo64 = 18446744073709551616.0;
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (std::isnan(x) || x >= kTwoTo64)
         return kMaxU64;
     double t = std::trunc(x);
     if (t >= 0)
         return static_cast<std::uint64_t>(t);
-    if (t < -twoTo63)
+    if (t < -kTwoTo63)
         return std::uint64_t{1} << 63;
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(t));
 }
@@ -63,7 +63,7 @@ bool readWord(const WString &word, bool allowNegative, std::size_t already,
     std::uint64_t span = up ? static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a)
                             : static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
     std::uint64_t steps = span / step;
-    if (steps >= maxNumberListValues || already + steps + 1 > maxNumberListValues)
+    if (steps >= kMaxNumberListValues || already + steps + 1 > kMaxNumberListValues)
         return false;
     std::uint64_t start = static_cast<std::uint64_t>(a);
     std::size_t needed = values.size() + static_cast<std::size_t>(steps) + 1;

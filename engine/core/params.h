@@ -19,7 +19,7 @@
 
 // The most values one number-list text may give: a word whose values would take the list beyond
 // it is skipped like a word that does not read.
-inline constexpr std::size_t maxNumberListValues = 10'000'000;
+inline constexpr std::size_t kMaxNumberListValues = 10'000'000;
 
 // A boolean, or a string decided by its first letter T, F, t or f.
 bool getBool(const JsonObject &object, const WString &key, bool &out);

@@ -31,9 +31,9 @@ protected:
                            "\"obj\": {\"a\": 1}"
                            "}";
         std::size_t pos = 0;
-        ASSERT_TRUE(object.parse(WString(text), pos));
+        ASSERT_TRUE(object_.parse(WString(text), pos));
     }
-    JsonObject object;
+    JsonObject object_;
 };
 
 TEST_F(ParamGetters, GetBoolTakesBooleansAndSpelledFlagsOnly) {
@@ -48,10 +48,10 @@ TEST_F(ParamGetters, GetBoolTakesBooleansAndSpelledFlagsOnly) {
     for (const Case &c : cases) {
         bool flag = !c.value;
         bool sentinel = flag;
-        EXPECT_EQ(getBool(object, c.key, flag), c.ok) << c.key;
+        EXPECT_EQ(getBool(object_, c.key, flag), c.ok) << c.key;
         EXPECT_EQ(flag, c.ok ? c.value : sentinel) << c.key;
         std::uint8_t byte = 7;
-        EXPECT_EQ(getBool(object, c.key, byte), c.ok) << c.key;
+        EXPECT_EQ(getBool(object_, c.key, byte), c.ok) << c.key;
         EXPECT_EQ(byte, c.ok ? (c.value ? 1 : 0) : 7) << c.key;
     }
 }
@@ -79,88 +79,88 @@ TEST_F(ParamGetters, GetUnsignedTruncatesNumbersAndReadsStrings) {
     };
     for (const Case &c : cases) {
         std::uint64_t v = 42;
-        EXPECT_EQ(getUnsigned(object, c.key, v), c.ok) << c.key;
+        EXPECT_EQ(getUnsigned(object_, c.key, v), c.ok) << c.key;
         EXPECT_EQ(v, c.ok ? c.value : 42) << c.key;
     }
 }
 
 TEST_F(ParamGetters, GetDoubleAndGetText) {
     double d = -5;
-    EXPECT_TRUE(getDouble(object, "frac", d));
+    EXPECT_TRUE(getDouble(object_, "frac", d));
     EXPECT_EQ(d, 2.9);
-    EXPECT_TRUE(getDouble(object, "sReal", d));
+    EXPECT_TRUE(getDouble(object_, "sReal", d));
     EXPECT_EQ(d, 25.0);
     d = -5;
-    EXPECT_FALSE(getDouble(object, "yes", d));
-    EXPECT_FALSE(getDouble(object, "sYes", d));
-    EXPECT_FALSE(getDouble(object, "nums", d));
+    EXPECT_FALSE(getDouble(object_, "yes", d));
+    EXPECT_FALSE(getDouble(object_, "sYes", d));
+    EXPECT_FALSE(getDouble(object_, "nums", d));
     EXPECT_EQ(d, -5);
 
     WString text("unchanged");
-    EXPECT_TRUE(getText(object, "sPath", text));
+    EXPECT_TRUE(getText(object_, "sPath", text));
     EXPECT_EQ(text.toNarrow(), "C:/data/a b");
-    EXPECT_TRUE(getText(object, "sEmpty", text));
+    EXPECT_TRUE(getText(object_, "sEmpty", text));
     EXPECT_TRUE(text.isEmpty());
     text = WString("unchanged");
     for (const char *key : {"one", "yes", "nil", "strNums", "obj", "missing"}) {
-        EXPECT_FALSE(getText(object, key, text)) << key;
+        EXPECT_FALSE(getText(object_, key, text)) << key;
         EXPECT_EQ(text.toNarrow(), "unchanged") << key;
     }
 }
 
 TEST_F(ParamGetters, IntegerListsFromArraysAndStrings) {
     IndexVector list{99};
-    EXPECT_FALSE(getUnsignedList(object, "one", list)); // a single number is no list
-    EXPECT_FALSE(getUnsignedList(object, "empty", list));
-    EXPECT_FALSE(getUnsignedList(object, "nil", list));
-    EXPECT_FALSE(getUnsignedList(object, "flags", list));
+    EXPECT_FALSE(getUnsignedList(object_, "one", list)); // a single number is no list
+    EXPECT_FALSE(getUnsignedList(object_, "empty", list));
+    EXPECT_FALSE(getUnsignedList(object_, "nil", list));
+    EXPECT_FALSE(getUnsignedList(object_, "flags", list));
     EXPECT_EQ(list, IndexVector{99});
 
-    EXPECT_TRUE(getUnsignedList(object, "nums", list));
+    EXPECT_TRUE(getUnsignedList(object_, "nums", list));
     EXPECT_EQ(list, IndexVector{3});
-    EXPECT_TRUE(getUnsignedList(object, "mixedNums", list));
+    EXPECT_TRUE(getUnsignedList(object_, "mixedNums", list));
     EXPECT_EQ(list, (IndexVector{-1, 2, -1}));
-    EXPECT_TRUE(getSignedList(object, "mixedNums", list));
+    EXPECT_TRUE(getSignedList(object_, "mixedNums", list));
     EXPECT_EQ(list, (IndexVector{-1, 2, -1}));
-    EXPECT_TRUE(getUnsignedList(object, "strNums", list));
+    EXPECT_TRUE(getUnsignedList(object_, "strNums", list));
     EXPECT_EQ(list, (IndexVector{3, -4})); // "-4" read as unsigned wraps
-    EXPECT_TRUE(getSignedList(object, "strNums", list));
+    EXPECT_TRUE(getSignedList(object_, "strNums", list));
     EXPECT_EQ(list, (IndexVector{3, -4}));
 
     // A string element that does not read empties the destination.
     list = IndexVector{99};
-    EXPECT_FALSE(getUnsignedList(object, "strBad", list));
+    EXPECT_FALSE(getUnsignedList(object_, "strBad", list));
     EXPECT_TRUE(list.isEmpty());
     list = IndexVector{99};
-    EXPECT_FALSE(getSignedList(object, "strBad", list));
+    EXPECT_FALSE(getSignedList(object_, "strBad", list));
     EXPECT_TRUE(list.isEmpty());
 
     IndexVector fromText;
-    EXPECT_TRUE(getUnsignedList(object, "sRange", fromText));
+    EXPECT_TRUE(getUnsignedList(object_, "sRange", fromText));
     EXPECT_EQ(fromText, (IndexVector{3, 4, 5, 6}));
     IndexVector none;
-    EXPECT_TRUE(getUnsignedList(object, "sEmpty", none));
+    EXPECT_TRUE(getUnsignedList(object_, "sEmpty", none));
     EXPECT_TRUE(none.isEmpty());
     IndexVector unsignedWords, signedWords;
-    EXPECT_TRUE(getUnsignedList(object, "sNeg", unsignedWords));
+    EXPECT_TRUE(getUnsignedList(object_, "sNeg", unsignedWords));
     EXPECT_EQ(unsignedWords, IndexVector{3});
-    EXPECT_TRUE(getSignedList(object, "sNeg", signedWords));
+    EXPECT_TRUE(getSignedList(object_, "sNeg", signedWords));
     EXPECT_EQ(signedWords, (IndexVector{-2, 3}));
 }
 
 TEST_F(ParamGetters, BoolLists) {
     ByteVector flags{9};
-    EXPECT_TRUE(getBoolList(object, "flags", flags));
+    EXPECT_TRUE(getBoolList(object_, "flags", flags));
     EXPECT_EQ(flags, (ByteVector{1, 0}));
-    EXPECT_TRUE(getBoolList(object, "strFlags", flags));
+    EXPECT_TRUE(getBoolList(object_, "strFlags", flags));
     EXPECT_EQ(flags, (ByteVector{1, 0}));
 
     flags = ByteVector{9};
     for (const char *key : {"yes", "sTrue", "nums", "empty", "nil", "missing"}) {
-        EXPECT_FALSE(getBoolList(object, key, flags)) << key;
+        EXPECT_FALSE(getBoolList(object_, key, flags)) << key;
         EXPECT_EQ(flags, ByteVector{9}) << key;
     }
-    EXPECT_FALSE(getBoolList(object, "strFlagsBad", flags));
+    EXPECT_FALSE(getBoolList(object_, "strFlagsBad", flags));
     EXPECT_TRUE(flags.isEmpty());
 }
 
@@ -237,7 +237,7 @@ TEST(NumberListText, ValuesAreAppendedToTheDestination) {
 }
 
 TEST(NumberListText, RangesBeyondTheLimitAreSkippedLikeUnreadableWords) {
-    const std::int64_t last = static_cast<std::int64_t>(maxNumberListValues) - 1;
+    const std::int64_t last = static_cast<std::int64_t>(kMaxNumberListValues) - 1;
     const char *skipped[] = {"0:9223372036854775807", "-9223372036854775808:9223372036854775807",
                              "0:1:1000000000000000000", "9223372036854775807:0"};
     for (const char *word : skipped) {
@@ -248,7 +248,7 @@ TEST(NumberListText, RangesBeyondTheLimitAreSkippedLikeUnreadableWords) {
     // Exactly at the limit the range is read; one more value and it is skipped.
     IndexVector full;
     EXPECT_TRUE(appendNumberList(WString("0:" + std::to_string(last)), false, full));
-    ASSERT_EQ(full.count(), maxNumberListValues);
+    ASSERT_EQ(full.count(), kMaxNumberListValues);
     EXPECT_EQ(full[full.count() - 1], last);
     IndexVector over;
     EXPECT_TRUE(appendNumberList(WString("3 0:" + std::to_string(last + 1)), false, over));

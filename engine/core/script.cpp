@@ -7,7 +7,7 @@
 namespace {
 
 // Scripts that run themselves would otherwise nest without end.
-constexpr int maxScriptDepth = 64;
+constexpr int kMaxScriptDepth = 64;
 int scriptDepth = 0;
 
 struct DepthGuard {
@@ -24,7 +24,7 @@ bool runScript(JobContext &job, const WStringList &words) {
         printConsole(WString("Can't load the file: ") + path.text());
         return false;
     }
-    if (scriptDepth >= maxScriptDepth) {
+    if (scriptDepth >= kMaxScriptDepth) {
         logError("Error: Too many nested scripts");
         return false;
     }
@@ -32,7 +32,7 @@ bool runScript(JobContext &job, const WStringList &words) {
 
     JobContextList children;
     if (!children.allocate(lines.count())) {
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     }
     for (std::size_t i = 0; i < lines.count(); ++i)
         if (!children[i].attachTo(job, 1.0))

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double farDistance = 1000000.0;
+constexpr double kFarDistance = 1000000.0;
 
 // Appends other to v; false, and v unchanged, when memory runs out.
 template <class T> bool appendAll(Vector<T> &v, const Vector<T> &other) {
@@ -99,7 +99,7 @@ bool ElectrodeSet::addElectrode(const double &xValue, const double &yValue, cons
         else
             shrinkTo(*bytesAfter[k - 10], sizes[k]);
     }
-    logError(msg::memory);
+    logError(msg::kMemory);
     return false;
 }
 
@@ -148,7 +148,7 @@ bool ElectrodeSet::appendElectrodes(const DoubleVector &xValues, const DoubleVec
               appendAll(roll, rollValues);
     if (!ok) {
         undo();
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     count += n;
@@ -174,17 +174,17 @@ void ElectrodeSet::placeFarPoints() {
         ymax = std::max(ymax, y[i]);
     }
     if (!found) {
-        farPoints = {{{-farDistance, 0, 0}, {farDistance, 0, 0}, {0, -farDistance, 0}, {0, farDistance, 0}}};
+        farPoints = {{{-kFarDistance, 0, 0}, {kFarDistance, 0, 0}, {0, -kFarDistance, 0}, {0, kFarDistance, 0}}};
         return;
     }
     if (xmin == xmax || ymin == ymax) {
         // A line of electrodes has no spread to scale by: a fixed distance about electrode 0.
         const double x0 = x[0];
         const double y0 = y[0];
-        farPoints = {{{x0 - farDistance, y0, 0},
-                      {x0 + farDistance, y0, 0},
-                      {x0, y0 - farDistance, 0},
-                      {x0, y0 + farDistance, 0}}};
+        farPoints = {{{x0 - kFarDistance, y0, 0},
+                      {x0 + kFarDistance, y0, 0},
+                      {x0, y0 - kFarDistance, 0},
+                      {x0, y0 + kFarDistance, 0}}};
         return;
     }
     const double e = 100.0 * ((xmax - xmin) + (ymax - ymin));
@@ -263,7 +263,7 @@ bool Dataset::addQuadrupole(const std::int64_t &a, const std::int64_t &b, const 
         factor, currentValue, resistanceValue, chargeabilityValue, resistanceStdValue, chargeabilityStdValue};
     const std::uint8_t skipByte = skipValue;
     if (column.count() != 4) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     DoubleVector *arrays[] = {&geometricFactors, &current,       &resistance,
@@ -283,7 +283,7 @@ bool Dataset::addQuadrupole(const std::int64_t &a, const std::int64_t &b, const 
         shrinkTo(skip, skipBefore);
         for (std::size_t i = 0; i < done; ++i)
             shrinkTo(*arrays[i], sizes[i]);
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     ++count;
@@ -305,7 +305,7 @@ bool Dataset::resize(std::size_t n) {
     skip.fill(0);
     if (!ok) {
         clear();
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     count = 0;
@@ -321,7 +321,7 @@ bool Dataset::truncate(std::size_t n) {
         return false;
     IndexVector kept;
     if (!kept.allocate(n)) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -351,7 +351,7 @@ bool Dataset::keepPositionsInOrder(const IndexVector &kept) {
          keepPositions(resistanceStd, kept, resistanceStds) &&
          keepPositions(chargeabilityStd, kept, chargeabilityStds);
     if (!ok) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     quadrupoles = std::move(keptColumns);
@@ -420,7 +420,7 @@ bool Dataset::appendQuadrupoles(const IndexVector &a, const IndexVector &b, cons
 
     IndexMatrix block;
     if (!block.allocate(k, 4)) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     const IndexVector *rows[] = {&a, &b, &m, &n};
@@ -443,7 +443,7 @@ bool Dataset::appendQuadrupoles(const IndexVector &a, const IndexVector &b, cons
         shrinkTo(chargeability, before[4]);
         shrinkTo(resistanceStd, before[5]);
         shrinkTo(chargeabilityStd, before[6]);
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     count += k;
@@ -452,7 +452,7 @@ bool Dataset::appendQuadrupoles(const IndexVector &a, const IndexVector &b, cons
 
 bool Dataset::keepSelected(const ByteVector &mask) {
     if (mask.count() != count) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         logError("No quadrupole");
         return false;
     }
@@ -465,12 +465,12 @@ bool Dataset::keepSelected(const ByteVector &mask) {
 
     // Arrays shorter than the count cannot be selected from.
     if (!arraysHold(total)) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         return false;
     }
     IndexVector kept;
     if (!kept.allocate(keptCount)) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     std::size_t j = 0;

@@ -192,12 +192,12 @@ bool scanInteger(const std::u16string &u, bool &negative, std::uint64_t &magnitu
         return false;
     magnitude = 0;
     overflow = false;
-    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t kLargestMagnitude = std::numeric_limits<std::uint64_t>::max();
     for (; i < n && isDigit(u[i]); ++i) {
         std::uint64_t d = static_cast<std::uint64_t>(u[i] - '0');
-        if (overflow || magnitude > (max - d) / 10) {
+        if (overflow || magnitude > (kLargestMagnitude - d) / 10) {
             overflow = true;
-            magnitude = max;
+            magnitude = kLargestMagnitude;
         } else {
             magnitude = magnitude * 10 + d;
         }
@@ -242,12 +242,12 @@ bool WString::toSigned(std::int64_t &out) const {
     std::uint64_t magnitude;
     if (!scanInteger(units_, negative, magnitude, overflow))
         return false;
-    constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    constexpr std::uint64_t kLargestInt64 = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (negative)
-        out = magnitude > limit ? std::numeric_limits<std::int64_t>::min()
+        out = magnitude > kLargestInt64 ? std::numeric_limits<std::int64_t>::min()
                                 : -static_cast<std::int64_t>(magnitude);
     else
-        out = magnitude > limit ? std::numeric_limits<std::int64_t>::max()
+        out = magnitude > kLargestInt64 ? std::numeric_limits<std::int64_t>::max()
                                 : static_cast<std::int64_t>(magnitude);
     return true;
 }
@@ -267,8 +267,8 @@ bool WString::toBool(bool &out) const {
 }
 
 const WString &blankSet() {
-    static const WString set(" \t\r\n");
-    return set;
+    static const WString kBlanks(" \t\r\n");
+    return kBlanks;
 }
 
 bool WStringList::allocate(std::size_t n) {

@@ -9,7 +9,7 @@
 namespace {
 
 bool memoryError() {
-    logError(msg::memory);
+    logError(msg::kMemory);
     return false;
 }
 

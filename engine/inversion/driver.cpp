@@ -131,7 +131,7 @@ private:
 bool PhaseRun::modelIsFinite() const {
     for (std::size_t c = 0; c < phase_.model.count(); ++c)
         if (!std::isfinite(phase_.model[c])) {
-            logError(msg::badParameter);
+            logError(msg::kBadParameter);
             logError(WString("The inverted model is not a finite number in cell ") + plain(c + 1));
             return false;
         }
@@ -143,7 +143,7 @@ bool PhaseRun::misfit(DoubleVector &r, double &phi) {
         return false;
     phi = dotProduct(r, r);
     if (!std::isfinite(phi)) {
-        logError(msg::badParameter);
+        logError(msg::kBadParameter);
         logError(WString("The data misfit of the inversion is not a finite number"));
         return false;
     }
@@ -153,7 +153,7 @@ bool PhaseRun::misfit(DoubleVector &r, double &phi) {
 bool PhaseRun::run() {
     const std::size_t count = phase_.observed.count();
     if (phase_.weights.count() != count) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         return fail("Inversion, data weights missing");
     }
     // A datum takes part when its value is present and its weight is not 0; an absent one gets weight 0.
@@ -172,13 +172,13 @@ bool PhaseRun::run() {
     if (!toParameters(phase_.model, m_))
         return fail();
     if (!reference_.allocate(m_.count()))
-        return fail(msg::memory);
+        return fail(msg::kMemory);
     if (options_.constrainToReference)
         reference_ = m_;
     else
         reference_.fill(0.0);
     if (reference_.count() != m_.count())
-        return fail(msg::memory);
+        return fail(msg::kMemory);
 
     logMessage(WString("Computing Initial Resid..."));
     if (!forwardStep(initialJob_, false, false) || initialJob_.isCancelled())
@@ -190,7 +190,7 @@ bool PhaseRun::run() {
     logMessage(WString("Initial Resid= ") + fixed15(phi));
     logTable();
     if (!w0_.assign(phase_.weights))
-        return fail(msg::memory);
+        return fail(msg::kMemory);
 
     const auto maxIterations =
         static_cast<std::uint64_t>(std::max<std::int64_t>(phase_.options.maxIterations, 0));
@@ -243,7 +243,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         return fail();
     DoubleVector weighted = multiplyVectors(r, phase_.weights);
     if (weighted.count() != r.count())
-        return fail(msg::memory);
+        return fail(msg::kMemory);
     {
         Stopwatch watch(times_.gradient);
         ok = jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, weighted, conductivity_, gradient,
@@ -283,7 +283,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         DoubleVector preconditioner, rhs;
         DoubleVector diagonalCopy = diagonal;
         if (diagonalCopy.count() != diagonal.count())
-            return fail(msg::memory);
+            return fail(msg::kMemory);
         if (!buildNormalPreconditioner(mesh_, std::move(diagonalCopy), inversion_, lambdaTrial,
                                        preconditioner))
             return fail();
@@ -291,7 +291,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
             if (!addRoughnessGradient(-lambdaTrial, m_, gradient, reference_, inversion_, mesh_, rhs))
                 return fail();
         } else if (!rhs.assign(gradient)) {
-            return fail(msg::memory);
+            return fail(msg::kMemory);
         }
         {
             Stopwatch watch(times_.innerSolve);
@@ -307,7 +307,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
 
         DoubleVector trialParameters = addVectors(step, m_);
         if (trialParameters.count() != m_.count())
-            return fail(msg::memory);
+            return fail(msg::kMemory);
         if (!toModel(trialParameters))
             return fail();
         if (!forwardStep(standalone_, true, singleTrial) || standalone_.isCancelled())
@@ -331,7 +331,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
             lambda = lambdaTrial;
             best = trialPhi;
             if (!saved.assign(step))
-                return fail(msg::memory);
+                return fail(msg::kMemory);
             if (!toModel(m_))
                 return fail();
             if (t + 1 < trials) {
@@ -353,7 +353,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
     // The accepted step.
     DoubleVector accepted = addVectors(step, m_);
     if (accepted.count() != m_.count())
-        return fail(msg::memory);
+        return fail(msg::kMemory);
     m_ = std::move(accepted);
     if (!toModel(m_))
         return fail();

@@ -107,7 +107,7 @@ private:
         return addRoughnessGradient(lambda_, p_, gradient_, zero_, roughness_, mesh_, gradient_);
     }
     static bool softwareBug() {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         return false;
     }
 
@@ -133,10 +133,10 @@ bool solveNormalEquationsPcg(JobContext &job, const JacobianProducts &products, 
                              const DoubleVector &weights, DoubleVector &x) {
     const std::size_t n = b.count();
     if (preconditioner.count() < n)
-        return failJob(job, msg::softwareBug);
+        return failJob(job, msg::kSoftwareBug);
     DoubleVector zero, z, p, s;
     if (!x.allocate(n) || !zero.allocate(n) || !z.allocate(n) || !p.allocate(n) || !s.allocate(n))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     x.fill(0.0);
     zero.fill(0.0);
     p.fill(0.0);

@@ -20,7 +20,7 @@ bool usableQuadrupoles(const Dataset &dataset, Dataset &usable) {
         n += isUsable(dataset, q) ? 1 : 0;
     if (!kept.allocate(n) || !usable.quadrupoles.allocate(n, 4)) {
         usable.clear();
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     for (std::size_t q = 0, next = 0; q < dataset.count; ++q)
@@ -41,12 +41,12 @@ bool usableQuadrupoles(const Dataset &dataset, Dataset &usable) {
           &usable.resistanceStd, &usable.chargeabilityStd})
         if (values->count() != n) {
             usable.clear();
-            logError(msg::memory);
+            logError(msg::kMemory);
             return false;
         }
     if (usable.skip.count() != n) {
         usable.clear();
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     usable.count = n;
@@ -56,7 +56,7 @@ bool usableQuadrupoles(const Dataset &dataset, Dataset &usable) {
 bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, DoubleVector &out) {
     const std::size_t total = dataset.count;
     if (!out.allocate(total)) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     out.fill(-1.0);
@@ -121,7 +121,7 @@ bool runInversion(JobContext &job, const InversionOptions &options, Topography &
     const std::size_t cells = mesh.cellCorners.columns();
     if (cells == 0 || mesh.cellCorners.rows() == 0) {
         if (!options.forward.buildMesh) {
-            logError(msg::softwareBug);
+            logError(msg::kSoftwareBug);
             return failJob(job, "Inversion, no mesh");
         }
         if (!options.forward.buildMesh(job, topography, electrodes, mesh))
@@ -135,7 +135,7 @@ bool runInversion(JobContext &job, const InversionOptions &options, Topography &
         if (absent) {
             const std::size_t cellCount = mesh.cellCorners.columns();
             if (!mesh.chargeability.allocate(cellCount))
-                return failJob(job, msg::memory);
+                return failJob(job, msg::kMemory);
             mesh.chargeability.fill(options.backgroundChargeability / options.noise.dataIpScale);
         }
     }
@@ -153,7 +153,7 @@ bool runInversion(JobContext &job, const InversionOptions &options, Topography &
 
     DoubleVector conductivity, chargeability;
     if (!conductivity.assign(mesh.conductivity) || !chargeability.assign(mesh.chargeability))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     if (!prepareInversion(job, options, topography, electrodes, usable, mesh, workspace, inversion,
                           conductivity, chargeability))
         return false;

@@ -36,7 +36,7 @@ bool holdCells(const Mesh &mesh, std::initializer_list<const DoubleVector *> vec
     const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
     for (const DoubleVector *v : vectors)
         if (v->count() < cells) {
-            logError(msg::softwareBug);
+            logError(msg::kSoftwareBug);
             return false;
         }
     return true;
@@ -44,7 +44,7 @@ bool holdCells(const Mesh &mesh, std::initializer_list<const DoubleVector *> vec
 
 bool memoryError(DoubleVector &out) {
     out.clear();
-    logError(msg::memory);
+    logError(msg::kMemory);
     return false;
 }
 

@@ -10,7 +10,7 @@ namespace {
 template <class Map> bool mapEntries(std::size_t n, DoubleVector &output, Map &&map) {
     if (!output.allocate(n)) {
         output.clear();
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     for (std::size_t i = 0; i < n; ++i)

@@ -31,10 +31,10 @@ bool buildZoneAxisNodes(double start, const DoubleVector &cellSizes, const Doubl
             if (next > end || 0.5 * h > std::fabs(next - end))
                 break;
             // A cell size below the spacing of doubles at this coordinate would never arrive.
-            if (!(next > last) || out.count() >= maxAxisNodes || !out.append(next))
+            if (!(next > last) || out.count() >= kMaxAxisNodes || !out.append(next))
                 return false;
         }
-        if (out.count() >= maxAxisNodes || !out.append(end))
+        if (out.count() >= kMaxAxisNodes || !out.append(end))
             return false;
     }
     return true;
@@ -59,10 +59,10 @@ bool buildDepthAxisNodes(double top, const DoubleVector &cellSizes, const Double
             const double next = last - h;
             if (bottom > next || 0.5 * h > std::fabs(next - bottom))
                 break;
-            if (!(next < last) || out.count() >= maxAxisNodes || !out.append(next))
+            if (!(next < last) || out.count() >= kMaxAxisNodes || !out.append(next))
                 return false;
         }
-        if (out.count() >= maxAxisNodes || !out.append(bottom))
+        if (out.count() >= kMaxAxisNodes || !out.append(bottom))
             return false;
     }
     std::reverse(out.begin(), out.end());

@@ -38,7 +38,7 @@ struct AxisOptions {
 void destroyForegroundZones(ForegroundZones &zones);
 
 // Upper limit of the nodes of one axis; an axis that would need more is refused.
-inline constexpr std::size_t maxAxisNodes = 1000000;
+inline constexpr std::size_t kMaxAxisNodes = 1000000;
 
 // out = start, then for each zone i nodes one cell size apart (cellSizes[i], or the last size for a
 // zone beyond the list) as long as a node stays at least half a cell below the zone end, then the

@@ -34,9 +34,9 @@ std::array<double, 5> unitSigns(const std::array<std::uint8_t, 20> &pattern) {
 } // namespace
 
 bool enclosesVolume(const CellCorners &cell) {
-    static const std::array<double, 5> signsA = unitSigns(tetrahedraA), signsB = unitSigns(tetrahedraB);
-    const std::array<std::uint8_t, 20> &pattern = cell.patternA ? tetrahedraA : tetrahedraB;
-    const std::array<double, 5> &signs = cell.patternA ? signsA : signsB;
+    static const std::array<double, 5> kSignsA = unitSigns(kTetrahedraA), kSignsB = unitSigns(kTetrahedraB);
+    const std::array<std::uint8_t, 20> &pattern = cell.patternA ? kTetrahedraA : kTetrahedraB;
+    const std::array<double, 5> &signs = cell.patternA ? kSignsA : kSignsB;
     for (std::size_t t = 0; t < 5; ++t) {
         const double turned = tetrahedronDeterminant(cell, &pattern[4 * t]) * signs[t];
         if (!(turned > 0) || !std::isfinite(turned))

@@ -70,7 +70,7 @@ bool buildGridNodesAndCells(JobContext &job, Mesh &mesh, const DoubleVector &xAx
         }
     }
     if (!usable)
-        return failJob(job, msg::badParameter);
+        return failJob(job, msg::kBadParameter);
 
     for (std::size_t m = 1; m < surfaces.count(); ++m) {
         const double below = zAxis[static_cast<std::size_t>(levels[m - 1])];
@@ -85,7 +85,7 @@ bool buildGridNodesAndCells(JobContext &job, Mesh &mesh, const DoubleVector &xAx
     std::vector<LevelOffset> offsets;
     if (!levelOffsets(levels, surfaces.count(), az, offsets) ||
         !mesh.allocate(ax + 2, ay + 2, az + 2, ax - 1, ay - 1, az - 1))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
 
     // Step 1: node coordinates.
     mesh.nodes.fill(0.0);
@@ -109,7 +109,7 @@ bool buildGridNodesAndCells(JobContext &job, Mesh &mesh, const DoubleVector &xAx
 
     // Step 2: parity by position.
     if (!mesh.setParityFlags())
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     job.setCurrentStep(2);
 
     // Step 3: cells; z rises with k here, so the upper face lies on plane k + 2.
@@ -303,20 +303,20 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
     const std::size_t n = nodes.count();
     if (n != std::min<std::size_t>({static_cast<std::size_t>(electrodes.count), electrodes.x.count(),
                                     electrodes.y.count(), electrodes.z.count()})) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
 
-    enum : std::uint8_t { kNotAdaptable = 0, kAdaptable = 1, kOutside = 2 };
+    enum : std::uint8_t { NotAdaptable = 0, Adaptable = 1, Outside = 2 };
     std::vector<std::size_t> order;
     std::vector<std::uint8_t> adaptable;
     std::vector<double> outsideBy;
     try {
         order.reserve(n);
-        adaptable.assign(n, kAdaptable);
+        adaptable.assign(n, Adaptable);
         outsideBy.assign(n, 0.0);
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
 
@@ -337,7 +337,7 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
         const double dx = beyond(electrodes.x[e], fx0, fx1), dy = beyond(electrodes.y[e], fy0, fy1);
         const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
         if ((dx > 0 || dy > 0) && !moveKeepsRowOrder(mesh, static_cast<std::size_t>(nodes[e]), to)) {
-            adaptable[e] = kOutside;
+            adaptable[e] = Outside;
             outsideBy[e] = std::hypot(dx, dy);
         }
     }
@@ -345,7 +345,7 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
     // Electrodes that share a node with an electrode elsewhere cannot all sit on it: grouped by
     // node, a group whose positions are not all the same keeps none of its electrodes adaptable.
     for (std::size_t e = 0; e < n; ++e)
-        if (nodes[e] >= 0 && adaptable[e] != kOutside)
+        if (nodes[e] >= 0 && adaptable[e] != Outside)
             order.push_back(e);
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return std::tie(nodes[a], a) < std::tie(nodes[b], b); });
@@ -361,7 +361,7 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
         }
         if (!samePlace) {
             for (std::size_t p = g; p < end; ++p)
-                adaptable[order[p]] = kNotAdaptable;
+                adaptable[order[p]] = NotAdaptable;
         }
         g = end;
     }
@@ -382,17 +382,17 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
     // with its distance from the node that stands for it.
     std::vector<WString> outsideLines, closeLines;
     for (std::size_t e = 0; e < n; ++e) {
-        if (adaptable[e] == kOutside) {
+        if (adaptable[e] == Outside) {
             outsideLines.push_back(electrodeName(e) + WString(", outside by ") + metres(outsideBy[e]));
             continue;
         }
-        if (adaptable[e] == kAdaptable && nodes[e] >= 0) {
+        if (adaptable[e] == Adaptable && nodes[e] >= 0) {
             const std::size_t column = static_cast<std::size_t>(nodes[e]);
             const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
             if (!moveKeepsRowOrder(mesh, column, to))
-                adaptable[e] = kNotAdaptable;
+                adaptable[e] = NotAdaptable;
         }
-        if (adaptable[e] == kAdaptable) {
+        if (adaptable[e] == Adaptable) {
             if (nodes[e] < 0)
                 continue;
             const std::size_t column = static_cast<std::size_t>(nodes[e]);
@@ -485,7 +485,7 @@ bool checkCellSizes(JobContext &job, const AxisOptions &axes) {
         {&axes.cellSizesX, "dim_grid_x"}, {&axes.cellSizesY, "dim_grid_y"}, {&axes.cellSizesZ, "dim_grid_z"}};
     for (const auto &[sizes, key] : lists)
         if (!usableCellSizes(*sizes))
-            return failJob(job, WString(msg::onlyPositive) + WString(key));
+            return failJob(job, WString(msg::kOnlyPositive) + WString(key));
     return true;
 }
 

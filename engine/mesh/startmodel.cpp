@@ -15,13 +15,13 @@ namespace {
 // Sub-cell corner lattice: points (p, q, r), each 0 .. anomalySubdivisions - 1, at the parameters
 // p / divisions, q / divisions, r / divisions; sub-cell (a, b, c) has the lattice points
 // (a or a + 1, b or b + 1, c or c + 1) as its corners.
-constexpr std::size_t side = anomalySubdivisions;
-constexpr std::size_t sampledSide = anomalySubdivisions - 1;
-constexpr std::size_t latticeSize = side * side * side;
-constexpr std::size_t sampledCount = sampledSide * sampledSide * sampledSide;
+constexpr std::size_t kSide = kAnomalySubdivisions;
+constexpr std::size_t kSampledSide = kAnomalySubdivisions - 1;
+constexpr std::size_t kLatticeSize = kSide * kSide * kSide;
+constexpr std::size_t kSampledCount = kSampledSide * kSampledSide * kSampledSide;
 
 constexpr std::size_t latticeIndex(std::size_t p, std::size_t q, std::size_t r) {
-    return p + side * (q + side * r);
+    return p + kSide * (q + kSide * r);
 }
 
 // The one interpolation step of the sub-cell corners; the lattice and subCellCorner both use it so
@@ -74,7 +74,7 @@ public:
     bool allocate() {
         try {
             for (std::vector<double> &axis : coordinates_)
-                axis.resize(latticeSize);
+                axis.resize(kLatticeSize);
         } catch (const std::bad_alloc &) {
             return false;
         }
@@ -82,22 +82,22 @@ public:
     }
 
     void build(const CellCornerPoints &c, const double *fraction) {
-        double edge[4][side];
-        double upper[side * side];
-        double lower[side * side];
+        double edge[4][kSide];
+        double upper[kSide * kSide];
+        double lower[kSide * kSide];
         for (std::size_t d = 0; d < 3; ++d) {
             for (std::size_t e = 0; e < 4; ++e)
-                for (std::size_t p = 0; p < side; ++p)
+                for (std::size_t p = 0; p < kSide; ++p)
                     edge[e][p] = lerp(c[2 * e][d], c[2 * e + 1][d], fraction[p]);
-            for (std::size_t q = 0; q < side; ++q)
-                for (std::size_t p = 0; p < side; ++p) {
-                    upper[p + side * q] = lerp(edge[0][p], edge[1][p], fraction[q]);
-                    lower[p + side * q] = lerp(edge[2][p], edge[3][p], fraction[q]);
+            for (std::size_t q = 0; q < kSide; ++q)
+                for (std::size_t p = 0; p < kSide; ++p) {
+                    upper[p + kSide * q] = lerp(edge[0][p], edge[1][p], fraction[q]);
+                    lower[p + kSide * q] = lerp(edge[2][p], edge[3][p], fraction[q]);
                 }
             double *out = coordinates_[d].data();
-            for (std::size_t r = 0; r < side; ++r)
-                for (std::size_t pq = 0; pq < side * side; ++pq)
-                    out[pq + side * side * r] = lerp(lower[pq], upper[pq], fraction[r]);
+            for (std::size_t r = 0; r < kSide; ++r)
+                for (std::size_t pq = 0; pq < kSide * kSide; ++pq)
+                    out[pq + kSide * kSide * r] = lerp(lower[pq], upper[pq], fraction[r]);
         }
     }
 
@@ -107,17 +107,17 @@ public:
         const double *x = coordinates_[0].data();
         const double *y = coordinates_[1].data();
         const double *z = coordinates_[2].data();
-        for (std::size_t n = 0; n < latticeSize; ++n)
+        for (std::size_t n = 0; n < kLatticeSize; ++n)
             held[n] = box.lo[0] <= x[n] && x[n] <= box.hi[0] && box.lo[1] <= y[n] && y[n] <= box.hi[1] &&
                       box.lo[2] <= z[n] && z[n] <= box.hi[2];
         // A sub-cell's corners are its lattice point and the next ones along each axis: combine
         // neighbours one axis at a time.
-        for (std::size_t n = 0; n + 1 < latticeSize; ++n)
+        for (std::size_t n = 0; n + 1 < kLatticeSize; ++n)
             held[n] &= held[n + 1];
-        for (std::size_t n = 0; n + side < latticeSize; ++n)
-            held[n] &= held[n + side];
-        for (std::size_t n = 0; n + side * side < latticeSize; ++n)
-            held[n] &= held[n + side * side];
+        for (std::size_t n = 0; n + kSide < kLatticeSize; ++n)
+            held[n] &= held[n + kSide];
+        for (std::size_t n = 0; n + kSide * kSide < kLatticeSize; ++n)
+            held[n] &= held[n + kSide * kSide];
     }
 
 private:
@@ -178,8 +178,8 @@ public:
             box_.resize(anomalies_);
             candidates_.reserve(anomalies_);
             counts_.resize(anomalies_ + 1);
-            winner_.resize(latticeSize);
-            held_.resize(latticeSize);
+            winner_.resize(kLatticeSize);
+            held_.resize(kLatticeSize);
         } catch (const std::bad_alloc &) {
             return false;
         }
@@ -190,8 +190,8 @@ public:
                 box_[n].lo[d] = boxes(2 * d, n);
                 box_[n].hi[d] = boxes(2 * d + 1, n);
             }
-        for (std::size_t p = 0; p < side; ++p)
-            fraction_[p] = static_cast<double>(p) / static_cast<double>(anomalySubdivisions);
+        for (std::size_t p = 0; p < kSide; ++p)
+            fraction_[p] = static_cast<double>(p) / static_cast<double>(kAnomalySubdivisions);
         return true;
     }
 
@@ -282,7 +282,7 @@ private:
                 built[set] = true;
             }
             lattices_[set].heldSubCells(box_[n], held_);
-            for (std::size_t s = 0; s < latticeSize; ++s)
+            for (std::size_t s = 0; s < kLatticeSize; ++s)
                 if (held_[s])
                     winner_[s] = m + 1;
         }
@@ -292,9 +292,9 @@ private:
     // when they all took the same one.
     double mixedValue(double own) {
         std::fill(counts_.begin(), counts_.begin() + static_cast<std::ptrdiff_t>(candidates_.size() + 1), 0);
-        for (std::size_t c = 0; c < sampledSide; ++c)
-            for (std::size_t b = 0; b < sampledSide; ++b)
-                for (std::size_t a = 0; a < sampledSide; ++a)
+        for (std::size_t c = 0; c < kSampledSide; ++c)
+            for (std::size_t b = 0; b < kSampledSide; ++b)
+                for (std::size_t a = 0; a < kSampledSide; ++a)
                     ++counts_[winner_[latticeIndex(a, b, c)]];
         auto valueOf = [&](std::size_t w) { return w == 0 ? own : values_[candidates_[w - 1]]; };
         bool uniform = true;
@@ -315,7 +315,7 @@ private:
         double mix = 0;
         for (std::size_t w = 0; w <= candidates_.size(); ++w)
             if (counts_[w] != 0)
-                mix += static_cast<double>(counts_[w]) / static_cast<double>(sampledCount) * valueOf(w);
+                mix += static_cast<double>(counts_[w]) / static_cast<double>(kSampledCount) * valueOf(w);
         return mix;
     }
 
@@ -331,7 +331,7 @@ private:
     std::vector<std::size_t> winner_;     // per sub-cell: 0 or 1 + position in candidates
     std::vector<std::uint8_t> held_;
     Lattice lattices_[2]; // 0: real corners, 1: flat corners
-    double fraction_[side];
+    double fraction_[kSide];
     CellCornerPoints corners_[2];
     CornerRange range_[2];
 };
@@ -388,17 +388,17 @@ bool buildStartingModel(JobContext &job, Mesh &mesh, const DoubleVector &xAxis, 
     const std::size_t cx = mesh.cx, cy = mesh.cy, cz = mesh.cz;
     std::size_t cells = 0;
     if (!countsFit(cx, cy, cz, cells) || options.backgroundRes.isEmpty() || options.backgroundIp.isEmpty())
-        return failJob(job, msg::badParameter);
+        return failJob(job, msg::kBadParameter);
     auto hasAnomalies = [](const DoubleMatrix &m) { return m.columns() != 0 && m.rows() != 0; };
     for (const DoubleMatrix *m : {&resistivityAnomalies, &ipAnomalies})
         if (hasAnomalies(*m) && m->rows() < 8)
-            return failJob(job, msg::badParameter);
+            return failJob(job, msg::kBadParameter);
 
     // Background of the ground layer everywhere, then each deeper layer from its surface down.
     const double ipScale = options.ipScale;
     if (!mesh.conductivity.allocate(cells) || !mesh.chargeability.allocate(cells) ||
         !mesh.sensitivity.allocate(cells))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     mesh.conductivity.fill(1.0 / options.backgroundRes[0]);
     mesh.chargeability.fill(options.backgroundIp[0] / ipScale);
     mesh.sensitivity.fill(-1.0);

@@ -22,7 +22,7 @@ using CellCornerPoints = std::array<MeshPoint, 8>;
 
 // Sub-cells per cell edge of the anomaly sampling (the last one toward the +x, +y and upper faces
 // is not sampled: 29 x 29 x 29 sub-cells are).
-inline constexpr std::size_t anomalySubdivisions = 30;
+inline constexpr std::size_t kAnomalySubdivisions = 30;
 
 // What the starting model reads of the settings: the background values of the zones
 // (background_res, background_ip, at least one each) and the factor between chargeabilities in

@@ -28,7 +28,7 @@ bool crossingAt(JobContext &job, double x, double y, double z) {
 
 // (x, y) in survey coordinates.
 bool layerAboveGroundAt(JobContext &job, double x, double y, double z) {
-    logError(WString(msg::badParameter));
+    logError(WString(msg::kBadParameter));
     logError(WString("A layer is above the ground surface in") + pointText(x, y, z));
     return failJob(job);
 }
@@ -89,7 +89,7 @@ public:
     // Every grid point, j fastest.
     bool gridPoints() {
         if (!out_.gridX.allocate(points_) || !out_.gridY.allocate(points_))
-            return failJob(job_, msg::memory);
+            return failJob(job_, msg::kMemory);
         for (std::size_t i = 0; i < nx_; ++i)
             for (std::size_t j = 0; j < ny_; ++j) {
                 out_.gridX[i * ny_ + j] = xAxis_[i];
@@ -106,7 +106,7 @@ public:
             surfaces_[0].ground = true;
             if (!flatSurface(nx_, ny_, foregroundTop, surfaces_[0].heights) ||
                 !out_.groundValues.allocate(points_))
-                return failJob(job_, msg::memory);
+                return failJob(job_, msg::kMemory);
             out_.groundValues.fill(foregroundTop);
             return true;
         }
@@ -129,17 +129,17 @@ public:
             DoubleVector px, py, pz;
             const bool withElectrodes = surface.ground && options_.useElectrodesInTopography;
             if (!surfacePoints(topography, s, withElectrodes ? &electrodes : nullptr, px, py, pz))
-                return failJob(job_, msg::memory);
+                return failJob(job_, msg::kMemory);
             DoubleVector values;
             if (px.isEmpty() && py.isEmpty() && pz.isEmpty()) {
                 if (!values.allocate(points_))
-                    return failJob(job_, msg::memory);
+                    return failJob(job_, msg::kMemory);
                 values.fill(foregroundTop);
             } else if (!interpolateScattered(job_, px, py, pz, out_.gridX, out_.gridY, values)) {
                 return failJob(job_);
             }
             if (values.count() != points_ || !surface.heights.allocate(nx_, ny_))
-                return failJob(job_, msg::memory);
+                return failJob(job_, msg::kMemory);
             for (std::size_t i = 0; i < nx_; ++i)
                 for (std::size_t j = 0; j < ny_; ++j)
                     surface.heights(j, i) = values[i * ny_ + j];
@@ -177,7 +177,7 @@ public:
             } else {
                 DoubleVector sorted = surface.heights.flatten();
                 if (sorted.count() != points_)
-                    return failJob(job_, msg::memory);
+                    return failJob(job_, msg::kMemory);
                 sorted.sort();
                 surface.representative = sorted[points_ / 2];
             }
@@ -192,12 +192,12 @@ public:
     bool orderBottomToTop(double originX, double originY) {
         DoubleVector atFirst;
         if (!atFirst.allocate(surfaces_.size()))
-            return failJob(job_, msg::memory);
+            return failJob(job_, msg::kMemory);
         for (std::size_t s = 0; s < surfaces_.size(); ++s)
             atFirst[s] = surfaces_[s].heights(0, 0);
         IndexVector order;
         if (!atFirst.sortWithOrder(order))
-            return failJob(job_, msg::memory);
+            return failJob(job_, msg::kMemory);
         std::vector<GridSurface> sorted(surfaces_.size());
         for (std::size_t s = 0; s < surfaces_.size(); ++s)
             sorted[s] = std::move(surfaces_[static_cast<std::size_t>(order[s])]);
@@ -228,7 +228,7 @@ public:
         } else if (ends[0] != groundLevel) {
             DoubleVector single{groundLevel};
             if (single.count() != 1)
-                return failJob(job_, msg::memory);
+                return failJob(job_, msg::kMemory);
             ends = std::move(single);
         }
         return true;
@@ -293,7 +293,7 @@ public:
                                   ? flatSurface(nx_, ny_, z[out_.iz0], bottom.heights)
                                   : shiftedSurface(surfaces_.back().heights, -lastDepth_, bottom.heights);
             if (!made)
-                return failJob(job_, msg::memory);
+                return failJob(job_, msg::kMemory);
             surfaces_.insert(surfaces_.begin(), std::move(bottom));
             levels_.insert(levels_.begin(), iz0_);
             ++ground_;
@@ -303,7 +303,7 @@ public:
             GridSurface cap;
             const double shift = z[z.count() - 1] - z[static_cast<std::size_t>(levels_.back())];
             if (!shiftedSurface(surfaces_.back().heights, shift, cap.heights))
-                return failJob(job_, msg::memory);
+                return failJob(job_, msg::kMemory);
             surfaces_.push_back(std::move(cap));
             levels_.push_back(lastIndex);
             out_.topSurfaceAdded = true;
@@ -312,7 +312,7 @@ public:
             GridSurface base;
             const double shift = z[0] - z[static_cast<std::size_t>(levels_.front())];
             if (!shiftedSurface(surfaces_.front().heights, shift, base.heights))
-                return failJob(job_, msg::memory);
+                return failJob(job_, msg::kMemory);
             surfaces_.insert(surfaces_.begin(), std::move(base));
             levels_.insert(levels_.begin(), 0);
             ++ground_;
@@ -335,7 +335,7 @@ public:
 
     bool store() {
         if (!out_.levels.allocate(levels_.size()) || !out_.surfaces.allocate(surfaces_.size()))
-            return failJob(job_, msg::memory);
+            return failJob(job_, msg::kMemory);
         for (std::size_t s = 0; s < surfaces_.size(); ++s) {
             out_.levels[s] = levels_[s];
             out_.surfaces[s] = std::move(surfaces_[s].heights);
@@ -369,7 +369,7 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
     if (nx == 0 || ny == 0 || zones.zZoneEnds.isEmpty() ||
         (!options.axes.flatBottom && options.axes.depths.isEmpty()) ||
         ny > std::numeric_limits<std::size_t>::max() / nx)
-        return failJob(job, msg::badParameter);
+        return failJob(job, msg::kBadParameter);
     const double foregroundTop = zones.zZoneEnds[zones.zZoneEnds.count() - 1];
 
     try {
@@ -382,7 +382,7 @@ bool buildSurfacesOnGrid(JobContext &job, const Topography &topography, const El
     } catch (const std::bad_alloc &) {
     } catch (const std::length_error &) {
     }
-    return failJob(job, msg::memory);
+    return failJob(job, msg::kMemory);
 }
 
 bool placeElectrodesOnGround(JobContext &job, const GridSurfaces &grid, ElectrodeSet &electrodes,

@@ -21,12 +21,12 @@ bool fail(const char *text) {
     return false;
 }
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Smallest and largest value, NaN left out (an all-NaN list gives +inf and -inf).
 void extent(const DoubleVector &v, double &lo, double &hi) {
-    lo = infinity;
-    hi = -infinity;
+    lo = kInfinity;
+    hi = -kInfinity;
     for (double x : v) {
         if (x < lo)
             lo = x;
@@ -126,8 +126,8 @@ bool alongLine(const DoubleVector &u, const DoubleVector &v, const DoubleVector 
     const double scale = 1.0 + slope * slope;
     DoubleVector t, qt;
     if (!t.allocate(n) || !qt.allocate(m))
-        return fail(msg::memory);
-    double lo = infinity, hi = -infinity;
+        return fail(msg::kMemory);
+    double lo = kInfinity, hi = -kInfinity;
     for (std::size_t i = 0; i < n; ++i) {
         t[i] = ((v[i] - intercept) * slope + u[i]) / scale;
         if (t[i] < lo)
@@ -145,13 +145,13 @@ bool alongLine(const DoubleVector &u, const DoubleVector &v, const DoubleVector 
 
     IndexVector order;
     if (!t.sortWithOrder(order))
-        return fail(msg::memory);
+        return fail(msg::kMemory);
     DoubleVector knots, heights;
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0 && t[i] == t[i - 1])
             continue;
         if (!knots.append(t[i]) || !heights.append(z[static_cast<std::size_t>(order[i])]))
-            return fail(msg::memory);
+            return fail(msg::kMemory);
     }
     if (knots.count() < 2)
         return false;
@@ -161,7 +161,7 @@ bool alongLine(const DoubleVector &u, const DoubleVector &v, const DoubleVector 
     }
     out = interpolateLinear(std::move(qt), std::move(knots), std::move(heights));
     if (out.count() != m)
-        return fail(msg::memory);
+        return fail(msg::kMemory);
     return true;
 }
 
@@ -193,11 +193,11 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
     IndexVector kx = axisKeys(x, minX, widthX);
     IndexVector ky = axisKeys(y, minY, widthY);
     if (kx.count() != n || ky.count() != n)
-        return fail(msg::memory);
+        return fail(msg::kMemory);
     IndexVector order;
     sortByTwoKeys(kx, ky, order);
     if (order.count() != n)
-        return fail(msg::memory);
+        return fail(msg::kMemory);
 
     DoubleVector px, py, pz;
     std::size_t start = 0;
@@ -206,7 +206,7 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
         while (end < n && kx[end] == kx[start] && ky[end] == ky[start])
             ++end;
         double sx = 0, sy = 0, sz = 0;
-        double loX = infinity, hiX = -infinity, loY = infinity, hiY = -infinity;
+        double loX = kInfinity, hiX = -kInfinity, loY = kInfinity, hiY = -kInfinity;
         for (std::size_t i = start; i < end; ++i) {
             const auto p = static_cast<std::size_t>(order[i]);
             sx += x[p];
@@ -223,7 +223,7 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
         const double mx = std::clamp(sx / count, loX, hiX), my = std::clamp(sy / count, loY, hiY);
         if (!px.append(std::isnan(sx) ? sx / count : mx) || !py.append(std::isnan(sy) ? sy / count : my) ||
             !pz.append(sz / count))
-            return fail(msg::memory);
+            return fail(msg::kMemory);
         start = end;
     }
 
@@ -238,7 +238,7 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
             present = px[i] == corner[0] && py[i] == corner[1];
         if (present)
             continue;
-        double best = infinity;
+        double best = kInfinity;
         std::size_t nearest = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const double d = std::sqrt((px[i] - corner[0]) * (px[i] - corner[0]) +
@@ -251,7 +251,7 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
         const std::uint64_t before = count;
         insertPointSortedByX(corner[0], corner[1], pz[nearest], px, py, pz, count);
         if (count == before)
-            return fail(msg::memory);
+            return fail(msg::kMemory);
     }
 
     // Exact duplicates: the last one stays.
@@ -269,26 +269,26 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
     DoubleVector kept[3];
     for (std::size_t i = 0; i < count; ++i)
         if (keep[i] && (!kept[0].append(px[i]) || !kept[1].append(py[i]) || !kept[2].append(pz[i])))
-            return fail(msg::memory);
+            return fail(msg::kMemory);
 
     if (kept[0].count() < 3) {
         if (depth > 0)
-            return fail(msg::badParameter);
+            return fail(msg::kBadParameter);
         return interpolate(job, kept[0], kept[1], kept[2], qx, qy, out, depth + 1);
     }
 
     DoubleVector tx(kept[0]), ty(kept[1]);
     if (tx.count() != kept[0].count() || ty.count() != kept[1].count())
-        return fail(msg::memory);
+        return fail(msg::kMemory);
     IndexVector first, second, third;
     if (!triangulateDelaunay(tx, ty, first, second, third))
-        return fail(msg::fatalError);
+        return fail(msg::kFatalError);
     TriangleLocator locator;
     if (!locator.build(kept[0], kept[1], first, second, third) || !out.allocate(m))
-        return fail(msg::memory);
+        return fail(msg::kMemory);
     for (std::size_t k = 0; k < m; ++k) {
         const std::int64_t t = locator.find(qx[k], qy[k]);
-        out[k] = t < 0 ? heightOutsideTriangles
+        out[k] = t < 0 ? kHeightOutsideTriangles
                        : planeValueInTriangle(qx[k], qy[k], static_cast<std::size_t>(t), kept[0], kept[1],
                                               kept[2], first, second, third);
     }
@@ -300,10 +300,10 @@ bool interpolate(JobContext &job, const DoubleVector &x, const DoubleVector &y, 
     const std::size_t n = x.count();
     const std::size_t m = qx.count();
     if (y.count() != n || z.count() != n || qy.count() != m || n == 0)
-        return fail(msg::badParameter);
+        return fail(msg::kBadParameter);
     if (n == 1) {
         if (!out.allocate(m))
-            return fail(msg::memory);
+            return fail(msg::kMemory);
         out.fill(z[0]);
         return true;
     }
@@ -313,7 +313,7 @@ bool interpolate(JobContext &job, const DoubleVector &x, const DoubleVector &y, 
     bool transposed = false;
     if (!x.linearFit(y, slope, intercept)) {
         if (!y.linearFit(x, slope, intercept))
-            return fail(msg::badParameter);
+            return fail(msg::kBadParameter);
         transposed = true;
     }
     const DoubleVector &u = transposed ? y : x;
@@ -344,5 +344,5 @@ bool interpolateScattered(JobContext &job, const DoubleVector &x, const DoubleVe
     } catch (const std::bad_alloc &) {
     } catch (const std::length_error &) {
     }
-    return fail(msg::memory);
+    return fail(msg::kMemory);
 }

@@ -6,7 +6,7 @@
 #include "engine/core/vector.h"
 
 // Height returned for a query position that no triangle holds (only rounding can leave one out).
-inline constexpr double heightOutsideTriangles = -100.0;
+inline constexpr double kHeightOutsideTriangles = -100.0;
 
 // out receives one height per query position (qx[i], qy[i]), in query order, from the points
 // (x[i], y[i], z[i]):

@@ -17,14 +17,14 @@ namespace {
 // Centre, radius and squared radius of the circle through three corners.
 void circleThrough(double x1, double y1, double x2, double y2, double x3, double y3, double &xc, double &yc,
                    double &r, double &rsqr) {
-    constexpr double eps = 1e-8;
-    if (std::fabs(y2 - y1) < eps) {
+    constexpr double kEpsilon = 1e-8;
+    if (std::fabs(y2 - y1) < kEpsilon) {
         const double m2 = -(x3 - x2) / (y3 - y2);
         const double mx2 = (x2 + x3) / 2.0;
         const double my2 = (y2 + y3) / 2.0;
         xc = (x1 + x2) / 2.0;
         yc = m2 * (xc - mx2) + my2;
-    } else if (std::fabs(y3 - y2) < eps) {
+    } else if (std::fabs(y3 - y2) < kEpsilon) {
         const double m1 = -(x2 - x1) / (y2 - y1);
         const double mx1 = (x1 + x2) / 2.0;
         const double my1 = (y1 + y2) / 2.0;
@@ -524,12 +524,12 @@ std::int64_t firstTriangleHolding(double xp, double yp, const DoubleVector &xs, 
 // triangles are registered only when sin(A) / 2 (at most sin(A / 2)) is at least 1e-8, and points
 // or vertices beyond 1e150 (where products could overflow) are left to the plain scan.
 namespace {
-constexpr double locatorLimit = 1e150;
-constexpr double minHalfSine = 1e-8;
-constexpr double marginFactor = 1e-6;
+constexpr double kLocatorLimit = 1e150;
+constexpr double kMinHalfSine = 1e-8;
+constexpr double kMarginFactor = 1e-6;
 
 bool moderate(double v) {
-    return std::isfinite(v) && std::fabs(v) <= locatorLimit;
+    return std::isfinite(v) && std::fabs(v) <= kLocatorLimit;
 }
 
 // Bucket boundaries at quantiles of the given values, strictly rising: where the triangles are
@@ -588,13 +588,13 @@ bool TriangleLocator::build(const DoubleVector &xs, const DoubleVector &ys, cons
                 const double l31 = std::hypot(c[0] - c[4], c[1] - c[5]);
                 const double d = std::max({l12, l23, l31});
                 const double half = std::fabs(area2) * 0.5;
-                safe = area2 < 0 && d >= 1e-100 && half / (l12 * l31) >= minHalfSine &&
-                       half / (l12 * l23) >= minHalfSine && half / (l23 * l31) >= minHalfSine;
+                safe = area2 < 0 && d >= 1e-100 && half / (l12 * l31) >= kMinHalfSine &&
+                       half / (l12 * l23) >= kMinHalfSine && half / (l23 * l31) >= kMinHalfSine;
                 if (safe) {
                     double biggest = 0;
                     for (double q : c)
                         biggest = std::max(biggest, std::fabs(q));
-                    const double m = std::max(marginFactor * d, 1e-12 * biggest);
+                    const double m = std::max(kMarginFactor * d, 1e-12 * biggest);
                     box.push_back(std::min({c[0], c[2], c[4]}) - m);
                     box.push_back(std::max({c[0], c[2], c[4]}) + m);
                     box.push_back(std::min({c[1], c[3], c[5]}) - m);

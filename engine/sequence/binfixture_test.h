@@ -22,8 +22,8 @@ inline void putFloat(std::string &bytes, std::size_t at, float value) {
 }
 
 inline std::size_t recordLengthOfKind(std::uint32_t kind) {
-    static const std::size_t lengths[] = {248, 280, 296, 304};
-    return kind < 4 ? lengths[kind] : 248;
+    static const std::size_t kLengths[] = {248, 280, 296, 304};
+    return kind < 4 ? kLengths[kind] : 248;
 }
 
 // The file's bytes; cutTail drops that many bytes from the end.

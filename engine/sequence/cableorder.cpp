@@ -97,7 +97,7 @@ bool orderCableElectrodes(ElectrodeSet &electrodes, IndexVector &globalIndex) {
         std::vector<std::size_t> path;
         for (std::size_t c = 0; c < cableCount; ++c) {
             if (!orderAlongPath(electrodes, members[c], path)) {
-                logError(msg::memory);
+                logError(msg::kMemory);
                 return false;
             }
             starts.push_back(layout.size());
@@ -141,12 +141,12 @@ bool orderCableElectrodes(ElectrodeSet &electrodes, IndexVector &globalIndex) {
             numbers.push_back(static_cast<std::size_t>(electrodes.electrodeNumber[i]));
         }
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     IndexVector order(std::vector<std::int64_t>(layout.begin(), layout.end()));
     if (order.count() != count) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     ElectrodeSet copy;
@@ -165,7 +165,7 @@ bool orderCableElectrodes(ElectrodeSet &electrodes, IndexVector &globalIndex) {
               gather(copy.cableIndex, electrodes.cableIndex) && gather(copy.skip, electrodes.skip) &&
               gather(copy.roll, electrodes.roll) && copy.electrodeNumber.allocate(count);
     if (!ok) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     for (std::size_t p = 0; p < count; ++p)

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double matchTolerance = 0.0001;
+constexpr double kMatchTolerance = 0.0001;
 
 bool readBytes(const FilePath &path, std::string &bytes) {
     std::ifstream in(path.native(), std::ios::binary);
@@ -118,7 +118,7 @@ struct CoordinateHash {
 };
 
 bool withinTolerance(double a, double b) {
-    return std::fabs(a - b) < matchTolerance;
+    return std::fabs(a - b) < kMatchTolerance;
 }
 
 } // namespace
@@ -146,9 +146,9 @@ ConversionResult convertElectrodes(const DoubleMatrix &table, DoubleVector &x, D
 
         auto findRow = [&](double ex, double ey, double ez) -> std::size_t {
             std::size_t best = rows;
-            auto first = std::lower_bound(sortedX.begin(), sortedX.end(), ex - 2 * matchTolerance);
+            auto first = std::lower_bound(sortedX.begin(), sortedX.end(), ex - 2 * kMatchTolerance);
             for (std::size_t i = static_cast<std::size_t>(first - sortedX.begin());
-                 i < rows && sortedX[i] <= ex + 2 * matchTolerance; ++i) {
+                 i < rows && sortedX[i] <= ex + 2 * kMatchTolerance; ++i) {
                 std::size_t k = byX[i];
                 if (k < best && withinTolerance(table(1, k), ex) && withinTolerance(table(2, k), ey) &&
                     withinTolerance(table(3, k), ez))

@@ -7,8 +7,8 @@
 
 namespace {
 
-const char *const electrodeHeader = " #\t X\t Y\t Z\r\n";
-const char *const quadrupoleHeader = " #\t A \t B \t M \t N \r\n";
+const char *const kElectrodeHeader = " #\t X\t Y\t Z\r\n";
+const char *const kQuadrupoleHeader = " #\t A \t B \t M \t N \r\n";
 
 void appendElectrodeRow(WString &text, std::uint64_t number, const WString &x, const WString &y,
                         const WString &z) {
@@ -29,7 +29,7 @@ WString oneDecimal(double v) {
 } // namespace
 
 WString electreExportText(const ElectrodeSet &electrodes, const Dataset &dataset) {
-    WString text(electrodeHeader);
+    WString text(kElectrodeHeader);
     IndexVector rowOf;
     if (!rowOf.allocate(static_cast<std::size_t>(electrodes.count)))
         throw std::bad_alloc();
@@ -43,7 +43,7 @@ WString electreExportText(const ElectrodeSet &electrodes, const Dataset &dataset
         appendElectrodeRow(text, n++, numberToText(electrodes.x[i]), numberToText(electrodes.y[i]),
                            numberToText(electrodes.z[i]));
     }
-    text += WString(quadrupoleHeader);
+    text += WString(kQuadrupoleHeader);
     std::uint64_t q = 1;
     for (std::size_t k = 0; k < dataset.count; ++k) {
         if (dataset.skip[k] != 0)
@@ -61,11 +61,11 @@ WString electreExportText(const ElectrodeSet &electrodes, const Dataset &dataset
 }
 
 WString electreSequenceText(const ElectrodeSet &electrodes, const Dataset &dataset) {
-    WString text(electrodeHeader);
+    WString text(kElectrodeHeader);
     for (std::size_t i = 0; i < electrodes.count; ++i)
         appendElectrodeRow(text, i + 1, oneDecimal(electrodes.x[i]), oneDecimal(electrodes.y[i]),
                            oneDecimal(electrodes.z[i]));
-    text += WString(quadrupoleHeader);
+    text += WString(kQuadrupoleHeader);
     for (std::size_t k = 0; k < dataset.count; ++k) {
         std::uint64_t fields[4];
         for (std::size_t r = 0; r < 4; ++r)
@@ -81,11 +81,11 @@ bool writeElectreText(const FilePath &path, WString (*text)(const ElectrodeSet &
     try {
         written = text(electrodes, dataset);
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     if (!writeTextFile(written, path)) {
-        logError(WString(msg::cannotSave) + path.text());
+        logError(WString(msg::kCannotSave) + path.text());
         return false;
     }
     return true;

@@ -16,7 +16,7 @@ bool resetJob(JobContext &job) {
 }
 
 bool failMemory(JobContext *job) {
-    logError(msg::memory);
+    logError(msg::kMemory);
     if (job)
         job->cancel();
     return false;
@@ -88,7 +88,7 @@ bool checkTxRxProperties(const ElectrodeSet &electrodes, Dataset &dataset, bool 
         return true;
     if ((!tx.isEmpty() && tx.count() != electrodes.count) ||
         (!rx.isEmpty() && rx.count() != electrodes.count)) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         logError("Check Tx Rx properties, bad length");
         return false;
     }

@@ -9,12 +9,12 @@
 #include "engine/core/messages.h"
 #include "engine/sequence/geometry.h"
 
-const char *const arrayTypeNames[arrayTypeCount] = {"PP", "PD", "DD", "EqDD", "Wn", "Ws", "Gr"};
+const char *const kArrayTypeNames[ArrayTypeCount] = {"PP", "PD", "DD", "EqDD", "Wn", "Ws", "Gr"};
 
 bool arrayTypeSet(const SequenceOptions &o, int t) {
-    const bool flags[arrayTypeCount] = {o.ArrayType_PP, o.ArrayType_PD, o.ArrayType_DD, o.ArrayType_EqDD,
-                                        o.ArrayType_Wn, o.ArrayType_Ws, o.ArrayType_Gr};
-    return t >= 0 && t < arrayTypeCount && flags[t];
+    const bool flags[ArrayTypeCount] = {o.arrayTypePp, o.arrayTypePd, o.arrayTypeDd, o.arrayTypeEqDd,
+                                        o.arrayTypeWn, o.arrayTypeWs, o.arrayTypeGr};
+    return t >= 0 && t < ArrayTypeCount && flags[t];
 }
 
 bool nearlyEqual(double a, double b, double tolerance) {
@@ -68,7 +68,7 @@ bool buildElectrodeGrid(const ElectrodeSet &electrodes, IndexMatrix &grid) {
     ys.sort();
     if (!grid.allocate(ys.count(), xs.count()))
         return false;
-    grid.fill(noElectrode);
+    grid.fill(kNoElectrode);
     for (std::size_t i = 0; i < electrodes.count; ++i) {
         if (!usable(electrodes, i))
             continue;
@@ -88,13 +88,13 @@ struct Role {
     std::int64_t k, j;
 };
 
-constexpr std::int64_t outside = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kOutside = std::numeric_limits<std::int64_t>::min();
 
 // k x a + base, or `outside` when it does not fit.
 std::int64_t offset(std::int64_t base, std::int64_t k, std::int64_t a) {
     std::int64_t product = 0, sum = 0;
     if (__builtin_mul_overflow(k, a, &product) || __builtin_add_overflow(base, product, &sum))
-        return outside;
+        return kOutside;
     return sum;
 }
 
@@ -109,9 +109,9 @@ public:
             return -1;
         std::int64_t r = offset(offset(r0, role.k, a * dr), role.j, a * ur);
         std::int64_t c = offset(offset(c0, role.k, a * dc), role.j, a * uc);
-        if (r == outside || c == outside || r < 0 || c < 0 || static_cast<std::uint64_t>(r) >= grid_.rows() ||
+        if (r == kOutside || c == kOutside || r < 0 || c < 0 || static_cast<std::uint64_t>(r) >= grid_.rows() ||
             static_cast<std::uint64_t>(c) >= grid_.columns())
-            return outside;
+            return kOutside;
         return grid_(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
     }
 
@@ -120,7 +120,7 @@ public:
         std::int64_t e[4];
         for (int i = 0; i < 4; ++i) {
             e[i] = cell(roles[i]);
-            if (e[i] == outside || e[i] == noElectrode)
+            if (e[i] == kOutside || e[i] == kNoElectrode)
                 return true;
         }
         double k = geometricFactor(electrodes_, e[0], e[1], e[2], e[3]);
@@ -167,7 +167,7 @@ bool directionCandidates(int t, DirectionWalker &w, std::int64_t n) {
 }
 
 // A spacing or factor that no grid can hold (it would overflow the offsets) is left out.
-constexpr std::int64_t largestStep = std::int64_t{1} << 40;
+constexpr std::int64_t kLargestStep = std::int64_t{1} << 40;
 
 } // namespace
 
@@ -177,12 +177,12 @@ bool generateDirection(int t, const IndexMatrix &grid, const SequenceOptions &op
         bool on;
         std::int64_t dr, dc, ur, uc;
     };
-    const Direction directions[4] = {{options.ModeDir_Hor, 1, 0, 0, 1},
-                                     {options.ModeDir_Vert, 0, 1, 1, 0},
-                                     {options.ModeDir_Diag1, 1, 1, -1, 1},
-                                     {options.ModeDir_Diag2, -1, 1, 1, 1}};
+    const Direction directions[4] = {{options.modeDirHor, 1, 0, 0, 1},
+                                     {options.modeDirVert, 0, 1, 1, 0},
+                                     {options.modeDirDiag1, 1, 1, -1, 1},
+                                     {options.modeDirDiag2, -1, 1, 1, 1}};
     const bool usesN = t != ArrayPP && t != ArrayWn;
-    const std::uint64_t step = options.ArrayPar_TXIncr;
+    const std::uint64_t step = options.arrayParTxIncr;
     if (step == 0)
         return true;
     DirectionWalker w(grid, electrodes, dataset);
@@ -190,8 +190,8 @@ bool generateDirection(int t, const IndexMatrix &grid, const SequenceOptions &op
         for (std::uint64_t r = 0; r < grid.rows(); r += step) {
             w.r0 = static_cast<std::int64_t>(r);
             w.c0 = static_cast<std::int64_t>(c);
-            for (std::int64_t a : options.ArrayPar_A) {
-                if (static_cast<std::uint64_t>(a) > static_cast<std::uint64_t>(largestStep))
+            for (std::int64_t a : options.arrayParA) {
+                if (static_cast<std::uint64_t>(a) > static_cast<std::uint64_t>(kLargestStep))
                     continue;
                 w.a = a;
                 for (const Direction &d : directions) {
@@ -206,8 +206,8 @@ bool generateDirection(int t, const IndexMatrix &grid, const SequenceOptions &op
                             return false;
                         continue;
                     }
-                    for (std::int64_t n : options.ArrayPar_N) {
-                        if (n > largestStep || n < -largestStep)
+                    for (std::int64_t n : options.arrayParN) {
+                        if (n > kLargestStep || n < -kLargestStep)
                             continue;
                         if (!directionCandidates(t, w, n))
                             return false;
@@ -224,7 +224,7 @@ namespace {
 // Row k's electrode at position q, noElectrode for a place without one (outside included).
 std::int64_t tableCell(const CableTable &table, int row, std::int64_t q) {
     if (q < 0 || static_cast<std::uint64_t>(q) >= table.cells.columns())
-        return noElectrode;
+        return kNoElectrode;
     return table.cells(static_cast<std::size_t>(row), static_cast<std::size_t>(q));
 }
 
@@ -238,19 +238,19 @@ public:
         const std::int64_t places[4] = {pa, pb, pm, pn};
         std::int64_t e[4];
         for (int i = 0; i < 4; ++i) {
-            e[i] = places[i] == remotePlace ? -1 : tableCell(table_, i, places[i]);
-            if (e[i] == noElectrode)
+            e[i] = places[i] == kRemotePlace ? -1 : tableCell(table_, i, places[i]);
+            if (e[i] == kNoElectrode)
                 return true;
         }
         double k = geometricFactor(electrodes_, e[0], e[1], e[2], e[3]);
         if (!dataset_.addQuadrupole(e[0], e[1], e[2], e[3], k, 0, -1.0, -1.0, -1.0, -1.0, -1.0)) {
-            logError(msg::memory);
+            logError(msg::kMemory);
             return false;
         }
         return true;
     }
 
-    static constexpr std::int64_t remotePlace = std::numeric_limits<std::int64_t>::min();
+    static constexpr std::int64_t kRemotePlace = std::numeric_limits<std::int64_t>::min();
 
 private:
     const CableTable &table_;
@@ -261,7 +261,7 @@ private:
 // p + k x a, with every overflow taken far outside the table.
 std::int64_t place(std::int64_t p, std::int64_t k, std::int64_t a) {
     std::int64_t v = offset(p, k, a);
-    return v == outside ? -1 : v;
+    return v == kOutside ? -1 : v;
 }
 
 } // namespace
@@ -269,7 +269,7 @@ std::int64_t place(std::int64_t p, std::int64_t k, std::int64_t a) {
 bool generateCable(int t, const CableTable &table, const SequenceOptions &options,
                    const ElectrodeSet &electrodes, Dataset &dataset) {
     const std::int64_t width = static_cast<std::int64_t>(table.cells.columns());
-    const std::uint64_t step = options.ArrayPar_TXIncr;
+    const std::uint64_t step = options.arrayParTxIncr;
     if (step == 0 || table.cells.rows() != 4)
         return true;
     const bool sameTx = table.sameTx(), sameRx = table.sameRx();
@@ -277,13 +277,13 @@ bool generateCable(int t, const CableTable &table, const SequenceOptions &option
         return true;
     if (t == ArrayEqDD)
         return true;
-    constexpr std::int64_t R = CableWalker::remotePlace;
+    constexpr std::int64_t kRemote = CableWalker::kRemotePlace;
     CableWalker w(table, electrodes, dataset);
     for (std::int64_t p = 0; p < width;
          p += static_cast<std::int64_t>(std::min<std::uint64_t>(step, width))) {
-        for (std::size_t ai = 0; ai < options.ArrayPar_A.count(); ++ai) {
-            const std::int64_t a = options.ArrayPar_A[ai];
-            if (static_cast<std::uint64_t>(a) > static_cast<std::uint64_t>(largestStep))
+        for (std::size_t ai = 0; ai < options.arrayParA.count(); ++ai) {
+            const std::int64_t a = options.arrayParA[ai];
+            if (static_cast<std::uint64_t>(a) > static_cast<std::uint64_t>(kLargestStep))
                 continue;
             if (t == ArrayWn) {
                 if (!w.add(p, place(p, 3, a), place(p, 1, a), place(p, 2, a)))
@@ -291,23 +291,23 @@ bool generateCable(int t, const CableTable &table, const SequenceOptions &option
                 continue;
             }
             if (t == ArrayDD) {
-                if (tableCell(table, 0, p) == noElectrode)
+                if (tableCell(table, 0, p) == kNoElectrode)
                     continue;
                 if (!sameTx && ai > 0)
                     break;
             }
             const std::int64_t pb = t == ArrayDD && sameTx ? place(p, 1, a) : p;
-            for (std::int64_t n : options.ArrayPar_N) {
-                if (n > largestStep || n < -largestStep)
+            for (std::int64_t n : options.arrayParN) {
+                if (n > kLargestStep || n < -kLargestStep)
                     continue;
                 bool ok = true;
                 switch (t) {
                 case ArrayPP:
-                    ok = w.add(p, R, sameTx ? place(p, n, a) : place(p, n, 1), R);
+                    ok = w.add(p, kRemote, sameTx ? place(p, n, a) : place(p, n, 1), kRemote);
                     break;
                 case ArrayPD: {
                     std::int64_t pm = sameTx ? place(p, n, a) : place(p, n, 1);
-                    ok = w.add(p, R, pm, sameRx ? place(pm, 1, a) : pm);
+                    ok = w.add(p, kRemote, pm, sameRx ? place(pm, 1, a) : pm);
                     break;
                 }
                 case ArrayDD: {
@@ -322,7 +322,7 @@ bool generateCable(int t, const CableTable &table, const SequenceOptions &option
                     if (n == 0) {
                         for (std::int64_t q = 0; ok && q < width;
                              q += static_cast<std::int64_t>(std::min<std::uint64_t>(step, width)))
-                            ok = w.add(R, R, q, place(q, 1, a));
+                            ok = w.add(kRemote, kRemote, q, place(q, 1, a));
                     } else {
                         std::int64_t l = n < 0 ? -n : n;
                         std::int64_t last = place(p, 2 * l - 1, a);
@@ -391,7 +391,7 @@ bool buildCableTable(const ElectrodeSet &e, const std::vector<CableEnds> &ends,
         width = std::max(width, ends[static_cast<std::size_t>(c)].largest + 1);
     if (!table.cells.allocate(static_cast<std::size_t>(width), 4))
         return false;
-    table.cells.fill(noElectrode);
+    table.cells.fill(kNoElectrode);
     for (int row = 0; row < 4; ++row) {
         table.cables[row] = cables[row];
         // A reversed row counts back from the cable's largest usable number, so that gaps in the
@@ -410,8 +410,8 @@ bool buildCableTable(const ElectrodeSet &e, const std::vector<CableEnds> &ends,
 }
 
 bool typeAdmits(int t, const SequenceOptions &o, const std::int64_t (&c)[4]) {
-    const bool rx = (c[2] == c[3] && o.ModeCable_RX_CC) || (c[2] != c[3] && o.ModeCable_RX_XC);
-    const bool tx = (c[0] == c[1] && o.ModeCable_TX_CC) || (c[0] != c[1] && o.ModeCable_TX_XC);
+    const bool rx = (c[2] == c[3] && o.modeCableRxCc) || (c[2] != c[3] && o.modeCableRxXc);
+    const bool tx = (c[0] == c[1] && o.modeCableTxCc) || (c[0] != c[1] && o.modeCableTxXc);
     switch (t) {
     case ArrayPP:
         return c[1] == 0 && c[3] == 0;
@@ -422,7 +422,7 @@ bool typeAdmits(int t, const SequenceOptions &o, const std::int64_t (&c)[4]) {
     case ArrayWn:
     case ArrayWs:
     case ArrayGr:
-        return c[0] == c[1] && c[1] == c[2] && c[2] == c[3] && o.ModeCable_TX_CC && o.ModeCable_RX_CC;
+        return c[0] == c[1] && c[1] == c[2] && c[2] == c[3] && o.modeCableTxCc && o.modeCableRxCc;
     default:
         return false;
     }
@@ -432,7 +432,7 @@ bool typeAdmits(int t, const SequenceOptions &o, const std::int64_t (&c)[4]) {
 
 bool generateCableMode(const SequenceOptions &options, const ElectrodeSet &electrodes, Dataset &dataset) {
     bool anyType = false;
-    for (int t = 0; t < arrayTypeCount; ++t)
+    for (int t = 0; t < ArrayTypeCount; ++t)
         anyType = anyType || arrayTypeSet(options, t);
     const std::size_t cableCount = electrodes.cableNames.count();
     if (!anyType || cableCount == 0)
@@ -441,7 +441,7 @@ bool generateCableMode(const SequenceOptions &options, const ElectrodeSet &elect
     try {
         ends.resize(cableCount);
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     for (std::size_t i = 0; i < electrodes.count; ++i) {
@@ -466,8 +466,8 @@ bool generateCableMode(const SequenceOptions &options, const ElectrodeSet &elect
                 out.push_back(static_cast<std::int64_t>(c));
         return out;
     };
-    const std::vector<std::int64_t> tx = selected(options.ModeCable_TXs),
-                                    rx = selected(options.ModeCable_RXs);
+    const std::vector<std::int64_t> tx = selected(options.modeCableTXs),
+                                    rx = selected(options.modeCableRXs);
     CableTable table;
     for (std::int64_t c1 : tx)
         for (std::int64_t c2 : tx)
@@ -481,14 +481,14 @@ bool generateCableMode(const SequenceOptions &options, const ElectrodeSet &elect
                     if (!complete)
                         continue;
                     if (!buildCableTable(electrodes, ends, cables, table)) {
-                        logError(msg::memory);
+                        logError(msg::kMemory);
                         return false;
                     }
-                    for (int t = 0; t < arrayTypeCount; ++t) {
+                    for (int t = 0; t < ArrayTypeCount; ++t) {
                         if (!arrayTypeSet(options, t) || !typeAdmits(t, options, cables))
                             continue;
                         if (!generateCable(t, table, options, electrodes, dataset)) {
-                            logMessage(WString("Warning: Error Generating Cab-") + arrayTypeNames[t] +
+                            logMessage(WString("Warning: Error Generating Cab-") + kArrayTypeNames[t] +
                                        " sequence");
                             return false;
                         }

@@ -9,12 +9,12 @@
 #include "engine/sequence/sequenceoptions.h"
 
 // A place of a grid or cable table without electrode.
-inline constexpr std::int64_t noElectrode = -2;
+inline constexpr std::int64_t kNoElectrode = -2;
 
 // The array types in their order in the parameter file.
-enum ArrayType { ArrayPP, ArrayPD, ArrayDD, ArrayEqDD, ArrayWn, ArrayWs, ArrayGr, arrayTypeCount };
+enum ArrayType { ArrayPP, ArrayPD, ArrayDD, ArrayEqDD, ArrayWn, ArrayWs, ArrayGr, ArrayTypeCount };
 // The short names of the array types in warnings.
-extern const char *const arrayTypeNames[arrayTypeCount];
+extern const char *const kArrayTypeNames[ArrayTypeCount];
 // Whether the options ask for array type t.
 bool arrayTypeSet(const SequenceOptions &options, int t);
 

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 SequenceOptions options(std::vector<std::int64_t> a, std::vector<std::int64_t> n, std::uint64_t step = 1) {
     SequenceOptions o;
-    o.ArrayPar_A = IndexVector(a);
-    o.ArrayPar_N = IndexVector(n);
-    o.ArrayPar_TXIncr = step;
+    o.arrayParA = IndexVector(a);
+    o.arrayParN = IndexVector(n);
+    o.arrayParTxIncr = step;
     return o;
 }
 
@@ -51,17 +51,17 @@ TEST(DirectionMode, DipoleDipoleAndWennerAlongALineMatchTheHandWorkedTable) {
     ElectrodeSet e = lineOfElectrodes(6);
     Dataset dd, wn;
     SequenceOptions o = options({1}, {1, 2});
-    o.ModeDir_Hor = true;
+    o.modeDirHor = true;
     EXPECT_EQ(direction(ArrayDD, e, o, &dd),
               (std::vector<Quad>{{0, 1, 2, 3}, {0, 1, 3, 4}, {1, 2, 3, 4}, {1, 2, 4, 5}, {2, 3, 4, 5}}));
     // K = 2 pi / (1/AM - 1/AN - 1/BM + 1/BN) on a surface line.
-    const double k1 = -6 * pi, k2 = -24 * pi;
+    const double k1 = -6 * kPi, k2 = -24 * kPi;
     const double expectedDd[] = {k1, k2, k1, k2, k1};
     for (std::size_t q = 0; q < dd.count; ++q)
         EXPECT_NEAR(dd.geometricFactors[q], expectedDd[q], 1e-9) << q;
     EXPECT_EQ(direction(ArrayWn, e, o, &wn), (std::vector<Quad>{{0, 3, 1, 2}, {1, 4, 2, 3}, {2, 5, 3, 4}}));
     for (std::size_t q = 0; q < wn.count; ++q)
-        EXPECT_NEAR(wn.geometricFactors[q], 2 * pi, 1e-9);
+        EXPECT_NEAR(wn.geometricFactors[q], 2 * kPi, 1e-9);
     EXPECT_EQ(wn.current[0], -1.0);
     EXPECT_EQ(wn.skip[0], 0);
 }
@@ -69,7 +69,7 @@ TEST(DirectionMode, DipoleDipoleAndWennerAlongALineMatchTheHandWorkedTable) {
 TEST(DirectionMode, TypesPlaceTheirElectrodesAsTheirPatterns) {
     ElectrodeSet e = lineOfElectrodes(8);
     SequenceOptions o = options({1}, {1});
-    o.ModeDir_Hor = true;
+    o.modeDirHor = true;
     struct Case {
         int type;
         std::vector<std::int64_t> n;
@@ -83,20 +83,20 @@ TEST(DirectionMode, TypesPlaceTheirElectrodesAsTheirPatterns) {
             {ArrayPD, {-3}, {3, -1, 0, 1}, 5}, // a negative n mirrors the dipole behind A
         };
     for (const Case &c : cases) {
-        o.ArrayPar_N = IndexVector(c.n);
+        o.arrayParN = IndexVector(c.n);
         std::vector<Quad> got = direction(c.type, e, o);
-        ASSERT_EQ(got.size(), c.count) << arrayTypeNames[c.type];
-        EXPECT_EQ(got.front(), c.first) << arrayTypeNames[c.type];
+        ASSERT_EQ(got.size(), c.count) << kArrayTypeNames[c.type];
+        EXPECT_EQ(got.front(), c.first) << kArrayTypeNames[c.type];
     }
 }
 
 TEST(DirectionMode, GradientMovesThePotentialDipoleBetweenFixedCurrentElectrodes) {
     ElectrodeSet e = lineOfElectrodes(6);
     SequenceOptions o = options({1}, {2});
-    o.ModeDir_Hor = true;
+    o.modeDirHor = true;
     const std::vector<Quad> expected{{0, 5, 1, 2}, {0, 5, 2, 3}, {0, 5, 3, 4}};
     EXPECT_EQ(direction(ArrayGr, e, o), expected);
-    o.ArrayPar_N = IndexVector({-2});
+    o.arrayParN = IndexVector({-2});
     EXPECT_EQ(direction(ArrayGr, e, o), expected);
 }
 
@@ -107,12 +107,12 @@ TEST(DirectionMode, StepHolesAndGridEdgesLimitTheStarts) {
             addElectrode(e, i, j, 0, i * 10 + j);
     e.placeFarPoints();
     SequenceOptions o = options({1}, {1}, 2);
-    o.ModeDir_Hor = true;
+    o.modeDirHor = true;
     for (const Quad &q : direction(ArrayPP, e, o))
         EXPECT_TRUE(q[0] / 10 % 2 == 0 && q[0] % 10 % 2 == 0) << q[0];
 
     o = options({1}, {1});
-    o.ModeDir_Diag2 = true;
+    o.modeDirDiag2 = true;
     std::vector<Quad> diagonal = direction(ArrayPP, e, o);
     EXPECT_EQ(diagonal.size(), 81u);
     for (const Quad &q : diagonal)
@@ -120,7 +120,7 @@ TEST(DirectionMode, StepHolesAndGridEdgesLimitTheStarts) {
 
     e.skip[55] = 1; // a hole suppresses the candidates that need it, not their neighbours
     o = options({1}, {1});
-    o.ModeDir_Hor = true;
+    o.modeDirHor = true;
     EXPECT_EQ(direction(ArrayPP, e, o).size(), 88u); // 90 less A on the hole and M on it
 }
 
@@ -131,7 +131,7 @@ TEST(DirectionMode, EquatorialKeepsBothDipolesAcrossTheWalk) {
             addElectrode(e, i, j, 0, i * 2 + j);
     e.placeFarPoints();
     SequenceOptions o = options({1}, {2});
-    o.ModeDir_Hor = true;
+    o.modeDirHor = true;
     EXPECT_EQ(direction(ArrayEqDD, e, o), (std::vector<Quad>{{0, 1, 4, 5}, {2, 3, 6, 7}}));
 }
 
@@ -139,12 +139,12 @@ TEST(DirectionMode, EquatorialKeepsBothDipolesAcrossTheWalk) {
 
 SequenceOptions cableOptions(std::size_t cables, bool sameTx, bool crossTx, bool sameRx, bool crossRx) {
     SequenceOptions o = options({1}, {1});
-    o.ModeCable_TX_CC = sameTx;
-    o.ModeCable_TX_XC = crossTx;
-    o.ModeCable_RX_CC = sameRx;
-    o.ModeCable_RX_XC = crossRx;
-    o.ModeCable_TXs = ByteVector(std::vector<std::uint8_t>(cables, 1));
-    o.ModeCable_RXs = ByteVector(std::vector<std::uint8_t>(cables, 1));
+    o.modeCableTxCc = sameTx;
+    o.modeCableTxXc = crossTx;
+    o.modeCableRxCc = sameRx;
+    o.modeCableRxXc = crossRx;
+    o.modeCableTXs = ByteVector(std::vector<std::uint8_t>(cables, 1));
+    o.modeCableRXs = ByteVector(std::vector<std::uint8_t>(cables, 1));
     return o;
 }
 
@@ -154,7 +154,7 @@ TEST(CableMode, DipoleDipoleOnOneCableWalksItsNumbers) {
         addElectrode(e, 23 - i, 0, 0, i);
     e.placeFarPoints();
     SequenceOptions o = cableOptions(1, true, false, true, false);
-    o.ArrayType_DD = true;
+    o.arrayTypeDd = true;
     Dataset d;
     ASSERT_TRUE(generateCableMode(o, e, d));
     ASSERT_EQ(d.count, 21u);
@@ -165,7 +165,7 @@ TEST(CableMode, DipoleDipoleOnOneCableWalksItsNumbers) {
                   (Quad{p, p + 1, p + 2, p + 3}));
     }
 
-    o.ModeCable_TX_CC = false;
+    o.modeCableTxCc = false;
     Dataset none;
     ASSERT_TRUE(generateCableMode(o, e, none));
     EXPECT_EQ(none.count, 0u);
@@ -179,9 +179,9 @@ TEST(CableMode, AcrossTwoParallelCablesDipolesJoinTheSamePosition) {
         addElectrode(e, i, 1, 1, i);
     e.placeFarPoints();
     SequenceOptions o = cableOptions(2, false, true, false, true);
-    o.ArrayPar_A = IndexVector({1, 2});
-    o.ArrayType_DD = true;
-    o.ArrayType_Wn = true;
+    o.arrayParA = IndexVector({1, 2});
+    o.arrayTypeDd = true;
+    o.arrayTypeWn = true;
     Dataset d;
     ASSERT_TRUE(generateCableMode(o, e, d));
     std::vector<Quad> got = quadsOf(d);
@@ -198,11 +198,11 @@ TEST(CableMode, PolesNeedCableZeroAmongTheTransmittingCables) {
             addElectrode(e, i, c, c, i);
     e.placeFarPoints();
     SequenceOptions o = cableOptions(2, true, true, true, true);
-    o.ArrayType_PP = true;
+    o.arrayTypePp = true;
     Dataset d;
     ASSERT_TRUE(generateCableMode(o, e, d));
     EXPECT_GT(d.count, 0u);
-    o.ModeCable_TXs[0] = 0;
+    o.modeCableTXs[0] = 0;
     Dataset none;
     ASSERT_TRUE(generateCableMode(o, e, none));
     EXPECT_EQ(none.count, 0u);
@@ -219,9 +219,9 @@ TEST(CableMode, ReversedRowWithGapsInItsNumbersStaysInsideTheTable) {
         addElectrode(e, 6 + i, 0, 1, i);
     e.placeFarPoints();
     SequenceOptions o = cableOptions(2, true, true, true, true);
-    o.ModeCable_TXs[1] = 0;
-    o.ModeCable_RXs[0] = 0;
-    o.ArrayType_DD = true;
+    o.modeCableTXs[1] = 0;
+    o.modeCableRXs[0] = 0;
+    o.arrayTypeDd = true;
     Dataset d;
     ASSERT_TRUE(generateCableMode(o, e, d));
     // Reversed: electrode number 5 (index 3) at column 0, number 0 (index 0) at column 5.

@@ -39,7 +39,7 @@ double geometricFactor(const ElectrodeSet &electrodes, std::int64_t a, std::int6
     double ta = 0, tb = 0, unused = 0;
     if (!locate(electrodes, a, 0, pa, ta) || !locate(electrodes, b, 1, pb, tb) ||
         !locate(electrodes, m, 2, pm, unused) || !locate(electrodes, n, 3, pn, unused))
-        return undefinedGeometricFactor;
+        return kUndefinedGeometricFactor;
 
     const Point imageA{pa.x, pa.y, 2.0 * ta - pa.z};
     const Point imageB{pb.x, pb.y, 2.0 * tb - pb.z};
@@ -48,13 +48,13 @@ double geometricFactor(const ElectrodeSet &electrodes, std::int64_t a, std::int6
     const double iam = distance(imageA, pm), ian = distance(imageA, pn);
     const double ibm = distance(imageB, pm), ibn = distance(imageB, pn);
     if (am == 0.0 || an == 0.0 || bm == 0.0 || bn == 0.0)
-        return undefinedGeometricFactor;
+        return kUndefinedGeometricFactor;
     if (iam == 0.0 || ian == 0.0 || ibm == 0.0 || ibn == 0.0)
-        return undefinedGeometricFactor;
+        return kUndefinedGeometricFactor;
 
     const double sum =
         1.0 / am - 1.0 / an - 1.0 / bm + 1.0 / bn + 1.0 / iam - 1.0 / ian - 1.0 / ibm + 1.0 / ibn;
     if (sum == 0.0)
-        return undefinedGeometricFactor;
+        return kUndefinedGeometricFactor;
     return 12.566370614359172 / sum;
 }

@@ -17,4 +17,4 @@ double geometricFactor(const ElectrodeSet &electrodes, std::int64_t a, std::int6
                        std::int64_t n);
 
 // The value of K that marks an undefined quadrupole.
-inline constexpr double undefinedGeometricFactor = 1e9;
+inline constexpr double kUndefinedGeometricFactor = 1e9;

@@ -22,10 +22,10 @@ std::size_t import_detail::recordLimit = static_cast<std::size_t>(-1);
 
 namespace {
 
-constexpr std::size_t recordStart = 1029;
-constexpr std::size_t kindOffset = 1031;
-constexpr std::size_t shortestFile = 1046;
-constexpr double resistanceLimit = 1e7;
+constexpr std::size_t kRecordStart = 1029;
+constexpr std::size_t kKindOffset = 1031;
+constexpr std::size_t kShortestFile = 1046;
+constexpr double kResistanceLimit = 1e7;
 
 bool fail(JobContext &job, const WString &message) {
     logError(message);
@@ -75,10 +75,10 @@ ReadResult readRecords(const FilePath &path, ReadFile &file) {
         if (in.bad())
             return ReadResult::CannotLoad;
     }
-    if (bytes.size() < shortestFile)
+    if (bytes.size() < kShortestFile)
         return ReadResult::Incompatible;
     std::size_t length = 0;
-    switch (wordAt(bytes, kindOffset)) {
+    switch (wordAt(bytes, kKindOffset)) {
     case 0:
         length = 248;
         break;
@@ -95,9 +95,9 @@ ReadResult readRecords(const FilePath &path, ReadFile &file) {
         return ReadResult::Incompatible;
     }
     // Complete records only; a record cut short by the end of the file is left out, and told.
-    const std::size_t tail = bytes.size() > recordStart ? (bytes.size() - recordStart) % length : 0;
+    const std::size_t tail = bytes.size() > kRecordStart ? (bytes.size() - kRecordStart) % length : 0;
     file.endsInsideRecord = tail != 0;
-    for (std::size_t at = recordStart; at < bytes.size() && bytes.size() - at >= length; at += length) {
+    for (std::size_t at = kRecordStart; at < bytes.size() && bytes.size() - at >= length; at += length) {
         if (file.records() >= import_detail::recordLimit)
             return ReadResult::OutOfMemory;
         float v[12];
@@ -113,13 +113,13 @@ ReadResult readRecords(const FilePath &path, ReadFile &file) {
                 return ReadResult::OutOfMemory;
         }
         double k = geometricFactor(file.electrodes, first, first + 1, first + 2, first + 3);
-        double r = resistanceLimit;
+        double r = kResistanceLimit;
         if (intensity != 0.0f) {
             r = static_cast<double>(potential / intensity);
-            if (r <= -resistanceLimit)
-                r = -resistanceLimit;
-            else if (r >= resistanceLimit)
-                r = resistanceLimit;
+            if (r <= -kResistanceLimit)
+                r = -kResistanceLimit;
+            else if (r >= kResistanceLimit)
+                r = kResistanceLimit;
         }
         if (!file.factor.append(k) || !file.current.append(intensity) || !file.resistance.append(r) ||
             !file.chargeability.append(m))
@@ -253,12 +253,12 @@ bool fillValues(JobContext &job, const ImportOptions &options, const ReadFile &f
         return fail(job, WString("Bad Dataset length (expected ") +
                              numberToText(static_cast<double>(dataset.count)) + WString(", found ") +
                              numberToText(static_cast<double>(file.records())) + WString(")"));
-    if (options.ImportLevel < 2)
+    if (options.importLevel < 2)
         return true;
     const std::size_t n = file.records();
     if (dataset.current.count() < n || dataset.resistance.count() < n || dataset.chargeability.count() < n ||
         dataset.resistanceStd.count() < n || dataset.chargeabilityStd.count() < n)
-        return fail(job, msg::softwareBug);
+        return fail(job, msg::kSoftwareBug);
     for (std::size_t q = 0; q < n; ++q) {
         dataset.current[q] = file.current[q];
         dataset.resistance[q] = file.resistance[q];
@@ -275,25 +275,25 @@ bool store(JobContext &job, const ImportOptions &options, const ReadFile &file, 
            ElectrodeSet &electrodes, Dataset &dataset) {
     ElectrodeSet newElectrodes = electrodes;
     Dataset newDataset;
-    if (options.ImportLevel >= 2)
+    if (options.importLevel >= 2)
         newDataset = dataset;
     if (newElectrodes.cableNames.count() != electrodes.cableNames.count() ||
-        (options.ImportLevel >= 2 && newDataset.count != dataset.count))
-        return fail(job, msg::memory);
+        (options.importLevel >= 2 && newDataset.count != dataset.count))
+        return fail(job, msg::kMemory);
     bool anyRemote = false, anyInner = false;
     for (std::uint8_t r : m.remote)
         (r ? anyRemote : anyInner) = true;
     std::int64_t innerCable = -1, remoteCable = -1;
     if (anyInner) {
         innerCable = static_cast<std::int64_t>(newElectrodes.cableNames.count());
-        if (!newElectrodes.cableNames.append(uniqueNumberedName(msg::cableBase, newElectrodes.cableNames)))
-            return fail(job, msg::memory);
+        if (!newElectrodes.cableNames.append(uniqueNumberedName(msg::kCableBase, newElectrodes.cableNames)))
+            return fail(job, msg::kMemory);
     }
     if (anyRemote) {
         remoteCable = static_cast<std::int64_t>(newElectrodes.cableNames.count());
         if (!newElectrodes.cableNames.append(
-                uniqueNumberedName(msg::remoteCableBase, newElectrodes.cableNames)))
-            return fail(job, msg::memory);
+                uniqueNumberedName(msg::kRemoteCableBase, newElectrodes.cableNames)))
+            return fail(job, msg::kMemory);
     }
     const auto base = static_cast<std::int64_t>(newElectrodes.count);
     for (std::size_t p = 0; p < m.x.size(); ++p) {
@@ -304,8 +304,8 @@ bool store(JobContext &job, const ImportOptions &options, const ReadFile &file, 
             return false;
         }
     }
-    if (options.ImportLevel >= 2) {
-        const bool values = options.ImportLevel >= 3;
+    if (options.importLevel >= 2) {
+        const bool values = options.importLevel >= 3;
         for (std::size_t q = 0; q < file.records(); ++q) {
             std::int64_t e[4];
             for (std::size_t r = 0; r < 4; ++r)
@@ -328,19 +328,19 @@ bool store(JobContext &job, const ImportOptions &options, const ReadFile &file, 
 bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet &electrodes,
                      Dataset &dataset) {
     const bool fillOnly = electrodes.count > 0;
-    const bool convert = !fillOnly && !options.ConvTablePath.isEmpty();
-    const FilePath path(options.ConfigFilePath);
+    const bool convert = !fillOnly && !options.convTablePath.isEmpty();
+    const FilePath path(options.configFilePath);
 
     ReadFile file;
     switch (readRecords(path, file)) {
     case ReadResult::Read:
         break;
     case ReadResult::CannotLoad:
-        return fail(job, WString(msg::cannotLoad) + options.ConfigFilePath);
+        return fail(job, WString(msg::kCannotLoad) + options.configFilePath);
     case ReadResult::Incompatible:
         return fail(job, WString("Error: Incompatible version Syscal bin file"));
     case ReadResult::OutOfMemory:
-        return fail(job, msg::memory);
+        return fail(job, msg::kMemory);
     }
     if (file.endsInsideRecord)
         logMessage(WString("Warning: The file ends inside record ") + formatUnsigned(file.records() + 1) +
@@ -350,9 +350,9 @@ bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet
 
     if (convert) {
         DoubleMatrix table;
-        if (!readConversionTable(table, FilePath(options.ConvTablePath)) || table.columns() == 0 ||
+        if (!readConversionTable(table, FilePath(options.convTablePath)) || table.columns() == 0 ||
             table.rows() != 7)
-            return fail(job, WString(msg::cannotLoad) + options.ConvTablePath);
+            return fail(job, WString(msg::kCannotLoad) + options.convTablePath);
         switch (convertElectrodes(table, file.electrodes.x, file.electrodes.y, file.electrodes.z)) {
         case ConversionResult::Converted:
             break;
@@ -364,7 +364,7 @@ bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet
             return fail(job,
                         WString("Error: Not found one or more electrodes specified in the conversion table"));
         case ConversionResult::OutOfMemory:
-            return fail(job, msg::memory);
+            return fail(job, msg::kMemory);
         }
     }
 
@@ -372,16 +372,16 @@ bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet
     try {
         merge(file.electrodes, merged);
         if (!convert && !orderAlongLine(merged))
-            return fail(job, msg::memory);
+            return fail(job, msg::kMemory);
     } catch (const std::bad_alloc &) {
-        return fail(job, msg::memory);
+        return fail(job, msg::kMemory);
     }
     placeRemotes(merged);
-    if (options.ImportLevel < 1)
+    if (options.importLevel < 1)
         return true;
     try {
         return store(job, options, file, merged, electrodes, dataset);
     } catch (const std::bad_alloc &) {
-        return fail(job, msg::memory);
+        return fail(job, msg::kMemory);
     }
 }

@@ -20,21 +20,21 @@ namespace fs = std::filesystem;
 class Import : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = freshTestFolder("sequence-import");
-        binPath = (dir / "data.bin").string();
-        tablePath = (dir / "table.txt").string();
+        dir_ = freshTestFolder("sequence-import");
+        binPath_ = (dir_ / "data.bin").string();
+        tablePath_ = (dir_ / "table.txt").string();
     }
     void TearDown() override {
-        fs::remove_all(dir);
+        fs::remove_all(dir_);
         import_detail::recordLimit = static_cast<std::size_t>(-1);
     }
 
     ImportOptions options(std::uint64_t level, bool withTable = false) const {
         ImportOptions o;
-        o.ConfigFilePath = WString(binPath);
-        o.ConfigFileType = "BIN";
-        o.ConvTablePath = withTable ? WString(tablePath) : WString();
-        o.ImportLevel = level;
+        o.configFilePath = WString(binPath_);
+        o.configFileType = "BIN";
+        o.convTablePath = withTable ? WString(tablePath_) : WString();
+        o.importLevel = level;
         return o;
     }
 
@@ -42,25 +42,25 @@ protected:
     bool run(const ImportOptions &o) {
         JobContext job;
         ::testing::internal::CaptureStdout();
-        bool ok = importSyscalBin(job, o, electrodes, dataset);
+        bool ok = importSyscalBin(job, o, electrodes_, dataset_);
         const std::string console = ::testing::internal::GetCapturedStdout();
-        errors = linesWith(console, "ERR: ");
-        warnings = linesWith(console, "LOG: ");
+        errors_ = linesWith(console, "ERR: ");
+        warnings_ = linesWith(console, "LOG: ");
         if (!ok) {
             EXPECT_TRUE(job.isCancelled());
         }
         return ok;
     }
 
-    void writeTable(const std::string &text) { writeBytes(tablePath, text); }
+    void writeTable(const std::string &text) { writeBytes(tablePath_, text); }
 
-    std::vector<double> xs() const { return {electrodes.x.begin(), electrodes.x.end()}; }
+    std::vector<double> xs() const { return {electrodes_.x.begin(), electrodes_.x.end()}; }
 
-    fs::path dir;
-    std::string binPath, tablePath;
-    ElectrodeSet electrodes;
-    Dataset dataset;
-    std::vector<std::string> errors, warnings;
+    fs::path dir_;
+    std::string binPath_, tablePath_;
+    ElectrodeSet electrodes_;
+    Dataset dataset_;
+    std::vector<std::string> errors_, warnings_;
 };
 
 // Four electrodes on a line read in the order of their positions 3, 1, 4, 2, and a remote pole.
@@ -71,25 +71,25 @@ std::vector<BinRecord> scrambledLine() {
 TEST_F(Import, EveryRecordLengthIsChosenByTheFirstKindWordAndAPartialRecordIsDropped) {
     for (std::uint32_t kind : {0u, 1u, 2u, 3u}) {
         SCOPED_TRACE(kind);
-        electrodes.clear();
-        dataset.clear();
+        electrodes_.clear();
+        dataset_.clear();
         std::vector<BinRecord> records{lineRecord(0, 1, 2, 3), lineRecord(4, 5, 6, 7),
                                        lineRecord(8, 9, 10, 11)};
-        writeBytes(binPath, binFileBytes(records, kind, 1));
+        writeBytes(binPath_, binFileBytes(records, kind, 1));
         ASSERT_TRUE(run(options(2)));
-        EXPECT_EQ(dataset.count, 2u); // the third record is cut short
-        EXPECT_EQ(electrodes.count, 8u);
+        EXPECT_EQ(dataset_.count, 2u); // the third record is cut short
+        EXPECT_EQ(electrodes_.count, 8u);
         EXPECT_EQ(xs(), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}));
-        EXPECT_EQ(warnings, std::vector<std::string>{
+        EXPECT_EQ(warnings_, std::vector<std::string>{
                                 "Warning: The file ends inside record 3, 2 complete records were read"});
     }
     // A file of whole records says nothing.
-    electrodes.clear();
-    dataset.clear();
-    writeBytes(binPath, binFileBytes({lineRecord(0, 1, 2, 3)}, 0, 0));
+    electrodes_.clear();
+    dataset_.clear();
+    writeBytes(binPath_, binFileBytes({lineRecord(0, 1, 2, 3)}, 0, 0));
     ASSERT_TRUE(run(options(2)));
-    EXPECT_EQ(dataset.count, 1u);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(dataset_.count, 1u);
+    EXPECT_TRUE(warnings_.empty());
 }
 
 TEST_F(Import, RefusedFilesNameTheirFault) {
@@ -106,77 +106,77 @@ TEST_F(Import, RefusedFilesNameTheirFault) {
         {"kind 4", badKind, "Error: Incompatible version Syscal bin file"},
         {"1045 bytes", shortFile, "Error: Incompatible version Syscal bin file"},
     };
-    electrodes.addElectrode(0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    electrodes_.addElectrode(0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(binPath, c.bytes);
+        writeBytes(binPath_, c.bytes);
         EXPECT_FALSE(run(options(3)));
-        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+        EXPECT_EQ(errors_, std::vector<std::string>{c.error});
     }
     ImportOptions missing = options(3);
-    missing.ConfigFilePath = WString((dir / "none.bin").string());
+    missing.configFilePath = WString((dir_ / "none.bin").string());
     EXPECT_FALSE(run(missing));
-    EXPECT_EQ(errors,
-              std::vector<std::string>{"Error: Can not load the file " + (dir / "none.bin").string()});
-    EXPECT_EQ(electrodes.count, 1u);
+    EXPECT_EQ(errors_,
+              std::vector<std::string>{"Error: Can not load the file " + (dir_ / "none.bin").string()});
+    EXPECT_EQ(electrodes_.count, 1u);
 }
 
 TEST_F(Import, AFileOf1046BytesHoldsNoRecord) {
-    writeBytes(binPath, binFileBytes({}));
+    writeBytes(binPath_, binFileBytes({}));
     ASSERT_TRUE(run(options(3)));
-    EXPECT_EQ(electrodes.count, 0u);
-    EXPECT_EQ(electrodes.cableNames.count(), 0u);
+    EXPECT_EQ(electrodes_.count, 0u);
+    EXPECT_EQ(electrodes_.cableNames.count(), 0u);
 }
 
 TEST_F(Import, ResistanceIsThe32BitQuotientClampedAt1e7) {
     std::vector<BinRecord> records{lineRecord(0, 1, 2, 3, 1.0f, 3.0f), lineRecord(0, 1, 2, 3, 5.0f, 0.0f),
                                    lineRecord(0, 1, 2, 3, 5.0f, -0.0000001f),
                                    lineRecord(0, 1, 2, 3, 5.0f, 0.0000001f)};
-    writeBytes(binPath, binFileBytes(records));
+    writeBytes(binPath_, binFileBytes(records));
     ASSERT_TRUE(run(options(3)));
-    ASSERT_EQ(dataset.count, 4u);
-    EXPECT_EQ(dataset.resistance[0], static_cast<double>(1.0f / 3.0f));
-    EXPECT_NE(dataset.resistance[0], 1.0 / 3.0);
-    EXPECT_EQ(dataset.resistance[1], 1e7);
-    EXPECT_EQ(dataset.resistance[2], -1e7);
-    EXPECT_EQ(dataset.resistance[3], 1e7);
-    EXPECT_EQ(dataset.current[0], 3.0);
+    ASSERT_EQ(dataset_.count, 4u);
+    EXPECT_EQ(dataset_.resistance[0], static_cast<double>(1.0f / 3.0f));
+    EXPECT_NE(dataset_.resistance[0], 1.0 / 3.0);
+    EXPECT_EQ(dataset_.resistance[1], 1e7);
+    EXPECT_EQ(dataset_.resistance[2], -1e7);
+    EXPECT_EQ(dataset_.resistance[3], 1e7);
+    EXPECT_EQ(dataset_.current[0], 3.0);
 }
 
 TEST_F(Import, LineModeOrdersTheElectrodesAndPutsRemotesOnTheirOwnCable) {
-    writeBytes(binPath, binFileBytes(scrambledLine()));
+    writeBytes(binPath_, binFileBytes(scrambledLine()));
     ASSERT_TRUE(run(options(3)));
-    ASSERT_EQ(electrodes.count, 5u);
+    ASSERT_EQ(electrodes_.count, 5u);
     EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3, 4, -2})); // remote at xmin - |xmax - xmin|
-    ASSERT_EQ(electrodes.cableNames.count(), 2u);
-    EXPECT_EQ(electrodes.cableNames[0], WString("Cable_1"));
-    EXPECT_EQ(electrodes.cableNames[1], WString("Rem_1"));
+    ASSERT_EQ(electrodes_.cableNames.count(), 2u);
+    EXPECT_EQ(electrodes_.cableNames[0], WString("Cable_1"));
+    EXPECT_EQ(electrodes_.cableNames[1], WString("Rem_1"));
     for (std::size_t e = 0; e < 5; ++e) {
-        EXPECT_EQ(electrodes.electrodeNumber[e], static_cast<std::int64_t>(e));
-        EXPECT_EQ(electrodes.cableIndex[e], e < 4 ? 0 : 1);
-        EXPECT_EQ(electrodes.isRemote[e], e < 4 ? 0 : 1);
+        EXPECT_EQ(electrodes_.electrodeNumber[e], static_cast<std::int64_t>(e));
+        EXPECT_EQ(electrodes_.cableIndex[e], e < 4 ? 0 : 1);
+        EXPECT_EQ(electrodes_.isRemote[e], e < 4 ? 0 : 1);
     }
-    ASSERT_EQ(dataset.count, 2u);
+    ASSERT_EQ(dataset_.count, 2u);
     // Record 1 was (3, 1, 4, 2): positions 2, 0, 3, 1 along the line.
-    EXPECT_EQ(dataset.quadrupoles(0, 0), 2);
-    EXPECT_EQ(dataset.quadrupoles(1, 0), 0);
-    EXPECT_EQ(dataset.quadrupoles(2, 0), 3);
-    EXPECT_EQ(dataset.quadrupoles(3, 0), 1);
-    EXPECT_EQ(dataset.quadrupoles(1, 1), 4);
+    EXPECT_EQ(dataset_.quadrupoles(0, 0), 2);
+    EXPECT_EQ(dataset_.quadrupoles(1, 0), 0);
+    EXPECT_EQ(dataset_.quadrupoles(2, 0), 3);
+    EXPECT_EQ(dataset_.quadrupoles(3, 0), 1);
+    EXPECT_EQ(dataset_.quadrupoles(1, 1), 4);
     // K from the stored coordinates, before ordering and remote placement.
     ElectrodeSet stored;
     for (float x : {3.0f, 1.0f, 4.0f, 2.0f, 3.0f, 9999999.0f, 1.0f, 4.0f})
         stored.addElectrode(x, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(dataset.geometricFactors[0], geometricFactor(stored, 0, 1, 2, 3));
-    EXPECT_EQ(dataset.geometricFactors[1], geometricFactor(stored, 4, 5, 6, 7));
-    EXPECT_EQ(dataset.resistance[0], 4.0);
-    EXPECT_EQ(dataset.chargeability[1], 3.0);
-    EXPECT_EQ(dataset.resistanceStd[0], -1.0);
-    EXPECT_EQ(dataset.chargeabilityStd[0], -1.0);
+    EXPECT_EQ(dataset_.geometricFactors[0], geometricFactor(stored, 0, 1, 2, 3));
+    EXPECT_EQ(dataset_.geometricFactors[1], geometricFactor(stored, 4, 5, 6, 7));
+    EXPECT_EQ(dataset_.resistance[0], 4.0);
+    EXPECT_EQ(dataset_.chargeability[1], 3.0);
+    EXPECT_EQ(dataset_.resistanceStd[0], -1.0);
+    EXPECT_EQ(dataset_.chargeabilityStd[0], -1.0);
 }
 
 TEST_F(Import, LevelsStoreMoreAndMore) {
-    writeBytes(binPath, binFileBytes(scrambledLine()));
+    writeBytes(binPath_, binFileBytes(scrambledLine()));
     struct Case {
         std::uint64_t level;
         std::uint64_t electrodes, quadrupoles;
@@ -185,15 +185,15 @@ TEST_F(Import, LevelsStoreMoreAndMore) {
     for (const Case &c :
          {Case{0, 0, 0, 0}, Case{1, 5, 0, 0}, Case{2, 5, 2, -1}, Case{3, 5, 2, 0.5}, Case{7, 5, 2, 0.5}}) {
         SCOPED_TRACE(c.level);
-        electrodes.clear();
-        dataset.clear();
+        electrodes_.clear();
+        dataset_.clear();
         ASSERT_TRUE(run(options(c.level)));
-        EXPECT_EQ(electrodes.count, c.electrodes);
-        EXPECT_EQ(dataset.count, c.quadrupoles);
+        EXPECT_EQ(electrodes_.count, c.electrodes);
+        EXPECT_EQ(dataset_.count, c.quadrupoles);
         if (c.quadrupoles) {
-            EXPECT_EQ(dataset.current[0], c.current);
-            EXPECT_EQ(dataset.resistance[0], c.level == 2 ? -1.0 : 4.0);
-            EXPECT_EQ(dataset.chargeability[0], c.level == 2 ? -1.0 : 7.5);
+            EXPECT_EQ(dataset_.current[0], c.current);
+            EXPECT_EQ(dataset_.resistance[0], c.level == 2 ? -1.0 : 4.0);
+            EXPECT_EQ(dataset_.chargeability[0], c.level == 2 ? -1.0 : 7.5);
         }
     }
 }
@@ -202,40 +202,40 @@ TEST_F(Import, SharedPositionsMergeAndBothRemoteMarkersCount) {
     // A and B both remote at one stored position: one electrode, and the quadrupole is dropped.
     std::vector<BinRecord> records{lineRecord(0, 1, 2, 3), lineRecord(99999.99f, 99999.99f, 1, 2),
                                    lineRecord(999999.0f, 0, 1, 3)};
-    writeBytes(binPath, binFileBytes(records));
+    writeBytes(binPath_, binFileBytes(records));
     ASSERT_TRUE(run(options(2)));
-    ASSERT_EQ(electrodes.count, 6u); // 0..3, 999999 (not remote), one remote
+    ASSERT_EQ(electrodes_.count, 6u); // 0..3, 999999 (not remote), one remote
     EXPECT_EQ(xs().back(), -999999.0);
-    EXPECT_EQ(electrodes.isRemote[4], 0);
-    EXPECT_EQ(electrodes.isRemote[5], 1);
-    EXPECT_EQ(dataset.count, 2u);
+    EXPECT_EQ(electrodes_.isRemote[4], 0);
+    EXPECT_EQ(electrodes_.isRemote[5], 1);
+    EXPECT_EQ(dataset_.count, 2u);
 }
 
 TEST_F(Import, FillModeCopiesValuesByPositionFromLevel2) {
     for (int q = 0; q < 2; ++q)
-        dataset.addQuadrupole(q, q + 1, q + 2, q + 3, 11.0, 1, 9, 9, 9, 9, 9);
-    electrodes.addElectrode(0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
-    writeBytes(binPath, binFileBytes(scrambledLine()));
+        dataset_.addQuadrupole(q, q + 1, q + 2, q + 3, 11.0, 1, 9, 9, 9, 9, 9);
+    electrodes_.addElectrode(0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    writeBytes(binPath_, binFileBytes(scrambledLine()));
     ASSERT_TRUE(run(options(1, true)));
-    EXPECT_EQ(dataset.resistance[0], 9.0);
+    EXPECT_EQ(dataset_.resistance[0], 9.0);
     ASSERT_TRUE(run(options(2, true)));
-    EXPECT_EQ(electrodes.count, 1u);
-    EXPECT_EQ(dataset.resistance[0], 4.0);
-    EXPECT_EQ(dataset.current[1], 0.25);
-    EXPECT_EQ(dataset.chargeability[1], 3.0);
-    EXPECT_EQ(dataset.resistanceStd[0], -1.0);
-    EXPECT_EQ(dataset.chargeabilityStd[1], -1.0);
-    EXPECT_EQ(dataset.geometricFactors[0], 11.0);
-    EXPECT_EQ(dataset.skip[0], 1);
+    EXPECT_EQ(electrodes_.count, 1u);
+    EXPECT_EQ(dataset_.resistance[0], 4.0);
+    EXPECT_EQ(dataset_.current[1], 0.25);
+    EXPECT_EQ(dataset_.chargeability[1], 3.0);
+    EXPECT_EQ(dataset_.resistanceStd[0], -1.0);
+    EXPECT_EQ(dataset_.chargeabilityStd[1], -1.0);
+    EXPECT_EQ(dataset_.geometricFactors[0], 11.0);
+    EXPECT_EQ(dataset_.skip[0], 1);
 
-    writeBytes(binPath, binFileBytes({lineRecord(0, 1, 2, 3)}));
+    writeBytes(binPath_, binFileBytes({lineRecord(0, 1, 2, 3)}));
     EXPECT_FALSE(run(options(3)));
-    EXPECT_EQ(errors, std::vector<std::string>{"Bad Dataset length (expected 2, found 1)"});
-    EXPECT_EQ(dataset.resistance[0], 4.0);
+    EXPECT_EQ(errors_, std::vector<std::string>{"Bad Dataset length (expected 2, found 1)"});
+    EXPECT_EQ(dataset_.resistance[0], 4.0);
 }
 
 TEST_F(Import, ConversionMovesEveryElectrodeAndKeepsFileOrder) {
-    writeBytes(binPath, binFileBytes(scrambledLine()));
+    writeBytes(binPath_, binFileBytes(scrambledLine()));
     // Rows out of order; tabs, semicolons and blanks separate values; the remote has its own row.
     writeTable("4\t1 0 0\t10 5 -1\r\n"
                "2;2;0;0;20;5;-1\n"
@@ -246,14 +246,14 @@ TEST_F(Import, ConversionMovesEveryElectrodeAndKeepsFileOrder) {
     ASSERT_TRUE(run(options(3, true)));
     // No ordering: first occurrence order 3, 1, 4, 2, then the remote beside the box.
     EXPECT_EQ(xs(), (std::vector<double>{30, 10, 40, 20, -20}));
-    EXPECT_EQ(electrodes.y[4], 5.0);
-    EXPECT_EQ(electrodes.z[4], -1.0);
+    EXPECT_EQ(electrodes_.y[4], 5.0);
+    EXPECT_EQ(electrodes_.z[4], -1.0);
 }
 
 TEST_F(Import, ConversionTableFaultsLeaveTheSurveyEmpty) {
-    writeBytes(binPath, binFileBytes({lineRecord(0, 1, 2, 3)}));
+    writeBytes(binPath_, binFileBytes({lineRecord(0, 1, 2, 3)}));
     const std::string rows = "1 0 0 0 0 0 0\r\n2 1 0 0 1 0 0\r\n3 2 0 0 2 0 0\r\n";
-    const std::string cannot = "Error: Can not load the file " + tablePath;
+    const std::string cannot = "Error: Can not load the file " + tablePath_;
     struct Case {
         const char *name;
         std::string table;
@@ -276,32 +276,32 @@ TEST_F(Import, ConversionTableFaultsLeaveTheSurveyEmpty) {
         SCOPED_TRACE(c.name);
         writeTable(c.table);
         EXPECT_FALSE(run(options(3, true)));
-        EXPECT_EQ(errors, std::vector<std::string>{c.error});
-        EXPECT_EQ(electrodes.count, 0u);
-        EXPECT_EQ(electrodes.cableNames.count(), 0u);
-        EXPECT_EQ(dataset.count, 0u);
+        EXPECT_EQ(errors_, std::vector<std::string>{c.error});
+        EXPECT_EQ(electrodes_.count, 0u);
+        EXPECT_EQ(electrodes_.cableNames.count(), 0u);
+        EXPECT_EQ(dataset_.count, 0u);
     }
     writeTable(rows + "4 3.00005 0 0 3 0 0\r\n");
     EXPECT_TRUE(run(options(0, true)));
-    EXPECT_EQ(electrodes.count, 0u);
+    EXPECT_EQ(electrodes_.count, 0u);
 }
 
 TEST_F(Import, MemoryRunningOutEndsTheImportWithFailure) {
-    writeBytes(binPath, binFileBytes(scrambledLine()));
+    writeBytes(binPath_, binFileBytes(scrambledLine()));
     import_detail::recordLimit = 1;
     EXPECT_FALSE(run(options(3)));
-    EXPECT_EQ(errors, std::vector<std::string>{"Error: Memory"});
-    EXPECT_EQ(electrodes.count, 0u);
-    EXPECT_EQ(dataset.count, 0u);
+    EXPECT_EQ(errors_, std::vector<std::string>{"Error: Memory"});
+    EXPECT_EQ(electrodes_.count, 0u);
+    EXPECT_EQ(dataset_.count, 0u);
 }
 
 TEST_F(Import, ASecondImportFillsTheFirstOnesQuadrupoles) {
-    writeBytes(binPath, binFileBytes(scrambledLine()));
+    writeBytes(binPath_, binFileBytes(scrambledLine()));
     ASSERT_TRUE(run(options(2)));
-    EXPECT_EQ(dataset.resistance[0], -1.0);
+    EXPECT_EQ(dataset_.resistance[0], -1.0);
     ASSERT_TRUE(run(options(3, true))); // the table named is not read
-    EXPECT_EQ(electrodes.count, 5u);
-    EXPECT_EQ(dataset.resistance[0], 4.0);
+    EXPECT_EQ(electrodes_.count, 5u);
+    EXPECT_EQ(dataset_.resistance[0], 4.0);
 }
 
 } // namespace

@@ -146,7 +146,7 @@ private:
 // exchanges are those of the full measure.
 void improveByExchanges(const Points &p, std::vector<std::int64_t> &order, double length) {
     const std::size_t n = order.size();
-    constexpr double unit = std::numeric_limits<double>::epsilon();
+    constexpr double kUnit = std::numeric_limits<double>::epsilon();
     std::vector<double> edges(n);
     std::vector<std::int64_t> scratch, trial;
     GapTree tree;
@@ -191,7 +191,7 @@ void improveByExchanges(const Points &p, std::vector<std::int64_t> &order, doubl
                 for (std::size_t u = 0; u < count; ++u)
                     tree.set(unique[u], edges[unique[u]]);
                 double estimate = loopSum - oldSum + newSum - largest;
-                double margin = 8.0 * static_cast<double>(n + 16) * unit * (loopSum + oldSum + newSum);
+                double margin = 8.0 * static_cast<double>(n + 16) * kUnit * (loopSum + oldSum + newSum);
                 if (estimate > length + margin)
                     continue;
                 trial = order;

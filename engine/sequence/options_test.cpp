@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const fullSequence = R"({
+const char *const kFullSequence = R"({
  "ArrayType_PP": false, "ArrayType_PD": true, "ArrayType_DD": "true", "ArrayType_EqDD": false,
  "ArrayType_Wn": false, "ArrayType_Ws": false, "ArrayType_Gr": false,
  "ArrayPar_A": "1:3", "ArrayPar_N": [-1, 2], "ArrayPar_TXIncr": 1,
@@ -22,27 +22,27 @@ const char *const fullSequence = R"({
 
 TEST(SequenceOptions, ParameterFileFillsEveryField) {
     SequenceOptions s;
-    ASSERT_TRUE(readSequenceOptions(parsedObject(fullSequence), s));
-    EXPECT_TRUE(s.ArrayType_PD);
-    EXPECT_TRUE(s.ArrayType_DD); // a boolean written as a string
-    ASSERT_EQ(s.ArrayPar_A.size(), 3u);
-    EXPECT_EQ(s.ArrayPar_A[2], 3);
-    ASSERT_EQ(s.ArrayPar_N.size(), 2u);
-    EXPECT_EQ(s.ArrayPar_N[0], -1);
-    EXPECT_EQ(s.ModeCable_RXs.size(), 2u);
-    EXPECT_EQ(s.Filter_Kmax, 5000);
-    EXPECT_TRUE(s.CreateReciprocals);
+    ASSERT_TRUE(readSequenceOptions(parsedObject(kFullSequence), s));
+    EXPECT_TRUE(s.arrayTypePd);
+    EXPECT_TRUE(s.arrayTypeDd); // a boolean written as a string
+    ASSERT_EQ(s.arrayParA.size(), 3u);
+    EXPECT_EQ(s.arrayParA[2], 3);
+    ASSERT_EQ(s.arrayParN.size(), 2u);
+    EXPECT_EQ(s.arrayParN[0], -1);
+    EXPECT_EQ(s.modeCableRXs.size(), 2u);
+    EXPECT_EQ(s.filterKmax, 5000);
+    EXPECT_TRUE(s.createReciprocals);
     EXPECT_FALSE(s.tryReciprocal);
 }
 
 TEST(SequenceOptions, EveryKeyIsRequiredAndTyped) {
-    std::string text = fullSequence;
+    std::string text = kFullSequence;
     SequenceOptions s;
     // Without its last key the record is refused after every other key was read.
     std::string missing = text;
     missing.replace(missing.find("\"CreateReciprocals\": true,"), 26, "");
     EXPECT_FALSE(readSequenceOptions(parsedObject(missing), s));
-    EXPECT_EQ(s.Filter_Kmax, 5000);
+    EXPECT_EQ(s.filterKmax, 5000);
     // Letter case counts.
     std::string wrongCase = text;
     wrongCase.replace(wrongCase.find("ArrayType_PP"), 12, "arraytype_pp");
@@ -56,8 +56,8 @@ TEST(TransferOptions, EveryKeyIsRequiredAndTextsAreTakenAsTheyStand) {
         parsedObject(
             R"({"ConfigFilePath": "a\\b.bin", "ConfigFileType": "BIN", "ConvTablePath": "", "ImportLevel": 2})"),
         imp));
-    EXPECT_EQ(imp.ConfigFilePath.toNarrow(), "a\\b.bin"); // taken as it stands
-    EXPECT_EQ(imp.ImportLevel, 2u);
+    EXPECT_EQ(imp.configFilePath.toNarrow(), "a\\b.bin"); // taken as it stands
+    EXPECT_EQ(imp.importLevel, 2u);
     EXPECT_FALSE(readImportOptions(
         parsedObject(
             R"({"ConfigFilePath": 1, "ConfigFileType": "BIN", "ConvTablePath": "", "ImportLevel": 2})"),
@@ -68,7 +68,7 @@ TEST(TransferOptions, EveryKeyIsRequiredAndTextsAreTakenAsTheyStand) {
         parsedObject(
             R"({"OutputFilePath": "o.xyz", "ExportEntity": "MODEL", "ExportMethod": "XYZ", "ExportParams": ""})"),
         exp));
-    EXPECT_EQ(exp.ExportEntity.toNarrow(), "MODEL");
+    EXPECT_EQ(exp.exportEntity.toNarrow(), "MODEL");
 }
 
 TEST(SequenceOptions, FormatNumberIsAnUnsignedNumber) {

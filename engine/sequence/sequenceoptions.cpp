@@ -4,27 +4,27 @@
 #include "engine/core/params.h"
 
 bool readSequenceOptions(const JsonObject &o, SequenceOptions &s) {
-    return getBool(o, "ArrayType_PP", s.ArrayType_PP) && getBool(o, "ArrayType_PD", s.ArrayType_PD) &&
-           getBool(o, "ArrayType_DD", s.ArrayType_DD) && getBool(o, "ArrayType_EqDD", s.ArrayType_EqDD) &&
-           getBool(o, "ArrayType_Wn", s.ArrayType_Wn) && getBool(o, "ArrayType_Ws", s.ArrayType_Ws) &&
-           getBool(o, "ArrayType_Gr", s.ArrayType_Gr) && getUnsignedList(o, "ArrayPar_A", s.ArrayPar_A) &&
-           getSignedList(o, "ArrayPar_N", s.ArrayPar_N) &&
-           getUnsigned(o, "ArrayPar_TXIncr", s.ArrayPar_TXIncr) && getBool(o, "ModeDir_Hor", s.ModeDir_Hor) &&
-           getBool(o, "ModeDir_Vert", s.ModeDir_Vert) && getBool(o, "ModeDir_Diag1", s.ModeDir_Diag1) &&
-           getBool(o, "ModeDir_Diag2", s.ModeDir_Diag2) && getBool(o, "ModeCable_TX_CC", s.ModeCable_TX_CC) &&
-           getBool(o, "ModeCable_TX_XC", s.ModeCable_TX_XC) &&
-           getBool(o, "ModeCable_RX_CC", s.ModeCable_RX_CC) &&
-           getBool(o, "ModeCable_RX_XC", s.ModeCable_RX_XC) &&
-           getBoolList(o, "ModeCable_TXs", s.ModeCable_TXs) &&
-           getBoolList(o, "ModeCable_RXs", s.ModeCable_RXs) &&
-           getBool(o, "ModeCable_OptimElName", s.ModeCable_OptimElName) &&
-           getDouble(o, "Filter_Kmin", s.Filter_Kmin) && getDouble(o, "Filter_Kmax", s.Filter_Kmax) &&
-           getBool(o, "CreateReciprocals", s.CreateReciprocals);
+    return getBool(o, "ArrayType_PP", s.arrayTypePp) && getBool(o, "ArrayType_PD", s.arrayTypePd) &&
+           getBool(o, "ArrayType_DD", s.arrayTypeDd) && getBool(o, "ArrayType_EqDD", s.arrayTypeEqDd) &&
+           getBool(o, "ArrayType_Wn", s.arrayTypeWn) && getBool(o, "ArrayType_Ws", s.arrayTypeWs) &&
+           getBool(o, "ArrayType_Gr", s.arrayTypeGr) && getUnsignedList(o, "ArrayPar_A", s.arrayParA) &&
+           getSignedList(o, "ArrayPar_N", s.arrayParN) &&
+           getUnsigned(o, "ArrayPar_TXIncr", s.arrayParTxIncr) && getBool(o, "ModeDir_Hor", s.modeDirHor) &&
+           getBool(o, "ModeDir_Vert", s.modeDirVert) && getBool(o, "ModeDir_Diag1", s.modeDirDiag1) &&
+           getBool(o, "ModeDir_Diag2", s.modeDirDiag2) && getBool(o, "ModeCable_TX_CC", s.modeCableTxCc) &&
+           getBool(o, "ModeCable_TX_XC", s.modeCableTxXc) &&
+           getBool(o, "ModeCable_RX_CC", s.modeCableRxCc) &&
+           getBool(o, "ModeCable_RX_XC", s.modeCableRxXc) &&
+           getBoolList(o, "ModeCable_TXs", s.modeCableTXs) &&
+           getBoolList(o, "ModeCable_RXs", s.modeCableRXs) &&
+           getBool(o, "ModeCable_OptimElName", s.modeCableOptimElName) &&
+           getDouble(o, "Filter_Kmin", s.filterKmin) && getDouble(o, "Filter_Kmax", s.filterKmax) &&
+           getBool(o, "CreateReciprocals", s.createReciprocals);
 }
 
 bool readSequenceFormat(const WString &word, std::uint64_t &format) {
     if (word.toUnsigned(format))
         return true;
-    printConsole(msg::badParameter);
+    printConsole(msg::kBadParameter);
     return false;
 }

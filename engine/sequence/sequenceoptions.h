@@ -7,19 +7,20 @@
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
 
-// The parameter file of GENERATESEQUENCE; each field's key is its name.
+// The parameter file of GENERATESEQUENCE; each field carries its key's name in lowerCamel case
+// (arrayTypeDd for the key ArrayType_DD).
 struct SequenceOptions {
-    bool ArrayType_PP = false, ArrayType_PD = false, ArrayType_DD = false, ArrayType_EqDD = false;
-    bool ArrayType_Wn = false, ArrayType_Ws = false, ArrayType_Gr = false;
-    IndexVector ArrayPar_A; // unsigned values
-    IndexVector ArrayPar_N; // signed values
-    std::uint64_t ArrayPar_TXIncr = 0;
-    bool ModeDir_Hor = false, ModeDir_Vert = false, ModeDir_Diag1 = false, ModeDir_Diag2 = false;
-    bool ModeCable_TX_CC = false, ModeCable_TX_XC = false, ModeCable_RX_CC = false, ModeCable_RX_XC = false;
-    ByteVector ModeCable_TXs, ModeCable_RXs;
-    bool ModeCable_OptimElName = false;
-    double Filter_Kmin = -1, Filter_Kmax = -1;
-    bool CreateReciprocals = false;
+    bool arrayTypePp = false, arrayTypePd = false, arrayTypeDd = false, arrayTypeEqDd = false;
+    bool arrayTypeWn = false, arrayTypeWs = false, arrayTypeGr = false;
+    IndexVector arrayParA; // unsigned values
+    IndexVector arrayParN; // signed values
+    std::uint64_t arrayParTxIncr = 0;
+    bool modeDirHor = false, modeDirVert = false, modeDirDiag1 = false, modeDirDiag2 = false;
+    bool modeCableTxCc = false, modeCableTxXc = false, modeCableRxCc = false, modeCableRxXc = false;
+    ByteVector modeCableTXs, modeCableRXs;
+    bool modeCableOptimElName = false;
+    double filterKmin = -1, filterKmax = -1;
+    bool createReciprocals = false;
     // Lets the transmit/receive check try a failing quadrupole as its reciprocal; no key sets it.
     bool tryReciprocal = false;
 };

@@ -3,11 +3,11 @@
 #include "engine/core/params.h"
 
 bool readImportOptions(const JsonObject &o, ImportOptions &s) {
-    return getText(o, "ConfigFilePath", s.ConfigFilePath) && getText(o, "ConfigFileType", s.ConfigFileType) &&
-           getText(o, "ConvTablePath", s.ConvTablePath) && getUnsigned(o, "ImportLevel", s.ImportLevel);
+    return getText(o, "ConfigFilePath", s.configFilePath) && getText(o, "ConfigFileType", s.configFileType) &&
+           getText(o, "ConvTablePath", s.convTablePath) && getUnsigned(o, "ImportLevel", s.importLevel);
 }
 
 bool readExportOptions(const JsonObject &o, ExportOptions &s) {
-    return getText(o, "OutputFilePath", s.OutputFilePath) && getText(o, "ExportEntity", s.ExportEntity) &&
-           getText(o, "ExportMethod", s.ExportMethod) && getText(o, "ExportParams", s.ExportParams);
+    return getText(o, "OutputFilePath", s.outputFilePath) && getText(o, "ExportEntity", s.exportEntity) &&
+           getText(o, "ExportMethod", s.exportMethod) && getText(o, "ExportParams", s.exportParams);
 }

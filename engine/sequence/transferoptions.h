@@ -8,13 +8,13 @@
 
 // The parameter file of IMPORT; the texts are taken as they stand.
 struct ImportOptions {
-    WString ConfigFilePath, ConfigFileType, ConvTablePath;
-    std::uint64_t ImportLevel = 0;
+    WString configFilePath, configFileType, convTablePath;
+    std::uint64_t importLevel = 0;
 };
 
 // The parameter file of EXPORT; the texts are taken as they stand.
 struct ExportOptions {
-    WString OutputFilePath, ExportEntity, ExportMethod, ExportParams;
+    WString outputFilePath, exportEntity, exportMethod, exportParams;
 };
 
 // Fill a record from the parameter file's object; every key is required (false, without a line, when

@@ -25,12 +25,12 @@ bool assembleBandMatrix(const Mesh &mesh, const DoubleMatrix &elementMatrices, c
     const std::size_t nodes = mesh.nx * mesh.ny * mesh.nz, cells = mesh.cx * mesh.cy * mesh.cz;
     if (!isSolverMesh(mesh) || weights.count() != cells || elementMatrices.rows() != cells ||
         elementMatrices.columns() != 26) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         logError("Band matrix, cell arrays do not match the mesh");
         return false;
     }
     if (!band.allocate(10, nodes)) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     band.fill(0.0);
@@ -70,7 +70,7 @@ bool scaleBandMatrix(const BandMatrix &band) {
         b[10 * i] = 1 / std::sqrt(a);
     });
     if (!positive) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         logError("Forward model, diagonal not above 0");
         return false;
     }

@@ -71,7 +71,7 @@ const CoefficientPairs &coefficientPairs(bool patternA) {
 }
 
 const std::array<std::uint8_t, 20> &splitPattern(bool patternA) {
-    return patternA ? tetrahedraA : tetrahedraB;
+    return patternA ? kTetrahedraA : kTetrahedraB;
 }
 
 unsigned bandColumn(unsigned a, unsigned b) {
@@ -104,7 +104,7 @@ bool funTetrahedron(const double x[4], const double y[4], const double z[4], dou
     double c02 = j[1][0] * j[2][1] - j[1][1] * j[2][0];
     double det = j[0][0] * c00 + j[0][1] * c01 + j[0][2] * c02;
     if (det == 0) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         logError("funTetrahedron, DET=0");
         return false;
     }
@@ -266,7 +266,7 @@ bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet 
     if (mesh.cellCorners.columns() == 0 && buildMesh && !buildMesh(meshChild, topography, electrodes, mesh))
         return false;
     if (!isSolverMesh(mesh)) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         logError("Forward model, mesh layout");
         return false;
     }
@@ -277,7 +277,7 @@ bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet 
 
     const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
     if (!workspace.elementMatrices.allocate(26, cells)) {
-        return failJob(workChild, msg::memory);
+        return failJob(workChild, msg::kMemory);
     }
     workspace.elementMatrices.fill(0.0);
     for (std::size_t k = 0; k < mesh.cz; ++k)
@@ -305,7 +305,7 @@ bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet 
         !sizeQuadrupoleVector(workspace.calcIpResponse, quads) ||
         !sizeQuadrupoleVector(workspace.calcResistanceInvStd, quads) ||
         !sizeQuadrupoleVector(workspace.calcIpInvStd, quads)) {
-        return failJob(workChild, msg::memory);
+        return failJob(workChild, msg::kMemory);
     }
     if (workChild.isCancelled())
         return false;

@@ -49,20 +49,20 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTx
 
 bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCount, bool anySign) {
     if (chargeability.count() != cellCount) {
-        logError(msg::badParameter);
+        logError(msg::kBadParameter);
         logError(WString("The model has ") + formatUnsigned(chargeability.count()) +
                  WString(" chargeabilities for ") + formatUnsigned(cellCount) + WString(" cells"));
         return false;
     }
     for (std::size_t c = 0; c < cellCount; ++c) {
         if (!std::isfinite(chargeability[c])) {
-            logError(msg::badParameter);
+            logError(msg::kBadParameter);
             logError(WString("Chargeability of cell ") + formatUnsigned(c + 1) +
                      WString(" is not a finite number"));
             return false;
         }
         if (chargeability[c] < 0 && !anySign) {
-            logError(msg::badParameter);
+            logError(msg::kBadParameter);
             logError(WString("Chargeability of cell ") + formatUnsigned(c + 1) +
                      WString(" is absent (below 0): IP modelling needs a chargeability model"));
             return false;
@@ -75,7 +75,7 @@ bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Da
                        const Mesh &mesh, const DoubleVector &conductivity, const DoubleVector &chargeability,
                        SolverWorkspace &workspace, const JacobianThreads &threads, bool inInversion) {
     if (!isSolverMesh(mesh)) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, mesh layout");
     }
     const std::size_t cells = mesh.cx * mesh.cy * mesh.cz, nodes = mesh.nx * mesh.ny * mesh.nz;
@@ -88,7 +88,7 @@ bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Da
     PairFields f = pairFields(workspace);
     if (workspace.potentials.rows() != electrodes.count || workspace.potentials.columns() != nodes ||
         f.pairStart.count() != electrodes.count || f.pairCount != 4 * dataset.count) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         return failJob(job, "IP response, potentials missing");
     }
     // The first-order change is the product of the Jacobian (t = conductivity) with the chargeability:

@@ -17,14 +17,14 @@
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
     if (conductivity.count() != cellCount) {
-        logError(msg::badParameter);
+        logError(msg::kBadParameter);
         logError(WString("The model has ") + formatUnsigned(conductivity.count()) +
                  WString(" conductivities for ") + formatUnsigned(cellCount) + WString(" cells"));
         return false;
     }
     for (std::size_t c = 0; c < cellCount; ++c)
         if (!(std::isfinite(conductivity[c]) && conductivity[c] > 0)) {
-            logError(msg::badParameter);
+            logError(msg::kBadParameter);
             logError(WString("Conductivity of cell ") + formatUnsigned(c + 1) +
                      WString(" is not a finite number above 0"));
             return false;
@@ -103,7 +103,7 @@ template <std::size_t W>
 bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane) {
     if (cg.outcome != CgOutcome::stopped) {
         if (cg.outcome == CgOutcome::rhoZero || cg.outcome == CgOutcome::curvatureZero) {
-            logError(msg::softwareBug);
+            logError(msg::kSoftwareBug);
             logError(cg.outcome == CgOutcome::rhoZero ? "Forward model, PCG, Dot2=0"
                                                       : "Forward model, PCG, PaP=0");
         }
@@ -155,7 +155,7 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
     const NodeLattice &lattice = c.band.lattice;
     std::unique_ptr<NodeVectors> vectors = c.stash->take(W * lattice.nodes());
     if (!vectors) {
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     }
     const CgVectors v{vectors->x.data(), vectors->r.data(), vectors->z.data(), vectors->p.data(),
                       vectors->q.data()};
@@ -244,30 +244,30 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
                         const Mesh &mesh, SolverWorkspace &workspace, const DoubleVector &conductivity,
                         const ForwardSolveOptions &options, WorkerLimit *limit) {
     if (!isSolverMesh(mesh)) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, mesh layout");
     }
     if (!checkConductivities(conductivity, mesh.cx * mesh.cy * mesh.cz)) {
         return failJob(job);
     }
     if (!(std::isfinite(options.tolerance) && options.tolerance > 0)) {
-        logError(msg::badParameter);
+        logError(msg::kBadParameter);
         return failJob(job, "forw_tolerance is not a finite number above 0");
     }
     PairFields f = pairFields(workspace);
     const std::size_t quads = dataset.count, count = electrodes.count, nodes = mesh.nx * mesh.ny * mesh.nz;
     if (f.electrodeNode.count() != count || f.pairStart.count() != count || f.pairLength.count() != count ||
         f.pairFirst.count() != f.pairCount || f.pairCount != 4 * quads) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, electrodes not located");
     }
     if (!workspace.calcResistance.allocate(quads)) {
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     }
     workspace.calcResistance.fill(0.0);
     if (!workspace.skipTxWithoutRx) {
         if (!workspace.potentials.allocate(nodes, count)) {
-            return failJob(job, msg::memory);
+            return failJob(job, msg::kMemory);
         }
         workspace.potentials.fill(0.0);
     }
@@ -311,9 +311,9 @@ bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const D
         for (std::size_t first = 0; first < solved.size(); first += width)
             items.push_back({solved.data() + first, std::min(width, solved.size() - first), &context});
         if (width > 1 && !context.couplings.build(context.band))
-            return failJob(job, msg::memory);
+            return failJob(job, msg::kMemory);
     } catch (const std::bad_alloc &) {
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     }
     context.pairValues = pairValues.data();
 

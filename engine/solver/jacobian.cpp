@@ -43,7 +43,7 @@ struct Product {
 };
 
 bool softwareBug(const char *what) {
-    logError(msg::softwareBug);
+    logError(msg::kSoftwareBug);
     logError(WString("Jacobian, ") + WString(what));
     return false;
 }
@@ -216,7 +216,7 @@ bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
     SecondElectrodes forms;
     std::vector<double> sums, q;
     if (!forms.build(p, item.electrodes, item.count) || !zeros(sums, forms.second.size()) || !zeros(q, nx))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     const double *b = item.band->rowData(0);
     const BandOffsets offsets(nx, ny);
     const std::ptrdiff_t *o = offsets.offset;
@@ -345,7 +345,7 @@ template <bool Wide>
     if (!forms.build(p, item.electrodes, count) || !zeros(h, p.electrodes) ||
         !zeros(weight, forms.second.size()) || !zeros(g, nx) || !zeros(gPlanes, 2 * plane * width) ||
         !zeros(aPlanes, 2 * plane * width) || !zeros(dots, width))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     for (std::size_t m = 0; m < count; ++m) {
         const std::size_t a = item.electrodes[m], start = p.start(a), end = start + p.length(a);
         for (std::size_t pair = start; pair < end; ++pair)
@@ -503,7 +503,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
     const Mesh &mesh = *p.mesh;
     std::vector<double> s, corners, sLanes;
     if (!zeros(s, p.quads) || !zeros(corners, 8 * p.electrodes) || !zeros(sLanes, kLanes * p.quads))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
     const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data(),
                        *sign = p.pairSign->data();
@@ -650,7 +650,7 @@ bool columnSums(ColumnSum kind, const ElectrodeSet &electrodes, const Dataset &d
         for (std::size_t k = 0; k < mesh.cz; ++k)
             items.push_back({k, &p, kind, result.data()});
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     if (!runProductBatch(items, &runItem<ColumnItem, columnLayer>, workerLimit(threads)))
@@ -691,7 +691,7 @@ bool jacobianTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes, const
             items.push_back({nullptr, dealt.size() - first, &p, &workspace.systemMatrix, pairValues.data()});
         }
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     for (std::size_t it = 0, first = 0; it < items.size(); first += items[it].count, ++it)
@@ -741,7 +741,7 @@ bool jacobianTransposeTimesVector(const Mesh &mesh, const ElectrodeSet &electrod
                 items.push_back(
                     {groups[g].data(), groups[g].size(), &p, g == 0 ? result.data() : partial[g - 1].data()});
         })) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     if (!runProductBatch(items, &runItem<TransposeItem, transposeGroup>, workerLimit(threads)))

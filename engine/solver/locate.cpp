@@ -21,7 +21,7 @@ bool countUses(const ElectrodeSet &electrodes, const Dataset &dataset, std::vect
         for (std::size_t s = 0; s < 4; ++s) {
             auto e = static_cast<std::uint64_t>(dataset.quadrupoles(s, q));
             if (e >= n) {
-                logError(msg::badParameter);
+                logError(msg::kBadParameter);
                 return false;
             }
             ++uses[e];
@@ -29,7 +29,7 @@ bool countUses(const ElectrodeSet &electrodes, const Dataset &dataset, std::vect
     for (std::size_t e = 0; e < n; ++e)
         if (!std::isfinite(electrodes.x[e]) || !std::isfinite(electrodes.y[e]) ||
             !std::isfinite(electrodes.z[e])) {
-            logError(msg::badParameter);
+            logError(msg::kBadParameter);
             return false;
         }
     return true;
@@ -243,7 +243,7 @@ bool locateElectrodes(JobContext &, const ElectrodeSet &electrodes, const Datase
     const std::size_t n = electrodes.count, quads = dataset.count;
     if (electrodes.x.count() < n || electrodes.y.count() < n || electrodes.z.count() < n ||
         (quads != 0 && (dataset.quadrupoles.rows() != 4 || dataset.quadrupoles.columns() < quads))) {
-        logError(msg::softwareBug);
+        logError(msg::kSoftwareBug);
         logError("Forward model, electrode or quadrupole arrays");
         return false;
     }
@@ -262,10 +262,10 @@ bool locateElectrodes(JobContext &, const ElectrodeSet &electrodes, const Datase
         }
         buildPairs(dataset, order.workspaceOf, f);
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     } catch (const std::length_error &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     return true;

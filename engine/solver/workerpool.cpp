@@ -46,7 +46,7 @@ void workerThreadEntry(WorkSlot &slot, const std::function<bool(std::size_t, Job
     try {
         ok = itemFunction(slot.item, slot.job);
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
     }
     if (!ok)
         slot.job.cancel();
@@ -88,7 +88,7 @@ bool runWorkerBatch(JobContext &poolJob, std::size_t itemCount,
 
     std::vector<std::thread> threads;
     if (!allocated([&] { threads.resize(itemCount); })) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
 

@@ -45,12 +45,12 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
 // Time stamps become [TIME], the date line of configuration files "#date= [DATE] " and that of mesh text
 // files "# [DATE] "; the work folder becomes {WORK}.
 std::string maskStamps(const std::string &text, const std::string &work) {
-    static const std::regex stamp(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\])");
-    static const std::regex date(R"(#date= \d{4}/\d{2}/\d{2} )");
-    static const std::regex meshDate(R"((^|\n)# \d{4}/\d{2}/\d{2} (\r?\n))");
-    std::string out = std::regex_replace(text, stamp, "[TIME]");
-    out = std::regex_replace(out, date, "#date= [DATE] ");
-    out = std::regex_replace(out, meshDate, "$1# [DATE] $2", std::regex_constants::format_first_only);
+    static const std::regex kStamp(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\])");
+    static const std::regex kDate(R"(#date= \d{4}/\d{2}/\d{2} )");
+    static const std::regex kMeshDate(R"((^|\n)# \d{4}/\d{2}/\d{2} (\r?\n))");
+    std::string out = std::regex_replace(text, kStamp, "[TIME]");
+    out = std::regex_replace(out, kDate, "#date= [DATE] ");
+    out = std::regex_replace(out, kMeshDate, "$1# [DATE] $2", std::regex_constants::format_first_only);
     return replaceAll(out, work, "{WORK}");
 }
 

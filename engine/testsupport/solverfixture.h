@@ -80,9 +80,9 @@ inline void buildRegularMesh(Mesh &mesh, const std::vector<double> &xs, const st
 }
 
 inline void addSurfaceElectrode(ElectrodeSet &set, double x, double y, double z = 0.0) {
-    static const std::uint8_t one = 1, zero = 0;
+    static const std::uint8_t kOne = 1, kZero = 0;
     const std::int64_t cable = 0, number = static_cast<std::int64_t>(set.count);
-    ASSERT_TRUE(set.addElectrode(x, y, z, z, one, one, zero, zero, cable, number, zero, zero));
+    ASSERT_TRUE(set.addElectrode(x, y, z, z, kOne, kOne, kZero, kZero, cable, number, kZero, kZero));
 }
 
 inline void addQuad(Dataset &data, std::int64_t a, std::int64_t b, std::int64_t m, std::int64_t n) {

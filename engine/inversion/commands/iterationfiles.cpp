@@ -91,7 +91,7 @@ bool saveIterationFiles(std::uint64_t iteration, bool resistivityPhase, const Do
         return true;
     DoubleVector conductivityCopy, chargeabilityCopy;
     if (!conductivityCopy.assign(conductivity) || !chargeabilityCopy.assign(chargeability))
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     Mesh &mesh = globalMesh();
     MeshModels models(mesh, conductivityCopy, chargeabilityCopy);
     const WString name = iterationFileName(iteration, resistivityPhase);
@@ -112,7 +112,7 @@ bool saveIterationFiles(std::uint64_t iteration, bool resistivityPhase, const Do
         WStringList options;
         if (!options.append(WString(resistivityPhase ? "RES" : "IP")) || !options.append(WString("BIN")) ||
             !options.append(WString("BOUNDS")))
-            return failJob(job, msg::memory);
+            return failJob(job, msg::kMemory);
         if (!saveMesh(job, path, mesh, globalElectrodes(), phaseData, true, 0, options))
             return false;
         reportWritten(path);

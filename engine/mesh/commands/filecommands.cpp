@@ -30,8 +30,8 @@ bool readSaveMeshWords(JobContext &job, const WStringList &words, std::size_t fi
     WStringList list;
     if (!readOptionWords(job, words, first, list))
         return false;
-    static const char *const formats[] = {"VWER", "EVS", "PLY"};
-    static const char *const contents[] = {"BIN", "TXT", "TXT2", "RES", "IP", "BOUNDS"};
+    static const char *const kFormats[] = {"VWER", "EVS", "PLY"};
+    static const char *const kContents[] = {"BIN", "TXT", "TXT2", "RES", "IP", "BOUNDS"};
     for (const WString &word : list) {
         bool known = true;
         if (word == WString("FULL")) {
@@ -41,14 +41,14 @@ bool readSaveMeshWords(JobContext &job, const WStringList &words, std::size_t fi
         } else {
             known = false;
             for (std::int32_t f = 0; f < 3 && !known; ++f)
-                if (word == WString(formats[f])) {
+                if (word == WString(kFormats[f])) {
                     options.meshFileFormat = f;
                     known = true;
                 }
-            for (const char *content : contents)
+            for (const char *content : kContents)
                 if (!known && word == WString(content)) {
                     if (!options.meshContentWords.append(word)) {
-                        return failJob(job, msg::memory);
+                        return failJob(job, msg::kMemory);
                     }
                     known = true;
                 }

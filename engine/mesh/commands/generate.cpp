@@ -126,6 +126,6 @@ bool generateMesh(JobContext &job, Topography &topography, ElectrodeSet &electro
     try {
         return generateInLocalFrame(job, topography, electrodes, mesh);
     } catch (const std::exception &) {
-        return failJob(job, msg::memory);
+        return failJob(job, msg::kMemory);
     }
 }

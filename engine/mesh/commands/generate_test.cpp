@@ -30,9 +30,9 @@ void addElectrode(ElectrodeSet &e, double x, double y, double z, double terrain,
 
 // The axes of the flat survey below, in its local frame (foreground 0..10 along x and y with cell
 // sizes 3 and 4, -3..0 along z with 1.5, and pads).
-const std::vector<double> xAxis{-3, 0, 3, 6, 10, 13, 16};
-const std::vector<double> yAxis{-4, 0, 4, 8, 10};
-const std::vector<double> zAxis{-6, -3, -1.5, 0};
+const std::vector<double> kXAxis{-3, 0, 3, 6, 10, 13, 16};
+const std::vector<double> kYAxis{-4, 0, 4, 8, 10};
+const std::vector<double> kZAxis{-6, -3, -1.5, 0};
 
 class GenerateMeshTest : public testing::Test {
 protected:
@@ -62,7 +62,7 @@ protected:
 
     bool run(std::string *console = nullptr) {
         testing::internal::CaptureStdout();
-        const bool ok = generateMesh(job, topography, electrodes, mesh);
+        const bool ok = generateMesh(job_, topography_, electrodes_, mesh_);
         const std::string out = testing::internal::GetCapturedStdout();
         if (console)
             *console = out;
@@ -70,56 +70,56 @@ protected:
     }
 
     std::vector<double> node(std::size_t i, std::size_t j, std::size_t k) const {
-        const std::size_t c = mesh.nodeColumn(i, j, k);
-        return {mesh.nodes(0, c), mesh.nodes(1, c), mesh.nodes(2, c)};
+        const std::size_t c = mesh_.nodeColumn(i, j, k);
+        return {mesh_.nodes(0, c), mesh_.nodes(1, c), mesh_.nodes(2, c)};
     }
 
-    JobContext job;
-    Topography topography;
-    ElectrodeSet electrodes;
-    Mesh mesh;
+    JobContext job_;
+    Topography topography_;
+    ElectrodeSet electrodes_;
+    Mesh mesh_;
 };
 
 TEST_F(GenerateMeshTest, StoresTheMeshInSurveyCoordinatesTopFirst) {
-    addElectrode(electrodes, 1000, 2000, 150, 150); // the origin
-    addElectrode(electrodes, 1002.5, 2004.5, 150, 150);
-    mesh.entityNames.append("left over");
-    const ElectrodeSet before = electrodes;
+    addElectrode(electrodes_, 1000, 2000, 150, 150); // the origin
+    addElectrode(electrodes_, 1002.5, 2004.5, 150, 150);
+    mesh_.entityNames.append("left over");
+    const ElectrodeSet before = electrodes_;
 
     std::string console;
     ASSERT_TRUE(run(&console));
     EXPECT_TRUE(linesWith(console, "LOG: ").empty());
-    EXPECT_EQ(mesh.nx, xAxis.size() + 2);
-    EXPECT_EQ(mesh.ny, yAxis.size() + 2);
-    EXPECT_EQ(mesh.nz, zAxis.size() + 2);
-    EXPECT_EQ(mesh.cx * mesh.cy * mesh.cz, 6u * 4u * 3u);
-    EXPECT_TRUE(mesh.entityNames.isEmpty());
+    EXPECT_EQ(mesh_.nx, kXAxis.size() + 2);
+    EXPECT_EQ(mesh_.ny, kYAxis.size() + 2);
+    EXPECT_EQ(mesh_.nz, kZAxis.size() + 2);
+    EXPECT_EQ(mesh_.cx * mesh_.cy * mesh_.cz, 6u * 4u * 3u);
+    EXPECT_TRUE(mesh_.entityNames.isEmpty());
 
-    for (std::size_t k = 0; k < mesh.nz; ++k)
-        for (std::size_t j = 0; j < mesh.ny; ++j)
-            for (std::size_t i = 0; i < mesh.nx; ++i) {
-                const std::size_t c = mesh.nodeColumn(i, j, k);
-                EXPECT_EQ(mesh.nodeParity[c], (i + j + k) % 2 ? 1 : 0);
-                if (i == 0 || j == 0 || k == 0 || i == mesh.nx - 1 || j == mesh.ny - 1 || k == mesh.nz - 1) {
+    for (std::size_t k = 0; k < mesh_.nz; ++k)
+        for (std::size_t j = 0; j < mesh_.ny; ++j)
+            for (std::size_t i = 0; i < mesh_.nx; ++i) {
+                const std::size_t c = mesh_.nodeColumn(i, j, k);
+                EXPECT_EQ(mesh_.nodeParity[c], (i + j + k) % 2 ? 1 : 0);
+                if (i == 0 || j == 0 || k == 0 || i == mesh_.nx - 1 || j == mesh_.ny - 1 || k == mesh_.nz - 1) {
                     EXPECT_EQ(node(i, j, k), (std::vector<double>{0, 0, 0}));
                     continue;
                 }
                 // Top first: plane 1 is the top level.
-                std::vector<double> expected{xAxis[i - 1] + 1000, yAxis[j - 1] + 2000,
-                                             zAxis[zAxis.size() - k] + 150};
+                std::vector<double> expected{kXAxis[i - 1] + 1000, kYAxis[j - 1] + 2000,
+                                             kZAxis[kZAxis.size() - k] + 150};
                 if (i == 3 && j == 3 && k == 1)
                     expected = {1002.5, 2004.5, 150}; // moved onto the second electrode
                 EXPECT_EQ(node(i, j, k), expected) << i << " " << j << " " << k;
                 const bool foreground = i >= 2 && i <= 5 && j >= 2 && j <= 5 && k >= 1 && k <= 3;
-                EXPECT_EQ(mesh.nodeInForeground[c], foreground ? 1 : 0) << i << " " << j << " " << k;
+                EXPECT_EQ(mesh_.nodeInForeground[c], foreground ? 1 : 0) << i << " " << j << " " << k;
             }
-    for (std::size_t c = 0; c < mesh.conductivity.count(); ++c) {
-        EXPECT_DOUBLE_EQ(mesh.conductivity[c], 0.01);
-        EXPECT_DOUBLE_EQ(mesh.chargeability[c], 0.01 / 1000);
-        EXPECT_EQ(mesh.sensitivity[c], -1);
+    for (std::size_t c = 0; c < mesh_.conductivity.count(); ++c) {
+        EXPECT_DOUBLE_EQ(mesh_.conductivity[c], 0.01);
+        EXPECT_DOUBLE_EQ(mesh_.chargeability[c], 0.01 / 1000);
+        EXPECT_EQ(mesh_.sensitivity[c], -1);
     }
-    EXPECT_EQ(electrodes.z, before.z);
-    EXPECT_EQ(electrodes.terrainElevation, before.terrainElevation);
+    EXPECT_EQ(electrodes_.z, before.z);
+    EXPECT_EQ(electrodes_.terrainElevation, before.terrainElevation);
     EXPECT_EQ(engineSettings().foregroundZMax, (DoubleVector{150}));
 }
 
@@ -134,14 +134,14 @@ TEST_F(GenerateMeshTest, TheSavedConfigurationCarriesTheAxesAsItsMeshBlock) {
     s.foregroundZMin = -3;
     s.foregroundZMax = DoubleVector{0};
     for (double x : {0.0, 3.0, 6.0, 10.0})
-        addElectrode(electrodes, x, 0, 0, 0);
+        addElectrode(electrodes_, x, 0, 0, 0);
     ASSERT_TRUE(run());
 
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("quarvo-generate-" + std::to_string(::getpid()) + ".data");
     testing::internal::CaptureStdout();
-    const bool saved = writeConfiguration(job, FilePath(WString(path.string())), false, electrodes, Dataset(),
-                                          topography, mesh, SolverWorkspace(), InversionState());
+    const bool saved = writeConfiguration(job_, FilePath(WString(path.string())), false, electrodes_, Dataset(),
+                                          topography_, mesh_, SolverWorkspace(), InversionState());
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(saved);
     std::ifstream in(path, std::ios::binary);
@@ -167,9 +167,9 @@ TEST_F(GenerateMeshTest, TheSavedConfigurationCarriesTheAxesAsItsMeshBlock) {
         out << v;
         return out.str();
     };
-    for (auto z = zAxis.rbegin(); z != zAxis.rend(); ++z)
-        for (double y : yAxis)
-            for (double x : xAxis) {
+    for (auto z = kZAxis.rbegin(); z != kZAxis.rend(); ++z)
+        for (double y : kYAxis)
+            for (double x : kXAxis) {
                 const bool inside = x >= 0 && x <= 10 && y >= 0 && y <= 10 && *z >= -3;
                 nodes.push_back(number(x) + "\t" + number(y) + "\t" + number(*z) + "\t" +
                                 (inside ? "1" : "2"));
@@ -185,26 +185,26 @@ TEST_F(GenerateMeshTest, TheSavedConfigurationCarriesTheAxesAsItsMeshBlock) {
 
 TEST_F(GenerateMeshTest, WithoutAnElectrodeOnTheGroundTheOriginIsTheForegroundCorner) {
     // Remote electrodes do not give the origin; the one here sits on a node already.
-    addElectrode(electrodes, 1016, 1996, 144, 150, true);
+    addElectrode(electrodes_, 1016, 1996, 144, 150, true);
     ASSERT_TRUE(run());
-    for (std::size_t k = 1; k + 1 < mesh.nz; ++k)
-        for (std::size_t j = 1; j + 1 < mesh.ny; ++j)
-            for (std::size_t i = 1; i + 1 < mesh.nx; ++i)
-                EXPECT_EQ(node(i, j, k), (std::vector<double>{xAxis[i - 1] + 1000, yAxis[j - 1] + 2000,
-                                                              zAxis[zAxis.size() - k] + 150}));
+    for (std::size_t k = 1; k + 1 < mesh_.nz; ++k)
+        for (std::size_t j = 1; j + 1 < mesh_.ny; ++j)
+            for (std::size_t i = 1; i + 1 < mesh_.nx; ++i)
+                EXPECT_EQ(node(i, j, k), (std::vector<double>{kXAxis[i - 1] + 1000, kYAxis[j - 1] + 2000,
+                                                              kZAxis[kZAxis.size() - k] + 150}));
 }
 
 TEST_F(GenerateMeshTest, ElectrodeHeightsMovedOntoTheGroundAreWrittenBack) {
     engineSettings().updateZSurfaceElectrodes = true;
-    addElectrode(electrodes, 1000, 2000, 150, 150);
-    addElectrode(electrodes, 1003, 2004, 151.25, 151.25);
-    addElectrode(electrodes, 1006, 2004, 140, 151.25, false, true); // borehole: keeps its depth
+    addElectrode(electrodes_, 1000, 2000, 150, 150);
+    addElectrode(electrodes_, 1003, 2004, 151.25, 151.25);
+    addElectrode(electrodes_, 1006, 2004, 140, 151.25, false, true); // borehole: keeps its depth
     ASSERT_TRUE(run());
-    EXPECT_EQ(electrodes.z[0], 150);
-    EXPECT_DOUBLE_EQ(electrodes.z[1], 150);
-    EXPECT_DOUBLE_EQ(electrodes.terrainElevation[1], 150);
-    EXPECT_EQ(electrodes.z[2], 140);
-    EXPECT_DOUBLE_EQ(electrodes.terrainElevation[2], 150);
+    EXPECT_EQ(electrodes_.z[0], 150);
+    EXPECT_DOUBLE_EQ(electrodes_.z[1], 150);
+    EXPECT_DOUBLE_EQ(electrodes_.terrainElevation[1], 150);
+    EXPECT_EQ(electrodes_.z[2], 140);
+    EXPECT_DOUBLE_EQ(electrodes_.terrainElevation[2], 150);
 }
 
 TEST_F(GenerateMeshTest, ATopographyThatMovesTheForegroundTopIsLoggedAndStored) {
@@ -218,10 +218,10 @@ TEST_F(GenerateMeshTest, ATopographyThatMovesTheForegroundTopIsLoggedAndStored) 
     s.foregroundZMin = -5;
     s.foregroundZMax = DoubleVector{100, 120};
     s.depthOfInvestigation = DoubleVector{3};
-    topography.surfaceX.append(DoubleVector{-10, 20, -10, 20, 5});
-    topography.surfaceY.append(DoubleVector{-10, -10, 20, 20, 5});
-    topography.surfaceZ.append(DoubleVector{102.5, 102.5, 102.5, 102.5, 102.5});
-    topography.isTopography.append(1);
+    topography_.surfaceX.append(DoubleVector{-10, 20, -10, 20, 5});
+    topography_.surfaceY.append(DoubleVector{-10, -10, 20, 20, 5});
+    topography_.surfaceZ.append(DoubleVector{102.5, 102.5, 102.5, 102.5, 102.5});
+    topography_.isTopography.append(1);
 
     std::string console;
     ASSERT_TRUE(run(&console)) << console;
@@ -239,10 +239,10 @@ TEST_F(GenerateMeshTest, ATopographyThatMovesTheForegroundTopIsLoggedAndStored) 
 }
 
 TEST_F(GenerateMeshTest, AFailedRunLeavesMeshElectrodesAndSettingsAsTheyWere) {
-    addElectrode(electrodes, 1000, 2000, 150, 150);
+    addElectrode(electrodes_, 1000, 2000, 150, 150);
     ASSERT_TRUE(run());
-    const Mesh previous = mesh;
-    const ElectrodeSet before = electrodes;
+    const Mesh previous = mesh_;
+    const ElectrodeSet before = electrodes_;
     const EngineSettings good = engineSettings();
 
     struct Case {
@@ -281,14 +281,14 @@ TEST_F(GenerateMeshTest, AFailedRunLeavesMeshElectrodesAndSettingsAsTheyWere) {
         const DoubleVector topBefore = engineSettings().foregroundZMax;
         JobContext failing;
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(generateMesh(failing, topography, electrodes, mesh)) << c.name;
+        EXPECT_FALSE(generateMesh(failing, topography_, electrodes_, mesh_)) << c.name;
         EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "ERR: "),
                   std::vector<std::string>{c.error})
             << c.name;
         EXPECT_TRUE(failing.isCancelled()) << c.name;
-        EXPECT_EQ(mesh.nodes, previous.nodes) << c.name;
-        EXPECT_EQ(mesh.cellCorners, previous.cellCorners) << c.name;
-        EXPECT_EQ(electrodes.z, before.z) << c.name;
+        EXPECT_EQ(mesh_.nodes, previous.nodes) << c.name;
+        EXPECT_EQ(mesh_.cellCorners, previous.cellCorners) << c.name;
+        EXPECT_EQ(electrodes_.z, before.z) << c.name;
         EXPECT_EQ(engineSettings().foregroundZMax, topBefore) << c.name;
     }
 }
@@ -300,11 +300,11 @@ TEST_F(GenerateMeshTest, CommandBuildsTheGlobalMesh) {
     words.append("generatemesh");
     words.append("extra");
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(executeCommand(words, job));
+    EXPECT_TRUE(executeCommand(words, job_));
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("Warning: Too Many Parameters"), std::string::npos);
     EXPECT_EQ(linesWith(console, "LOG: ").back(), "Mesh Correctly Generated");
-    EXPECT_EQ(globalMesh().nx, xAxis.size() + 2);
+    EXPECT_EQ(globalMesh().nx, kXAxis.size() + 2);
     globalMesh().clear();
 }
 

@@ -20,9 +20,9 @@
 
 namespace {
 
-const char *const formatNotImplemented = "Error: File Format not implemented iet";
-const char *const badWord = "Warning: Bad command parameter, ignored";
-const char *const notFiniteValue = "a value that is not a finite number within the range of a double";
+const char *const kFormatNotImplemented = "Error: File Format not implemented iet";
+const char *const kBadWord = "Warning: Bad command parameter, ignored";
+const char *const kNotFiniteValue = "a value that is not a finite number within the range of a double";
 
 // ---- Writing ----
 
@@ -46,7 +46,7 @@ std::size_t writableQuadrupoles(const Dataset &dataset) {
 WString cableName(const ElectrodeSet &electrodes, std::int64_t cable) {
     if (cable >= 0 && static_cast<std::uint64_t>(cable) < electrodes.cableNames.count())
         return electrodes.cableNames[static_cast<std::size_t>(cable)];
-    return WString(msg::cableBase) + formatUnsigned(static_cast<std::uint64_t>(cable + 1));
+    return WString(msg::kCableBase) + formatUnsigned(static_cast<std::uint64_t>(cable + 1));
 }
 
 // The cable and the 1-based number of one quadrupole electrode; a remote pole is "REM" 1.
@@ -263,7 +263,7 @@ public:
                     double node[4] = {0, 0, 0, 0}; // x, y, z, class
                     if (!splitFields(line, fields, 4) || !readReals(fields, node, notFinite) ||
                         (node[3] != 1.0 && node[3] != 2.0))
-                        return failed(notFinite ? notFiniteValue
+                        return failed(notFinite ? kNotFiniteValue
                                                 : "a node line \"x y z class\" with class 1 or 2 expected");
                     const std::size_t column = loaded.nodeColumn(i, j, k);
                     for (std::size_t r = 0; r < 3; ++r)
@@ -282,7 +282,7 @@ public:
                     lines_.next(line);
                     double model[2] = {0, 0}; // resistivity, chargeability
                     if (!splitFields(line, values, 2) || !readReals(values, model, notFinite))
-                        return failed(notFinite ? notFiniteValue
+                        return failed(notFinite ? kNotFiniteValue
                                                 : "an element line \"resistivity chargeability\" expected");
                     const std::size_t cell = loaded.cellColumn(i, j, k);
                     for (unsigned c = 0; c < 8; ++c)
@@ -310,7 +310,7 @@ private:
                     lines_.next(line);
                     double node[3] = {0, 0, 0};
                     if (!splitFields(line, fields, 3) || !readReals(fields, node, notFinite))
-                        return failed(notFinite ? notFiniteValue : "a node line \"x y z\" expected");
+                        return failed(notFinite ? kNotFiniteValue : "a node line \"x y z\" expected");
                     const std::size_t column = loaded.nodeColumn(i, j, k);
                     for (std::size_t r = 0; r < 3; ++r)
                         loaded.nodes(r, column) = node[r];
@@ -339,7 +339,7 @@ private:
                     double value[1] = {0};
                     const std::u16string_view field[1] = {values[8]};
                     if (!readReals(field, value, notFinite))
-                        return failed(notFinite ? notFiniteValue : "an element value expected");
+                        return failed(notFinite ? kNotFiniteValue : "an element value expected");
                     if (kind == 1) {
                         loaded.conductivity[cell] = 1.0 / value[0];
                         loaded.chargeability[cell] = background.chargeability * reciprocalScale;
@@ -527,7 +527,7 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
         return false;
     job.setTotalSteps(0);
     if (format != 0) {
-        return failJob(job, formatNotImplemented);
+        return failJob(job, kFormatNotImplemented);
     }
 
     enum class Output { Binary, Text1, Text2 };
@@ -548,7 +548,7 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
         } else if (word == WString("BOUNDS")) {
             bounds = true;
         } else {
-            logMessage(badWord);
+            logMessage(kBadWord);
             logMessage(word);
         }
     }
@@ -564,7 +564,7 @@ bool saveMesh(JobContext &job, const FilePath &path, const Mesh &mesh, const Ele
         return failJob(job);
     }
 
-    const WString cannotSave = WString(msg::cannotSave) + path.text();
+    const WString cannotSave = WString(msg::kCannotSave) + path.text();
     // Files that could not be read back correctly are refused before anything is created.
     if (output == Output::Binary ? !viewerFileLayout(selection, electrodes).fits
                                  : !quadrupolesNameElectrodes(dataset, electrodes))
@@ -597,7 +597,7 @@ bool loadMesh(JobContext &job, const FilePath &path, Mesh &mesh) {
     job.setTotalSteps(0);
     WString text;
     if (!readTextFile(text, path)) {
-        return failJob(job, WString(msg::cannotLoad) + path.text());
+        return failJob(job, WString(msg::kCannotLoad) + path.text());
     }
     MeshTextReader reader(text.units());
     const EngineSettings &settings = engineSettings();
@@ -608,9 +608,9 @@ bool loadMesh(JobContext &job, const FilePath &path, Mesh &mesh) {
         background.chargeability = settings.backgroundIp[0];
     if (!reader.read(mesh, settings.dataIpScale, background)) {
         if (reader.outOfMemory) {
-            logError(msg::memory);
+            logError(msg::kMemory);
         } else {
-            logError(WString(msg::invalidFile) + path.text());
+            logError(WString(msg::kInvalidFile) + path.text());
             logError(reader.fault);
         }
         return failJob(job);

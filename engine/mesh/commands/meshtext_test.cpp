@@ -54,60 +54,60 @@ std::vector<std::string> linesOf(const std::string &text) {
 class MeshTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = freshTestFolder("meshtext");
+        dir_ = freshTestFolder("meshtext");
         engineSettings() = EngineSettings{};
 
-        ASSERT_TRUE(buildSmallMesh(mesh));
-        mesh.nodeInForeground[mesh.nodeColumn(3, 1, 1)] = 0;
-        mesh.conductivity = {0.01, 0.004};
-        mesh.chargeability = {2e-5, 1e-5};
-        ASSERT_TRUE(mesh.setParityFlags());
+        ASSERT_TRUE(buildSmallMesh(mesh_));
+        mesh_.nodeInForeground[mesh_.nodeColumn(3, 1, 1)] = 0;
+        mesh_.conductivity = {0.01, 0.004};
+        mesh_.chargeability = {2e-5, 1e-5};
+        ASSERT_TRUE(mesh_.setParityFlags());
 
-        electrodes.cableNames.append("L1");
-        electrodes.cableNames.append("B2");
+        electrodes_.cableNames.append("L1");
+        electrodes_.cableNames.append("B2");
         const std::uint8_t yes = 1, no = 0;
         const double x[] = {10, 12, 11}, y[] = {20, 20, 20.5}, z[] = {5, 5, 3.5};
         const std::int64_t cable[] = {0, 0, 1}, number[] = {0, 1, 0};
         for (int e = 0; e < 3; ++e)
-            ASSERT_TRUE(electrodes.addElectrode(x[e], y[e], z[e], z[e], yes, yes, no, e == 2 ? yes : no,
+            ASSERT_TRUE(electrodes_.addElectrode(x[e], y[e], z[e], z[e], yes, yes, no, e == 2 ? yes : no,
                                                 cable[e], number[e], no, no));
         const double value = 1;
         const std::uint8_t used = 0;
-        ASSERT_TRUE(dataset.addQuadrupole(0, -1, 1, 2, value, used, value, value, value, value, value));
-        ASSERT_TRUE(dataset.addQuadrupole(1, 0, 2, -1, value, used, value, value, value, value, value));
+        ASSERT_TRUE(dataset_.addQuadrupole(0, -1, 1, 2, value, used, value, value, value, value, value));
+        ASSERT_TRUE(dataset_.addQuadrupole(1, 0, 2, -1, value, used, value, value, value, value, value));
     }
     void TearDown() override {
-        fs::remove_all(dir);
+        fs::remove_all(dir_);
         globalMesh().clear();
         globalElectrodes().clear();
         globalDataset().clear();
     }
 
-    FilePath pathOf(const std::string &name) const { return FilePath(WString((dir / name).string())); }
+    FilePath pathOf(const std::string &name) const { return FilePath(WString((dir_ / name).string())); }
 
     // saveMesh into a file; the console it wrote.
     std::string save(const std::string &name, const WStringList &words, bool fore = false,
                      std::int32_t format = 0, bool expectOk = true) {
         JobContext job;
         testing::internal::CaptureStdout();
-        bool ok = saveMesh(job, pathOf(name), mesh, electrodes, dataset, fore, format, words);
+        bool ok = saveMesh(job, pathOf(name), mesh_, electrodes_, dataset_, fore, format, words);
         std::string console = testing::internal::GetCapturedStdout();
         EXPECT_EQ(ok, expectOk) << console;
         EXPECT_EQ(job.isCancelled(), !expectOk);
         return console;
     }
 
-    fs::path dir;
-    Mesh mesh;
-    ElectrodeSet electrodes;
-    Dataset dataset;
+    fs::path dir_;
+    Mesh mesh_;
+    ElectrodeSet electrodes_;
+    Dataset dataset_;
 };
 
 std::vector<std::string> tail(const std::vector<std::string> &lines, std::size_t from) {
     return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
 }
 
-const std::vector<std::string> electrodeAndQuadrupoleLines = {
+const std::vector<std::string> kElectrodeAndQuadrupoleLines = {
     "#",
     "# Electrodes coordinates",
     "#",
@@ -125,7 +125,7 @@ const std::vector<std::string> electrodeAndQuadrupoleLines = {
 
 TEST_F(MeshTextTest, Version2WholeMeshLineByLine) {
     EXPECT_EQ(save("mesh.txt", WStringList()), "");
-    const std::string text = readAll(dir / "mesh.txt");
+    const std::string text = readAll(dir_ / "mesh.txt");
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     std::vector<std::string> expected = {
@@ -175,7 +175,7 @@ TEST_F(MeshTextTest, Version2WholeMeshLineByLine) {
         "100\t0.02",
         "250\t0.01",
     };
-    expected.insert(expected.end(), electrodeAndQuadrupoleLines.begin(), electrodeAndQuadrupoleLines.end());
+    expected.insert(expected.end(), kElectrodeAndQuadrupoleLines.begin(), kElectrodeAndQuadrupoleLines.end());
     const std::vector<std::string> lines = linesOf(text);
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(lines.size(), 39u + 12 + 2 + 3 + 2);
@@ -183,7 +183,7 @@ TEST_F(MeshTextTest, Version2WholeMeshLineByLine) {
 
 TEST_F(MeshTextTest, Version1KeepsGhostPositionsAndListsCorners) {
     save("mesh.txt", wordsOf({"TXT", "IP"}));
-    const std::vector<std::string> lines = linesOf(readAll(dir / "mesh.txt"));
+    const std::vector<std::string> lines = linesOf(readAll(dir_ / "mesh.txt"));
     const std::size_t positions = 5 * 4 * 4;
     ASSERT_EQ(lines.size(), 39u + positions + 2 + 3 + 2);
     EXPECT_EQ(lines[1], "# 1.0.0");
@@ -202,7 +202,7 @@ TEST_F(MeshTextTest, Version1KeepsGhostPositionsAndListsCorners) {
     // Corners as 1-based position numbers: (1 + bit 0, 1 + bit 1, 1 + bit 2) is i + 5 (j + 4 k).
     EXPECT_EQ(lines[elements], "27\t28\t32\t33\t47\t48\t52\t53\t0.02");
     EXPECT_EQ(lines[elements + 1], "28\t29\t33\t34\t48\t49\t53\t54\t0.01");
-    EXPECT_EQ(tail(lines, elements + 2), electrodeAndQuadrupoleLines);
+    EXPECT_EQ(tail(lines, elements + 2), kElectrodeAndQuadrupoleLines);
 }
 
 TEST_F(MeshTextTest, OptionWordsChooseFormatQuantityAndBounds) {
@@ -242,7 +242,7 @@ TEST_F(MeshTextTest, OptionWordsChooseFormatQuantityAndBounds) {
         SCOPED_TRACE(label);
         const std::string console = save("mesh.out", words);
         EXPECT_EQ(linesWith(console, "LOG: "), c.warned);
-        const std::string text = readAll(dir / "mesh.out");
+        const std::string text = readAll(dir_ / "mesh.out");
         if (!c.firstLine) {
             EXPECT_EQ(text.substr(0, 6), std::string("E\0R\0T\0", 6));
             continue;
@@ -262,20 +262,20 @@ TEST_F(MeshTextTest, OptionWordsChooseFormatQuantityAndBounds) {
 
 TEST_F(MeshTextTest, ForegroundCountsAndClasses) {
     // Foreground: two nodes of the top level's first row only.
-    mesh.nodeInForeground.fill(0);
-    mesh.nodeInForeground[mesh.nodeColumn(1, 1, 1)] = 1;
-    mesh.nodeInForeground[mesh.nodeColumn(2, 1, 1)] = 1;
-    MeshAxisCounts fore = meshAxisCounts(mesh, true);
+    mesh_.nodeInForeground.fill(0);
+    mesh_.nodeInForeground[mesh_.nodeColumn(1, 1, 1)] = 1;
+    mesh_.nodeInForeground[mesh_.nodeColumn(2, 1, 1)] = 1;
+    MeshAxisCounts fore = meshAxisCounts(mesh_, true);
     EXPECT_EQ(fore.x, 2u);
     EXPECT_EQ(fore.y, 1u);
     EXPECT_EQ(fore.z, 1u);
-    MeshAxisCounts whole = meshAxisCounts(mesh, false);
+    MeshAxisCounts whole = meshAxisCounts(mesh_, false);
     EXPECT_EQ(whole.x, 3u);
     EXPECT_EQ(whole.y, 2u);
     EXPECT_EQ(whole.z, 2u);
 
     save("fore.txt", WStringList(), true);
-    const std::vector<std::string> lines = linesOf(readAll(dir / "fore.txt"));
+    const std::vector<std::string> lines = linesOf(readAll(dir_ / "fore.txt"));
     ASSERT_EQ(lines.size(), 39u + 2 + 0 + 3 + 2);
     EXPECT_EQ((std::vector<std::string>(lines.begin() + 4, lines.begin() + 7)),
               (std::vector<std::string>{"# 2", "# 1", "# 1"}));
@@ -286,7 +286,7 @@ TEST_F(MeshTextTest, ForegroundCountsAndClasses) {
 
     // Whole mesh with the same flags: class 2 outside, never 3.
     save("whole.txt", WStringList());
-    const std::vector<std::string> all = linesOf(readAll(dir / "whole.txt"));
+    const std::vector<std::string> all = linesOf(readAll(dir_ / "whole.txt"));
     ASSERT_EQ(all.size(), 39u + 12 + 2 + 3 + 2);
     EXPECT_EQ(all[28], "10\t20\t5\t1");
     EXPECT_EQ(all[30], "12\t20\t5\t2");
@@ -294,9 +294,9 @@ TEST_F(MeshTextTest, ForegroundCountsAndClasses) {
 }
 
 TEST_F(MeshTextTest, EmptyDataSetEndsAfterTheQuadrupoleTitles) {
-    dataset.clear();
+    dataset_.clear();
     save("mesh.txt", WStringList());
-    const std::string text = readAll(dir / "mesh.txt");
+    const std::string text = readAll(dir_ / "mesh.txt");
     const std::vector<std::string> lines = linesOf(text);
     ASSERT_EQ(lines.size(), 39u + 12 + 2 + 3);
     EXPECT_EQ(lines[23], "0");
@@ -309,7 +309,7 @@ TEST_F(MeshTextTest, RefusalsLeaveNoFile) {
         for (std::int32_t format : {1, 2}) {
             EXPECT_EQ(save("refused.txt", WStringList(), false, format, false),
                       "ERR: Error: File Format not implemented iet\r\n");
-            EXPECT_FALSE(fs::exists(dir / "refused.txt"));
+            EXPECT_FALSE(fs::exists(dir_ / "refused.txt"));
         }
     }
     {
@@ -318,30 +318,30 @@ TEST_F(MeshTextTest, RefusalsLeaveNoFile) {
         job.cancel();
         testing::internal::CaptureStdout();
         EXPECT_FALSE(
-            saveMesh(job, pathOf("refused.txt"), mesh, electrodes, dataset, false, 0, WStringList()));
+            saveMesh(job, pathOf("refused.txt"), mesh_, electrodes_, dataset_, false, 0, WStringList()));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_FALSE(fs::exists(dir / "refused.txt"));
+        EXPECT_FALSE(fs::exists(dir_ / "refused.txt"));
     }
     {
         SCOPED_TRACE("a quadrupole naming an electrode the set does not hold");
-        dataset.quadrupoles(3, 1) = 7;
+        dataset_.quadrupoles(3, 1) = 7;
         EXPECT_EQ(save("refused.txt", WStringList(), false, 0, false),
-                  "ERR: Error: Can not save the file " + (dir / "refused.txt").string() + "\r\n");
-        EXPECT_FALSE(fs::exists(dir / "refused.txt"));
+                  "ERR: Error: Can not save the file " + (dir_ / "refused.txt").string() + "\r\n");
+        EXPECT_FALSE(fs::exists(dir_ / "refused.txt"));
     }
     {
         SCOPED_TRACE("a folder of the path is a file");
-        std::ofstream(dir / "blocker") << "x";
+        std::ofstream(dir_ / "blocker") << "x";
         EXPECT_EQ(save("blocker/mesh.txt", WStringList(), false, 0, false),
-                  "ERR: Error: Can not save the file " + (dir / "blocker" / "mesh.txt").string() + "\r\n");
+                  "ERR: Error: Can not save the file " + (dir_ / "blocker" / "mesh.txt").string() + "\r\n");
     }
 }
 
 // ---- LOADMESH ----
 
 bool runCommand(std::initializer_list<const char *> words, std::string &console) {
-    static const bool installed = (installMeshFileCommands(), true);
-    (void)installed;
+    static const bool kInstalled = (installMeshFileCommands(), true);
+    (void)kInstalled;
     WStringList list = wordsOf(words);
     JobContext job;
     testing::internal::CaptureStdout();
@@ -351,10 +351,10 @@ bool runCommand(std::initializer_list<const char *> words, std::string &console)
 }
 
 TEST_F(MeshTextTest, SaveThenLoadGivesTheSameMeshAndModel) {
-    globalMesh() = mesh;
-    globalElectrodes() = electrodes;
-    globalDataset() = dataset;
-    const std::string path = (dir / "round.txt").string();
+    globalMesh() = mesh_;
+    globalElectrodes() = electrodes_;
+    globalDataset() = dataset_;
+    const std::string path = (dir_ / "round.txt").string();
     std::string console;
     ASSERT_TRUE(runCommand({"SAVEMESH", path.c_str(), "txt2"}, console)) << console;
     EXPECT_NE(console.find("Mesh Correctly Saved\r\nDone\r\n"), std::string::npos) << console;
@@ -365,35 +365,35 @@ TEST_F(MeshTextTest, SaveThenLoadGivesTheSameMeshAndModel) {
     EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{});
 
     const Mesh &loaded = globalMesh();
-    EXPECT_EQ(loaded.nx, mesh.nx);
-    EXPECT_EQ(loaded.ny, mesh.ny);
-    EXPECT_EQ(loaded.nz, mesh.nz);
-    EXPECT_EQ(loaded.cx, mesh.cx);
-    EXPECT_EQ(loaded.cy, mesh.cy);
-    EXPECT_EQ(loaded.cz, mesh.cz);
-    EXPECT_TRUE(loaded.nodes == mesh.nodes);
-    EXPECT_TRUE(loaded.cellCorners == mesh.cellCorners);
-    EXPECT_EQ(loaded.nodeInForeground, mesh.nodeInForeground);
-    EXPECT_EQ(loaded.nodeParity, mesh.nodeParity);
+    EXPECT_EQ(loaded.nx, mesh_.nx);
+    EXPECT_EQ(loaded.ny, mesh_.ny);
+    EXPECT_EQ(loaded.nz, mesh_.nz);
+    EXPECT_EQ(loaded.cx, mesh_.cx);
+    EXPECT_EQ(loaded.cy, mesh_.cy);
+    EXPECT_EQ(loaded.cz, mesh_.cz);
+    EXPECT_TRUE(loaded.nodes == mesh_.nodes);
+    EXPECT_TRUE(loaded.cellCorners == mesh_.cellCorners);
+    EXPECT_EQ(loaded.nodeInForeground, mesh_.nodeInForeground);
+    EXPECT_EQ(loaded.nodeParity, mesh_.nodeParity);
     ASSERT_EQ(loaded.conductivity.count(), 2u);
     ASSERT_EQ(loaded.chargeability.count(), 2u);
     for (std::size_t c = 0; c < 2; ++c) {
-        EXPECT_DOUBLE_EQ(loaded.conductivity[c], mesh.conductivity[c]);
-        EXPECT_DOUBLE_EQ(loaded.chargeability[c], mesh.chargeability[c]);
+        EXPECT_DOUBLE_EQ(loaded.conductivity[c], mesh_.conductivity[c]);
+        EXPECT_DOUBLE_EQ(loaded.chargeability[c], mesh_.chargeability[c]);
     }
     EXPECT_EQ(loaded.sensitivity, (DoubleVector{-1.0, -1.0}));
 
     // Saved again, the file is the same.
-    const std::string again = (dir / "again.txt").string();
+    const std::string again = (dir_ / "again.txt").string();
     ASSERT_TRUE(runCommand({"SAVEMESH", again.c_str()}, console)) << console;
     EXPECT_EQ(readAll(again), readAll(path));
 }
 
 TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
-    globalMesh() = mesh;
-    globalElectrodes() = electrodes;
-    globalDataset() = dataset;
-    const std::string good = (dir / "good.txt").string();
+    globalMesh() = mesh_;
+    globalElectrodes() = electrodes_;
+    globalDataset() = dataset_;
+    const std::string good = (dir_ / "good.txt").string();
     std::string console;
     ASSERT_TRUE(runCommand({"SAVEMESH", good.c_str()}, console)) << console;
     const std::string text = readAll(good);
@@ -403,16 +403,16 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
     std::string fore;
     {
         // A foreground file that is not a whole lattice.
-        Mesh saved = mesh;
+        Mesh saved = mesh_;
         globalMesh().nodeInForeground[globalMesh().nodeColumn(1, 2, 2)] = 0;
-        const std::string path = (dir / "fore.txt").string();
+        const std::string path = (dir_ / "fore.txt").string();
         ASSERT_TRUE(runCommand({"SAVEMESH", path.c_str(), "FORE"}, console)) << console;
         fore = readAll(path);
         globalMesh() = saved;
     }
     std::string v1;
     {
-        const std::string path = (dir / "v1.txt").string();
+        const std::string path = (dir_ / "v1.txt").string();
         ASSERT_TRUE(runCommand({"SAVEMESH", path.c_str(), "TXT"}, console)) << console;
         v1 = readAll(path);
     }
@@ -471,9 +471,9 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = (dir / "case.txt").string();
+        const std::string path = (dir_ / "case.txt").string();
         std::ofstream(path, std::ios::binary) << c.content;
-        globalMesh() = mesh;
+        globalMesh() = mesh_;
         globalMesh().conductivity[0] = 0.5; // a mark that a refused load must keep
         const bool ok = runCommand({"LOADMESH", path.c_str()}, console);
         EXPECT_EQ(ok, c.fault.empty()) << console;
@@ -486,9 +486,9 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
         }
     }
 
-    ASSERT_FALSE(runCommand({"LOADMESH", (dir / "missing.txt").string().c_str()}, console));
+    ASSERT_FALSE(runCommand({"LOADMESH", (dir_ / "missing.txt").string().c_str()}, console));
     EXPECT_EQ(linesWith(console, "ERR: "),
-              std::vector<std::string>{"Error: Can not load the file " + (dir / "missing.txt").string()});
+              std::vector<std::string>{"Error: Can not load the file " + (dir_ / "missing.txt").string()});
 }
 
 } // namespace

@@ -8,19 +8,19 @@
 
 namespace {
 
-constexpr std::uint64_t largestField = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-constexpr std::uint64_t fileHeaderSize = 200;
+constexpr std::uint64_t kLargestField = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+constexpr std::uint64_t kFileHeaderSize = 200;
 
 // The cell arrays in file order.
-constexpr const char *arrayNames[4] = {"Resistivity", "Conductivity", "Chargeability", "Sensitivity"};
+constexpr const char *kArrayNames[4] = {"Resistivity", "Conductivity", "Chargeability", "Sensitivity"};
 
 // The fixed stamp of every file: 2001-01-01 00:00:00.
-constexpr std::uint16_t fixedStamp[6] = {2001, 1, 1, 0, 0, 0};
+constexpr std::uint16_t kFixedStamp[6] = {2001, 1, 1, 0, 0, 0};
 
 // Little-endian values gathered in a buffer and handed to the file in large pieces.
 class ByteSink {
 public:
-    explicit ByteSink(TextOutFile &file) : file_(file) { buffer_.resize(pieceSize + 64); }
+    explicit ByteSink(TextOutFile &file) : file_(file) { buffer_.resize(kPieceSize + 64); }
 
     void u16(std::uint16_t v) { put(v, 2); }
     void i16(std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); }
@@ -39,7 +39,7 @@ public:
     }
 
     // Hands the buffer to the file once a piece is full; false when that write fails.
-    bool recordDone() { return used_ < pieceSize || flush(); }
+    bool recordDone() { return used_ < kPieceSize || flush(); }
     bool flush() {
         if (used_ == 0)
             return true;
@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t pieceSize = std::size_t{1} << 20;
+    static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
     void put(std::uint64_t v, int n) {
         if (used_ + static_cast<std::size_t>(n) > buffer_.size())
@@ -79,7 +79,7 @@ template <class T> T elementOr(const Vector<T> &values, std::size_t i, T absent)
 } // namespace
 
 std::uint64_t ViewerFileLayout::sectionPosition(std::size_t s) const {
-    std::uint64_t position = fileHeaderSize + 1;
+    std::uint64_t position = kFileHeaderSize + 1;
     for (std::size_t i = 0; i < s && i < sectionSizes.size(); ++i)
         position += sectionSizes[i];
     return position;
@@ -89,17 +89,17 @@ ViewerFileLayout viewerFileLayout(std::uint64_t nodeCount, std::uint64_t cellCou
                                   std::uint64_t electrodeCount) {
     ViewerFileLayout layout;
     // Counts this large cannot fit anyway; refusing them first keeps the sums below from wrapping.
-    if (nodeCount > largestField || cellCount > largestField || electrodeCount > largestField)
+    if (nodeCount > kLargestField || cellCount > kLargestField || electrodeCount > kLargestField)
         return layout;
     std::uint64_t nameBytes = 0;
-    for (const char *name : arrayNames)
+    for (const char *name : kArrayNames)
         nameBytes += std::strlen(name);
     layout.sectionSizes = {28 * nodeCount + 8, 32 * cellCount + 8, 32 * (cellCount + 1) + nameBytes,
                            32 * electrodeCount + 8, 14 * electrodeCount + 8};
-    layout.blockSize = fileHeaderSize;
+    layout.blockSize = kFileHeaderSize;
     for (std::uint64_t size : layout.sectionSizes)
         layout.blockSize += size;
-    layout.fits = layout.blockSize <= largestField;
+    layout.fits = layout.blockSize <= kLargestField;
     return layout;
 }
 
@@ -123,10 +123,10 @@ bool writeViewerDataFile(TextOutFile &file, const ModelCellSelection &selection,
     out.u16('T');
     out.u16(1);
     out.zeros(12);
-    for (std::uint16_t v : fixedStamp)
+    for (std::uint16_t v : kFixedStamp)
         out.u16(v);
     out.zeros(84);
-    out.i32(fileHeaderSize + 1);
+    out.i32(kFileHeaderSize + 1);
     out.i32(layout.blockSize);
     out.zeros(76);
 
@@ -136,7 +136,7 @@ bool writeViewerDataFile(TextOutFile &file, const ModelCellSelection &selection,
     out.u16('R');
     out.u16(1);
     out.zeros(12);
-    for (std::uint16_t v : fixedStamp)
+    for (std::uint16_t v : kFixedStamp)
         out.u16(v);
     out.zeros(68);
     for (std::size_t s = 0; s < 5; ++s) {
@@ -171,7 +171,7 @@ bool writeViewerDataFile(TextOutFile &file, const ModelCellSelection &selection,
     out.i32(std::int32_t{1});
     out.i32(std::uint64_t{m});
     out.i32(std::int32_t{4});
-    for (const char *name : arrayNames) {
+    for (const char *name : kArrayNames) {
         out.i32(std::uint64_t{std::strlen(name) + 1});
         out.byteText(name);
         out.zeros(1);

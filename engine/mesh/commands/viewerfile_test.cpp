@@ -61,17 +61,17 @@ bool zerosAt(const std::string &bytes, std::size_t at, std::size_t n) {
 class ViewerFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = freshTestFolder("viewerfile");
+        dir_ = freshTestFolder("viewerfile");
         engineSettings() = EngineSettings{};
 
-        ASSERT_TRUE(buildSmallMesh(mesh));
-        mesh.conductivity = {0.01, 0.0};
-        mesh.chargeability = {2e-5, 1e-5};
-        mesh.sensitivity = {-1.0, 3.5};
+        ASSERT_TRUE(buildSmallMesh(mesh_));
+        mesh_.conductivity = {0.01, 0.0};
+        mesh_.chargeability = {2e-5, 1e-5};
+        mesh_.sensitivity = {-1.0, 3.5};
 
         // Surface, borehole, remote surface and remote borehole electrodes on two cables.
-        electrodes.cableNames.append("L1");
-        electrodes.cableNames.append("B2");
+        electrodes_.cableNames.append("L1");
+        electrodes_.cableNames.append("B2");
         const struct {
             double x, y, z, elevation;
             std::uint8_t remote, borehole;
@@ -82,15 +82,15 @@ protected:
                     {900, 20, -2, 6, 1, 1, 1, 1}};
         const std::uint8_t yes = 1;
         for (const auto &r : rows)
-            ASSERT_TRUE(electrodes.addElectrode(r.x, r.y, r.z, r.elevation, yes, yes, r.remote, r.borehole,
+            ASSERT_TRUE(electrodes_.addElectrode(r.x, r.y, r.z, r.elevation, yes, yes, r.remote, r.borehole,
                                                 r.cable, r.number, r.remote, yes));
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path dir;
-    Mesh mesh;
-    ElectrodeSet electrodes;
-    Dataset dataset;
+    fs::path dir_;
+    Mesh mesh_;
+    ElectrodeSet electrodes_;
+    Dataset dataset_;
 };
 
 TEST_F(ViewerFileTest, LayoutSizesAndPositionsFollowTheCounts) {
@@ -125,9 +125,9 @@ TEST_F(ViewerFileTest, TooLargeFileIsRefusedBeforeAnythingIsWritten) {
     ElectrodeSet huge;
     huge.count = 1ull << 27;
     JobContext job;
-    const fs::path file = dir / "huge.vwer";
+    const fs::path file = dir_ / "huge.vwer";
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(saveMesh(job, FilePath(WString(file.string())), mesh, huge, dataset, false, 0,
+    EXPECT_FALSE(saveMesh(job, FilePath(WString(file.string())), mesh_, huge, dataset_, false, 0,
                           WStringList::single("BIN")));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ERR: Error: Can not save the file " + file.string() + "\r\n");
@@ -145,12 +145,12 @@ TEST_F(ViewerFileTest, TooLargeFileIsRefusedBeforeAnythingIsWritten) {
 
 TEST_F(ViewerFileTest, WholeMeshFileMatchesTheLayoutByteForByte) {
     JobContext job;
-    const fs::path file = dir / "out" / "model.vwer";
+    const fs::path file = dir_ / "out" / "model.vwer";
     WStringList words;
     words.append("IP"); // no effect on the binary file
     words.append("BIN");
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(saveMesh(job, FilePath(WString(file.string())), mesh, electrodes, dataset, false, 0, words));
+    ASSERT_TRUE(saveMesh(job, FilePath(WString(file.string())), mesh_, electrodes_, dataset_, false, 0, words));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const std::string b = readAll(file);
 
@@ -242,11 +242,11 @@ TEST_F(ViewerFileTest, WholeMeshFileMatchesTheLayoutByteForByte) {
     EXPECT_EQ(i32At(b, at + 4), static_cast<std::int32_t>(e));
     at += 8;
     for (std::size_t i = 0; i < e; ++i, at += 32) {
-        EXPECT_EQ(i32At(b, at), electrodes.cableIndex[i] + 1);
-        EXPECT_EQ(i32At(b, at + 4), electrodes.electrodeNumber[i] + 1);
-        EXPECT_EQ(f64At(b, at + 8), electrodes.x[i]);
-        EXPECT_EQ(f64At(b, at + 16), electrodes.y[i]);
-        EXPECT_EQ(f64At(b, at + 24), electrodes.z[i]);
+        EXPECT_EQ(i32At(b, at), electrodes_.cableIndex[i] + 1);
+        EXPECT_EQ(i32At(b, at + 4), electrodes_.electrodeNumber[i] + 1);
+        EXPECT_EQ(f64At(b, at + 8), electrodes_.x[i]);
+        EXPECT_EQ(f64At(b, at + 16), electrodes_.y[i]);
+        EXPECT_EQ(f64At(b, at + 24), electrodes_.z[i]);
     }
 
     // Attributes: all types, then all elevations, then reserved zeros.
@@ -258,7 +258,7 @@ TEST_F(ViewerFileTest, WholeMeshFileMatchesTheLayoutByteForByte) {
     for (std::size_t i = 0; i < e; ++i, at += 2)
         EXPECT_EQ(i16At(b, at), types[i]);
     for (std::size_t i = 0; i < e; ++i, at += 8)
-        EXPECT_EQ(f64At(b, at), electrodes.terrainElevation[i]);
+        EXPECT_EQ(f64At(b, at), electrodes_.terrainElevation[i]);
     EXPECT_TRUE(zerosAt(b, at, 4 * e));
     EXPECT_EQ(at + 4 * e, b.size());
 }
@@ -267,10 +267,10 @@ TEST_F(ViewerFileTest, ReducedSelectionIsRenumberedFromOne) {
     // The nodes at x = 12 leave the foreground: the second cell goes, the rest is numbered 1..8.
     for (std::size_t k = 1; k <= 2; ++k)
         for (std::size_t j = 1; j <= 2; ++j)
-            mesh.nodeInForeground[mesh.nodeColumn(3, j, k)] = 0;
+            mesh_.nodeInForeground[mesh_.nodeColumn(3, j, k)] = 0;
     JobContext job;
-    const fs::path file = dir / "fore.vwer";
-    ASSERT_TRUE(saveMesh(job, FilePath(WString(file.string())), mesh, electrodes, dataset, true, 0,
+    const fs::path file = dir_ / "fore.vwer";
+    ASSERT_TRUE(saveMesh(job, FilePath(WString(file.string())), mesh_, electrodes_, dataset_, true, 0,
                          WStringList::single("BIN")));
     const std::string b = readAll(file);
     ASSERT_EQ(b.size(), 200u + 200 + (28 * 8 + 8) + (32 + 8) + (32 + 79) + (32 * 4 + 8) + (14 * 4 + 8));
@@ -285,7 +285,7 @@ TEST_F(ViewerFileTest, ReducedSelectionIsRenumberedFromOne) {
 }
 
 TEST_F(ViewerFileTest, EmptySelectionAndNoElectrodesGiveTheBareSections) {
-    const fs::path file = dir / "empty.vwer";
+    const fs::path file = dir_ / "empty.vwer";
     TextOutFile out;
     ASSERT_TRUE(out.open(FilePath(WString(file.string()))));
     ModelCellSelection none;

@@ -39,15 +39,15 @@ bool appendDataset(Dataset &to, const Dataset &from) {
 bool validOptions(JobContext &job, const SequenceOptions &o, const ElectrodeSet &electrodes) {
     const char *problem = nullptr;
     const std::size_t cables = electrodes.cableNames.count();
-    if (o.ModeCable_TXs.count() != cables || o.ModeCable_RXs.count() != cables)
+    if (o.modeCableTXs.count() != cables || o.modeCableRXs.count() != cables)
         problem = "Error: Bad input struct. Wrong cable number";
-    else if (o.ArrayPar_TXIncr == 0)
+    else if (o.arrayParTxIncr == 0)
         problem = "Error: Bad input struct. TX increment must be positive";
-    else if (o.ArrayPar_A.isEmpty())
+    else if (o.arrayParA.isEmpty())
         problem = "Error: Bad input struct. Missing A";
-    else if (notGreaterMask(o.ArrayPar_A, 0.0).any())
+    else if (notGreaterMask(o.arrayParA, 0.0).any())
         problem = "Error: Bad input struct. A must be positive";
-    else if (o.ArrayPar_N.isEmpty())
+    else if (o.arrayParN.isEmpty())
         problem = "Error: Bad input struct. Missing N";
     return problem ? fail(job, problem) : true;
 }
@@ -58,13 +58,13 @@ bool applyKWindow(const SequenceOptions &o, Dataset &merged) {
         return true;
     ByteVector keep;
     if (!keep.allocate(static_cast<std::size_t>(merged.count))) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     for (std::size_t q = 0; q < merged.count; ++q) {
         double k = merged.geometricFactors[q];
-        bool inside = std::isnan(k) || ((o.Filter_Kmin == -1 || k >= o.Filter_Kmin) &&
-                                        (o.Filter_Kmax == -1 || k <= o.Filter_Kmax));
+        bool inside = std::isnan(k) || ((o.filterKmin == -1 || k >= o.filterKmin) &&
+                                        (o.filterKmax == -1 || k <= o.filterKmax));
         keep[q] = inside ? 1 : 0;
     }
     return merged.keepSelected(keep);
@@ -78,7 +78,7 @@ bool placeRemoteElectrodes(ElectrodeSet &electrodes, Dataset &dataset) {
             used[r] = used[r] || dataset.quadrupoles(r, q) == -1;
     if (!(used[0] || used[1] || used[2] || used[3]))
         return true;
-    const WString name = uniqueNumberedName(msg::remoteCableBase, electrodes.cableNames);
+    const WString name = uniqueNumberedName(msg::kRemoteCableBase, electrodes.cableNames);
     std::int64_t cable = -1;
     for (std::size_t c = 0; c < electrodes.cableNames.count() && cable < 0; ++c)
         if (equalsIgnoreCase(electrodes.cableNames[c], name))
@@ -107,7 +107,7 @@ bool placeRemoteElectrodes(ElectrodeSet &electrodes, Dataset &dataset) {
         }
     } else {
         if (!electrodes.cableNames.append(name)) {
-            logError(msg::memory);
+            logError(msg::kMemory);
             return false;
         }
         cable = static_cast<std::int64_t>(electrodes.cableNames.count() - 1);
@@ -147,16 +147,16 @@ bool generateSequence(JobContext &job, const SequenceOptions &options, Electrode
     electrodes.placeFarPoints();
 
     Dataset direction, cable, merged;
-    if (options.ModeDir_Hor || options.ModeDir_Vert || options.ModeDir_Diag1 || options.ModeDir_Diag2) {
+    if (options.modeDirHor || options.modeDirVert || options.modeDirDiag1 || options.modeDirDiag2) {
         IndexMatrix grid;
         if (!buildElectrodeGrid(electrodes, grid))
-            return fail(job, msg::memory);
-        for (int t = 0; t < arrayTypeCount; ++t) {
+            return fail(job, msg::kMemory);
+        for (int t = 0; t < ArrayTypeCount; ++t) {
             if (job.isCancelled() || !job.setCurrentStep(static_cast<std::uint64_t>(t)))
                 return false;
             if (arrayTypeSet(options, t) && !generateDirection(t, grid, options, electrodes, direction)) {
                 // A quadrupole lost for lack of memory would leave a sequence with holes.
-                logMessage(WString("Warning: Error Generating Dir-") + arrayTypeNames[t] + " sequence");
+                logMessage(WString("Warning: Error Generating Dir-") + kArrayTypeNames[t] + " sequence");
                 return fail(job, nullptr);
             }
         }
@@ -167,23 +167,23 @@ bool generateSequence(JobContext &job, const SequenceOptions &options, Electrode
     {
         ElectrodeSet copy = electrodes;
         if (copy.count != electrodes.count || copy.x.count() != electrodes.x.count())
-            return fail(job, msg::memory);
+            return fail(job, msg::kMemory);
         IndexVector globalIndex;
-        if (options.ModeCable_OptimElName && !orderCableElectrodes(copy, globalIndex))
+        if (options.modeCableOptimElName && !orderCableElectrodes(copy, globalIndex))
             return fail(job, nullptr);
         if (!generateCableMode(options, copy, cable))
             return fail(job, nullptr);
-        if (options.ModeCable_OptimElName)
+        if (options.modeCableOptimElName)
             mapQuadrupolesBack(cable, globalIndex);
     }
     if (job.isCancelled() || !job.setCurrentStep(8))
         return false;
 
     if (!appendDataset(merged, direction) || !appendDataset(merged, cable))
-        return fail(job, msg::memory);
+        return fail(job, msg::kMemory);
     direction.clear();
     cable.clear();
-    if (options.CreateReciprocals && !childPass(job, [&](JobContext &c) {
+    if (options.createReciprocals && !childPass(job, [&](JobContext &c) {
             bool ok = addReciprocals(c, electrodes, merged);
             clearComputedData(workspace);
             return ok;
@@ -201,7 +201,7 @@ bool generateSequence(JobContext &job, const SequenceOptions &options, Electrode
         return fail(job, nullptr);
     const std::uint64_t generated = merged.count;
     if (!appendDataset(dataset, merged))
-        return fail(job, msg::memory);
+        return fail(job, msg::kMemory);
     if (!childPass(job, [&](JobContext &c) {
             bool ok = removeDuplicateQuadrupoles(c, dataset);
             clearComputedData(workspace);

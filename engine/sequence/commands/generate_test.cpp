@@ -12,12 +12,12 @@ namespace {
 
 SequenceOptions lineOptions() {
     SequenceOptions o;
-    o.ArrayPar_A = IndexVector({1});
-    o.ArrayPar_N = IndexVector({1});
-    o.ArrayPar_TXIncr = 1;
-    o.ModeDir_Hor = true;
-    o.ModeCable_TXs = ByteVector({0});
-    o.ModeCable_RXs = ByteVector({0});
+    o.arrayParA = IndexVector({1});
+    o.arrayParN = IndexVector({1});
+    o.arrayParTxIncr = 1;
+    o.modeDirHor = true;
+    o.modeCableTXs = ByteVector({0});
+    o.modeCableRXs = ByteVector({0});
     return o;
 }
 
@@ -40,32 +40,32 @@ TEST(GenerateSequence, RefusesBadOptionsInOrderWithTheirMessages) {
     };
     const Case cases[] = {
         {[](SequenceOptions &o) {
-             o.ModeCable_RXs = ByteVector({0, 0});
+             o.modeCableRXs = ByteVector({0, 0});
          },
          "Error: Bad input struct. Wrong cable number"},
         {[](SequenceOptions &o) {
-             o.ArrayPar_TXIncr = 0;
-             o.ArrayPar_A = IndexVector();
+             o.arrayParTxIncr = 0;
+             o.arrayParA = IndexVector();
          },
          "Error: Bad input struct. TX increment must be positive"},
         {[](SequenceOptions &o) {
-             o.ArrayPar_A = IndexVector();
-             o.ArrayPar_N = IndexVector();
+             o.arrayParA = IndexVector();
+             o.arrayParN = IndexVector();
          },
          "Error: Bad input struct. Missing A"},
         {[](SequenceOptions &o) {
-             o.ArrayPar_A = IndexVector({2, 0});
-             o.ArrayPar_N = IndexVector();
+             o.arrayParA = IndexVector({2, 0});
+             o.arrayParN = IndexVector();
          },
          "Error: Bad input struct. A must be positive"},
-        {[](SequenceOptions &o) { o.ArrayPar_N = IndexVector(); }, "Error: Bad input struct. Missing N"},
+        {[](SequenceOptions &o) { o.arrayParN = IndexVector(); }, "Error: Bad input struct. Missing N"},
     };
     for (const Case &c : cases) {
         ElectrodeSet e = lineOfElectrodes(6);
         Dataset d;
         SolverWorkspace w;
         SequenceOptions o = lineOptions();
-        o.ArrayType_DD = true;
+        o.arrayTypeDd = true;
         c.change(o);
         JobContext job;
         ::testing::internal::CaptureStdout();
@@ -83,7 +83,7 @@ TEST(GenerateSequence, ReportsTheCountsAndASecondRunAddsNothing) {
     SolverWorkspace w;
     w.calcResistance = DoubleVector{1.0};
     SequenceOptions o = lineOptions();
-    o.ArrayType_DD = true;
+    o.arrayTypeDd = true;
     Outcome first = run(o, e, d, w);
     ASSERT_TRUE(first.ok);
     EXPECT_EQ(linesWith(first.console, "GSN: "), std::vector<std::string>{"3 3"});
@@ -99,22 +99,22 @@ TEST(GenerateSequence, ReciprocalsDoubleAndAZeroKWindowKeepsNothing) {
     Dataset d;
     SolverWorkspace w;
     SequenceOptions o = lineOptions();
-    o.ArrayType_DD = true;
-    o.CreateReciprocals = true;
+    o.arrayTypeDd = true;
+    o.createReciprocals = true;
     ASSERT_TRUE(run(o, e, d, w).ok);
     ASSERT_EQ(d.count, 10u);
     EXPECT_EQ(quadsOf(d)[5], (Quad{2, 3, 0, 1}));
 
     Dataset none;
-    o.Filter_Kmin = 0;
-    o.Filter_Kmax = 0;
+    o.filterKmin = 0;
+    o.filterKmax = 0;
     Outcome filtered = run(o, e, none, w);
     ASSERT_TRUE(filtered.ok);
     EXPECT_EQ(linesWith(filtered.console, "GSN: "), std::vector<std::string>{"0 0"});
 
     Dataset negative;
-    o.Filter_Kmin = -1;
-    o.Filter_Kmax = 1000;
+    o.filterKmin = -1;
+    o.filterKmax = 1000;
     ASSERT_TRUE(run(o, e, negative, w).ok);
     for (std::size_t q = 0; q < negative.count; ++q)
         EXPECT_LE(negative.geometricFactors[q], 1000.0);
@@ -126,7 +126,7 @@ TEST(GenerateSequence, PolesGetRemoteElectrodesOnTheirOwnCableEachRun) {
     Dataset d;
     SolverWorkspace w;
     SequenceOptions o = lineOptions();
-    o.ArrayType_PP = true;
+    o.arrayTypePp = true;
     ASSERT_TRUE(run(o, e, d, w).ok);
     ASSERT_EQ(e.count, 6u);
     ASSERT_EQ(e.cableNames.count(), 2u);
@@ -142,8 +142,8 @@ TEST(GenerateSequence, PolesGetRemoteElectrodesOnTheirOwnCableEachRun) {
     EXPECT_EQ(e.electrodeNumber[5], 3);
     EXPECT_EQ(quadsOf(d), (std::vector<Quad>{{0, 4, 1, 5}, {1, 4, 2, 5}, {2, 4, 3, 5}}));
 
-    o.ModeCable_TXs = ByteVector({0, 0});
-    o.ModeCable_RXs = ByteVector({0, 0});
+    o.modeCableTXs = ByteVector({0, 0});
+    o.modeCableRXs = ByteVector({0, 0});
     ASSERT_TRUE(run(o, e, d, w).ok);
     EXPECT_EQ(d.count, 6u);
     EXPECT_EQ(e.cableNames[2].toNarrow(), "Rem_2");
@@ -157,9 +157,9 @@ TEST(GenerateSequence, AnExistingReservedCableGivesItsRemoteElectrodesAndMovesOt
     Dataset d;
     SolverWorkspace w;
     SequenceOptions o = lineOptions();
-    o.ModeCable_TXs = ByteVector({0, 0});
-    o.ModeCable_RXs = ByteVector({0, 0});
-    o.ArrayType_PP = true;
+    o.modeCableTXs = ByteVector({0, 0});
+    o.modeCableRXs = ByteVector({0, 0});
+    o.arrayTypePp = true;
     Outcome r = run(o, e, d, w);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(linesWith(r.console, "LOG: "),
@@ -177,7 +177,7 @@ TEST(GenerateSequence, NothingSelectedStillSucceeds) {
     addQuads(d, {{0, 1, 2, 3}});
     SolverWorkspace w;
     SequenceOptions o = lineOptions();
-    o.ModeDir_Hor = false;
+    o.modeDirHor = false;
     Outcome r = run(o, e, d, w);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(linesWith(r.console, "GSN: "), std::vector<std::string>{"0 1"});
@@ -191,12 +191,12 @@ TEST(GenerateSequence, OrderedCablesJoinPhysicalNeighbours) {
     Dataset d;
     SolverWorkspace w;
     SequenceOptions o = lineOptions();
-    o.ModeDir_Hor = false;
-    o.ModeCable_TXs = ByteVector({1});
-    o.ModeCable_RXs = ByteVector({1});
-    o.ModeCable_TX_CC = o.ModeCable_RX_CC = true;
-    o.ModeCable_OptimElName = true;
-    o.ArrayType_DD = true;
+    o.modeDirHor = false;
+    o.modeCableTXs = ByteVector({1});
+    o.modeCableRXs = ByteVector({1});
+    o.modeCableTxCc = o.modeCableRxCc = true;
+    o.modeCableOptimElName = true;
+    o.arrayTypeDd = true;
     ASSERT_TRUE(run(o, e, d, w).ok);
     ASSERT_EQ(d.count, 3u);
     for (const Quad &q : quadsOf(d))

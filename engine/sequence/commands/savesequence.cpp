@@ -89,7 +89,7 @@ WString quadrupoleRow(const ElectrodeSet &e, const Dataset &d, std::size_t q) {
     return row + fixed6(d.geometricFactors[q]) + sep + "\r\n";
 }
 
-const char *const headLines[] = {
+const char *const kHeadLines[] = {
     "#Quarvo_Solver",    "#version_number= 1.2.0",
     "#date= 01/01/2000", "!Electrodes input/output format",
     "#elec_no_cable= 1", "#elec_cable_col= 1",
@@ -100,7 +100,7 @@ const char *const headLines[] = {
 
 // "#data_res_col= -1": the positions are no resistances, and without the key a loader would read
 // column 10 as one.
-const char *const dataHeadLines[] = {"#elec_end",
+const char *const kDataHeadLines[] = {"#elec_end",
                                      "!Quadrupoles",
                                      "#data_id_col= 1",
                                      "#data_a_cable_col= 2",
@@ -159,7 +159,7 @@ bool saveSolverDataFile(JobContext &job, const FilePath &path, const ElectrodeSe
                         const EngineSettings &settings) {
     TextOutFile file;
     auto failed = [&]() {
-        logError(WString(msg::cannotSave) + path.text());
+        logError(WString(msg::kCannotSave) + path.text());
         job.cancel();
         file.close();
         return false;
@@ -171,7 +171,7 @@ bool saveSolverDataFile(JobContext &job, const FilePath &path, const ElectrodeSe
         return false;
     }
     WString head;
-    for (const char *line : headLines)
+    for (const char *line : kHeadLines)
         head += WString(line) + "\r\n";
     if (!file.write(head))
         return failed();
@@ -184,7 +184,7 @@ bool saveSolverDataFile(JobContext &job, const FilePath &path, const ElectrodeSe
             return failed();
     }
     WString dataHead;
-    for (const char *line : dataHeadLines)
+    for (const char *line : kDataHeadLines)
         dataHead += WString(line) + "\r\n";
     if (!file.write(dataHead))
         return failed();

@@ -8,12 +8,12 @@
 
 namespace {
 
-const WString tab("\t");
-const WString lineEnd("\r\n");
+const WString kTab("\t");
+const WString kLineEnd("\r\n");
 
 bool cannotSave(JobContext &job, const FilePath &path, TextOutFile &file) {
     file.close();
-    logError(WString(msg::cannotSave) + path.text());
+    logError(WString(msg::kCannotSave) + path.text());
     job.cancel();
     return false;
 }
@@ -30,7 +30,7 @@ bool writePointLines(JobContext &job, const FilePath &path, const DoubleVector &
         return cannotSave(job, path, file);
     const std::size_t n = std::min({x.count(), y.count(), z.count()});
     for (std::size_t i = 0; i < n; ++i)
-        if (!file.write(numberToText(x[i]) + tab + numberToText(y[i]) + tab + numberToText(z[i]) + lineEnd))
+        if (!file.write(numberToText(x[i]) + kTab + numberToText(y[i]) + kTab + numberToText(z[i]) + kLineEnd))
             return cannotSave(job, path, file);
     if (!file.close())
         return cannotSave(job, path, file);
@@ -111,7 +111,7 @@ bool exportModelPoints(JobContext &job, const FilePath &path, const WString &par
     if (gslib) {
         WString header("Quarvo model cells\r\n");
         std::size_t columns = 3 + (res ? 1 : 0) + (ip ? 1 : 0) + (sensitivity ? 1 : 0) + entities.size();
-        header += numberToText(static_cast<double>(columns)) + lineEnd;
+        header += numberToText(static_cast<double>(columns)) + kLineEnd;
         header += WString("X\r\nY\r\nZ\r\n");
         if (res)
             header += WString("Resistivity\r\n");
@@ -120,7 +120,7 @@ bool exportModelPoints(JobContext &job, const FilePath &path, const WString &par
         if (sensitivity)
             header += WString("Sensitivity\r\n");
         for (std::size_t e : entities)
-            header += mesh.entityNames[e] + lineEnd;
+            header += mesh.entityNames[e] + kLineEnd;
         if (!file.write(header))
             return cannotSave(job, path, file);
     }
@@ -138,23 +138,23 @@ bool exportModelPoints(JobContext &job, const FilePath &path, const WString &par
         }
         line = WString();
         for (double v : centre)
-            line += numberToText(v * 0.125) + tab;
+            line += numberToText(v * 0.125) + kTab;
         if (res)
             line +=
                 numberToText(c < cells.cellConductivity.count() ? 1.0 / cells.cellConductivity[c] : -1.0) +
-                tab;
+                kTab;
         if (ip)
             line += numberToText(c < cells.cellChargeability.count() ? ipScale * cells.cellChargeability[c]
                                                                      : -1.0) +
-                    tab;
+                    kTab;
         if (sensitivity)
-            line += numberToText(valueAt(cells.cellSensitivity, c)) + tab;
+            line += numberToText(valueAt(cells.cellSensitivity, c)) + kTab;
         for (std::size_t e : entities)
             line += numberToText(e < cells.cellEntities.rows() && c < cells.cellEntities.columns()
                                      ? cells.cellEntities(e, c)
                                      : -1.0) +
-                    tab;
-        line += lineEnd;
+                    kTab;
+        line += kLineEnd;
         if (!file.write(line))
             return cannotSave(job, path, file);
     }
@@ -175,7 +175,7 @@ bool exportModelViewer(JobContext &job, const FilePath &path, const WString &par
         else if (upper == WString("FORE"))
             foreground = true;
         else if (!passed.append(word)) {
-            logError(msg::memory);
+            logError(msg::kMemory);
             job.cancel();
             return false;
         }
@@ -185,21 +185,21 @@ bool exportModelViewer(JobContext &job, const FilePath &path, const WString &par
 
 bool exportData(JobContext &job, const ExportOptions &options, const ElectrodeSet &electrodes,
                 const Dataset &dataset, const Topography &topography, const Mesh &mesh) {
-    const WString entity = capitals(options.ExportEntity), method = capitals(options.ExportMethod);
-    const FilePath path(options.OutputFilePath);
+    const WString entity = capitals(options.exportEntity), method = capitals(options.exportMethod);
+    const FilePath path(options.outputFilePath);
     auto is = [&](const char *e, const char *m) { return entity == WString(e) && method == WString(m); };
     if (is("ELECTRODES", "XYZ"))
         return exportElectrodesXyz(job, path, electrodes);
     if (is("QUADRUPOLES", "ELECTRE"))
-        return exportQuadrupolesElectre(job, path, options.ExportParams, electrodes, dataset);
+        return exportQuadrupolesElectre(job, path, options.exportParams, electrodes, dataset);
     if (is("TOPOGRAPHY", "XYZ"))
         return exportTopographyXyz(job, path, topography);
     if (is("MODEL", "XYZ"))
-        return exportModelPoints(job, path, options.ExportParams, false, mesh);
+        return exportModelPoints(job, path, options.exportParams, false, mesh);
     if (is("MODEL", "GSLIB"))
-        return exportModelPoints(job, path, options.ExportParams, true, mesh);
+        return exportModelPoints(job, path, options.exportParams, true, mesh);
     if (is("MODEL", "VWER"))
-        return exportModelViewer(job, path, options.ExportParams, mesh, electrodes, dataset);
+        return exportModelViewer(job, path, options.exportParams, mesh, electrodes, dataset);
     logError("Error: Unknown export type");
     job.cancel();
     return false;

@@ -27,7 +27,7 @@ bool reduceSurvey(const ElectrodeSet &electrodes, const Dataset &dataset, const 
                   ReducedSurvey &out) {
     out.data = dataset;
     if (out.data.quadrupoles.count() != dataset.quadrupoles.count()) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     if (!out.data.keepSelected(chosen))
@@ -36,7 +36,7 @@ bool reduceSurvey(const ElectrodeSet &electrodes, const Dataset &dataset, const 
     try {
         position.assign(electrodes.count, -1);
     } catch (const std::bad_alloc &) {
-        logError(msg::memory);
+        logError(msg::kMemory);
         return false;
     }
     for (std::size_t q = 0; q < out.data.count; ++q)
@@ -79,7 +79,7 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
     const std::size_t quads = dataset.count;
     ByteVector chosen;
     if (!chosen.allocate(quads))
-        return failJob(sensitivityJob, msg::memory);
+        return failJob(sensitivityJob, msg::kMemory);
     chosen.fill(0);
     // 0 chooses every quadrupole and ends the list; numbers past the data set are skipped.
     for (std::int64_t id : options.Sensitivity_Quad_ID) {
@@ -113,7 +113,7 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
         }
     DoubleVector sensitivity;
     if (!sensitivity.allocate(cells))
-        return failJob(sensitivityJob, msg::memory);
+        return failJob(sensitivityJob, msg::kMemory);
     sensitivity.fill(0.0);
 
     if (!weights.isEmpty()) {
@@ -139,7 +139,7 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
             // One quadrupole, signed: -100 K sigma J[q][c], J' u with u = 1 giving J[q][c].
             DoubleVector ones;
             if (!ones.allocate(1))
-                return failJob(sensitivityJob, msg::memory);
+                return failJob(sensitivityJob, msg::kMemory);
             ones[0] = 1;
             if (!jacobianTransposeTimesVector(mesh, reduced.electrodes, workspace, ones, sigma, values,
                                               threads))
@@ -156,7 +156,7 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
         }
         for (std::size_t c = 0; c < cells; ++c)
             if (!std::isfinite(sensitivity[c])) {
-                logError(msg::badParameter);
+                logError(msg::kBadParameter);
                 return failJob(sensitivityJob, WString("Sensitivity of cell ") + formatUnsigned(c + 1) +
                                                    WString(" is not a finite number"));
             }
