@@ -43,7 +43,7 @@
 #include "viewer/ui/panel.h"
 #include "viewer/ui/sceneview.h"
 #include "viewer/ui/splash.h"
-#include "viewer/ui/tests/xkeyboard.h"
+#include "viewer/ui/tests/xkeyboard_test.h"
 
 namespace {
 

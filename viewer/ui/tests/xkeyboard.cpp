@@ -1,4 +1,4 @@
-#include "viewer/ui/tests/xkeyboard.h"
+#include "viewer/ui/tests/xkeyboard_test.h"
 
 #ifdef QUARVO_HAS_X11
 #include <X11/XKBlib.h>
