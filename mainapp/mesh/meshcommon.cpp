@@ -70,3 +70,23 @@ void setMeshStrides(ProjectData &p, std::int32_t nx, std::int32_t ny, std::int32
     s[stride::kElemY] = s[stride::kOrderElem2] = nx - 1;
     s[stride::kElemZ] = s[stride::kOrderElem3] = (nx - 1) * (ny - 1);
 }
+
+Array1<bool> gridNodeFlags(std::int64_t nx, std::int64_t ny, std::int64_t nz, int size) {
+    Array1<bool> flags(size);
+    std::vector<bool> &flag = flags.raw();
+    for (std::int64_t k = 1; k <= nz; ++k)
+        for (std::int64_t j = 1; j <= ny; ++j)
+            for (std::int64_t i = 1; i <= nx; ++i)
+                flag[static_cast<std::size_t>(nodeNumber(nx, ny, i, j, k))] = true;
+    return flags;
+}
+
+Array1<std::int16_t> elementBoundaryCodes(std::int64_t nx, std::int64_t ny, std::int64_t nz, int size) {
+    Array1<std::int16_t> codes(size);
+    for (std::int64_t c = 1; c <= nz - 1; ++c)
+        for (std::int64_t b = 1; b <= ny - 1; ++b)
+            for (std::int64_t a = 1; a <= nx - 1; ++a)
+                codes(static_cast<int>(1 + (a - 1) + (b - 1) * (nx - 1) + (c - 1) * (nx - 1) * (ny - 1))) =
+                    boundaryCode(nx, ny, nz, a, b, c);
+    return codes;
+}

@@ -72,6 +72,12 @@ inline std::int16_t boundaryCode(std::int64_t nx, std::int64_t ny, std::int64_t 
         return 1;
     return 0;
 }
+// Flags of the grid nodes of an nx, ny, nz mesh in the padded numbering: `size` entries after entry 0, true
+// at every grid node.
+Array1<bool> gridNodeFlags(std::int64_t nx, std::int64_t ny, std::int64_t nz, int size);
+// Boundary codes (see boundaryCode) of the elements of an nx, ny, nz mesh numbered x fastest from 1, in
+// `size` entries; entries past the grid's elements stay 0.
+Array1<std::int16_t> elementBoundaryCodes(std::int64_t nx, std::int64_t ny, std::int64_t nz, int size);
 // The element model arrays hold an IP model (equal upper bounds).
 inline bool hasIPModel(const ProjectData &project) {
     return project.ElemIP.allocated() && project.ElemIP.ub() == project.ElemConductivity.ub();

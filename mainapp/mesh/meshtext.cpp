@@ -102,6 +102,38 @@ std::int64_t headerCount(const std::string &line) {
     return std::abs(v) < 1e15 ? static_cast<std::int64_t>(v) : -1;
 }
 
+// The whole text of a file; throws when it cannot be opened or read.
+std::string wholeFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        throw std::runtime_error("the file " + path + " cannot be opened");
+    std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
+        throw std::runtime_error("the file " + path + " cannot be read");
+    return text;
+}
+
+// The m element rows of a mesh file of n nodes: eight corner node numbers and the model value, which
+// becomes a conductivity (a resistivity of 0 read as 1e-7) or, for an IP model, the IP value over the scale.
+void readElementRows(MeshTextCursor &file, std::int64_t n, std::int64_t m, bool ip, double ipScale,
+                     Array2<std::int32_t> &corners, Array1<double> &values) {
+    for (int e = 1; e <= m; ++e) {
+        for (int c = 0; c < 8; ++c)
+            corners(c, e) =
+                static_cast<std::int32_t>(file.whole(1, static_cast<double>(n), "a corner node number"));
+        double v = file.number();
+        if (ip) {
+            v /= ipScale;
+        } else {
+            if (v == 0)
+                v = 1e-7;
+            v = 1 / v;
+        }
+        values(e) = v;
+    }
+}
+
 } // namespace
 
 std::int32_t nearestAxisPoint(const Array1<double> &axis, double value) {
@@ -247,14 +279,7 @@ void exportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, const
 std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &limits) {
     buildMeshAxes(p, limits);
     try {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        if (!in)
-            throw std::runtime_error("the file " + path + " cannot be opened");
-        std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-        in.seekg(0);
-        if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
-            throw std::runtime_error("the file " + path + " cannot be read");
-        MeshTextCursor file(std::move(text));
+        MeshTextCursor file(wholeFile(path));
         std::string line;
         if (!file.line(line) || line != "# version_info")
             return MeshNotMeshFile;
@@ -304,18 +329,8 @@ std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &l
         if (ip && p.IPScale == 0)
             throw std::runtime_error("the IP scale factor is 0: the IP values cannot be scaled");
 
-        Array1<bool> flags(static_cast<int>(n));
-        for (std::int64_t k = 1; k <= nz; ++k)
-            for (std::int64_t j = 1; j <= ny; ++j)
-                for (std::int64_t i = 1; i <= nx; ++i)
-                    flags.raw()[static_cast<std::size_t>(nodeNumber(nx, ny, i, j, k))] = true;
-        Array1<std::int16_t> codes(static_cast<int>(m));
-        for (std::int64_t c = 1; c <= nz - 1; ++c)
-            for (std::int64_t b = 1; b <= ny - 1; ++b)
-                for (std::int64_t a = 1; a <= nx - 1; ++a)
-                    codes(
-                        static_cast<int>(1 + (a - 1) + (b - 1) * (nx - 1) + (c - 1) * (nx - 1) * (ny - 1))) =
-                        boundaryCode(nx, ny, nz, a, b, c);
+        Array1<bool> flags = gridNodeFlags(nx, ny, nz, static_cast<int>(n));
+        Array1<std::int16_t> codes = elementBoundaryCodes(nx, ny, nz, static_cast<int>(m));
         Array2<double> nodes(2, static_cast<int>(n));
         for (int i = 1; i <= n; ++i)
             for (int d = 0; d < 3; ++d)
@@ -323,20 +338,7 @@ std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &l
         file.skipLines(3);
         Array2<std::int32_t> corners(7, static_cast<int>(m));
         Array1<double> values(static_cast<int>(m));
-        for (int e = 1; e <= m; ++e) {
-            for (int c = 0; c < 8; ++c)
-                corners(c, e) =
-                    static_cast<std::int32_t>(file.whole(1, static_cast<double>(n), "a corner node number"));
-            double v = file.number();
-            if (ip) {
-                v /= p.IPScale;
-            } else {
-                if (v == 0)
-                    v = 1e-7;
-                v = 1 / v;
-            }
-            values(e) = v;
-        }
+        readElementRows(file, n, m, ip, p.IPScale, corners, values);
 
         setMeshStrides(p, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny),
                        static_cast<std::int32_t>(nz));

@@ -3,6 +3,28 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace {
+
+// The eight corner node numbers of every element, in the padded numbering, elements x fastest.
+Array2<std::int32_t> elementCorners(std::int64_t nx, std::int64_t ny, std::int64_t nz, int elements) {
+    Array2<std::int32_t> corners(7, elements);
+    const std::int64_t sx = 1, sy = nx + 2, sz = (nx + 2) * (ny + 2);
+    int e = 0;
+    for (std::int64_t c = 1; c <= nz - 1; ++c)
+        for (std::int64_t b = 1; b <= ny - 1; ++b)
+            for (std::int64_t a = 1; a <= nx - 1; ++a) {
+                ++e;
+                const auto d = static_cast<std::int32_t>(nodeNumber(nx, ny, a, b, c));
+                for (int corner = 0; corner < 8; ++corner)
+                    corners(corner, e) =
+                        d + static_cast<std::int32_t>((corner & 1 ? sx : 0) + (corner & 2 ? sy : 0) +
+                                                      (corner & 4 ? sz : 0));
+            }
+    return corners;
+}
+
+} // namespace
+
 int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimits &limits) {
     try {
         const std::int64_t nx = p.MeshX.ub(), ny = p.MeshY.ub(), nz = p.MeshZ.ub();
@@ -41,8 +63,6 @@ int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimi
 
         const auto t = static_cast<int>(total);
         Array2<double> nodes(2, t);
-        Array1<bool> flags(t);
-        std::vector<bool> &flag = flags.raw();
         const double top = p.MeshZ(1);
         for (std::int64_t k = 1; k <= nz; ++k)
             for (std::int64_t j = 1; j <= ny; ++j)
@@ -62,26 +82,14 @@ int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimi
                     nodes(0, n) = p.MeshX(static_cast<int>(i));
                     nodes(1, n) = p.MeshY(static_cast<int>(j));
                     nodes(2, n) = z;
-                    flag[static_cast<std::size_t>(n)] = true;
                 }
 
         const auto elements = static_cast<int>((nx - 1) * (ny - 1) * (nz - 1));
-        Array2<std::int32_t> corners(7, elements);
-        Array1<std::int16_t> codes(elements);
-        const std::int64_t sx = 1, sy = nx + 2, sz = (nx + 2) * (ny + 2);
-        int e = 0;
-        for (std::int64_t c = 1; c <= nz - 1; ++c)
-            for (std::int64_t b = 1; b <= ny - 1; ++b)
-                for (std::int64_t a = 1; a <= nx - 1; ++a) {
-                    ++e;
-                    const auto d = static_cast<std::int32_t>(nodeNumber(nx, ny, a, b, c));
-                    for (int corner = 0; corner < 8; ++corner)
-                        corners(corner, e) =
-                            d + static_cast<std::int32_t>((corner & 1 ? sx : 0) + (corner & 2 ? sy : 0) +
-                                                          (corner & 4 ? sz : 0));
-                    codes(e) = boundaryCode(nx, ny, nz, a, b, c);
-                }
+        Array2<std::int32_t> corners = elementCorners(nx, ny, nz, elements);
 
+        // Everything is allocated before the project's mesh changes, so a failure leaves it whole.
+        Array1<bool> flags = gridNodeFlags(nx, ny, nz, t);
+        Array1<std::int16_t> codes = elementBoundaryCodes(nx, ny, nz, elements);
         p.MeshNodes = std::move(nodes);
         p.NodeFlag = std::move(flags);
         p.MeshElems = std::move(corners);
