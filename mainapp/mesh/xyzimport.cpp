@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -150,6 +151,81 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
         p.IPModelImported = true;
 }
 
+namespace {
+
+// Builds the mesh the XYZ model fills when the project has none, and fills it with the background and
+// anomalies; false after a failure, which is logged.
+bool buildMeshForXyzModel(Project &p, const MeshChannel &channel) {
+    // The mesh is built flat: the topography (and electrodes added to it) would not shape it, so the
+    // project's topography is left as it is.
+    if (buildMeshAxes(p) != AxesBuilt) {
+        logXYZ(p, "Error: invalid mesh");
+        return false;
+    }
+    double update = 0, adapt = 0;
+    if (!itemWholeNumber(p, meshitem::kUpdateZSurface, update) ||
+        !itemWholeNumber(p, meshitem::kAdaptGrid, adapt))
+        throw std::runtime_error("Type mismatch: items 50 and 53 must each hold a number");
+    p.UseTopography = false;
+    if (buildNodeMesh(p) != NodeMeshBuilt)
+        return false; // logged under "Node Mesh"
+    if (update == 1) {
+        updateElectrodeElevations(p);
+        if (channel.electrodesMoved)
+            channel.electrodesMoved();
+    }
+    if (adapt == 1) {
+        std::string warning;
+        if (adaptMeshToElectrodes(p, warning) == 1)
+            channel.write(warning + "\r\n");
+    }
+    channel.write("Mesh Generated\r\n");
+    p.MeshPresent = true;
+    fillResistivityAndIpBlocks(p);
+    return true;
+}
+
+// Asks which columns of the file (its third line tells how many it has) hold X, Y, Z, the resistivity and
+// the IP (0 when none); nothing when the answer or the file's columns cannot be used, which is shown.
+std::optional<std::array<int, 5>> askXyzColumns(quarvo::Prompt &prompt, classParseLine &parser,
+                                                const std::vector<std::string> &lines) {
+    parser.AddLine(lines[2]);
+    const int n = parser.Number();
+    if (n < 4) {
+        prompt.message("Invalid number of columns (" + std::to_string(n) + ")", AppTitle, kInformationBox);
+        return std::nullopt;
+    }
+    const std::string answer =
+        n == 4
+            ? prompt.inputText(std::to_string(n) + " columns detected.\r\nPlease specify columns for X, Y, Z "
+                                                   "and RESISTIVITY values.",
+                               "Import XYZ-RHO file", " 1 2 3 4 ")
+            : prompt.inputText(std::to_string(n) +
+                                   " columns detected.\r\nPlease specify columns for X, Y, Z, "
+                                   "RESISTIVITY and IP (optional) values.",
+                               "Import XYZ-RHO/IP file", " 1 2 3 4 5");
+    parser.AddLine(answer);
+    const int k = parser.Number();
+    if (k < 4) {
+        prompt.message("Invalid number of columns (" + std::to_string(k) + ")", AppTitle, kInformationBox);
+        return std::nullopt;
+    }
+    std::array<int, 5> columns{};
+    for (int c = 0; c < 4; ++c)
+        columns[static_cast<std::size_t>(c)] = toInt16(tokenNumber(parser, c + 1));
+    if (n > 4 && k == 5)
+        columns[4] = toInt16(tokenNumber(parser, 5));
+    for (int c : columns)
+        if (c > n) {
+            prompt.message("Invalid column number (Max column number is " + std::to_string(n) + ")", AppTitle,
+                           kInformationBox);
+            return std::nullopt;
+        }
+    return columns;
+}
+
+} // namespace
+
 void importXyzModel(Project &p, const MeshChannel &channel, const std::string &path,
                     const std::string &fileTitle) {
     if (path.empty())
@@ -181,34 +257,8 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
         const std::array<double, 3> cell{tokenNumber(parser, 1), tokenNumber(parser, 2),
                                          tokenNumber(parser, 3)};
 
-        if (!p.MeshPresent) {
-            // The mesh is built flat: the topography (and electrodes added to it) would not shape it, so the
-            // project's topography is left as it is.
-            if (buildMeshAxes(p) != AxesBuilt) {
-                logXYZ(p, "Error: invalid mesh");
-                return;
-            }
-            double update = 0, adapt = 0;
-            if (!itemWholeNumber(p, meshitem::kUpdateZSurface, update) ||
-                !itemWholeNumber(p, meshitem::kAdaptGrid, adapt))
-                throw std::runtime_error("Type mismatch: items 50 and 53 must each hold a number");
-            p.UseTopography = false;
-            if (buildNodeMesh(p) != NodeMeshBuilt)
-                return; // logged under "Node Mesh"
-            if (update == 1) {
-                updateElectrodeElevations(p);
-                if (channel.electrodesMoved)
-                    channel.electrodesMoved();
-            }
-            if (adapt == 1) {
-                std::string warning;
-                if (adaptMeshToElectrodes(p, warning) == 1)
-                    channel.write(warning + "\r\n");
-            }
-            channel.write("Mesh Generated\r\n");
-            p.MeshPresent = true;
-            fillResistivityAndIpBlocks(p);
-        }
+        if (!p.MeshPresent && !buildMeshForXyzModel(p, channel))
+            return;
 
         std::ifstream in(path, std::ios::binary);
         std::ostringstream whole;
@@ -216,40 +266,10 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
         const std::vector<std::string> lines = crlfLines(whole.str());
         if (lines.size() < 3)
             throw std::runtime_error("Input past end of file: the file holds fewer than three lines");
-        parser.AddLine(lines[2]);
-        const int n = parser.Number();
-        if (n < 4) {
-            prompt.message("Invalid number of columns (" + std::to_string(n) + ")", AppTitle,
-                           kInformationBox);
+        const std::optional<std::array<int, 5>> chosen = askXyzColumns(prompt, parser, lines);
+        if (!chosen)
             return;
-        }
-        const std::string answer =
-            n == 4 ? prompt.inputText(std::to_string(n) +
-                                          " columns detected.\r\nPlease specify columns for X, Y, Z "
-                                          "and RESISTIVITY values.",
-                                      "Import XYZ-RHO file", " 1 2 3 4 ")
-                   : prompt.inputText(std::to_string(n) +
-                                          " columns detected.\r\nPlease specify columns for X, Y, Z, "
-                                          "RESISTIVITY and IP (optional) values.",
-                                      "Import XYZ-RHO/IP file", " 1 2 3 4 5");
-        parser.AddLine(answer);
-        const int k = parser.Number();
-        if (k < 4) {
-            prompt.message("Invalid number of columns (" + std::to_string(k) + ")", AppTitle,
-                           kInformationBox);
-            return;
-        }
-        std::array<int, 5> columns{};
-        for (int c = 0; c < 4; ++c)
-            columns[static_cast<std::size_t>(c)] = toInt16(tokenNumber(parser, c + 1));
-        if (n > 4 && k == 5)
-            columns[4] = toInt16(tokenNumber(parser, 5));
-        for (int c : columns)
-            if (c > n) {
-                prompt.message("Invalid column number (Max column number is " + std::to_string(n) + ")",
-                               AppTitle, kInformationBox);
-                return;
-            }
+        const std::array<int, 5> &columns = *chosen;
         const bool withIP = columns[4] >= 1;
         const std::vector<XYZPoint> points = readXYZPoints(lines, columns);
         fillFromPoints(p, points, cell, background, backgroundIP, scale, withIP);
