@@ -219,10 +219,9 @@ unsigned long long checksum(const DoubleVector &v) {
 // J v, J^T u and the diagonal on the fields of a full forward model of the starting model, each five
 // times: the median wall and CPU seconds of each, and a checksum of its result.
 int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) {
-    SolverWorkspace &workspace = globalWorkspace();
     if (!runForwardCommand(job))
         return 1;
-    const ElectrodeSet &electrodes = globalElectrodes();
+    const SurveyProblem survey = globalSurveyProblem();
     const DoubleVector &t = mesh.conductivity;
     DoubleVector v, u, w;
     if (!v.allocate(t.count()) || !u.allocate(data.count) || !w.allocate(data.count))
@@ -242,9 +241,9 @@ int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) 
         for (int repeat = 0; repeat < 5; ++repeat) {
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = processCpuSeconds();
-            bool ok = which == 0   ? jacobianTimesVector(mesh, electrodes, data, workspace, t, v, out, jt)
-                      : which == 1 ? jacobianTransposeTimesVector(mesh, electrodes, workspace, u, t, out, jt)
-                                   : jacobianDiagonal(electrodes, data, mesh, w, workspace, t, out, jt);
+            bool ok = which == 0   ? jacobianTimesVector(survey, t, v, out, jt)
+                      : which == 1 ? jacobianTransposeTimesVector(survey, u, t, out, jt)
+                                   : jacobianDiagonal(survey, w, t, out, jt);
             if (!ok)
                 return 1;
             wall.push_back(seconds(start));
@@ -319,8 +318,7 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = processCpuSeconds();
     JobContext inversionJob;
-    const bool ok = runInversion(inversionJob, options, globalTopography(), electrodes, data, mesh,
-                                 globalWorkspace(), globalInversion());
+    const bool ok = runInversion(inversionJob, options, globalSurveyProblem(), globalInversion());
     const double total = seconds(start), totalCpu = processCpuSeconds() - cpuStart;
     std::printf("BENCH size %zu %zu %llu %llu\n", static_cast<std::size_t>(mesh.cx * mesh.cy * mesh.cz),
                 static_cast<std::size_t>(mesh.nx * mesh.ny * mesh.nz),

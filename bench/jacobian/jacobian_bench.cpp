@@ -95,14 +95,14 @@ Figures measure(const fs::path &dir, int threads, int repeat) {
     ElectrodeSet &electrodes = globalElectrodes();
     Dataset &data = globalDataset();
     SolverWorkspace &workspace = globalWorkspace();
+    const SurveyProblem survey = globalSurveyProblem();
     const ForwardOptions options = forwardOptions(settings);
     bool ok = true;
     f.forward = timed(
         1, f.forwardPeak,
         [&] {
             JobContext run;
-            return runForwardModel(run, options, false, false, globalTopography(), electrodes, data, mesh,
-                                   workspace, mesh.conductivity, mesh.chargeability);
+            return runForwardModel(run, options, false, false, survey, mesh.conductivity, mesh.chargeability);
         },
         ok);
     if (!ok)
@@ -123,17 +123,17 @@ Figures measure(const fs::path &dir, int threads, int repeat) {
     }
     f.timesVector = timed(
         repeat, f.timesVectorPeak,
-        [&] { return jacobianTimesVector(mesh, electrodes, data, workspace, mesh.conductivity, v, jv, run); },
+        [&] { return jacobianTimesVector(survey, mesh.conductivity, v, jv, run); },
         ok);
     f.transpose = timed(
         repeat, f.transposePeak,
         [&] {
-            return jacobianTransposeTimesVector(mesh, electrodes, workspace, u, mesh.conductivity, jtu, run);
+            return jacobianTransposeTimesVector(survey, u, mesh.conductivity, jtu, run);
         },
         ok);
     f.diagonal = timed(
         repeat, f.diagonalPeak,
-        [&] { return jacobianDiagonal(electrodes, data, mesh, w, workspace, mesh.conductivity, diag, run); },
+        [&] { return jacobianDiagonal(survey, w, mesh.conductivity, diag, run); },
         ok);
     f.sums[0] = checksum(jv);
     f.sums[1] = checksum(jtu);

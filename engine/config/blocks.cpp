@@ -333,7 +333,7 @@ private:
 };
 
 bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const EngineSettings &s,
-                      const SurveyObjects &survey, DataBuild &result) {
+                      const SurveyProblem &survey, DataBuild &result) {
     const StringTable &table = blocks.dataTable;
     const std::size_t rows = blocks.dataRows;
     Dataset &data = survey.dataset;
@@ -730,7 +730,7 @@ void resistancesFromApparentValues(const DataBuild &data, Dataset &d) {
     }
 }
 
-bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyObjects &survey) {
+bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyProblem &survey) {
     const EngineSettings &s = engineSettings();
     const bool hasElectrodes = blocks.electrodeTable.columns() != 0;
     const bool hasData = blocks.dataRows != 0;
@@ -833,10 +833,6 @@ bool NumberTable::appendRow(const DoubleVector &numbers) {
     return true;
 }
 
-SurveyObjects globalSurveyObjects() {
-    return {globalElectrodes(), globalDataset(), globalTopography(), globalMesh(), globalWorkspace()};
-}
-
 bool equalsIgnoreCase(WString a, WString b) {
     return a.length() == b.length() && foldCase(a) == foldCase(b);
 }
@@ -869,7 +865,7 @@ bool checkMeshAxisSettings(const DoubleVector &gridSizes, const DoubleVector &fo
 }
 
 bool applyConfigurationBlocks(JobContext &job, const FilePath &path, const ConfigBlocks &blocks,
-                              const SurveyObjects &survey) {
+                              const SurveyProblem &survey) {
     if (applySteps(path, blocks, survey))
         return true;
     return failJob(job);

@@ -12,6 +12,7 @@
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/problem.h"
 #include "engine/solver/workspace.h"
 
 // Rows of numbers (surfaces, mesh nodes, model cells): one column of `values` per row read, one
@@ -45,17 +46,6 @@ struct ConfigBlocks {
     std::size_t lineCount = 0;
 };
 
-// The objects a configuration file fills.
-struct SurveyObjects {
-    ElectrodeSet &electrodes;
-    Dataset &dataset;
-    Topography &topography;
-    Mesh &mesh;
-    SolverWorkspace &workspace;
-};
-// The process-wide survey.
-SurveyObjects globalSurveyObjects();
-
 // True when both texts are equal once A to Z are taken as a to z.
 bool equalsIgnoreCase(WString a, WString b);
 
@@ -80,4 +70,4 @@ bool checkMeshAxisSettings(const DoubleVector &gridSizes, const DoubleVector &fo
 //
 // On failure: one ERR line, the job cancelled, false. The path is used in one message.
 bool applyConfigurationBlocks(JobContext &job, const FilePath &path, const ConfigBlocks &blocks,
-                              const SurveyObjects &survey);
+                              const SurveyProblem &survey);

@@ -65,7 +65,7 @@ protected:
     }
     std::vector<std::string> errors() const { return linesWith(console_, "ERR: "); }
     std::vector<std::string> logs() const { return linesWith(console_, "LOG: "); }
-    SurveyObjects survey() { return {electrodes_, dataset_, topography_, mesh_, workspace_}; }
+    SurveyProblem survey() { return {electrodes_, dataset_, topography_, mesh_, workspace_}; }
     EngineSettings &settings() { return engineSettings(); }
 
     std::unique_ptr<JobContext> job_;

@@ -222,7 +222,7 @@ bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlo
     return LinePass(job, blocks).run(lines);
 }
 
-bool readConfiguration(JobContext &job, const FilePath &path, const SurveyObjects &survey) {
+bool readConfiguration(JobContext &job, const FilePath &path, const SurveyProblem &survey) {
     if (job.isCancelled())
         return false;
     job.setTotalSteps(0);
@@ -247,5 +247,5 @@ bool readConfiguration(JobContext &job, const FilePath &path, const SurveyObject
 }
 
 bool readConfiguration(JobContext &job, const FilePath &path) {
-    return readConfiguration(job, path, globalSurveyObjects());
+    return readConfiguration(job, path, globalSurveyProblem());
 }

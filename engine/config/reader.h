@@ -16,7 +16,7 @@ enum class ConfigBlock { None = 0, Elec = 1, Data = 2, Surface = 3, MeshNode = 4
 // rebuilt and the job was not cancelled. On false the failure has been reported (nothing is written
 // for a cancelled job) and the job is cancelled; settings stored from the lines before the failing
 // one keep their new values.
-bool readConfiguration(JobContext &job, const FilePath &path, const SurveyObjects &survey);
+bool readConfiguration(JobContext &job, const FilePath &path, const SurveyProblem &survey);
 // The same on the process-wide survey.
 bool readConfiguration(JobContext &job, const FilePath &path);
 

@@ -54,20 +54,17 @@ struct Phase {
 // The whole of one phase's run: the objects it works on, its jobs and its working vectors.
 class PhaseRun {
 public:
-    PhaseRun(JobContext &job, const InversionOptions &options, bool resistivity, Topography &topography,
-             ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
+    PhaseRun(JobContext &job, const InversionOptions &options, bool resistivity, const SurveyProblem &problem,
              InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability)
         : job_(job), solverJob_(job, 0.1), initialJob_(job, 0.1), iterationJob_(job, 0.7), options_(options),
-          topography_(topography), electrodes_(electrodes), dataset_(dataset), mesh_(mesh),
-          workspace_(workspace), inversion_(inversion), conductivity_(conductivity),
-          chargeability_(chargeability), phase_{resistivity,
-                                                resistivity ? options.resistivity : options.ip,
-                                                resistivity ? dataset.resistance : dataset.chargeability,
-                                                resistivity ? workspace.calcResistance
-                                                            : workspace.calcIpResponse,
-                                                resistivity ? workspace.calcResistanceInvStd
-                                                            : workspace.calcIpInvStd,
-                                                resistivity ? conductivity : chargeability} {
+          problem_(problem), dataset_(problem.dataset), mesh_(problem.mesh), workspace_(problem.workspace),
+          inversion_(inversion), conductivity_(conductivity), chargeability_(chargeability),
+          phase_{resistivity,
+                 resistivity ? options.resistivity : options.ip,
+                 resistivity ? dataset_.resistance : dataset_.chargeability,
+                 resistivity ? workspace_.calcResistance : workspace_.calcIpResponse,
+                 resistivity ? workspace_.calcResistanceInvStd : workspace_.calcIpInvStd,
+                 resistivity ? conductivity : chargeability} {
         threads_.coreCount =
             static_cast<std::uint64_t>(std::max<std::int64_t>(options.forward.solve.coreCount, 1));
     }
@@ -93,10 +90,10 @@ private:
     bool forwardStep(JobContext &job, bool trial, bool singleTrial) {
         Stopwatch watch(times_.forward);
         return phase_.resistivity
-                   ? forwardForInversionRes(job, options_, trial, singleTrial, topography_, electrodes_,
-                                            dataset_, mesh_, workspace_, conductivity_, chargeability_)
-                   : forwardForInversionIp(job, options_, trial, singleTrial, topography_, electrodes_,
-                                           dataset_, mesh_, workspace_, conductivity_, chargeability_);
+                   ? forwardForInversionRes(job, options_, trial, singleTrial, problem_, conductivity_,
+                                            chargeability_)
+                   : forwardForInversionIp(job, options_, trial, singleTrial, problem_, conductivity_,
+                                           chargeability_);
     }
     // r and phi of the current computed data and weights; false (reported) when phi is not finite.
     bool misfit(DoubleVector &r, double &phi);
@@ -113,8 +110,7 @@ private:
     JobContext solverJob_, initialJob_, iterationJob_;
     JobContext standalone_; // the forward steps and the writers: outside the job tree
     const InversionOptions &options_;
-    Topography &topography_;
-    ElectrodeSet &electrodes_;
+    SurveyProblem problem_;
     Dataset &dataset_;
     Mesh &mesh_;
     SolverWorkspace &workspace_;
@@ -236,8 +232,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
     bool ok;
     {
         Stopwatch watch(times_.diagonal);
-        ok = jacobianDiagonal(electrodes_, dataset_, mesh_, phase_.weights, workspace_, conductivity_,
-                              diagonal, threads_);
+        ok = jacobianDiagonal(problem_, phase_.weights, conductivity_, diagonal, threads_);
     }
     if (!ok)
         return fail();
@@ -246,8 +241,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         return fail(msg::kMemory);
     {
         Stopwatch watch(times_.gradient);
-        ok = jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, weighted, conductivity_, gradient,
-                                          threads_);
+        ok = jacobianTransposeTimesVector(problem_, weighted, conductivity_, gradient, threads_);
     }
     if (!ok)
         return fail();
@@ -261,11 +255,11 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
     JacobianProducts products;
     products.timesVector = [this](const DoubleVector &v, DoubleVector &out) {
         Stopwatch watch(times_.timesVector);
-        return jacobianTimesVector(mesh_, electrodes_, dataset_, workspace_, conductivity_, v, out, threads_);
+        return jacobianTimesVector(problem_, conductivity_, v, out, threads_);
     };
     products.transposeTimesVector = [this](const DoubleVector &u, DoubleVector &out) {
         Stopwatch watch(times_.transposeTimesVector);
-        return jacobianTransposeTimesVector(mesh_, electrodes_, workspace_, u, conductivity_, out, threads_);
+        return jacobianTransposeTimesVector(problem_, u, conductivity_, out, threads_);
     };
 
     double best = 0, lastTrialPhi = 0;
@@ -409,28 +403,24 @@ bool PhaseRun::stopWithoutImprovement(std::uint64_t k, double startPhi, double t
 } // namespace
 
 bool invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
-                 Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
-                 SolverWorkspace &workspace, InversionState &inversion, DoubleVector &conductivity,
+                 const SurveyProblem &problem, InversionState &inversion, DoubleVector &conductivity,
                  DoubleVector &chargeability) {
-    PhaseRun run(job, options, resistivityPhase, topography, electrodes, dataset, mesh, workspace, inversion,
-                 conductivity, chargeability);
+    PhaseRun run(job, options, resistivityPhase, problem, inversion, conductivity, chargeability);
     return run.run();
 }
 
 bool forwardForInversionRes(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
-                            Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
-                            SolverWorkspace &workspace, const DoubleVector &conductivity,
+                            const SurveyProblem &problem, const DoubleVector &conductivity,
                             const DoubleVector &chargeability) {
-    return runForwardModel(job, options.forward, trial && !singleTrial, true, topography, electrodes, dataset,
-                           mesh, workspace, conductivity, chargeability);
+    return runForwardModel(job, options.forward, trial && !singleTrial, true, problem, conductivity,
+                           chargeability);
 }
 
-bool forwardForInversionIp(JobContext &job, const InversionOptions &options, bool, bool, Topography &,
-                           ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
-                           const DoubleVector &conductivity, const DoubleVector &chargeability) {
+bool forwardForInversionIp(JobContext &job, const InversionOptions &options, bool, bool,
+                           const SurveyProblem &problem, const DoubleVector &conductivity,
+                           const DoubleVector &chargeability) {
     JacobianThreads threads;
     threads.coreCount =
         static_cast<std::uint64_t>(std::max<std::int64_t>(options.forward.solve.coreCount, 1));
-    return computeIpResponse(job, electrodes, dataset, mesh, conductivity, chargeability, workspace, threads,
-                             true);
+    return computeIpResponse(job, problem, conductivity, chargeability, threads, true);
 }

@@ -21,6 +21,7 @@
 #include "engine/inversion/dataweights.h"
 #include "engine/mesh/mesh.h"
 #include "engine/solver/forward.h"
+#include "engine/solver/problem.h"
 #include "engine/solver/workspace.h"
 
 // What differs between the two phases (the settings' defaults; the names are those of the resistivity
@@ -84,19 +85,16 @@ struct InversionOptions {
 // the model stops being a finite number (ERR "Error: Bad Parameter" and a line naming the fault), when
 // a step failed (it has reported) or when the job was cancelled.
 bool invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
-                 Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
-                 SolverWorkspace &workspace, InversionState &inversion, DoubleVector &conductivity,
+                 const SurveyProblem &problem, InversionState &inversion, DoubleVector &conductivity,
                  DoubleVector &chargeability);
 
 // The resistivity phase's forward step: the forward model of the conductivities, without IP response;
 // unpaired electrodes are skipped in a trial of an iteration with several trials.
 bool forwardForInversionRes(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
-                            Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
-                            SolverWorkspace &workspace, const DoubleVector &conductivity,
+                            const SurveyProblem &problem, const DoubleVector &conductivity,
                             const DoubleVector &chargeability);
 
 // The IP phase's forward step: the IP response of the chargeabilities from the fields in the workspace.
 bool forwardForInversionIp(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
-                           Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
-                           SolverWorkspace &workspace, const DoubleVector &conductivity,
+                           const SurveyProblem &problem, const DoubleVector &conductivity,
                            const DoubleVector &chargeability);

@@ -167,18 +167,17 @@ bool solveNormalEquationsPcg(JobContext &job, const JacobianProducts &products, 
     return true;
 }
 
-bool solveNormalEquationsPcg(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
-                             const Mesh &mesh, SolverWorkspace &workspace, const InversionState &roughness,
+bool solveNormalEquationsPcg(JobContext &job, const SurveyProblem &problem, const InversionState &roughness,
                              const DoubleVector &factor, std::uint64_t iterationLimit, double tolerance,
                              double lambda, DoubleVector &b, const DoubleVector &preconditioner,
                              const DoubleVector &weights, DoubleVector &x, const JacobianThreads &threads) {
     const JacobianProducts products{
         [&](const DoubleVector &v, DoubleVector &out) {
-            return jacobianTimesVector(mesh, electrodes, dataset, workspace, factor, v, out, threads);
+            return jacobianTimesVector(problem, factor, v, out, threads);
         },
         [&](const DoubleVector &u, DoubleVector &out) {
-            return jacobianTransposeTimesVector(mesh, electrodes, workspace, u, factor, out, threads);
+            return jacobianTransposeTimesVector(problem, u, factor, out, threads);
         }};
-    return solveNormalEquationsPcg(job, products, mesh, roughness, iterationLimit, tolerance, lambda, b,
+    return solveNormalEquationsPcg(job, products, problem.mesh, roughness, iterationLimit, tolerance, lambda, b,
                                    preconditioner, weights, x);
 }

@@ -49,8 +49,7 @@ bool solveNormalEquationsPcg(JobContext &job, const JacobianProducts &products, 
 // The inversion's form: J from the fields of the last forward solve in the workspace (jacobianTimesVector
 // and jacobianTransposeTimesVector with the per-cell factor t, the model's conductivities), on the
 // worker threads that `threads` allows. The workspace's systemMatrix is left as J p leaves it.
-bool solveNormalEquationsPcg(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
-                             const Mesh &mesh, SolverWorkspace &workspace, const InversionState &roughness,
+bool solveNormalEquationsPcg(JobContext &job, const SurveyProblem &problem, const InversionState &roughness,
                              const DoubleVector &factor, std::uint64_t iterationLimit, double tolerance,
                              double lambda, DoubleVector &b, const DoubleVector &preconditioner,
                              const DoubleVector &weights, DoubleVector &x,

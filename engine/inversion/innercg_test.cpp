@@ -13,6 +13,7 @@
 #include "engine/solver/forward.h"
 #include "engine/testsupport/consolelines.h"
 #include "engine/testsupport/solverfixture.h"
+#include "engine/testsupport/testsurvey.h"
 
 namespace {
 
@@ -300,12 +301,7 @@ TEST(InnerCg, CancellationAndFailingProductsStopTheSolve) {
 
 // Six surface electrodes over a ground whose conductivity varies from cell to cell, with the fields of a
 // tight forward solve: the inner solve on the real Jacobian products.
-struct FieldSurvey {
-    Topography topography;
-    ElectrodeSet electrodes;
-    Dataset data;
-    Mesh mesh;
-    SolverWorkspace workspace;
+struct FieldSurvey : TestSurvey {
     InversionState roughness;
     DoubleVector weights, preconditioner, b;
     double lambda = 1e-4;
@@ -323,14 +319,13 @@ struct FieldSurvey {
                                          {1, 2, 3, 4}, {0, 5, 2, 3}, {5, 4, 1, 0}};
         for (const auto &q : quads)
             addQuad(data, q[0], q[1], q[2], q[3]);
-        ForwardOptions options;
         options.solve.tolerance = 1e-12;
         options.solve.maxIterations = 2000;
         JobContext job;
         WorkerLimit limit(2);
         captureConsole([&] {
-            EXPECT_TRUE(runForwardModel(job, options, false, false, topography, electrodes, data, mesh,
-                                        workspace, mesh.conductivity, mesh.chargeability, &limit));
+            EXPECT_TRUE(runForwardModel(job, options, false, false, problem(), mesh.conductivity, mesh.chargeability,
+                                        &limit));
         });
         EXPECT_TRUE(initRoughnessWeights(mesh, 1.0, 1.0, 0.1, roughness));
         DoubleVector u;
@@ -340,18 +335,18 @@ struct FieldSurvey {
         }
         DoubleVector diagonal;
         EXPECT_TRUE(
-            jacobianDiagonal(electrodes, data, mesh, weights, workspace, mesh.conductivity, diagonal));
+            jacobianDiagonal(problem(), weights, mesh.conductivity, diagonal));
         EXPECT_TRUE(buildNormalPreconditioner(mesh, diagonal, roughness, lambda, preconditioner));
-        EXPECT_TRUE(jacobianTransposeTimesVector(mesh, electrodes, workspace, u, mesh.conductivity, b));
+        EXPECT_TRUE(jacobianTransposeTimesVector(problem(), u, mesh.conductivity, b));
     }
 
     // (J^T W^2 J + lambda R^T W_R R) x through the products.
     DoubleVector normalTimes(const DoubleVector &x) {
         DoubleVector jx, out;
-        EXPECT_TRUE(jacobianTimesVector(mesh, electrodes, data, workspace, mesh.conductivity, x, jx));
+        EXPECT_TRUE(jacobianTimesVector(problem(), mesh.conductivity, x, jx));
         for (std::size_t d = 0; d < jx.count(); ++d)
             jx[d] *= weights[d] * weights[d];
-        EXPECT_TRUE(jacobianTransposeTimesVector(mesh, electrodes, workspace, jx, mesh.conductivity, out));
+        EXPECT_TRUE(jacobianTransposeTimesVector(problem(), jx, mesh.conductivity, out));
         DoubleVector zero(std::vector<double>(x.count(), 0.0));
         EXPECT_TRUE(addRoughnessGradient(lambda, x, out, zero, roughness, mesh, out));
         return out;
@@ -362,7 +357,7 @@ struct FieldSurvey {
         JobContext job;
         testing::internal::CaptureStdout();
         const bool ok =
-            solveNormalEquationsPcg(job, electrodes, data, mesh, workspace, roughness, mesh.conductivity, 25,
+            solveNormalEquationsPcg(job, problem(), roughness, mesh.conductivity, 25,
                                     0.0, lambda, residual, preconditioner, weights, x, threads);
         const std::string console = testing::internal::GetCapturedStdout();
         return {ok, linesWith(console, "LOG: "), linesWith(console, "IPT: ")};

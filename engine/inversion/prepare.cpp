@@ -73,32 +73,29 @@ bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, Doubl
     return true;
 }
 
-bool prepareInversion(JobContext &job, const InversionOptions &options, Topography &topography,
-                      ElectrodeSet &electrodes, Dataset &usable, Mesh &mesh, SolverWorkspace &workspace,
+bool prepareInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
                       InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability) {
+    Dataset &usable = problem.dataset;
     JobContext idle(job, 0.1), setup(job, 0.1), phases(job, 0.7);
-    if (!prepareForwardSystem(setup, topography, electrodes, usable, mesh, workspace,
-                              options.forward.boundaryConditions, options.forward.buildMesh))
+    if (!prepareForwardSystem(setup, problem, options.forward.boundaryConditions, options.forward.buildMesh))
         return failJob(job);
     const bool modelIp = options.forward.modelIp;
     IpVoltageMarks marks;
     if (modelIp && !convertIpToVoltage(usable, options.noise.dataIpScale, marks))
         return failJob(job);
-    if (!assignDataWeights(usable, workspace, modelIp, options.noise, marks))
+    if (!assignDataWeights(usable, problem.workspace, modelIp, options.noise, marks))
         return failJob(job);
-    if (!initRoughnessWeights(mesh, options.roughWeightX, options.roughWeightY, options.roughWeightZ,
+    if (!initRoughnessWeights(problem.mesh, options.roughWeightX, options.roughWeightY, options.roughWeightZ,
                               inversion))
         return failJob(job);
 
     logMessage(WString("Resistivity Inversion Started"));
-    if (!invertModel(phases, options, true, topography, electrodes, usable, mesh, workspace, inversion,
-                     conductivity, chargeability))
+    if (!invertModel(phases, options, true, problem, inversion, conductivity, chargeability))
         return false;
     logMessage(WString("Resistivity Inversion Completed"));
     if (modelIp) {
         logMessage(WString("IP Inversion Started"));
-        if (!invertModel(phases, options, false, topography, electrodes, usable, mesh, workspace, inversion,
-                         conductivity, chargeability))
+        if (!invertModel(phases, options, false, problem, inversion, conductivity, chargeability))
             return false;
         logMessage(WString("IP Inversion Completed"));
         convertIpFromVoltage(usable, options.noise.dataIpScale, marks);
@@ -106,9 +103,11 @@ bool prepareInversion(JobContext &job, const InversionOptions &options, Topograp
     return true;
 }
 
-bool runInversion(JobContext &job, const InversionOptions &options, Topography &topography,
-                  ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
+bool runInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
                   InversionState &inversion) {
+    Dataset &dataset = problem.dataset;
+    Mesh &mesh = problem.mesh;
+    SolverWorkspace &workspace = problem.workspace;
     Dataset usable;
     if (!usableQuadrupoles(dataset, usable))
         return failJob(job);
@@ -124,7 +123,7 @@ bool runInversion(JobContext &job, const InversionOptions &options, Topography &
             logError(msg::kSoftwareBug);
             return failJob(job, "Inversion, no mesh");
         }
-        if (!options.forward.buildMesh(job, topography, electrodes, mesh))
+        if (!options.forward.buildMesh(job, problem.topography, problem.electrodes, mesh))
             return false;
     }
     const bool modelIp = options.forward.modelIp;
@@ -154,8 +153,7 @@ bool runInversion(JobContext &job, const InversionOptions &options, Topography &
     DoubleVector conductivity, chargeability;
     if (!conductivity.assign(mesh.conductivity) || !chargeability.assign(mesh.chargeability))
         return failJob(job, msg::kMemory);
-    if (!prepareInversion(job, options, topography, electrodes, usable, mesh, workspace, inversion,
-                          conductivity, chargeability))
+    if (!prepareInversion(job, options, problem.withDataset(usable), inversion, conductivity, chargeability))
         return false;
     logMessage(WString("Inversion completed"));
 

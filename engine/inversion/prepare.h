@@ -10,6 +10,7 @@
 #include "engine/core/vector.h"
 #include "engine/inversion/driver.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/problem.h"
 #include "engine/solver/workspace.h"
 
 // The quadrupoles of `dataset` whose skip byte is 0, in their order, with all their values. False, with
@@ -21,17 +22,16 @@ bool usableQuadrupoles(const Dataset &dataset, Dataset &usable);
 // hold one value per usable quadrupole. False, with ERR "Error: Memory", when `out` cannot be sized.
 bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, DoubleVector &out);
 
-// Inverts the usable data of `dataset` into the mesh's conductivity and, with model_ip, chargeability.
+// Inverts the usable data of the problem's data set into the mesh's conductivity and, with model_ip, chargeability.
 // True after success (and at once, after the removal line, for a data set without quadrupoles). False
 // when a step failed: it has reported (a memory shortage anywhere, the results' write-back included, is
 // ERR "Error: Memory"), and the job tree is cancelled unless the mesh generation failed. After a failure
 // the data set is unchanged.
-bool runInversion(JobContext &job, const InversionOptions &options, Topography &topography,
-                  ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh, SolverWorkspace &workspace,
+bool runInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
                   InversionState &inversion);
 
 // The forward set-up, the data weights (absent values weigh 0), the roughness weights and the two
-// phases on the inversion's data set, improving the two starting models in place.
-bool prepareInversion(JobContext &job, const InversionOptions &options, Topography &topography,
-                      ElectrodeSet &electrodes, Dataset &usable, Mesh &mesh, SolverWorkspace &workspace,
+// phases on the inversion's data set (the problem's, the usable quadrupoles), improving the two starting
+// models in place.
+bool prepareInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
                       InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability);

@@ -254,23 +254,26 @@ void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const
 
 } // namespace
 
-bool prepareForwardSystem(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Dataset &dataset,
-                          Mesh &mesh, SolverWorkspace &workspace, const IndexVector &boundaryConditions,
+bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem, const IndexVector &boundaryConditions,
                           const MeshBuilder &buildMesh) {
+    const ElectrodeSet &electrodes = problem.electrodes;
+    const Dataset &dataset = problem.dataset;
+    Mesh &mesh = problem.mesh;
+    SolverWorkspace &workspace = problem.workspace;
     if (job.isCancelled())
         return false;
     job.setTotalSteps(0);
     JobContext meshChild(job, 0.2);
     JobContext workChild(job, 0.8);
 
-    if (mesh.cellCorners.columns() == 0 && buildMesh && !buildMesh(meshChild, topography, electrodes, mesh))
+    if (mesh.cellCorners.columns() == 0 && buildMesh && !buildMesh(meshChild, problem.topography, problem.electrodes, mesh))
         return false;
     if (!isSolverMesh(mesh)) {
         logError(msg::kSoftwareBug);
         logError("Forward model, mesh layout");
         return false;
     }
-    if (!locateElectrodes(workChild, electrodes, dataset, mesh, workspace))
+    if (!locateElectrodes(workChild, problem))
         return false;
     if (!workspace.centroidFixed)
         workspace.dataCentroid = referencePoint(electrodes, dataset, mesh);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/testsupport/solverfixture.h"
+#include "engine/testsupport/testsurvey.h"
 
 namespace {
 
@@ -69,13 +70,7 @@ TEST(ElementMatrix, FlatTetrahedronIsASoftwareBug) {
               (std::vector<std::string>{"Error: Software Bug", "funTetrahedron, DET=0"}));
 }
 
-struct SmallSurvey {
-    Topography topography;
-    ElectrodeSet electrodes;
-    Dataset data;
-    Mesh mesh;
-    SolverWorkspace workspace;
-
+struct SmallSurvey : TestSurvey {
     SmallSurvey() {
         buildRegularMesh(mesh, {0, 1, 2, 3}, {0, 1, 2}, {0, -1, -2});
         addSurfaceElectrode(electrodes, 0, 0);
@@ -86,7 +81,7 @@ struct SmallSurvey {
     }
     bool prepare(const IndexVector &boundaryConditions = {1, 1, 1, 1, 1, 2}) {
         JobContext job;
-        return prepareForwardSystem(job, topography, electrodes, data, mesh, workspace, boundaryConditions);
+        return prepareForwardSystem(job, problem(), boundaryConditions);
     }
     // The diagonal coefficient of corner c of cell (i, j, k).
     double diagonal(std::size_t i, std::size_t j, std::size_t k, unsigned c) const {
@@ -168,7 +163,7 @@ TEST(LocateElectrodes, NodesOrderAndPairs) {
     addQuad(s.data, 4, 1, 2, 3); // electrode 4 used twice, the others once or less
     addQuad(s.data, 4, 0, 1, 2);
     JobContext job;
-    ASSERT_TRUE(locateElectrodes(job, s.electrodes, s.data, s.mesh, s.workspace));
+    ASSERT_TRUE(locateElectrodes(job, s.problem()));
     PairFields f = pairFields(s.workspace);
     const Mesh &m = s.mesh;
     // Nearest nodes: (0.5, 0) ties between x = 0 and x = 1 and takes x = 0; z = -1.6 is nearer -2.
@@ -220,7 +215,7 @@ TEST(LocateElectrodes, EqualUseCountsKeepTheHeapSortOrder) {
     addSurfaceElectrode(s.electrodes, 2, 0);
     s.data.clear();
     JobContext job;
-    ASSERT_TRUE(locateElectrodes(job, s.electrodes, s.data, s.mesh, s.workspace));
+    ASSERT_TRUE(locateElectrodes(job, s.problem()));
     PairFields f = pairFields(s.workspace);
     // Three unused electrodes: the heap sort leaves them as 1, 2, 0 ascending, so the workspace
     // order (descending) is 0, 2, 1.
@@ -258,9 +253,10 @@ TEST(LocateElectrodes, PrunedSearchFindsTheSameNodeAsAFullScan) {
         ElectrodeSet single;
         addSurfaceElectrode(single, electrodes.x[e], electrodes.y[e], electrodes.z[e]);
         Dataset data;
+        Topography topography;
         SolverWorkspace workspace;
         JobContext job;
-        ASSERT_TRUE(locateElectrodes(job, single, data, mesh, workspace));
+        ASSERT_TRUE(locateElectrodes(job, {single, data, topography, mesh, workspace}));
         found.push_back(pairFields(workspace).electrodeNode[0]);
     }
     std::vector<std::int64_t> expected;

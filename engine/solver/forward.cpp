@@ -11,16 +11,16 @@
 #include "engine/solver/jacobian.h"
 
 bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTxWithoutRx, bool inInversion,
-                     Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
-                     SolverWorkspace &workspace, const DoubleVector &conductivity,
+                     const SurveyProblem &problem, const DoubleVector &conductivity,
                      const DoubleVector &chargeability, WorkerLimit *limit) {
+    const Mesh &mesh = problem.mesh;
+    SolverWorkspace &workspace = problem.workspace;
     JobContext setup(job, 0.2);
     JobContext solve(job, 0.8);
     if (job.isCancelled())
         return false;
     workspace.skipTxWithoutRx = skipTxWithoutRx;
-    if (!prepareForwardSystem(setup, topography, electrodes, dataset, mesh, workspace,
-                              options.boundaryConditions, options.buildMesh)) {
+    if (!prepareForwardSystem(setup, problem, options.boundaryConditions, options.buildMesh)) {
         return failJob(solve);
     }
     bool ok;
@@ -31,14 +31,12 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTx
             return failJob(solve);
         }
         workspace.skipTxWithoutRx = false; // the IP response needs every field
-        ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, options.solve,
-                                limit) &&
+        ok = solveAllElectrodes(solve, problem, conductivity, options.solve, limit) &&
              computeIpResponse(
-                 solve, electrodes, dataset, mesh, conductivity, chargeability, workspace,
+                 solve, problem, conductivity, chargeability,
                  {static_cast<std::uint64_t>(std::max<std::int64_t>(options.solve.coreCount, 1)), limit});
     } else {
-        ok = solveAllElectrodes(solve, electrodes, dataset, mesh, workspace, conductivity, options.solve,
-                                limit);
+        ok = solveAllElectrodes(solve, problem, conductivity, options.solve, limit);
     }
     if (!ok) {
         return failJob(solve);
@@ -71,9 +69,12 @@ bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCou
     return true;
 }
 
-bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
-                       const Mesh &mesh, const DoubleVector &conductivity, const DoubleVector &chargeability,
-                       SolverWorkspace &workspace, const JacobianThreads &threads, bool inInversion) {
+bool computeIpResponse(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                       const DoubleVector &chargeability, const JacobianThreads &threads, bool inInversion) {
+    const ElectrodeSet &electrodes = problem.electrodes;
+    const Dataset &dataset = problem.dataset;
+    const Mesh &mesh = problem.mesh;
+    SolverWorkspace &workspace = problem.workspace;
     if (!isSolverMesh(mesh)) {
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, mesh layout");
@@ -94,8 +95,7 @@ bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Da
     // The first-order change is the product of the Jacobian (t = conductivity) with the chargeability:
     // one band assembled from -(conductivity x chargeability), applied to every field on the worker pool.
     DoubleVector response;
-    if (!jacobianTimesVector(mesh, electrodes, dataset, workspace, conductivity, chargeability, response,
-                             threads)) {
+    if (!jacobianTimesVector(problem, conductivity, chargeability, response, threads)) {
         return failJob(job);
     }
     if (job.isCancelled())

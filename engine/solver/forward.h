@@ -23,8 +23,7 @@ struct ForwardOptions {
 // The job is split into a set-up child (0.2) and a solve child (0.8); any failure cancels the tree.
 // Without an explicit limit the worker threads follow the options' core count.
 bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTxWithoutRx, bool inInversion,
-                     Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh,
-                     SolverWorkspace &workspace, const DoubleVector &conductivity,
+                     const SurveyProblem &problem, const DoubleVector &conductivity,
                      const DoubleVector &chargeability, WorkerLimit *limit = nullptr);
 
 // True when there is one chargeability per cell, each a finite number of 0 or above (a cell without
@@ -39,7 +38,6 @@ bool checkChargeabilities(const DoubleVector &chargeability, std::size_t cellCou
 // solve with skipTxWithoutRx off. Leaves B in systemMatrix. In an inversion (inInversion) a
 // chargeability below 0 is a model value like any other, as long as it is a finite number; otherwise it
 // marks a cell without chargeability and is refused.
-bool computeIpResponse(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
-                       const Mesh &mesh, const DoubleVector &conductivity, const DoubleVector &chargeability,
-                       SolverWorkspace &workspace, const JacobianThreads &threads = {},
+bool computeIpResponse(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                       const DoubleVector &chargeability, const JacobianThreads &threads = {},
                        bool inInversion = false);

@@ -13,17 +13,9 @@
 #include "engine/core/interpreter.h"
 #include "engine/solver/forwardsolve.h"
 #include "engine/testsupport/solverfixture.h"
+#include "engine/testsupport/testsurvey.h"
 
 namespace {
-
-struct Survey {
-    Topography topography;
-    ElectrodeSet electrodes;
-    Dataset data;
-    Mesh mesh;
-    SolverWorkspace workspace;
-    ForwardOptions options;
-};
 
 using Quad = std::array<std::int64_t, 4>; // A, B, M, N
 
@@ -41,7 +33,7 @@ const std::vector<Quad> lineQuads = {
 
 // A half-space of 100 ohm m under a line of electrodes; cell size h in the core, padding reaching
 // some 80 m beyond it.
-void buildLineSurvey(Survey &s, double h, const std::vector<Quad> &quads = lineQuads) {
+void buildLineSurvey(TestSurvey &s, double h, const std::vector<Quad> &quads = lineQuads) {
     int pads = h < 1 ? 10 : 8;
     buildRegularMesh(s.mesh, paddedAxis(-2, 14, h, pads, 1.5), paddedAxis(-3, 3, h, pads, 1.5),
                      downAxis(5, h, pads, 1.5));
@@ -51,14 +43,14 @@ void buildLineSurvey(Survey &s, double h, const std::vector<Quad> &quads = lineQ
         addQuad(s.data, q[0], q[1], q[2], q[3]);
 }
 
-bool runForward(Survey &s, WorkerLimit *limit = nullptr, bool skip = false) {
+bool runForward(TestSurvey &s, WorkerLimit *limit = nullptr, bool skip = false) {
     JobContext job;
-    return runForwardModel(job, s.options, skip, false, s.topography, s.electrodes, s.data, s.mesh,
-                           s.workspace, s.mesh.conductivity, s.mesh.chargeability, limit);
+    return runForwardModel(job, s.options, skip, false, s.problem(), s.mesh.conductivity, s.mesh.chargeability,
+                           limit);
 }
 
 // Largest relative error of K x R against 100 ohm m.
-double worstApparentError(Survey &s) {
+double worstApparentError(TestSurvey &s) {
     double worst = 0;
     for (std::size_t q = 0; q < s.data.count; ++q) {
         double k = halfSpaceFactor(s.electrodes, s.data.quadrupoles(0, q), s.data.quadrupoles(1, q),
@@ -69,7 +61,7 @@ double worstApparentError(Survey &s) {
 }
 
 TEST(ForwardModel, HalfSpaceGivesItsResistivityAndConvergesWithSmallerCells) {
-    Survey coarse, fine;
+    TestSurvey coarse, fine;
     buildLineSurvey(coarse, 1.0);
     buildLineSurvey(fine, 0.5);
     WorkerLimit limit(4);
@@ -91,7 +83,7 @@ TEST(ForwardModel, ReciprocityAndResistivityScaling) {
     std::vector<Quad> quads = lineQuads;
     for (const Quad &q : lineQuads)
         quads.push_back({q[2], q[3], q[0], q[1]}); // current and potential pairs swapped
-    Survey s, tenfold;
+    TestSurvey s, tenfold;
     buildLineSurvey(s, 1.0, quads);
     buildLineSurvey(tenfold, 1.0, quads);
     // Compare the discrete solutions, not the iterates.
@@ -109,7 +101,7 @@ TEST(ForwardModel, ReciprocityAndResistivityScaling) {
 }
 
 TEST(ForwardModel, ResultsDoNotDependOnTheThreadCount) {
-    Survey one, four;
+    TestSurvey one, four;
     buildLineSurvey(one, 1.0);
     buildLineSurvey(four, 1.0);
     WorkerLimit single(1), several(4);
@@ -136,7 +128,7 @@ TEST(ForwardModel, BlockWidthChangesNeitherPotentialsNorIterationCounts) {
     // 16 lanes, on one and on several workers.
     const Case cases[] = {{1, 1},  {2, 1},  {3, 1}, {4, 1}, {5, 1}, {6, 2}, {8, 1},
                           {12, 1}, {16, 2}, {4, 3}, {2, 4}, {0, 1}, {0, 4}};
-    Survey reference;
+    TestSurvey reference;
     buildLineSurvey(reference, 1.0);
     reference.options.solve.blockWidth = 1;
     WorkerLimit single(1);
@@ -145,7 +137,7 @@ TEST(ForwardModel, BlockWidthChangesNeitherPotentialsNorIterationCounts) {
     ASSERT_EQ(referenceLines.size(), 7u);
     for (const Case &c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width) + ", workers " + std::to_string(c.workers));
-        Survey s;
+        TestSurvey s;
         buildLineSurvey(s, 1.0);
         s.options.solve.blockWidth = c.width;
         WorkerLimit limit(static_cast<std::uint64_t>(c.workers));
@@ -192,7 +184,7 @@ TEST(ForwardModel, BlockWidthFollowsTheRequestTheWorkersAndTheElectrodes) {
 
 TEST(ForwardModel, HomogeneousChargeabilityComesBackAsTheApparentChargeability) {
     const double m = 0.05;
-    Survey s, zero;
+    TestSurvey s, zero;
     buildLineSurvey(s, 1.0);
     buildLineSurvey(zero, 1.0);
     s.options.modelIp = zero.options.modelIp = true;
@@ -211,7 +203,7 @@ TEST(ForwardModel, HomogeneousChargeabilityComesBackAsTheApparentChargeability) 
 }
 
 TEST(ForwardModel, WithoutIpModellingTheIpVectorIsKeptOrSetAbsent) {
-    Survey s;
+    TestSurvey s;
     buildLineSurvey(s, 1.0);
     captureConsole([&] { ASSERT_TRUE(runForward(s)); });
     EXPECT_TRUE(std::all_of(s.workspace.calcIpResponse.begin(), s.workspace.calcIpResponse.end(),
@@ -222,7 +214,7 @@ TEST(ForwardModel, WithoutIpModellingTheIpVectorIsKeptOrSetAbsent) {
 }
 
 TEST(ForwardModel, RemotePoleIsABadParameter) {
-    Survey s;
+    TestSurvey s;
     buildLineSurvey(s, 1.0, {{0, -1, 1, 2}});
     bool ok = true;
     std::string console = captureConsole([&] { ok = runForward(s); });
@@ -231,7 +223,7 @@ TEST(ForwardModel, RemotePoleIsABadParameter) {
 }
 
 TEST(ForwardModel, IterationLimitWarnsBeforeEachElectrodeLine) {
-    Survey s;
+    TestSurvey s;
     buildLineSurvey(s, 1.0);
     s.options.solve.maxIterations = 3;
     WorkerLimit single(1);
@@ -257,29 +249,29 @@ TEST(ForwardModel, IterationLimitWarnsBeforeEachElectrodeLine) {
 TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
     struct Case {
         const char *name;
-        std::function<void(Survey &)> spoil;
+        std::function<void(TestSurvey &)> spoil;
         std::string firstError;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
-        {"zero conductivity", [](Survey &s) { s.mesh.conductivity[5] = 0; }, "Error: Bad Parameter"},
-        {"negative conductivity", [](Survey &s) { s.mesh.conductivity[5] = -0.01; }, "Error: Bad Parameter"},
-        {"NaN conductivity", [&](Survey &s) { s.mesh.conductivity[5] = nan; }, "Error: Bad Parameter"},
-        {"infinite conductivity", [&](Survey &s) { s.mesh.conductivity[5] = inf; }, "Error: Bad Parameter"},
-        {"conductivities missing", [](Survey &s) { s.mesh.conductivity.clear(); }, "Error: Bad Parameter"},
-        {"NaN relaxation factor", [&](Survey &s) { s.options.solve.ssorOmega = nan; },
+        {"zero conductivity", [](TestSurvey &s) { s.mesh.conductivity[5] = 0; }, "Error: Bad Parameter"},
+        {"negative conductivity", [](TestSurvey &s) { s.mesh.conductivity[5] = -0.01; }, "Error: Bad Parameter"},
+        {"NaN conductivity", [&](TestSurvey &s) { s.mesh.conductivity[5] = nan; }, "Error: Bad Parameter"},
+        {"infinite conductivity", [&](TestSurvey &s) { s.mesh.conductivity[5] = inf; }, "Error: Bad Parameter"},
+        {"conductivities missing", [](TestSurvey &s) { s.mesh.conductivity.clear(); }, "Error: Bad Parameter"},
+        {"NaN relaxation factor", [&](TestSurvey &s) { s.options.solve.ssorOmega = nan; },
          "Error: Forward model, no finite solution for electrode 1"},
-        {"NaN tolerance", [&](Survey &s) { s.options.solve.tolerance = nan; }, "Error: Bad Parameter"},
-        {"NaN electrode position", [&](Survey &s) { s.electrodes.x[2] = nan; }, "Error: Bad Parameter"},
+        {"NaN tolerance", [&](TestSurvey &s) { s.options.solve.tolerance = nan; }, "Error: Bad Parameter"},
+        {"NaN electrode position", [&](TestSurvey &s) { s.electrodes.x[2] = nan; }, "Error: Bad Parameter"},
         {"IP modelling without chargeability",
-         [](Survey &s) {
+         [](TestSurvey &s) {
              s.options.modelIp = true;
              s.mesh.chargeability.fill(-1);
          },
          "Error: Bad Parameter"},
         {"IP modelling with a NaN chargeability",
-         [&](Survey &s) {
+         [&](TestSurvey &s) {
              s.options.modelIp = true;
              s.mesh.chargeability.fill(0.01);
              s.mesh.chargeability[3] = nan;
@@ -287,7 +279,7 @@ TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
          "Error: Bad Parameter"},
     };
     for (const Case &c : cases) {
-        Survey s;
+        TestSurvey s;
         buildLineSurvey(s, 1.0);
         c.spoil(s);
         WorkerLimit single(1);
@@ -304,27 +296,27 @@ TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
 TEST(ForwardModel, ModelErrorsNameTheCellAndTheCause) {
     struct Case {
         const char *name;
-        std::function<void(Survey &)> spoil;
+        std::function<void(TestSurvey &)> spoil;
         std::string cause;
     };
     const std::vector<Case> cases = {
-        {"conductivity", [](Survey &s) { s.mesh.conductivity[5] = -1; },
+        {"conductivity", [](TestSurvey &s) { s.mesh.conductivity[5] = -1; },
          "Conductivity of cell 6 is not a finite number above 0"},
         {"chargeability absent in every cell",
-         [](Survey &s) {
+         [](TestSurvey &s) {
              s.options.modelIp = true;
              s.mesh.chargeability.fill(-1);
          },
          "Chargeability of cell 1 is absent (below 0): IP modelling needs a chargeability model"},
         {"chargeability absent in one cell",
-         [](Survey &s) {
+         [](TestSurvey &s) {
              s.options.modelIp = true;
              s.mesh.chargeability.fill(0.0);
              s.mesh.chargeability[8] = -1;
          },
          "Chargeability of cell 9 is absent (below 0): IP modelling needs a chargeability model"},
         {"chargeability count",
-         [](Survey &s) {
+         [](TestSurvey &s) {
              s.options.modelIp = true;
              s.mesh.chargeability = DoubleVector{0.01, 0.01};
          },
@@ -332,7 +324,7 @@ TEST(ForwardModel, ModelErrorsNameTheCellAndTheCause) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Survey s;
+        TestSurvey s;
         buildLineSurvey(s, 1.0);
         c.spoil(s);
         std::string cause = c.cause;
@@ -345,7 +337,7 @@ TEST(ForwardModel, ModelErrorsNameTheCellAndTheCause) {
 }
 
 TEST(ForwardModel, EmptyDataSetKeepsTheBoundaryTermsFinite) {
-    Survey s;
+    TestSurvey s;
     buildLineSurvey(s, 1.0, {});
     captureConsole([&] { ASSERT_TRUE(runForward(s)); });
     EXPECT_EQ(s.workspace.calcResistance.count(), 0u);
@@ -363,7 +355,7 @@ TEST(ForwardModel, MeshesWithOneCellAlongAnAxisSolve) {
         {{-20, 26}, {-20, -5, 0, 5, 20}, {0, -2, -5, -10, -30}},               // one cell along x
     };
     for (const auto &axis : axes) {
-        Survey s;
+        TestSurvey s;
         buildRegularMesh(s.mesh, axis[0], axis[1], axis[2]);
         for (double x : {0.0, 2.0, 4.0, 6.0})
             addSurfaceElectrode(s.electrodes, x, 0);
@@ -381,7 +373,7 @@ bool refuseEveryThread(std::thread &, std::function<void()>) {
 }
 
 TEST(ForwardModel, ThreadThatCannotStartFailsTheRun) {
-    Survey s;
+    TestSurvey s;
     buildLineSurvey(s, 1.0);
     ThreadStarter previous = setThreadStarter(&refuseEveryThread);
     bool ok = true;

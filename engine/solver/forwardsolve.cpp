@@ -240,9 +240,12 @@ std::int64_t requestedBlockWidth(const ForwardSolveOptions &options) {
 
 } // namespace
 
-bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
-                        const Mesh &mesh, SolverWorkspace &workspace, const DoubleVector &conductivity,
+bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
                         const ForwardSolveOptions &options, WorkerLimit *limit) {
+    const ElectrodeSet &electrodes = problem.electrodes;
+    const Dataset &dataset = problem.dataset;
+    const Mesh &mesh = problem.mesh;
+    SolverWorkspace &workspace = problem.workspace;
     if (!isSolverMesh(mesh)) {
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, mesh layout");

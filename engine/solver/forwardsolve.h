@@ -17,6 +17,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/solver/band.h"
 #include "engine/solver/workerpool.h"
+#include "engine/solver/problem.h"
 #include "engine/solver/workspace.h"
 
 // True when there is one conductivity per cell, each a finite number above 0; otherwise ERR
@@ -45,6 +46,5 @@ std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, st
 
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
 // potentials). Needs prepareForwardSystem for this mesh and data set.
-bool solveAllElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
-                        const Mesh &mesh, SolverWorkspace &workspace, const DoubleVector &conductivity,
+bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
                         const ForwardSolveOptions &options, WorkerLimit *limit = nullptr);

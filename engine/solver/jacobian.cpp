@@ -632,9 +632,12 @@ bool columnLayer(ColumnItem &item, JobContext &job) {
     return hasWideVectors() ? columnLayerWide(item, job) : columnLayerPlain(item, job);
 }
 
-bool columnSums(ColumnSum kind, const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
-                const DoubleVector &weights, const SolverWorkspace &workspace, const DoubleVector &factor,
-                DoubleVector &output, const JacobianThreads &threads) {
+bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector &weights,
+                const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
+    const Mesh &mesh = problem.mesh;
+    const Dataset &dataset = problem.dataset;
+    const SolverWorkspace &workspace = problem.workspace;
+    const ElectrodeSet &electrodes = problem.electrodes;
     Product p;
     if (!setUpProduct(p, mesh, electrodes.count, dataset.count, workspace, factor))
         return false;
@@ -661,9 +664,12 @@ bool columnSums(ColumnSum kind, const ElectrodeSet &electrodes, const Dataset &d
 
 } // namespace
 
-bool jacobianTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes, const Dataset &dataset,
-                         SolverWorkspace &workspace, const DoubleVector &factor, const DoubleVector &input,
+bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &factor, const DoubleVector &input,
                          DoubleVector &output, const JacobianThreads &threads) {
+    const Mesh &mesh = problem.mesh;
+    SolverWorkspace &workspace = problem.workspace;
+    const ElectrodeSet &electrodes = problem.electrodes;
+    const Dataset &dataset = problem.dataset;
     Product p;
     if (!setUpProduct(p, mesh, electrodes.count, dataset.count, workspace, factor))
         return false;
@@ -711,10 +717,12 @@ bool jacobianTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes, const
     return true;
 }
 
-bool jacobianTransposeTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes,
-                                  const SolverWorkspace &workspace, const DoubleVector &input,
+bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVector &input,
                                   const DoubleVector &factor, DoubleVector &output,
                                   const JacobianThreads &threads) {
+    const Mesh &mesh = problem.mesh;
+    const SolverWorkspace &workspace = problem.workspace;
+    const ElectrodeSet &electrodes = problem.electrodes;
     const std::uint64_t pairs = pairFields(workspace).pairCount;
     if (pairs % 4 != 0)
         return softwareBug("electrodes not located");
@@ -753,16 +761,12 @@ bool jacobianTransposeTimesVector(const Mesh &mesh, const ElectrodeSet &electrod
     return true;
 }
 
-bool jacobianDiagonal(const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
-                      const DoubleVector &weights, const SolverWorkspace &workspace,
-                      const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
-    return columnSums(ColumnSum::squares, electrodes, dataset, mesh, weights, workspace, factor, output,
-                      threads);
+bool jacobianDiagonal(const SurveyProblem &problem, const DoubleVector &weights, const DoubleVector &factor,
+                      DoubleVector &output, const JacobianThreads &threads) {
+    return columnSums(ColumnSum::squares, problem, weights, factor, output, threads);
 }
 
-bool jacobianAbsoluteSum(const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
-                         const DoubleVector &weights, const SolverWorkspace &workspace,
-                         const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
-    return columnSums(ColumnSum::absolute, electrodes, dataset, mesh, weights, workspace, factor, output,
-                      threads);
+bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights, const DoubleVector &factor,
+                         DoubleVector &output, const JacobianThreads &threads) {
+    return columnSums(ColumnSum::absolute, problem, weights, factor, output, threads);
 }

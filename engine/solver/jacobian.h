@@ -30,6 +30,7 @@
 
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/problem.h"
 #include "engine/solver/workerpool.h"
 #include "engine/solver/workspace.h"
 
@@ -42,24 +43,20 @@ struct JacobianThreads {
 
 // output = J v, one entry per quadrupole of the data set; v and t are cell vectors. The workspace's
 // systemMatrix is left assembled from the cell weights -t v (the next forward solve reassembles it).
-bool jacobianTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes, const Dataset &dataset,
-                         SolverWorkspace &workspace, const DoubleVector &factor, const DoubleVector &input,
+bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &factor, const DoubleVector &input,
                          DoubleVector &output, const JacobianThreads &threads = {});
 
-// output = J' u, one entry per element of t; u is a data vector of the workspace's quadrupoles.
-bool jacobianTransposeTimesVector(const Mesh &mesh, const ElectrodeSet &electrodes,
-                                  const SolverWorkspace &workspace, const DoubleVector &input,
+// output = J' u, one entry per element of t; u is a data vector of the workspace's quadrupoles (the
+// quadrupoles of the last electrode placement, which the data set need not hold any more).
+bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVector &input,
                                   const DoubleVector &factor, DoubleVector &output,
                                   const JacobianThreads &threads = {});
 
 // output[c] = sum over d of (w[d] x J[d][c])^2: the diagonal of J' W^2 J, one entry per element of t.
-bool jacobianDiagonal(const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
-                      const DoubleVector &weights, const SolverWorkspace &workspace,
-                      const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads = {});
+bool jacobianDiagonal(const SurveyProblem &problem, const DoubleVector &weights, const DoubleVector &factor,
+                      DoubleVector &output, const JacobianThreads &threads = {});
 
 // output[c] = sum over d of |w[d] x J[d][c]|: each quadrupole's own contribution taken absolute before
 // the sum, computed cell by cell as the diagonal is.
-bool jacobianAbsoluteSum(const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
-                         const DoubleVector &weights, const SolverWorkspace &workspace,
-                         const DoubleVector &factor, DoubleVector &output,
-                         const JacobianThreads &threads = {});
+bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights, const DoubleVector &factor,
+                         DoubleVector &output, const JacobianThreads &threads = {});

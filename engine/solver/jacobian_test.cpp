@@ -10,6 +10,7 @@
 
 #include "engine/solver/forward.h"
 #include "engine/testsupport/solverfixture.h"
+#include "engine/testsupport/testsurvey.h"
 
 namespace {
 
@@ -17,15 +18,8 @@ using Quad = std::array<std::int64_t, 4>; // A, B, M, N
 
 // Ten surface electrodes 1 m apart over a model whose conductivity varies from cell to cell, solved
 // tightly so that the fields are the discrete solution.
-struct Survey {
-    Topography topography;
-    ElectrodeSet electrodes;
-    Dataset data;
-    Mesh mesh;
-    SolverWorkspace workspace;
-    ForwardOptions options;
-
-    Survey() {
+struct JacobianSurvey : TestSurvey {
+    JacobianSurvey() {
         buildRegularMesh(mesh, paddedAxis(-1, 10, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0),
                          downAxis(3, 1, 2, 2.0));
         std::mt19937_64 random(7);
@@ -48,8 +42,7 @@ struct Survey {
         WorkerLimit limit(4);
         bool ok = false;
         captureConsole([&] {
-            ok = runForwardModel(job, options, false, false, topography, electrodes, data, mesh, workspace,
-                                 conductivity, mesh.chargeability, &limit);
+            ok = runForwardModel(job, options, false, false, problem(), conductivity, mesh.chargeability, &limit);
         });
         return ok;
     }
@@ -80,37 +73,33 @@ bool sameBits(const DoubleVector &a, const DoubleVector &b) {
 class JacobianTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        survey = new Survey;
+        survey = new JacobianSurvey;
         ASSERT_TRUE(survey->forward(survey->mesh.conductivity));
     }
     static void TearDownTestSuite() {
         delete survey;
         survey = nullptr;
     }
-    Survey &s() { return *survey; }
+    JacobianSurvey &s() { return *survey; }
 
     DoubleVector timesVector(const DoubleVector &v, WorkerLimit *limit = nullptr) {
         DoubleVector out;
-        EXPECT_TRUE(jacobianTimesVector(s().mesh, s().electrodes, s().data, s().workspace,
-                                        s().mesh.conductivity, v, out, {1, limit}));
+        EXPECT_TRUE(jacobianTimesVector(s().problem(), s().mesh.conductivity, v, out, {1, limit}));
         return out;
     }
     DoubleVector transposeTimes(const DoubleVector &u, WorkerLimit *limit = nullptr) {
         DoubleVector out;
-        EXPECT_TRUE(jacobianTransposeTimesVector(s().mesh, s().electrodes, s().workspace, u,
-                                                 s().mesh.conductivity, out, {1, limit}));
+        EXPECT_TRUE(jacobianTransposeTimesVector(s().problem(), u, s().mesh.conductivity, out, {1, limit}));
         return out;
     }
     DoubleVector diagonal(const DoubleVector &w, WorkerLimit *limit = nullptr) {
         DoubleVector out;
-        EXPECT_TRUE(jacobianDiagonal(s().electrodes, s().data, s().mesh, w, s().workspace,
-                                     s().mesh.conductivity, out, {1, limit}));
+        EXPECT_TRUE(jacobianDiagonal(s().problem(), w, s().mesh.conductivity, out, {1, limit}));
         return out;
     }
     DoubleVector absoluteSum(const DoubleVector &w, WorkerLimit *limit = nullptr) {
         DoubleVector out;
-        EXPECT_TRUE(jacobianAbsoluteSum(s().electrodes, s().data, s().mesh, w, s().workspace,
-                                        s().mesh.conductivity, out, {1, limit}));
+        EXPECT_TRUE(jacobianAbsoluteSum(s().problem(), w, s().mesh.conductivity, out, {1, limit}));
         return out;
     }
     // J formed row by row: row d is J' e_d.
@@ -126,10 +115,10 @@ protected:
         return rows;
     }
 
-    static Survey *survey;
+    static JacobianSurvey *survey;
 };
 
-Survey *JacobianTest::survey = nullptr;
+JacobianSurvey *JacobianTest::survey = nullptr;
 
 TEST_F(JacobianTest, AdjointIdentityHoldsForRandomVectors) {
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
@@ -182,7 +171,7 @@ TEST_F(JacobianTest, ColumnAgreesWithFiniteDifferencesOfTwoForwardModels) {
         const DoubleVector column = timesVector(unit);
         // Central difference in the cell's log-conductivity.
         const double delta = 1e-3;
-        Survey up, down;
+        JacobianSurvey up, down;
         DoubleVector sigmaUp = s().mesh.conductivity, sigmaDown = s().mesh.conductivity;
         sigmaUp[cell] *= std::exp(delta);
         sigmaDown[cell] *= std::exp(-delta);
@@ -229,15 +218,15 @@ TEST_F(JacobianTest, ZeroVectorGivesZeroAndALinearProduct) {
 }
 
 TEST(Jacobian, DataSetWithoutQuadrupolesGivesEmptyAndZeroProducts) {
-    Survey s;
+    JacobianSurvey s;
     s.data.clear();
     ASSERT_TRUE(s.forward(s.mesh.conductivity));
     const DoubleVector none, v = randomVector(s.cells(), 1);
     DoubleVector jv{1.0}, jtu, diag;
-    EXPECT_TRUE(jacobianTimesVector(s.mesh, s.electrodes, s.data, s.workspace, s.mesh.conductivity, v, jv));
+    EXPECT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, v, jv));
     EXPECT_TRUE(
-        jacobianTransposeTimesVector(s.mesh, s.electrodes, s.workspace, none, s.mesh.conductivity, jtu));
-    EXPECT_TRUE(jacobianDiagonal(s.electrodes, s.data, s.mesh, none, s.workspace, s.mesh.conductivity, diag));
+        jacobianTransposeTimesVector(s.problem(), none, s.mesh.conductivity, jtu));
+    EXPECT_TRUE(jacobianDiagonal(s.problem(), none, s.mesh.conductivity, diag));
     EXPECT_EQ(jv.count(), 0u);
     ASSERT_EQ(jtu.count(), s.cells());
     ASSERT_EQ(diag.count(), s.cells());
@@ -252,12 +241,10 @@ TEST_F(JacobianTest, MismatchedVectorsFailAndKeepTheOutput) {
     DoubleVector out{1.0, 2.0};
     const DoubleVector before = out;
     std::string console = captureConsole([&] {
-        EXPECT_FALSE(jacobianTimesVector(s().mesh, s().electrodes, s().data, s().workspace,
-                                         s().mesh.conductivity, shortCells, out));
+        EXPECT_FALSE(jacobianTimesVector(s().problem(), s().mesh.conductivity, shortCells, out));
         EXPECT_FALSE(
-            jacobianTransposeTimesVector(s().mesh, s().electrodes, s().workspace, u, shortCells, out));
-        EXPECT_FALSE(jacobianDiagonal(s().electrodes, s().data, s().mesh, shortCells, s().workspace,
-                                      s().mesh.conductivity, out));
+            jacobianTransposeTimesVector(s().problem(), u, shortCells, out));
+        EXPECT_FALSE(jacobianDiagonal(s().problem(), shortCells, s().mesh.conductivity, out));
     });
     EXPECT_TRUE(out == before);
     EXPECT_EQ(linesWith(console, "ERR: "),

@@ -237,8 +237,11 @@ ConstPairFields pairFields(const SolverWorkspace &workspace) {
             f.pairDatum, f.electrodeNode, f.pairStart,  f.pairLength};
 }
 
-bool locateElectrodes(JobContext &, const ElectrodeSet &electrodes, const Dataset &dataset, const Mesh &mesh,
-                      SolverWorkspace &workspace) {
+bool locateElectrodes(JobContext &, const SurveyProblem &problem) {
+    const ElectrodeSet &electrodes = problem.electrodes;
+    const Dataset &dataset = problem.dataset;
+    const Mesh &mesh = problem.mesh;
+    SolverWorkspace &workspace = problem.workspace;
     PairFields f = pairFields(workspace);
     const std::size_t n = electrodes.count, quads = dataset.count;
     if (electrodes.x.count() < n || electrodes.y.count() < n || electrodes.z.count() < n ||

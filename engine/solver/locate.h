@@ -7,6 +7,7 @@
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
+#include "engine/solver/problem.h"
 #include "engine/solver/workspace.h"
 
 // The electrode pairs of the workspace. Electrodes are numbered in workspace order: by decreasing
@@ -33,5 +34,4 @@ ConstPairFields pairFields(const SolverWorkspace &workspace);
 // Places every electrode on its nearest real node and builds the pair lists (see PairFields). An
 // electrode index that is not below the electrode count (a remote pole included) or an electrode at
 // a position that is not a finite number writes ERR "Error: Bad Parameter" and answers false.
-bool locateElectrodes(JobContext &job, const ElectrodeSet &electrodes, const Dataset &dataset,
-                      const Mesh &mesh, SolverWorkspace &workspace);
+bool locateElectrodes(JobContext &job, const SurveyProblem &problem);

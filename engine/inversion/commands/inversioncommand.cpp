@@ -47,8 +47,7 @@ InversionOptions inversionOptions(const EngineSettings &settings) {
 }
 
 bool runInversionCommand(JobContext &job) {
-    return runInversion(job, inversionOptions(engineSettings()), globalTopography(), globalElectrodes(),
-                        globalDataset(), globalMesh(), globalWorkspace(), globalInversion());
+    return runInversion(job, inversionOptions(engineSettings()), globalSurveyProblem(), globalInversion());
 }
 
 // RUNINVERSION works on the mesh in memory; when there is none, it is built from the current settings as

@@ -15,14 +15,14 @@ bool runForwardCommand(JobContext &job);
 // RUNFORWARDMODEL.
 void installForwardCommand();
 
-// GENERATESENSITIVITY on the given survey objects: the sensitivity of the chosen quadrupoles (numbers
-// counted from 1, 0 for all) to every cell of the model, from a forward model of the reduced survey
-// (the chosen quadrupoles and their electrodes) with a workspace of its own. One quadrupole without
-// Sensitivity_Abs gives -100 K sigma J[q][c] (signed); otherwise each cell gets the sum over the chosen
-// quadrupoles of |100 K_q sigma J[q][c]|. The result replaces the mesh's sensitivity; on failure the
-// mesh keeps what it held.
+// GENERATESENSITIVITY on the given survey: the sensitivity of the chosen quadrupoles (numbers counted
+// from 1, 0 for all) to every cell of the model, from a forward model of the reduced survey (the chosen
+// quadrupoles and their electrodes) with a workspace of its own: the survey's workspace is left alone.
+// One quadrupole without Sensitivity_Abs gives -100 K sigma J[q][c] (signed); otherwise each cell gets
+// the sum over the chosen quadrupoles of |100 K_q sigma J[q][c]|. The result replaces the mesh's
+// sensitivity; on failure the mesh keeps what it held.
 bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const SensitivityOptions &options,
-                         Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh);
+                         const SurveyProblem &survey);
 
 // GENERATESENSITIVITY parameter-file.
 void installSensitivityCommand();

@@ -17,11 +17,10 @@ ForwardOptions forwardOptions(const EngineSettings &settings) {
 }
 
 bool runForwardCommand(JobContext &job) {
-    Mesh &mesh = globalMesh();
+    const SurveyProblem survey = globalSurveyProblem();
     const EngineSettings &settings = engineSettings();
-    return runForwardModel(job, forwardOptions(settings), settings.skipTxElectrodesWithNoRx, false,
-                           globalTopography(), globalElectrodes(), globalDataset(), mesh, globalWorkspace(),
-                           mesh.conductivity, mesh.chargeability);
+    return runForwardModel(job, forwardOptions(settings), settings.skipTxElectrodesWithNoRx, false, survey,
+                           survey.mesh.conductivity, survey.mesh.chargeability);
 }
 
 // RUNFORWARDMODEL works on the mesh in memory; when there is none, the set-up builds it from the

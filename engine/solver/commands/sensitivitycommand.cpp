@@ -72,7 +72,10 @@ bool reduceSurvey(const ElectrodeSet &electrodes, const Dataset &dataset, const 
 } // namespace
 
 bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const SensitivityOptions &options,
-                         Topography &topography, ElectrodeSet &electrodes, Dataset &dataset, Mesh &mesh) {
+                         const SurveyProblem &survey) {
+    const ElectrodeSet &electrodes = survey.electrodes;
+    const Dataset &dataset = survey.dataset;
+    Mesh &mesh = survey.mesh;
     JobContext forwardJob(job, 0.7);
     JobContext idle(job, 0.2);
     JobContext sensitivityJob(job, 0.1);
@@ -124,8 +127,9 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
         ForwardOptions reducedForward = forward;
         reducedForward.modelIp = false;
         SolverWorkspace workspace;
-        if (!runForwardModel(forwardJob, reducedForward, false, false, topography, reduced.electrodes,
-                             reduced.data, mesh, workspace, mesh.conductivity, mesh.chargeability))
+        const SurveyProblem reducedSurvey{reduced.electrodes, reduced.data, survey.topography, mesh, workspace};
+        if (!runForwardModel(forwardJob, reducedForward, false, false, reducedSurvey, mesh.conductivity,
+                             mesh.chargeability))
             return failJob(forwardJob);
         if (forwardJob.isCancelled()) {
             job.cancel();
@@ -141,15 +145,13 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
             if (!ones.allocate(1))
                 return failJob(sensitivityJob, msg::kMemory);
             ones[0] = 1;
-            if (!jacobianTransposeTimesVector(mesh, reduced.electrodes, workspace, ones, sigma, values,
-                                              threads))
+            if (!jacobianTransposeTimesVector(reducedSurvey, ones, sigma, values, threads))
                 return failJob(sensitivityJob);
             for (std::size_t c = 0; c < cells; ++c)
                 sensitivity[c] = -weights[0] * sigma[c] * values[c];
         } else {
             // Each quadrupole's own contribution taken absolute: sum over q of |100 K_q sigma J[q][c]|.
-            if (!jacobianAbsoluteSum(reduced.electrodes, reduced.data, mesh, weights, workspace, sigma,
-                                     values, threads))
+            if (!jacobianAbsoluteSum(reducedSurvey, weights, sigma, values, threads))
                 return failJob(sensitivityJob);
             for (std::size_t c = 0; c < cells; ++c)
                 sensitivity[c] = sigma[c] * values[c];
@@ -173,8 +175,7 @@ void installSensitivityCommand() {
                          if (!readParameterFile(words[1], object) || !readSensitivityOptions(object, options))
                              return false;
                          return generateSensitivity(job, forwardOptions(engineSettings()), options,
-                                                    globalTopography(), globalElectrodes(), globalDataset(),
-                                                    globalMesh());
+                                                    globalSurveyProblem());
                      },
                      "Sensitivity Correctly Generated"});
 }

@@ -18,6 +18,7 @@
 #include "engine/solver/jacobian.h"
 #include "engine/testsupport/scratchfolder.h"
 #include "engine/testsupport/solverfixture.h"
+#include "engine/testsupport/testsurvey.h"
 
 namespace {
 
@@ -28,14 +29,8 @@ using Quad = std::array<std::int64_t, 4>; // A, B, M, N
 // not need.
 const std::vector<Quad> quads = {{0, 3, 1, 2}, {1, 4, 2, 3}, {0, 1, 2, 3}, {2, 3, 4, 5}, {0, 5, 2, 3}};
 
-struct Survey {
-    Topography topography;
-    ElectrodeSet electrodes;
-    Dataset data;
-    Mesh mesh;
-    ForwardOptions options;
-
-    explicit Survey(const std::vector<Quad> &chosen = quads,
+struct SensitivitySurvey : TestSurvey {
+    explicit SensitivitySurvey(const std::vector<Quad> &chosen = quads,
                     const std::vector<int> &positions = {0, 1, 2, 3, 4, 5}) {
         buildRegularMesh(mesh, paddedAxis(-1, 6, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0),
                          downAxis(3, 1, 2, 2.0));
@@ -61,7 +56,7 @@ struct Survey {
         JobContext job;
         bool ok = false;
         std::string text = captureConsole(
-            [&] { ok = generateSensitivity(job, options, o, topography, electrodes, data, mesh); });
+            [&] { ok = generateSensitivity(job, options, o, problem()); });
         if (console)
             *console = text;
         EXPECT_EQ(ok, !job.isCancelled());
@@ -70,13 +65,11 @@ struct Survey {
 
     // Rows of J (with t = sigma) of every quadrupole of this survey, from its own forward model.
     std::vector<DoubleVector> jacobianRows() {
-        SolverWorkspace workspace;
         JobContext job;
         ForwardOptions plain = options;
         plain.modelIp = false;
         captureConsole([&] {
-            EXPECT_TRUE(runForwardModel(job, plain, false, false, topography, electrodes, data, mesh,
-                                        workspace, mesh.conductivity, mesh.chargeability));
+            EXPECT_TRUE(runForwardModel(job, plain, false, false, problem(), mesh.conductivity, mesh.chargeability));
         });
         std::vector<DoubleVector> rows;
         for (std::size_t d = 0; d < data.count; ++d) {
@@ -85,7 +78,7 @@ struct Survey {
             unit.fill(0.0);
             unit[d] = 1;
             EXPECT_TRUE(
-                jacobianTransposeTimesVector(mesh, electrodes, workspace, unit, mesh.conductivity, row));
+                jacobianTransposeTimesVector(problem(), unit, mesh.conductivity, row));
             rows.push_back(row);
         }
         return rows;
@@ -110,7 +103,7 @@ void expectClose(const DoubleVector &got, const std::vector<double> &want) {
 }
 
 TEST(GenerateSensitivity, AllQuadrupolesSumEachOnesAbsoluteContribution) {
-    Survey s;
+    SensitivitySurvey s;
     std::vector<DoubleVector> rows = s.jacobianRows();
     std::vector<double> absolute(s.mesh.conductivity.count()), signedSum(absolute.size());
     for (std::size_t c = 0; c < absolute.size(); ++c)
@@ -141,7 +134,7 @@ TEST(GenerateSensitivity, AllQuadrupolesSumEachOnesAbsoluteContribution) {
 
 TEST(GenerateSensitivity, OneQuadrupoleIsSignedUnlessAbsoluteIsAsked) {
     // Quadrupole 3 (A 0, B 1, M 2, N 3) alone: its own survey of four electrodes gives the expectation.
-    Survey s, alone({{0, 1, 2, 3}}, {0, 1, 2, 3});
+    SensitivitySurvey s, alone({{0, 1, 2, 3}}, {0, 1, 2, 3});
     std::vector<DoubleVector> rows = alone.jacobianRows();
     std::vector<double> signedValues(s.mesh.conductivity.count()), magnitudes(signedValues.size());
     for (std::size_t c = 0; c < signedValues.size(); ++c) {
@@ -158,7 +151,7 @@ TEST(GenerateSensitivity, OneQuadrupoleIsSignedUnlessAbsoluteIsAsked) {
 }
 
 TEST(GenerateSensitivity, InvalidNumbersAreSkippedWithAWarning) {
-    Survey s;
+    SensitivitySurvey s;
     std::string console;
     ASSERT_TRUE(s.sensitivity({7}, false, &console));
     EXPECT_EQ(linesWith(console, "LOG: "),
@@ -186,7 +179,7 @@ TEST(GenerateSensitivity, WithoutAUsableModelFailsAndKeepsTheSensitivity) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Survey s;
+        SensitivitySurvey s;
         c.spoil(s.mesh);
         const DoubleVector before = s.mesh.sensitivity;
         std::string console;
@@ -200,7 +193,7 @@ TEST(GenerateSensitivity, WithoutAUsableModelFailsAndKeepsTheSensitivity) {
 }
 
 TEST(GenerateSensitivity, RemotePoleAmongTheChosenIsABadParameter) {
-    Survey s;
+    SensitivitySurvey s;
     s.data.quadrupoles(1, 2) = -1; // quadrupole 3 becomes pole-dipole
     std::string console;
     EXPECT_FALSE(s.sensitivity({3}, false, &console));
@@ -224,7 +217,7 @@ double f64At(const std::string &b, std::size_t at) {
 }
 
 TEST(GenerateSensitivity, ReachesTheViewerFilesFourthCellArray) {
-    Survey s;
+    SensitivitySurvey s;
     ASSERT_TRUE(s.sensitivity({0}, false));
     const std::filesystem::path dir = freshTestFolder("sensitivity");
     const std::string path = (dir / "model.vwer").string();
