@@ -122,18 +122,13 @@ Figures measure(const fs::path &dir, int threads, int repeat) {
         w[d] = 1 / (0.05 * data.resistance[d] + 1e-4);
     }
     f.timesVector = timed(
-        repeat, f.timesVectorPeak,
-        [&] { return jacobianTimesVector(survey, mesh.conductivity, v, jv, run); },
+        repeat, f.timesVectorPeak, [&] { return jacobianTimesVector(survey, mesh.conductivity, v, jv, run); },
         ok);
     f.transpose = timed(
         repeat, f.transposePeak,
-        [&] {
-            return jacobianTransposeTimesVector(survey, u, mesh.conductivity, jtu, run);
-        },
-        ok);
+        [&] { return jacobianTransposeTimesVector(survey, u, mesh.conductivity, jtu, run); }, ok);
     f.diagonal = timed(
-        repeat, f.diagonalPeak,
-        [&] { return jacobianDiagonal(survey, w, mesh.conductivity, diag, run); },
+        repeat, f.diagonalPeak, [&] { return jacobianDiagonal(survey, w, mesh.conductivity, diag, run); },
         ok);
     f.sums[0] = checksum(jv);
     f.sums[1] = checksum(jtu);
@@ -242,8 +237,8 @@ int main(int argc, char **argv) {
                 f.forwardPeak / 1024.0, f.timesVectorPeak / 1024.0, f.transposePeak / 1024.0,
                 f.diagonalPeak / 1024.0, f.potentialsKiB / 1024.0, same ? "yes" : "NO");
             if (std::getenv("QUARVO_BENCH_SUMS"))
-                std::printf("      checksums J v %016llx, J' u %016llx, diagonal %016llx\n", f.sums[0], f.sums[1],
-                            f.sums[2]);
+                std::printf("      checksums J v %016llx, J' u %016llx, diagonal %016llx\n", f.sums[0],
+                            f.sums[1], f.sums[2]);
             std::fflush(stdout);
         }
     }

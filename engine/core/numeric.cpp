@@ -422,13 +422,13 @@ template <> bool Vector<double>::linearFit(const Vector<double> &y, double &slop
     return true;
 }
 
-DoubleVector interpolateLinear(DoubleVector queries, DoubleVector x, DoubleVector y) {
+std::optional<DoubleVector> interpolateLinear(DoubleVector queries, DoubleVector x, DoubleVector y) {
     DoubleVector out;
     std::size_t n = x.count();
     if (n < 2 || queries.isEmpty() || y.count() < n)
         return out;
     if (!out.allocate(queries.count()))
-        return out;
+        return std::nullopt;
     const std::size_t last = n - 2; // the last segment
     bool ascending = true;
     for (std::size_t i = 0; i + 1 < n && ascending; ++i)
@@ -474,34 +474,40 @@ bool parseNumberText(WString text, DoubleVector &out) {
 
 // ---- Element-wise vector operations ----
 
-DoubleVector addVectors(const DoubleVector &a, DoubleVector b) {
-    if (b.count() < a.count())
-        return DoubleVector();
+std::optional<DoubleVector> addVectors(const DoubleVector &a, const DoubleVector &b) {
+    DoubleVector sum;
+    if (b.count() < a.count() || !sum.assign(b))
+        return std::nullopt;
     for (std::size_t i = 0; i < a.count(); ++i)
-        b[i] = a[i] + b[i];
-    return b;
+        sum[i] = a[i] + b[i];
+    return sum;
 }
 
-DoubleVector multiplyVectors(DoubleVector a, const DoubleVector &b) {
-    if (b.count() < a.count())
-        return DoubleVector();
+std::optional<DoubleVector> multiplyVectors(const DoubleVector &a, const DoubleVector &b) {
+    DoubleVector product;
+    if (b.count() < a.count() || !product.allocate(a.count()))
+        return std::nullopt;
     for (std::size_t i = 0; i < a.count(); ++i)
-        a[i] = a[i] * b[i];
-    return a;
+        product[i] = a[i] * b[i];
+    return product;
 }
 
-DoubleVector divideVectors(DoubleVector a, const DoubleVector &b) {
-    if (b.count() < a.count())
-        return DoubleVector();
+std::optional<DoubleVector> divideVectors(const DoubleVector &a, const DoubleVector &b) {
+    DoubleVector quotient;
+    if (b.count() < a.count() || !quotient.allocate(a.count()))
+        return std::nullopt;
     for (std::size_t i = 0; i < a.count(); ++i)
-        a[i] = a[i] / b[i];
-    return a;
+        quotient[i] = a[i] / b[i];
+    return quotient;
 }
 
-DoubleVector scaleVector(double x, DoubleVector v) {
-    for (double &e : v)
-        e = x * e;
-    return v;
+std::optional<DoubleVector> scaleVector(double x, const DoubleVector &v) {
+    DoubleVector scaled;
+    if (!scaled.allocate(v.count()))
+        return std::nullopt;
+    for (std::size_t i = 0; i < v.count(); ++i)
+        scaled[i] = x * v[i];
+    return scaled;
 }
 
 DoubleVector &multiplyInPlace(DoubleVector &a, const DoubleVector &b) {
@@ -518,9 +524,14 @@ DoubleVector &divideInPlace(DoubleVector &a, const DoubleVector &b) {
     return a;
 }
 
-ByteVector equalMask(const DoubleVector &v, std::int32_t k) {
+std::optional<ByteVector> equalMask(const DoubleVector &v, std::int32_t k) {
     const double value = static_cast<double>(k);
-    return mapValues<std::uint8_t>(v, [value](double e) -> std::uint8_t { return e == value ? 1 : 0; });
+    ByteVector mask;
+    if (!mask.allocate(v.count()))
+        return std::nullopt;
+    for (std::size_t i = 0; i < v.count(); ++i)
+        mask[i] = v[i] == value ? 1 : 0;
+    return mask;
 }
 
 // The format texts are released with the parameters.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "engine/core/matrix.h"
@@ -15,8 +16,9 @@
 
 // Piecewise-linear values of the polyline (x, y) at the queries, one per query. x must ascend;
 // queries before x[1] use the first segment and queries beyond the last point the last one, so
-// both ends extrapolate. Fewer than two points, no queries or fewer y than x give an empty result.
-DoubleVector interpolateLinear(DoubleVector queries, DoubleVector x, DoubleVector y);
+// both ends extrapolate. Fewer than two points, no queries or fewer y than x give an empty result;
+// none (std::nullopt) when the result cannot be held.
+std::optional<DoubleVector> interpolateLinear(DoubleVector queries, DoubleVector x, DoubleVector y);
 
 // Reads every number of the text into out, in order. Every character other than
 // " 0123456789eE.,i+-TF" separates words; each word must read as one number. False at the first word
@@ -69,19 +71,19 @@ template <class T> bool setMatrixColumn(Matrix<T> &matrix, std::size_t c, const 
 }
 
 // ---- Element-wise vector operations of the inversion ----
-// A parameter taken by value is handed over: the operation computes into it and moves it into the
-// result. A result of length 0 reports an operand that is too short (or no memory).
+// Each answers no vector at all (std::nullopt) when an operand is too short or the result cannot be
+// held, so that a short result never passes for a whole one.
 
 // a[i] + b[i] for every i below count(a); the result has the length of b (its later elements are
-// those of b). Empty when b is shorter than a.
-DoubleVector addVectors(const DoubleVector &a, DoubleVector b);
-// a[i] x b[i]; the length of a. Empty when a is empty or b is shorter than a.
-DoubleVector multiplyVectors(DoubleVector a, const DoubleVector &b);
-// a[i] / b[i] (a zero divisor gives an infinity or NaN); the length of a. Empty when a is empty or
-// b is shorter than a.
-DoubleVector divideVectors(DoubleVector a, const DoubleVector &b);
-// x v[i] for every element; empty when v is.
-DoubleVector scaleVector(double x, DoubleVector v);
+// those of b). None when b is shorter than a.
+std::optional<DoubleVector> addVectors(const DoubleVector &a, const DoubleVector &b);
+// a[i] x b[i]; the length of a. None when b is shorter than a.
+std::optional<DoubleVector> multiplyVectors(const DoubleVector &a, const DoubleVector &b);
+// a[i] / b[i] (a zero divisor gives an infinity or NaN); the length of a. None when b is shorter
+// than a.
+std::optional<DoubleVector> divideVectors(const DoubleVector &a, const DoubleVector &b);
+// x v[i] for every element.
+std::optional<DoubleVector> scaleVector(double x, const DoubleVector &v);
 // a[i] = a[i] x b[i], then a; a stays unchanged when b is shorter than a.
 DoubleVector &multiplyInPlace(DoubleVector &a, const DoubleVector &b);
 // a[i] = a[i] / b[i], then a; a stays unchanged when b is shorter than a.
@@ -93,8 +95,8 @@ template <class T> void swapVectors(Vector<T> &a, Vector<T> &b) {
 }
 
 // One byte per element of v: 1 where v[i] equals k (as a double) exactly, else 0 (NaN gives 0).
-// Empty when v is empty or memory runs out.
-ByteVector equalMask(const DoubleVector &v, std::int32_t k);
+// None when memory runs out.
+std::optional<ByteVector> equalMask(const DoubleVector &v, std::int32_t k);
 
 // A copy of s. The two further texts are the width/precision and conversion texts that the number
 // counterpart (formatDouble) uses; a text has no number format, so they are dropped unread.

@@ -291,7 +291,7 @@ TEST(NumericInterpolation, SegmentsAndLinearExtrapolation) {
               (DoubleVector{6.5, 1, 9, 14, -1}));
     // Equal abscissae: the query at the node stays on the left segment.
     EXPECT_EQ(interpolateLinear({1, 1.5}, {0, 1, 1, 2}, {0, 1, 5, 6}), (DoubleVector{1, 5.5}));
-    DoubleVector withNan = interpolateLinear({kNan}, {0, 1, 2}, {0, 1, 2});
+    const DoubleVector withNan = interpolateLinear({kNan}, {0, 1, 2}, {0, 1, 2}).value();
     ASSERT_EQ(withNan.count(), 1u);
     EXPECT_TRUE(std::isnan(withNan[0]));
     // Abscissae that do not ascend are searched from the first segment on.
@@ -299,9 +299,9 @@ TEST(NumericInterpolation, SegmentsAndLinearExtrapolation) {
 }
 
 TEST(NumericInterpolation, TooFewPointsGiveNothing) {
-    EXPECT_TRUE(interpolateLinear({1}, {0}, {0}).isEmpty());
-    EXPECT_TRUE(interpolateLinear({}, {0, 1}, {0, 1}).isEmpty());
-    EXPECT_TRUE(interpolateLinear({1}, {0, 1, 2}, {0, 1}).isEmpty());
+    EXPECT_EQ(interpolateLinear({1}, {0}, {0}), DoubleVector{});
+    EXPECT_EQ(interpolateLinear({}, {0, 1}, {0, 1}), DoubleVector{});
+    EXPECT_EQ(interpolateLinear({1}, {0, 1, 2}, {0, 1}), DoubleVector{});
 }
 
 // ---- Number lists from text ----
@@ -384,17 +384,19 @@ TEST(NumericElementwise, ArithmeticOverTheFirstOperandsLength) {
     EXPECT_EQ(divideVectors(DoubleVector{1, 9}, DoubleVector{4, 3}), (DoubleVector{0.25, 3}));
     EXPECT_EQ(scaleVector(-2, DoubleVector{1, 0.5}), (DoubleVector{-2, -1}));
 
-    DoubleVector overZero = divideVectors(DoubleVector{1, 0}, DoubleVector{0, 0});
-    ASSERT_EQ(overZero.count(), 2u);
-    EXPECT_EQ(overZero[0], std::numeric_limits<double>::infinity());
-    EXPECT_TRUE(std::isnan(overZero[1]));
+    const std::optional<DoubleVector> overZero = divideVectors(DoubleVector{1, 0}, DoubleVector{0, 0});
+    ASSERT_TRUE(overZero);
+    ASSERT_EQ(overZero->count(), 2u);
+    EXPECT_EQ((*overZero)[0], std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan((*overZero)[1]));
 
-    // A second operand shorter than the first, or an empty first operand, gives no elements.
-    EXPECT_TRUE(addVectors(DoubleVector{1, 2}, DoubleVector{1}).isEmpty());
-    EXPECT_TRUE(multiplyVectors(DoubleVector{1, 2}, DoubleVector{1}).isEmpty());
-    EXPECT_TRUE(divideVectors(DoubleVector{1, 2}, DoubleVector{1}).isEmpty());
-    EXPECT_TRUE(multiplyVectors(DoubleVector{}, DoubleVector{1}).isEmpty());
-    EXPECT_TRUE(scaleVector(3, DoubleVector{}).isEmpty());
+    // A second operand shorter than the first gives no vector at all; an empty first operand gives an
+    // empty result, which is a result.
+    EXPECT_FALSE(addVectors(DoubleVector{1, 2}, DoubleVector{1}));
+    EXPECT_FALSE(multiplyVectors(DoubleVector{1, 2}, DoubleVector{1}));
+    EXPECT_FALSE(divideVectors(DoubleVector{1, 2}, DoubleVector{1}));
+    EXPECT_EQ(multiplyVectors(DoubleVector{}, DoubleVector{1}), DoubleVector{});
+    EXPECT_EQ(scaleVector(3, DoubleVector{}), DoubleVector{});
 }
 
 TEST(NumericElementwise, InPlaceOperationsReturnTheirTarget) {
@@ -414,7 +416,7 @@ TEST(NumericElementwise, EqualMaskComparesExactly) {
     EXPECT_EQ(equalMask(DoubleVector{-1, 0.5, -1}, -1), (ByteVector{1, 0, 1}));
     EXPECT_EQ(equalMask(DoubleVector{1, 1.0000000000000002, kNan, 0.999}, 1), (ByteVector{1, 0, 0, 0}));
     EXPECT_EQ(equalMask(DoubleVector{-0.0, 0}, 0), (ByteVector{1, 1}));
-    EXPECT_TRUE(equalMask(DoubleVector{}, 1).isEmpty());
+    EXPECT_EQ(equalMask(DoubleVector{}, 1), ByteVector{});
 }
 
 TEST(NumericElementwise, CopyTextIgnoresTheFormatTexts) {

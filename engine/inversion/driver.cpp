@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
@@ -58,13 +59,15 @@ public:
              InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability)
         : job_(job), solverJob_(job, 0.1), initialJob_(job, 0.1), iterationJob_(job, 0.7), options_(options),
           problem_(problem), dataset_(problem.dataset), mesh_(problem.mesh), workspace_(problem.workspace),
-          inversion_(inversion), conductivity_(conductivity), chargeability_(chargeability),
-          phase_{resistivity,
-                 resistivity ? options.resistivity : options.ip,
-                 resistivity ? dataset_.resistance : dataset_.chargeability,
-                 resistivity ? workspace_.calcResistance : workspace_.calcIpResponse,
-                 resistivity ? workspace_.calcResistanceInvStd : workspace_.calcIpInvStd,
-                 resistivity ? conductivity : chargeability} {
+          inversion_(inversion), conductivity_(conductivity),
+          chargeability_(chargeability), phase_{resistivity,
+                                                resistivity ? options.resistivity : options.ip,
+                                                resistivity ? dataset_.resistance : dataset_.chargeability,
+                                                resistivity ? workspace_.calcResistance
+                                                            : workspace_.calcIpResponse,
+                                                resistivity ? workspace_.calcResistanceInvStd
+                                                            : workspace_.calcIpInvStd,
+                                                resistivity ? conductivity : chargeability} {
         threads_.coreCount =
             static_cast<std::uint64_t>(std::max<std::int64_t>(options.forward.solve.coreCount, 1));
     }
@@ -89,11 +92,10 @@ private:
     bool modelIsFinite() const;
     bool forwardStep(JobContext &job, bool trial, bool singleTrial) {
         Stopwatch watch(times_.forward);
-        return phase_.resistivity
-                   ? forwardForInversionRes(job, options_, trial, singleTrial, problem_, conductivity_,
-                                            chargeability_)
-                   : forwardForInversionIp(job, options_, trial, singleTrial, problem_, conductivity_,
-                                           chargeability_);
+        return phase_.resistivity ? forwardForInversionRes(job, options_, trial, singleTrial, problem_,
+                                                           conductivity_, chargeability_)
+                                  : forwardForInversionIp(job, options_, trial, singleTrial, problem_,
+                                                          conductivity_, chargeability_);
     }
     // r and phi of the current computed data and weights; false (reported) when phi is not finite.
     bool misfit(DoubleVector &r, double &phi);
@@ -236,12 +238,12 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
     }
     if (!ok)
         return fail();
-    DoubleVector weighted = multiplyVectors(r, phase_.weights);
-    if (weighted.count() != r.count())
+    const std::optional<DoubleVector> weighted = multiplyVectors(r, phase_.weights);
+    if (!weighted)
         return fail(msg::kMemory);
     {
         Stopwatch watch(times_.gradient);
-        ok = jacobianTransposeTimesVector(problem_, weighted, conductivity_, gradient, threads_);
+        ok = jacobianTransposeTimesVector(problem_, *weighted, conductivity_, gradient, threads_);
     }
     if (!ok)
         return fail();
@@ -299,10 +301,10 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         if (job_.isCancelled())
             return false;
 
-        DoubleVector trialParameters = addVectors(step, m_);
-        if (trialParameters.count() != m_.count())
+        std::optional<DoubleVector> trialParameters = addVectors(step, m_);
+        if (!trialParameters)
             return fail(msg::kMemory);
-        if (!toModel(trialParameters))
+        if (!toModel(*trialParameters))
             return fail();
         if (!forwardStep(standalone_, true, singleTrial) || standalone_.isCancelled())
             return fail();
@@ -345,10 +347,10 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         return stopWithoutImprovement(k, phi, chosenPhi, finished);
 
     // The accepted step.
-    DoubleVector accepted = addVectors(step, m_);
-    if (accepted.count() != m_.count())
+    std::optional<DoubleVector> accepted = addVectors(step, m_);
+    if (!accepted)
         return fail(msg::kMemory);
-    m_ = std::move(accepted);
+    m_ = std::move(*accepted);
     if (!toModel(m_))
         return fail();
     logTable();

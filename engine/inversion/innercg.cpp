@@ -171,13 +171,12 @@ bool solveNormalEquationsPcg(JobContext &job, const SurveyProblem &problem, cons
                              const DoubleVector &factor, std::uint64_t iterationLimit, double tolerance,
                              double lambda, DoubleVector &b, const DoubleVector &preconditioner,
                              const DoubleVector &weights, DoubleVector &x, const JacobianThreads &threads) {
-    const JacobianProducts products{
-        [&](const DoubleVector &v, DoubleVector &out) {
-            return jacobianTimesVector(problem, factor, v, out, threads);
-        },
-        [&](const DoubleVector &u, DoubleVector &out) {
-            return jacobianTransposeTimesVector(problem, u, factor, out, threads);
-        }};
-    return solveNormalEquationsPcg(job, products, problem.mesh, roughness, iterationLimit, tolerance, lambda, b,
-                                   preconditioner, weights, x);
+    const JacobianProducts products{[&](const DoubleVector &v, DoubleVector &out) {
+                                        return jacobianTimesVector(problem, factor, v, out, threads);
+                                    },
+                                    [&](const DoubleVector &u, DoubleVector &out) {
+                                        return jacobianTransposeTimesVector(problem, u, factor, out, threads);
+                                    }};
+    return solveNormalEquationsPcg(job, products, problem.mesh, roughness, iterationLimit, tolerance, lambda,
+                                   b, preconditioner, weights, x);
 }

@@ -324,8 +324,8 @@ struct FieldSurvey : TestSurvey {
         JobContext job;
         WorkerLimit limit(2);
         captureConsole([&] {
-            EXPECT_TRUE(runForwardModel(job, options, false, false, problem(), mesh.conductivity, mesh.chargeability,
-                                        &limit));
+            EXPECT_TRUE(runForwardModel(job, options, false, false, problem(), mesh.conductivity,
+                                        mesh.chargeability, &limit));
         });
         EXPECT_TRUE(initRoughnessWeights(mesh, 1.0, 1.0, 0.1, roughness));
         DoubleVector u;
@@ -334,8 +334,7 @@ struct FieldSurvey : TestSurvey {
             u.append(weights[d] * std::cos(static_cast<double>(d)));
         }
         DoubleVector diagonal;
-        EXPECT_TRUE(
-            jacobianDiagonal(problem(), weights, mesh.conductivity, diagonal));
+        EXPECT_TRUE(jacobianDiagonal(problem(), weights, mesh.conductivity, diagonal));
         EXPECT_TRUE(buildNormalPreconditioner(mesh, diagonal, roughness, lambda, preconditioner));
         EXPECT_TRUE(jacobianTransposeTimesVector(problem(), u, mesh.conductivity, b));
     }
@@ -356,9 +355,8 @@ struct FieldSurvey : TestSurvey {
         residual = b;
         JobContext job;
         testing::internal::CaptureStdout();
-        const bool ok =
-            solveNormalEquationsPcg(job, problem(), roughness, mesh.conductivity, 25,
-                                    0.0, lambda, residual, preconditioner, weights, x, threads);
+        const bool ok = solveNormalEquationsPcg(job, problem(), roughness, mesh.conductivity, 25, 0.0, lambda,
+                                                residual, preconditioner, weights, x, threads);
         const std::string console = testing::internal::GetCapturedStdout();
         return {ok, linesWith(console, "LOG: "), linesWith(console, "IPT: ")};
     }

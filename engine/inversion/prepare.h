@@ -22,11 +22,11 @@ bool usableQuadrupoles(const Dataset &dataset, Dataset &usable);
 // hold one value per usable quadrupole. False, with ERR "Error: Memory", when `out` cannot be sized.
 bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, DoubleVector &out);
 
-// Inverts the usable data of the problem's data set into the mesh's conductivity and, with model_ip, chargeability.
-// True after success (and at once, after the removal line, for a data set without quadrupoles). False
-// when a step failed: it has reported (a memory shortage anywhere, the results' write-back included, is
-// ERR "Error: Memory"), and the job tree is cancelled unless the mesh generation failed. After a failure
-// the data set is unchanged.
+// Inverts the usable data of the problem's data set into the mesh's conductivity and, with model_ip,
+// chargeability. True after success (and at once, after the removal line, for a data set without
+// quadrupoles). False when a step failed: it has reported (a memory shortage anywhere, the results'
+// write-back included, is ERR "Error: Memory"), and the job tree is cancelled unless the mesh generation
+// failed. After a failure the data set is unchanged.
 bool runInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
                   InversionState &inversion);
 

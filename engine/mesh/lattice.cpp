@@ -232,14 +232,14 @@ struct NodeSearch {
 
 } // namespace
 
-IndexVector nearestElectrodeNodes(const Mesh &mesh, const ElectrodeSet &electrodes,
-                                  const ForegroundIndexBox &box) {
+std::optional<IndexVector> nearestElectrodeNodes(const Mesh &mesh, const ElectrodeSet &electrodes,
+                                                 const ForegroundIndexBox &box) {
     IndexVector result;
     const std::size_t n =
         std::min<std::size_t>({static_cast<std::size_t>(electrodes.count), electrodes.x.count(),
                                electrodes.y.count(), electrodes.z.count()});
     if (!result.allocate(n))
-        return result;
+        return std::nullopt;
     result.fill(-1);
     if (mesh.nx < 3 || mesh.ny < 3 || mesh.nz < 3 || mesh.nodes.columns() != mesh.nx * mesh.ny * mesh.nz)
         return result;
@@ -249,8 +249,7 @@ IndexVector nearestElectrodeNodes(const Mesh &mesh, const ElectrodeSet &electrod
         xs.assign(mesh.nx, 0.0);
         ys.assign(mesh.ny, 0.0);
     } catch (const std::bad_alloc &) {
-        result.clear();
-        return result;
+        return std::nullopt;
     }
     for (std::size_t i = 1; i + 1 < mesh.nx; ++i)
         xs[i] = mesh.nodes(0, mesh.nodeColumn(i, 1, 1));
@@ -299,13 +298,13 @@ bool moveKeepsRowOrder(const Mesh &mesh, std::size_t column, const double (&to)[
 } // namespace
 
 bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const ForegroundIndexBox &box) {
-    const IndexVector nodes = nearestElectrodeNodes(mesh, electrodes, box);
-    const std::size_t n = nodes.count();
-    if (n != std::min<std::size_t>({static_cast<std::size_t>(electrodes.count), electrodes.x.count(),
-                                    electrodes.y.count(), electrodes.z.count()})) {
+    const std::optional<IndexVector> nearest = nearestElectrodeNodes(mesh, electrodes, box);
+    if (!nearest) {
         logError(msg::kMemory);
         return false;
     }
+    const IndexVector &nodes = *nearest;
+    const std::size_t n = nodes.count();
 
     enum : std::uint8_t { NotAdaptable = 0, Adaptable = 1, Outside = 2 };
     std::vector<std::size_t> order;

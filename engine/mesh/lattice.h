@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "engine/core/jobs.h"
 #include "engine/core/matrix.h"
@@ -57,9 +58,9 @@ void markForegroundNodes(Mesh &mesh, const ForegroundIndexBox &box);
 // only looks at the nodes of the foreground box. On equal distances the first node in the order
 // i, then j, then k (k fastest) wins. -1 when no node qualifies or the electrode's position is not
 // finite. Columns are searched outward from the electrode and given up once they cannot come
-// closer, which gives the same answer as comparing every node.
-IndexVector nearestElectrodeNodes(const Mesh &mesh, const ElectrodeSet &electrodes,
-                                  const ForegroundIndexBox &box);
+// closer, which gives the same answer as comparing every node. None when memory runs out.
+std::optional<IndexVector> nearestElectrodeNodes(const Mesh &mesh, const ElectrodeSet &electrodes,
+                                                 const ForegroundIndexBox &box);
 
 // Moves the nearest node of every electrode onto the electrode, in electrode order. An electrode that
 // is not remote, lies beyond the foreground box in x or y and cannot take its edge node without folding

@@ -237,7 +237,7 @@ TEST(LatticeTest, NearestNodesMatchAFullScanIncludingTiesAndTheForegroundLimit) 
                 addElectrode(e, ex, ey, ez, true);
             }
     addElectrode(e, std::nan(""), 0, 0);
-    const IndexVector flat = nearestElectrodeNodes(mesh, e, box);
+    const IndexVector flat = nearestElectrodeNodes(mesh, e, box).value();
     EXPECT_EQ(flat, nearestByFullScan(mesh, e, box));
     EXPECT_EQ(flat[flat.count() - 1], -1);
 
@@ -249,7 +249,8 @@ TEST(LatticeTest, NearestNodesMatchAFullScanIncludingTiesAndTheForegroundLimit) 
     ElectrodeSet tie;
     addElectrode(tie, 0.5, 0.5, 30);
     ASSERT_TRUE(buildGridNodesAndCells(job, mesh, x, y, z, {}, {}));
-    EXPECT_EQ(nearestElectrodeNodes(mesh, tie, box)[0], static_cast<std::int64_t>(mesh.nodeColumn(6, 4, 6)));
+    EXPECT_EQ(nearestElectrodeNodes(mesh, tie, box).value()[0],
+              static_cast<std::int64_t>(mesh.nodeColumn(6, 4, 6)));
 }
 
 TEST(LatticeTest, AdaptationMovesNodesOntoElectrodesUnlessTwoPositionsShareANode) {
@@ -327,7 +328,7 @@ TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
         ElectrodeSet e;
         e.cableNames.append("L1");
         addElectrode(e, c.x, c.y, c.z);
-        const std::int64_t node = nearestElectrodeNodes(mesh, e, box)[0];
+        const std::int64_t node = nearestElectrodeNodes(mesh, e, box).value()[0];
         ASSERT_GE(node, 0) << c.what;
         const std::vector<double> before{mesh.nodes(0, node), mesh.nodes(1, node), mesh.nodes(2, node)};
         testing::internal::CaptureStdout();

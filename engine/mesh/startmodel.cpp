@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "engine/core/messages.h"
@@ -427,14 +428,14 @@ bool buildStartingModel(JobContext &job, Mesh &mesh, const DoubleVector &xAxis, 
         if (!hasAnomalies(table))
             return true;
         const std::size_t n = table.columns();
-        ByteVector flags = equalMask(table.row(0), 1);
+        const std::optional<ByteVector> flags = equalMask(table.row(0), 1);
         DoubleMatrix boxes = table.rowBlock(n - 1, 1, 6);
         DoubleVector values = table.row(7);
-        if (flags.count() != n || boxes.columns() != n || values.count() != n)
+        if (!flags || flags->count() != n || boxes.columns() != n || values.count() != n)
             return memoryError();
         for (double &v : values)
             v = value(v);
-        return assignAnomalyValues(mesh, cx, cy, cz, xAxis, yAxis, zAxis, flags, boxes, values, target);
+        return assignAnomalyValues(mesh, cx, cy, cz, xAxis, yAxis, zAxis, *flags, boxes, values, target);
     };
     if (!applyAnomalies(resistivityAnomalies, mesh.conductivity, [](double res) { return 1.0 / res; }) ||
         !applyAnomalies(ipAnomalies, mesh.chargeability, [ipScale](double ip) { return ip / ipScale; }))

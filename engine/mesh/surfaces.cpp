@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -71,18 +72,23 @@ std::int64_t bucketKey(double q) {
 }
 
 // Keys along one axis: buckets of the given width from the smallest coordinate, or, without a usable
-// width, the rank of each exact coordinate among the distinct ones (NaN last).
-IndexVector axisKeys(const DoubleVector &coords, double lowest, double width) {
+// width, the rank of each exact coordinate among the distinct ones (NaN last). None when memory runs
+// out.
+std::optional<IndexVector> axisKeys(const DoubleVector &coords, double lowest, double width) {
     IndexVector keys;
     if (!keys.allocate(coords.count()))
-        return keys;
+        return std::nullopt;
     if (usableWidth(width)) {
         for (std::size_t i = 0; i < coords.count(); ++i)
             keys[i] = bucketKey((coords[i] - lowest) / width);
         return keys;
     }
     std::vector<double> distinct;
-    distinct.reserve(coords.count());
+    try {
+        distinct.reserve(coords.count());
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
     for (double x : coords)
         if (!std::isnan(x))
             distinct.push_back(x);
@@ -159,9 +165,11 @@ bool alongLine(const DoubleVector &u, const DoubleVector &v, const DoubleVector 
         out.clear();
         return true;
     }
-    out = interpolateLinear(std::move(qt), std::move(knots), std::move(heights));
-    if (out.count() != m)
+    std::optional<DoubleVector> values =
+        interpolateLinear(std::move(qt), std::move(knots), std::move(heights));
+    if (!values || values->count() != m)
         return fail(msg::kMemory);
+    out = std::move(*values);
     return true;
 }
 
@@ -190,14 +198,15 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
     if (!usableWidth(widthY))
         widthY = widthX;
 
-    IndexVector kx = axisKeys(x, minX, widthX);
-    IndexVector ky = axisKeys(y, minY, widthY);
-    if (kx.count() != n || ky.count() != n)
+    std::optional<IndexVector> xKeys = axisKeys(x, minX, widthX);
+    std::optional<IndexVector> yKeys = axisKeys(y, minY, widthY);
+    if (!xKeys || !yKeys || xKeys->count() != n || yKeys->count() != n)
         return fail(msg::kMemory);
-    IndexVector order;
-    sortByTwoKeys(kx, ky, order);
-    if (order.count() != n)
+    IndexVector &kx = *xKeys, &ky = *yKeys;
+    const std::optional<IndexVector> sorted = sortByTwoKeys(kx, ky);
+    if (!sorted || sorted->count() != n)
         return fail(msg::kMemory);
+    const IndexVector &order = *sorted;
 
     DoubleVector px, py, pz;
     std::size_t start = 0;

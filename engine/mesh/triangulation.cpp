@@ -263,20 +263,20 @@ bool triangleHasZeroArea(double x1, double y1, double x2, double y2, double x3, 
     return area == 0.0 || exactlyCollinear(x1, y1, x2, y2, x3, y3);
 }
 
-void sortByTwoKeys(IndexVector &primary, IndexVector &secondary, IndexVector &order) {
+std::optional<IndexVector> sortByTwoKeys(IndexVector &primary, IndexVector &secondary) {
     const std::size_t n = primary.count();
-    if (secondary.count() != n || n == 0) {
-        order.clear();
-        return;
-    }
+    if (secondary.count() != n)
+        return std::nullopt;
+    if (n == 0)
+        return IndexVector();
     IndexVector p;
     if (!primary.sortWithOrder(p))
-        return;
+        return std::nullopt;
     IndexVector reordered = secondary.gather(p);
     if (reordered.count() != n)
-        return;
+        return std::nullopt;
     secondary = std::move(reordered);
-    order = std::move(p);
+    IndexVector order = std::move(p);
     std::size_t start = 0;
     while (start < n) {
         std::size_t end = start + 1;
@@ -286,15 +286,16 @@ void sortByTwoKeys(IndexVector &primary, IndexVector &secondary, IndexVector &or
             IndexVector run = secondary.slice(start, end - 1);
             IndexVector q;
             IndexVector runOrder = order.slice(start, end - 1);
-            if (run.count() == end - start && runOrder.count() == end - start && run.sortWithOrder(q)) {
-                for (std::size_t i = 0; i < run.count(); ++i) {
-                    secondary[start + i] = run[i];
-                    order[start + i] = runOrder[static_cast<std::size_t>(q[i])];
-                }
+            if (run.count() != end - start || runOrder.count() != end - start || !run.sortWithOrder(q))
+                return std::nullopt;
+            for (std::size_t i = 0; i < run.count(); ++i) {
+                secondary[start + i] = run[i];
+                order[start + i] = runOrder[static_cast<std::size_t>(q[i])];
             }
         }
         start = end;
     }
+    return order;
 }
 
 void insertPointSortedByX(double x, double y, double z, DoubleVector &xs, DoubleVector &ys, DoubleVector &zs,

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/vector.h"
@@ -18,9 +19,9 @@
 // (keys compared as unsigned 64-bit numbers, so -1 sorts last). Both sorts are the engine's heap
 // sort: the primary keys are heap-sorted with their positions, the secondary keys follow, and each
 // run of equal primary keys then has its secondary keys heap-sorted. order[i] receives the position
-// on entry of the entry now at position i. Lists of different lengths are left unchanged and order
-// is emptied.
-void sortByTwoKeys(IndexVector &primary, IndexVector &secondary, IndexVector &order);
+// on entry of the entry now at position i, and this order is the answer. Lists of different lengths
+// are left unchanged; they, like a shortage of memory, give no order at all.
+std::optional<IndexVector> sortByTwoKeys(IndexVector &primary, IndexVector &secondary);
 
 // Inserts (x, y, z) into the first `count` entries of xs, ys, zs, which ascend by x: before the first
 // entry whose x exceeds x (entries whose x is NaN are passed over), or after the run of entries with

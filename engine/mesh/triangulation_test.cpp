@@ -161,28 +161,28 @@ Triangles plainTriangulation(const std::vector<double> &px, const std::vector<do
 }
 
 TEST(TriangulationTest, TwoKeySortOrdersByPrimaryThenSecondaryAndReportsThePositions) {
-    IndexVector primary{2, 1, 2, 1}, secondary{5, 9, 3, 7}, order;
-    sortByTwoKeys(primary, secondary, order);
+    IndexVector primary{2, 1, 2, 1}, secondary{5, 9, 3, 7};
+    const std::optional<IndexVector> order = sortByTwoKeys(primary, secondary);
     EXPECT_EQ(primary, (IndexVector{1, 1, 2, 2}));
     EXPECT_EQ(secondary, (IndexVector{7, 9, 3, 5}));
     EXPECT_EQ(order, (IndexVector{3, 1, 2, 0}));
 
     // Keys compare as unsigned numbers: -1 comes after every other key.
-    IndexVector p2{-1, 0, 5}, s2{0, -1, 1}, o2;
-    sortByTwoKeys(p2, s2, o2);
+    IndexVector p2{-1, 0, 5}, s2{0, -1, 1};
+    EXPECT_EQ(sortByTwoKeys(p2, s2), (IndexVector{1, 2, 0}));
     EXPECT_EQ(p2, (IndexVector{0, 5, -1}));
-    EXPECT_EQ(o2, (IndexVector{1, 2, 0}));
-    IndexVector p3{4, 4}, s3{-1, 3}, o3;
-    sortByTwoKeys(p3, s3, o3);
+    IndexVector p3{4, 4}, s3{-1, 3};
+    EXPECT_EQ(sortByTwoKeys(p3, s3), (IndexVector{1, 0}));
     EXPECT_EQ(s3, (IndexVector{3, -1}));
-    EXPECT_EQ(o3, (IndexVector{1, 0}));
 
-    IndexVector single{7}, singleSecond{1}, singleOrder;
-    sortByTwoKeys(single, singleSecond, singleOrder);
-    EXPECT_EQ(singleOrder, (IndexVector{0}));
-    IndexVector none, noneSecond, noneOrder{3};
-    sortByTwoKeys(none, noneSecond, noneOrder);
-    EXPECT_TRUE(noneOrder.isEmpty());
+    IndexVector single{7}, singleSecond{1};
+    EXPECT_EQ(sortByTwoKeys(single, singleSecond), (IndexVector{0}));
+    IndexVector none, noneSecond;
+    EXPECT_EQ(sortByTwoKeys(none, noneSecond), IndexVector());
+    // Lists of different lengths give no order and stay as they were.
+    IndexVector longer{2, 1}, shorter{5};
+    EXPECT_FALSE(sortByTwoKeys(longer, shorter));
+    EXPECT_EQ(longer, (IndexVector{2, 1}));
 }
 
 TEST(TriangulationTest, SortedInsertionGoesAfterTheRunOfEqualXAndSkipsDuplicates) {

@@ -21,7 +21,7 @@ bool nearlyEqual(double a, double b, double tolerance) {
     return std::fabs(a - b) <= 0.5 * tolerance * std::fabs(a + b);
 }
 
-DoubleVector distinctWithTolerance(const DoubleVector &values, double tolerance) {
+std::optional<DoubleVector> distinctWithTolerance(const DoubleVector &values, double tolerance) {
     DoubleVector kept;
     for (double v : values) {
         bool found = false;
@@ -30,16 +30,16 @@ DoubleVector distinctWithTolerance(const DoubleVector &values, double tolerance)
                 found = true;
                 break;
             }
-        if (!found)
-            kept.append(v);
+        if (!found && !kept.append(v))
+            return std::nullopt;
     }
     return kept;
 }
 
-ByteVector notGreaterMask(const IndexVector &values, double limit) {
+std::optional<ByteVector> notGreaterMask(const IndexVector &values, double limit) {
     ByteVector mask;
     if (!mask.allocate(values.count()))
-        return mask;
+        return std::nullopt;
     for (std::size_t i = 0; i < values.count(); ++i)
         mask[i] = static_cast<double>(static_cast<std::uint64_t>(values[i])) <= limit ? 1 : 0;
     return mask;
@@ -62,8 +62,11 @@ std::size_t distinctPosition(const DoubleVector &sorted, double v) {
 } // namespace
 
 bool buildElectrodeGrid(const ElectrodeSet &electrodes, IndexMatrix &grid) {
-    DoubleVector xs = distinctWithTolerance(electrodes.x, 0.001);
-    DoubleVector ys = distinctWithTolerance(electrodes.y, 0.001);
+    std::optional<DoubleVector> distinctXs = distinctWithTolerance(electrodes.x, 0.001);
+    std::optional<DoubleVector> distinctYs = distinctWithTolerance(electrodes.y, 0.001);
+    if (!distinctXs || !distinctYs)
+        return false;
+    DoubleVector &xs = *distinctXs, &ys = *distinctYs;
     xs.sort();
     ys.sort();
     if (!grid.allocate(ys.count(), xs.count()))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/matrix.h"
 #include "engine/core/survey.h"
@@ -21,9 +22,10 @@ bool arrayTypeSet(const SequenceOptions &options, int t);
 // |a - b| <= 0.5 x tolerance x |a + b|.
 bool nearlyEqual(double a, double b, double tolerance);
 // The values in order of first occurrence, leaving out each value nearly equal to one already kept.
-DoubleVector distinctWithTolerance(const DoubleVector &values, double tolerance);
-// 1 where the element, read as unsigned, is not greater than the limit.
-ByteVector notGreaterMask(const IndexVector &values, double limit);
+// None when memory runs out.
+std::optional<DoubleVector> distinctWithTolerance(const DoubleVector &values, double tolerance);
+// 1 where the element, read as unsigned, is not greater than the limit. None when memory runs out.
+std::optional<ByteVector> notGreaterMask(const IndexVector &values, double limit);
 
 // One row per distinct x and one column per distinct y of the electrodes (ascending); each cell
 // holds the last usable (neither skipped nor remote) electrode there, or noElectrode. False when the

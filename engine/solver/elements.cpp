@@ -254,8 +254,8 @@ void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const
 
 } // namespace
 
-bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem, const IndexVector &boundaryConditions,
-                          const MeshBuilder &buildMesh) {
+bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem,
+                          const IndexVector &boundaryConditions, const MeshBuilder &buildMesh) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     Mesh &mesh = problem.mesh;
@@ -266,7 +266,8 @@ bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem, const I
     JobContext meshChild(job, 0.2);
     JobContext workChild(job, 0.8);
 
-    if (mesh.cellCorners.columns() == 0 && buildMesh && !buildMesh(meshChild, problem.topography, problem.electrodes, mesh))
+    if (mesh.cellCorners.columns() == 0 && buildMesh &&
+        !buildMesh(meshChild, problem.topography, problem.electrodes, mesh))
         return false;
     if (!isSolverMesh(mesh)) {
         logError(msg::kSoftwareBug);

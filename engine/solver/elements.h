@@ -56,5 +56,5 @@ using MeshBuilder = std::function<bool(JobContext &, Topography &, ElectrodeSet 
 // the reference point of the mixed boundary terms, the element matrices with the boundary terms of the face
 // codes (boundary_conds: x min, x max, y min, y max, bottom; 1 where a code is missing), and the
 // per-quadrupole vectors sized to the data set (filled with -1 when their length changes).
-bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem, const IndexVector &boundaryConditions,
-                          const MeshBuilder &buildMesh = {});
+bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem,
+                          const IndexVector &boundaryConditions, const MeshBuilder &buildMesh = {});

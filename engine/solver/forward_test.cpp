@@ -45,8 +45,8 @@ void buildLineSurvey(TestSurvey &s, double h, const std::vector<Quad> &quads = l
 
 bool runForward(TestSurvey &s, WorkerLimit *limit = nullptr, bool skip = false) {
     JobContext job;
-    return runForwardModel(job, s.options, skip, false, s.problem(), s.mesh.conductivity, s.mesh.chargeability,
-                           limit);
+    return runForwardModel(job, s.options, skip, false, s.problem(), s.mesh.conductivity,
+                           s.mesh.chargeability, limit);
 }
 
 // Largest relative error of K x R against 100 ohm m.
@@ -256,10 +256,13 @@ TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
         {"zero conductivity", [](TestSurvey &s) { s.mesh.conductivity[5] = 0; }, "Error: Bad Parameter"},
-        {"negative conductivity", [](TestSurvey &s) { s.mesh.conductivity[5] = -0.01; }, "Error: Bad Parameter"},
+        {"negative conductivity", [](TestSurvey &s) { s.mesh.conductivity[5] = -0.01; },
+         "Error: Bad Parameter"},
         {"NaN conductivity", [&](TestSurvey &s) { s.mesh.conductivity[5] = nan; }, "Error: Bad Parameter"},
-        {"infinite conductivity", [&](TestSurvey &s) { s.mesh.conductivity[5] = inf; }, "Error: Bad Parameter"},
-        {"conductivities missing", [](TestSurvey &s) { s.mesh.conductivity.clear(); }, "Error: Bad Parameter"},
+        {"infinite conductivity", [&](TestSurvey &s) { s.mesh.conductivity[5] = inf; },
+         "Error: Bad Parameter"},
+        {"conductivities missing", [](TestSurvey &s) { s.mesh.conductivity.clear(); },
+         "Error: Bad Parameter"},
         {"NaN relaxation factor", [&](TestSurvey &s) { s.options.solve.ssorOmega = nan; },
          "Error: Forward model, no finite solution for electrode 1"},
         {"NaN tolerance", [&](TestSurvey &s) { s.options.solve.tolerance = nan; }, "Error: Bad Parameter"},

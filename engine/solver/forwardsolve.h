@@ -16,8 +16,8 @@
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
 #include "engine/solver/band.h"
-#include "engine/solver/workerpool.h"
 #include "engine/solver/problem.h"
+#include "engine/solver/workerpool.h"
 #include "engine/solver/workspace.h"
 
 // True when there is one conductivity per cell, each a finite number above 0; otherwise ERR

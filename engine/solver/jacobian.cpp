@@ -766,7 +766,7 @@ bool jacobianDiagonal(const SurveyProblem &problem, const DoubleVector &weights,
     return columnSums(ColumnSum::squares, problem, weights, factor, output, threads);
 }
 
-bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights, const DoubleVector &factor,
-                         DoubleVector &output, const JacobianThreads &threads) {
+bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights,
+                         const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
     return columnSums(ColumnSum::absolute, problem, weights, factor, output, threads);
 }

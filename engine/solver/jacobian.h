@@ -58,5 +58,6 @@ bool jacobianDiagonal(const SurveyProblem &problem, const DoubleVector &weights,
 
 // output[c] = sum over d of |w[d] x J[d][c]|: each quadrupole's own contribution taken absolute before
 // the sum, computed cell by cell as the diagonal is.
-bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights, const DoubleVector &factor,
-                         DoubleVector &output, const JacobianThreads &threads = {});
+bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights,
+                         const DoubleVector &factor, DoubleVector &output,
+                         const JacobianThreads &threads = {});

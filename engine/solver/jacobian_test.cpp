@@ -42,7 +42,8 @@ struct JacobianSurvey : TestSurvey {
         WorkerLimit limit(4);
         bool ok = false;
         captureConsole([&] {
-            ok = runForwardModel(job, options, false, false, problem(), conductivity, mesh.chargeability, &limit);
+            ok = runForwardModel(job, options, false, false, problem(), conductivity, mesh.chargeability,
+                                 &limit);
         });
         return ok;
     }
@@ -224,8 +225,7 @@ TEST(Jacobian, DataSetWithoutQuadrupolesGivesEmptyAndZeroProducts) {
     const DoubleVector none, v = randomVector(s.cells(), 1);
     DoubleVector jv{1.0}, jtu, diag;
     EXPECT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, v, jv));
-    EXPECT_TRUE(
-        jacobianTransposeTimesVector(s.problem(), none, s.mesh.conductivity, jtu));
+    EXPECT_TRUE(jacobianTransposeTimesVector(s.problem(), none, s.mesh.conductivity, jtu));
     EXPECT_TRUE(jacobianDiagonal(s.problem(), none, s.mesh.conductivity, diag));
     EXPECT_EQ(jv.count(), 0u);
     ASSERT_EQ(jtu.count(), s.cells());
@@ -242,8 +242,7 @@ TEST_F(JacobianTest, MismatchedVectorsFailAndKeepTheOutput) {
     const DoubleVector before = out;
     std::string console = captureConsole([&] {
         EXPECT_FALSE(jacobianTimesVector(s().problem(), s().mesh.conductivity, shortCells, out));
-        EXPECT_FALSE(
-            jacobianTransposeTimesVector(s().problem(), u, shortCells, out));
+        EXPECT_FALSE(jacobianTransposeTimesVector(s().problem(), u, shortCells, out));
         EXPECT_FALSE(jacobianDiagonal(s().problem(), shortCells, s().mesh.conductivity, out));
     });
     EXPECT_TRUE(out == before);

@@ -16,7 +16,9 @@ struct SurveyProblem {
     SolverWorkspace &workspace;
 
     // The same survey with another data set (the inversion's usable quadrupoles).
-    SurveyProblem withDataset(Dataset &other) const { return {electrodes, other, topography, mesh, workspace}; }
+    SurveyProblem withDataset(Dataset &other) const {
+        return {electrodes, other, topography, mesh, workspace};
+    }
 };
 
 // The process-wide survey.

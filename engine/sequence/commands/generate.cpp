@@ -1,6 +1,7 @@
 #include "engine/sequence/commands/generate.h"
 
 #include <cmath>
+#include <optional>
 
 #include "engine/config/blocks.h"
 #include "engine/core/messages.h"
@@ -45,7 +46,9 @@ bool validOptions(JobContext &job, const SequenceOptions &o, const ElectrodeSet 
         problem = "Error: Bad input struct. TX increment must be positive";
     else if (o.arrayParA.isEmpty())
         problem = "Error: Bad input struct. Missing A";
-    else if (notGreaterMask(o.arrayParA, 0.0).any())
+    else if (const std::optional<ByteVector> notPositive = notGreaterMask(o.arrayParA, 0.0); !notPositive)
+        problem = msg::kMemory;
+    else if (notPositive->any())
         problem = "Error: Bad input struct. A must be positive";
     else if (o.arrayParN.isEmpty())
         problem = "Error: Bad input struct. Missing N";

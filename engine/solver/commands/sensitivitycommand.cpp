@@ -127,7 +127,8 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
         ForwardOptions reducedForward = forward;
         reducedForward.modelIp = false;
         SolverWorkspace workspace;
-        const SurveyProblem reducedSurvey{reduced.electrodes, reduced.data, survey.topography, mesh, workspace};
+        const SurveyProblem reducedSurvey{reduced.electrodes, reduced.data, survey.topography, mesh,
+                                          workspace};
         if (!runForwardModel(forwardJob, reducedForward, false, false, reducedSurvey, mesh.conductivity,
                              mesh.chargeability))
             return failJob(forwardJob);

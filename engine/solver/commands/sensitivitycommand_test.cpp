@@ -31,7 +31,7 @@ const std::vector<Quad> quads = {{0, 3, 1, 2}, {1, 4, 2, 3}, {0, 1, 2, 3}, {2, 3
 
 struct SensitivitySurvey : TestSurvey {
     explicit SensitivitySurvey(const std::vector<Quad> &chosen = quads,
-                    const std::vector<int> &positions = {0, 1, 2, 3, 4, 5}) {
+                               const std::vector<int> &positions = {0, 1, 2, 3, 4, 5}) {
         buildRegularMesh(mesh, paddedAxis(-1, 6, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0),
                          downAxis(3, 1, 2, 2.0));
         std::mt19937_64 random(3);
@@ -55,8 +55,7 @@ struct SensitivitySurvey : TestSurvey {
         o.Sensitivity_Abs = absolute;
         JobContext job;
         bool ok = false;
-        std::string text = captureConsole(
-            [&] { ok = generateSensitivity(job, options, o, problem()); });
+        std::string text = captureConsole([&] { ok = generateSensitivity(job, options, o, problem()); });
         if (console)
             *console = text;
         EXPECT_EQ(ok, !job.isCancelled());
@@ -69,7 +68,8 @@ struct SensitivitySurvey : TestSurvey {
         ForwardOptions plain = options;
         plain.modelIp = false;
         captureConsole([&] {
-            EXPECT_TRUE(runForwardModel(job, plain, false, false, problem(), mesh.conductivity, mesh.chargeability));
+            EXPECT_TRUE(
+                runForwardModel(job, plain, false, false, problem(), mesh.conductivity, mesh.chargeability));
         });
         std::vector<DoubleVector> rows;
         for (std::size_t d = 0; d < data.count; ++d) {
@@ -77,8 +77,7 @@ struct SensitivitySurvey : TestSurvey {
             EXPECT_TRUE(unit.allocate(data.count));
             unit.fill(0.0);
             unit[d] = 1;
-            EXPECT_TRUE(
-                jacobianTransposeTimesVector(problem(), unit, mesh.conductivity, row));
+            EXPECT_TRUE(jacobianTransposeTimesVector(problem(), unit, mesh.conductivity, row));
             rows.push_back(row);
         }
         return rows;
