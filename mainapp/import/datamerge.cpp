@@ -245,12 +245,12 @@ void DataMergeModel::loadInto(int first) {
 }
 
 void DataMergeModel::activate() {
-    if (bFilesLoaded)
+    if (filesLoaded)
         return;
     loadedFiles.assign(filePaths.size(), LoadedFileRecord());
     entries.clear();
     loadInto(1);
-    bFilesLoaded = true;
+    filesLoaded = true;
 }
 
 void DataMergeModel::addFiles(const std::string &result) {
@@ -479,7 +479,7 @@ MergeOutcome DataMergeModel::merge() {
 }
 
 void DataMergeModel::unload() {
-    bFilesLoaded = false;
+    filesLoaded = false;
     loadedFiles.assign(1, LoadedFileRecord());
     filePaths.assign(1, std::string());
     entries.clear();

@@ -87,7 +87,7 @@ public:
     std::vector<std::string> filePaths{std::string()};
     std::vector<LoadedFileRecord> loadedFiles{LoadedFileRecord()};
     std::vector<MergeEntry> entries;
-    bool bFilesLoaded = false;
+    bool filesLoaded = false;
     bool removeDuplicates = false;        // chkDupl
     std::string tolerance = "0.000001";   // txtdTol
     // Told before each file is read, with the progress (0..100).

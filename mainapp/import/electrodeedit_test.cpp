@@ -330,16 +330,16 @@ TEST(ElectrodeEditor, TheWorkspaceRecomputesKAndRhoAfterAnEdit) {
     prompt.answer("100; 2");
     model.electrodesEdited(editor.mouseDown(false));
     for (int q = 1; q <= p.nQuad; ++q)
-        EXPECT_NEAR(model.qc.dQuadRho(q), 50, 1e-9) << q;
+        EXPECT_NEAR(model.qc.quadResistivities(q), 50, 1e-9) << q;
     EXPECT_DOUBLE_EQ(p.ElecXYZ(1, 1), 100);
 
     grid.setCurrent(4, 3);
     grid.setSelection(4, 3, 4, 3);
     editor.doubleClick();
     model.electrodesEdited(editor.commit("107"));
-    EXPECT_NEAR(model.qc.dQuadRho(5), 50, 1e-9) << "electrode 4 is not used by quadrupole 5";
-    EXPECT_GT(std::abs(model.qc.dQuadRho(1) - 50), 1) << "electrode 4 is B of quadrupole 1";
-    EXPECT_NEAR(model.qc.dQuadK(1), funGeomFactor(p, p.nQuad, p.QuadTable, 0)(1), 1e-9);
+    EXPECT_NEAR(model.qc.quadResistivities(5), 50, 1e-9) << "electrode 4 is not used by quadrupole 5";
+    EXPECT_GT(std::abs(model.qc.quadResistivities(1) - 50), 1) << "electrode 4 is B of quadrupole 1";
+    EXPECT_NEAR(model.qc.quadFactors(1), funGeomFactor(p, p.nQuad, p.QuadTable, 0)(1), 1e-9);
 }
 
 } // namespace

@@ -20,9 +20,9 @@ void reloadKeepingMeasured(ImportWorkspaceModel &w, const Array1<double> &shownV
     if (shownV.ub() == before && shownQ.ub() == before) {
         for (std::int32_t q = 1; q <= before; ++q) {
             const std::int32_t to = moved ? (*moved)[static_cast<std::size_t>(q)] : q;
-            if (to >= 1 && to <= w.qc.dQuadV.ub() && to <= w.qc.dQuadQ.ub()) {
-                w.qc.dQuadV(to) = shownV(q);
-                w.qc.dQuadQ(to) = shownQ(q);
+            if (to >= 1 && to <= w.qc.quadPotentials.ub() && to <= w.qc.quadQualities.ub()) {
+                w.qc.quadPotentials(to) = shownV(q);
+                w.qc.quadQualities(to) = shownQ(q);
             }
         }
         if (w.project().nQuad > 0)
@@ -38,7 +38,7 @@ DuplicateResult removeDuplicatesCommand(ImportWorkspaceModel &w, const std::stri
                                         quarvo::Prompt &prompt, const DuplicateQuestion &ask,
                                         const std::function<void()> &tell) {
     Project &p = w.project();
-    const Array1<double> shownV = w.qc.dQuadV, shownQ = w.qc.dQuadQ;
+    const Array1<double> shownV = w.qc.quadPotentials, shownQ = w.qc.quadQualities;
     const std::int32_t before = p.nQuad;
     DuplicateResult r = removeDuplicatedElectrodes(p, leadingNumber(toleranceText), prompt, ask);
     const bool removed = r.outcome == DuplicateOutcome::Removed;
@@ -54,7 +54,7 @@ bool rotateCommand(ImportWorkspaceModel &w, const RotationBoxes &b, quarvo::Prom
                  angle = leadingNumber(b.angle);
     if (dx == 0 && dy == 0 && dz == 0 && angle == 0)
         return false;
-    const Array1<double> shownV = w.qc.dQuadV, shownQ = w.qc.dQuadQ;
+    const Array1<double> shownV = w.qc.quadPotentials, shownQ = w.qc.quadQualities;
     rototranslate(p, dx, dy, dz, angle, !b.radians);
     reloadKeepingMeasured(w, shownV, shownQ, p.nQuad, nullptr, tell);
     const bool topography = p.nTopo != 0;

@@ -85,7 +85,7 @@ struct Loaded : TestForm {
         prompt.clear();
         model.qc.loadExternalSchedule();
         for (int q = 1; q <= project.nQuad; ++q)
-            model.qc.dQuadV(q) = 1000 + q, model.qc.dQuadQ(q) = 0.5 * q; // as a merge leaves them
+            model.qc.quadPotentials(q) = 1000 + q, model.qc.quadQualities(q) = 0.5 * q; // as a merge leaves them
     }
 };
 
@@ -104,7 +104,7 @@ TEST(ElectrodeManager, RotationAsksForNewMeshSettingsAndYesRestartsThePadLists) 
     EXPECT_EQ(w.value(43), before);
     EXPECT_EQ(w.model.qc.elecGrid.text(1, 3), "10.000");
     EXPECT_EQ(w.model.qc.elecGrid.text(1, 4), "-5.000");
-    EXPECT_EQ(w.model.qc.dQuadV(2), 1002); // the data shown stay
+    EXPECT_EQ(w.model.qc.quadPotentials(2), 1002); // the data shown stay
 
     w.project.nTopo = 0;
     w.prompt.answer(quarvo::PromptAnswer::Yes);
@@ -128,7 +128,7 @@ TEST(ElectrodeManager, DuplicateRemovalReloadsTheTablesAndKeepsTheMeasuredValues
     EXPECT_EQ(w.project.QuadTable(2, 3), 1);
     EXPECT_EQ(w.project.QuadTable(3, 3), 5);
     for (int q = 1; q <= 4; ++q)
-        EXPECT_EQ(w.model.qc.dQuadV(q), 1000 + q);
+        EXPECT_EQ(w.model.qc.quadPotentials(q), 1000 + q);
 
     // Blank tolerance: 0, only the same place.
     const DuplicateResult none =

@@ -252,9 +252,9 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
         }
     }
 
-    Array1<double> vi = p.DataVI, current = p.DataI, v = arrays.dQuadV, quality = arrays.dQuadQ;
+    Array1<double> vi = p.DataVI, current = p.DataI, v = arrays.quadPotentials, quality = arrays.quadQualities;
     Array1<std::int16_t> skip = p.SkipFlag;
-    Array1<std::int32_t> ids = arrays.lQuadID;
+    Array1<std::int32_t> ids = arrays.quadIds;
     for (auto *a : {&vi, &current, &v, &quality})
         grow(*a, n);
     grow(skip, n);
@@ -316,11 +316,11 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     p.HasDataVI = true;
     p.HasDataIP = hasIP;
     p.IPScale = 1000;
-    arrays.dQuadK = std::move(factors);
-    arrays.dQuadRho = std::move(rho);
-    arrays.dQuadV = std::move(v);
-    arrays.dQuadQ = std::move(quality);
-    arrays.lQuadID = std::move(ids);
+    arrays.quadFactors = std::move(factors);
+    arrays.quadResistivities = std::move(rho);
+    arrays.quadPotentials = std::move(v);
+    arrays.quadQualities = std::move(quality);
+    arrays.quadIds = std::move(ids);
 
     writeColumnFormats(p);
     if (p.meshDefaults)

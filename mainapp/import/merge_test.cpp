@@ -112,17 +112,17 @@ TEST(Merge, FirstImportBecomesCableOneWithItsDataFactorsAndColumnFormats) {
     const Array1<double> k = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
     for (int q = 1; q <= 21; ++q) {
         EXPECT_EQ(p.QuadTable(1, q), q);
-        EXPECT_EQ(f.arrays.lQuadID(q), q);
+        EXPECT_EQ(f.arrays.quadIds(q), q);
         EXPECT_EQ(f.pole(q, 3), std::make_pair(1, q + 3));
         EXPECT_EQ(p.DataVI(q),
                   static_cast<double>((10.0f + q) / 100.0f)); // single precision, not six decimals
         EXPECT_EQ(p.DataI(q), 100);
         EXPECT_EQ(p.DataIP(1, q), static_cast<double>(0.25f * q));
         EXPECT_EQ(p.SkipFlag(q), 0);
-        EXPECT_EQ(f.arrays.dQuadV(q), 10.0 + q);
-        EXPECT_EQ(f.arrays.dQuadQ(q), 0.5);
-        EXPECT_EQ(f.arrays.dQuadK(q), k(q));
-        EXPECT_EQ(f.arrays.dQuadRho(q), k(q) * p.DataVI(q));
+        EXPECT_EQ(f.arrays.quadPotentials(q), 10.0 + q);
+        EXPECT_EQ(f.arrays.quadQualities(q), 0.5);
+        EXPECT_EQ(f.arrays.quadFactors(q), k(q));
+        EXPECT_EQ(f.arrays.quadResistivities(q), k(q) * p.DataVI(q));
     }
     EXPECT_TRUE(p.HasDataVI);
     EXPECT_TRUE(p.HasDataIP);
@@ -259,7 +259,7 @@ TEST(Merge, ASchedulewithoutIPLeavesTheIPColumnsOut) {
     EXPECT_EQ(f.value(19), "12");
     // No current: V/I enters as 1e9 and its apparent resistivity as K x 1e9.
     EXPECT_EQ(f.project.DataVI(4), 1e9);
-    EXPECT_EQ(f.arrays.dQuadRho(4), f.arrays.dQuadK(4) * 1e9);
+    EXPECT_EQ(f.arrays.quadResistivities(4), f.arrays.quadFactors(4) * 1e9);
 
     // Merged into a project with IP, the project keeps its IP.
     Form g;
@@ -297,8 +297,8 @@ TEST(Merge, AScheduleWhosePolesNameNoElectrodeChangesNothing) {
     EXPECT_EQ(mergeTempSchedule(f.project, remote, o, f.arrays, f.prompt).status, MergeStatus::Failed);
     f.project.IPScale = before.ipScale;
     EXPECT_EQ(f.snapshot(), before);
-    EXPECT_EQ(f.arrays.dQuadK.raw(), arraysBefore.dQuadK.raw());
-    EXPECT_EQ(f.arrays.lQuadID.raw(), arraysBefore.lQuadID.raw());
+    EXPECT_EQ(f.arrays.quadFactors.raw(), arraysBefore.quadFactors.raw());
+    EXPECT_EQ(f.arrays.quadIds.raw(), arraysBefore.quadIds.raw());
 }
 
 TEST(Merge, DuplicatedIdentifiersKeepTheFirstElectrodeWithAWarning) {

@@ -47,15 +47,15 @@ void ImportWorkspaceModel::chooseCable(int index) {
 }
 
 MergeResult ImportWorkspaceModel::merge(quarvo::Prompt &prompt) {
-    DatumArrays arrays{std::move(qc.dQuadK), std::move(qc.dQuadRho), std::move(qc.dQuadV),
-                       std::move(qc.dQuadQ), std::move(qc.lQuadID)};
+    DatumArrays arrays{std::move(qc.quadFactors), std::move(qc.quadResistivities), std::move(qc.quadPotentials),
+                       std::move(qc.quadQualities), std::move(qc.quadIds)};
     MergeResult result = mergeTempSchedule(project_, temp, options, arrays, prompt);
     if (result.status != MergeStatus::Merged) {
-        qc.dQuadK = std::move(arrays.dQuadK);
-        qc.dQuadRho = std::move(arrays.dQuadRho);
-        qc.dQuadV = std::move(arrays.dQuadV);
-        qc.dQuadQ = std::move(arrays.dQuadQ);
-        qc.lQuadID = std::move(arrays.lQuadID);
+        qc.quadFactors = std::move(arrays.quadFactors);
+        qc.quadResistivities = std::move(arrays.quadResistivities);
+        qc.quadPotentials = std::move(arrays.quadPotentials);
+        qc.quadQualities = std::move(arrays.quadQualities);
+        qc.quadIds = std::move(arrays.quadIds);
         return result;
     }
     // The tables, lists and counters follow the project, also for whoever listens to the merge.
@@ -72,8 +72,8 @@ MergeResult ImportWorkspaceModel::merge(quarvo::Prompt &prompt) {
     if (merged)
         merged(file);
     // V and q are the measured ones of the merge, which the project's data cannot give back.
-    qc.dQuadV = std::move(arrays.dQuadV);
-    qc.dQuadQ = std::move(arrays.dQuadQ);
+    qc.quadPotentials = std::move(arrays.quadPotentials);
+    qc.quadQualities = std::move(arrays.quadQualities);
     qc.buildPage();
     if (project_.SettingsGrid)
         qc.computeBackground();
@@ -93,13 +93,13 @@ void ImportWorkspaceModel::electrodesEdited(const EditOutcome &outcome) {
             qc.elecShades[static_cast<std::size_t>(e) * 9 + 8] = qc::Shade::ButtonFace;
     }
     if (outcome.coordinates && p.nQuad > 0) {
-        qc.dQuadK = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
+        qc.quadFactors = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
         const bool calculated = p.ExplorerCaption == SurveyDesignProject && p.HasDataCalcVI;
         const Array1<double> &vi = calculated ? p.DataCalcVI : p.DataVI;
-        if (qc.dQuadRho.ub() < p.nQuad)
-            qc.dQuadRho.redimPreserve(p.nQuad);
+        if (qc.quadResistivities.ub() < p.nQuad)
+            qc.quadResistivities.redimPreserve(p.nQuad);
         for (int d = 1; d <= p.nQuad; ++d)
-            qc.dQuadRho(d) = qc.dQuadK(d) * (vi.ub() >= d ? vi(d) : 0.0);
+            qc.quadResistivities(d) = qc.quadFactors(d) * (vi.ub() >= d ? vi(d) : 0.0);
         qc.buildPage();
     }
     notify();
@@ -107,7 +107,7 @@ void ImportWorkspaceModel::electrodesEdited(const EditOutcome &outcome) {
 
 void ImportWorkspaceModel::erase() {
     syscalRecords.clear();
-    qc.dQuadK.erase(), qc.dQuadRho.erase(), qc.dQuadV.erase(), qc.dQuadQ.erase(), qc.lQuadID.erase();
+    qc.quadFactors.erase(), qc.quadResistivities.erase(), qc.quadPotentials.erase(), qc.quadQualities.erase(), qc.quadIds.erase();
 }
 
 } // namespace fieldimport

@@ -90,7 +90,7 @@ double PlotFrame::axisTop() const {
 }
 
 std::string Histogram::rounded(double v) const {
-    return roundedText(v, iDigits);
+    return roundedText(v, digits);
 }
 
 std::int32_t Histogram::build(const std::vector<double> &values, const std::string &type) {
@@ -98,123 +98,123 @@ std::int32_t Histogram::build(const std::vector<double> &values, const std::stri
     typeOfData = type;
     caption = type + " data histogram";
     unitCaption = unitCaptionOf(type);
-    iDigits = digitsOf(type);
-    dValues = values;
-    lNumValues = static_cast<std::int32_t>(values.size());
-    const std::int32_t n = lNumValues;
+    digits = digitsOf(type);
+    sortedValues = values;
+    valueCount = static_cast<std::int32_t>(values.size());
+    const std::int32_t n = valueCount;
     if (n == 0)
         return 99;
     // The same ordering as the shared ascending heap sort; equal values are indistinguishable here.
-    std::sort(dValues.begin(), dValues.end());
-    dMinValue = dValues.front();
-    dMaxValue = dValues.back();
+    std::sort(sortedValues.begin(), sortedValues.end());
+    minValue = sortedValues.front();
+    maxValue = sortedValues.back();
     double sum = 0;
-    for (double v : dValues)
+    for (double v : sortedValues)
         sum += v;
-    dAverage = sum / n;
+    average = sum / n;
     if (n < 2)
         return 99; // the deviation divides zero by zero
     double squares = 0;
-    for (double v : dValues)
-        squares += (v - dAverage) * (v - dAverage);
-    dStDev = std::sqrt(squares / (n - 1));
-    dMedian = n % 2 == 0 ? dValues[static_cast<std::size_t>(n / 2 - 1)] : dValues[static_cast<std::size_t>((n + 1) / 2 - 1)];
-    txtMIN = rounded(dMinValue);
-    txtMAX = rounded(dMaxValue);
-    txtAver = rounded(dAverage);
-    txtMedian = rounded(dMedian);
-    txtStDev = rounded(dStDev);
-    txtMINFilter = builtMinFilter_ = txtMIN;
-    txtMAXFilter = builtMaxFilter_ = txtMAX;
+    for (double v : sortedValues)
+        squares += (v - average) * (v - average);
+    standardDeviation = std::sqrt(squares / (n - 1));
+    median = n % 2 == 0 ? sortedValues[static_cast<std::size_t>(n / 2 - 1)] : sortedValues[static_cast<std::size_t>((n + 1) / 2 - 1)];
+    minValueText = rounded(minValue);
+    maxValueText = rounded(maxValue);
+    averageText = rounded(average);
+    medianText = rounded(median);
+    deviationText = rounded(standardDeviation);
+    minFilterText = builtMinFilter_ = minValueText;
+    maxFilterText = builtMaxFilter_ = maxValueText;
     if (!defaultBins())
         return 99;
     fillBars();
     if (!loadTicks())
         return 99;
-    txtXnr1 = rounded(xTicks.front()) + ":" + roundedText((dMaxValue - dMinValue) / (xTicks.size() - 1), 3) + ":" +
+    xRangeText = rounded(xTicks.front()) + ":" + roundedText((maxValue - minValue) / (xTicks.size() - 1), 3) + ":" +
               rounded(xTicks.back());
-    txtYnr1 = numberText(yTicks.front()) + ":" +
-              roundedText(static_cast<double>(lMaxCount - lMinCount) / (yTicks.size() - 1), 0) + ":" +
+    yRangeText = numberText(yTicks.front()) + ":" +
+              roundedText(static_cast<double>(maxCount - minCount) / (yTicks.size() - 1), 0) + ":" +
               numberText(yTicks.back());
-    if (dMaxValue == dMinValue || lMaxCount == lMinCount)
+    if (maxValue == minValue || maxCount == minCount)
         return 99;
     built = true;
     return 0;
 }
 
 bool Histogram::defaultBins() {
-    const double w = 3.5 * dStDev / std::cbrt(static_cast<double>(lNumValues));
-    const double span = std::fabs(dValues.back() - dValues.front());
+    const double w = 3.5 * standardDeviation / std::cbrt(static_cast<double>(valueCount));
+    const double span = std::fabs(sortedValues.back() - sortedValues.front());
     if (!(w > 0) || !std::isfinite(span / w))
         return false;
     const double count = std::nearbyint(span / w);
     if (count < 1 || count > 32767)
         return false;
-    dBarWidth = span / count;
+    barWidth = span / count;
     bins.assign(static_cast<std::size_t>(count), {});
-    txtBarWidth = rounded(dBarWidth);
-    lblNumber = "Number of bins: " + intText(static_cast<long long>(count));
+    barWidthText = rounded(barWidth);
+    numberLabel = "Number of bins: " + intText(static_cast<long long>(count));
     return true;
 }
 
 void Histogram::fillBars() {
-    const double first = dValues.empty() ? 0 : dValues.front();
+    const double first = sortedValues.empty() ? 0 : sortedValues.front();
     const std::size_t nb = bins.size();
     for (std::size_t j = 0; j < nb; ++j) {
-        bins[j].dStart = static_cast<double>(j) * dBarWidth + first;
-        bins[j].dEnd = bins[j].dStart + dBarWidth;
-        bins[j].lCount = 0;
+        bins[j].start = static_cast<double>(j) * barWidth + first;
+        bins[j].end = bins[j].start + barWidth;
+        bins[j].count = 0;
     }
     std::size_t cursor = 0;
-    for (double v : dValues) {
+    for (double v : sortedValues) {
         while (cursor < nb) {
             const auto &bin = bins[cursor];
-            if ((bin.dStart <= v && v < bin.dEnd) || (cursor == nb - 1 && v == bin.dEnd))
+            if ((bin.start <= v && v < bin.end) || (cursor == nb - 1 && v == bin.end))
                 break;
             ++cursor;
         }
         if (cursor >= nb)
             break;
-        ++bins[cursor].lCount;
+        ++bins[cursor].count;
     }
 }
 
 bool Histogram::loadTicks() {
-    const double lo = leadingNumber(txtMIN), hi = leadingNumber(txtMAX);
-    xTicks = ticks(xRange, txtXnr0, txtXnr1, lo, hi, false);
+    const double lo = leadingNumber(minValueText), hi = leadingNumber(maxValueText);
+    xTicks = ticks(xRange, xTickCountText, xRangeText, lo, hi, false);
     if (xTicks.size() < 2)
         return false;
-    dMinValue = xTicks.front();
-    dMaxValue = xTicks.back();
-    lMinCount = 0;
-    lMaxCount = 0;
+    minValue = xTicks.front();
+    maxValue = xTicks.back();
+    minCount = 0;
+    maxCount = 0;
     for (const auto &bin : bins)
-        lMaxCount = std::max(lMaxCount, bin.lCount);
-    yTicks = ticks(yRange, txtYnr0, txtYnr1, lMinCount, lMaxCount, true);
+        maxCount = std::max(maxCount, bin.count);
+    yTicks = ticks(yRange, yTickCountText, yRangeText, minCount, maxCount, true);
     if (yTicks.size() < 2)
         return false;
-    lMinCount = static_cast<std::int32_t>(yTicks.front());
-    lMaxCount = static_cast<std::int32_t>(yTicks.back());
+    minCount = static_cast<std::int32_t>(yTicks.front());
+    maxCount = static_cast<std::int32_t>(yTicks.back());
     return true;
 }
 
 ReplotOutcome Histogram::replot() {
-    if (rangeItems(txtXnr1).size() != 3)
+    if (rangeItems(xRangeText).size() != 3)
         return {0, "Invalid range in X axis specification."};
-    const auto yItems = rangeItems(txtYnr1);
+    const auto yItems = rangeItems(yRangeText);
     if (yItems.size() != 3)
         return {0, "Invalid range in Y axis specification."};
     if (leadingNumber(yItems[0]) != 0)
         return {0, "Y axis should start from 0"};
-    if (dValues.empty())
+    if (sortedValues.empty())
         return {99, ""};
     ReplotOutcome outcome;
-    dMinValue = dValues.front();
-    dMaxValue = dValues.back();
-    dBarWidth = leadingNumber(txtBarWidth);
-    if (!(dBarWidth > 0))
+    minValue = sortedValues.front();
+    maxValue = sortedValues.back();
+    barWidth = leadingNumber(barWidthText);
+    if (!(barWidth > 0))
         return {99, ""};
-    const double d = (dMaxValue - dMinValue) / dBarWidth;
+    const double d = (maxValue - minValue) / barWidth;
     const double count = d == std::floor(d) ? std::fabs(d) : std::floor(d) + 1;
     if (count > 10000) {
         if (!defaultBins())
@@ -224,10 +224,10 @@ ReplotOutcome Histogram::replot() {
         if (count < 1)
             return {99, outcome.message};
         bins.assign(static_cast<std::size_t>(count), {});
-        lblNumber = "Number of bins: " + intText(static_cast<long long>(count));
+        numberLabel = "Number of bins: " + intText(static_cast<long long>(count));
     }
     fillBars();
-    if (!loadTicks() || dMaxValue == dMinValue || lMaxCount == lMinCount) {
+    if (!loadTicks() || maxValue == minValue || maxCount == minCount) {
         outcome.result = 99;
         return outcome;
     }
@@ -237,20 +237,20 @@ ReplotOutcome Histogram::replot() {
 std::vector<BarRect> Histogram::barRects(const PlotFrame &f) const {
     std::vector<BarRect> out;
     const double left = f.plotLeft(), right = f.plotRight(), bottom = f.plotBottom(), top = f.plotTop();
-    const double span = dMaxValue - dMinValue;
-    const double counts = lMaxCount - lMinCount;
+    const double span = maxValue - minValue;
+    const double counts = maxCount - minCount;
     if (span == 0 || counts == 0)
         return out;
     for (const auto &bin : bins) {
         BarRect r;
-        r.width = (right - left) * dBarWidth / span;
-        r.left = left + (right - left) * (bin.dStart - dMinValue) / span;
-        r.height = bin.lCount * (bottom - top) / counts + 50;
+        r.width = (right - left) * barWidth / span;
+        r.left = left + (right - left) * (bin.start - minValue) / span;
+        r.height = bin.count * (bottom - top) / counts + 50;
         r.top = bottom - r.height;
-        r.toolTip = intText(bin.lCount) + " of " + intText(lNumValues) + " (" +
-                    roundedText(bin.lCount * 100.0 / std::max(lNumValues, 1), 2) + "%) in the range (" +
-                    roundedText(bin.dStart, 6) + "; " + roundedText(bin.dEnd, 6) + ")";
-        r.visible = bin.lCount > 0;
+        r.toolTip = intText(bin.count) + " of " + intText(valueCount) + " (" +
+                    roundedText(bin.count * 100.0 / std::max(valueCount, 1), 2) + "%) in the range (" +
+                    roundedText(bin.start, 6) + "; " + roundedText(bin.end, 6) + ")";
+        r.visible = bin.count > 0;
         out.push_back(r);
     }
     return out;
@@ -280,12 +280,12 @@ std::string Histogram::yTickLabel(std::size_t i) const {
 }
 
 bool Histogram::placeFilters(const PlotFrame &f) {
-    const double span = dMaxValue - dMinValue;
+    const double span = maxValue - minValue;
     if (span == 0)
         return false;
     const double left = f.plotLeft(), right = f.plotRight();
-    barMinLeft = std::max(left, left + (leadingNumber(txtMINFilter) - dMinValue) * (right - left) / span);
-    barMaxLeft = std::min(right, left + (right - left) * (leadingNumber(txtMAXFilter) - dMinValue) / span);
+    barMinLeft = std::max(left, left + (leadingNumber(minFilterText) - minValue) * (right - left) / span);
+    barMaxLeft = std::min(right, left + (right - left) * (leadingNumber(maxFilterText) - minValue) / span);
     filtersShown = true;
     return true;
 }
@@ -300,10 +300,10 @@ void Histogram::moveFilterBar(bool maxBar, double x, const PlotFrame &f) {
     const double left = f.plotLeft(), right = f.plotRight();
     if (right == left)
         return;
-    const double span = dMaxValue - dMinValue;
-    txtMINFilter = rounded(dMinValue + (barMinLeft - left) * span / (right - left));
+    const double span = maxValue - minValue;
+    minFilterText = rounded(minValue + (barMinLeft - left) * span / (right - left));
     placeFilters(f);
-    txtMAXFilter = rounded(dMinValue + (barMaxLeft - left) * span / (right - left));
+    maxFilterText = rounded(minValue + (barMaxLeft - left) * span / (right - left));
     placeFilters(f);
 }
 
@@ -315,14 +315,14 @@ bool Histogram::barGreen(const BarRect &bar) const {
 }
 
 std::pair<double, double> Histogram::applyLimits() const {
-    const bool minUntouched = txtMINFilter == builtMinFilter_;
-    const bool maxUntouched = txtMAXFilter == builtMaxFilter_;
-    const double exactMin = dValues.empty() ? 0 : dValues.front();
-    const double exactMax = dValues.empty() ? 0 : dValues.back();
+    const bool minUntouched = minFilterText == builtMinFilter_;
+    const bool maxUntouched = maxFilterText == builtMaxFilter_;
+    const double exactMin = sortedValues.empty() ? 0 : sortedValues.front();
+    const double exactMax = sortedValues.empty() ? 0 : sortedValues.back();
     if (!outside && minUntouched && maxUntouched)
         return {exactMin, exactMin}; // nothing lies strictly between
-    return {minUntouched ? exactMin : leadingNumber(txtMINFilter),
-            maxUntouched ? exactMax : leadingNumber(txtMAXFilter)};
+    return {minUntouched ? exactMin : leadingNumber(minFilterText),
+            maxUntouched ? exactMax : leadingNumber(maxFilterText)};
 }
 
 } // namespace qc

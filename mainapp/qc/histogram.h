@@ -11,11 +11,11 @@
 namespace qc {
 
 struct HistoBin {
-    std::int32_t lCount = 0;
-    double dStart = 0, dEnd = 0;
+    std::int32_t count = 0;
+    double start = 0, end = 0;
 };
 
-// The plot area's axes in twips: X axis from L - 200 to R + 200 at height B; Y axis from B up to T - 200.
+// The plot area's axes in twips: X axis from plotLeft - 200 to plotRight + 200 at height plotBottom; Y axis from plotBottom up to plotTop - 200.
 struct PlotFrame {
     double width = 0, height = 0;
     double axisLeft() const;   // left end of the X axis (origin)
@@ -43,27 +43,27 @@ struct ReplotOutcome {
 class Histogram {
 public:
     // State of a built window.
-    std::vector<double> dValues; // sorted ascending (index 0 = first value)
-    std::int32_t lNumValues = 0;
-    int iDigits = 3;
+    std::vector<double> sortedValues; // sorted ascending (index 0 = first value)
+    std::int32_t valueCount = 0;
+    int digits = 3;
     std::string typeOfData;
     std::string unitCaption;
     std::string caption = "Plots";
-    double dMinValue = 0, dMaxValue = 0;
-    double dAverage = 0, dMedian = 0, dStDev = 0;
-    std::int32_t lMinCount = 0, lMaxCount = 0;
+    double minValue = 0, maxValue = 0;
+    double average = 0, median = 0, standardDeviation = 0;
+    std::int32_t minCount = 0, maxCount = 0;
     std::vector<HistoBin> bins;
-    double dBarWidth = 0;
+    double barWidth = 0;
     std::vector<double> xTicks, yTicks;
     bool built = false; // the panel is shown
 
     // The boxes of the panel, as texts.
-    std::string txtMIN, txtMAX, txtAver, txtMedian, txtStDev;
-    std::string txtMINFilter, txtMAXFilter;
-    std::string txtBarWidth;
-    std::string lblNumber;
+    std::string minValueText, maxValueText, averageText, medianText, deviationText;
+    std::string minFilterText, maxFilterText;
+    std::string barWidthText;
+    std::string numberLabel;
     bool xRange = false, yRange = false; // "Range" selected, else "Ticks nr."
-    std::string txtXnr0 = "5", txtXnr1 = "0:0.01:100", txtYnr0 = "5", txtYnr1 = "0:1:100";
+    std::string xTickCountText = "5", xRangeText = "0:0.01:100", yTickCountText = "5", yRangeText = "0:1:100";
     bool outside = true; // "Outside limits"
 
     // Filter bar left edges (twips in the plot area).

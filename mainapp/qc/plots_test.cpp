@@ -12,17 +12,17 @@ TEST(Histogram, StatisticsAndDefaultBins) {
     qc::Histogram h;
     ASSERT_EQ(h.build({3, 1}, "K"), 0);
     EXPECT_EQ(h.caption, "K data histogram");
-    EXPECT_EQ(h.txtAver, "2");
-    EXPECT_EQ(h.txtMedian, "1");
-    EXPECT_EQ(h.txtStDev, "1.414");
+    EXPECT_EQ(h.averageText, "2");
+    EXPECT_EQ(h.medianText, "1");
+    EXPECT_EQ(h.deviationText, "1.414");
     ASSERT_EQ(h.bins.size(), 1u);
-    EXPECT_EQ(h.bins[0].lCount, 2); // 3 lies on the last bin's end
-    EXPECT_EQ(h.txtMINFilter, "1");
-    EXPECT_EQ(h.txtMAXFilter, "3");
+    EXPECT_EQ(h.bins[0].count, 2); // 3 lies on the last bin's end
+    EXPECT_EQ(h.minFilterText, "1");
+    EXPECT_EQ(h.maxFilterText, "3");
 
     qc::Histogram four;
     ASSERT_EQ(four.build({4, 3, 2, 1}, "V/I"), 0);
-    EXPECT_EQ(four.txtMedian, "2");
+    EXPECT_EQ(four.medianText, "2");
     EXPECT_EQ(four.unitCaption, "V/I (Ohm)");
 
     for (const std::vector<double> &bad : {std::vector<double>{}, {5}, {2, 2, 2}}) {
@@ -35,33 +35,33 @@ TEST(Histogram, StatisticsAndDefaultBins) {
 TEST(Histogram, BinsTicksAndReplot) {
     qc::Histogram h;
     ASSERT_EQ(h.build({0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "Rho"), 0);
-    h.txtBarWidth = "2";
+    h.barWidthText = "2";
     ASSERT_EQ(h.replot().result, 0);
     ASSERT_EQ(h.bins.size(), 5u); // 10 / 2 exactly
     // 2 lies on an inner boundary: counted in the upper bin.
-    EXPECT_EQ(h.bins[0].lCount, 2);
-    EXPECT_EQ(h.bins[1].lCount, 3);
-    EXPECT_EQ(h.bins[4].lCount, 3);
-    h.txtBarWidth = "3";
+    EXPECT_EQ(h.bins[0].count, 2);
+    EXPECT_EQ(h.bins[1].count, 3);
+    EXPECT_EQ(h.bins[4].count, 3);
+    h.barWidthText = "3";
     h.replot();
     EXPECT_EQ(h.bins.size(), 4u);
 
     h.xRange = true;
-    h.txtXnr1 = "0:10:95";
+    h.xRangeText = "0:10:95";
     ASSERT_EQ(h.replot().result, 0);
     EXPECT_EQ(h.xTicks.size(), 10u);
-    EXPECT_DOUBLE_EQ(h.dMaxValue, 90);
-    h.txtXnr1 = "0:10";
+    EXPECT_DOUBLE_EQ(h.maxValue, 90);
+    h.xRangeText = "0:10";
     EXPECT_EQ(h.replot().message, "Invalid range in X axis specification.");
-    h.txtXnr1 = "0 10 100";
-    h.txtYnr1 = "5:1:20";
+    h.xRangeText = "0 10 100";
+    h.yRangeText = "5:1:20";
     EXPECT_EQ(h.replot().message, "Y axis should start from 0");
-    h.txtYnr1 = "0:1:20";
-    h.txtBarWidth = "0.0009";
+    h.yRangeText = "0:1:20";
+    h.barWidthText = "0.0009";
     const auto restored = h.replot();
     EXPECT_EQ(restored.message, "Number of bins > 10000. Defaults restored.");
     EXPECT_LT(h.bins.size(), 100u);
-    h.txtBarWidth = "0.001"; // exactly 10000 bins are drawn
+    h.barWidthText = "0.001"; // exactly 10000 bins are drawn
     EXPECT_EQ(h.replot().message, "");
     EXPECT_EQ(h.bins.size(), 10000u);
 }
@@ -69,9 +69,9 @@ TEST(Histogram, BinsTicksAndReplot) {
 TEST(Histogram, YTicksRoundHalvesToEven) {
     qc::Histogram h;
     ASSERT_EQ(h.build({1, 1, 1, 1, 1, 1, 1, 9}, "q"), 0);
-    h.txtBarWidth = "4";
+    h.barWidthText = "4";
     h.replot();
-    EXPECT_EQ(h.lMaxCount, 7);
+    EXPECT_EQ(h.maxCount, 7);
     EXPECT_EQ(h.yTicks, (std::vector<double>{0, 2, 4, 5, 7}));
 }
 
@@ -83,13 +83,13 @@ TEST(Histogram, FilterBarsAndApplyLimits) {
     for (const auto &bar : h.barRects(frame))
         EXPECT_TRUE(h.barGreen(bar));
     // Untouched limits: the rounded texts would cut off the extremes; Apply removes nothing.
-    EXPECT_EQ(h.txtMINFilter, "1");
+    EXPECT_EQ(h.minFilterText, "1");
     auto [lo, hi] = h.applyLimits();
     EXPECT_DOUBLE_EQ(lo, 1.00004);
     EXPECT_DOUBLE_EQ(hi, 8.99996);
     // Dragging the minimum bar past the maximum stops it; the boxes follow rounded.
     h.moveFilterBar(false, frame.plotLeft() + (frame.plotRight() - frame.plotLeft()) / 2, frame);
-    EXPECT_EQ(h.txtMINFilter, "5");
+    EXPECT_EQ(h.minFilterText, "5");
     const double before = h.barMinLeft;
     h.moveFilterBar(false, frame.plotRight() + 100, frame);
     EXPECT_DOUBLE_EQ(h.barMinLeft, before);
@@ -97,7 +97,7 @@ TEST(Histogram, FilterBarsAndApplyLimits) {
     EXPECT_DOUBLE_EQ(lo, 5);
     EXPECT_DOUBLE_EQ(hi, 8.99996);
     h.outside = false;
-    h.txtMINFilter = h.txtMIN;
+    h.minFilterText = h.minValueText;
     std::tie(lo, hi) = h.applyLimits();
     EXPECT_EQ(lo, hi); // nothing lies strictly between untouched limits
 }

@@ -121,18 +121,18 @@ void QcForm::loadExternalSchedule() {
     try {
         Project &p = project_;
         const int n = p.nQuad;
-        dQuadRho.redim(n);
-        dQuadV.redim(n);
-        dQuadQ.redim(n);
-        lQuadID.redim(n);
-        dQuadK = funGeomFactor(p, n, p.QuadTable, 0);
+        quadResistivities.redim(n);
+        quadPotentials.redim(n);
+        quadQualities.redim(n);
+        quadIds.redim(n);
+        quadFactors = funGeomFactor(p, n, p.QuadTable, 0);
         const bool survey = surveyDisplay();
         for (int k = 1; k <= n; ++k) {
             const double v = survey ? measured(p.DataCalcVI, k) : measured(p.DataVI, k);
-            dQuadRho(k) = dQuadK(k) * v;
-            dQuadV(k) = v * measured(p.DataI, k);
-            lQuadID(k) = p.QuadTable(1, k);
-            dQuadQ(k) = p.HasDataStdVI ? measured(p.DataStdVI, k) : 0.0;
+            quadResistivities(k) = quadFactors(k) * v;
+            quadPotentials(k) = v * measured(p.DataI, k);
+            quadIds(k) = p.QuadTable(1, k);
+            quadQualities(k) = p.HasDataStdVI ? measured(p.DataStdVI, k) : 0.0;
         }
         if (p.SkipFlag.ub() < n)
             p.SkipFlag.redimPreserve(n);
@@ -211,7 +211,7 @@ void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
     }
     quadGrid.setText(r, 9, fixedText(survey ? measured(p.DataCalcVI, d) : measured(p.DataVI, d), 6));
     std::string rec;
-    if (bRecCalculated) {
+    if (reciprocalsCalculated) {
         const std::int32_t partner = d <= p.RecipID.ub() ? p.RecipID(d) : 0;
         if (partner != 0)
             rec = fixedText(survey ? measured(p.DataCalcVI, partner) : measured(p.DataVI, partner), 6);
@@ -219,11 +219,11 @@ void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
             rec = "No Rec.";
     }
     quadGrid.setText(r, 10, rec);
-    quadGrid.setText(r, 11, fixedText(dQuadV(d), 2));
+    quadGrid.setText(r, 11, fixedText(quadPotentials(d), 2));
     quadGrid.setText(r, 12, fixedText(measured(p.DataI, d), 1));
-    quadGrid.setText(r, 13, fixedText(dQuadK(d), 1));
-    quadGrid.setText(r, 14, fixedText(dQuadRho(d), 1));
-    quadGrid.setText(r, 15, fixedText(dQuadQ(d), p.HasDataStdVI ? 8 : 2));
+    quadGrid.setText(r, 13, fixedText(quadFactors(d), 1));
+    quadGrid.setText(r, 14, fixedText(quadResistivities(d), 1));
+    quadGrid.setText(r, 15, fixedText(quadQualities(d), p.HasDataStdVI ? 8 : 2));
     std::string ip;
     if (project_.ExplorerCaption == SurveyDesignProject && p.HasDataCalcIP) {
         // Without calculated V/I loaded there is nothing to divide by: the cell stays empty.
@@ -265,7 +265,7 @@ bool QcForm::buildPage() {
         quadGrid.setRows(rows);
         quadShades.assign(static_cast<std::size_t>(rows) * kQuadColumns, Shade::Default);
         for (int i = 1; i < rows; ++i)
-            writeRow(i, lQuadID(c + i - 1), *window, ipShown);
+            writeRow(i, quadIds(c + i - 1), *window, ipShown);
         return true;
     } catch (const std::exception &e) {
         project_.logError(RuntimeErrorNumber, "vScrQuad_Change", e.what());
@@ -275,7 +275,7 @@ bool QcForm::buildPage() {
 
 void QcForm::loadReciprocals(const ReciprocalResults &results) {
     reciprocals = &results;
-    bRecCalculated = true;
+    reciprocalsCalculated = true;
     buildPage();
 }
 
@@ -307,9 +307,9 @@ void QcForm::toggleRow(int row) {
 std::int32_t QcForm::setToPositive() {
     try {
         for (int k = 1; k <= project_.nQuad; ++k) {
-            if (dQuadRho(k) < 0) {
-                dQuadRho(k) = -dQuadRho(k);
-                dQuadV(k) = -dQuadV(k);
+            if (quadResistivities(k) < 0) {
+                quadResistivities(k) = -quadResistivities(k);
+                quadPotentials(k) = -quadPotentials(k);
                 if (k <= project_.DataVI.ub())
                     project_.DataVI(k) = -project_.DataVI(k);
             }
@@ -350,7 +350,7 @@ std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) 
             Array1<double> keys(n);
             for (int k = 1; k <= n; ++k)
                 keys(k) = absolute ? std::fabs(key(k)) : key(k);
-            lQuadID = sortDoubleWithIndex(keys);
+            quadIds = sortDoubleWithIndex(keys);
         };
         switch (column) {
         case 0:
@@ -358,26 +358,26 @@ std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) 
             Array1<std::int32_t> keys(n);
             for (int k = 1; k <= n; ++k)
                 keys(k) = column == 0 ? p.QuadTable(1, k) : p.SkipFlag(k);
-            lQuadID = sortIntWithIndex(keys);
+            quadIds = sortIntWithIndex(keys);
             break;
         }
         case 9:
             doubleKey([&](int k) { return measured(p.DataVI, k); });
             break;
         case 11:
-            doubleKey([&](int k) { return dQuadV(k); });
+            doubleKey([&](int k) { return quadPotentials(k); });
             break;
         case 12:
             doubleKey([&](int k) { return measured(p.DataI, k); });
             break;
         case 13:
-            doubleKey([&](int k) { return dQuadK(k); });
+            doubleKey([&](int k) { return quadFactors(k); });
             break;
         case 14:
-            doubleKey([&](int k) { return dQuadRho(k); });
+            doubleKey([&](int k) { return quadResistivities(k); });
             break;
         case 15:
-            doubleKey([&](int k) { return dQuadQ(k); });
+            doubleKey([&](int k) { return quadQualities(k); });
             break;
         case 16:
             // A window outside the loaded ones has no values to order by: the order stays.
@@ -396,12 +396,12 @@ std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) 
                     {{2, 3, 4, 5}, {3, 2, 4, 5}, {4, 5, 2, 3}, {5, 4, 2, 3}}};
                 sortQuadNested(rows, n, kOrders[static_cast<std::size_t>((column - 1) / 2)]);
                 for (int k = 1; k <= n; ++k)
-                    lQuadID(k) = rows(1, k);
+                    quadIds(k) = rows(1, k);
             }
             break;
         }
         if (!increase)
-            std::reverse(lQuadID.raw().begin() + 1, lQuadID.raw().end());
+            std::reverse(quadIds.raw().begin() + 1, quadIds.raw().end());
         if (!buildPage())
             return 99;
         return 0;
@@ -465,15 +465,15 @@ bool QcForm::removeByCriteria() {
             };
             const bool survey = p.ExplorerCaption == SurveyDesignProject;
             if (item == "V" || item == "abs(V)")
-                fill([&](int i) { return dQuadV(i); });
+                fill([&](int i) { return quadPotentials(i); });
             else if (item == "I" || item == "abs(I)")
                 fill([&](int i) { return measured(p.DataI, i); });
             else if (item == "V/I" || item == "abs(V/I)")
                 fill([&](int i) { return survey && p.HasDataCalcVI ? measured(p.DataCalcVI, i) : measured(p.DataVI, i); });
             else if (item == "K" || item == "abs(K)")
-                fill([&](int i) { return dQuadK(i); });
+                fill([&](int i) { return quadFactors(i); });
             else if (item == "Rho" || item == "abs(Rho)")
-                fill([&](int i) { return dQuadRho(i); });
+                fill([&](int i) { return quadResistivities(i); });
             else if (item == "IP" || item == "abs(IP)") {
                 if (survey && p.HasDataCalcIP && p.HasDataCalcVI) {
                     fill([&](int i) {
@@ -490,9 +490,9 @@ bool QcForm::removeByCriteria() {
                     fill([&](int i) { return p.DataIP(*window, i); });
                 }
             } else if (item == "q")
-                fill([&](int i) { return dQuadQ(i); });
+                fill([&](int i) { return quadQualities(i); });
             else if (item == "abs Rec Diff" || item == "% Rec Diff") {
-                if (!bRecCalculated || !reciprocals) {
+                if (!reciprocalsCalculated || !reciprocals) {
                     message("Reciprocals calculation needed.");
                     return false;
                 }
@@ -509,17 +509,17 @@ bool QcForm::removeByCriteria() {
             break;
         }
         case RemovalMode::Duplicates:
-            if (!bRecCalculated) {
+            if (!reciprocalsCalculated) {
                 message("Reciprocals calculation needed.");
                 return false;
             }
             for (int i = 1; i <= n; ++i)
                 if (idAt(p.DuplicOf, i) > 0)
                     select(i);
-            bDuplicRemoved = true;
+            duplicatesRemoved = true;
             break;
         case RemovalMode::NoReciprocal:
-            if (!bRecCalculated) {
+            if (!reciprocalsCalculated) {
                 message("Reciprocals calculation needed.");
                 return false;
             }
@@ -559,7 +559,7 @@ void QcForm::reset() {
         panel.reset();
         totRemText = "Total removed: 0";
         percRemText = "% removed: 0";
-        bDuplicRemoved = false;
+        duplicatesRemoved = false;
     } catch (const std::exception &e) {
         project_.logError(RuntimeErrorNumber, "cmdReset_click", e.what());
     }
@@ -571,7 +571,7 @@ void QcForm::computeBackground() {
         auto &raw = values.raw();
         for (int k = 1; k <= project_.nQuad; ++k)
             if (project_.SkipFlag.ub() < k || project_.SkipFlag(k) == 0)
-                raw.push_back(dQuadRho(k));
+                raw.push_back(quadResistivities(k));
         subSortVector(project_, values);
         const int n = values.ub();
         const double median = n == 0 ? 0.0 : n % 2 == 1 ? values((n + 1) / 2) : values(n / 2);
@@ -606,7 +606,7 @@ std::optional<ColumnValues> QcForm::columnValues(int column) const {
         break;
     case 11:
         out.quantity = "V";
-        value = [&](int k) { return dQuadV(k); };
+        value = [&](int k) { return quadPotentials(k); };
         break;
     case 12:
         out.quantity = "I";
@@ -614,15 +614,15 @@ std::optional<ColumnValues> QcForm::columnValues(int column) const {
         break;
     case 13:
         out.quantity = "K";
-        value = [&](int k) { return dQuadK(k); };
+        value = [&](int k) { return quadFactors(k); };
         break;
     case 14:
         out.quantity = "Rho";
-        value = [&](int k) { return dQuadRho(k); };
+        value = [&](int k) { return quadResistivities(k); };
         break;
     case 15:
         out.quantity = "q";
-        value = [&](int k) { return dQuadQ(k); };
+        value = [&](int k) { return quadQualities(k); };
         break;
     case 16:
         out.quantity = "IP";
@@ -649,19 +649,19 @@ int QcForm::removeFromHistogram(const std::string &unit, double minFilter, doubl
         value = [&](int i) { return measured(p.DataVI, i); };
     } else if (unit == "V (mV)") {
         column = 11;
-        value = [&](int i) { return dQuadV(i); };
+        value = [&](int i) { return quadPotentials(i); };
     } else if (unit == "I (mA)") {
         column = 12;
         value = [&](int i) { return measured(p.DataI, i); };
     } else if (unit == "K") {
         column = 13;
-        value = [&](int i) { return dQuadK(i); };
+        value = [&](int i) { return quadFactors(i); };
     } else if (unit == "Rho (Ohm m)") {
         column = 14;
-        value = [&](int i) { return dQuadRho(i); };
+        value = [&](int i) { return quadResistivities(i); };
     } else if (unit == "q") {
         column = 15;
-        value = [&](int i) { return dQuadQ(i); };
+        value = [&](int i) { return quadQualities(i); };
     } else if (unit == "IP") {
         if (!window || !ipWindowLoaded(*window))
             return 0;

@@ -78,10 +78,10 @@ public:
     Project &project() { return project_; }
 
     // Per-datum arrays (positions 1..nQuad).
-    Array1<std::int32_t> lQuadID;
-    Array1<double> dQuadK, dQuadRho, dQuadV, dQuadQ;
-    bool bRecCalculated = false;
-    bool bDuplicRemoved = false;
+    Array1<std::int32_t> quadIds;
+    Array1<double> quadFactors, quadResistivities, quadPotentials, quadQualities;
+    bool reciprocalsCalculated = false;
+    bool duplicatesRemoved = false;
     const ReciprocalResults *reciprocals = nullptr; // handed over by the reciprocal form
 
     quarvo::Grid quadGrid;

@@ -117,11 +117,11 @@ TEST(QuadTable, SetPositiveAndSurveyDesignDisplay) {
     f.loadData(qctest::surveyData({Quad{1, 1, 1, 2, 1, 3, 1, 4, -12.5}, Quad{1, 1, 1, 2, 1, 3, 1, 5, 0},
                                    Quad{1, 1, 1, 2, 1, 3, 1, 6, 7}},
                                   1, 6));
-    const double k1 = f.form.dQuadK(1);
+    const double k1 = f.form.quadFactors(1);
     f.form.setToPositive();
     EXPECT_DOUBLE_EQ(f.project.DataVI(1), k1 < 0 ? -12.5 : 12.5);
-    EXPECT_GE(f.form.dQuadRho(1), 0);
-    EXPECT_GE(f.form.dQuadRho(2), 0);
+    EXPECT_GE(f.form.quadResistivities(1), 0);
+    EXPECT_GE(f.form.quadResistivities(2), 0);
 
     QcTestForm s;
     s.project.ExplorerCaption = SurveyDesignProject;
@@ -151,7 +151,7 @@ TEST(BackgroundResistivity, MedianOfTheDataInUse) {
             quads.push_back(Quad{1, 1, 1, 2, 1, 3, 1, int(4 + i), 1, 0, 100, c.skip[i]});
         f.loadData(qctest::surveyData(quads, 1, 8));
         for (std::size_t i = 0; i < c.rho.size(); ++i)
-            f.form.dQuadRho(int(i) + 1) = c.rho[i];
+            f.form.quadResistivities(int(i) + 1) = c.rho[i];
         f.form.computeBackground();
         EXPECT_EQ(settingValue(f.project, 56), c.setting) << c.rho[0];
     }

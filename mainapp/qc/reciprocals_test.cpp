@@ -127,7 +127,7 @@ TEST(ReciprocalTable, OrderingsPagesAndSavedFile) {
     table.chooseOrdering("TX-RX");
     EXPECT_EQ(table.ordering, "original ID"); // no check yet
     table.runCheck(&f.form);
-    EXPECT_TRUE(f.form.bRecCalculated);
+    EXPECT_TRUE(f.form.reciprocalsCalculated);
     EXPECT_EQ(table.grid.rows(), 101);
     table.setScrollPosition(200);
     EXPECT_EQ(table.grid.rows(), 53);

@@ -44,7 +44,7 @@ void ReciprocalTable::chooseQuantity(bool ip) {
 
 void ReciprocalTable::runCheck(QcForm *importForm) {
     results = doReciprocalCheck(project_, ipSelected);
-    bRecChecked = true;
+    reciprocalsChecked = true;
     chooseOrdering(ordering);
     writeStatistics();
     if (importForm)
@@ -53,7 +53,7 @@ void ReciprocalTable::runCheck(QcForm *importForm) {
 
 void ReciprocalTable::chooseOrdering(const std::string &text) {
     try {
-        if (!bRecChecked) {
+        if (!reciprocalsChecked) {
             ordering = "original ID";
             return;
         }
@@ -90,7 +90,7 @@ void ReciprocalTable::setScrollPosition(int p) {
 void ReciprocalTable::fillPage() {
     try {
         const std::int32_t n = results.n;
-        if (!bRecChecked || n == 0)
+        if (!reciprocalsChecked || n == 0)
             return;
         ScrollMap map{n};
         scrollMax = map.max();

@@ -21,7 +21,7 @@ public:
     explicit ReciprocalTable(Project &project);
 
     ReciprocalResults results;
-    bool bRecChecked = false;
+    bool reciprocalsChecked = false;
     bool ipSelected = false;          // the option "IP"; "Rho" otherwise
     std::string ordering = "original ID";
     Array1<std::int32_t> diffOrder;

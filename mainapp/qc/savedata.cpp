@@ -128,14 +128,14 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
         std::int32_t result = 0;
         {
             MeasuredValuesGuard guard(p);
-            if (form.bDuplicRemoved)
+            if (form.duplicatesRemoved)
                 averageDuplicates(p);
             result = funSaveSchedule(p, path, append, elec, data, topo, options.removeSkipped);
         }
         if (result != 0)
             return 1;
         if (progress) {
-            if (form.bDuplicRemoved)
+            if (form.duplicatesRemoved)
                 progress("Duplicates averaged." + p.tables.CrLf);
             const auto slash = path.find_last_of('/');
             progress("Schedule file " + (slash == std::string::npos ? path : path.substr(slash + 1)) + " saved." +

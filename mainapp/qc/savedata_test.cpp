@@ -71,7 +71,7 @@ TEST(SaveCleanedData, DuplicatesAreAveragedInTheWrittenCopyOnly) {
     table.runCheck(&s.form);
     s.form.panel.mode = qc::RemovalMode::Duplicates;
     ASSERT_TRUE(s.form.removeByCriteria());
-    ASSERT_TRUE(s.form.bDuplicRemoved);
+    ASSERT_TRUE(s.form.duplicatesRemoved);
     ASSERT_EQ(s.save("one.data", {true, false}), 0);
     ASSERT_EQ(s.save("two.data", {true, false}), 0);
     EXPECT_EQ(readAll(s.dir / "one.data"), readAll(s.dir / "two.data"));

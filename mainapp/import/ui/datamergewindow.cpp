@@ -227,7 +227,7 @@ void DataMergeWindow::build() {
 
 void DataMergeWindow::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (!model_.bFilesLoaded)
+    if (!model_.filesLoaded)
         QTimer::singleShot(0, this, [this] { loadFiles(); });
 }
 
@@ -253,7 +253,7 @@ void DataMergeWindow::appendEntries(std::size_t from) {
 }
 
 void DataMergeWindow::loadFiles() {
-    if (model_.bFilesLoaded || loading_)
+    if (model_.filesLoaded || loading_)
         return;
     loading_ = true;
     setLoading(true);

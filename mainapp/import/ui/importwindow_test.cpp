@@ -152,9 +152,9 @@ TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {
     ASSERT_EQ(window->model().importBinFile(request, window->arrangement, f.session.log(), f.prompt), 0);
     window->mergeClicked();
     const qc::QcForm &qc = window->model().qc;
-    ASSERT_EQ(qc.dQuadQ.ub(), static_cast<int>(lineRecords().size()));
-    EXPECT_EQ(qc.dQuadQ(1), static_cast<double>(0.12f));
-    EXPECT_EQ(qc.dQuadV(1), static_cast<double>(lineRecords()[0].potential));
+    ASSERT_EQ(qc.quadQualities.ub(), static_cast<int>(lineRecords().size()));
+    EXPECT_EQ(qc.quadQualities(1), static_cast<double>(0.12f));
+    EXPECT_EQ(qc.quadPotentials(1), static_cast<double>(lineRecords()[0].potential));
     EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
     delete windows.reciprocals;
     delete windows.crossCable;
@@ -304,7 +304,7 @@ TEST(ImportWindow, TheElectrodeTableEditsInItsCellAndKFollows) {
     WindowFixture f;
     showMergedElectrodes(f);
     const Project &p = f.session.project();
-    const auto &k = f.window->model().qc.dQuadK;
+    const auto &k = f.window->model().qc.quadFactors;
     const double k1 = k(1);
     auto *table = f.find<quarvo::GridView>("flxgrdElec");
     table->grid().setCurrent(1, 3);

@@ -277,8 +277,8 @@ HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *pa
         connect(option, &QRadioButton::clicked, this, &HistogramWindow::replot);
     for (QLineEdit *edit : {minFilter_, maxFilter_})
         connect(edit, &QLineEdit::textEdited, this, [this] {
-            histogram_.txtMINFilter = minFilter_->text().toStdString();
-            histogram_.txtMAXFilter = maxFilter_->text().toStdString();
+            histogram_.minFilterText = minFilter_->text().toStdString();
+            histogram_.maxFilterText = maxFilter_->text().toStdString();
             filtersChanged();
         });
     for (QRadioButton *option : {outside_, inside_})
@@ -294,19 +294,19 @@ void HistogramWindow::showBoxes() {
     filling_ = true;
     unit_->setText(QString::fromStdString(histogram_.unitCaption));
     unitFilter_->setText(QString::fromStdString(histogram_.unitCaption));
-    min_->setText(QString::fromStdString(histogram_.txtMIN));
-    max_->setText(QString::fromStdString(histogram_.txtMAX));
-    average_->setText(QString::fromStdString(histogram_.txtAver));
-    median_->setText(QString::fromStdString(histogram_.txtMedian));
-    stDev_->setText(QString::fromStdString(histogram_.txtStDev));
-    minFilter_->setText(QString::fromStdString(histogram_.txtMINFilter));
-    maxFilter_->setText(QString::fromStdString(histogram_.txtMAXFilter));
-    barWidth_->setText(QString::fromStdString(histogram_.txtBarWidth));
-    bins_->setText(QString::fromStdString(histogram_.lblNumber));
-    xNr_[0]->setText(QString::fromStdString(histogram_.txtXnr0));
-    xNr_[1]->setText(QString::fromStdString(histogram_.txtXnr1));
-    yNr_[0]->setText(QString::fromStdString(histogram_.txtYnr0));
-    yNr_[1]->setText(QString::fromStdString(histogram_.txtYnr1));
+    min_->setText(QString::fromStdString(histogram_.minValueText));
+    max_->setText(QString::fromStdString(histogram_.maxValueText));
+    average_->setText(QString::fromStdString(histogram_.averageText));
+    median_->setText(QString::fromStdString(histogram_.medianText));
+    stDev_->setText(QString::fromStdString(histogram_.deviationText));
+    minFilter_->setText(QString::fromStdString(histogram_.minFilterText));
+    maxFilter_->setText(QString::fromStdString(histogram_.maxFilterText));
+    barWidth_->setText(QString::fromStdString(histogram_.barWidthText));
+    bins_->setText(QString::fromStdString(histogram_.numberLabel));
+    xNr_[0]->setText(QString::fromStdString(histogram_.xTickCountText));
+    xNr_[1]->setText(QString::fromStdString(histogram_.xRangeText));
+    yNr_[0]->setText(QString::fromStdString(histogram_.yTickCountText));
+    yNr_[1]->setText(QString::fromStdString(histogram_.yRangeText));
     filling_ = false;
 }
 
@@ -325,11 +325,11 @@ void HistogramWindow::build(const qc::ColumnValues &values) {
 void HistogramWindow::replot() {
     if (filling_)
         return;
-    histogram_.txtBarWidth = barWidth_->text().toStdString();
-    histogram_.txtXnr0 = xNr_[0]->text().toStdString();
-    histogram_.txtXnr1 = xNr_[1]->text().toStdString();
-    histogram_.txtYnr0 = yNr_[0]->text().toStdString();
-    histogram_.txtYnr1 = yNr_[1]->text().toStdString();
+    histogram_.barWidthText = barWidth_->text().toStdString();
+    histogram_.xTickCountText = xNr_[0]->text().toStdString();
+    histogram_.xRangeText = xNr_[1]->text().toStdString();
+    histogram_.yTickCountText = yNr_[0]->text().toStdString();
+    histogram_.yRangeText = yNr_[1]->text().toStdString();
     histogram_.xRange = xOpt_[1]->isChecked();
     histogram_.yRange = yOpt_[1]->isChecked();
     const auto outcome = histogram_.replot();

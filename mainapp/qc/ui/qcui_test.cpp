@@ -85,7 +85,7 @@ TEST(QuadTablePanel, RemovalUndoAndSaveThroughTheControls) {
     // The load also set the background resistivity: the lower median of the apparent resistivities.
     std::vector<double> rho;
     for (int i = 1; i <= 5; ++i)
-        rho.push_back(s.context->form.dQuadRho(i));
+        rho.push_back(s.context->form.quadResistivities(i));
     std::sort(rho.begin(), rho.end());
     EXPECT_EQ(settingValue(s.session.project(), 56), qc::roundedText(std::fabs(rho[2]), 1));
     choose(child<QComboBox>(panel, "cmbCab"), "C3");
@@ -148,7 +148,7 @@ TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
     child<QPushButton>(*second, "cmdApply")->click();
     EXPECT_EQ(s.flags(), (std::vector<int>{0, 0, 0, 0, 1}));
     ASSERT_TRUE(s.context->histogram);
-    EXPECT_EQ(s.context->histogram->histogram().lNumValues, 4);
+    EXPECT_EQ(s.context->histogram->histogram().valueCount, 4);
     QApplication::processEvents();
 }
 

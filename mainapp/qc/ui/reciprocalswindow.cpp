@@ -158,7 +158,7 @@ void ReciprocalsWindow::runCheck() {
 
 void ReciprocalsWindow::saveTable() {
     auto &session = context_->session;
-    if (!context_->reciprocals.bRecChecked) {
+    if (!context_->reciprocals.reciprocalsChecked) {
         session.prompt().message(
             "Reciprocals not calculated.", AppTitle,
             quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
