@@ -76,40 +76,40 @@ void DataMergeWindow::build() {
     };
 
     // File Manager.
-    frmFiles_ = named(new QGroupBox("File Manager", this), "frmFiles");
-    lstFiles_ = named(new QListWidget(frmFiles_), "lstFiles");
-    prgFileLoad_ = named(new QProgressBar(frmFiles_), "prgFileLoad");
-    prgFileLoad_->setRange(0, 100);
-    lblLoading_ = named(new QLabel("Loading files...", frmFiles_), "lblLoading");
-    lblLoading_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *cmdAdd = named(new QToolButton(frmFiles_), "cmdAdd");
+    filesFrame_ = named(new QGroupBox("File Manager", this), "frmFiles");
+    fileList_ = named(new QListWidget(filesFrame_), "lstFiles");
+    loadProgress_ = named(new QProgressBar(filesFrame_), "prgFileLoad");
+    loadProgress_->setRange(0, 100);
+    loadingLabel_ = named(new QLabel("Loading files...", filesFrame_), "lblLoading");
+    loadingLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *cmdAdd = named(new QToolButton(filesFrame_), "cmdAdd");
     cmdAdd->setText("+");
     cmdAdd->setToolTip("Reset of the loaded files");
-    auto *lblAdd = named(new QLabel("<u>Add new data files</u>", frmFiles_), "lblAdd");
-    auto *files = new QVBoxLayout(frmFiles_);
-    files->addWidget(lstFiles_, 1);
-    files->addWidget(lblLoading_);
-    files->addWidget(prgFileLoad_);
+    auto *lblAdd = named(new QLabel("<u>Add new data files</u>", filesFrame_), "lblAdd");
+    auto *files = new QVBoxLayout(filesFrame_);
+    files->addWidget(fileList_, 1);
+    files->addWidget(loadingLabel_);
+    files->addWidget(loadProgress_);
     auto *add = new QHBoxLayout;
     add->addWidget(cmdAdd);
     add->addWidget(lblAdd, 1);
     files->addLayout(add);
     connect(cmdAdd, &QToolButton::clicked, this, &DataMergeWindow::addClicked);
-    connect(lstFiles_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        showFile(lstFiles_->row(item));
+    connect(fileList_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        showFile(fileList_->row(item));
     });
-    connect(lstFiles_, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        const int row = lstFiles_->row(item);
+    connect(fileList_, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        const int row = fileList_->row(item);
         if (!filling_ && row >= 0 && row < static_cast<int>(model_.entries.size()))
             model_.entries[static_cast<std::size_t>(row)].ticked = item->checkState() == Qt::Checked;
     });
 
     // Merge and load selected files.
-    frmImport_ = named(new QGroupBox("Merge and load selected files", this), "frmImport");
+    importFrame_ = named(new QGroupBox("Merge and load selected files", this), "frmImport");
     QFont big("Verdana");
     big.setPointSizeF(9.75);
-    auto *cmdImport = named(new QPushButton("Import", frmImport_), "cmdImport");
-    auto *cmdCancel = named(new QPushButton("Cancel", frmImport_), "cmdCancel");
+    auto *cmdImport = named(new QPushButton("Import", importFrame_), "cmdImport");
+    auto *cmdCancel = named(new QPushButton("Cancel", importFrame_), "cmdCancel");
     cmdImport->setFont(big);
     cmdCancel->setFont(big);
     // Enter belongs to the table's in-cell editor: no button of the window is pressed by it.
@@ -117,24 +117,24 @@ void DataMergeWindow::build() {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    chkDupl_ = named(new QCheckBox("Remove duplicated electrodes", frmImport_), "chkDupl");
-    auto *lblTol = named(new QLabel("Tolerance (m):", frmImport_), "lblTableConv");
-    txtdTol_ = named(new QLineEdit("0.000001", frmImport_), "txtdTol");
+    duplicatesBox_ = named(new QCheckBox("Remove duplicated electrodes", importFrame_), "chkDupl");
+    auto *lblTol = named(new QLabel("Tolerance (m):", importFrame_), "lblTableConv");
+    toleranceBox_ = named(new QLineEdit("0.000001", importFrame_), "txtdTol");
     // The removal of duplicated electrodes comes with the electrode manager's duplicate search.
-    for (QWidget *w : std::initializer_list<QWidget *>{chkDupl_, lblTol, txtdTol_})
+    for (QWidget *w : std::initializer_list<QWidget *>{duplicatesBox_, lblTol, toleranceBox_})
         w->setEnabled(static_cast<bool>(model_.duplicates));
-    auto *imp = new QGridLayout(frmImport_);
+    auto *imp = new QGridLayout(importFrame_);
     imp->addWidget(cmdImport, 0, 0);
     imp->addWidget(cmdCancel, 0, 1);
-    imp->addWidget(chkDupl_, 1, 0, 1, 2);
+    imp->addWidget(duplicatesBox_, 1, 0, 1, 2);
     imp->addWidget(lblTol, 2, 0);
-    imp->addWidget(txtdTol_, 2, 1);
+    imp->addWidget(toleranceBox_, 2, 1);
     connect(cmdImport, &QPushButton::clicked, this, &DataMergeWindow::importClicked);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // File Inspector: the table, the transform, the remote note and the measurement details.
-    frmInspect_ = named(new QGroupBox("File Inspector", this), "frmInspect");
-    elec_ = named(new quarvo::GridView(elecGrid_, frmInspect_), "flxgrdElec");
+    inspectFrame_ = named(new QGroupBox("File Inspector", this), "frmInspect");
+    elec_ = named(new quarvo::GridView(elecGrid_, inspectFrame_), "flxgrdElec");
     // Narrow number columns, so that the whole table fits the inspector.
     const int widths[6] = {500, 1100, 600, 1100, 1100, 1100};
     for (int c = 0; c < 6; ++c)
@@ -152,76 +152,76 @@ void DataMergeWindow::build() {
         elec_, fieldimport::ElectrodeTableEditor(emptyArrays_, elecGrid_, prompt_),
         [this](const fieldimport::EditOutcome &outcome) {
             if (outcome.refill)
-                showFile(lstFiles_->currentRow());
+                showFile(fileList_->currentRow());
         });
     controls_["txtElec"] = editing_->textBox();
 
-    frmElec_ = named(new QGroupBox("Manage electrodes", frmInspect_), "frmElec");
+    electrodesFrame_ = named(new QGroupBox("Manage electrodes", inspectFrame_), "frmElec");
     auto field = [this](const char *name) {
-        auto *t = named(new QLineEdit("0", frmElec_), name);
+        auto *t = named(new QLineEdit("0", electrodesFrame_), name);
         t->setMaximumWidth(70);
         return t;
     };
-    txtX_ = field("txtX");
-    txtY_ = field("txtY");
-    txtZ_ = field("txtZ");
-    txtAngle_ = field("txtAngle");
-    txtOffset_ = field("txtOffset");
-    chkRad_ = named(new QCheckBox("rad", frmElec_), "chkRad");
-    auto *cmdModify = named(new QToolButton(frmElec_), "cmdModify");
+    xShiftBox_ = field("txtX");
+    yShiftBox_ = field("txtY");
+    zShiftBox_ = field("txtZ");
+    angleBox_ = field("txtAngle");
+    offsetBox_ = field("txtOffset");
+    radiansBox_ = named(new QCheckBox("rad", electrodesFrame_), "chkRad");
+    auto *cmdModify = named(new QToolButton(electrodesFrame_), "cmdModify");
     cmdModify->setText("\u21bb");
     cmdModify->setToolTip("Reset of the loaded files");
-    auto *el = new QGridLayout(frmElec_);
-    el->addWidget(named(new QLabel("Shift electrodes", frmElec_), "lblShift"), 0, 0);
-    el->addWidget(named(new QLabel("X(m)", frmElec_), "lblX"), 0, 1);
-    el->addWidget(txtX_, 0, 2);
-    el->addWidget(named(new QLabel("Y(m)", frmElec_), "lblY"), 0, 3);
-    el->addWidget(txtY_, 0, 4);
-    el->addWidget(named(new QLabel("Z(m)", frmElec_), "lblZ"), 0, 5);
-    el->addWidget(txtZ_, 0, 6);
-    el->addWidget(named(new QLabel("XY plane rotation (angle)", frmElec_), "lblAngle"), 1, 0);
-    el->addWidget(txtAngle_, 1, 2);
-    el->addWidget(chkRad_, 1, 3);
-    el->addWidget(named(new QLabel("Add offset to electrode numbers", frmElec_), "Label2"), 2, 0);
-    el->addWidget(txtOffset_, 2, 2);
+    auto *el = new QGridLayout(electrodesFrame_);
+    el->addWidget(named(new QLabel("Shift electrodes", electrodesFrame_), "lblShift"), 0, 0);
+    el->addWidget(named(new QLabel("X(m)", electrodesFrame_), "lblX"), 0, 1);
+    el->addWidget(xShiftBox_, 0, 2);
+    el->addWidget(named(new QLabel("Y(m)", electrodesFrame_), "lblY"), 0, 3);
+    el->addWidget(yShiftBox_, 0, 4);
+    el->addWidget(named(new QLabel("Z(m)", electrodesFrame_), "lblZ"), 0, 5);
+    el->addWidget(zShiftBox_, 0, 6);
+    el->addWidget(named(new QLabel("XY plane rotation (angle)", electrodesFrame_), "lblAngle"), 1, 0);
+    el->addWidget(angleBox_, 1, 2);
+    el->addWidget(radiansBox_, 1, 3);
+    el->addWidget(named(new QLabel("Add offset to electrode numbers", electrodesFrame_), "Label2"), 2, 0);
+    el->addWidget(offsetBox_, 2, 2);
     el->addWidget(cmdModify, 3, 0, Qt::AlignRight);
-    el->addWidget(named(new QLabel("<u>Modify set of electrodes</u>", frmElec_), "lblOffset"), 3, 1, 1, 4);
+    el->addWidget(named(new QLabel("<u>Modify set of electrodes</u>", electrodesFrame_), "lblOffset"), 3, 1, 1, 4);
     connect(cmdModify, &QToolButton::clicked, this, &DataMergeWindow::modifyClicked);
 
-    lblRemote_ = named(new QLabel(frmInspect_), "lblRemote");
-    lblRemote_->setStyleSheet("color: rgb(128, 128, 128);");
-    lblRemote_->hide();
+    remoteLabel_ = named(new QLabel(inspectFrame_), "lblRemote");
+    remoteLabel_->setStyleSheet("color: rgb(128, 128, 128);");
+    remoteLabel_->hide();
 
-    frmData_ = named(new QGroupBox("Measurements details", frmInspect_), "frmData");
-    lblNElec_ = named(new QLabel("Total electrodes:", frmData_), "LblNElec");
-    lblNQuad_ = named(new QLabel("Total quadrupoles: ", frmData_), "lblNQuad");
-    lblDataType_ = named(new QLabel("Type of measurements:", frmData_), "lblDataType");
-    lblFreq_ = named(new QLabel("Base frequency:", frmData_), "lblFreq");
-    lblIPWind_ = named(new QLabel("Number of measured IP windows:", frmData_), "lblIPWind");
-    auto *data = new QVBoxLayout(frmData_);
-    for (QLabel *l : {lblNElec_, lblNQuad_, lblDataType_, lblFreq_, lblIPWind_})
+    dataFrame_ = named(new QGroupBox("Measurements details", inspectFrame_), "frmData");
+    electrodeCountLabel_ = named(new QLabel("Total electrodes:", dataFrame_), "LblNElec");
+    quadrupoleCountLabel_ = named(new QLabel("Total quadrupoles: ", dataFrame_), "lblNQuad");
+    dataTypeLabel_ = named(new QLabel("Type of measurements:", dataFrame_), "lblDataType");
+    frequencyLabel_ = named(new QLabel("Base frequency:", dataFrame_), "lblFreq");
+    ipWindowsLabel_ = named(new QLabel("Number of measured IP windows:", dataFrame_), "lblIPWind");
+    auto *data = new QVBoxLayout(dataFrame_);
+    for (QLabel *l : {electrodeCountLabel_, quadrupoleCountLabel_, dataTypeLabel_, frequencyLabel_, ipWindowsLabel_})
         data->addWidget(l);
 
-    auto *inspect = new QVBoxLayout(frmInspect_);
+    auto *inspect = new QVBoxLayout(inspectFrame_);
     inspect->addWidget(elec_, 1);
     auto *below = new QHBoxLayout;
     auto *left = new QVBoxLayout;
-    left->addWidget(frmElec_);
-    left->addWidget(lblRemote_);
+    left->addWidget(electrodesFrame_);
+    left->addWidget(remoteLabel_);
     left->addStretch();
     below->addLayout(left);
-    below->addWidget(frmData_);
+    below->addWidget(dataFrame_);
     inspect->addLayout(below);
 
-    for (QGroupBox *box : {frmFiles_, frmImport_, frmInspect_, frmElec_, frmData_})
+    for (QGroupBox *box : {filesFrame_, importFrame_, inspectFrame_, electrodesFrame_, dataFrame_})
         bold(box);
 
     auto *leftColumn = new QVBoxLayout;
-    leftColumn->addWidget(frmFiles_, 1);
-    leftColumn->addWidget(frmImport_);
+    leftColumn->addWidget(filesFrame_, 1);
+    leftColumn->addWidget(importFrame_);
     auto *all = new QHBoxLayout(this);
     all->addLayout(leftColumn, 1);
-    all->addWidget(frmInspect_, 3);
+    all->addWidget(inspectFrame_, 3);
     resize(1100, 640);
 }
 
@@ -232,10 +232,10 @@ void DataMergeWindow::showEvent(QShowEvent *event) {
 }
 
 void DataMergeWindow::setLoading(bool loading) {
-    for (QGroupBox *box : {frmFiles_, frmInspect_, frmImport_, frmElec_, frmData_})
+    for (QGroupBox *box : {filesFrame_, inspectFrame_, importFrame_, electrodesFrame_, dataFrame_})
         box->setEnabled(!loading);
-    lblLoading_->setVisible(loading);
-    prgFileLoad_->setVisible(loading);
+    loadingLabel_->setVisible(loading);
+    loadProgress_->setVisible(loading);
     if (loading)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
@@ -245,7 +245,7 @@ void DataMergeWindow::setLoading(bool loading) {
 void DataMergeWindow::appendEntries(std::size_t from) {
     filling_ = true;
     for (std::size_t i = from; i < model_.entries.size(); ++i) {
-        auto *item = new QListWidgetItem(q(model_.entries[i].text), lstFiles_);
+        auto *item = new QListWidgetItem(q(model_.entries[i].text), fileList_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(model_.entries[i].ticked ? Qt::Checked : Qt::Unchecked);
     }
@@ -258,7 +258,7 @@ void DataMergeWindow::loadFiles() {
     loading_ = true;
     setLoading(true);
     model_.progress = [this](double value) {
-        prgFileLoad_->setValue(static_cast<int>(value));
+        loadProgress_->setValue(static_cast<int>(value));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     model_.activate();
@@ -293,37 +293,37 @@ void DataMergeWindow::showFile(int index) {
         return;
     auto &record = model_.loadedFiles[static_cast<std::size_t>(index) + 1];
     const fieldimport::FileInspector view = model_.inspect(index);
-    frmInspect_->setTitle(q(view.caption));
+    inspectFrame_->setTitle(q(view.caption));
     fieldimport::fillElectrodeTable(elecGrid_, record.data);
     editing_->setArrays(record.data);
-    lblRemote_->setText(q(view.remoteNote));
-    lblRemote_->setVisible(!view.remoteNote.empty());
-    lblNElec_->setText(q(view.electrodes));
-    lblNQuad_->setText(q(view.quadrupoles));
-    lblDataType_->setText(q(view.measurementType));
-    lblDataType_->setEnabled(view.measurementTypeEnabled);
-    lblFreq_->setText(q(view.baseFrequency));
-    lblFreq_->setEnabled(view.baseFrequencyEnabled);
-    lblIPWind_->setText(q(view.ipWindows));
+    remoteLabel_->setText(q(view.remoteNote));
+    remoteLabel_->setVisible(!view.remoteNote.empty());
+    electrodeCountLabel_->setText(q(view.electrodes));
+    quadrupoleCountLabel_->setText(q(view.quadrupoles));
+    dataTypeLabel_->setText(q(view.measurementType));
+    dataTypeLabel_->setEnabled(view.measurementTypeEnabled);
+    frequencyLabel_->setText(q(view.baseFrequency));
+    frequencyLabel_->setEnabled(view.baseFrequencyEnabled);
+    ipWindowsLabel_->setText(q(view.ipWindows));
 }
 
 void DataMergeWindow::modifyClicked() {
-    const int index = lstFiles_->currentRow();
+    const int index = fileList_->currentRow();
     fieldimport::ElectrodeTransform t;
-    t.x = txtX_->text().toStdString();
-    t.y = txtY_->text().toStdString();
-    t.z = txtZ_->text().toStdString();
-    t.angle = txtAngle_->text().toStdString();
-    t.offset = txtOffset_->text().toStdString();
-    t.radians = chkRad_->checkState() != Qt::Unchecked;
+    t.x = xShiftBox_->text().toStdString();
+    t.y = yShiftBox_->text().toStdString();
+    t.z = zShiftBox_->text().toStdString();
+    t.angle = angleBox_->text().toStdString();
+    t.offset = offsetBox_->text().toStdString();
+    t.radians = radiansBox_->checkState() != Qt::Unchecked;
     if (model_.modify(index, t))
         showFile(index);
 }
 
 void DataMergeWindow::importClicked() {
     quarvo::BusyCursor busy;
-    model_.removeDuplicates = chkDupl_->isChecked();
-    model_.tolerance = txtdTol_->text().toStdString();
+    model_.removeDuplicates = duplicatesBox_->isChecked();
+    model_.tolerance = toleranceBox_->text().toStdString();
     model_.setDefaults = [this] { runs::WorkspaceCommands(session_, runs::Workspace::Inversion).resetDefaults(); };
     if (model_.merge() != fieldimport::MergeOutcome::Merged)
         return;

@@ -67,12 +67,12 @@ private:
     ProjectData emptyArrays_;
     quarvo::Grid elecGrid_;
     QMap<QString, QWidget *> controls_;
-    QGroupBox *frmFiles_, *frmInspect_, *frmElec_, *frmData_, *frmImport_;
-    QListWidget *lstFiles_;
-    QProgressBar *prgFileLoad_;
-    QLabel *lblLoading_, *lblRemote_, *lblNElec_, *lblNQuad_, *lblDataType_, *lblFreq_, *lblIPWind_;
-    QLineEdit *txtX_, *txtY_, *txtZ_, *txtAngle_, *txtOffset_, *txtdTol_;
-    QCheckBox *chkRad_, *chkDupl_;
+    QGroupBox *filesFrame_, *inspectFrame_, *electrodesFrame_, *dataFrame_, *importFrame_;
+    QListWidget *fileList_;
+    QProgressBar *loadProgress_;
+    QLabel *loadingLabel_, *remoteLabel_, *electrodeCountLabel_, *quadrupoleCountLabel_, *dataTypeLabel_, *frequencyLabel_, *ipWindowsLabel_;
+    QLineEdit *xShiftBox_, *yShiftBox_, *zShiftBox_, *angleBox_, *offsetBox_, *toleranceBox_;
+    QCheckBox *radiansBox_, *duplicatesBox_;
     quarvo::GridView *elec_;
     ElectrodeTableEditing *editing_ = nullptr;
     bool filling_ = false;

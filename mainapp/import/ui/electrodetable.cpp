@@ -5,45 +5,45 @@ namespace importui {
 ElectrodeTableEditing::ElectrodeTableEditing(quarvo::GridView *view, fieldimport::ElectrodeTableEditor editor,
                                              std::function<void(const fieldimport::EditOutcome &)> edited)
     : QObject(view), view_(view), editor_(std::move(editor)), edited_(std::move(edited)) {
-    txtElec_ = new QLineEdit(view->parentWidget());
-    txtElec_->setObjectName("txtElec");
-    txtElec_->setFrame(false);
-    txtElec_->hide();
-    connect(txtElec_, &QLineEdit::returnPressed, this, [this] {
-        txtElec_->hide();
-        handle(editor_.commit(txtElec_->text().toStdString()));
+    cellEditor_ = new QLineEdit(view->parentWidget());
+    cellEditor_->setObjectName("txtElec");
+    cellEditor_->setFrame(false);
+    cellEditor_->hide();
+    connect(cellEditor_, &QLineEdit::returnPressed, this, [this] {
+        cellEditor_->hide();
+        handle(editor_.commit(cellEditor_->text().toStdString()));
     });
     connect(view, &quarvo::GridView::mousePressed, this, [this](Qt::MouseButton button) {
         const bool open = editor_.editor().open;
-        const auto outcome = editor_.mouseDown(button == Qt::LeftButton, txtElec_->text().toStdString());
+        const auto outcome = editor_.mouseDown(button == Qt::LeftButton, cellEditor_->text().toStdString());
         if (open && !editor_.editor().open)
-            txtElec_->hide();
+            cellEditor_->hide();
         handle(outcome);
     });
     connect(view, &quarvo::GridView::cellDoubleClicked, this, [this] {
         const bool open = editor_.editor().open;
-        const auto outcome = editor_.doubleClick(txtElec_->text().toStdString());
+        const auto outcome = editor_.doubleClick(cellEditor_->text().toStdString());
         if (open && !editor_.editor().open)
-            txtElec_->hide();
+            cellEditor_->hide();
         handle(outcome);
     });
 }
 
 void ElectrodeTableEditing::setArrays(ProjectData &arrays) {
     editor_.setArrays(arrays);
-    txtElec_->hide();
+    cellEditor_->hide();
 }
 
 void ElectrodeTableEditing::handle(const fieldimport::EditOutcome &outcome) {
     if (outcome.editorOpened) {
         const auto &cell = editor_.editor();
         view_->refresh();
-        txtElec_->setGeometry(view_->cellRect(cell.row, cell.col));
-        txtElec_->setText(QString::fromStdString(cell.text));
-        txtElec_->selectAll();
-        txtElec_->show();
-        txtElec_->raise();
-        txtElec_->setFocus();
+        cellEditor_->setGeometry(view_->cellRect(cell.row, cell.col));
+        cellEditor_->setText(QString::fromStdString(cell.text));
+        cellEditor_->selectAll();
+        cellEditor_->show();
+        cellEditor_->raise();
+        cellEditor_->setFocus();
     }
     if (edited_)
         edited_(outcome);

@@ -20,7 +20,7 @@ public:
                           std::function<void(const fieldimport::EditOutcome &)> edited);
 
     fieldimport::ElectrodeTableEditor &editor() { return editor_; }
-    QLineEdit *textBox() { return txtElec_; }
+    QLineEdit *textBox() { return cellEditor_; }
     // The table now shows other arrays: an open text box closes unused.
     void setArrays(ProjectData &arrays);
 
@@ -30,7 +30,7 @@ private:
     quarvo::GridView *view_;
     fieldimport::ElectrodeTableEditor editor_;
     std::function<void(const fieldimport::EditOutcome &)> edited_;
-    QLineEdit *txtElec_;
+    QLineEdit *cellEditor_;
 };
 
 } // namespace importui

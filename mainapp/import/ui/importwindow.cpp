@@ -104,7 +104,7 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
     lblBin->setObjectName("lblBin");
     lblBin->setGeometry(16, 10, 300, 20);
     QToolButton *cmdBin = nullptr;
-    txtBin_ = fileRow("txtBin", "Bin file name", 34, cmdBin, "cmdBin", "Select Bin file");
+    binPathBox_ = fileRow("txtBin", "Bin file name", 34, cmdBin, "cmdBin", "Select Bin file");
 
     auto *frmImporting = new QGroupBox("2. Importing options", this);
     frmImporting->setObjectName("frmImporting");
@@ -117,43 +117,43 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
         profile_[i]->setObjectName(QString("optProfile%1").arg(i));
     }
     profile_[0]->setGeometry(10, 22, 390, 20);
-    txtSeq_ = new QLineEdit(frmImporting);
-    txtSeq_->setObjectName("txtSeq");
-    txtSeq_->setReadOnly(true);
-    txtSeq_->setToolTip("TXT Sequence file name");
-    txtSeq_->setGeometry(30, 44, 320, 24);
-    cmdSeq_ = new QToolButton(frmImporting);
-    cmdSeq_->setObjectName("cmdSeq");
-    cmdSeq_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    cmdSeq_->setToolTip("Select TXT sequence file");
-    cmdSeq_->setGeometry(358, 44, 26, 24);
+    sequencePathBox_ = new QLineEdit(frmImporting);
+    sequencePathBox_->setObjectName("txtSeq");
+    sequencePathBox_->setReadOnly(true);
+    sequencePathBox_->setToolTip("TXT Sequence file name");
+    sequencePathBox_->setGeometry(30, 44, 320, 24);
+    sequenceBrowseButton_ = new QToolButton(frmImporting);
+    sequenceBrowseButton_->setObjectName("cmdSeq");
+    sequenceBrowseButton_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    sequenceBrowseButton_->setToolTip("Select TXT sequence file");
+    sequenceBrowseButton_->setGeometry(358, 44, 26, 24);
     profile_[1]->setGeometry(10, 76, 390, 20);
-    txtConversion_ = new QLineEdit(frmImporting);
-    txtConversion_->setObjectName("txtConversion");
-    txtConversion_->setReadOnly(true);
-    txtConversion_->setToolTip("Conversion Table file name");
-    txtConversion_->setGeometry(30, 98, 320, 24);
-    cmdConversion_ = new QToolButton(frmImporting);
-    cmdConversion_->setObjectName("cmdConversion");
-    cmdConversion_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    cmdConversion_->setToolTip(
+    conversionPathBox_ = new QLineEdit(frmImporting);
+    conversionPathBox_->setObjectName("txtConversion");
+    conversionPathBox_->setReadOnly(true);
+    conversionPathBox_->setToolTip("Conversion Table file name");
+    conversionPathBox_->setGeometry(30, 98, 320, 24);
+    conversionBrowseButton_ = new QToolButton(frmImporting);
+    conversionBrowseButton_->setObjectName("cmdConversion");
+    conversionBrowseButton_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    conversionBrowseButton_->setToolTip(
         "Conversion Table for electrodes: elec_ID, XBin, YBin, ZBin, XNew, YNew, ZNew");
-    cmdConversion_->setGeometry(358, 98, 26, 24);
+    conversionBrowseButton_->setGeometry(358, 98, 26, 24);
     profile_[2]->setGeometry(10, 132, 200, 20);
     profile_[3]->setGeometry(10, 160, 150, 20);
-    chkSnake_ = new QCheckBox("Snake", frmImporting);
-    chkSnake_->setObjectName("chkSnake");
-    chkSnake_->setGeometry(170, 160, 100, 20);
+    snakeBox_ = new QCheckBox("Snake", frmImporting);
+    snakeBox_->setObjectName("chkSnake");
+    snakeBox_->setGeometry(170, 160, 100, 20);
 
-    frmNumbering_ = new QGroupBox("3. Numbering options", this);
-    frmNumbering_->setObjectName("frmNumbering");
-    frmNumbering_->setGeometry(10, 270, 410, 70);
-    auto *lblNumbering = new QLabel("Start numbering along:", frmNumbering_);
+    numberingFrame_ = new QGroupBox("3. Numbering options", this);
+    numberingFrame_->setObjectName("frmNumbering");
+    numberingFrame_->setGeometry(10, 270, 410, 70);
+    auto *lblNumbering = new QLabel("Start numbering along:", numberingFrame_);
     lblNumbering->setObjectName("lblNumbering");
     lblNumbering->setGeometry(10, 22, 200, 18);
     const char *starts[] = {"Xmin", "Xmax", "Ymin ", "Ymax"};
     for (int i = 0; i < 4; ++i) {
-        numbering_[i] = new QRadioButton(starts[i], frmNumbering_);
+        numbering_[i] = new QRadioButton(starts[i], numberingFrame_);
         numbering_[i]->setObjectName(QString("optNumbering%1").arg(i));
         numbering_[i]->setGeometry(10 + 95 * i, 44, 90, 20);
     }
@@ -169,15 +169,15 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
 
     connect(cmdBin, &QToolButton::clicked, this, [this] {
         if (state_.chooseBin(session_.dialog(), session_.prompt()))
-            txtBin_->setText(QString::fromStdString(fieldimport::fileTitle(state_.binFile)));
+            binPathBox_->setText(QString::fromStdString(fieldimport::fileTitle(state_.binFile)));
     });
-    connect(cmdSeq_, &QToolButton::clicked, this, [this] {
+    connect(sequenceBrowseButton_, &QToolButton::clicked, this, [this] {
         if (state_.chooseSequence(session_.dialog(), session_.prompt()))
-            txtSeq_->setText(QString::fromStdString(fieldimport::fileTitle(state_.sequenceFile)));
+            sequencePathBox_->setText(QString::fromStdString(fieldimport::fileTitle(state_.sequenceFile)));
     });
-    connect(cmdConversion_, &QToolButton::clicked, this, [this] {
+    connect(conversionBrowseButton_, &QToolButton::clicked, this, [this] {
         if (state_.chooseConversion(session_.dialog(), session_.prompt()))
-            txtConversion_->setText(QString::fromStdString(fieldimport::fileTitle(state_.conversionFile)));
+            conversionPathBox_->setText(QString::fromStdString(fieldimport::fileTitle(state_.conversionFile)));
     });
     for (int i = 0; i < 4; ++i) {
         connect(profile_[i], &QRadioButton::toggled, this, [this, i](bool on) {
@@ -192,7 +192,7 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
                 state_.start = values[i];
         });
     }
-    connect(chkSnake_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(snakeBox_, &QCheckBox::toggled, this, [this](bool on) {
         if (state_.snakeEnabled())
             state_.snake = on;
     });
@@ -204,12 +204,12 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
 }
 
 void BinFileDialog::refresh() {
-    cmdSeq_->setEnabled(state_.sequenceButtonEnabled());
-    cmdConversion_->setEnabled(state_.conversionButtonEnabled());
-    frmNumbering_->setEnabled(state_.numberingEnabled());
-    chkSnake_->setEnabled(state_.snakeEnabled());
-    const QSignalBlocker block(chkSnake_);
-    chkSnake_->setChecked(state_.snakeShown());
+    sequenceBrowseButton_->setEnabled(state_.sequenceButtonEnabled());
+    conversionBrowseButton_->setEnabled(state_.conversionButtonEnabled());
+    numberingFrame_->setEnabled(state_.numberingEnabled());
+    snakeBox_->setEnabled(state_.snakeEnabled());
+    const QSignalBlocker block(snakeBox_);
+    snakeBox_->setChecked(state_.snakeShown());
 }
 
 void BinFileDialog::accept() {
@@ -300,7 +300,7 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
         else if (event == shell::SessionEvent::SettingsChanged)
             refresh();
     });
-    optQuadrupoles();
+    showQuadrupoles();
     refresh();
 }
 
@@ -309,7 +309,7 @@ ImportWindow::~ImportWindow() {
 }
 
 QWidget *ImportWindow::panel(const QString &name, const QString &header, QColor colour, int lineEnd) {
-    auto *p = new QWidget(frmView_);
+    auto *p = new QWidget(viewFrame_);
     p->setObjectName(name);
     auto *title = new QLabel(header, p);
     title->setObjectName(name == "frmImport"        ? "lblSyscal"
@@ -335,42 +335,42 @@ QWidget *ImportWindow::panel(const QString &name, const QString &header, QColor 
 }
 
 void ImportWindow::build() {
-    frmView_ = new QGroupBox("Current Schedule", this);
-    frmView_->setObjectName("frmView");
-    controls_["frmView"] = frmView_;
+    viewFrame_ = new QGroupBox("Current Schedule", this);
+    viewFrame_->setObjectName("frmView");
+    controls_["frmView"] = viewFrame_;
     buildView();
     buildTemp();
     buildOptions();
-    frmDo_ = new QGroupBox("Tools", this);
-    frmDo_->setObjectName("frmDo");
-    controls_["frmDo"] = frmDo_;
+    toolsFrame_ = new QGroupBox("Tools", this);
+    toolsFrame_->setObjectName("frmDo");
+    controls_["frmDo"] = toolsFrame_;
 }
 
 void ImportWindow::buildTemp() {
-    frmTemp_ = new QGroupBox("Temp Schedule", this);
-    frmTemp_->setObjectName("frmTemp");
-    QFont bold = frmTemp_->font();
+    scheduleFrame_ = new QGroupBox("Temp Schedule", this);
+    scheduleFrame_->setObjectName("frmTemp");
+    QFont bold = scheduleFrame_->font();
     bold.setPointSize(8);
     bold.setBold(true);
-    frmTemp_->setFont(bold);
-    controls_["frmTemp"] = frmTemp_;
-    optTempElect_ = pushOption("Electrodes", frmTemp_);
-    optTempElect_->setObjectName("optTempElect");
-    optTempQuad_ = pushOption("Field Data", frmTemp_);
-    optTempQuad_->setObjectName("OptTempQuad");
-    optTempQuad_->setChecked(true);
-    controls_["optTempElect"] = optTempElect_;
-    controls_["OptTempQuad"] = optTempQuad_;
-    tempQ_ = new quarvo::GridView(model_->tempData, frmTemp_);
-    tempQ_->setObjectName("flxgrdTempQ");
-    tempE_ = new quarvo::GridView(model_->tempElectrodes, frmTemp_);
-    tempE_->setObjectName("flxgrdTempE");
+    scheduleFrame_->setFont(bold);
+    controls_["frmTemp"] = scheduleFrame_;
+    tempElectrodesButton_ = pushOption("Electrodes", scheduleFrame_);
+    tempElectrodesButton_->setObjectName("optTempElect");
+    tempQuadrupolesButton_ = pushOption("Field Data", scheduleFrame_);
+    tempQuadrupolesButton_->setObjectName("OptTempQuad");
+    tempQuadrupolesButton_->setChecked(true);
+    controls_["optTempElect"] = tempElectrodesButton_;
+    controls_["OptTempQuad"] = tempQuadrupolesButton_;
+    tempQuadrupoleGrid_ = new quarvo::GridView(model_->tempData, scheduleFrame_);
+    tempQuadrupoleGrid_->setObjectName("flxgrdTempQ");
+    tempElectrodeGrid_ = new quarvo::GridView(model_->tempElectrodes, scheduleFrame_);
+    tempElectrodeGrid_->setObjectName("flxgrdTempE");
     QFont plain = font();
     plain.setBold(false); // set explicitly, or the frame's bold caption font would reach the cells
-    tempQ_->setFont(plain);
-    tempE_->setFont(plain);
+    tempQuadrupoleGrid_->setFont(plain);
+    tempElectrodeGrid_->setFont(plain);
     using Look = quarvo::GridView::Look;
-    tempQ_->setLook([](int row, int col) {
+    tempQuadrupoleGrid_->setLook([](int row, int col) {
         Look l;
         if (row == 0)
             l.alignment = col == 0 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter;
@@ -380,102 +380,102 @@ void ImportWindow::buildTemp() {
             l.alignment = Qt::AlignRight | Qt::AlignVCenter;
         return l;
     });
-    tempE_->setLook([](int row, int col) {
+    tempElectrodeGrid_->setLook([](int row, int col) {
         Look l;
         l.alignment = row == 0   ? Qt::Alignment(Qt::AlignCenter)
                       : col >= 1 ? Qt::AlignRight | Qt::AlignTop
                                  : Qt::AlignLeft | Qt::AlignVCenter;
         return l;
     });
-    tempE_->hide();
-    controls_["flxgrdTempQ"] = tempQ_;
-    controls_["flxgrdTempE"] = tempE_;
-    connect(optTempElect_, &QPushButton::toggled, this, [this](bool on) {
-        tempE_->setVisible(on);
-        tempQ_->setVisible(!on);
+    tempElectrodeGrid_->hide();
+    controls_["flxgrdTempQ"] = tempQuadrupoleGrid_;
+    controls_["flxgrdTempE"] = tempElectrodeGrid_;
+    connect(tempElectrodesButton_, &QPushButton::toggled, this, [this](bool on) {
+        tempElectrodeGrid_->setVisible(on);
+        tempQuadrupoleGrid_->setVisible(!on);
     });
-    frmTemp_->hide();
+    scheduleFrame_->hide();
 }
 
 void ImportWindow::buildOptions() {
-    frmOptions_ = new QGroupBox("Importing Options", this);
-    frmOptions_->setObjectName("frmImportingOpt");
-    controls_["frmImportingOpt"] = frmOptions_;
-    auto *lblCable = new QLabel("Cable name:", frmOptions_);
+    optionsFrame_ = new QGroupBox("Importing Options", this);
+    optionsFrame_->setObjectName("frmImportingOpt");
+    controls_["frmImportingOpt"] = optionsFrame_;
+    auto *lblCable = new QLabel("Cable name:", optionsFrame_);
     lblCable->setGeometry(10, 24, 80, 22);
-    txtCableName_ = new QLineEdit(frmOptions_);
-    txtCableName_->setObjectName("txtCableName");
-    txtCableName_->setGeometry(92, 24, 120, 22);
-    optNew_ = new QRadioButton("New Cable", frmOptions_);
-    optNew_->setObjectName("optAdd0");
-    optNew_->setGeometry(228, 24, 100, 22);
-    optNew_->setChecked(true);
-    optUse_ = new QRadioButton("Use cable:", frmOptions_);
-    optUse_->setObjectName("optAdd1");
-    optUse_->setGeometry(330, 24, 90, 22);
-    cmbCable_ = new QComboBox(frmOptions_);
-    cmbCable_->setObjectName("cmbCable");
-    cmbCable_->setEditable(true);
-    cmbCable_->setGeometry(422, 24, 140, 22);
-    chkAppend_ = new QCheckBox("Append electrodes", frmOptions_);
-    chkAppend_->setObjectName("chkAppend");
-    chkAppend_->setGeometry(574, 24, 150, 22);
-    auto *lblRemote = new QLabel("Remote poles on a separate cable", frmOptions_);
+    cableNameBox_ = new QLineEdit(optionsFrame_);
+    cableNameBox_->setObjectName("txtCableName");
+    cableNameBox_->setGeometry(92, 24, 120, 22);
+    newCableOption_ = new QRadioButton("New Cable", optionsFrame_);
+    newCableOption_->setObjectName("optAdd0");
+    newCableOption_->setGeometry(228, 24, 100, 22);
+    newCableOption_->setChecked(true);
+    useCableOption_ = new QRadioButton("Use cable:", optionsFrame_);
+    useCableOption_->setObjectName("optAdd1");
+    useCableOption_->setGeometry(330, 24, 90, 22);
+    cableList_ = new QComboBox(optionsFrame_);
+    cableList_->setObjectName("cmbCable");
+    cableList_->setEditable(true);
+    cableList_->setGeometry(422, 24, 140, 22);
+    appendBox_ = new QCheckBox("Append electrodes", optionsFrame_);
+    appendBox_->setObjectName("chkAppend");
+    appendBox_->setGeometry(574, 24, 150, 22);
+    auto *lblRemote = new QLabel("Remote poles on a separate cable", optionsFrame_);
     lblRemote->setObjectName("lblRemote");
     lblRemote->setGeometry(10, 52, 260, 20);
     for (int set = 0; set < 2; ++set) {
         const int y = 76 + 28 * set;
-        lblRem_[set] = new QLabel(set == 0 ? "Current pole" : "Current Pole 2", frmOptions_);
-        lblRem_[set]->setObjectName(set == 0 ? "lblRem1" : "lblRem2");
-        lblRem_[set]->setGeometry(10, y, 110, 22);
+        remoteLabels_[set] = new QLabel(set == 0 ? "Current pole" : "Current Pole 2", optionsFrame_);
+        remoteLabels_[set]->setObjectName(set == 0 ? "lblRem1" : "lblRem2");
+        remoteLabels_[set]->setGeometry(10, y, 110, 22);
         const char *axes[] = {"X", "Y", "Z"};
         for (int a = 0; a < 3; ++a) {
-            lblCoord_[set][a] = new QLabel(axes[a], frmOptions_);
-            lblCoord_[set][a]->setObjectName(QString("lblR%1%2").arg(set + 1).arg(QChar('x' + a)));
-            lblCoord_[set][a]->setGeometry(124 + 120 * a, y, 14, 22);
-            txtRem_[set][a] = new QLineEdit(frmOptions_);
-            txtRem_[set][a]->setObjectName(QString("txtR%1%2").arg(set + 1).arg(QChar('x' + a)));
-            txtRem_[set][a]->setGeometry(140 + 120 * a, y, 96, 22);
+            remoteCoordinateLabels_[set][a] = new QLabel(axes[a], optionsFrame_);
+            remoteCoordinateLabels_[set][a]->setObjectName(QString("lblR%1%2").arg(set + 1).arg(QChar('x' + a)));
+            remoteCoordinateLabels_[set][a]->setGeometry(124 + 120 * a, y, 14, 22);
+            remoteCoordinateBoxes_[set][a] = new QLineEdit(optionsFrame_);
+            remoteCoordinateBoxes_[set][a]->setObjectName(QString("txtR%1%2").arg(set + 1).arg(QChar('x' + a)));
+            remoteCoordinateBoxes_[set][a]->setGeometry(140 + 120 * a, y, 96, 22);
         }
     }
-    auto *ok = new QPushButton("Import", frmOptions_);
+    auto *ok = new QPushButton("Import", optionsFrame_);
     ok->setObjectName("cmdOK");
     ok->setGeometry(574, 76, 90, 26);
-    auto *cancel = new QPushButton("Cancel", frmOptions_);
+    auto *cancel = new QPushButton("Cancel", optionsFrame_);
     cancel->setObjectName("cmdCancel");
     cancel->setGeometry(574, 106, 90, 26);
     connect(ok, &QPushButton::clicked, this, &ImportWindow::mergeClicked);
     connect(cancel, &QPushButton::clicked, this, &ImportWindow::cancelClicked);
-    connect(cmbCable_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+    connect(cableList_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         readOptions();
         model_->chooseCable(index);
-        optUse_->setChecked(true);
+        useCableOption_->setChecked(true);
     });
-    frmOptions_->hide();
+    optionsFrame_->hide();
 }
 
 void ImportWindow::buildView() {
-    optQuad_ = pushOption("Quadrupoles", frmView_);
-    optQuad_->setObjectName("OptQuad");
-    optElect_ = pushOption("Electrodes", frmView_);
-    optElect_->setObjectName("optElect");
-    opt3d_ = pushOption("3D View", frmView_);
-    opt3d_->setObjectName("opt3dview");
-    controls_["OptQuad"] = optQuad_;
-    controls_["optElect"] = optElect_;
-    controls_["opt3dview"] = opt3d_;
-    connect(optQuad_, &QPushButton::clicked, this, &ImportWindow::optQuadrupoles);
-    connect(optElect_, &QPushButton::clicked, this, &ImportWindow::optElectrodes);
-    connect(opt3d_, &QPushButton::clicked, this, &ImportWindow::opt3dView);
+    quadrupolesButton_ = pushOption("Quadrupoles", viewFrame_);
+    quadrupolesButton_->setObjectName("OptQuad");
+    electrodesButton_ = pushOption("Electrodes", viewFrame_);
+    electrodesButton_->setObjectName("optElect");
+    view3dButton_ = pushOption("3D View", viewFrame_);
+    view3dButton_->setObjectName("opt3dview");
+    controls_["OptQuad"] = quadrupolesButton_;
+    controls_["optElect"] = electrodesButton_;
+    controls_["opt3dview"] = view3dButton_;
+    connect(quadrupolesButton_, &QPushButton::clicked, this, &ImportWindow::showQuadrupoles);
+    connect(electrodesButton_, &QPushButton::clicked, this, &ImportWindow::showElectrodes);
+    connect(view3dButton_, &QPushButton::clicked, this, &ImportWindow::show3dView);
 
-    quad_ = new quarvo::GridView(model_->qc.quadGrid, frmView_);
+    quad_ = new quarvo::GridView(model_->qc.quadGrid, viewFrame_);
     quad_->setObjectName("flxgrdQuad");
-    elec_ = new quarvo::GridView(model_->qc.elecGrid, frmView_);
+    elec_ = new quarvo::GridView(model_->qc.elecGrid, viewFrame_);
     elec_->setObjectName("flxgrdElec");
     controls_["flxgrdQuad"] = quad_;
     controls_["flxgrdElec"] = elec_;
     buildElectrodeEditing();
-    scroll_ = new QScrollBar(Qt::Vertical, frmView_);
+    scroll_ = new QScrollBar(Qt::Vertical, viewFrame_);
     scroll_->setObjectName("VScrQuad");
     controls_["VScrQuad"] = scroll_;
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
@@ -484,21 +484,21 @@ void ImportWindow::buildView() {
         model_->qc.setScrollPosition(value);
         model_->qc.buildPage();
     });
-    cmbIP_ = new QComboBox(frmView_);
-    cmbIP_->setObjectName("cmbIP");
-    controls_["cmbIP"] = cmbIP_;
-    auto *lblIP = new QLabel("Select IP window to display:", frmView_);
+    ipWindowList_ = new QComboBox(viewFrame_);
+    ipWindowList_->setObjectName("cmbIP");
+    controls_["cmbIP"] = ipWindowList_;
+    auto *lblIP = new QLabel("Select IP window to display:", viewFrame_);
     lblIP->setObjectName("lblIPWind");
     controls_["lblIPWind"] = lblIP;
-    connect(cmbIP_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+    connect(ipWindowList_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (writing_ || detached_)
             return;
-        model_->qc.ipText = cmbIP_->currentText().toStdString();
+        model_->qc.ipText = ipWindowList_->currentText().toStdString();
         model_->qc.buildPage();
     });
 
     // The 3D view: its picture, quadrupole list and frames are placed by this window's layout.
-    view3d_ = new view3d::Panel(session_, frmView_, view3d::Panel::Placement::InHost);
+    view3d_ = new view3d::Panel(session_, viewFrame_, view3d::Panel::Placement::InHost);
     // Its parts live in this frame; the empty panel itself must not take the clicks meant for the view
     // buttons.
     view3d_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -510,7 +510,7 @@ void ImportWindow::buildView() {
     connect(view3d_, &view3d::Panel::listShown, this, [this](bool) { applyLayout(); });
     // The sensitivity panel: the datum picked in the quadrupole list is the quadrupole to compute, by its
     // own place in the project.
-    sensitivity_ = new runs::SensitivityPanel(session_, frmView_);
+    sensitivity_ = new runs::SensitivityPanel(session_, viewFrame_);
     controls_["frmSensitivity"] = sensitivity_;
     connect(view3d_, &view3d::Panel::datumPicked, sensitivity_, &runs::SensitivityPanel::chooseQuadrupole);
     connect(sensitivity_, &runs::SensitivityPanel::selectLine, this, [this](int quadrupole) {
@@ -536,21 +536,21 @@ void ImportWindow::buildView() {
     auto *lblFormat = new QLabel("File format:", import);
     lblFormat->setObjectName("lblFileFormat");
     lblFormat->setGeometry(px(120), px(840), px(2175), px(240));
-    cmbFileFormat_ = new QComboBox(import);
-    cmbFileFormat_->setObjectName("cmbFileFormat");
-    cmbFileFormat_->setEditable(true);
+    fileFormatList_ = new QComboBox(import);
+    fileFormatList_->setObjectName("cmbFileFormat");
+    fileFormatList_->setEditable(true);
     for (const std::string &format : fieldimport::fileFormats())
-        cmbFileFormat_->addItem(QString::fromStdString(format));
-    cmbFileFormat_->setCurrentIndex(0);
-    cmbFileFormat_->setGeometry(px(120), px(1080), px(2175), px(315) + 4);
+        fileFormatList_->addItem(QString::fromStdString(format));
+    fileFormatList_->setCurrentIndex(0);
+    fileFormatList_->setGeometry(px(120), px(1080), px(2175), px(315) + 4);
     auto *lblLoaded = new QLabel("Loaded cables/files:", import);
     lblLoaded->setObjectName("lblLoadedFiles");
     lblLoaded->setGeometry(px(120), px(1560), px(2175), px(240));
-    txtFiles_ = new QPlainTextEdit(import);
-    txtFiles_->setObjectName("txtFiles");
-    txtFiles_->setReadOnly(true);
-    txtFiles_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtFiles_->setGeometry(px(120), px(1800), px(2175), px(1095));
+    filesBox_ = new QPlainTextEdit(import);
+    filesBox_->setObjectName("txtFiles");
+    filesBox_->setReadOnly(true);
+    filesBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    filesBox_->setGeometry(px(120), px(1800), px(2175), px(1095));
 
     // The panels whose commands other parts of the program provide.
     buildElectrodeManager(panel("frmRenumber", "ELECT. MANAGER", kGreen, 2520));
@@ -570,8 +570,8 @@ void ImportWindow::applyLayout() {
         if (w)
             w->setGeometry(rectOf(box));
     }
-    if (frmTemp_->isVisible())
-        frmTemp_->raise();
+    if (scheduleFrame_->isVisible())
+        scheduleFrame_->raise();
 }
 
 void ImportWindow::resizeEvent(QResizeEvent *event) {
@@ -607,11 +607,11 @@ void ImportWindow::showView(int view) {
         controls_[name]->setVisible(pic);
     qList_->setVisible(pic && view3d_->listChecked());
     controls_["frmSensitivity"]->setVisible(false);
-    QPushButton *options[] = {optQuad_, optElect_, opt3d_};
+    QPushButton *options[] = {quadrupolesButton_, electrodesButton_, view3dButton_};
     options[view]->setChecked(true);
 }
 
-void ImportWindow::optQuadrupoles() {
+void ImportWindow::showQuadrupoles() {
     showView(0);
     if (!detached_ && session_.project().nQuad > 0)
         model_->qc.buildPage();
@@ -648,11 +648,11 @@ void ImportWindow::buildElectrodeEditing() {
     controls_["txtElec"] = editing->textBox();
 }
 
-void ImportWindow::optElectrodes() {
+void ImportWindow::showElectrodes() {
     showView(1);
 }
 
-void ImportWindow::opt3dView() {
+void ImportWindow::show3dView() {
     showView(2);
     applyLayout();
     view3d_->open3dView();
@@ -661,7 +661,7 @@ void ImportWindow::opt3dView() {
 void ImportWindow::showSensitivityPanel() {
     if (detached_ || session_.project().nElec == 0)
         return;
-    opt3dView();
+    show3dView();
     sensitivity_->show();
     sensitivity_->raise();
     applyLayout();
@@ -679,46 +679,46 @@ void ImportWindow::importClicked() {
                                            textReader,
                                            {}};
     services.showSchedule = [this](fieldimport::TempSchedule &&s) { model_->showSchedule(std::move(s)); };
-    fieldimport::dispatchImport(cmbFileFormat_->currentText().toStdString(), services);
+    fieldimport::dispatchImport(fileFormatList_->currentText().toStdString(), services);
 }
 
 void ImportWindow::readOptions() {
     fieldimport::ImportingOptions &o = model_->options;
-    o.cableName = txtCableName_->text().toStdString();
-    o.newCable = optNew_->isChecked();
-    o.cableIndex = cmbCable_->currentIndex();
-    if (o.cableIndex >= 0 && cmbCable_->currentText() != cmbCable_->itemText(o.cableIndex))
+    o.cableName = cableNameBox_->text().toStdString();
+    o.newCable = newCableOption_->isChecked();
+    o.cableIndex = cableList_->currentIndex();
+    if (o.cableIndex >= 0 && cableList_->currentText() != cableList_->itemText(o.cableIndex))
         o.cableIndex = -1;
-    o.append = chkAppend_->isChecked();
+    o.append = appendBox_->isChecked();
     fieldimport::RemoteBox *boxes[] = {&o.current, &o.second};
     for (int set = 0; set < 2; ++set)
         for (int a = 0; a < 3; ++a)
-            boxes[set]->xyz[static_cast<std::size_t>(a)] = txtRem_[set][a]->text().toStdString();
+            boxes[set]->xyz[static_cast<std::size_t>(a)] = remoteCoordinateBoxes_[set][a]->text().toStdString();
 }
 
 void ImportWindow::writeOptions() {
     const fieldimport::ImportingOptions &o = model_->options;
-    txtCableName_->setText(QString::fromStdString(o.cableName));
-    (o.newCable ? optNew_ : optUse_)->setChecked(true);
-    optUse_->setEnabled(o.useCableEnabled);
-    cmbCable_->setEnabled(o.useCableEnabled);
-    chkAppend_->setEnabled(o.useCableEnabled);
-    chkAppend_->setChecked(o.append);
-    cmbCable_->clear();
+    cableNameBox_->setText(QString::fromStdString(o.cableName));
+    (o.newCable ? newCableOption_ : useCableOption_)->setChecked(true);
+    useCableOption_->setEnabled(o.useCableEnabled);
+    cableList_->setEnabled(o.useCableEnabled);
+    appendBox_->setEnabled(o.useCableEnabled);
+    appendBox_->setChecked(o.append);
+    cableList_->clear();
     for (const std::string &name : o.cables)
-        cmbCable_->addItem(QString::fromStdString(name));
-    if (o.cableIndex >= 0 && o.cableIndex < cmbCable_->count())
-        cmbCable_->setCurrentIndex(o.cableIndex);
+        cableList_->addItem(QString::fromStdString(name));
+    if (o.cableIndex >= 0 && o.cableIndex < cableList_->count())
+        cableList_->setCurrentIndex(o.cableIndex);
     else
-        cmbCable_->setEditText(fieldimport::kSelectCableText);
+        cableList_->setEditText(fieldimport::kSelectCableText);
     const fieldimport::RemoteBox *boxes[] = {&o.current, &o.second};
     for (int set = 0; set < 2; ++set) {
-        lblRem_[set]->setText(QString::fromStdString(boxes[set]->caption));
-        lblRem_[set]->setVisible(boxes[set]->visible);
+        remoteLabels_[set]->setText(QString::fromStdString(boxes[set]->caption));
+        remoteLabels_[set]->setVisible(boxes[set]->visible);
         for (int a = 0; a < 3; ++a) {
-            lblCoord_[set][a]->setVisible(boxes[set]->visible);
-            txtRem_[set][a]->setVisible(boxes[set]->visible);
-            txtRem_[set][a]->setText(QString::fromStdString(boxes[set]->xyz[static_cast<std::size_t>(a)]));
+            remoteCoordinateLabels_[set][a]->setVisible(boxes[set]->visible);
+            remoteCoordinateBoxes_[set][a]->setVisible(boxes[set]->visible);
+            remoteCoordinateBoxes_[set][a]->setText(QString::fromStdString(boxes[set]->xyz[static_cast<std::size_t>(a)]));
         }
     }
 }
@@ -728,26 +728,26 @@ void ImportWindow::refresh() {
         return;
     writing_ = true;
     const bool temp = model_->tempShown;
-    const bool wasTemp = frmTemp_->isVisible();
-    frmTemp_->setVisible(temp);
-    frmOptions_->setVisible(temp);
-    frmView_->setVisible(!temp);
-    frmDo_->setVisible(model_->toolsShown);
+    const bool wasTemp = scheduleFrame_->isVisible();
+    scheduleFrame_->setVisible(temp);
+    optionsFrame_->setVisible(temp);
+    viewFrame_->setVisible(!temp);
+    toolsFrame_->setVisible(model_->toolsShown);
     if (temp && !wasTemp)
         writeOptions();
     if (temp) {
-        frmOptions_->raise();
-        frmTemp_->raise();
+        optionsFrame_->raise();
+        scheduleFrame_->raise();
     }
-    txtFiles_->setPlainText(QString::fromStdString(model_->loadedFiles).replace("\r\n", "\n"));
+    filesBox_->setPlainText(QString::fromStdString(model_->loadedFiles).replace("\r\n", "\n"));
     const auto &qc = model_->qc;
     scroll_->setRange(1, std::max(1, qc.scrollMax));
     scroll_->setValue(qc.scrollPos);
     scroll_->setPageStep(qc::kPageRows);
-    cmbIP_->clear();
+    ipWindowList_->clear();
     for (const std::string &w : qc.ipList.empty() ? std::vector<std::string>{"IP1"} : qc.ipList)
-        cmbIP_->addItem(QString::fromStdString(w));
-    cmbIP_->setCurrentText(QString::fromStdString(qc.ipText));
+        ipWindowList_->addItem(QString::fromStdString(w));
+    ipWindowList_->setCurrentText(QString::fromStdString(qc.ipText));
     writing_ = false;
 }
 
@@ -761,12 +761,12 @@ void ImportWindow::mergeClicked() {
         result = model_->merge(session_.prompt());
     }
     if (result.status == fieldimport::MergeStatus::Merged)
-        optQuadrupoles();
+        showQuadrupoles();
 }
 
 void ImportWindow::cancelClicked() {
     model_->cancel();
-    optQuadrupoles();
+    showQuadrupoles();
 }
 
 void ImportWindow::afterMerge(const std::string &file) {
@@ -828,7 +828,7 @@ void ImportWindow::buildElectrodeManager(QWidget *manager) {
     cmdDupl->setGeometry(px(1800), px(300), px(255), px(255));
     connect(cmdDupl, &QToolButton::clicked, this, &ImportWindow::duplicatesClicked);
     managerLabel("lblTableConv", "Toler.", dupl, 120, 660, 600);
-    txtTolerance_ = managerBox("txtdTol", "0.000001", dupl, 720, 630, 1335);
+    toleranceBox_ = managerBox("txtdTol", "0.000001", dupl, 720, 630, 1335);
 
     auto *rot = new QGroupBox("Rototraslation", manager);
     rot->setObjectName("frmRotation");
@@ -838,13 +838,13 @@ void ImportWindow::buildElectrodeManager(QWidget *manager) {
     const char *boxNames[] = {"txtX", "txtY", "txtZ"};
     for (int a = 0; a < 3; ++a) {
         managerLabel(labelNames[a], axes[a], rot, 120, 330 + 330 * a, 540);
-        txtShift_[a] = managerBox(boxNames[a], "0", rot, 660, 300 + 330 * a, 600);
+        shiftBoxes_[a] = managerBox(boxNames[a], "0", rot, 660, 300 + 330 * a, 600);
     }
     managerLabel("lblAngle", "Angle", rot, 1380, 330, 700);
-    txtAngle_ = managerBox("txtAngle", "0", rot, 1380, 630, 700);
-    chkRad_ = new QCheckBox("rad", rot);
-    chkRad_->setObjectName("chkRad");
-    chkRad_->setGeometry(px(1380), px(960), px(700), px(285));
+    angleBox_ = managerBox("txtAngle", "0", rot, 1380, 630, 700);
+    radiansBox_ = new QCheckBox("rad", rot);
+    radiansBox_->setObjectName("chkRad");
+    radiansBox_->setGeometry(px(1380), px(960), px(700), px(285));
     auto *lblModify = new qcui::LinkLabel("Modify", 0x008000, rot);
     lblModify->setObjectName("lblModify");
     lblModify->setGeometry(px(120), px(1290), px(1560), px(255));
@@ -860,7 +860,7 @@ void ImportWindow::duplicatesClicked() {
         return;
     quarvo::BusyCursor busy;
     const fieldimport::DuplicateResult r = fieldimport::removeDuplicatesCommand(
-        *model_, txtTolerance_->text().toStdString(), session_.prompt(),
+        *model_, toleranceBox_->text().toStdString(), session_.prompt(),
         [this](const std::string &caption, const std::string &message, const std::string &listing,
                const std::string &question) {
             return shell::funAskMessages(this, caption, message, listing, question,
@@ -868,18 +868,18 @@ void ImportWindow::duplicatesClicked() {
         },
         [this] { session_.notify(shell::SessionEvent::DataSetLoaded); });
     session_.log().subWriteToTextBox(r.progressLine);
-    optElectrodes();
+    showElectrodes();
 }
 
 void ImportWindow::modifyClicked() {
     if (detached_)
         return;
     fieldimport::RotationBoxes boxes;
-    boxes.x = txtShift_[0]->text().toStdString();
-    boxes.y = txtShift_[1]->text().toStdString();
-    boxes.z = txtShift_[2]->text().toStdString();
-    boxes.angle = txtAngle_->text().toStdString();
-    boxes.radians = chkRad_->checkState() != Qt::Unchecked;
+    boxes.x = shiftBoxes_[0]->text().toStdString();
+    boxes.y = shiftBoxes_[1]->text().toStdString();
+    boxes.z = shiftBoxes_[2]->text().toStdString();
+    boxes.angle = angleBox_->text().toStdString();
+    boxes.radians = radiansBox_->checkState() != Qt::Unchecked;
     fieldimport::rotateCommand(*model_, boxes, session_.prompt(),
                                [this] { session_.notify(shell::SessionEvent::DataSetLoaded); });
     session_.notify(shell::SessionEvent::SettingsChanged);
@@ -889,17 +889,17 @@ void ImportWindow::modifyClicked() {
 
 void ImportWorkspaceHandle::optQuadrupoles() {
     if (window_)
-        window_->optQuadrupoles();
+        window_->showQuadrupoles();
 }
 
 void ImportWorkspaceHandle::opt3dView() {
     if (window_)
-        window_->opt3dView();
+        window_->show3dView();
 }
 
 void ImportWorkspaceHandle::optElectrodes() {
     if (window_)
-        window_->optElectrodes();
+        window_->showElectrodes();
 }
 
 void ImportWorkspaceHandle::subSensitivityDisplay() {

@@ -59,12 +59,12 @@ private:
     shell::ProjectSession &session_;
     fieldimport::BinDialogState &state_;
     Run run_;
-    QLineEdit *txtBin_, *txtSeq_, *txtConversion_;
-    QToolButton *cmdSeq_, *cmdConversion_;
+    QLineEdit *binPathBox_, *sequencePathBox_, *conversionPathBox_;
+    QToolButton *sequenceBrowseButton_, *conversionBrowseButton_;
     QRadioButton *profile_[4];
     QRadioButton *numbering_[4];
-    QCheckBox *chkSnake_;
-    QGroupBox *frmNumbering_;
+    QCheckBox *snakeBox_;
+    QGroupBox *numberingFrame_;
 };
 
 class ImportWindow : public QWidget {
@@ -81,10 +81,10 @@ public:
     // Shows the binary import dialog (a test replaces it).
     std::function<void()> showBinDialog;
 
-    // The views of the current schedule.
-    void optQuadrupoles();
-    void optElectrodes();
-    void opt3dView();
+    // The views of the current schedule (optQuadrupoles, optElectrodes, opt3dView).
+    void showQuadrupoles();
+    void showElectrodes();
+    void show3dView();
     // subSensitivityDisplay: the 3D view with the sensitivity panel under its quadrupole list (nothing
     // without electrodes).
     void showSensitivityPanel();
@@ -130,25 +130,25 @@ private:
     bool writing_ = false;
     int view_ = 0; // 0 quadrupoles, 1 electrodes, 2 3D view
 
-    QGroupBox *frmTemp_, *frmOptions_, *frmView_, *frmDo_;
-    QPushButton *optTempElect_, *optTempQuad_;
-    quarvo::GridView *tempQ_, *tempE_, *quad_, *elec_;
-    QLineEdit *txtCableName_;
-    QRadioButton *optNew_, *optUse_;
-    QComboBox *cmbCable_;
-    QCheckBox *chkAppend_;
-    QLabel *lblRem_[2];
-    QLabel *lblCoord_[2][3];
-    QLineEdit *txtRem_[2][3];
-    QPushButton *optQuad_, *optElect_, *opt3d_;
+    QGroupBox *scheduleFrame_, *optionsFrame_, *viewFrame_, *toolsFrame_;
+    QPushButton *tempElectrodesButton_, *tempQuadrupolesButton_;
+    quarvo::GridView *tempQuadrupoleGrid_, *tempElectrodeGrid_, *quad_, *elec_;
+    QLineEdit *cableNameBox_;
+    QRadioButton *newCableOption_, *useCableOption_;
+    QComboBox *cableList_;
+    QCheckBox *appendBox_;
+    QLabel *remoteLabels_[2];
+    QLabel *remoteCoordinateLabels_[2][3];
+    QLineEdit *remoteCoordinateBoxes_[2][3];
+    QPushButton *quadrupolesButton_, *electrodesButton_, *view3dButton_;
     QScrollBar *scroll_;
-    QComboBox *cmbIP_, *cmbFileFormat_;
-    QPlainTextEdit *txtFiles_;
+    QComboBox *ipWindowList_, *fileFormatList_;
+    QPlainTextEdit *filesBox_;
     QListWidget *qList_;
     view3d::Panel *view3d_;
     runs::SensitivityPanel *sensitivity_ = nullptr;
-    QLineEdit *txtTolerance_ = nullptr, *txtShift_[3] = {}, *txtAngle_ = nullptr;
-    QCheckBox *chkRad_ = nullptr;
+    QLineEdit *toleranceBox_ = nullptr, *shiftBoxes_[3] = {}, *angleBox_ = nullptr;
+    QCheckBox *radiansBox_ = nullptr;
     // The log of the binary import running, which the arrangement steps write to.
     ErrorLog *stepLog_ = nullptr;
     ErrorLog &stepLog() { return stepLog_ ? *stepLog_ : session_.log(); }

@@ -29,13 +29,13 @@ TEST(ImportWindow, ViewsShowTheirPanels) {
         void (importui::ImportWindow::*select)();
         std::vector<const char *> shown, hidden;
     } cases[] = {
-        {&importui::ImportWindow::optQuadrupoles,
+        {&importui::ImportWindow::showQuadrupoles,
          {"flxgrdQuad", "VScrQuad", "cmbIP", "frmImport", "frmCoordinates", "frmModify"},
          {"flxgrdElec", "frmRenumber", "CoordPic", "QList", "frmSel", "frmOpt", "frmSensitivity"}},
-        {&importui::ImportWindow::optElectrodes,
+        {&importui::ImportWindow::showElectrodes,
          {"flxgrdElec", "frmRenumber", "frmCoordinates", "frmModify"},
          {"flxgrdQuad", "frmImport", "VScrQuad", "cmbIP", "CoordPic", "QList"}},
-        {&importui::ImportWindow::opt3dView,
+        {&importui::ImportWindow::show3dView,
          {"CoordPic", "QList", "frmSel", "frmOpt"},
          {"frmImport", "frmRenumber", "frmCoordinates", "frmModify", "flxgrdQuad", "flxgrdElec"}},
     };
