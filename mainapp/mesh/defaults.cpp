@@ -5,6 +5,7 @@
 #include "mainapp/project/vectors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -51,6 +52,55 @@ void padsFor(Project &p, const Array1<double> &axis, double at, int belowItem, i
         extendPads(p, beyondItem, count(at - axis(n), axis(n) - axis(n - 1)));
 }
 
+// The plan and height limits of the electrodes (of the non-remote ones when there are any): z from the
+// lowest electrode z up to the highest terrain elevation.
+struct ElectrodeBounds {
+    double xmin, xmax, ymin, ymax, zmin, zmax;
+};
+
+ElectrodeBounds electrodeBounds(const Project &p) {
+    std::vector<int> extent;
+    for (int e = 1; e <= p.nElec; ++e)
+        if (p.ElecType(e) > 0)
+            extent.push_back(e);
+    if (extent.empty())
+        for (int e = 1; e <= p.nElec; ++e)
+            extent.push_back(e);
+    double xmin = p.ElecXYZ(1, extent[0]), xmax = xmin, ymin = p.ElecXYZ(2, extent[0]), ymax = ymin;
+    double zmin = p.ElecXYZ(3, extent[0]), zmax = p.ElecXYZ(4, extent[0]);
+    for (int e : extent) {
+        xmin = std::min(xmin, p.ElecXYZ(1, e));
+        xmax = std::max(xmax, p.ElecXYZ(1, e));
+        ymin = std::min(ymin, p.ElecXYZ(2, e));
+        ymax = std::max(ymax, p.ElecXYZ(2, e));
+        zmin = std::min(zmin, p.ElecXYZ(3, e));
+        zmax = std::max(zmax, p.ElecXYZ(4, e));
+    }
+    return {xmin, xmax, ymin, ymax, zmin, zmax};
+}
+
+// The x, y and z distances between neighbouring electrodes of every cable of two or more electrodes.
+std::array<std::vector<double>, 3> cableSpacings(const Project &p) {
+    std::vector<double> sx, sy, sz;
+    for (int c = 1; c <= p.ElecLookup.ub1(); ++c) {
+        if (p.ElecLookup(c, 0) < 2)
+            continue;
+        int previous = 0;
+        for (int k = 1; k <= p.ElecLookup.ub2(); ++k) {
+            const int row = p.ElecLookup(c, k);
+            if (row == 0)
+                continue;
+            if (previous != 0) {
+                sx.push_back(std::abs(p.ElecXYZ(1, row) - p.ElecXYZ(1, previous)));
+                sy.push_back(std::abs(p.ElecXYZ(2, row) - p.ElecXYZ(2, previous)));
+                sz.push_back(std::abs(p.ElecXYZ(3, row) - p.ElecXYZ(3, previous)));
+            }
+            previous = row;
+        }
+    }
+    return {sx, sy, sz};
+}
+
 } // namespace
 
 int middleSpacingPosition(int u) {
@@ -64,41 +114,11 @@ void setDefaultMeshSettings(Project &p) {
     try {
         if (p.nElec < 1)
             throw std::runtime_error("there are no electrodes to derive mesh settings from");
-        std::vector<int> extent;
-        for (int e = 1; e <= p.nElec; ++e)
-            if (p.ElecType(e) > 0)
-                extent.push_back(e);
-        if (extent.empty())
-            for (int e = 1; e <= p.nElec; ++e)
-                extent.push_back(e);
-        double xmin = p.ElecXYZ(1, extent[0]), xmax = xmin, ymin = p.ElecXYZ(2, extent[0]), ymax = ymin;
-        double zmin = p.ElecXYZ(3, extent[0]), zmax = p.ElecXYZ(4, extent[0]);
-        for (int e : extent) {
-            xmin = std::min(xmin, p.ElecXYZ(1, e));
-            xmax = std::max(xmax, p.ElecXYZ(1, e));
-            ymin = std::min(ymin, p.ElecXYZ(2, e));
-            ymax = std::max(ymax, p.ElecXYZ(2, e));
-            zmin = std::min(zmin, p.ElecXYZ(3, e));
-            zmax = std::max(zmax, p.ElecXYZ(4, e));
-        }
+        const ElectrodeBounds bounds = electrodeBounds(p);
+        double xmin = bounds.xmin, xmax = bounds.xmax, ymin = bounds.ymin, ymax = bounds.ymax;
+        double zmin = bounds.zmin, zmax = bounds.zmax;
 
-        std::vector<double> sx, sy, sz;
-        for (int c = 1; c <= p.ElecLookup.ub1(); ++c) {
-            if (p.ElecLookup(c, 0) < 2)
-                continue;
-            int previous = 0;
-            for (int k = 1; k <= p.ElecLookup.ub2(); ++k) {
-                const int row = p.ElecLookup(c, k);
-                if (row == 0)
-                    continue;
-                if (previous != 0) {
-                    sx.push_back(std::abs(p.ElecXYZ(1, row) - p.ElecXYZ(1, previous)));
-                    sy.push_back(std::abs(p.ElecXYZ(2, row) - p.ElecXYZ(2, previous)));
-                    sz.push_back(std::abs(p.ElecXYZ(3, row) - p.ElecXYZ(3, previous)));
-                }
-                previous = row;
-            }
-        }
+        auto [sx, sy, sz] = cableSpacings(p);
         if (sx.empty())
             throw std::runtime_error("no cable holds two electrodes to derive cell sizes from");
         std::sort(sx.begin(), sx.end());

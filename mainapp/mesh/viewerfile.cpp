@@ -71,6 +71,37 @@ std::int32_t checkedSize(std::int64_t size) {
     return static_cast<std::int32_t>(size);
 }
 
+// Replaces the file by its 32-byte header; false when it cannot be written.
+bool writeFileHeader(const std::string &path) {
+    std::ofstream header(path, std::ios::binary | std::ios::trunc);
+    const std::string head = blockHeader("ERT").substr(0, 32);
+    if (!header || !header.write(head.data(), 32))
+        return false;
+    header.close();
+    return static_cast<bool>(header);
+}
+
+// The two electrode blocks: cable, number and x, y, z of each selected electrode, then its type, terrain
+// elevation and cable.
+void putElectrodeBlocks(Bytes &out, const Project &p, const std::vector<std::int32_t> &electrodes) {
+    const auto e = static_cast<std::int32_t>(electrodes.size());
+    out.i32(1);
+    out.i32(e);
+    for (std::int32_t row : electrodes) {
+        out.i32(p.ElecTable(1, row));
+        out.i32(p.ElecTable(2, row));
+        for (int d = 1; d <= 3; ++d)
+            out.f64(p.ElecXYZ(d, row));
+    }
+    out.i32(1);
+    out.i32(e);
+    for (std::int32_t row : electrodes) {
+        out.i16(p.ElecType(row));
+        out.f64(p.ElecXYZ(4, row));
+        out.i32(p.ElecTable(1, row));
+    }
+}
+
 } // namespace
 
 VwerSelection selectForViewer(Project &p) {
@@ -142,12 +173,7 @@ VwerSelection selectForViewer(Project &p) {
 
 std::int32_t writeModelViewerFile(Project &p, const std::string &path, const std::string &kind) {
     (void)kind; // every caller writes the resistivity model ("RHO")
-    std::ofstream header(path, std::ios::binary | std::ios::trunc);
-    const std::string head = blockHeader("ERT").substr(0, 32);
-    if (!header || !header.write(head.data(), 32))
-        return VwerHeaderFailed;
-    header.close();
-    if (!header)
+    if (!writeFileHeader(path))
         return VwerHeaderFailed;
 
     try {
@@ -209,21 +235,7 @@ std::int32_t writeModelViewerFile(Project &p, const std::string &path, const std
             if (ip)
                 out.f64(p.IPScale * p.ElemIP(element));
         }
-        out.i32(1);
-        out.i32(static_cast<std::int32_t>(e));
-        for (std::int32_t row : s.electrodes) {
-            out.i32(p.ElecTable(1, row));
-            out.i32(p.ElecTable(2, row));
-            for (int d = 1; d <= 3; ++d)
-                out.f64(p.ElecXYZ(d, row));
-        }
-        out.i32(1);
-        out.i32(static_cast<std::int32_t>(e));
-        for (std::int32_t row : s.electrodes) {
-            out.i16(p.ElecType(row));
-            out.f64(p.ElecXYZ(4, row));
-            out.i32(p.ElecTable(1, row));
-        }
+        putElectrodeBlocks(out, p, s.electrodes);
 
         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
         std::string position(8, '\0');
