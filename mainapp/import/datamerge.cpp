@@ -344,6 +344,77 @@ void writeMergedColumnFormats(Project &p, int ipWindows) {
     setSettingValue(p, 27, " 1000 ");
 }
 
+namespace {
+
+// The optional columns the merged set carries: those every ticked file has, IP with the fewest windows.
+struct MergedColumns {
+    bool hasIP = false, hasStdVI = false, hasStdIP = false;
+    int ipWindows = 0;
+};
+
+// Appends one loaded file to the merged set: its cables after the set's, its electrodes (with their marks
+// of added remote poles in `added`), its quadrupoles and data, IP brought to the common scale 1000.
+void appendLoadedFile(Project &m, const LoadedFileRecord &r, const MergedColumns &columns,
+                      std::vector<char> &added) {
+    const ProjectData &fileData = r.data;
+    const int c0 = std::max(m.CableNames.ub(), 0);
+    m.CableNames.redimPreserve(c0 + std::max(fileData.CableNames.ub(), 0));
+    for (int c = 1; c <= fileData.CableNames.ub(); ++c)
+        m.CableNames(c0 + c) = fileData.CableNames(c);
+    const int e0 = m.nElec;
+    m.nElec = e0 + fileData.nElec;
+    m.ElecTable.redimPreserve(m.nElec);
+    m.ElecXYZ.redimPreserve(m.nElec);
+    m.ElecType.redimPreserve(m.nElec);
+    for (int j = 1; j <= fileData.nElec; ++j) {
+        m.ElecTable(1, e0 + j) = c0 + fileData.ElecTable(1, j);
+        m.ElecTable(2, e0 + j) = fileData.ElecTable(2, j);
+        for (int c = 1; c <= 4; ++c)
+            m.ElecXYZ(c, e0 + j) = fileData.ElecXYZ(c, j);
+        m.ElecType(e0 + j) = fileData.ElecType.ub() >= j ? fileData.ElecType(j) : 2;
+        const auto at = static_cast<std::size_t>(j);
+        added.push_back(at < r.addedRemote.size() ? r.addedRemote[at] : 0);
+    }
+    const int q0 = m.nQuad;
+    m.nQuad = q0 + fileData.nQuad;
+    m.QuadTable.redimPreserve(m.nQuad);
+    m.DataVI.redimPreserve(m.nQuad);
+    m.DataI.redimPreserve(m.nQuad);
+    m.SkipFlag.redimPreserve(m.nQuad);
+    if (columns.hasIP) {
+        if (m.DataIP.ub1() != columns.ipWindows)
+            m.DataIP.redim(columns.ipWindows, 0);
+        m.DataIP.redimPreserve(m.nQuad);
+    }
+    if (columns.hasStdVI)
+        m.DataStdVI.redimPreserve(m.nQuad);
+    if (columns.hasStdIP) {
+        if (m.DataStdIP.ub1() != columns.ipWindows)
+            m.DataStdIP.redim(columns.ipWindows, 0);
+        m.DataStdIP.redimPreserve(m.nQuad);
+    }
+    const double scale = columns.hasIP ? 1000 / r.ipScale : 1;
+    for (int j = 1; j <= fileData.nQuad; ++j) {
+        const int q = q0 + j;
+        m.QuadTable(1, q) = q;
+        for (int c = 2; c <= 8; c += 2) {
+            m.QuadTable(c, q) = c0 + fileData.QuadTable(c, j);
+            m.QuadTable(c + 1, q) = fileData.QuadTable(c + 1, j);
+        }
+        m.DataVI(q) = fileData.DataVI.ub() >= j ? fileData.DataVI(j) : 0;
+        m.DataI(q) = fileData.DataI.ub() >= j ? fileData.DataI(j) : 0;
+        m.SkipFlag(q) = fileData.SkipFlag.ub() >= j ? fileData.SkipFlag(j) : 0;
+        for (int w = 1; columns.hasIP && w <= columns.ipWindows; ++w)
+            m.DataIP(w, q) = fileData.DataIP(w, j) * scale;
+        if (columns.hasStdVI)
+            m.DataStdVI(q) = fileData.DataStdVI(j);
+        for (int w = 1; columns.hasStdIP && w <= columns.ipWindows; ++w)
+            m.DataStdIP(w, q) = fileData.DataStdIP(w, j) * scale;
+    }
+}
+
+} // namespace
+
 MergeOutcome DataMergeModel::merge() {
     Project &p = project_;
     mergedLines_.clear();
@@ -392,63 +463,9 @@ MergeOutcome DataMergeModel::merge() {
     m.LogBox = p.LogBox;
     subResetProjectData(m);
     std::vector<char> added(1, 0);
-    for (int k : ticked) {
-        const LoadedFileRecord &r = loadedFiles[static_cast<std::size_t>(k)];
-        const ProjectData &fileData = r.data;
-        const int c0 = std::max(m.CableNames.ub(), 0);
-        m.CableNames.redimPreserve(c0 + std::max(fileData.CableNames.ub(), 0));
-        for (int c = 1; c <= fileData.CableNames.ub(); ++c)
-            m.CableNames(c0 + c) = fileData.CableNames(c);
-        const int e0 = m.nElec;
-        m.nElec = e0 + fileData.nElec;
-        m.ElecTable.redimPreserve(m.nElec);
-        m.ElecXYZ.redimPreserve(m.nElec);
-        m.ElecType.redimPreserve(m.nElec);
-        for (int j = 1; j <= fileData.nElec; ++j) {
-            m.ElecTable(1, e0 + j) = c0 + fileData.ElecTable(1, j);
-            m.ElecTable(2, e0 + j) = fileData.ElecTable(2, j);
-            for (int c = 1; c <= 4; ++c)
-                m.ElecXYZ(c, e0 + j) = fileData.ElecXYZ(c, j);
-            m.ElecType(e0 + j) = fileData.ElecType.ub() >= j ? fileData.ElecType(j) : 2;
-            added.push_back(static_cast<std::size_t>(j) < r.addedRemote.size() ? r.addedRemote[static_cast<std::size_t>(j)] : 0);
-        }
-        const int q0 = m.nQuad;
-        m.nQuad = q0 + fileData.nQuad;
-        m.QuadTable.redimPreserve(m.nQuad);
-        m.DataVI.redimPreserve(m.nQuad);
-        m.DataI.redimPreserve(m.nQuad);
-        m.SkipFlag.redimPreserve(m.nQuad);
-        if (hasIP) {
-            if (m.DataIP.ub1() != ipWindows)
-                m.DataIP.redim(ipWindows, 0);
-            m.DataIP.redimPreserve(m.nQuad);
-        }
-        if (hasStdVI)
-            m.DataStdVI.redimPreserve(m.nQuad);
-        if (hasStdIP) {
-            if (m.DataStdIP.ub1() != ipWindows)
-                m.DataStdIP.redim(ipWindows, 0);
-            m.DataStdIP.redimPreserve(m.nQuad);
-        }
-        const double scale = hasIP ? 1000 / r.ipScale : 1;
-        for (int j = 1; j <= fileData.nQuad; ++j) {
-            const int q = q0 + j;
-            m.QuadTable(1, q) = q;
-            for (int c = 2; c <= 8; c += 2) {
-                m.QuadTable(c, q) = c0 + fileData.QuadTable(c, j);
-                m.QuadTable(c + 1, q) = fileData.QuadTable(c + 1, j);
-            }
-            m.DataVI(q) = fileData.DataVI.ub() >= j ? fileData.DataVI(j) : 0;
-            m.DataI(q) = fileData.DataI.ub() >= j ? fileData.DataI(j) : 0;
-            m.SkipFlag(q) = fileData.SkipFlag.ub() >= j ? fileData.SkipFlag(j) : 0;
-            for (int w = 1; hasIP && w <= ipWindows; ++w)
-                m.DataIP(w, q) = fileData.DataIP(w, j) * scale;
-            if (hasStdVI)
-                m.DataStdVI(q) = fileData.DataStdVI(j);
-            for (int w = 1; hasStdIP && w <= ipWindows; ++w)
-                m.DataStdIP(w, q) = fileData.DataStdIP(w, j) * scale;
-        }
-    }
+    const MergedColumns columns{hasIP, hasStdVI, hasStdIP, ipWindows};
+    for (int k : ticked)
+        appendLoadedFile(m, loadedFiles[static_cast<std::size_t>(k)], columns, added);
     m.HasDataVI = true;
     m.HasDataIP = hasIP;
     m.HasDataStdVI = hasStdVI;
