@@ -61,6 +61,92 @@ std::array<Colour, 256> redBlue() {
         out[static_cast<std::size_t>(k - 1)] = k <= 128 ? rgb(level(k), level(k), 255) : rgb(255, level(257 - k), level(257 - k));
     return out;
 }
+
+// Orders a cable's electrode numbers by their elevation, ascending or (reversed) descending.
+void sortByElevation(std::vector<std::int32_t> &elec, std::vector<double> &z, bool reversed) {
+    Array1<double> values(static_cast<int>(z.size()));
+    for (std::size_t i = 0; i < z.size(); ++i)
+        values(static_cast<int>(i) + 1) = z[i];
+    const auto index = sortDoubleWithIndex(values);
+    std::vector<std::int32_t> e2;
+    std::vector<double> z2;
+    for (int k = 1; k <= values.ub(); ++k) {
+        e2.push_back(elec[static_cast<std::size_t>(index(k) - 1)]);
+        z2.push_back(values(k));
+    }
+    if (reversed) {
+        std::reverse(e2.begin(), e2.end());
+        std::reverse(z2.begin(), z2.end());
+    }
+    elec = std::move(e2);
+    z = std::move(z2);
+}
+
+// One quadrupole's place on the map: RX row r, TX column c (from 1), dipole length d.
+struct MapEntry {
+    int r, c, d;
+    std::int32_t q;
+};
+
+// The quadrupoles of the array type between the two cables, placed on the map; `longest` becomes the
+// longest dipole among them (0 without any).
+std::vector<MapEntry> placeQuadrupoles(const Project &p, const std::string &arrayType, int txCable, int rxCable,
+                                       const std::vector<std::int32_t> &txElec,
+                                       const std::vector<std::int32_t> &rxElec, int &longest) {
+    longest = 0;
+    auto remote = [&](int cable, int number) {
+        const std::int32_t row = p.electrodeRow(cable, number);
+        return row >= 1 && row <= p.ElecType.ub() && p.ElecType(row) < 0;
+    };
+    auto position = [](const std::vector<std::int32_t> &list, std::int32_t number) {
+        const auto found = std::find(list.begin(), list.end(), number);
+        return found == list.end() ? 0 : static_cast<int>(found - list.begin()) + 1;
+    };
+    std::vector<MapEntry> entries;
+    const auto &quads = p.QuadTable;
+    for (int q = 1; q <= p.nQuad; ++q) {
+        const bool aRemote = remote(quads(2, q), quads(3, q)), bRemote = remote(quads(4, q), quads(5, q));
+        const bool mRemote = remote(quads(6, q), quads(7, q)), nRemote = remote(quads(8, q), quads(9, q));
+        int poleCol = 0; // QuadTable column of the current pole's cable
+        if (aRemote)
+            poleCol = 4;
+        if (bRemote)
+            poleCol = 2;
+        int potCol = 0;
+        if (mRemote)
+            potCol = 8;
+        if (nRemote)
+            potCol = 6;
+        int c = 0, r = 0, d = 0;
+        if (arrayType == "Pole-dipole") {
+            if (poleCol == 0 || quads(poleCol, q) != txCable || quads(6, q) != rxCable || quads(8, q) != rxCable)
+                continue;
+            c = position(txElec, quads(poleCol + 1, q));
+            r = position(rxElec, quads(7, q));
+            d = std::abs(quads(7, q) - quads(9, q));
+        } else if (arrayType == "Dipole-dipole") {
+            if (quads(2, q) != txCable || quads(4, q) != txCable || quads(6, q) != rxCable || quads(8, q) != rxCable)
+                continue;
+            c = position(txElec, quads(3, q));
+            r = position(rxElec, quads(7, q));
+            d = std::abs(quads(7, q) - quads(9, q));
+        } else if (arrayType == "Pole-pole") {
+            if (poleCol == 0 || potCol == 0 || quads(poleCol, q) != txCable || quads(potCol, q) != rxCable)
+                continue;
+            c = position(txElec, quads(poleCol + 1, q));
+            r = position(rxElec, quads(potCol + 1, q));
+            d = 1;
+        } else {
+            continue;
+        }
+        if (r == 0 || c == 0)
+            continue;
+        longest = std::max(longest, d);
+        entries.push_back({r, c, d, q});
+    }
+    return entries;
+}
+
 } // namespace
 
 std::array<Colour, 256> colourMap(const std::string &name) {
@@ -144,30 +230,12 @@ std::int32_t CrossCableMap::build() {
     }
     if (txList.empty() || rxList.empty())
         return 2;
-    auto byZ = [](std::vector<std::int32_t> &elec, std::vector<double> &z, bool reversed) {
-        Array1<double> values(static_cast<int>(z.size()));
-        for (std::size_t i = 0; i < z.size(); ++i)
-            values(static_cast<int>(i) + 1) = z[i];
-        const auto index = sortDoubleWithIndex(values);
-        std::vector<std::int32_t> e2;
-        std::vector<double> z2;
-        for (int k = 1; k <= values.ub(); ++k) {
-            e2.push_back(elec[static_cast<std::size_t>(index(k) - 1)]);
-            z2.push_back(values(k));
-        }
-        if (reversed) {
-            std::reverse(e2.begin(), e2.end());
-            std::reverse(z2.begin(), z2.end());
-        }
-        elec = std::move(e2);
-        z = std::move(z2);
-    };
     if (numerical) {
         std::reverse(rxList.begin(), rxList.end());
         std::reverse(rxZs.begin(), rxZs.end());
     } else {
-        byZ(txList, txZs, true);
-        byZ(rxList, rxZs, false);
+        sortByElevation(txList, txZs, true);
+        sortByElevation(rxList, rxZs, false);
     }
     txElec = txList;
     txZ = txZs;
@@ -177,64 +245,12 @@ std::int32_t CrossCableMap::build() {
     const auto k = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
     geomK_ = k.raw();
 
-    auto remote = [&](int cable, int number) {
-        const std::int32_t row = p.electrodeRow(cable, number);
-        return row >= 1 && row <= p.ElecType.ub() && p.ElecType(row) < 0;
-    };
-    auto position = [](const std::vector<std::int32_t> &list, std::int32_t number) {
-        const auto found = std::find(list.begin(), list.end(), number);
-        return found == list.end() ? 0 : static_cast<int>(found - list.begin()) + 1;
-    };
-    struct Entry {
-        int r, c, d;
-        std::int32_t q;
-    };
-    std::vector<Entry> entries;
     int longest = 0;
-    const auto &quads = p.QuadTable;
-    for (int q = 1; q <= p.nQuad; ++q) {
-        const bool aRemote = remote(quads(2, q), quads(3, q)), bRemote = remote(quads(4, q), quads(5, q));
-        const bool mRemote = remote(quads(6, q), quads(7, q)), nRemote = remote(quads(8, q), quads(9, q));
-        int poleCol = 0; // QuadTable column of the current pole's cable
-        if (aRemote)
-            poleCol = 4;
-        if (bRemote)
-            poleCol = 2;
-        int potCol = 0;
-        if (mRemote)
-            potCol = 8;
-        if (nRemote)
-            potCol = 6;
-        int c = 0, r = 0, d = 0;
-        if (arrayType == "Pole-dipole") {
-            if (poleCol == 0 || quads(poleCol, q) != txCable || quads(6, q) != rxCable || quads(8, q) != rxCable)
-                continue;
-            c = position(txElec, quads(poleCol + 1, q));
-            r = position(rxElec, quads(7, q));
-            d = std::abs(quads(7, q) - quads(9, q));
-        } else if (arrayType == "Dipole-dipole") {
-            if (quads(2, q) != txCable || quads(4, q) != txCable || quads(6, q) != rxCable || quads(8, q) != rxCable)
-                continue;
-            c = position(txElec, quads(3, q));
-            r = position(rxElec, quads(7, q));
-            d = std::abs(quads(7, q) - quads(9, q));
-        } else if (arrayType == "Pole-pole") {
-            if (poleCol == 0 || potCol == 0 || quads(poleCol, q) != txCable || quads(potCol, q) != rxCable)
-                continue;
-            c = position(txElec, quads(poleCol + 1, q));
-            r = position(rxElec, quads(potCol + 1, q));
-            d = 1;
-        } else {
-            continue;
-        }
-        if (r == 0 || c == 0)
-            continue;
-        longest = std::max(longest, d);
-        entries.push_back({r, c, d, q});
-    }
+    const std::vector<MapEntry> entries =
+        placeQuadrupoles(p, arrayType, txCable, rxCable, txElec, rxElec, longest);
     nDip = std::max(longest, 1);
     cells_.assign(rxElec.size() * txElec.size() * static_cast<std::size_t>(nDip), Cell{});
-    for (const Entry &e : entries) {
+    for (const MapEntry &e : entries) {
         const double vi = p.DataVI(e.q);
         const double rho = vi * geomK_[static_cast<std::size_t>(e.q)];
         minVI = std::min(minVI, vi);
