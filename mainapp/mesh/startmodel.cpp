@@ -43,6 +43,38 @@ int countOf(const std::string &text) {
     return toInt16(leadingNumber(text));
 }
 
+// The background and anomaly blocks of the resistivity (res) or IP model in the file's lines, from the
+// fourth line on; throws when a block promises more lines than the file holds.
+std::vector<Block> readModelBlocks(const std::vector<std::string> &lines, bool res) {
+    const std::string backgroundKey = res ? "background_res" : "background_IP";
+    const std::string anomalyKey = res ? "res_anomalies" : "IP_anomalies";
+    std::vector<Block> blocks;
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        const bool background = lines[i] == backgroundKey;
+        if (!background && lines[i] != anomalyKey)
+            continue;
+        if (i + 1 >= lines.size())
+            throw std::runtime_error("Input past end of file: line " + std::to_string(i + 2) +
+                                     " should hold the value of " + lines[i]);
+        Block block;
+        block.anomalies = !background;
+        block.value = lines[++i];
+        if (block.anomalies) {
+            const double number = leadingNumber(block.value);
+            const int count = number > 0 ? countOf(block.value) : 0;
+            if (static_cast<std::size_t>(count) > lines.size() - 1 - i)
+                throw std::runtime_error("Input past end of file: " + anomalyKey + " at line " +
+                                         std::to_string(i) + " promises " + std::to_string(count) +
+                                         " anomalies but the file holds " +
+                                         std::to_string(lines.size() - 1 - i) + " more lines");
+            for (int k = 0; k < count; ++k)
+                block.anomalyRows.push_back(lines[++i]);
+        }
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
 } // namespace
 
 bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind, const std::string &path,
@@ -70,32 +102,7 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
             throw std::runtime_error("Input past end of file: the file ends before its third line");
 
         // The whole file is read before any setting changes.
-        const std::string backgroundKey = res ? "background_res" : "background_IP";
-        const std::string anomalyKey = res ? "res_anomalies" : "IP_anomalies";
-        std::vector<Block> blocks;
-        for (std::size_t i = 3; i < lines.size(); ++i) {
-            const bool background = lines[i] == backgroundKey;
-            if (!background && lines[i] != anomalyKey)
-                continue;
-            if (i + 1 >= lines.size())
-                throw std::runtime_error("Input past end of file: line " + std::to_string(i + 2) +
-                                         " should hold the value of " + lines[i]);
-            Block block;
-            block.anomalies = !background;
-            block.value = lines[++i];
-            if (block.anomalies) {
-                const double number = leadingNumber(block.value);
-                const int count = number > 0 ? countOf(block.value) : 0;
-                if (static_cast<std::size_t>(count) > lines.size() - 1 - i)
-                    throw std::runtime_error("Input past end of file: " + anomalyKey + " at line " +
-                                             std::to_string(i) + " promises " + std::to_string(count) +
-                                             " anomalies but the file holds " +
-                                             std::to_string(lines.size() - 1 - i) + " more lines");
-                for (int k = 0; k < count; ++k)
-                    block.anomalyRows.push_back(lines[++i]);
-            }
-            blocks.push_back(std::move(block));
-        }
+        const std::vector<Block> blocks = readModelBlocks(lines, res);
 
         const int backgroundItem = res ? meshitem::kBackgroundRes : meshitem::kBackgroundIp;
         const int countItem = res ? meshitem::kResAnomalyCount : meshitem::kIpAnomalyCount;
