@@ -21,7 +21,7 @@ Dataset dataOf(const DoubleVector &res, const DoubleVector &ip, const DoubleVect
     return data;
 }
 
-const DataNoiseOptions defaults;
+const DataNoiseOptions kDefaultNoise;
 
 // Resistance weights with the default noise model: sigma from the percentage, the measured deviation
 // and the constant, added in quadrature; an absent value is not data.
@@ -44,7 +44,7 @@ TEST(DataWeights, ResistanceSigmaFromMeasuredDeviationOrNoiseModel) {
     }
     Dataset data = dataOf(res, {}, stdRes, {});
     SolverWorkspace workspace;
-    ASSERT_TRUE(assignDataWeights(data, workspace, false, defaults, {}));
+    ASSERT_TRUE(assignDataWeights(data, workspace, false, kDefaultNoise, {}));
     ASSERT_EQ(workspace.calcResistanceInvStd.count(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_DOUBLE_EQ(workspace.calcResistanceInvStd[i], 1 / cases[i].sigma) << i;
@@ -57,7 +57,7 @@ TEST(DataWeights, ResistanceSigmaFromMeasuredDeviationOrNoiseModel) {
 TEST(DataWeights, DeviationVectorOfTheWrongLengthStartsUnmeasured) {
     Dataset data = dataOf({100, 200}, {}, {0.5}, {});
     SolverWorkspace workspace;
-    ASSERT_TRUE(assignDataWeights(data, workspace, false, defaults, {}));
+    ASSERT_TRUE(assignDataWeights(data, workspace, false, kDefaultNoise, {}));
     EXPECT_DOUBLE_EQ(data.resistanceStd[0], std::sqrt(1 + 1e-8));
     EXPECT_DOUBLE_EQ(data.resistanceStd[1], std::sqrt(4 + 1e-8));
 }
@@ -92,14 +92,14 @@ TEST(DataWeights, IpCarriedAsVoltagesAndDeviationsBroughtBack) {
     Dataset data = dataOf(res, ip, {}, stdIp);
     SolverWorkspace workspace;
     IpVoltageMarks marks;
-    ASSERT_TRUE(convertIpToVoltage(data, defaults.dataIpScale, marks));
-    ASSERT_TRUE(assignDataWeights(data, workspace, true, defaults, marks));
+    ASSERT_TRUE(convertIpToVoltage(data, kDefaultNoise.dataIpScale, marks));
+    ASSERT_TRUE(assignDataWeights(data, workspace, true, kDefaultNoise, marks));
     ASSERT_EQ(workspace.calcIpInvStd.count(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_DOUBLE_EQ(data.chargeability[i], cases[i].voltage) << i;
         EXPECT_NEAR(workspace.calcIpInvStd[i], 1 / cases[i].sigma, 1e-9 / cases[i].sigma) << i;
     }
-    convertIpFromVoltage(data, defaults.dataIpScale, marks);
+    convertIpFromVoltage(data, kDefaultNoise.dataIpScale, marks);
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_NEAR(data.chargeabilityStd[i], cases[i].stdAfter, 1e-12) << i;
     EXPECT_NEAR(data.chargeabilityStd[0], 0.5, 1e-9);

@@ -160,9 +160,9 @@ bool solveNormalEquationsPcg(JobContext &job, const JacobianProducts &products, 
             job.setCurrentStep(done);
             return true;
         });
-    if (op.failed() || result.outcome == CgOutcome::cancelled)
+    if (op.failed() || result.outcome == CgOutcome::Cancelled)
         return false;
-    if (result.outcome != CgOutcome::stopped) // no further step: the iteration ends where it stands
+    if (result.outcome != CgOutcome::Stopped) // no further step: the iteration ends where it stands
         logIterationRow(result.iterations, rule.residual(dotProduct(b, b)), x);
     return true;
 }

@@ -19,7 +19,7 @@ namespace {
 
 // A normal-equation system on a 2 x 2 x 3 cell grid with an explicit 7 x 12 Jacobian.
 struct SmallSystem {
-    static constexpr std::size_t cells = 12, data = 7;
+    static constexpr std::size_t kCells = 12, kData = 7;
     Mesh mesh;
     InversionState roughness;
     std::vector<std::vector<double>> jacobian; // data rows, cell columns
@@ -32,18 +32,18 @@ struct SmallSystem {
         EXPECT_TRUE(initRoughnessWeights(mesh, 1.0, 0.5, 0.1, roughness));
         std::mt19937 generator(42);
         std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-        jacobian.assign(data, std::vector<double>(cells));
+        jacobian.assign(kData, std::vector<double>(kCells));
         for (auto &row : jacobian)
             for (double &value : row)
                 value = uniform(generator);
-        for (std::size_t d = 0; d < data; ++d)
+        for (std::size_t d = 0; d < kData; ++d)
             weights.append(0.5 + 0.25 * static_cast<double>(d));
-        for (std::size_t c = 0; c < cells; ++c)
+        for (std::size_t c = 0; c < kCells; ++c)
             b.append(uniform(generator));
         DoubleVector diagonal;
-        for (std::size_t c = 0; c < cells; ++c) {
+        for (std::size_t c = 0; c < kCells; ++c) {
             double sum = 0;
-            for (std::size_t d = 0; d < data; ++d)
+            for (std::size_t d = 0; d < kData; ++d)
                 sum += weights[d] * weights[d] * jacobian[d][c] * jacobian[d][c];
             diagonal.append(sum);
         }
@@ -53,17 +53,17 @@ struct SmallSystem {
     JacobianProducts products() {
         return {[this](const DoubleVector &v, DoubleVector &out) {
                     ++timesCalls;
-                    out = DoubleVector(std::vector<double>(data, 0.0));
-                    for (std::size_t d = 0; d < data; ++d)
-                        for (std::size_t c = 0; c < cells; ++c)
+                    out = DoubleVector(std::vector<double>(kData, 0.0));
+                    for (std::size_t d = 0; d < kData; ++d)
+                        for (std::size_t c = 0; c < kCells; ++c)
                             out[d] += jacobian[d][c] * v[c];
                     return true;
                 },
                 [this](const DoubleVector &u, DoubleVector &out) {
                     ++transposeCalls;
-                    out = DoubleVector(std::vector<double>(cells, 0.0));
-                    for (std::size_t d = 0; d < data; ++d)
-                        for (std::size_t c = 0; c < cells; ++c)
+                    out = DoubleVector(std::vector<double>(kCells, 0.0));
+                    for (std::size_t d = 0; d < kData; ++d)
+                        for (std::size_t c = 0; c < kCells; ++c)
                             out[c] += jacobian[d][c] * u[d];
                     return true;
                 }};
@@ -71,13 +71,13 @@ struct SmallSystem {
 
     // (J^T W^2 J + lambda R^T W_R R) x, formed explicitly.
     DoubleVector normalTimes(const DoubleVector &x) const {
-        DoubleVector zero(std::vector<double>(cells, 0.0)), out;
+        DoubleVector zero(std::vector<double>(kCells, 0.0)), out;
         EXPECT_TRUE(addRoughnessGradient(lambda, x, zero, zero, roughness, mesh, out));
-        for (std::size_t d = 0; d < data; ++d) {
+        for (std::size_t d = 0; d < kData; ++d) {
             double jx = 0;
-            for (std::size_t c = 0; c < cells; ++c)
+            for (std::size_t c = 0; c < kCells; ++c)
                 jx += jacobian[d][c] * x[c];
-            for (std::size_t c = 0; c < cells; ++c)
+            for (std::size_t c = 0; c < kCells; ++c)
                 out[c] += jacobian[d][c] * weights[d] * weights[d] * jx;
         }
         return out;
@@ -85,26 +85,26 @@ struct SmallSystem {
 
     // The exact solution by Gaussian elimination of the explicit matrix.
     DoubleVector directSolve(const DoubleVector &rhs) const {
-        std::vector<std::vector<double>> a(cells, std::vector<double>(cells + 1));
-        for (std::size_t j = 0; j < cells; ++j) {
-            DoubleVector unit(std::vector<double>(cells, 0.0));
+        std::vector<std::vector<double>> a(kCells, std::vector<double>(kCells + 1));
+        for (std::size_t j = 0; j < kCells; ++j) {
+            DoubleVector unit(std::vector<double>(kCells, 0.0));
             unit[j] = 1;
             const DoubleVector column = normalTimes(unit);
-            for (std::size_t i = 0; i < cells; ++i)
+            for (std::size_t i = 0; i < kCells; ++i)
                 a[i][j] = column[i];
         }
-        for (std::size_t i = 0; i < cells; ++i)
-            a[i][cells] = rhs[i];
-        for (std::size_t k = 0; k < cells; ++k)
-            for (std::size_t i = k + 1; i < cells; ++i) {
+        for (std::size_t i = 0; i < kCells; ++i)
+            a[i][kCells] = rhs[i];
+        for (std::size_t k = 0; k < kCells; ++k)
+            for (std::size_t i = k + 1; i < kCells; ++i) {
                 const double factor = a[i][k] / a[k][k];
-                for (std::size_t j = k; j <= cells; ++j)
+                for (std::size_t j = k; j <= kCells; ++j)
                     a[i][j] -= factor * a[k][j];
             }
-        DoubleVector x(std::vector<double>(cells, 0.0));
-        for (std::size_t k = cells; k-- > 0;) {
-            double sum = a[k][cells];
-            for (std::size_t j = k + 1; j < cells; ++j)
+        DoubleVector x(std::vector<double>(kCells, 0.0));
+        for (std::size_t k = kCells; k-- > 0;) {
+            double sum = a[k][kCells];
+            for (std::size_t j = k + 1; j < kCells; ++j)
                 sum -= a[k][j] * x[j];
             x[k] = sum / a[k][k];
         }
@@ -143,12 +143,12 @@ TEST(InnerCg, SolvesTheNormalEquationsAndLogsARowPerIteration) {
     ASSERT_TRUE(run.ok);
 
     const DoubleVector exact = system.directSolve(b0);
-    ASSERT_EQ(x.count(), SmallSystem::cells);
-    for (std::size_t c = 0; c < SmallSystem::cells; ++c)
+    ASSERT_EQ(x.count(), SmallSystem::kCells);
+    for (std::size_t c = 0; c < SmallSystem::kCells; ++c)
         EXPECT_NEAR(x[c], exact[c], 1e-7 * norm(exact)) << c;
     // b holds the residual of x.
     const DoubleVector ax = system.normalTimes(x);
-    for (std::size_t c = 0; c < SmallSystem::cells; ++c)
+    for (std::size_t c = 0; c < SmallSystem::kCells; ++c)
         EXPECT_NEAR(b[c], b0[c] - ax[c], 1e-12) << c;
 
     const double rho0 = norm(b0);
@@ -159,7 +159,7 @@ TEST(InnerCg, SolvesTheNormalEquationsAndLogsARowPerIteration) {
     ASSERT_EQ(run.ipt.size(), rows);
     EXPECT_EQ(static_cast<std::size_t>(system.timesCalls), rows); // one J p and one J^T q per iteration
     EXPECT_EQ(static_cast<std::size_t>(system.transposeCalls), rows);
-    EXPECT_LE(rows, SmallSystem::cells + 3);
+    EXPECT_LE(rows, SmallSystem::kCells + 3);
     for (std::size_t k = 0; k < rows; ++k) {
         // "  k  rel  |x|" and "k rel |x|" with the same numbers.
         const std::string &row = run.log[2 + k], &ipt = run.ipt[k];
@@ -194,10 +194,10 @@ TEST(InnerCg, IterationLimitToleranceAndTinyRightHandSide) {
         JobContext job;
         const SolveRun run = solve(system, job, system.products(), c.limit, c.tolerance, b, x);
         EXPECT_TRUE(run.ok);
-        ASSERT_EQ(x.count(), SmallSystem::cells);
+        ASSERT_EQ(x.count(), SmallSystem::kCells);
         if (c.limit == 0) {
             EXPECT_EQ(run.log.size(), 2u);
-            EXPECT_EQ(x, DoubleVector(std::vector<double>(SmallSystem::cells, 0.0)));
+            EXPECT_EQ(x, DoubleVector(std::vector<double>(SmallSystem::kCells, 0.0)));
             EXPECT_EQ(b, system.b);
         } else if (c.tolerance == 0) {
             EXPECT_EQ(run.ipt.size(), c.rows);
@@ -233,11 +233,11 @@ TEST(InnerCg, IterationLimitToleranceAndTinyRightHandSide) {
 // A zero right-hand side (perfect data at an exact start) gives the step 0, never 0 / 0.
 TEST(InnerCg, ZeroRightHandSideGivesZeroStep) {
     SmallSystem system;
-    DoubleVector b(std::vector<double>(SmallSystem::cells, 0.0)), x;
+    DoubleVector b(std::vector<double>(SmallSystem::kCells, 0.0)), x;
     JobContext job;
     const SolveRun run = solve(system, job, system.products(), 15, 0.001, b, x);
     ASSERT_TRUE(run.ok);
-    EXPECT_EQ(x, DoubleVector(std::vector<double>(SmallSystem::cells, 0.0)));
+    EXPECT_EQ(x, DoubleVector(std::vector<double>(SmallSystem::kCells, 0.0)));
     EXPECT_EQ(b, x);
     EXPECT_EQ(run.log, (std::vector<std::string>{"Started PCG with initial residual=        0.000000",
                                                  " Inner   Rel Residual      Abs Roughness",
@@ -293,7 +293,7 @@ TEST(InnerCg, CancellationAndFailingProductsStopTheSolve) {
         EXPECT_FALSE(run.ok);
         EXPECT_TRUE(job.isCancelled());
         EXPECT_EQ(run.ipt.size(), 1u);
-        ASSERT_EQ(x.count(), SmallSystem::cells);
+        ASSERT_EQ(x.count(), SmallSystem::kCells);
         EXPECT_TRUE(std::isfinite(norm(x)));
         EXPECT_GT(norm(x), 0.0);
     }

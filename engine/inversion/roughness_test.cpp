@@ -130,9 +130,9 @@ TEST(RoughnessGradient, OperatorIsSymmetricAndNeverNegative) {
     InversionState state = varyingWeights(mesh);
     for (unsigned seed = 0; seed < 4; ++seed) {
         const DoubleVector u = randomVector(60, 10 + seed), v = randomVector(60, 20 + seed);
-        const double uAv = dotProduct(u, roughness(mesh, state, v));
-        const double Auv = dotProduct(roughness(mesh, state, u), v);
-        EXPECT_NEAR(uAv, Auv, 1e-12 * (std::abs(uAv) + 1));
+        const double uDotAv = dotProduct(u, roughness(mesh, state, v));
+        const double auDotV = dotProduct(roughness(mesh, state, u), v);
+        EXPECT_NEAR(uDotAv, auDotV, 1e-12 * (std::abs(uDotAv) + 1));
         EXPECT_GE(dotProduct(u, roughness(mesh, state, u)), 0.0);
     }
 }

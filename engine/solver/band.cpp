@@ -96,8 +96,8 @@ void multiplyBand(const Mesh &mesh, const DoubleMatrix &band, const double *v, d
 }
 
 bool hasWideVectors() {
-    static const bool wide = __builtin_cpu_supports("avx");
-    return wide;
+    static const bool kHasWideVectors = __builtin_cpu_supports("avx");
+    return kHasWideVectors;
 }
 
 namespace {

@@ -131,10 +131,11 @@ bool scaleBandMatrix(const BandMatrix &band);
 template <bool Odd, bool UnitDiagonal, std::size_t W>
 [[gnu::always_inline]] inline void bandRowProduct(const double *b, const std::ptrdiff_t *o, std::ptrdiff_t i,
                                                   const double *v, double *s) {
-    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
     const double *row = b + 10 * i;
-    const double *vi = v + w * i;
-    const double *up1 = v + w * (i + o[1]), *up2 = v + w * (i + o[2]), *up3 = v + w * (i + o[3]);
+    const double *vi = v + kWidth * i;
+    const double *up1 = v + kWidth * (i + o[1]), *up2 = v + kWidth * (i + o[2]),
+                 *up3 = v + kWidth * (i + o[3]);
     for (std::size_t e = 0; e < W; ++e) {
         double diagonal;
         if constexpr (UnitDiagonal)
@@ -145,17 +146,18 @@ template <bool Odd, bool UnitDiagonal, std::size_t W>
     }
     if constexpr (Odd)
         for (int col = 4; col < 10; ++col) {
-            const double c = row[col], *u = v + w * (i + o[col]);
+            const double c = row[col], *u = v + kWidth * (i + o[col]);
             for (std::size_t e = 0; e < W; ++e)
                 s[e] += c * u[e];
         }
     const double c1 = b[10 * (i - o[1]) + 1], c2 = b[10 * (i - o[2]) + 2], c3 = b[10 * (i - o[3]) + 3];
-    const double *down1 = v + w * (i - o[1]), *down2 = v + w * (i - o[2]), *down3 = v + w * (i - o[3]);
+    const double *down1 = v + kWidth * (i - o[1]), *down2 = v + kWidth * (i - o[2]),
+                 *down3 = v + kWidth * (i - o[3]);
     for (std::size_t e = 0; e < W; ++e)
         s[e] += c1 * down1[e] + c2 * down2[e] + c3 * down3[e];
     if constexpr (Odd)
         for (int col = 4; col < 10; ++col) {
-            const double c = b[10 * (i - o[col]) + col], *u = v + w * (i - o[col]);
+            const double c = b[10 * (i - o[col]) + col], *u = v + kWidth * (i - o[col]);
             for (std::size_t e = 0; e < W; ++e)
                 s[e] += c * u[e];
         }

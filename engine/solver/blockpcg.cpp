@@ -41,12 +41,12 @@ struct Couplings {
     }
 };
 
-// The W lanes of one index as N vectors of L doubles (4 when W is a multiple of 4, else 2). The
+// The W lanes of one index as kVectors vectors of kLanes doubles (4 when W is a multiple of 4, else 2). The
 // vector operations round each lane as the scalar ones do.
 template <std::size_t W> struct Pack {
-    static constexpr std::size_t L = W % 4 == 0 ? 4 : 2, N = W / L;
-    typedef double V __attribute__((vector_size(L * sizeof(double))));
-    typedef std::int64_t M __attribute__((vector_size(L * sizeof(double))));
+    static constexpr std::size_t kLanes = W % 4 == 0 ? 4 : 2, kVectors = W / kLanes;
+    typedef double V __attribute__((vector_size(kLanes * sizeof(double))));
+    typedef std::int64_t M __attribute__((vector_size(kLanes * sizeof(double))));
 };
 
 template <class V> [[gnu::always_inline]] inline void load(V &v, const double *from) {
@@ -60,20 +60,20 @@ template <class V> [[gnu::always_inline]] inline void store(double *to, const V 
 // couplings of row i, else the lower ones and the couplings in their rows.
 template <bool Up, std::size_t W>
 [[gnu::always_inline]] inline void axialTerms(const Couplings &c, std::ptrdiff_t i, const double *v,
-                                              typename Pack<W>::V (&t)[Pack<W>::N]) {
+                                              typename Pack<W>::V (&t)[Pack<W>::kVectors]) {
     using V = typename Pack<W>::V;
-    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
-    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
+    constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
     const std::ptrdiff_t *o = c.o;
     const std::ptrdiff_t j1 = Up ? i + o[1] : i - o[1], j2 = Up ? i + o[2] : i - o[2],
                          j3 = Up ? i + o[3] : i - o[3];
     const double c1 = c.axial(Up ? i : j1, 1), c2 = c.axial(Up ? i : j2, 2), c3 = c.axial(Up ? i : j3, 3);
 #pragma GCC unroll 4
-    for (std::size_t n = 0; n < N; ++n) {
+    for (std::size_t n = 0; n < kVectors; ++n) {
         V u1, u2, u3;
-        load(u1, v + w * j1 + L * n);
-        load(u2, v + w * j2 + L * n);
-        load(u3, v + w * j3 + L * n);
+        load(u1, v + kWidth * j1 + kLanes * n);
+        load(u2, v + kWidth * j2 + kLanes * n);
+        load(u3, v + kWidth * j3 + kLanes * n);
         t[n] = c1 * u1 + c2 * u2 + c3 * u3;
     }
 }
@@ -81,17 +81,17 @@ template <bool Up, std::size_t W>
 // t += c u for the six diagonal neighbours of the odd node i, column by column, the same way round.
 template <bool Up, std::size_t W>
 [[gnu::always_inline]] inline void addDiagonalTerms(const Couplings &c, std::ptrdiff_t i, const double *v,
-                                                    typename Pack<W>::V (&t)[Pack<W>::N]) {
+                                                    typename Pack<W>::V (&t)[Pack<W>::kVectors]) {
     using V = typename Pack<W>::V;
-    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
-    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
+    constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
     for (int col = 4; col < 10; ++col) {
         const std::ptrdiff_t j = Up ? i + c.o[col] : i - c.o[col];
         const double k = c.diag(Up ? i : j, col);
 #pragma GCC unroll 4
-        for (std::size_t n = 0; n < N; ++n) {
+        for (std::size_t n = 0; n < kVectors; ++n) {
             V u;
-            load(u, v + w * j + L * n);
+            load(u, v + kWidth * j + kLanes * n);
             t[n] += k * u;
         }
     }
@@ -101,29 +101,30 @@ template <bool Up, std::size_t W>
 // true, W> adds them.
 template <bool Odd, std::size_t W>
 [[gnu::always_inline]] inline void rowProduct(const Couplings &c, std::ptrdiff_t i, const double *v,
-                                              typename Pack<W>::V (&s)[Pack<W>::N]) {
+                                              typename Pack<W>::V (&s)[Pack<W>::kVectors]) {
     using V = typename Pack<W>::V;
-    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
-    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
+    constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
     const std::ptrdiff_t *o = c.o;
     const double r1 = c.axial(i, 1), r2 = c.axial(i, 2), r3 = c.axial(i, 3);
-    const double *vi = v + w * i;
-    const double *up1 = v + w * (i + o[1]), *up2 = v + w * (i + o[2]), *up3 = v + w * (i + o[3]);
+    const double *vi = v + kWidth * i;
+    const double *up1 = v + kWidth * (i + o[1]), *up2 = v + kWidth * (i + o[2]),
+                 *up3 = v + kWidth * (i + o[3]);
 #pragma GCC unroll 4
-    for (std::size_t n = 0; n < N; ++n) {
+    for (std::size_t n = 0; n < kVectors; ++n) {
         V a, u1, u2, u3;
-        load(a, vi + L * n);
-        load(u1, up1 + L * n);
-        load(u2, up2 + L * n);
-        load(u3, up3 + L * n);
+        load(a, vi + kLanes * n);
+        load(u1, up1 + kLanes * n);
+        load(u2, up2 + kLanes * n);
+        load(u3, up3 + kLanes * n);
         s[n] = a + r1 * u1 + r2 * u2 + r3 * u3;
     }
     if constexpr (Odd)
         addDiagonalTerms<true, W>(c, i, v, s);
-    V lower[N];
+    V lower[kVectors];
     axialTerms<false, W>(c, i, v, lower);
 #pragma GCC unroll 4
-    for (std::size_t n = 0; n < N; ++n)
+    for (std::size_t n = 0; n < kVectors; ++n)
         s[n] += lower[n];
     if constexpr (Odd)
         addDiagonalTerms<false, W>(c, i, v, s);
@@ -140,11 +141,11 @@ template <std::size_t W> struct LaneScalars {
         return true;
     }
     // values[] and the running lanes' mask as packs.
-    void pack(const double (&values)[W], typename Pack<W>::V (&packs)[Pack<W>::N]) const {
-        for (std::size_t n = 0; n < Pack<W>::N; ++n)
-            load(packs[n], values + Pack<W>::L * n);
+    void pack(const double (&values)[W], typename Pack<W>::V (&packs)[Pack<W>::kVectors]) const {
+        for (std::size_t n = 0; n < Pack<W>::kVectors; ++n)
+            load(packs[n], values + Pack<W>::kLanes * n);
     }
-    void mask(typename Pack<W>::M (&packs)[Pack<W>::N]) const {
+    void mask(typename Pack<W>::M (&packs)[Pack<W>::kVectors]) const {
         std::int64_t lanes[W];
         for (std::size_t e = 0; e < W; ++e)
             lanes[e] = running[e] ? -1 : 0;
@@ -160,27 +161,27 @@ template <std::size_t W, bool Step, bool All>
                                                        LaneScalars<W> &s) {
     using V = typename Pack<W>::V;
     using M = typename Pack<W>::M;
-    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
-    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
+    constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
     double *__restrict const x = v.x, *__restrict const r = v.r, *__restrict const z = v.z;
     const double *__restrict const p = v.p, *__restrict const q = v.q;
-    V alpha[N], squares[N];
-    M running[N];
+    V alpha[kVectors], squares[kVectors];
+    M running[kVectors];
     s.pack(s.alpha, alpha);
     s.pack(s.squares, squares);
     s.mask(running);
     lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
-        double *__restrict const ri = r + w * i;
-        V rn[N];
+        double *__restrict const ri = r + kWidth * i;
+        V rn[kVectors];
 #pragma GCC unroll 4
-        for (std::size_t n = 0; n < N; ++n) {
-            load(rn[n], ri + L * n);
+        for (std::size_t n = 0; n < kVectors; ++n) {
+            load(rn[n], ri + kLanes * n);
             if constexpr (Step) {
                 V xn, pn, qn;
-                load(xn, x + w * i + L * n);
-                load(pn, p + w * i + L * n);
-                load(qn, q + w * i + L * n);
+                load(xn, x + kWidth * i + kLanes * n);
+                load(pn, p + kWidth * i + kLanes * n);
+                load(qn, q + kWidth * i + kLanes * n);
                 if constexpr (All) {
                     xn = xn + alpha[n] * pn;
                     rn[n] = rn[n] - alpha[n] * qn;
@@ -188,21 +189,21 @@ template <std::size_t W, bool Step, bool All>
                     xn = running[n] ? xn + alpha[n] * pn : xn;
                     rn[n] = running[n] ? rn[n] - alpha[n] * qn : rn[n];
                 }
-                store(x + w * i + L * n, xn);
-                store(ri + L * n, rn[n]);
+                store(x + kWidth * i + kLanes * n, xn);
+                store(ri + kLanes * n, rn[n]);
                 squares[n] += rn[n] * rn[n];
             }
         }
-        V t[N];
+        V t[kVectors];
         axialTerms<false, W>(c, i, z, t);
         if constexpr (Odd)
             addDiagonalTerms<false, W>(c, i, z, t);
 #pragma GCC unroll 4
-        for (std::size_t n = 0; n < N; ++n)
-            store(z + w * i + L * n, rn[n] - omega * t[n]);
+        for (std::size_t n = 0; n < kVectors; ++n)
+            store(z + kWidth * i + kLanes * n, rn[n] - omega * t[n]);
     });
-    for (std::size_t n = 0; n < N; ++n)
-        store(s.squares + L * n, squares[n]);
+    for (std::size_t n = 0; n < kVectors; ++n)
+        store(s.squares + kLanes * n, squares[n]);
 }
 
 // Pass 2: the backward sweep z = z - omega (U z).
@@ -210,20 +211,20 @@ template <std::size_t W>
 [[gnu::always_inline]] inline void backwardSweep(const NodeLattice &lattice, const Couplings &c, double omega,
                                                  double *z) {
     using V = typename Pack<W>::V;
-    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
-    constexpr auto w = static_cast<std::ptrdiff_t>(W);
+    constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
+    constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
     lattice.forEachWithParityDown([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
-        V t[N];
+        V t[kVectors];
         axialTerms<true, W>(c, i, z, t);
         if constexpr (Odd)
             addDiagonalTerms<true, W>(c, i, z, t);
-        double *zi = z + w * i;
+        double *zi = z + kWidth * i;
 #pragma GCC unroll 4
-        for (std::size_t n = 0; n < N; ++n) {
+        for (std::size_t n = 0; n < kVectors; ++n) {
             V zn;
-            load(zn, zi + L * n);
-            store(zi + L * n, zn - omega * t[n]);
+            load(zn, zi + kLanes * n);
+            store(zi + kLanes * n, zn - omega * t[n]);
         }
     });
 }
@@ -233,21 +234,21 @@ template <std::size_t W>
 [[gnu::always_inline]] inline void residualDot(const NodeLattice &lattice, const double *__restrict r,
                                                const double *__restrict z, LaneScalars<W> &s) {
     using V = typename Pack<W>::V;
-    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
-    V rho[N];
-    for (std::size_t n = 0; n < N; ++n)
+    constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
+    V rho[kVectors];
+    for (std::size_t n = 0; n < kVectors; ++n)
         rho[n] = V{} * 0.0;
     lattice.forEach([&](std::size_t i) __attribute__((always_inline)) {
 #pragma GCC unroll 4
-        for (std::size_t n = 0; n < N; ++n) {
+        for (std::size_t n = 0; n < kVectors; ++n) {
             V rn, zn;
-            load(rn, r + W * i + L * n);
-            load(zn, z + W * i + L * n);
+            load(rn, r + W * i + kLanes * n);
+            load(zn, z + W * i + kLanes * n);
             rho[n] += rn * zn;
         }
     });
-    for (std::size_t n = 0; n < N; ++n)
-        store(s.rho + L * n, rho[n]);
+    for (std::size_t n = 0; n < kVectors; ++n)
+        store(s.rho + kLanes * n, rho[n]);
 }
 
 // Pass 4: p = z + beta p on each plane before the product of the plane below reads it; dots = p . A p.
@@ -257,28 +258,28 @@ template <std::size_t W, bool All>
                                                        double *__restrict q, LaneScalars<W> &s) {
     using V = typename Pack<W>::V;
     using M = typename Pack<W>::M;
-    constexpr std::size_t L = Pack<W>::L, N = Pack<W>::N;
+    constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
     const std::size_t nx = lattice.nx, ny = lattice.ny, last = lattice.nz - 2;
-    V beta[N], dots[N];
-    M running[N];
+    V beta[kVectors], dots[kVectors];
+    M running[kVectors];
     s.pack(s.beta, beta);
     s.mask(running);
-    for (std::size_t n = 0; n < N; ++n)
+    for (std::size_t n = 0; n < kVectors; ++n)
         dots[n] = V{} * 0.0;
     auto direction = [&](std::size_t k) __attribute__((always_inline)) {
         for (std::size_t j = 1; j + 1 < ny; ++j) {
             const std::size_t base = nx * (j + ny * k);
             for (std::size_t i = base + 1; i < base + nx - 1; ++i)
 #pragma GCC unroll 4
-                for (std::size_t n = 0; n < N; ++n) {
+                for (std::size_t n = 0; n < kVectors; ++n) {
                     V pn, zn;
-                    load(pn, p + W * i + L * n);
-                    load(zn, z + W * i + L * n);
+                    load(pn, p + W * i + kLanes * n);
+                    load(zn, z + W * i + kLanes * n);
                     if constexpr (All)
                         pn = zn + beta[n] * pn;
                     else
                         pn = running[n] ? zn + beta[n] * pn : pn;
-                    store(p + W * i + L * n, pn);
+                    store(p + W * i + kLanes * n, pn);
                 }
         }
     };
@@ -289,19 +290,19 @@ template <std::size_t W, bool All>
             direction(k + 1);
         lattice.forPlaneWithParity(
             k, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
-                V qn[N];
+                V qn[kVectors];
                 rowProduct<Odd, W>(c, static_cast<std::ptrdiff_t>(node), p, qn);
 #pragma GCC unroll 4
-                for (std::size_t n = 0; n < N; ++n) {
+                for (std::size_t n = 0; n < kVectors; ++n) {
                     V pn;
-                    load(pn, p + W * node + L * n);
+                    load(pn, p + W * node + kLanes * n);
                     dots[n] += pn * qn[n];
-                    store(q + W * node + L * n, qn[n]);
+                    store(q + W * node + kLanes * n, qn[n]);
                 }
             });
     }
-    for (std::size_t n = 0; n < N; ++n)
-        store(s.dots + L * n, dots[n]);
+    for (std::size_t n = 0; n < kVectors; ++n)
+        store(s.dots + kLanes * n, dots[n]);
 }
 
 template <std::size_t W>
@@ -352,7 +353,7 @@ template <std::size_t W>
         if (!monitor(done)) {
             for (std::size_t e = 0; e < W; ++e)
                 if (s.running[e])
-                    results[e].outcome = CgOutcome::cancelled;
+                    results[e].outcome = CgOutcome::Cancelled;
             return;
         }
         for (std::size_t e = 0; e < W; ++e)
@@ -362,7 +363,7 @@ template <std::size_t W>
         for (std::size_t e = 0; e < W; ++e)
             if (s.running[e]) {
                 if (s.rhoOld[e] == 0)
-                    stopLane(e, CgOutcome::rhoZero);
+                    stopLane(e, CgOutcome::RhoZero);
                 else
                     s.beta[e] = s.rho[e] / s.rhoOld[e];
             }
@@ -374,7 +375,7 @@ template <std::size_t W>
             s.squares[e] = 0;
             if (s.running[e]) {
                 if (s.dots[e] == 0)
-                    stopLane(e, CgOutcome::curvatureZero);
+                    stopLane(e, CgOutcome::CurvatureZero);
                 else
                     s.alpha[e] = s.rho[e] / s.dots[e];
             }

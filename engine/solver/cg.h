@@ -98,14 +98,14 @@ struct CgVectors {
 };
 
 enum class CgOutcome {
-    stopped,       // the stopping rule ended the iteration
-    cancelled,     // the monitor stopped it
-    rhoZero,       // r . z of the previous step was exactly 0: no further direction
-    curvatureZero, // p . A p was exactly 0
+    Stopped,       // the stopping rule ended the iteration
+    Cancelled,     // the monitor stopped it
+    RhoZero,       // r . z of the previous step was exactly 0: no further direction
+    CurvatureZero, // p . A p was exactly 0
 };
 
 struct CgResult {
-    CgOutcome outcome = CgOutcome::stopped;
+    CgOutcome outcome = CgOutcome::Stopped;
     std::uint64_t iterations = 0;
     double residual = 0; // the stopping rule's measure after the last full iteration
 };
@@ -187,7 +187,7 @@ void blockConjugateGradient(const Space &space, const Operator &a, const Precond
         if (!monitor(done)) {
             for (std::size_t e = 0; e < W; ++e)
                 if (running[e])
-                    results[e].outcome = CgOutcome::cancelled;
+                    results[e].outcome = CgOutcome::Cancelled;
             return;
         }
         for (std::size_t e = 0; e < W; ++e)
@@ -199,7 +199,7 @@ void blockConjugateGradient(const Space &space, const Operator &a, const Precond
         for (std::size_t e = 0; e < W; ++e)
             if (running[e]) {
                 if (rhoOld[e] == 0)
-                    stopLane(e, CgOutcome::rhoZero);
+                    stopLane(e, CgOutcome::RhoZero);
                 else
                     beta[e] = rho[e] / rhoOld[e];
             }
@@ -214,7 +214,7 @@ void blockConjugateGradient(const Space &space, const Operator &a, const Precond
             squares[e] = 0;
             if (running[e]) {
                 if (dots[e] == 0)
-                    stopLane(e, CgOutcome::curvatureZero);
+                    stopLane(e, CgOutcome::CurvatureZero);
                 else
                     alpha[e] = rho[e] / dots[e];
             }

@@ -104,7 +104,7 @@ TEST(ConjugateGradient, JacobiPreconditionedLaplacianReachesTheKnownSolution) {
             seen.push_back(k);
             return true;
         });
-    EXPECT_EQ(result.outcome, CgOutcome::stopped);
+    EXPECT_EQ(result.outcome, CgOutcome::Stopped);
     EXPECT_LE(result.residual, 1e-12);
     // Exact arithmetic needs at most n steps; rounding may add a few.
     EXPECT_GT(result.iterations, 5u);
@@ -129,7 +129,7 @@ TEST(ConjugateGradient, PreconditionerCutsTheIterationCountOfAnUnevenOperator) {
         conjugateGradient(Range{60}, plain.a, Identity{60}, rule, plain.vectors(), always);
     CgResult withJacobi =
         conjugateGradient(Range{60}, jacobi.a, jacobi.jacobi, rule, jacobi.vectors(), always);
-    EXPECT_EQ(withIdentity.outcome, CgOutcome::stopped);
+    EXPECT_EQ(withIdentity.outcome, CgOutcome::Stopped);
     EXPECT_LT(plain.maxError(), 1e-6);
     EXPECT_LT(withJacobi.iterations, withIdentity.iterations);
 }
@@ -144,10 +144,10 @@ TEST(ConjugateGradient, StopsAtTheRulesLimitAndOnTheMonitorsWord) {
         bool startResidual; // the residual is still the rule's start value
     };
     const Case cases[] = {
-        {"limit of three", 3, 1000, CgOutcome::stopped, 3, false},
-        {"limit of zero", 0, 1000, CgOutcome::stopped, 0, true},
-        {"monitor stops before the first", 100, 0, CgOutcome::cancelled, 0, true},
-        {"monitor stops after two", 100, 2, CgOutcome::cancelled, 2, false},
+        {"limit of three", 3, 1000, CgOutcome::Stopped, 3, false},
+        {"limit of zero", 0, 1000, CgOutcome::Stopped, 0, true},
+        {"monitor stops before the first", 100, 0, CgOutcome::Cancelled, 0, true},
+        {"monitor stops after two", 100, 2, CgOutcome::Cancelled, 2, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +169,7 @@ TEST(ConjugateGradient, BreakdownsAreReportedNotHidden) {
     {
         Problem pr(2);
         CgResult result = conjugateGradient(Range{2}, ZeroOperator{2}, pr.jacobi, rule, pr.vectors(), always);
-        EXPECT_EQ(result.outcome, CgOutcome::curvatureZero);
+        EXPECT_EQ(result.outcome, CgOutcome::CurvatureZero);
         EXPECT_EQ(result.iterations, 1u);
     }
     {
@@ -177,7 +177,7 @@ TEST(ConjugateGradient, BreakdownsAreReportedNotHidden) {
         // finds no direction.
         Problem pr(2);
         CgResult result = conjugateGradient(Range{2}, pr.a, QuarterTurn{}, rule, pr.vectors(), always);
-        EXPECT_EQ(result.outcome, CgOutcome::rhoZero);
+        EXPECT_EQ(result.outcome, CgOutcome::RhoZero);
         EXPECT_EQ(result.iterations, 2u);
     }
 }
@@ -204,38 +204,39 @@ struct LaneByLane {
 };
 
 TEST(ConjugateGradient, BlockLanesMatchTheirSingleSolvesBitForBit) {
-    constexpr std::size_t W = 4, n = 50;
+    constexpr std::size_t kWidth = 4, kLength = 50;
     // Three right-hand sides of different size and smoothness in four lanes: the small one meets the
     // tolerance after fewer iterations and then waits while the others go on.
     const std::size_t lanes = 3;
     std::vector<Problem> single;
     for (std::size_t e = 0; e < lanes; ++e) {
-        single.emplace_back(n);
-        for (std::size_t i = 0; i < n; ++i)
+        single.emplace_back(kLength);
+        for (std::size_t i = 0; i < kLength; ++i)
             single[e].r[i] *= e == 2 ? std::cos(0.7 * static_cast<double>(i * i)) : e == 1 ? 1e-10 : 1.0;
     }
-    RmsResidualRule rule{1e-8, 1000, double(n)};
-    std::vector<double> x(W * n, 0.0), r(W * n, 0.0), z(W * n, 0.0), p(W * n, 0.0), q(W * n, 0.0);
+    RmsResidualRule rule{1e-8, 1000, double(kLength)};
+    std::vector<double> x(kWidth * kLength, 0.0), r(kWidth * kLength, 0.0), z(kWidth * kLength, 0.0),
+        p(kWidth * kLength, 0.0), q(kWidth * kLength, 0.0);
     for (std::size_t e = 0; e < lanes; ++e)
-        for (std::size_t i = 0; i < n; ++i)
-            r[W * i + e] = single[e].r[i];
+        for (std::size_t i = 0; i < kLength; ++i)
+            r[kWidth * i + e] = single[e].r[i];
     const Problem &shape = single[0];
-    CgResult results[W];
+    CgResult results[kWidth];
     std::uint64_t monitorCalls = 0;
-    blockConjugateGradient<W>(Range{n}, LaneByLane{shape}, LaneByLane{shape}, rule,
-                              CgVectors{x.data(), r.data(), z.data(), p.data(), q.data()}, lanes, results,
-                              [&](std::uint64_t k) { return k == monitorCalls++; });
+    blockConjugateGradient<kWidth>(Range{kLength}, LaneByLane{shape}, LaneByLane{shape}, rule,
+                                   CgVectors{x.data(), r.data(), z.data(), p.data(), q.data()}, lanes,
+                                   results, [&](std::uint64_t k) { return k == monitorCalls++; });
     std::uint64_t most = 0;
     for (std::size_t e = 0; e < lanes; ++e) {
         SCOPED_TRACE(e);
-        CgResult alone =
-            conjugateGradient(Range{n}, single[e].a, single[e].jacobi, rule, single[e].vectors(), always);
-        EXPECT_EQ(results[e].outcome, CgOutcome::stopped);
+        CgResult alone = conjugateGradient(Range{kLength}, single[e].a, single[e].jacobi, rule,
+                                           single[e].vectors(), always);
+        EXPECT_EQ(results[e].outcome, CgOutcome::Stopped);
         EXPECT_EQ(results[e].iterations, alone.iterations);
         EXPECT_EQ(std::memcmp(&results[e].residual, &alone.residual, sizeof(double)), 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            EXPECT_EQ(std::memcmp(&x[W * i + e], &single[e].x[i], sizeof(double)), 0) << i;
-            EXPECT_EQ(std::memcmp(&r[W * i + e], &single[e].r[i], sizeof(double)), 0) << i;
+        for (std::size_t i = 0; i < kLength; ++i) {
+            EXPECT_EQ(std::memcmp(&x[kWidth * i + e], &single[e].x[i], sizeof(double)), 0) << i;
+            EXPECT_EQ(std::memcmp(&r[kWidth * i + e], &single[e].r[i], sizeof(double)), 0) << i;
         }
         most = std::max(most, alone.iterations);
     }
@@ -243,23 +244,24 @@ TEST(ConjugateGradient, BlockLanesMatchTheirSingleSolvesBitForBit) {
     EXPECT_EQ(monitorCalls, most);
     // The idle lane is never touched.
     EXPECT_EQ(results[3].iterations, 0u);
-    for (std::size_t i = 0; i < n; ++i)
-        EXPECT_EQ(x[W * i + 3], 0.0);
+    for (std::size_t i = 0; i < kLength; ++i)
+        EXPECT_EQ(x[kWidth * i + 3], 0.0);
 }
 
 TEST(ConjugateGradient, MonitorStopsEveryRunningLaneOfABlock) {
-    constexpr std::size_t W = 2, n = 30;
-    Problem pr(n);
-    std::vector<double> x(W * n, 0.0), r(W * n), z(W * n, 0.0), p(W * n, 0.0), q(W * n, 0.0);
-    for (std::size_t i = 0; i < n; ++i)
-        r[W * i] = r[W * i + 1] = pr.r[i];
-    CgResult results[W];
-    blockConjugateGradient<W>(Range{n}, LaneByLane{pr}, LaneByLane{pr},
-                              RmsResidualRule{1e-12, 100, double(n)},
-                              CgVectors{x.data(), r.data(), z.data(), p.data(), q.data()}, W, results,
-                              [](std::uint64_t k) { return k < 3; });
+    constexpr std::size_t kWidth = 2, kLength = 30;
+    Problem pr(kLength);
+    std::vector<double> x(kWidth * kLength, 0.0), r(kWidth * kLength), z(kWidth * kLength, 0.0),
+        p(kWidth * kLength, 0.0), q(kWidth * kLength, 0.0);
+    for (std::size_t i = 0; i < kLength; ++i)
+        r[kWidth * i] = r[kWidth * i + 1] = pr.r[i];
+    CgResult results[kWidth];
+    blockConjugateGradient<kWidth>(Range{kLength}, LaneByLane{pr}, LaneByLane{pr},
+                                   RmsResidualRule{1e-12, 100, double(kLength)},
+                                   CgVectors{x.data(), r.data(), z.data(), p.data(), q.data()}, kWidth,
+                                   results, [](std::uint64_t k) { return k < 3; });
     for (const CgResult &result : results) {
-        EXPECT_EQ(result.outcome, CgOutcome::cancelled);
+        EXPECT_EQ(result.outcome, CgOutcome::Cancelled);
         EXPECT_EQ(result.iterations, 3u);
     }
 }

@@ -213,9 +213,9 @@ void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const
     const std::array<unsigned, 8> diagA = diagonalPositions(true), diagB = diagonalPositions(false);
     const Point reference{workspace.dataCentroid[0], workspace.dataCentroid[1], workspace.dataCentroid[2]};
     // Faces: x min, x max, y min, y max, bottom, with their corners.
-    static constexpr unsigned faceCorners[5][4] = {
+    static constexpr unsigned kFaceCorners[5][4] = {
         {0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {4, 5, 6, 7}};
-    static constexpr int faceAxis[5] = {0, 0, 1, 1, 2};
+    static constexpr int kFaceAxis[5] = {0, 0, 1, 1, 2};
     auto face = [&](std::size_t f, std::size_t i, std::size_t j, std::size_t k) {
         std::int64_t c = code(f);
         if (c != 0 && c != 1)
@@ -227,14 +227,14 @@ void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const
         std::array<unsigned, 4> positions;
         std::array<std::size_t, 4> nodes;
         for (int v = 0; v < 4; ++v) {
-            positions[v] = diag[faceCorners[f][v]];
-            nodes[v] = mesh.cornerNodeColumn(i, j, k, faceCorners[f][v]);
+            positions[v] = diag[kFaceCorners[f][v]];
+            nodes[v] = mesh.cornerNodeColumn(i, j, k, kFaceCorners[f][v]);
         }
         if (c == 0) {
             for (unsigned position : positions)
-                coefficients[position] = boundaryPenalty;
+                coefficients[position] = kBoundaryPenalty;
         } else {
-            mixedBoundaryFace(faceAxis[f], mesh, coefficients, positions, nodes, reference);
+            mixedBoundaryFace(kFaceAxis[f], mesh, coefficients, positions, nodes, reference);
         }
     };
     for (std::size_t k = 0; k < mesh.cz; ++k)

@@ -21,7 +21,7 @@
 #include "engine/solver/workspace.h"
 
 // Penalty that fixes the potential of a face node (boundary code 0).
-inline constexpr double boundaryPenalty = 1e9;
+inline constexpr double kBoundaryPenalty = 1e9;
 
 // Corner pair (a, b), a <= b, of each of the 26 coefficient positions.
 using CoefficientPairs = std::array<std::array<std::uint8_t, 2>, 26>;

@@ -109,7 +109,7 @@ TEST(BoundaryConditions, PenaltyAndMixedTermsFollowTheFaceOrder) {
                                   (j == 0 && (c & 2u) == 0) || (j == mesh.cy - 1 && (c & 2u) != 0) ||
                                   (k == mesh.cz - 1 && (c & 4u) != 0);
                     if (onFace) {
-                        EXPECT_EQ(fixed.diagonal(i, j, k, c), boundaryPenalty) << i << j << k << c;
+                        EXPECT_EQ(fixed.diagonal(i, j, k, c), kBoundaryPenalty) << i << j << k << c;
                     } else {
                         EXPECT_EQ(fixed.diagonal(i, j, k, c), natural.diagonal(i, j, k, c))
                             << i << j << k << c;
@@ -123,14 +123,14 @@ TEST(BoundaryConditions, PenaltyAndMixedTermsFollowTheFaceOrder) {
     // Cell (0, 0, 1): corner 0 lies on the x minimum and y minimum faces: the y penalty overwrites
     // the x mixed term. Corner 5 lies on the y minimum face and the bottom: penalty plus bottom term.
     const std::size_t bottom = mesh.cz - 1;
-    EXPECT_EQ(mixed.diagonal(0, 0, bottom, 0), boundaryPenalty);
+    EXPECT_EQ(mixed.diagonal(0, 0, bottom, 0), kBoundaryPenalty);
     double bottomTerm = bottomOnly.diagonal(0, 0, bottom, 5) - natural.diagonal(0, 0, bottom, 5);
     EXPECT_GT(bottomTerm, 0);
-    EXPECT_DOUBLE_EQ(mixed.diagonal(0, 0, bottom, 5), boundaryPenalty + bottomTerm);
+    EXPECT_DOUBLE_EQ(mixed.diagonal(0, 0, bottom, 5), kBoundaryPenalty + bottomTerm);
     // Corner 4 of that cell lies on the x minimum, y minimum and bottom faces: penalty, then bottom.
-    EXPECT_GT(mixed.diagonal(0, 0, bottom, 4), boundaryPenalty);
+    EXPECT_GT(mixed.diagonal(0, 0, bottom, 4), kBoundaryPenalty);
     // The top face never gets a term: corner 0 of an inner top cell keeps the natural value.
-    EXPECT_EQ(mixed.diagonal(1, 0, 0, 1), boundaryPenalty) << "y minimum";
+    EXPECT_EQ(mixed.diagonal(1, 0, 0, 1), kBoundaryPenalty) << "y minimum";
     EXPECT_EQ(mixed.diagonal(1, 1, 0, 0), natural.diagonal(1, 1, 0, 0)) << "inner top corner";
 }
 

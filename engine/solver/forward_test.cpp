@@ -21,7 +21,7 @@ using Quad = std::array<std::int64_t, 4>; // A, B, M, N
 
 // Surface electrodes at x = 0, 2, ..., 12 on y = 0, and quadrupoles whose electrodes are at least
 // 2 m apart.
-const std::vector<Quad> lineQuads = {
+const std::vector<Quad> kLineQuads = {
     {0, 3, 1, 2}, // Wenner, a = 2
     {0, 6, 2, 4}, // Wenner, a = 4
     {0, 1, 2, 3}, // dipole-dipole, n = 1
@@ -33,7 +33,7 @@ const std::vector<Quad> lineQuads = {
 
 // A half-space of 100 ohm m under a line of electrodes; cell size h in the core, padding reaching
 // some 80 m beyond it.
-void buildLineSurvey(TestSurvey &s, double h, const std::vector<Quad> &quads = lineQuads) {
+void buildLineSurvey(TestSurvey &s, double h, const std::vector<Quad> &quads = kLineQuads) {
     int pads = h < 1 ? 10 : 8;
     buildRegularMesh(s.mesh, paddedAxis(-2, 14, h, pads, 1.5), paddedAxis(-3, 3, h, pads, 1.5),
                      downAxis(5, h, pads, 1.5));
@@ -80,8 +80,8 @@ TEST(ForwardModel, HalfSpaceGivesItsResistivityAndConvergesWithSmallerCells) {
 }
 
 TEST(ForwardModel, ReciprocityAndResistivityScaling) {
-    std::vector<Quad> quads = lineQuads;
-    for (const Quad &q : lineQuads)
+    std::vector<Quad> quads = kLineQuads;
+    for (const Quad &q : kLineQuads)
         quads.push_back({q[2], q[3], q[0], q[1]}); // current and potential pairs swapped
     TestSurvey s, tenfold;
     buildLineSurvey(s, 1.0, quads);
@@ -93,7 +93,7 @@ TEST(ForwardModel, ReciprocityAndResistivityScaling) {
         ASSERT_TRUE(runForward(s));
         ASSERT_TRUE(runForward(tenfold));
     });
-    const std::size_t half = lineQuads.size();
+    const std::size_t half = kLineQuads.size();
     for (std::size_t q = 0; q < half; ++q)
         EXPECT_EQ(s.workspace.calcResistance[q], s.workspace.calcResistance[q + half]) << q;
     for (std::size_t q = 0; q < quads.size(); ++q)

@@ -101,10 +101,10 @@ struct ElectrodeBlockItem {
 // potentials and its pair values. False (with its ERR lines) when the electrode has no result.
 template <std::size_t W>
 bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane) {
-    if (cg.outcome != CgOutcome::stopped) {
-        if (cg.outcome == CgOutcome::rhoZero || cg.outcome == CgOutcome::curvatureZero) {
+    if (cg.outcome != CgOutcome::Stopped) {
+        if (cg.outcome == CgOutcome::RhoZero || cg.outcome == CgOutcome::CurvatureZero) {
             logError(msg::kSoftwareBug);
-            logError(cg.outcome == CgOutcome::rhoZero ? "Forward model, PCG, Dot2=0"
+            logError(cg.outcome == CgOutcome::RhoZero ? "Forward model, PCG, Dot2=0"
                                                       : "Forward model, PCG, PaP=0");
         }
         return false;

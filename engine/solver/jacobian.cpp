@@ -311,9 +311,9 @@ template <bool PatternA>
     auto row = [&]<unsigned R>() __attribute__((always_inline)) {
         Lanes sum = {};
         auto term = [&]<unsigned Q>() __attribute__((always_inline)) {
-            constexpr int position = coefficientPosition(PatternA, R, Q);
-            if constexpr (position >= 0)
-                sum += coefficient[position] * in[Q];
+            constexpr int kPosition = coefficientPosition(PatternA, R, Q);
+            if constexpr (kPosition >= 0)
+                sum += coefficient[kPosition] * in[Q];
         };
         [&]<unsigned... Q>(std::integer_sequence<unsigned, Q...>) __attribute__((always_inline)) {
             (term.template operator()<Q>(), ...);
@@ -484,12 +484,12 @@ std::vector<std::vector<std::size_t>> transposeGroups(const Product &p) {
 
 // ---- column sums: the diagonal and the absolute sum ----
 
-enum class ColumnSum { squares, absolute };
+enum class ColumnSum { Squares, Absolute };
 
 struct ColumnItem {
     std::size_t layer = 0;
     const Product *product = nullptr;
-    ColumnSum kind = ColumnSum::squares;
+    ColumnSum kind = ColumnSum::Squares;
     double *result = nullptr; // the shared cell vector; the item writes its own layer only
 };
 
@@ -560,7 +560,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
             }
             // The four sums side by side, each over the data in order.
             Lanes sum = {};
-            if (item.kind == ColumnSum::squares) {
+            if (item.kind == ColumnSum::Squares) {
                 for (std::size_t d = 0; d < p.quads; ++d) {
                     Lanes ws;
                     loadLanes(ws, sLanes.data() + kLanes * d);
@@ -579,7 +579,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                 const std::size_t c = mesh.cellColumn(i + lane, j, k);
                 const double t = p.factor[c];
                 item.result[c] =
-                    item.kind == ColumnSum::squares ? t * t * sum[lane] : std::fabs(t) * sum[lane];
+                    item.kind == ColumnSum::Squares ? t * t * sum[lane] : std::fabs(t) * sum[lane];
             }
         }
         for (; i < mesh.cx; ++i) {
@@ -604,7 +604,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
             const std::size_t c = mesh.cellColumn(i, j, k);
             const double t = p.factor[c];
             double sum = 0;
-            if (item.kind == ColumnSum::squares) {
+            if (item.kind == ColumnSum::Squares) {
                 for (std::size_t d = 0; d < p.quads; ++d) {
                     const double ws = p.weights[d] * s[d];
                     sum += ws * ws;
@@ -763,10 +763,10 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
 
 bool jacobianDiagonal(const SurveyProblem &problem, const DoubleVector &weights, const DoubleVector &factor,
                       DoubleVector &output, const JacobianThreads &threads) {
-    return columnSums(ColumnSum::squares, problem, weights, factor, output, threads);
+    return columnSums(ColumnSum::Squares, problem, weights, factor, output, threads);
 }
 
 bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights,
                          const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
-    return columnSums(ColumnSum::absolute, problem, weights, factor, output, threads);
+    return columnSums(ColumnSum::Absolute, problem, weights, factor, output, threads);
 }

@@ -183,15 +183,15 @@ void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspa
         !f.pairSign.allocate(pairCount) || !f.pairDatum.allocate(pairCount))
         throw std::bad_alloc();
     std::vector<std::int64_t> first(pairCount), second(pairCount), sign(pairCount);
-    static constexpr int slots[4][3] = {{0, 2, 1}, {0, 3, -1}, {1, 2, -1}, {1, 3, 1}};
+    static constexpr int kPairSlots[4][3] = {{0, 2, 1}, {0, 3, -1}, {1, 2, -1}, {1, 3, 1}};
     for (std::size_t q = 0; q < quads; ++q)
         for (std::size_t s = 0; s < 4; ++s) {
             std::size_t p = 4 * q + s;
-            std::int64_t u = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(slots[s][0], q))];
-            std::int64_t v = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(slots[s][1], q))];
+            std::int64_t u = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(kPairSlots[s][0], q))];
+            std::int64_t v = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(kPairSlots[s][1], q))];
             first[p] = std::min(u, v);
             second[p] = std::max(u, v);
-            sign[p] = slots[s][2];
+            sign[p] = kPairSlots[s][2];
         }
     std::vector<std::size_t> order(pairCount);
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -3,6 +3,6 @@
 #include "engine/core/params.h"
 
 bool readSensitivityOptions(const JsonObject &o, SensitivityOptions &s) {
-    return getUnsignedList(o, "Sensitivity_Quad_ID", s.Sensitivity_Quad_ID) &&
-           getBool(o, "Sensitivity_Abs", s.Sensitivity_Abs);
+    return getUnsignedList(o, "Sensitivity_Quad_ID", s.quadrupoleIds) &&
+           getBool(o, "Sensitivity_Abs", s.absolute);
 }

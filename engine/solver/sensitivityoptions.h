@@ -6,8 +6,8 @@
 
 // The parameter file of GENERATESENSITIVITY.
 struct SensitivityOptions {
-    IndexVector Sensitivity_Quad_ID;
-    bool Sensitivity_Abs = false;
+    IndexVector quadrupoleIds; // Sensitivity_Quad_ID: numbers counted from 1, 0 for all
+    bool absolute = false;     // Sensitivity_Abs
 };
 
 // Fills the record from the parameter file's object; both keys are required (false, without a line,

@@ -82,7 +82,7 @@ double worstError(const std::vector<double> &rho, double expected) {
 
 // Sixteen surface electrodes scattered over 50 m by 50 m, numbered along their cable in no order of
 // place, with quadrupoles of near neighbours: the steps between consecutive numbers are no spacing.
-const char *const scatteredSurvey =
+const char *const kScatteredSurvey =
     "#Quarvo_VRK\r\n#background_res= 100\r\n\r\n#elec_start\r\n"
     "C1\t9\t31.15\t37.09\t0\r\nC1\t14\t39.76\t47.12\t0\r\nC1\t6\t1.45\t23.28\t0\r\n"
     "C1\t2\t47.17\t32.45\t0\r\nC1\t16\t45.05\t5.66\t0\r\nC1\t13\t23.45\t12.33\t0\r\n"
@@ -105,7 +105,7 @@ const char *const scatteredSurvey =
 TEST(HalfSpace, ScatteredLayoutGivesTheHalfSpaceResistivityWithTheDerivedMeshSettings) {
     freshEngine();
     const std::string path = (freshTestFolder("scattered") / "survey.data").string();
-    std::ofstream(path, std::ios::binary) << scatteredSurvey;
+    std::ofstream(path, std::ios::binary) << kScatteredSurvey;
     JobContext job;
     ASSERT_TRUE(readConfiguration(job, FilePath(WString(path))));
     std::remove(path.c_str());

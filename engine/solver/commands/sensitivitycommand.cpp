@@ -85,7 +85,7 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
         return failJob(sensitivityJob, msg::kMemory);
     chosen.fill(0);
     // 0 chooses every quadrupole and ends the list; numbers past the data set are skipped.
-    for (std::int64_t id : options.Sensitivity_Quad_ID) {
+    for (std::int64_t id : options.quadrupoleIds) {
         const auto number = static_cast<std::uint64_t>(id);
         if (number == 0) {
             chosen.fill(1);
@@ -140,7 +140,7 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
             static_cast<std::uint64_t>(forward.solve.coreCount > 0 ? forward.solve.coreCount : 1), nullptr};
         const DoubleVector &sigma = mesh.conductivity;
         DoubleVector values;
-        if (weights.count() == 1 && !options.Sensitivity_Abs) {
+        if (weights.count() == 1 && !options.absolute) {
             // One quadrupole, signed: -100 K sigma J[q][c], J' u with u = 1 giving J[q][c].
             DoubleVector ones;
             if (!ones.allocate(1))

@@ -27,10 +27,10 @@ using Quad = std::array<std::int64_t, 4>; // A, B, M, N
 // Six surface electrodes, every one used by the five quadrupoles, over a model whose conductivity
 // varies from cell to cell; IP modelling is on without a chargeability model, which a sensitivity does
 // not need.
-const std::vector<Quad> quads = {{0, 3, 1, 2}, {1, 4, 2, 3}, {0, 1, 2, 3}, {2, 3, 4, 5}, {0, 5, 2, 3}};
+const std::vector<Quad> kQuads = {{0, 3, 1, 2}, {1, 4, 2, 3}, {0, 1, 2, 3}, {2, 3, 4, 5}, {0, 5, 2, 3}};
 
 struct SensitivitySurvey : TestSurvey {
-    explicit SensitivitySurvey(const std::vector<Quad> &chosen = quads,
+    explicit SensitivitySurvey(const std::vector<Quad> &chosen = kQuads,
                                const std::vector<int> &positions = {0, 1, 2, 3, 4, 5}) {
         buildRegularMesh(mesh, paddedAxis(-1, 6, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0),
                          downAxis(3, 1, 2, 2.0));
@@ -51,8 +51,8 @@ struct SensitivitySurvey : TestSurvey {
 
     bool sensitivity(std::vector<std::int64_t> ids, bool absolute, std::string *console = nullptr) {
         SensitivityOptions o;
-        o.Sensitivity_Quad_ID = IndexVector(std::move(ids));
-        o.Sensitivity_Abs = absolute;
+        o.quadrupoleIds = IndexVector(std::move(ids));
+        o.absolute = absolute;
         JobContext job;
         bool ok = false;
         std::string text = captureConsole([&] { ok = generateSensitivity(job, options, o, problem()); });
