@@ -94,7 +94,7 @@ Figures run(int records, int gx, int gy, int projectQuadrupoles) {
         MemoryErrorLog log;
         quarvo::ScriptedPrompt prompt;
         loadWorkForm(project, grid, &log);
-        project.ExplorerCaption = DataInversionProject;
+        project.explorerCaption = kDataInversionProject;
         ImportWorkspaceModel model(project);
         baseProject(model, projectQuadrupoles, prompt);
 

@@ -50,8 +50,8 @@ struct Form {
     Form() {
         subInitSettingsTables(project);
         buildSettingsGrid(project, grid);
-        project.LogBox = &log;
-        project.IPScale = 1000;
+        project.logBox = &log;
+        project.ipScale = 1000;
     }
     void set(int k, const std::string &text) { setSettingValue(project, k, text); }
 };
@@ -73,28 +73,28 @@ void buildMesh(Form &f, bool full, bool terrain) {
         const int rows = full ? 100 : 50;
         Project &p = f.project;
         p.nTopo = 100 * rows;
-        p.TopoX = Array1<double>(p.nTopo);
-        p.TopoY = Array1<double>(p.nTopo);
-        p.TopoZ = Array1<double>(p.nTopo);
+        p.topoX = Array1<double>(p.nTopo);
+        p.topoY = Array1<double>(p.nTopo);
+        p.topoZ = Array1<double>(p.nTopo);
         const double height = full ? 50 : 20;
         for (int i = 0; i < 100; ++i)
             for (int j = 0; j < rows; ++j) {
                 const int k = 1 + i * rows + j;
-                p.TopoX(k) = 0.5 * i + 0.13;
-                p.TopoY(k) = height / rows * j + 0.07;
-                p.TopoZ(k) = 2 + std::sin(0.1 * i) + 0.5 * std::cos(0.2 * j);
+                p.topoX(k) = 0.5 * i + 0.13;
+                p.topoY(k) = height / rows * j + 0.07;
+                p.topoZ(k) = 2 + std::sin(0.1 * i) + 0.5 * std::cos(0.2 * j);
             }
         MeshChannel channel;
         if (!prepareSurfaceElevations(f.project, channel, surface))
             fail("the terrain was not prepared", f.log);
-        f.project.UseTopography = true;
+        f.project.useTopography = true;
     }
     if (buildNodeMesh(f.project, terrain ? &surface : nullptr) != NodeMeshBuilt)
         fail("the node mesh was not built", f.log);
 }
 
 std::int64_t realNodes(const Project &p) {
-    return std::int64_t{p.MeshNX} * p.MeshNY * p.MeshNZ;
+    return std::int64_t{p.meshNx} * p.meshNy * p.meshNz;
 }
 
 struct Outcome {
@@ -221,9 +221,9 @@ Outcome startingModelCase(bool full, const fs::path &dir) {
         importXyzModel(f.project, channel, path, "model.xyz");
         Outcome o;
         o.seconds = since(start);
-        if (!f.project.ResModelImported || !f.project.IPModelImported)
+        if (!f.project.resModelImported || !f.project.ipModelImported)
             fail("the XYZ model was not imported", f.log);
-        o.size = f.project.ElemConductivity.ub();
+        o.size = f.project.elemConductivity.ub();
         o.reference = referencePass(points); // a pass over three doubles per point
         return o;
     });

@@ -121,7 +121,7 @@ void loadAndWrite(const std::string &text, int electrodes, int quadrupoles, Figu
         MemoryErrorLog log;
         quarvo::ScriptedPrompt prompt;
         loadWorkForm(project, grid, &log);
-        project.ExplorerCaption = DataInversionProject;
+        project.explorerCaption = kDataInversionProject;
         std::string copy = text;
         LoadRecords records;
         LoadChannel channel;
@@ -154,8 +154,8 @@ Figures run(int electrodes, int quadrupoles) {
     MemoryErrorLog log;
     subInitSettingsTables(project);
     buildSettingsGrid(project, grid);
-    project.LogBox = &log;
-    project.ExplorerCaption = DataInversionProject;
+    project.logBox = &log;
+    project.explorerCaption = kDataInversionProject;
 
     std::string text = dataText(electrodes, quadrupoles);
     f.dataBytes = text.size();

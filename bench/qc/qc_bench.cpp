@@ -84,7 +84,7 @@ Times measure(int quadrupoles, int scheduleQuadrupoles) {
     {
         std::vector<double> values(static_cast<std::size_t>(quadrupoles));
         for (int i = 1; i <= quadrupoles; ++i)
-            values[static_cast<std::size_t>(i - 1)] = big.project.DataVI(i);
+            values[static_cast<std::size_t>(i - 1)] = big.project.dataVi(i);
         const auto start = Clock::now();
         std::sort(values.begin(), values.end());
         t.reference = seconds(start);

@@ -54,11 +54,11 @@ std::string siberFile(int lines) {
 bool siberPlainAgrees(const std::string &path, const TempSchedule &read) {
     std::vector<std::string> lines;
     readTextLines(path, lines);
-    classParseLine parser;
+    LineParser parser;
     std::vector<double> positions;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        parser.AddLine(lines[i]);
-        if (parser.Number() > 4)
+        parser.addLine(lines[i]);
+        if (parser.tokenCount() > 4)
             for (int t = 2; t <= 5; ++t)
                 positions.push_back(leadingNumber(parser.token(t)));
     }
@@ -100,24 +100,24 @@ Project electrodes(int count) {
     Project p;
     std::mt19937 random(11);
     std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-    p.CableNames.redim(1);
-    p.CableNames(1) = "L1";
+    p.cableNames.redim(1);
+    p.cableNames(1) = "L1";
     p.nElec = count;
-    p.ElecTable.redim(2, count);
-    p.ElecXYZ.redim(4, count);
-    p.ElecType.redim(count);
+    p.elecTable.redim(2, count);
+    p.elecXyz.redim(4, count);
+    p.elecType.redim(count);
     const int side = static_cast<int>(std::ceil(std::sqrt(count)));
     for (int r = 1; r <= count; ++r) {
-        p.ElecTable(1, r) = 1, p.ElecTable(2, r) = r;
-        p.ElecType(r) = 2;
+        p.elecTable(1, r) = 1, p.elecTable(2, r) = r;
+        p.elecType(r) = 2;
         if (r % 20 == 0 && r > 40) {
             for (int c = 1; c <= 4; ++c)
-                p.ElecXYZ(c, r) = p.ElecXYZ(c, r - 37) + (c == 1 ? 0.004 : 0);
+                p.elecXyz(c, r) = p.elecXyz(c, r - 37) + (c == 1 ? 0.004 : 0);
             continue;
         }
-        p.ElecXYZ(1, r) = (r % side) + jitter(random);
-        p.ElecXYZ(2, r) = (r / side) + jitter(random);
-        p.ElecXYZ(3, r) = 0.01 * (r % 5);
+        p.elecXyz(1, r) = (r % side) + jitter(random);
+        p.elecXyz(2, r) = (r / side) + jitter(random);
+        p.elecXyz(3, r) = 0.01 * (r % 5);
     }
     funCreateElecTable(p);
     return p;
@@ -140,11 +140,11 @@ Figures run(int lines, int count, const std::filesystem::path &dir) {
         auto start = Clock::now();
         std::vector<std::string> all;
         readTextLines(path, all);
-        classParseLine parser;
+        LineParser parser;
         std::size_t tokens = 0;
         for (const std::string &line : all) {
-            parser.AddLine(line);
-            tokens += static_cast<std::size_t>(parser.Number());
+            parser.addLine(line);
+            tokens += static_cast<std::size_t>(parser.tokenCount());
         }
         f.passTime = std::min(f.passTime, seconds(start));
         if (tokens == 0)

@@ -7,7 +7,7 @@ namespace fieldimport {
 std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
                            TempSchedule &schedule, std::vector<SyscalRecord> &records, ErrorLog &log,
                            quarvo::Prompt &prompt) {
-    const std::string warning = std::string(AppTitle) + " - Warning";
+    const std::string warning = std::string(kAppTitle) + " - Warning";
     schedule.clear();
     auto dropAll = [&](std::int32_t code) {
         records.clear();

@@ -39,8 +39,8 @@ struct LoadedFileRecord {
     std::vector<char> addedRemote;           // per electrode (1..nElec): added for a remote pole
     InstrumentInfo info;
     double ipScale = 1000; // the file's IP scale factor
-    int ipWindows() const { return data.HasDataIP && data.DataIP.allocated() ? data.DataIP.ub1() : 0; }
-    int stdIPWindows() const { return data.HasDataStdIP && data.DataStdIP.allocated() ? data.DataStdIP.ub1() : 0; }
+    int ipWindows() const { return data.hasDataIp && data.dataIp.allocated() ? data.dataIp.ub1() : 0; }
+    int stdIPWindows() const { return data.hasDataStdIp && data.dataStdIp.allocated() ? data.dataStdIp.ub1() : 0; }
 };
 
 // A file of the list: its text and tick.

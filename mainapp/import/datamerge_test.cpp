@@ -43,8 +43,8 @@ struct Merge : TestForm {
     }
     std::vector<std::string> cables() const {
         std::vector<std::string> out;
-        for (int c = 1; c <= project.CableNames.ub(); ++c)
-            out.push_back(project.CableNames(c));
+        for (int c = 1; c <= project.cableNames.ub(); ++c)
+            out.push_back(project.cableNames(c));
         return out;
     }
 };
@@ -77,15 +77,15 @@ TEST(DataMerge, TwoFilesWithOneCableNameMergeUnderTheirPositions) {
     EXPECT_EQ(m.cables(), (std::vector<std::string>{"1_L1", "2_L1"}));
     ASSERT_EQ(p.nQuad, 6);
     ASSERT_EQ(p.nElec, 12);
-    EXPECT_EQ(p.ElecTable(1, 7), 2);
-    EXPECT_EQ(p.ElecTable(2, 7), 1) << "electrode numbers stay";
+    EXPECT_EQ(p.elecTable(1, 7), 2);
+    EXPECT_EQ(p.elecTable(2, 7), 1) << "electrode numbers stay";
     for (int q = 1; q <= 6; ++q) {
-        EXPECT_EQ(p.QuadTable(1, q), q);
-        EXPECT_EQ(p.QuadTable(2, q), q <= 3 ? 1 : 2);
+        EXPECT_EQ(p.quadTable(1, q), q);
+        EXPECT_EQ(p.quadTable(2, q), q <= 3 ? 1 : 2);
     }
-    EXPECT_EQ(p.QuadTable(3, 4), 1);
-    EXPECT_DOUBLE_EQ(p.DataVI(4), 1.1);
-    EXPECT_TRUE(p.DataLoaded);
+    EXPECT_EQ(p.quadTable(3, 4), 1);
+    EXPECT_DOUBLE_EQ(p.dataVi(4), 1.1);
+    EXPECT_TRUE(p.dataLoaded);
     EXPECT_EQ(m.model.mergedLines(),
               (std::vector<std::string>{"Files merged: \r\n", (m.dir / "a.data").string() + "\r\n",
                                         (m.dir / "b.data").string() + "\r\n", "12 total electrodes loaded.\r\n",
@@ -118,9 +118,9 @@ TEST(DataMerge, IPWindowsAreThoseOfEveryTickedFileAndTheColumnRowsFollow) {
         EXPECT_EQ(m.value(19), c.skipRow) << c.w1 << c.w2;
         EXPECT_EQ(m.value(16), " 10 ");
         EXPECT_EQ(m.value(27), " 1000 ");
-        if (m.project.HasDataIP) {
+        if (m.project.hasDataIp) {
             EXPECT_EQ(m.project.ipWindows(), std::min(c.w1, c.tickSecond ? c.w2 : c.w1));
-            EXPECT_DOUBLE_EQ(m.project.DataIP(2, 1), 21);
+            EXPECT_DOUBLE_EQ(m.project.dataIp(2, 1), 21);
         }
     }
 }
@@ -133,9 +133,9 @@ TEST(DataMerge, IPOfAnotherScaleIsBroughtToTheCommonScale) {
     b.cable = "L2";
     m.choose({{"a.data", a}, {"b.data", b}});
     ASSERT_EQ(m.model.merge(), MergeOutcome::Merged);
-    EXPECT_DOUBLE_EQ(m.project.DataIP(1, 1), 11);
-    EXPECT_DOUBLE_EQ(m.project.DataIP(1, 4), 11000);
-    EXPECT_EQ(m.project.IPScale, 1000);
+    EXPECT_DOUBLE_EQ(m.project.dataIp(1, 1), 11);
+    EXPECT_DOUBLE_EQ(m.project.dataIp(1, 4), 11000);
+    EXPECT_EQ(m.project.ipScale, 1000);
 }
 
 TEST(DataMerge, RemotePolesBecomeElectrodesEachOnAFreePlaceOutsideEveryFile) {
@@ -146,11 +146,11 @@ TEST(DataMerge, RemotePolesBecomeElectrodesEachOnAFreePlaceOutsideEveryFile) {
     m.choose({{"a.data", a}, {"b.data", b}});
     ASSERT_TRUE(m.model.entries[0].ticked) << m.log.texts().back();
     const LoadedFileRecord &r = m.model.loadedFiles[1];
-    EXPECT_EQ(r.data.CableNames(2), "1_Rem");
+    EXPECT_EQ(r.data.cableNames(2), "1_Rem");
     ASSERT_EQ(r.data.nElec, 8);
-    EXPECT_EQ(r.data.ElecTable(2, 7), 1);
-    EXPECT_EQ(r.data.ElecTable(2, 8), 3);
-    EXPECT_EQ(r.data.ElecType(8), -2);
+    EXPECT_EQ(r.data.elecTable(2, 7), 1);
+    EXPECT_EQ(r.data.elecTable(2, 8), 3);
+    EXPECT_EQ(r.data.elecType(8), -2);
     EXPECT_EQ(m.model.inspect(0).remoteNote, "Note: remote TX electrodes detected and added to the set.\r\n"
                                               "Note: remote RX electrodes detected and added to the set.");
     EXPECT_EQ(m.model.inspect(0).measurementType, "Type of measurements: Time Domain Data");
@@ -160,9 +160,9 @@ TEST(DataMerge, RemotePolesBecomeElectrodesEachOnAFreePlaceOutsideEveryFile) {
     EXPECT_EQ(m.cables(), (std::vector<std::string>{"1_L1", "1_Rem", "2_L1", "2_Rem"}));
     std::set<std::pair<double, double>> places;
     for (int e = 1; e <= p.nElec; ++e) {
-        if (p.ElecType(e) >= 0)
+        if (p.elecType(e) >= 0)
             continue;
-        const double x = p.ElecXYZ(1, e), y = p.ElecXYZ(2, e);
+        const double x = p.elecXyz(1, e), y = p.elecXyz(2, e);
         EXPECT_TRUE(x < 0 || x > 10 || y < 0 || y > 5) << "remote electrode " << e << " among the others";
         places.emplace(x, y);
     }
@@ -204,14 +204,14 @@ TEST(DataMerge, AFailedCheckOrNothingTickedLeavesTheProjectAsItWas) {
     m.choose({{"a.data", {}}, {"b.data", second}});
     // An offset that moves the quadrupoles of file 2 off its electrodes' numbers: not possible by the
     // transform, which moves both; spoil the record directly.
-    m.model.loadedFiles[2].data.QuadTable(3, 1) = 42;
+    m.model.loadedFiles[2].data.quadTable(3, 1) = 42;
     ASSERT_EQ(m.model.merge(), MergeOutcome::CheckFailed);
     EXPECT_EQ(m.project.nElec, 0);
     EXPECT_EQ(m.project.nQuad, 0);
-    EXPECT_FALSE(m.project.DataLoaded);
+    EXPECT_FALSE(m.project.dataLoaded);
     EXPECT_TRUE(m.model.mergedLines().empty());
     // A duplicate removal that fails leaves it so too; one that works runs over the merged electrodes.
-    m.model.loadedFiles[2].data.QuadTable(3, 1) = 1;
+    m.model.loadedFiles[2].data.quadTable(3, 1) = 1;
     m.model.removeDuplicates = true;
     m.model.tolerance = "0.25";
     std::vector<double> asked;
@@ -239,9 +239,9 @@ TEST(DataMerge, TheTransformRotatesShiftsAndRenumbers) {
     t.angle = "90";
     ASSERT_TRUE(m.model.modify(0, t));
     const ProjectData &d = m.model.loadedFiles[1].data;
-    EXPECT_NEAR(d.ElecXYZ(1, 2), 2 * std::cos(3.1415926535 / 2), 1e-15);
-    EXPECT_NEAR(d.ElecXYZ(1, 2), 4.49e-11 * 2, 1e-12) << "pi is 3.1415926535";
-    EXPECT_DOUBLE_EQ(d.ElecXYZ(2, 2), 2);
+    EXPECT_NEAR(d.elecXyz(1, 2), 2 * std::cos(3.1415926535 / 2), 1e-15);
+    EXPECT_NEAR(d.elecXyz(1, 2), 4.49e-11 * 2, 1e-12) << "pi is 3.1415926535";
+    EXPECT_DOUBLE_EQ(d.elecXyz(2, 2), 2);
     struct Case {
         const char *offset;
         int added;
@@ -252,9 +252,9 @@ TEST(DataMerge, TheTransformRotatesShiftsAndRenumbers) {
         o.offset = c.offset;
         m.model.modify(0, o);
         total += c.added;
-        EXPECT_EQ(d.ElecTable(2, 1), 1 + total) << c.offset;
-        EXPECT_EQ(d.ElecTable(2, 7), 1 + total) << "the remote A electrode";
-        EXPECT_EQ(d.QuadTable(3, 1), 1 + total) << "the quadrupole's remote A";
+        EXPECT_EQ(d.elecTable(2, 1), 1 + total) << c.offset;
+        EXPECT_EQ(d.elecTable(2, 7), 1 + total) << "the remote A electrode";
+        EXPECT_EQ(d.quadTable(3, 1), 1 + total) << "the quadrupole's remote A";
     }
     t = {};
     t.x = "10";
@@ -262,8 +262,8 @@ TEST(DataMerge, TheTransformRotatesShiftsAndRenumbers) {
     t.angle = "1.5707963267948966";
     t.radians = true;
     m.model.modify(0, t);
-    EXPECT_NEAR(d.ElecXYZ(1, 2), 10 - 2, 1e-9);
-    EXPECT_DOUBLE_EQ(d.ElecXYZ(3, 2), -1);
+    EXPECT_NEAR(d.elecXyz(1, 2), 10 - 2, 1e-9);
+    EXPECT_DOUBLE_EQ(d.elecXyz(3, 2), -1);
     EXPECT_FALSE(m.model.modify(5, t));
     ASSERT_EQ(m.model.merge(), MergeOutcome::Merged) << "renumbered quadrupoles still find their electrodes";
 }

@@ -37,7 +37,7 @@ bool hasExtension(const std::string &path, const std::string &extension) {
 }
 
 void dispatchImport(const std::string &format, DispatchServices &s) {
-    const std::string warning = std::string(AppTitle) + " - Warning";
+    const std::string warning = std::string(kAppTitle) + " - Warning";
     if (format == kBinFormat) {
         if (s.showBinDialog)
             s.showBinDialog();
@@ -69,7 +69,7 @@ void dispatchImport(const std::string &format, DispatchServices &s) {
         if (chosen->empty())
             return;
         if (!std::filesystem::is_regular_file(*chosen)) {
-            s.prompt.message(*chosen + " not found!", AppTitle, 16);
+            s.prompt.message(*chosen + " not found!", kAppTitle, 16);
             return;
         }
         const TextReader reader = s.textReader ? s.textReader(f.entry) : TextReader{};

@@ -13,8 +13,8 @@ namespace fieldimport {
 namespace {
 
 double distance(const ProjectData &p, std::int32_t a, std::int32_t b) {
-    const double dx = p.ElecXYZ(1, a) - p.ElecXYZ(1, b), dy = p.ElecXYZ(2, a) - p.ElecXYZ(2, b),
-                 dz = p.ElecXYZ(3, a) - p.ElecXYZ(3, b);
+    const double dx = p.elecXyz(1, a) - p.elecXyz(1, b), dy = p.elecXyz(2, a) - p.elecXyz(2, b),
+                 dz = p.elecXyz(3, a) - p.elecXyz(3, b);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
@@ -47,7 +47,7 @@ bool nearestTargetsByCells(const ProjectData &p, double tolerance, std::vector<s
     for (std::int32_t r = 1; r <= n; ++r) {
         double c[3];
         for (int a = 0; a < 3; ++a) {
-            c[a] = std::floor(p.ElecXYZ(a + 1, r) / cell);
+            c[a] = std::floor(p.elecXyz(a + 1, r) / cell);
             if (!(std::abs(c[a]) < 1e15))
                 return false;
         }
@@ -77,21 +77,21 @@ bool nearestTargetsByCells(const ProjectData &p, double tolerance, std::vector<s
 }
 
 std::string cableName(const ProjectData &p, std::int32_t cable) {
-    return cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string();
+    return cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
 }
 
 std::string electrodeText(const ProjectData &p, std::int32_t row) {
-    return cableName(p, p.ElecTable(1, row)) + ", " + std::to_string(p.ElecTable(2, row)) + "   (" +
-           numberText(p.ElecXYZ(1, row)) + ", " + numberText(p.ElecXYZ(2, row)) + ", " +
-           numberText(p.ElecXYZ(3, row)) + ")";
+    return cableName(p, p.elecTable(1, row)) + ", " + std::to_string(p.elecTable(2, row)) + "   (" +
+           numberText(p.elecXyz(1, row)) + ", " + numberText(p.elecXyz(2, row)) + ", " +
+           numberText(p.elecXyz(3, row)) + ")";
 }
 
 // The row each pole of quadrupole q names (0 for a remote pole or one that names no electrode).
 std::array<std::int32_t, 4> poleRows(const ProjectData &p, std::int32_t q) {
     std::array<std::int32_t, 4> rows{};
     for (int k = 0; k < 4; ++k) {
-        const std::int32_t cable = p.QuadTable(2 + 2 * k, q), number = p.QuadTable(3 + 2 * k, q);
-        rows[static_cast<std::size_t>(k)] = cable == 0 && number == 0 ? 0 : p.electrodeRow(cable, number);
+        const std::int32_t cable = p.quadTable(2 + 2 * k, q), kNumber = p.quadTable(3 + 2 * k, q);
+        rows[static_cast<std::size_t>(k)] = cable == 0 && kNumber == 0 ? 0 : p.electrodeRow(cable, kNumber);
     }
     return rows;
 }
@@ -201,10 +201,10 @@ void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<s
             continue;
         ++k;
         for (int c = 1; c <= 2; ++c)
-            table(c, k) = p.ElecTable(c, i);
+            table(c, k) = p.elecTable(c, i);
         for (int c = 1; c <= 4; ++c)
-            xyz(c, k) = p.ElecXYZ(c, i);
-        type(k) = p.ElecType.ub() >= i ? p.ElecType(i) : 2;
+            xyz(c, k) = p.elecXyz(c, i);
+        type(k) = p.elecType.ub() >= i ? p.elecType(i) : 2;
     }
     keptQuadrupole.assign(static_cast<std::size_t>(oldQuads + 1), 0);
     std::vector<bool> drop(static_cast<std::size_t>(oldQuads + 1), false);
@@ -224,28 +224,28 @@ void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<s
         for (int k = 0; k < 4; ++k) {
             const std::int32_t row = rows[static_cast<std::size_t>(k)];
             const std::int32_t target = row == 0 ? 0 : s.target[static_cast<std::size_t>(row)];
-            quadTable(2 + 2 * k, to) = target == 0 ? p.QuadTable(2 + 2 * k, q) : p.ElecTable(1, target);
-            quadTable(3 + 2 * k, to) = target == 0 ? p.QuadTable(3 + 2 * k, q) : p.ElecTable(2, target);
+            quadTable(2 + 2 * k, to) = target == 0 ? p.quadTable(2 + 2 * k, q) : p.elecTable(1, target);
+            quadTable(3 + 2 * k, to) = target == 0 ? p.quadTable(3 + 2 * k, q) : p.elecTable(2, target);
         }
     }
     if (!dropped.empty()) {
         for (Array1<double> *a :
-             {&p.DataVI, &p.DataI, &p.DataStdVI, &p.DataCalcVI, &p.DataCalcStdVI, &p.DataCalcStdIP})
+             {&p.dataVi, &p.dataI, &p.dataStdVi, &p.dataCalcVi, &p.dataCalcStdVi, &p.dataCalcStdIp})
             compact(*a, keptQuadrupole, oldQuads);
-        for (Array2<double> *a : {&p.DataIP, &p.DataStdIP, &p.DataCalcIP})
+        for (Array2<double> *a : {&p.dataIp, &p.dataStdIp, &p.dataCalcIp})
             compact(*a, keptQuadrupole, oldQuads);
-        compact(p.SkipFlag, keptQuadrupole, oldQuads);
-        for (Array1<std::int32_t> *a : {&p.RecipID, &p.DuplicOf}) {
+        compact(p.skipFlag, keptQuadrupole, oldQuads);
+        for (Array1<std::int32_t> *a : {&p.reciprocalId, &p.duplicateOf}) {
             remapLinks(*a, keptQuadrupole, oldQuads);
             compact(*a, keptQuadrupole, oldQuads);
         }
     }
     p.nElec = kept;
-    p.ElecTable = std::move(table);
-    p.ElecXYZ = std::move(xyz);
-    p.ElecType = std::move(type);
+    p.elecTable = std::move(table);
+    p.elecXyz = std::move(xyz);
+    p.elecType = std::move(type);
     p.nQuad = quads;
-    p.QuadTable = std::move(quadTable);
+    p.quadTable = std::move(quadTable);
     funCreateElecTable(p);
 }
 
@@ -257,7 +257,7 @@ DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo:
     try {
         const DuplicateSearch search = findDuplicates(p, tolerance);
         if (search.pairs == 0) {
-            prompt.message("No duplicated electrodes found.", AppTitle, 64);
+            prompt.message("No duplicated electrodes found.", kAppTitle, 64);
             result.outcome = DuplicateOutcome::NoneFound;
             line("No duplicated electrodes found." + total);
             return result;
@@ -270,7 +270,7 @@ DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo:
                 listing += " " + std::to_string(q);
             listing += "\r\n";
         }
-        if (!ask(std::string(AppTitle) + " - Remove duplicated electrodes",
+        if (!ask(std::string(kAppTitle) + " - Remove duplicated electrodes",
                  "The following duplicate pairs were found:", listing, "Replace duplicated electrodes?")) {
             result.outcome = DuplicateOutcome::Declined;
             line("Duplicated electrodes not removed." + total);
@@ -290,7 +290,7 @@ DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo:
         line(text);
         return result;
     } catch (const std::exception &e) {
-        p.logError(ErrorNumber, kDuplicatesSource, e.what());
+        p.logError(kErrorNumber, kDuplicatesSource, e.what());
         result = DuplicateResult{};
         line("Error in removing duplicated electrodes.");
         return result;

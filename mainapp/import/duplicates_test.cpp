@@ -22,44 +22,44 @@ struct Survey {
     Project p;
     Survey(const std::vector<std::string> &names, const std::vector<Electrode> &electrodes,
            const std::vector<std::array<std::int32_t, 8>> &quads) {
-        p.CableNames.redim(static_cast<int>(names.size()));
+        p.cableNames.redim(static_cast<int>(names.size()));
         for (std::size_t c = 0; c < names.size(); ++c)
-            p.CableNames(static_cast<int>(c + 1)) = names[c];
+            p.cableNames(static_cast<int>(c + 1)) = names[c];
         p.nElec = static_cast<std::int32_t>(electrodes.size());
-        p.ElecTable.redim(2, p.nElec);
-        p.ElecXYZ.redim(4, p.nElec);
-        p.ElecType.redim(p.nElec);
+        p.elecTable.redim(2, p.nElec);
+        p.elecXyz.redim(4, p.nElec);
+        p.elecType.redim(p.nElec);
         for (std::int32_t r = 1; r <= p.nElec; ++r) {
             const Electrode &e = electrodes[static_cast<std::size_t>(r - 1)];
-            p.ElecTable(1, r) = e.cable, p.ElecTable(2, r) = e.number;
-            p.ElecXYZ(1, r) = e.x, p.ElecXYZ(2, r) = e.y, p.ElecXYZ(3, r) = e.z, p.ElecXYZ(4, r) = e.z;
-            p.ElecType(r) = 2;
+            p.elecTable(1, r) = e.cable, p.elecTable(2, r) = e.number;
+            p.elecXyz(1, r) = e.x, p.elecXyz(2, r) = e.y, p.elecXyz(3, r) = e.z, p.elecXyz(4, r) = e.z;
+            p.elecType(r) = 2;
         }
         p.nQuad = static_cast<std::int32_t>(quads.size());
-        p.QuadTable.redim(9, p.nQuad);
-        p.DataVI.redim(p.nQuad);
-        p.DataIP.redim(2, p.nQuad);
-        p.SkipFlag.redim(p.nQuad);
-        p.RecipID.redim(p.nQuad);
+        p.quadTable.redim(9, p.nQuad);
+        p.dataVi.redim(p.nQuad);
+        p.dataIp.redim(2, p.nQuad);
+        p.skipFlag.redim(p.nQuad);
+        p.reciprocalId.redim(p.nQuad);
         for (std::int32_t q = 1; q <= p.nQuad; ++q) {
-            p.QuadTable(1, q) = 10 * q; // identifiers with gaps
+            p.quadTable(1, q) = 10 * q; // identifiers with gaps
             for (int c = 0; c < 8; ++c)
-                p.QuadTable(2 + c, q) = quads[static_cast<std::size_t>(q - 1)][static_cast<std::size_t>(c)];
-            p.DataVI(q) = q;
-            p.DataIP(2, q) = 100 + q;
+                p.quadTable(2 + c, q) = quads[static_cast<std::size_t>(q - 1)][static_cast<std::size_t>(c)];
+            p.dataVi(q) = q;
+            p.dataIp(2, q) = 100 + q;
         }
         EXPECT_EQ(funCreateElecTable(p), 0);
     }
     std::vector<std::array<std::int32_t, 2>> electrodes() const {
         std::vector<std::array<std::int32_t, 2>> out;
         for (std::int32_t r = 1; r <= p.nElec; ++r)
-            out.push_back({p.ElecTable(1, r), p.ElecTable(2, r)});
+            out.push_back({p.elecTable(1, r), p.elecTable(2, r)});
         return out;
     }
     std::array<std::int32_t, 9> quad(std::int32_t q) const {
         std::array<std::int32_t, 9> out{};
         for (int c = 0; c < 9; ++c)
-            out[static_cast<std::size_t>(c)] = p.QuadTable(c + 1, q);
+            out[static_cast<std::size_t>(c)] = p.quadTable(c + 1, q);
         return out;
     }
 };
@@ -159,9 +159,9 @@ TEST(DuplicatedElectrodes, YesReplacesTheDuplicatesAndSkipsQuadrupolesLeftOnOneE
     ASSERT_EQ(s.p.nQuad, 2);
     EXPECT_EQ(s.quad(1), (std::array<std::int32_t, 9>{1, 1, 1, 1, 2, 1, 3, 2, 3}));
     EXPECT_EQ(s.quad(2), (std::array<std::int32_t, 9>{2, 1, 3, 2, 1, 1, 4, 1, 5}));
-    EXPECT_EQ(s.p.DataVI.raw(), (std::vector<double>{0, 1, 3}));
-    EXPECT_EQ(s.p.DataIP(2, 2), 103);
-    EXPECT_EQ(s.p.SkipFlag.ub(), 2);
+    EXPECT_EQ(s.p.dataVi.raw(), (std::vector<double>{0, 1, 3}));
+    EXPECT_EQ(s.p.dataIp(2, 2), 103);
+    EXPECT_EQ(s.p.skipFlag.ub(), 2);
     EXPECT_EQ(r.keptQuadrupole, (std::vector<std::int32_t>{0, 1, 0, 2}));
     EXPECT_EQ(r.progressLine,
               "Duplicated electrodes removed. 7 total electrodes. 1 quadrupoles with two poles on "
@@ -181,7 +181,7 @@ TEST(DuplicatedElectrodes, NoAndNothingFoundChangeNothingAndSaySo) {
     EXPECT_EQ(s.p.nQuad, 3);
     EXPECT_EQ(s.quad(1)[0], 10);
 
-    s.p.ElecXYZ(1, 7) = 2.5;
+    s.p.elecXyz(1, 7) = 2.5;
     r = removeDuplicatedElectrodes(s.p, 0.000001, prompt, asked.question());
     EXPECT_EQ(r.outcome, DuplicateOutcome::NoneFound);
     EXPECT_EQ(r.progressLine, "No duplicated electrodes found. 8 total electrodes.\r\n");

@@ -18,7 +18,7 @@ const char *const kHeads[9] = {"",       " Cable ",        " ID ",   " x(m) ",  
 
 std::string coordText(double v) { return qc::fixedText(v, 3); }
 
-int typeOf(const ProjectData &a, int row) { return a.ElecType.ub() >= row ? a.ElecType(row) : 2; }
+int typeOf(const ProjectData &a, int row) { return a.elecType.ub() >= row ? a.elecType(row) : 2; }
 
 int signOf(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
@@ -44,12 +44,12 @@ void fillElectrodeTable(quarvo::Grid &grid, const ProjectData &a) {
     setElectrodeTableHeader(grid);
     grid.setRows(a.nElec + 1);
     for (int e = 1; e <= a.nElec; ++e) {
-        const int cable = a.ElecTable(1, e);
+        const int cable = a.elecTable(1, e);
         grid.setText(e, 0, qc::intText(e));
-        grid.setText(e, 1, cable >= 0 && cable <= a.CableNames.ub() ? a.CableNames(cable) : "");
-        grid.setText(e, 2, qc::intText(a.ElecTable(2, e)));
+        grid.setText(e, 1, cable >= 0 && cable <= a.cableNames.ub() ? a.cableNames(cable) : "");
+        grid.setText(e, 2, qc::intText(a.elecTable(2, e)));
         for (int c = 1; c <= 4; ++c)
-            grid.setText(e, 2 + c, coordText(a.ElecXYZ(c, e)));
+            grid.setText(e, 2 + c, coordText(a.elecXyz(c, e)));
         const int type = typeOf(a, e);
         grid.setText(e, 7, std::abs(type) == 1 ? "Borehole" : "Surface");
         grid.setText(e, 8, type < 0 ? "Remote" : "");
@@ -92,11 +92,11 @@ EditOutcome ElectrodeTableEditor::commit(const std::string &typed) {
     const bool taken = value != 0 || typed == "0";
     const int keptRow = grid_->row();
     if (taken) {
-        arrays_->ElecXYZ(col - 2, row) = value;
+        arrays_->elecXyz(col - 2, row) = value;
         grid_->setText(row, col, coordText(value));
         if (surface(row) && (col == 5 || col == 6)) {
             const int paired = col == 5 ? 6 : 5;
-            arrays_->ElecXYZ(paired - 2, row) = value;
+            arrays_->elecXyz(paired - 2, row) = value;
             grid_->setText(row, paired, coordText(value));
         }
     }
@@ -140,10 +140,10 @@ EditOutcome ElectrodeTableEditor::renameCable() {
     const std::string answer = prompt_->inputText("Insert NEW cable name", "MODIFY CABLE NAME", old);
     if (answer.empty() || answer == old)
         return out;
-    auto &names = arrays_->CableNames;
+    auto &names = arrays_->cableNames;
     for (int c = 1; c <= names.ub(); ++c)
         if (names(c) == answer) {
-            prompt_->message(kDuplicateCableNameText, AppTitle, quarvo::PromptStyle{});
+            prompt_->message(kDuplicateCableNameText, kAppTitle, quarvo::PromptStyle{});
             return out;
         }
     for (int c = 1; c <= names.ub(); ++c)
@@ -156,25 +156,25 @@ EditOutcome ElectrodeTableEditor::renameCable() {
 }
 
 void ElectrodeTableEditor::toggleType(int row) {
-    if (arrays_->ElecType.ub() < row)
-        arrays_->ElecType.redimPreserve(arrays_->nElec);
-    const int old = arrays_->ElecType(row);
+    if (arrays_->elecType.ub() < row)
+        arrays_->elecType.redimPreserve(arrays_->nElec);
+    const int old = arrays_->elecType(row);
     const int sign = old < 0 ? -1 : 1;
     const bool toBorehole = grid_->text(row, 7) == "Surface";
     grid_->setText(row, 7, toBorehole ? "Borehole" : "Surface");
-    arrays_->ElecType(row) = static_cast<std::int16_t>(sign * (toBorehole ? 1 : 2));
+    arrays_->elecType(row) = static_cast<std::int16_t>(sign * (toBorehole ? 1 : 2));
 }
 
 void ElectrodeTableEditor::toggleRemote(int row) {
-    if (arrays_->ElecType.ub() < row)
-        arrays_->ElecType.redimPreserve(arrays_->nElec);
-    const int magnitude = std::abs(static_cast<int>(arrays_->ElecType(row)));
+    if (arrays_->elecType.ub() < row)
+        arrays_->elecType.redimPreserve(arrays_->nElec);
+    const int magnitude = std::abs(static_cast<int>(arrays_->elecType(row)));
     if (grid_->text(row, 8) != "Remote") {
         grid_->setText(row, 8, "Remote");
-        arrays_->ElecType(row) = static_cast<std::int16_t>(-magnitude);
+        arrays_->elecType(row) = static_cast<std::int16_t>(-magnitude);
     } else {
         grid_->setText(row, 8, "");
-        arrays_->ElecType(row) = static_cast<std::int16_t>(magnitude);
+        arrays_->elecType(row) = static_cast<std::int16_t>(magnitude);
     }
 }
 
@@ -202,8 +202,8 @@ EditOutcome ElectrodeTableEditor::mouseDown(bool leftButton, const std::string &
 }
 
 bool ElectrodeTableEditor::rangeOperation(int first, int last) {
-    if (arrays_->ElecType.ub() < arrays_->nElec)
-        arrays_->ElecType.redimPreserve(arrays_->nElec);
+    if (arrays_->elecType.ub() < arrays_->nElec)
+        arrays_->elecType.redimPreserve(arrays_->nElec);
     bool done = false;
     switch (grid_->col()) {
     case 3:
@@ -239,17 +239,17 @@ bool ElectrodeTableEditor::startAndStep(int first, int last, int coordinate) {
         prompt_->inputText(text, title, shown + "; " + (coordinate == 3 ? "-1" : "1"));
     if (answer.empty())
         return false;
-    classParseLine parse;
-    parse.AddParseChar(';');
-    parse.AddLine(answer);
-    const int tokens = parse.Number();
+    LineParser parse;
+    parse.addParseChar(';');
+    parse.addLine(answer);
+    const int tokens = parse.tokenCount();
     const double start = leadingNumber(parse.token(std::min(1, tokens)));
     const double step = leadingNumber(parse.token(std::min(2, tokens)));
     for (int i = first; i <= last; ++i) {
         const double v = start + step * (i - first);
-        arrays_->ElecXYZ(coordinate, i) = v;
+        arrays_->elecXyz(coordinate, i) = v;
         if (coordinate == 3 && surface(i))
-            arrays_->ElecXYZ(4, i) = v;
+            arrays_->elecXyz(4, i) = v;
     }
     return true;
 }
@@ -263,23 +263,23 @@ bool ElectrodeTableEditor::setTypes(int first, int last) {
     if (kind != 1 && kind != 2)
         return false;
     for (int i = first; i <= last; ++i) {
-        arrays_->ElecType(i) = static_cast<std::int16_t>(signOf(arrays_->ElecType(i)) * static_cast<int>(kind));
+        arrays_->elecType(i) = static_cast<std::int16_t>(signOf(arrays_->elecType(i)) * static_cast<int>(kind));
         grid_->setText(i, 7, kind == 1 ? "Borehole" : "Surface");
     }
     return true;
 }
 
 bool ElectrodeTableEditor::clearRemote(int first, int last) {
-    if (prompt_->askYesNo(kRemoveRemoteText, AppTitle, quarvo::PromptIcon::Information))
+    if (prompt_->askYesNo(kRemoveRemoteText, kAppTitle, quarvo::PromptIcon::Information))
         for (int i = first; i <= last; ++i) {
             grid_->setText(i, 8, "");
-            arrays_->ElecType(i) = static_cast<std::int16_t>(std::abs(static_cast<int>(arrays_->ElecType(i))));
+            arrays_->elecType(i) = static_cast<std::int16_t>(std::abs(static_cast<int>(arrays_->elecType(i))));
         }
     return true;
 }
 
 bool ElectrodeTableEditor::terrain(int first, int last) {
-    auto &xyz = arrays_->ElecXYZ;
+    auto &xyz = arrays_->elecXyz;
     if (first == 1 && last == grid_->rows() - 1) {
         const std::string answer = prompt_->inputText("Insert common value for terrain elevation:",
                                                      "Set Z terrain elevations", "0");
@@ -300,7 +300,7 @@ bool ElectrodeTableEditor::terrain(int first, int last) {
         return true;
     };
     if (!onAxis(1) && !onAxis(2)) {
-        prompt_->message(kNotAProfileText, AppTitle, quarvo::PromptStyle{});
+        prompt_->message(kNotAProfileText, kAppTitle, quarvo::PromptStyle{});
         return false;
     }
     const double z1 = leadingNumber(grid_->text(first, 6));
@@ -336,7 +336,7 @@ bool ElectrodeTableEditor::terrain(int first, int last) {
                     continue;
                 const double square = (b - a) * (b - a) - de * de;
                 if (square < 0 || !std::isfinite(square)) {
-                    prompt_->message(negativeSpacingText(i), AppTitle, quarvo::PromptStyle{});
+                    prompt_->message(negativeSpacingText(i), kAppTitle, quarvo::PromptStyle{});
                     return false;
                 }
                 v[k] = v[k - 1] + (a < b ? 1 : -1) * std::sqrt(square);
@@ -357,7 +357,7 @@ bool ElectrodeTableEditor::terrain(int first, int last) {
 void ElectrodeTableEditor::writeCoordinates(int first, int last) {
     for (int i = first; i <= last; ++i)
         for (int c = 3; c <= 6; ++c)
-            grid_->setText(i, c, coordText(arrays_->ElecXYZ(c - 2, i)));
+            grid_->setText(i, c, coordText(arrays_->elecXyz(c - 2, i)));
 }
 
 } // namespace fieldimport

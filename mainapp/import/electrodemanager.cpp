@@ -64,7 +64,7 @@ bool rotateCommand(ImportWorkspaceModel &w, const RotationBoxes &b, quarvo::Prom
                                    : "Electrodes were updated. Calculate new mesh settings?",
                         topography ? "Electrodes and topography points modified" : "Electrodes modified",
                         quarvo::PromptIcon::Exclamation);
-    if (yes && p.SettingsGrid) {
+    if (yes && p.settingsGrid) {
         for (int item = 43; item <= 47; ++item)
             setSettingValue(p, item, kPadListText);
         if (p.meshDefaults)

@@ -52,7 +52,7 @@ std::vector<std::string> sequenceTexts(const std::vector<std::string> &lines) {
     return texts;
 }
 
-double tokenValue(const classParseLine &parser, int t) {
+double tokenValue(const LineParser &parser, int t) {
     return leadingNumber(parser.token(t));
 }
 
@@ -85,11 +85,11 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
             ++at;
         if (at == texts.size())
             return fail("The sequence file " + path + " has no electrode table (no line beginning with #).");
-        classParseLine parser;
+        LineParser parser;
         std::vector<TempElectrode> electrodes;
         for (++at; at < texts.size() && !isHashLine(texts[at]); ++at) {
-            parser.AddLine(texts[at]);
-            if (parser.Number() == 4)
+            parser.addLine(texts[at]);
+            if (parser.tokenCount() == 4)
                 electrodes.push_back({toInt32(tokenValue(parser, 1)), tokenValue(parser, 2),
                                       tokenValue(parser, 3), tokenValue(parser, 4)});
         }
@@ -98,8 +98,8 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
                         " has no quadrupole table (no second line beginning with #).");
         std::vector<Poles> quadrupoles;
         for (++at; at < texts.size(); ++at) {
-            parser.AddLine(texts[at]);
-            if (parser.Number() == 5)
+            parser.addLine(texts[at]);
+            if (parser.tokenCount() == 5)
                 quadrupoles.push_back({toInt32(tokenValue(parser, 2)), toInt32(tokenValue(parser, 3)),
                                        toInt32(tokenValue(parser, 4)), toInt32(tokenValue(parser, 5))});
         }
@@ -135,7 +135,7 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
 std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedule, ErrorLog &log,
                                    quarvo::Prompt &prompt) {
     auto fail = [&](const std::string &why) {
-        prompt.message(why, std::string(AppTitle) + " - Warning", 16);
+        prompt.message(why, std::string(kAppTitle) + " - Warning", 16);
         log.error(kProgramErrorSource, why);
         return std::int32_t{99};
     };
@@ -143,12 +143,12 @@ std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedu
         std::vector<std::string> lines;
         if (!readTextLines(path, lines))
             return fail("The conversion file " + path + " cannot be read.");
-        classParseLine parser;
+        LineParser parser;
         std::vector<TempElectrode> rows;
         std::unordered_map<PositionKey, std::int32_t, PositionHash> firstRow; // stored position -> identifier
         for (const std::string &line : lines) {
-            parser.AddLine(line);
-            if (parser.Number() < 7 || tokenValue(parser, 1) == 0)
+            parser.addLine(line);
+            if (parser.tokenCount() < 7 || tokenValue(parser, 1) == 0)
                 continue;
             const std::int32_t id = toInt32(tokenValue(parser, 1));
             const PositionKey stored{static_cast<float>(tokenValue(parser, 2)),

@@ -79,9 +79,9 @@ void setImportingOptions(const TempSchedule &s, const ProjectData &project, Impo
     o.cableIndex = -1;
     o.append = false;
     if (project.nQuad != 0) {
-        for (int c = 1; c <= project.CableNames.ub(); ++c)
-            o.cables.push_back(project.CableNames(c));
-        o.cableName = std::to_string(std::max(project.CableNames.ub(), 0) + 1);
+        for (int c = 1; c <= project.cableNames.ub(); ++c)
+            o.cables.push_back(project.cableNames(c));
+        o.cableName = std::to_string(std::max(project.cableNames.ub(), 0) + 1);
         o.useCableEnabled = true;
     } else {
         o.cableName = std::to_string(1); // (a literal here trips a false -Wrestrict of g++ 12)

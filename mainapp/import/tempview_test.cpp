@@ -166,8 +166,8 @@ TEST(TempSchedule, CableChoiceFollowsTheProject) {
 
     ProjectData three;
     three.nQuad = 5;
-    three.CableNames.redim(3);
-    three.CableNames(1) = "L1", three.CableNames(2) = "Rem_1", three.CableNames(3) = "L2";
+    three.cableNames.redim(3);
+    three.cableNames(1) = "L1", three.cableNames(2) = "Rem_1", three.cableNames(3) = "L2";
     setImportingOptions(s, three, o);
     EXPECT_EQ(o.cableName, "4");
     EXPECT_TRUE(o.useCableEnabled);

@@ -16,18 +16,18 @@ namespace {
 struct Reading {
     const char *source;
     ErrorLog &log;
-    classParseLine parser;
+    LineParser parser;
     std::vector<Poles> quadrupoles;
     std::vector<TempDatum> data;
     bool dataBegan = false;
 
     Reading(const char *name, ErrorLog &to, char separator) : source(name), log(to) {
         if (separator)
-            parser.AddParseChar(separator);
+            parser.addParseChar(separator);
     }
 
     // The token of a column; a line shorter than the column gives its last token.
-    std::string_view column(int t) const { return parser.token(std::min(t, parser.Number())); }
+    std::string_view column(int t) const { return parser.token(std::min(t, parser.tokenCount())); }
 
     // The whole token of a column as a number; a line refused with its number otherwise.
     bool number(int line, int t, double &value) {
@@ -55,15 +55,15 @@ struct Reading {
 
     // A line shorter than the last column read is taken with its last value in the missing columns.
     void checkLength(int line, int lastColumn) {
-        if (parser.Number() < lastColumn)
-            log.warning(source, "Line " + std::to_string(line) + " has " + std::to_string(parser.Number()) +
+        if (parser.tokenCount() < lastColumn)
+            log.warning(source, "Line " + std::to_string(line) + " has " + std::to_string(parser.tokenCount()) +
                                     " values, fewer than " + std::to_string(lastColumn) +
                                     ": its missing columns take its last value.");
     }
 
     // A line that is neither data nor a header line the format names, once the data began.
     void skipped(int line) {
-        if (dataBegan && parser.Number() > 0)
+        if (dataBegan && parser.tokenCount() > 0)
             log.warning(source, "Line " + std::to_string(line) + " is no data line and was skipped.");
     }
 
@@ -103,7 +103,7 @@ bool readNumberedLine(Reading &r, int line, const NumberedColumns &c) {
         (c.vColumn && !r.value(line, c.vColumn, c.scale, d.potential)) ||
         (c.qColumn && !r.value(line, c.qColumn, 1, d.q)))
         return false;
-    if (c.mColumn && r.parser.Number() >= c.mColumn && !r.value(line, c.mColumn, 1, d.m))
+    if (c.mColumn && r.parser.tokenCount() >= c.mColumn && !r.value(line, c.mColumn, 1, d.m))
         return false;
     r.checkLength(line, std::max({c.firstPole + 3, c.iColumn, c.vColumn, c.qColumn}));
     r.quadrupoles.push_back(poles);
@@ -182,13 +182,13 @@ std::int32_t readAresFile(const std::string &path, TempSchedule &schedule, Error
             return r.fail("The file " + path + " has " + std::to_string(lines.size()) +
                               " lines, fewer than its 16 header lines.",
                           schedule);
-        r.parser.AddLine(lines[10]);
+        r.parser.addLine(lines[10]);
         const double spacing = leadingNumber(r.parser.token(2));
         const NumberedColumns columns{1, 1, 6, 7, 10, 11, 1};
         for (std::size_t i = 16; i < lines.size(); ++i) {
             const int line = static_cast<int>(i + 1);
-            r.parser.AddLine(lines[i]);
-            if (r.parser.Number() > 4)
+            r.parser.addLine(lines[i]);
+            if (r.parser.tokenCount() > 4)
                 readNumberedLine(r, line, columns);
             else
                 r.skipped(line);
@@ -211,7 +211,7 @@ std::int32_t readKeywordFile(Reading &r, const std::string &path, TempSchedule &
         double spacing = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const int line = static_cast<int>(i + 1);
-            r.parser.AddLine(lines[i]);
+            r.parser.addLine(lines[i]);
             if (r.parser.token(1) == keyword) {
                 spacing = leadingNumber(r.parser.token(2));
                 continue;
@@ -244,7 +244,7 @@ std::int32_t readPasiFile(const std::string &path, TempSchedule &schedule, Error
     Reading r("funPASIImport", log, '=');
     return readKeywordFile(
         r, path, schedule, "a[m]", NumberedColumns{1, 0, 7, 6, 0, 0, 1000},
-        [&](std::size_t) { return leadingNumber(r.parser.token(1)) != 0 && r.parser.Number() > 2; });
+        [&](std::size_t) { return leadingNumber(r.parser.token(1)) != 0 && r.parser.tokenCount() > 2; });
 }
 
 // funSIBERImport: one header line; the poles are given by their positions, which make the electrodes.
@@ -259,8 +259,8 @@ std::int32_t readSiberFile(const std::string &path, TempSchedule &schedule, Erro
         std::vector<double> positions;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const int line = static_cast<int>(i + 1);
-            r.parser.AddLine(lines[i]);
-            if (r.parser.Number() <= 4) {
+            r.parser.addLine(lines[i]);
+            if (r.parser.tokenCount() <= 4) {
                 r.skipped(line);
                 continue;
             }

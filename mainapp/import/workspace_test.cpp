@@ -208,12 +208,12 @@ TEST(ImportWorkspace, TheMergedProjectLoadsInTheEngineWithTheSameQuadrupoles) {
     ASSERT_EQ(r.nQuad, p.nQuad);
     for (int q = 1; q <= p.nQuad; ++q) {
         for (int c = 2; c <= 8; c += 2) {
-            EXPECT_EQ(r.CableNames(r.QuadTable(c, q)), p.CableNames(p.QuadTable(c, q))) << q;
-            EXPECT_EQ(r.QuadTable(c + 1, q), p.QuadTable(c + 1, q)) << q;
+            EXPECT_EQ(r.cableNames(r.quadTable(c, q)), p.cableNames(p.quadTable(c, q))) << q;
+            EXPECT_EQ(r.quadTable(c + 1, q), p.quadTable(c + 1, q)) << q;
         }
-        EXPECT_NEAR(r.DataVI(q), p.DataVI(q), 1e-6 * std::abs(p.DataVI(q))) << q;
-        EXPECT_NEAR(r.DataIP(1, q), p.DataIP(1, q), 1e-9) << q;
-        EXPECT_NEAR(r.DataI(q), p.DataI(q), 1e-9) << q;
+        EXPECT_NEAR(r.dataVi(q), p.dataVi(q), 1e-6 * std::abs(p.dataVi(q))) << q;
+        EXPECT_NEAR(r.dataIp(1, q), p.dataIp(1, q), 1e-9) << q;
+        EXPECT_NEAR(r.dataI(q), p.dataI(q), 1e-9) << q;
     }
 }
 

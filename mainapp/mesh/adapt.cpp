@@ -13,7 +13,7 @@ bool isSurface(std::int16_t type) {
 }
 
 void requireMesh(const ProjectData &p) {
-    if (p.MeshNX < 1 || p.MeshNY < 1 || p.MeshNZ < 1 || !p.MeshNodes.allocated() || !p.NodeFlag.allocated())
+    if (p.meshNx < 1 || p.meshNy < 1 || p.meshNz < 1 || !p.meshNodes.allocated() || !p.nodeFlag.allocated())
         throw std::runtime_error("there is no mesh");
 }
 
@@ -23,30 +23,30 @@ void updateElectrodeElevations(Project &p) {
     try {
         bool any = false;
         for (int e = 1; e <= p.nElec; ++e)
-            any = any || isSurface(p.ElecType(e));
+            any = any || isSurface(p.elecType(e));
         if (!any)
             return;
         requireMesh(p);
-        const std::int64_t nx = p.MeshNX, ny = p.MeshNY;
+        const std::int64_t nx = p.meshNx, ny = p.meshNy;
         NearestPoints<2> top;
         for (std::int64_t j = 1; j <= ny; ++j)
             for (std::int64_t i = 1; i <= nx; ++i) {
                 const auto n = static_cast<int>(nodeNumber(nx, ny, i, j, 1));
-                top.add({p.MeshNodes(0, n), p.MeshNodes(1, n)}, n);
+                top.add({p.meshNodes(0, n), p.meshNodes(1, n)}, n);
             }
         top.build();
         std::vector<std::pair<int, double>> found; // electrode, new z
         for (int e = 1; e <= p.nElec; ++e)
-            if (isSurface(p.ElecType(e))) {
-                const auto n = static_cast<int>(top.nearest({p.ElecXYZ(1, e), p.ElecXYZ(2, e)}));
-                found.emplace_back(e, p.MeshNodes(2, n));
+            if (isSurface(p.elecType(e))) {
+                const auto n = static_cast<int>(top.nearest({p.elecXyz(1, e), p.elecXyz(2, e)}));
+                found.emplace_back(e, p.meshNodes(2, n));
             }
         for (const auto &[e, z] : found) {
-            p.ElecXYZ(3, e) = z;
-            p.ElecXYZ(4, e) = z;
+            p.elecXyz(3, e) = z;
+            p.elecXyz(4, e) = z;
         }
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "UpdateZElec", failure.what());
+        p.logError(kErrorNumber, "UpdateZElec", failure.what());
     }
 }
 
@@ -65,17 +65,17 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
 
         // Every nearest node is found before any node moves.
         NearestPoints<3> nodes;
-        const std::vector<bool> &real = p.NodeFlag.raw();
-        for (int n = 0; n <= p.NodeFlag.ub() && n <= p.MeshNodes.ub2(); ++n)
+        const std::vector<bool> &real = p.nodeFlag.raw();
+        for (int n = 0; n <= p.nodeFlag.ub() && n <= p.meshNodes.ub2(); ++n)
             if (real[static_cast<std::size_t>(n)])
-                nodes.add({p.MeshNodes(0, n), p.MeshNodes(1, n), p.MeshNodes(2, n)}, n);
+                nodes.add({p.meshNodes(0, n), p.meshNodes(1, n), p.meshNodes(2, n)}, n);
         if (nodes.empty())
             throw std::runtime_error("there is no mesh");
         nodes.build();
         Array1<std::int32_t> nearest(count);
         for (int e = 1; e <= count; ++e)
             nearest(e) =
-                static_cast<std::int32_t>(nodes.nearest({p.ElecXYZ(1, e), p.ElecXYZ(2, e), p.ElecXYZ(3, e)}));
+                static_cast<std::int32_t>(nodes.nearest({p.elecXyz(1, e), p.elecXyz(2, e), p.elecXyz(3, e)}));
 
         // Electrodes at different places that share a node keep their places.
         std::vector<char> notAdapted(static_cast<std::size_t>(count) + 1, 0);
@@ -87,8 +87,8 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
             const int a = order(k), b = order(k + 1);
             if (nearest(a) != nearest(b))
                 continue;
-            if (p.ElecXYZ(1, a) != p.ElecXYZ(1, b) || p.ElecXYZ(2, a) != p.ElecXYZ(2, b) ||
-                p.ElecXYZ(3, a) != p.ElecXYZ(3, b))
+            if (p.elecXyz(1, a) != p.elecXyz(1, b) || p.elecXyz(2, a) != p.elecXyz(2, b) ||
+                p.elecXyz(3, a) != p.elecXyz(3, b))
                 notAdapted[static_cast<std::size_t>(a)] = notAdapted[static_cast<std::size_t>(b)] = 1;
         }
 
@@ -96,21 +96,21 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
         for (int e = 1; e <= count; ++e) {
             const int n = nearest(e);
             if (!notAdapted[static_cast<std::size_t>(e)]) {
-                const double r = std::abs((p.MeshNodes(1, n) - p.ElecXYZ(2, e)) / dy) +
-                                 std::abs((p.MeshNodes(0, n) - p.ElecXYZ(1, e)) / dx) +
-                                 std::abs((p.MeshNodes(2, n) - p.ElecXYZ(3, e)) / dz);
+                const double r = std::abs((p.meshNodes(1, n) - p.elecXyz(2, e)) / dy) +
+                                 std::abs((p.meshNodes(0, n) - p.elecXyz(1, e)) / dx) +
+                                 std::abs((p.meshNodes(2, n) - p.elecXyz(3, e)) / dz);
                 if (r <= 0.95) {
                     for (int c = 0; c < 3; ++c)
-                        p.MeshNodes(c, n) = p.ElecXYZ(c + 1, e);
+                        p.meshNodes(c, n) = p.elecXyz(c + 1, e);
                 } else {
                     notAdapted[static_cast<std::size_t>(e)] = 1;
                 }
             }
             if (notAdapted[static_cast<std::size_t>(e)]) {
-                const int cable = p.ElecTable(1, e);
+                const int cable = p.elecTable(1, e);
                 const std::string name =
-                    cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string();
-                list += "\r\nCable: " + name + ", Electrode: " + std::to_string(p.ElecTable(2, e));
+                    cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
+                list += "\r\nCable: " + name + ", Electrode: " + std::to_string(p.elecTable(2, e));
             }
         }
         if (list.empty()) {
@@ -122,7 +122,7 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
                   list;
         return 1;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "funAdaptGridElec", failure.what());
-        return ErrorNumber;
+        p.logError(kErrorNumber, "funAdaptGridElec", failure.what());
+        return kErrorNumber;
     }
 }

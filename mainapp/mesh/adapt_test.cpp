@@ -18,7 +18,7 @@ struct AdaptForm : MeshForm {
     }
     int node(int i, int j, int k) const { return static_cast<int>(nodeNumber(43, 43, i, j, k)); }
     std::array<double, 3> at(int n) const {
-        return {project.MeshNodes(0, n), project.MeshNodes(1, n), project.MeshNodes(2, n)};
+        return {project.meshNodes(0, n), project.meshNodes(1, n), project.meshNodes(2, n)};
     }
     std::int32_t adapt(std::string &warning) { return adaptMeshToElectrodes(project, warning); }
 };
@@ -81,7 +81,7 @@ TEST(GridAdaptation, NearestNodesMoveOntoTheirElectrodes) {
             const std::array<double, 3> expected =
                 c.moved[e]
                     ? std::array<double, 3>{el.x, el.y, el.z}
-                    : std::array<double, 3>{f.project.MeshX(i), f.project.MeshY(j), f.project.MeshZ(k)};
+                    : std::array<double, 3>{f.project.meshX(i), f.project.meshY(j), f.project.meshZ(k)};
             if (el.x < 100) {
                 EXPECT_EQ(f.at(f.node(i, j, k)), expected) << c.name << " electrode " << e + 1;
             }
@@ -94,7 +94,7 @@ TEST(GridAdaptation, ZeroCellSizeFailsWithoutMovingNodes) {
     f.setElectrodes({{1, 1, 2.2, 3, -1, -1, 1}});
     f.set(meshitem::kCellZ, "0");
     std::string warning = "kept";
-    EXPECT_EQ(f.adapt(warning), ErrorNumber);
+    EXPECT_EQ(f.adapt(warning), kErrorNumber);
     EXPECT_EQ(warning, "kept");
     EXPECT_EQ(f.at(f.node(ix(2), ix(3), 3))[0], 2);
     ASSERT_EQ(f.log.entries().size(), 1u);
@@ -105,13 +105,13 @@ TEST(GridAdaptation, SurfaceElectrodesTakeTheTopNodesElevation) {
     AdaptForm f;
     ProjectData &p = f.project;
     // Raise one top node so that the electrode above it can see where its z came from.
-    p.MeshNodes(2, f.node(ix(3), ix(4), 1)) = 0.75;
+    p.meshNodes(2, f.node(ix(3), ix(4), 1)) = 0.75;
     f.setElectrodes({{1, 1, 3.1, 4.2, 9, 9, 2}, {1, 2, 3.1, 4.2, -2, 9, 1}, {1, 3, 2.9, 3.9, 9, 9, -2}});
     updateElectrodeElevations(f.project);
-    EXPECT_EQ(p.ElecXYZ(3, 1), 0.75);
-    EXPECT_EQ(p.ElecXYZ(4, 1), 0.75);
-    EXPECT_EQ(p.ElecXYZ(3, 2), -2); // a borehole electrode keeps its z
-    EXPECT_EQ(p.ElecXYZ(3, 3), 0.75);
+    EXPECT_EQ(p.elecXyz(3, 1), 0.75);
+    EXPECT_EQ(p.elecXyz(4, 1), 0.75);
+    EXPECT_EQ(p.elecXyz(3, 2), -2); // a borehole electrode keeps its z
+    EXPECT_EQ(p.elecXyz(3, 3), 0.75);
     EXPECT_TRUE(f.log.entries().empty());
 }
 

@@ -129,23 +129,23 @@ int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<doubl
 int buildMeshAxes(Project &p, const MeshLimits &limits) {
     try {
         const AxisSettings s = readAxisSettings(p);
-        p.ForegroundBox = s.box;
+        p.foregroundBox = s.box;
         Array1<double> x, y, z;
         const int result = buildAxes(p, s, x, y, z, limits);
         if (result == AxesBuilt) {
-            p.MeshX = std::move(x);
-            p.MeshY = std::move(y);
-            p.MeshZ = std::move(z);
+            p.meshX = std::move(x);
+            p.meshY = std::move(y);
+            p.meshZ = std::move(z);
         }
         return result;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "Make Mesh XYZ", failure.what());
+        p.logError(kErrorNumber, "Make Mesh XYZ", failure.what());
         return AxesFailed;
     }
 }
 
 void clearMeshAxes(ProjectData &p) {
-    p.MeshX.redim(0);
-    p.MeshY.redim(0);
-    p.MeshZ.redim(0);
+    p.meshX.redim(0);
+    p.meshY.redim(0);
+    p.meshZ.redim(0);
 }

@@ -13,16 +13,16 @@ TEST(MeshAxes, DefaultSettingsGiveThePadsAndFillOfEachAxis) {
     const Values x{-32, -28, -24,  -20, -16, -12, -8, -4,  -2, -1,  -0.5, 0,   0.5, 1,   1.5,
                    2,   2.5, 3,    3.5, 4,   4.5, 5,  5.5, 6,  6.5, 7,    7.5, 8,   8.5, 9,
                    9.5, 10,  10.5, 11,  12,  14,  18, 22,  26, 30,  34,   38,  42};
-    EXPECT_EQ(values(f.project.MeshX), x);
-    EXPECT_EQ(values(f.project.MeshY), x);
+    EXPECT_EQ(values(f.project.meshX), x);
+    EXPECT_EQ(values(f.project.meshY), x);
     const Values z{0,    -0.5, -1, -1.5, -2,  -2.5, -3,  -3.5, -4,  -4.5, -5,
                    -5.5, -6,   -7, -9,   -13, -17,  -21, -25,  -29, -33,  -37};
-    EXPECT_EQ(values(f.project.MeshZ), z);
+    EXPECT_EQ(values(f.project.meshZ), z);
     // The dimensions the work forms show for these settings.
     const std::size_t nx = x.size(), nz = z.size();
     EXPECT_EQ(nx * nx * nz, 40678u);
     EXPECT_EQ((nx - 1) * (nx - 1) * (nz - 1), 37044u);
-    EXPECT_EQ(f.project.ForegroundBox, (std::array<double, 6>{0, 10, 0, 10, -5, 0}));
+    EXPECT_EQ(f.project.foregroundBox, (std::array<double, 6>{0, 10, 0, 10, -5, 0}));
 }
 
 struct AxisCase {
@@ -70,10 +70,10 @@ TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
             f.set(k, text);
         ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt) << c.name;
         if (!c.x.empty()) {
-            EXPECT_EQ(values(f.project.MeshX), c.x) << c.name;
+            EXPECT_EQ(values(f.project.meshX), c.x) << c.name;
         }
         if (!c.z.empty()) {
-            const Values z = values(f.project.MeshZ);
+            const Values z = values(f.project.meshZ);
             ASSERT_EQ(z.size(), c.z.size()) << c.name;
             for (std::size_t i = 0; i < z.size(); ++i)
                 EXPECT_NEAR(z[i], c.z[i], 1e-12) << c.name << " node " << i;
@@ -86,7 +86,7 @@ TEST(MeshAxes, FlatBottomOffTakesTheDepthBelowTheTop) {
     f.set(meshitem::kFlatBottom, "2");
     f.set(meshitem::kZMin, "-40");
     ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    EXPECT_EQ(f.project.ForegroundBox[4], -5);
+    EXPECT_EQ(f.project.foregroundBox[4], -5);
 }
 
 TEST(MeshAxes, BadSettingsAreRefusedAndKeepTheAxes) {
@@ -103,16 +103,16 @@ TEST(MeshAxes, BadSettingsAreRefusedAndKeepTheAxes) {
     for (const Case &c : cases) {
         MeshForm f;
         ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-        const Values before = values(f.project.MeshX);
+        const Values before = values(f.project.meshX);
         f.set(c.item, c.text);
         EXPECT_EQ(buildMeshAxes(f.project), c.result) << c.text;
-        EXPECT_EQ(values(f.project.MeshX), before) << c.text;
+        EXPECT_EQ(values(f.project.meshX), before) << c.text;
         EXPECT_FALSE(axesResultText(c.result).empty());
     }
     MeshForm f;
     f.set(meshitem::kXMin, "11");
     buildMeshAxes(f.project);
-    EXPECT_EQ(f.project.ForegroundBox[0], 11); // the box keeps the values read
+    EXPECT_EQ(f.project.foregroundBox[0], 11); // the box keeps the values read
 }
 
 } // namespace

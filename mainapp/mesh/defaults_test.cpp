@@ -44,7 +44,7 @@ TEST(DefaultMeshSettings, SurfaceLineAlongX) {
         {kPadsXMax, " 1 2 4 8 16 24 32 40 48 56 64  "}};
     for (const auto &[k, text] : expected)
         EXPECT_EQ(f.value(k), text) << "item " << k;
-    EXPECT_EQ(f.project.MeshX.ub(), 0); // the axes are left cleared
+    EXPECT_EQ(f.project.meshX.ub(), 0); // the axes are left cleared
 
     f.project.nTopo = 4;
     setDefaultMeshSettings(f.project);
@@ -100,7 +100,7 @@ TEST(DefaultMeshSettings, FarRemoteElectrodeExtendsThePads) {
     EXPECT_EQ(f.value(kPadsXMin), " 1 2 4 8 16 24 32 40 48 56 64   ");
     EXPECT_EQ(f.value(kPadsYMax), " 1 2 4 8 16 24 32 40 48 56 64  ");
     EXPECT_EQ(f.value(kZMin), "-3.35"); // with a remote electrode: not below zmax - depth
-    EXPECT_EQ(f.project.MeshX.ub(), 0);
+    EXPECT_EQ(f.project.meshX.ub(), 0);
 }
 
 TEST(DefaultMeshSettings, NoCableOfTwoElectrodesIsReported) {

@@ -56,10 +56,10 @@ std::string roundedText(double value) {
 }
 
 void setMeshStrides(ProjectData &p, std::int32_t nx, std::int32_t ny, std::int32_t nz) {
-    p.MeshNX = nx;
-    p.MeshNY = ny;
-    p.MeshNZ = nz;
-    auto &s = p.MeshStrides;
+    p.meshNx = nx;
+    p.meshNy = ny;
+    p.meshNz = nz;
+    auto &s = p.meshStrides;
     s[stride::kNodeX] = s[stride::kOrder1] = 1;
     s[stride::kNodeY] = s[stride::kOrder2] = nx + 2;
     s[stride::kNodeZ] = s[stride::kOrder3] = (nx + 2) * (ny + 2);

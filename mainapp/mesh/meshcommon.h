@@ -80,11 +80,11 @@ Array1<bool> gridNodeFlags(std::int64_t nx, std::int64_t ny, std::int64_t nz, in
 Array1<std::int16_t> elementBoundaryCodes(std::int64_t nx, std::int64_t ny, std::int64_t nz, int size);
 // The element model arrays hold an IP model (equal upper bounds).
 inline bool hasIPModel(const ProjectData &project) {
-    return project.ElemIP.allocated() && project.ElemIP.ub() == project.ElemConductivity.ub();
+    return project.elemIp.allocated() && project.elemIp.ub() == project.elemConductivity.ub();
 }
 // ElemIP back to its form without a model: the two zero entries 0 and 1.
 inline void clearIPModel(ProjectData &project) {
-    project.ElemIP.redim(1);
+    project.elemIp.redim(1);
 }
 
 // How the mesh commands reach the user: the message and input boxes, and the progress box.

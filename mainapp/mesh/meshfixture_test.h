@@ -22,7 +22,7 @@ struct MeshForm : TestForm {
     MeshChannel channel;
 
     MeshForm() {
-        project.IPScale = 1000;
+        project.ipScale = 1000;
         channel.prompt = &prompt;
         channel.progress = [this](const std::string &text) { progress += text; };
     }
@@ -48,26 +48,26 @@ struct MeshForm : TestForm {
         Project &p = project;
         const int n = static_cast<int>(rows.size());
         p.nElec = n;
-        p.ElecTable.redim(2, n);
-        p.ElecXYZ.redim(4, n);
-        p.ElecType.redim(n);
+        p.elecTable.redim(2, n);
+        p.elecXyz.redim(4, n);
+        p.elecType.redim(n);
         int cables = 0;
         for (const auto &r : rows)
             cables = std::max(cables, r.cable);
-        p.CableNames.redim(cables);
+        p.cableNames.redim(cables);
         for (int c = 1; c <= cables; ++c)
-            p.CableNames(c) = "C" + std::to_string(c);
+            p.cableNames(c) = "C" + std::to_string(c);
         for (int i = 1; i <= n; ++i) {
             const TestElectrode &r = rows[static_cast<std::size_t>(i - 1)];
-            p.ElecTable(1, i) = r.cable;
-            p.ElecTable(2, i) = r.number;
-            p.ElecXYZ(1, i) = r.x;
-            p.ElecXYZ(2, i) = r.y;
-            p.ElecXYZ(3, i) = r.z;
-            p.ElecXYZ(4, i) = r.elevation;
-            p.ElecType(i) = static_cast<std::int16_t>(r.type);
+            p.elecTable(1, i) = r.cable;
+            p.elecTable(2, i) = r.number;
+            p.elecXyz(1, i) = r.x;
+            p.elecXyz(2, i) = r.y;
+            p.elecXyz(3, i) = r.z;
+            p.elecXyz(4, i) = r.elevation;
+            p.elecType(i) = static_cast<std::int16_t>(r.type);
         }
-        p.ElecLoaded = true;
+        p.elecLoaded = true;
         if (funCreateElecTable(p) != 0)
             throw std::logic_error("electrode table not built");
     }

@@ -38,19 +38,19 @@ struct SmallMesh : MeshForm {
     SmallMesh() {
         unitCells("2", "2", "-2");
         set(kBackgroundIp, "20");
-        project.ModelIP = true;
+        project.modelIp = true;
         if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");
         fillResistivityAndIpBlocks(project);
-        project.MeshPresent = true;
+        project.meshPresent = true;
         setElectrodes({{1, 1, 0, 0, 0, 0, 2}, {1, 2, 1, 0, 0, 0, 2}});
     }
     void quadrupoles() {
         project.nQuad = 1;
-        project.QuadTable.redim(9, 1);
+        project.quadTable.redim(9, 1);
         const int q[9] = {1, 1, 1, 1, 2, 0, 0, 1, 2};
         for (int c = 1; c <= 9; ++c)
-            project.QuadTable(c, 1) = q[c - 1];
+            project.quadTable(c, 1) = q[c - 1];
     }
 };
 
@@ -58,9 +58,9 @@ TEST(MeshTextFile, LayoutAndFieldFormats) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh f;
     f.quadrupoles();
-    f.project.MeshNodes(0, 32) = -1234.5;
-    f.project.MeshNodes(1, 32) = 3.14159265;
-    f.project.MeshNodes(2, 32) = 1234567.123456;
+    f.project.meshNodes(0, 32) = -1234.5;
+    f.project.meshNodes(1, 32) = 3.14159265;
+    f.project.meshNodes(2, 32) = 1234567.123456;
     ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
     const Lines l = linesOf(readAll(dir / "m.vwer"));
     ASSERT_EQ(l.size(), 7u + 4 + 1 + 3 + 1 + 3 + 1 + 3 + 1 + 4 + 125 + 3 + 8 + 4 + 2 + 4 + 1);
@@ -98,7 +98,7 @@ TEST(MeshTextFile, WithoutQuadrupolesOrElectrodesTheTablesKeepTheirTitles) {
 TEST(MeshTextFile, ValuesThatCannotBeWrittenAreRefusedBeforeTheFileIsCreated) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh f;
-    f.project.ElemConductivity(5) = 0;
+    f.project.elemConductivity(5) = 0;
     EXPECT_FALSE(writeGlobalMesh(f.project, (dir / "zero.vwer").string(), 0));
     EXPECT_FALSE(fs::exists(dir / "zero.vwer"));
     ASSERT_EQ(f.log.entries().size(), 1u);
@@ -119,26 +119,26 @@ TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh a;
     a.quadrupoles();
-    a.project.ElemConductivity(3) = 1 / 12.345678;
+    a.project.elemConductivity(3) = 1 / 12.345678;
     ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
 
     SmallMesh b;
     b.quadrupoles();
-    b.project.ModelIP = false;
+    b.project.modelIp = false;
     ASSERT_EQ(importMesh(b.project, (dir / "a.vwer").string()), MeshImported) << b.log.texts()[0];
     const ProjectData &p = a.project, &q = b.project;
-    EXPECT_EQ(q.MeshStrides, p.MeshStrides);
-    EXPECT_EQ(q.NodeFlag.raw(), p.NodeFlag.raw());
-    EXPECT_EQ(q.ElemBoundary.raw(), p.ElemBoundary.raw());
+    EXPECT_EQ(q.meshStrides, p.meshStrides);
+    EXPECT_EQ(q.nodeFlag.raw(), p.nodeFlag.raw());
+    EXPECT_EQ(q.elemBoundary.raw(), p.elemBoundary.raw());
     for (int n = 0; n <= 125; ++n)
         for (int d = 0; d < 3; ++d)
-            EXPECT_EQ(q.MeshNodes(d, n), p.MeshNodes(d, n));
+            EXPECT_EQ(q.meshNodes(d, n), p.meshNodes(d, n));
     for (int e = 1; e <= 8; ++e)
         for (int c = 0; c < 8; ++c)
-            EXPECT_EQ(q.MeshElems(c, e), p.MeshElems(c, e));
-    EXPECT_DOUBLE_EQ(q.ElemConductivity(3), 1 / 12.34568); // the writer's five decimals
-    EXPECT_EQ(q.ElemIP.ub(), 1);
-    EXPECT_TRUE(q.MeshPresent && q.ResModelImported && !q.IPModelImported);
+            EXPECT_EQ(q.meshElems(c, e), p.meshElems(c, e));
+    EXPECT_DOUBLE_EQ(q.elemConductivity(3), 1 / 12.34568); // the writer's five decimals
+    EXPECT_EQ(q.elemIp.ub(), 1);
+    EXPECT_TRUE(q.meshPresent && q.resModelImported && !q.ipModelImported);
 
     ASSERT_TRUE(writeGlobalMesh(b.project, (dir / "b.vwer").string(), 0));
     Lines la = linesOf(readAll(dir / "a.vwer")), lb = linesOf(readAll(dir / "b.vwer"));
@@ -153,19 +153,19 @@ TEST(MeshImport, ModelKindsAndZeroResistivity) {
     ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "ip.vwer").string(), 1));
     std::string text = readAll(dir / "a.vwer");
     SmallMesh b;
-    const double conductivity = b.project.ElemConductivity(1);
+    const double conductivity = b.project.elemConductivity(1);
     ASSERT_EQ(importMesh(b.project, (dir / "ip.vwer").string()), MeshImported);
-    EXPECT_DOUBLE_EQ(b.project.ElemIP(1), 0.02);
-    EXPECT_EQ(b.project.ElemConductivity(1), conductivity);
-    EXPECT_TRUE(b.project.IPModelImported);
+    EXPECT_DOUBLE_EQ(b.project.elemIp(1), 0.02);
+    EXPECT_EQ(b.project.elemConductivity(1), conductivity);
+    EXPECT_TRUE(b.project.ipModelImported);
 
     std::string zero = readAll(dir / "ip.vwer");
     zero.replace(zero.find("\r\n# 2\r\n"), 7, "\r\n# 1\r\n");
     zero.replace(zero.find("\t20.00000"), 9, "\t0");
     std::ofstream(dir / "zero.vwer", std::ios::binary) << zero;
     ASSERT_EQ(importMesh(b.project, (dir / "zero.vwer").string()), MeshImported);
-    EXPECT_DOUBLE_EQ(b.project.ElemConductivity(1), 1e7);
-    EXPECT_DOUBLE_EQ(b.project.ElemConductivity(2), 1 / 20.0);
+    EXPECT_DOUBLE_EQ(b.project.elemConductivity(1), 1e7);
+    EXPECT_DOUBLE_EQ(b.project.elemConductivity(2), 1 / 20.0);
 }
 
 TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
@@ -204,14 +204,14 @@ TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
     };
     for (const Case &c : cases) {
         SmallMesh b;
-        b.project.ElemConductivity(1) = 0.5; // a mark that a refused import keeps
-        const double node = b.project.MeshNodes(2, 125);
+        b.project.elemConductivity(1) = 0.5; // a mark that a refused import keeps
+        const double node = b.project.meshNodes(2, 125);
         std::ofstream(dir / "bad.vwer", std::ios::binary) << c.text;
         EXPECT_EQ(importMesh(b.project, (dir / "bad.vwer").string()), c.result) << c.name;
-        EXPECT_EQ(b.project.ElemConductivity(1), 0.5) << c.name;
-        EXPECT_EQ(b.project.MeshNodes(2, 125), node) << c.name;
-        EXPECT_EQ(b.project.MeshNX, 3) << c.name;
-        EXPECT_EQ(b.project.NodeFlag.ub(), 125) << c.name;
+        EXPECT_EQ(b.project.elemConductivity(1), 0.5) << c.name;
+        EXPECT_EQ(b.project.meshNodes(2, 125), node) << c.name;
+        EXPECT_EQ(b.project.meshNx, 3) << c.name;
+        EXPECT_EQ(b.project.nodeFlag.ub(), 125) << c.name;
         if (!c.description) {
             EXPECT_TRUE(b.log.entries().empty()) << c.name;
         } else {
@@ -246,7 +246,7 @@ TEST(MeshExport, QuestionsMessagesAndFiles) {
     EXPECT_EQ(none.prompt.shown()[0].text, "No mesh or model to export!");
 
     SmallMesh f;
-    f.project.ModelIP = false;
+    f.project.modelIp = false;
     fillResistivityAndIpBlocks(f.project);
     std::ofstream(path) << "old";
     f.prompt.answer(quarvo::PromptAnswer::No);
@@ -288,8 +288,8 @@ TEST(MeshExport, TheEngineLoadsTheExportedMesh) {
     ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
     f.set(kResAnomalyCount, "1");
-    f.grid.insertRow(funFindSettingRow(f.project, f.project.tables.ItemDescription(kResAnomalyCount), 1) + 1,
-                     {f.project.tables.ItemDescription(kResAnomaly), "2 4 2 4 -2 0 10"});
+    f.grid.insertRow(funFindSettingRow(f.project, f.project.tables.itemDescription(kResAnomalyCount), 1) + 1,
+                     {f.project.tables.itemDescription(kResAnomaly), "2 4 2 4 -2 0 10"});
     fillResistivityAndIpBlocks(f.project);
     ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "mesh.vwer").string(), 0));
 
@@ -299,14 +299,14 @@ TEST(MeshExport, TheEngineLoadsTheExportedMesh) {
     EXPECT_NE(readAll(dir / "engine.out").find("Mesh Correctly Loaded"), std::string::npos);
     MeshForm g;
     ASSERT_EQ(importMesh(g.project, (dir / "again.txt").string()), MeshImported) << g.log.texts()[0];
-    EXPECT_EQ(g.project.MeshStrides, f.project.MeshStrides);
+    EXPECT_EQ(g.project.meshStrides, f.project.meshStrides);
     const int last = static_cast<int>(nodeNumber(43, 43, 43, 43, 22));
     for (int n : {2072, 2073, 4097, last})
         for (int d = 0; d < 3; ++d)
-            EXPECT_DOUBLE_EQ(g.project.MeshNodes(d, n), f.project.MeshNodes(d, n)) << n;
-    ASSERT_EQ(g.project.ElemConductivity.ub(), 37044);
+            EXPECT_DOUBLE_EQ(g.project.meshNodes(d, n), f.project.meshNodes(d, n)) << n;
+    ASSERT_EQ(g.project.elemConductivity.ub(), 37044);
     for (int e = 1; e <= 37044; e += 97)
-        EXPECT_NEAR(g.project.ElemConductivity(e), f.project.ElemConductivity(e), 1e-12) << e;
+        EXPECT_NEAR(g.project.elemConductivity(e), f.project.elemConductivity(e), 1e-12) << e;
 
     // A file that is not a mesh of this layout is refused by the engine.
     std::string broken = readAll(dir / "mesh.vwer");

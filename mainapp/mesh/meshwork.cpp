@@ -16,7 +16,7 @@ using namespace meshitem;
 
 namespace {
 
-const std::string kErrorTitle = std::string(AppTitle) + " - Error";
+const std::string kErrorTitle = std::string(kAppTitle) + " - Error";
 constexpr double kNodeTolerance = 1e-6;
 
 std::string itemText(Project &p, int k) {
@@ -57,7 +57,7 @@ double roundedToSix(double value) {
 }
 
 Array1<double> &axisOf(Project &p, int axis) {
-    return axis == 1 ? p.MeshX : axis == 2 ? p.MeshY : p.MeshZ;
+    return axis == 1 ? p.meshX : axis == 2 ? p.meshY : p.meshZ;
 }
 
 // Unique and in axis order again: x and y ascending, z descending.
@@ -73,10 +73,10 @@ void tidyAxis(Project &p, int axis, bool negated) {
 }
 
 int anomalyCountRow(Project &p, bool ip) {
-    return funFindSettingRow(p, p.tables.ItemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
+    return funFindSettingRow(p, p.tables.itemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
 }
 int anomalyCount(Project &p, int countRow) {
-    return toInt16(leadingNumber(p.SettingsGrid->text(countRow, 1)));
+    return toInt16(leadingNumber(p.settingsGrid->text(countRow, 1)));
 }
 
 } // namespace
@@ -195,12 +195,12 @@ bool refreshPanel(Project &p, MeshPanel &s) {
         return false;
     setCheck(p, s, MeshCheck::AddFlat, on);
 
-    classParseLine tokens;
-    tokens.AddLine(itemText(p, kPlotBounds));
-    if (tokens.Number() > 6)
+    LineParser tokens;
+    tokens.addLine(itemText(p, kPlotBounds));
+    if (tokens.tokenCount() > 6)
         return false;
     std::vector<double> bounds;
-    for (int t = 1; t <= tokens.Number(); ++t)
+    for (int t = 1; t <= tokens.tokenCount(); ++t)
         bounds.push_back(leadingNumber(tokens.token(t)));
     const bool zPair = bounds.size() == 6;
     bounds.resize(zPair ? 6 : 5, 0.0);
@@ -245,7 +245,7 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
         const Array1<std::int16_t> pads = iDataFill(p, s.pads[i]);
         if (!pads.allocated()) {
             // A pad beyond the whole-number range: the parser has said so, and the apply ends here.
-            p.logError(ErrorNumber, "cmdApplySet_Click", "Error: the background cell pads cannot be read.");
+            p.logError(kErrorNumber, "cmdApplySet_Click", "Error: the background cell pads cannot be read.");
             return result;
         }
         bool negative = false;
@@ -267,7 +267,7 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
     clearMeshAxes(p);
     result.axes = buildMeshAxes(p);
     if (result.axes == AxesBuilt) {
-        const std::int64_t nx = p.MeshX.ub(), ny = p.MeshY.ub(), nz = p.MeshZ.ub();
+        const std::int64_t nx = p.meshX.ub(), ny = p.meshY.ub(), nz = p.meshZ.ub();
         result.nodes = "Nodes: " + std::to_string(nx * ny * nz);
         result.blocks = "Blocks: " + std::to_string((nx - 1) * (ny - 1) * (nz - 1));
         result.tooMany = nx * ny * nz > 120000;
@@ -288,7 +288,7 @@ NodeTable fillNodeTable(Project &p, int axis) {
     table.columns = axis == 3 ? 2 : 3;
     const int n = std::max(0, v.ub());
     table.rows.assign(static_cast<std::size_t>(n), std::vector<std::string>(table.columns));
-    const auto &box = p.ForegroundBox;
+    const auto &box = p.foregroundBox;
     std::size_t next1 = 0, next2 = 0;
     for (int i = 1; i <= n; ++i) {
         v(i) = roundedToSix(v(i));
@@ -372,13 +372,13 @@ std::vector<std::vector<std::string>> anomalyRows(Project &p, bool ip) {
     if (countRow < 1)
         return rows;
     const int k = anomalyCount(p, countRow);
-    const quarvo::Grid &grid = *p.SettingsGrid;
+    const quarvo::Grid &grid = *p.settingsGrid;
     for (int i = 1; i <= k && countRow + i < grid.rows(); ++i) {
-        classParseLine tokens;
-        tokens.AddLine(grid.text(countRow + i, 1));
+        LineParser tokens;
+        tokens.addLine(grid.text(countRow + i, 1));
         std::vector<std::string> cells(8);
         // The eight columns hold the box, the value and the radius; further numbers are not shown.
-        for (int t = 1; t <= std::min(tokens.Number(), 8); ++t)
+        for (int t = 1; t <= std::min(tokens.tokenCount(), 8); ++t)
             cells[static_cast<std::size_t>(t - 1)] = std::string(tokens.token(t));
         rows.push_back(std::move(cells));
     }
@@ -387,11 +387,11 @@ std::vector<std::vector<std::string>> anomalyRows(Project &p, bool ip) {
 
 void deleteAnomaly(Project &p, bool ip, int r) {
     const int countRow = anomalyCountRow(p, ip);
-    if (countRow < 1 || r < 1 || r > anomalyCount(p, countRow) || countRow + r >= p.SettingsGrid->rows())
+    if (countRow < 1 || r < 1 || r > anomalyCount(p, countRow) || countRow + r >= p.settingsGrid->rows())
         return;
-    p.SettingsGrid->setCurrent(countRow, 1);
-    p.SettingsGrid->setText(numberText(leadingNumber(p.SettingsGrid->text()) - 1));
-    p.SettingsGrid->removeRow(countRow + r);
+    p.settingsGrid->setCurrent(countRow, 1);
+    p.settingsGrid->setText(numberText(leadingNumber(p.settingsGrid->text()) - 1));
+    p.settingsGrid->removeRow(countRow + r);
 }
 
 InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign) {
@@ -419,12 +419,12 @@ InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign)
     const auto insert = [&](bool ip, const std::string &text) {
         const int countRow = anomalyCountRow(p, ip);
         const int k = anomalyCount(p, countRow) + 1;
-        p.SettingsGrid->setCurrent(countRow, 1);
-        p.SettingsGrid->setText(numberText(k));
-        p.SettingsGrid->insertRow(
+        p.settingsGrid->setCurrent(countRow, 1);
+        p.settingsGrid->setText(numberText(k));
+        p.settingsGrid->insertRow(
             countRow + k,
-            std::vector<std::string>{p.tables.ItemDescription(ip ? kIpAnomaly : kResAnomaly), text});
-        p.SettingsGrid->setCurrent(countRow + k, 1);
+            std::vector<std::string>{p.tables.itemDescription(ip ? kIpAnomaly : kResAnomaly), text});
+        p.settingsGrid->setCurrent(countRow + k, 1);
     };
     if (!b.rho.empty()) {
         std::string text = box + numberText(leadingNumber(b.rho));
@@ -436,8 +436,8 @@ InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign)
         insert(true, box + numberText(leadingNumber(b.ip)));
         result.showIP = true;
         if (surveyDesign) {
-            setSettingValue(p, item::ModelIP, "1");
-            p.ModelIP = true;
+            setSettingValue(p, item::kModelIp, "1");
+            p.modelIp = true;
         }
     }
     return result;
@@ -445,19 +445,19 @@ InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign)
 
 void widenToTopography(Project &p) {
     double zMin = leadingNumber(settingValue(p, kZMin)), zMax = leadingNumber(settingValue(p, kZMax));
-    for (int i = 1; i <= p.TopoZ.ub() && i <= p.nTopo; ++i) {
-        zMin = std::min(zMin, p.TopoZ(i));
-        zMax = std::max(zMax, p.TopoZ(i));
+    for (int i = 1; i <= p.topoZ.ub() && i <= p.nTopo; ++i) {
+        zMin = std::min(zMin, p.topoZ(i));
+        zMax = std::max(zMax, p.topoZ(i));
     }
     setSettingValue(p, kZMin, numberText(zMin));
     setSettingValue(p, kZMax, numberText(zMax));
     if (leadingNumber(settingValue(p, kFlatBottom)) == 1) {
-        classParseLine bounds;
-        bounds.AddLine(settingValue(p, kPlotBounds));
+        LineParser bounds;
+        bounds.addLine(settingValue(p, kPlotBounds));
         std::string text;
         // Fewer than four bounds repeat the last one.
         for (int t = 1; t <= 4; ++t)
-            text += roundedText(leadingNumber(bounds.token(std::min(t, bounds.Number())))) + " ";
+            text += roundedText(leadingNumber(bounds.token(std::min(t, bounds.tokenCount())))) + " ";
         setSettingValue(p, kPlotBounds, text + numberText(zMin) + " " + numberText(zMax));
     }
     setSettingValue(p, kFlatGrid, "2");
@@ -473,11 +473,11 @@ std::string topographyLoadMessage(const std::string &loggedError) {
 }
 
 MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &channel) {
-    if (p.MeshPresent) {
-        if (channel.message("A mesh is already present. Create a new mesh?", AppTitle, 4 + kInformationBox) !=
+    if (p.meshPresent) {
+        if (channel.message("A mesh is already present. Create a new mesh?", kAppTitle, 4 + kInformationBox) !=
             quarvo::PromptAnswer::Yes)
             return MakeMeshOutcome::Declined;
-        p.MeshPresent = false;
+        p.meshPresent = false;
     }
     std::string warning;
     switch (makePreviewMesh(p, channel, warning)) {
@@ -493,14 +493,14 @@ MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &ch
         return MakeMeshOutcome::Refused;
     }
     if (!warning.empty())
-        channel.message(warning, std::string(AppTitle) + " - Warning", kExclamationBox);
+        channel.message(warning, std::string(kAppTitle) + " - Warning", kExclamationBox);
     state.viewMeshEnabled = true;
-    setSettingValue(p, item::MeshType, state.nodesEdited ? "1-User-defined" : "0-Standard");
+    setSettingValue(p, item::kMeshType, state.nodesEdited ? "1-User-defined" : "0-Standard");
     return MakeMeshOutcome::Built;
 }
 
 std::array<double, 3> previewCentre(const Project &p, const MeshPanel &s) {
     return {(leadingNumber(s.xMax) + leadingNumber(s.xMin)) * 0.5,
             (leadingNumber(s.yMax) + leadingNumber(s.yMin)) * 0.5,
-            (p.ForegroundBox[5] + p.ForegroundBox[4]) * 0.5};
+            (p.foregroundBox[5] + p.foregroundBox[4]) * 0.5};
 }

@@ -188,7 +188,7 @@ TEST(MeshPanel, ApplyInDepthModeAndWithABadBox) {
     EXPECT_EQ(f.value(kPlotBounds), "0 4 0 3 7.5");
     EXPECT_EQ(s.plot.substr(s.plot.rfind("\r\n") + 2), "Depth of inv.(m): 7.5");
     EXPECT_EQ(r.axes, AxesBuilt);
-    EXPECT_EQ(r.nodes, "Nodes: " + std::to_string(f.project.MeshX.ub() * f.project.MeshY.ub() * f.project.MeshZ.ub()));
+    EXPECT_EQ(r.nodes, "Nodes: " + std::to_string(f.project.meshX.ub() * f.project.meshY.ub() * f.project.meshZ.ub()));
 
     // X min above X max: stored, then refused by the axes; the make-mesh panel stays hidden.
     MeshForm g;
@@ -217,9 +217,9 @@ TEST(NodeGrids, ColumnsFollowTheForegroundAndEditsKeepTheAxisOrdered) {
     MeshForm f;
     Project &p = f.project;
     MeshWorkState state;
-    p.MeshX = axis({-1, 0, 1, 2, 3, 4});
-    p.MeshZ = axis({0, -1, -2, -3});
-    p.ForegroundBox = {0, 3, 0, 3, -2, 0};
+    p.meshX = axis({-1, 0, 1, 2, 3, 4});
+    p.meshZ = axis({0, -1, -2, -3});
+    p.foregroundBox = {0, 3, 0, 3, -2, 0};
     f.set(kXMin, "0");
     f.set(kXMax, "3");
     f.set(kZMin, "-2");
@@ -239,10 +239,10 @@ TEST(NodeGrids, ColumnsFollowTheForegroundAndEditsKeepTheAxisOrdered) {
     EXPECT_TRUE(state.nodesEdited);
     EXPECT_FALSE(insertNode(p, state, 1, ""));
     EXPECT_TRUE(insertNode(p, state, 1, "abc"));
-    EXPECT_EQ(values(p.MeshX), (std::vector<double>{-1, 0, 1, 2, 3, 3.5, 4}));
+    EXPECT_EQ(values(p.meshX), (std::vector<double>{-1, 0, 1, 2, 3, 3.5, 4}));
 
     EXPECT_TRUE(insertNode(p, state, 3, "-2.5"));
-    EXPECT_EQ(values(p.MeshZ), (std::vector<double>{0, -1, -2, -2.5, -3}));
+    EXPECT_EQ(values(p.meshZ), (std::vector<double>{0, -1, -2, -2.5, -3}));
     const NodeTable z = fillNodeTable(p, 3);
     EXPECT_EQ(column(z, 0), (std::vector<std::string>{"0", "-1", "-2"})); // the z minimum is foreground
     EXPECT_EQ(column(z, 1), (std::vector<std::string>{"-2.5", "-3"}));
@@ -265,13 +265,13 @@ TEST(NodeGrids, ColumnsFollowTheForegroundAndEditsKeepTheAxisOrdered) {
     };
     for (const auto &e : edits)
         EXPECT_EQ(editNode(p, state, e.axis, e.column, e.from, e.to), e.refusal) << e.from << " -> " << e.to;
-    EXPECT_EQ(values(p.MeshX), (std::vector<double>{-1.5, 0, 2, 3, 3.5, 4}));
-    EXPECT_EQ(values(p.MeshZ), (std::vector<double>{0, -2, -2.5, -3}));
+    EXPECT_EQ(values(p.meshX), (std::vector<double>{-1.5, 0, 2, 3, 3.5, 4}));
+    EXPECT_EQ(values(p.meshZ), (std::vector<double>{0, -2, -2.5, -3}));
 
     // Every refill rounds the axis to six decimals.
-    p.MeshY = axis({0, 1.23456789});
+    p.meshY = axis({0, 1.23456789});
     EXPECT_EQ(fillNodeTable(p, 2).rows[1][1], "1.234568");
-    EXPECT_DOUBLE_EQ(p.MeshY(2), 1.234568);
+    EXPECT_DOUBLE_EQ(p.meshY(2), 1.234568);
 }
 
 TEST(Anomalies, BackgroundInsertShowAndDelete) {
@@ -306,16 +306,16 @@ TEST(Anomalies, BackgroundInsertShowAndDelete) {
     EXPECT_TRUE(both.showIP);
     EXPECT_EQ(f.value(kResAnomalyCount), "3");
     EXPECT_EQ(f.value(kIpAnomalyCount), "1");
-    EXPECT_NE(f.value(item::ModelIP), "1"); // a data inversion keeps its IP choice
+    EXPECT_NE(f.value(item::kModelIp), "1"); // a data inversion keeps its IP choice
     const auto res = anomalyRows(p, false);
     ASSERT_EQ(res.size(), 3u);
     EXPECT_EQ(res[1], (std::vector<std::string>{"0", "2", "0", "2", "-1", "0", "30", "0.5"}));
     EXPECT_EQ(res[2], (std::vector<std::string>{"0", "10", "0", "10", "-5", "0", "50", ""}));
     EXPECT_EQ(anomalyRows(p, true).at(0)[6], "0");
     // The rows follow their count item, so the element fill reads them.
-    const int countRow = f.row(p.tables.ItemDescription(kResAnomalyCount));
+    const int countRow = f.row(p.tables.itemDescription(kResAnomalyCount));
     EXPECT_EQ(f.grid.text(countRow + 3, 1), "0 10 0 10 -5 0 50");
-    EXPECT_EQ(f.grid.text(countRow + 3, 0), p.tables.ItemDescription(kResAnomaly));
+    EXPECT_EQ(f.grid.text(countRow + 3, 0), p.tables.itemDescription(kResAnomaly));
 
     deleteAnomaly(p, false, 2);
     EXPECT_EQ(f.value(kResAnomalyCount), "2");
@@ -328,17 +328,17 @@ TEST(Anomalies, BackgroundInsertShowAndDelete) {
 
     // In a survey design an IP anomaly switches IP modelling on.
     MeshForm g;
-    g.project.ExplorerCaption = SurveyDesignProject;
+    g.project.explorerCaption = kSurveyDesignProject;
     insertAnomaly(g.project, {"0", "1", "0", "1", "-1", "0", "", "4", ""}, true);
-    EXPECT_EQ(g.value(item::ModelIP), "1");
-    EXPECT_TRUE(g.project.ModelIP);
+    EXPECT_EQ(g.value(item::kModelIp), "1");
+    EXPECT_TRUE(g.project.modelIp);
 }
 
 TEST(MeshTopography, WidensTheZRangeAndRewritesTheBounds) {
     MeshForm f;
     Project &p = f.project;
     p.nTopo = 3;
-    p.TopoZ = axis({-3, 12, 4});
+    p.topoZ = axis({-3, 12, 4});
     f.set(kZMin, "-5");
     f.set(kZMax, "0");
     f.set(kFlatBottom, "1");
@@ -370,27 +370,27 @@ TEST(MakeMesh, QuestionMeshTypeAndPreviewCentre) {
     ASSERT_EQ(buildMeshAxes(p), AxesBuilt);
     state.nodesEdited = true;
     EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Built);
-    EXPECT_TRUE(p.MeshPresent);
+    EXPECT_TRUE(p.meshPresent);
     EXPECT_TRUE(state.viewMeshEnabled);
-    EXPECT_EQ(f.value(item::MeshType), "1-User-defined");
+    EXPECT_EQ(f.value(item::kMeshType), "1-User-defined");
     EXPECT_NE(f.progress.find("Mesh Generated"), std::string::npos);
 
     // No to the question leaves everything; Yes builds anew.
     state.nodesEdited = false;
     f.prompt.answer(PromptAnswer::No);
     EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Declined);
-    EXPECT_TRUE(p.MeshPresent);
-    EXPECT_EQ(f.value(item::MeshType), "1-User-defined");
+    EXPECT_TRUE(p.meshPresent);
+    EXPECT_EQ(f.value(item::kMeshType), "1-User-defined");
     f.prompt.answer(PromptAnswer::Yes);
     EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Built);
-    EXPECT_EQ(f.value(item::MeshType), "0-Standard");
+    EXPECT_EQ(f.value(item::kMeshType), "0-Standard");
 
     // Empty axes (a refused apply emptied them) give the generic message; the mesh is no longer present.
     clearMeshAxes(p);
     f.prompt.answer(PromptAnswer::Yes);
     EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Refused);
     EXPECT_EQ(f.prompt.shown().back().text, "Generic mesh error: mesh not generated!");
-    EXPECT_FALSE(p.MeshPresent);
+    EXPECT_FALSE(p.meshPresent);
 
     MeshPanel s;
     s.xMin = "0";

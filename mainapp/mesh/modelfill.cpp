@@ -18,22 +18,22 @@ bool inside(const std::array<double, 6> &box, const std::array<double, 3> &c) {
 std::vector<Anomaly> readAnomalies(Project &p, bool ip) {
     const int countItem = ip ? meshitem::kIpAnomalyCount : meshitem::kResAnomalyCount;
     const std::string &rowDescription =
-        p.tables.ItemDescription(ip ? meshitem::kIpAnomaly : meshitem::kResAnomaly);
-    const int row = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
+        p.tables.itemDescription(ip ? meshitem::kIpAnomaly : meshitem::kResAnomaly);
+    const int row = funFindSettingRow(p, p.tables.itemDescription(countItem), 1);
     const quarvo::Grid &grid = p.grid();
     const double counted = std::nearbyint(leadingNumber(grid.text(row, 1)));
     std::vector<Anomaly> anomalies;
     if (row == 0 || !(counted > 0))
         return anomalies;
-    classParseLine parser;
+    LineParser parser;
     for (int k = 1; k <= counted && row + k < grid.rows(); ++k) {
         // Rows of other items that follow a count larger than the list are not anomalies.
         if (grid.text(row + k, 0) != rowDescription)
             break;
-        parser.AddLine(grid.text(row + k, 1));
+        parser.addLine(grid.text(row + k, 1));
         auto token = [&](int t) {
             parser.setIndex(t);
-            return leadingNumber(parser.Text());
+            return leadingNumber(parser.text());
         };
         Anomaly a;
         for (int b = 0; b < 6; b += 2) {
@@ -43,12 +43,12 @@ std::vector<Anomaly> readAnomalies(Project &p, bool ip) {
                 a.skip = true;
         }
         if (ip) {
-            a.value = token(parser.Number());
+            a.value = token(parser.tokenCount());
             if (a.value < 0)
                 a.skip = true;
         } else {
             a.value = token(7);
-            if (!(a.value > 0) || parser.Number() == 8)
+            if (!(a.value > 0) || parser.tokenCount() == 8)
                 a.skip = true;
         }
         anomalies.push_back(a);
@@ -57,16 +57,16 @@ std::vector<Anomaly> readAnomalies(Project &p, bool ip) {
 }
 
 std::array<double, 3> flatCellCentre(const ProjectData &p, int a, int b, int c) {
-    return {(p.MeshX(a) + p.MeshX(a + 1)) / 2, (p.MeshY(b) + p.MeshY(b + 1)) / 2,
-            (p.MeshZ(c) + p.MeshZ(c + 1)) / 2};
+    return {(p.meshX(a) + p.meshX(a + 1)) / 2, (p.meshY(b) + p.meshY(b + 1)) / 2,
+            (p.meshZ(c) + p.meshZ(c + 1)) / 2};
 }
 
 std::array<double, 3> elementCentre(const ProjectData &p, int e) {
     std::array<double, 3> centre{0, 0, 0};
     for (int corner = 0; corner < 8; ++corner) {
-        const int n = p.MeshElems(corner, e);
+        const int n = p.meshElems(corner, e);
         for (int d = 0; d < 3; ++d)
-            centre[static_cast<std::size_t>(d)] += p.MeshNodes(d, n);
+            centre[static_cast<std::size_t>(d)] += p.meshNodes(d, n);
     }
     for (double &v : centre)
         v /= 8;
@@ -82,25 +82,25 @@ void fillResistivityAndIpBlocks(Project &p) {
         const std::vector<Anomaly> ipAnomalies = readAnomalies(p, true);
         const double scale = itemNumber(p, meshitem::kIpScale);
         const double centreMode = std::nearbyint(itemNumber(p, kAnomaliesOnFlatGrid));
-        p.IPScale = scale;
+        p.ipScale = scale;
 
-        const bool fillRes = !p.ResModelImported;
-        const bool fillIP = p.ModelIP && !p.IPModelImported;
+        const bool fillRes = !p.resModelImported;
+        const bool fillIP = p.modelIp && !p.ipModelImported;
         if (fillRes && background == 0)
             throw std::runtime_error("the background resistivity is 0: its conductivity cannot be formed");
         if (fillIP && scale == 0)
             throw std::runtime_error("the IP scale factor is 0: IP values cannot be scaled");
-        const std::int64_t nx = p.MeshNX, ny = p.MeshNY, nz = p.MeshNZ;
+        const std::int64_t nx = p.meshNx, ny = p.meshNy, nz = p.meshNz;
         const std::int64_t m = (nx - 1) * (ny - 1) * (nz - 1);
         if ((fillRes || fillIP) && (nx < 2 || ny < 2 || nz < 2 || m < 1))
             throw std::runtime_error("the mesh has no elements");
         const bool flatCentre = centreMode != 2;
-        if (flatCentre && (p.MeshX.ub() < nx || p.MeshY.ub() < ny || p.MeshZ.ub() < nz))
+        if (flatCentre && (p.meshX.ub() < nx || p.meshY.ub() < ny || p.meshZ.ub() < nz))
             throw std::runtime_error("the mesh axes do not match the mesh");
         if (fillRes)
-            p.ElemConductivity.redim(static_cast<int>(m));
+            p.elemConductivity.redim(static_cast<int>(m));
         if (fillIP)
-            p.ElemIP.redim(static_cast<int>(m));
+            p.elemIp.redim(static_cast<int>(m));
 
         const double conductivity = 1 / background;
         const double ipValue = fillIP ? backgroundIP / scale : 0;
@@ -109,23 +109,23 @@ void fillResistivityAndIpBlocks(Project &p) {
                 for (int a = 1; a <= nx - 1; ++a) {
                     const auto e = static_cast<int>(a + (b - 1) * (nx - 1) + (c - 1) * (nx - 1) * (ny - 1));
                     if (fillRes)
-                        p.ElemConductivity(e) = conductivity;
+                        p.elemConductivity(e) = conductivity;
                     if (fillIP)
-                        p.ElemIP(e) = ipValue;
+                        p.elemIp(e) = ipValue;
                     const std::array<double, 3> centre =
                         flatCentre ? flatCellCentre(p, a, b, c) : elementCentre(p, e);
                     if (fillRes)
                         for (const Anomaly &anomaly : resistivity)
                             if (!anomaly.skip && inside(anomaly.box, centre))
-                                p.ElemConductivity(e) = 1 / anomaly.value;
+                                p.elemConductivity(e) = 1 / anomaly.value;
                     if (fillIP)
                         for (const Anomaly &anomaly : ipAnomalies)
                             if (!anomaly.skip && inside(anomaly.box, centre))
-                                p.ElemIP(e) = anomaly.value / scale;
+                                p.elemIp(e) = anomaly.value / scale;
                 }
-        if (!p.ModelIP)
+        if (!p.modelIp)
             clearIPModel(p);
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "Fill Resistivity and IP blocks", failure.what());
+        p.logError(kErrorNumber, "Fill Resistivity and IP blocks", failure.what());
     }
 }

@@ -20,26 +20,26 @@ struct FillForm : MeshForm {
     void anomalies(bool ip, const std::vector<std::string> &rows) {
         const int countItem = ip ? kIpAnomalyCount : kResAnomalyCount;
         set(countItem, std::to_string(rows.size()));
-        const int row = funFindSettingRow(project, project.tables.ItemDescription(countItem), 1);
+        const int row = funFindSettingRow(project, project.tables.itemDescription(countItem), 1);
         for (std::size_t i = 0; i < rows.size(); ++i)
             grid.insertRow(row + 1 + static_cast<int>(i),
-                           {project.tables.ItemDescription(ip ? kIpAnomaly : kResAnomaly), rows[i]});
+                           {project.tables.itemDescription(ip ? kIpAnomaly : kResAnomaly), rows[i]});
     }
-    double rho(int e) const { return 1 / project.ElemConductivity(e); }
+    double rho(int e) const { return 1 / project.elemConductivity(e); }
 };
 
 TEST(ModelFill, BackgroundEverywhereWithoutAnomalies) {
     FillForm f;
-    f.project.ModelIP = true;
+    f.project.modelIp = true;
     f.set(kBackgroundIp, "10");
     fillResistivityAndIpBlocks(f.project);
-    ASSERT_EQ(f.project.ElemConductivity.ub(), 8);
-    ASSERT_EQ(f.project.ElemIP.ub(), 8);
+    ASSERT_EQ(f.project.elemConductivity.ub(), 8);
+    ASSERT_EQ(f.project.elemIp.ub(), 8);
     for (int e = 1; e <= 8; ++e) {
-        EXPECT_DOUBLE_EQ(f.project.ElemConductivity(e), 0.01);
-        EXPECT_DOUBLE_EQ(f.project.ElemIP(e), 0.01);
+        EXPECT_DOUBLE_EQ(f.project.elemConductivity(e), 0.01);
+        EXPECT_DOUBLE_EQ(f.project.elemIp(e), 0.01);
     }
-    EXPECT_EQ(f.project.IPScale, 1000);
+    EXPECT_EQ(f.project.ipScale, 1000);
 }
 
 TEST(ModelFill, ResistivityAnomalyRows) {
@@ -68,22 +68,22 @@ TEST(ModelFill, ResistivityAnomalyRows) {
 
 TEST(ModelFill, IPAnomalyRows) {
     FillForm f;
-    f.project.ModelIP = true;
+    f.project.modelIp = true;
     f.anomalies(true, {"0 1 0 1 -1 0 0", "1 2 1 2 -2 -1 4", "0 2 1 2 -1 0.5", "1 2 0 1 -2 -1 -3"});
     fillResistivityAndIpBlocks(f.project);
-    EXPECT_DOUBLE_EQ(f.project.ElemIP(1), 0);           // a value of 0 applies
-    EXPECT_DOUBLE_EQ(f.project.ElemIP(8), 0.004);       // 4 / 1000
-    EXPECT_DOUBLE_EQ(f.project.ElemIP(3), 0.5 / 1000);  // six numbers: z max is the value
-    EXPECT_DOUBLE_EQ(f.project.ElemIP(6), 0.01 / 1000); // a negative value skips the row
+    EXPECT_DOUBLE_EQ(f.project.elemIp(1), 0);           // a value of 0 applies
+    EXPECT_DOUBLE_EQ(f.project.elemIp(8), 0.004);       // 4 / 1000
+    EXPECT_DOUBLE_EQ(f.project.elemIp(3), 0.5 / 1000);  // six numbers: z max is the value
+    EXPECT_DOUBLE_EQ(f.project.elemIp(6), 0.01 / 1000); // a negative value skips the row
 }
 
 TEST(ModelFill, CentresOfTheFlatGridOrOfTheDeformedCells) {
     for (const char *mode : {"1", "2"}) {
         FillForm f;
         // The terrain lifts every node by 10 m; the anomaly box lies in the flat grid's coordinates.
-        for (int n = 0; n <= f.project.MeshNodes.ub2(); ++n)
-            if (f.project.NodeFlag.raw()[static_cast<std::size_t>(n)])
-                f.project.MeshNodes(2, n) += 10;
+        for (int n = 0; n <= f.project.meshNodes.ub2(); ++n)
+            if (f.project.nodeFlag.raw()[static_cast<std::size_t>(n)])
+                f.project.meshNodes(2, n) += 10;
         f.set(kAnomaliesOnFlatGrid, mode);
         f.anomalies(false, {"0 1 0 1 -1 0 50"});
         fillResistivityAndIpBlocks(f.project);
@@ -93,26 +93,26 @@ TEST(ModelFill, CentresOfTheFlatGridOrOfTheDeformedCells) {
 
 TEST(ModelFill, ImportedModelsAreKeptAndIPIsClearedWhenNotModelled) {
     FillForm f;
-    f.project.ElemConductivity = Array1<double>(8);
-    f.project.ElemConductivity(3) = 0.5;
-    f.project.ResModelImported = true;
-    f.project.ModelIP = true;
+    f.project.elemConductivity = Array1<double>(8);
+    f.project.elemConductivity(3) = 0.5;
+    f.project.resModelImported = true;
+    f.project.modelIp = true;
     fillResistivityAndIpBlocks(f.project);
-    EXPECT_EQ(f.project.ElemConductivity(3), 0.5);
-    EXPECT_EQ(f.project.ElemConductivity(1), 0);
-    EXPECT_EQ(f.project.ElemIP.ub(), 8);
+    EXPECT_EQ(f.project.elemConductivity(3), 0.5);
+    EXPECT_EQ(f.project.elemConductivity(1), 0);
+    EXPECT_EQ(f.project.elemIp.ub(), 8);
 
-    f.project.IPModelImported = true;
-    f.project.ModelIP = false;
+    f.project.ipModelImported = true;
+    f.project.modelIp = false;
     fillResistivityAndIpBlocks(f.project);
-    EXPECT_EQ(f.project.ElemIP.ub(), 1);
-    EXPECT_EQ(f.project.ElemIP(0), 0);
-    EXPECT_EQ(f.project.ElemIP(1), 0);
+    EXPECT_EQ(f.project.elemIp.ub(), 1);
+    EXPECT_EQ(f.project.elemIp(0), 0);
+    EXPECT_EQ(f.project.elemIp(1), 0);
 }
 
 TEST(ModelFill, DivisionsByZeroAreRefusedBeforeAnyElementChanges) {
     FillForm f;
-    f.project.ModelIP = true;
+    f.project.modelIp = true;
     fillResistivityAndIpBlocks(f.project);
     f.set(kBackgroundRes, "0");
     fillResistivityAndIpBlocks(f.project);
@@ -121,8 +121,8 @@ TEST(ModelFill, DivisionsByZeroAreRefusedBeforeAnyElementChanges) {
     fillResistivityAndIpBlocks(f.project);
     ASSERT_EQ(f.log.entries().size(), 2u);
     EXPECT_EQ(f.log.entries()[0].source, "Fill Resistivity and IP blocks");
-    EXPECT_DOUBLE_EQ(f.project.ElemConductivity(1), 0.01);
-    EXPECT_DOUBLE_EQ(f.project.ElemIP(1), 0.01 / 1000);
+    EXPECT_DOUBLE_EQ(f.project.elemConductivity(1), 0.01);
+    EXPECT_DOUBLE_EQ(f.project.elemIp(1), 0.01 / 1000);
 }
 
 TEST(ModelFill, ACountBeyondTheAnomalyRowsReadsNoOtherItem) {

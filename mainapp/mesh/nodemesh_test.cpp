@@ -13,12 +13,12 @@ namespace {
 std::array<int, 8> corners(const ProjectData &p, int e) {
     std::array<int, 8> c{};
     for (int i = 0; i < 8; ++i)
-        c[static_cast<std::size_t>(i)] = p.MeshElems(i, e);
+        c[static_cast<std::size_t>(i)] = p.meshElems(i, e);
     return c;
 }
 
 int element(const ProjectData &p, int a, int b, int c) {
-    return 1 + (a - 1) + (b - 1) * (p.MeshNX - 1) + (c - 1) * (p.MeshNX - 1) * (p.MeshNY - 1);
+    return 1 + (a - 1) + (b - 1) * (p.meshNx - 1) + (c - 1) * (p.meshNx - 1) * (p.meshNy - 1);
 }
 
 TEST(NodeMesh, DefaultMeshHasThePaddedNumberingCornersAndCodes) {
@@ -26,21 +26,21 @@ TEST(NodeMesh, DefaultMeshHasThePaddedNumberingCornersAndCodes) {
     ProjectData &p = f.project;
     ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
-    EXPECT_EQ(p.MeshNX, 43);
-    EXPECT_EQ(p.MeshNZ, 22);
-    EXPECT_EQ(p.MeshStrides[stride::kNodeY], 45);
-    EXPECT_EQ(p.MeshStrides[stride::kNodeZ], 2025);
-    EXPECT_EQ(p.MeshStrides[stride::kElemY], 42);
-    EXPECT_EQ(p.MeshStrides[stride::kElemZ], 1764);
-    EXPECT_EQ(p.MeshStrides[stride::kOrder2], 45);
-    EXPECT_EQ(p.MeshStrides[stride::kOrderCount3], 22);
-    EXPECT_EQ(p.NodeFlag.ub(), 48600);
-    EXPECT_EQ(p.MeshElems.ub2(), 37044);
+    EXPECT_EQ(p.meshNx, 43);
+    EXPECT_EQ(p.meshNz, 22);
+    EXPECT_EQ(p.meshStrides[stride::kNodeY], 45);
+    EXPECT_EQ(p.meshStrides[stride::kNodeZ], 2025);
+    EXPECT_EQ(p.meshStrides[stride::kElemY], 42);
+    EXPECT_EQ(p.meshStrides[stride::kElemZ], 1764);
+    EXPECT_EQ(p.meshStrides[stride::kOrder2], 45);
+    EXPECT_EQ(p.meshStrides[stride::kOrderCount3], 22);
+    EXPECT_EQ(p.nodeFlag.ub(), 48600);
+    EXPECT_EQ(p.meshElems.ub2(), 37044);
     EXPECT_EQ(nodeNumber(43, 43, 1, 1, 1), 2072);
     EXPECT_EQ(nodeNumber(43, 43, 43, 43, 22), 46529);
     EXPECT_EQ(corners(p, 1), (std::array<int, 8>{2072, 2073, 2117, 2118, 4097, 4098, 4142, 4143}));
-    EXPECT_EQ(p.MeshNodes(0, 2072), -32);
-    EXPECT_EQ(p.MeshNodes(2, 46529), -37);
+    EXPECT_EQ(p.meshNodes(0, 2072), -32);
+    EXPECT_EQ(p.meshNodes(2, 46529), -37);
 
     struct Code {
         int a, b, c, code;
@@ -52,20 +52,20 @@ TEST(NodeMesh, DefaultMeshHasThePaddedNumberingCornersAndCodes) {
                                            {1, 2, 1, 1},
                                            {42, 2, 1, 2},
                                            {2, 2, 1, 0}})
-        EXPECT_EQ(p.ElemBoundary(element(p, k.a, k.b, k.c)), k.code) << k.a << " " << k.b << " " << k.c;
+        EXPECT_EQ(p.elemBoundary(element(p, k.a, k.b, k.c)), k.code) << k.a << " " << k.b << " " << k.c;
 
     int real = 0;
-    for (int n = 0; n <= p.NodeFlag.ub(); ++n) {
-        if (p.NodeFlag.raw()[static_cast<std::size_t>(n)]) {
+    for (int n = 0; n <= p.nodeFlag.ub(); ++n) {
+        if (p.nodeFlag.raw()[static_cast<std::size_t>(n)]) {
             ++real;
         } else {
-            EXPECT_EQ(p.MeshNodes(0, n), 0);
-            EXPECT_EQ(p.MeshNodes(1, n), 0);
-            EXPECT_EQ(p.MeshNodes(2, n), 0);
+            EXPECT_EQ(p.meshNodes(0, n), 0);
+            EXPECT_EQ(p.meshNodes(1, n), 0);
+            EXPECT_EQ(p.meshNodes(2, n), 0);
         }
     }
     EXPECT_EQ(real, 40678);
-    EXPECT_FALSE(p.NodeFlag.raw()[0] || p.NodeFlag.raw()[1] || p.NodeFlag.raw()[45]); // i = 0 placeholders
+    EXPECT_FALSE(p.nodeFlag.raw()[0] || p.nodeFlag.raw()[1] || p.nodeFlag.raw()[45]); // i = 0 placeholders
 }
 
 TEST(NodeMesh, FlatMeshIgnoresTheBottomSettingAndTopographyBendsTheColumns) {
@@ -74,8 +74,8 @@ TEST(NodeMesh, FlatMeshIgnoresTheBottomSettingAndTopographyBendsTheColumns) {
     f.set(meshitem::kFlatBottom, "2");
     ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
-    for (int k = 1; k <= p.MeshNZ; ++k)
-        EXPECT_EQ(p.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, 7, 9, k))), p.MeshZ(k));
+    for (int k = 1; k <= p.meshNz; ++k)
+        EXPECT_EQ(p.meshNodes(2, static_cast<int>(nodeNumber(43, 43, 7, 9, k))), p.meshZ(k));
 
     // Flat bottom with a surface rising from 1 to 2: layers down to kb (the -5 layer) are stretched.
     MeshForm g;
@@ -85,19 +85,19 @@ TEST(NodeMesh, FlatMeshIgnoresTheBottomSettingAndTopographyBendsTheColumns) {
     for (int i = 1; i <= 43; ++i)
         for (int j = 1; j <= 43; ++j)
             surface[static_cast<std::size_t>((i - 1) * 43 + (j - 1))] = 1 + i / 43.0;
-    q.UseTopography = true;
+    q.useTopography = true;
     ASSERT_EQ(buildNodeMesh(g.project, &surface), NodeMeshBuilt);
     const int i = 30, j = 5;
     const double e = 1 + i / 43.0;
-    EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 1))), e);
-    EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 11))), -5);
-    EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 6))), e - 2.5 * (e + 5) / 5);
-    EXPECT_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 12))), q.MeshZ(12));
+    EXPECT_DOUBLE_EQ(q.meshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 1))), e);
+    EXPECT_DOUBLE_EQ(q.meshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 11))), -5);
+    EXPECT_DOUBLE_EQ(q.meshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 6))), e - 2.5 * (e + 5) / 5);
+    EXPECT_EQ(q.meshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 12))), q.meshZ(12));
 
     // Without a flat bottom the whole column is shifted.
     g.set(meshitem::kFlatBottom, "2");
     ASSERT_EQ(buildNodeMesh(g.project, &surface), NodeMeshBuilt);
-    EXPECT_DOUBLE_EQ(q.MeshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 22))), e - 37);
+    EXPECT_DOUBLE_EQ(q.meshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 22))), e - 37);
 }
 
 TEST(NodeMesh, RefusedBuildsLeaveThePreviousMeshWhole) {
@@ -105,11 +105,11 @@ TEST(NodeMesh, RefusedBuildsLeaveThePreviousMeshWhole) {
     ProjectData &p = f.project;
     ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
-    const double z = p.MeshNodes(2, 2072);
+    const double z = p.meshNodes(2, 2072);
 
     std::vector<double> below(43 * 43, 1.0);
     below[100] = -6; // under the foreground bottom of -5
-    p.UseTopography = true;
+    p.useTopography = true;
     EXPECT_EQ(buildNodeMesh(f.project, &below), NodeMeshTerrainBelowBottom);
     EXPECT_EQ(buildNodeMesh(f.project, nullptr), NodeMeshFailed); // no surface prepared
 
@@ -117,12 +117,12 @@ TEST(NodeMesh, RefusedBuildsLeaveThePreviousMeshWhole) {
     std::vector<double> flat(43 * 43, 1.0);
     EXPECT_EQ(buildNodeMesh(f.project, &flat), NodeMeshFailed);
 
-    p.UseTopography = false;
+    p.useTopography = false;
     MeshLimits small;
     small.meshNodes = 1000;
     EXPECT_EQ(buildNodeMesh(f.project, nullptr, small), NodeMeshFailed);
-    EXPECT_EQ(p.MeshNodes(2, 2072), z);
-    EXPECT_EQ(p.NodeFlag.ub(), 48600);
+    EXPECT_EQ(p.meshNodes(2, 2072), z);
+    EXPECT_EQ(p.nodeFlag.ub(), 48600);
     EXPECT_EQ(f.errors().size(), 3u);
 }
 
@@ -169,14 +169,14 @@ TEST(TopographyBinning, APreviewNeverChangesTheProjectsTopography) {
     f.set(meshitem::kElecInTopography, "1");
     f.setElectrodes({{1, 1, 2, 2, 1, 1, 2}, {1, 2, 4, 4, 1.5, 1.5, 2}});
     p.nTopo = 3;
-    p.TopoX = Array1<double>(3);
-    p.TopoY = Array1<double>(3);
-    p.TopoZ = Array1<double>(3);
+    p.topoX = Array1<double>(3);
+    p.topoY = Array1<double>(3);
+    p.topoZ = Array1<double>(3);
     const double pts[3][3] = {{0, 0, 1}, {10, 0, 2}, {0, 10, 3}};
     for (int i = 1; i <= 3; ++i) {
-        p.TopoX(i) = pts[i - 1][0];
-        p.TopoY(i) = pts[i - 1][1];
-        p.TopoZ(i) = pts[i - 1][2];
+        p.topoX(i) = pts[i - 1][0];
+        p.topoY(i) = pts[i - 1][1];
+        p.topoZ(i) = pts[i - 1][2];
     }
     ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     std::vector<double> first, second;
@@ -184,11 +184,11 @@ TEST(TopographyBinning, APreviewNeverChangesTheProjectsTopography) {
     ASSERT_TRUE(prepareSurfaceElevations(f.project, f.channel, second));
     EXPECT_EQ(first, second);
     EXPECT_EQ(p.nTopo, 3);
-    EXPECT_EQ(values(p.TopoZ), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(values(p.topoZ), (std::vector<double>{1, 2, 3}));
     // The surface passes through every point that has a bin of its own, electrodes included.
-    const int i = nearestAxisPoint(p.MeshX, 4), j = nearestAxisPoint(p.MeshY, 4);
+    const int i = nearestAxisPoint(p.meshX, 4), j = nearestAxisPoint(p.meshY, 4);
     EXPECT_DOUBLE_EQ(first[static_cast<std::size_t>((i - 1) * 43 + (j - 1))], 1.5);
-    p.UseTopography = true;
+    p.useTopography = true;
     ASSERT_EQ(buildNodeMesh(f.project, &first), NodeMeshBuilt);
 }
 

@@ -10,14 +10,14 @@
 
 int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWarning) {
     try {
-        p.MeshPresent = false;
+        p.meshPresent = false;
         const bool withElectrodes = itemNumber(p, meshitem::kElecInTopography) == 1;
         const std::int64_t points = p.nTopo + (withElectrodes ? p.nElec : 0);
-        p.UseTopography = itemNumber(p, meshitem::kFlatGrid) != 1 && points != 0;
+        p.useTopography = itemNumber(p, meshitem::kFlatGrid) != 1 && points != 0;
         std::vector<double> surface;
-        if (p.UseTopography && !prepareSurfaceElevations(p, channel, surface))
+        if (p.useTopography && !prepareSurfaceElevations(p, channel, surface))
             return MakeMeshFailed;
-        const int built = buildNodeMesh(p, p.UseTopography ? &surface : nullptr);
+        const int built = buildNodeMesh(p, p.useTopography ? &surface : nullptr);
         if (built == NodeMeshTerrainBelowBottom)
             return MakeMeshTerrainBelowBottom;
         if (built != NodeMeshBuilt)
@@ -35,11 +35,11 @@ int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWa
         if (adapt == 1 && adaptMeshToElectrodes(p, adaptWarning) == 1)
             channel.write(adaptWarning + "\r\n");
         fillResistivityAndIpBlocks(p);
-        p.MeshPresent = true;
+        p.meshPresent = true;
         channel.write("Mesh Generated\r\n");
         return MakeMeshBuilt;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "cmdmakeMesh_click", failure.what());
+        p.logError(kErrorNumber, "cmdmakeMesh_click", failure.what());
         return MakeMeshSettingsFailed;
     }
 }

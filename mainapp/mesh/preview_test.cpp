@@ -13,13 +13,13 @@ struct PreviewForm : MeshForm {
     PreviewForm() {
         setElectrodes({{1, 1, 2, 2, 0.5, 0.5, 2}, {1, 2, 4, 2, 0.7, 0.7, 2}, {1, 3, 6, 2, 0.9, 0.9, 2}});
         project.nTopo = 3;
-        project.TopoX = Array1<double>(3);
-        project.TopoY = Array1<double>(3);
-        project.TopoZ = Array1<double>(3);
+        project.topoX = Array1<double>(3);
+        project.topoY = Array1<double>(3);
+        project.topoZ = Array1<double>(3);
         for (int i = 1; i <= 3; ++i) {
-            project.TopoX(i) = 3.0 * i;
-            project.TopoY(i) = 8 - 2.0 * i;
-            project.TopoZ(i) = 0.25 * i;
+            project.topoX(i) = 3.0 * i;
+            project.topoY(i) = 8 - 2.0 * i;
+            project.topoZ(i) = 0.25 * i;
         }
         if (buildMeshAxes(project) != AxesBuilt)
             throw std::logic_error("no axes");
@@ -38,15 +38,15 @@ TEST(PreviewMesh, FollowsTheTopographyWithoutChangingIt) {
     for (int run = 0; run < 2; ++run)
         ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshBuilt) << f.log.texts()[0];
     EXPECT_EQ(f.project.nTopo, 3); // repeated builds add no electrode points to the project
-    EXPECT_EQ(values(f.project.TopoZ), (std::vector<double>{0.25, 0.5, 0.75}));
-    EXPECT_TRUE(f.project.UseTopography && f.project.MeshPresent);
+    EXPECT_EQ(values(f.project.topoZ), (std::vector<double>{0.25, 0.5, 0.75}));
+    EXPECT_TRUE(f.project.useTopography && f.project.meshPresent);
     EXPECT_EQ(moved, 2);
     EXPECT_EQ(warning, "");
     // The surface passes through the electrode's own terrain point, and the electrode sits on a node.
     const int n = static_cast<int>(nodeNumber(43, 43, 20, 16, 1)); // x = 4, y = 2
-    EXPECT_DOUBLE_EQ(f.project.MeshNodes(2, n), 0.7);
-    EXPECT_DOUBLE_EQ(f.project.ElecXYZ(3, 2), 0.7);
-    EXPECT_EQ(f.project.ElemConductivity.ub(), 37044);
+    EXPECT_DOUBLE_EQ(f.project.meshNodes(2, n), 0.7);
+    EXPECT_DOUBLE_EQ(f.project.elecXyz(3, 2), 0.7);
+    EXPECT_EQ(f.project.elemConductivity.ub(), 37044);
     EXPECT_EQ(f.progress, "Mesh Generated\r\nMesh Generated\r\n");
 }
 
@@ -54,7 +54,7 @@ TEST(PreviewMesh, FlatGridSettingAndFailures) {
     PreviewForm f;
     std::string warning;
     ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshBuilt);
-    EXPECT_FALSE(f.project.UseTopography); // item 48 is 1: flat whatever the topography
+    EXPECT_FALSE(f.project.useTopography); // item 48 is 1: flat whatever the topography
 
     PreviewForm low;
     low.set(kFlatGrid, "2");
@@ -62,12 +62,12 @@ TEST(PreviewMesh, FlatGridSettingAndFailures) {
     low.set(kZMax, "2");
     ASSERT_EQ(buildMeshAxes(low.project), AxesBuilt);
     EXPECT_EQ(makePreviewMesh(low.project, low.channel, warning), MakeMeshTerrainBelowBottom);
-    EXPECT_FALSE(low.project.MeshPresent);
+    EXPECT_FALSE(low.project.meshPresent);
 
     PreviewForm text;
     text.set(kAdaptGrid, "yes");
     EXPECT_EQ(makePreviewMesh(text.project, text.channel, warning), MakeMeshSettingsFailed);
-    EXPECT_FALSE(text.project.MeshPresent);
+    EXPECT_FALSE(text.project.meshPresent);
     ASSERT_EQ(text.log.entries().size(), 1u);
     EXPECT_EQ(text.log.entries()[0].source, "cmdmakeMesh_click");
 }

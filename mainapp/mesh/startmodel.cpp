@@ -83,7 +83,7 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
         return false;
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing)) {
-        channel.message(path + " not found!", AppTitle, kCriticalBox);
+        channel.message(path + " not found!", kAppTitle, kCriticalBox);
         return false;
     }
     const bool res = kind == StartModelKind::Resistivity;
@@ -95,7 +95,7 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
             throw std::runtime_error("the file cannot be read");
         const std::vector<std::string> lines = fileLines(whole.str());
         if (lines.empty() || lines[0] != "version_info") {
-            channel.message("Invalid file format.", std::string(AppTitle) + " - Error", kCriticalBox);
+            channel.message("Invalid file format.", std::string(kAppTitle) + " - Error", kCriticalBox);
             return false;
         }
         if (lines.size() < 3)
@@ -107,14 +107,14 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
         const int backgroundItem = res ? meshitem::kBackgroundRes : meshitem::kBackgroundIp;
         const int countItem = res ? meshitem::kResAnomalyCount : meshitem::kIpAnomalyCount;
         const std::string &rowDescription =
-            p.tables.ItemDescription(res ? meshitem::kResAnomaly : meshitem::kIpAnomaly);
+            p.tables.itemDescription(res ? meshitem::kResAnomaly : meshitem::kIpAnomaly);
         quarvo::Grid &grid = p.grid();
         for (const Block &block : blocks) {
             if (!block.anomalies) {
                 setSettingValue(p, backgroundItem, block.value);
                 continue;
             }
-            const int row = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
+            const int row = funFindSettingRow(p, p.tables.itemDescription(countItem), 1);
             if (row == 0)
                 throw std::runtime_error("the settings grid has no row for the anomaly count");
             const double former = leadingNumber(grid.text(row, 1));
@@ -127,14 +127,14 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
             for (std::size_t k = 0; k < block.anomalyRows.size(); ++k)
                 grid.insertRow(row + 1 + static_cast<int>(k), {rowDescription, block.anomalyRows[k]});
         }
-        channel.message(res ? "Resistivity model correctly loaded." : "IP model correctly loaded.", AppTitle,
+        channel.message(res ? "Resistivity model correctly loaded." : "IP model correctly loaded.", kAppTitle,
                         kInformationBox);
         channel.write(std::string(res ? "Resistivity model correctly loaded from file "
                                       : "IP model correctly loaded from file ") +
                       fileTitle + "\r\n");
         return true;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "Explorer - Load Model", failure.what());
+        p.logError(kErrorNumber, "Explorer - Load Model", failure.what());
         return false;
     }
 }

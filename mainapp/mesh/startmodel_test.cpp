@@ -22,9 +22,9 @@ struct ModelForm : MeshForm {
     // The anomaly rows under a count item, while they carry the anomaly description.
     Rows anomalyRows(bool ip) {
         const int row = funFindSettingRow(
-            project, project.tables.ItemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
+            project, project.tables.itemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
         Rows rows;
-        for (int r = row + 1; r < grid.rows() && grid.text(r, 0) == project.tables.ItemDescription(
+        for (int r = row + 1; r < grid.rows() && grid.text(r, 0) == project.tables.itemDescription(
                                                                         ip ? kIpAnomaly : kResAnomaly);
              ++r)
             rows.push_back(grid.text(r, 1));
@@ -32,7 +32,7 @@ struct ModelForm : MeshForm {
     }
     std::string rowAfterAnomalies(bool ip) {
         const int row = funFindSettingRow(
-            project, project.tables.ItemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
+            project, project.tables.itemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
         return grid.text(row + 1 + static_cast<int>(anomalyRows(ip).size()), 0);
     }
 };

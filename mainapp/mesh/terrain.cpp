@@ -26,10 +26,10 @@ struct Extreme {
 TopoPoints projectTopography(const ProjectData &p, bool withElectrodes) {
     TopoPoints points;
     for (int i = 1; i <= p.nTopo; ++i)
-        points.add(p.TopoX(i), p.TopoY(i), p.TopoZ(i));
+        points.add(p.topoX(i), p.topoY(i), p.topoZ(i));
     if (withElectrodes)
         for (int e = 1; e <= p.nElec; ++e)
-            points.add(p.ElecXYZ(1, e), p.ElecXYZ(2, e), p.ElecXYZ(4, e));
+            points.add(p.elecXyz(1, e), p.elecXyz(2, e), p.elecXyz(4, e));
     return points;
 }
 
@@ -49,7 +49,7 @@ bool binTopography(Project &p, const MeshChannel &channel, TopoPoints &points) {
         channel.write("Topography Fatal Error: few points \r\n");
         return false;
     }
-    if (p.MeshX.ub() < 1 || p.MeshY.ub() < 1)
+    if (p.meshX.ub() < 1 || p.meshY.ub() < 1)
         throw std::runtime_error("there are no mesh axes");
     Extreme minX{points.x[0], points.z[0]}, maxX = minX, minY{points.y[0], points.z[0]}, maxY = minY;
     for (std::size_t i = 1; i < n; ++i) {
@@ -62,8 +62,8 @@ bool binTopography(Project &p, const MeshChannel &channel, TopoPoints &points) {
         if (points.y[i] > maxY.value)
             maxY = {points.y[i], points.z[i]};
     }
-    const double firstX = p.MeshX(1), lastX = p.MeshX(p.MeshX.ub());
-    const double firstY = p.MeshY(1), lastY = p.MeshY(p.MeshY.ub());
+    const double firstX = p.meshX(1), lastX = p.meshX(p.meshX.ub());
+    const double firstY = p.meshY(1), lastY = p.meshY(p.meshY.ub());
 
     // A profile is spread over the whole mesh: a copy of it at the first and at the last node.
     if (maxX.value - minX.value < kNoExtent) {
@@ -211,13 +211,13 @@ double TerrainSurface::elevation(double x, double y) const {
 }
 
 std::vector<double> surfaceElevations(const TerrainSurface &surface, const ProjectData &p) {
-    const int nx = p.MeshX.ub(), ny = p.MeshY.ub();
+    const int nx = p.meshX.ub(), ny = p.meshY.ub();
     std::vector<double> out(static_cast<std::size_t>(std::max(nx, 0)) *
                             static_cast<std::size_t>(std::max(ny, 0)));
     for (int i = 1; i <= nx; ++i)
         for (int j = 1; j <= ny; ++j)
             out[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ny) +
-                static_cast<std::size_t>(j - 1)] = surface.elevation(p.MeshX(i), p.MeshY(j));
+                static_cast<std::size_t>(j - 1)] = surface.elevation(p.meshX(i), p.meshY(j));
     return out;
 }
 
@@ -229,7 +229,7 @@ bool prepareSurfaceElevations(Project &p, const MeshChannel &channel, std::vecto
         elevations = surfaceElevations(TerrainSurface(points), p);
         return true;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "BinandSort", failure.what());
+        p.logError(kErrorNumber, "BinandSort", failure.what());
         return false;
     }
 }

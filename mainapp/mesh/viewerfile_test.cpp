@@ -37,7 +37,7 @@ struct OneCell : MeshForm {
         set(kPlotBounds, "0 1 0 1 -1 0");
         set(kBackgroundRes, "50");
         set(kBackgroundIp, "20");
-        project.ModelIP = ip;
+        project.modelIp = ip;
         if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
             throw std::logic_error("mesh not built");
         fillResistivityAndIpBlocks(project);
@@ -127,7 +127,7 @@ TEST(ViewerDataFile, FailuresWriteTheHeaderOnly) {
     EXPECT_EQ(bytesOf(empty).size(), 32u);
 
     f.set(kPlotBounds, "0 1 0 1 -1 0");
-    f.project.ElemConductivity(1) = 0;
+    f.project.elemConductivity(1) = 0;
     const std::string zero = (dir / "zero.vwer").string();
     EXPECT_EQ(writeModelViewerFile(f.project, zero), VwerModelFailed);
     EXPECT_EQ(bytesOf(zero).size(), 32u);

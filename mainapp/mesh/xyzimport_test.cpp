@@ -28,8 +28,8 @@ struct XYZForm : MeshForm {
             prompt.answer(columns);
         importXyzModel(project, channel, (dir / "model.xyz").string(), "model.xyz");
     }
-    double rho(int e) const { return 1 / project.ElemConductivity(e); }
-    double ip(int e) const { return project.ElemIP(e) * 1000; }
+    double rho(int e) const { return 1 / project.elemConductivity(e); }
+    double ip(int e) const { return project.elemIp(e) * 1000; }
 };
 
 const std::string kFiveColumns = "x y z rho ip\r\n! points\r\n0.5 0.5 -0.5 10 3\r\n1.5 1.5 -1.5 0 4\r\n";
@@ -48,15 +48,15 @@ TEST(XYZImport, BuildsAFlatMeshAndFillsItFromThePoints) {
     EXPECT_EQ(f.progress,
               "Mesh Generated\r\nMesh Generated. Resistivity and IP models correctly loaded from file "
               "model.xyz\r\n");
-    EXPECT_TRUE(f.project.MeshPresent && f.project.ResModelImported && f.project.IPModelImported);
-    EXPECT_EQ(f.project.MeshNX, 3);
+    EXPECT_TRUE(f.project.meshPresent && f.project.resModelImported && f.project.ipModelImported);
+    EXPECT_EQ(f.project.meshNx, 3);
     EXPECT_DOUBLE_EQ(f.rho(1), 10);
     EXPECT_DOUBLE_EQ(f.ip(1), 3);
     EXPECT_DOUBLE_EQ(f.rho(8), 100); // the point of resistivity 0 is no point
     EXPECT_DOUBLE_EQ(f.ip(8), 0.01);
     // The flat mesh is not shaped by the topography, which stays as it was, nor are the electrodes moved.
     EXPECT_EQ(f.project.nTopo, 0);
-    EXPECT_EQ(f.project.ElecXYZ(3, 1), 0.3);
+    EXPECT_EQ(f.project.elecXyz(3, 1), 0.3);
 }
 
 TEST(XYZImport, GridSizesAndColumns) {
@@ -88,7 +88,7 @@ TEST(XYZImport, GridSizesAndColumns) {
         ASSERT_TRUE(f.log.entries().empty()) << c.name << ": " << f.log.texts()[0];
         EXPECT_DOUBLE_EQ(f.rho(1), c.element1) << c.name;
         EXPECT_DOUBLE_EQ(f.rho(2), c.element2) << c.name;
-        EXPECT_EQ(f.project.ElemIP.ub(), c.ip ? 8 : 1) << c.name;
+        EXPECT_EQ(f.project.elemIp.ub(), c.ip ? 8 : 1) << c.name;
     }
     XYZForm last;
     last.import("x\r\ny\r\n0.5 0.5 -0.5 10\r\n0.6 0.5 -0.5 20\r\n0.7 0.5 -0.5 30\r\n0.4 0.5 -0.5 40\r\n", "1",
@@ -117,36 +117,36 @@ TEST(XYZImport, AnswersThatEndTheImport) {
         XYZForm f;
         f.import(c.file, c.sizes, c.columns);
         EXPECT_EQ(f.prompt.shown().back().text, c.message) << c.name;
-        EXPECT_FALSE(f.project.ResModelImported) << c.name;
+        EXPECT_FALSE(f.project.resModelImported) << c.name;
     }
     XYZForm tooShort;
     tooShort.import("1 2 3 4\r\n", "1", nullptr);
     ASSERT_EQ(tooShort.log.entries().size(), 1u);
     EXPECT_EQ(tooShort.log.entries()[0].source, "Explorer - Load XYZ");
-    EXPECT_TRUE(tooShort.project.MeshPresent); // the mesh built before stays
+    EXPECT_TRUE(tooShort.project.meshPresent); // the mesh built before stays
 
     XYZForm zero;
     zero.set(kBackgroundRes, "0");
     zero.import(kFiveColumns, "1", "1 2 3 4");
     ASSERT_FALSE(zero.log.entries().empty());
     EXPECT_EQ(zero.log.entries().back().source, "Explorer - Load XYZ");
-    EXPECT_FALSE(zero.project.ResModelImported);
+    EXPECT_FALSE(zero.project.resModelImported);
 
     XYZForm text;
     text.set(kAdaptGrid, "yes");
     text.import(kFiveColumns, "1", "1 2 3 4");
     ASSERT_EQ(text.log.entries().size(), 1u);
-    EXPECT_FALSE(text.project.MeshPresent);
+    EXPECT_FALSE(text.project.meshPresent);
 }
 
 TEST(XYZImport, AnExistingMeshIsKept) {
     XYZForm f;
     ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
-    f.project.MeshPresent = true;
-    f.project.MeshNodes(0, 32) = -0.25; // a moved node keeps its place
+    f.project.meshPresent = true;
+    f.project.meshNodes(0, 32) = -0.25; // a moved node keeps its place
     f.import(kFiveColumns, "1", "1 2 3 4");
-    EXPECT_EQ(f.project.MeshNodes(0, 32), -0.25);
+    EXPECT_EQ(f.project.meshNodes(0, 32), -0.25);
     EXPECT_EQ(f.progress.find("Mesh Generated\r\n"), std::string::npos);
     EXPECT_EQ(f.prompt.shown().back().text, "Mesh generated. Resistivity model correctly loaded.");
 }
@@ -165,7 +165,7 @@ TEST(XYZImport, CellLookupEqualsComparingEveryElementWithEveryPoint) {
     const std::array<double, 3> cell{1, 1, 0.5};
     fillFromPoints(f.project, points, cell, 100, 0.01, 1000, true);
     int matched = 0;
-    for (int e = 1; e <= f.project.ElemConductivity.ub(); ++e) {
+    for (int e = 1; e <= f.project.elemConductivity.ub(); ++e) {
         const std::array<double, 3> c = elementCentre(f.project, e);
         double rho = 100, ip = 0.01;
         for (const XYZPoint &p : points)
@@ -175,8 +175,8 @@ TEST(XYZImport, CellLookupEqualsComparingEveryElementWithEveryPoint) {
                 ip = p.ip;
             }
         matched += rho != 100;
-        ASSERT_EQ(f.project.ElemConductivity(e), 1 / rho) << e;
-        ASSERT_EQ(f.project.ElemIP(e), ip / 1000) << e;
+        ASSERT_EQ(f.project.elemConductivity(e), 1 / rho) << e;
+        ASSERT_EQ(f.project.elemIp(e), ip / 1000) << e;
     }
     EXPECT_GT(matched, 100);
 }

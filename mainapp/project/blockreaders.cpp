@@ -19,7 +19,7 @@ public:
 };
 
 // Largest electrode table (compact cables x compact electrode numbers) that is built.
-constexpr std::int64_t MaxLookupCells = 100'000'000;
+constexpr std::int64_t kMaxLookupCells = 100'000'000;
 
 // The lines of a block: the characters from position 0 to position 1 (1-based), split at every LF (a CR
 // before it is dropped); characters after the last line end belong to no line.
@@ -44,8 +44,8 @@ std::vector<std::string_view> cutBlock(const std::string &text, const BlockPos &
 }
 
 std::string rowTail(const Project &p, const char *marker, int k, std::string_view line) {
-    return p.tables.CrLf + "Approximate offset from " + marker + ": " + std::to_string(k) + " rows." +
-           p.tables.CrLf + "String found: " + std::string(line);
+    return p.tables.crLf + "Approximate offset from " + marker + ": " + std::to_string(k) + " rows." +
+           p.tables.crLf + "String found: " + std::string(line);
 }
 
 // Tokenises the lines of one block and judges their length.
@@ -59,23 +59,23 @@ public:
     bool accept(std::string_view line, int k) {
         line_ = line;
         k_ = k;
-        p_.SharedParser.AddLine(line);
-        const int n = p_.SharedParser.Number();
+        p_.sharedParser.addLine(line);
+        const int n = p_.sharedParser.tokenCount();
         if (n == 0)
             return false;
         if (n >= nCols_)
             return true;
-        if (++shortLines_ > MaxShortLineWarnings)
+        if (++shortLines_ > kMaxShortLineWarnings)
             throw BlockError(std::string("Number of columns is less then ") + format_ +
                              "-format definition.");
         warn(std::string("Number of columns is less then ") + format_ + "-format definition (" +
              std::to_string(nCols_) + " cols)." + rowTail(p_, marker_, k, line));
         return false;
     }
-    std::string_view text(int column) const { return p_.SharedParser.token(column); }
+    std::string_view text(int column) const { return p_.sharedParser.token(column); }
     double number(int column) const { return leadingNumber(text(column)); }
     std::int32_t whole(int column) const { return toInt32(number(column)); }
-    void warn(const std::string &description) const { p_.logError(WarningNumber, source_, description); }
+    void warn(const std::string &description) const { p_.logError(kWarningNumber, source_, description); }
     // The row tail of a message about the current line.
     std::string tail() const { return rowTail(p_, marker_, k_, line_); }
 
@@ -93,17 +93,17 @@ template <class Body> std::int32_t guarded(Project &p, const char *source, Body 
         body();
         return 0;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, source, failure.what());
+        p.logError(kErrorNumber, source, failure.what());
         return 1;
     }
 }
 
-constexpr const char *ElecSource = "funLoadElectrodes";
-constexpr const char *TableSource = "funCreateElecTable";
-constexpr const char *ArrangementSource = "funElecElevationAndArrangement";
-constexpr const char *DataSource = "funLoadData";
-constexpr const char *CheckSource = "funCheckSchedData";
-constexpr const char *TopoSource = "funLoadTopography";
+constexpr const char *kElecSource = "funLoadElectrodes";
+constexpr const char *kTableSource = "funCreateElecTable";
+constexpr const char *kArrangementSource = "funElecElevationAndArrangement";
+constexpr const char *kDataSource = "funLoadData";
+constexpr const char *kCheckSource = "funCheckSchedData";
+constexpr const char *kTopoSource = "funLoadTopography";
 
 // Cable names in order of first appearance, with a hash for the lookups.
 class CableList {
@@ -152,15 +152,15 @@ std::int32_t roundHalfEven(double v) {
 
 // Fills ElecLookup from the retained rows and counts the electrodes of each cable in column 0.
 void fillLookup(ProjectData &p) {
-    const std::int32_t nc = p.CableIndex.count(), ne = p.ElecNumberIndex.count();
-    p.ElecLookup.redim(nc, ne);
+    const std::int32_t nc = p.cableIndex.count(), ne = p.elecNumberIndex.count();
+    p.elecLookup.redim(nc, ne);
     for (int i = 1; i <= p.nElec; ++i)
-        p.ElecLookup(p.CableIndex(p.ElecTable(1, i)), p.ElecNumberIndex(p.ElecTable(2, i))) = i;
+        p.elecLookup(p.cableIndex(p.elecTable(1, i)), p.elecNumberIndex(p.elecTable(2, i))) = i;
     for (int c = 1; c <= nc; ++c) {
         std::int32_t n = 0;
         for (int e = 1; e <= ne; ++e)
-            n += p.ElecLookup(c, e) != 0;
-        p.ElecLookup(c, 0) = n;
+            n += p.elecLookup(c, e) != 0;
+        p.elecLookup(c, 0) = n;
     }
 }
 
@@ -186,45 +186,45 @@ double typicalSpacing(std::vector<double> spacings) {
 
 std::int32_t funLoadElectrodes(Project &p, const std::string &text, const BlockPos &pos,
                                const ElecFormat &f) {
-    return guarded(p, ElecSource, [&] {
+    return guarded(p, kElecSource, [&] {
         const auto lines = cutBlock(text, pos);
-        const int L = static_cast<int>(lines.size());
-        p.nElec = L;
-        p.ElecTable.redim(2, L);
-        p.ElecXYZ.redim(4, L);
-        if (f.TypeCol != -1)
-            p.ElecType.redim(L);
-        LineReader reader(p, ElecSource, "electrodes", "#elec_start", f.nCols);
-        CableList cables(p.CableNames);
+        const int electrodeCount = static_cast<int>(lines.size());
+        p.nElec = electrodeCount;
+        p.elecTable.redim(2, electrodeCount);
+        p.elecXyz.redim(4, electrodeCount);
+        if (f.typeCol != -1)
+            p.elecType.redim(electrodeCount);
+        LineReader reader(p, kElecSource, "electrodes", "#elec_start", f.nCols);
+        CableList cables(p.cableNames);
         int n = 0;
-        for (int k = 1; k <= L; ++k) {
+        for (int k = 1; k <= electrodeCount; ++k) {
             if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
                 continue;
             ++n;
             std::int32_t cable = 1;
-            if (f.CableSpecified == -1) {
+            if (f.cableSpecified == -1) {
                 if (n == 1)
                     cables.restart("1");
             } else {
-                const std::string name(reader.text(f.CableCol));
+                const std::string name(reader.text(f.cableCol));
                 if (n == 1)
                     cables.restart(name);
                 else
                     cable = cables.numberOf(name);
             }
-            p.ElecTable(1, n) = cable;
-            p.ElecTable(2, n) = reader.whole(f.IdCol);
-            p.ElecXYZ(1, n) = reader.number(f.XCol);
-            p.ElecXYZ(2, n) = reader.number(f.YCol);
-            p.ElecXYZ(3, n) = reader.number(f.ZCol);
-            if (f.ElevCol != -1)
-                p.ElecXYZ(4, n) = reader.number(f.ElevCol);
-            if (f.TypeCol != -1)
-                p.ElecType(n) = toInt16(reader.number(f.TypeCol));
-            if (cable == 0 || p.ElecTable(2, n) == 0)
+            p.elecTable(1, n) = cable;
+            p.elecTable(2, n) = reader.whole(f.idCol);
+            p.elecXyz(1, n) = reader.number(f.xCol);
+            p.elecXyz(2, n) = reader.number(f.yCol);
+            p.elecXyz(3, n) = reader.number(f.zCol);
+            if (f.elevCol != -1)
+                p.elecXyz(4, n) = reader.number(f.elevCol);
+            if (f.typeCol != -1)
+                p.elecType(n) = toInt16(reader.number(f.typeCol));
+            if (cable == 0 || p.elecTable(2, n) == 0)
                 throw BlockError("Invalid cable/electrode number detected." + reader.tail());
-            if (f.TypeCol != -1) {
-                const int type = p.ElecType(n);
+            if (f.typeCol != -1) {
+                const int type = p.elecType(n);
                 if (type != -2 && type != -1 && type != 1 && type != 2) {
                     reader.warn("Invalid flag for type of electrode detected: only -/+1 and -/+2 allowed." +
                                 reader.tail());
@@ -233,115 +233,115 @@ std::int32_t funLoadElectrodes(Project &p, const std::string &text, const BlockP
             }
         }
         p.nElec = n;
-        p.ElecTable.redimPreserve(n);
-        p.ElecXYZ.redimPreserve(n);
-        if (f.TypeCol != -1)
-            p.ElecType.redimPreserve(n);
+        p.elecTable.redimPreserve(n);
+        p.elecXyz.redimPreserve(n);
+        if (f.typeCol != -1)
+            p.elecType.redimPreserve(n);
     });
 }
 
 std::int32_t funCreateElecTable(Project &p) {
-    return guarded(p, TableSource, [&] {
-        p.CableIndex.clear();
-        p.ElecNumberIndex.clear();
-        p.ElecLookup.redim(0, 0);
+    return guarded(p, kTableSource, [&] {
+        p.cableIndex.clear();
+        p.elecNumberIndex.clear();
+        p.elecLookup.redim(0, 0);
         std::vector<std::int32_t> cableNumbers, elecNumbers;
         cableNumbers.reserve(static_cast<std::size_t>(p.nElec));
         elecNumbers.reserve(static_cast<std::size_t>(p.nElec));
         for (int i = 1; i <= p.nElec; ++i) {
-            const std::int32_t c = p.ElecTable(1, i), e = p.ElecTable(2, i);
+            const std::int32_t c = p.elecTable(1, i), e = p.elecTable(2, i);
             if (c < 0 || e < 0)
                 throw BlockError("Invalid cable/electrode number: cable " + std::to_string(c) +
                                  ", electrode " + std::to_string(e) + " (numbers start at 1).");
             cableNumbers.push_back(c);
             elecNumbers.push_back(e);
         }
-        buildIndex(p.CableIndex, std::move(cableNumbers));
-        buildIndex(p.ElecNumberIndex, std::move(elecNumbers));
-        const std::int64_t nc = p.CableIndex.count(), ne = p.ElecNumberIndex.count();
-        if ((nc + 1) * (ne + 1) > MaxLookupCells)
+        buildIndex(p.cableIndex, std::move(cableNumbers));
+        buildIndex(p.elecNumberIndex, std::move(elecNumbers));
+        const std::int64_t nc = p.cableIndex.count(), ne = p.elecNumberIndex.count();
+        if ((nc + 1) * (ne + 1) > kMaxLookupCells)
             throw BlockError("Too many cables (" + std::to_string(nc) + ") and electrode numbers (" +
                              std::to_string(ne) + ") for the electrode table.");
-        p.ElecLookup.redim(static_cast<int>(nc), static_cast<int>(ne));
+        p.elecLookup.redim(static_cast<int>(nc), static_cast<int>(ne));
         std::vector<int> retained;
         retained.reserve(static_cast<std::size_t>(p.nElec));
         std::string duplicates;
         for (int i = 1; i <= p.nElec; ++i) {
-            const std::int32_t c = p.ElecTable(1, i), e = p.ElecTable(2, i);
-            std::int32_t &cell = p.ElecLookup(p.CableIndex(c), p.ElecNumberIndex(e));
+            const std::int32_t c = p.elecTable(1, i), e = p.elecTable(2, i);
+            std::int32_t &cell = p.elecLookup(p.cableIndex(c), p.elecNumberIndex(e));
             if (cell == 0) {
                 cell = i;
                 retained.push_back(i);
             } else {
                 duplicates +=
-                    "Cable " + std::to_string(c) + ", " + "Electrode " + std::to_string(e) + p.tables.CrLf;
+                    "Cable " + std::to_string(c) + ", " + "Electrode " + std::to_string(e) + p.tables.crLf;
             }
         }
         if (static_cast<int>(retained.size()) < p.nElec) {
             const int n = static_cast<int>(retained.size());
-            const bool types = p.ElecType.allocated() && p.ElecType.ub() == p.nElec;
+            const bool types = p.elecType.allocated() && p.elecType.ub() == p.nElec;
             for (int j = 1; j <= n; ++j) {
                 const int i = retained[static_cast<std::size_t>(j - 1)];
                 for (int c = 0; c <= 2; ++c)
-                    p.ElecTable(c, j) = p.ElecTable(c, i);
+                    p.elecTable(c, j) = p.elecTable(c, i);
                 for (int c = 0; c <= 4; ++c)
-                    p.ElecXYZ(c, j) = p.ElecXYZ(c, i);
+                    p.elecXyz(c, j) = p.elecXyz(c, i);
                 if (types)
-                    p.ElecType(j) = p.ElecType(i);
+                    p.elecType(j) = p.elecType(i);
             }
             p.nElec = n;
-            p.ElecTable.redimPreserve(n);
-            p.ElecXYZ.redimPreserve(n);
+            p.elecTable.redimPreserve(n);
+            p.elecXyz.redimPreserve(n);
             if (types)
-                p.ElecType.redimPreserve(n);
+                p.elecType.redimPreserve(n);
         }
         fillLookup(p);
         if (!duplicates.empty())
-            p.logError(WarningNumber, TableSource,
-                       "Duplicated electrodes detected." + p.tables.CrLf + duplicates +
+            p.logError(kWarningNumber, kTableSource,
+                       "Duplicated electrodes detected." + p.tables.crLf + duplicates +
                            "Only the first occurence will be considered.");
     });
 }
 
 std::int32_t funElecElevationAndArrangement(Project &p, const ElecFormat &f) {
-    return guarded(p, ArrangementSource, [&] {
-        const int nc = p.ElecLookup.ub1(), ne = p.ElecLookup.ub2();
+    return guarded(p, kArrangementSource, [&] {
+        const int nc = p.elecLookup.ub1(), ne = p.elecLookup.ub2();
         std::vector<int> rows;
-        if (f.ElevCol == -1) {
+        if (f.elevCol == -1) {
             for (int c = 1; c <= nc; ++c) {
                 rows.clear();
                 for (int e = 1; e <= ne; ++e)
-                    if (p.ElecLookup(c, e) != 0)
-                        rows.push_back(p.ElecLookup(c, e));
+                    if (p.elecLookup(c, e) != 0)
+                        rows.push_back(p.elecLookup(c, e));
                 bool borehole = false;
                 double top = 0;
                 if (rows.size() >= 2) {
                     std::vector<double> horizontal, vertical;
-                    top = p.ElecXYZ(3, rows[0]);
+                    top = p.elecXyz(3, rows[0]);
                     for (std::size_t j = 1; j < rows.size(); ++j) {
                         const int a = rows[j - 1], b = rows[j];
-                        top = std::max(top, p.ElecXYZ(3, b));
-                        const double dx = p.ElecXYZ(1, b) - p.ElecXYZ(1, a);
-                        const double dy = p.ElecXYZ(2, b) - p.ElecXYZ(2, a);
+                        top = std::max(top, p.elecXyz(3, b));
+                        const double dx = p.elecXyz(1, b) - p.elecXyz(1, a);
+                        const double dy = p.elecXyz(2, b) - p.elecXyz(2, a);
                         horizontal.push_back(std::sqrt(dx * dx + dy * dy));
-                        vertical.push_back(std::abs(p.ElecXYZ(3, b) - p.ElecXYZ(3, a)));
+                        vertical.push_back(std::abs(p.elecXyz(3, b) - p.elecXyz(3, a)));
                     }
                     borehole = typicalSpacing(vertical) >= typicalSpacing(horizontal);
                 }
                 for (int row : rows)
-                    p.ElecXYZ(4, row) = borehole ? top : p.ElecXYZ(3, row);
+                    p.elecXyz(4, row) = borehole ? top : p.elecXyz(3, row);
             }
         }
-        if (f.TypeCol == -1) {
-            p.ElecType.redim(p.nElec);
+        if (f.typeCol == -1) {
+            p.elecType.redim(p.nElec);
             for (int c = 1; c <= nc; ++c) {
-                const bool remote = p.ElecLookup(c, 0) < 3;
+                const bool remote = p.elecLookup(c, 0) < 3;
                 for (int e = 1; e <= ne; ++e) {
-                    const int row = p.ElecLookup(c, e);
+                    const int row = p.elecLookup(c, e);
                     if (row == 0)
                         continue;
-                    const std::int16_t type = p.ElecXYZ(4, row) == p.ElecXYZ(3, row) ? 2 : 1;
-                    p.ElecType(row) = remote ? static_cast<std::int16_t>(-type) : type;
+                    const std::int16_t type = p.elecXyz(4, row) == p.elecXyz(3, row) ? 2 : 1;
+                    p.elecType(row) = remote ? static_cast<std::int16_t>(-type) : type;
                 }
             }
         }
@@ -350,134 +350,134 @@ std::int32_t funElecElevationAndArrangement(Project &p, const ElecFormat &f) {
 
 std::int32_t funLoadData(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
                          const InstrumentInfo &info, quarvo::Prompt &prompt) {
-    return guarded(p, DataSource, [&] {
+    return guarded(p, kDataSource, [&] {
         const auto lines = cutBlock(text, pos);
-        const int L = static_cast<int>(lines.size());
+        const int quadCount = static_cast<int>(lines.size());
         const bool inversion = p.isDataInversion();
         const std::string needVI = "V/I or App. Res. data-set needed to perform a Data Inversion Session.";
-        p.nQuad = L;
-        p.QuadTable.redim(9, L);
-        if (inversion && f.ResCol == -1 && f.CalcResCol == -1)
+        p.nQuad = quadCount;
+        p.quadTable.redim(9, quadCount);
+        if (inversion && f.resCol == -1 && f.calcResCol == -1)
             throw BlockError(needVI);
-        p.DataVI.redim(L);
-        p.HasDataVI = true;
-        const int W = f.IPCols.ub(), WS = f.StdIPCols.ub();
-        if (f.IPCols(1) == -1 && f.CalcIPCol == -1 && inversion) {
-            p.DataIP.redim(1, 0);
-        } else if (f.IPCols(1) != -1) {
-            p.DataIP.redim(W, L);
-            p.HasDataIP = true;
+        p.dataVi.redim(quadCount);
+        p.hasDataVi = true;
+        const int ipWindowCount = f.ipCols.ub(), stdIpWindowCount = f.stdIpCols.ub();
+        if (f.ipCols(1) == -1 && f.calcIpCol == -1 && inversion) {
+            p.dataIp.redim(1, 0);
+        } else if (f.ipCols(1) != -1) {
+            p.dataIp.redim(ipWindowCount, quadCount);
+            p.hasDataIp = true;
         } else {
             // No measured IP in this block: no windows are left over from an earlier load.
-            p.DataIP.redim(1, 0);
+            p.dataIp.redim(1, 0);
         }
-        p.DataI.redim(L);
-        p.SkipFlag.redim(L);
-        if (f.StdResCol != -1) {
-            p.DataStdVI.redim(L);
-            p.HasDataStdVI = true;
+        p.dataI.redim(quadCount);
+        p.skipFlag.redim(quadCount);
+        if (f.stdResCol != -1) {
+            p.dataStdVi.redim(quadCount);
+            p.hasDataStdVi = true;
         }
-        if (f.StdIPCols(1) != -1) {
-            p.DataStdIP.redim(WS, L);
-            p.HasDataStdIP = true;
+        if (f.stdIpCols(1) != -1) {
+            p.dataStdIp.redim(stdIpWindowCount, quadCount);
+            p.hasDataStdIp = true;
         }
-        if (f.CalcStdResCol != -1) {
-            p.DataCalcStdVI.redim(L);
-            p.HasDataCalcStdVI = true;
+        if (f.calcStdResCol != -1) {
+            p.dataCalcStdVi.redim(quadCount);
+            p.hasDataCalcStdVi = true;
         }
-        if (f.CalcStdIPCol != -1) {
-            p.DataCalcStdIP.redim(L);
-            p.HasDataCalcStdIP = true;
+        if (f.calcStdIpCol != -1) {
+            p.dataCalcStdIp.redim(quadCount);
+            p.hasDataCalcStdIp = true;
         }
         const quarvo::PromptStyle question{quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation};
         bool syntheticVI = false, syntheticIP = false;
-        if (f.CalcResCol != -1) {
+        if (f.calcResCol != -1) {
             if (inversion &&
                 prompt.message("Calculated V/I or App. Res. detected. Do you want to invert the synthetic "
                                "data-set?",
                                "Save as", question) == quarvo::PromptAnswer::Yes) {
-                p.DataVI.redim(L);
+                p.dataVi.redim(quadCount);
                 syntheticVI = true;
-            } else if (inversion && f.ResCol == -1) {
-                p.DataCalcVI.redim(L);
-                p.HasDataCalcVI = true;
+            } else if (inversion && f.resCol == -1) {
+                p.dataCalcVi.redim(quadCount);
+                p.hasDataCalcVi = true;
                 throw BlockError(needVI);
             }
-            p.DataCalcVI.redim(L);
-            p.HasDataCalcVI = true;
+            p.dataCalcVi.redim(quadCount);
+            p.hasDataCalcVi = true;
         }
-        if (f.CalcIPCol != -1) {
-            const int windows = std::max(W, 1);
+        if (f.calcIpCol != -1) {
+            const int windows = std::max(ipWindowCount, 1);
             if (inversion &&
                 prompt.message("Calculated IP detected. Do you want to invert the synthetic data-set?",
                                "Save as", question) == quarvo::PromptAnswer::Yes) {
-                p.DataIP.redim(windows, L);
-                p.IPScale = f.IPScaleFactor;
+                p.dataIp.redim(windows, quadCount);
+                p.ipScale = f.ipScaleFactor;
                 syntheticIP = true;
             }
-            p.DataCalcIP.redim(windows, L);
-            p.HasDataCalcIP = true;
+            p.dataCalcIp.redim(windows, quadCount);
+            p.hasDataCalcIp = true;
         }
 
-        LineReader reader(p, DataSource, "data", "#data_start", f.nCols);
-        const CableLookup cableNumber(p.CableNames);
-        const std::int32_t remoteCable = std::max(p.CableNames.ub(), 0) + 1;
-        const std::int16_t cableCols[4] = {f.ACableCol, f.BCableCol, f.MCableCol, f.NCableCol};
-        const std::int16_t elecCols[4] = {f.AElecCol, f.BElecCol, f.MElecCol, f.NElecCol};
+        LineReader reader(p, kDataSource, "data", "#data_start", f.nCols);
+        const CableLookup cableNumber(p.cableNames);
+        const std::int32_t remoteCable = std::max(p.cableNames.ub(), 0) + 1;
+        const std::int16_t cableCols[4] = {f.aCableCol, f.bCableCol, f.mCableCol, f.nCableCol};
+        const std::int16_t elecCols[4] = {f.aElecCol, f.bElecCol, f.mElecCol, f.nElecCol};
         int q = 0;
-        for (int k = 1; k <= L; ++k) {
+        for (int k = 1; k <= quadCount; ++k) {
             if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
                 continue;
             ++q;
-            p.QuadTable(1, q) = q;
+            p.quadTable(1, q) = q;
             for (int pole = 0; pole < 4; ++pole) {
-                p.QuadTable(2 + 2 * pole, q) =
+                p.quadTable(2 + 2 * pole, q) =
                     cableCols[pole] == -1 ? 1 : cableNumber(reader.text(cableCols[pole]));
-                p.QuadTable(3 + 2 * pole, q) = reader.whole(elecCols[pole]);
+                p.quadTable(3 + 2 * pole, q) = reader.whole(elecCols[pole]);
             }
-            if (f.ResCol != -1 && !syntheticVI)
-                p.DataVI(q) = reader.number(f.ResCol);
-            if (f.CalcResCol != -1) {
-                p.DataCalcVI(q) = reader.number(f.CalcResCol);
+            if (f.resCol != -1 && !syntheticVI)
+                p.dataVi(q) = reader.number(f.resCol);
+            if (f.calcResCol != -1) {
+                p.dataCalcVi(q) = reader.number(f.calcResCol);
                 if (syntheticVI)
-                    p.DataVI(q) = p.DataCalcVI(q);
+                    p.dataVi(q) = p.dataCalcVi(q);
             }
-            if (f.IPCols(1) != -1 && !syntheticIP)
-                for (int w = 1; w <= W; ++w)
-                    p.DataIP(w, q) = reader.number(f.IPCols(w));
-            if (f.CalcIPCol != -1) {
-                p.DataCalcIP(1, q) = reader.number(f.CalcIPCol);
+            if (f.ipCols(1) != -1 && !syntheticIP)
+                for (int w = 1; w <= ipWindowCount; ++w)
+                    p.dataIp(w, q) = reader.number(f.ipCols(w));
+            if (f.calcIpCol != -1) {
+                p.dataCalcIp(1, q) = reader.number(f.calcIpCol);
                 if (syntheticIP)
-                    p.DataIP(1, q) = p.DataCalcIP(1, q);
+                    p.dataIp(1, q) = p.dataCalcIp(1, q);
             }
-            p.DataI(q) = f.ICol != -1 ? reader.number(f.ICol) : 1000;
+            p.dataI(q) = f.iCol != -1 ? reader.number(f.iCol) : 1000;
             bool drop = false;
-            if (f.SkipCol == -1) {
-                p.SkipFlag(q) = 0;
+            if (f.skipCol == -1) {
+                p.skipFlag(q) = 0;
             } else {
-                p.SkipFlag(q) = toInt16(reader.number(f.SkipCol));
-                if (p.SkipFlag(q) < 0) {
+                p.skipFlag(q) = toInt16(reader.number(f.skipCol));
+                if (p.skipFlag(q) < 0) {
                     reader.warn("Invalid Skip flag detected." + reader.tail());
                     drop = true;
                 }
             }
-            if (f.StdResCol != -1)
-                p.DataStdVI(q) = reader.number(f.StdResCol);
-            if (f.StdIPCols(1) != -1)
-                for (int w = 1; w <= WS; ++w)
-                    p.DataStdIP(w, q) = reader.number(f.StdIPCols(w));
-            if (f.CalcStdResCol != -1)
-                p.DataCalcStdVI(q) = reader.number(f.CalcStdResCol);
-            if (f.CalcStdIPCol != -1)
-                p.DataCalcStdIP(q) = reader.number(f.CalcStdIPCol);
-            if (info.MeasurementType.empty()) {
+            if (f.stdResCol != -1)
+                p.dataStdVi(q) = reader.number(f.stdResCol);
+            if (f.stdIpCols(1) != -1)
+                for (int w = 1; w <= stdIpWindowCount; ++w)
+                    p.dataStdIp(w, q) = reader.number(f.stdIpCols(w));
+            if (f.calcStdResCol != -1)
+                p.dataCalcStdVi(q) = reader.number(f.calcStdResCol);
+            if (f.calcStdIpCol != -1)
+                p.dataCalcStdIp(q) = reader.number(f.calcStdIpCol);
+            if (info.measurementType.empty()) {
                 for (int c = 2; c <= 9; ++c)
-                    if (p.QuadTable(c, q) == 0)
+                    if (p.quadTable(c, q) == 0)
                         throw BlockError("Invalid cable/electrode number detected for quadrupole." +
                                          reader.tail());
             } else {
                 for (int pole = 0; pole < 4; ++pole) {
-                    std::int32_t &cable = p.QuadTable(2 + 2 * pole, q), &elec = p.QuadTable(3 + 2 * pole, q);
+                    std::int32_t &cable = p.quadTable(2 + 2 * pole, q), &elec = p.quadTable(3 + 2 * pole, q);
                     const bool missing = pole < 2 ? (cable == 0 && elec == 0) : (cable == 0 || elec == 0);
                     if (missing) {
                         cable = remoteCable;
@@ -489,28 +489,28 @@ std::int32_t funLoadData(Project &p, const std::string &text, const BlockPos &po
                 --q;
         }
         p.nQuad = q;
-        p.QuadTable.redimPreserve(q);
+        p.quadTable.redimPreserve(q);
         for (Array1<double> *values :
-             {&p.DataVI, &p.DataI, &p.DataStdVI, &p.DataCalcVI, &p.DataCalcStdVI, &p.DataCalcStdIP})
-            if (values->ub() == L)
+             {&p.dataVi, &p.dataI, &p.dataStdVi, &p.dataCalcVi, &p.dataCalcStdVi, &p.dataCalcStdIp})
+            if (values->ub() == quadCount)
                 values->redimPreserve(q);
-        p.SkipFlag.redimPreserve(q);
-        for (Array2<double> *values : {&p.DataIP, &p.DataStdIP, &p.DataCalcIP})
-            if (values->allocated() && values->ub2() == L)
+        p.skipFlag.redimPreserve(q);
+        for (Array2<double> *values : {&p.dataIp, &p.dataStdIp, &p.dataCalcIp})
+            if (values->allocated() && values->ub2() == quadCount)
                 values->redimPreserve(q);
     });
 }
 
 std::int32_t funCheckSchedData(Project &p) {
-    return guarded(p, CheckSource, [&] {
-        static const char *const poles = "ABMN";
+    return guarded(p, kCheckSource, [&] {
+        static const char *const kPoles = "ABMN";
         for (int q = 1; q <= p.nQuad; ++q)
             for (int pole = 0; pole < 4; ++pole) {
-                const std::int32_t c = p.QuadTable(2 + 2 * pole, q), e = p.QuadTable(3 + 2 * pole, q);
+                const std::int32_t c = p.quadTable(2 + 2 * pole, q), e = p.quadTable(3 + 2 * pole, q);
                 if (p.electrodeRow(c, e) == 0)
-                    throw BlockError(std::string("Invalid ") + poles[pole] +
+                    throw BlockError(std::string("Invalid ") + kPoles[pole] +
                                      " cable/electrode number detected for quadrupole " + std::to_string(q) +
-                                     "." + p.tables.CrLf + "Cable: " + std::to_string(c) +
+                                     "." + p.tables.crLf + "Cable: " + std::to_string(c) +
                                      ", Electrode: " + std::to_string(e));
             }
     });
@@ -518,26 +518,26 @@ std::int32_t funCheckSchedData(Project &p) {
 
 std::int32_t funLoadTopography(Project &p, const std::string &text, const BlockPos &pos,
                                const TopoFormat &f) {
-    return guarded(p, TopoSource, [&] {
+    return guarded(p, kTopoSource, [&] {
         const auto lines = cutBlock(text, pos);
-        const int L = static_cast<int>(lines.size());
-        p.nTopo = L;
-        p.TopoX.redim(L);
-        p.TopoY.redim(L);
-        p.TopoZ.redim(L);
-        LineReader reader(p, TopoSource, "topography", "#topo_start", f.nCols);
+        const int topoCount = static_cast<int>(lines.size());
+        p.nTopo = topoCount;
+        p.topoX.redim(topoCount);
+        p.topoY.redim(topoCount);
+        p.topoZ.redim(topoCount);
+        LineReader reader(p, kTopoSource, "topography", "#topo_start", f.nCols);
         int n = 0;
-        for (int k = 1; k <= L; ++k) {
+        for (int k = 1; k <= topoCount; ++k) {
             if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
                 continue;
             ++n;
-            p.TopoX(n) = reader.number(f.XCol);
-            p.TopoY(n) = reader.number(f.YCol);
-            p.TopoZ(n) = reader.number(f.ZCol);
+            p.topoX(n) = reader.number(f.xCol);
+            p.topoY(n) = reader.number(f.yCol);
+            p.topoZ(n) = reader.number(f.zCol);
         }
         p.nTopo = n;
-        p.TopoX.redimPreserve(n);
-        p.TopoY.redimPreserve(n);
-        p.TopoZ.redimPreserve(n);
+        p.topoX.redimPreserve(n);
+        p.topoY.redimPreserve(n);
+        p.topoZ.redimPreserve(n);
     });
 }

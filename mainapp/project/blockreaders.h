@@ -12,10 +12,10 @@
 #include <string>
 
 // Short lines reported before a further short line ends the reading.
-constexpr int MaxShortLineWarnings = 20;
+constexpr int kMaxShortLineWarnings = 20;
 
 // funLoadElectrodes: 0 read, 1 failure (logged). Lines end with LF, with or without CR before it.
-std::int32_t funLoadElectrodes(Project &project, const std::string &text, const BlockPos &ElecBlockPos,
+std::int32_t funLoadElectrodes(Project &project, const std::string &text, const BlockPos &elecBlockPos,
                                const ElecFormat &format);
 // funCreateElecTable: builds CableIndex, ElecNumberIndex and ElecLookup and drops rows that repeat a (cable,
 // electrode number) pair (the first wins, the others are listed in a warning). 0 built, 1 failure.
@@ -26,12 +26,12 @@ std::int32_t funElecElevationAndArrangement(Project &project, const ElecFormat &
 
 // funLoadData: 0 read, 1 failure (logged). In a "Data Inversion" project calculated columns bring a question
 // (Yes/No) whether the synthetic data are to be inverted.
-std::int32_t funLoadData(Project &project, const std::string &text, const BlockPos &DataBlockPos,
+std::int32_t funLoadData(Project &project, const std::string &text, const BlockPos &dataBlockPos,
                          const DataFormat &format, const InstrumentInfo &info, quarvo::Prompt &prompt);
 // funCheckSchedData: 0 when every pole of every quadrupole names a loaded electrode, 1 at the first that does
 // not (logged).
 std::int32_t funCheckSchedData(Project &project);
 
 // funLoadTopography: 0 read, 1 failure (logged).
-std::int32_t funLoadTopography(Project &project, const std::string &text, const BlockPos &TopoBlockPos,
+std::int32_t funLoadTopography(Project &project, const std::string &text, const BlockPos &topoBlockPos,
                                const TopoFormat &format);

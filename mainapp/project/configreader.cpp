@@ -10,7 +10,7 @@
 namespace {
 
 const std::unordered_set<std::string> &instrumentTags() {
-    static const std::unordered_set<std::string> tags = {
+    static const std::unordered_set<std::string> kTags = {
         "#iversion",  "#idate",  "#ss",     "#st",     "#sf",      "#sj",     "#sp",      "#ititle",
         "#iinfo",     "#sname",  "#sgdflt", "#sr50hz", "#shinse",  "#saprs",  "#smuxn",   "#scltsp",
         "#hmxvlt",    "#xcurmx", "#xpowmx", "#xvtrgt", "#xitrgt",  "#xbtvmn", "#xtmpmx",  "#xlrres",
@@ -18,22 +18,22 @@ const std::unordered_set<std::string> &instrumentTags() {
         "#trdely",    "#tlngtr", "#tipdly", "#tchrg",  "#tw",      "#ffrequ", "#fstcks",  "#fnmsqr",
         "#frms",      "#fanphs", "#chighf", "#clowf",  "#pperiod", "#sxcale", "#soffset", "#xmxvlt",
         "#tnresonly", "#sbtwnrd"};
-    return tags;
+    return kTags;
 }
 
 // Tags that stand alone on their line without drawing the no-value warning.
 const std::unordered_set<std::string> &tagsWithoutValue() {
-    static const std::unordered_set<std::string> tags = {
+    static const std::unordered_set<std::string> kTags = {
         "#quarvo+_solver",  "#quarvo_solver", "#elec_start",    "#elec_end",        "#data_start",
         "#data_end",        "#topo_start",    "#topo_end",      "#quad_conv_start", "#quad_conv_end",
         "#mesh_node_start", "#quarvo+",       "#mesh_node_end", "#model_start",     "#model_end",
         "#quarvo_vrk",      "#quarvo_2_vrk"};
-    return tags;
+    return kTags;
 }
 
 // Header and foreign tags: accepted, nothing changes.
 const std::unordered_set<std::string> &acceptedTags() {
-    static const std::unordered_set<std::string> tags = {"#quarvo+_solver",
+    static const std::unordered_set<std::string> kTags = {"#quarvo+_solver",
                                                          "#version_number",
                                                          "#date",
                                                          "#quarvo+_2_vrk",
@@ -62,39 +62,39 @@ const std::unordered_set<std::string> &acceptedTags() {
                                                          "#model_end",
                                                          "#quarvo+",
                                                          "#quarvo_solver"};
-    return tags;
+    return kTags;
 }
 
 void instrumentTag(const TagLine &line, InstrumentInfo &info) {
     const std::string &tag = line.tag;
     if (tag.compare(0, 3, "#tw") == 0) {
-        ++info.WindowCount;
+        ++info.windowCount;
         return;
     }
-    static const std::unordered_map<std::string, const char *> types = {{"#ss", "Stream Data"},
+    static const std::unordered_map<std::string, const char *> kTypes = {{"#ss", "Stream Data"},
                                                                         {"#st", "Time Domain Data"},
                                                                         {"#sf", "Frequency Domain Data"},
                                                                         {"#sj", "Self Potential Data"},
                                                                         {"#sp", "Spectral IP Data"}};
-    if (const auto type = types.find(tag); type != types.end()) {
-        info.MeasurementType = type->second;
+    if (const auto type = kTypes.find(tag); type != kTypes.end()) {
+        info.measurementType = type->second;
         return;
     }
     // With only the tag on the line, the clamped index reads the tag itself, whose value is 0.
     line.tokens().setIndex(2);
     const double v = leadingNumber(line.tokens().view());
     if (tag == "#tfrequ" || tag == "#ffrequ")
-        info.Frequency = v;
+        info.frequency = v;
     else if (tag == "#tstcks" || tag == "#fstcks")
-        info.Stacks = toInt16(v);
+        info.stacks = toInt16(v);
     else if (tag == "#trdely")
-        info.RDelay = v;
+        info.rDelay = v;
     else if (tag == "#tlngtr")
-        info.TrLength = v;
+        info.trLength = v;
     else if (tag == "#tipdly")
-        info.IPDelay = v;
+        info.ipDelay = v;
     else if (tag == "#tchrg")
-        info.ChargeabilityFlag = -1;
+        info.chargeabilityFlag = -1;
 }
 
 bool oneOf(const std::string &tag, std::initializer_list<const char *> tags) {
@@ -107,19 +107,19 @@ bool funIsInstrumentTag(const std::string &tag) {
     return tag.compare(0, 3, "#tw") == 0 || instrumentTags().count(tag) != 0;
 }
 
-std::int32_t funLoadConfiguration(Project &project, const std::string &text, BlockPos &ElecBlockPos,
-                                  BlockPos &DataBlockPos, BlockPos &TopoBlockPos, ElecFormat &elecFormat,
+std::int32_t funLoadConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
+                                  BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
                                   DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info) {
-    classParseLine &parser = project.SharedParser;
+    LineParser &parser = project.sharedParser;
     // "=" joins the separators once and stays there; adding it on every load would fill the list.
     if (parser.separators().find('=') == std::string::npos)
-        parser.AddParseChar('=');
+        parser.addParseChar('=');
     if (text.find('#') == std::string::npos)
-        return NoConfigurationTags;
+        return kNoConfigurationTags;
     try {
         clearStatedAnomalies(project, text);
-        setNoColumns(dataFormat.IPCols);
-        setNoColumns(dataFormat.StdIPCols);
+        setNoColumns(dataFormat.ipCols);
+        setNoColumns(dataFormat.stdIpCols);
         const auto length = static_cast<std::int64_t>(text.size());
         std::int64_t p = 0; // 0-based position of the scan
         while (p + 1 < length) {
@@ -138,7 +138,7 @@ std::int32_t funLoadConfiguration(Project &project, const std::string &text, Blo
             }
             p = static_cast<std::int64_t>(next);
             const std::string_view lineText = std::string_view(text).substr(hash, lineEnd - hash);
-            parser.AddLine(lineText);
+            parser.addLine(lineText);
             parser.setIndex(1);
             TagLine line{project, lineText, lowerText(parser.view())};
             const std::string &tag = line.tag;
@@ -147,17 +147,17 @@ std::int32_t funLoadConfiguration(Project &project, const std::string &text, Blo
                 instrumentTag(line, info);
                 continue;
             }
-            if (parser.Number() == 0)
+            if (parser.tokenCount() == 0)
                 continue;
-            if (parser.Number() < 2 && !tagsWithoutValue().count(tag)) {
+            if (parser.tokenCount() < 2 && !tagsWithoutValue().count(tag)) {
                 line.warn("No numeric value specified for TAG: " + tag);
                 continue;
             }
             // Block markers: a start is the first character after the marker line, an end the LF that ends
             // the line before the marker line (1-based positions).
-            BlockPos *block = tag.compare(0, 6, "#elec_") == 0   ? &ElecBlockPos
-                              : tag.compare(0, 6, "#data_") == 0 ? &DataBlockPos
-                              : tag.compare(0, 6, "#topo_") == 0 ? &TopoBlockPos
+            BlockPos *block = tag.compare(0, 6, "#elec_") == 0   ? &elecBlockPos
+                              : tag.compare(0, 6, "#data_") == 0 ? &dataBlockPos
+                              : tag.compare(0, 6, "#topo_") == 0 ? &topoBlockPos
                                                                  : nullptr;
             if (block && (tag.ends_with("_start") && tag.size() == 11)) {
                 (*block)[0] = static_cast<std::int32_t>(next + 1);
@@ -185,7 +185,7 @@ std::int32_t funLoadConfiguration(Project &project, const std::string &text, Blo
         reconcileFormats(project, elecFormat, dataFormat, topoFormat);
         return 0;
     } catch (const std::exception &failure) {
-        project.logError(ErrorNumber, ReaderSource, failure.what());
+        project.logError(kErrorNumber, kReaderSource, failure.what());
         return 1;
     }
 }

@@ -8,9 +8,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char *ElecTags = "#elec_no_cable= 1\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n"
+const char *elecTags = "#elec_no_cable= 1\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n"
                        "#elec_y_col= 4\r\n#elec_z_col= 5\r\n";
-const char *DataTags =
+const char *dataTags =
     "#data_id_col= 1\r\n#data_a_cable_col= 2\r\n#data_a_elec_col= 3\r\n#data_b_cable_col= 4\r\n"
     "#data_b_elec_col= 5\r\n#data_m_cable_col= 6\r\n#data_m_elec_col= 7\r\n"
     "#data_n_cable_col= 8\r\n#data_n_elec_col= 9\r\n#data_res_col= 10\r\n#data_appres= 1\r\n";
@@ -47,18 +47,18 @@ TEST(ColumnFormatTags, RulesOfTheColumnTags) {
 
 TEST(ColumnFormatTags, CompleteFormatsAreTakenAndWrittenBack) {
     TestForm f;
-    ASSERT_EQ(f.load(std::string(ElecTags) + "#elec_elev_col= 6.7\r\n" + DataTags +
+    ASSERT_EQ(f.load(std::string(elecTags) + "#elec_elev_col= 6.7\r\n" + dataTags +
                      "#data_ip_wind_col= 14, 15 16\r\n#data_ip_scale= 1\r\n#data_skip_col= 11\r\n"
                      "#topo_x_col= 2\r\n#topo_y_col= 3\r\n#topo_z_col= 1\r\n"),
               0);
     EXPECT_TRUE(f.log.entries().empty()) << f.log.texts()[0];
-    EXPECT_EQ(f.elec.ElevCol, 6);
-    EXPECT_EQ(f.elec.TypeCol, -1); // an optional column no tag set
+    EXPECT_EQ(f.elec.elevCol, 6);
+    EXPECT_EQ(f.elec.typeCol, -1); // an optional column no tag set
     EXPECT_EQ(f.elec.nCols, 6);
-    EXPECT_EQ(columns(f.data.IPCols), (std::vector<int>{14, 15, 16}));
-    EXPECT_EQ(columns(f.data.StdIPCols), (std::vector<int>{-1}));
+    EXPECT_EQ(columns(f.data.ipCols), (std::vector<int>{14, 15, 16}));
+    EXPECT_EQ(columns(f.data.stdIpCols), (std::vector<int>{-1}));
     EXPECT_EQ(f.data.nCols, 16);
-    EXPECT_EQ(f.data.ICol, -1);
+    EXPECT_EQ(f.data.iCol, -1);
     EXPECT_EQ(f.topo.nCols, 3);
     struct Item {
         int k;
@@ -74,7 +74,7 @@ TEST(ColumnFormatTags, CompleteFormatsAreTakenAndWrittenBack) {
 TEST(ColumnFormatReconciliation, MissingDataFormatTagsFallBackToTheTable) {
     TestForm f;
     setSettingValue(f.project, 13, " 4 , 5 ");
-    ASSERT_EQ(f.load(ElecTags), 0);
+    ASSERT_EQ(f.load(elecTags), 0);
     EXPECT_EQ(f.log.descriptions(),
               (Lines{"#data_a_cable_col tag not found. Configuration table settings used.",
                      "#data_a_elec_col tag not found. Configuration table settings used.",
@@ -84,9 +84,9 @@ TEST(ColumnFormatReconciliation, MissingDataFormatTagsFallBackToTheTable) {
                      "#data_m_elec_col tag not found. Configuration table settings used.",
                      "#data_n_cable_col tag not found. Configuration table settings used.",
                      "#data_n_elec_col tag not found. Configuration table settings used."}));
-    EXPECT_EQ(f.data.BCableCol, 4);
-    EXPECT_EQ(f.data.BElecCol, 5);
-    EXPECT_EQ(f.data.ResCol, 10);
+    EXPECT_EQ(f.data.bCableCol, 4);
+    EXPECT_EQ(f.data.bElecCol, 5);
+    EXPECT_EQ(f.data.resCol, 10);
     EXPECT_EQ(f.data.nCols, 10);
     EXPECT_EQ(f.value(13), "4,5");
     EXPECT_EQ(f.value(27), "1000"); // never left at 0
@@ -106,13 +106,13 @@ TEST(ColumnFormatReconciliation, FindingsOfDuplicatesAndMissingScales) {
                {"Duplicated input column for #data_i_curr_col tag. Configuration table settings used.",
                 "Duplicated input column for #topo_y_col tag. Configuration table settings used."}}}) {
         TestForm f;
-        ASSERT_EQ(f.load(std::string(ElecTags) + DataTags + c.extra), 0);
+        ASSERT_EQ(f.load(std::string(elecTags) + dataTags + c.extra), 0);
         EXPECT_EQ(f.log.descriptions(), c.findings) << c.extra;
     }
     // Without electrode tags the data format comes from the table without findings, and the text's IP lists
     // are kept.
     TestForm f;
-    ASSERT_EQ(f.load(std::string(DataTags) + "#data_ip_wind_col= 14 15 16\r\n"), 0);
+    ASSERT_EQ(f.load(std::string(dataTags) + "#data_ip_wind_col= 14 15 16\r\n"), 0);
     EXPECT_TRUE(f.log.entries().empty());
     EXPECT_EQ(f.value(17), " 14 15 16");
     EXPECT_EQ(f.data.nCols, 16);
@@ -120,7 +120,7 @@ TEST(ColumnFormatReconciliation, FindingsOfDuplicatesAndMissingScales) {
 
 TEST(ColumnFormatReconciliation, AColumnBelowMinusOneStopsTheReading) {
     TestForm f;
-    ASSERT_EQ(f.load(std::string(ElecTags) + DataTags + "#data_ip_wind_col= 12 -3\r\n"), 1);
+    ASSERT_EQ(f.load(std::string(elecTags) + dataTags + "#data_ip_wind_col= 12 -3\r\n"), 1);
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_FALSE(f.log.entries()[0].warning());
     EXPECT_EQ(f.log.texts()[0],
@@ -129,10 +129,10 @@ TEST(ColumnFormatReconciliation, AColumnBelowMinusOneStopsTheReading) {
 
 TEST(ConfigurationReader, TextWithoutTagsTouchesNothing) {
     TestForm f;
-    EXPECT_EQ(f.load("no tags here\r\n1 2 3\r\n"), NoConfigurationTags);
+    EXPECT_EQ(f.load("no tags here\r\n1 2 3\r\n"), kNoConfigurationTags);
     EXPECT_TRUE(f.log.entries().empty());
-    EXPECT_FALSE(f.data.IPCols.allocated());
-    EXPECT_EQ(f.project.SharedParser.separators().back(), '=');
+    EXPECT_FALSE(f.data.ipCols.allocated());
+    EXPECT_EQ(f.project.sharedParser.separators().back(), '=');
 }
 
 TEST(ConfigurationReader, BlockPositionsWithCrLfAndLfOnly) {
@@ -168,12 +168,12 @@ TEST(ConfigurationReader, InstrumentHeaderTags) {
     ASSERT_EQ(f.load("#ITitle test\r\n#ST\r\n#TFrequ= 4.5\r\n#TStcks 2.5\r\n#TChrg 0\r\n#TW1 1\r\n#Tw2\r\n"
                      "#tipdly\r\n#sgdflt= 7\r\n"),
               0);
-    EXPECT_EQ(f.info.MeasurementType, "Time Domain Data");
-    EXPECT_EQ(f.info.Frequency, 4.5);
-    EXPECT_EQ(f.info.Stacks, 2);
-    EXPECT_EQ(f.info.ChargeabilityFlag, -1);
-    EXPECT_EQ(f.info.WindowCount, 2);
-    EXPECT_EQ(f.info.IPDelay, 0);
+    EXPECT_EQ(f.info.measurementType, "Time Domain Data");
+    EXPECT_EQ(f.info.frequency, 4.5);
+    EXPECT_EQ(f.info.stacks, 2);
+    EXPECT_EQ(f.info.chargeabilityFlag, -1);
+    EXPECT_EQ(f.info.windowCount, 2);
+    EXPECT_EQ(f.info.ipDelay, 0);
     EXPECT_TRUE(f.log.entries().empty());
     EXPECT_TRUE(funIsInstrumentTag("#twanything"));
     EXPECT_FALSE(funIsInstrumentTag("#ITitle"));
@@ -246,7 +246,7 @@ TEST(ConfigurationReader, ArbitraryTextsEndInAResultNeverACrash) {
         funRemoveComments(f.project, text);
         funConvertRemoteElectrodes(f.project, text);
         const std::int32_t result = f.load(text);
-        EXPECT_TRUE(result == 0 || result == 1 || result == NoConfigurationTags) << text;
+        EXPECT_TRUE(result == 0 || result == 1 || result == kNoConfigurationTags) << text;
         if (result == 0) {
             f.grid.setCol(1);
             const std::int32_t check = funCheckFormatCfgForInput(f.project, f.elec, f.data, f.topo);

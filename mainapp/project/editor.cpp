@@ -48,9 +48,9 @@ struct NumericItem {
     Written written;
 };
 
-constexpr const char *OnlyPositive = "Only positive values allowed!";
+constexpr const char *kOnlyPositive = "Only positive values allowed!";
 
-constexpr NumericItem NumericItems[] = {
+constexpr NumericItem kNumericItems[] = {
     {{3, 8, 9, 11, 16, 20, 22, 23, 24, 25},
      NumberTest::ColumnOrNone,
      "Not a valid column number: only positive (or -1 if not used) values allowed!",
@@ -60,18 +60,18 @@ constexpr NumericItem NumericItems[] = {
      "Not a valid column number: only positive values allowed!",
      Written::WholePart},
     {{29, 30, 31}, NumberTest::Column, "Not a valid column number!", Written::WholePart},
-    {{34, 35, 36, 56, 60, 102}, NumberTest::Setting, OnlyPositive, Written::Number},
+    {{34, 35, 36, 56, 60, 102}, NumberTest::Setting, kOnlyPositive, Written::Number},
     {{66}, NumberTest::Setting, "Only positive <2 values allowed!", Written::AsTyped},
-    {{68, 75, 76, 77, 78, 96, 97}, NumberTest::Setting, OnlyPositive, Written::WholePart},
+    {{68, 75, 76, 77, 78, 96, 97}, NumberTest::Setting, kOnlyPositive, Written::WholePart},
     {{67, 79, 80, 83, 84, 85, 86, 87, 88, 89, 91, 92, 93, 94},
      NumberTest::Setting,
-     OnlyPositive,
+     kOnlyPositive,
      Written::AsTyped},
     {{81, 82}, NumberTest::Setting, "Only positive <1 values allowed!", Written::AsTyped},
 };
 
 const NumericItem *numericItem(int k) {
-    for (const NumericItem &row : NumericItems)
+    for (const NumericItem &row : kNumericItems)
         for (int i : row.items)
             if (i == k)
                 return &row;
@@ -86,10 +86,10 @@ public:
         g_.setCol(1);
         row_ = g_.row();
         const std::string current = g_.text();
-        static const std::initializer_list<int> noBox = {2,  26, 33, 48, 49, 50, 51, 53,  55,
+        static const std::initializer_list<int> kNoBox = {2,  26, 33, 48, 49, 50, 51, 53,  55,
                                                          59, 63, 69, 70, 73, 74, 95, 100, 101};
         std::string answer;
-        if (!oneOf(k_, noBox)) {
+        if (!oneOf(k_, kNoBox)) {
             answer = prompt_.inputText(description, settingsTitle(), current);
             if (answer.empty())
                 return 0;
@@ -102,14 +102,14 @@ public:
     }
 
 private:
-    static std::string settingsTitle() { return std::string(AppTitle) + " - Configuration settings"; }
+    static std::string settingsTitle() { return std::string(kAppTitle) + " - Configuration settings"; }
 
     [[noreturn]] void refuse(const std::string &message) {
-        prompt_.message(message, std::string(AppTitle) + " - Error", 48);
+        prompt_.message(message, std::string(kAppTitle) + " - Error", 48);
         throw Refused{};
     }
     bool ask(const std::string &question) {
-        return prompt_.message(question, AppTitle, 68) == quarvo::PromptAnswer::Yes;
+        return prompt_.message(question, kAppTitle, 68) == quarvo::PromptAnswer::Yes;
     }
     void write(const std::string &text) {
         g_.setCurrent(row_, 1);
@@ -130,7 +130,7 @@ private:
     // Token t of the editor's tokenizer; an index beyond the tokens reads the last one.
     std::string token(int t) {
         tok_.setIndex(t);
-        return tok_.Text();
+        return tok_.text();
     }
     double tokenNumber(int t) { return leadingNumber(token(t)); }
 
@@ -145,14 +145,14 @@ private:
     // Rewrites the plot bounds (item 99) with n positions: those not given come from the bounds themselves,
     // rounded to three decimals.
     void rewriteBounds(int n, const std::map<int, double> &given) {
-        tok_.AddLine(settingValue(p_, item::PlotBounds));
+        tok_.addLine(settingValue(p_, item::kPlotBounds));
         std::string text;
         for (int i = 1; i <= n; ++i) {
             const auto found = given.find(i);
             const double v = found != given.end() ? found->second : round3(tokenNumber(i));
             text += (i > 1 ? " " : "") + numberText(v);
         }
-        setSettingValue(p_, item::PlotBounds, text);
+        setSettingValue(p_, item::kPlotBounds, text);
         g_.setCurrent(row_, 1);
     }
 
@@ -188,7 +188,7 @@ private:
         if (const NumericItem *row = numericItem(k_))
             return numeric(*row, answer);
         const double number = leadingNumber(answer);
-        const std::string positive = OnlyPositive;
+        const std::string positive = kOnlyPositive;
         switch (k_) {
         case 2:
             return numberText(-leadingNumber(current));
@@ -206,8 +206,8 @@ private:
         case 39:
         case 40:
             if (ask("New foreground region limits. Do you want to update plotting parameters?")) {
-                tok_.AddLine(settingValue(p_, item::PlotBounds));
-                const int n = tok_.Number() == 6 ? 6 : 5;
+                tok_.addLine(settingValue(p_, item::kPlotBounds));
+                const int n = tok_.tokenCount() == 6 ? 6 : 5;
                 g_.setCurrent(row_, 1);
                 rewriteBounds(n, {{k_ - 36, number}});
             }
@@ -281,11 +281,11 @@ private:
     }
 
     std::string columnPair(const std::string &answer) {
-        tok_.AddLine(answer);
-        if (tok_.Number() != 2)
+        tok_.addLine(answer);
+        if (tok_.tokenCount() != 2)
             refuse("Illegal number of arguments!");
         const std::int16_t c = truncToInt16(tokenNumber(1)), e = truncToInt16(tokenNumber(2));
-        const std::int16_t cableFlag = toInt16(leadingNumber(itemValue(item::CableSpecified)));
+        const std::int16_t cableFlag = toInt16(leadingNumber(itemValue(item::kCableSpecified)));
         const std::string onlyPositive = "Not a valid column number: only positive values allowed!";
         if (e < 1)
             refuse(onlyPositive);
@@ -299,8 +299,8 @@ private:
     }
 
     std::string anomaly(const std::string &answer) {
-        tok_.AddLine(answer);
-        const bool res = k_ == item::ResAnomaly;
+        tok_.addLine(answer);
+        const bool res = k_ == item::kResAnomaly;
         for (int first : {1, 3, 5})
             if (tokenNumber(first + 1) < tokenNumber(first))
                 refuse(res ? "Bad definition of Resistivity anomaly bounds!"
@@ -322,9 +322,9 @@ private:
         const int type = current[0] - '0';
         if (type == 0)
             return {};
-        const std::string &crlf = p_.tables.CrLf;
+        const std::string &crlf = p_.tables.crLf;
         std::string choices, refusal, question;
-        if (k_ == item::MeshType) {
+        if (k_ == item::kMeshType) {
             choices = "Type of mesh:" + crlf + "0-Standard" + crlf + "1-User-defined" + crlf + "2-Imported";
             refusal = "Only switch to 0-Standard mesh allowed!";
             question = "Do you want to unload current mesh and model?";
@@ -342,30 +342,30 @@ private:
             refuse(refusal);
         if (!ask(question))
             return {};
-        if (k_ == item::MeshType) {
-            p_.MeshPresent = false;
-            p_.UseTopography = false;
+        if (k_ == item::kMeshType) {
+            p_.meshPresent = false;
+            p_.useTopography = false;
             p_.txtTopography = "No topography";
             p_.nTopo = 0;
-            p_.TopoX.redim(0);
-            p_.TopoY.redim(0);
-            p_.TopoZ.redim(0);
+            p_.topoX.redim(0);
+            p_.topoY.redim(0);
+            p_.topoZ.redim(0);
             setSettingValue(p_, 55, "0-Standard");
             setSettingValue(p_, 59, "0-Standard");
             g_.setCurrent(row_, 1);
-            p_.ResModelImported = p_.IPModelImported = false;
+            p_.resModelImported = p_.ipModelImported = false;
         } else if (k_ == 55) {
-            p_.ResModelImported = false;
+            p_.resModelImported = false;
         } else {
-            p_.IPModelImported = false;
+            p_.ipModelImported = false;
         }
         return "0-Standard";
     }
 
     std::string plotBounds(const std::string &answer) {
         const int required = leadingNumber(itemValue(51)) == 1 ? 6 : 5;
-        tok_.AddLine(answer);
-        if (tok_.Number() != required)
+        tok_.addLine(answer);
+        if (tok_.tokenCount() != required)
             refuse("Due to mesh configuration " + numberText(required) +
                    " values are needed for defining the plotting region bounds!");
         for (int first : {1, 3, 5})
@@ -376,14 +376,14 @@ private:
 
     std::string modelIP(const std::string &current) {
         const int now = strict(current) == 1 ? 2 : 1;
-        if (now == 1 && !p_.HasDataIP)
+        if (now == 1 && !p_.hasDataIp)
             refuse("No IP data to model!");
         write(std::to_string(now));
         if (p_.isDataInversion()) {
             if (p_.chkIPInv)
                 p_.chkIPInv->setTicked(now == 1);
             g_.setCurrent(row_, 1);
-            p_.ModelIP = now == 1;
+            p_.modelIp = now == 1;
         }
         return {};
     }
@@ -393,15 +393,15 @@ private:
     quarvo::Prompt &prompt_;
     int k_;
     int row_ = 0;
-    classParseLine tok_;
+    LineParser tok_;
 };
 
 } // namespace
 
 bool strictNumber(const std::string &text, double &value) {
-    static const std::regex number(R"(\s*[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?\s*)");
-    static const std::regex prefixed(R"(\s*&[hHoO][0-9a-fA-F]+\s*)");
-    if (!std::regex_match(text, number) && !std::regex_match(text, prefixed))
+    static const std::regex kNumber(R"(\s*[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?\s*)");
+    static const std::regex kPrefixed(R"(\s*&[hHoO][0-9a-fA-F]+\s*)");
+    if (!std::regex_match(text, kNumber) && !std::regex_match(text, kPrefixed))
         return false;
     value = leadingNumber(text);
     return true;
@@ -410,8 +410,8 @@ bool strictNumber(const std::string &text, double &value) {
 std::int32_t funEditConfigItem(Project &p, const std::string &description, quarvo::Prompt &prompt) {
     try {
         int k = -1;
-        for (int i = 0; i <= p.tables.ItemDescription.ub(); ++i)
-            if (p.tables.ItemDescription(i) == description) {
+        for (int i = 0; i <= p.tables.itemDescription.ub(); ++i)
+            if (p.tables.itemDescription(i) == description) {
                 k = i;
                 break;
             }
@@ -420,6 +420,6 @@ std::int32_t funEditConfigItem(Project &p, const std::string &description, quarv
         p.grid().setCol(1);
         return 0;
     } catch (const std::exception &) {
-        return EditorFailure;
+        return kEditorFailure;
     }
 }

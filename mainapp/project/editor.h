@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::int32_t EditorFailure = 1272;
+constexpr std::int32_t kEditorFailure = 1272;
 
 // funEditConfigItem: 0 when the editor ended normally (written, refused, cancelled or nothing to do);
 // 1272 when an unexpected failure stopped it (a switch item's value that is no number, a column beyond the

@@ -18,11 +18,11 @@ struct Edit : TestForm {
 
     // Double-clicks the row of item k, answering the input box with `answer` (nullopt: no box expected).
     std::int32_t edit(int k, std::optional<std::string> answer = std::nullopt) {
-        funFindSettingRow(project, project.tables.ItemDescription(k), 1);
-        grid.setRow(row(project.tables.ItemDescription(k)));
+        funFindSettingRow(project, project.tables.itemDescription(k), 1);
+        grid.setRow(row(project.tables.itemDescription(k)));
         if (answer)
             prompt.answer(*answer);
-        return funEditConfigItem(project, project.tables.ItemDescription(k), prompt);
+        return funEditConfigItem(project, project.tables.itemDescription(k), prompt);
     }
     // The text of the last error box, empty when none was shown.
     std::string refusal() const {
@@ -129,7 +129,7 @@ TEST(SettingsEditor, NumberListsSwitchesAndRanges) {
     ASSERT_EQ(f.edit(34, ""), 0); // an empty answer changes nothing
     EXPECT_EQ(f.value(34), " 0.5 ");
     setSettingValue(f.project, 48, "yes");
-    EXPECT_EQ(f.edit(48), EditorFailure); // a switch whose value is no number
+    EXPECT_EQ(f.edit(48), kEditorFailure); // a switch whose value is no number
 }
 
 TEST(SettingsEditor, AnomalyRows) {
@@ -158,7 +158,7 @@ TEST(SettingsEditor, AnomalyRows) {
     }
     Edit f;
     ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -1 0 10\r\n"), 0);
-    EXPECT_EQ(f.edit(58, "0 1 0 1 -2 -1 fifty 1"), EditorFailure);
+    EXPECT_EQ(f.edit(58, "0 1 0 1 -2 -1 fifty 1"), kEditorFailure);
 }
 
 TEST(SettingsEditor, ModelTypesUnloadMeshTopographyAndModels) {
@@ -181,30 +181,30 @@ TEST(SettingsEditor, ModelTypesUnloadMeshTopographyAndModels) {
         Project &p = f.project;
         setSettingValue(p, 33, "2-Imported");
         setSettingValue(p, 55, "1-Imported");
-        p.MeshPresent = p.UseTopography = p.ResModelImported = p.IPModelImported = true;
+        p.meshPresent = p.useTopography = p.resModelImported = p.ipModelImported = true;
         p.nTopo = 2;
-        p.TopoX.redim(2);
+        p.topoX.redim(2);
         f.prompt.answer("0").answer(PromptAnswer::Yes);
         ASSERT_EQ(f.edit(33), 0);
         EXPECT_EQ(f.prompt.shown()[1].text, "Do you want to unload current mesh and model?");
         EXPECT_EQ(f.value(33), "0-Standard");
         EXPECT_EQ(f.value(55), "0-Standard");
         EXPECT_EQ(f.value(59), "0-Standard");
-        EXPECT_FALSE(p.MeshPresent || p.UseTopography || p.ResModelImported || p.IPModelImported);
+        EXPECT_FALSE(p.meshPresent || p.useTopography || p.resModelImported || p.ipModelImported);
         EXPECT_EQ(p.nTopo, 0);
-        EXPECT_EQ(p.TopoX.ub(), 0);
+        EXPECT_EQ(p.topoX.ub(), 0);
         EXPECT_EQ(p.txtTopography, "No topography");
-        EXPECT_EQ(f.grid.row(), f.row(p.tables.ItemDescription(33)));
+        EXPECT_EQ(f.grid.row(), f.row(p.tables.itemDescription(33)));
     }
     { // No to the question: nothing changes.
         Edit f;
         setSettingValue(f.project, 59, "1-Imported");
-        f.project.IPModelImported = true;
+        f.project.ipModelImported = true;
         f.prompt.answer(std::nullopt); // Cancel reads 0
         ASSERT_EQ(f.edit(59), 0);
         EXPECT_EQ(f.prompt.shown()[1].text, "Do you want to unload current IP model?");
         EXPECT_EQ(f.value(59), "1-Imported");
-        EXPECT_TRUE(f.project.IPModelImported);
+        EXPECT_TRUE(f.project.ipModelImported);
     }
 }
 
@@ -217,7 +217,7 @@ TEST(SettingsEditor, ForegroundLimitsRewriteThePlotBounds) {
                   "New foreground region limits. Do you want to update plotting parameters?");
         EXPECT_EQ(f.value(99), "2.5 10 0 10 -5 0");
         EXPECT_EQ(f.value(37), "2.5");
-        EXPECT_EQ(f.grid.row(), f.row(f.project.tables.ItemDescription(37)));
+        EXPECT_EQ(f.grid.row(), f.row(f.project.tables.itemDescription(37)));
     }
     {
         Edit f;
@@ -263,19 +263,19 @@ TEST(SettingsEditor, PlotBoundsAndTheIPSwitch) {
         ASSERT_EQ(f.edit(70), 0);
         EXPECT_EQ(f.refusal(), "No IP data to model!");
         EXPECT_EQ(f.value(70), " 2 ");
-        f.project.HasDataIP = true;
+        f.project.hasDataIp = true;
         ASSERT_EQ(f.edit(70), 0);
         EXPECT_EQ(f.value(70), "1");
         EXPECT_TRUE(f.box.ticked());
-        EXPECT_TRUE(f.project.ModelIP);
+        EXPECT_TRUE(f.project.modelIp);
         ASSERT_EQ(f.edit(70), 0);
         EXPECT_EQ(f.value(70), "2");
-        EXPECT_FALSE(f.box.ticked() || f.project.ModelIP);
+        EXPECT_FALSE(f.box.ticked() || f.project.modelIp);
     }
     { // A survey design leaves the inversion box alone.
         Edit f;
-        f.project.ExplorerCaption = SurveyDesignProject;
-        f.project.HasDataIP = true;
+        f.project.explorerCaption = kSurveyDesignProject;
+        f.project.hasDataIp = true;
         ASSERT_EQ(f.edit(70), 0);
         EXPECT_EQ(f.value(70), "1");
         EXPECT_FALSE(f.box.ticked());

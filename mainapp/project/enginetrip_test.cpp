@@ -58,35 +58,35 @@ TEST(EngineRoundTrip, TheEnginesSavedFileLoadsBackToTheSameProject) {
         const Project &p = a.project, &q = b.project;
         ASSERT_EQ(q.nElec, p.nElec) << saved;
         for (int i = 1; i <= p.nElec; ++i) {
-            EXPECT_EQ(q.CableNames(q.ElecTable(1, i)), p.CableNames(p.ElecTable(1, i)));
-            EXPECT_EQ(q.ElecTable(2, i), p.ElecTable(2, i));
+            EXPECT_EQ(q.cableNames(q.elecTable(1, i)), p.cableNames(p.elecTable(1, i)));
+            EXPECT_EQ(q.elecTable(2, i), p.elecTable(2, i));
             for (int c = 1; c <= 4; ++c)
-                EXPECT_DOUBLE_EQ(q.ElecXYZ(c, i), p.ElecXYZ(c, i)) << saved << " electrode " << i;
-            EXPECT_EQ(q.ElecType(i), p.ElecType(i)) << saved << " electrode " << i;
+                EXPECT_DOUBLE_EQ(q.elecXyz(c, i), p.elecXyz(c, i)) << saved << " electrode " << i;
+            EXPECT_EQ(q.elecType(i), p.elecType(i)) << saved << " electrode " << i;
         }
         // The engine input leaves out the skipped quadrupoles (2 and 3 of the survey).
         ASSERT_EQ(q.nQuad, 2) << saved;
         for (auto [k, original] : {std::pair{1, 1}, {2, 4}}) {
             for (int c = 2; c <= 9; c += 2)
-                EXPECT_EQ(q.CableNames(q.QuadTable(c, k)), p.CableNames(p.QuadTable(c, original)));
+                EXPECT_EQ(q.cableNames(q.quadTable(c, k)), p.cableNames(p.quadTable(c, original)));
             for (int c = 3; c <= 9; c += 2)
-                EXPECT_EQ(q.QuadTable(c, k), p.QuadTable(c, original));
-            EXPECT_DOUBLE_EQ(q.DataVI(k), p.DataVI(original));
-            EXPECT_DOUBLE_EQ(q.DataIP(1, k), p.DataIP(1, original));
-            EXPECT_DOUBLE_EQ(q.DataI(k), p.DataI(original));
-            EXPECT_EQ(q.SkipFlag(k), 0);
-            EXPECT_DOUBLE_EQ(q.DataStdVI(k), p.DataStdVI(original));
-            EXPECT_DOUBLE_EQ(q.DataStdIP(1, k), p.DataStdIP(1, original));
-            EXPECT_DOUBLE_EQ(q.DataCalcVI(k), p.DataCalcVI(original));
-            EXPECT_DOUBLE_EQ(q.DataCalcIP(1, k), p.DataCalcIP(1, original));
-            EXPECT_DOUBLE_EQ(q.DataCalcStdVI(k), p.DataCalcStdVI(original));
-            EXPECT_DOUBLE_EQ(q.DataCalcStdIP(k), p.DataCalcStdIP(original));
+                EXPECT_EQ(q.quadTable(c, k), p.quadTable(c, original));
+            EXPECT_DOUBLE_EQ(q.dataVi(k), p.dataVi(original));
+            EXPECT_DOUBLE_EQ(q.dataIp(1, k), p.dataIp(1, original));
+            EXPECT_DOUBLE_EQ(q.dataI(k), p.dataI(original));
+            EXPECT_EQ(q.skipFlag(k), 0);
+            EXPECT_DOUBLE_EQ(q.dataStdVi(k), p.dataStdVi(original));
+            EXPECT_DOUBLE_EQ(q.dataStdIp(1, k), p.dataStdIp(1, original));
+            EXPECT_DOUBLE_EQ(q.dataCalcVi(k), p.dataCalcVi(original));
+            EXPECT_DOUBLE_EQ(q.dataCalcIp(1, k), p.dataCalcIp(1, original));
+            EXPECT_DOUBLE_EQ(q.dataCalcStdVi(k), p.dataCalcStdVi(original));
+            EXPECT_DOUBLE_EQ(q.dataCalcStdIp(k), p.dataCalcStdIp(original));
         }
         ASSERT_EQ(q.nTopo, p.nTopo) << saved;
         for (int i = 1; i <= p.nTopo; ++i) {
-            EXPECT_DOUBLE_EQ(q.TopoX(i), p.TopoX(i));
-            EXPECT_DOUBLE_EQ(q.TopoY(i), p.TopoY(i));
-            EXPECT_DOUBLE_EQ(q.TopoZ(i), p.TopoZ(i));
+            EXPECT_DOUBLE_EQ(q.topoX(i), p.topoX(i));
+            EXPECT_DOUBLE_EQ(q.topoY(i), p.topoY(i));
+            EXPECT_DOUBLE_EQ(q.topoZ(i), p.topoZ(i));
         }
         // The engine's own keys (transmitter and receiver columns, quadrupole positions, geometric factors,
         // mesh and model keys) are passed over without a word, and none is taken for another.
@@ -110,7 +110,7 @@ TEST(EngineRoundTrip, TheEnginesRemotePoleIsRefusedNotMisread) {
     ASSERT_EQ(b.errors().size(), 2u);
     EXPECT_TRUE(b.errors()[0].starts_with("Invalid cable/electrode number detected for quadrupole."));
     EXPECT_EQ(b.errors()[1], "Error: data not loaded.");
-    EXPECT_FALSE(b.project.DataLoaded);
+    EXPECT_FALSE(b.project.dataLoaded);
 }
 
 #endif

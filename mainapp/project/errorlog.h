@@ -8,12 +8,12 @@
 
 // Errors raised by the program itself carry the user-error base plus a code: 10000 and up are warnings,
 // 20000 and up errors. Run-time failures carry small positive numbers and are errors.
-constexpr std::int32_t UserErrorBase = -2147221504;
-constexpr std::int32_t WarningNumber = UserErrorBase + 10000;
-constexpr std::int32_t ErrorNumber = UserErrorBase + 20000;
-constexpr std::int32_t RuntimeErrorNumber = 5; // an invalid call or argument
+constexpr std::int32_t kUserErrorBase = -2147221504;
+constexpr std::int32_t kWarningNumber = kUserErrorBase + 10000;
+constexpr std::int32_t kErrorNumber = kUserErrorBase + 20000;
+constexpr std::int32_t kRuntimeErrorNumber = 5; // an invalid call or argument
 constexpr bool isWarningNumber(std::int32_t number) {
-    return number < UserErrorBase + 20000;
+    return number < kUserErrorBase + 20000;
 }
 
 class ErrorLog {
@@ -25,10 +25,10 @@ public:
                              const std::string &description) = 0;
 
     void warning(const std::string &source, const std::string &description) {
-        subLogError(WarningNumber, source, description);
+        subLogError(kWarningNumber, source, description);
     }
     void error(const std::string &source, const std::string &description) {
-        subLogError(ErrorNumber, source, description);
+        subLogError(kErrorNumber, source, description);
     }
 };
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char *CheckSource = "funCheckFormatCfgForInput";
+constexpr const char *kCheckSource = "funCheckFormatCfgForInput";
 
 class CheckFailure : public std::runtime_error {
 public:
@@ -45,51 +45,51 @@ struct Reader {
     Project &p;
     std::string text(int k) {
         const int col = p.grid().col();
-        const int row = funFindSettingRow(p, p.tables.ItemDescription(k), col);
+        const int row = funFindSettingRow(p, p.tables.itemDescription(k), col);
         p.grid().setRow(row);
         return p.grid().text(row, col);
     }
     std::int16_t number(int k) { return toInt16(leadingNumber(text(k))); }
     void pair(int k, std::int16_t &cable, std::int16_t &elec) {
-        p.SharedParser.AddLine(text(k));
-        p.SharedParser.setIndex(1);
-        cable = toInt16(leadingNumber(p.SharedParser.view()));
-        p.SharedParser.setIndex(2);
-        elec = toInt16(leadingNumber(p.SharedParser.view()));
+        p.sharedParser.addLine(text(k));
+        p.sharedParser.setIndex(1);
+        cable = toInt16(leadingNumber(p.sharedParser.view()));
+        p.sharedParser.setIndex(2);
+        elec = toInt16(leadingNumber(p.sharedParser.view()));
     }
     // An item without any column reads as the single element -1 (no columns), which the block readers expect.
     void list(int k, Array1<std::int16_t> &out) {
-        p.SharedParser.AddLine(text(k));
-        const int n = p.SharedParser.Number();
+        p.sharedParser.addLine(text(k));
+        const int n = p.sharedParser.tokenCount();
         if (n == 0)
             return setNoColumns(out);
         out.redim(n);
         for (int i = 1; i <= n; ++i)
-            out(i) = toInt16(leadingNumber(p.SharedParser.token(i)));
+            out(i) = toInt16(leadingNumber(p.sharedParser.token(i)));
     }
 };
 
 void cableRule(const ElecFormat &e, std::int16_t &cable, Claims &claims, const char *failure) {
-    if (e.CableSpecified == -1)
+    if (e.cableSpecified == -1)
         cable = -1;
     if (cable != -1)
         claims.claim(cable);
-    else if (e.CableSpecified == 1)
+    else if (e.cableSpecified == 1)
         throw CheckFailure(failure);
 }
 
 // The electrode pass: the cable rule, the four required columns and the two optional ones.
 void electrodePass(Reader &read, ElecFormat &e, const char *word) {
-    Claims claims(MaxElecColumn, word);
-    e.CableSpecified = read.number(item::CableSpecified);
-    e.CableCol = read.number(item::ElecCableCol);
-    cableRule(e, e.CableCol, claims,
+    Claims claims(kMaxElecColumn, word);
+    e.cableSpecified = read.number(item::kCableSpecified);
+    e.cableCol = read.number(item::kElecCableCol);
+    cableRule(e, e.cableCol, claims,
               (std::string("Not specified ") + word + " column for cables in Electrodes format.").c_str());
-    for (auto [k, field] : {std::pair{4, &e.IdCol}, {5, &e.XCol}, {6, &e.YCol}, {7, &e.ZCol}}) {
+    for (auto [k, field] : {std::pair{4, &e.idCol}, {5, &e.xCol}, {6, &e.yCol}, {7, &e.zCol}}) {
         *field = read.number(k);
         claims.claim(*field);
     }
-    for (auto [k, field] : {std::pair{8, &e.ElevCol}, {9, &e.TypeCol}}) {
+    for (auto [k, field] : {std::pair{8, &e.elevCol}, {9, &e.typeCol}}) {
         *field = read.number(k);
         claims.claimUnlessNone(*field);
     }
@@ -98,17 +98,17 @@ void electrodePass(Reader &read, ElecFormat &e, const char *word) {
 
 // The identifier and the four pole pairs of the data pass.
 void polePass(Reader &read, const ElecFormat &e, DataFormat &d, Claims &claims, const char *word) {
-    d.IdCol = read.number(item::DataIdCol);
-    claims.claimUnlessNone(d.IdCol);
+    d.idCol = read.number(item::kDataIdCol);
+    claims.claimUnlessNone(d.idCol);
     struct Pole {
         int k;
         std::int16_t *cable, *elec;
         char name;
     };
-    for (const Pole &pole : {Pole{item::ACols, &d.ACableCol, &d.AElecCol, 'A'},
-                             Pole{item::BCols, &d.BCableCol, &d.BElecCol, 'B'},
-                             Pole{item::MCols, &d.MCableCol, &d.MElecCol, 'M'},
-                             Pole{item::NCols, &d.NCableCol, &d.NElecCol, 'N'}}) {
+    for (const Pole &pole : {Pole{item::kACols, &d.aCableCol, &d.aElecCol, 'A'},
+                             Pole{item::kBCols, &d.bCableCol, &d.bElecCol, 'B'},
+                             Pole{item::kMCols, &d.mCableCol, &d.mElecCol, 'M'},
+                             Pole{item::kNCols, &d.nCableCol, &d.nElecCol, 'N'}}) {
         read.pair(pole.k, *pole.cable, *pole.elec);
         cableRule(
             e, *pole.cable, claims,
@@ -120,7 +120,7 @@ void polePass(Reader &read, const ElecFormat &e, DataFormat &d, Claims &claims, 
 
 void topoPass(Reader &read, TopoFormat &t, int maxColumn, const char *word) {
     Claims claims(maxColumn, word);
-    for (auto [k, field] : {std::pair{29, &t.XCol}, {30, &t.YCol}, {31, &t.ZCol}}) {
+    for (auto [k, field] : {std::pair{29, &t.xCol}, {30, &t.yCol}, {31, &t.zCol}}) {
         *field = read.number(k);
         claims.claim(*field);
     }
@@ -134,39 +134,39 @@ std::int32_t funCheckFormatCfgForInput(Project &p, ElecFormat &e, DataFormat &d,
         Reader read{p};
         electrodePass(read, e, "Input");
         {
-            Claims claims(MaxDataColumn);
+            Claims claims(kMaxDataColumn);
             polePass(read, e, d, claims, "Input");
-            d.ResCol = read.number(item::ResCol);
-            claims.claimUnlessNone(d.ResCol);
-            read.list(item::IPCols, d.IPCols);
-            for (int i = 1; i <= d.IPCols.ub(); ++i)
-                claims.claimUnlessNone(d.IPCols(i));
-            d.StdResCol = read.number(item::StdResCol);
-            claims.claimUnlessNone(d.StdResCol);
-            read.list(item::StdIPCols, d.StdIPCols);
-            for (int i = 1; i <= d.StdIPCols.ub(); ++i)
-                claims.claimUnlessNone(d.StdIPCols(i));
-            for (auto [k, field] : {std::pair{22, &d.CalcResCol},
-                                    {23, &d.CalcIPCol},
-                                    {24, &d.CalcStdResCol},
-                                    {25, &d.CalcStdIPCol}}) {
+            d.resCol = read.number(item::kResCol);
+            claims.claimUnlessNone(d.resCol);
+            read.list(item::kIpCols, d.ipCols);
+            for (int i = 1; i <= d.ipCols.ub(); ++i)
+                claims.claimUnlessNone(d.ipCols(i));
+            d.stdResCol = read.number(item::kStdResCol);
+            claims.claimUnlessNone(d.stdResCol);
+            read.list(item::kStdIpCols, d.stdIpCols);
+            for (int i = 1; i <= d.stdIpCols.ub(); ++i)
+                claims.claimUnlessNone(d.stdIpCols(i));
+            for (auto [k, field] : {std::pair{22, &d.calcResCol},
+                                    {23, &d.calcIpCol},
+                                    {24, &d.calcStdResCol},
+                                    {25, &d.calcStdIpCol}}) {
                 *field = read.number(k);
                 claims.claimUnlessNone(*field);
             }
             // The current and skip columns are columns like the others: a line must hold them, and no other
             // field may share them.
-            d.ICol = read.number(item::ICol);
-            claims.claimUnlessNone(d.ICol);
-            d.SkipCol = read.number(item::SkipCol);
-            claims.claimUnlessNone(d.SkipCol);
-            d.AppRes = read.number(item::AppRes);
-            d.IPScaleFactor = leadingNumber(read.text(item::IPScale));
+            d.iCol = read.number(item::kICol);
+            claims.claimUnlessNone(d.iCol);
+            d.skipCol = read.number(item::kSkipCol);
+            claims.claimUnlessNone(d.skipCol);
+            d.appRes = read.number(item::kAppRes);
+            d.ipScaleFactor = leadingNumber(read.text(item::kIpScale));
             d.nCols = highestColumn(d);
         }
-        topoPass(read, t, MaxTopoColumn, "Input");
+        topoPass(read, t, kMaxTopoColumn, "Input");
         return 0;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, CheckSource, failure.what());
+        p.logError(kErrorNumber, kCheckSource, failure.what());
         return 1;
     }
 }
@@ -175,35 +175,35 @@ bool quantityHeld(const ProjectData &p, DataQuantity q) {
     switch (q) {
     case DataQuantity::VI:
     case DataQuantity::Current:
-        return p.HasDataVI;
+        return p.hasDataVi;
     case DataQuantity::Skip:
-        return p.HasDataVI || p.HasDataCalcVI;
+        return p.hasDataVi || p.hasDataCalcVi;
     case DataQuantity::IP:
-        return p.HasDataIP;
+        return p.hasDataIp;
     case DataQuantity::StdVI:
-        return p.HasDataStdVI;
+        return p.hasDataStdVi;
     case DataQuantity::StdIP:
-        return p.HasDataIP && p.HasDataStdIP;
+        return p.hasDataIp && p.hasDataStdIp;
     case DataQuantity::CalcVI:
-        return p.HasDataCalcVI;
+        return p.hasDataCalcVi;
     case DataQuantity::CalcIP:
-        return p.HasDataCalcIP;
+        return p.hasDataCalcIp;
     case DataQuantity::CalcStdVI:
-        return p.HasDataCalcStdVI;
+        return p.hasDataCalcStdVi;
     case DataQuantity::CalcStdIP:
-        return p.HasDataCalcStdIP;
+        return p.hasDataCalcStdIp;
     }
     return false;
 }
 
 std::int32_t funCheckFormatCfgForOutput(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
-    constexpr const char *Source = "funCheckFormatCfgForOutput";
+    constexpr const char *kSource = "funCheckFormatCfgForOutput";
     try {
         p.grid().setCol(1); // the value column, whatever cell the user left current
         Reader read{p};
         electrodePass(read, e, "Output");
         {
-            Claims claims(MaxOutputDataColumn, "Output");
+            Claims claims(kMaxOutputDataColumn, "Output");
             polePass(read, e, d, claims, "Output");
             // A column is written only when the project holds its quantity; otherwise it is dropped with a
             // warning. The writer uses the same rule, so no kept column is ever written empty.
@@ -214,47 +214,47 @@ std::int32_t funCheckFormatCfgForOutput(Project &p, ElecFormat &e, DataFormat &d
                     claims.claim(column);
                     return;
                 }
-                p.logError(WarningNumber, Source, "Data Output column " + std::to_string(column) + tail);
+                p.logError(kWarningNumber, kSource, "Data Output column " + std::to_string(column) + tail);
                 column = -1;
             };
             const char *noIP = " not saved. No IP field data found.";
-            d.ResCol = read.number(item::ResCol);
-            keep(d.ResCol, quantityHeld(p, DataQuantity::VI),
+            d.resCol = read.number(item::kResCol);
+            keep(d.resCol, quantityHeld(p, DataQuantity::VI),
                  " not saved. No V/I (or App.Res) field data found.");
-            d.ICol = read.number(item::ICol);
-            keep(d.ICol, quantityHeld(p, DataQuantity::Current), " not saved. No I field data found.");
-            d.SkipCol = read.number(item::SkipCol);
-            keep(d.SkipCol, quantityHeld(p, DataQuantity::Skip), " not saved. No data found.");
-            read.list(item::IPCols, d.IPCols);
-            for (int i = 1; i <= d.IPCols.ub(); ++i)
-                keep(d.IPCols(i), quantityHeld(p, DataQuantity::IP), noIP);
-            d.StdResCol = read.number(item::StdResCol);
-            keep(d.StdResCol, quantityHeld(p, DataQuantity::StdVI),
+            d.iCol = read.number(item::kICol);
+            keep(d.iCol, quantityHeld(p, DataQuantity::Current), " not saved. No I field data found.");
+            d.skipCol = read.number(item::kSkipCol);
+            keep(d.skipCol, quantityHeld(p, DataQuantity::Skip), " not saved. No data found.");
+            read.list(item::kIpCols, d.ipCols);
+            for (int i = 1; i <= d.ipCols.ub(); ++i)
+                keep(d.ipCols(i), quantityHeld(p, DataQuantity::IP), noIP);
+            d.stdResCol = read.number(item::kStdResCol);
+            keep(d.stdResCol, quantityHeld(p, DataQuantity::StdVI),
                  " not saved. No V/I standard deviation for field data found.");
-            read.list(item::StdIPCols, d.StdIPCols);
-            for (int i = 1; i <= d.StdIPCols.ub(); ++i)
-                keep(d.StdIPCols(i), quantityHeld(p, DataQuantity::StdIP),
-                     p.HasDataIP ? " not saved. No IP standard deviation for field data found." : noIP);
-            d.CalcResCol = read.number(item::CalcResCol);
-            keep(d.CalcResCol, quantityHeld(p, DataQuantity::CalcVI),
+            read.list(item::kStdIpCols, d.stdIpCols);
+            for (int i = 1; i <= d.stdIpCols.ub(); ++i)
+                keep(d.stdIpCols(i), quantityHeld(p, DataQuantity::StdIP),
+                     p.hasDataIp ? " not saved. No IP standard deviation for field data found." : noIP);
+            d.calcResCol = read.number(item::kCalcResCol);
+            keep(d.calcResCol, quantityHeld(p, DataQuantity::CalcVI),
                  " not saved. No calculated V/I data found.");
-            d.CalcIPCol = read.number(23);
-            keep(d.CalcIPCol, quantityHeld(p, DataQuantity::CalcIP),
+            d.calcIpCol = read.number(23);
+            keep(d.calcIpCol, quantityHeld(p, DataQuantity::CalcIP),
                  " not saved. No calculatd IP data found.");
-            d.CalcStdResCol = read.number(24);
-            keep(d.CalcStdResCol, quantityHeld(p, DataQuantity::CalcStdVI),
+            d.calcStdResCol = read.number(24);
+            keep(d.calcStdResCol, quantityHeld(p, DataQuantity::CalcStdVI),
                  " not saved. No calculated V/I standard deviation found.");
-            d.CalcStdIPCol = read.number(item::CalcStdIPCol);
-            keep(d.CalcStdIPCol, quantityHeld(p, DataQuantity::CalcStdIP),
+            d.calcStdIpCol = read.number(item::kCalcStdIpCol);
+            keep(d.calcStdIpCol, quantityHeld(p, DataQuantity::CalcStdIP),
                  " not saved. No calculated IP standard deviation found.");
-            d.AppRes = read.number(item::AppRes);
-            d.IPScaleFactor = leadingNumber(read.text(item::IPScale));
+            d.appRes = read.number(item::kAppRes);
+            d.ipScaleFactor = leadingNumber(read.text(item::kIpScale));
             d.nCols = highestColumn(d);
         }
-        topoPass(read, t, MaxOutputTopoColumn, "Output");
+        topoPass(read, t, kMaxOutputTopoColumn, "Output");
         return 0;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, Source, failure.what());
+        p.logError(kErrorNumber, kSource, failure.what());
         return 1;
     }
 }

@@ -7,7 +7,7 @@
 #include "mainapp/project/project.h"
 
 // Highest column of each record's lines.
-constexpr int MaxElecColumn = 20, MaxDataColumn = 50, MaxTopoColumn = 20;
+constexpr int kMaxElecColumn = 20, kMaxDataColumn = 50, kMaxTopoColumn = 20;
 
 // The measured and calculated quantities of the data columns.
 enum class DataQuantity { VI, Current, Skip, IP, StdVI, StdIP, CalcVI, CalcIP, CalcStdVI, CalcStdIP };
@@ -16,7 +16,7 @@ enum class DataQuantity { VI, Current, Skip, IP, StdVI, StdIP, CalcVI, CalcIP, C
 bool quantityHeld(const ProjectData &project, DataQuantity quantity);
 
 // Highest column of the lines that the project data writer writes.
-constexpr int MaxOutputDataColumn = 100, MaxOutputTopoColumn = 10;
+constexpr int kMaxOutputDataColumn = 100, kMaxOutputTopoColumn = 10;
 
 // funCheckFormatCfgForOutput: builds the three records for writing from the settings grid; a data column
 // whose quantity the project holds neither measured nor calculated is dropped (-1) with a warning. 0 when

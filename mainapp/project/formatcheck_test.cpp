@@ -20,11 +20,11 @@ TEST(InputFormatCheck, BuiltInDefaultsPass) {
     EXPECT_EQ(c.elec.nCols, 5);
     EXPECT_EQ(c.data.nCols, 10);
     EXPECT_EQ(c.topo.nCols, 3);
-    EXPECT_EQ(columns(c.data.IPCols), (std::vector<int>{-1}));
-    EXPECT_EQ(columns(c.data.StdIPCols), (std::vector<int>{-1}));
-    EXPECT_EQ(c.data.ICol, -1);
-    EXPECT_EQ(c.data.AppRes, 1);
-    EXPECT_EQ(c.data.IPScaleFactor, 1000.0);
+    EXPECT_EQ(columns(c.data.ipCols), (std::vector<int>{-1}));
+    EXPECT_EQ(columns(c.data.stdIpCols), (std::vector<int>{-1}));
+    EXPECT_EQ(c.data.iCol, -1);
+    EXPECT_EQ(c.data.appRes, 1);
+    EXPECT_EQ(c.data.ipScaleFactor, 1000.0);
     EXPECT_EQ(c.grid.row(), c.row("Topography Z column"));
 }
 
@@ -73,12 +73,12 @@ TEST(InputFormatCheck, CableColumnsAndCountsFollowTheItems) {
     c.set(19, "13");
     c.set(17, "");
     ASSERT_EQ(c.run(), 0);
-    EXPECT_EQ(c.elec.CableCol, -1);
-    EXPECT_EQ(c.data.ACableCol, -1);
-    EXPECT_EQ(c.data.AElecCol, 2);
-    EXPECT_EQ(c.data.NCableCol, -1);
+    EXPECT_EQ(c.elec.cableCol, -1);
+    EXPECT_EQ(c.data.aCableCol, -1);
+    EXPECT_EQ(c.data.aElecCol, 2);
+    EXPECT_EQ(c.data.nCableCol, -1);
     EXPECT_EQ(c.data.nCols, 13);                               // the current and skip columns count
-    EXPECT_EQ(columns(c.data.IPCols), (std::vector<int>{-1})); // an empty item means no IP columns
+    EXPECT_EQ(columns(c.data.ipCols), (std::vector<int>{-1})); // an empty item means no IP columns
     EXPECT_EQ(c.elec.nCols, 5);
 }
 
@@ -91,6 +91,6 @@ TEST(InputFormatCheck, ColumnTextsReadAsRoundedLeadingNumbers) {
     d.set(6, "3.5");
     d.set(7, "6");
     ASSERT_EQ(d.run(), 0);
-    EXPECT_EQ(d.elec.XCol, 12);
-    EXPECT_EQ(d.elec.YCol, 4);
+    EXPECT_EQ(d.elec.xCol, 12);
+    EXPECT_EQ(d.elec.yCol, 4);
 }

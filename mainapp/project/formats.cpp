@@ -26,16 +26,16 @@ std::int16_t maxOfList(std::int16_t m, const Array1<std::int16_t> &list) {
 } // namespace
 
 std::int16_t highestColumn(const ElecFormat &e) {
-    return maxOf({e.CableCol, e.IdCol, e.XCol, e.YCol, e.ZCol, e.ElevCol, e.TypeCol});
+    return maxOf({e.cableCol, e.idCol, e.xCol, e.yCol, e.zCol, e.elevCol, e.typeCol});
 }
 
 std::int16_t highestColumn(const DataFormat &d) {
-    const std::int16_t m = maxOf({d.IdCol, d.ACableCol, d.AElecCol, d.BCableCol, d.BElecCol, d.MCableCol,
-                                  d.MElecCol, d.NCableCol, d.NElecCol, d.ResCol, d.ICol, d.SkipCol,
-                                  d.StdResCol, d.CalcResCol, d.CalcIPCol, d.CalcStdResCol, d.CalcStdIPCol});
-    return maxOfList(maxOfList(m, d.IPCols), d.StdIPCols);
+    const std::int16_t m = maxOf({d.idCol, d.aCableCol, d.aElecCol, d.bCableCol, d.bElecCol, d.mCableCol,
+                                  d.mElecCol, d.nCableCol, d.nElecCol, d.resCol, d.iCol, d.skipCol,
+                                  d.stdResCol, d.calcResCol, d.calcIpCol, d.calcStdResCol, d.calcStdIpCol});
+    return maxOfList(maxOfList(m, d.ipCols), d.stdIpCols);
 }
 
 std::int16_t highestColumn(const TopoFormat &t) {
-    return maxOf({t.XCol, t.YCol, t.ZCol});
+    return maxOf({t.xCol, t.yCol, t.zCol});
 }

@@ -13,36 +13,36 @@
 
 struct ElecFormat {
     std::int16_t nCols = 0;
-    std::int16_t CableSpecified = 0; // 1: the lines carry a cable column; -1: they do not
-    std::int16_t CableCol = 0, IdCol = 0, XCol = 0, YCol = 0, ZCol = 0, ElevCol = 0, TypeCol = 0;
+    std::int16_t cableSpecified = 0; // 1: the lines carry a cable column; -1: they do not
+    std::int16_t cableCol = 0, idCol = 0, xCol = 0, yCol = 0, zCol = 0, elevCol = 0, typeCol = 0;
 };
 
 struct DataFormat {
     std::int16_t nCols = 0;
-    std::int16_t IdCol = 0;
-    std::int16_t ACableCol = 0, AElecCol = 0, BCableCol = 0, BElecCol = 0;
-    std::int16_t MCableCol = 0, MElecCol = 0, NCableCol = 0, NElecCol = 0;
-    std::int16_t ResCol = 0;
-    Array1<std::int16_t> IPCols; // elements 1..n, one per IP window; the single element -1 means none
-    std::int16_t StdResCol = 0;
-    Array1<std::int16_t> StdIPCols;
-    std::int16_t CalcResCol = 0, CalcIPCol = 0, CalcStdResCol = 0, CalcStdIPCol = 0;
-    std::int16_t AppRes = 0;  // 1 resistances V/I, 2 apparent resistivities, 0 not given
-    double IPScaleFactor = 0; // 0 not given
-    std::int16_t ICol = 0, SkipCol = 0;
+    std::int16_t idCol = 0;
+    std::int16_t aCableCol = 0, aElecCol = 0, bCableCol = 0, bElecCol = 0;
+    std::int16_t mCableCol = 0, mElecCol = 0, nCableCol = 0, nElecCol = 0;
+    std::int16_t resCol = 0;
+    Array1<std::int16_t> ipCols; // elements 1..n, one per IP window; the single element -1 means none
+    std::int16_t stdResCol = 0;
+    Array1<std::int16_t> stdIpCols;
+    std::int16_t calcResCol = 0, calcIpCol = 0, calcStdResCol = 0, calcStdIpCol = 0;
+    std::int16_t appRes = 0;  // 1 resistances V/I, 2 apparent resistivities, 0 not given
+    double ipScaleFactor = 0; // 0 not given
+    std::int16_t iCol = 0, skipCol = 0;
 };
 
 struct TopoFormat {
-    std::int16_t nCols = 0, XCol = 0, YCol = 0, ZCol = 0;
+    std::int16_t nCols = 0, xCol = 0, yCol = 0, zCol = 0;
 };
 
 struct InstrumentInfo {
-    std::string MeasurementType;
-    double Frequency = 0;
-    std::int16_t Stacks = 0;
-    double RDelay = 0, TrLength = 0, IPDelay = 0;
-    std::int16_t ChargeabilityFlag = 0; // -1 true, 0 false
-    std::int16_t WindowCount = 0;
+    std::string measurementType;
+    double frequency = 0;
+    std::int16_t stacks = 0;
+    double rDelay = 0, trLength = 0, ipDelay = 0;
+    std::int16_t chargeabilityFlag = 0; // -1 true, 0 false
+    std::int16_t windowCount = 0;
 };
 
 // Start and end of a block as 1-based character positions of the text, 0 when the marker was not seen. The

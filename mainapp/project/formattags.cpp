@@ -23,49 +23,49 @@ const std::unordered_map<std::string, FormatTag> &formatTags() {
     using E = ElecFormat;
     using D = DataFormat;
     using T = TopoFormat;
-    static const std::unordered_map<std::string, FormatTag> tags = {
-        {"#elec_no_cable", {Rule::S, &E::CableSpecified}},
-        {"#elec_cable_col", {Rule::C, &E::CableCol}},
-        {"#elec_id_col", {Rule::P, &E::IdCol}},
-        {"#elec_x_col", {Rule::P, &E::XCol}},
-        {"#elec_y_col", {Rule::P, &E::YCol}},
-        {"#elec_z_col", {Rule::P, &E::ZCol}},
-        {"#elec_elev_col", {Rule::C, &E::ElevCol}},
-        {"#elec_type_col", {Rule::C, &E::TypeCol}},
-        {"#data_id_col", {Rule::C, nullptr, &D::IdCol}},
-        {"#data_a_cable_col", {Rule::C, nullptr, &D::ACableCol}},
-        {"#data_a_elec_col", {Rule::P, nullptr, &D::AElecCol}},
-        {"#data_b_cable_col", {Rule::C, nullptr, &D::BCableCol}},
-        {"#data_b_elec_col", {Rule::P, nullptr, &D::BElecCol}},
-        {"#data_m_cable_col", {Rule::C, nullptr, &D::MCableCol}},
-        {"#data_m_elec_col", {Rule::P, nullptr, &D::MElecCol}},
-        {"#data_n_cable_col", {Rule::C, nullptr, &D::NCableCol}},
-        {"#data_n_elec_col", {Rule::P, nullptr, &D::NElecCol}},
-        {"#data_res_col", {Rule::C, nullptr, &D::ResCol}},
-        {"#data_ip_wind_col", {Rule::L, nullptr, nullptr, nullptr, &D::IPCols}},
-        {"#data_i_curr_col", {Rule::C, nullptr, &D::ICol}},
-        {"#data_skip_col", {Rule::C, nullptr, &D::SkipCol}},
-        {"#data_std_res_col", {Rule::C, nullptr, &D::StdResCol}},
-        {"#data_std_ip_col", {Rule::L, nullptr, nullptr, nullptr, &D::StdIPCols}},
-        {"#data_calc_res_col", {Rule::C, nullptr, &D::CalcResCol}},
-        {"#data_calc_ip_col", {Rule::C, nullptr, &D::CalcIPCol}},
-        {"#data_calc_std_res_col", {Rule::C, nullptr, &D::CalcStdResCol}},
-        {"#data_calc_std_ip_col", {Rule::C, nullptr, &D::CalcStdIPCol}},
-        {"#data_appres", {Rule::A, nullptr, &D::AppRes}},
+    static const std::unordered_map<std::string, FormatTag> kTags = {
+        {"#elec_no_cable", {Rule::S, &E::cableSpecified}},
+        {"#elec_cable_col", {Rule::C, &E::cableCol}},
+        {"#elec_id_col", {Rule::P, &E::idCol}},
+        {"#elec_x_col", {Rule::P, &E::xCol}},
+        {"#elec_y_col", {Rule::P, &E::yCol}},
+        {"#elec_z_col", {Rule::P, &E::zCol}},
+        {"#elec_elev_col", {Rule::C, &E::elevCol}},
+        {"#elec_type_col", {Rule::C, &E::typeCol}},
+        {"#data_id_col", {Rule::C, nullptr, &D::idCol}},
+        {"#data_a_cable_col", {Rule::C, nullptr, &D::aCableCol}},
+        {"#data_a_elec_col", {Rule::P, nullptr, &D::aElecCol}},
+        {"#data_b_cable_col", {Rule::C, nullptr, &D::bCableCol}},
+        {"#data_b_elec_col", {Rule::P, nullptr, &D::bElecCol}},
+        {"#data_m_cable_col", {Rule::C, nullptr, &D::mCableCol}},
+        {"#data_m_elec_col", {Rule::P, nullptr, &D::mElecCol}},
+        {"#data_n_cable_col", {Rule::C, nullptr, &D::nCableCol}},
+        {"#data_n_elec_col", {Rule::P, nullptr, &D::nElecCol}},
+        {"#data_res_col", {Rule::C, nullptr, &D::resCol}},
+        {"#data_ip_wind_col", {Rule::L, nullptr, nullptr, nullptr, &D::ipCols}},
+        {"#data_i_curr_col", {Rule::C, nullptr, &D::iCol}},
+        {"#data_skip_col", {Rule::C, nullptr, &D::skipCol}},
+        {"#data_std_res_col", {Rule::C, nullptr, &D::stdResCol}},
+        {"#data_std_ip_col", {Rule::L, nullptr, nullptr, nullptr, &D::stdIpCols}},
+        {"#data_calc_res_col", {Rule::C, nullptr, &D::calcResCol}},
+        {"#data_calc_ip_col", {Rule::C, nullptr, &D::calcIpCol}},
+        {"#data_calc_std_res_col", {Rule::C, nullptr, &D::calcStdResCol}},
+        {"#data_calc_std_ip_col", {Rule::C, nullptr, &D::calcStdIpCol}},
+        {"#data_appres", {Rule::A, nullptr, &D::appRes}},
         {"#data_ip_scale", {Rule::F}},
-        {"#topo_x_col", {Rule::P, nullptr, nullptr, &T::XCol}},
-        {"#topo_y_col", {Rule::P, nullptr, nullptr, &T::YCol}},
-        {"#topo_z_col", {Rule::P, nullptr, nullptr, &T::ZCol}},
+        {"#topo_x_col", {Rule::P, nullptr, nullptr, &T::xCol}},
+        {"#topo_y_col", {Rule::P, nullptr, nullptr, &T::yCol}},
+        {"#topo_z_col", {Rule::P, nullptr, nullptr, &T::zCol}},
     };
-    return tags;
+    return kTags;
 }
 
 bool ignoredFormatTag(const std::string &tag) {
-    static const std::vector<std::string> ignored = {
+    static const std::vector<std::string> kIgnored = {
         "#elec_cable_id_col",  "#elec_count", "#elec_tx_col",     "#elec_rx_col",     "#elec_skip_col",
         "#elec_roll_col",      "#data_count", "#data_quad_x_col", "#data_quad_y_col", "#data_quad_z_col",
         "#data_geom_fact_col", "#topo_id",    "#topo_count"};
-    return std::find(ignored.begin(), ignored.end(), tag) != ignored.end();
+    return std::find(kIgnored.begin(), kIgnored.end(), tag) != kIgnored.end();
 }
 
 } // namespace
@@ -114,7 +114,7 @@ bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, To
         *field = static_cast<std::int16_t>(v);
         break;
     case Rule::F:
-        data.IPScaleFactor = v;
+        data.ipScaleFactor = v;
         break;
     }
     return true;
@@ -124,7 +124,7 @@ bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, To
 
 namespace {
 
-constexpr const char *TableUsed = " tag not found. Configuration table settings used.";
+constexpr const char *kTableUsed = " tag not found. Configuration table settings used.";
 
 // The mark table of one record and the findings of its tests.
 class Marks {
@@ -135,7 +135,7 @@ public:
     bool good = true;
 
     void finding(const std::string &text) {
-        project_->logError(WarningNumber, ReaderSource, text);
+        project_->logError(kWarningNumber, kReaderSource, text);
         good = false;
     }
     void mark(std::int16_t c, const char *tag) {
@@ -152,13 +152,13 @@ public:
         if (c > 0)
             mark(c, tag);
         else
-            finding(std::string(tag) + TableUsed);
+            finding(std::string(tag) + kTableUsed);
     }
     void cable(std::int16_t c, const char *tag) {
         if (c == -1)
             return;
         if (c == 0)
-            finding(std::string(tag) + TableUsed);
+            finding(std::string(tag) + kTableUsed);
         else
             mark(c, tag);
     }
@@ -181,8 +181,8 @@ std::int16_t readInt(Project &p, int k) {
 }
 
 void readPair(Project &p, int k, std::int16_t &cable, std::int16_t &elec) {
-    classParseLine &parser = p.SharedParser;
-    parser.AddLine(settingValue(p, k));
+    LineParser &parser = p.sharedParser;
+    parser.addLine(settingValue(p, k));
     parser.setIndex(1);
     cable = toInt16(leadingNumber(parser.view()));
     parser.setIndex(2);
@@ -224,20 +224,20 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     {
         Marks m(p, e.nCols);
         if (e.nCols > 0) {
-            if (e.CableSpecified == 0)
-                m.finding(std::string("#elec_no_cable") + TableUsed);
-            m.cable(e.CableCol, "#elec_cable_col");
-            m.required(e.IdCol, "#elec_id_col");
-            m.required(e.XCol, "#elec_x_col");
-            m.required(e.YCol, "#elec_y_col");
-            m.required(e.ZCol, "#elec_z_col");
-            m.optional(e.ElevCol, "#elec_elev_col");
-            m.optional(e.TypeCol, "#elec_type_col");
+            if (e.cableSpecified == 0)
+                m.finding(std::string("#elec_no_cable") + kTableUsed);
+            m.cable(e.cableCol, "#elec_cable_col");
+            m.required(e.idCol, "#elec_id_col");
+            m.required(e.xCol, "#elec_x_col");
+            m.required(e.yCol, "#elec_y_col");
+            m.required(e.zCol, "#elec_z_col");
+            m.optional(e.elevCol, "#elec_elev_col");
+            m.optional(e.typeCol, "#elec_type_col");
             good = m.good;
         }
     }
-    syncItems(p, item::CableSpecified,
-              {&e.CableSpecified, &e.CableCol, &e.IdCol, &e.XCol, &e.YCol, &e.ZCol, &e.ElevCol, &e.TypeCol},
+    syncItems(p, item::kCableSpecified,
+              {&e.cableSpecified, &e.cableCol, &e.idCol, &e.xCol, &e.yCol, &e.zCol, &e.elevCol, &e.typeCol},
               good);
     if (!good)
         e.nCols = highestColumn(e);
@@ -246,71 +246,71 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     if (good) {
         d.nCols = highestColumn(d);
         Marks m(p, d.nCols);
-        m.cable(d.ACableCol, "#data_a_cable_col");
-        m.required(d.AElecCol, "#data_a_elec_col");
-        m.cable(d.BCableCol, "#data_b_cable_col");
-        m.required(d.BElecCol, "#data_b_elec_col");
-        m.cable(d.MCableCol, "#data_m_cable_col");
-        m.required(d.MElecCol, "#data_m_elec_col");
-        m.cable(d.NCableCol, "#data_n_cable_col");
-        m.required(d.NElecCol, "#data_n_elec_col");
-        m.optional(d.IdCol, "#data_id_col");
-        m.optional(d.ResCol, "#data_res_col");
-        for (int i = 1; i <= d.IPCols.ub(); ++i)
-            m.optional(d.IPCols(i), "#data_ip_wind_col");
-        m.optional(d.ICol, "#data_i_curr_col");
-        m.optional(d.SkipCol, "#data_skip_col");
-        m.optional(d.StdResCol, "#data_std_res_col");
-        for (int i = 1; i <= d.StdIPCols.ub(); ++i)
-            m.optional(d.StdIPCols(i), "#data_std_ip_col");
-        m.optional(d.CalcResCol, "#data_calc_res_col");
-        m.optional(d.CalcIPCol, "#data_calc_ip_col");
-        m.optional(d.CalcStdResCol, "#data_calc_std_res_col");
-        m.optional(d.CalcStdIPCol, "#data_calc_std_ip_col");
-        if (d.ResCol > 0 && d.AppRes == 0)
-            m.finding(std::string("#data_appres") + TableUsed);
-        if (d.IPCols.ub() >= 1 && d.IPCols(1) > 0 && d.IPScaleFactor == 0)
-            m.finding(std::string("#data_ip_scale") + TableUsed);
+        m.cable(d.aCableCol, "#data_a_cable_col");
+        m.required(d.aElecCol, "#data_a_elec_col");
+        m.cable(d.bCableCol, "#data_b_cable_col");
+        m.required(d.bElecCol, "#data_b_elec_col");
+        m.cable(d.mCableCol, "#data_m_cable_col");
+        m.required(d.mElecCol, "#data_m_elec_col");
+        m.cable(d.nCableCol, "#data_n_cable_col");
+        m.required(d.nElecCol, "#data_n_elec_col");
+        m.optional(d.idCol, "#data_id_col");
+        m.optional(d.resCol, "#data_res_col");
+        for (int i = 1; i <= d.ipCols.ub(); ++i)
+            m.optional(d.ipCols(i), "#data_ip_wind_col");
+        m.optional(d.iCol, "#data_i_curr_col");
+        m.optional(d.skipCol, "#data_skip_col");
+        m.optional(d.stdResCol, "#data_std_res_col");
+        for (int i = 1; i <= d.stdIpCols.ub(); ++i)
+            m.optional(d.stdIpCols(i), "#data_std_ip_col");
+        m.optional(d.calcResCol, "#data_calc_res_col");
+        m.optional(d.calcIpCol, "#data_calc_ip_col");
+        m.optional(d.calcStdResCol, "#data_calc_std_res_col");
+        m.optional(d.calcStdIpCol, "#data_calc_std_ip_col");
+        if (d.resCol > 0 && d.appRes == 0)
+            m.finding(std::string("#data_appres") + kTableUsed);
+        if (d.ipCols.ub() >= 1 && d.ipCols(1) > 0 && d.ipScaleFactor == 0)
+            m.finding(std::string("#data_ip_scale") + kTableUsed);
         good = m.good;
     }
     if (!good) {
-        d.IdCol = readInt(p, item::DataIdCol);
-        readPair(p, item::ACols, d.ACableCol, d.AElecCol);
-        readPair(p, item::BCols, d.BCableCol, d.BElecCol);
-        readPair(p, item::MCols, d.MCableCol, d.MElecCol);
-        readPair(p, item::NCols, d.NCableCol, d.NElecCol);
-        d.ResCol = readInt(p, item::ResCol);
-        d.ICol = readInt(p, item::ICol);
-        d.SkipCol = readInt(p, item::SkipCol);
-        d.StdResCol = readInt(p, item::StdResCol);
-        d.CalcResCol = readInt(p, 22);
-        d.CalcIPCol = readInt(p, 23);
-        d.CalcStdResCol = readInt(p, 24);
-        d.CalcStdIPCol = readInt(p, 25);
-        d.AppRes = readInt(p, item::AppRes);
-        d.IPScaleFactor = leadingNumber(settingValue(p, item::IPScale));
+        d.idCol = readInt(p, item::kDataIdCol);
+        readPair(p, item::kACols, d.aCableCol, d.aElecCol);
+        readPair(p, item::kBCols, d.bCableCol, d.bElecCol);
+        readPair(p, item::kMCols, d.mCableCol, d.mElecCol);
+        readPair(p, item::kNCols, d.nCableCol, d.nElecCol);
+        d.resCol = readInt(p, item::kResCol);
+        d.iCol = readInt(p, item::kICol);
+        d.skipCol = readInt(p, item::kSkipCol);
+        d.stdResCol = readInt(p, item::kStdResCol);
+        d.calcResCol = readInt(p, 22);
+        d.calcIpCol = readInt(p, 23);
+        d.calcStdResCol = readInt(p, 24);
+        d.calcStdIpCol = readInt(p, 25);
+        d.appRes = readInt(p, item::kAppRes);
+        d.ipScaleFactor = leadingNumber(settingValue(p, item::kIpScale));
     }
-    writeInt(p, item::DataIdCol, d.IdCol);
-    writePair(p, item::ACols, d.ACableCol, d.AElecCol);
-    writePair(p, item::BCols, d.BCableCol, d.BElecCol);
-    writePair(p, item::MCols, d.MCableCol, d.MElecCol);
-    writePair(p, item::NCols, d.NCableCol, d.NElecCol);
-    writeInt(p, item::ResCol, d.ResCol);
-    setSettingValue(p, item::IPCols, listText(d.IPCols));
-    writeInt(p, item::ICol, d.ICol);
-    writeInt(p, item::SkipCol, d.SkipCol);
-    writeInt(p, item::StdResCol, d.StdResCol);
-    setSettingValue(p, item::StdIPCols, listText(d.StdIPCols));
-    writeInt(p, 22, d.CalcResCol);
-    writeInt(p, 23, d.CalcIPCol);
-    writeInt(p, 24, d.CalcStdResCol);
-    writeInt(p, 25, d.CalcStdIPCol);
-    if (d.AppRes == 0)
-        d.AppRes = 1;
-    writeInt(p, item::AppRes, d.AppRes);
-    if (d.IPScaleFactor == 0)
-        d.IPScaleFactor = 1000;
-    setSettingValue(p, item::IPScale, numberText(d.IPScaleFactor));
+    writeInt(p, item::kDataIdCol, d.idCol);
+    writePair(p, item::kACols, d.aCableCol, d.aElecCol);
+    writePair(p, item::kBCols, d.bCableCol, d.bElecCol);
+    writePair(p, item::kMCols, d.mCableCol, d.mElecCol);
+    writePair(p, item::kNCols, d.nCableCol, d.nElecCol);
+    writeInt(p, item::kResCol, d.resCol);
+    setSettingValue(p, item::kIpCols, listText(d.ipCols));
+    writeInt(p, item::kICol, d.iCol);
+    writeInt(p, item::kSkipCol, d.skipCol);
+    writeInt(p, item::kStdResCol, d.stdResCol);
+    setSettingValue(p, item::kStdIpCols, listText(d.stdIpCols));
+    writeInt(p, 22, d.calcResCol);
+    writeInt(p, 23, d.calcIpCol);
+    writeInt(p, 24, d.calcStdResCol);
+    writeInt(p, 25, d.calcStdIpCol);
+    if (d.appRes == 0)
+        d.appRes = 1;
+    writeInt(p, item::kAppRes, d.appRes);
+    if (d.ipScaleFactor == 0)
+        d.ipScaleFactor = 1000;
+    setSettingValue(p, item::kIpScale, numberText(d.ipScaleFactor));
     if (!good)
         d.nCols = highestColumn(d);
 
@@ -319,12 +319,12 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     good = false;
     if (t.nCols > 0) {
         Marks m(p, t.nCols);
-        m.required(t.XCol, "#topo_x_col");
-        m.required(t.YCol, "#topo_y_col");
-        m.required(t.ZCol, "#topo_z_col");
+        m.required(t.xCol, "#topo_x_col");
+        m.required(t.yCol, "#topo_y_col");
+        m.required(t.zCol, "#topo_z_col");
         good = m.good;
     }
-    syncItems(p, item::TopoXCol, {&t.XCol, &t.YCol, &t.ZCol}, good);
+    syncItems(p, item::kTopoXCol, {&t.xCol, &t.yCol, &t.zCol}, good);
     if (!good)
         t.nCols = highestColumn(t);
 }

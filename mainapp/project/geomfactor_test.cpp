@@ -15,17 +15,17 @@ struct Survey {
         subResetProjectData(p);
         const int n = static_cast<int>(electrodes.size());
         p.nElec = n;
-        p.ElecXYZ.redim(4, n);
+        p.elecXyz.redim(4, n);
         for (int e = 1; e <= n; ++e)
             for (int c = 1; c <= 4; ++c)
-                p.ElecXYZ(c, e) = electrodes[e - 1][c - 1];
-        p.CableIndex.clear();
-        p.CableIndex.set(1, 1);
-        p.ElecNumberIndex.clear();
-        p.ElecLookup.redim(1, n);
+                p.elecXyz(c, e) = electrodes[e - 1][c - 1];
+        p.cableIndex.clear();
+        p.cableIndex.set(1, 1);
+        p.elecNumberIndex.clear();
+        p.elecLookup.redim(1, n);
         for (int e = 1; e <= n; ++e) {
-            p.ElecNumberIndex.set(e, e);
-            p.ElecLookup(1, e) = e;
+            p.elecNumberIndex.set(e, e);
+            p.elecLookup(1, e) = e;
         }
     }
     Array1<double> factors(const std::vector<std::array<int, 4>> &abmn, std::int16_t modelSwitch) {
@@ -39,7 +39,7 @@ struct Survey {
     }
 };
 
-constexpr double Pi4 = 4 * 3.1416;
+constexpr double kFourPi = 4 * 3.1416;
 
 double dist(const std::array<double, 4> &a, const std::array<double, 4> &b, double bz) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
@@ -78,11 +78,11 @@ TEST(GeometricFactor, BoreholeCurrentElectrodeIsImagedAboutItsTerrain) {
     auto image = [&](int i, int j) { return dist(e[i], e[j], 2 * e[i][3] - e[j][2]); };
     const double sum = 1 / direct(0, 2) - 1 / direct(0, 3) - 1 / direct(1, 2) + 1 / direct(1, 3) +
                        1 / image(0, 2) - 1 / image(0, 3) - 1 / image(1, 2) + 1 / image(1, 3);
-    EXPECT_NEAR(s.factors({{1, 2, 3, 4}}, 0)(1), Pi4 / sum, 1e-9);
+    EXPECT_NEAR(s.factors({{1, 2, 3, 4}}, 0)(1), kFourPi / sum, 1e-9);
     // The flat model ignores the depth.
     auto flat = [&](int i, int j) { return std::hypot(e[i][0] - e[j][0], e[i][1] - e[j][1]); };
     const double flatSum = 2 * (1 / flat(0, 2) - 1 / flat(0, 3) - 1 / flat(1, 2) + 1 / flat(1, 3));
-    EXPECT_NEAR(s.factors({{1, 2, 3, 4}}, 1)(1), Pi4 / flatSum, 1e-9);
+    EXPECT_NEAR(s.factors({{1, 2, 3, 4}}, 1)(1), kFourPi / flatSum, 1e-9);
     // Reciprocity: swapping the current and potential pairs gives the same factor in a homogeneous half-space
     // when all electrodes are on the surface.
     Survey surface({{0, 0, 0, 0}, {50, 0, 0, 0}, {3, 0, 0, 0}, {6, 4, 0, 0}});
@@ -95,12 +95,12 @@ TEST(GeometricFactor, UncomputableQuadrupolesGetTheMarkerValue) {
                               {1, 2, 2, 1},  // M on B
                               {1, 4, 2, 3}}, // a good one after them
                              0);
-    EXPECT_EQ(k(1), UncomputableFactor);
-    EXPECT_EQ(k(2), UncomputableFactor);
+    EXPECT_EQ(k(1), kUncomputableFactor);
+    EXPECT_EQ(k(2), kUncomputableFactor);
     EXPECT_NEAR(k(3), 6.2832, 1e-12);
     // A symmetric layout whose sum is exactly 0.
     Survey sym({{0, 0, 0, 0}, {2, 0, 0, 0}, {1, -1, 0, 0}, {1, 1, 0, 0}});
-    EXPECT_EQ(sym.factors({{1, 2, 3, 4}}, 1)(1), UncomputableFactor);
+    EXPECT_EQ(sym.factors({{1, 2, 3, 4}}, 1)(1), kUncomputableFactor);
     EXPECT_EQ(sym.factors({}, 0).ub(), 0);
 }
 
@@ -115,5 +115,5 @@ TEST(GeometricFactor, UnknownPolesSitAtTheOrigin) {
     s.quads(9, 1) = 2;
     const auto k = funGeomFactor(s.p, 1, s.quads, 1);
     const double sum = 2 * (1.0 / 1 - 1.0 / 2 - 1.0 / 2 + 1.0 / 1);
-    EXPECT_NEAR(k(1), Pi4 / sum, 1e-12);
+    EXPECT_NEAR(k(1), kFourPi / sum, 1e-12);
 }

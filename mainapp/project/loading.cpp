@@ -34,15 +34,15 @@ private:
 class Loader {
 public:
     Loader(Project &p, LoadKind kind, std::string &text, LoadRecords &r, const LoadChannel &ch)
-        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(p.LogBox) {
+        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(p.logBox) {
         if (kind_ == LoadKind::DataMerge) {
-            saved_ = p_.LogBox;
-            p_.LogBox = &counter_;
+            saved_ = p_.logBox;
+            p_.logBox = &counter_;
         }
     }
     ~Loader() {
         if (kind_ == LoadKind::DataMerge)
-            p_.LogBox = saved_;
+            p_.logBox = saved_;
     }
 
     void run() {
@@ -71,12 +71,12 @@ public:
 
 private:
     [[noreturn]] void end(const std::string &text) {
-        p_.logError(ErrorNumber, ch_.source, text);
+        p_.logError(kErrorNumber, ch_.source, text);
         throw LoadEnded{};
     }
     [[noreturn]] void ended() { throw LoadEnded{}; }
     void warn(const std::string &text) {
-        p_.logError(WarningNumber, ch_.source, text);
+        p_.logError(kWarningNumber, ch_.source, text);
         checkMerge();
     }
     // The data merge ends a file's load at the first reported condition.
@@ -94,7 +94,7 @@ private:
     void readTags() {
         const std::int32_t read = funLoadConfiguration(p_, text_, r_.elecPos, r_.dataPos, r_.topoPos, r_.elec,
                                                        r_.data, r_.topo, r_.info);
-        if (read == NoConfigurationTags)
+        if (read == kNoConfigurationTags)
             end("Error: No configuration tags found.");
         if (read != 0)
             ended();
@@ -115,17 +115,17 @@ private:
         if (funLoadElectrodes(p_, text_, r_.elecPos, r_.elec) != 0 || funCreateElecTable(p_) != 0 ||
             funElecElevationAndArrangement(p_, r_.elec) != 0)
             end("Error: electrodes not loaded.");
-        p_.ElecLoaded = true;
+        p_.elecLoaded = true;
         checkMerge();
-        if (r_.elec.ElevCol == -1)
+        if (r_.elec.elevCol == -1)
             progress("Z terrain elevation for electrodes derived.");
-        if (r_.elec.TypeCol == -1)
+        if (r_.elec.typeCol == -1)
             progress("Feature type of electrodes derived.");
         progress(std::to_string(p_.nElec) + " total electrodes loaded.");
     }
 
     void data() {
-        if (!p_.ElecLoaded)
+        if (!p_.elecLoaded)
             end("Error: electrodes must be loaded before data can be loaded.");
         if (r_.dataPos[0] < 1)
             end("Error: no data found in this file.");
@@ -141,7 +141,7 @@ private:
             ch_.beforePoleCheck(r_);
         if (funCheckSchedData(p_) != 0)
             end("Error: data not loaded.");
-        p_.DataLoaded = true;
+        p_.dataLoaded = true;
         progress(std::to_string(p_.nQuad) + " total quadrupoles loaded.");
     }
 
@@ -159,12 +159,12 @@ private:
     }
 
     void appRes() {
-        if (r_.data.AppRes != 2)
+        if (r_.data.appRes != 2)
             return;
         if (!ch_.prompt)
             throw std::logic_error("A data load needs a prompt for its questions");
         const bool useZ =
-            ch_.prompt->askYesNo("Do you want to calculate geometric factors using z coordinates?", AppTitle);
+            ch_.prompt->askYesNo("Do you want to calculate geometric factors using z coordinates?", kAppTitle);
         convertAppResToResistance(p_, useZ, ch_.source);
         checkMerge();
     }
@@ -181,32 +181,32 @@ private:
 } // namespace
 
 void convertAppResToResistance(Project &p, bool useZ, const std::string &source) {
-    const Array1<double> k = funGeomFactor(p, p.nQuad, p.QuadTable, useZ ? 0 : 1);
+    const Array1<double> k = funGeomFactor(p, p.nQuad, p.quadTable, useZ ? 0 : 1);
     std::string skipped;
     int count = 0;
     for (int q = 1; q <= p.nQuad; ++q) {
-        if (k(q) == UncomputableFactor || !std::isfinite(k(q)) || k(q) == 0) {
-            if (p.SkipFlag.ub() >= q && p.SkipFlag(q) == 0)
-                p.SkipFlag(q) = 1;
+        if (k(q) == kUncomputableFactor || !std::isfinite(k(q)) || k(q) == 0) {
+            if (p.skipFlag.ub() >= q && p.skipFlag(q) == 0)
+                p.skipFlag(q) = 1;
             if (++count <= 20)
                 skipped += " " + std::to_string(q);
             // The writers multiply by the same stand-in factor, so the datum reads back as it was; only a
             // factor that cannot divide keeps the value.
-            if (k(q) != UncomputableFactor)
+            if (k(q) != kUncomputableFactor)
                 continue;
         }
         // Every column the writer multiplies by the factor is divided here, so a load and a save give the
         // same values.
-        p.DataVI(q) /= k(q);
-        if (p.HasDataStdVI && p.DataStdVI.ub() >= q)
-            p.DataStdVI(q) /= k(q);
-        if (p.HasDataCalcVI && p.DataCalcVI.ub() >= q)
-            p.DataCalcVI(q) /= k(q);
-        if (p.HasDataCalcStdVI && p.DataCalcStdVI.ub() >= q)
-            p.DataCalcStdVI(q) /= k(q);
+        p.dataVi(q) /= k(q);
+        if (p.hasDataStdVi && p.dataStdVi.ub() >= q)
+            p.dataStdVi(q) /= k(q);
+        if (p.hasDataCalcVi && p.dataCalcVi.ub() >= q)
+            p.dataCalcVi(q) /= k(q);
+        if (p.hasDataCalcStdVi && p.dataCalcStdVi.ub() >= q)
+            p.dataCalcStdVi(q) /= k(q);
     }
     if (count > 0)
-        p.logError(WarningNumber, source,
+        p.logError(kWarningNumber, source,
                    "Geometric factor cannot be computed for " + std::to_string(count) +
                        " quadrupoles (coinciding electrodes); the data are skipped. Quadrupoles:" + skipped +
                        (count > 20 ? " ..." : ""));
@@ -229,24 +229,24 @@ std::int32_t loadFile(Project &p, LoadKind kind, const std::string &path, LoadRe
     if (in)
         content << in.rdbuf();
     if (!in || in.bad()) {
-        p.logError(ErrorNumber, channel.source, "Error: cannot read the file " + path);
+        p.logError(kErrorNumber, channel.source, "Error: cannot read the file " + path);
         return 1;
     }
     std::string text = content.str();
     return loadText(p, kind, text, records, channel);
 }
 
-void SetDefaults(Project &p, quarvo::IniStore &registry, quarvo::Prompt &prompt) {
-    constexpr const char *Builtin = "Quarvo defaults";
-    const std::string path = registry.value("Paths", "Configuration", Builtin);
-    if (path == Builtin)
+void setDefaults(Project &p, quarvo::IniStore &registry, quarvo::Prompt &prompt) {
+    constexpr const char *kBuiltin = "Quarvo defaults";
+    const std::string path = registry.value("Paths", "Configuration", kBuiltin);
+    if (path == kBuiltin)
         return;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         prompt.message(
-            path + " not found!" + p.tables.CrLf + AppTitle + " default configuration settings restored.",
-            AppTitle, quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
-        registry.setValue("Paths", "Configuration", Builtin);
+            path + " not found!" + p.tables.crLf + kAppTitle + " default configuration settings restored.",
+            kAppTitle, quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
+        registry.setValue("Paths", "Configuration", kBuiltin);
         return;
     }
     std::ostringstream content;

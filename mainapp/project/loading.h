@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-inline constexpr const char *AppTitle = "Quarvo64";
+inline constexpr const char *kAppTitle = "Quarvo64";
 
 enum class LoadKind {
     Configuration, // the configuration command of a work form: steps 1, 2, 4, 5
@@ -56,4 +56,4 @@ void convertAppResToResistance(Project &project, bool useZ, const std::string &s
 
 // SetDefaults: loads the user's default configuration file (registry value "Configuration" of the section
 // "Paths", "Quarvo defaults" for the built-in defaults) into the settings grid; no block is read.
-void SetDefaults(Project &project, quarvo::IniStore &registry, quarvo::Prompt &prompt);
+void setDefaults(Project &project, quarvo::IniStore &registry, quarvo::Prompt &prompt);

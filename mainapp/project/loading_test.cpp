@@ -52,8 +52,8 @@ std::string defaultLayout(const std::string &electrodes, const std::string &data
                 more);
 }
 
-const char *TwoByFour = "L1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n";
-const char *OneQuad = "1 L1 1 L1 2 L1 3 L1 4 10\n";
+const char *twoByFour = "L1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n";
+const char *oneQuad = "1 L1 1 L1 2 L1 3 L1 4 10\n";
 
 } // namespace
 
@@ -74,34 +74,34 @@ TEST(LoadingOrder, SurveyWithTwoCablesEveryColumnAndTopography) {
     EXPECT_EQ(f.prompt.shown()[1].title, "Save as");
 
     const Project &p = f.project;
-    EXPECT_TRUE(p.ElecLoaded && p.DataLoaded);
-    EXPECT_EQ(p.CableNames.ub(), 2);
-    EXPECT_EQ(p.CableNames(1), "L1");
-    EXPECT_EQ(p.CableNames(2), "B1");
+    EXPECT_TRUE(p.elecLoaded && p.dataLoaded);
+    EXPECT_EQ(p.cableNames.ub(), 2);
+    EXPECT_EQ(p.cableNames(1), "L1");
+    EXPECT_EQ(p.cableNames(2), "B1");
     // The surface line keeps its own elevations; the borehole takes its top, with the top electrode on the
     // surface.
-    EXPECT_EQ(p.ElecXYZ(4, 2), 0);
-    EXPECT_EQ(p.ElecType(2), 2);
-    EXPECT_EQ(p.ElecXYZ(4, 9), 0);
-    EXPECT_EQ(p.ElecType(6), 2);
-    EXPECT_EQ(p.ElecType(9), 1);
+    EXPECT_EQ(p.elecXyz(4, 2), 0);
+    EXPECT_EQ(p.elecType(2), 2);
+    EXPECT_EQ(p.elecXyz(4, 9), 0);
+    EXPECT_EQ(p.elecType(6), 2);
+    EXPECT_EQ(p.elecType(9), 1);
     EXPECT_EQ(p.nQuad, 4);
-    EXPECT_EQ(p.QuadTable(4, 4), 2); // B of quadrupole 4 on cable B1
-    EXPECT_EQ(p.QuadTable(5, 4), 5);
-    EXPECT_DOUBLE_EQ(p.DataVI(2), -3.25);
+    EXPECT_EQ(p.quadTable(4, 4), 2); // B of quadrupole 4 on cable B1
+    EXPECT_EQ(p.quadTable(5, 4), 5);
+    EXPECT_DOUBLE_EQ(p.dataVi(2), -3.25);
     EXPECT_EQ(p.ipWindows(), 3);
-    EXPECT_DOUBLE_EQ(p.DataIP(3, 3), 3.3);
-    EXPECT_DOUBLE_EQ(p.DataI(4), 250);
-    EXPECT_EQ(p.SkipFlag(3), 2);
-    EXPECT_DOUBLE_EQ(p.DataStdIP(2, 1), 0.02);
-    EXPECT_DOUBLE_EQ(p.DataCalcVI(4), 7.7);
-    EXPECT_DOUBLE_EQ(p.DataCalcIP(1, 2), 2.0);
-    EXPECT_DOUBLE_EQ(p.DataCalcStdVI(3), 0.4);
-    EXPECT_DOUBLE_EQ(p.DataCalcStdIP(4), 0.07);
-    EXPECT_TRUE(p.HasDataVI && p.HasDataIP && p.HasDataStdVI && p.HasDataStdIP && p.HasDataCalcVI &&
-                p.HasDataCalcIP && p.HasDataCalcStdVI && p.HasDataCalcStdIP);
+    EXPECT_DOUBLE_EQ(p.dataIp(3, 3), 3.3);
+    EXPECT_DOUBLE_EQ(p.dataI(4), 250);
+    EXPECT_EQ(p.skipFlag(3), 2);
+    EXPECT_DOUBLE_EQ(p.dataStdIp(2, 1), 0.02);
+    EXPECT_DOUBLE_EQ(p.dataCalcVi(4), 7.7);
+    EXPECT_DOUBLE_EQ(p.dataCalcIp(1, 2), 2.0);
+    EXPECT_DOUBLE_EQ(p.dataCalcStdVi(3), 0.4);
+    EXPECT_DOUBLE_EQ(p.dataCalcStdIp(4), 0.07);
+    EXPECT_TRUE(p.hasDataVi && p.hasDataIp && p.hasDataStdVi && p.hasDataStdIp && p.hasDataCalcVi &&
+                p.hasDataCalcIp && p.hasDataCalcStdVi && p.hasDataCalcStdIp);
     EXPECT_EQ(p.nTopo, 3);
-    EXPECT_DOUBLE_EQ(p.TopoZ(2), 1.5);
+    EXPECT_DOUBLE_EQ(p.topoZ(2), 1.5);
 }
 
 TEST(ElectrodeBlock, ShortInvalidAndDuplicatedRowsGiveTheirWarnings) {
@@ -122,10 +122,10 @@ TEST(ElectrodeBlock, ShortInvalidAndDuplicatedRowsGiveTheirWarnings) {
                          "Only the first occurence will be considered."}));
     const Project &p = f.project;
     EXPECT_EQ(p.nElec, 5);
-    EXPECT_EQ(p.CableNames(2), "l1");
-    EXPECT_EQ(p.ElecXYZ(1, 2), 1); // the first of the pair stays
-    EXPECT_EQ(p.ElecTable(2, 4), 12);
-    EXPECT_EQ(p.ElecTable(2, 5), 14);
+    EXPECT_EQ(p.cableNames(2), "l1");
+    EXPECT_EQ(p.elecXyz(1, 2), 1); // the first of the pair stays
+    EXPECT_EQ(p.elecTable(2, 4), 12);
+    EXPECT_EQ(p.elecTable(2, 5), 14);
 }
 
 TEST(BlockReaders, TwentyShortLinesAreWarningsTheTwentyFirstEndsTheLoad) {
@@ -141,13 +141,13 @@ TEST(BlockReaders, TwentyShortLinesAreWarningsTheTwentyFirstEndsTheLoad) {
     }
     const std::string topo = "#topo_start\n0 0 0\n" + shortTopo;
     for (const Case &c : {
-             Case{TwoByFour + shortElec, OneQuad, "", nullptr, nullptr},
-             Case{TwoByFour + shortElec + "L1 9\n", OneQuad, "",
+             Case{twoByFour + shortElec, oneQuad, "", nullptr, nullptr},
+             Case{twoByFour + shortElec + "L1 9\n", oneQuad, "",
                   "Number of columns is less then electrodes-format definition.",
                   "Error: electrodes not loaded."},
-             Case{TwoByFour, OneQuad + shortData + "1 L1\n", "",
+             Case{twoByFour, oneQuad + shortData + "1 L1\n", "",
                   "Number of columns is less then data-format definition.", "Error: data not loaded."},
-             Case{TwoByFour, OneQuad, topo + "1\n#topo_end\n",
+             Case{twoByFour, oneQuad, topo + "1\n#topo_end\n",
                   "Number of columns is less then topography-format definition.",
                   "Error: topography not loaded."},
          }) {
@@ -193,7 +193,7 @@ TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
         if (result == 1)
             EXPECT_EQ(f.errors().back(), "Error: electrodes not loaded.") << c.elec;
         else
-            EXPECT_TRUE(f.project.ElecLoaded);
+            EXPECT_TRUE(f.project.elecLoaded);
     }
 }
 
@@ -222,44 +222,44 @@ TEST(ElectrodeBlock, ArrangementOfCables) {
     ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 BH 1 BH 2 BH 3 BH 4 10\n")), 0);
     const Project &p = f.project;
     auto row = [&](int cable, int e) { return p.electrodeRow(cable, e); };
-    EXPECT_EQ(p.ElecXYZ(4, row(1, 4)), 0); // borehole: the top
-    EXPECT_EQ(p.ElecType(row(1, 1)), 2);
-    EXPECT_EQ(p.ElecType(row(1, 5)), 1);
-    EXPECT_EQ(p.ElecXYZ(4, row(2, 3)), -2); // surface line: its own z
-    EXPECT_EQ(p.ElecType(row(2, 3)), 2);
-    EXPECT_EQ(p.ElecType(row(3, 2)), 1);  // equal spacings: borehole
-    EXPECT_EQ(p.ElecType(row(4, 1)), -2); // a two-electrode cable: remote
-    EXPECT_EQ(p.ElecType(row(4, 2)), -2);
+    EXPECT_EQ(p.elecXyz(4, row(1, 4)), 0); // borehole: the top
+    EXPECT_EQ(p.elecType(row(1, 1)), 2);
+    EXPECT_EQ(p.elecType(row(1, 5)), 1);
+    EXPECT_EQ(p.elecXyz(4, row(2, 3)), -2); // surface line: its own z
+    EXPECT_EQ(p.elecType(row(2, 3)), 2);
+    EXPECT_EQ(p.elecType(row(3, 2)), 1);  // equal spacings: borehole
+    EXPECT_EQ(p.elecType(row(4, 1)), -2); // a two-electrode cable: remote
+    EXPECT_EQ(p.elecType(row(4, 2)), -2);
 }
 
 TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
-    const std::string elec = TwoByFour;
+    const std::string elec = twoByFour;
     { // Yes to the synthetic question: calculated values fill both stores; measured V/I is not read.
         Loaded f;
         f.prompt.answer(PromptAnswer::Yes);
         ASSERT_EQ(f.run(LoadKind::DataFile,
                         defaultLayout(elec, "7 L1 1 L1 2 L1 3 L1 4 10 20\n", "", "#data_calc_res_col= 11\n")),
                   0);
-        EXPECT_EQ(f.project.DataVI(1), 20);
-        EXPECT_EQ(f.project.DataCalcVI(1), 20);
-        EXPECT_EQ(f.project.QuadTable(1, 1), 1); // identifiers are the line order
-        EXPECT_EQ(f.project.DataI(1), 1000);
+        EXPECT_EQ(f.project.dataVi(1), 20);
+        EXPECT_EQ(f.project.dataCalcVi(1), 20);
+        EXPECT_EQ(f.project.quadTable(1, 1), 1); // identifiers are the line order
+        EXPECT_EQ(f.project.dataI(1), 1000);
     }
     { // No, without a measured column: the inversion cannot go on.
         Loaded f;
         ASSERT_EQ(f.run(LoadKind::DataFile,
-                        defaultLayout(elec, OneQuad, "", "#data_res_col= -1\n#data_calc_res_col= 10\n")),
+                        defaultLayout(elec, oneQuad, "", "#data_res_col= -1\n#data_calc_res_col= 10\n")),
                   1);
         EXPECT_EQ(f.errors()[0], "V/I or App. Res. data-set needed to perform a Data Inversion Session.");
     }
     { // A survey design asks nothing.
         Loaded f;
-        f.project.ExplorerCaption = SurveyDesignProject;
+        f.project.explorerCaption = kSurveyDesignProject;
         ASSERT_EQ(f.run(LoadKind::DataFile,
                         defaultLayout(elec, "1 L1 1 L1 2 L1 3 L1 4 10 20\n", "", "#data_calc_res_col= 11\n")),
                   0);
         EXPECT_TRUE(f.prompt.shown().empty());
-        EXPECT_EQ(f.project.DataVI(1), 10);
+        EXPECT_EQ(f.project.dataVi(1), 10);
     }
     { // A negative skip flag drops its line with a warning.
         Loaded f;
@@ -270,8 +270,8 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
                                                           "", "#data_skip_col= 11\n")),
                   0);
         EXPECT_EQ(f.project.nQuad, 2);
-        EXPECT_EQ(f.project.SkipFlag(1), 2);
-        EXPECT_EQ(f.project.DataVI(2), 12);
+        EXPECT_EQ(f.project.skipFlag(1), 2);
+        EXPECT_EQ(f.project.dataVi(2), 12);
         ASSERT_EQ(f.warnings().size(), 1u);
         EXPECT_TRUE(f.warnings()[0].starts_with("Invalid Skip flag detected.\r\nApproximate offset from "
                                                 "#data_start: 2 rows."));
@@ -284,7 +284,7 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
     { // A pole naming no loaded electrode.
         Loaded f;
         ASSERT_EQ(f.run(LoadKind::DataFile,
-                        defaultLayout(elec, OneQuad + std::string("2 L1 1 L1 2 L1 9 L1 4 10\n"))),
+                        defaultLayout(elec, oneQuad + std::string("2 L1 1 L1 2 L1 9 L1 4 10\n"))),
                   1);
         EXPECT_EQ(f.errors(),
                   (Lines{"Invalid M cable/electrode number detected for quadrupole 2.\r\nCable: 1, "
@@ -300,12 +300,12 @@ TEST(DataBlock, InstrumentTextsGiveMissingPolesTheRemoteCable) {
               1);
     const Project &p = f.project;
     // A and B both zero: remote 1 and 2; M kept; N with an unknown cable: remote 4 (cable R = 2).
-    EXPECT_EQ(p.QuadTable(2, 1), 2);
-    EXPECT_EQ(p.QuadTable(3, 1), 1);
-    EXPECT_EQ(p.QuadTable(5, 1), 2);
-    EXPECT_EQ(p.QuadTable(6, 1), 1);
-    EXPECT_EQ(p.QuadTable(8, 1), 2);
-    EXPECT_EQ(p.QuadTable(9, 1), 4);
+    EXPECT_EQ(p.quadTable(2, 1), 2);
+    EXPECT_EQ(p.quadTable(3, 1), 1);
+    EXPECT_EQ(p.quadTable(5, 1), 2);
+    EXPECT_EQ(p.quadTable(6, 1), 1);
+    EXPECT_EQ(p.quadTable(8, 1), 2);
+    EXPECT_EQ(p.quadTable(9, 1), 4);
     // The work form has no remote cable, so the pole check refuses the first remote pole.
     EXPECT_TRUE(f.errors()[0].starts_with("Invalid A cable/electrode number detected for quadrupole 1."));
 }
@@ -317,8 +317,8 @@ TEST(LoadingOrder, StepsThatEndTheLoadAndTheirTexts) {
         Lines errors;
         Lines warnings;
     };
-    const std::string elec = crlf("#elec_start\n") + crlf(TwoByFour) + crlf("#elec_end\n");
-    const std::string data = crlf("#data_start\n") + crlf(OneQuad) + crlf("#data_end\n");
+    const std::string elec = crlf("#elec_start\n") + crlf(twoByFour) + crlf("#elec_end\n");
+    const std::string data = crlf("#data_start\n") + crlf(oneQuad) + crlf("#data_end\n");
     for (const Case &c : {
              Case{LoadKind::DataFile, "no tags", {"Error: No configuration tags found."}, {}},
              Case{LoadKind::DataFile,
@@ -354,18 +354,18 @@ TEST(LoadingOrder, StepsThatEndTheLoadAndTheirTexts) {
 TEST(LoadingOrder, ARefusedLayoutEndsTheLoad) {
     Loaded f;
     setSettingValue(f.project, 5, "2"); // X in the column of the electrode number
-    EXPECT_EQ(f.run(LoadKind::DataFile, crlf("#elec_start\n") + crlf(TwoByFour) + crlf("#elec_end\n")), 1);
+    EXPECT_EQ(f.run(LoadKind::DataFile, crlf("#elec_start\n") + crlf(twoByFour) + crlf("#elec_end\n")), 1);
     EXPECT_EQ(f.errors(), (Lines{"Duplicated Input for column 2", "Error: invalid input format"}));
 }
 
 TEST(LoadingOrder, AReaderFailureEndsTheLoadBeforeAnyBlock) {
     Loaded f;
     // The reader stops at a block end with no line before it; nothing of the blocks is read.
-    const std::string text = "#elec_end\r\n" + defaultLayout(TwoByFour, OneQuad);
+    const std::string text = "#elec_end\r\n" + defaultLayout(twoByFour, oneQuad);
     EXPECT_EQ(f.run(LoadKind::DataFile, text), 1);
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_EQ(f.log.entries()[0].source, "funLoadConfiguration");
-    EXPECT_FALSE(f.project.ElecLoaded);
+    EXPECT_FALSE(f.project.elecLoaded);
     EXPECT_TRUE(f.progress.empty());
 }
 
@@ -374,20 +374,20 @@ TEST(LoadingOrder, ApparentResistivitiesBecomeResistancesAndUncomputableFactorsA
     f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No); // keep calculated data; plan distances
     // Quadrupole 2 has M on A: its factor cannot be formed.
     const std::string text =
-        defaultLayout(TwoByFour, "1 L1 1 L1 4 L1 2 L1 3 100 10 90\n2 L1 1 L1 4 L1 1 L1 3 100 10 90\n", "",
+        defaultLayout(twoByFour, "1 L1 1 L1 4 L1 2 L1 3 100 10 90\n2 L1 1 L1 4 L1 1 L1 3 100 10 90\n", "",
                       "#data_appres= 2\n#data_std_res_col= 11\n#data_calc_res_col= 12\n");
     ASSERT_EQ(f.run(LoadKind::DataFile, text), 0);
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[1].text, "Do you want to calculate geometric factors using z coordinates?");
     const Project &p = f.project;
     // Wenner spacing 1: k = 2 pi a with the program's pi.
-    EXPECT_NEAR(p.DataVI(1), 100 / (2 * 3.1416), 1e-9);
-    EXPECT_NEAR(p.DataStdVI(1), 10 / (2 * 3.1416), 1e-9);
-    EXPECT_NEAR(p.DataCalcVI(1), 90 / (2 * 3.1416), 1e-9) << "the writer multiplies calculated values too";
+    EXPECT_NEAR(p.dataVi(1), 100 / (2 * 3.1416), 1e-9);
+    EXPECT_NEAR(p.dataStdVi(1), 10 / (2 * 3.1416), 1e-9);
+    EXPECT_NEAR(p.dataCalcVi(1), 90 / (2 * 3.1416), 1e-9) << "the writer multiplies calculated values too";
     // Its value is converted like every other, so that saving it as an apparent resistivity gives it back.
-    EXPECT_DOUBLE_EQ(p.DataVI(2), 100 / 1e9);
-    EXPECT_DOUBLE_EQ(p.DataStdVI(2), 10 / 1e9);
-    EXPECT_EQ(p.SkipFlag(2), 1);
+    EXPECT_DOUBLE_EQ(p.dataVi(2), 100 / 1e9);
+    EXPECT_DOUBLE_EQ(p.dataStdVi(2), 10 / 1e9);
+    EXPECT_EQ(p.skipFlag(2), 1);
     ASSERT_EQ(f.warnings().size(), 1u);
     EXPECT_NE(f.warnings()[0].find("Quadrupoles: 2"), std::string::npos);
 }
@@ -405,7 +405,7 @@ TEST(LoadingOrder, DataFileLetsTheFilesSettingsOverrideTheDerivedMeshSettings) {
     Loaded f;
     derived.p = &f.project;
     f.project.meshDefaults = &derived;
-    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(TwoByFour, OneQuad, "", "#dim_grid_x= 0.25\n")), 0);
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(twoByFour, oneQuad, "", "#dim_grid_x= 0.25\n")), 0);
     EXPECT_EQ(derived.calls, 1);
     EXPECT_EQ(f.value(34), "0.25");
     EXPECT_EQ(f.value(35), "8");
@@ -422,19 +422,19 @@ TEST(LoadingOrder, AnomaliesOfAFileAreReadOnceWhateverTheNumberOfPasses) {
     auto rowsOf = [&](int rowItem) {
         int n = 0;
         for (int r = 0; r < f.grid.rows(); ++r)
-            n += f.grid.text(r, 0) == f.project.tables.ItemDescription(rowItem) ? 1 : 0;
+            n += f.grid.text(r, 0) == f.project.tables.itemDescription(rowItem) ? 1 : 0;
         return n;
     };
-    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(TwoByFour, OneQuad, "", anomalies)), 0);
-    EXPECT_EQ(f.value(item::ResAnomalyCount), "2");
-    EXPECT_EQ(rowsOf(item::ResAnomaly), 2);
-    EXPECT_EQ(rowsOf(item::IPAnomaly), 1);
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(twoByFour, oneQuad, "", anomalies)), 0);
+    EXPECT_EQ(f.value(item::kResAnomalyCount), "2");
+    EXPECT_EQ(rowsOf(item::kResAnomaly), 2);
+    EXPECT_EQ(rowsOf(item::kIpAnomaly), 1);
     // Loading the same configuration again replaces them; a file without anomalies keeps them.
     ASSERT_EQ(f.run(LoadKind::Configuration, crlf(anomalies)), 0);
-    EXPECT_EQ(rowsOf(item::ResAnomaly), 2);
+    EXPECT_EQ(rowsOf(item::kResAnomaly), 2);
     ASSERT_EQ(f.run(LoadKind::Configuration, crlf("#dim_grid_x= 0.25\n")), 0);
-    EXPECT_EQ(f.value(item::ResAnomalyCount), "2");
-    EXPECT_EQ(rowsOf(item::ResAnomaly), 2);
+    EXPECT_EQ(f.value(item::kResAnomalyCount), "2");
+    EXPECT_EQ(rowsOf(item::kResAnomaly), 2);
 }
 
 TEST(UserDefaults, RegistryValueFileAndMissingFile) {
@@ -442,7 +442,7 @@ TEST(UserDefaults, RegistryValueFileAndMissingFile) {
     quarvo::IniStore registry((dir / "Quarvo64.ini").string());
     { // Nothing stored: nothing changes, nothing is shown.
         Loaded f;
-        SetDefaults(f.project, registry, f.prompt);
+        setDefaults(f.project, registry, f.prompt);
         EXPECT_TRUE(f.prompt.shown().empty());
         EXPECT_EQ(f.value(34), " 0.5 ");
     }
@@ -451,7 +451,7 @@ TEST(UserDefaults, RegistryValueFileAndMissingFile) {
     registry.setValue("Paths", "Configuration", file);
     {
         Loaded f;
-        SetDefaults(f.project, registry, f.prompt);
+        setDefaults(f.project, registry, f.prompt);
         EXPECT_EQ(f.value(34), "2.5");
         EXPECT_EQ(f.value(68), "123");
         EXPECT_TRUE(f.prompt.shown().empty());
@@ -459,8 +459,8 @@ TEST(UserDefaults, RegistryValueFileAndMissingFile) {
     std::filesystem::remove(file);
     { // A deleted file: one message, then the built-in defaults are stored and the next call is silent.
         Loaded f;
-        SetDefaults(f.project, registry, f.prompt);
-        SetDefaults(f.project, registry, f.prompt);
+        setDefaults(f.project, registry, f.prompt);
+        setDefaults(f.project, registry, f.prompt);
         ASSERT_EQ(f.prompt.shown().size(), 1u);
         EXPECT_EQ(f.prompt.shown()[0].text,
                   file + " not found!\r\nQuarvo64 default configuration settings restored.");
@@ -470,7 +470,7 @@ TEST(UserDefaults, RegistryValueFileAndMissingFile) {
     registry.setValue("Paths", "Configuration", file);
     {
         Loaded f;
-        SetDefaults(f.project, registry, f.prompt);
+        setDefaults(f.project, registry, f.prompt);
         EXPECT_EQ(f.errors(), Lines{"Error: No configuration tags found."});
         EXPECT_EQ(f.log.entries()[0].source, "SetDefaults");
     }
@@ -479,10 +479,10 @@ TEST(UserDefaults, RegistryValueFileAndMissingFile) {
 TEST(LoadingOrder, RepeatedLoadsKeepOneEqualsSignAmongTheSeparators) {
     Loaded f;
     int beeps = 0;
-    f.project.SharedParser.setBeep([&beeps] { ++beeps; });
+    f.project.sharedParser.setBeep([&beeps] { ++beeps; });
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(f.run(LoadKind::Configuration, "#dim_grid_x= 2\r\n"), 0);
     EXPECT_EQ(beeps, 0);
-    const std::string &separators = f.project.SharedParser.separators();
+    const std::string &separators = f.project.sharedParser.separators();
     EXPECT_EQ(std::count(separators.begin(), separators.end(), '='), 1);
 }

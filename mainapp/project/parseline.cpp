@@ -6,17 +6,17 @@
 #include <array>
 
 namespace {
-constexpr char DefaultSeparators[] = {',', ' ', '\t', '\r'};
+constexpr char kDefaultSeparators[] = {',', ' ', '\t', '\r'};
 }
 
-classParseLine::classParseLine() : separators_(std::begin(DefaultSeparators), std::end(DefaultSeparators)) {}
+LineParser::LineParser() : separators_(std::begin(kDefaultSeparators), std::end(kDefaultSeparators)) {}
 
-void classParseLine::Defaults() {
-    separators_.assign(std::begin(DefaultSeparators), std::end(DefaultSeparators));
+void LineParser::defaults() {
+    separators_.assign(std::begin(kDefaultSeparators), std::end(kDefaultSeparators));
 }
 
-void classParseLine::AddParseChar(char separator) {
-    if (static_cast<int>(separators_.size()) >= MaxSeparators) {
+void LineParser::addParseChar(char separator) {
+    if (static_cast<int>(separators_.size()) >= kMaxSeparators) {
         if (beep_)
             beep_();
         return;
@@ -24,12 +24,12 @@ void classParseLine::AddParseChar(char separator) {
     separators_.push_back(separator);
 }
 
-void classParseLine::DeleteAllParseChars() {
+void LineParser::deleteAllParseChars() {
     separators_.clear();
     line_.clear();
 }
 
-void classParseLine::AddLine(std::string_view line) {
+void LineParser::addLine(std::string_view line) {
     line_.assign(line);
     if (separators_.empty()) {
         if (beep_)
@@ -58,16 +58,16 @@ void classParseLine::AddLine(std::string_view line) {
             addToken(start, i);
         start = i + 1;
     }
-    if (index_ > Number())
-        index_ = Number();
+    if (index_ > tokenCount())
+        index_ = tokenCount();
 }
 
-void classParseLine::setIndex(int index) {
-    index_ = std::min(std::max(index, 1), Number());
+void LineParser::setIndex(int index) {
+    index_ = std::min(std::max(index, 1), tokenCount());
 }
 
-std::string_view classParseLine::token(int t) const {
-    if (t < 1 || t > Number())
+std::string_view LineParser::token(int t) const {
+    if (t < 1 || t > tokenCount())
         return {};
     // Without separators the working line changes but the previous split's positions stay: read what of
     // the token lies inside the line.
@@ -77,6 +77,6 @@ std::string_view classParseLine::token(int t) const {
     return std::string_view(line_).substr(start, length);
 }
 
-std::string_view classParseLine::view() const {
+std::string_view LineParser::view() const {
     return token(index_);
 }

@@ -14,28 +14,28 @@
 #include <string_view>
 #include <vector>
 
-class classParseLine {
+class LineParser {
 public:
-    static constexpr int MaxSeparators = 255;
+    static constexpr int kMaxSeparators = 255;
 
-    classParseLine();
+    LineParser();
 
     // Splits the line at once. The current index is lowered to the new token count when above it.
-    void AddLine(std::string_view line);
+    void addLine(std::string_view line);
     // Back to the four default separators; line, token count and index stay.
-    void Defaults();
+    void defaults();
     // Appends a separator (not searched first); beeps and ignores it when the list is full.
-    void AddParseChar(char separator);
+    void addParseChar(char separator);
     // Empties the separator list and the working line; token count and index stay.
-    void DeleteAllParseChars();
+    void deleteAllParseChars();
 
-    int Number() const { return static_cast<int>(bounds_.size()); }
-    int Index() const { return index_; }
+    int tokenCount() const { return static_cast<int>(bounds_.size()); }
+    int index() const { return index_; }
     // Clamped to 1..Number() (0 when there are no tokens).
     void setIndex(int index);
     // Token at the current index, trimmed of blanks; empty outside the tokens. Never fails, also after the
     // working line was replaced without a split (no separators).
-    std::string Text() const { return std::string(view()); }
+    std::string text() const { return std::string(view()); }
     std::string_view view() const;
     // Token t (1-based) without touching the current index; empty outside the tokens.
     std::string_view token(int t) const;

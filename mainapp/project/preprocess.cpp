@@ -25,9 +25,9 @@ std::int32_t funRemoveComments(Project &, std::string &text) {
 
 namespace {
 
-constexpr const char *ConvertSource = "funConvertRemoteElectrodes";
-constexpr std::string_view RemoteField = "000,00";
-constexpr std::string_view RemoteElectrodeLine = "Rem,01 -99.99 +.00000 +.00000 +.00000 048 \r\n";
+constexpr const char *kConvertSource = "funConvertRemoteElectrodes";
+constexpr std::string_view kRemoteField = "000,00";
+constexpr std::string_view kRemoteElectrodeLine = "Rem,01 -99.99 +.00000 +.00000 +.00000 048 \r\n";
 
 bool fieldBoundary(const std::string &text, std::size_t pos) {
     if (pos >= text.size())
@@ -44,20 +44,20 @@ std::int32_t funConvertRemoteElectrodes(Project &project, std::string &text) {
         return 0;
     // Only whole fields name the remote electrode; digits inside a longer number stay as they are.
     std::vector<std::size_t> fields;
-    for (auto pos = text.find(RemoteField); pos != std::string::npos; pos = text.find(RemoteField, pos + 1)) {
-        if ((pos == 0 || fieldBoundary(text, pos - 1)) && fieldBoundary(text, pos + RemoteField.size()))
+    for (auto pos = text.find(kRemoteField); pos != std::string::npos; pos = text.find(kRemoteField, pos + 1)) {
+        if ((pos == 0 || fieldBoundary(text, pos - 1)) && fieldBoundary(text, pos + kRemoteField.size()))
             fields.push_back(pos);
     }
     if (fields.empty())
         return 0;
     const auto elecEnd = lower.find("#elec_end");
     if (elecEnd == std::string::npos) {
-        project.logError(ErrorNumber, ConvertSource,
+        project.logError(kErrorNumber, kConvertSource,
                          "Remote electrodes found, but no #elec_end tag to add their electrode line before.");
         return 1;
     }
     for (std::size_t pos : fields)
-        text.replace(pos, RemoteField.size(), "Rem,01");
-    text.insert(elecEnd, RemoteElectrodeLine);
+        text.replace(pos, kRemoteField.size(), "Rem,01");
+    text.insert(elecEnd, kRemoteElectrodeLine);
     return 0;
 }

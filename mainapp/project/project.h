@@ -13,8 +13,8 @@
 #include <string>
 
 // The project types, as the project window's caption names them.
-inline constexpr const char *DataInversionProject = "Data Inversion";
-inline constexpr const char *SurveyDesignProject = "Survey Design";
+inline constexpr const char *kDataInversionProject = "Data Inversion";
+inline constexpr const char *kSurveyDesignProject = "Survey Design";
 
 // An IP check box of a work form ("IP Inversion" on the inversion form, "Model IP data" on the forward form).
 // Setting its state from code runs its click handling when the state changes (see ipCheckBoxChanged).
@@ -34,27 +34,27 @@ public:
 };
 
 struct SettingsTables {
-    std::int16_t NumSettingItems = 0;
-    Array1<std::string> ItemDescription; // (0..103), item k at index k
-    Array1<std::string> ItemDefault;
-    Array1<std::string> MeshFileHeaders; // (0..10), entries 0..7 used
-    std::string CrLf;
-    std::uint32_t PanelBackColor = 0;
+    std::int16_t numSettingItems = 0;
+    Array1<std::string> itemDescription; // (0..103), item k at index k
+    Array1<std::string> itemDefault;
+    Array1<std::string> meshFileHeaders; // (0..10), entries 0..7 used
+    std::string crLf;
+    std::uint32_t panelBackColor = 0;
 };
 
 struct Project : ProjectData {
     SettingsTables tables;
 
-    quarvo::Grid *SettingsGrid = nullptr; // the settings grid model that the work form shows
-    classParseLine SharedParser;
-    ErrorLog *LogBox = nullptr;
-    std::string ExplorerCaption; // the project type
+    quarvo::Grid *settingsGrid = nullptr; // the settings grid model that the work form shows
+    LineParser sharedParser;
+    ErrorLog *logBox = nullptr;
+    std::string explorerCaption; // the project type
     IPCheckBox *chkIPInv = nullptr;
     IPCheckBox *chkIPFw = nullptr;
     MeshDefaults *meshDefaults = nullptr;
     std::string txtTopography = "No Topography file loaded\r\n"; // the mesh workspace's topography box
 
-    bool isDataInversion() const { return ExplorerCaption == DataInversionProject; }
+    bool isDataInversion() const { return explorerCaption == kDataInversionProject; }
     // The settings grid; throws std::logic_error when no work form is open.
     quarvo::Grid &grid() const;
     // Logs through LogBox when there is one.

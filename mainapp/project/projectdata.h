@@ -39,53 +39,53 @@ private:
 struct ProjectData {
     // Electrodes.
     std::int32_t nElec = 0;
-    Array2<std::int32_t> ElecTable;  // (0..2, 0..nElec): 1 cable number, 2 electrode number
-    Array2<double> ElecXYZ;          // (0..4, 0..nElec): x, y, z, terrain elevation
-    Array1<std::int16_t> ElecType;   // 1 borehole, 2 surface, negative for a remote electrode
-    Array1<std::string> CableNames;  // cable number = position of its name
-    NumberIndex CableIndex;          // compact cable index per cable number, 0 when unused
-    NumberIndex ElecNumberIndex;     // compact index per electrode number, 0 when unused
-    Array2<std::int32_t> ElecLookup; // electrode row per (cable index, electrode-number index), 0 when none
-    bool ElecLoaded = false;
+    Array2<std::int32_t> elecTable;  // (0..2, 0..nElec): 1 cable number, 2 electrode number
+    Array2<double> elecXyz;          // (0..4, 0..nElec): x, y, z, terrain elevation
+    Array1<std::int16_t> elecType;   // 1 borehole, 2 surface, negative for a remote electrode
+    Array1<std::string> cableNames;  // cable number = position of its name
+    NumberIndex cableIndex;          // compact cable index per cable number, 0 when unused
+    NumberIndex elecNumberIndex;     // compact index per electrode number, 0 when unused
+    Array2<std::int32_t> elecLookup; // electrode row per (cable index, electrode-number index), 0 when none
+    bool elecLoaded = false;
 
     // Quadrupoles and their values.
     std::int32_t nQuad = 0;
-    Array2<std::int32_t> QuadTable; // (0..9, 0..nQuad): 1 id; 2,3 A; 4,5 B; 6,7 M; 8,9 N (cable, electrode)
-    Array1<double> DataVI, DataI, DataStdVI, DataCalcVI, DataCalcStdVI, DataCalcStdIP;
-    Array2<double> DataIP, DataStdIP, DataCalcIP; // (0..IP windows, 0..nQuad)
-    Array1<std::int16_t> SkipFlag;                // removal age, 0 when the datum is used
-    Array1<std::int32_t> RecipID, DuplicOf;
-    bool HasDataVI = false, HasDataIP = false, HasDataStdVI = false, HasDataStdIP = false;
-    bool HasDataCalcVI = false, HasDataCalcIP = false, HasDataCalcStdVI = false, HasDataCalcStdIP = false;
-    bool DataLoaded = false;
-    double IPScale = 0;
-    std::int16_t IPWindowsToMerge = 0;
-    bool ModelIP = false;
+    Array2<std::int32_t> quadTable; // (0..9, 0..nQuad): 1 id; 2,3 A; 4,5 B; 6,7 M; 8,9 N (cable, electrode)
+    Array1<double> dataVi, dataI, dataStdVi, dataCalcVi, dataCalcStdVi, dataCalcStdIp;
+    Array2<double> dataIp, dataStdIp, dataCalcIp; // (0..IP windows, 0..nQuad)
+    Array1<std::int16_t> skipFlag;                // removal age, 0 when the datum is used
+    Array1<std::int32_t> reciprocalId, duplicateOf;
+    bool hasDataVi = false, hasDataIp = false, hasDataStdVi = false, hasDataStdIp = false;
+    bool hasDataCalcVi = false, hasDataCalcIp = false, hasDataCalcStdVi = false, hasDataCalcStdIp = false;
+    bool dataLoaded = false;
+    double ipScale = 0;
+    std::int16_t ipWindowsToMerge = 0;
+    bool modelIp = false;
 
     // Topography.
     std::int32_t nTopo = 0;
-    Array1<double> TopoX, TopoY, TopoZ;
-    bool UseTopography = false;
+    Array1<double> topoX, topoY, topoZ;
+    bool useTopography = false;
 
     // Mesh and model (numbering inside is the mesh code's).
-    Array1<double> MeshX, MeshY, MeshZ;
-    std::int32_t MeshNX = 0, MeshNY = 0, MeshNZ = 0;
-    std::array<std::int32_t, 15> MeshStrides{};
-    bool MeshPresent = false;
-    Array2<double> MeshNodes;       // (0..2, nodes)
-    Array2<std::int32_t> MeshElems; // (0..7, elements)
-    Array1<std::int16_t> ElemBoundary, BoundaryCodes;
-    Array1<bool> NodeFlag;
-    Array1<double> ElemConductivity, ElemIP, ElemSensitivity;
-    std::array<double, 6> ForegroundBox{};
-    bool ResModelImported = false, IPModelImported = false;
+    Array1<double> meshX, meshY, meshZ;
+    std::int32_t meshNx = 0, meshNy = 0, meshNz = 0;
+    std::array<std::int32_t, 15> meshStrides{};
+    bool meshPresent = false;
+    Array2<double> meshNodes;       // (0..2, nodes)
+    Array2<std::int32_t> meshElems; // (0..7, elements)
+    Array1<std::int16_t> elemBoundary, boundaryCodes;
+    Array1<bool> nodeFlag;
+    Array1<double> elemConductivity, elemIp, elemSensitivity;
+    std::array<double, 6> foregroundBox{};
+    bool resModelImported = false, ipModelImported = false;
 
     // Shell state kept with the project.
-    std::int32_t ProjectTreeNodes = 0; // upper bound of the project tree's node list
-    std::int16_t MessagesAnswer = 0;
+    std::int32_t projectTreeNodes = 0; // upper bound of the project tree's node list
+    std::int16_t messagesAnswer = 0;
 
     // Number of IP windows: the upper bound of DataIP's first index (0 when unallocated).
-    int ipWindows() const { return DataIP.allocated() ? DataIP.ub1() : 0; }
+    int ipWindows() const { return dataIp.allocated() ? dataIp.ub1() : 0; }
     // Electrode row of the pole (cable number, electrode number); 0 when no electrode carries the pair or a
     // number lies outside the index tables.
     std::int32_t electrodeRow(std::int32_t cable, std::int32_t electrode) const;

@@ -56,7 +56,7 @@ TEST(SettingRules, EditorReaderAndEngineAgreeOnEveryValue) {
 
         TestForm editor;
         quarvo::ScriptedPrompt prompt;
-        const std::string description = editor.project.tables.ItemDescription(c.item);
+        const std::string description = editor.project.tables.itemDescription(c.item);
         editor.grid.setRow(editor.row(description));
         prompt.answer(c.value);
         ASSERT_EQ(funEditConfigItem(editor.project, description, prompt), 0);

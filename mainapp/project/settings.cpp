@@ -6,7 +6,7 @@
 
 namespace {
 
-const SettingsItem Items[SettingItemCount] = {
+const SettingsItem kItems[kSettingItemCount] = {
     {"    ITEM Description  ", "     Default Values     ", "", ""},                      // 0
     {"Electrodes input/output format", "Electrodes input/output format", "", ""},        // 1
     {"Cable specified (Used: 1; Not used: -1)", " 1 ", "#elec_no_cable", ""},            // 2
@@ -120,7 +120,7 @@ const SettingsItem Items[SettingItemCount] = {
     {"Number of CPU threads", " 1 ", "#pc_num_core", ""},                                      // 102
 };
 
-const char *const MeshHeaderLines[8][4] = {
+const char *const kMeshHeaderLines[8][4] = {
     {"hexa", "#", "# NN", "#"},
     {"#", "# NE", "#", nullptr},
     {"#", "# NP", "#", nullptr},
@@ -131,14 +131,14 @@ const char *const MeshHeaderLines[8][4] = {
     {"#", "# Quadrupoles", "#", "#    #   cab A       A   cab B       B   cab M       M   cab N       N"},
 };
 
-constexpr std::uint32_t ButtonFaceColour = 0x8000000F;
+constexpr std::uint32_t kButtonFaceColour = 0x8000000F;
 
 } // namespace
 
 const SettingsItem &settingsItem(int k) {
-    if (k < 0 || k >= SettingItemCount)
+    if (k < 0 || k >= kSettingItemCount)
         throw std::out_of_range("settings item " + std::to_string(k));
-    return Items[k];
+    return kItems[k];
 }
 
 bool isGroupHeader(int k) {
@@ -159,63 +159,63 @@ bool isGroupHeader(int k) {
 }
 
 void subInitSettingsTables(Project &p) {
-    p.ElecLoaded = p.DataLoaded = p.MeshPresent = p.ResModelImported = p.IPModelImported = false;
-    p.HasDataVI = p.HasDataIP = p.HasDataStdVI = p.HasDataStdIP = false;
-    p.HasDataCalcVI = p.HasDataCalcIP = p.HasDataCalcStdVI = p.HasDataCalcStdIP = false;
-    p.IPWindowsToMerge = 0;
+    p.elecLoaded = p.dataLoaded = p.meshPresent = p.resModelImported = p.ipModelImported = false;
+    p.hasDataVi = p.hasDataIp = p.hasDataStdVi = p.hasDataStdIp = false;
+    p.hasDataCalcVi = p.hasDataCalcIp = p.hasDataCalcStdVi = p.hasDataCalcStdIp = false;
+    p.ipWindowsToMerge = 0;
     SettingsTables &t = p.tables;
-    t.CrLf = "\r\n";
-    t.NumSettingItems = SettingItemCount;
-    t.ItemDescription.redim(SettingItemCount);
-    t.ItemDefault.redim(SettingItemCount);
-    for (int k = 0; k < SettingItemCount; ++k) {
-        t.ItemDescription(k) = Items[k].description;
-        t.ItemDefault(k) = Items[k].defaultText;
+    t.crLf = "\r\n";
+    t.numSettingItems = kSettingItemCount;
+    t.itemDescription.redim(kSettingItemCount);
+    t.itemDefault.redim(kSettingItemCount);
+    for (int k = 0; k < kSettingItemCount; ++k) {
+        t.itemDescription(k) = kItems[k].description;
+        t.itemDefault(k) = kItems[k].defaultText;
     }
-    if (leadingNumber(t.ItemDefault(item::ModelIP)) == 2)
-        p.ModelIP = false;
-    t.MeshFileHeaders.redim(10);
+    if (leadingNumber(t.itemDefault(item::kModelIp)) == 2)
+        p.modelIp = false;
+    t.meshFileHeaders.redim(10);
     for (int e = 0; e < 8; ++e) {
         std::string block;
-        for (const char *line : MeshHeaderLines[e]) {
+        for (const char *line : kMeshHeaderLines[e]) {
             if (!line)
                 break;
             if (!block.empty())
-                block += t.CrLf;
+                block += t.crLf;
             block += line;
         }
-        t.MeshFileHeaders(e) = block;
+        t.meshFileHeaders(e) = block;
     }
-    t.PanelBackColor = ButtonFaceColour;
+    t.panelBackColor = kButtonFaceColour;
 }
 
 void buildSettingsGrid(Project &p, quarvo::Grid &grid) {
     const SettingsTables &t = p.tables;
-    grid.resize(t.NumSettingItems - 2, 2);
+    grid.resize(t.numSettingItems - 2, 2);
     grid.setFixedRows(1);
     grid.setFixedCols(0);
     grid.setColWidth(0, 5000);
     grid.setColWidth(1, 4000);
     int row = 0;
-    for (int k = 0; k < t.NumSettingItems; ++k) {
-        if (k == item::ResAnomaly || k == item::IPAnomaly)
+    for (int k = 0; k < t.numSettingItems; ++k) {
+        if (k == item::kResAnomaly || k == item::kIpAnomaly)
             continue;
-        grid.setText(row, 0, t.ItemDescription(k));
-        grid.setText(row, 1, t.ItemDefault(k));
+        grid.setText(row, 0, t.itemDescription(k));
+        grid.setText(row, 1, t.itemDefault(k));
         const bool group = isGroupHeader(k);
         grid.setRowMerged(row, group);
         grid.setBold(row, 0, group);
         ++row;
     }
-    p.SettingsGrid = &grid;
+    p.settingsGrid = &grid;
 }
 
 void loadWorkForm(Project &p, quarvo::Grid &grid, ErrorLog *log, quarvo::Prompt *prompt) {
-    p.SettingsGrid = &grid;
-    p.SharedParser = classParseLine();
+    p.settingsGrid = &grid;
+    p.sharedParser = LineParser();
     if (prompt)
-        p.SharedParser.setBeep([prompt] { prompt->beep(); });
-    p.LogBox = log;
+        p.sharedParser.setBeep([prompt] { prompt->beep(); });
+    p.logBox = log;
     subInitSettingsTables(p);
     buildSettingsGrid(p, grid);
 }
@@ -237,30 +237,30 @@ int funFindSettingRow(Project &p, const std::string &description, int restoreCol
 }
 
 std::string settingValue(Project &p, int k) {
-    const int row = funFindSettingRow(p, p.tables.ItemDescription(k), 1);
+    const int row = funFindSettingRow(p, p.tables.itemDescription(k), 1);
     p.grid().setRow(row);
     return p.grid().text();
 }
 
 void setSettingValue(Project &p, int k, const std::string &text) {
-    const int row = funFindSettingRow(p, p.tables.ItemDescription(k), 1);
+    const int row = funFindSettingRow(p, p.tables.itemDescription(k), 1);
     p.grid().setRow(row);
     p.grid().setText(text);
 }
 
 quarvo::Grid &Project::grid() const {
-    if (!SettingsGrid)
+    if (!settingsGrid)
         throw std::logic_error("No settings grid: no work form is open");
-    return *SettingsGrid;
+    return *settingsGrid;
 }
 
 void Project::logError(std::int32_t number, const std::string &source, const std::string &description) const {
-    if (LogBox)
-        LogBox->subLogError(number, source, description);
+    if (logBox)
+        logBox->subLogError(number, source, description);
 }
 
 void ipCheckBoxChanged(Project &p, bool ticked) {
-    p.ModelIP = ticked;
-    if (p.SettingsGrid)
-        setSettingValue(p, item::ModelIP, ticked ? "1" : "2");
+    p.modelIp = ticked;
+    if (p.settingsGrid)
+        setSettingValue(p, item::kModelIp, ticked ? "1" : "2");
 }

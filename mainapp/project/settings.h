@@ -10,13 +10,13 @@
 
 namespace item {
 // Item numbers used by the logic.
-constexpr int ColumnTitles = 0;
-constexpr int CableSpecified = 2, ElecCableCol = 3, ElecTypeCol = 9;
-constexpr int DataIdCol = 11, ACols = 12, BCols = 13, MCols = 14, NCols = 15, ResCol = 16, IPCols = 17;
-constexpr int ICol = 18, SkipCol = 19, StdResCol = 20, StdIPCols = 21, CalcResCol = 22, CalcStdIPCol = 25;
-constexpr int AppRes = 26, IPScale = 27, TopoXCol = 29, TopoZCol = 31;
-constexpr int MeshType = 33, ResAnomalyCount = 57, ResAnomaly = 58, IPAnomalyCount = 61, IPAnomaly = 62;
-constexpr int BoundaryConds = 65, ModelIP = 70, RoughTrials = 72, PlotBounds = 99, CpuThreads = 102;
+constexpr int kColumnTitles = 0;
+constexpr int kCableSpecified = 2, kElecCableCol = 3, kElecTypeCol = 9;
+constexpr int kDataIdCol = 11, kACols = 12, kBCols = 13, kMCols = 14, kNCols = 15, kResCol = 16, kIpCols = 17;
+constexpr int kICol = 18, kSkipCol = 19, kStdResCol = 20, kStdIpCols = 21, kCalcResCol = 22, kCalcStdIpCol = 25;
+constexpr int kAppRes = 26, kIpScale = 27, kTopoXCol = 29, kTopoZCol = 31;
+constexpr int kMeshType = 33, kResAnomalyCount = 57, kResAnomaly = 58, kIpAnomalyCount = 61, kIpAnomaly = 62;
+constexpr int kBoundaryConds = 65, kModelIp = 70, kRoughTrials = 72, kPlotBounds = 99, kCpuThreads = 102;
 } // namespace item
 
 struct SettingsItem {
@@ -32,7 +32,7 @@ struct SettingsItem {
 // below, ...). An item without such a rule accepts every value.
 bool settingValueAccepted(int k, double value);
 
-constexpr int SettingItemCount = 103;
+constexpr int kSettingItemCount = 103;
 // The built-in table, item k at index k.
 const SettingsItem &settingsItem(int k);
 // The nine group names.

@@ -52,7 +52,7 @@ TEST(SettingsTable, DefaultGridShowsEveryItemButTheAnomalyLists) {
     EXPECT_EQ(merged, 9);
     EXPECT_TRUE(f.grid.rowMerged(62)); // "Forward solver parameters"
     EXPECT_EQ(f.grid.text(62, 0), "Forward solver parameters");
-    EXPECT_FALSE(f.project.ModelIP);
+    EXPECT_FALSE(f.project.modelIp);
 }
 
 TEST(SettingsTable, KeysAndTheTwoKeysOfThePoleItems) {
@@ -86,21 +86,21 @@ TEST(SettingsTable, FindSettingRowIsExactAndRestoresTheColumn) {
 
 TEST(SettingsTable, MeshFileHeadersJoinTheirLines) {
     Form f;
-    EXPECT_EQ(f.project.tables.MeshFileHeaders(0), "hexa\r\n#\r\n# NN\r\n#");
-    EXPECT_EQ(f.project.tables.MeshFileHeaders(5), "#\r\n# Elements-resistivity\r\n#");
-    EXPECT_EQ(f.project.tables.MeshFileHeaders(8), "");
-    EXPECT_EQ(f.project.tables.ItemDescription.ub(), 103);
+    EXPECT_EQ(f.project.tables.meshFileHeaders(0), "hexa\r\n#\r\n# NN\r\n#");
+    EXPECT_EQ(f.project.tables.meshFileHeaders(5), "#\r\n# Elements-resistivity\r\n#");
+    EXPECT_EQ(f.project.tables.meshFileHeaders(8), "");
+    EXPECT_EQ(f.project.tables.itemDescription.ub(), 103);
 }
 
 TEST(SettingsTable, IPCheckBoxKeepsModelIPAndItem70Together) {
     Form f;
     PlainIPCheckBox box(f.project);
     box.setTicked(true);
-    EXPECT_TRUE(f.project.ModelIP);
-    EXPECT_EQ(settingValue(f.project, item::ModelIP), "1");
+    EXPECT_TRUE(f.project.modelIp);
+    EXPECT_EQ(settingValue(f.project, item::kModelIp), "1");
     box.setTicked(false);
-    EXPECT_FALSE(f.project.ModelIP);
-    EXPECT_EQ(settingValue(f.project, item::ModelIP), "2");
+    EXPECT_FALSE(f.project.modelIp);
+    EXPECT_EQ(settingValue(f.project, item::kModelIp), "2");
 }
 
 TEST(SettingsTable, LoadingAWorkFormStartsAFreshTokenizerThatBeepsThroughThePrompt) {
@@ -108,13 +108,13 @@ TEST(SettingsTable, LoadingAWorkFormStartsAFreshTokenizerThatBeepsThroughTheProm
     quarvo::Grid grid;
     MemoryErrorLog log;
     quarvo::ScriptedPrompt prompt;
-    project.SharedParser.AddParseChar('=');
+    project.sharedParser.addParseChar('=');
     loadWorkForm(project, grid, &log, &prompt);
-    EXPECT_EQ(project.SharedParser.separators().size(), 4u);
-    EXPECT_EQ(project.SettingsGrid, &grid);
-    EXPECT_EQ(project.LogBox, &log);
+    EXPECT_EQ(project.sharedParser.separators().size(), 4u);
+    EXPECT_EQ(project.settingsGrid, &grid);
+    EXPECT_EQ(project.logBox, &log);
     EXPECT_EQ(grid.rows(), 101);
-    project.SharedParser.DeleteAllParseChars();
-    project.SharedParser.AddLine("x");
+    project.sharedParser.deleteAllParseChars();
+    project.sharedParser.addLine("x");
     EXPECT_EQ(prompt.beeps(), 1);
 }

@@ -19,71 +19,71 @@ struct SingleTag {
     Stored stored;
 };
 
-constexpr const char *OnlyPositive = "Only positive values allowed for ";
-constexpr const char *OnlyAbove0 = "Only >0 values allowed for ";
-constexpr const char *OnlyAtLeast0 = "Only >=0 values allowed for ";
-constexpr const char *Only1And2 = "Only 1 and 2 values allowed for ";
-constexpr const char *Only1Or2 = "Only 1 or 2 value allowed for ";
+constexpr const char *kOnlyPositive = "Only positive values allowed for ";
+constexpr const char *kOnlyAbove0 = "Only >0 values allowed for ";
+constexpr const char *kOnlyAtLeast0 = "Only >=0 values allowed for ";
+constexpr const char *kOnly1And2 = "Only 1 and 2 values allowed for ";
+constexpr const char *kOnly1Or2 = "Only 1 or 2 value allowed for ";
 
 // Checks that follow the engine's own: a value the engine would refuse for the same key is refused here
 // (omega strictly inside 0..2, a background IP above 0, iteration counts that stay above 0 once cut to a
 // whole number, noise constants above 0).
 const std::unordered_map<std::string, SingleTag> &singleTags() {
-    static const std::unordered_map<std::string, SingleTag> tags = {
-        {"#dim_grid_x", {34, Check::Positive, OnlyPositive, Stored::Token}},
-        {"#dim_grid_y", {35, Check::Positive, OnlyPositive, Stored::Token}},
-        {"#dim_grid_z", {36, Check::Positive, OnlyPositive, Stored::Token}},
+    static const std::unordered_map<std::string, SingleTag> kTags = {
+        {"#dim_grid_x", {34, Check::Positive, kOnlyPositive, Stored::Token}},
+        {"#dim_grid_y", {35, Check::Positive, kOnlyPositive, Stored::Token}},
+        {"#dim_grid_z", {36, Check::Positive, kOnlyPositive, Stored::Token}},
         {"#foreground_x_min", {37, Check::None, "", Stored::Token}},
         {"#foreground_x_max", {38, Check::None, "", Stored::Token}},
         {"#foreground_y_min", {39, Check::None, "", Stored::Token}},
         {"#foreground_y_max", {40, Check::None, "", Stored::Token}},
         {"#foreground_z_min", {41, Check::None, "", Stored::Token}},
         {"#foreground_z_max", {42, Check::None, "", Stored::Token}},
-        {"#flat_grid", {48, Check::Flag, Only1And2, Stored::Number}},
-        {"#use_elec_in_topography", {49, Check::Flag, Only1And2, Stored::Number}},
-        {"#update_z_surface_electrodes", {50, Check::Flag, Only1And2, Stored::Number}},
-        {"#flat_z_bottom", {51, Check::Flag, Only1And2, Stored::Number}},
-        {"#depth_of_investigation", {52, Check::Positive, OnlyPositive, Stored::Token}},
-        {"#adapt_grid_to_electrodes", {53, Check::Flag, Only1And2, Stored::Token}},
-        {"#add_anomalies_to_flat_grid", {63, Check::Flag, Only1And2, Stored::Number}},
-        {"#background_res", {56, Check::Positive, OnlyPositive, Stored::Token}},
-        {"#background_ip", {60, Check::Positive, OnlyAbove0, Stored::Token}},
+        {"#flat_grid", {48, Check::Flag, kOnly1And2, Stored::Number}},
+        {"#use_elec_in_topography", {49, Check::Flag, kOnly1And2, Stored::Number}},
+        {"#update_z_surface_electrodes", {50, Check::Flag, kOnly1And2, Stored::Number}},
+        {"#flat_z_bottom", {51, Check::Flag, kOnly1And2, Stored::Number}},
+        {"#depth_of_investigation", {52, Check::Positive, kOnlyPositive, Stored::Token}},
+        {"#adapt_grid_to_electrodes", {53, Check::Flag, kOnly1And2, Stored::Token}},
+        {"#add_anomalies_to_flat_grid", {63, Check::Flag, kOnly1And2, Stored::Number}},
+        {"#background_res", {56, Check::Positive, kOnlyPositive, Stored::Token}},
+        {"#background_ip", {60, Check::Positive, kOnlyAbove0, Stored::Token}},
         {"#forw_ssor_omega", {66, Check::Omega, "Only >0 and <2 values allowed for ", Stored::Token}},
-        {"#forw_tolerance", {67, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#forw_max_iterations", {68, Check::WholePositive, OnlyAbove0, Stored::Whole}},
-        {"#skip_tx_electrodes_with_no_rx", {69, Check::Flag, Only1Or2, Stored::Token}},
-        {"#model_ip", {70, Check::Flag, Only1Or2, Stored::Token}},
-        {"#constrain_to_starting", {73, Check::Flag, Only1Or2, Stored::Token}},
-        {"#constrain_to_ref", {74, Check::Flag, Only1Or2, Stored::Token}},
-        {"#max_num_iterations_rho", {75, Check::NonNegative, OnlyAtLeast0, Stored::Whole}},
-        {"#max_num_iterations_ip", {76, Check::NonNegative, OnlyAtLeast0, Stored::Whole}},
-        {"#max_internal_pcg_rho", {77, Check::WholePositive, OnlyAbove0, Stored::Whole}},
-        {"#max_internal_pcg_ip", {78, Check::WholePositive, OnlyAbove0, Stored::Whole}},
-        {"#inv_pcg_tolerance_rho", {79, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#inv_pcg_tolerance_ip", {80, Check::Positive, OnlyAbove0, Stored::Number}},
+        {"#forw_tolerance", {67, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#forw_max_iterations", {68, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
+        {"#skip_tx_electrodes_with_no_rx", {69, Check::Flag, kOnly1Or2, Stored::Token}},
+        {"#model_ip", {70, Check::Flag, kOnly1Or2, Stored::Token}},
+        {"#constrain_to_starting", {73, Check::Flag, kOnly1Or2, Stored::Token}},
+        {"#constrain_to_ref", {74, Check::Flag, kOnly1Or2, Stored::Token}},
+        {"#max_num_iterations_rho", {75, Check::NonNegative, kOnlyAtLeast0, Stored::Whole}},
+        {"#max_num_iterations_ip", {76, Check::NonNegative, kOnlyAtLeast0, Stored::Whole}},
+        {"#max_internal_pcg_rho", {77, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
+        {"#max_internal_pcg_ip", {78, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
+        {"#inv_pcg_tolerance_rho", {79, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#inv_pcg_tolerance_ip", {80, Check::Positive, kOnlyAbove0, Stored::Number}},
         {"#optimal_rough_factor_rho",
          {81, Check::BelowOne, "Only positive and <1 values allowed for ", Stored::Number}},
         {"#optimal_rough_factor_ip",
          {82, Check::BelowOne, "Only positive and <1 values allowed for ", Stored::Number}},
-        {"#rough_multiplier_rho", {83, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#rough_multiplier_ip", {84, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#initial_rough_rho", {85, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#initial_rough_ip", {86, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#x_rough_weight", {87, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#y_rough_weight", {88, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#z_rough_weight", {89, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#res_noise_percent", {91, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#res_noise_constant", {92, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#ip_noise_percent", {93, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#ip_noise_constant", {94, Check::Positive, OnlyAbove0, Stored::Number}},
-        {"#use_robust_inv", {95, Check::Flag, Only1Or2, Stored::Number}},
-        {"#reweight_iterations_rho", {96, Check::WholePositive, OnlyAbove0, Stored::Whole}},
-        {"#reweight_iterations_ip", {97, Check::WholePositive, OnlyAbove0, Stored::Whole}},
-        {"#save_iterations", {100, Check::Flag, Only1Or2, Stored::Number}},
-        {"#save_full_mesh", {101, Check::Flag, Only1Or2, Stored::Number}},
-        {"#pc_num_core", {102, Check::Positive, OnlyPositive, Stored::Token}},
+        {"#rough_multiplier_rho", {83, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#rough_multiplier_ip", {84, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#initial_rough_rho", {85, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#initial_rough_ip", {86, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#x_rough_weight", {87, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#y_rough_weight", {88, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#z_rough_weight", {89, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#res_noise_percent", {91, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#res_noise_constant", {92, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#ip_noise_percent", {93, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#ip_noise_constant", {94, Check::Positive, kOnlyAbove0, Stored::Number}},
+        {"#use_robust_inv", {95, Check::Flag, kOnly1Or2, Stored::Number}},
+        {"#reweight_iterations_rho", {96, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
+        {"#reweight_iterations_ip", {97, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
+        {"#save_iterations", {100, Check::Flag, kOnly1Or2, Stored::Number}},
+        {"#save_full_mesh", {101, Check::Flag, kOnly1Or2, Stored::Number}},
+        {"#pc_num_core", {102, Check::Positive, kOnlyPositive, Stored::Token}},
     };
-    return tags;
+    return kTags;
 }
 
 bool passes(Check check, double v) {
@@ -109,14 +109,14 @@ bool passes(Check check, double v) {
 } // namespace
 
 bool settingValueAccepted(int k, double value) {
-    static const std::unordered_map<int, Check> byItem = [] {
+    static const std::unordered_map<int, Check> kByItem = [] {
         std::unordered_map<int, Check> m;
         for (const auto &[tag, single] : singleTags())
             m.emplace(single.item, single.check);
         return m;
     }();
-    const auto found = byItem.find(k);
-    return found == byItem.end() || passes(found->second, value);
+    const auto found = kByItem.find(k);
+    return found == kByItem.end() || passes(found->second, value);
 }
 
 namespace {
@@ -127,7 +127,7 @@ void modelIP(const TagLine &line, double v) {
     const bool ticked = v == 1;
     if (box)
         box->setTicked(ticked);
-    p.ModelIP = ticked;
+    p.modelIp = ticked;
 }
 
 // The type tags keep the rest of the line after the tag and its separator, trimmed, so that writing and
@@ -145,7 +145,7 @@ void typeTag(const TagLine &line, int k) {
 bool nonNegativeList(const TagLine &line, std::string &text) {
     for (int t = 2; t <= line.count(); ++t) {
         if (line.value(t) < 0) {
-            line.refuse(OnlyPositive);
+            line.refuse(kOnlyPositive);
             return false;
         }
         text += " ";
@@ -169,23 +169,23 @@ bool anomalyLimits(const TagLine &line, std::string &text) {
 }
 
 void addAnomalyRow(Project &p, int countItem, int rowItem, const std::string &text) {
-    const int countRow = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
+    const int countRow = funFindSettingRow(p, p.tables.itemDescription(countItem), 1);
     quarvo::Grid &grid = p.grid();
     grid.setRow(countRow);
     const double count = leadingNumber(grid.text()) + 1;
     grid.setText(numberText(count));
     const int row = toInt32(countRow + count);
-    grid.insertRow(row, {p.tables.ItemDescription(rowItem)});
+    grid.insertRow(row, {p.tables.itemDescription(rowItem)});
     grid.setCurrent(row, 1);
     grid.setText(text);
 }
 
 void clearAnomalyRows(Project &p, int countItem, int rowItem) {
-    const int countRow = funFindSettingRow(p, p.tables.ItemDescription(countItem), 1);
+    const int countRow = funFindSettingRow(p, p.tables.itemDescription(countItem), 1);
     if (countRow == 0)
         return;
     quarvo::Grid &grid = p.grid();
-    while (countRow + 1 < grid.rows() && grid.text(countRow + 1, 0) == p.tables.ItemDescription(rowItem))
+    while (countRow + 1 < grid.rows() && grid.text(countRow + 1, 0) == p.tables.itemDescription(rowItem))
         grid.removeRow(countRow + 1);
     grid.setCurrent(countRow, 1);
     grid.setText("0");
@@ -207,7 +207,7 @@ void resAnomaly(const TagLine &line) {
         text += " ";
         text += line.token(9);
     }
-    addAnomalyRow(line.project, item::ResAnomalyCount, item::ResAnomaly, text);
+    addAnomalyRow(line.project, item::kResAnomalyCount, item::kResAnomaly, text);
 }
 
 void ipAnomaly(const TagLine &line) {
@@ -220,7 +220,7 @@ void ipAnomaly(const TagLine &line) {
         return line.refuse("Bad limits or negative anomaly for ");
     text += " ";
     text += line.token(8);
-    addAnomalyRow(line.project, item::IPAnomalyCount, item::IPAnomaly, text);
+    addAnomalyRow(line.project, item::kIpAnomalyCount, item::kIpAnomaly, text);
 }
 
 void boundaryConds(const TagLine &line) {
@@ -234,7 +234,7 @@ void boundaryConds(const TagLine &line) {
         text += " ";
         text += line.token(t);
     }
-    setSettingValue(line.project, item::BoundaryConds, text);
+    setSettingValue(line.project, item::kBoundaryConds, text);
 }
 
 // Five values: -X +X -Y +Y and a depth; six: -X +X -Y +Y -Z +Z. More values are refused, since no reader of
@@ -255,23 +255,23 @@ void plotBounds(const TagLine &line) {
             text += line.token(second);
         }
     }
-    setSettingValue(line.project, item::PlotBounds, text);
+    setSettingValue(line.project, item::kPlotBounds, text);
 }
 
 void simpleInversion(const TagLine &line) {
     const double v = line.value(2);
     if (v != 1 && v != 2)
-        return line.refuse(Only1Or2);
-    setSettingValue(line.project, item::RoughTrials, v == 1 ? "4 1 " : "4");
+        return line.refuse(kOnly1Or2);
+    setSettingValue(line.project, item::kRoughTrials, v == 1 ? "4 1 " : "4");
 }
 
 const std::unordered_map<std::string, int> &padTags() {
-    static const std::unordered_map<std::string, int> tags = {{"#pads_x_max", 43},
+    static const std::unordered_map<std::string, int> kTags = {{"#pads_x_max", 43},
                                                               {"#pads_x_min", 44},
                                                               {"#pads_y_min", 45},
                                                               {"#pads_y_max", 46},
                                                               {"#pads_z_min", 47}};
-    return tags;
+    return kTags;
 }
 
 } // namespace
@@ -279,9 +279,9 @@ const std::unordered_map<std::string, int> &padTags() {
 void clearStatedAnomalies(Project &project, const std::string &text) {
     const std::string lower = lowerText(text);
     if (lower.find("#res_anomaly") != std::string::npos)
-        clearAnomalyRows(project, item::ResAnomalyCount, item::ResAnomaly);
+        clearAnomalyRows(project, item::kResAnomalyCount, item::kResAnomaly);
     if (lower.find("#ip_anomaly") != std::string::npos)
-        clearAnomalyRows(project, item::IPAnomalyCount, item::IPAnomaly);
+        clearAnomalyRows(project, item::kIpAnomalyCount, item::kIpAnomaly);
 }
 
 bool handleSettingTag(const TagLine &line) {
@@ -306,7 +306,7 @@ bool handleSettingTag(const TagLine &line) {
             break;
         }
         setSettingValue(line.project, s.item, text);
-        if (s.item == item::ModelIP)
+        if (s.item == item::kModelIp)
             modelIP(line, v);
         return true;
     }
@@ -317,7 +317,7 @@ bool handleSettingTag(const TagLine &line) {
         return true;
     }
     if (tag == "#mesh_type")
-        typeTag(line, item::MeshType);
+        typeTag(line, item::kMeshType);
     else if (tag == "#resistivity_model_type")
         typeTag(line, 55);
     else if (tag == "#ip_model_type")
@@ -335,7 +335,7 @@ bool handleSettingTag(const TagLine &line) {
     else if (tag == "#rough_trials_iter") {
         std::string text;
         if (nonNegativeList(line, text))
-            setSettingValue(line.project, item::RoughTrials, text);
+            setSettingValue(line.project, item::kRoughTrials, text);
     } else
         return false;
     return true;

@@ -176,18 +176,18 @@ TEST(SettingTags, ModelIPFollowsTheCheckBoxOfTheProjectType) {
     ASSERT_EQ(f.load("#model_ip= 1.0\r\n"), 0);
     EXPECT_TRUE(inv.ticked());
     EXPECT_FALSE(fw.ticked());
-    EXPECT_TRUE(f.project.ModelIP);
+    EXPECT_TRUE(f.project.modelIp);
     EXPECT_EQ(f.value(70), "1"); // the box's click handling rewrites the item
 
-    f.project.ExplorerCaption = SurveyDesignProject;
+    f.project.explorerCaption = kSurveyDesignProject;
     fw.setTicked(true);
     ASSERT_EQ(f.load("#model_ip= 2\r\n"), 0);
     EXPECT_FALSE(fw.ticked());
     EXPECT_TRUE(inv.ticked());
-    EXPECT_FALSE(f.project.ModelIP);
+    EXPECT_FALSE(f.project.modelIp);
     EXPECT_EQ(f.value(70), "2");
 
     ASSERT_EQ(f.load("#model_ip= 3\r\n"), 0);
-    EXPECT_FALSE(f.project.ModelIP);
+    EXPECT_FALSE(f.project.modelIp);
     EXPECT_EQ(f.log.descriptions().back(), "Only 1 or 2 value allowed for #model_ip setting.");
 }

@@ -15,18 +15,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr const char *ReaderSource = "funLoadConfiguration";
+inline constexpr const char *kReaderSource = "funLoadConfiguration";
 
 struct TagLine {
     Project &project;
     std::string_view line; // from the "#" to the end of the line, line end excluded
     std::string tag;       // token 1, lower-cased
 
-    classParseLine &tokens() const { return project.SharedParser; }
-    int count() const { return tokens().Number(); }
+    LineParser &tokens() const { return project.sharedParser; }
+    int count() const { return tokens().tokenCount(); }
     std::string_view token(int t) const { return tokens().token(t); }
     double value(int t) const { return leadingNumber(token(t)); }
-    void warn(const std::string &text) const { project.logError(WarningNumber, ReaderSource, text); }
+    void warn(const std::string &text) const { project.logError(kWarningNumber, kReaderSource, text); }
     // The warning of a refused setting: the prefix, the tag and " setting.".
     void refuse(const char *prefix) const { warn(prefix + tag + " setting."); }
 };

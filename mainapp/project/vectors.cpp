@@ -12,13 +12,13 @@
 namespace {
 
 // Longest fill that a caller can mean; anything longer is a wrong step.
-constexpr std::int64_t MaxFill = 100'000'000;
+constexpr std::int64_t kMaxFill = 100'000'000;
 
 template <class Body> auto guarded(Project &p, const char *source, Body body) -> decltype(body()) {
     try {
         return body();
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, source, failure.what());
+        p.logError(kErrorNumber, source, failure.what());
         if constexpr (!std::is_void_v<decltype(body())>)
             return {};
     }
@@ -76,7 +76,7 @@ Array1<double> dFill(Project &p, double a, double step, double b) {
     return guarded(p, "dFill function", [&] {
         if (!(step > 0) || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(step))
             throw std::invalid_argument("Invalid procedure call or argument: the step must be above 0");
-        if ((b - a) / step > static_cast<double>(MaxFill))
+        if ((b - a) / step > static_cast<double>(kMaxFill))
             throw std::invalid_argument("Invalid procedure call or argument: too many values");
         std::vector<double> values{0.0, a};
         for (double x = a + step; x <= b + 1e-8; x += step) {
@@ -153,11 +153,11 @@ Array1<double> dAdd(Project &p, const Array1<double> &v, double s) {
 
 Array1<double> dDataFill(Project &p, const std::string &text) {
     return guarded(p, "dDataFill function", [&] {
-        classParseLine &parser = p.SharedParser;
-        parser.Defaults();
-        parser.AddLine(text);
-        Array1<double> out(parser.Number());
-        for (int t = 1; t <= parser.Number(); ++t)
+        LineParser &parser = p.sharedParser;
+        parser.defaults();
+        parser.addLine(text);
+        Array1<double> out(parser.tokenCount());
+        for (int t = 1; t <= parser.tokenCount(); ++t)
             out(t) = leadingNumber(parser.token(t));
         return out;
     });
@@ -165,11 +165,11 @@ Array1<double> dDataFill(Project &p, const std::string &text) {
 
 Array1<std::int16_t> iDataFill(Project &p, const std::string &text) {
     return guarded(p, "iDataFill function", [&] {
-        classParseLine &parser = p.SharedParser;
-        parser.Defaults();
-        parser.AddLine(text);
-        Array1<std::int16_t> out(parser.Number());
-        for (int t = 1; t <= parser.Number(); ++t)
+        LineParser &parser = p.sharedParser;
+        parser.defaults();
+        parser.addLine(text);
+        Array1<std::int16_t> out(parser.tokenCount());
+        for (int t = 1; t <= parser.tokenCount(); ++t)
             out(t) = toInt16(leadingNumber(parser.token(t)));
         return out;
     });
@@ -276,7 +276,7 @@ std::string sfunFormLong(Project &p, std::int32_t value, std::int32_t width) {
     });
 }
 
-void NelecCable(Project &p, const Array2<std::int32_t> &table, std::int32_t &nCables,
+void countElectrodesPerCable(Project &p, const Array2<std::int32_t> &table, std::int32_t &nCables,
                 Array1<std::int32_t> &perCable, Array1<std::int32_t> &offsets) {
     guarded(p, "NelecCable", [&] {
         const int n = table.ub2();
@@ -310,11 +310,11 @@ std::string funStripFileType(Project &p, const std::string &path) {
         const auto slash = path.find_last_of("/\\");
         const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        classParseLine parser;
-        parser.DeleteAllParseChars();
-        parser.AddParseChar('.');
-        parser.AddLine(name);
-        const std::string stem = parser.Number() < 1 ? std::string() : std::string(parser.token(1));
+        LineParser parser;
+        parser.deleteAllParseChars();
+        parser.addParseChar('.');
+        parser.addLine(name);
+        const std::string stem = parser.tokenCount() < 1 ? std::string() : std::string(parser.token(1));
         return std::string(trimBlanks(folder + stem));
     });
 }

@@ -105,9 +105,9 @@ TEST(VectorHelpers, HeapSortsAndTheIndexFollows) {
 
 TEST(VectorHelpers, NumbersFromText) {
     TestForm f;
-    f.project.SharedParser.AddParseChar('=');
+    f.project.sharedParser.addParseChar('=');
     EXPECT_EQ(elements(dDataFill(f.project, "1.5, abc 2e1")), (D{1.5, 0, 20}));
-    EXPECT_EQ(f.project.SharedParser.separators().size(), 4u); // back to the default separators
+    EXPECT_EQ(f.project.sharedParser.separators().size(), 4u); // back to the default separators
     EXPECT_EQ(elements(iDataFill(f.project, "1.5, 2.5 -3.5")), (std::vector<std::int16_t>{2, 2, -4}));
     const auto none = iDataFill(f.project, "  ");
     EXPECT_TRUE(none.allocated());
@@ -143,7 +143,7 @@ TEST(CableHelpers, ElectrodesPerCable) {
             table(1, static_cast<int>(j) + 1) = cables[j];
         std::int32_t n = 0;
         Array1<std::int32_t> per, offsets;
-        NelecCable(f.project, table, n, per, offsets);
+        countElectrodesPerCable(f.project, table, n, per, offsets);
         return std::tuple{n, elements(per), elements(offsets)};
     };
     using I = std::vector<std::int32_t>;

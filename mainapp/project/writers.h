@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::int32_t SolverConfigFailure = 1272;
+constexpr std::int32_t kSolverConfigFailure = 1272;
 
 // funSaveSolverConfig: 0 when the whole file was written; 1272 when a step failed (logged under
 // "funSaveSolverConfig"; the lines before the failing row stay in the file).

@@ -106,7 +106,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
     ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -2 -1 50\r\n#res_anomaly= 2 3 2 3 -2 -1 5 1\r\n"
                      "#data_ip_wind_col= 12, 13, 14\r\n"),
               0);
-    f.project.IPWindowsToMerge = 3;
+    f.project.ipWindowsToMerge = 3;
     const std::string path = scratch("anomalies.cnfg");
     ASSERT_EQ(funSaveSolverConfig(f.project, path), 0);
     const Lines lines = splitLines(readAll(path));
@@ -118,7 +118,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
 
     // Item 12 without any token: the writer stops after the line of item 11, and says so.
     setSettingValue(f.project, 12, "  ");
-    EXPECT_EQ(funSaveSolverConfig(f.project, path), SolverConfigFailure);
+    EXPECT_EQ(funSaveSolverConfig(f.project, path), kSolverConfigFailure);
     EXPECT_TRUE(splitLines(readAll(path)).back().starts_with("#data_id_col= "));
     EXPECT_EQ(f.log.entries().back().source, "funSaveSolverConfig");
 }
@@ -126,7 +126,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
 TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
     { // Built-in defaults on a project with field V/I.
         Form f;
-        f.project.HasDataVI = true;
+        f.project.hasDataVi = true;
         ASSERT_EQ(f.check(), 0) << f.log.texts()[0];
         EXPECT_TRUE(f.log.entries().empty());
         EXPECT_EQ(f.elec.nCols, 5);
@@ -143,41 +143,41 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
     }
     { // IP windows without IP data; the current column stays.
         Form f;
-        f.project.HasDataVI = true;
+        f.project.hasDataVi = true;
         setSettingValue(f.project, 17, "11, 12");
         setSettingValue(f.project, 18, "13");
         ASSERT_EQ(f.check(), 0);
         EXPECT_EQ(f.log.descriptions(), (Lines{"Data Output column 11 not saved. No IP field data found.",
                                                "Data Output column 12 not saved. No IP field data found."}));
-        EXPECT_EQ(columns(f.data.IPCols), (std::vector<int>{-1, -1}));
-        EXPECT_EQ(f.data.ICol, 13);
+        EXPECT_EQ(columns(f.data.ipCols), (std::vector<int>{-1, -1}));
+        EXPECT_EQ(f.data.iCol, 13);
         EXPECT_EQ(f.data.nCols, 13);
     }
     { // IP standard deviations are kept only when the project holds them.
         Form f;
-        f.project.HasDataVI = f.project.HasDataIP = true;
+        f.project.hasDataVi = f.project.hasDataIp = true;
         setSettingValue(f.project, 17, "11");
         setSettingValue(f.project, 21, "15 16");
         ASSERT_EQ(f.check(), 0);
-        EXPECT_EQ(columns(f.data.StdIPCols), (std::vector<int>{-1, -1}));
+        EXPECT_EQ(columns(f.data.stdIpCols), (std::vector<int>{-1, -1}));
         EXPECT_EQ(f.log.descriptions()[0],
                   "Data Output column 15 not saved. No IP standard deviation for field data found.");
     }
     { // Only calculated V/I: the skip column stays; a dropped column can be named again.
         Form f;
-        f.project.HasDataCalcVI = true;
+        f.project.hasDataCalcVi = true;
         setSettingValue(f.project, 18, "11");
         setSettingValue(f.project, 19, "12");
         setSettingValue(f.project, 22, "10");
         ASSERT_EQ(f.check(), 0);
-        EXPECT_EQ(f.data.ResCol, -1);
-        EXPECT_EQ(f.data.ICol, -1);
-        EXPECT_EQ(f.data.SkipCol, 12);
-        EXPECT_EQ(f.data.CalcResCol, 10);
+        EXPECT_EQ(f.data.resCol, -1);
+        EXPECT_EQ(f.data.iCol, -1);
+        EXPECT_EQ(f.data.skipCol, 12);
+        EXPECT_EQ(f.data.calcResCol, 10);
     }
     { // The current in the resistance column is refused when both are kept.
         Form f;
-        f.project.HasDataVI = true;
+        f.project.hasDataVi = true;
         setSettingValue(f.project, 18, "10");
         EXPECT_EQ(f.check(), 1);
         EXPECT_EQ(f.log.texts(), Lines{"Error: funCheckFormatCfgForOutput: Duplicated Output for column 10"});
@@ -246,7 +246,7 @@ TEST(DataFileWriter, NewFileAndAppendAreByteExact) {
 TEST(DataFileWriter, MergedIPWindowsAndApparentResistivity) {
     Form f;
     ASSERT_EQ(f.loadData(smallSurvey()), 0);
-    f.project.IPWindowsToMerge = 2;
+    f.project.ipWindowsToMerge = 2;
     setSettingValue(f.project, 26, "2");
     const std::string path = scratch("merged.data");
     ASSERT_EQ(f.save(path), 0);
@@ -307,34 +307,34 @@ TEST(DataFileWriter, LoadSaveLoadGivesTheSameProject) {
     ASSERT_EQ(q.nQuad, p.nQuad);
     ASSERT_EQ(q.nTopo, p.nTopo);
     for (int i = 1; i <= p.nElec; ++i) {
-        EXPECT_EQ(q.CableNames(q.ElecTable(1, i)), p.CableNames(p.ElecTable(1, i)));
-        EXPECT_EQ(q.ElecTable(2, i), p.ElecTable(2, i));
+        EXPECT_EQ(q.cableNames(q.elecTable(1, i)), p.cableNames(p.elecTable(1, i)));
+        EXPECT_EQ(q.elecTable(2, i), p.elecTable(2, i));
         for (int c = 1; c <= 4; ++c)
-            EXPECT_DOUBLE_EQ(q.ElecXYZ(c, i), p.ElecXYZ(c, i));
-        EXPECT_EQ(q.ElecType(i), p.ElecType(i));
+            EXPECT_DOUBLE_EQ(q.elecXyz(c, i), p.elecXyz(c, i));
+        EXPECT_EQ(q.elecType(i), p.elecType(i));
     }
     for (int k = 1; k <= p.nQuad; ++k) {
         for (int c = 1; c <= 9; ++c)
-            EXPECT_EQ(q.QuadTable(c, k), p.QuadTable(c, k));
-        for (auto arr : {&ProjectData::DataVI, &ProjectData::DataI, &ProjectData::DataStdVI,
-                         &ProjectData::DataCalcVI, &ProjectData::DataCalcStdVI, &ProjectData::DataCalcStdIP})
+            EXPECT_EQ(q.quadTable(c, k), p.quadTable(c, k));
+        for (auto arr : {&ProjectData::dataVi, &ProjectData::dataI, &ProjectData::dataStdVi,
+                         &ProjectData::dataCalcVi, &ProjectData::dataCalcStdVi, &ProjectData::dataCalcStdIp})
             EXPECT_DOUBLE_EQ((q.*arr)(k), (p.*arr)(k));
         for (int w = 1; w <= 3; ++w) {
-            EXPECT_DOUBLE_EQ(q.DataIP(w, k), p.DataIP(w, k));
-            EXPECT_DOUBLE_EQ(q.DataStdIP(w, k), p.DataStdIP(w, k));
+            EXPECT_DOUBLE_EQ(q.dataIp(w, k), p.dataIp(w, k));
+            EXPECT_DOUBLE_EQ(q.dataStdIp(w, k), p.dataStdIp(w, k));
         }
-        EXPECT_DOUBLE_EQ(q.DataCalcIP(1, k), p.DataCalcIP(1, k));
-        EXPECT_EQ(q.SkipFlag(k), p.SkipFlag(k));
+        EXPECT_DOUBLE_EQ(q.dataCalcIp(1, k), p.dataCalcIp(1, k));
+        EXPECT_EQ(q.skipFlag(k), p.skipFlag(k));
     }
     for (int i = 1; i <= p.nTopo; ++i)
-        EXPECT_DOUBLE_EQ(q.TopoZ(i), p.TopoZ(i));
+        EXPECT_DOUBLE_EQ(q.topoZ(i), p.topoZ(i));
 }
 
 TEST(Writers, AFailedWriteIsLoggedAndStopsTheEngineInput) {
     Form f;
     ASSERT_EQ(f.loadData(smallSurvey()), 0);
     const std::string path = scratch("no such folder") + "/DataInput.data";
-    EXPECT_EQ(funSaveSolverConfig(f.project, path), SolverConfigFailure);
+    EXPECT_EQ(funSaveSolverConfig(f.project, path), kSolverConfigFailure);
     EXPECT_EQ(f.save(path), 1);
     EXPECT_EQ(writeEngineInput(f.project, path), 1);
     EXPECT_EQ(f.log.entries().size(), 3u);
@@ -359,7 +359,7 @@ TEST(DataFileWriter, ColumnsWithoutTheirQuantityNeverLeaveAnEmptyField) {
                   {{16, "12"}}},
          }) {
         Form f;
-        f.project.ExplorerCaption = SurveyDesignProject;
+        f.project.explorerCaption = kSurveyDesignProject;
         std::string text = smallSurvey();
         text.insert(text.find("#elec_start"), crlf(c.extraTags));
         const auto start = text.find("#data_start\r\n") + 13;
@@ -367,8 +367,8 @@ TEST(DataFileWriter, ColumnsWithoutTheirQuantityNeverLeaveAnEmptyField) {
         ASSERT_EQ(f.loadData(text), 0) << f.log.texts().back();
         for (const auto &[k, value] : c.items)
             setSettingValue(f.project, k, value);
-        if (f.project.HasDataCalcVI)
-            f.project.HasDataVI = false; // a project of calculated data alone
+        if (f.project.hasDataCalcVi)
+            f.project.hasDataVi = false; // a project of calculated data alone
         const std::string path = scratch("presence.data");
         ASSERT_EQ(f.save(path), 0);
         const std::string written = readAll(path);
@@ -376,17 +376,17 @@ TEST(DataFileWriter, ColumnsWithoutTheirQuantityNeverLeaveAnEmptyField) {
         EXPECT_EQ(written.find("\t\r\n"), std::string::npos) << written;
 
         Form g;
-        g.project.ExplorerCaption = SurveyDesignProject;
+        g.project.explorerCaption = kSurveyDesignProject;
         ASSERT_EQ(g.loadData(written), 0) << g.log.texts().back();
         EXPECT_EQ(g.project.nQuad, 1);
-        EXPECT_EQ(g.project.SkipFlag(1), f.project.SkipFlag(1));
-        EXPECT_EQ(g.project.HasDataIP, f.project.HasDataIP);
-        if (f.project.HasDataIP) {
-            EXPECT_DOUBLE_EQ(g.project.DataIP(1, 1), 1.5);
-            EXPECT_FALSE(g.project.HasDataStdIP);
+        EXPECT_EQ(g.project.skipFlag(1), f.project.skipFlag(1));
+        EXPECT_EQ(g.project.hasDataIp, f.project.hasDataIp);
+        if (f.project.hasDataIp) {
+            EXPECT_DOUBLE_EQ(g.project.dataIp(1, 1), 1.5);
+            EXPECT_FALSE(g.project.hasDataStdIp);
         } else {
-            EXPECT_DOUBLE_EQ(g.project.DataCalcVI(1), 8.5);
-            EXPECT_EQ(g.project.SkipFlag(1), 2);
+            EXPECT_DOUBLE_EQ(g.project.dataCalcVi(1), 8.5);
+            EXPECT_EQ(g.project.skipFlag(1), 2);
         }
     }
 }

@@ -183,9 +183,9 @@ TEST(CrossCableMap, PoleDipoleMatrixCellsAndToggles) {
     EXPECT_EQ(map.popupText(3, 1).substr(0, 43), "Quadrupole: 3\r\nA B M N: C1,1 C3,1 C2,1 C2,2");
     ASSERT_TRUE(map.toggleCell(3, 1));
     EXPECT_EQ(map.cellColour(4, 1), qc::kSkippedGrey);
-    f.project.SkipFlag(3) = 4;
+    f.project.skipFlag(3) = 4;
     ASSERT_TRUE(map.toggleCell(3, 1));
-    EXPECT_EQ(f.project.SkipFlag(3), 0);
+    EXPECT_EQ(f.project.skipFlag(3), 0);
     // Dipole lengths outside the built layers select nothing.
     for (const char *text : {"0", "3", "-1"}) {
         map.dipoleText = text;

@@ -71,7 +71,7 @@ struct QcTestForm : TestForm {
     std::vector<int> flags() const {
         std::vector<int> out;
         for (int i = 1; i <= project.nQuad; ++i)
-            out.push_back(project.SkipFlag(i));
+            out.push_back(project.skipFlag(i));
         return out;
     }
     // Identifiers of the page rows.

@@ -13,7 +13,7 @@ struct Check {
     ReciprocalResults &res;
     Array1<char> open;
 
-    void log(const char *source, const std::exception &e) { project.logError(RuntimeErrorNumber, source, e.what()); }
+    void log(const char *source, const std::exception &e) { project.logError(kRuntimeErrorNumber, source, e.what()); }
 
     // TranslateToGlobals
     void translate() {
@@ -25,13 +25,13 @@ struct Check {
         for (int i = 1; i <= n; ++i) {
             open(i) = true;
             if (res.ip)
-                res.recValue(i) = haveIP ? project.DataIP(1, i) : 0.0;
+                res.recValue(i) = haveIP ? project.dataIp(1, i) : 0.0;
             else
-                res.recValue(i) = project.DataVI.ub() >= i ? project.DataVI(i) : 0.0;
-            res.recQuad(1, i) = project.QuadTable(1, i);
+                res.recValue(i) = project.dataVi.ub() >= i ? project.dataVi(i) : 0.0;
+            res.recQuad(1, i) = project.quadTable(1, i);
             for (int e = 0; e < 4; ++e)
                 res.recQuad(2 + e, i) =
-                    project.electrodeRow(project.QuadTable(2 + 2 * e, i), project.QuadTable(3 + 2 * e, i));
+                    project.electrodeRow(project.quadTable(2 + 2 * e, i), project.quadTable(3 + 2 * e, i));
         }
     }
 
@@ -68,8 +68,8 @@ struct Check {
     void makePair(int rowP, int rowQ) {
         const std::int32_t p = res.recQuad(1, rowP), q = res.recQuad(1, rowQ);
         ++res.nRecPairs;
-        project.RecipID(p) = q;
-        project.RecipID(q) = p;
+        project.reciprocalId(p) = q;
+        project.reciprocalId(q) = p;
         const double vp = res.recValue(p), vq = res.recValue(q);
         const double mean = (vp + vq) / 2;
         const double abs = std::fabs(vp - vq);
@@ -143,7 +143,7 @@ struct Check {
     void markDuplicates() {
         for (int k = 2; k <= res.n; ++k)
             if (sameElectrodes(k, k - 1))
-                project.DuplicOf(res.recQuad(1, k)) = res.recQuad(1, k - 1);
+                project.duplicateOf(res.recQuad(1, k)) = res.recQuad(1, k - 1);
     }
 
     // RestoreOriginalOrdering
@@ -187,15 +187,15 @@ ReciprocalResults doReciprocalCheck(Project &project, bool ip) {
     }
     res.absRecDiff.redim(n);
     res.percRecDiff.redim(n);
-    project.RecipID.redim(n);
+    project.reciprocalId.redim(n);
     try {
         check.pairSearch();
     } catch (const std::exception &e) {
         check.log("Do reciprocal check", e);
-        project.DuplicOf.redim(n);
+        project.duplicateOf.redim(n);
         return res;
     }
-    project.DuplicOf.redim(n);
+    project.duplicateOf.redim(n);
     try {
         check.markDuplicates();
     } catch (const std::exception &e) {

@@ -23,8 +23,8 @@ struct Checked : QcTestForm {
         table.chooseQuantity(ip);
         table.runCheck(&form);
     }
-    Ids recip() const { return ids(project.RecipID); }
-    Ids duplic() const { return ids(project.DuplicOf); }
+    Ids recip() const { return ids(project.reciprocalId); }
+    Ids duplic() const { return ids(project.duplicateOf); }
     static Ids ids(const Array1<std::int32_t> &a) {
         Ids out;
         for (int i = 1; i <= a.ub(); ++i)
@@ -64,19 +64,19 @@ TEST(ReciprocalCheck, RepeatedMeasurementsAndMissingReciprocals) {
     EXPECT_NEAR(r.percRecDiff(1), 10 * 100.0 / 105, 1e-12);
     EXPECT_DOUBLE_EQ(r.absRecDiff(2), 10);
     // Of the two copies of 3, one is paired with 5 and the other links to it as its duplicate.
-    EXPECT_EQ(c.project.RecipID(5) == 3 || c.project.RecipID(5) == 4, true);
-    const int paired = c.project.RecipID(5), other = paired == 3 ? 4 : 3;
-    EXPECT_EQ(c.project.RecipID(other), 0);
-    EXPECT_EQ(c.project.DuplicOf(3) + c.project.DuplicOf(4), paired);
+    EXPECT_EQ(c.project.reciprocalId(5) == 3 || c.project.reciprocalId(5) == 4, true);
+    const int paired = c.project.reciprocalId(5), other = paired == 3 ? 4 : 3;
+    EXPECT_EQ(c.project.reciprocalId(other), 0);
+    EXPECT_EQ(c.project.duplicateOf(3) + c.project.duplicateOf(4), paired);
     // 6 pairs with the copy of its reciprocal that is last in the sorted order, which carries the other copy
     // as its duplicate.
-    const int partner6 = c.project.RecipID(6);
+    const int partner6 = c.project.reciprocalId(6);
     ASSERT_TRUE(partner6 == 7 || partner6 == 8);
-    EXPECT_EQ(c.project.DuplicOf(partner6), partner6 == 7 ? 8 : 7);
+    EXPECT_EQ(c.project.duplicateOf(partner6), partner6 == 7 ? 8 : 7);
     // Three identical copies: two duplicates, each pointing to the copy before it.
     const Ids d = c.duplic();
     EXPECT_EQ((d[8] != 0) + (d[9] != 0) + (d[10] != 0), 2);
-    EXPECT_EQ(c.project.RecipID(12), 0);
+    EXPECT_EQ(c.project.reciprocalId(12), 0);
     EXPECT_EQ(c.table.statistics, "Statistics:\r\n50.0% of reciprocals\r\n6 of 12\r\n\r\n"
                                   "Average of %rec. diff: 3.2%\r\nMedian Value of %rec. diff: 0.0%\r\n\r\n"
                                   "Total duplicates: 4");
@@ -86,8 +86,8 @@ TEST(ReciprocalCheck, RepeatedQuadrupolesWithRepeatedReciprocalsGiveTwoPairs) {
     Checked c({q(1, 2, 3, 4, 10), q(1, 2, 3, 4, 10), q(3, 4, 1, 2, 11), q(3, 4, 1, 2, 11)});
     EXPECT_EQ(c.table.results.nRecPairs, 2);
     for (int i : {1, 2})
-        EXPECT_GE(c.project.RecipID(i), 3);
-    EXPECT_NE(c.project.RecipID(1), c.project.RecipID(2));
+        EXPECT_GE(c.project.reciprocalId(i), 3);
+    EXPECT_NE(c.project.reciprocalId(1), c.project.reciprocalId(2));
 }
 
 TEST(ReciprocalCheck, SelfReciprocalAndTinyProjects) {
@@ -136,7 +136,7 @@ TEST(ReciprocalTable, OrderingsPagesAndSavedFile) {
     table.chooseOrdering("Abs Rec Diff");
     table.setScrollPosition(1);
     // The one pair comes first, then the quadrupoles without partner.
-    const int partner = f.project.RecipID(251);
+    const int partner = f.project.reciprocalId(251);
     ASSERT_NE(partner, 0);
     EXPECT_TRUE(table.quadAtRank(1) == partner || table.quadAtRank(1) == 251);
     EXPECT_EQ(table.grid.text(1, 14), qc::fixedText(partner - 2.0, 6));

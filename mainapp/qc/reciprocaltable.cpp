@@ -37,7 +37,7 @@ void ReciprocalTable::writeHeaders() {
 }
 
 void ReciprocalTable::chooseQuantity(bool ip) {
-    ipSelected = ip && project_.HasDataIP;
+    ipSelected = ip && project_.hasDataIp;
     grid.setText(0, 11, ipSelected ? " IP " : " V/I (Ohm)");
     grid.setText(0, 12, ipSelected ? " IP Rec. " : " V/I Rec. (Ohm)");
 }
@@ -64,7 +64,7 @@ void ReciprocalTable::chooseOrdering(const std::string &text) {
         }
         fillPage();
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "cmbTable", e.what());
+        project_.logError(kRuntimeErrorNumber, "cmbTable", e.what());
     }
 }
 
@@ -100,9 +100,9 @@ void ReciprocalTable::fillPage() {
         const int rows = r >= kPageRows ? kPageRows + 1 : r + 2;
         grid.setRows(rows);
         shades.assign(static_cast<std::size_t>(rows) * kRecColumns, Shade::Default);
-        const auto &quads = project_.QuadTable;
+        const auto &quads = project_.quadTable;
         auto cableName = [&](int cable) {
-            return cable >= 0 && cable <= project_.CableNames.ub() ? project_.CableNames(cable) : std::string();
+            return cable >= 0 && cable <= project_.cableNames.ub() ? project_.cableNames(cable) : std::string();
         };
         for (int i = 1; i < rows; ++i) {
             const std::int32_t k = f + i - 1;
@@ -114,17 +114,17 @@ void ReciprocalTable::fillPage() {
                 shades[static_cast<std::size_t>(i) * kRecColumns + 1 + 2 * e] = Shade::ButtonFace;
             }
             grid.setText(i, 9, intText(quads(1, t)));
-            const std::int32_t partner = at(project_.RecipID, t);
+            const std::int32_t partner = at(project_.reciprocalId, t);
             grid.setText(i, 10, partner != 0 ? intText(partner) : "No Rec.");
             grid.setText(i, 11, fixedText(results.recValue(t), 6));
             grid.setText(i, 12, partner != 0 ? fixedText(results.recValue(partner), 6) : " - ");
             grid.setText(i, 13, partner != 0 ? fixedText(results.percRecDiff(t), 1) : " - ");
             grid.setText(i, 14, partner != 0 ? fixedText(results.absRecDiff(t), 6) : " - ");
-            const std::int32_t dup = at(project_.DuplicOf, t);
+            const std::int32_t dup = at(project_.duplicateOf, t);
             grid.setText(i, 15, dup != 0 ? intText(dup) : " - ");
         }
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "Reciprocals Scroll 1", e.what());
+        project_.logError(kRuntimeErrorNumber, "Reciprocals Scroll 1", e.what());
     }
 }
 
@@ -136,7 +136,7 @@ void ReciprocalTable::writeStatistics() {
             throw std::runtime_error("Division by zero");
         std::int32_t d = 0;
         for (int i = 1; i <= n; ++i)
-            if (at(project_.DuplicOf, i) > 0)
+            if (at(project_.duplicateOf, i) > 0)
                 ++d;
         Array1<double> sorted = results.percRecDiff;
         const Array1<std::int32_t> order = sortDoubleWithIndex(sorted);
@@ -147,7 +147,7 @@ void ReciprocalTable::writeStatistics() {
             std::vector<double> s;
             for (int k = n; k >= 1; --k) {
                 const std::int32_t q = order(k);
-                if (at(project_.RecipID, q) == 0)
+                if (at(project_.reciprocalId, q) == 0)
                     break;
                 s.push_back(sorted(k));
             }
@@ -164,7 +164,7 @@ void ReciprocalTable::writeStatistics() {
         text += "Total duplicates: " + intText(d);
         statistics = text;
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "cmdStatistics", e.what());
+        project_.logError(kRuntimeErrorNumber, "cmdStatistics", e.what());
     }
 }
 
@@ -179,13 +179,13 @@ std::string ReciprocalTable::tableText() const {
         out += heads[c];
     }
     out += "\r\n";
-    const auto &quads = project_.QuadTable;
+    const auto &quads = project_.quadTable;
     auto cableName = [&](int cable) {
-        return cable >= 0 && cable <= project_.CableNames.ub() ? project_.CableNames(cable) : std::string();
+        return cable >= 0 && cable <= project_.cableNames.ub() ? project_.cableNames(cable) : std::string();
     };
     for (std::int32_t k = 1; k <= results.n; ++k) {
         const std::int32_t t = quadAtRank(k);
-        const std::int32_t partner = at(project_.RecipID, t);
+        const std::int32_t partner = at(project_.reciprocalId, t);
         out += intText(k);
         for (int e = 0; e < 4; ++e)
             out += '\t' + cableName(quads(2 + 2 * e, t)) + '\t' + intText(quads(3 + 2 * e, t));
@@ -194,7 +194,7 @@ std::string ReciprocalTable::tableText() const {
         out += '\t' + fixedText(partner != 0 ? results.recValue(partner) : 0.0, 6);
         out += '\t' + fixedText(results.percRecDiff(t), 1);
         out += '\t' + fixedText(results.absRecDiff(t), 6);
-        out += '\t' + intText(at(project_.DuplicOf, t)) + "\r\n";
+        out += '\t' + intText(at(project_.duplicateOf, t)) + "\r\n";
     }
     return out;
 }
@@ -211,7 +211,7 @@ bool ReciprocalTable::save(const std::string &path) {
             throw std::runtime_error("Could not write " + path);
         return true;
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "cmdSave", e.what());
+        project_.logError(kRuntimeErrorNumber, "cmdSave", e.what());
         return false;
     }
 }

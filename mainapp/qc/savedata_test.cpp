@@ -50,7 +50,7 @@ TEST(SaveCleanedData, WithAndWithoutRemovedData) {
     EXPECT_EQ(all.flags(), (std::vector<int>{0, 0, 0, 1}));
     auto kept = s.reload("kept.data");
     EXPECT_EQ(kept.project.nQuad, 3);
-    EXPECT_EQ(s.project.SkipFlag(4), 1); // the project keeps its removed datum
+    EXPECT_EQ(s.project.skipFlag(4), 1); // the project keeps its removed datum
     const std::string text = readAll(s.dir / "kept.data");
     EXPECT_EQ(text.rfind("#Quarvo+\r\n", 0), 0u);
 }
@@ -76,20 +76,20 @@ TEST(SaveCleanedData, DuplicatesAreAveragedInTheWrittenCopyOnly) {
     ASSERT_EQ(s.save("two.data", {true, false}), 0);
     EXPECT_EQ(readAll(s.dir / "one.data"), readAll(s.dir / "two.data"));
     EXPECT_EQ(s.progress.front(), "Duplicates averaged.\r\n");
-    EXPECT_DOUBLE_EQ(s.project.DataVI(1), 10);
-    EXPECT_DOUBLE_EQ(s.project.DataVI(2), -12);
+    EXPECT_DOUBLE_EQ(s.project.dataVi(1), 10);
+    EXPECT_DOUBLE_EQ(s.project.dataVi(2), -12);
     auto saved = s.reload("one.data");
     ASSERT_EQ(saved.project.nQuad, 2); // the duplicate and the removed datum are left out
     // The copy with A and B exchanged counts with its sign turned: (10 + 12) / 2.
-    EXPECT_DOUBLE_EQ(saved.project.DataVI(1), 11);
-    EXPECT_DOUBLE_EQ(saved.project.DataIP(1, 1), 6);
+    EXPECT_DOUBLE_EQ(saved.project.dataVi(1), 11);
+    EXPECT_DOUBLE_EQ(saved.project.dataIp(1, 1), 6);
     s.form.undo();
-    EXPECT_DOUBLE_EQ(s.project.DataVI(1), 10);
+    EXPECT_DOUBLE_EQ(s.project.dataVi(1), 10);
 }
 
 TEST(SaveCleanedData, InvalidOutputFormatWritesNothingAndNoSuccessText) {
     Saved s;
-    setSettingValue(s.project, item::ACols, "1");
+    setSettingValue(s.project, item::kACols, "1");
     EXPECT_EQ(s.save("bad.data", {}), 1);
     EXPECT_FALSE(std::filesystem::exists(s.dir / "bad.data"));
     EXPECT_TRUE(s.progress.empty());

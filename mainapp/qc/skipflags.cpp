@@ -6,12 +6,12 @@ namespace qc {
 
 namespace {
 void ensureFlags(ProjectData &project) {
-    if (project.SkipFlag.ub() < project.nQuad)
-        project.SkipFlag.redimPreserve(project.nQuad);
+    if (project.skipFlag.ub() < project.nQuad)
+        project.skipFlag.redimPreserve(project.nQuad);
 }
 void ageRemoved(ProjectData &project) {
     for (int i = 1; i <= project.nQuad; ++i) {
-        auto &flag = project.SkipFlag(i);
+        auto &flag = project.skipFlag(i);
         // An age cannot grow past the flag's range; the oldest removals stay at the top.
         if (flag != 0 && flag < std::numeric_limits<std::int16_t>::max())
             ++flag;
@@ -32,14 +32,14 @@ void removalStep(ProjectData &project, const std::vector<char> &selectedMask) {
     ageRemoved(project);
     const int top = std::min<int>(project.nQuad, static_cast<int>(selectedMask.size()) - 1);
     for (int i = 1; i <= top; ++i)
-        if (selectedMask[static_cast<std::size_t>(i)] && project.SkipFlag(i) == 0)
-            project.SkipFlag(i) = 1;
+        if (selectedMask[static_cast<std::size_t>(i)] && project.skipFlag(i) == 0)
+            project.skipFlag(i) = 1;
 }
 
 void undoRemoval(ProjectData &project) {
     ensureFlags(project);
     for (int i = 1; i <= project.nQuad; ++i) {
-        auto &flag = project.SkipFlag(i);
+        auto &flag = project.skipFlag(i);
         if (flag > 0)
             --flag;
         else if (flag < 0)
@@ -50,22 +50,22 @@ void undoRemoval(ProjectData &project) {
 void resetRemoval(ProjectData &project) {
     ensureFlags(project);
     for (int i = 1; i <= project.nQuad; ++i)
-        project.SkipFlag(i) = 0;
+        project.skipFlag(i) = 0;
 }
 
 void toggleSkip(ProjectData &project, std::int32_t id) {
     ensureFlags(project);
     if (id < 1 || id > project.nQuad)
         return;
-    auto &flag = project.SkipFlag(id);
+    auto &flag = project.skipFlag(id);
     flag = flag == 0 ? 1 : 0;
 }
 
 std::int32_t removedCount(const ProjectData &project) {
     std::int32_t n = 0;
-    const int top = std::min(project.nQuad, project.SkipFlag.ub());
+    const int top = std::min(project.nQuad, project.skipFlag.ub());
     for (int i = 1; i <= top; ++i)
-        if (project.SkipFlag(i) != 0)
+        if (project.skipFlag(i) != 0)
             ++n;
     return n;
 }

@@ -73,7 +73,7 @@ TEST(EngineRuns, AForwardRunFromTheWorkspaceFinishesAndItsCalculatedDataLoadBack
     shell::ProjectSession session{shell::SessionServices{s.prompt, s.dialog, s.paths, starter,
                                                          fs::path(QUARVO_VRKMANAGER).parent_path().string(),
                                                          (s.dir / "data").string()}};
-    session.open(SurveyDesignProject);
+    session.open(kSurveyDesignProject);
     runs::WorkspaceCommands commands(session, runs::Workspace::Forward);
     std::ofstream(s.dir / "survey.data", std::ios::binary) << surveyText();
     s.dialog.answer((s.dir / "survey.data").string()).answer((s.dir / "forward").string());
@@ -84,7 +84,7 @@ TEST(EngineRuns, AForwardRunFromTheWorkspaceFinishesAndItsCalculatedDataLoadBack
     ASSERT_TRUE(waitForOutput(folder / "FWDataOutput.data", folder / "FWMLog.prg")) << readFile(folder / "FWMLog.prg");
     TestForm back;
     ASSERT_EQ(loadDataText(back, readFile(folder / "FWDataOutput.data")), 0) << ::testing::PrintToString(back.log.texts());
-    EXPECT_TRUE(back.project.HasDataCalcVI);
+    EXPECT_TRUE(back.project.hasDataCalcVi);
     EXPECT_EQ(back.project.nQuad, 2); // the two removed quadrupoles were not written
 }
 
@@ -93,7 +93,7 @@ TEST(EngineRuns, TheSensitivityRunComputesTheQuadrupoleTheUserChoseAfterRemovals
     const fs::path a = removed.run("removed", runs::RunMode::Sensitivity, {4, false});
     EngineRun all("sensall");
     for (int q = 1; q <= all.project.nQuad; ++q)
-        all.project.SkipFlag(q) = 0;
+        all.project.skipFlag(q) = 0;
     const fs::path b = all.run("all", runs::RunMode::Sensitivity, {4, false});
     const fs::path other = all.run("other", runs::RunMode::Sensitivity, {2, false});
     for (const auto &folder : {a, b, other})

@@ -19,8 +19,8 @@ ForwardSetupValues forwardSetupValues(Project &project) {
     v.tolerance = settingValue(project, kTolerance);
     v.maxIterations = settingValue(project, kMaxIterations);
     v.skipUnusedTransmitters = leadingNumber(settingValue(project, kSkipUnused)) == 1;
-    classParseLine codes;
-    codes.AddLine(settingValue(project, item::BoundaryConds));
+    LineParser codes;
+    codes.addLine(settingValue(project, item::kBoundaryConds));
     for (int face = 0; face < 5; ++face) {
         const std::string_view token = codes.token(face + 1);
         const double code = leadingNumber(token);
@@ -44,7 +44,7 @@ std::optional<std::string> applyForwardSetup(Project &project, const ForwardSetu
     std::string codes;
     for (int face = 0; face < 5; ++face)
         codes += (face ? " " : "") + std::to_string(std::max(values.boundaries[face], 0));
-    setSettingValue(project, item::BoundaryConds, codes);
+    setSettingValue(project, item::kBoundaryConds, codes);
     return std::nullopt;
 }
 

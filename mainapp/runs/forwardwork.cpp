@@ -56,15 +56,15 @@ const std::array<ConfigGroup, 9> &configGroups() {
 }
 
 bool isEditableItem(int item) {
-    if (item <= 0 || item == item::ResAnomalyCount || item == item::IPAnomalyCount)
+    if (item <= 0 || item == item::kResAnomalyCount || item == item::kIpAnomalyCount)
         return false;
     return std::none_of(configGroups().begin(), configGroups().end(),
                         [item](const ConfigGroup &g) { return g.headerItem == item; });
 }
 
 int itemOfDescription(const Project &project, const std::string &description) {
-    for (int k = 0; k <= project.tables.ItemDescription.ub(); ++k)
-        if (project.tables.ItemDescription(k) == description)
+    for (int k = 0; k <= project.tables.itemDescription.ub(); ++k)
+        if (project.tables.itemDescription(k) == description)
             return k;
     return -1;
 }
@@ -96,7 +96,7 @@ std::optional<std::int16_t> ipWindowsToMerge(const std::string &answer, int wind
 }
 
 void WorkspaceCommands::error(const std::string &source, const std::string &text) {
-    session_.log().subLogError(ErrorNumber, source, text);
+    session_.log().subLogError(kErrorNumber, source, text);
 }
 
 std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &filter) {
@@ -110,7 +110,7 @@ std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &filt
         return chosen; // several files: the data merge takes them
     std::error_code missing;
     if (!fs::is_regular_file(*chosen, missing)) {
-        session_.prompt().message(*chosen + " not found!", AppTitle, errorBox());
+        session_.prompt().message(*chosen + " not found!", kAppTitle, errorBox());
         return std::nullopt;
     }
     return chosen;
@@ -118,7 +118,7 @@ std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &filt
 
 CommandOutcome WorkspaceCommands::loadData() {
     if (dataLoaded()) {
-        session_.prompt().message("Close this Project to load a new schedule file!", AppTitle, errorBox());
+        session_.prompt().message("Close this Project to load a new schedule file!", kAppTitle, errorBox());
         return CommandOutcome::Refused;
     }
     // The inversion workspace hands several files, or one with an instrument header, to the data merge.
@@ -151,7 +151,7 @@ void WorkspaceCommands::deriveFromData() {
     // hears every data set that enters it.
     Project &p = session_.project();
     // The mesh that the settings name ("2-..." followed by the quoted path).
-    const std::string meshType(trimBlanks(settingValue(p, item::MeshType)));
+    const std::string meshType(trimBlanks(settingValue(p, item::kMeshType)));
     if (!meshType.empty() && leadingNumber(meshType.substr(0, 1)) == 2) {
         if (meshType.size() < 12) {
             error("funInputScheduleFile", "Error: the mesh file of \"Type of mesh\" is missing: " + meshType);
@@ -166,7 +166,7 @@ void WorkspaceCommands::deriveFromData() {
                 progress("Mesh imported from file " + mesh + "\r\n");
                 const std::string model(trimBlanks(settingValue(p, kModelType)));
                 if (!model.empty() && leadingNumber(model.substr(0, 1)) == 0) {
-                    p.ResModelImported = false;
+                    p.resModelImported = false;
                     fillResistivityAndIpBlocks(p);
                 } else {
                     progress("Model imported from file " + mesh + "\r\n");
@@ -256,17 +256,17 @@ CommandOutcome WorkspaceCommands::runInversion(bool ipInversion) {
     // The merge count applies to this run only: it is back to 0 on every way out.
     struct MergeReset {
         Project &p;
-        ~MergeReset() { p.IPWindowsToMerge = 0; }
+        ~MergeReset() { p.ipWindowsToMerge = 0; }
     } reset{p};
     const int windows = p.ipWindows();
     if (windows > 1 && ipInversion) {
         const auto count = ipWindowsToMerge(
             session_.prompt().inputText("Multiple IP windows detected. Set the number of IP windows to merge",
-                                        AppTitle, std::to_string(windows)),
+                                        kAppTitle, std::to_string(windows)),
             windows);
         if (!count)
             return CommandOutcome::Cancelled;
-        p.IPWindowsToMerge = *count;
+        p.ipWindowsToMerge = *count;
     }
     const auto folder =
         chooseRunFolder(session_, "Set inversion project folder", "Inversion Project Folder (*.*)|*.*|");
@@ -276,8 +276,8 @@ CommandOutcome WorkspaceCommands::runInversion(bool ipInversion) {
 
 CommandOutcome WorkspaceCommands::saveModel() {
     Project &p = session_.project();
-    if (!p.MeshPresent) {
-        session_.prompt().message("No mesh or model to save!", AppTitle, errorBox());
+    if (!p.meshPresent) {
+        session_.prompt().message("No mesh or model to save!", kAppTitle, errorBox());
         return CommandOutcome::Refused;
     }
     session_.dialog().fileName.clear();
@@ -319,7 +319,7 @@ void WorkspaceCommands::resetDefaults() {
         if (p.meshDefaults)
             p.meshDefaults->setDefaultMeshSettings();
     } else {
-        SetDefaults(p, session_.paths(), session_.prompt());
+        setDefaults(p, session_.paths(), session_.prompt());
     }
     if (workspace_ == Workspace::Forward)
         session_.ipSwitch().setTicked(false);
@@ -329,8 +329,8 @@ void WorkspaceCommands::resetDefaults() {
 
 CommandOutcome WorkspaceCommands::viewModel() {
     Project &p = session_.project();
-    if (!p.MeshPresent) {
-        session_.prompt().message("No mesh or model to display!", AppTitle, errorBox());
+    if (!p.meshPresent) {
+        session_.prompt().message("No mesh or model to display!", kAppTitle, errorBox());
         return CommandOutcome::Refused;
     }
     const std::string folder = session_.services().dataFolder;
@@ -342,7 +342,7 @@ CommandOutcome WorkspaceCommands::viewModel() {
     }
     std::error_code made;
     fs::create_directories(folder, made);
-    const auto &box = p.ForegroundBox;
+    const auto &box = p.foregroundBox;
     if (!writeText(script, previewScript(model, (box[0] + box[1]) * 0.5, (box[2] + box[3]) * 0.5,
                                          (box[4] + box[5]) * 0.5, "0 2 10 1 0"))) {
         error("cmdViewMesh_Click", "The viewer script " + script + " cannot be written.");
@@ -350,10 +350,10 @@ CommandOutcome WorkspaceCommands::viewModel() {
     }
     if (workspace_ == Workspace::Forward) {
         // The forward workspace always shows the model of the current settings, with its IP part.
-        const bool modelIP = p.ModelIP;
-        p.ModelIP = true;
+        const bool modelIP = p.modelIp;
+        p.modelIp = true;
         fillResistivityAndIpBlocks(p);
-        p.ModelIP = modelIP;
+        p.modelIp = modelIP;
     }
     // The viewer is only started on a model file that was written whole.
     if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
@@ -373,7 +373,7 @@ CommandOutcome WorkspaceCommands::viewModel() {
 
 CommandOutcome WorkspaceCommands::saveData(const NoiseSaveInput &input) {
     NoiseSaveContext context{session_.prompt(), session_.dialog(), noise_,
-                             [this](const std::string &line) { progress(line); }, AppTitle};
+                             [this](const std::string &line) { progress(line); }, kAppTitle};
     const std::size_t before = session_.log().runs().size();
     NoiseSaveInput used = input;
     if (workspace_ == Workspace::Inversion)

@@ -48,7 +48,7 @@ bool createRunFolder(RunFolder &folder) {
 std::optional<std::int32_t> writtenPosition(const ProjectData &project, std::int32_t identifier) {
     if (identifier < 1 || identifier > project.nQuad)
         return std::nullopt;
-    auto skipped = [&](std::int32_t q) { return q <= project.SkipFlag.ub() && project.SkipFlag(q) > 0; };
+    auto skipped = [&](std::int32_t q) { return q <= project.skipFlag.ub() && project.skipFlag(q) > 0; };
     if (skipped(identifier))
         return std::nullopt;
     std::int32_t position = 0;
@@ -61,7 +61,7 @@ std::optional<std::int32_t> writtenPosition(const ProjectData &project, std::int
 std::int32_t runEngine(Project &project, const std::string &folder, RunMode mode, const LaunchPlaces &places,
                        const SensitivityRequest &sensitivity) {
     auto fail = [&](const std::string &reason) {
-        project.logError(ErrorNumber, kSource, reason);
+        project.logError(kErrorNumber, kSource, reason);
         return std::int32_t{99};
     };
     if (const auto reason = shell::unsafeTextReason(folder))
@@ -79,7 +79,7 @@ std::int32_t runEngine(Project &project, const std::string &folder, RunMode mode
 
     if (writeEngineInput(project, files.dataInput) != 0)
         return fail("The data file " + files.dataInput + " could not be written: no run started.");
-    project.MeshPresent = false;
+    project.meshPresent = false;
 
     if (mode == RunMode::Sensitivity && !writeLines(files.parameters, sensitivityParameters(request)))
         return fail("The parameter file " + files.parameters + " could not be written: no run started.");
@@ -89,7 +89,7 @@ std::int32_t runEngine(Project &project, const std::string &folder, RunMode mode
     if (places.starter == nullptr)
         return fail("No way to start programs.");
     if (!shell::startEngineRun(files.script, modeWord(mode), places.programFolder, *places.starter,
-                               project.LogBox, kSource))
+                               project.logBox, kSource))
         return 99;
     return 0;
 }

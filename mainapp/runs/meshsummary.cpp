@@ -61,11 +61,11 @@ std::string MeshSummary::blocksZText() const {
 }
 
 std::int64_t padCount(const std::string &list) {
-    classParseLine parser;
-    parser.AddLine(list);
-    if (parser.Number() < 1 || leadingNumber(parser.token(1)) == 0)
+    LineParser parser;
+    parser.addLine(list);
+    if (parser.tokenCount() < 1 || leadingNumber(parser.token(1)) == 0)
         return 0;
-    return parser.Number();
+    return parser.tokenCount();
 }
 
 MeshSummary meshSummary(Project &project) {

@@ -95,8 +95,8 @@ Array1<double> noisyValues(const Array1<double> &values, double percent, double 
 bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveContext &context) {
     const double calcVI = leadingNumber(settingValue(project, kCalcVI));
     const double calcIP = leadingNumber(settingValue(project, kCalcIP));
-    const bool needVI = project.HasDataCalcVI && calcVI == -1;
-    const bool needIP = project.HasDataCalcIP && calcIP == -1;
+    const bool needVI = project.hasDataCalcVi && calcVI == -1;
+    const bool needIP = project.hasDataCalcIp && calcIP == -1;
     if (needVI || needIP) {
         const bool yes = context.prompt.askYesNo(
             "Set an appropriate column number in the data output configuration to save the modelled data.",
@@ -123,7 +123,7 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
     DataFormat data;
     TopoFormat topo;
     if (funCheckFormatCfgForOutput(project, elec, data, topo) != 0) {
-        project.logError(ErrorNumber, kSource, "Error: invalid output format");
+        project.logError(kErrorNumber, kSource, "Error: invalid output format");
         context.progress(notSaved);
         return false;
     }
@@ -134,12 +134,12 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
 
     const double percent = leadingNumber(input.percentText);
     const double constant = leadingNumber(input.constantText);
-    const bool noisy = (percent != 0 || constant != 0) && project.HasDataCalcVI;
+    const bool noisy = (percent != 0 || constant != 0) && project.hasDataCalcVi;
     Array1<double> written =
-        noisy ? noisyValues(project.DataCalcVI, percent, constant, context.noise) : project.DataCalcVI;
+        noisy ? noisyValues(project.dataCalcVi, percent, constant, context.noise) : project.dataCalcVi;
     std::int32_t result = 0;
     {
-        WrittenCopy copy(project.DataCalcVI, std::move(written));
+        WrittenCopy copy(project.dataCalcVi, std::move(written));
         result = funSaveSchedule(project, path, input.includeConfiguration, elec, data, topo, false);
     }
     if (result != 0) {

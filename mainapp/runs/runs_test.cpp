@@ -76,7 +76,7 @@ TEST(RunScripts, EachModeWritesItsScriptWithQuotedPathsAndStartsTheBatchManager)
     for (const auto &c : cases) {
         RunFixture f;
         f.loadSurvey();
-        f.project.MeshPresent = true;
+        f.project.meshPresent = true;
         const std::string folder = (f.scratch / "my run.ERTprj").string();
         fs::create_directory(folder);
         ASSERT_EQ(runs::runEngine(f.project, folder, c.mode, f.places(), {1, false}), 0) << c.word;
@@ -92,7 +92,7 @@ TEST(RunScripts, EachModeWritesItsScriptWithQuotedPathsAndStartsTheBatchManager)
         for (const auto &line : c.tail)
             expected += expand(line) + "\r\n";
         EXPECT_EQ(readFile(fs::path(folder) / c.script), expected) << c.word;
-        EXPECT_FALSE(f.project.MeshPresent);
+        EXPECT_FALSE(f.project.meshPresent);
         ASSERT_EQ(f.starter.starts.size(), 1u);
         const auto &start = f.starter.starts[0];
         EXPECT_EQ(start.program, (f.programs / "VRKmanager").string());
@@ -151,7 +151,7 @@ TEST(RunScripts, AFailedStepStopsTheRunWithAnErrorAndNoStart) {
     RunFixture f;
     f.loadSurvey();
     // An output column clash fails the format check: nothing is written, nothing started.
-    setSettingValue(f.project, item::ResCol, "3");
+    setSettingValue(f.project, item::kResCol, "3");
     const std::string folder = (f.scratch / "bad.ERTprj").string();
     fs::create_directory(folder);
     f.log.clear();
@@ -161,7 +161,7 @@ TEST(RunScripts, AFailedStepStopsTheRunWithAnErrorAndNoStart) {
     EXPECT_FALSE(loggedErrors(f.log).empty());
 
     // A missing batch manager: the folder holds the data file and the script, and the error is logged.
-    setSettingValue(f.project, item::ResCol, "10");
+    setSettingValue(f.project, item::kResCol, "10");
     fs::remove(f.programs / "VRKmanager");
     const std::string second = (f.scratch / "nomanager.ERTprj").string();
     fs::create_directory(second);
@@ -270,7 +270,7 @@ struct NoiseFixture : RunFixture {
     std::vector<double> calculatedOf(const fs::path &file) {
         TestForm other;
         EXPECT_EQ(loadDataText(other, readFile(file)), 0);
-        return other.project.DataCalcVI.raw();
+        return other.project.dataCalcVi.raw();
     }
 };
 
@@ -279,14 +279,14 @@ struct NoiseFixture : RunFixture {
 TEST(ModelledDataNoise, TheWrittenCopyCarriesTheNoiseAndTheProjectKeepsItsValues) {
     NoiseFixture f;
     f.loadSurvey();
-    ASSERT_TRUE(f.project.HasDataCalcVI);
-    const auto held = f.project.DataCalcVI.raw();
+    ASSERT_TRUE(f.project.hasDataCalcVi);
+    const auto held = f.project.dataCalcVi.raw();
 
     const fs::path shifted = f.scratch / "shifted.data";
     f.dialog.answer(shifted.string());
     f.progress.clear();
     ASSERT_TRUE(runs::saveModelledData(f.project, {false, "0.5", "0"}, f.context));
-    EXPECT_EQ(f.project.DataCalcVI.raw(), held);
+    EXPECT_EQ(f.project.dataCalcVi.raw(), held);
     EXPECT_EQ(f.progress, (std::vector<std::string>{"Noise added.\r\n", "Schedule file shifted.data saved.\r\n"}));
     const auto written = f.calculatedOf(shifted);
     ASSERT_EQ(written.size(), held.size());
@@ -311,7 +311,7 @@ TEST(ModelledDataNoise, TheWrittenCopyCarriesTheNoiseAndTheProjectKeepsItsValues
         EXPECT_NE(noisy[i], held[i]);
         EXPECT_LT(std::abs(noisy[i] / held[i] - 1), 0.12);
     }
-    EXPECT_EQ(f.project.DataCalcVI.raw(), held);
+    EXPECT_EQ(f.project.dataCalcVi.raw(), held);
 
     // An existing file and No: nothing written.
     f.dialog.answer(random.string());

@@ -9,7 +9,7 @@ namespace runs {
 bool acceptQuadrupoleText(shell::ProjectSession &session, const std::string &text) {
     if (quadrupoleIdentifier(text, session.project().nQuad))
         return true;
-    session.prompt().message("Not existing quadrupole!", std::string(AppTitle) + " - Error",
+    session.prompt().message("Not existing quadrupole!", std::string(kAppTitle) + " - Error",
                              quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
     return false;
 }

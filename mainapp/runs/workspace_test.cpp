@@ -36,7 +36,7 @@ struct Fixture {
         : dir(freshTestFolder(stem)), paths((dir / "Quarvo64.ini").string()),
           session(shell::SessionServices{prompt, dialog, paths, starter, (dir / "bin").string(),
                                          (dir / "data").string()}),
-          commands(session, std::string(kind) == DataInversionProject ? runs::Workspace::Inversion
+          commands(session, std::string(kind) == kDataInversionProject ? runs::Workspace::Inversion
                                                                       : runs::Workspace::Forward) {
         fs::create_directories(dir / "bin");
         std::ofstream(dir / "bin" / "VRKmanager") << "#!/bin/sh\n";
@@ -70,7 +70,7 @@ struct Fixture {
 } // namespace
 
 TEST(InversionWorkspace, ADataLoadImportsTheNamedMeshAndASecondLoadIsRefused) {
-    Fixture f(DataInversionProject);
+    Fixture f(kDataInversionProject);
     const std::string missing = (f.dir / "missing mesh.txt").string();
     f.dialog.answer(f.file("survey.data", surveyText() + crlf("#mesh_type= 2-Imported \"" + missing + "\"\n")));
     f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
@@ -83,7 +83,7 @@ TEST(InversionWorkspace, ADataLoadImportsTheNamedMeshAndASecondLoadIsRefused) {
 }
 
 TEST(InversionWorkspace, SeveralFilesGoToTheDataMergeAndASingleOneLoadsAsBefore) {
-    Fixture f(DataInversionProject);
+    Fixture f(kDataInversionProject);
     std::vector<std::string> handed;
     f.session.setDataMerge([&](const std::string &result) -> std::optional<bool> {
         handed.push_back(result);
@@ -104,7 +104,7 @@ TEST(InversionWorkspace, SeveralFilesGoToTheDataMergeAndASingleOneLoadsAsBefore)
 }
 
 TEST(InversionWorkspace, TheRunMergesIPWindowsForThisRunOnlyAndRefusesAnExistingFolder) {
-    Fixture f(DataInversionProject);
+    Fixture f(kDataInversionProject);
     ASSERT_EQ(f.loadSurvey(), runs::CommandOutcome::Done);
     ASSERT_EQ(f.session.project().ipWindows(), 3);
 
@@ -120,7 +120,7 @@ TEST(InversionWorkspace, TheRunMergesIPWindowsForThisRunOnlyAndRefusesAnExisting
     f.prompt.answer("2");
     f.dialog.answer((f.dir / "run1").string());
     ASSERT_EQ(f.commands.runInversion(true), runs::CommandOutcome::Done);
-    EXPECT_EQ(f.session.project().IPWindowsToMerge, 0);
+    EXPECT_EQ(f.session.project().ipWindowsToMerge, 0);
     EXPECT_NE(readFile(f.dir / "run1.ERTprj" / "DataInput.data").find("#data_ip_wind_col= 11\r\n"),
               std::string::npos);
     ASSERT_EQ(f.starter.starts.size(), 1u);
@@ -131,7 +131,7 @@ TEST(InversionWorkspace, TheRunMergesIPWindowsForThisRunOnlyAndRefusesAnExisting
     f.prompt.answer("2");
     f.dialog.answer(std::nullopt);
     EXPECT_EQ(f.commands.runInversion(true), runs::CommandOutcome::Cancelled);
-    EXPECT_EQ(f.session.project().IPWindowsToMerge, 0);
+    EXPECT_EQ(f.session.project().ipWindowsToMerge, 0);
 
     // The same folder again: refused, nothing started.
     f.dialog.answer((f.dir / "run1").string());
@@ -142,17 +142,17 @@ TEST(InversionWorkspace, TheRunMergesIPWindowsForThisRunOnlyAndRefusesAnExisting
 }
 
 TEST(WorkspaceCommands, TopographyWidensTheVerticalRangeAndThePlotBounds) {
-    Fixture f(DataInversionProject);
+    Fixture f(kDataInversionProject);
     setSettingValue(f.session.project(), 41, " -5.0 ");
     setSettingValue(f.session.project(), 42, " 0.0 ");
     setSettingValue(f.session.project(), 51, "1");
-    setSettingValue(f.session.project(), item::PlotBounds, " 0.0 10.0 0.0 10.0 -5.0 0.0 ");
+    setSettingValue(f.session.project(), item::kPlotBounds, " 0.0 10.0 0.0 10.0 -5.0 0.0 ");
     f.dialog.answer(f.file("hill.topo", crlf("#topo_x_col= 1\n#topo_y_col= 2\n#topo_z_col= 3\n#topo_start\n"
                                              "0 0 2\n10 0 7\n10 10 3\n#topo_end\n")));
     ASSERT_EQ(f.commands.loadTopography(), runs::CommandOutcome::Done);
     EXPECT_EQ(f.value(41), "-5");
     EXPECT_EQ(f.value(42), "7");
-    EXPECT_EQ(f.value(item::PlotBounds), "0 10 0 10 -5 7");
+    EXPECT_EQ(f.value(item::kPlotBounds), "0 10 0 10 -5 7");
     EXPECT_EQ(f.value(48), "2");
     EXPECT_EQ(f.session.project().txtTopography, "hill.topo loaded");
     EXPECT_TRUE(f.logged("Topography loaded from file hill.topo."));
@@ -165,21 +165,21 @@ TEST(WorkspaceCommands, TopographyWidensTheVerticalRangeAndThePlotBounds) {
 }
 
 TEST(WorkspaceCommands, ModelsAreOnlySavedOrShownWhenAMeshExistsAndWasWrittenWhole) {
-    Fixture f(DataInversionProject);
+    Fixture f(kDataInversionProject);
     EXPECT_EQ(f.commands.saveModel(), runs::CommandOutcome::Refused);
     EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to save!");
     EXPECT_EQ(f.commands.viewModel(), runs::CommandOutcome::Refused);
     EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to display!");
     // A mesh flag without a mesh: the model file cannot be written, so the viewer is not started.
-    f.session.project().MeshPresent = true;
+    f.session.project().meshPresent = true;
     EXPECT_EQ(f.commands.viewModel(), runs::CommandOutcome::Failed);
     EXPECT_TRUE(f.starter.starts.empty());
 }
 
 TEST(ForwardSetup, ValuesAreCheckedInOrderAndTheFacesWrittenAsCodes) {
-    Fixture f(SurveyDesignProject);
+    Fixture f(kSurveyDesignProject);
     Project &p = f.session.project();
-    setSettingValue(p, item::BoundaryConds, " 1 1 0 2 1 ");
+    setSettingValue(p, item::kBoundaryConds, " 1 1 0 2 1 ");
     auto v = runs::forwardSetupValues(p);
     EXPECT_EQ(v.boundaries, (std::array<int, 5>{1, 1, 0, 2, 1}));
     EXPECT_TRUE(runs::virtualSourceOffered(v.boundaries));
@@ -200,5 +200,5 @@ TEST(ForwardSetup, ValuesAreCheckedInOrderAndTheFacesWrittenAsCodes) {
     v.boundaries = {0, 0, 2, 2, 1};
     EXPECT_EQ(runs::applyForwardSetup(p, v), std::nullopt);
     EXPECT_EQ(f.value(69), "2");
-    EXPECT_EQ(f.value(item::BoundaryConds), "0 0 2 2 1");
+    EXPECT_EQ(f.value(item::kBoundaryConds), "0 0 2 2 1");
 }

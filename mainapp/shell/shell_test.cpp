@@ -187,7 +187,7 @@ TEST(MainWindow, StartsWithoutProjectAndFollowsEachKind) {
         EXPECT_FALSE(f.enabled("cmdInversion"));
         EXPECT_TRUE(f.enabled("mnuClose") && f.enabled("mnuWhite"));
         EXPECT_FALSE(f.enabled("mnuMakeMesh"));
-        const std::string resCol = settingValue(f.window->workForm()->project(), item::ResCol);
+        const std::string resCol = settingValue(f.window->workForm()->project(), item::kResCol);
         if (std::string(c.kind) == "Survey Design")
             EXPECT_EQ(resCol, "-1");
         else

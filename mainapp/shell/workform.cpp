@@ -141,7 +141,7 @@ void WorkForm::logCheckChanged(bool ticked) {
         return;
     session_.log().subSendNameToProgress(*chosen, true);
     if (!session_.log().saveTo(*chosen))
-        session_.log().subLogError(ErrorNumber, "chkLOG_click",
+        session_.log().subLogError(kErrorNumber, "chkLOG_click",
                                    "The log file " + *chosen + " cannot be written.");
 }
 

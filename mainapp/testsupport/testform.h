@@ -17,8 +17,8 @@ struct TestForm {
     TestForm() {
         subInitSettingsTables(project);
         buildSettingsGrid(project, grid);
-        project.LogBox = &log;
-        project.ExplorerCaption = DataInversionProject;
+        project.logBox = &log;
+        project.explorerCaption = kDataInversionProject;
     }
     std::int32_t load(const std::string &text) {
         return funLoadConfiguration(project, text, elecPos, dataPos, topoPos, elec, data, topo, info);

@@ -72,7 +72,7 @@ TEST(PseudoPlotRecords, LevelsPositionsAndColoursOfASmallSurvey) {
         EXPECT_FLOAT_EQ(r.ip, static_cast<float>(i + 1)); // measured chargeability, window 1
     }
     EXPECT_EQ(plot.records[3].elecB, 1);
-    EXPECT_EQ(s.project.CableNames(plot.records[3].cableB), "R");
+    EXPECT_EQ(s.project.cableNames(plot.records[3].cableB), "R");
 
     // q is rounded halves-to-even and held within 16 bits; nothing stops the build.
     const float quality[] = {2, 4, 32767, -32768, 0, 7};
@@ -134,17 +134,17 @@ TEST(PseudoPlotRecords, DatumValuesFromTheProjectAndCalculatedChargeability) {
     // K of the first datum: dipole-dipole a = 2, n = 1 on the surface gives 6 pi a.
     EXPECT_NEAR(std::fabs(v.k[1]), 6 * 3.1416 * 2, 0.01);
     for (int i = 1; i <= 6; ++i) {
-        EXPECT_DOUBLE_EQ(v.rho[i], v.k[i] * s.project.DataVI(i));
-        EXPECT_DOUBLE_EQ(v.voltage[i], s.project.DataVI(i) * s.project.DataI(i));
+        EXPECT_DOUBLE_EQ(v.rho[i], v.k[i] * s.project.dataVi(i));
+        EXPECT_DOUBLE_EQ(v.voltage[i], s.project.dataVi(i) * s.project.dataI(i));
     }
     // A survey-design project with calculated chargeability shows -IPScale x calculated IP / calculated V/I.
-    s.project.ExplorerCaption = SurveyDesignProject;
-    s.project.HasDataCalcIP = true;
-    s.project.DataCalcVI.redim(6);
-    s.project.DataCalcIP.redim(1, 6);
-    s.project.DataCalcVI(2) = -4;
-    s.project.DataCalcIP(1, 2) = 0.002;
-    s.project.IPScale = 1000;
+    s.project.explorerCaption = kSurveyDesignProject;
+    s.project.hasDataCalcIp = true;
+    s.project.dataCalcVi.redim(6);
+    s.project.dataCalcIp.redim(1, 6);
+    s.project.dataCalcVi(2) = -4;
+    s.project.dataCalcIp(1, 2) = 0.002;
+    s.project.ipScale = 1000;
     const PseudoPlot plot = buildPseudoPlot(s.project, s.values, {0, 400, 0, 300});
     EXPECT_FLOAT_EQ(plot.records[1].ip, 0.5f);
     EXPECT_FLOAT_EQ(plot.records[0].ip, 0); // calculated V/I 0

@@ -108,8 +108,8 @@ void PseudoPlotView::removeSelected(std::size_t k, Project &project) {
         return;
     auto &r = plot.records[selection.selected()[k]];
     r.quality = 9999;
-    if (r.datumIndex >= 1 && r.datumIndex <= project.SkipFlag.ub())
-        project.SkipFlag(r.datumIndex) = 1;
+    if (r.datumIndex >= 1 && r.datumIndex <= project.skipFlag.ub())
+        project.skipFlag(r.datumIndex) = 1;
 }
 
 Scene PseudoPlotView::outlineScene() const {
@@ -144,7 +144,7 @@ Scene PseudoPlotView::fullScene(const ProjectData &project, const TextMetrics &m
         scene.markers.reserve(sel.size());
         for (std::size_t k = 0; k < sel.size(); ++k) {
             const auto &r = plot.records[sel[k]];
-            const bool removed = r.datumIndex <= project.SkipFlag.ub() && project.SkipFlag(r.datumIndex) != 0;
+            const bool removed = r.datumIndex <= project.skipFlag.ub() && project.skipFlag(r.datumIndex) != 0;
             if (removed)
                 continue;
             const Point3D rel{r.posX - plot.viewCentre.x, r.posY - plot.viewCentre.y,

@@ -117,8 +117,8 @@ TEST(PseudoPlotView, SlabSelectionHandsOnTheDatumsOwnIndexAfterRemovals) {
     ASSERT_EQ(g.display(), DisplayResult::Drawn);
     EXPECT_EQ(g.announced.size(), 120u);
     // Remove some data: by skip flags from elsewhere, and one by a double click in the view.
-    g.project.SkipFlag(3) = 1;
-    g.project.SkipFlag(50) = 2;
+    g.project.skipFlag(3) = 1;
+    g.project.skipFlag(50) = 2;
     g.view.setScroll(33);
     g.view.chooseAxis(SlabAxis::Y); // the second of four lines
     const auto &sel = g.view.selection.selected();
@@ -126,7 +126,7 @@ TEST(PseudoPlotView, SlabSelectionHandsOnTheDatumsOwnIndexAfterRemovals) {
     // The slab of line 2 (y = 5) holds exactly its data, in project order, removed ones included.
     std::vector<std::int32_t> expected;
     for (std::int32_t i = 1; i <= g.project.nQuad; ++i)
-        if (g.project.QuadTable(2, i) == 2)
+        if (g.project.quadTable(2, i) == 2)
             expected.push_back(i);
     EXPECT_EQ(g.view.selectedDatumIndices(), expected);
     EXPECT_EQ(g.announced, expected);
@@ -134,9 +134,9 @@ TEST(PseudoPlotView, SlabSelectionHandsOnTheDatumsOwnIndexAfterRemovals) {
 
     g.view.removeSelected(1, g.project);
     const std::int32_t removed = expected[1];
-    EXPECT_EQ(g.project.SkipFlag(removed), 1);
+    EXPECT_EQ(g.project.skipFlag(removed), 1);
     EXPECT_EQ(g.view.plot.records[removed - 1].quality, 9999);
-    EXPECT_EQ(std::count_if(g.project.SkipFlag.raw().begin(), g.project.SkipFlag.raw().end(),
+    EXPECT_EQ(std::count_if(g.project.skipFlag.raw().begin(), g.project.skipFlag.raw().end(),
                             [](std::int16_t f) { return f != 0; }),
               3);
 
@@ -168,7 +168,7 @@ TEST(PseudoPlotView, SlabSelectionHandsOnTheDatumsOwnIndexAfterRemovals) {
 
     // Refresh rebuilds every record; the removed datum stays removed.
     ASSERT_EQ(g.display(), DisplayResult::Drawn);
-    EXPECT_EQ(g.project.SkipFlag(removed), 1);
+    EXPECT_EQ(g.project.skipFlag(removed), 1);
     EXPECT_EQ(g.view.fullScene(g.project, metrics).markers.size(), expected.size() - 1);
 }
 

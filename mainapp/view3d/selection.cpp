@@ -20,7 +20,7 @@ std::string trimmed(std::string text) {
 }
 
 std::string cableName(const ProjectData &project, std::int32_t cable) {
-    return cable >= 0 && cable <= project.CableNames.ub() ? project.CableNames(cable) : "";
+    return cable >= 0 && cable <= project.cableNames.ub() ? project.cableNames(cable) : "";
 }
 
 } // namespace
@@ -113,11 +113,11 @@ std::string markerTip(const GraphicRecord &r) {
 }
 
 std::string electrodeTip(const ProjectData &project, std::int32_t row) {
-    if (row < 1 || row > project.nElec || row > project.ElecXYZ.ub2() || row > project.ElecTable.ub2())
+    if (row < 1 || row > project.nElec || row > project.elecXyz.ub2() || row > project.elecTable.ub2())
         return "";
-    const auto c = [&](int axis) { return patternText(project.ElecXYZ(axis, row), "###0.###"); };
-    return " Cb. " + cableName(project, project.ElecTable(1, row)) + " El. " +
-           styledNumber(project.ElecTable(2, row)) + " X(m) " + c(1) + " Y(m) " + c(2) + " Z(m) " + c(3);
+    const auto c = [&](int axis) { return patternText(project.elecXyz(axis, row), "###0.###"); };
+    return " Cb. " + cableName(project, project.elecTable(1, row)) + " El. " +
+           styledNumber(project.elecTable(2, row)) + " X(m) " + c(1) + " Y(m) " + c(2) + " Z(m) " + c(3);
 }
 
 std::vector<PoleMark> poleMarks(const GraphicRecord &r, const ProjectData &project) {

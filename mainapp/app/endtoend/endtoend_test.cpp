@@ -246,7 +246,7 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     QApplication::processEvents();
     int removed = 0;
     for (int d = 1; d <= project.nQuad; ++d)
-        removed += project.SkipFlag(d) != 0 ? 1 : 0;
+        removed += project.skipFlag(d) != 0 ? 1 : 0;
     EXPECT_EQ(removed, 2 * survey.bad) << "each bad datum and its reciprocal";
     shoot(import, "4-after-removal");
     // The cleaned data saved without the removed data.
@@ -265,8 +265,8 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     ASSERT_TRUE(mesh->isVisible());
     child<QToolButton>(mesh, "cmdApplySet")->click();
     child<QToolButton>(mesh, "cmdMakeMesh")->click();
-    ASSERT_TRUE(project.MeshPresent) << session.log().text();
-    const int nodes = project.MeshNX * project.MeshNY * project.MeshNZ;
+    ASSERT_TRUE(project.meshPresent) << session.log().text();
+    const int nodes = project.meshNx * project.meshNy * project.meshNz;
     EXPECT_GT(nodes, 1000);
     EXPECT_LT(nodes, 60000) << "a mesh small enough for a quick run";
     shoot(mesh, "5-mesh-workspace");

@@ -40,7 +40,7 @@ DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::stri
             [this](const std::string &caption, const std::string &message, const std::string &listing,
                    const std::string &question) {
                 return shell::funAskMessages(this, caption, message, listing, question,
-                                             session_.project().MessagesAnswer) != 0;
+                                             session_.project().messagesAnswer) != 0;
             });
         session_.log().subWriteToTextBox(r.progressLine);
         return r.outcome == fieldimport::DuplicateOutcome::Failed ? 1 : 0;

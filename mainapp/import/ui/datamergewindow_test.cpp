@@ -53,7 +53,7 @@ TEST(DataMergeWindow, LoadsShowsAndMergesTheTickedFiles) {
     EXPECT_EQ(window.result(), QDialog::Accepted);
     const Project &p = f.session.project();
     EXPECT_EQ(p.nQuad, 3);
-    EXPECT_EQ(p.CableNames(1), "3_L1");
+    EXPECT_EQ(p.cableNames(1), "3_L1");
     EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
     std::string log;
     for (const auto &run : f.session.log().runs())

@@ -213,7 +213,7 @@ void BinFileDialog::refresh() {
 }
 
 void BinFileDialog::accept() {
-    const std::string title = std::string(AppTitle) + " - Warning";
+    const std::string title = std::string(kAppTitle) + " - Warning";
     const auto checked = state_.request();
     if (!checked.request) {
         session_.prompt().message(checked.refusal, title, 16);
@@ -864,7 +864,7 @@ void ImportWindow::duplicatesClicked() {
         [this](const std::string &caption, const std::string &message, const std::string &listing,
                const std::string &question) {
             return shell::funAskMessages(this, caption, message, listing, question,
-                                         session_.project().MessagesAnswer) != 0;
+                                         session_.project().messagesAnswer) != 0;
         },
         [this] { session_.notify(shell::SessionEvent::DataSetLoaded); });
     session_.log().subWriteToTextBox(r.progressLine);

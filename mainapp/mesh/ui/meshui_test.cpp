@@ -57,7 +57,7 @@ struct Fixture {
     std::unique_ptr<shell::MeshWorkspace> workspace;
     std::unique_ptr<QWidget> window;
 
-    explicit Fixture(const char *kind = DataInversionProject, const char *dataFolder = "data")
+    explicit Fixture(const char *kind = kDataInversionProject, const char *dataFolder = "data")
         : session(shell::SessionServices{prompt, dialog, paths, starter, (dir / "bin").string(),
                                          (dir / dataFolder).string()}) {
         fs::create_directories(dir / "bin");
@@ -105,29 +105,29 @@ TEST(MeshWorkspace, ApplyMakeAndViewMeshOnTheProjectSurvey) {
     QTest::mouseClick(f.child<QLabel>("lblApplySet"), Qt::LeftButton); // the link label runs the command
     ASSERT_TRUE(f.child("frmMakeMesh")->isVisible());
     Project &p = f.session.project();
-    const int nx = p.MeshX.ub(), ny = p.MeshY.ub(), nz = p.MeshZ.ub();
+    const int nx = p.meshX.ub(), ny = p.meshY.ub(), nz = p.meshZ.ub();
     EXPECT_EQ(f.child<QLabel>("lblTotNodes")->text().toStdString(), "Nodes: " + std::to_string(nx * ny * nz));
     EXPECT_EQ(f.child<QTableWidget>("flxgrdDX")->rowCount(), nx);
     EXPECT_TRUE(f.child<QPushButton>("optX")->isChecked());
 
     // Make Mesh gives the library's mesh of the same axes.
     f.click("cmdMakeMesh");
-    EXPECT_TRUE(p.MeshPresent);
-    EXPECT_EQ(p.MeshNX, nx);
-    EXPECT_EQ(p.MeshNZ, nz);
+    EXPECT_TRUE(p.meshPresent);
+    EXPECT_EQ(p.meshNx, nx);
+    EXPECT_EQ(p.meshNz, nz);
     EXPECT_TRUE(f.child("cmdViewMesh")->isEnabled());
-    EXPECT_EQ(f.value(item::MeshType), "0-Standard");
+    EXPECT_EQ(f.value(item::kMeshType), "0-Standard");
 
     f.click("cmdViewMesh");
     const fs::path data = f.dir / "data";
     ASSERT_TRUE(fs::exists(data / "ViewMesh.vwer"));
     const double cx = (leadingNumber(f.value(kXMin)) + leadingNumber(f.value(kXMax))) * 0.5;
     const double cy = (leadingNumber(f.value(kYMin)) + leadingNumber(f.value(kYMax))) * 0.5;
-    const double cz = (p.ForegroundBox[4] + p.ForegroundBox[5]) * 0.5;
+    const double cz = (p.foregroundBox[4] + p.foregroundBox[5]) * 0.5;
     EXPECT_EQ(readFile(data / "Temp.vsk"), previewScript((data / "ViewMesh.vwer").string(), cx, cy, cz));
     ASSERT_EQ(f.starter.starts.size(), 1u);
     EXPECT_NE(f.starter.starts[0].back().find("Temp.vsk"), std::string::npos);
-    EXPECT_FALSE(p.ModelIP); // the preview's IP model leaves the project's choice alone
+    EXPECT_FALSE(p.modelIp); // the preview's IP model leaves the project's choice alone
 }
 
 TEST(MeshWorkspace, ViewerIsNotStartedWithoutAWholeModelFileNorForAnUnsafeFolder) {
@@ -146,7 +146,7 @@ TEST(MeshWorkspace, ViewerIsNotStartedWithoutAWholeModelFileNorForAnUnsafeFolder
     EXPECT_TRUE(logged);
 
     // A data folder whose name would break the script's file line.
-    Fixture g(DataInversionProject, "da\"ta");
+    Fixture g(kDataInversionProject, "da\"ta");
     g.loadSurvey();
     g.window->show();
     g.click("cmdApplySet");
@@ -179,17 +179,17 @@ TEST(MeshWorkspace, CheckBoxesStoreAtOnceAndNodeEditsMarkTheMeshUserDefined) {
 
     f.click("cmdApplySet");
     EXPECT_FALSE(f.child<QPushButton>("optZ")->isEnabled()); // a grid with topography has no Z node grid
-    const int before = f.session.project().MeshX.ub();
+    const int before = f.session.project().meshX.ub();
     f.type("txtAddX", "0.123");
     f.child<QPushButton>("cmdInsertX")->click();
-    EXPECT_EQ(f.session.project().MeshX.ub(), before + 1);
+    EXPECT_EQ(f.session.project().meshX.ub(), before + 1);
     EXPECT_EQ(f.text("txtAddX"), "");
     f.click("cmdMakeMesh");
-    EXPECT_EQ(f.value(item::MeshType), "1-User-defined");
+    EXPECT_EQ(f.value(item::kMeshType), "1-User-defined");
 }
 
 TEST(MeshWorkspace, ModelPartInsertsAndDeletesAnomalies) {
-    Fixture f(SurveyDesignProject);
+    Fixture f(kSurveyDesignProject);
     f.window->show();
     f.workspace->showMeshPart(true);
     EXPECT_EQ(f.window->windowTitle().toStdString(), "Resistivity and IP Model");
@@ -206,7 +206,7 @@ TEST(MeshWorkspace, ModelPartInsertsAndDeletesAnomalies) {
     f.click("cmdInsert");
     EXPECT_TRUE(f.child<QPushButton>("optIP")->isChecked());
     EXPECT_EQ(f.child<QTableWidget>("flxgrdAnomaly")->rowCount(), 1);
-    EXPECT_EQ(f.value(item::ModelIP), "1");
+    EXPECT_EQ(f.value(item::kModelIp), "1");
     EXPECT_TRUE(f.session.ipSwitch().ticked());
     EXPECT_EQ(f.text("txtX1An"), "");
 

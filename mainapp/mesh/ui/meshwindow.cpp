@@ -536,7 +536,7 @@ MeshChannel MeshWindow::channel() {
 }
 
 void MeshWindow::message(const std::string &text, const std::string &suffix, int style) {
-    session_.prompt().message(text, std::string(AppTitle) + suffix, style);
+    session_.prompt().message(text, std::string(kAppTitle) + suffix, style);
 }
 
 void MeshWindow::showPart(bool modelPart) {
@@ -701,10 +701,10 @@ void MeshWindow::loadTopography() {
         load.prompt = &session_.prompt();
         load.source = "cmdLoadTopography";
         load.progress = [this](const std::string &line) { session_.log().subWriteToTextBox(line + "\r\n"); };
-        LastErrorLog errors(p.LogBox, load.source);
-        p.LogBox = &errors;
+        LastErrorLog errors(p.logBox, load.source);
+        p.logBox = &errors;
         const std::int32_t loaded = loadFile(p, LoadKind::Topography, *path, records, load);
-        p.LogBox = errors.next();
+        p.logBox = errors.next();
         if (loaded != 0) {
             // The tags read before the failure stay applied.
             if (const std::string box = topographyLoadMessage(errors.last); !box.empty())
@@ -744,7 +744,7 @@ void MeshWindow::viewMesh() {
     const std::string model = (fs::path(folder) / "ViewMesh.vwer").string();
     const std::string script = (fs::path(folder) / "Temp.vsk").string();
     if (const auto reason = shell::unsafeTextReason(model)) {
-        p.logError(ErrorNumber, "cmdViewMesh_click", *reason);
+        p.logError(kErrorNumber, "cmdViewMesh_click", *reason);
         return;
     }
     std::error_code made;
@@ -755,19 +755,19 @@ void MeshWindow::viewMesh() {
         out << previewScript(model, centre[0], centre[1], centre[2]);
         out.close();
         if (!out) {
-            p.logError(ErrorNumber, "cmdViewMesh_click", "Error: the viewer script " + script + " cannot be written.");
+            p.logError(kErrorNumber, "cmdViewMesh_click", "Error: the viewer script " + script + " cannot be written.");
             return;
         }
     }
     {
         Hourglass pointer;
         // The preview always carries an IP model.
-        const bool modelIP = p.ModelIP;
-        p.ModelIP = true;
+        const bool modelIP = p.modelIp;
+        p.modelIp = true;
         fillResistivityAndIpBlocks(p);
-        p.ModelIP = modelIP;
+        p.modelIp = modelIP;
         if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
-            p.logError(ErrorNumber, "cmdViewMesh_click",
+            p.logError(kErrorNumber, "cmdViewMesh_click",
                        "Error: the model file " + model + " could not be written: the viewer is not started.");
             return;
         }
@@ -921,8 +921,8 @@ public:
 
     void exportMesh(int modelFlag) override {
         Project &p = session_.project();
-        if (!p.MeshPresent) {
-            session_.prompt().message("No mesh or model to export!", AppTitle, kCriticalBox);
+        if (!p.meshPresent) {
+            session_.prompt().message("No mesh or model to export!", kAppTitle, kCriticalBox);
             return;
         }
         auto &dialog = session_.dialog();
@@ -965,7 +965,7 @@ public:
         if (!path || path->empty())
             return;
         if (!fs::exists(*path)) {
-            session_.prompt().message(*path + " not found!", AppTitle, kCriticalBox);
+            session_.prompt().message(*path + " not found!", kAppTitle, kCriticalBox);
             return;
         }
         ::importXyzModel(session_.project(), channel(), *path, fileTitle(*path));

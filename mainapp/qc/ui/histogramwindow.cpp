@@ -334,7 +334,7 @@ void HistogramWindow::replot() {
     histogram_.yRange = yOpt_[1]->isChecked();
     const auto outcome = histogram_.replot();
     if (!outcome.message.empty())
-        context_->session.prompt().message(outcome.message, std::string(AppTitle) + " - Error",
+        context_->session.prompt().message(outcome.message, std::string(kAppTitle) + " - Error",
                                           quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
     if (outcome.result == 0 && outcome.message.rfind("Invalid", 0) != 0 && outcome.message.rfind("Y axis", 0) != 0)
         histogram_.placeFilters(plot_->frame());

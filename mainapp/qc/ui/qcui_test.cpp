@@ -43,7 +43,7 @@ struct Session {
     std::shared_ptr<qcui::QcContext> context;
 
     explicit Session(const std::vector<Quad> &quads, int cables = 5, int perCable = 6) {
-        session.open(DataInversionProject);
+        session.open(kDataInversionProject);
         context = qcui::contextFor(session);
         const auto path = dir / "survey.data";
         std::ofstream(path, std::ios::binary) << qctest::surveyData(quads, cables, perCable, {{cables, 1}});
@@ -53,7 +53,7 @@ struct Session {
     std::vector<int> flags() const {
         std::vector<int> out;
         for (int i = 1; i <= session.project().nQuad; ++i)
-            out.push_back(session.project().SkipFlag(i));
+            out.push_back(session.project().skipFlag(i));
         return out;
     }
 };
@@ -177,7 +177,7 @@ TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
     window.plot();
     picture = matrix->grab().toImage();
     EXPECT_EQ(picture.pixelColor(cell), QColor(0x90, 0x90, 0x90));
-    EXPECT_EQ(s.session.project().SkipFlag(1), 1);
+    EXPECT_EQ(s.session.project().skipFlag(1), 1);
 }
 
 int main(int argc, char **argv) {

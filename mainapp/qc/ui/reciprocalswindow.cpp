@@ -160,7 +160,7 @@ void ReciprocalsWindow::saveTable() {
     auto &session = context_->session;
     if (!context_->reciprocals.reciprocalsChecked) {
         session.prompt().message(
-            "Reciprocals not calculated.", AppTitle,
+            "Reciprocals not calculated.", kAppTitle,
             quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
         return;
     }

@@ -45,7 +45,7 @@ struct Fixture : SessionFixture {
 } // namespace
 
 TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFollowsTheSettings) {
-    Fixture f(SurveyDesignProject);
+    Fixture f(kSurveyDesignProject);
     auto *workspace = new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Forward);
     EXPECT_EQ(f.form->windowTitle().toStdString(), "Forward modeling workspace");
     for (const char *name : {"frmConfiguration", "frmDataInput", "frmForward", "frmPrintResults", "frmParam",
@@ -79,10 +79,10 @@ TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFo
 
     // The IP box and the project's IP switch move together.
     f.child<QCheckBox>("chkIPFw")->setChecked(true);
-    EXPECT_EQ(settingValue(f.session.project(), item::ModelIP), "1");
+    EXPECT_EQ(settingValue(f.session.project(), item::kModelIp), "1");
     workspace->commands().resetDefaults();
     EXPECT_FALSE(f.child<QCheckBox>("chkIPFw")->isChecked());
-    EXPECT_EQ(settingValue(f.session.project(), item::ModelIP), "2");
+    EXPECT_EQ(settingValue(f.session.project(), item::kModelIp), "2");
 
     // The model view without a mesh only says so.
     f.child<QToolButton>("cmdViewMesh")->click();
@@ -90,7 +90,7 @@ TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFo
 }
 
 TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
-    Fixture f(DataInversionProject);
+    Fixture f(kDataInversionProject);
     new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
     EXPECT_EQ(f.form->windowTitle().toStdString(), "Inversion workspace");
     for (const char *name : {"frmInversion", "cmdRunInverse", "chkIPInv", "cmdPrintMesh", "chkXYZ", "cmdViewData",
@@ -111,8 +111,8 @@ TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
 }
 
 TEST(ForwardSetupDialog, FillsTheFacesAndOffersTheVirtualSourceWhileOneIsMixed) {
-    Fixture f(SurveyDesignProject);
-    setSettingValue(f.session.project(), item::BoundaryConds, "0 1 0 0 2");
+    Fixture f(kSurveyDesignProject);
+    setSettingValue(f.session.project(), item::kBoundaryConds, "0 1 0 0 2");
     runs::ForwardSetupDialog dialog(f.session);
     dialog.show();
     EXPECT_TRUE(dialog.findChild<QRadioButton *>("optXmax_1")->isChecked());
@@ -125,12 +125,12 @@ TEST(ForwardSetupDialog, FillsTheFacesAndOffersTheVirtualSourceWhileOneIsMixed) 
     EXPECT_EQ(f.prompt.shown().back().text, "Only positive <2 values allowed for Omega!");
     dialog.findChild<QLineEdit *>("txtOmega")->setText("1.2");
     dialog.findChild<QPushButton *>("cmdApply")->click();
-    EXPECT_EQ(settingValue(f.session.project(), item::BoundaryConds), "0 0 0 0 2");
+    EXPECT_EQ(settingValue(f.session.project(), item::kBoundaryConds), "0 0 0 0 2");
     EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(InverseSetupDialog, FillsFromTheGridAndConfirmsInOrder) {
-    Fixture f(DataInversionProject);
+    Fixture f(kDataInversionProject);
     runs::InverseSetupDialog dialog(f.session);
     dialog.show();
     auto *rough = dialog.findChild<QLineEdit *>("txtFlatnessFactor_0");
@@ -151,7 +151,7 @@ TEST(InverseSetupDialog, FillsFromTheGridAndConfirmsInOrder) {
 }
 
 TEST(SensitivityPanel, ChoosesAQuadrupoleChecksItAndRequestsARunFolder) {
-    Fixture f(DataInversionProject);
+    Fixture f(kDataInversionProject);
     const fs::path data = f.dir / "survey.data";
     std::ofstream(data, std::ios::binary) << surveyText();
     f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);

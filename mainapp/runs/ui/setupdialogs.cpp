@@ -159,7 +159,7 @@ bool InverseSetupDialog::apply() {
     const auto refused = applyInversionSetup(session_.project(), values);
     session_.notify(shell::SessionEvent::SettingsChanged);
     if (refused) {
-        session_.prompt().message(*refused, std::string(AppTitle) + " - Error",
+        session_.prompt().message(*refused, std::string(kAppTitle) + " - Error",
                                   quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         return false;
     }
@@ -329,7 +329,7 @@ bool ForwardSetupDialog::apply() {
     const auto refused = applyForwardSetup(session_.project(), v);
     session_.notify(shell::SessionEvent::SettingsChanged);
     if (refused) {
-        session_.prompt().message(*refused, std::string(AppTitle) + " - Error",
+        session_.prompt().message(*refused, std::string(kAppTitle) + " - Error",
                                   quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         return false;
     }

@@ -241,7 +241,7 @@ void WorkspacePanels::afterDataLoad() {
         if (QWidget *w = find(QString::fromStdString(name)))
             w->setEnabled(true);
     if (commands_.workspace() == Workspace::Inversion) {
-        ipBox_->setEnabled(session_.project().HasDataIP);
+        ipBox_->setEnabled(session_.project().hasDataIp);
         if (auto *xyz = form_.findChild<QCheckBox *>("chkXYZ"))
             xyz->setChecked(false);
     }
@@ -252,7 +252,7 @@ void WorkspacePanels::chooseGroup(int index) {
     if (index < 0 || index >= static_cast<int>(configGroups().size()))
         return;
     Project &p = session_.project();
-    const int row = funFindSettingRow(p, p.tables.ItemDescription(configGroups()[index].headerItem), 1);
+    const int row = funFindSettingRow(p, p.tables.itemDescription(configGroups()[index].headerItem), 1);
     quarvo::GridView *view = form_.settingsView();
     view->refresh();
     view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtTop);

@@ -35,7 +35,7 @@ void ProgressLog::subLogError(std::int32_t number, const std::string &source,
 void ProgressLog::subWriteToTextBox(const std::string &text) {
     append(text, color_);
     if (logSaveOn_ && !saveTo(logFileName_))
-        subLogError(ErrorNumber, "subWriteToTextBox", "The log file " + logFileName_ + " cannot be written.");
+        subLogError(kErrorNumber, "subWriteToTextBox", "The log file " + logFileName_ + " cannot be written.");
 }
 
 void ProgressLog::subSendNameToProgress(const std::string &fileName, bool saveOn) {

@@ -43,15 +43,15 @@ bool ProjectSession::open(const std::string &kind) {
     Project &p = o.project;
     subResetProjectData(p);
     loadWorkForm(p, o.settings, &o.log, &services_.prompt);
-    p.ExplorerCaption = kind;
+    p.explorerCaption = kind;
     (isDataInversion() ? p.chkIPInv : p.chkIPFw) = &o.ipSwitch;
     p.meshDefaults = meshDefaults_;
     o.log.subWriteToTextBox(
         projectBanner(kind, services_.versionMajor, services_.versionMinor, services_.versionRevision));
     o.tree = ProjectTree::initial(kind);
-    SetDefaults(p, services_.paths, services_.prompt);
+    setDefaults(p, services_.paths, services_.prompt);
     if (!isDataInversion())
-        setSettingValue(p, item::ResCol, "-1");
+        setSettingValue(p, item::kResCol, "-1");
     setState(ShellState::ProjectOpen);
     notify(SessionEvent::ProjectOpened);
     return true;
@@ -106,7 +106,7 @@ IPSwitch &ProjectSession::ipSwitch() const {
 }
 
 std::int16_t &ProjectSession::messagesAnswer() const {
-    return project().MessagesAnswer;
+    return project().messagesAnswer;
 }
 
 ErrorLog *ProjectSession::errorLog() const {
@@ -167,7 +167,7 @@ std::int32_t ProjectSession::writeEngineInput(const std::string &path) {
 std::optional<TreeAction> ProjectSession::clickTreeItem(std::size_t index) {
     if (!open_)
         return std::nullopt;
-    const auto action = open_->tree.click(index, open_->project.MessagesAnswer);
+    const auto action = open_->tree.click(index, open_->project.messagesAnswer);
     if (action)
         notify(SessionEvent::TreeChanged);
     return action;

@@ -105,7 +105,7 @@ public:
     bool isOpen() const { return open_ != nullptr; }
     // The project kind, empty when none is open.
     const std::string &kind() const;
-    bool isDataInversion() const { return kind() == DataInversionProject; }
+    bool isDataInversion() const { return kind() == kDataInversionProject; }
     ShellState state() const { return state_; }
 
     // The open project's objects; each throws std::logic_error when no project is open.

@@ -59,13 +59,13 @@ TEST(ProjectSession, EachKindOpensWithItsDefaultsAndClosesEverything) {
         EXPECT_FALSE(f.session.open("Data Inversion")) << "one project at a time";
         Project &p = f.session.project();
         EXPECT_EQ(f.session.kind(), c.kind);
-        EXPECT_EQ(p.ExplorerCaption, c.kind);
+        EXPECT_EQ(p.explorerCaption, c.kind);
         EXPECT_EQ(f.session.state(), ShellState::ProjectOpen);
         // A new project's data start empty with the IP scale in force, not 0.
-        EXPECT_EQ(p.IPScale, 1000.0);
+        EXPECT_EQ(p.ipScale, 1000.0);
         EXPECT_EQ(p.nQuad, 0);
         EXPECT_EQ(&p.grid(), &f.session.settings());
-        EXPECT_EQ(settingValue(p, item::ResCol), c.resistanceColumn);
+        EXPECT_EQ(settingValue(p, item::kResCol), c.resistanceColumn);
         EXPECT_EQ(c.inversionBox ? p.chkIPInv : p.chkIPFw, &f.session.ipSwitch());
         EXPECT_EQ(c.inversionBox ? p.chkIPFw : p.chkIPInv, nullptr);
         EXPECT_NE(f.session.log().text().find(c.kind), std::string::npos) << "the banner names the kind";
@@ -111,8 +111,8 @@ TEST(ProjectSession, LoadsEditsAndWritesTheEngineInput) {
     EXPECT_EQ(f.events.back(), SessionEvent::DataSetLoaded);
 
     f.prompt.answer("3");
-    EXPECT_EQ(f.session.editSetting(p.tables.ItemDescription(item::CpuThreads)), 0);
-    EXPECT_EQ(settingValue(p, item::CpuThreads), "3");
+    EXPECT_EQ(f.session.editSetting(p.tables.itemDescription(item::kCpuThreads)), 0);
+    EXPECT_EQ(settingValue(p, item::kCpuThreads), "3");
     EXPECT_EQ(f.events.back(), SessionEvent::SettingsChanged);
 
     const std::string input = (f.dir / "DataInput.data").string();
@@ -132,7 +132,7 @@ TEST(ProjectSession, OneSharedAnswerAndAnIPSwitchThatFormsFollow) {
     Recorded f;
     ASSERT_TRUE(f.session.open("Data Inversion"));
     // While the duplicated-electrode question holds Yes, tree clicks are ignored.
-    f.session.project().MessagesAnswer = -1;
+    f.session.project().messagesAnswer = -1;
     EXPECT_EQ(f.session.messagesAnswer(), -1);
     EXPECT_EQ(f.session.clickTreeItem(1), std::nullopt);
     f.session.messagesAnswer() = 0;
@@ -143,10 +143,10 @@ TEST(ProjectSession, OneSharedAnswerAndAnIPSwitchThatFormsFollow) {
     f.session.ipSwitch().setListener([&](bool ticked) { shown.push_back(ticked); });
     f.session.ipSwitch().setTicked(true);
     f.session.ipSwitch().setTicked(true); // no change, nothing told
-    EXPECT_TRUE(f.session.project().ModelIP);
-    EXPECT_EQ(settingValue(f.session.project(), item::ModelIP), "1");
+    EXPECT_TRUE(f.session.project().modelIp);
+    EXPECT_EQ(settingValue(f.session.project(), item::kModelIp), "1");
     f.session.ipSwitch().setTicked(false);
-    EXPECT_EQ(settingValue(f.session.project(), item::ModelIP), "2");
+    EXPECT_EQ(settingValue(f.session.project(), item::kModelIp), "2");
     EXPECT_EQ(shown, (std::vector<bool>{true, false}));
 }
 

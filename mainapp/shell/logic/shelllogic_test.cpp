@@ -62,7 +62,7 @@ TEST(ProgressLog, SeverityColourAndLayoutOfEachErrorClass) {
         bool error;
     };
     // run-time failure, own error, own warning, a system failure code below the threshold
-    for (const Case &c : {Case{53, true}, Case{ErrorNumber, true}, Case{WarningNumber, false},
+    for (const Case &c : {Case{53, true}, Case{kErrorNumber, true}, Case{kWarningNumber, false},
                           Case{static_cast<std::int32_t>(0x80004005u), false}}) {
         ProgressLog log([] { return std::string("T"); });
         log.subLogError(c.number, "SetDefaults", "Error: No configuration tags found.");
@@ -84,7 +84,7 @@ TEST(ProgressLog, SavingWritesAnRtfThatReadsBackWithLinesAndColours) {
     log.subWriteToTextBox("first {line} \\ \xe9\r\n");
     EXPECT_FALSE(std::filesystem::exists(file)) << "saving off touches no file";
     log.subSendNameToProgress(file, true);
-    log.subLogError(ErrorNumber, "src", "bad");
+    log.subLogError(kErrorNumber, "src", "bad");
     EXPECT_FALSE(std::filesystem::exists(file)) << "an error entry alone is not saved";
     log.subWriteToTextBox("after\r\n");
     std::ifstream in(file, std::ios::binary);

@@ -521,7 +521,7 @@ void Panel::display() {
         const auto result = view_.display(*p, datumValuesFromProject(*p));
         if (result == DisplayResult::TooManyData)
             session_.prompt().message(
-                kMaxDataMessage, std::string(AppTitle) + kMaxDataTitleSuffix,
+                kMaxDataMessage, std::string(kAppTitle) + kMaxDataTitleSuffix,
                 quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         else
             selectButton_->setText("Refresh");

@@ -134,10 +134,10 @@ TEST(PseudoPlotPage, SlabSelectionFeedsTheListAndThePickNamesTheDatum) {
     const Project &p = f.session.project();
     QVector<int> third;
     for (int i = 1; i <= p.nQuad; ++i)
-        if (p.QuadTable(2, i) == 3)
+        if (p.quadTable(2, i) == 3)
             third << i;
-    ASSERT_EQ(p.CableNames(3), "L3");
-    f.session.project().SkipFlag(third[0]) = 1;
+    ASSERT_EQ(p.cableNames(3), "L3");
+    f.session.project().skipFlag(third[0]) = 1;
 
     f.child<QScrollBar>("HSX")->setValue(40); // y from 0 to 25: 10, the third line
     f.child<QRadioButton>("Yopt")->setChecked(true);
@@ -194,10 +194,10 @@ TEST(PseudoPlotPage, MouseTurnsTheViewAndADoubleClickRemovesADatum) {
     // Double-click the first marker: it goes, its skip flag is set, the others stay.
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(marker.at.x, marker.at.y));
     f.picture();
-    EXPECT_EQ(f.session.project().SkipFlag(index), 1);
+    EXPECT_EQ(f.session.project().skipFlag(index), 1);
     int flagged = 0;
     for (int i = 1; i <= f.session.project().nQuad; ++i)
-        flagged += f.session.project().SkipFlag(i) != 0 ? 1 : 0;
+        flagged += f.session.project().skipFlag(i) != 0 ? 1 : 0;
     EXPECT_EQ(flagged, 1);
     EXPECT_EQ(canvas->scene().markers.size(), 299u);
 
