@@ -48,7 +48,7 @@ struct Form {
     quarvo::Grid grid;
     MemoryErrorLog log;
     Form() {
-        subInitSettingsTables(project);
+        initSettingsTables(project);
         buildSettingsGrid(project, grid);
         project.logBox = &log;
         project.ipScale = 1000;

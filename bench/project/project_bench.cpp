@@ -138,8 +138,8 @@ void loadAndWrite(const std::string &text, int electrodes, int quadrupoles, Figu
         ElecFormat elec;
         DataFormat data;
         TopoFormat topo;
-        if (funCheckFormatCfgForOutput(project, elec, data, topo) != 0 ||
-            funSaveSchedule(project, path, false, elec, data, topo, false) != 0)
+        if (checkOutputFormats(project, elec, data, topo) != 0 ||
+            saveSchedule(project, path, false, elec, data, topo, false) != 0)
             fail("the data file writer failed", log);
         f.write = std::min(f.write, seconds(start));
         f.writtenBytes = std::filesystem::file_size(path);
@@ -152,7 +152,7 @@ Figures run(int electrodes, int quadrupoles) {
     Project project;
     quarvo::Grid grid;
     MemoryErrorLog log;
-    subInitSettingsTables(project);
+    initSettingsTables(project);
     buildSettingsGrid(project, grid);
     project.logBox = &log;
     project.explorerCaption = kDataInversionProject;
@@ -183,8 +183,8 @@ Figures run(int electrodes, int quadrupoles) {
         topo = {};
         elecPos = dataPos = topoPos = {};
         start = Clock::now();
-        funRemoveComments(project, copy);
-        result = funLoadConfiguration(project, copy, elecPos, dataPos, topoPos, elec, data, topo, info);
+        removeComments(project, copy);
+        result = readProjectConfiguration(project, copy, elecPos, dataPos, topoPos, elec, data, topo, info);
         f.read = std::min(f.read, seconds(start));
     }
     if (result != 0 || !log.entries().empty() || dataPos[0] == 0 || dataPos[1] <= dataPos[0] ||
@@ -205,7 +205,7 @@ Figures run(int electrodes, int quadrupoles) {
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         instrument = generated;
         start = Clock::now();
-        converted = funConvertRemoteElectrodes(project, instrument);
+        converted = convertRemoteElectrodes(project, instrument);
         f.remote = std::min(f.remote, seconds(start));
     }
     if (converted != 0 || instrument.find("Rem,01 -99.99") == std::string::npos ||

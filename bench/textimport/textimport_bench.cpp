@@ -119,7 +119,7 @@ Project electrodes(int count) {
         p.elecXyz(2, r) = (r / side) + jitter(random);
         p.elecXyz(3, r) = 0.01 * (r % 5);
     }
-    funCreateElecTable(p);
+    buildElectrodeTable(p);
     return p;
 }
 

@@ -246,7 +246,7 @@ void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<s
     p.elecType = std::move(type);
     p.nQuad = quads;
     p.quadTable = std::move(quadTable);
-    funCreateElecTable(p);
+    buildElectrodeTable(p);
 }
 
 DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo::Prompt &prompt,

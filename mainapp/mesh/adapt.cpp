@@ -80,7 +80,7 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
         // Electrodes at different places that share a node keep their places.
         std::vector<char> notAdapted(static_cast<std::size_t>(count) + 1, 0);
         Array1<std::int32_t> sorted = nearest, order;
-        subSortWithIndex(p, sorted, order);
+        sortWithPositions(p, sorted, order);
         if (order.ub() != count)
             throw std::runtime_error("the electrodes could not be sorted");
         for (int k = 1; k < count; ++k) {

@@ -39,7 +39,7 @@ Array1<double> horizontalAxis(Project &p, double min, double max, double step,
         pads.push_back(fill(fill.ub()) + step * m);
     joined = dVecAppend(p, joined, fromList(pads));
     Array1<double> axis = dUnique(p, joined, 0.001 * step);
-    subSortVector(p, axis);
+    sortAscending(p, axis);
     return axis;
 }
 
@@ -115,7 +115,7 @@ int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<doubl
         pads.push_back(fill(1) - s.dz * m);
     Array1<double> joined = dVecAppend(p, fromList(pads), fill);
     Array1<double> az = dUnique(p, joined, 0.001 * s.dz);
-    subSortVector(p, az);
+    sortAscending(p, az);
     if (ax.ub() < 1 || ay.ub() < 1 || az.ub() < 1)
         throw std::runtime_error("an axis could not be built");
     x = std::move(ax);

@@ -33,9 +33,9 @@ AxisSettings readAxisSettings(Project &project);
 int buildAxes(Project &project, const AxisSettings &settings, Array1<double> &x, Array1<double> &y,
               Array1<double> &z, const MeshLimits &limits = {});
 
-// Builds the mesh axes from the settings (funMakeMeshXYZ): writes ForegroundBox whatever the outcome and
-// replaces MeshX, MeshY, MeshZ only when the axes were built.
+// Builds the mesh axes from the settings (funMakeMeshXYZ): writes foregroundBox whatever the outcome and
+// replaces meshX, meshY, meshZ only when the axes were built.
 int buildMeshAxes(Project &project, const MeshLimits &limits = {});
 
-// MeshX, MeshY, MeshZ emptied to their single element 0.
+// meshX, meshY, meshZ emptied to their single element 0.
 void clearMeshAxes(ProjectData &project);

@@ -9,7 +9,7 @@
 int middleSpacingPosition(int u);
 
 // Derives the default mesh settings from the electrodes (subDefaultMeshSettings): rewrites items 34 to 42,
-// 52, 51, 99 and, where they apply, 48 and 43 to 46; MeshX, MeshY, MeshZ are left cleared. A failure (no
+// 52, 51, 99 and, where they apply, 48 and 43 to 46; meshX, meshY, meshZ are left cleared. A failure (no
 // electrodes, no cable of two electrodes) is logged under "Default mesh settings"; the items written before
 // it keep their new texts.
 void setDefaultMeshSettings(Project &project);

@@ -23,7 +23,7 @@ constexpr int kBackgroundIp = 60, kIpAnomalyCount = 61, kIpAnomaly = 62, kAnomal
 constexpr int kPlotBounds = 99;
 } // namespace meshitem
 
-// Positions in ProjectData::MeshStrides.
+// Positions in ProjectData::meshStrides.
 namespace stride {
 constexpr int kNodeX = 0, kNodeY = 1, kNodeZ = 2;
 constexpr int kOrder1 = 3, kOrder2 = 4, kOrder3 = 5;
@@ -50,7 +50,7 @@ std::string roundedText(double value);
 // Plain decimal notation of a value without rounding (no exponent, no trailing zeros).
 std::string plainText(double value);
 
-// MeshStrides and the counts of an x-fastest numbering for nx, ny, nz nodes.
+// meshStrides and the counts of an x-fastest numbering for nx, ny, nz nodes.
 void setMeshStrides(ProjectData &project, std::int32_t nx, std::int32_t ny, std::int32_t nz);
 // Node number of the axis indices (1-based) in the padded numbering.
 inline std::int64_t nodeNumber(std::int64_t nx, std::int64_t ny, std::int64_t i, std::int64_t j,
@@ -82,7 +82,7 @@ Array1<std::int16_t> elementBoundaryCodes(std::int64_t nx, std::int64_t ny, std:
 inline bool hasIPModel(const ProjectData &project) {
     return project.elemIp.allocated() && project.elemIp.ub() == project.elemConductivity.ub();
 }
-// ElemIP back to its form without a model: the two zero entries 0 and 1.
+// elemIp back to its form without a model: the two zero entries 0 and 1.
 inline void clearIPModel(ProjectData &project) {
     project.elemIp.redim(1);
 }
@@ -90,7 +90,7 @@ inline void clearIPModel(ProjectData &project) {
 // How the mesh commands reach the user: the message and input boxes, and the progress box.
 struct MeshChannel {
     quarvo::Prompt *prompt = nullptr;
-    std::function<void(const std::string &)> progress; // subWriteToTextBox
+    std::function<void(const std::string &)> progress; // appendToLog
     std::function<void()> electrodesMoved;             // the import form's LoadExternalSchedule
 
     void write(const std::string &text) const {

@@ -12,7 +12,7 @@
 std::int32_t nearestAxisPoint(const Array1<double> &axis, double value);
 
 // Writes the mesh and a model to a mesh file (subOutputGlobalMesh): kind 0 the resistivity model, any other
-// the IP model (IPScale x ElemIP). A model value that cannot be written (a conductivity of 0, a value that is
+// the IP model (ipScale x elemIp). A model value that cannot be written (a conductivity of 0, a value that is
 // not finite) is refused before the file is created; failures are logged under "Output Global Mesh". True
 // when the whole file was written.
 bool writeGlobalMesh(Project &project, const std::string &path, std::int16_t kind);

@@ -288,7 +288,7 @@ TEST(MeshExport, TheEngineLoadsTheExportedMesh) {
     ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
     ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
     f.set(kResAnomalyCount, "1");
-    f.grid.insertRow(funFindSettingRow(f.project, f.project.tables.itemDescription(kResAnomalyCount), 1) + 1,
+    f.grid.insertRow(findSettingRow(f.project, f.project.tables.itemDescription(kResAnomalyCount), 1) + 1,
                      {f.project.tables.itemDescription(kResAnomaly), "2 4 2 4 -2 0 10"});
     fillResistivityAndIpBlocks(f.project);
     ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "mesh.vwer").string(), 0));

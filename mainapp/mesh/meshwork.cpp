@@ -67,13 +67,13 @@ void tidyAxis(Project &p, int axis, bool negated) {
         for (int i = 1; i <= v.ub(); ++i)
             v(i) = -v(i);
     v = dUnique(p, v, kNodeTolerance);
-    subSortVector(p, v);
+    sortAscending(p, v);
     if (axis == 3)
         v = dMult(p, v, -1);
 }
 
 int anomalyCountRow(Project &p, bool ip) {
-    return funFindSettingRow(p, p.tables.itemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
+    return findSettingRow(p, p.tables.itemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
 }
 int anomalyCount(Project &p, int countRow) {
     return toInt16(leadingNumber(p.settingsGrid->text(countRow, 1)));

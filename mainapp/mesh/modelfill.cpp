@@ -19,7 +19,7 @@ std::vector<Anomaly> readAnomalies(Project &p, bool ip) {
     const int countItem = ip ? meshitem::kIpAnomalyCount : meshitem::kResAnomalyCount;
     const std::string &rowDescription =
         p.tables.itemDescription(ip ? meshitem::kIpAnomaly : meshitem::kResAnomaly);
-    const int row = funFindSettingRow(p, p.tables.itemDescription(countItem), 1);
+    const int row = findSettingRow(p, p.tables.itemDescription(countItem), 1);
     const quarvo::Grid &grid = p.grid();
     const double counted = std::nearbyint(leadingNumber(grid.text(row, 1)));
     std::vector<Anomaly> anomalies;

@@ -20,7 +20,7 @@ struct FillForm : MeshForm {
     void anomalies(bool ip, const std::vector<std::string> &rows) {
         const int countItem = ip ? kIpAnomalyCount : kResAnomalyCount;
         set(countItem, std::to_string(rows.size()));
-        const int row = funFindSettingRow(project, project.tables.itemDescription(countItem), 1);
+        const int row = findSettingRow(project, project.tables.itemDescription(countItem), 1);
         for (std::size_t i = 0; i < rows.size(); ++i)
             grid.insertRow(row + 1 + static_cast<int>(i),
                            {project.tables.itemDescription(ip ? kIpAnomaly : kResAnomaly), rows[i]});

@@ -18,7 +18,7 @@ enum MakeMeshResult : int {
 // item 49 is 1, added to a copy so that the project's points never change) is binned and interpolated when
 // item 48 is not 1 and there are points; the node mesh is built; item 50 = 1 puts the surface electrodes on
 // it (the channel's electrodesMoved follows), item 53 = 1 adapts the grid (its warning goes into
-// `adaptWarning` and to the progress box); the elements are filled; MeshPresent is set and "Mesh
+// `adaptWarning` and to the progress box); the elements are filled; meshPresent is set and "Mesh
 // Generated" written. The axes are the current ones. Failures are logged under "cmdmakeMesh_click".
 int makePreviewMesh(Project &project, const MeshChannel &channel, std::string &adaptWarning);
 

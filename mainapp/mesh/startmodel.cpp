@@ -114,7 +114,7 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
                 setSettingValue(p, backgroundItem, block.value);
                 continue;
             }
-            const int row = funFindSettingRow(p, p.tables.itemDescription(countItem), 1);
+            const int row = findSettingRow(p, p.tables.itemDescription(countItem), 1);
             if (row == 0)
                 throw std::runtime_error("the settings grid has no row for the anomaly count");
             const double former = leadingNumber(grid.text(row, 1));

@@ -21,7 +21,7 @@ struct ModelForm : MeshForm {
     }
     // The anomaly rows under a count item, while they carry the anomaly description.
     Rows anomalyRows(bool ip) {
-        const int row = funFindSettingRow(
+        const int row = findSettingRow(
             project, project.tables.itemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
         Rows rows;
         for (int r = row + 1; r < grid.rows() && grid.text(r, 0) == project.tables.itemDescription(
@@ -31,7 +31,7 @@ struct ModelForm : MeshForm {
         return rows;
     }
     std::string rowAfterAnomalies(bool ip) {
-        const int row = funFindSettingRow(
+        const int row = findSettingRow(
             project, project.tables.itemDescription(ip ? kIpAnomalyCount : kResAnomalyCount), 1);
         return grid.text(row + 1 + static_cast<int>(anomalyRows(ip).size()), 0);
     }

@@ -53,7 +53,7 @@ private:
     std::vector<std::int32_t> start_, members_; // bucket b holds members_[start_[b] .. start_[b+1])
 };
 
-// SurfaceElevation: the elevation at (MeshX(i), MeshY(j)) at index (i - 1) NY + (j - 1).
+// SurfaceElevation: the elevation at (meshX(i), meshY(j)) at index (i - 1) NY + (j - 1).
 std::vector<double> surfaceElevations(const TerrainSurface &surface, const ProjectData &project);
 
 // The whole preparation of a build that follows topography: the project's points (with the electrodes

@@ -150,7 +150,7 @@ std::int32_t roundHalfEven(double v) {
     return static_cast<std::int32_t>(std::nearbyint(v));
 }
 
-// Fills ElecLookup from the retained rows and counts the electrodes of each cable in column 0.
+// Fills elecLookup from the retained rows and counts the electrodes of each cable in column 0.
 void fillLookup(ProjectData &p) {
     const std::int32_t nc = p.cableIndex.count(), ne = p.elecNumberIndex.count();
     p.elecLookup.redim(nc, ne);
@@ -184,8 +184,8 @@ double typicalSpacing(std::vector<double> spacings) {
 
 } // namespace
 
-std::int32_t funLoadElectrodes(Project &p, const std::string &text, const BlockPos &pos,
-                               const ElecFormat &f) {
+std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const BlockPos &pos,
+                                const ElecFormat &f) {
     return guarded(p, kElecSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int electrodeCount = static_cast<int>(lines.size());
@@ -240,7 +240,7 @@ std::int32_t funLoadElectrodes(Project &p, const std::string &text, const BlockP
     });
 }
 
-std::int32_t funCreateElecTable(Project &p) {
+std::int32_t buildElectrodeTable(Project &p) {
     return guarded(p, kTableSource, [&] {
         p.cableIndex.clear();
         p.elecNumberIndex.clear();
@@ -303,7 +303,7 @@ std::int32_t funCreateElecTable(Project &p) {
     });
 }
 
-std::int32_t funElecElevationAndArrangement(Project &p, const ElecFormat &f) {
+std::int32_t deriveElevationsAndArrangement(Project &p, const ElecFormat &f) {
     return guarded(p, kArrangementSource, [&] {
         const int nc = p.elecLookup.ub1(), ne = p.elecLookup.ub2();
         std::vector<int> rows;
@@ -348,8 +348,8 @@ std::int32_t funElecElevationAndArrangement(Project &p, const ElecFormat &f) {
     });
 }
 
-std::int32_t funLoadData(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
-                         const InstrumentInfo &info, quarvo::Prompt &prompt) {
+std::int32_t loadDataBlock(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
+                           const InstrumentInfo &info, quarvo::Prompt &prompt) {
     return guarded(p, kDataSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int quadCount = static_cast<int>(lines.size());
@@ -501,7 +501,7 @@ std::int32_t funLoadData(Project &p, const std::string &text, const BlockPos &po
     });
 }
 
-std::int32_t funCheckSchedData(Project &p) {
+std::int32_t checkScheduleData(Project &p) {
     return guarded(p, kCheckSource, [&] {
         static const char *const kPoles = "ABMN";
         for (int q = 1; q <= p.nQuad; ++q)
@@ -516,8 +516,8 @@ std::int32_t funCheckSchedData(Project &p) {
     });
 }
 
-std::int32_t funLoadTopography(Project &p, const std::string &text, const BlockPos &pos,
-                               const TopoFormat &f) {
+std::int32_t loadTopographyBlock(Project &p, const std::string &text, const BlockPos &pos,
+                                 const TopoFormat &f) {
     return guarded(p, kTopoSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int topoCount = static_cast<int>(lines.size());

@@ -103,13 +103,13 @@ bool oneOf(const std::string &tag, std::initializer_list<const char *> tags) {
 
 } // namespace
 
-bool funIsInstrumentTag(const std::string &tag) {
+bool isInstrumentTag(const std::string &tag) {
     return tag.compare(0, 3, "#tw") == 0 || instrumentTags().count(tag) != 0;
 }
 
-std::int32_t funLoadConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
-                                  BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
-                                  DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info) {
+std::int32_t readProjectConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
+                                      BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
+                                      DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info) {
     LineParser &parser = project.sharedParser;
     // "=" joins the separators once and stays there; adding it on every load would fill the list.
     if (parser.separators().find('=') == std::string::npos)
@@ -143,7 +143,7 @@ std::int32_t funLoadConfiguration(Project &project, const std::string &text, Blo
             TagLine line{project, lineText, lowerText(parser.view())};
             const std::string &tag = line.tag;
 
-            if (funIsInstrumentTag(tag)) {
+            if (isInstrumentTag(tag)) {
                 instrumentTag(line, info);
                 continue;
             }

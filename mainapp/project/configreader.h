@@ -11,13 +11,15 @@
 
 constexpr std::int32_t kNoConfigurationTags = 20000;
 
-// funLoadConfiguration: 0 read (possibly with warnings), 1 a failure stopped the reading (logged), 20000 the
-// text holds no "#" (nothing touched, nothing logged). Lines end with CR LF or LF alone. The records and
-// positions are the caller's and are passed cleared; "=" is added to the shared tokenizer's separators and
-// stays there. After the last line the column formats are reconciled with the settings table.
-std::int32_t funLoadConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
-                                  BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
-                                  DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info);
+// readProjectConfiguration (funLoadConfiguration): 0 read (possibly with warnings), 1 a failure stopped the
+// reading (logged), 20000 the text holds no "#" (nothing touched, nothing logged). Lines end with CR LF or LF
+// alone. The records and positions are the caller's and are passed cleared; "=" is added to the shared
+// tokenizer's separators and stays there. After the last line the column formats are reconciled with the
+// settings table.
+std::int32_t readProjectConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
+                                      BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
+                                      DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info);
 
-// funIsInstrumentTag: one of the instrument header tags, or any tag starting "#tw" (compared as given).
-bool funIsInstrumentTag(const std::string &tag);
+// isInstrumentTag (funIsInstrumentTag): one of the instrument header tags, or any tag starting "#tw"
+// (compared as given).
+bool isInstrumentTag(const std::string &tag);

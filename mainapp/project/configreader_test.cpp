@@ -175,8 +175,8 @@ TEST(ConfigurationReader, InstrumentHeaderTags) {
     EXPECT_EQ(f.info.windowCount, 2);
     EXPECT_EQ(f.info.ipDelay, 0);
     EXPECT_TRUE(f.log.entries().empty());
-    EXPECT_TRUE(funIsInstrumentTag("#twanything"));
-    EXPECT_FALSE(funIsInstrumentTag("#ITitle"));
+    EXPECT_TRUE(isInstrumentTag("#twanything"));
+    EXPECT_FALSE(isInstrumentTag("#ITitle"));
 
     TestForm g;
     EXPECT_EQ(g.load("#tstcks= 40000\r\n"), 1);
@@ -243,13 +243,13 @@ TEST(ConfigurationReader, ArbitraryTextsEndInAResultNeverACrash) {
         const int n = static_cast<int>(next() % 200);
         for (int i = 0; i < n; ++i)
             text += pieces[next() % pieces.size()];
-        funRemoveComments(f.project, text);
-        funConvertRemoteElectrodes(f.project, text);
+        removeComments(f.project, text);
+        convertRemoteElectrodes(f.project, text);
         const std::int32_t result = f.load(text);
         EXPECT_TRUE(result == 0 || result == 1 || result == kNoConfigurationTags) << text;
         if (result == 0) {
             f.grid.setCol(1);
-            const std::int32_t check = funCheckFormatCfgForInput(f.project, f.elec, f.data, f.topo);
+            const std::int32_t check = checkInputFormats(f.project, f.elec, f.data, f.topo);
             EXPECT_TRUE(check == 0 || check == 1);
         }
     }

@@ -407,7 +407,7 @@ bool strictNumber(const std::string &text, double &value) {
     return true;
 }
 
-std::int32_t funEditConfigItem(Project &p, const std::string &description, quarvo::Prompt &prompt) {
+std::int32_t editSettingItem(Project &p, const std::string &description, quarvo::Prompt &prompt) {
     try {
         int k = -1;
         for (int i = 0; i <= p.tables.itemDescription.ub(); ++i)

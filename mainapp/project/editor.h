@@ -11,10 +11,11 @@
 
 constexpr std::int32_t kEditorFailure = 1272;
 
-// funEditConfigItem: 0 when the editor ended normally (written, refused, cancelled or nothing to do);
-// 1272 when an unexpected failure stopped it (a switch item's value that is no number, a column beyond the
-// 16-bit range, ...). After a normal end the edited row and column 1 are the grid's current cell.
-std::int32_t funEditConfigItem(Project &project, const std::string &description, quarvo::Prompt &prompt);
+// editSettingItem (funEditConfigItem): 0 when the editor ended normally (written, refused, cancelled or
+// nothing to do); 1272 when an unexpected failure stopped it (a switch item's value that is no number, a
+// column beyond the 16-bit range, ...). After a normal end the edited row and column 1 are the grid's current
+// cell.
+std::int32_t editSettingItem(Project &project, const std::string &description, quarvo::Prompt &prompt);
 
 // The whole text, blanks around it allowed, read as one number; false when it is anything else.
 bool strictNumber(const std::string &text, double &value);

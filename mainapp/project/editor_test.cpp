@@ -18,11 +18,11 @@ struct Edit : TestForm {
 
     // Double-clicks the row of item k, answering the input box with `answer` (nullopt: no box expected).
     std::int32_t edit(int k, std::optional<std::string> answer = std::nullopt) {
-        funFindSettingRow(project, project.tables.itemDescription(k), 1);
+        findSettingRow(project, project.tables.itemDescription(k), 1);
         grid.setRow(row(project.tables.itemDescription(k)));
         if (answer)
             prompt.answer(*answer);
-        return funEditConfigItem(project, project.tables.itemDescription(k), prompt);
+        return editSettingItem(project, project.tables.itemDescription(k), prompt);
     }
     // The text of the last error box, empty when none was shown.
     std::string refusal() const {

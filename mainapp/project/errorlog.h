@@ -19,20 +19,19 @@ constexpr bool isWarningNumber(std::int32_t number) {
 class ErrorLog {
 public:
     virtual ~ErrorLog() = default;
-    // subLogError: appends the time, "Warning: " or "Error: ", the source, ": " and the description (errors
-    // in red). Never fails.
-    virtual void subLogError(std::int32_t number, const std::string &source,
-                             const std::string &description) = 0;
+    // logError (subLogError): appends the time, "Warning: " or "Error: ", the source, ": " and the
+    // description (errors in red). Never fails.
+    virtual void logError(std::int32_t number, const std::string &source, const std::string &description) = 0;
 
     void warning(const std::string &source, const std::string &description) {
-        subLogError(kWarningNumber, source, description);
+        logError(kWarningNumber, source, description);
     }
     void error(const std::string &source, const std::string &description) {
-        subLogError(kErrorNumber, source, description);
+        logError(kErrorNumber, source, description);
     }
 };
 
-// The text that subLogError appends for one entry, without the time stamp line: "Warning: source:
+// The text that logError appends for one entry, without the time stamp line: "Warning: source:
 // description".
 std::string logEntryText(std::int32_t number, const std::string &source, const std::string &description);
 
@@ -46,8 +45,7 @@ public:
         bool warning() const { return isWarningNumber(number); }
         std::string text() const { return logEntryText(number, source, description); }
     };
-    void subLogError(std::int32_t number, const std::string &source,
-                     const std::string &description) override {
+    void logError(std::int32_t number, const std::string &source, const std::string &description) override {
         entries_.push_back({number, source, description});
     }
     const std::vector<Entry> &entries() const { return entries_; }

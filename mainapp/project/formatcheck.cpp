@@ -45,7 +45,7 @@ struct Reader {
     Project &p;
     std::string text(int k) {
         const int col = p.grid().col();
-        const int row = funFindSettingRow(p, p.tables.itemDescription(k), col);
+        const int row = findSettingRow(p, p.tables.itemDescription(k), col);
         p.grid().setRow(row);
         return p.grid().text(row, col);
     }
@@ -129,7 +129,7 @@ void topoPass(Reader &read, TopoFormat &t, int maxColumn, const char *word) {
 
 } // namespace
 
-std::int32_t funCheckFormatCfgForInput(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
+std::int32_t checkInputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     try {
         Reader read{p};
         electrodePass(read, e, "Input");
@@ -196,7 +196,7 @@ bool quantityHeld(const ProjectData &p, DataQuantity q) {
     return false;
 }
 
-std::int32_t funCheckFormatCfgForOutput(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
+std::int32_t checkOutputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     constexpr const char *kSource = "funCheckFormatCfgForOutput";
     try {
         p.grid().setCol(1); // the value column, whatever cell the user left current

@@ -53,7 +53,7 @@ using BlockPos = std::array<std::int32_t, 2>;
 void setNoColumns(Array1<std::int16_t> &list);
 
 // The highest column number a record uses (0 when none): every column field and list element; the cable
-// switch, AppRes and IPScaleFactor are no columns.
+// switch, appRes and ipScaleFactor are no columns.
 std::int16_t highestColumn(const ElecFormat &format);
 std::int16_t highestColumn(const DataFormat &format);
 std::int16_t highestColumn(const TopoFormat &format);

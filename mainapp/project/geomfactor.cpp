@@ -33,8 +33,8 @@ double reciprocalPair(const Point &first, const Point &second, bool flat) {
 
 } // namespace
 
-Array1<double> funGeomFactor(const ProjectData &p, std::int32_t nQuad, const Array2<std::int32_t> &quads,
-                             std::int16_t modelSwitch) {
+Array1<double> computeGeometricFactors(const ProjectData &p, std::int32_t nQuad,
+                                       const Array2<std::int32_t> &quads, std::int16_t modelSwitch) {
     const bool flat = modelSwitch != 0;
     Array1<double> k(nQuad);
     for (int q = 1; q <= nQuad; ++q) {

@@ -12,7 +12,7 @@ struct Survey {
     Array2<std::int32_t> quads;
 
     explicit Survey(const std::vector<std::array<double, 4>> &electrodes) {
-        subResetProjectData(p);
+        resetProjectData(p);
         const int n = static_cast<int>(electrodes.size());
         p.nElec = n;
         p.elecXyz.redim(4, n);
@@ -35,7 +35,7 @@ struct Survey {
                 quads(2 + 2 * pole, static_cast<int>(q) + 1) = 1;
                 quads(3 + 2 * pole, static_cast<int>(q) + 1) = abmn[q][pole];
             }
-        return funGeomFactor(p, static_cast<int>(abmn.size()), quads, modelSwitch);
+        return computeGeometricFactors(p, static_cast<int>(abmn.size()), quads, modelSwitch);
     }
 };
 
@@ -113,7 +113,7 @@ TEST(GeometricFactor, UnknownPolesSitAtTheOrigin) {
     s.quads(5, 1) = 3;
     s.quads(7, 1) = 1;
     s.quads(9, 1) = 2;
-    const auto k = funGeomFactor(s.p, 1, s.quads, 1);
+    const auto k = computeGeometricFactors(s.p, 1, s.quads, 1);
     const double sum = 2 * (1.0 / 1 - 1.0 / 2 - 1.0 / 2 + 1.0 / 1);
     EXPECT_NEAR(k(1), kFourPi / sum, 1e-12);
 }

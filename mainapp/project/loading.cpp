@@ -18,11 +18,10 @@ struct LoadEnded {};
 class CountingLog : public ErrorLog {
 public:
     explicit CountingLog(ErrorLog *next) : next_(next) {}
-    void subLogError(std::int32_t number, const std::string &source,
-                     const std::string &description) override {
+    void logError(std::int32_t number, const std::string &source, const std::string &description) override {
         ++entries_;
         if (next_)
-            next_->subLogError(number, source, description);
+            next_->logError(number, source, description);
     }
     int entries() const { return entries_; }
 
@@ -46,9 +45,9 @@ public:
     }
 
     void run() {
-        funRemoveComments(p_, text_);
+        removeComments(p_, text_);
         if (kind_ == LoadKind::DataFile)
-            funConvertRemoteElectrodes(p_, text_);
+            convertRemoteElectrodes(p_, text_);
         checkMerge();
         readTags();
         if (kind_ == LoadKind::Configuration)
@@ -92,14 +91,14 @@ private:
     // Steps 4 and 5. A reader that fails has logged why, and the load ends there: its records are half
     // filled.
     void readTags() {
-        const std::int32_t read = funLoadConfiguration(p_, text_, r_.elecPos, r_.dataPos, r_.topoPos, r_.elec,
-                                                       r_.data, r_.topo, r_.info);
+        const std::int32_t read = readProjectConfiguration(p_, text_, r_.elecPos, r_.dataPos, r_.topoPos,
+                                                           r_.elec, r_.data, r_.topo, r_.info);
         if (read == kNoConfigurationTags)
             end("Error: No configuration tags found.");
         if (read != 0)
             ended();
         checkMerge();
-        if (funCheckFormatCfgForInput(p_, r_.elec, r_.data, r_.topo) != 0)
+        if (checkInputFormats(p_, r_.elec, r_.data, r_.topo) != 0)
             end("Error: invalid input format");
         checkMerge();
     }
@@ -112,8 +111,8 @@ private:
         if (r_.elecPos[1] < r_.elecPos[0])
             end("Error: #elec_end occurs before #elec_start or #elec_end does not exist.");
         progress("Loading electrodes... ");
-        if (funLoadElectrodes(p_, text_, r_.elecPos, r_.elec) != 0 || funCreateElecTable(p_) != 0 ||
-            funElecElevationAndArrangement(p_, r_.elec) != 0)
+        if (loadElectrodeBlock(p_, text_, r_.elecPos, r_.elec) != 0 || buildElectrodeTable(p_) != 0 ||
+            deriveElevationsAndArrangement(p_, r_.elec) != 0)
             end("Error: electrodes not loaded.");
         p_.elecLoaded = true;
         checkMerge();
@@ -134,12 +133,12 @@ private:
         if (!ch_.prompt)
             throw std::logic_error("A data load needs a prompt for its questions");
         progress("Loading data-set... ");
-        if (funLoadData(p_, text_, r_.dataPos, r_.data, r_.info, *ch_.prompt) != 0)
+        if (loadDataBlock(p_, text_, r_.dataPos, r_.data, r_.info, *ch_.prompt) != 0)
             end("Error: data not loaded.");
         checkMerge();
         if (ch_.beforePoleCheck)
             ch_.beforePoleCheck(r_);
-        if (funCheckSchedData(p_) != 0)
+        if (checkScheduleData(p_) != 0)
             end("Error: data not loaded.");
         p_.dataLoaded = true;
         progress(std::to_string(p_.nQuad) + " total quadrupoles loaded.");
@@ -153,7 +152,7 @@ private:
         }
         if (r_.topoPos[1] < r_.topoPos[0])
             end("Error: #topo_end occurs before #topo_start or #topo_end does not exist.");
-        if (funLoadTopography(p_, text_, r_.topoPos, r_.topo) > 0)
+        if (loadTopographyBlock(p_, text_, r_.topoPos, r_.topo) > 0)
             end("Error: topography not loaded.");
         progress(std::to_string(p_.nTopo) + " total topography data points loaded.");
     }
@@ -181,7 +180,7 @@ private:
 } // namespace
 
 void convertAppResToResistance(Project &p, bool useZ, const std::string &source) {
-    const Array1<double> k = funGeomFactor(p, p.nQuad, p.quadTable, useZ ? 0 : 1);
+    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadTable, useZ ? 0 : 1);
     std::string skipped;
     int count = 0;
     for (int q = 1; q <= p.nQuad; ++q) {

@@ -1,4 +1,4 @@
-// classParseLine: the line tokenizer of every text reader of the main program.
+// LineParser: the line tokenizer of every text reader of the main program.
 //
 // A line is split at any character of the separator list (by default comma, blank, tab and carriage return);
 // a run of separators counts as one, except when the first (principal) separator is a blank, where every pair

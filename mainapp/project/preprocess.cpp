@@ -2,7 +2,7 @@
 
 #include "mainapp/project/numbers.h"
 
-std::int32_t funRemoveComments(Project &, std::string &text) {
+std::int32_t removeComments(Project &, std::string &text) {
     std::string result;
     result.reserve(text.size());
     std::size_t rest = 0;
@@ -38,7 +38,7 @@ bool fieldBoundary(const std::string &text, std::size_t pos) {
 
 } // namespace
 
-std::int32_t funConvertRemoteElectrodes(Project &project, std::string &text) {
+std::int32_t convertRemoteElectrodes(Project &project, std::string &text) {
     const std::string lower = lowerText(text);
     if (lower.find("#ititle") == std::string::npos)
         return 0;

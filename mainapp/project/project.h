@@ -57,11 +57,11 @@ struct Project : ProjectData {
     bool isDataInversion() const { return explorerCaption == kDataInversionProject; }
     // The settings grid; throws std::logic_error when no work form is open.
     quarvo::Grid &grid() const;
-    // Logs through LogBox when there is one.
+    // Logs through logBox when there is one.
     void logError(std::int32_t number, const std::string &source, const std::string &description) const;
 };
 
-// The click handling of both IP check boxes: ModelIP follows the box and the value cell of settings item 70
+// The click handling of both IP check boxes: modelIp follows the box and the value cell of settings item 70
 // receives 1 (ticked) or 2 (cleared); column 1 stays the current column.
 void ipCheckBoxChanged(Project &project, bool ticked);
 

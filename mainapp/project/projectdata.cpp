@@ -22,7 +22,7 @@ template <class Step> void step(Step &&body) {
 
 } // namespace
 
-void subResetProjectData(ProjectData &p) {
+void resetProjectData(ProjectData &p) {
     step([&] { p.projectTreeNodes = 0; });
     step([&] {
         p.nQuad = 0;

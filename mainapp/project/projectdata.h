@@ -84,13 +84,13 @@ struct ProjectData {
     std::int32_t projectTreeNodes = 0; // upper bound of the project tree's node list
     std::int16_t messagesAnswer = 0;
 
-    // Number of IP windows: the upper bound of DataIP's first index (0 when unallocated).
+    // Number of IP windows: the upper bound of dataIp's first index (0 when unallocated).
     int ipWindows() const { return dataIp.allocated() ? dataIp.ub1() : 0; }
     // Electrode row of the pole (cable number, electrode number); 0 when no electrode carries the pair or a
     // number lies outside the index tables.
     std::int32_t electrodeRow(std::int32_t cable, std::int32_t electrode) const;
 };
 
-// subResetProjectData: empties the project (every array back to its single slot 0, counts and flags cleared,
-// IPScale 1000). Each step is independent, so a failure in one leaves the others emptied.
-void subResetProjectData(ProjectData &project);
+// resetProjectData (subResetProjectData): empties the project (every array back to its single slot 0, counts
+// and flags cleared, ipScale 1000). Each step is independent, so a failure in one leaves the others emptied.
+void resetProjectData(ProjectData &project);

@@ -13,7 +13,7 @@ TEST(ProjectData, ResetEmptiesEverythingAndIsRepeatable) {
     p.meshStrides[4] = 9;
     p.foregroundBox[5] = 1;
     for (int pass = 0; pass < 2; ++pass) {
-        subResetProjectData(p);
+        resetProjectData(p);
         EXPECT_EQ(p.nElec, 0);
         EXPECT_EQ(p.nQuad, 0);
         EXPECT_EQ(p.elecXyz.ub1(), 4);
@@ -32,7 +32,7 @@ TEST(ProjectData, ResetEmptiesEverythingAndIsRepeatable) {
 
 TEST(ProjectData, UnknownPolesLookUpRowZero) {
     ProjectData p;
-    subResetProjectData(p);
+    resetProjectData(p);
     p.cableIndex.set(2, 1);
     p.elecNumberIndex.set(5, 1);
     p.elecLookup.redim(1, 1);

@@ -59,7 +59,7 @@ TEST(SettingRules, EditorReaderAndEngineAgreeOnEveryValue) {
         const std::string description = editor.project.tables.itemDescription(c.item);
         editor.grid.setRow(editor.row(description));
         prompt.answer(c.value);
-        ASSERT_EQ(funEditConfigItem(editor.project, description, prompt), 0);
+        ASSERT_EQ(editSettingItem(editor.project, description, prompt), 0);
         const bool editorAccepts = prompt.shown().size() == 1; // only the input box
         EXPECT_EQ(editorAccepts, readerAccepts);
 

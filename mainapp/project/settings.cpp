@@ -158,7 +158,7 @@ bool isGroupHeader(int k) {
     }
 }
 
-void subInitSettingsTables(Project &p) {
+void initSettingsTables(Project &p) {
     p.elecLoaded = p.dataLoaded = p.meshPresent = p.resModelImported = p.ipModelImported = false;
     p.hasDataVi = p.hasDataIp = p.hasDataStdVi = p.hasDataStdIp = false;
     p.hasDataCalcVi = p.hasDataCalcIp = p.hasDataCalcStdVi = p.hasDataCalcStdIp = false;
@@ -216,11 +216,11 @@ void loadWorkForm(Project &p, quarvo::Grid &grid, ErrorLog *log, quarvo::Prompt 
     if (prompt)
         p.sharedParser.setBeep([prompt] { prompt->beep(); });
     p.logBox = log;
-    subInitSettingsTables(p);
+    initSettingsTables(p);
     buildSettingsGrid(p, grid);
 }
 
-int funFindSettingRow(Project &p, const std::string &description, int restoreCol) {
+int findSettingRow(Project &p, const std::string &description, int restoreCol) {
     quarvo::Grid &grid = p.grid();
     grid.setCol(0);
     const int n = grid.rows();
@@ -237,13 +237,13 @@ int funFindSettingRow(Project &p, const std::string &description, int restoreCol
 }
 
 std::string settingValue(Project &p, int k) {
-    const int row = funFindSettingRow(p, p.tables.itemDescription(k), 1);
+    const int row = findSettingRow(p, p.tables.itemDescription(k), 1);
     p.grid().setRow(row);
     return p.grid().text();
 }
 
 void setSettingValue(Project &p, int k, const std::string &text) {
-    const int row = funFindSettingRow(p, p.tables.itemDescription(k), 1);
+    const int row = findSettingRow(p, p.tables.itemDescription(k), 1);
     p.grid().setRow(row);
     p.grid().setText(text);
 }
@@ -256,7 +256,7 @@ quarvo::Grid &Project::grid() const {
 
 void Project::logError(std::int32_t number, const std::string &source, const std::string &description) const {
     if (logBox)
-        logBox->subLogError(number, source, description);
+        logBox->logError(number, source, description);
 }
 
 void ipCheckBoxChanged(Project &p, bool ticked) {

@@ -38,11 +38,11 @@ const SettingsItem &settingsItem(int k);
 // The nine group names.
 bool isGroupHeader(int k);
 
-// subInitSettingsTables: clears the loaded flags, fills the item tables, the mesh-file comment blocks, CrLf
-// and the panel colour; ModelIP follows the default of item 70.
-void subInitSettingsTables(Project &project);
+// initSettingsTables (subInitSettingsTables): clears the loaded flags, fills the item tables, the mesh-file
+// comment blocks, CrLf and the panel colour; modelIp follows the default of item 70.
+void initSettingsTables(Project &project);
 
-// The settings grid as a work form builds it: 2 columns and NumSettingItems - 2 = 101 rows with the
+// The settings grid as a work form builds it: 2 columns and numSettingItems - 2 = 101 rows with the
 // description and default of each item (the two anomaly lists left out); group rows merged and bold.
 void buildSettingsGrid(Project &project, quarvo::Grid &grid);
 
@@ -51,10 +51,10 @@ void buildSettingsGrid(Project &project, quarvo::Grid &grid);
 // filled and the grid is built from the built-in defaults.
 void loadWorkForm(Project &project, quarvo::Grid &grid, ErrorLog *log, quarvo::Prompt *prompt = nullptr);
 
-// funFindSettingRow: the grid row whose column 0 equals the description exactly (case and blanks count), or 0
-// when none does. The current row is left on the row found (on the last row when none matched) and the
-// current column becomes restoreCol.
-int funFindSettingRow(Project &project, const std::string &description, int restoreCol);
+// findSettingRow (funFindSettingRow): the grid row whose column 0 equals the description exactly (case and
+// blanks count), or 0 when none does. The current row is left on the row found (on the last row when none
+// matched) and the current column becomes restoreCol.
+int findSettingRow(Project &project, const std::string &description, int restoreCol);
 
 // The value text of item k (column 1 of its row; row 0 when the description is in no row).
 std::string settingValue(Project &project, int k);

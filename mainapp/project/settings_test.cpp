@@ -9,7 +9,7 @@ struct Form {
     Project project;
     quarvo::Grid grid;
     Form() {
-        subInitSettingsTables(project);
+        initSettingsTables(project);
         buildSettingsGrid(project, grid);
     }
 };
@@ -74,14 +74,14 @@ TEST(SettingsTable, FindSettingRowIsExactAndRestoresTheColumn) {
          {Case{"Number of CPU threads", 100}, Case{"number of CPU threads", 0},
           Case{"Number of CPU threads ", 0}, Case{"    ITEM Description  ", 0},
           Case{"Res. Anomalies: -X +X  -Y +Y  -Z +Z  Rho  [Radius]", 0}, Case{"Cable column", 3}}) {
-        EXPECT_EQ(funFindSettingRow(f.project, c.description, 1), c.row) << c.description;
+        EXPECT_EQ(findSettingRow(f.project, c.description, 1), c.row) << c.description;
         EXPECT_EQ(f.grid.col(), 1);
     }
-    funFindSettingRow(f.project, "nothing", 0);
+    findSettingRow(f.project, "nothing", 0);
     EXPECT_EQ(f.grid.row(), 100); // left on the last row
     f.grid.insertRow(58, {"Res. Anomalies: -X +X  -Y +Y  -Z +Z  Rho  [Radius]", " 1 2 3 4 5 6 7"});
-    EXPECT_EQ(funFindSettingRow(f.project, "Res. Anomalies: -X +X  -Y +Y  -Z +Z  Rho  [Radius]", 1), 58);
-    EXPECT_EQ(funFindSettingRow(f.project, "Number of CPU threads", 1), 101);
+    EXPECT_EQ(findSettingRow(f.project, "Res. Anomalies: -X +X  -Y +Y  -Z +Z  Rho  [Radius]", 1), 58);
+    EXPECT_EQ(findSettingRow(f.project, "Number of CPU threads", 1), 101);
 }
 
 TEST(SettingsTable, MeshFileHeadersJoinTheirLines) {

@@ -169,7 +169,7 @@ bool anomalyLimits(const TagLine &line, std::string &text) {
 }
 
 void addAnomalyRow(Project &p, int countItem, int rowItem, const std::string &text) {
-    const int countRow = funFindSettingRow(p, p.tables.itemDescription(countItem), 1);
+    const int countRow = findSettingRow(p, p.tables.itemDescription(countItem), 1);
     quarvo::Grid &grid = p.grid();
     grid.setRow(countRow);
     const double count = leadingNumber(grid.text()) + 1;
@@ -181,7 +181,7 @@ void addAnomalyRow(Project &p, int countItem, int rowItem, const std::string &te
 }
 
 void clearAnomalyRows(Project &p, int countItem, int rowItem) {
-    const int countRow = funFindSettingRow(p, p.tables.itemDescription(countItem), 1);
+    const int countRow = findSettingRow(p, p.tables.itemDescription(countItem), 1);
     if (countRow == 0)
         return;
     quarvo::Grid &grid = p.grid();

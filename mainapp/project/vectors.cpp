@@ -122,7 +122,7 @@ Array1<double> dUnique(Project &p, const Array1<double> &v, double tol) {
     });
 }
 
-void subSortVector(Project &p, Array1<double> &v) {
+void sortAscending(Project &p, Array1<double> &v) {
     guarded(p, "Sorting", [&] {
         if (!v.allocated())
             throw std::invalid_argument("Subscript out of range");
@@ -175,7 +175,7 @@ Array1<std::int16_t> iDataFill(Project &p, const std::string &text) {
     });
 }
 
-void subZeroArray(Project &p, Array2<double> &a) {
+void zeroArray(Project &p, Array2<double> &a) {
     guarded(p, "Zero Array", [&] {
         if (!a.allocated())
             throw std::invalid_argument("Subscript out of range");
@@ -185,7 +185,7 @@ void subZeroArray(Project &p, Array2<double> &a) {
     });
 }
 
-void subSortWithIndex(Project &p, Array1<std::int32_t> &values, Array1<std::int32_t> &index) {
+void sortWithPositions(Project &p, Array1<std::int32_t> &values, Array1<std::int32_t> &index) {
     guarded(p, "Sort with index", [&] {
         if (!values.allocated() || values.ub() < 1)
             throw std::invalid_argument("Subscript out of range");
@@ -256,7 +256,7 @@ std::string padded(std::string text, std::int32_t width) {
 
 } // namespace
 
-std::string sfunFormDouble(Project &p, double value, std::int32_t width, std::int32_t decimals) {
+std::string fixedWidthDouble(Project &p, double value, std::int32_t width, std::int32_t decimals) {
     return guarded(p, "Form Double function", [&] {
         if (decimals < 0 || decimals > 300 || !std::isfinite(value))
             throw std::invalid_argument("Invalid procedure call or argument");
@@ -269,7 +269,7 @@ std::string sfunFormDouble(Project &p, double value, std::int32_t width, std::in
     });
 }
 
-std::string sfunFormLong(Project &p, std::int32_t value, std::int32_t width) {
+std::string fixedWidthLong(Project &p, std::int32_t value, std::int32_t width) {
     return guarded(p, "Form Long function", [&] {
         std::string text = value == 0 ? std::string() : std::to_string(value);
         return padded(std::move(text), width);
@@ -304,7 +304,7 @@ void countElectrodesPerCable(Project &p, const Array2<std::int32_t> &table, std:
     });
 }
 
-std::string funStripFileType(Project &p, const std::string &path) {
+std::string stripFileType(Project &p, const std::string &path) {
     return guarded(p, "strip File Type function", [&] {
         // Only the last component carries the file's type; folders keep their dots.
         const auto slash = path.find_last_of("/\\");

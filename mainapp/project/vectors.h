@@ -16,26 +16,27 @@
 Array1<double> dFill(Project &project, double a, double step, double b);
 // The first of each group of values closer than tol (strictly) to a surviving value, in input order.
 Array1<double> dUnique(Project &project, const Array1<double> &v, double tol);
-// Ascending heap sort of elements 1..n in place; element 0 untouched.
-void subSortVector(Project &project, Array1<double> &v);
+// Ascending heap sort of elements 1..n in place; element 0 untouched (subSortVector).
+void sortAscending(Project &project, Array1<double> &v);
 Array1<double> dVecAppend(Project &project, const Array1<double> &a, const Array1<double> &b);
 Array1<double> dMult(Project &project, const Array1<double> &v, double s);
 Array1<double> dAdd(Project &project, const Array1<double> &v, double s);
-// One element per token of the text (default separators, SharedParser): the token's leading number.
+// One element per token of the text (default separators, sharedParser): the token's leading number.
 Array1<double> dDataFill(Project &project, const std::string &text);
 // As dDataFill, rounded (halves to even) to 16-bit; a value outside the range is an error.
 Array1<std::int16_t> iDataFill(Project &project, const std::string &text);
-// Every element, slot 0 included, becomes 0.
-void subZeroArray(Project &project, Array2<double> &a);
+// Every element, slot 0 included, becomes 0 (subZeroArray).
+void zeroArray(Project &project, Array2<double> &a);
 // Heap-sorts values(1..n) ascending; index(1..n) gets the position each sorted value had before (index(0) is
-// 0 and unused). An empty or unallocated values vector is an error and sorts nothing.
-void subSortWithIndex(Project &project, Array1<std::int32_t> &values, Array1<std::int32_t> &index);
+// 0 and unused). An empty or unallocated values vector is an error and sorts nothing (subSortWithIndex).
+void sortWithPositions(Project &project, Array1<std::int32_t> &values, Array1<std::int32_t> &index);
 
 // The value rounded to `decimals` places (halves away from zero) with at least one digit before the point,
-// left in a field of `width` blanks; a longer text is returned whole. '.' is the decimal point.
-std::string sfunFormDouble(Project &project, double value, std::int32_t width, std::int32_t decimals);
-// The whole number (0 shows no digit) left in a field of `width` blanks.
-std::string sfunFormLong(Project &project, std::int32_t value, std::int32_t width);
+// left in a field of `width` blanks; a longer text is returned whole. '.' is the decimal point
+// (sfunFormDouble).
+std::string fixedWidthDouble(Project &project, double value, std::int32_t width, std::int32_t decimals);
+// The whole number (0 shows no digit) left in a field of `width` blanks (sfunFormLong).
+std::string fixedWidthLong(Project &project, std::int32_t value, std::int32_t width);
 
 // Cables of an electrode table grouped by cable (column 1): their count, the electrodes of each and the
 // electrodes before each (vectors 1..count).
@@ -43,5 +44,5 @@ void countElectrodesPerCable(Project &project, const Array2<std::int32_t> &elecT
                 Array1<std::int32_t> &perCable, Array1<std::int32_t> &offsets);
 
 // The file name without its type: the last path component is cut at its first dot that follows other
-// characters; the folders before it keep their dots.
-std::string funStripFileType(Project &project, const std::string &path);
+// characters; the folders before it keep their dots (funStripFileType).
+std::string stripFileType(Project &project, const std::string &path);

@@ -89,17 +89,17 @@ TEST(VectorHelpers, HeapSortsAndTheIndexFollows) {
     TestForm f;
     auto v = vec({5, -1, 3, 3, 0, 8});
     v(0) = 42;
-    subSortVector(f.project, v);
+    sortAscending(f.project, v);
     EXPECT_EQ(v.raw(), (D{42, -1, 0, 3, 3, 5, 8}));
 
     Array1<std::int32_t> values(5), index;
     for (int k = 1; k <= 5; ++k)
         values(k) = std::vector<int>{40, 10, 30, 20, 50}[k - 1];
-    subSortWithIndex(f.project, values, index);
+    sortWithPositions(f.project, values, index);
     EXPECT_EQ(elements(values), (std::vector<std::int32_t>{10, 20, 30, 40, 50}));
     EXPECT_EQ(elements(index), (std::vector<std::int32_t>{2, 4, 3, 1, 5}));
     Array1<std::int32_t> none(0);
-    subSortWithIndex(f.project, none, index);
+    sortWithPositions(f.project, none, index);
     EXPECT_EQ(f.log.entries().size(), 1u);
 }
 
@@ -128,11 +128,11 @@ TEST(NumberFields, FixedWidthTexts) {
          {Case{3.14159, 12, 5, "3.14159     "}, Case{-1234567.5, 12, 5, "-1234567.50000"},
           Case{0.5, 6, 0, "1.    "}, Case{1.005, 8, 2, "1.01    "}, Case{-0.001, 6, 2, "0.00  "},
           Case{999.996, 0, 2, "1000.00"}, Case{0.0004, 3, 3, "0.000"}, Case{12, 3, 1, "12.0"}}) {
-        EXPECT_EQ(sfunFormDouble(f.project, c.value, c.width, c.decimals), c.text) << c.value;
+        EXPECT_EQ(fixedWidthDouble(f.project, c.value, c.width, c.decimals), c.text) << c.value;
     }
-    EXPECT_EQ(sfunFormLong(f.project, 42, 6), "42    ");
-    EXPECT_EQ(sfunFormLong(f.project, 0, 6), "      ");
-    EXPECT_EQ(sfunFormLong(f.project, -7, 1), "-7");
+    EXPECT_EQ(fixedWidthLong(f.project, 42, 6), "42    ");
+    EXPECT_EQ(fixedWidthLong(f.project, 0, 6), "      ");
+    EXPECT_EQ(fixedWidthLong(f.project, -7, 1), "-7");
 }
 
 TEST(CableHelpers, ElectrodesPerCable) {
@@ -161,6 +161,6 @@ TEST(CableHelpers, StripFileTypeCutsTheLastComponentOnly) {
          {Case{"survey.data", "survey"}, Case{"survey", "survey"}, Case{" a.b.c ", "a"}, Case{".x", "x"},
           Case{"", ""}, Case{"/home/me/site.v2/run.1.cnfg", "/home/me/site.v2/run"},
           Case{"C:\\work.old\\file.dat", "C:\\work.old\\file"}, Case{"dir.d/noext", "dir.d/noext"}}) {
-        EXPECT_EQ(funStripFileType(f.project, c.path), c.stem) << c.path;
+        EXPECT_EQ(stripFileType(f.project, c.path), c.stem) << c.path;
     }
 }

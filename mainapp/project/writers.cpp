@@ -127,12 +127,12 @@ void formatBlocks(std::string &out, const ElecFormat &e, const DataFormat &d, co
 
 // A whole number 5 wide; 0 as "0", so that no field is ever empty.
 std::string longText(Project &p, std::int32_t value) {
-    return value == 0 ? std::string("0    ") : sfunFormLong(p, value, 5);
+    return value == 0 ? std::string("0    ") : fixedWidthLong(p, value, 5);
 }
 
 // A number with fixed decimals; a value that is no finite number is written "-".
 std::string fixedText(Project &p, double value, int width, int decimals) {
-    return std::isfinite(value) ? sfunFormDouble(p, value, width, decimals) : std::string("-");
+    return std::isfinite(value) ? fixedWidthDouble(p, value, width, decimals) : std::string("-");
 }
 
 std::string cableName(const Project &p, std::int32_t cable) {
@@ -172,7 +172,7 @@ void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSki
     const int merge = p.ipWindowsToMerge;
     Array1<double> factors;
     if (appRes)
-        factors = funGeomFactor(p, p.nQuad, p.quadTable, 0);
+        factors = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
     const bool held[] = {quantityHeld(p, DataQuantity::VI),        quantityHeld(p, DataQuantity::Current),
                          quantityHeld(p, DataQuantity::Skip),      quantityHeld(p, DataQuantity::IP),
                          quantityHeld(p, DataQuantity::StdVI),     quantityHeld(p, DataQuantity::StdIP),
@@ -299,7 +299,7 @@ std::string shortDate() {
     return quarvo::localTimeText("%d/%m/%Y");
 }
 
-std::int32_t funSaveSolverConfig(Project &p, const std::string &path) {
+std::int32_t saveSolverConfig(Project &p, const std::string &path) {
     std::string out;
     try {
         out = std::string("#Quarvo+_Solver") + kCrLf + "#version_number= 1.2.0" + kCrLf +
@@ -350,8 +350,8 @@ std::int32_t funSaveSolverConfig(Project &p, const std::string &path) {
     }
 }
 
-std::int32_t funSaveSchedule(Project &p, const std::string &path, bool append, const ElecFormat &e,
-                             const DataFormat &d, const TopoFormat &t, bool removeSkipped) {
+std::int32_t saveSchedule(Project &p, const std::string &path, bool append, const ElecFormat &e,
+                          const DataFormat &d, const TopoFormat &t, bool removeSkipped) {
     try {
         std::string out;
         out.reserve(static_cast<std::size_t>(p.nQuad) * 160 + static_cast<std::size_t>(p.nElec) * 80 + 4096);
@@ -375,11 +375,11 @@ std::int32_t writeEngineInput(Project &p, const std::string &path) {
     ElecFormat e;
     DataFormat d;
     TopoFormat t;
-    if (funCheckFormatCfgForOutput(p, e, d, t) != 0) {
+    if (checkOutputFormats(p, e, d, t) != 0) {
         p.logError(kErrorNumber, "writeEngineInput", "Error: invalid configuration parameters");
         return 1;
     }
-    if (funSaveSolverConfig(p, path) != 0 || funSaveSchedule(p, path, true, e, d, t, true) != 0)
+    if (saveSolverConfig(p, path) != 0 || saveSchedule(p, path, true, e, d, t, true) != 0)
         return 1;
     return 0;
 }

@@ -12,15 +12,15 @@
 
 constexpr std::int32_t kSolverConfigFailure = 1272;
 
-// funSaveSolverConfig: 0 when the whole file was written; 1272 when a step failed (logged under
-// "funSaveSolverConfig"; the lines before the failing row stay in the file).
-std::int32_t funSaveSolverConfig(Project &project, const std::string &path);
+// saveSolverConfig (funSaveSolverConfig): 0 when the whole file was written; 1272 when a step failed (logged
+// under "funSaveSolverConfig"; the lines before the failing row stay in the file).
+std::int32_t saveSolverConfig(Project &project, const std::string &path);
 
-// funSaveSchedule: writes a new project data file (header and format blocks first) or appends the data blocks
-// to an existing file. With removeSkipped, quadrupoles whose skip flag is above 0 are left out. 0 written,
-// 1 after a logged failure.
-std::int32_t funSaveSchedule(Project &project, const std::string &path, bool append, const ElecFormat &elec,
-                             const DataFormat &data, const TopoFormat &topo, bool removeSkipped);
+// saveSchedule (funSaveSchedule): writes a new project data file (header and format blocks first) or appends
+// the data blocks to an existing file. With removeSkipped, quadrupoles whose skip flag is above 0 are left
+// out. 0 written, 1 after a logged failure.
+std::int32_t saveSchedule(Project &project, const std::string &path, bool append, const ElecFormat &elec,
+                          const DataFormat &data, const TopoFormat &topo, bool removeSkipped);
 
 // The engine input file of a run (DataInput.data): the output check, the solver configuration, then the
 // project data appended without skipped quadrupoles. 0 written; 1 when a step failed (logged), in which case

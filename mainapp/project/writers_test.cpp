@@ -47,11 +47,11 @@ struct Form : TestForm {
         channel.prompt = &prompt;
         return loadText(project, kind, text, records, channel);
     }
-    std::int32_t check() { return funCheckFormatCfgForOutput(project, elec, data, topo); }
+    std::int32_t check() { return checkOutputFormats(project, elec, data, topo); }
     std::int32_t save(const std::string &path, bool append = false, bool removeSkipped = false) {
         if (check() != 0)
             return -1;
-        return funSaveSchedule(project, path, append, elec, data, topo, removeSkipped);
+        return saveSchedule(project, path, append, elec, data, topo, removeSkipped);
     }
 };
 
@@ -75,7 +75,7 @@ std::string smallSurvey() {
 TEST(SolverConfigWriter, DefaultTableGivesItsHundredAndFiveLines) {
     TestForm f;
     const std::string path = scratch("default.cnfg");
-    ASSERT_EQ(funSaveSolverConfig(f.project, path), 0);
+    ASSERT_EQ(saveSolverConfig(f.project, path), 0);
     const Lines lines = splitLines(readAll(path));
     ASSERT_EQ(lines.size(), 105u);
     EXPECT_EQ(lines[0], "#Quarvo+_Solver");
@@ -108,7 +108,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
               0);
     f.project.ipWindowsToMerge = 3;
     const std::string path = scratch("anomalies.cnfg");
-    ASSERT_EQ(funSaveSolverConfig(f.project, path), 0);
+    ASSERT_EQ(saveSolverConfig(f.project, path), 0);
     const Lines lines = splitLines(readAll(path));
     const auto at = std::find(lines.begin(), lines.end(), "#background_res=  100.0 ");
     ASSERT_NE(at, lines.end());
@@ -118,7 +118,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
 
     // Item 12 without any token: the writer stops after the line of item 11, and says so.
     setSettingValue(f.project, 12, "  ");
-    EXPECT_EQ(funSaveSolverConfig(f.project, path), kSolverConfigFailure);
+    EXPECT_EQ(saveSolverConfig(f.project, path), kSolverConfigFailure);
     EXPECT_TRUE(splitLines(readAll(path)).back().starts_with("#data_id_col= "));
     EXPECT_EQ(f.log.entries().back().source, "funSaveSolverConfig");
 }
@@ -334,7 +334,7 @@ TEST(Writers, AFailedWriteIsLoggedAndStopsTheEngineInput) {
     Form f;
     ASSERT_EQ(f.loadData(smallSurvey()), 0);
     const std::string path = scratch("no such folder") + "/DataInput.data";
-    EXPECT_EQ(funSaveSolverConfig(f.project, path), kSolverConfigFailure);
+    EXPECT_EQ(saveSolverConfig(f.project, path), kSolverConfigFailure);
     EXPECT_EQ(f.save(path), 1);
     EXPECT_EQ(writeEngineInput(f.project, path), 1);
     EXPECT_EQ(f.log.entries().size(), 3u);

@@ -115,11 +115,11 @@ public:
     void updateRemoved();
     // The double-click on a page row's skip cell (column 17).
     void toggleRow(int row);
-    // funSetToPositive.
+    // setToPositive.
     std::int32_t setToPositive();
     // The header click at the grid's current column and selection.
     HeaderMenu headerMenu() const;
-    // funSortMeasurements: 0 after the page was rebuilt, 99 after a failure.
+    // sortMeasurements (funSortMeasurements): 0 after the page was rebuilt, 99 after a failure.
     std::int32_t sortMeasurements(int column, bool increase, bool absolute);
 
     // The IP window named by the list's text (its third character on); nullopt when the text does not read
@@ -139,7 +139,7 @@ public:
     // ComputeBackground: the median apparent resistivity of the data in use into the settings grid.
     void computeBackground();
 
-    // funPlotStatistics' gathering of a column's data in use; nullopt for a column without histogram.
+    // plotStatistics' gathering of a column's data in use; nullopt for a column without histogram.
     std::optional<ColumnValues> columnValues(int column) const;
     // funRemoveFromHistogram: one removal step by a histogram range; the column of the quantity (0 for an
     // unknown quantity, which changes nothing).

@@ -63,7 +63,7 @@ void sortQuadNested(QuadRows &rows, std::int32_t n, const std::array<int, 4> &ke
 // subSortDoubleWithIndex / lSortDiff: values(1..n) ascending in place; the result's element k is the
 // position the k-th value held before the sort (element 0 is 0).
 Array1<std::int32_t> sortDoubleWithIndex(Array1<double> &values);
-// The same for 32-bit integer keys (subSortWithIndex).
+// The same for 32-bit integer keys (sortWithPositions).
 Array1<std::int32_t> sortIntWithIndex(Array1<std::int32_t> &values);
 
 } // namespace qc

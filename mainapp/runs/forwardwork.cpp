@@ -96,7 +96,7 @@ std::optional<std::int16_t> ipWindowsToMerge(const std::string &answer, int wind
 }
 
 void WorkspaceCommands::error(const std::string &source, const std::string &text) {
-    session_.log().subLogError(kErrorNumber, source, text);
+    session_.log().logError(kErrorNumber, source, text);
 }
 
 std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &filter) {
@@ -222,7 +222,7 @@ RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::strin
                                 const std::string &filter) {
     auto &dialog = session.dialog();
     dialog.title = title;
-    dialog.fileName = funStripFileType(session.project(), dialog.fileName);
+    dialog.fileName = stripFileType(session.project(), dialog.fileName);
     dialog.filter = filter;
     const auto chosen = dialog.showSave();
     if (!chosen || chosen->empty())
@@ -302,7 +302,7 @@ CommandOutcome WorkspaceCommands::saveConfiguration() {
                                               "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!chosen)
         return CommandOutcome::Cancelled;
-    if (funSaveSolverConfig(session_.project(), *chosen) != 0) {
+    if (saveSolverConfig(session_.project(), *chosen) != 0) {
         progress("Configuration file " + fileTitle(*chosen) + " not saved\r\n");
         return CommandOutcome::Failed;
     }

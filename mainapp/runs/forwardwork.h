@@ -100,7 +100,7 @@ public:
     NoiseSource &noise() { return noise_; }
 
 private:
-    void progress(const std::string &text) { session_.log().subWriteToTextBox(text); }
+    void progress(const std::string &text) { session_.log().appendToLog(text); }
     void error(const std::string &source, const std::string &text);
     // The open dialog's chosen existing file, or nothing after a cancel or a missing file (which is shown).
     std::optional<std::string> chooseFile(const std::string &filter);

@@ -122,12 +122,12 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
     ElecFormat elec;
     DataFormat data;
     TopoFormat topo;
-    if (funCheckFormatCfgForOutput(project, elec, data, topo) != 0) {
+    if (checkOutputFormats(project, elec, data, topo) != 0) {
         project.logError(kErrorNumber, kSource, "Error: invalid output format");
         context.progress(notSaved);
         return false;
     }
-    if (input.includeConfiguration && funSaveSolverConfig(project, path) != 0) {
+    if (input.includeConfiguration && saveSolverConfig(project, path) != 0) {
         context.progress(notSaved);
         return false;
     }
@@ -140,7 +140,7 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
     std::int32_t result = 0;
     {
         WrittenCopy copy(project.dataCalcVi, std::move(written));
-        result = funSaveSchedule(project, path, input.includeConfiguration, elec, data, topo, false);
+        result = saveSchedule(project, path, input.includeConfiguration, elec, data, topo, false);
     }
     if (result != 0) {
         context.progress(notSaved);

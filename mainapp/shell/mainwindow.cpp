@@ -272,17 +272,17 @@ void MainWindow::buildMenus() {
           std::tuple{"mnuAbsIncreasing", "Absolute values increasing", true, true},
           std::tuple{"mnuAbsDecreasing", "Absolute values decreasing", false, true}})
         quadEntry(sorting, name, caption, [increasing, absolute](ImportWorkspace &import, int column) {
-            import.funSortMeasurements(column, increasing, absolute);
+            import.sortMeasurements(column, increasing, absolute);
         });
     quadEntry(quadOperations_, "mnuStatistics", "Statistics and Filtering",
-              [](ImportWorkspace &import, int column) { import.funPlotStatistics(column); });
+              [](ImportWorkspace &import, int column) { import.plotStatistics(column); });
     quadEntry(quadOperations_, "mnuSetPositive", "Set apparent resistivities to positive",
               [this](ImportWorkspace &import, int) {
                   if (session_.prompt().askYesNo(
                           "This command will force the apparent resistivities to positive values by changing "
                           "the signs of measured potentials. Do you want to continue?",
                           "Set Apparent resistivities to positive", quarvo::PromptIcon::Exclamation))
-                      import.funSetToPositive();
+                      import.setToPositive();
               });
 
     QMenu *helpMenu = menuBar()->addMenu("&Help");
@@ -302,7 +302,7 @@ void MainWindow::applyState() {
 
 void MainWindow::writeProgress(const std::string &text) {
     if (session_.isOpen())
-        session_.log().subWriteToTextBox(text);
+        session_.log().appendToLog(text);
 }
 
 void MainWindow::newProject(const std::string &kind) {
@@ -480,7 +480,7 @@ void MainWindow::runTreeAction(TreeAction action) {
         break;
     case FollowUp::SensitivityDisplay:
         if (import)
-            import->subSensitivityDisplay();
+            import->showSensitivity();
         break;
     case FollowUp::Show3dView:
         if (import)

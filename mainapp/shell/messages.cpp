@@ -9,9 +9,9 @@
 
 namespace shell {
 
-std::int16_t funAskMessages(QWidget *parent, const std::string &caption, const std::string &message,
-                            const std::string &content, const std::string &question,
-                            std::int16_t &messagesAnswer) {
+std::int16_t askMessages(QWidget *parent, const std::string &caption, const std::string &message,
+                         const std::string &content, const std::string &question,
+                         std::int16_t &messagesAnswer) {
     const std::int16_t before = messagesAnswer;
     QDialog window(parent);
     window.setObjectName("frmMessages");

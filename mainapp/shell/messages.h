@@ -10,11 +10,11 @@ class QWidget;
 
 namespace shell {
 
-// funAskMessages: shows the window modally and returns the answer; `messagesAnswer` (the program's shared
-// answer, read by the tree and the project closing while the question is open) holds the answer only while
-// the window closes and is put back to its earlier value before the call returns.
-std::int16_t funAskMessages(QWidget *parent, const std::string &caption, const std::string &message,
-                            const std::string &content, const std::string &question,
-                            std::int16_t &messagesAnswer);
+// askMessages (funAskMessages): shows the window modally and returns the answer; `messagesAnswer` (the
+// program's shared answer, read by the tree and the project closing while the question is open) holds the
+// answer only while the window closes and is put back to its earlier value before the call returns.
+std::int16_t askMessages(QWidget *parent, const std::string &caption, const std::string &message,
+                         const std::string &content, const std::string &question,
+                         std::int16_t &messagesAnswer);
 
 } // namespace shell

@@ -70,16 +70,16 @@ struct FakeImport : ImportWorkspace {
     void optQuadrupoles() override { calls.push_back("quadrupoles"); }
     void opt3dView() override { calls.push_back("3d view"); }
     void optElectrodes() override { calls.push_back("electrodes"); }
-    void subSensitivityDisplay() override { calls.push_back("sensitivity"); }
+    void showSensitivity() override { calls.push_back("sensitivity"); }
     bool offers = false;
     bool offersQuadOperations() const override { return offers; }
     int quadColumn() const override { return 14; }
-    void funSortMeasurements(int column, bool increasing, bool absolute) override {
+    void sortMeasurements(int column, bool increasing, bool absolute) override {
         calls.push_back("sort " + std::to_string(column) + (increasing ? " up" : " down") +
                         (absolute ? " abs" : ""));
     }
-    void funPlotStatistics(int column) override { calls.push_back("statistics " + std::to_string(column)); }
-    void funSetToPositive() override { calls.push_back("positive"); }
+    void plotStatistics(int column) override { calls.push_back("statistics " + std::to_string(column)); }
+    void setToPositive() override { calls.push_back("positive"); }
 };
 
 struct Fixture {
@@ -340,8 +340,8 @@ TEST(MainWindow, ProgressBoxColoursAndLogFile) {
     f.dialog.answer(log.toStdString());
     form->logCheck()->setChecked(true);
     ASSERT_TRUE(QFile::exists(log)) << "ticking saves at once";
-    form->log().subLogError(53, "Explorer - Load", "File not found");
-    form->log().subWriteToTextBox("after the error\r\n");
+    form->log().logError(53, "Explorer - Load", "File not found");
+    form->log().appendToLog("after the error\r\n");
     const QTextDocument *doc = form->progressBox()->document();
     const QTextBlock block = doc->findBlock(doc->toPlainText().indexOf("after the error"));
     EXPECT_EQ(block.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
@@ -353,7 +353,7 @@ TEST(MainWindow, ProgressBoxColoursAndLogFile) {
 
     form->logCheck()->setChecked(false);
     QFile::remove(log);
-    form->log().subWriteToTextBox("x\r\n");
+    form->log().appendToLog("x\r\n");
     EXPECT_FALSE(QFile::exists(log));
 
     // The next proposal keeps the folder; a cancel leaves the box ticked and saving off.
@@ -642,9 +642,9 @@ TEST(Messages, AnswersYesOrNoAndRestoresTheSharedAnswer) {
             else
                 window->reject();
         });
-        EXPECT_EQ(funAskMessages(nullptr, "Quarvo64 - Remove duplicated electrodes",
-                                 "The following duplicated pairs were found:", "1 - 2\r\n3 - 4",
-                                 "Replace duplicated electrodes?", shared),
+        EXPECT_EQ(askMessages(nullptr, "Quarvo64 - Remove duplicated electrodes",
+                              "The following duplicated pairs were found:", "1 - 2\r\n3 - 4",
+                              "Replace duplicated electrodes?", shared),
                   c.result);
         EXPECT_EQ(shared, 5);
     }

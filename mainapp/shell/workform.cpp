@@ -124,7 +124,7 @@ QList<QWidget *> WorkForm::colouredControls() const {
 
 void WorkForm::logCheckChanged(bool ticked) {
     if (!ticked) {
-        session_.log().subSendNameToProgress("", false);
+        session_.log().setLogSaving("", false);
         return;
     }
     // A cancel or a No leaves the box ticked and the saving as it was.
@@ -139,10 +139,10 @@ void WorkForm::logCheckChanged(bool ticked) {
         !session_.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
                                     quarvo::PromptIcon::Exclamation))
         return;
-    session_.log().subSendNameToProgress(*chosen, true);
+    session_.log().setLogSaving(*chosen, true);
     if (!session_.log().saveTo(*chosen))
-        session_.log().subLogError(kErrorNumber, "chkLOG_click",
-                                   "The log file " + *chosen + " cannot be written.");
+        session_.log().logError(kErrorNumber, "chkLOG_click",
+                                "The log file " + *chosen + " cannot be written.");
 }
 
 void WorkForm::closeEvent(QCloseEvent *event) {

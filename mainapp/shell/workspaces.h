@@ -38,16 +38,17 @@ public:
     virtual void optQuadrupoles() = 0; // OptQuad set and OptQuad_Click
     virtual void opt3dView() = 0;      // opt3dview set and opt3dview_Click
     virtual void optElectrodes() = 0;  // optElect set
-    virtual void subSensitivityDisplay() = 0;
+    virtual void showSensitivity() = 0; // subSensitivityDisplay
 
     // The operations of the quadrupole table's context menu (the main window's hidden menu
     // "&QuadOperations"), on the table's current column. Until a workspace offers them, the menu's entries
     // stay disabled.
     virtual bool offersQuadOperations() const { return false; }
     virtual int quadColumn() const { return 0; }
-    virtual void funSortMeasurements(int /*column*/, bool /*increasing*/, bool /*absoluteValues*/) {}
-    virtual void funPlotStatistics(int /*column*/) {}
-    virtual void funSetToPositive() {}
+    // funSortMeasurements, funPlotStatistics and funSetToPositive.
+    virtual void sortMeasurements(int /*column*/, bool /*increasing*/, bool /*absoluteValues*/) {}
+    virtual void plotStatistics(int /*column*/) {}
+    virtual void setToPositive() {}
 };
 
 class WorkForm;

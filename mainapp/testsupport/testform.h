@@ -15,16 +15,16 @@ struct TestForm {
     BlockPos elecPos{}, dataPos{}, topoPos{};
 
     TestForm() {
-        subInitSettingsTables(project);
+        initSettingsTables(project);
         buildSettingsGrid(project, grid);
         project.logBox = &log;
         project.explorerCaption = kDataInversionProject;
     }
     std::int32_t load(const std::string &text) {
-        return funLoadConfiguration(project, text, elecPos, dataPos, topoPos, elec, data, topo, info);
+        return readProjectConfiguration(project, text, elecPos, dataPos, topoPos, elec, data, topo, info);
     }
     std::string value(int k) { return settingValue(project, k); }
-    int row(const std::string &description) { return funFindSettingRow(project, description, 1); }
+    int row(const std::string &description) { return findSettingRow(project, description, 1); }
 };
 
 // Elements 1..n of a column list.

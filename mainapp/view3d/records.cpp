@@ -48,7 +48,7 @@ DatumValues datumValuesFromProject(const Project &project) {
     v.quality.assign(n + 1, 0);
     if (n == 0)
         return v;
-    const auto factors = funGeomFactor(project, project.nQuad, project.QuadTable, 0);
+    const auto factors = computeGeometricFactors(project, project.nQuad, project.QuadTable, 0);
     const bool calculated = project.ExplorerCaption == SurveyDesignProject && project.HasDataCalcVI;
     const auto &vi = calculated ? project.DataCalcVI : project.DataVI;
     for (std::int32_t i = 1; i <= project.nQuad; ++i) {

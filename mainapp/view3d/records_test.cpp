@@ -137,7 +137,7 @@ TEST(PseudoPlotRecords, DatumValuesFromTheProjectAndCalculatedChargeability) {
         EXPECT_DOUBLE_EQ(v.rho[i], v.k[i] * s.project.dataVi(i));
         EXPECT_DOUBLE_EQ(v.voltage[i], s.project.dataVi(i) * s.project.dataI(i));
     }
-    // A survey-design project with calculated chargeability shows -IPScale x calculated IP / calculated V/I.
+    // A survey-design project with calculated chargeability shows -ipScale x calculated IP / calculated V/I.
     s.project.explorerCaption = kSurveyDesignProject;
     s.project.hasDataCalcIp = true;
     s.project.dataCalcVi.redim(6);

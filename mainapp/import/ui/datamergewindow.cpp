@@ -39,10 +39,10 @@ DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::stri
             session_.project(), tolerance, prompt_,
             [this](const std::string &caption, const std::string &message, const std::string &listing,
                    const std::string &question) {
-                return shell::funAskMessages(this, caption, message, listing, question,
-                                             session_.project().messagesAnswer) != 0;
+                return shell::askMessages(this, caption, message, listing, question,
+                                          session_.project().messagesAnswer) != 0;
             });
-        session_.log().subWriteToTextBox(r.progressLine);
+        session_.log().appendToLog(r.progressLine);
         return r.outcome == fieldimport::DuplicateOutcome::Failed ? 1 : 0;
     };
     setObjectName("Form_DataMerge");
@@ -329,7 +329,7 @@ void DataMergeWindow::importClicked() {
         return;
     session_.dataSetLoaded(fieldimport::kMergedDataSet);
     for (const std::string &line : model_.mergedLines())
-        session_.log().subWriteToTextBox(line);
+        session_.log().appendToLog(line);
     accept();
 }
 

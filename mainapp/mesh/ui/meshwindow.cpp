@@ -127,9 +127,9 @@ void setCell(QTableWidget *t, int row, int column, const std::string &text) {
 class LastErrorLog : public ErrorLog {
 public:
     LastErrorLog(ErrorLog *next, std::string source) : next_(next), source_(std::move(source)) {}
-    void subLogError(std::int32_t number, const std::string &source, const std::string &description) override {
+    void logError(std::int32_t number, const std::string &source, const std::string &description) override {
         if (next_)
-            next_->subLogError(number, source, description);
+            next_->logError(number, source, description);
         if (!isWarningNumber(number) && source == source_)
             last = description;
     }
@@ -530,7 +530,7 @@ QWidget *MeshWindow::buildInsertAnomalyPanel() {
 MeshChannel MeshWindow::channel() {
     MeshChannel c;
     c.prompt = &session_.prompt();
-    c.progress = [this](const std::string &text) { session_.log().subWriteToTextBox(text); };
+    c.progress = [this](const std::string &text) { session_.log().appendToLog(text); };
     c.electrodesMoved = [this] { session_.notify(shell::SessionEvent::SettingsChanged); };
     return c;
 }
@@ -700,7 +700,7 @@ void MeshWindow::loadTopography() {
         LoadChannel load;
         load.prompt = &session_.prompt();
         load.source = "cmdLoadTopography";
-        load.progress = [this](const std::string &line) { session_.log().subWriteToTextBox(line + "\r\n"); };
+        load.progress = [this](const std::string &line) { session_.log().appendToLog(line + "\r\n"); };
         LastErrorLog errors(p.logBox, load.source);
         p.logBox = &errors;
         const std::int32_t loaded = loadFile(p, LoadKind::Topography, *path, records, load);
@@ -709,13 +709,13 @@ void MeshWindow::loadTopography() {
             // The tags read before the failure stay applied.
             if (const std::string box = topographyLoadMessage(errors.last); !box.empty())
                 message(box, " - Warning", kExclamationBox);
-            session_.log().subWriteToTextBox(title + " not loaded\r\n");
+            session_.log().appendToLog(title + " not loaded\r\n");
             session_.notify(shell::SessionEvent::SettingsChanged);
             refresh();
             return;
         }
         widenToTopography(p);
-        session_.log().subWriteToTextBox("Topography file " + title + " loaded\r\n");
+        session_.log().appendToLog("Topography file " + title + " loaded\r\n");
         p.txtTopography = title + " loaded";
         session_.notify(shell::SessionEvent::SettingsChanged);
     }

@@ -44,7 +44,8 @@ public:
     void removeListener(int id);
     void tableChanged();
 
-    // funPlotStatistics: closes an open histogram and opens the histogram of the column's data in use.
+    // plotStatistics (funPlotStatistics): closes an open histogram and opens the histogram of the column's
+    // data in use.
     void plotStatistics(int column, QWidget *parentHint);
 
     // The main window's hidden quadrupole menu, when the program has one.

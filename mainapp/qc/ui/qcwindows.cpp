@@ -42,14 +42,14 @@ public:
     void optQuadrupoles() override { window_->panel->showQuadrupoles(true); }
     void opt3dView() override { window_->panel->showQuadrupoles(true); }
     void optElectrodes() override { window_->panel->showQuadrupoles(false); }
-    void subSensitivityDisplay() override { window_->panel->showQuadrupoles(true); }
+    void showSensitivity() override { window_->panel->showQuadrupoles(true); }
     bool offersQuadOperations() const override { return true; }
     int quadColumn() const override { return window_->panel->controller().currentColumn(); }
-    void funSortMeasurements(int column, bool increasing, bool absolute) override {
+    void sortMeasurements(int column, bool increasing, bool absolute) override {
         window_->panel->controller().sortMeasurements(column, increasing, absolute);
     }
-    void funPlotStatistics(int column) override { window_->panel->controller().plotStatistics(column); }
-    void funSetToPositive() override { window_->panel->controller().setToPositive(); }
+    void plotStatistics(int column) override { window_->panel->controller().plotStatistics(column); }
+    void setToPositive() override { window_->panel->controller().setToPositive(); }
 
 private:
     FieldDataWindow *window_; // owned by the main window's workspace area
@@ -68,18 +68,18 @@ public:
     }
     void opt3dView() override { inner_->opt3dView(); }
     void optElectrodes() override { inner_->optElectrodes(); }
-    void subSensitivityDisplay() override { inner_->subSensitivityDisplay(); }
+    void showSensitivity() override { inner_->showSensitivity(); }
     bool offersQuadOperations() const override { return controller_ != nullptr; }
     int quadColumn() const override { return controller_ ? controller_->currentColumn() : 0; }
-    void funSortMeasurements(int column, bool increasing, bool absolute) override {
+    void sortMeasurements(int column, bool increasing, bool absolute) override {
         if (controller_)
             controller_->sortMeasurements(column, increasing, absolute);
     }
-    void funPlotStatistics(int column) override {
+    void plotStatistics(int column) override {
         if (controller_)
             controller_->plotStatistics(column);
     }
-    void funSetToPositive() override {
+    void setToPositive() override {
         if (controller_)
             controller_->setToPositive();
     }

@@ -445,7 +445,7 @@ void QuadTableController::saveData() {
     options.removeSkipped = removeBox_->isChecked();
     options.includeConfig = includeBox_->isChecked();
     qc::saveCleanedData(context_->form, *path, options,
-                        [&session](const std::string &line) { session.log().subWriteToTextBox(line); });
+                        [&session](const std::string &line) { session.log().appendToLog(line); });
     session.notify(shell::SessionEvent::SettingsChanged);
 }
 

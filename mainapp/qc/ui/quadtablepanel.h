@@ -39,7 +39,7 @@ public:
     int currentColumn() const;
     void sortMeasurements(int column, bool increase, bool absolute);
     void plotStatistics(int column);
-    // funSetToPositive, after the caller asked its question.
+    // setToPositive, after the caller asked its question.
     void setToPositive();
     void saveData();
     // The counters and lists after a change.

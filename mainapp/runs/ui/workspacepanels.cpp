@@ -252,7 +252,7 @@ void WorkspacePanels::chooseGroup(int index) {
     if (index < 0 || index >= static_cast<int>(configGroups().size()))
         return;
     Project &p = session_.project();
-    const int row = funFindSettingRow(p, p.tables.itemDescription(configGroups()[index].headerItem), 1);
+    const int row = findSettingRow(p, p.tables.itemDescription(configGroups()[index].headerItem), 1);
     quarvo::GridView *view = form_.settingsView();
     view->refresh();
     view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtTop);

@@ -42,7 +42,7 @@ void search(const fs::path &folder, const std::string &fileName, ErrorLog *log,
     fs::directory_iterator it(folder, ec), end;
     if (ec) {
         if (log)
-            log->subLogError(kErrorNumber, "Loop through directories", folder.string() + ": " + ec.message());
+            log->logError(kErrorNumber, "Loop through directories", folder.string() + ": " + ec.message());
         return;
     }
     for (; it != end; it.increment(ec)) {
@@ -108,7 +108,7 @@ std::optional<EngineCommand> prepareConversion(const std::string &dataPath, bool
                                                const std::function<void(const std::string &)> &progress) {
     auto fail = [&](const std::string &description) -> std::optional<EngineCommand> {
         if (log)
-            log->subLogError(kErrorNumber, "Menu Convert", description);
+            log->logError(kErrorNumber, "Menu Convert", description);
         if (progress)
             progress(dataPath + " not converted\r\n");
         return std::nullopt;
@@ -140,7 +140,7 @@ bool runConversion(const std::string &dataPath, bool fullMesh, const ConversionP
         return false;
     if (!starter.start(command->program, command->args, command->folder)) {
         if (log)
-            log->subLogError(kErrorNumber, "Menu Convert", command->program + " cannot be started.");
+            log->logError(kErrorNumber, "Menu Convert", command->program + " cannot be started.");
         if (progress)
             progress(dataPath + " not converted\r\n");
         return false;
@@ -169,7 +169,7 @@ bool startEngineRun(const std::string &scriptPath, const std::string &mode, cons
                     ProgramStarter &starter, ErrorLog *log, const std::string &source) {
     auto fail = [&](const std::string &description) {
         if (log)
-            log->subLogError(kErrorNumber, source, description);
+            log->logError(kErrorNumber, source, description);
         return false;
     };
     if (const auto reason = unsafeTextReason(scriptPath))
@@ -228,7 +228,7 @@ bool RunExe(RunExeContext &context, const std::string &key, const std::string &s
             reason = "the script cannot be read";
         if (reason) {
             if (context.log)
-                context.log->subLogError(kErrorNumber, "Run Exe", scriptPath + ": " + *reason);
+                context.log->logError(kErrorNumber, "Run Exe", scriptPath + ": " + *reason);
             return false;
         }
         args.push_back(script.string());
@@ -237,7 +237,7 @@ bool RunExe(RunExeContext &context, const std::string &key, const std::string &s
     const std::string program = (fs::path(folder) / file).string();
     if (!context.starter.start(program, args, workingFolder)) {
         if (context.log)
-            context.log->subLogError(kErrorNumber, "Run Exe", program + " cannot be started.");
+            context.log->logError(kErrorNumber, "Run Exe", program + " cannot be started.");
         return false;
     }
     return true;

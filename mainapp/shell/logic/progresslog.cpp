@@ -24,21 +24,20 @@ void ProgressLog::append(const std::string &text, std::uint32_t color) {
         listener_({text, color});
 }
 
-void ProgressLog::subLogError(std::int32_t number, const std::string &source,
-                              const std::string &description) {
+void ProgressLog::logError(std::int32_t number, const std::string &source, const std::string &description) {
     const bool error = isErrorNumber(number);
     color_ = error ? Red : Black;
     append(clock_() + "\r\n" + (error ? "Error: " : "Warning: ") + source + ": " + description + "\r\n\r\n",
            color_);
 }
 
-void ProgressLog::subWriteToTextBox(const std::string &text) {
+void ProgressLog::appendToLog(const std::string &text) {
     append(text, color_);
     if (logSaveOn_ && !saveTo(logFileName_))
-        subLogError(kErrorNumber, "subWriteToTextBox", "The log file " + logFileName_ + " cannot be written.");
+        logError(kErrorNumber, "subWriteToTextBox", "The log file " + logFileName_ + " cannot be written.");
 }
 
-void ProgressLog::subSendNameToProgress(const std::string &fileName, bool saveOn) {
+void ProgressLog::setLogSaving(const std::string &fileName, bool saveOn) {
     logFileName_ = fileName;
     logSaveOn_ = saveOn;
 }

@@ -41,12 +41,12 @@ bool ProjectSession::open(const std::string &kind) {
     OpenProject &o = *open_;
     o.kind = kind;
     Project &p = o.project;
-    subResetProjectData(p);
+    resetProjectData(p);
     loadWorkForm(p, o.settings, &o.log, &services_.prompt);
     p.explorerCaption = kind;
     (isDataInversion() ? p.chkIPInv : p.chkIPFw) = &o.ipSwitch;
     p.meshDefaults = meshDefaults_;
-    o.log.subWriteToTextBox(
+    o.log.appendToLog(
         projectBanner(kind, services_.versionMajor, services_.versionMinor, services_.versionRevision));
     o.tree = ProjectTree::initial(kind);
     setDefaults(p, services_.paths, services_.prompt);
@@ -128,7 +128,7 @@ std::int32_t ProjectSession::loadDataFile(const std::string &path) {
     LoadRecords records;
     LoadChannel channel;
     channel.prompt = &services_.prompt;
-    channel.progress = [&progress](const std::string &line) { progress.subWriteToTextBox(line + "\r\n"); };
+    channel.progress = [&progress](const std::string &line) { progress.appendToLog(line + "\r\n"); };
     const std::int32_t result = loadFile(project(), LoadKind::DataFile, path, records, channel);
     notify(SessionEvent::SettingsChanged);
     if (result == 0)
@@ -154,8 +154,8 @@ void ProjectSession::dataSetLoaded(const std::string &fileTitle) {
 std::int32_t ProjectSession::editSetting(const std::string &description) {
     // As a double-click on the item's row: the row becomes the current one.
     Project &p = project();
-    p.grid().setRow(funFindSettingRow(p, description, 1));
-    const std::int32_t result = funEditConfigItem(p, description, services_.prompt);
+    p.grid().setRow(findSettingRow(p, description, 1));
+    const std::int32_t result = editSettingItem(p, description, services_.prompt);
     notify(SessionEvent::SettingsChanged);
     return result;
 }

@@ -10,7 +10,7 @@
 //   - Project data and settings: `session.project()` (the arrays, counts and flags of projectdata.h, the
 //     settings tables; settings.h reads and writes items of the settings grid through it) and
 //     `session.settings()` (the grid model that the form's grid view shows).
-//   - Messages: `session.log()` (subLogError for errors and warnings, subWriteToTextBox for progress text);
+//   - Messages: `session.log()` (logError for errors and warnings, appendToLog for progress text);
 //     questions and boxes through `session.prompt()`, file choices through `session.dialog()`.
 //   - The duplicated-electrode answer: `session.messagesAnswer()` (one for the whole program).
 //   - After a command changed what others show, call `session.notify(...)` with what changed; a form that
@@ -70,7 +70,7 @@ class IPSwitch : public IPCheckBox {
 public:
     explicit IPSwitch(Project &project) : project_(project) {}
     bool ticked() const override { return ticked_; }
-    // A change runs the click handling (ModelIP and the value of settings item 70) and tells the listener.
+    // A change runs the click handling (modelIp and the value of settings item 70) and tells the listener.
     void setTicked(bool ticked) override;
     void setListener(std::function<void(bool)> listener) { listener_ = std::move(listener); }
 
@@ -115,7 +115,7 @@ public:
     ProjectTree &tree() const;
     IPSwitch &ipSwitch() const;
     // The shared answer of the duplicated-electrode question (-1 while it holds Yes); the same value as
-    // project().MessagesAnswer. Throws when no project is open.
+    // project().messagesAnswer. Throws when no project is open.
     std::int16_t &messagesAnswer() const;
     // The open project's error log, or nothing when no project is open (the Tools commands run without one).
     ErrorLog *errorLog() const;

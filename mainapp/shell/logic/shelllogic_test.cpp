@@ -65,13 +65,13 @@ TEST(ProgressLog, SeverityColourAndLayoutOfEachErrorClass) {
     for (const Case &c : {Case{53, true}, Case{kErrorNumber, true}, Case{kWarningNumber, false},
                           Case{static_cast<std::int32_t>(0x80004005u), false}}) {
         ProgressLog log([] { return std::string("T"); });
-        log.subLogError(c.number, "SetDefaults", "Error: No configuration tags found.");
+        log.logError(c.number, "SetDefaults", "Error: No configuration tags found.");
         ASSERT_EQ(log.runs().size(), 1u);
         EXPECT_EQ(log.runs()[0].color, c.error ? Red : Black) << c.number;
         EXPECT_EQ(log.text(), std::string("T\r\n") + (c.error ? "Error: " : "Warning: ") +
                                   "SetDefaults: Error: No configuration tags found.\r\n\r\n");
         // progress text continues in the colour of the last entry
-        log.subWriteToTextBox("next\r\n");
+        log.appendToLog("next\r\n");
         EXPECT_EQ(log.runs().back().color, c.error ? Red : Black);
     }
 }
@@ -81,12 +81,12 @@ TEST(ProgressLog, SavingWritesAnRtfThatReadsBackWithLinesAndColours) {
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "run.rtf").string();
     ProgressLog log([] { return std::string("T"); });
-    log.subWriteToTextBox("first {line} \\ \xe9\r\n");
+    log.appendToLog("first {line} \\ \xe9\r\n");
     EXPECT_FALSE(std::filesystem::exists(file)) << "saving off touches no file";
-    log.subSendNameToProgress(file, true);
-    log.subLogError(kErrorNumber, "src", "bad");
+    log.setLogSaving(file, true);
+    log.logError(kErrorNumber, "src", "bad");
     EXPECT_FALSE(std::filesystem::exists(file)) << "an error entry alone is not saved";
-    log.subWriteToTextBox("after\r\n");
+    log.appendToLog("after\r\n");
     std::ifstream in(file, std::ios::binary);
     std::stringstream rtf;
     rtf << in.rdbuf();
@@ -99,8 +99,8 @@ TEST(ProgressLog, SavingWritesAnRtfThatReadsBackWithLinesAndColours) {
     EXPECT_EQ(runs[1].color, Red);
 
     // a log file that cannot be written is reported once per text, the text stays
-    log.subSendNameToProgress((dir / "missing" / "x.rtf").string(), true);
-    log.subWriteToTextBox("more\r\n");
+    log.setLogSaving((dir / "missing" / "x.rtf").string(), true);
+    log.appendToLog("more\r\n");
     EXPECT_NE(log.text().find("more\r\n"), std::string::npos);
     EXPECT_NE(log.text().find("Error: subWriteToTextBox: "), std::string::npos);
     std::filesystem::remove_all(dir);
