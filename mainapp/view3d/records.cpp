@@ -26,15 +26,15 @@ double valueAt(const std::vector<double> &values, std::int32_t i) {
 }
 
 double coordinate(const ProjectData &project, std::int32_t row, int axis) {
-    if (row < 0 || row > project.ElecXYZ.ub2() || axis > project.ElecXYZ.ub1())
+    if (row < 0 || row > project.elecXyz.ub2() || axis > project.elecXyz.ub1())
         return 0;
-    return project.ElecXYZ(axis, row);
+    return project.elecXyz(axis, row);
 }
 
 std::int16_t typeOf(const ProjectData &project, std::int32_t row) {
-    if (row < 0 || row > project.ElecType.ub())
+    if (row < 0 || row > project.elecType.ub())
         return 0;
-    return project.ElecType(row);
+    return project.elecType(row);
 }
 
 } // namespace
@@ -48,15 +48,15 @@ DatumValues datumValuesFromProject(const Project &project) {
     v.quality.assign(n + 1, 0);
     if (n == 0)
         return v;
-    const auto factors = computeGeometricFactors(project, project.nQuad, project.QuadTable, 0);
-    const bool calculated = project.ExplorerCaption == SurveyDesignProject && project.HasDataCalcVI;
-    const auto &vi = calculated ? project.DataCalcVI : project.DataVI;
+    const auto factors = computeGeometricFactors(project, project.nQuad, project.quadTable, 0);
+    const bool calculated = project.explorerCaption == kSurveyDesignProject && project.hasDataCalcVi;
+    const auto &vi = calculated ? project.dataCalcVi : project.dataVi;
     for (std::int32_t i = 1; i <= project.nQuad; ++i) {
         const auto at = [i](const Array1<double> &a) { return i <= a.ub() ? a(i) : 0.0; };
         v.k[i] = i <= factors.ub() ? factors(i) : 0.0;
         v.rho[i] = v.k[i] * at(vi);
-        v.voltage[i] = at(vi) * at(project.DataI);
-        v.quality[i] = project.HasDataStdVI ? at(project.DataStdVI) : 0.0;
+        v.voltage[i] = at(vi) * at(project.dataI);
+        v.quality[i] = project.hasDataStdVi ? at(project.dataStdVi) : 0.0;
     }
     return v;
 }
@@ -172,7 +172,7 @@ Box electrodeBox(const ProjectData &project, std::int32_t nElec) {
 void fillRecord(GraphicRecord &r, const ProjectData &project, const DatumValues &values, std::int32_t i,
                 bool calcIP) {
     const auto table = [&](int column) {
-        return i <= project.QuadTable.ub2() ? project.QuadTable(column, i) : 0;
+        return i <= project.quadTable.ub2() ? project.quadTable(column, i) : 0;
     };
     r.datumIndex = i;
     r.cableA = table(2);
@@ -184,17 +184,17 @@ void fillRecord(GraphicRecord &r, const ProjectData &project, const DatumValues 
     r.cableN = table(8);
     r.elecN = table(9);
     r.voltage = narrow(valueAt(values.voltage, i));
-    r.current = narrow(i <= project.DataI.ub() ? project.DataI(i) : 0.0);
+    r.current = narrow(i <= project.dataI.ub() ? project.dataI(i) : 0.0);
     if (calcIP) {
-        const double vi = i <= project.DataCalcVI.ub() ? project.DataCalcVI(i) : 0.0;
+        const double vi = i <= project.dataCalcVi.ub() ? project.dataCalcVi(i) : 0.0;
         const double m =
-            project.DataCalcIP.allocated() && project.DataCalcIP.ub1() >= 1 && i <= project.DataCalcIP.ub2()
-                ? project.DataCalcIP(1, i)
+            project.dataCalcIp.allocated() && project.dataCalcIp.ub1() >= 1 && i <= project.dataCalcIp.ub2()
+                ? project.dataCalcIp(1, i)
                 : 0.0;
-        r.ip = std::fabs(vi) > 1e-20 ? narrow(-project.IPScale * m / vi) : 0.0f;
-    } else if (project.HasDataIP && project.DataIP.allocated() && project.DataIP.ub1() >= 1 &&
-               i <= project.DataIP.ub2()) {
-        r.ip = narrow(project.DataIP(1, i));
+        r.ip = std::fabs(vi) > 1e-20 ? narrow(-project.ipScale * m / vi) : 0.0f;
+    } else if (project.hasDataIp && project.dataIp.allocated() && project.dataIp.ub1() >= 1 &&
+               i <= project.dataIp.ub2()) {
+        r.ip = narrow(project.dataIp(1, i));
     }
     r.quality = qualityOf(valueAt(values.quality, i));
     r.k = narrow(valueAt(values.k, i));
@@ -236,9 +236,9 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
     PseudoPlot plot;
     if (previous)
         plot.ip = previous->ip;
-    plot.ipAvailable = !(project.isDataInversion() && !project.HasDataIP);
+    plot.ipAvailable = !(project.isDataInversion() && !project.hasDataIp);
     const std::int32_t nElec =
-        std::min(project.nElec, project.ElecXYZ.allocated() ? project.ElecXYZ.ub2() : 0);
+        std::min(project.nElec, project.elecXyz.allocated() ? project.elecXyz.ub2() : 0);
     if (nElec <= 0)
         return plot;
 
@@ -254,7 +254,7 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
 
     // Records.
     const std::int32_t nQuad = std::max(project.nQuad, 0);
-    const bool calcIP = project.ExplorerCaption == SurveyDesignProject && project.HasDataCalcIP;
+    const bool calcIP = project.explorerCaption == kSurveyDesignProject && project.hasDataCalcIp;
     auto &records = plot.records;
     records.resize(static_cast<std::size_t>(nQuad));
     std::vector<std::array<std::int32_t, 4>> rows(records.size());
@@ -291,7 +291,7 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
         }
     }
 
-    takeDataExtents(plot, elecBox, project.HasDataIP || calcIP);
+    takeDataExtents(plot, elecBox, project.hasDataIp || calcIP);
     if (!(plot.rho.max > 0))
         plot.rho.max = 1;
     if (!(plot.rho.min > 0))
