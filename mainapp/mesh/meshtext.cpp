@@ -18,7 +18,7 @@ constexpr const char *kCrLf = "\r\n";
 
 // The value of element e that a file of this kind holds.
 double modelValue(const ProjectData &p, bool ip, int e) {
-    return ip ? p.IPScale * p.ElemIP(e) : 1 / p.ElemConductivity(e);
+    return ip ? p.ipScale * p.elemIp(e) : 1 / p.elemConductivity(e);
 }
 
 // Reads the mesh text file: whole lines and stream numbers.
@@ -154,10 +154,10 @@ std::int32_t nearestAxisPoint(const Array1<double> &axis, double value) {
 bool writeGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
     try {
         const bool ip = kind != 0;
-        const int n = p.NodeFlag.ub(), m = p.ElemConductivity.ub();
+        const int n = p.nodeFlag.ub(), m = p.elemConductivity.ub();
         if (n < 0 || m < 0)
             throw std::runtime_error("there is no mesh");
-        if (ip && p.ElemIP.ub() < m)
+        if (ip && p.elemIp.ub() < m)
             throw std::runtime_error("there is no IP model");
         for (int e = 1; e <= m; ++e) {
             const double v = modelValue(p, ip, e);
@@ -182,15 +182,15 @@ bool writeGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
             if (buffer.size() > (1 << 20))
                 flush();
         };
-        const auto &headers = p.tables.MeshFileHeaders;
-        const int electrodes = std::max(p.ElecTable.ub2(), 0);
+        const auto &headers = p.tables.meshFileHeaders;
+        const int electrodes = std::max(p.elecTable.ub2(), 0);
         lineOut("# version_info");
         lineOut("# 1.0.0");
         lineOut("# " + shortDate());
         lineOut(ip ? "# 2" : "# 1");
-        lineOut("# " + std::to_string(p.MeshNX));
-        lineOut("# " + std::to_string(p.MeshNY));
-        lineOut("# " + std::to_string(p.MeshNZ));
+        lineOut("# " + std::to_string(p.meshNx));
+        lineOut("# " + std::to_string(p.meshNy));
+        lineOut("# " + std::to_string(p.meshNz));
         const std::int64_t counts[4] = {n, m, electrodes, p.nQuad};
         for (int h = 0; h < 4; ++h) {
             lineOut(headers(h));
@@ -198,27 +198,27 @@ bool writeGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
         }
         lineOut(headers(4));
         for (int i = 1; i <= n; ++i)
-            lineOut(sfunFormDouble(p, p.MeshNodes(0, i), 12, 5) + "\t" +
-                    sfunFormDouble(p, p.MeshNodes(1, i), 12, 5) + "\t" +
-                    sfunFormDouble(p, p.MeshNodes(2, i), 12, 5));
+            lineOut(fixedWidthDouble(p, p.meshNodes(0, i), 12, 5) + "\t" +
+                    fixedWidthDouble(p, p.meshNodes(1, i), 12, 5) + "\t" +
+                    fixedWidthDouble(p, p.meshNodes(2, i), 12, 5));
         lineOut(headers(5));
         for (int e = 1; e <= m; ++e) {
             std::string line;
             for (int c = 0; c < 8; ++c)
-                line += sfunFormLong(p, p.MeshElems(c, e), 1) + "\t";
-            lineOut(line + sfunFormDouble(p, modelValue(p, ip, e), 5, 5));
+                line += fixedWidthLong(p, p.meshElems(c, e), 1) + "\t";
+            lineOut(line + fixedWidthDouble(p, modelValue(p, ip, e), 5, 5));
         }
         lineOut(headers(6));
         for (int i = 1; i <= electrodes; ++i)
-            lineOut(sfunFormLong(p, p.ElecTable(1, i), 5) + "\t" + sfunFormLong(p, p.ElecTable(2, i), 5) +
-                    "\t" + sfunFormDouble(p, p.ElecXYZ(1, i), 12, 5) + "\t" +
-                    sfunFormDouble(p, p.ElecXYZ(2, i), 12, 5) + "\t" +
-                    sfunFormDouble(p, p.ElecXYZ(3, i), 12, 5));
+            lineOut(fixedWidthLong(p, p.elecTable(1, i), 5) + "\t" + fixedWidthLong(p, p.elecTable(2, i), 5) +
+                    "\t" + fixedWidthDouble(p, p.elecXyz(1, i), 12, 5) + "\t" +
+                    fixedWidthDouble(p, p.elecXyz(2, i), 12, 5) + "\t" +
+                    fixedWidthDouble(p, p.elecXyz(3, i), 12, 5));
         lineOut(headers(7));
         for (int q = 1; q <= p.nQuad; ++q) {
             std::string line;
             for (int c = 1; c <= 9; ++c)
-                line += sfunFormLong(p, p.QuadTable(c, q), 5) + "\t";
+                line += fixedWidthLong(p, p.quadTable(c, q), 5) + "\t";
             lineOut(line);
         }
         flush();
@@ -227,7 +227,7 @@ bool writeGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
             throw std::runtime_error("the file " + path + " could not be written whole");
         return true;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "Output Global Mesh", failure.what());
+        p.logError(kErrorNumber, "Output Global Mesh", failure.what());
         return false;
     }
 }
@@ -242,13 +242,13 @@ std::string exportConfigPath(const std::string &meshPath) {
 }
 
 std::string proposedExportName(Project &p, const std::string &previousFileName) {
-    return funStripFileType(p, previousFileName) + ".vwer";
+    return stripFileType(p, previousFileName) + ".vwer";
 }
 
 void exportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, const std::string &path,
                 const std::string &fileTitle) {
-    if (!p.MeshPresent) {
-        channel.message("No mesh or model to export!", AppTitle, kCriticalBox);
+    if (!p.meshPresent) {
+        channel.message("No mesh or model to export!", kAppTitle, kCriticalBox);
         return;
     }
     if (path.empty())
@@ -263,16 +263,16 @@ void exportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, const
     }
     const bool ip = kind != 1;
     if (ip && !hasIPModel(p)) {
-        channel.message("No IP model to export!", AppTitle, kCriticalBox);
+        channel.message("No IP model to export!", kAppTitle, kCriticalBox);
         return;
     }
     // A failed writer is not reported as an export.
-    if (!writeGlobalMesh(p, path, ip ? 1 : 0) || funSaveSolverConfig(p, config) != 0) {
-        channel.message("Error: mesh and model not exported.", AppTitle, kCriticalBox);
+    if (!writeGlobalMesh(p, path, ip ? 1 : 0) || saveSolverConfig(p, config) != 0) {
+        channel.message("Error: mesh and model not exported.", kAppTitle, kCriticalBox);
         channel.write(fileTitle + " not saved\r\n");
         return;
     }
-    channel.message("Mesh and model correctly exported.", AppTitle, kInformationBox);
+    channel.message("Mesh and model correctly exported.", kAppTitle, kInformationBox);
     channel.write("Dat and Configuration file " + fileTitle + " saved\r\n");
 }
 
@@ -293,7 +293,7 @@ std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &l
         const bool ip = counts[0] != 1;
         const std::int64_t nx = counts[1], ny = counts[2], nz = counts[3];
         if (nx == 0 || ny == 0 || nz == 0) {
-            p.logError(ErrorNumber, "Explorer - Import Mesh", "");
+            p.logError(kErrorNumber, "Explorer - Import Mesh", "");
             return MeshImportFailed;
         }
         if (nx < 2 || ny < 2 || nz < 2 || nx > limits.axisNodes || ny > limits.axisNodes ||
@@ -326,7 +326,7 @@ std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &l
         if (6 * n + 18 * m > bytes)
             throw std::runtime_error("the file is too short for " + std::to_string(n) + " nodes and " +
                                      std::to_string(m) + " elements");
-        if (ip && p.IPScale == 0)
+        if (ip && p.ipScale == 0)
             throw std::runtime_error("the IP scale factor is 0: the IP values cannot be scaled");
 
         Array1<bool> flags = gridNodeFlags(nx, ny, nz, static_cast<int>(n));
@@ -338,26 +338,26 @@ std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &l
         file.skipLines(3);
         Array2<std::int32_t> corners(7, static_cast<int>(m));
         Array1<double> values(static_cast<int>(m));
-        readElementRows(file, n, m, ip, p.IPScale, corners, values);
+        readElementRows(file, n, m, ip, p.ipScale, corners, values);
 
         setMeshStrides(p, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny),
                        static_cast<std::int32_t>(nz));
-        p.NodeFlag = std::move(flags);
-        p.ElemBoundary = std::move(codes);
-        p.MeshNodes = std::move(nodes);
-        p.MeshElems = std::move(corners);
+        p.nodeFlag = std::move(flags);
+        p.elemBoundary = std::move(codes);
+        p.meshNodes = std::move(nodes);
+        p.meshElems = std::move(corners);
         if (ip) {
-            p.ElemIP = std::move(values);
-            p.IPModelImported = true;
+            p.elemIp = std::move(values);
+            p.ipModelImported = true;
         } else {
-            p.ElemConductivity = std::move(values);
+            p.elemConductivity = std::move(values);
             clearIPModel(p);
-            p.ResModelImported = true;
+            p.resModelImported = true;
         }
-        p.MeshPresent = true;
+        p.meshPresent = true;
         return MeshImported;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "Explorer - Import Mesh", failure.what());
+        p.logError(kErrorNumber, "Explorer - Import Mesh", failure.what());
         return MeshImportFailed;
     }
 }

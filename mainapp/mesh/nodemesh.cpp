@@ -27,7 +27,7 @@ Array2<std::int32_t> elementCorners(std::int64_t nx, std::int64_t ny, std::int64
 
 int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimits &limits) {
     try {
-        const std::int64_t nx = p.MeshX.ub(), ny = p.MeshY.ub(), nz = p.MeshZ.ub();
+        const std::int64_t nx = p.meshX.ub(), ny = p.meshY.ub(), nz = p.meshZ.ub();
         if (nx < 2 || ny < 2 || nz < 2)
             throw std::runtime_error("every mesh axis needs at least two nodes");
         const std::int64_t total = (nx + 2) * (ny + 2) * (nz + 2);
@@ -35,10 +35,10 @@ int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimi
             throw std::runtime_error("the mesh would have " + std::to_string(total) +
                                      " node numbers, more than a preview mesh can hold");
         const double zmin = itemNumber(p, meshitem::kZMin), zmax = itemNumber(p, meshitem::kZMax);
-        p.ForegroundBox[4] = zmin;
-        p.ForegroundBox[5] = zmax;
+        p.foregroundBox[4] = zmin;
+        p.foregroundBox[5] = zmax;
         const bool flatBottom = itemNumber(p, meshitem::kFlatBottom) == 1;
-        const bool terrain = p.UseTopography;
+        const bool terrain = p.useTopography;
         if (terrain) {
             if (!surface || surface->size() != static_cast<std::size_t>(nx * ny))
                 throw std::runtime_error("the terrain surface has not been prepared");
@@ -57,17 +57,17 @@ int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimi
         // kb: the z node nearest the foreground bottom (the higher one on a tie).
         std::int64_t kb = 1;
         for (std::int64_t k = 2; k <= nz; ++k)
-            if (std::abs(p.MeshZ(static_cast<int>(k)) - zmin) <
-                std::abs(p.MeshZ(static_cast<int>(kb)) - zmin))
+            if (std::abs(p.meshZ(static_cast<int>(k)) - zmin) <
+                std::abs(p.meshZ(static_cast<int>(kb)) - zmin))
                 kb = k;
 
         const auto t = static_cast<int>(total);
         Array2<double> nodes(2, t);
-        const double top = p.MeshZ(1);
+        const double top = p.meshZ(1);
         for (std::int64_t k = 1; k <= nz; ++k)
             for (std::int64_t j = 1; j <= ny; ++j)
                 for (std::int64_t i = 1; i <= nx; ++i) {
-                    const double mz = p.MeshZ(static_cast<int>(k));
+                    const double mz = p.meshZ(static_cast<int>(k));
                     double z = mz;
                     if (terrain) {
                         const double e = (*surface)[static_cast<std::size_t>((i - 1) * ny + (j - 1))];
@@ -79,8 +79,8 @@ int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimi
                         }
                     }
                     const auto n = static_cast<int>(nodeNumber(nx, ny, i, j, k));
-                    nodes(0, n) = p.MeshX(static_cast<int>(i));
-                    nodes(1, n) = p.MeshY(static_cast<int>(j));
+                    nodes(0, n) = p.meshX(static_cast<int>(i));
+                    nodes(1, n) = p.meshY(static_cast<int>(j));
                     nodes(2, n) = z;
                 }
 
@@ -90,15 +90,15 @@ int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimi
         // Everything is allocated before the project's mesh changes, so a failure leaves it whole.
         Array1<bool> flags = gridNodeFlags(nx, ny, nz, t);
         Array1<std::int16_t> codes = elementBoundaryCodes(nx, ny, nz, elements);
-        p.MeshNodes = std::move(nodes);
-        p.NodeFlag = std::move(flags);
-        p.MeshElems = std::move(corners);
-        p.ElemBoundary = std::move(codes);
+        p.meshNodes = std::move(nodes);
+        p.nodeFlag = std::move(flags);
+        p.meshElems = std::move(corners);
+        p.elemBoundary = std::move(codes);
         setMeshStrides(p, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny),
                        static_cast<std::int32_t>(nz));
         return NodeMeshBuilt;
     } catch (const std::exception &failure) {
-        p.logError(ErrorNumber, "Node Mesh", failure.what());
+        p.logError(kErrorNumber, "Node Mesh", failure.what());
         return NodeMeshFailed;
     }
 }
