@@ -34,9 +34,9 @@ std::vector<std::string> crlfLines(const std::string &text) {
     return lines;
 }
 
-double tokenNumber(classParseLine &parser, int column) {
+double tokenNumber(LineParser &parser, int column) {
     parser.setIndex(column < 1 ? 1 : column);
-    return leadingNumber(parser.Text());
+    return leadingNumber(parser.text());
 }
 
 std::int64_t cellIndex(double v, double size) {
@@ -56,7 +56,7 @@ struct CellHash {
 };
 
 void logXYZ(Project &p, const std::string &description) {
-    p.logError(ErrorNumber, "Explorer - Load XYZ", description);
+    p.logError(kErrorNumber, "Explorer - Load XYZ", description);
 }
 
 } // namespace
@@ -64,10 +64,10 @@ void logXYZ(Project &p, const std::string &description) {
 std::vector<XYZPoint> readXYZPoints(const std::vector<std::string> &lines,
                                     const std::array<int, 5> &columns) {
     std::vector<XYZPoint> points;
-    classParseLine parser;
+    LineParser parser;
     for (const std::string &line : lines) {
-        parser.AddLine(line);
-        if (parser.Number() < 4)
+        parser.addLine(line);
+        if (parser.tokenCount() < 4)
             continue;
         XYZPoint point;
         point.resistivity = tokenNumber(parser, columns[3]);
@@ -89,7 +89,7 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
         throw std::runtime_error("the background resistivity is 0: its conductivity cannot be formed");
     if (withIP && ipScale == 0)
         throw std::runtime_error("the IP scale factor is 0: IP values cannot be scaled");
-    const std::int64_t nx = p.MeshNX, ny = p.MeshNY, nz = p.MeshNZ;
+    const std::int64_t nx = p.meshNx, ny = p.meshNy, nz = p.meshNz;
     const std::int64_t m = (nx - 1) * (ny - 1) * (nz - 1);
     if (nx < 2 || ny < 2 || nz < 2)
         throw std::runtime_error("the mesh has no elements");
@@ -108,9 +108,9 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
     for (std::int64_t c = 1; c <= nz - 1; ++c)
         for (std::int64_t b = 1; b <= ny - 1; ++b)
             for (std::int64_t a = 1; a <= nx - 1; ++a) {
-                const auto e = static_cast<int>(1 + (a - 1) * p.MeshStrides[stride::kElemX] +
-                                                (b - 1) * p.MeshStrides[stride::kElemY] +
-                                                (c - 1) * p.MeshStrides[stride::kElemZ]);
+                const auto e = static_cast<int>(1 + (a - 1) * p.meshStrides[stride::kElemX] +
+                                                (b - 1) * p.meshStrides[stride::kElemY] +
+                                                (c - 1) * p.meshStrides[stride::kElemZ]);
                 conductivity(e) = 1 / background;
                 if (withIP)
                     ip(e) = backgroundIP / ipScale;
@@ -141,14 +141,14 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
                         ip(e) = q.ip / ipScale;
                 }
             }
-    p.ElemConductivity = std::move(conductivity);
+    p.elemConductivity = std::move(conductivity);
     if (withIP)
-        p.ElemIP = std::move(ip);
+        p.elemIp = std::move(ip);
     else
         clearIPModel(p);
-    p.ResModelImported = true;
+    p.resModelImported = true;
     if (withIP)
-        p.IPModelImported = true;
+        p.ipModelImported = true;
 }
 
 namespace {
@@ -166,7 +166,7 @@ bool buildMeshForXyzModel(Project &p, const MeshChannel &channel) {
     if (!itemWholeNumber(p, meshitem::kUpdateZSurface, update) ||
         !itemWholeNumber(p, meshitem::kAdaptGrid, adapt))
         throw std::runtime_error("Type mismatch: items 50 and 53 must each hold a number");
-    p.UseTopography = false;
+    p.useTopography = false;
     if (buildNodeMesh(p) != NodeMeshBuilt)
         return false; // logged under "Node Mesh"
     if (update == 1) {
@@ -180,19 +180,19 @@ bool buildMeshForXyzModel(Project &p, const MeshChannel &channel) {
             channel.write(warning + "\r\n");
     }
     channel.write("Mesh Generated\r\n");
-    p.MeshPresent = true;
+    p.meshPresent = true;
     fillResistivityAndIpBlocks(p);
     return true;
 }
 
 // Asks which columns of the file (its third line tells how many it has) hold X, Y, Z, the resistivity and
 // the IP (0 when none); nothing when the answer or the file's columns cannot be used, which is shown.
-std::optional<std::array<int, 5>> askXyzColumns(quarvo::Prompt &prompt, classParseLine &parser,
+std::optional<std::array<int, 5>> askXyzColumns(quarvo::Prompt &prompt, LineParser &parser,
                                                 const std::vector<std::string> &lines) {
-    parser.AddLine(lines[2]);
-    const int n = parser.Number();
+    parser.addLine(lines[2]);
+    const int n = parser.tokenCount();
     if (n < 4) {
-        prompt.message("Invalid number of columns (" + std::to_string(n) + ")", AppTitle, kInformationBox);
+        prompt.message("Invalid number of columns (" + std::to_string(n) + ")", kAppTitle, kInformationBox);
         return std::nullopt;
     }
     const std::string answer =
@@ -204,10 +204,10 @@ std::optional<std::array<int, 5>> askXyzColumns(quarvo::Prompt &prompt, classPar
                                    " columns detected.\r\nPlease specify columns for X, Y, Z, "
                                    "RESISTIVITY and IP (optional) values.",
                                "Import XYZ-RHO/IP file", " 1 2 3 4 5");
-    parser.AddLine(answer);
-    const int k = parser.Number();
+    parser.addLine(answer);
+    const int k = parser.tokenCount();
     if (k < 4) {
-        prompt.message("Invalid number of columns (" + std::to_string(k) + ")", AppTitle, kInformationBox);
+        prompt.message("Invalid number of columns (" + std::to_string(k) + ")", kAppTitle, kInformationBox);
         return std::nullopt;
     }
     std::array<int, 5> columns{};
@@ -217,7 +217,7 @@ std::optional<std::array<int, 5>> askXyzColumns(quarvo::Prompt &prompt, classPar
         columns[4] = toInt16(tokenNumber(parser, 5));
     for (int c : columns)
         if (c > n) {
-            prompt.message("Invalid column number (Max column number is " + std::to_string(n) + ")", AppTitle,
+            prompt.message("Invalid column number (Max column number is " + std::to_string(n) + ")", kAppTitle,
                            kInformationBox);
             return std::nullopt;
         }
@@ -232,7 +232,7 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
         return;
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing)) {
-        channel.message(path + " not found!", AppTitle, kCriticalBox);
+        channel.message(path + " not found!", kAppTitle, kCriticalBox);
         return;
     }
     if (!channel.prompt)
@@ -249,15 +249,15 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
             prompt.inputText("Insert average of x, y, z grid size for xyz file.", "Import XYZ-RHO file",
                              numberText(cx) + " " + numberText(cy) + " " + numberText(cz));
         if (sizes.empty()) {
-            prompt.message("Invalid grid size", AppTitle, kInformationBox);
+            prompt.message("Invalid grid size", kAppTitle, kInformationBox);
             return;
         }
-        classParseLine parser;
-        parser.AddLine(sizes);
+        LineParser parser;
+        parser.addLine(sizes);
         const std::array<double, 3> cell{tokenNumber(parser, 1), tokenNumber(parser, 2),
                                          tokenNumber(parser, 3)};
 
-        if (!p.MeshPresent && !buildMeshForXyzModel(p, channel))
+        if (!p.meshPresent && !buildMeshForXyzModel(p, channel))
             return;
 
         std::ifstream in(path, std::ios::binary);
@@ -275,12 +275,12 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
         fillFromPoints(p, points, cell, background, backgroundIP, scale, withIP);
 
         if (withIP) {
-            prompt.message("Mesh generated. Resistivity and IP models correctly loaded.", AppTitle,
+            prompt.message("Mesh generated. Resistivity and IP models correctly loaded.", kAppTitle,
                            kInformationBox);
             channel.write("Mesh Generated. Resistivity and IP models correctly loaded from file " +
                           fileTitle + "\r\n");
         } else {
-            prompt.message("Mesh generated. Resistivity model correctly loaded.", AppTitle, kInformationBox);
+            prompt.message("Mesh generated. Resistivity model correctly loaded.", kAppTitle, kInformationBox);
             channel.write("Mesh Generated. Resistivity model correctly loaded from file " + fileTitle +
                           "\r\n");
         }
