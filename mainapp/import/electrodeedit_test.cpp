@@ -27,17 +27,17 @@ struct Table {
 
     explicit Table(int n, double dx = 1, std::vector<int> types = {}) {
         a.nElec = n;
-        a.CableNames.redim(2);
-        a.CableNames(1) = "L1";
-        a.CableNames(2) = "L2";
-        a.ElecTable.redim(2, n);
-        a.ElecXYZ.redim(4, n);
-        a.ElecType.redim(n);
+        a.cableNames.redim(2);
+        a.cableNames(1) = "L1";
+        a.cableNames(2) = "L2";
+        a.elecTable.redim(2, n);
+        a.elecXyz.redim(4, n);
+        a.elecType.redim(n);
         for (int e = 1; e <= n; ++e) {
-            a.ElecTable(1, e) = 1;
-            a.ElecTable(2, e) = e;
-            a.ElecXYZ(1, e) = dx * (e - 1);
-            a.ElecType(e) = static_cast<std::int16_t>(types.empty() ? 2 : types[static_cast<std::size_t>(e - 1)]);
+            a.elecTable(1, e) = 1;
+            a.elecTable(2, e) = e;
+            a.elecXyz(1, e) = dx * (e - 1);
+            a.elecType(e) = static_cast<std::int16_t>(types.empty() ? 2 : types[static_cast<std::size_t>(e - 1)]);
         }
         fillElectrodeTable(grid, a);
     }
@@ -49,7 +49,7 @@ struct Table {
     std::vector<double> column(int c) const {
         std::vector<double> out;
         for (int e = 1; e <= a.nElec; ++e)
-            out.push_back(a.ElecXYZ(c, e));
+            out.push_back(a.elecXyz(c, e));
         return out;
     }
 };
@@ -74,9 +74,9 @@ TEST(ElectrodeEditor, TheInCellEditorTakesANumberOrExactlyZeroAndKeepsSurfaceZWi
         const EditOutcome out = t.editor.commit(c.typed);
         EXPECT_TRUE(out.coordinates) << "every Enter recomputes";
         EXPECT_FALSE(t.editor.editor().open);
-        EXPECT_DOUBLE_EQ(t.a.ElecXYZ(1, 2), c.x) << c.typed;
-        EXPECT_DOUBLE_EQ(t.a.ElecXYZ(3, 2), c.z) << c.typed;
-        EXPECT_DOUBLE_EQ(t.a.ElecXYZ(4, 2), c.terrain) << c.typed;
+        EXPECT_DOUBLE_EQ(t.a.elecXyz(1, 2), c.x) << c.typed;
+        EXPECT_DOUBLE_EQ(t.a.elecXyz(3, 2), c.z) << c.typed;
+        EXPECT_DOUBLE_EQ(t.a.elecXyz(4, 2), c.terrain) << c.typed;
         EXPECT_EQ(t.grid.text(2, c.col), c.cell) << c.typed;
         if (c.type == 2 && c.col >= 5) {
             EXPECT_EQ(t.grid.text(2, c.col == 5 ? 6 : 5), c.cell) << "the paired cell";
@@ -117,9 +117,9 @@ TEST(ElectrodeEditor, ARightPressMovesTheOpenEditorAndALeftPressCommitsIt) {
     t.select(2, 4);
     ASSERT_TRUE(t.editor.mouseDown(false, "5").editorOpened);
     EXPECT_EQ(t.editor.editor().col, 4);
-    EXPECT_DOUBLE_EQ(t.a.ElecXYZ(1, 1), 0) << "the text typed before the move is dropped";
+    EXPECT_DOUBLE_EQ(t.a.elecXyz(1, 1), 0) << "the text typed before the move is dropped";
     EXPECT_TRUE(t.editor.mouseDown(true, "9").coordinates);
-    EXPECT_DOUBLE_EQ(t.a.ElecXYZ(2, 2), 9);
+    EXPECT_DOUBLE_EQ(t.a.elecXyz(2, 2), 9);
 }
 
 TEST(ElectrodeEditor, CableRenames) {
@@ -134,7 +134,7 @@ TEST(ElectrodeEditor, CableRenames) {
         t.select(1, 1);
         t.prompt.answer(c.answer);
         const EditOutcome out = t.editor.doubleClick();
-        EXPECT_EQ(t.a.CableNames(1), c.name);
+        EXPECT_EQ(t.a.cableNames(1), c.name);
         EXPECT_EQ(out.refill, std::string(c.name) != "L1");
         EXPECT_EQ(t.prompt.shown()[0].title, "MODIFY CABLE NAME");
         EXPECT_EQ(t.prompt.shown()[0].defaultText, "L1");
@@ -150,15 +150,15 @@ TEST(ElectrodeEditor, TypeAndRemoteToggleKeepEachOther) {
     t.grid.setText(1, 8, "Remote");
     t.select(1, 7);
     t.editor.doubleClick();
-    EXPECT_EQ(t.a.ElecType(1), -1);
+    EXPECT_EQ(t.a.elecType(1), -1);
     EXPECT_EQ(t.grid.text(1, 7), "Borehole");
     EXPECT_EQ(t.grid.text(1, 8), "Remote");
     t.select(2, 8);
     t.editor.doubleClick();
-    EXPECT_EQ(t.a.ElecType(2), -1);
+    EXPECT_EQ(t.a.elecType(2), -1);
     EXPECT_TRUE(remoteCell(t.grid, 2));
     t.editor.doubleClick();
-    EXPECT_EQ(t.a.ElecType(2), 1);
+    EXPECT_EQ(t.a.elecType(2), 1);
     EXPECT_FALSE(remoteCell(t.grid, 2));
 }
 
@@ -193,25 +193,25 @@ TEST(ElectrodeEditor, TypesOfARangeKeepTheRemoteMark) {
     t.select(1, 7, 3);
     t.prompt.answer("2");
     EXPECT_TRUE(t.editor.mouseDown(false).coordinates);
-    EXPECT_EQ(t.a.ElecType(1), -2);
-    EXPECT_EQ(t.a.ElecType(2), 0);
-    EXPECT_EQ(t.a.ElecType(3), 2);
+    EXPECT_EQ(t.a.elecType(1), -2);
+    EXPECT_EQ(t.a.elecType(2), 0);
+    EXPECT_EQ(t.a.elecType(3), 2);
     EXPECT_EQ(t.grid.text(2, 7), "Surface");
     for (const char *refused : {"3", "", "1.5"}) {
         t.prompt.answer(refused);
         EXPECT_FALSE(t.editor.mouseDown(false).coordinates) << refused;
     }
-    EXPECT_EQ(t.a.ElecType(1), -2);
+    EXPECT_EQ(t.a.elecType(1), -2);
     // The remote mark of a range: No changes nothing (the operation still ends as done), Yes clears it.
     t.grid.setText(1, 8, "Remote");
     t.select(1, 8, 2);
     t.prompt.answer(PromptAnswer::No);
     EXPECT_TRUE(t.editor.mouseDown(false).coordinates);
-    EXPECT_EQ(t.a.ElecType(1), -2);
+    EXPECT_EQ(t.a.elecType(1), -2);
     EXPECT_EQ(t.prompt.shown().back().text, "Remove Remote flag for selected electrodes?");
     t.prompt.answer(PromptAnswer::Yes);
     t.editor.mouseDown(false);
-    EXPECT_EQ(t.a.ElecType(1), 2);
+    EXPECT_EQ(t.a.elecType(1), 2);
     EXPECT_EQ(t.grid.text(1, 8), "");
 }
 
@@ -230,7 +230,7 @@ TEST(ElectrodeEditor, TerrainElevations) {
     {
         Table t(8);
         for (int e = 1; e <= 8; ++e)
-            t.a.ElecXYZ(1, e) = 0, t.a.ElecXYZ(2, e) = e * e; // along y, uneven spacing
+            t.a.elecXyz(1, e) = 0, t.a.elecXyz(2, e) = e * e; // along y, uneven spacing
         fillElectrodeTable(t.grid, t.a);
         t.grid.setText(3, 6, "100.000");
         t.grid.setText(7, 6, "104.000");
@@ -247,7 +247,7 @@ TEST(ElectrodeEditor, TerrainElevations) {
     // Not on a profile: refused with nothing changed.
     {
         Table t(4);
-        t.a.ElecXYZ(2, 3) = 1;
+        t.a.elecXyz(2, 3) = 1;
         t.select(1, 6, 3);
         EXPECT_FALSE(t.editor.mouseDown(false).coordinates);
         EXPECT_EQ(t.prompt.shown()[0].text, kNotAProfileText);
@@ -262,9 +262,9 @@ TEST(ElectrodeEditor, HorizontalCorrectionTurnsGroundDistancesIntoHorizontalOnes
         t.prompt.answer("1");
         EXPECT_TRUE(t.editor.mouseDown(false).coordinates);
         const double h = std::sqrt(25 - 2.25);
-        EXPECT_NEAR(t.a.ElecXYZ(1, 2), dx > 0 ? h : -h, 1e-12);
-        EXPECT_NEAR(t.a.ElecXYZ(1, 3), dx > 0 ? 2 * h : -2 * h, 1e-12);
-        EXPECT_DOUBLE_EQ(t.a.ElecXYZ(1, 4), 3 * dx) << "outside the range";
+        EXPECT_NEAR(t.a.elecXyz(1, 2), dx > 0 ? h : -h, 1e-12);
+        EXPECT_NEAR(t.a.elecXyz(1, 3), dx > 0 ? 2 * h : -2 * h, 1e-12);
+        EXPECT_DOUBLE_EQ(t.a.elecXyz(1, 4), 3 * dx) << "outside the range";
         EXPECT_EQ(t.column(3), (std::vector<double>{0, 1.5, 3, 0}));
     }
     // The Part's example: spacing 5, elevation step 3 gives 4.
@@ -274,7 +274,7 @@ TEST(ElectrodeEditor, HorizontalCorrectionTurnsGroundDistancesIntoHorizontalOnes
         t.select(1, 6, 2);
         t.prompt.answer("1");
         t.editor.mouseDown(false);
-        EXPECT_DOUBLE_EQ(t.a.ElecXYZ(1, 2), 4);
+        EXPECT_DOUBLE_EQ(t.a.elecXyz(1, 2), 4);
     }
     // An elevation step above the spacing has no real result: no row changes at all.
     Table t(4, 1);
@@ -295,30 +295,30 @@ TEST(ElectrodeEditor, TheWorkspaceRecomputesKAndRhoAfterAnEdit) {
     Project &p = f.project;
     const int n = 8;
     p.nElec = n;
-    p.CableNames.redim(1);
-    p.CableNames(1) = "L1";
-    p.ElecTable.redim(2, n);
-    p.ElecXYZ.redim(4, n);
-    p.ElecType.redim(n);
+    p.cableNames.redim(1);
+    p.cableNames(1) = "L1";
+    p.elecTable.redim(2, n);
+    p.elecXyz.redim(4, n);
+    p.elecType.redim(n);
     for (int e = 1; e <= n; ++e)
-        p.ElecTable(1, e) = 1, p.ElecTable(2, e) = e, p.ElecXYZ(1, e) = 2.0 * e, p.ElecType(e) = 2;
-    ASSERT_EQ(funCreateElecTable(p), 0);
+        p.elecTable(1, e) = 1, p.elecTable(2, e) = e, p.elecXyz(1, e) = 2.0 * e, p.elecType(e) = 2;
+    ASSERT_EQ(buildElectrodeTable(p), 0);
     p.nQuad = n - 3;
-    p.QuadTable.redim(9, p.nQuad);
-    p.DataVI.redim(p.nQuad);
-    p.DataI.redim(p.nQuad);
-    p.SkipFlag.redim(p.nQuad);
+    p.quadTable.redim(9, p.nQuad);
+    p.dataVi.redim(p.nQuad);
+    p.dataI.redim(p.nQuad);
+    p.skipFlag.redim(p.nQuad);
     for (int q = 1; q <= p.nQuad; ++q) {
         const int poles[4] = {q, q + 3, q + 1, q + 2};
-        p.QuadTable(1, q) = q;
+        p.quadTable(1, q) = q;
         for (int k = 0; k < 4; ++k)
-            p.QuadTable(2 + 2 * k, q) = 1, p.QuadTable(3 + 2 * k, q) = poles[k];
-        p.DataI(q) = 100;
+            p.quadTable(2 + 2 * k, q) = 1, p.quadTable(3 + 2 * k, q) = poles[k];
+        p.dataI(q) = 100;
     }
-    const Array1<double> k0 = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
+    const Array1<double> k0 = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
     for (int q = 1; q <= p.nQuad; ++q)
-        p.DataVI(q) = 50 / k0(q);
-    p.DataLoaded = p.ElecLoaded = p.HasDataVI = true;
+        p.dataVi(q) = 50 / k0(q);
+    p.dataLoaded = p.elecLoaded = p.hasDataVi = true;
 
     quarvo::ScriptedPrompt prompt;
     ImportWorkspaceModel model(p, &prompt);
@@ -331,7 +331,7 @@ TEST(ElectrodeEditor, TheWorkspaceRecomputesKAndRhoAfterAnEdit) {
     model.electrodesEdited(editor.mouseDown(false));
     for (int q = 1; q <= p.nQuad; ++q)
         EXPECT_NEAR(model.qc.quadResistivities(q), 50, 1e-9) << q;
-    EXPECT_DOUBLE_EQ(p.ElecXYZ(1, 1), 100);
+    EXPECT_DOUBLE_EQ(p.elecXyz(1, 1), 100);
 
     grid.setCurrent(4, 3);
     grid.setSelection(4, 3, 4, 3);
@@ -339,7 +339,7 @@ TEST(ElectrodeEditor, TheWorkspaceRecomputesKAndRhoAfterAnEdit) {
     model.electrodesEdited(editor.commit("107"));
     EXPECT_NEAR(model.qc.quadResistivities(5), 50, 1e-9) << "electrode 4 is not used by quadrupole 5";
     EXPECT_GT(std::abs(model.qc.quadResistivities(1) - 50), 1) << "electrode 4 is B of quadrupole 1";
-    EXPECT_NEAR(model.qc.quadFactors(1), funGeomFactor(p, p.nQuad, p.QuadTable, 0)(1), 1e-9);
+    EXPECT_NEAR(model.qc.quadFactors(1), computeGeometricFactors(p, p.nQuad, p.quadTable, 0)(1), 1e-9);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace fieldimport {
 namespace {
 
 std::string warningTitle() {
-    return std::string(AppTitle) + " - Warning";
+    return std::string(kAppTitle) + " - Warning";
 }
 
 // An array grown to (0..n), keeping what it held; a fresh one when it held nothing.
@@ -34,10 +34,10 @@ struct CableRows {
 CableRows cableRows(const ProjectData &p, std::int32_t cable) {
     CableRows r;
     for (int i = 1; i <= p.nElec; ++i)
-        if (p.ElecTable(1, i) == cable) {
+        if (p.elecTable(1, i) == cable) {
             ++r.count;
             r.last = i;
-            r.highest = std::max(r.highest, p.ElecTable(2, i));
+            r.highest = std::max(r.highest, p.elecTable(2, i));
         }
     return r;
 }
@@ -51,29 +51,29 @@ std::string storedCableName(const std::string &typed) {
 }
 
 void writeColumnFormats(Project &p) {
-    if (!p.SettingsGrid)
+    if (!p.settingsGrid)
         return;
-    const std::pair<int, const char *> rows[] = {{item::CableSpecified, "1"},
-                                                 {item::ElecCableCol, "1"},
+    const std::pair<int, const char *> rows[] = {{item::kCableSpecified, "1"},
+                                                 {item::kElecCableCol, "1"},
                                                  {4, "2"},
                                                  {5, "3"},
                                                  {6, "4"},
                                                  {7, "5"},
                                                  {8, "6"},
-                                                 {item::ElecTypeCol, "7"},
-                                                 {item::DataIdCol, "1"},
-                                                 {item::ACols, "2, 3"},
-                                                 {item::BCols, "4, 5"},
-                                                 {item::MCols, "6, 7"},
-                                                 {item::NCols, "8, 9"},
-                                                 {item::ResCol, "10"}};
+                                                 {item::kElecTypeCol, "7"},
+                                                 {item::kDataIdCol, "1"},
+                                                 {item::kACols, "2, 3"},
+                                                 {item::kBCols, "4, 5"},
+                                                 {item::kMCols, "6, 7"},
+                                                 {item::kNCols, "8, 9"},
+                                                 {item::kResCol, "10"}};
     for (const auto &[k, text] : rows)
         setSettingValue(p, k, text);
     int next = 11;
-    if (p.HasDataIP)
-        setSettingValue(p, item::IPCols, std::to_string(next++));
-    setSettingValue(p, item::ICol, std::to_string(next++));
-    setSettingValue(p, item::SkipCol, std::to_string(next));
+    if (p.hasDataIp)
+        setSettingValue(p, item::kIpCols, std::to_string(next++));
+    setSettingValue(p, item::kICol, std::to_string(next++));
+    setSettingValue(p, item::kSkipCol, std::to_string(next));
 }
 
 MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const ImportingOptions &o,
@@ -86,7 +86,7 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
         return result;
     };
     auto fail = [&](const std::string &text) {
-        p.logError(ErrorNumber, kMergeSource, text);
+        p.logError(kErrorNumber, kMergeSource, text);
         prompt.message(text, warningTitle(), 16);
         result.status = MergeStatus::Failed;
         result.message = text;
@@ -110,11 +110,11 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
         if (name.empty())
             return refuse(kEmptyCableNameText);
         if (!first)
-            for (int i = 1; i <= p.CableNames.ub(); ++i)
-                if (lowerText(storedCableName(p.CableNames(i))) == lowerText(name))
+            for (int i = 1; i <= p.cableNames.ub(); ++i)
+                if (lowerText(storedCableName(p.cableNames(i))) == lowerText(name))
                     return refuse(kExistingCableText);
         if (!first) {
-            c = std::max(p.ElecTable(1, electrodesBefore), static_cast<std::int32_t>(p.CableNames.ub())) + 1;
+            c = std::max(p.elecTable(1, electrodesBefore), static_cast<std::int32_t>(p.cableNames.ub())) + 1;
             after = electrodesBefore;
         }
     } else {
@@ -136,8 +136,8 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     // The electrodes, built aside.
     MemoryErrorLog asideLog;
     Project t;
-    t.tables.CrLf = p.tables.CrLf;
-    t.LogBox = &asideLog;
+    t.tables.crLf = p.tables.crLf;
+    t.logBox = &asideLog;
     auto forwardLog = [&] {
         for (const auto &entry : asideLog.entries())
             p.logError(entry.number, entry.source, entry.description);
@@ -146,14 +146,14 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     const int added = addElectrodes ? k : 0;
     const int remotes = int(o.current.visible) + int(o.second.visible);
     t.nElec = electrodesBefore + added + remotes;
-    t.ElecTable.redim(2, t.nElec);
-    t.ElecXYZ.redim(4, t.nElec);
+    t.elecTable.redim(2, t.nElec);
+    t.elecXyz.redim(4, t.nElec);
     for (int i = 1; i <= electrodesBefore; ++i) {
         const int to = i <= after ? i : i + added;
         for (int col = 1; col <= 2; ++col)
-            t.ElecTable(col, to) = p.ElecTable(col, i);
+            t.elecTable(col, to) = p.elecTable(col, i);
         for (int col = 1; col <= 4; ++col)
-            t.ElecXYZ(col, to) = p.ElecXYZ(col, i);
+            t.elecXyz(col, to) = p.elecXyz(col, i);
     }
     for (int i = 1; i <= added; ++i) {
         const TempElectrode &e = s.electrodes[static_cast<std::size_t>(i - 1)];
@@ -161,50 +161,50 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
         if (number < 0 || number > std::numeric_limits<std::int32_t>::max())
             return fail("The electrode identifier " + std::to_string(e.id) +
                         " gives no valid electrode number.");
-        t.ElecTable(1, after + i) = c;
-        t.ElecTable(2, after + i) = static_cast<std::int32_t>(number);
-        t.ElecXYZ(1, after + i) = e.x;
-        t.ElecXYZ(2, after + i) = e.y;
-        t.ElecXYZ(3, after + i) = e.z;
+        t.elecTable(1, after + i) = c;
+        t.elecTable(2, after + i) = static_cast<std::int32_t>(number);
+        t.elecXyz(1, after + i) = e.x;
+        t.elecXyz(2, after + i) = e.y;
+        t.elecXyz(3, after + i) = e.z;
     }
-    t.CableNames = p.CableNames;
+    t.cableNames = p.cableNames;
     if (first) {
-        t.CableNames.redim(1);
-        t.CableNames(1) = name;
+        t.cableNames.redim(1);
+        t.cableNames(1) = name;
     } else if (newCable) {
-        grow(t.CableNames, c);
-        t.CableNames(c) = name;
+        grow(t.cableNames, c);
+        t.cableNames(c) = name;
     }
     // Remote poles form a cable of their own after the last one.
     std::int32_t r = 0, p1 = 0, p2 = 0;
     if (remotes > 0) {
         const int lastRow = electrodesBefore + added;
-        r = std::max(lastRow > 0 ? t.ElecTable(1, lastRow) : 0,
-                     static_cast<std::int32_t>(t.CableNames.ub())) +
+        r = std::max(lastRow > 0 ? t.elecTable(1, lastRow) : 0,
+                     static_cast<std::int32_t>(t.cableNames.ub())) +
             1;
-        grow(t.CableNames, r);
-        t.CableNames(r) = "Rem_" + std::to_string(r - 1);
+        grow(t.cableNames, r);
+        t.cableNames(r) = "Rem_" + std::to_string(r - 1);
         int row = lastRow;
         auto place = [&](const RemoteBox &box, std::int32_t number) {
             ++row;
-            t.ElecTable(1, row) = r;
-            t.ElecTable(2, row) = number;
+            t.elecTable(1, row) = r;
+            t.elecTable(2, row) = number;
             for (int col = 0; col < 3; ++col)
-                t.ElecXYZ(col + 1, row) = leadingNumber(box.xyz[static_cast<std::size_t>(col)]);
+                t.elecXyz(col + 1, row) = leadingNumber(box.xyz[static_cast<std::size_t>(col)]);
         };
         if (o.current.visible)
             place(o.current, p1 = 1);
         if (o.second.visible)
             place(o.second, p2 = p1 + 1);
     }
-    if (funCreateElecTable(t) != 0) {
+    if (buildElectrodeTable(t) != 0) {
         forwardLog();
         return fail(kElectrodesNotLoadedText);
     }
     ElecFormat derived;
-    derived.ElevCol = -1;
-    derived.TypeCol = -1;
-    if (funElecElevationAndArrangement(t, derived) != 0) {
+    derived.elevCol = -1;
+    derived.typeCol = -1;
+    if (deriveElevationsAndArrangement(t, derived) != 0) {
         forwardLog();
         return fail(kElectrodesNotLoadedText);
     }
@@ -212,8 +212,8 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     // The quadrupoles, built aside; every pole must name an electrode before anything is kept.
     const int n = quadrupolesBefore + nq;
     Array2<std::int32_t> quads;
-    if (p.QuadTable.allocated() && p.QuadTable.ub1() == 9 && p.QuadTable.ub2() >= quadrupolesBefore) {
-        quads = p.QuadTable;
+    if (p.quadTable.allocated() && p.quadTable.ub1() == 9 && p.quadTable.ub2() >= quadrupolesBefore) {
+        quads = p.quadTable;
         quads.redimPreserve(n);
     } else {
         quads.redim(9, n);
@@ -246,22 +246,22 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
                 forwardLog();
                 return fail(std::string("Invalid ") + kPoleNames[pole] +
                             " cable/electrode number detected for quadrupole " + std::to_string(q) + "." +
-                            p.tables.CrLf + "Cable: " + std::to_string(cable[pole]) +
+                            p.tables.crLf + "Cable: " + std::to_string(cable[pole]) +
                             ", Electrode: " + std::to_string(number[pole]));
             }
         }
     }
 
-    Array1<double> vi = p.DataVI, current = p.DataI, v = arrays.quadPotentials, quality = arrays.quadQualities;
-    Array1<std::int16_t> skip = p.SkipFlag;
+    Array1<double> vi = p.dataVi, current = p.dataI, v = arrays.quadPotentials, quality = arrays.quadQualities;
+    Array1<std::int16_t> skip = p.skipFlag;
     Array1<std::int32_t> ids = arrays.quadIds;
     for (auto *a : {&vi, &current, &v, &quality})
         grow(*a, n);
     grow(skip, n);
     grow(ids, n);
     Array2<double> ip;
-    if (p.DataIP.allocated() && p.DataIP.ub1() >= 1 && p.DataIP.ub2() >= quadrupolesBefore) {
-        ip = p.DataIP;
+    if (p.dataIp.allocated() && p.dataIp.ub1() >= 1 && p.dataIp.ub2() >= quadrupolesBefore) {
+        ip = p.dataIp;
         ip.redimPreserve(n);
     } else {
         ip.redim(1, n);
@@ -282,7 +282,7 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
         hasIP = ip(1, q) != 0;
     if (!hasIP)
         ip.redim(1, 0);
-    Array1<double> factors = funGeomFactor(t, n, quads, 0);
+    Array1<double> factors = computeGeometricFactors(t, n, quads, 0);
     Array1<double> rho(n);
     for (int q = 1; q <= n; ++q)
         rho(q) = factors(q) * vi(q);
@@ -290,32 +290,32 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     // Everything is in place: the project takes it at once.
     forwardLog();
     p.nElec = t.nElec;
-    p.ElecTable = std::move(t.ElecTable);
-    p.ElecXYZ = std::move(t.ElecXYZ);
-    p.ElecType = std::move(t.ElecType);
-    p.CableNames = std::move(t.CableNames);
-    p.CableIndex = std::move(t.CableIndex);
-    p.ElecNumberIndex = std::move(t.ElecNumberIndex);
-    p.ElecLookup = std::move(t.ElecLookup);
+    p.elecTable = std::move(t.elecTable);
+    p.elecXyz = std::move(t.elecXyz);
+    p.elecType = std::move(t.elecType);
+    p.cableNames = std::move(t.cableNames);
+    p.cableIndex = std::move(t.cableIndex);
+    p.elecNumberIndex = std::move(t.elecNumberIndex);
+    p.elecLookup = std::move(t.elecLookup);
     p.nQuad = n;
-    p.QuadTable = std::move(quads);
-    p.DataVI = std::move(vi);
-    p.DataI = std::move(current);
-    p.SkipFlag = std::move(skip);
-    p.DataIP = std::move(ip);
+    p.quadTable = std::move(quads);
+    p.dataVi = std::move(vi);
+    p.dataI = std::move(current);
+    p.skipFlag = std::move(skip);
+    p.dataIp = std::move(ip);
     // Columns the import does not bring grow with zeros, so that nothing reads past their end.
-    for (auto *a : {&p.DataStdVI, &p.DataCalcVI, &p.DataCalcStdVI, &p.DataCalcStdIP})
+    for (auto *a : {&p.dataStdVi, &p.dataCalcVi, &p.dataCalcStdVi, &p.dataCalcStdIp})
         if (a->allocated() && a->ub() >= 1)
             a->redimPreserve(n);
-    for (auto *a : {&p.DataStdIP, &p.DataCalcIP})
+    for (auto *a : {&p.dataStdIp, &p.dataCalcIp})
         if (a->allocated() && a->ub2() >= 1)
             a->redimPreserve(n);
-    for (auto *a : {&p.RecipID, &p.DuplicOf})
+    for (auto *a : {&p.reciprocalId, &p.duplicateOf})
         if (a->allocated() && a->ub() >= 1)
             a->redimPreserve(n);
-    p.HasDataVI = true;
-    p.HasDataIP = hasIP;
-    p.IPScale = 1000;
+    p.hasDataVi = true;
+    p.hasDataIp = hasIP;
+    p.ipScale = 1000;
     arrays.quadFactors = std::move(factors);
     arrays.quadResistivities = std::move(rho);
     arrays.quadPotentials = std::move(v);

@@ -71,62 +71,62 @@ struct Form : TestForm {
     }
     Snapshot snapshot() {
         Snapshot s{project.nElec,   project.nQuad,     {},       {}, {}, {},
-                   project.IPScale, project.HasDataIP, value(19)};
-        for (int c = 1; c <= project.CableNames.ub(); ++c)
-            s.names.push_back(project.CableNames(c));
+                   project.ipScale, project.hasDataIp, value(19)};
+        for (int c = 1; c <= project.cableNames.ub(); ++c)
+            s.names.push_back(project.cableNames(c));
         for (int i = 1; i <= project.nElec; ++i) {
-            s.table.push_back(project.ElecTable(1, i)), s.table.push_back(project.ElecTable(2, i));
-            s.xyz.push_back(project.ElecXYZ(1, i));
+            s.table.push_back(project.elecTable(1, i)), s.table.push_back(project.elecTable(2, i));
+            s.xyz.push_back(project.elecXyz(1, i));
         }
         for (int q = 1; q <= project.nQuad; ++q) {
             for (int c = 1; c <= 9; ++c)
-                s.table.push_back(project.QuadTable(c, q));
-            s.vi.push_back(project.DataVI(q));
+                s.table.push_back(project.quadTable(c, q));
+            s.vi.push_back(project.dataVi(q));
         }
         return s;
     }
     // (cable, electrode) of a pole of quadrupole q.
     std::pair<int, int> pole(int q, int p) {
-        return {project.QuadTable(2 + 2 * p, q), project.QuadTable(3 + 2 * p, q)};
+        return {project.quadTable(2 + 2 * p, q), project.quadTable(3 + 2 * p, q)};
     }
     std::string lastMessage() const { return prompt.shown().empty() ? "" : prompt.shown().back().text; }
 };
 
 TEST(Merge, FirstImportBecomesCableOneWithItsDataFactorsAndColumnFormats) {
     Form f;
-    f.project.IPScale = 1;
+    f.project.ipScale = 1;
     const TempSchedule s = dipoleLine(24);
     ASSERT_EQ(f.merge(s, " Line 1 ").status, MergeStatus::Merged);
     const Project &p = f.project;
-    ASSERT_EQ(p.CableNames.ub(), 1);
-    EXPECT_EQ(p.CableNames(1), "Line_1");
+    ASSERT_EQ(p.cableNames.ub(), 1);
+    EXPECT_EQ(p.cableNames(1), "Line_1");
     ASSERT_EQ(p.nElec, 24);
     for (int i = 1; i <= 24; ++i) {
-        EXPECT_EQ(p.ElecTable(1, i), 1);
-        EXPECT_EQ(p.ElecTable(2, i), i);
-        EXPECT_EQ(p.ElecXYZ(1, i), 2.0 * (i - 1));
-        EXPECT_EQ(p.ElecXYZ(4, i), 0); // a surface line: terrain elevation is z
-        EXPECT_EQ(p.ElecType(i), 2);
+        EXPECT_EQ(p.elecTable(1, i), 1);
+        EXPECT_EQ(p.elecTable(2, i), i);
+        EXPECT_EQ(p.elecXyz(1, i), 2.0 * (i - 1));
+        EXPECT_EQ(p.elecXyz(4, i), 0); // a surface line: terrain elevation is z
+        EXPECT_EQ(p.elecType(i), 2);
     }
     ASSERT_EQ(p.nQuad, 21);
-    const Array1<double> k = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
+    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
     for (int q = 1; q <= 21; ++q) {
-        EXPECT_EQ(p.QuadTable(1, q), q);
+        EXPECT_EQ(p.quadTable(1, q), q);
         EXPECT_EQ(f.arrays.quadIds(q), q);
         EXPECT_EQ(f.pole(q, 3), std::make_pair(1, q + 3));
-        EXPECT_EQ(p.DataVI(q),
+        EXPECT_EQ(p.dataVi(q),
                   static_cast<double>((10.0f + q) / 100.0f)); // single precision, not six decimals
-        EXPECT_EQ(p.DataI(q), 100);
-        EXPECT_EQ(p.DataIP(1, q), static_cast<double>(0.25f * q));
-        EXPECT_EQ(p.SkipFlag(q), 0);
+        EXPECT_EQ(p.dataI(q), 100);
+        EXPECT_EQ(p.dataIp(1, q), static_cast<double>(0.25f * q));
+        EXPECT_EQ(p.skipFlag(q), 0);
         EXPECT_EQ(f.arrays.quadPotentials(q), 10.0 + q);
         EXPECT_EQ(f.arrays.quadQualities(q), 0.5);
         EXPECT_EQ(f.arrays.quadFactors(q), k(q));
-        EXPECT_EQ(f.arrays.quadResistivities(q), k(q) * p.DataVI(q));
+        EXPECT_EQ(f.arrays.quadResistivities(q), k(q) * p.dataVi(q));
     }
-    EXPECT_TRUE(p.HasDataVI);
-    EXPECT_TRUE(p.HasDataIP);
-    EXPECT_EQ(p.IPScale, 1000);
+    EXPECT_TRUE(p.hasDataVi);
+    EXPECT_TRUE(p.hasDataIp);
+    EXPECT_EQ(p.ipScale, 1000);
     const std::pair<int, const char *> rows[] = {
         {2, "1"},     {3, "1"},   {4, "2"},   {5, "3"},     {6, "4"},     {7, "5"},
         {8, "6"},     {9, "7"},   {11, "1"},  {12, "2, 3"}, {13, "4, 5"}, {14, "6, 7"},
@@ -151,13 +151,13 @@ TEST(Merge, ASecondCableIsRefusedUnderAnExistingNameAndOtherwiseFollowsTheFirst)
     EXPECT_EQ(f.snapshot(), before);
 
     ASSERT_EQ(f.merge(dipoleLine(24, 0, 10), "Line 2").status, MergeStatus::Merged);
-    EXPECT_EQ(f.project.CableNames(2), "Line_2");
+    EXPECT_EQ(f.project.cableNames(2), "Line_2");
     ASSERT_EQ(f.project.nElec, 48);
-    EXPECT_EQ(f.project.ElecTable(1, 25), 2);
-    EXPECT_EQ(f.project.ElecTable(2, 25), 1);
-    EXPECT_EQ(f.project.ElecXYZ(2, 25), 10);
+    EXPECT_EQ(f.project.elecTable(1, 25), 2);
+    EXPECT_EQ(f.project.elecTable(2, 25), 1);
+    EXPECT_EQ(f.project.elecXyz(2, 25), 10);
     ASSERT_EQ(f.project.nQuad, 42);
-    EXPECT_EQ(f.project.QuadTable(1, 22), 22);
+    EXPECT_EQ(f.project.quadTable(1, 22), 22);
     EXPECT_EQ(f.pole(22, 0), std::make_pair(2, 1));
 }
 
@@ -170,11 +170,11 @@ TEST(Merge, AppendingOntoAnExistingCableMovesTheCablesAfterIt) {
     ASSERT_EQ(p.nElec, 72);
     for (int row = 1; row <= 72; ++row) {
         const int cable = row <= 48 ? 1 : 2, number = row <= 48 ? row : row - 48;
-        EXPECT_EQ(p.ElecTable(1, row), cable) << row;
-        EXPECT_EQ(p.ElecTable(2, row), number) << row;
+        EXPECT_EQ(p.elecTable(1, row), cable) << row;
+        EXPECT_EQ(p.elecTable(2, row), number) << row;
     }
-    EXPECT_EQ(p.ElecXYZ(1, 25), 48); // the appended electrodes
-    EXPECT_EQ(p.ElecXYZ(2, 49), 10); // the second cable, moved down
+    EXPECT_EQ(p.elecXyz(1, 25), 48); // the appended electrodes
+    EXPECT_EQ(p.elecXyz(2, 49), 10); // the second cable, moved down
     ASSERT_EQ(p.nQuad, 63);
     EXPECT_EQ(f.pole(43, 0), std::make_pair(1, 25));
     EXPECT_EQ(f.pole(63, 3), std::make_pair(1, 48));
@@ -205,7 +205,7 @@ TEST(Merge, UsingACableWithoutAppendingReusesItsElectrodes) {
     EXPECT_EQ(f.project.nElec, 25);
     EXPECT_EQ(f.pole(22, 0), std::make_pair(1, 1));
     EXPECT_EQ(f.pole(42, 3), std::make_pair(1, 24));
-    EXPECT_EQ(f.project.ElecXYZ(1, 1), 0); // the cable's own positions stay
+    EXPECT_EQ(f.project.elecXyz(1, 1), 0); // the cable's own positions stay
 }
 
 TEST(Merge, RemotePolesGetACableOfTheirOwn) {
@@ -220,17 +220,17 @@ TEST(Merge, RemotePolesGetACableOfTheirOwn) {
     o.second.xyz = {"900", "2.5", "-1"};
     ASSERT_EQ(mergeTempSchedule(f.project, polePole, o, f.arrays, f.prompt).status, MergeStatus::Merged);
     const Project &p = f.project;
-    ASSERT_EQ(p.CableNames.ub(), 3);
-    EXPECT_EQ(p.CableNames(3), "Rem_2");
+    ASSERT_EQ(p.cableNames.ub(), 3);
+    EXPECT_EQ(p.cableNames(3), "Rem_2");
     ASSERT_EQ(p.nElec, 50);
-    EXPECT_EQ(p.ElecTable(1, 49), 3);
-    EXPECT_EQ(p.ElecTable(2, 49), 1);
-    EXPECT_EQ((std::array<double, 3>{p.ElecXYZ(1, 49), p.ElecXYZ(2, 49), p.ElecXYZ(3, 49)}),
+    EXPECT_EQ(p.elecTable(1, 49), 3);
+    EXPECT_EQ(p.elecTable(2, 49), 1);
+    EXPECT_EQ((std::array<double, 3>{p.elecXyz(1, 49), p.elecXyz(2, 49), p.elecXyz(3, 49)}),
               (std::array<double, 3>{-500, 1.5, 0}));
-    EXPECT_EQ(p.ElecTable(2, 50), 2);
-    EXPECT_EQ(p.ElecXYZ(1, 50), 900);
-    EXPECT_LT(p.ElecType(49), 0);
-    EXPECT_LT(p.ElecType(50), 0);
+    EXPECT_EQ(p.elecTable(2, 50), 2);
+    EXPECT_EQ(p.elecXyz(1, 50), 900);
+    EXPECT_LT(p.elecType(49), 0);
+    EXPECT_LT(p.elecType(50), 0);
     for (int q = 22; q <= 42; ++q) {
         EXPECT_EQ(f.pole(q, PoleB), std::make_pair(3, 1));
         EXPECT_EQ(f.pole(q, PoleN), std::make_pair(3, 2));
@@ -240,9 +240,9 @@ TEST(Merge, RemotePolesGetACableOfTheirOwn) {
     Form g;
     TempSchedule poleDipole = withRemote(dipoleLine(24), {PoleB});
     ASSERT_EQ(g.merge(poleDipole, "L1").status, MergeStatus::Merged);
-    EXPECT_EQ(g.project.CableNames(2), "Rem_1");
+    EXPECT_EQ(g.project.cableNames(2), "Rem_1");
     ASSERT_EQ(g.project.nElec, 25);
-    EXPECT_EQ(g.project.ElecXYZ(1, 25), 2.0 * 23 + 46);
+    EXPECT_EQ(g.project.elecXyz(1, 25), 2.0 * 23 + 46);
     EXPECT_EQ(g.pole(1, PoleB), std::make_pair(2, 1));
 }
 
@@ -252,22 +252,22 @@ TEST(Merge, ASchedulewithoutIPLeavesTheIPColumnsOut) {
     TempSchedule s = dipoleLine(24, 0, 0, false);
     s.data[3].current = 0;
     ASSERT_EQ(f.merge(s, "L1").status, MergeStatus::Merged);
-    EXPECT_FALSE(f.project.HasDataIP);
-    EXPECT_EQ(f.project.DataIP.ub2(), 0);
+    EXPECT_FALSE(f.project.hasDataIp);
+    EXPECT_EQ(f.project.dataIp.ub2(), 0);
     EXPECT_EQ(f.value(17), ipRow);
     EXPECT_EQ(f.value(18), "11");
     EXPECT_EQ(f.value(19), "12");
     // No current: V/I enters as 1e9 and its apparent resistivity as K x 1e9.
-    EXPECT_EQ(f.project.DataVI(4), 1e9);
+    EXPECT_EQ(f.project.dataVi(4), 1e9);
     EXPECT_EQ(f.arrays.quadResistivities(4), f.arrays.quadFactors(4) * 1e9);
 
     // Merged into a project with IP, the project keeps its IP.
     Form g;
     ASSERT_EQ(g.merge(dipoleLine(24), "L1").status, MergeStatus::Merged);
     ASSERT_EQ(g.merge(dipoleLine(24, 0, 9, false), "L2").status, MergeStatus::Merged);
-    EXPECT_TRUE(g.project.HasDataIP);
-    EXPECT_EQ(g.project.DataIP(1, 30), 0);
-    EXPECT_EQ(g.project.DataIP(1, 3), 0.75);
+    EXPECT_TRUE(g.project.hasDataIp);
+    EXPECT_EQ(g.project.dataIp(1, 30), 0);
+    EXPECT_EQ(g.project.dataIp(1, 3), 0.75);
 }
 
 TEST(Merge, AScheduleWhosePolesNameNoElectrodeChangesNothing) {
@@ -275,7 +275,7 @@ TEST(Merge, AScheduleWhosePolesNameNoElectrodeChangesNothing) {
     ASSERT_EQ(f.merge(dipoleLine(24), "L1").status, MergeStatus::Merged);
     const Snapshot before = f.snapshot();
     const DatumArrays arraysBefore = f.arrays;
-    f.project.IPScale = 1;
+    f.project.ipScale = 1;
     // Reusing the cable with identifiers beyond its electrodes.
     TempSchedule shifted = dipoleLine(24);
     for (auto &e : shifted.electrodes)
@@ -295,7 +295,7 @@ TEST(Merge, AScheduleWhosePolesNameNoElectrodeChangesNothing) {
     o.cableName = "L2";
     o.second.visible = false;
     EXPECT_EQ(mergeTempSchedule(f.project, remote, o, f.arrays, f.prompt).status, MergeStatus::Failed);
-    f.project.IPScale = before.ipScale;
+    f.project.ipScale = before.ipScale;
     EXPECT_EQ(f.snapshot(), before);
     EXPECT_EQ(f.arrays.quadFactors.raw(), arraysBefore.quadFactors.raw());
     EXPECT_EQ(f.arrays.quadIds.raw(), arraysBefore.quadIds.raw());
@@ -307,7 +307,7 @@ TEST(Merge, DuplicatedIdentifiersKeepTheFirstElectrodeWithAWarning) {
     s.electrodes.push_back({3, 99, 99, 0});
     ASSERT_EQ(f.merge(s, "L1").status, MergeStatus::Merged);
     EXPECT_EQ(f.project.nElec, 6);
-    EXPECT_EQ(f.project.ElecXYZ(1, 3), 4);
+    EXPECT_EQ(f.project.elecXyz(1, 3), 4);
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_TRUE(f.log.entries()[0].warning());
     EXPECT_EQ(f.log.entries()[0].source, "funCreateElecTable");

@@ -64,7 +64,7 @@ MergeResult ImportWorkspaceModel::merge(quarvo::Prompt &prompt) {
     options.useCableEnabled = true;
     tempShown = false;
     toolsShown = false;
-    const std::string line = project_.CableNames(result.cable) + "] " + temp.file;
+    const std::string line = project_.cableNames(result.cable) + "] " + temp.file;
     loadedFiles = loadedFiles.empty() ? line : loadedFiles + "\r\n" + line;
     const std::string file = temp.file;
     temp.clear();
@@ -75,7 +75,7 @@ MergeResult ImportWorkspaceModel::merge(quarvo::Prompt &prompt) {
     qc.quadPotentials = std::move(arrays.quadPotentials);
     qc.quadQualities = std::move(arrays.quadQualities);
     qc.buildPage();
-    if (project_.SettingsGrid)
+    if (project_.settingsGrid)
         qc.computeBackground();
     notify();
     return result;
@@ -93,9 +93,9 @@ void ImportWorkspaceModel::electrodesEdited(const EditOutcome &outcome) {
             qc.elecShades[static_cast<std::size_t>(e) * 9 + 8] = qc::Shade::ButtonFace;
     }
     if (outcome.coordinates && p.nQuad > 0) {
-        qc.quadFactors = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
-        const bool calculated = p.ExplorerCaption == SurveyDesignProject && p.HasDataCalcVI;
-        const Array1<double> &vi = calculated ? p.DataCalcVI : p.DataVI;
+        qc.quadFactors = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
+        const bool calculated = p.explorerCaption == kSurveyDesignProject && p.hasDataCalcVi;
+        const Array1<double> &vi = calculated ? p.dataCalcVi : p.dataVi;
         if (qc.quadResistivities.ub() < p.nQuad)
             qc.quadResistivities.redimPreserve(p.nQuad);
         for (int d = 1; d <= p.nQuad; ++d)

@@ -86,7 +86,7 @@ void QcForm::setShade(int row, int col, Shade shade) {
 }
 
 bool QcForm::surveyDisplay() const {
-    return project_.ExplorerCaption == SurveyDesignProject && project_.HasDataCalcVI;
+    return project_.explorerCaption == kSurveyDesignProject && project_.hasDataCalcVi;
 }
 
 double QcForm::measured(const Array1<double> &a, int i) const {
@@ -109,12 +109,12 @@ std::optional<int> QcForm::ipWindow() const {
 }
 
 bool QcForm::ipWindowLoaded(int window) const {
-    return project_.HasDataIP && window >= 1 && window <= project_.ipWindows();
+    return project_.hasDataIp && window >= 1 && window <= project_.ipWindows();
 }
 
 void QcForm::message(const std::string &text) {
     if (prompt_)
-        prompt_->message(text, AppTitle, quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Information});
+        prompt_->message(text, kAppTitle, quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Information});
 }
 
 void QcForm::loadExternalSchedule() {
@@ -125,17 +125,17 @@ void QcForm::loadExternalSchedule() {
         quadPotentials.redim(n);
         quadQualities.redim(n);
         quadIds.redim(n);
-        quadFactors = funGeomFactor(p, n, p.QuadTable, 0);
+        quadFactors = computeGeometricFactors(p, n, p.quadTable, 0);
         const bool survey = surveyDisplay();
         for (int k = 1; k <= n; ++k) {
-            const double v = survey ? measured(p.DataCalcVI, k) : measured(p.DataVI, k);
+            const double v = survey ? measured(p.dataCalcVi, k) : measured(p.dataVi, k);
             quadResistivities(k) = quadFactors(k) * v;
-            quadPotentials(k) = v * measured(p.DataI, k);
-            quadIds(k) = p.QuadTable(1, k);
-            quadQualities(k) = p.HasDataStdVI ? measured(p.DataStdVI, k) : 0.0;
+            quadPotentials(k) = v * measured(p.dataI, k);
+            quadIds(k) = p.quadTable(1, k);
+            quadQualities(k) = p.hasDataStdVi ? measured(p.dataStdVi, k) : 0.0;
         }
-        if (p.SkipFlag.ub() < n)
-            p.SkipFlag.redimPreserve(n);
+        if (p.skipFlag.ub() < n)
+            p.skipFlag.redimPreserve(n);
 
         fillElectrodeGrid();
 
@@ -144,18 +144,18 @@ void QcForm::loadExternalSchedule() {
 
         if (p.nElec != 0) {
             cableList.assign(1, "cable");
-            for (int i = 1; i <= p.CableNames.ub(); ++i)
-                cableList.push_back(p.CableNames(i));
+            for (int i = 1; i <= p.cableNames.ub(); ++i)
+                cableList.push_back(p.cableNames(i));
             panel.cable = "cable";
         }
-        if (p.HasDataIP) {
+        if (p.hasDataIp) {
             ipList.clear();
             for (int i = 1; i <= p.ipWindows(); ++i)
                 ipList.push_back("IP" + intText(i));
             ipText = "IP1";
         }
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "LoadExternalSchedule", e.what());
+        project_.logError(kRuntimeErrorNumber, "LoadExternalSchedule", e.what());
     }
 }
 
@@ -164,14 +164,14 @@ void QcForm::fillElectrodeGrid() {
     elecGrid.setRows(p.nElec + 1);
     elecShades.assign(static_cast<std::size_t>(p.nElec + 1) * 9, Shade::Default);
     for (int e = 1; e <= p.nElec; ++e) {
-        const int cable = p.ElecTable(1, e);
+        const int cable = p.elecTable(1, e);
         elecGrid.setText(e, 0, intText(e));
-        elecGrid.setText(e, 1, cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : "");
+        elecGrid.setText(e, 1, cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : "");
         elecShades[static_cast<std::size_t>(e) * 9 + 1] = Shade::ButtonFace;
-        elecGrid.setText(e, 2, intText(p.ElecTable(2, e)));
+        elecGrid.setText(e, 2, intText(p.elecTable(2, e)));
         for (int c = 1; c <= 4; ++c)
-            elecGrid.setText(e, 2 + c, fixedText(p.ElecXYZ(c, e), 3));
-        const int type = p.ElecType.ub() >= e ? p.ElecType(e) : 2;
+            elecGrid.setText(e, 2 + c, fixedText(p.elecXyz(c, e), 3));
+        const int type = p.elecType.ub() >= e ? p.elecType(e) : 2;
         elecGrid.setText(e, 7, std::abs(type) == 1 ? "Borehole" : "Surface");
         elecGrid.setText(e, 8, type < 0 ? "Remote" : "");
         elecShades[static_cast<std::size_t>(e) * 9 + 8] = type < 0 ? Shade::ButtonFace : Shade::Default;
@@ -200,45 +200,45 @@ void QcForm::setScrollPosition(int p) {
 void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
     const Project &p = project_;
     auto cableName = [&](int col) {
-        const int cable = p.QuadTable(col, d);
-        return cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string();
+        const int cable = p.quadTable(col, d);
+        return cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
     };
     const bool survey = surveyDisplay();
-    quadGrid.setText(r, 0, intText(p.QuadTable(1, d)));
+    quadGrid.setText(r, 0, intText(p.quadTable(1, d)));
     for (int e = 0; e < 4; ++e) {
         quadGrid.setText(r, 1 + 2 * e, cableName(2 + 2 * e));
-        quadGrid.setText(r, 2 + 2 * e, intText(p.QuadTable(3 + 2 * e, d)));
+        quadGrid.setText(r, 2 + 2 * e, intText(p.quadTable(3 + 2 * e, d)));
     }
-    quadGrid.setText(r, 9, fixedText(survey ? measured(p.DataCalcVI, d) : measured(p.DataVI, d), 6));
+    quadGrid.setText(r, 9, fixedText(survey ? measured(p.dataCalcVi, d) : measured(p.dataVi, d), 6));
     std::string rec;
     if (reciprocalsCalculated) {
-        const std::int32_t partner = d <= p.RecipID.ub() ? p.RecipID(d) : 0;
+        const std::int32_t partner = d <= p.reciprocalId.ub() ? p.reciprocalId(d) : 0;
         if (partner != 0)
-            rec = fixedText(survey ? measured(p.DataCalcVI, partner) : measured(p.DataVI, partner), 6);
+            rec = fixedText(survey ? measured(p.dataCalcVi, partner) : measured(p.dataVi, partner), 6);
         else
             rec = "No Rec.";
     }
     quadGrid.setText(r, 10, rec);
     quadGrid.setText(r, 11, fixedText(quadPotentials(d), 2));
-    quadGrid.setText(r, 12, fixedText(measured(p.DataI, d), 1));
+    quadGrid.setText(r, 12, fixedText(measured(p.dataI, d), 1));
     quadGrid.setText(r, 13, fixedText(quadFactors(d), 1));
     quadGrid.setText(r, 14, fixedText(quadResistivities(d), 1));
-    quadGrid.setText(r, 15, fixedText(quadQualities(d), p.HasDataStdVI ? 8 : 2));
+    quadGrid.setText(r, 15, fixedText(quadQualities(d), p.hasDataStdVi ? 8 : 2));
     std::string ip;
-    if (project_.ExplorerCaption == SurveyDesignProject && p.HasDataCalcIP) {
+    if (project_.explorerCaption == kSurveyDesignProject && p.hasDataCalcIp) {
         // Without calculated V/I loaded there is nothing to divide by: the cell stays empty.
-        if (p.HasDataCalcVI) {
-            const double calcVI = measured(p.DataCalcVI, d);
-            const double calcIP = p.DataCalcIP.allocated() && p.DataCalcIP.ub1() >= 1 && p.DataCalcIP.ub2() >= d
-                                      ? p.DataCalcIP(1, d)
+        if (p.hasDataCalcVi) {
+            const double calcVI = measured(p.dataCalcVi, d);
+            const double calcIP = p.dataCalcIp.allocated() && p.dataCalcIp.ub1() >= 1 && p.dataCalcIp.ub2() >= d
+                                      ? p.dataCalcIp(1, d)
                                       : 0.0;
-            ip = fixedText(std::fabs(calcVI) > 1e-20 ? -p.IPScale * calcIP / calcVI : 0.0, 6);
+            ip = fixedText(std::fabs(calcVI) > 1e-20 ? -p.ipScale * calcIP / calcVI : 0.0, 6);
         }
     } else if (ipShown) {
-        ip = fixedText(p.DataIP(w, d), 6);
+        ip = fixedText(p.dataIp(w, d), 6);
     }
     quadGrid.setText(r, 16, ip);
-    const std::int16_t flag = d <= p.SkipFlag.ub() ? p.SkipFlag(d) : 0;
+    const std::int16_t flag = d <= p.skipFlag.ub() ? p.skipFlag(d) : 0;
     quadGrid.setText(r, 17, intText(flag));
     for (int c = 0; c < kQuadColumns; ++c) {
         const bool face = c == 0 || c == 1 || c == 3 || c == 5 || c == 7 || flag >= 1;
@@ -268,7 +268,7 @@ bool QcForm::buildPage() {
             writeRow(i, quadIds(c + i - 1), *window, ipShown);
         return true;
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "vScrQuad_Change", e.what());
+        project_.logError(kRuntimeErrorNumber, "vScrQuad_Change", e.what());
         return false;
     }
 }
@@ -287,9 +287,9 @@ void QcForm::toggleRow(int row) {
         if (id < 1 || id > project_.nQuad)
             return;
         const bool removed = leadingNumber(quadGrid.text(row, 17)) != 0;
-        if (project_.SkipFlag.ub() < project_.nQuad)
-            project_.SkipFlag.redimPreserve(project_.nQuad);
-        project_.SkipFlag(id) = removed ? 0 : 1;
+        if (project_.skipFlag.ub() < project_.nQuad)
+            project_.skipFlag.redimPreserve(project_.nQuad);
+        project_.skipFlag(id) = removed ? 0 : 1;
         quadGrid.setText(row, 17, removed ? "0" : "1");
         for (int c = 1; c < kQuadColumns; ++c) {
             const bool nameCol = c == 1 || c == 3 || c == 5 || c == 7;
@@ -300,7 +300,7 @@ void QcForm::toggleRow(int row) {
         }
         writeRemovedCounters(false);
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "flxgrdQuad_dblclick", e.what());
+        project_.logError(kRuntimeErrorNumber, "flxgrdQuad_dblclick", e.what());
     }
 }
 
@@ -310,8 +310,8 @@ std::int32_t QcForm::setToPositive() {
             if (quadResistivities(k) < 0) {
                 quadResistivities(k) = -quadResistivities(k);
                 quadPotentials(k) = -quadPotentials(k);
-                if (k <= project_.DataVI.ub())
-                    project_.DataVI(k) = -project_.DataVI(k);
+                if (k <= project_.dataVi.ub())
+                    project_.dataVi(k) = -project_.dataVi(k);
             }
         }
         buildPage();
@@ -357,18 +357,18 @@ std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) 
         case 17: {
             Array1<std::int32_t> keys(n);
             for (int k = 1; k <= n; ++k)
-                keys(k) = column == 0 ? p.QuadTable(1, k) : p.SkipFlag(k);
+                keys(k) = column == 0 ? p.quadTable(1, k) : p.skipFlag(k);
             quadIds = sortIntWithIndex(keys);
             break;
         }
         case 9:
-            doubleKey([&](int k) { return measured(p.DataVI, k); });
+            doubleKey([&](int k) { return measured(p.dataVi, k); });
             break;
         case 11:
             doubleKey([&](int k) { return quadPotentials(k); });
             break;
         case 12:
-            doubleKey([&](int k) { return measured(p.DataI, k); });
+            doubleKey([&](int k) { return measured(p.dataI, k); });
             break;
         case 13:
             doubleKey([&](int k) { return quadFactors(k); });
@@ -382,15 +382,15 @@ std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) 
         case 16:
             // A window outside the loaded ones has no values to order by: the order stays.
             if (ipWindowLoaded(*window))
-                doubleKey([&](int k) { return p.DataIP(*window, k); });
+                doubleKey([&](int k) { return p.dataIp(*window, k); });
             break;
         default:
             if (column >= 1 && column <= 8) {
                 QuadRows rows(5, n);
                 for (int k = 1; k <= n; ++k) {
-                    rows(1, k) = p.QuadTable(1, k);
+                    rows(1, k) = p.quadTable(1, k);
                     for (int e = 0; e < 4; ++e)
-                        rows(2 + e, k) = p.electrodeRow(p.QuadTable(2 + 2 * e, k), p.QuadTable(3 + 2 * e, k));
+                        rows(2 + e, k) = p.electrodeRow(p.quadTable(2 + 2 * e, k), p.quadTable(3 + 2 * e, k));
                 }
                 static constexpr std::array<std::array<int, 4>, 4> kOrders{
                     {{2, 3, 4, 5}, {3, 2, 4, 5}, {4, 5, 2, 3}, {5, 4, 2, 3}}};
@@ -417,8 +417,8 @@ void QcForm::chooseCable(const std::string &cableText) {
         const auto found = std::find(cableList.begin(), cableList.end(), cableText);
         const int position = found == cableList.end() ? -1 : static_cast<int>(found - cableList.begin());
         for (int e = 1; e <= project_.nElec; ++e)
-            if (project_.ElecTable(1, e) == position)
-                panel.electrodeList.push_back(intText(project_.ElecTable(2, e)));
+            if (project_.elecTable(1, e) == position)
+                panel.electrodeList.push_back(intText(project_.elecTable(2, e)));
         panel.electrodeList.push_back("all");
     }
     panel.electrode = "electrode";
@@ -446,8 +446,8 @@ bool QcForm::removeByCriteria() {
             }
             for (int i = 1; i <= n; ++i)
                 for (int e = 0; e < 4; ++e)
-                    if (p.QuadTable(2 + 2 * e, i) == cable &&
-                        (electrode == 0 || p.QuadTable(3 + 2 * e, i) == electrode))
+                    if (p.quadTable(2 + 2 * e, i) == cable &&
+                        (electrode == 0 || p.quadTable(3 + 2 * e, i) == electrode))
                         select(i);
             break;
         }
@@ -463,31 +463,31 @@ bool QcForm::removeByCriteria() {
                 for (int i = 1; i <= n; ++i)
                     x[static_cast<std::size_t>(i)] = value(i);
             };
-            const bool survey = p.ExplorerCaption == SurveyDesignProject;
+            const bool survey = p.explorerCaption == kSurveyDesignProject;
             if (item == "V" || item == "abs(V)")
                 fill([&](int i) { return quadPotentials(i); });
             else if (item == "I" || item == "abs(I)")
-                fill([&](int i) { return measured(p.DataI, i); });
+                fill([&](int i) { return measured(p.dataI, i); });
             else if (item == "V/I" || item == "abs(V/I)")
-                fill([&](int i) { return survey && p.HasDataCalcVI ? measured(p.DataCalcVI, i) : measured(p.DataVI, i); });
+                fill([&](int i) { return survey && p.hasDataCalcVi ? measured(p.dataCalcVi, i) : measured(p.dataVi, i); });
             else if (item == "K" || item == "abs(K)")
                 fill([&](int i) { return quadFactors(i); });
             else if (item == "Rho" || item == "abs(Rho)")
                 fill([&](int i) { return quadResistivities(i); });
             else if (item == "IP" || item == "abs(IP)") {
-                if (survey && p.HasDataCalcIP && p.HasDataCalcVI) {
+                if (survey && p.hasDataCalcIp && p.hasDataCalcVi) {
                     fill([&](int i) {
-                        const double vi = measured(p.DataCalcVI, i);
-                        return std::fabs(vi) > 1e-20 ? -p.IPScale * p.DataCalcIP(1, i) / vi : 0.0;
+                        const double vi = measured(p.dataCalcVi, i);
+                        return std::fabs(vi) > 1e-20 ? -p.ipScale * p.dataCalcIp(1, i) / vi : 0.0;
                     });
                 } else {
                     const auto window = ipWindow();
                     // No IP data, or a window typed outside the loaded ones: nothing to compare.
-                    if (!p.HasDataIP || !window || !ipWindowLoaded(*window)) {
+                    if (!p.hasDataIp || !window || !ipWindowLoaded(*window)) {
                         panel.reset();
                         return false;
                     }
-                    fill([&](int i) { return p.DataIP(*window, i); });
+                    fill([&](int i) { return p.dataIp(*window, i); });
                 }
             } else if (item == "q")
                 fill([&](int i) { return quadQualities(i); });
@@ -514,7 +514,7 @@ bool QcForm::removeByCriteria() {
                 return false;
             }
             for (int i = 1; i <= n; ++i)
-                if (idAt(p.DuplicOf, i) > 0)
+                if (idAt(p.duplicateOf, i) > 0)
                     select(i);
             duplicatesRemoved = true;
             break;
@@ -524,7 +524,7 @@ bool QcForm::removeByCriteria() {
                 return false;
             }
             for (int i = 1; i <= n; ++i)
-                if (idAt(p.RecipID, i) == 0)
+                if (idAt(p.reciprocalId, i) == 0)
                     select(i);
             break;
         }
@@ -533,7 +533,7 @@ bool QcForm::removeByCriteria() {
         writeRemovedCounters(false);
         return true;
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "cmdProcess_click", e.what());
+        project_.logError(kRuntimeErrorNumber, "cmdProcess_click", e.what());
         return false;
     }
 }
@@ -546,7 +546,7 @@ void QcForm::undo() {
         updateRemoved();
         buildPage();
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "cmdUndo_click", e.what());
+        project_.logError(kRuntimeErrorNumber, "cmdUndo_click", e.what());
     }
 }
 
@@ -561,7 +561,7 @@ void QcForm::reset() {
         percRemText = "% removed: 0";
         duplicatesRemoved = false;
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "cmdReset_click", e.what());
+        project_.logError(kRuntimeErrorNumber, "cmdReset_click", e.what());
     }
 }
 
@@ -570,9 +570,9 @@ void QcForm::computeBackground() {
         Array1<double> values(0);
         auto &raw = values.raw();
         for (int k = 1; k <= project_.nQuad; ++k)
-            if (project_.SkipFlag.ub() < k || project_.SkipFlag(k) == 0)
+            if (project_.skipFlag.ub() < k || project_.skipFlag(k) == 0)
                 raw.push_back(quadResistivities(k));
-        subSortVector(project_, values);
+        sortAscending(project_, values);
         const int n = values.ub();
         const double median = n == 0 ? 0.0 : n % 2 == 1 ? values((n + 1) / 2) : values(n / 2);
         // A background of 0 would make the starting model unusable: the floor applies to the written value.
@@ -581,13 +581,13 @@ void QcForm::computeBackground() {
             background = 1;
         auto &grid = project_.grid();
         grid.setCol(1);
-        const int row = funFindSettingRow(project_, project_.tables.ItemDescription(56), 1);
+        const int row = findSettingRow(project_, project_.tables.itemDescription(56), 1);
         if (row == 0)
             throw std::runtime_error("Background Resistivity (ohm m) is not in the settings grid");
         grid.setCurrent(row, 1);
         grid.setText(row, 1, numberText(background));
     } catch (const std::exception &e) {
-        project_.logError(RuntimeErrorNumber, "ComputeBackground", e.what());
+        project_.logError(kRuntimeErrorNumber, "ComputeBackground", e.what());
     }
 }
 
@@ -602,7 +602,7 @@ std::optional<ColumnValues> QcForm::columnValues(int column) const {
     switch (column) {
     case 9:
         out.quantity = "V/I";
-        value = [&](int k) { return measured(p.DataVI, k); };
+        value = [&](int k) { return measured(p.dataVi, k); };
         break;
     case 11:
         out.quantity = "V";
@@ -610,7 +610,7 @@ std::optional<ColumnValues> QcForm::columnValues(int column) const {
         break;
     case 12:
         out.quantity = "I";
-        value = [&](int k) { return measured(p.DataI, k); };
+        value = [&](int k) { return measured(p.dataI, k); };
         break;
     case 13:
         out.quantity = "K";
@@ -628,13 +628,13 @@ std::optional<ColumnValues> QcForm::columnValues(int column) const {
         out.quantity = "IP";
         if (!ipWindowLoaded(*window))
             return out; // a window outside the loaded ones selects nothing
-        value = [&, w = *window](int k) { return p.DataIP(w, k); };
+        value = [&, w = *window](int k) { return p.dataIp(w, k); };
         break;
     default:
         return std::nullopt;
     }
     for (int k = 1; k <= p.nQuad; ++k)
-        if (p.SkipFlag.ub() < k || p.SkipFlag(k) == 0)
+        if (p.skipFlag.ub() < k || p.skipFlag(k) == 0)
             out.values.push_back(value(k));
     return out;
 }
@@ -646,13 +646,13 @@ int QcForm::removeFromHistogram(const std::string &unit, double minFilter, doubl
     int column = 0;
     if (unit == "V/I (Ohm)") {
         column = 9;
-        value = [&](int i) { return measured(p.DataVI, i); };
+        value = [&](int i) { return measured(p.dataVi, i); };
     } else if (unit == "V (mV)") {
         column = 11;
         value = [&](int i) { return quadPotentials(i); };
     } else if (unit == "I (mA)") {
         column = 12;
-        value = [&](int i) { return measured(p.DataI, i); };
+        value = [&](int i) { return measured(p.dataI, i); };
     } else if (unit == "K") {
         column = 13;
         value = [&](int i) { return quadFactors(i); };
@@ -666,7 +666,7 @@ int QcForm::removeFromHistogram(const std::string &unit, double minFilter, doubl
         if (!window || !ipWindowLoaded(*window))
             return 0;
         column = 16;
-        value = [&, w = *window](int i) { return p.DataIP(w, i); };
+        value = [&, w = *window](int i) { return p.dataIp(w, i); };
     } else {
         return 0;
     }

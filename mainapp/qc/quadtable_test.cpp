@@ -119,15 +119,15 @@ TEST(QuadTable, SetPositiveAndSurveyDesignDisplay) {
                                   1, 6));
     const double k1 = f.form.quadFactors(1);
     f.form.setToPositive();
-    EXPECT_DOUBLE_EQ(f.project.DataVI(1), k1 < 0 ? -12.5 : 12.5);
+    EXPECT_DOUBLE_EQ(f.project.dataVi(1), k1 < 0 ? -12.5 : 12.5);
     EXPECT_GE(f.form.quadResistivities(1), 0);
     EXPECT_GE(f.form.quadResistivities(2), 0);
 
     QcTestForm s;
-    s.project.ExplorerCaption = SurveyDesignProject;
+    s.project.explorerCaption = kSurveyDesignProject;
     s.loadData(surveyText());
     EXPECT_EQ(s.form.quadGrid.text(1, 9), "12.400000"); // calculated V/I
-    s.project.IPScale = 1000;
+    s.project.ipScale = 1000;
     s.form.buildPage();
     EXPECT_EQ(s.form.quadGrid.text(1, 16), qc::fixedText(-1000 * 1.0 / 12.4, 6));
 }

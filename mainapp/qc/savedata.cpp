@@ -18,10 +18,10 @@ namespace {
 class MeasuredValuesGuard {
 public:
     explicit MeasuredValuesGuard(Project &project)
-        : project_(project), vi_(project.DataVI), ip_(project.DataIP) {}
+        : project_(project), vi_(project.dataVi), ip_(project.dataIp) {}
     ~MeasuredValuesGuard() {
-        project_.DataVI = std::move(vi_);
-        project_.DataIP = std::move(ip_);
+        project_.dataVi = std::move(vi_);
+        project_.dataIp = std::move(ip_);
     }
     MeasuredValuesGuard(const MeasuredValuesGuard &) = delete;
     MeasuredValuesGuard &operator=(const MeasuredValuesGuard &) = delete;
@@ -39,10 +39,10 @@ void averageDuplicates(Project &p) {
     const int n = p.nQuad;
     auto orientation = [&](int q) {
         int sign = 1;
-        const std::int32_t a = p.electrodeRow(p.QuadTable(2, q), p.QuadTable(3, q));
-        const std::int32_t b = p.electrodeRow(p.QuadTable(4, q), p.QuadTable(5, q));
-        const std::int32_t m = p.electrodeRow(p.QuadTable(6, q), p.QuadTable(7, q));
-        const std::int32_t nn = p.electrodeRow(p.QuadTable(8, q), p.QuadTable(9, q));
+        const std::int32_t a = p.electrodeRow(p.quadTable(2, q), p.quadTable(3, q));
+        const std::int32_t b = p.electrodeRow(p.quadTable(4, q), p.quadTable(5, q));
+        const std::int32_t m = p.electrodeRow(p.quadTable(6, q), p.quadTable(7, q));
+        const std::int32_t nn = p.electrodeRow(p.quadTable(8, q), p.quadTable(9, q));
         if (a > b)
             sign = -sign;
         if (m > nn)
@@ -54,11 +54,11 @@ void averageDuplicates(Project &p) {
     auto rootOf = [&](std::int32_t q) {
         std::int32_t r = q;
         int guard = 0;
-        while (r <= p.DuplicOf.ub() && p.DuplicOf(r) > 0 && p.DuplicOf(r) <= n && guard++ < n)
-            r = p.DuplicOf(r);
+        while (r <= p.duplicateOf.ub() && p.duplicateOf(r) > 0 && p.duplicateOf(r) <= n && guard++ < n)
+            r = p.duplicateOf(r);
         return r;
     };
-    const int windows = p.HasDataIP ? p.ipWindows() : 0;
+    const int windows = p.hasDataIp ? p.ipWindows() : 0;
     std::vector<double> sumVI(static_cast<std::size_t>(n) + 1, 0.0);
     std::vector<int> count(static_cast<std::size_t>(n) + 1, 0);
     std::vector<double> sumIP(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(windows + 1), 0.0);
@@ -73,18 +73,18 @@ void averageDuplicates(Project &p) {
     for (int q = 1; q <= n; ++q) {
         const std::int32_t r = root[static_cast<std::size_t>(q)];
         const int sign = orientation(q) * orientation(r);
-        sumVI[static_cast<std::size_t>(r)] += sign * p.DataVI(q);
+        sumVI[static_cast<std::size_t>(r)] += sign * p.dataVi(q);
         ++count[static_cast<std::size_t>(r)];
         for (int w = 1; w <= windows; ++w)
-            sumIP[static_cast<std::size_t>(r) * (windows + 1) + w] += p.DataIP(w, q);
+            sumIP[static_cast<std::size_t>(r) * (windows + 1) + w] += p.dataIp(w, q);
     }
     for (int r = 1; r <= n; ++r) {
         const int c = count[static_cast<std::size_t>(r)];
         if (c < 2)
             continue;
-        p.DataVI(r) = sumVI[static_cast<std::size_t>(r)] / c;
+        p.dataVi(r) = sumVI[static_cast<std::size_t>(r)] / c;
         for (int w = 1; w <= windows; ++w)
-            p.DataIP(w, r) = sumIP[static_cast<std::size_t>(r) * (windows + 1) + w] / c;
+            p.dataIp(w, r) = sumIP[static_cast<std::size_t>(r) * (windows + 1) + w] / c;
     }
 }
 
@@ -106,21 +106,21 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
         };
         auto &grid = p.grid();
         for (const auto &[description, value] : kLayout) {
-            const int row = funFindSettingRow(p, description, 1);
+            const int row = findSettingRow(p, description, 1);
             if (row > 0)
                 grid.setText(row, 1, value);
         }
         ElecFormat elec;
         DataFormat data;
         TopoFormat topo;
-        if (funCheckFormatCfgForOutput(p, elec, data, topo) == 1) {
-            p.logError(ErrorNumber, "cmd_Save_click", "Error: invalid output format");
+        if (checkOutputFormats(p, elec, data, topo) == 1) {
+            p.logError(kErrorNumber, "cmd_Save_click", "Error: invalid output format");
             return 1;
         }
         bool append = false;
         if (options.includeConfig) {
-            if (funSaveSolverConfig(p, path) != 0) {
-                p.logError(ErrorNumber, "cmd_Save_click", "Error: the configuration could not be written");
+            if (saveSolverConfig(p, path) != 0) {
+                p.logError(kErrorNumber, "cmd_Save_click", "Error: the configuration could not be written");
                 return 1;
             }
             append = true;
@@ -130,20 +130,20 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
             MeasuredValuesGuard guard(p);
             if (form.duplicatesRemoved)
                 averageDuplicates(p);
-            result = funSaveSchedule(p, path, append, elec, data, topo, options.removeSkipped);
+            result = saveSchedule(p, path, append, elec, data, topo, options.removeSkipped);
         }
         if (result != 0)
             return 1;
         if (progress) {
             if (form.duplicatesRemoved)
-                progress("Duplicates averaged." + p.tables.CrLf);
+                progress("Duplicates averaged." + p.tables.crLf);
             const auto slash = path.find_last_of('/');
             progress("Schedule file " + (slash == std::string::npos ? path : path.substr(slash + 1)) + " saved." +
-                     p.tables.CrLf);
+                     p.tables.crLf);
         }
         return 0;
     } catch (const std::exception &e) {
-        p.logError(RuntimeErrorNumber, "cmd_Save_click", e.what());
+        p.logError(kRuntimeErrorNumber, "cmd_Save_click", e.what());
         return 1;
     }
 }
@@ -152,12 +152,12 @@ bool writeCurrentElectrodes(Project &p, const std::string &path) {
     try {
         std::string text = "X(m)\tY(m)\tI(mA)\r\n";
         for (int i = 1; i <= p.nQuad; ++i) {
-            if (i <= p.SkipFlag.ub() && p.SkipFlag(i) != 0)
+            if (i <= p.skipFlag.ub() && p.skipFlag(i) != 0)
                 continue;
-            const std::int32_t row = p.electrodeRow(p.QuadTable(4, i), p.QuadTable(5, i));
-            const double current = i <= p.DataI.ub() ? std::fabs(p.DataI(i)) : 0.0;
-            text += sfunFormDouble(p, p.ElecXYZ(1, row), 10, 3) + "\t" + sfunFormDouble(p, p.ElecXYZ(2, row), 10, 3) +
-                    "\t" + sfunFormDouble(p, current, 10, 6) + "\r\n";
+            const std::int32_t row = p.electrodeRow(p.quadTable(4, i), p.quadTable(5, i));
+            const double current = i <= p.dataI.ub() ? std::fabs(p.dataI(i)) : 0.0;
+            text += fixedWidthDouble(p, p.elecXyz(1, row), 10, 3) + "\t" + fixedWidthDouble(p, p.elecXyz(2, row), 10, 3) +
+                    "\t" + fixedWidthDouble(p, current, 10, 6) + "\r\n";
         }
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(text.data(), static_cast<std::streamsize>(text.size()));

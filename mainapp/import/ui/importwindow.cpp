@@ -242,9 +242,9 @@ namespace {
 // Hands every entry to the project's log and keeps the last error's description for the user's message.
 struct ReasonLog : ErrorLog {
     explicit ReasonLog(ErrorLog &to) : to_(to) {}
-    void subLogError(std::int32_t number, const std::string &source,
+    void logError(std::int32_t number, const std::string &source,
                      const std::string &description) override {
-        to_.subLogError(number, source, description);
+        to_.logError(number, source, description);
         if (!isWarningNumber(number))
             lastError = description;
     }
@@ -863,11 +863,11 @@ void ImportWindow::duplicatesClicked() {
         *model_, toleranceBox_->text().toStdString(), session_.prompt(),
         [this](const std::string &caption, const std::string &message, const std::string &listing,
                const std::string &question) {
-            return shell::funAskMessages(this, caption, message, listing, question,
+            return shell::askMessages(this, caption, message, listing, question,
                                          session_.project().messagesAnswer) != 0;
         },
         [this] { session_.notify(shell::SessionEvent::DataSetLoaded); });
-    session_.log().subWriteToTextBox(r.progressLine);
+    session_.log().appendToLog(r.progressLine);
     showElectrodes();
 }
 
@@ -902,7 +902,7 @@ void ImportWorkspaceHandle::optElectrodes() {
         window_->showElectrodes();
 }
 
-void ImportWorkspaceHandle::subSensitivityDisplay() {
+void ImportWorkspaceHandle::showSensitivity() {
     if (window_)
         window_->showSensitivityPanel();
 }

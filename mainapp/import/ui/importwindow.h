@@ -163,7 +163,7 @@ public:
     void optQuadrupoles() override;
     void opt3dView() override;
     void optElectrodes() override;
-    void subSensitivityDisplay() override;
+    void showSensitivity() override;
 
 private:
     QPointer<ImportWindow> window_;
