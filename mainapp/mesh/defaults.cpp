@@ -61,20 +61,20 @@ struct ElectrodeBounds {
 ElectrodeBounds electrodeBounds(const Project &p) {
     std::vector<int> extent;
     for (int e = 1; e <= p.nElec; ++e)
-        if (p.ElecType(e) > 0)
+        if (p.elecType(e) > 0)
             extent.push_back(e);
     if (extent.empty())
         for (int e = 1; e <= p.nElec; ++e)
             extent.push_back(e);
-    double xmin = p.ElecXYZ(1, extent[0]), xmax = xmin, ymin = p.ElecXYZ(2, extent[0]), ymax = ymin;
-    double zmin = p.ElecXYZ(3, extent[0]), zmax = p.ElecXYZ(4, extent[0]);
+    double xmin = p.elecXyz(1, extent[0]), xmax = xmin, ymin = p.elecXyz(2, extent[0]), ymax = ymin;
+    double zmin = p.elecXyz(3, extent[0]), zmax = p.elecXyz(4, extent[0]);
     for (int e : extent) {
-        xmin = std::min(xmin, p.ElecXYZ(1, e));
-        xmax = std::max(xmax, p.ElecXYZ(1, e));
-        ymin = std::min(ymin, p.ElecXYZ(2, e));
-        ymax = std::max(ymax, p.ElecXYZ(2, e));
-        zmin = std::min(zmin, p.ElecXYZ(3, e));
-        zmax = std::max(zmax, p.ElecXYZ(4, e));
+        xmin = std::min(xmin, p.elecXyz(1, e));
+        xmax = std::max(xmax, p.elecXyz(1, e));
+        ymin = std::min(ymin, p.elecXyz(2, e));
+        ymax = std::max(ymax, p.elecXyz(2, e));
+        zmin = std::min(zmin, p.elecXyz(3, e));
+        zmax = std::max(zmax, p.elecXyz(4, e));
     }
     return {xmin, xmax, ymin, ymax, zmin, zmax};
 }
@@ -82,18 +82,18 @@ ElectrodeBounds electrodeBounds(const Project &p) {
 // The x, y and z distances between neighbouring electrodes of every cable of two or more electrodes.
 std::array<std::vector<double>, 3> cableSpacings(const Project &p) {
     std::vector<double> sx, sy, sz;
-    for (int c = 1; c <= p.ElecLookup.ub1(); ++c) {
-        if (p.ElecLookup(c, 0) < 2)
+    for (int c = 1; c <= p.elecLookup.ub1(); ++c) {
+        if (p.elecLookup(c, 0) < 2)
             continue;
         int previous = 0;
-        for (int k = 1; k <= p.ElecLookup.ub2(); ++k) {
-            const int row = p.ElecLookup(c, k);
+        for (int k = 1; k <= p.elecLookup.ub2(); ++k) {
+            const int row = p.elecLookup(c, k);
             if (row == 0)
                 continue;
             if (previous != 0) {
-                sx.push_back(std::abs(p.ElecXYZ(1, row) - p.ElecXYZ(1, previous)));
-                sy.push_back(std::abs(p.ElecXYZ(2, row) - p.ElecXYZ(2, previous)));
-                sz.push_back(std::abs(p.ElecXYZ(3, row) - p.ElecXYZ(3, previous)));
+                sx.push_back(std::abs(p.elecXyz(1, row) - p.elecXyz(1, previous)));
+                sy.push_back(std::abs(p.elecXyz(2, row) - p.elecXyz(2, previous)));
+                sz.push_back(std::abs(p.elecXyz(3, row) - p.elecXyz(3, previous)));
             }
             previous = row;
         }
@@ -129,7 +129,7 @@ void setDefaultMeshSettings(Project &p) {
 
         bool buried = false;
         for (int e = 1; e <= p.nElec && !buried; ++e)
-            buried = std::abs(p.ElecXYZ(3, e) - p.ElecXYZ(4, e)) > 0.00001;
+            buried = std::abs(p.elecXyz(3, e) - p.elecXyz(4, e)) > 0.00001;
         if (buried && cz > 0.00001) {
             cx = cy = cz;
         } else {
@@ -150,10 +150,10 @@ void setDefaultMeshSettings(Project &p) {
         }
         const double depth = std::sqrt((ymax - ymin) * (ymax - ymin) + (xmax - xmin) * (xmax - xmin)) / 6;
 
-        const int t1 = std::abs(p.ElecType(1));
+        const int t1 = std::abs(p.elecType(1));
         int layout = t1;
         for (int e = 1; e <= p.nElec; ++e)
-            if (p.ElecType(e) != t1)
+            if (p.elecType(e) != t1)
                 layout = 3;
         if (layout == 2)
             zmin -= depth;
@@ -178,16 +178,16 @@ void setDefaultMeshSettings(Project &p) {
                             roundedText(ymax) + " " + roundedText(zmin) + " " + roundedText(zmax));
 
         for (int e = 1; e <= p.nElec; ++e) {
-            if (p.ElecType(e) >= 0)
+            if (p.elecType(e) >= 0)
                 continue;
             clearMeshAxes(p);
             buildMeshAxes(p);
-            padsFor(p, p.MeshX, p.ElecXYZ(1, e), kPadsXMin, kPadsXMax);
-            padsFor(p, p.MeshY, p.ElecXYZ(2, e), kPadsYMin, kPadsYMax);
+            padsFor(p, p.meshX, p.elecXyz(1, e), kPadsXMin, kPadsXMax);
+            padsFor(p, p.meshY, p.elecXyz(2, e), kPadsYMin, kPadsYMax);
         }
         clearMeshAxes(p);
     } catch (const std::exception &failure) {
         clearMeshAxes(p);
-        p.logError(ErrorNumber, "Default mesh settings", failure.what());
+        p.logError(kErrorNumber, "Default mesh settings", failure.what());
     }
 }

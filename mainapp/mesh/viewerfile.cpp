@@ -50,12 +50,12 @@ std::string blockHeader(const char *magic) {
 }
 
 std::array<double, 6> plotBounds(Project &p) {
-    classParseLine parser;
-    parser.AddLine(settingValue(p, meshitem::kPlotBounds));
+    LineParser parser;
+    parser.addLine(settingValue(p, meshitem::kPlotBounds));
     std::array<double, 6> b{};
     for (int i = 0; i < 6; ++i) {
         parser.setIndex(i + 1);
-        b[static_cast<std::size_t>(i)] = leadingNumber(parser.Text());
+        b[static_cast<std::size_t>(i)] = leadingNumber(parser.text());
     }
     return b;
 }
@@ -88,17 +88,17 @@ void putElectrodeBlocks(Bytes &out, const Project &p, const std::vector<std::int
     out.i32(1);
     out.i32(e);
     for (std::int32_t row : electrodes) {
-        out.i32(p.ElecTable(1, row));
-        out.i32(p.ElecTable(2, row));
+        out.i32(p.elecTable(1, row));
+        out.i32(p.elecTable(2, row));
         for (int d = 1; d <= 3; ++d)
-            out.f64(p.ElecXYZ(d, row));
+            out.f64(p.elecXyz(d, row));
     }
     out.i32(1);
     out.i32(e);
     for (std::int32_t row : electrodes) {
-        out.i16(p.ElecType(row));
-        out.f64(p.ElecXYZ(4, row));
-        out.i32(p.ElecTable(1, row));
+        out.i16(p.elecType(row));
+        out.f64(p.elecXyz(4, row));
+        out.i32(p.elecTable(1, row));
     }
 }
 
@@ -109,15 +109,15 @@ VwerSelection selectForViewer(Project &p) {
     const double hx = itemNumber(p, meshitem::kCellX) / 2, hy = itemNumber(p, meshitem::kCellY) / 2,
                  hz = itemNumber(p, meshitem::kCellZ) / 2;
     const bool byGrid = itemNumber(p, meshitem::kFlatBottom) == 2;
-    if (!p.MeshNodes.allocated() || !p.MeshElems.allocated() || !p.ElemConductivity.allocated())
+    if (!p.meshNodes.allocated() || !p.meshElems.allocated() || !p.elemConductivity.allocated())
         throw std::runtime_error("there is no mesh");
     VwerSelection s;
     if (byGrid) {
-        const std::int64_t nx = p.MeshNX, ny = p.MeshNY;
+        const std::int64_t nx = p.meshNx, ny = p.meshNy;
         std::int64_t ix1, ix2, iy1, iy2, iz2;
-        if (!axisIndex(p.MeshX, b[0], ix1) || !axisIndex(p.MeshX, b[1], ix2) ||
-            !axisIndex(p.MeshY, b[2], iy1) || !axisIndex(p.MeshY, b[3], iy2) || p.MeshZ.ub() < 1 ||
-            !axisIndex(p.MeshZ, p.MeshZ(1) - b[4], iz2))
+        if (!axisIndex(p.meshX, b[0], ix1) || !axisIndex(p.meshX, b[1], ix2) ||
+            !axisIndex(p.meshY, b[2], iy1) || !axisIndex(p.meshY, b[3], iy2) || p.meshZ.ub() < 1 ||
+            !axisIndex(p.meshZ, p.meshZ(1) - b[4], iz2))
             throw std::runtime_error("there are no mesh axes");
         for (std::int64_t iz = 1; iz <= iz2; ++iz)
             for (std::int64_t iy = iy1; iy <= iy2; ++iy)
@@ -130,15 +130,15 @@ VwerSelection selectForViewer(Project &p) {
                                                                    (cz - 1) * (nx - 1) * (ny - 1)));
         // Indices from the plot bounds may name elements the mesh does not have (an imported mesh).
         for (std::int32_t n : s.nodes)
-            if (n > p.MeshNodes.ub2())
+            if (n > p.meshNodes.ub2())
                 throw std::runtime_error("the plot bounds select nodes that the mesh does not have");
         for (std::int32_t e : s.elements)
-            if (e > p.ElemConductivity.ub() || e > p.MeshElems.ub2())
+            if (e > p.elemConductivity.ub() || e > p.meshElems.ub2())
                 throw std::runtime_error("the plot bounds select elements that the mesh does not have");
     } else {
         const double lo[3] = {b[0] - hx, b[2] - hy, b[4] - hz}, hi[3] = {b[1] + hx, b[3] + hy, b[5] + hz};
-        const std::vector<bool> &real = p.NodeFlag.raw();
-        const int lastNode = p.MeshNodes.ub2();
+        const std::vector<bool> &real = p.nodeFlag.raw();
+        const int lastNode = p.meshNodes.ub2();
         std::vector<char> inBox(static_cast<std::size_t>(lastNode) + 1, 0);
         // Placeholder numbers hold (0, 0, 0) and are no nodes: only real nodes are selected.
         for (int n = 1; n <= lastNode; ++n) {
@@ -146,25 +146,25 @@ VwerSelection selectForViewer(Project &p) {
                 continue;
             bool in = true;
             for (int d = 0; d < 3 && in; ++d)
-                in = p.MeshNodes(d, n) >= lo[d] && p.MeshNodes(d, n) <= hi[d];
+                in = p.meshNodes(d, n) >= lo[d] && p.meshNodes(d, n) <= hi[d];
             if (in) {
                 inBox[static_cast<std::size_t>(n)] = 1;
                 s.nodes.push_back(n);
             }
         }
-        const int lastElement = std::min(p.ElemConductivity.ub(), p.MeshElems.ub2());
+        const int lastElement = std::min(p.elemConductivity.ub(), p.meshElems.ub2());
         for (int e = 1; e <= lastElement; ++e) {
             bool in = true;
             for (int c = 0; c < 8 && in; ++c) {
-                const int n = p.MeshElems(c, e);
+                const int n = p.meshElems(c, e);
                 in = n >= 1 && n <= lastNode && inBox[static_cast<std::size_t>(n)];
             }
             if (in)
                 s.elements.push_back(e);
         }
     }
-    for (int e = 1; e <= p.ElecXYZ.ub2(); ++e) {
-        const double x = p.ElecXYZ(1, e), y = p.ElecXYZ(2, e);
+    for (int e = 1; e <= p.elecXyz.ub2(); ++e) {
+        const double x = p.elecXyz(1, e), y = p.elecXyz(2, e);
         if (x >= b[0] - hx && x <= b[1] + hx && y >= b[2] - hy && y <= b[3] + hy)
             s.electrodes.push_back(e);
     }
@@ -212,13 +212,13 @@ std::int32_t writeModelViewerFile(Project &p, const std::string &path, const std
         for (std::int32_t node : s.nodes) {
             out.i32(node);
             for (int d = 0; d < 3; ++d)
-                out.f64(p.MeshNodes(d, node));
+                out.f64(p.meshNodes(d, node));
         }
         out.i32(1);
         out.i32(static_cast<std::int32_t>(m));
         for (std::int32_t element : s.elements)
             for (int c = 0; c < 8; ++c)
-                out.i32(p.MeshElems(c, element));
+                out.i32(p.meshElems(c, element));
         out.i32(1);
         out.i32(static_cast<std::int32_t>(m));
         out.i32(static_cast<std::int32_t>(names.size()));
@@ -227,13 +227,13 @@ std::int32_t writeModelViewerFile(Project &p, const std::string &path, const std
             out.text(name);
         }
         for (std::int32_t element : s.elements) {
-            const double conductivity = p.ElemConductivity(element);
+            const double conductivity = p.elemConductivity(element);
             if (conductivity == 0 || !std::isfinite(conductivity))
                 return VwerModelFailed; // no resistivity can be formed: the file keeps its header only
             out.f64(1 / conductivity);
             out.f64(conductivity);
             if (ip)
-                out.f64(p.IPScale * p.ElemIP(element));
+                out.f64(p.ipScale * p.elemIp(element));
         }
         putElectrodeBlocks(out, p, s.electrodes);
 
