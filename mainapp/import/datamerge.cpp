@@ -20,44 +20,44 @@ constexpr const char *kRemoteCable = "Rem";
 // The arrays and flags of a data set, copied from one data model to another (topography, mesh and model stay).
 void copyDataSet(ProjectData &to, const ProjectData &from) {
     to.nElec = from.nElec;
-    to.ElecTable = from.ElecTable;
-    to.ElecXYZ = from.ElecXYZ;
-    to.ElecType = from.ElecType;
-    to.CableNames = from.CableNames;
-    to.CableIndex = from.CableIndex;
-    to.ElecNumberIndex = from.ElecNumberIndex;
-    to.ElecLookup = from.ElecLookup;
-    to.ElecLoaded = from.ElecLoaded;
+    to.elecTable = from.elecTable;
+    to.elecXyz = from.elecXyz;
+    to.elecType = from.elecType;
+    to.cableNames = from.cableNames;
+    to.cableIndex = from.cableIndex;
+    to.elecNumberIndex = from.elecNumberIndex;
+    to.elecLookup = from.elecLookup;
+    to.elecLoaded = from.elecLoaded;
     to.nQuad = from.nQuad;
-    to.QuadTable = from.QuadTable;
-    to.DataVI = from.DataVI;
-    to.DataI = from.DataI;
-    to.DataStdVI = from.DataStdVI;
-    to.DataCalcVI = from.DataCalcVI;
-    to.DataCalcStdVI = from.DataCalcStdVI;
-    to.DataCalcStdIP = from.DataCalcStdIP;
-    to.DataIP = from.DataIP;
-    to.DataStdIP = from.DataStdIP;
-    to.DataCalcIP = from.DataCalcIP;
-    to.SkipFlag = from.SkipFlag;
-    to.RecipID = from.RecipID;
-    to.DuplicOf = from.DuplicOf;
-    to.HasDataVI = from.HasDataVI;
-    to.HasDataIP = from.HasDataIP;
-    to.HasDataStdVI = from.HasDataStdVI;
-    to.HasDataStdIP = from.HasDataStdIP;
-    to.HasDataCalcVI = from.HasDataCalcVI;
-    to.HasDataCalcIP = from.HasDataCalcIP;
-    to.HasDataCalcStdVI = from.HasDataCalcStdVI;
-    to.HasDataCalcStdIP = from.HasDataCalcStdIP;
-    to.DataLoaded = from.DataLoaded;
-    to.IPScale = from.IPScale;
+    to.quadTable = from.quadTable;
+    to.dataVi = from.dataVi;
+    to.dataI = from.dataI;
+    to.dataStdVi = from.dataStdVi;
+    to.dataCalcVi = from.dataCalcVi;
+    to.dataCalcStdVi = from.dataCalcStdVi;
+    to.dataCalcStdIp = from.dataCalcStdIp;
+    to.dataIp = from.dataIp;
+    to.dataStdIp = from.dataStdIp;
+    to.dataCalcIp = from.dataCalcIp;
+    to.skipFlag = from.skipFlag;
+    to.reciprocalId = from.reciprocalId;
+    to.duplicateOf = from.duplicateOf;
+    to.hasDataVi = from.hasDataVi;
+    to.hasDataIp = from.hasDataIp;
+    to.hasDataStdVi = from.hasDataStdVi;
+    to.hasDataStdIp = from.hasDataStdIp;
+    to.hasDataCalcVi = from.hasDataCalcVi;
+    to.hasDataCalcIp = from.hasDataCalcIp;
+    to.hasDataCalcStdVi = from.hasDataCalcStdVi;
+    to.hasDataCalcStdIp = from.hasDataCalcStdIp;
+    to.dataLoaded = from.dataLoaded;
+    to.ipScale = from.ipScale;
 }
 
 // The project's data set emptied, as between two loads.
 void emptyDataSet(ProjectData &p) {
     ProjectData empty;
-    subResetProjectData(empty);
+    resetProjectData(empty);
     copyDataSet(p, empty);
 }
 
@@ -119,7 +119,7 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added) {
     for (int e = 1; e <= d.nElec; ++e) {
         if (isAdded(e))
             continue;
-        const double x = d.ElecXYZ(1, e), y = d.ElecXYZ(2, e);
+        const double x = d.elecXyz(1, e), y = d.elecXyz(2, e);
         if (!any)
             x0 = x1 = x, y0 = y1 = y, any = true;
         x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
@@ -135,7 +135,7 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added) {
     for (int e = 1; e <= d.nElec; ++e) {
         if (!isAdded(e))
             continue;
-        const double x = d.ElecXYZ(1, e), y = d.ElecXYZ(2, e);
+        const double x = d.elecXyz(1, e), y = d.elecXyz(2, e);
         if (inside(x, y) || taken(used, x, y))
             moving.push_back(e);
         else
@@ -156,8 +156,8 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added) {
             ++j;
         } while (taken(used, x, y));
         used.emplace_back(x, y);
-        d.ElecXYZ(1, e) = x;
-        d.ElecXYZ(2, e) = y;
+        d.elecXyz(1, e) = x;
+        d.elecXyz(2, e) = y;
     }
 }
 
@@ -174,55 +174,55 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
     channel.prompt = &prompt_;
     channel.source = kLoadSource;
     channel.beforePoleCheck = [&](LoadRecords &r) {
-        record.ipScale = r.data.IPScaleFactor;
+        record.ipScale = r.data.ipScaleFactor;
         // Remote poles carry the cable one above the file's last; they become electrodes of a cable "Rem".
-        const int remote = std::max(p.CableNames.ub(), 0) + 1;
+        const int remote = std::max(p.cableNames.ub(), 0) + 1;
         for (int q = 1; q <= p.nQuad; ++q)
             for (int pole = 0; pole < 4; ++pole)
-                if (p.QuadTable(2 + 2 * pole, q) == remote)
+                if (p.quadTable(2 + 2 * pole, q) == remote)
                     record.remotePoles[static_cast<std::size_t>(pole + 1)] = 1;
         record.addedRemote.assign(static_cast<std::size_t>(p.nElec) + 1, 0);
         if (std::none_of(record.remotePoles.begin() + 1, record.remotePoles.end(), [](auto v) { return v != 0; }))
             return;
-        p.CableNames.redimPreserve(remote);
-        p.CableNames(remote) = kRemoteCable;
+        p.cableNames.redimPreserve(remote);
+        p.cableNames(remote) = kRemoteCable;
         for (int pole = 1; pole <= 4; ++pole) {
             if (!record.remotePoles[static_cast<std::size_t>(pole)])
                 continue;
             const int e = ++p.nElec;
-            p.ElecTable.redimPreserve(e);
-            p.ElecXYZ.redimPreserve(e);
-            p.ElecType.redimPreserve(e);
-            p.ElecTable(1, e) = remote;
-            p.ElecTable(2, e) = pole;
-            p.ElecXYZ(1, e) = p.ElecXYZ(2, e) = 0; // placed below
-            p.ElecType(e) = -2;
+            p.elecTable.redimPreserve(e);
+            p.elecXyz.redimPreserve(e);
+            p.elecType.redimPreserve(e);
+            p.elecTable(1, e) = remote;
+            p.elecTable(2, e) = pole;
+            p.elecXyz(1, e) = p.elecXyz(2, e) = 0; // placed below
+            p.elecType(e) = -2;
             record.addedRemote.push_back(1);
         }
         placeRemoteElectrodes(p, record.addedRemote);
-        funCreateElecTable(p);
+        buildElectrodeTable(p);
     };
     std::int32_t result = 99;
     try {
         if (loadFile(p, LoadKind::DataMerge, path, records, channel) == 0) {
             record.info = records.info;
             // Frequency-domain IP becomes a phase per unit V/I.
-            if (p.HasDataIP && records.info.ChargeabilityFlag == 0 && records.info.Frequency != 0)
+            if (p.hasDataIp && records.info.chargeabilityFlag == 0 && records.info.frequency != 0)
                 for (int q = 1; q <= p.nQuad; ++q)
-                    if (p.DataVI(q) != 0)
-                        for (int w = 1; w <= p.DataIP.ub1(); ++w)
-                            p.DataIP(w, q) /= p.DataVI(q);
+                    if (p.dataVi(q) != 0)
+                        for (int w = 1; w <= p.dataIp.ub1(); ++w)
+                            p.dataIp(w, q) /= p.dataVi(q);
             copyDataSet(record.data, p);
-            for (int c = 1; c <= record.data.CableNames.ub(); ++c)
-                record.data.CableNames(c) = std::to_string(k) + "_" + record.data.CableNames(c);
-            if (record.data.CableNames.allocated())
-                record.data.CableNames(0).clear();
+            for (int c = 1; c <= record.data.cableNames.ub(); ++c)
+                record.data.cableNames(c) = std::to_string(k) + "_" + record.data.cableNames(c);
+            if (record.data.cableNames.allocated())
+                record.data.cableNames(0).clear();
             record.addedRemote.resize(static_cast<std::size_t>(record.data.nElec) + 1, 0);
             record.loaded = true;
             result = 0;
         }
     } catch (const std::exception &e) {
-        p.logError(ErrorNumber, kLoadSource, std::string("Error: ") + e.what());
+        p.logError(kErrorNumber, kLoadSource, std::string("Error: ") + e.what());
     }
     loadedFiles[static_cast<std::size_t>(k)] = record.loaded ? std::move(record) : LoadedFileRecord();
     emptyDataSet(p);
@@ -275,13 +275,13 @@ FileInspector DataMergeModel::inspect(int index) const {
         out.remoteNote += "Note: remote RX electrodes detected and added to the set.";
     out.electrodes = "Total electrodes: " + std::to_string(r.data.nElec);
     out.quadrupoles = "Total quadrupoles: " + std::to_string(r.data.nQuad);
-    out.measurementTypeEnabled = !r.info.MeasurementType.empty();
+    out.measurementTypeEnabled = !r.info.measurementType.empty();
     out.measurementType =
-        "Type of measurements: " + (out.measurementTypeEnabled ? r.info.MeasurementType : std::string("-"));
-    out.baseFrequencyEnabled = r.info.Frequency != 0;
+        "Type of measurements: " + (out.measurementTypeEnabled ? r.info.measurementType : std::string("-"));
+    out.baseFrequencyEnabled = r.info.frequency != 0;
     out.baseFrequency =
-        out.baseFrequencyEnabled ? "Base frequency: " + numberText(r.info.Frequency) + " HZ" : "Base frequency: -";
-    out.ipWindows = "Number of measured IP windows: " + std::to_string(r.data.HasDataIP ? r.ipWindows() : 0);
+        out.baseFrequencyEnabled ? "Base frequency: " + numberText(r.info.frequency) + " HZ" : "Base frequency: -";
+    out.ipWindows = "Number of measured IP windows: " + std::to_string(r.data.hasDataIp ? r.ipWindows() : 0);
     return out;
 }
 
@@ -302,26 +302,26 @@ bool DataMergeModel::modify(int index, const ElectrodeTransform &t) {
         if (!t.radians)
             angle = angle * 3.1415926535 / 180;
         const double c = std::cos(angle), s = std::sin(angle);
-        for (int e = 1; e <= d.ElecXYZ.ub2(); ++e) {
-            const double x = d.ElecXYZ(1, e), y = d.ElecXYZ(2, e);
-            d.ElecXYZ(1, e) = x * c - y * s + dx;
-            d.ElecXYZ(2, e) = x * s + y * c + dy;
-            d.ElecXYZ(3, e) += dz;
-            d.ElecXYZ(4, e) += dz;
+        for (int e = 1; e <= d.elecXyz.ub2(); ++e) {
+            const double x = d.elecXyz(1, e), y = d.elecXyz(2, e);
+            d.elecXyz(1, e) = x * c - y * s + dx;
+            d.elecXyz(2, e) = x * s + y * c + dy;
+            d.elecXyz(3, e) += dz;
+            d.elecXyz(4, e) += dz;
         }
     }
     if (offset != 0) {
-        for (int e = 1; e <= d.ElecTable.ub2(); ++e)
-            d.ElecTable(2, e) += offset;
+        for (int e = 1; e <= d.elecTable.ub2(); ++e)
+            d.elecTable(2, e) += offset;
         for (int q = 1; q <= d.nQuad; ++q)
             for (int c = 3; c <= 9; c += 2)
-                d.QuadTable(c, q) += offset;
+                d.quadTable(c, q) += offset;
     }
     return true;
 }
 
 void writeMergedColumnFormats(Project &p, int ipWindows) {
-    if (!p.SettingsGrid)
+    if (!p.settingsGrid)
         return;
     const std::pair<int, const char *> fixed[] = {{2, " 1 "},     {3, " 1 "},     {4, " 2 "},     {5, " 3 "},
                                                   {6, " 4 "},     {7, " 5 "},     {8, " 6 "},     {9, " 7 "},
@@ -336,9 +336,9 @@ void writeMergedColumnFormats(Project &p, int ipWindows) {
             text += " " + std::to_string(next++);
         return text;
     };
-    setSettingValue(p, 17, p.HasDataIP ? run(ipWindows) : " -1 ");
-    setSettingValue(p, 20, p.HasDataStdVI ? std::to_string(next++) : " -1 ");
-    setSettingValue(p, 21, p.HasDataStdIP ? run(ipWindows) : " -1 ");
+    setSettingValue(p, 17, p.hasDataIp ? run(ipWindows) : " -1 ");
+    setSettingValue(p, 20, p.hasDataStdVi ? std::to_string(next++) : " -1 ");
+    setSettingValue(p, 21, p.hasDataStdIp ? run(ipWindows) : " -1 ");
     setSettingValue(p, 19, std::to_string(next));
     setSettingValue(p, 26, " 1 ");
     setSettingValue(p, 27, " 1000 ");
@@ -357,59 +357,59 @@ struct MergedColumns {
 void appendLoadedFile(Project &m, const LoadedFileRecord &r, const MergedColumns &columns,
                       std::vector<char> &added) {
     const ProjectData &fileData = r.data;
-    const int c0 = std::max(m.CableNames.ub(), 0);
-    m.CableNames.redimPreserve(c0 + std::max(fileData.CableNames.ub(), 0));
-    for (int c = 1; c <= fileData.CableNames.ub(); ++c)
-        m.CableNames(c0 + c) = fileData.CableNames(c);
+    const int c0 = std::max(m.cableNames.ub(), 0);
+    m.cableNames.redimPreserve(c0 + std::max(fileData.cableNames.ub(), 0));
+    for (int c = 1; c <= fileData.cableNames.ub(); ++c)
+        m.cableNames(c0 + c) = fileData.cableNames(c);
     const int e0 = m.nElec;
     m.nElec = e0 + fileData.nElec;
-    m.ElecTable.redimPreserve(m.nElec);
-    m.ElecXYZ.redimPreserve(m.nElec);
-    m.ElecType.redimPreserve(m.nElec);
+    m.elecTable.redimPreserve(m.nElec);
+    m.elecXyz.redimPreserve(m.nElec);
+    m.elecType.redimPreserve(m.nElec);
     for (int j = 1; j <= fileData.nElec; ++j) {
-        m.ElecTable(1, e0 + j) = c0 + fileData.ElecTable(1, j);
-        m.ElecTable(2, e0 + j) = fileData.ElecTable(2, j);
+        m.elecTable(1, e0 + j) = c0 + fileData.elecTable(1, j);
+        m.elecTable(2, e0 + j) = fileData.elecTable(2, j);
         for (int c = 1; c <= 4; ++c)
-            m.ElecXYZ(c, e0 + j) = fileData.ElecXYZ(c, j);
-        m.ElecType(e0 + j) = fileData.ElecType.ub() >= j ? fileData.ElecType(j) : 2;
+            m.elecXyz(c, e0 + j) = fileData.elecXyz(c, j);
+        m.elecType(e0 + j) = fileData.elecType.ub() >= j ? fileData.elecType(j) : 2;
         const auto at = static_cast<std::size_t>(j);
         added.push_back(at < r.addedRemote.size() ? r.addedRemote[at] : 0);
     }
     const int q0 = m.nQuad;
     m.nQuad = q0 + fileData.nQuad;
-    m.QuadTable.redimPreserve(m.nQuad);
-    m.DataVI.redimPreserve(m.nQuad);
-    m.DataI.redimPreserve(m.nQuad);
-    m.SkipFlag.redimPreserve(m.nQuad);
+    m.quadTable.redimPreserve(m.nQuad);
+    m.dataVi.redimPreserve(m.nQuad);
+    m.dataI.redimPreserve(m.nQuad);
+    m.skipFlag.redimPreserve(m.nQuad);
     if (columns.hasIP) {
-        if (m.DataIP.ub1() != columns.ipWindows)
-            m.DataIP.redim(columns.ipWindows, 0);
-        m.DataIP.redimPreserve(m.nQuad);
+        if (m.dataIp.ub1() != columns.ipWindows)
+            m.dataIp.redim(columns.ipWindows, 0);
+        m.dataIp.redimPreserve(m.nQuad);
     }
     if (columns.hasStdVI)
-        m.DataStdVI.redimPreserve(m.nQuad);
+        m.dataStdVi.redimPreserve(m.nQuad);
     if (columns.hasStdIP) {
-        if (m.DataStdIP.ub1() != columns.ipWindows)
-            m.DataStdIP.redim(columns.ipWindows, 0);
-        m.DataStdIP.redimPreserve(m.nQuad);
+        if (m.dataStdIp.ub1() != columns.ipWindows)
+            m.dataStdIp.redim(columns.ipWindows, 0);
+        m.dataStdIp.redimPreserve(m.nQuad);
     }
     const double scale = columns.hasIP ? 1000 / r.ipScale : 1;
     for (int j = 1; j <= fileData.nQuad; ++j) {
         const int q = q0 + j;
-        m.QuadTable(1, q) = q;
+        m.quadTable(1, q) = q;
         for (int c = 2; c <= 8; c += 2) {
-            m.QuadTable(c, q) = c0 + fileData.QuadTable(c, j);
-            m.QuadTable(c + 1, q) = fileData.QuadTable(c + 1, j);
+            m.quadTable(c, q) = c0 + fileData.quadTable(c, j);
+            m.quadTable(c + 1, q) = fileData.quadTable(c + 1, j);
         }
-        m.DataVI(q) = fileData.DataVI.ub() >= j ? fileData.DataVI(j) : 0;
-        m.DataI(q) = fileData.DataI.ub() >= j ? fileData.DataI(j) : 0;
-        m.SkipFlag(q) = fileData.SkipFlag.ub() >= j ? fileData.SkipFlag(j) : 0;
+        m.dataVi(q) = fileData.dataVi.ub() >= j ? fileData.dataVi(j) : 0;
+        m.dataI(q) = fileData.dataI.ub() >= j ? fileData.dataI(j) : 0;
+        m.skipFlag(q) = fileData.skipFlag.ub() >= j ? fileData.skipFlag(j) : 0;
         for (int w = 1; columns.hasIP && w <= columns.ipWindows; ++w)
-            m.DataIP(w, q) = fileData.DataIP(w, j) * scale;
+            m.dataIp(w, q) = fileData.dataIp(w, j) * scale;
         if (columns.hasStdVI)
-            m.DataStdVI(q) = fileData.DataStdVI(j);
+            m.dataStdVi(q) = fileData.dataStdVi(j);
         for (int w = 1; columns.hasStdIP && w <= columns.ipWindows; ++w)
-            m.DataStdIP(w, q) = fileData.DataStdIP(w, j) * scale;
+            m.dataStdIp(w, q) = fileData.dataStdIp(w, j) * scale;
     }
 }
 
@@ -423,7 +423,7 @@ MergeOutcome DataMergeModel::merge() {
         if (entries[i].ticked && i + 1 < loadedFiles.size() && loadedFiles[i + 1].loaded)
             ticked.push_back(static_cast<int>(i) + 1);
     if (ticked.empty()) {
-        prompt_.message("No loaded data file is ticked: nothing to merge.", AppTitle, 48);
+        prompt_.message("No loaded data file is ticked: nothing to merge.", kAppTitle, 48);
         return MergeOutcome::Refused;
     }
 
@@ -433,16 +433,16 @@ MergeOutcome DataMergeModel::merge() {
     std::string badScales;
     for (int k : ticked) {
         const LoadedFileRecord &r = loadedFiles[static_cast<std::size_t>(k)];
-        if (!r.data.HasDataIP)
+        if (!r.data.hasDataIp)
             hasIP = false;
         else {
             ipWindows = std::min(ipWindows, r.ipWindows());
             if (!(std::isfinite(r.ipScale) && r.ipScale != 0))
                 badScales += "\r\n" + filePaths[static_cast<std::size_t>(k)];
         }
-        if (!r.data.HasDataStdVI)
+        if (!r.data.hasDataStdVi)
             hasStdVI = false;
-        if (!r.data.HasDataStdIP)
+        if (!r.data.hasDataStdIp)
             hasStdIP = false;
         else
             stdIpWindows = std::min(stdIpWindows, r.stdIPWindows());
@@ -454,28 +454,28 @@ MergeOutcome DataMergeModel::merge() {
     if (hasIP && !badScales.empty()) {
         prompt_.message("The IP scale factor of these files is 0 or missing, so their IP cannot be brought to "
                         "the common scale 1000:" + badScales,
-                        AppTitle, 48);
+                        kAppTitle, 48);
         return MergeOutcome::Refused;
     }
 
     // Merge pass, aside.
     Project m;
-    m.LogBox = p.LogBox;
-    subResetProjectData(m);
+    m.logBox = p.logBox;
+    resetProjectData(m);
     std::vector<char> added(1, 0);
     const MergedColumns columns{hasIP, hasStdVI, hasStdIP, ipWindows};
     for (int k : ticked)
         appendLoadedFile(m, loadedFiles[static_cast<std::size_t>(k)], columns, added);
-    m.HasDataVI = true;
-    m.HasDataIP = hasIP;
-    m.HasDataStdVI = hasStdVI;
-    m.HasDataStdIP = hasStdIP;
-    m.IPScale = 1000;
+    m.hasDataVi = true;
+    m.hasDataIp = hasIP;
+    m.hasDataStdVi = hasStdVI;
+    m.hasDataStdIp = hasStdIP;
+    m.ipScale = 1000;
     placeRemoteElectrodes(m, added);
-    m.ElecLoaded = funCreateElecTable(m) == 0;
-    if (funCheckSchedData(m) != 0)
+    m.elecLoaded = buildElectrodeTable(m) == 0;
+    if (checkScheduleData(m) != 0)
         return MergeOutcome::CheckFailed;
-    m.DataLoaded = true;
+    m.dataLoaded = true;
 
     copyDataSet(p, m);
     if (duplicates && removeDuplicates && duplicates(leadingNumber(tolerance)) != 0) {
