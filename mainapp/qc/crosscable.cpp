@@ -96,14 +96,14 @@ std::vector<MapEntry> placeQuadrupoles(const Project &p, const std::string &arra
     longest = 0;
     auto remote = [&](int cable, int number) {
         const std::int32_t row = p.electrodeRow(cable, number);
-        return row >= 1 && row <= p.ElecType.ub() && p.ElecType(row) < 0;
+        return row >= 1 && row <= p.elecType.ub() && p.elecType(row) < 0;
     };
     auto position = [](const std::vector<std::int32_t> &list, std::int32_t number) {
         const auto found = std::find(list.begin(), list.end(), number);
         return found == list.end() ? 0 : static_cast<int>(found - list.begin()) + 1;
     };
     std::vector<MapEntry> entries;
-    const auto &quads = p.QuadTable;
+    const auto &quads = p.quadTable;
     for (int q = 1; q <= p.nQuad; ++q) {
         const bool aRemote = remote(quads(2, q), quads(3, q)), bRemote = remote(quads(4, q), quads(5, q));
         const bool mRemote = remote(quads(6, q), quads(7, q)), nRemote = remote(quads(8, q), quads(9, q));
@@ -168,10 +168,10 @@ std::vector<std::string> CrossCableMap::cableList() const {
     std::vector<std::string> out{"Cable"};
     const Project &p = project_;
     for (int e = 1; e <= p.nElec; ++e) {
-        if (p.ElecType.ub() < e || p.ElecType(e) <= 0)
+        if (p.elecType.ub() < e || p.elecType(e) <= 0)
             continue;
-        const int cable = p.ElecTable(1, e);
-        const std::string name = cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string();
+        const int cable = p.elecTable(1, e);
+        const std::string name = cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
         if (name != out.back())
             out.push_back(name);
     }
@@ -208,10 +208,10 @@ std::int32_t CrossCableMap::build() {
     if (tx == "Cable" || rx == "Cable")
         return 1;
     auto cableNumber = [&](const std::string &name) {
-        for (int i = 1; i <= p.CableNames.ub(); ++i)
-            if (p.CableNames(i) == name)
+        for (int i = 1; i <= p.cableNames.ub(); ++i)
+            if (p.cableNames(i) == name)
                 return i;
-        return p.CableNames.ub() + 1;
+        return p.cableNames.ub() + 1;
     };
     const int txCable = cableNumber(tx), rxCable = cableNumber(rx);
     minVI = minRho = 1e9;
@@ -219,13 +219,13 @@ std::int32_t CrossCableMap::build() {
     std::vector<std::int32_t> txList, rxList;
     std::vector<double> txZs, rxZs;
     for (int e = 1; e <= p.nElec; ++e) {
-        if (p.ElecTable(1, e) == txCable) {
-            txList.push_back(p.ElecTable(2, e));
-            txZs.push_back(p.ElecXYZ(3, e));
+        if (p.elecTable(1, e) == txCable) {
+            txList.push_back(p.elecTable(2, e));
+            txZs.push_back(p.elecXyz(3, e));
         }
-        if (p.ElecTable(1, e) == rxCable) {
-            rxList.push_back(p.ElecTable(2, e));
-            rxZs.push_back(p.ElecXYZ(3, e));
+        if (p.elecTable(1, e) == rxCable) {
+            rxList.push_back(p.elecTable(2, e));
+            rxZs.push_back(p.elecXyz(3, e));
         }
     }
     if (txList.empty() || rxList.empty())
@@ -242,7 +242,7 @@ std::int32_t CrossCableMap::build() {
     rxElec = rxList;
     rxZ = rxZs;
 
-    const auto k = funGeomFactor(p, p.nQuad, p.QuadTable, 0);
+    const auto k = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
     geomK_ = k.raw();
 
     int longest = 0;
@@ -251,7 +251,7 @@ std::int32_t CrossCableMap::build() {
     nDip = std::max(longest, 1);
     cells_.assign(rxElec.size() * txElec.size() * static_cast<std::size_t>(nDip), Cell{});
     for (const MapEntry &e : entries) {
-        const double vi = p.DataVI(e.q);
+        const double vi = p.dataVi(e.q);
         const double rho = vi * geomK_[static_cast<std::size_t>(e.q)];
         minVI = std::min(minVI, vi);
         maxVI = std::max(maxVI, vi);
@@ -304,7 +304,7 @@ Colour CrossCableMap::cellColour(int r, int c) const {
     const std::int32_t q = cellQuad(r, c, d);
     if (q == 0)
         return kWhite;
-    if (q <= project_.SkipFlag.ub() && project_.SkipFlag(q) > 0)
+    if (q <= project_.skipFlag.ub() && project_.skipFlag(q) > 0)
         return kSkippedGrey;
     const float upper = static_cast<float>(leadingNumber(maxText));
     const float lower = static_cast<float>(leadingNumber(minText));
@@ -324,18 +324,18 @@ std::string CrossCableMap::electrodesText(std::int32_t q) const {
     const Project &p = project_;
     std::string out;
     for (int e = 0; e < 4; ++e) {
-        const int cable = p.QuadTable(2 + 2 * e, q);
+        const int cable = p.quadTable(2 + 2 * e, q);
         if (e)
             out += ' ';
-        out += (cable >= 0 && cable <= p.CableNames.ub() ? p.CableNames(cable) : std::string()) + "," +
-               intText(p.QuadTable(3 + 2 * e, q));
+        out += (cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string()) + "," +
+               intText(p.quadTable(3 + 2 * e, q));
     }
     return out;
 }
 
 std::string CrossCableMap::valuesText(std::int32_t q, const std::string &sep) const {
     const Project &p = project_;
-    const double vi = p.DataVI(q), i = q <= p.DataI.ub() ? p.DataI(q) : 0.0;
+    const double vi = p.dataVi(q), i = q <= p.dataI.ub() ? p.dataI(q) : 0.0;
     const double k = geomK_[static_cast<std::size_t>(q)];
     return "V=" + numberText(i * vi) + " mV" + sep + "I=" + numberText(i) + " mA" + sep + "V/I=" + numberText(vi) +
            " V/A" + sep + "AppRes=" + roundedText(k * vi, 3) + " ohm m" + sep + "K=" + roundedText(k, 3);
@@ -374,9 +374,9 @@ bool CrossCableMap::toggleCell(int row, int col) {
     const std::int32_t q = cellQuad(row + 1, col, dipoleLength());
     if (q == 0)
         return false;
-    if (project_.SkipFlag.ub() < project_.nQuad)
-        project_.SkipFlag.redimPreserve(project_.nQuad);
-    auto &flag = project_.SkipFlag(q);
+    if (project_.skipFlag.ub() < project_.nQuad)
+        project_.skipFlag.redimPreserve(project_.nQuad);
+    auto &flag = project_.skipFlag(q);
     flag = flag == 0 ? 1 : 0;
     return true;
 }
