@@ -106,6 +106,18 @@ private:
         return static_cast<std::uint64_t>(std::max<std::int64_t>(options_.roughnessTrials(iteration), 1));
     }
     bool iterate(std::uint64_t k, double &lambda, bool &finished);
+    // One trial of an iteration at the roughness factor lambdaTrial: the preconditioner and right-hand
+    // side, the inner solve for the step, the forward model of the trial model and its misfit, logged
+    // against the best misfit of the earlier trials (best, 0 before the first). False when a part failed
+    // (reported) or the job was cancelled.
+    bool tryStep(double lambdaTrial, const DoubleVector &diagonal, const DoubleVector &gradient,
+                 const JacobianProducts &products, bool singleTrial, double best, DoubleVector &r,
+                 DoubleVector &step, double &trialPhi);
+    // Takes the chosen step: the model, its files, the forward model and misfit of the new model, the
+    // stopping test and the robust reweighting for the next iteration (finished when the misfit falls
+    // below the number of data).
+    bool acceptStep(std::uint64_t k, const DoubleVector &step, bool singleTrial, double lambda,
+                    DoubleVector &r, double &phi, bool &finished);
     bool stopWithoutImprovement(std::uint64_t k, double startPhi, double trialPhi, bool &finished);
 
     JobContext &job_;
@@ -216,6 +228,89 @@ bool PhaseRun::run() {
     }
 }
 
+bool PhaseRun::tryStep(double lambdaTrial, const DoubleVector &diagonal, const DoubleVector &gradient,
+                       const JacobianProducts &products, bool singleTrial, double best, DoubleVector &r,
+                       DoubleVector &step, double &trialPhi) {
+    bool ok;
+    DoubleVector preconditioner, rhs;
+    DoubleVector diagonalCopy;
+    if (!diagonalCopy.assign(diagonal))
+        return fail(msg::kMemory);
+    if (!buildNormalPreconditioner(mesh_, std::move(diagonalCopy), inversion_, lambdaTrial, preconditioner))
+        return fail();
+    if (options_.constrainToStarting) {
+        if (!addRoughnessGradient(-lambdaTrial, m_, gradient, reference_, inversion_, mesh_, rhs))
+            return fail();
+    } else if (!rhs.assign(gradient)) {
+        return fail(msg::kMemory);
+    }
+    {
+        Stopwatch watch(times_.innerSolve);
+        ok = solveNormalEquationsPcg(
+            solverJob_, products, mesh_, inversion_,
+            static_cast<std::uint64_t>(std::max<std::int64_t>(phase_.options.innerIterations, 0)),
+            phase_.options.innerTolerance, lambdaTrial, rhs, preconditioner, phase_.weights, step);
+    }
+    if (!ok)
+        return false;
+    if (job_.isCancelled())
+        return false;
+
+    std::optional<DoubleVector> trialParameters = addVectors(step, m_);
+    if (!trialParameters)
+        return fail(msg::kMemory);
+    if (!toModel(*trialParameters))
+        return fail();
+    if (!forwardStep(standalone_, true, singleTrial) || standalone_.isCancelled())
+        return fail();
+    if (!misfit(r, trialPhi))
+        return fail();
+    logCoded(WString("IDR"), fixed15(trialPhi));
+    logMessage(WString("New Data Resid ") + fixed15(trialPhi));
+    if (best != 0) {
+        logMessage(WString(best > trialPhi ? "The New Resid looks smaller" : "The New Resid looks bigger"));
+        logMessage(WString("Old Data Resid ") + fixed15(best));
+    }
+    logTable();
+    return true;
+}
+
+bool PhaseRun::acceptStep(std::uint64_t k, const DoubleVector &step, bool singleTrial, double lambda,
+                          DoubleVector &r, double &phi, bool &finished) {
+    std::optional<DoubleVector> accepted = addVectors(step, m_);
+    if (!accepted)
+        return fail(msg::kMemory);
+    m_ = std::move(*accepted);
+    if (!toModel(m_))
+        return fail();
+    logTable();
+    if (options_.saveIteration &&
+        !options_.saveIteration(k, phase_.resistivity, conductivity_, chargeability_, dataset_, standalone_))
+        return fail();
+    logMessage(WString("Completed Iteration ") + plain(k + 1));
+    logMessage(WString("Computing Iteration Resid..."));
+    if (!singleTrial && (!forwardStep(standalone_, false, false) || standalone_.isCancelled()))
+        return fail();
+    if (!misfit(r, phi))
+        return fail();
+    logMessage(WString("Roughness Factor= ") + fixed15(lambda));
+    logMessage(WString("Data Resid= ") + fixed15(phi));
+    if (dataCount_ > phi) {
+        finished = true;
+        return true;
+    }
+    if (options_.robust) {
+        logMessage(WString("Reweight for next iteration: "));
+        DoubleVector factors;
+        for (std::int64_t pass = 0; pass < phase_.options.reweightPasses; ++pass)
+            robustReweight(w0_, phase_.computed, phase_.observed, phase_.weights, factors);
+        WString row;
+        formatNumberRow(row, factors, WString("DEF"), WString("DEF"));
+        logCoded(WString("IRW"), row);
+    }
+    return true;
+}
+
 bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
     if (iterationJob_.isCancelled())
         return fail();
@@ -276,50 +371,10 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         logCoded(WString("IIT"),
                  plain(k + 1) + WString(" ") + plain(t + 1) + WString(" ") + fixed15(lambdaTrial));
 
-        DoubleVector preconditioner, rhs;
-        DoubleVector diagonalCopy = diagonal;
-        if (diagonalCopy.count() != diagonal.count())
-            return fail(msg::kMemory);
-        if (!buildNormalPreconditioner(mesh_, std::move(diagonalCopy), inversion_, lambdaTrial,
-                                       preconditioner))
-            return fail();
-        if (options_.constrainToStarting) {
-            if (!addRoughnessGradient(-lambdaTrial, m_, gradient, reference_, inversion_, mesh_, rhs))
-                return fail();
-        } else if (!rhs.assign(gradient)) {
-            return fail(msg::kMemory);
-        }
-        {
-            Stopwatch watch(times_.innerSolve);
-            ok = solveNormalEquationsPcg(
-                solverJob_, products, mesh_, inversion_,
-                static_cast<std::uint64_t>(std::max<std::int64_t>(phase_.options.innerIterations, 0)),
-                phase_.options.innerTolerance, lambdaTrial, rhs, preconditioner, phase_.weights, step);
-        }
-        if (!ok)
-            return false;
-        if (job_.isCancelled())
-            return false;
-
-        std::optional<DoubleVector> trialParameters = addVectors(step, m_);
-        if (!trialParameters)
-            return fail(msg::kMemory);
-        if (!toModel(*trialParameters))
-            return fail();
-        if (!forwardStep(standalone_, true, singleTrial) || standalone_.isCancelled())
-            return fail();
         double trialPhi = 0;
-        if (!misfit(r, trialPhi))
-            return fail();
+        if (!tryStep(lambdaTrial, diagonal, gradient, products, singleTrial, best, r, step, trialPhi))
+            return false;
         lastTrialPhi = trialPhi;
-        logCoded(WString("IDR"), fixed15(trialPhi));
-        logMessage(WString("New Data Resid ") + fixed15(trialPhi));
-        if (best != 0) {
-            logMessage(
-                WString(best > trialPhi ? "The New Resid looks smaller" : "The New Resid looks bigger"));
-            logMessage(WString("Old Data Resid ") + fixed15(best));
-        }
-        logTable();
 
         if (singleTrial)
             break;
@@ -346,39 +401,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
     if (!(phi > chosenPhi * phase_.options.optimalRoughnessFactor))
         return stopWithoutImprovement(k, phi, chosenPhi, finished);
 
-    // The accepted step.
-    std::optional<DoubleVector> accepted = addVectors(step, m_);
-    if (!accepted)
-        return fail(msg::kMemory);
-    m_ = std::move(*accepted);
-    if (!toModel(m_))
-        return fail();
-    logTable();
-    if (options_.saveIteration &&
-        !options_.saveIteration(k, phase_.resistivity, conductivity_, chargeability_, dataset_, standalone_))
-        return fail();
-    logMessage(WString("Completed Iteration ") + plain(k + 1));
-    logMessage(WString("Computing Iteration Resid..."));
-    if (!singleTrial && (!forwardStep(standalone_, false, false) || standalone_.isCancelled()))
-        return fail();
-    if (!misfit(r, phi))
-        return fail();
-    logMessage(WString("Roughness Factor= ") + fixed15(lambda));
-    logMessage(WString("Data Resid= ") + fixed15(phi));
-    if (dataCount_ > phi) {
-        finished = true;
-        return true;
-    }
-    if (options_.robust) {
-        logMessage(WString("Reweight for next iteration: "));
-        DoubleVector factors;
-        for (std::int64_t pass = 0; pass < phase_.options.reweightPasses; ++pass)
-            robustReweight(w0_, phase_.computed, phase_.observed, phase_.weights, factors);
-        WString row;
-        formatNumberRow(row, factors, WString("DEF"), WString("DEF"));
-        logCoded(WString("IRW"), row);
-    }
-    return true;
+    return acceptStep(k, step, singleTrial, lambda, r, phi, finished);
 }
 
 // The model of m stays: the model vector, the computed data and the potential fields go back to it
