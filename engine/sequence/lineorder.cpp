@@ -58,22 +58,22 @@ void growChain(const Points &p, std::size_t n, std::vector<std::int64_t> &chain)
     std::int64_t head = static_cast<std::int64_t>(bi), tail = static_cast<std::int64_t>(bj);
     for (std::size_t left = n - 2; left > 0; --left) {
         std::int64_t nearHead = -1, nearTail = -1;
-        double dHead = 0, dTail = 0;
+        double headDistance = 0, tailDistance = 0;
         for (std::size_t e = 0; e < n; ++e) {
             if (placed[e])
                 continue;
             auto ei = static_cast<std::int64_t>(e);
             double dh = p.distance(head, ei), dt = p.distance(tail, ei);
-            if (nearHead < 0 || dh < dHead) {
+            if (nearHead < 0 || dh < headDistance) {
                 nearHead = ei;
-                dHead = dh;
+                headDistance = dh;
             }
-            if (nearTail < 0 || dt < dTail) {
+            if (nearTail < 0 || dt < tailDistance) {
                 nearTail = ei;
-                dTail = dt;
+                tailDistance = dt;
             }
         }
-        if (dHead <= dTail) {
+        if (headDistance <= tailDistance) {
             front.push_back(nearHead);
             placed[nearHead] = 1;
             head = nearHead;

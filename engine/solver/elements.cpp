@@ -92,7 +92,7 @@ unsigned bandColumn(unsigned a, unsigned b) {
     return dy > 0 ? 6 : 7;
 }
 
-bool funTetrahedron(const double x[4], const double y[4], const double z[4], double out[4][4]) {
+bool tetrahedronStiffness(const double x[4], const double y[4], const double z[4], double out[4][4]) {
     double j[3][3];
     for (int r = 0; r < 3; ++r) {
         j[r][0] = x[r + 1] - x[0];
@@ -146,7 +146,7 @@ bool hexahedronElementMatrix(const double x[8], const double y[8], const double 
             ty[v] = y[c[v]];
             tz[v] = z[c[v]];
         }
-        if (!funTetrahedron(tx, ty, tz, m))
+        if (!tetrahedronStiffness(tx, ty, tz, m))
             return false;
         for (int a = 0; a < 4; ++a)
             for (int b = 0; b < 4; ++b)

@@ -64,7 +64,7 @@ TEST(ElementMatrix, FlatTetrahedronIsASoftwareBug) {
     const double x[4] = {0, 1, 0, 1}, y[4] = {0, 0, 1, 1}, z[4] = {0, 0, 0, 0};
     double m[4][4];
     bool ok = true;
-    std::string console = captureConsole([&] { ok = funTetrahedron(x, y, z, m); });
+    std::string console = captureConsole([&] { ok = tetrahedronStiffness(x, y, z, m); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(linesWith(console, "ERR: "),
               (std::vector<std::string>{"Error: Software Bug", "funTetrahedron, DET=0"}));
