@@ -425,6 +425,56 @@ void QcForm::chooseCable(const std::string &cableText) {
     panel.mode = RemovalMode::Electrode;
 }
 
+// The values the removal by a measurement compares, per datum (1..nQuad); nullopt when the measurement
+// cannot be compared (the panel reset, or the user told why).
+std::optional<std::vector<double>> QcForm::removalValues(const std::string &item) {
+    Project &p = project_;
+    const int n = p.nQuad;
+    std::vector<double> x(static_cast<std::size_t>(n) + 1, 0.0);
+    auto fill = [&](auto value) {
+        for (int i = 1; i <= n; ++i)
+            x[static_cast<std::size_t>(i)] = value(i);
+    };
+    const bool survey = p.explorerCaption == kSurveyDesignProject;
+    if (item == "V" || item == "abs(V)")
+        fill([&](int i) { return quadPotentials(i); });
+    else if (item == "I" || item == "abs(I)")
+        fill([&](int i) { return measured(p.dataI, i); });
+    else if (item == "V/I" || item == "abs(V/I)")
+        fill([&](int i) { return survey && p.hasDataCalcVi ? measured(p.dataCalcVi, i) : measured(p.dataVi, i); });
+    else if (item == "K" || item == "abs(K)")
+        fill([&](int i) { return quadFactors(i); });
+    else if (item == "Rho" || item == "abs(Rho)")
+        fill([&](int i) { return quadResistivities(i); });
+    else if (item == "IP" || item == "abs(IP)") {
+        if (survey && p.hasDataCalcIp && p.hasDataCalcVi) {
+            fill([&](int i) {
+                const double vi = measured(p.dataCalcVi, i);
+                return std::fabs(vi) > 1e-20 ? -p.ipScale * p.dataCalcIp(1, i) / vi : 0.0;
+            });
+        } else {
+            const auto window = ipWindow();
+            // No IP data, or a window typed outside the loaded ones: nothing to compare.
+            if (!p.hasDataIp || !window || !ipWindowLoaded(*window)) {
+                panel.reset();
+                return std::nullopt;
+            }
+            fill([&](int i) { return p.dataIp(*window, i); });
+        }
+    } else if (item == "q")
+        fill([&](int i) { return quadQualities(i); });
+    else if (item == "abs Rec Diff" || item == "% Rec Diff") {
+        if (!reciprocalsCalculated || !reciprocals) {
+            message("Reciprocals calculation needed.");
+            return std::nullopt;
+        }
+        const Array1<double> &diff =
+            item == "abs Rec Diff" ? reciprocals->absRecDiff : reciprocals->percRecDiff;
+        fill([&](int i) { return measured(diff, i); });
+    }
+    return x;
+}
+
 bool QcForm::removeByCriteria() {
     try {
         Project &p = project_;
@@ -458,48 +508,10 @@ bool QcForm::removeByCriteria() {
             }
             const double t = leadingNumber(panel.value);
             const std::string &item = panel.measurement;
-            std::vector<double> x(static_cast<std::size_t>(n) + 1, 0.0);
-            auto fill = [&](auto value) {
-                for (int i = 1; i <= n; ++i)
-                    x[static_cast<std::size_t>(i)] = value(i);
-            };
-            const bool survey = p.explorerCaption == kSurveyDesignProject;
-            if (item == "V" || item == "abs(V)")
-                fill([&](int i) { return quadPotentials(i); });
-            else if (item == "I" || item == "abs(I)")
-                fill([&](int i) { return measured(p.dataI, i); });
-            else if (item == "V/I" || item == "abs(V/I)")
-                fill([&](int i) { return survey && p.hasDataCalcVi ? measured(p.dataCalcVi, i) : measured(p.dataVi, i); });
-            else if (item == "K" || item == "abs(K)")
-                fill([&](int i) { return quadFactors(i); });
-            else if (item == "Rho" || item == "abs(Rho)")
-                fill([&](int i) { return quadResistivities(i); });
-            else if (item == "IP" || item == "abs(IP)") {
-                if (survey && p.hasDataCalcIp && p.hasDataCalcVi) {
-                    fill([&](int i) {
-                        const double vi = measured(p.dataCalcVi, i);
-                        return std::fabs(vi) > 1e-20 ? -p.ipScale * p.dataCalcIp(1, i) / vi : 0.0;
-                    });
-                } else {
-                    const auto window = ipWindow();
-                    // No IP data, or a window typed outside the loaded ones: nothing to compare.
-                    if (!p.hasDataIp || !window || !ipWindowLoaded(*window)) {
-                        panel.reset();
-                        return false;
-                    }
-                    fill([&](int i) { return p.dataIp(*window, i); });
-                }
-            } else if (item == "q")
-                fill([&](int i) { return quadQualities(i); });
-            else if (item == "abs Rec Diff" || item == "% Rec Diff") {
-                if (!reciprocalsCalculated || !reciprocals) {
-                    message("Reciprocals calculation needed.");
-                    return false;
-                }
-                const Array1<double> &diff =
-                    item == "abs Rec Diff" ? reciprocals->absRecDiff : reciprocals->percRecDiff;
-                fill([&](int i) { return measured(diff, i); });
-            }
+            const auto values = removalValues(item);
+            if (!values)
+                return false;
+            const std::vector<double> &x = *values;
             const bool absolute = item.rfind("abs(", 0) == 0;
             for (int i = 1; i <= n; ++i) {
                 const double v = absolute ? std::fabs(x[static_cast<std::size_t>(i)]) : x[static_cast<std::size_t>(i)];

@@ -148,6 +148,7 @@ public:
     bool surveyDisplay() const;
 
 private:
+    std::optional<std::vector<double>> removalValues(const std::string &item);
     void writeHeaders();
     void writeRemovedCounters(bool shortest);
     void setShade(int row, int col, Shade shade);
