@@ -368,7 +368,8 @@ CommandOutcome WorkspaceCommands::viewModel() {
                                  {},
                                  folder,
                                  session_.services().programFolder};
-    return shell::RunExe(context, "QuarvoViewer.exe", script) ? CommandOutcome::Done : CommandOutcome::Failed;
+    return shell::launchProgram(context, "QuarvoViewer.exe", script) ? CommandOutcome::Done
+                                                                     : CommandOutcome::Failed;
 }
 
 CommandOutcome WorkspaceCommands::saveData(const NoiseSaveInput &input) {

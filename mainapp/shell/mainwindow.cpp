@@ -44,7 +44,7 @@
 namespace shell {
 
 QColor workspaceColor(unsigned value) {
-    if (value == ButtonFaceColor)
+    if (value == kButtonFaceColor)
         return QApplication::palette().color(QPalette::Button);
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
@@ -52,7 +52,7 @@ QColor workspaceColor(unsigned value) {
 MainWindow::MainWindow(ProjectSession &session, Services services, QWidget *parent)
     : QMainWindow(parent), session_(session), s_(std::move(services)) {
     // Start-up: caption, data folder next to the program's folder, the about box loaded hidden.
-    setWindowTitle(AppTitle);
+    setWindowTitle(kAppTitle);
     setObjectName("MDIStart");
     area_ = new QMdiArea(this);
     area_->setBackground(QApplication::palette().color(QPalette::Dark));
@@ -77,15 +77,15 @@ MainWindow::MainWindow(ProjectSession &session, Services services, QWidget *pare
     title->setObjectName("lblTitle");
     title->setAlignment(Qt::AlignCenter);
     title->setFont(QFont("Verdana", 10, QFont::Bold));
-    auto *description = new QLabel(AboutDescription, about_);
+    auto *description = new QLabel(kAboutDescription, about_);
     description->setObjectName("lblDescription");
     description->setAlignment(Qt::AlignCenter);
-    auto *contact = new QLineEdit(AboutContact, about_);
+    auto *contact = new QLineEdit(kAboutContact, about_);
     contact->setObjectName("txtVersion");
     contact->setReadOnly(true);
     contact->setFrame(false);
     // The whole line shows from its start.
-    contact->setMinimumWidth(contact->fontMetrics().horizontalAdvance(QString(AboutContact)) +
+    contact->setMinimumWidth(contact->fontMetrics().horizontalAdvance(QString(kAboutContact)) +
                              4 * contact->fontMetrics().averageCharWidth());
     contact->setCursorPosition(0);
     auto *ok = new QPushButton("OK", about_);
@@ -114,8 +114,8 @@ MainWindow::~MainWindow() {
 }
 
 const ProjectTree &MainWindow::tree() const {
-    static const ProjectTree none;
-    return session_.isOpen() ? session_.tree() : none;
+    static const ProjectTree kNone;
+    return session_.isOpen() ? session_.tree() : kNone;
 }
 
 void MainWindow::sessionChanged(SessionEvent event) {
@@ -184,8 +184,9 @@ void MainWindow::buildMenus() {
         if (!chosen || chosen->empty())
             return;
         // No console inversion is built in: the user is told so rather than left waiting for one.
-        session_.prompt().message(consoleInversionMissing(*chosen), AppTitle,
-                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Information});
+        session_.prompt().message(
+            consoleInversionMissing(*chosen), kAppTitle,
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Information});
     });
     connect(addControl(file, "mnuClose", "&Close Project"), &QAction::triggered, this,
             [this] { closeProject(); });
@@ -245,9 +246,9 @@ void MainWindow::buildMenus() {
             [this] { setPathMode(int(PathMode::Configuration)); });
     QMenu *colour = options->addMenu("Set Background color");
     connect(addControl(colour, "mnuWhite", "White"), &QAction::triggered, this,
-            [this] { setPanelBackColor(WhiteColor); });
+            [this] { setPanelBackColor(kWhiteColor); });
     connect(addControl(colour, "mnuGrey", "Grey"), &QAction::triggered, this,
-            [this] { setPanelBackColor(ButtonFaceColor); });
+            [this] { setPanelBackColor(kButtonFaceColor); });
     connect(addControl(colour, "mnuOther", "Other"), &QAction::triggered, this,
             &MainWindow::chooseOtherColor);
 
@@ -340,7 +341,7 @@ void MainWindow::newProject(const std::string &kind) {
     layoutWorkspace();
     refreshTree();
     applyState();
-    setPanelBackColor(ButtonFaceColor);
+    setPanelBackColor(kButtonFaceColor);
 }
 
 void MainWindow::closeProjectWindows() {
@@ -365,7 +366,7 @@ bool MainWindow::closeProject() {
     if (!session_.isOpen() || session_.messagesAnswer() != 0)
         return false;
     if (!session_.prompt().askYesNo("Do you really want to quit this " + session_.kind() + " project?",
-                                    std::string(AppTitle) + " - Quit Project?",
+                                    std::string(kAppTitle) + " - Quit Project?",
                                     quarvo::PromptIcon::Exclamation))
         return false;
     closeProjectWindows();
@@ -542,16 +543,17 @@ void MainWindow::convert(bool fullMesh) {
         std::string shown = text;
         while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
             shown.pop_back();
-        session_.prompt().message(shown, std::string(AppTitle) + (failed ? " - Error" : ""),
-                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok,
-                                                      failed ? quarvo::PromptIcon::Exclamation
-                                                             : quarvo::PromptIcon::Information});
+        session_.prompt().message(
+            shown, std::string(kAppTitle) + (failed ? " - Error" : ""),
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok,
+                                failed ? quarvo::PromptIcon::Exclamation : quarvo::PromptIcon::Information});
     };
     const std::string output = conversionOutputPath(dataPath, fullMesh);
     std::error_code ec;
     if (std::filesystem::exists(output, ec) &&
         !session_.prompt().askYesNo(output + " already exists. Do you want to replace it?",
-                                    std::string(AppTitle) + " - Replace file?", quarvo::PromptIcon::Exclamation))
+                                    std::string(kAppTitle) + " - Replace file?",
+                                    quarvo::PromptIcon::Exclamation))
         return;
     ErrorLog *log = session_.errorLog();
     std::string refusal;
@@ -605,7 +607,7 @@ RunExeContext MainWindow::runExeContext() const {
 
 void MainWindow::startProgram(const std::string &key) {
     RunExeContext context = runExeContext();
-    RunExe(context, key, "");
+    launchProgram(context, key, "");
 }
 
 void MainWindow::runScript() {
@@ -616,13 +618,13 @@ void MainWindow::runScript() {
         return;
     if (!QFileInfo::exists(QString::fromStdString(*chosen))) {
         session_.prompt().message(
-            *chosen + " not found!", AppTitle,
+            *chosen + " not found!", kAppTitle,
             quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical});
         return;
     }
     quarvo::BusyCursor busy;
     RunExeContext context = runExeContext();
-    RunExe(context, "QuarvoViewer.exe", *chosen);
+    launchProgram(context, "QuarvoViewer.exe", *chosen);
 }
 
 void MainWindow::help() {
@@ -631,7 +633,7 @@ void MainWindow::help() {
             .toStdString();
     if (!s_.openHelp || !s_.openHelp(file))
         session_.prompt().message(
-            "Help not found!", std::string(AppTitle) + " - Warning",
+            "Help not found!", std::string(kAppTitle) + " - Warning",
             quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
 }
 
@@ -648,7 +650,7 @@ void MainWindow::startSysInfo() {
             session_.starter().start(program.toStdString(), {}, session_.services().programFolder))
             return;
     }
-    session_.prompt().message(SysInfoMissing, AppTitle, quarvo::PromptStyle{});
+    session_.prompt().message(kSysInfoMissing, kAppTitle, quarvo::PromptStyle{});
 }
 
 void MainWindow::setPathMode(int modeNumber) {
@@ -702,7 +704,7 @@ void MainWindow::setPathMode(int modeNumber) {
             const BrowseResult result = browseResult(mode, *chosen);
             if (!result.warning.empty())
                 session_.prompt().message(
-                    result.warning, std::string(AppTitle) + " - Warning",
+                    result.warning, std::string(kAppTitle) + " - Warning",
                     quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
             fresh->setText(QString::fromStdString(result.value));
         });
@@ -765,7 +767,7 @@ void MainWindow::applyBackColor() {
 void MainWindow::closeEvent(QCloseEvent *event) {
     // A close by the user asks; the program's own quitting (the end of a session) does not.
     if (!quittingFromCode_ && !session_.prompt().askYesNo("Do you really want to quit the program?",
-                                                          std::string(AppTitle) + " - Quit Program?",
+                                                          std::string(kAppTitle) + " - Quit Program?",
                                                           quarvo::PromptIcon::Exclamation)) {
         event->ignore();
         return;

@@ -121,7 +121,7 @@ private:
     QDialog *pathDialog_ = nullptr;
     ProjectWindows windows_;
     std::string initialFolder_;
-    unsigned panelBackColor_ = ButtonFaceColor;
+    unsigned panelBackColor_ = kButtonFaceColor;
     bool quittingFromCode_ = false;
     QMenu *quadOperations_ = nullptr;
 };

@@ -588,7 +588,7 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     EXPECT_EQ(colourOf(f.window->workForm()->logCheck()), QColor(Qt::white));
     f.colour.reset(); // a cancelled colour dialog
     f.window->control("mnuOther")->trigger();
-    EXPECT_EQ(f.window->panelBackColor(), WhiteColor);
+    EXPECT_EQ(f.window->panelBackColor(), kWhiteColor);
     f.colour = 0x0000FFu;
     f.window->control("mnuOther")->trigger();
     EXPECT_EQ(colourOf(f.window->workForm()), QColor(255, 0, 0));
@@ -596,7 +596,7 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     f.prompt.answer(quarvo::PromptAnswer::Yes);
     f.window->closeProject();
     f.window->newProject("Survey Design");
-    EXPECT_EQ(f.window->panelBackColor(), ButtonFaceColor);
+    EXPECT_EQ(f.window->panelBackColor(), kButtonFaceColor);
     EXPECT_EQ(colourOf(f.window->workForm()), QApplication::palette().color(QPalette::Button));
 }
 

@@ -101,7 +101,7 @@ void WorkForm::appendRun(const TextRun &run) {
     QTextCursor cursor(progress_->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
-    format.setForeground(run.color == Red ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    format.setForeground(run.color == kRed ? QColor(255, 0, 0) : QColor(0, 0, 0));
     QString text = QString::fromStdString(run.text);
     text.replace("\r\n", "\n");
     cursor.insertText(text, format);

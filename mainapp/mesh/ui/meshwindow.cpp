@@ -774,7 +774,7 @@ void MeshWindow::viewMesh() {
     }
     shell::RunExeContext context{session_.paths(),  session_.prompt(), session_.starter(), session_.errorLog(),
                                  {},                folder,             session_.services().programFolder};
-    shell::RunExe(context, "QuarvoViewer.exe", script);
+    shell::launchProgram(context, "QuarvoViewer.exe", script);
 }
 
 void MeshWindow::chooseAxis(int axis) {

@@ -193,7 +193,7 @@ std::optional<std::string> searchProgram(const std::vector<std::string> &roots, 
     return found;
 }
 
-bool RunExe(RunExeContext &context, const std::string &key, const std::string &scriptPath) {
+bool launchProgram(RunExeContext &context, const std::string &key, const std::string &scriptPath) {
     const std::string file = dropExe(key);
     const bool beside = !context.programFolder.empty() && isProgram(fs::path(context.programFolder) / file);
     std::string folder = beside ? context.programFolder : context.paths.value("Paths", key, "None");
@@ -201,14 +201,14 @@ bool RunExe(RunExeContext &context, const std::string &key, const std::string &s
         const auto answer = context.prompt.message(
             "Path not registered or bad path. Either use 'Options>Set Path for EXE' or "
             "click OK to search.",
-            AppTitle, quarvo::PromptStyle{quarvo::PromptButtons::OkCancel});
+            kAppTitle, quarvo::PromptStyle{quarvo::PromptButtons::OkCancel});
         if (answer != quarvo::PromptAnswer::Ok)
             return false;
         const auto found = searchProgram(context.searchRoots, file, context.log);
         if (!found) {
             context.prompt.message(
                 "Component not found! Please contact your Quarvo Provider.",
-                std::string(AppTitle) + " - Component not found!",
+                std::string(kAppTitle) + " - Component not found!",
                 quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
             return false;
         }

@@ -82,12 +82,12 @@ struct RunExeContext {
     std::string dataFolder;    // where the handed-over viewer script is copied
     std::string programFolder; // the main program's folder, where the suite's programs are looked up first
 };
-// RunExe: starts the program `key` names ("QuarvoViewer.exe" or "QuarvoSequencer.exe"): the one beside the
-// main program, else the one in the folder stored under `key` in the section "Paths", offering the search
-// when no usable folder is stored. With a script, the program is started in the script's own folder with the
-// script's full path, so that the relative paths the script names (its data file, its pictures) are found
-// where the script lies. True when the program started.
-bool RunExe(RunExeContext &context, const std::string &key, const std::string &scriptPath);
+// launchProgram (RunExe): starts the program `key` names ("QuarvoViewer.exe" or "QuarvoSequencer.exe"): the
+// one beside the main program, else the one in the folder stored under `key` in the section "Paths", offering
+// the search when no usable folder is stored. With a script, the program is started in the script's own
+// folder with the script's full path, so that the relative paths the script names (its data file, its
+// pictures) are found where the script lies. True when the program started.
+bool launchProgram(RunExeContext &context, const std::string &key, const std::string &scriptPath);
 
 // The path dialog.
 enum class PathMode { Viewer, Sequencer, Configuration };

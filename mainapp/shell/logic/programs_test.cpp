@@ -162,17 +162,17 @@ TEST(RunExe, AsksSearchesStoresAndStartsWithTheScriptName) {
         paths, prompt, starter, nullptr, {(dir.root / "apps").string()}, (dir.root / "data").string(), {}};
 
     prompt.answer(quarvo::PromptAnswer::Cancel);
-    EXPECT_FALSE(RunExe(context, "QuarvoViewer.exe", ""));
+    EXPECT_FALSE(launchProgram(context, "QuarvoViewer.exe", ""));
     EXPECT_EQ(paths.value("Paths", "QuarvoViewer.exe", "None"), "None");
     EXPECT_TRUE(starter.starts.empty());
 
     prompt.answer(quarvo::PromptAnswer::Ok);
-    EXPECT_FALSE(RunExe(context, "QuarvoViewer.exe", ""));
+    EXPECT_FALSE(launchProgram(context, "QuarvoViewer.exe", ""));
     EXPECT_EQ(prompt.shown().back().text, "Component not found! Please contact your Quarvo Provider.");
 
     const std::string viewer = dir.program("apps/Viewer/QuarvoViewer");
     prompt.answer(quarvo::PromptAnswer::Ok);
-    ASSERT_TRUE(RunExe(context, "QuarvoViewer.exe", ""));
+    ASSERT_TRUE(launchProgram(context, "QuarvoViewer.exe", ""));
     EXPECT_EQ(paths.value("Paths", "QuarvoViewer.exe", "None"), (dir.root / "apps/Viewer/").string());
     EXPECT_TRUE(starter.starts.back().args.empty());
 
@@ -181,13 +181,13 @@ TEST(RunExe, AsksSearchesStoresAndStartsWithTheScriptName) {
     const fs::path script = dir.root / "survey" / "mine.vsk";
     std::ofstream(script) << "SCRIPT";
     const auto asked = prompt.shown().size();
-    ASSERT_TRUE(RunExe(context, "QuarvoViewer.exe", script.string()));
+    ASSERT_TRUE(launchProgram(context, "QuarvoViewer.exe", script.string()));
     EXPECT_EQ(prompt.shown().size(), asked) << "a usable stored folder asks nothing";
     EXPECT_EQ(starter.starts.back().program, viewer);
     EXPECT_EQ(starter.starts.back().args, std::vector<std::string>{script.string()});
     EXPECT_EQ(fs::path(starter.starts.back().folder), dir.root / "survey");
     EXPECT_FALSE(fs::exists(dir.root / "data" / "EV_Temp.vsk")) << "no copy that loses the script's folder";
-    EXPECT_FALSE(RunExe(context, "QuarvoViewer.exe", (dir.root / "survey" / "gone.vsk").string()));
+    EXPECT_FALSE(launchProgram(context, "QuarvoViewer.exe", (dir.root / "survey" / "gone.vsk").string()));
 }
 
 TEST(RunExe, TheProgramBesideTheMainProgramComesBeforeTheStoredFolder) {
@@ -199,11 +199,11 @@ TEST(RunExe, TheProgramBesideTheMainProgramComesBeforeTheStoredFolder) {
     paths.setValue("Paths", "QuarvoSequencer.exe", (dir.root / "elsewhere/").string());
     RunExeContext context{
         paths, prompt, starter, nullptr, {}, (dir.root / "data").string(), (dir.root / "bin").string()};
-    ASSERT_TRUE(RunExe(context, "QuarvoSequencer.exe", ""));
+    ASSERT_TRUE(launchProgram(context, "QuarvoSequencer.exe", ""));
     EXPECT_EQ(starter.starts.back().program, stored) << "nothing beside: the stored folder";
 
     const std::string beside = dir.program("bin/QuarvoSequencer");
-    ASSERT_TRUE(RunExe(context, "QuarvoSequencer.exe", ""));
+    ASSERT_TRUE(launchProgram(context, "QuarvoSequencer.exe", ""));
     EXPECT_EQ(starter.starts.back().program, beside);
     EXPECT_TRUE(prompt.shown().empty()) << "neither start asks";
 }

@@ -26,7 +26,7 @@ void ProgressLog::append(const std::string &text, std::uint32_t color) {
 
 void ProgressLog::logError(std::int32_t number, const std::string &source, const std::string &description) {
     const bool error = isErrorNumber(number);
-    color_ = error ? Red : Black;
+    color_ = error ? kRed : kBlack;
     append(clock_() + "\r\n" + (error ? "Error: " : "Warning: ") + source + ": " + description + "\r\n\r\n",
            color_);
 }
@@ -74,7 +74,7 @@ std::string toRtf(const std::vector<TextRun> &runs) {
     std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}"
                       "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\r\n\\f0\\fs18 ";
     for (const auto &run : runs) {
-        out += run.color == Red ? "\\cf2 " : "\\cf1 ";
+        out += run.color == kRed ? "\\cf2 " : "\\cf1 ";
         for (std::size_t i = 0; i < run.text.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(run.text[i]);
             if (c == '\r' && i + 1 < run.text.size() && run.text[i + 1] == '\n')
@@ -99,7 +99,7 @@ std::string toRtf(const std::vector<TextRun> &runs) {
 
 std::vector<TextRun> fromRtf(const std::string &rtf) {
     std::vector<TextRun> runs;
-    std::uint32_t color = Black;
+    std::uint32_t color = kBlack;
     auto put = [&](const std::string &text) {
         if (!runs.empty() && runs.back().color == color)
             runs.back().text += text;
@@ -149,7 +149,7 @@ std::vector<TextRun> fromRtf(const std::string &rtf) {
             if (word == "fonttbl" || word == "colortbl")
                 skipDepth = depth;
             else if (word == "cf" && skipDepth < 0)
-                color = param == "2" ? Red : Black;
+                color = param == "2" ? kRed : kBlack;
             else if (word == "par" && skipDepth < 0)
                 put("\r\n");
             continue;

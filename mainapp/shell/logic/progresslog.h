@@ -13,12 +13,12 @@
 
 namespace shell {
 
-inline constexpr std::uint32_t Red = 0x0000FFu; // 0x00BBGGRR
-inline constexpr std::uint32_t Black = 0x000000u;
+inline constexpr std::uint32_t kRed = 0x0000FFu; // 0x00BBGGRR
+inline constexpr std::uint32_t kBlack = 0x000000u;
 
 struct TextRun {
     std::string text;
-    std::uint32_t color = Black;
+    std::uint32_t color = kBlack;
 };
 
 // True when the number is an error (red, "Error: "): read as signed 32 bits, at least the user-error base
@@ -57,7 +57,7 @@ private:
     Clock clock_;
     Listener listener_;
     std::vector<TextRun> runs_;
-    std::uint32_t color_ = Black;
+    std::uint32_t color_ = kBlack;
     std::string logFileName_;
     bool logSaveOn_ = false;
 };

@@ -8,26 +8,26 @@ namespace shell {
 namespace {
 
 const std::array<const char *, 8> &meshItems() {
-    static const std::array<const char *, 8> items{"Make Mesh",
-                                                   "Make Resistivity/IP Model",
-                                                   "Export Mesh and Resistivity Model",
-                                                   "Export Mesh and IP Model",
-                                                   "Import Mesh and Model",
-                                                   "Load Resistivity Model",
-                                                   "Load IP Model",
-                                                   "Import Resistivity/IP Model from XYZ File"};
-    return items;
+    static const std::array<const char *, 8> kItems{"Make Mesh",
+                                                    "Make Resistivity/IP Model",
+                                                    "Export Mesh and Resistivity Model",
+                                                    "Export Mesh and IP Model",
+                                                    "Import Mesh and Model",
+                                                    "Load Resistivity Model",
+                                                    "Load IP Model",
+                                                    "Import Resistivity/IP Model from XYZ File"};
+    return kItems;
 }
 
 const std::map<std::string, std::string> &branches() {
-    static const std::map<std::string, std::string> b{
+    static const std::map<std::string, std::string> kBranches{
         {"Schedule", "S"},        {"Data Quality Control", "DQC"}, {"Mesh and Resistivity/IP Model", "M"},
         {"Data Inversion", "DI"}, {"Forward Modeling", "FM"},      {"Sensitivity Analysis", "SA"}};
-    return b;
+    return kBranches;
 }
 
 const std::map<std::string, std::string> &children() {
-    static const std::map<std::string, std::string> c = [] {
+    static const std::map<std::string, std::string> kChildren = [] {
         std::map<std::string, std::string> m{{"Import field data", "S"},
                                              {"Schedule Maker", "S"},
                                              {"Data Set", "S"},
@@ -44,7 +44,7 @@ const std::map<std::string, std::string> &children() {
             m.emplace(std::string(text), std::string(1, 'M'));
         return m;
     }();
-    return c;
+    return kChildren;
 }
 
 TreeItem branch(const std::string &text, bool grey) {

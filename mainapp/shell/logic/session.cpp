@@ -71,8 +71,8 @@ void ProjectSession::close() {
 }
 
 const std::string &ProjectSession::kind() const {
-    static const std::string none;
-    return open_ ? open_->kind : none;
+    static const std::string kNone;
+    return open_ ? open_->kind : kNone;
 }
 
 static void requireOpen(bool open) {

@@ -67,12 +67,12 @@ TEST(ProgressLog, SeverityColourAndLayoutOfEachErrorClass) {
         ProgressLog log([] { return std::string("T"); });
         log.logError(c.number, "SetDefaults", "Error: No configuration tags found.");
         ASSERT_EQ(log.runs().size(), 1u);
-        EXPECT_EQ(log.runs()[0].color, c.error ? Red : Black) << c.number;
+        EXPECT_EQ(log.runs()[0].color, c.error ? kRed : kBlack) << c.number;
         EXPECT_EQ(log.text(), std::string("T\r\n") + (c.error ? "Error: " : "Warning: ") +
                                   "SetDefaults: Error: No configuration tags found.\r\n\r\n");
         // progress text continues in the colour of the last entry
         log.appendToLog("next\r\n");
-        EXPECT_EQ(log.runs().back().color, c.error ? Red : Black);
+        EXPECT_EQ(log.runs().back().color, c.error ? kRed : kBlack);
     }
 }
 
@@ -96,7 +96,7 @@ TEST(ProgressLog, SavingWritesAnRtfThatReadsBackWithLinesAndColours) {
         text += r.text;
     EXPECT_EQ(text, log.text());
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1].color, Red);
+    EXPECT_EQ(runs[1].color, kRed);
 
     // a log file that cannot be written is reported once per text, the text stays
     log.setLogSaving((dir / "missing" / "x.rtf").string(), true);
@@ -188,32 +188,32 @@ TEST(ProjectTree, ImportEnablesOnlyTheQualityControlItems) {
 TEST(TreeClicks, EachItemShowsItsWindowHidesTheOthersAndRunsItsCommand) {
     using W = ProjectWindow;
     using V = std::vector<W>;
-    constexpr auto Before = Placement::BeforeFollowUp;
+    constexpr auto kBefore = Placement::BeforeFollowUp;
     struct Case {
         const char *item;
         bool inversion;
         TreeResponse expected;
     };
     for (const Case &c : {
-             Case{"Import field data", true, {V{W::Work, W::Reciprocals, W::CrossCable}, W::Import, Before}},
+             Case{"Import field data", true, {V{W::Work, W::Reciprocals, W::CrossCable}, W::Import, kBefore}},
              Case{"Make Mesh",
                   true,
-                  {V{W::Work, W::Reciprocals, W::CrossCable, W::Import}, W::Mesh, Before,
+                  {V{W::Work, W::Reciprocals, W::CrossCable, W::Import}, W::Mesh, kBefore,
                    FollowUp::ShowMeshPart}},
              Case{"Make Resistivity/IP Model",
                   false,
-                  {V{W::Work, W::Import}, W::Mesh, Before, FollowUp::ShowModelPart}},
+                  {V{W::Work, W::Import}, W::Mesh, kBefore, FollowUp::ShowModelPart}},
              Case{"Export Mesh and IP Model", true, {V{}, {}, Placement::None, FollowUp::ExportMeshIP}},
              Case{"Import Mesh and Model", false, {V{}, {}, Placement::None, FollowUp::ImportMesh}},
              Case{"FM set up", false, {V{}, W::ForwardSetUp, Placement::None}},
              Case{"Inverse solver set up", true, {V{}, W::InverseSetUp, Placement::None}},
              Case{"SA workspace",
                   false,
-                  {V{W::Mesh, W::Work}, W::Import, Before, FollowUp::SensitivityDisplay}},
-             Case{"Pseudo Plots", true, {V{W::Work, W::Mesh}, W::Import, Before, FollowUp::Show3dView}},
+                  {V{W::Mesh, W::Work}, W::Import, kBefore, FollowUp::SensitivityDisplay}},
+             Case{"Pseudo Plots", true, {V{W::Work, W::Mesh}, W::Import, kBefore, FollowUp::Show3dView}},
              Case{"Reciprocals Check",
                   true,
-                  {V{W::Work, W::Mesh, W::Import, W::CrossCable}, W::Reciprocals, Before}},
+                  {V{W::Work, W::Mesh, W::Import, W::CrossCable}, W::Reciprocals, kBefore}},
              // The quadrupole table is placed only after the import workspace switched to it.
              Case{"Data Set",
                   true,

@@ -7,20 +7,20 @@ namespace shell {
 namespace {
 
 const std::vector<std::string> &createControls() {
-    static const std::vector<std::string> v{"cmdInversion", "cmdSurvey", "mnuInversion", "mnuSurvey"};
-    return v;
+    static const std::vector<std::string> kControls{"cmdInversion", "cmdSurvey", "mnuInversion", "mnuSurvey"};
+    return kControls;
 }
 const std::vector<std::string> &projectControls() {
-    static const std::vector<std::string> v{"cmdCloseProject", "mnuClose", "cmdViewExplorer", "mnuExplorer",
-                                            "mnuWhite",        "mnuGrey",  "mnuOther"};
-    return v;
+    static const std::vector<std::string> kControls{
+        "cmdCloseProject", "mnuClose", "cmdViewExplorer", "mnuExplorer", "mnuWhite", "mnuGrey", "mnuOther"};
+    return kControls;
 }
 const std::vector<std::string> &dataControls() {
-    static const std::vector<std::string> v{"mnuElectrodes",   "mnuQuadrupoles", "mnuDQC",
-                                            "mnuMakeMesh",     "mnuMakeResIP",   "mnuExportMeshRho",
-                                            "mnuExportMeshIP", "mnuImportMesh",  "mnuLoadResistivity",
-                                            "mnuLoadIP",       "mnuXYZImport"};
-    return v;
+    static const std::vector<std::string> kControls{"mnuElectrodes",   "mnuQuadrupoles", "mnuDQC",
+                                                    "mnuMakeMesh",     "mnuMakeResIP",   "mnuExportMeshRho",
+                                                    "mnuExportMeshIP", "mnuImportMesh",  "mnuLoadResistivity",
+                                                    "mnuLoadIP",       "mnuXYZImport"};
+    return kControls;
 }
 bool contains(const std::vector<std::string> &list, const std::string &name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -39,13 +39,13 @@ bool isEnabled(const std::string &control, ShellState state) {
 }
 
 const std::vector<std::string> &switchedControls() {
-    static const std::vector<std::string> all = [] {
+    static const std::vector<std::string> kAll = [] {
         std::vector<std::string> v = createControls();
         v.insert(v.end(), projectControls().begin(), projectControls().end());
         v.insert(v.end(), dataControls().begin(), dataControls().end());
         return v;
     }();
-    return all;
+    return kAll;
 }
 
 std::string projectBanner(const std::string &kind, int major, int minor, int revision) {
@@ -53,7 +53,7 @@ std::string projectBanner(const std::string &kind, int major, int minor, int rev
     rule.front() = ' ';
     rule.back() = ' ';
     std::string out;
-    out.append(rule).append("\r\n ").append(AppTitle).append(" - ");
+    out.append(rule).append("\r\n ").append(kAppTitle).append(" - ");
     out.append(std::to_string(major)).append(".").append(std::to_string(minor)).append(".");
     out.append(std::to_string(revision)).append(" - ").append(kind).append(" \r\n");
     out.append(" 64-bit processing numerical core\r\n").append(rule).append("\r\n\r\n");
@@ -79,11 +79,11 @@ QuadMenuState quadMenuState(int column, bool severalRows) {
 }
 
 std::string aboutCaption() {
-    return std::string("About ") + AppTitle;
+    return std::string("About ") + kAppTitle;
 }
 
 std::string aboutTitle(int major, int minor, int revision) {
-    return std::string(AppTitle) + " - " + std::to_string(major) + "." + std::to_string(minor) + "." +
+    return std::string(kAppTitle) + " - " + std::to_string(major) + "." + std::to_string(minor) + "." +
            std::to_string(revision) + "\r\n64-bit processing numerical core";
 }
 
@@ -96,16 +96,16 @@ std::vector<std::string> backColorWindows(bool dataInversion) {
 FormLayout formLayout(int screenWidth, int areaWidth, int areaHeight) {
     // The classic layout kept 1620 twips (108 pixels at 15 twips per pixel) for the toolbar and frame, and
     // 480 twips (32 pixels) right of the Explorer window.
-    constexpr int reserved = 108, margin = 32;
+    constexpr int kReserved = 108, kMargin = 32;
     int w = areaWidth, h = areaHeight;
     if (screenWidth < 801) {
         w = 1024;
         h = 768;
     }
     FormLayout out;
-    const int height = std::abs(h - reserved);
+    const int height = std::abs(h - kReserved);
     out.workspace = {0, 0, w * 7 / 10, height};
-    out.explorer = {out.workspace.width, 0, std::abs(w - out.workspace.width - margin), height};
+    out.explorer = {out.workspace.width, 0, std::abs(w - out.workspace.width - kMargin), height};
     return out;
 }
 

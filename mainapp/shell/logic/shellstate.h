@@ -8,7 +8,7 @@
 
 namespace shell {
 
-inline constexpr const char *AppTitle = "Quarvo64";
+inline constexpr const char *kAppTitle = "Quarvo64";
 
 enum class ShellState { NoProject, ProjectOpen, DataLoaded };
 
@@ -45,9 +45,12 @@ QuadMenuState quadMenuState(int column, bool severalRows);
 // About box.
 std::string aboutCaption();
 std::string aboutTitle(int major, int minor, int revision);
-inline constexpr const char *AboutDescription = "3D inversion software for Electrical Resistivity Tomography";
-inline constexpr const char *AboutContact = "Please send comments and bug reports to: support@quarvo.example";
-inline constexpr const char *SysInfoMissing = "Le informazioni sul sistema non sono attualmente disponibili.";
+inline constexpr const char *kAboutDescription =
+    "3D inversion software for Electrical Resistivity Tomography";
+inline constexpr const char *kAboutContact =
+    "Please send comments and bug reports to: support@quarvo.example";
+inline constexpr const char *kSysInfoMissing =
+    "Le informazioni sul sistema non sono attualmente disponibili.";
 // What Run Console Inversion says about the data file it was given: this system has no console inversion.
 inline std::string consoleInversionMissing(const std::string &dataPath) {
     return "The console inversion is not available: " + dataPath +
@@ -55,8 +58,8 @@ inline std::string consoleInversionMissing(const std::string &dataPath) {
 }
 
 // Workspace background colours (0x00BBGGRR, or 0x80000000 plus a system colour index).
-inline constexpr unsigned ButtonFaceColor = 0x8000000Fu;
-inline constexpr unsigned WhiteColor = 0xFFFFFFu;
+inline constexpr unsigned kButtonFaceColor = 0x8000000Fu;
+inline constexpr unsigned kWhiteColor = 0xFFFFFFu;
 // The windows that take the workspace colour, in the order they are coloured.
 std::vector<std::string> backColorWindows(bool dataInversion);
 

@@ -18,81 +18,81 @@ struct ResponseRow {
 };
 
 const std::vector<ResponseRow> &responses() {
-    constexpr auto None = Placement::None, Before = Placement::BeforeFollowUp,
-                   After = Placement::AfterFollowUp;
-    static const std::vector<ResponseRow> rows{
-        {TreeAction::None, {}, {}, {}, None, FollowUp::None},
-        {TreeAction::ScheduleMaker, {}, {}, {}, None, FollowUp::StartSequencer},
+    constexpr auto kNone = Placement::None, kBefore = Placement::BeforeFollowUp,
+                   kAfter = Placement::AfterFollowUp;
+    static const std::vector<ResponseRow> kRows{
+        {TreeAction::None, {}, {}, {}, kNone, FollowUp::None},
+        {TreeAction::ScheduleMaker, {}, {}, {}, kNone, FollowUp::StartSequencer},
         {TreeAction::ImportWorkspace,
          {W::Work, W::Reciprocals, W::CrossCable},
          {W::Work, W::Reciprocals, W::CrossCable},
          W::Import,
-         Before,
+         kBefore,
          FollowUp::None},
         {TreeAction::MakeMesh,
          {W::Work, W::Reciprocals, W::CrossCable, W::Import},
          {W::Work, W::Import},
          W::Mesh,
-         Before,
+         kBefore,
          FollowUp::ShowMeshPart},
         {TreeAction::MakeModel,
          {W::Work, W::Reciprocals, W::CrossCable, W::Import},
          {W::Work, W::Import},
          W::Mesh,
-         Before,
+         kBefore,
          FollowUp::ShowModelPart},
-        {TreeAction::ExportMeshRho, {}, {}, {}, None, FollowUp::ExportMeshRho},
-        {TreeAction::ExportMeshIP, {}, {}, {}, None, FollowUp::ExportMeshIP},
-        {TreeAction::ImportMesh, {}, {}, {}, None, FollowUp::ImportMesh},
-        {TreeAction::LoadRhoModel, {}, {}, {}, None, FollowUp::LoadRhoModel},
-        {TreeAction::LoadIPModel, {}, {}, {}, None, FollowUp::LoadIPModel},
-        {TreeAction::ImportXYZ, {}, {}, {}, None, FollowUp::ImportXYZ},
+        {TreeAction::ExportMeshRho, {}, {}, {}, kNone, FollowUp::ExportMeshRho},
+        {TreeAction::ExportMeshIP, {}, {}, {}, kNone, FollowUp::ExportMeshIP},
+        {TreeAction::ImportMesh, {}, {}, {}, kNone, FollowUp::ImportMesh},
+        {TreeAction::LoadRhoModel, {}, {}, {}, kNone, FollowUp::LoadRhoModel},
+        {TreeAction::LoadIPModel, {}, {}, {}, kNone, FollowUp::LoadIPModel},
+        {TreeAction::ImportXYZ, {}, {}, {}, kNone, FollowUp::ImportXYZ},
         {TreeAction::FMWorkspace,
          {W::Import, W::Mesh},
          {W::Import, W::Mesh},
          W::Work,
-         Before,
+         kBefore,
          FollowUp::None},
-        {TreeAction::ForwardSetUp, {}, {}, W::ForwardSetUp, None, FollowUp::None},
-        {TreeAction::InverseSetUp, {}, {}, W::InverseSetUp, None, FollowUp::None},
+        {TreeAction::ForwardSetUp, {}, {}, W::ForwardSetUp, kNone, FollowUp::None},
+        {TreeAction::InverseSetUp, {}, {}, W::InverseSetUp, kNone, FollowUp::None},
         {TreeAction::SAWorkspace,
          {W::Mesh, W::Work, W::Reciprocals, W::CrossCable},
          {W::Mesh, W::Work},
          W::Import,
-         Before,
+         kBefore,
          FollowUp::SensitivityDisplay},
         {TreeAction::PseudoPlots,
          {W::Work, W::Mesh},
          {W::Work, W::Mesh},
          W::Import,
-         Before,
+         kBefore,
          FollowUp::Show3dView},
         {TreeAction::Reciprocals,
          {W::Work, W::Mesh, W::Import, W::CrossCable},
          {W::Work, W::Mesh, W::Import, W::CrossCable},
          W::Reciprocals,
-         Before,
+         kBefore,
          FollowUp::None},
         {TreeAction::CrossCable,
          {W::Work, W::Mesh, W::Import},
          {W::Work, W::Mesh, W::Import},
          W::CrossCable,
-         Before,
+         kBefore,
          FollowUp::None},
         {TreeAction::DataSetTable,
          {W::Work, W::Reciprocals, W::CrossCable, W::Mesh},
          {W::Work, W::Mesh},
          W::Import,
-         After,
+         kAfter,
          FollowUp::ShowQuadrupoles},
         {TreeAction::DIWorkspace,
          {W::Import, W::Mesh},
          {W::Import, W::Mesh},
          W::Work,
-         Before,
+         kBefore,
          FollowUp::None},
     };
-    return rows;
+    return kRows;
 }
 
 } // namespace
@@ -112,7 +112,7 @@ TreeResponse treeResponse(TreeAction action, bool dataInversion, bool electrodes
 }
 
 TreeItemClick treeItemClick(const std::string &text, const std::string &parentKey) {
-    static const std::map<std::string, TreeAction> actions{
+    static const std::map<std::string, TreeAction> kActions{
         {"Import field data", TreeAction::ImportWorkspace},
         {"Schedule Maker", TreeAction::ScheduleMaker},
         {"Make Mesh", TreeAction::MakeMesh},
@@ -136,7 +136,7 @@ TreeItemClick treeItemClick(const std::string &text, const std::string &parentKe
     if (!branchKey(text).empty())
         return {TreeAction::None, true};
     TreeItemClick click;
-    if (const auto it = actions.find(text); it != actions.end())
+    if (const auto it = kActions.find(text); it != kActions.end())
         click.action = it->second;
     else if (parentKey == "S_W")
         click.action = TreeAction::DataSetTable;
