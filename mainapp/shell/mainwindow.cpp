@@ -272,9 +272,10 @@ void MainWindow::buildMenus() {
           std::tuple{"mnuDecreasing", "Decreasing", false, false},
           std::tuple{"mnuAbsIncreasing", "Absolute values increasing", true, true},
           std::tuple{"mnuAbsDecreasing", "Absolute values decreasing", false, true}})
-        quadEntry(sorting, name, caption, [increasing, absolute](ImportWorkspace &import, int column) {
-            import.sortMeasurements(column, increasing, absolute);
-        });
+        quadEntry(sorting, name, caption,
+                  [increasing = increasing, absolute = absolute](ImportWorkspace &import, int column) {
+                      import.sortMeasurements(column, increasing, absolute);
+                  });
     quadEntry(quadOperations_, "mnuStatistics", "Statistics and Filtering",
               [](ImportWorkspace &import, int column) { import.plotStatistics(column); });
     quadEntry(quadOperations_, "mnuSetPositive", "Set apparent resistivities to positive",
