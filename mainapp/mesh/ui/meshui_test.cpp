@@ -99,6 +99,10 @@ TEST(MeshWorkspace, ApplyMakeAndViewMeshOnTheProjectSurvey) {
     f.window->show();
     EXPECT_EQ(f.text("txtSizeX"), numberText(leadingNumber(f.value(kCellX))));
     EXPECT_EQ(f.text("txtXMax"), numberText(leadingNumber(f.value(kXMax))));
+    // A long depth shows its leading digits in the narrow box, the whole number in its tool tip.
+    const auto *depth = f.child<QLineEdit>("txtDepth");
+    EXPECT_EQ(depth->cursorPosition(), 0);
+    EXPECT_EQ(depth->toolTip(), depth->text());
     EXPECT_FALSE(f.child("frmMakeMesh")->isVisible());
     EXPECT_FALSE(f.child("cmdViewMesh")->isEnabled());
 

@@ -620,16 +620,23 @@ void MeshWindow::toControls() {
     flatBottomBox_->setChecked(v.flatZ);
     adaptGridBox_->setChecked(v.adaptGrid);
     addAnomaliesToFlatGridBox_->setChecked(v.addFlat);
-    cellSizeXEdit_->setText(q(v.sizeX));
-    cellSizeYEdit_->setText(q(v.sizeY));
-    cellSizeZEdit_->setText(q(v.sizeZ));
-    xMinEdit_->setText(q(v.xMin));
-    xMaxEdit_->setText(q(v.xMax));
-    yMinEdit_->setText(q(v.yMin));
-    yMaxEdit_->setText(q(v.yMax));
-    zMinEdit_->setText(q(v.zMin));
-    zMaxEdit_->setText(q(v.zMax));
-    depthEdit_->setText(q(v.depth));
+    // The foreground boxes are narrow: a long number shows its leading digits (a line edit given a
+    // text shows its tail) and its whole text in the tool tip.
+    const auto showNumber = [](QLineEdit *edit, const std::string &text) {
+        edit->setText(q(text));
+        edit->setCursorPosition(0);
+        edit->setToolTip(edit->text());
+    };
+    showNumber(cellSizeXEdit_, v.sizeX);
+    showNumber(cellSizeYEdit_, v.sizeY);
+    showNumber(cellSizeZEdit_, v.sizeZ);
+    showNumber(xMinEdit_, v.xMin);
+    showNumber(xMaxEdit_, v.xMax);
+    showNumber(yMinEdit_, v.yMin);
+    showNumber(yMaxEdit_, v.yMax);
+    showNumber(zMinEdit_, v.zMin);
+    showNumber(zMaxEdit_, v.zMax);
+    showNumber(depthEdit_, v.depth);
     zMinLabel_->setVisible(v.flatZ);
     zMinEdit_->setVisible(v.flatZ);
     zMaxEdit_->setVisible(v.flatZ);
