@@ -9,7 +9,7 @@ PREFIX     ?= /usr/local
 BIN        := $(BUILD)/bin
 ENGINE     := $(BIN)/QuarvoVRK64
 
-.PHONY: all deps build install test test-asan demo bench clean
+.PHONY: all deps build install test test-asan naming demo bench clean
 
 all: build
 
@@ -42,6 +42,10 @@ test-asan: deps
 	  -DQUARVO_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The house naming check over the whole tree, the tests' own sources included.
+naming: build
+	NAMING_CHECK_JOBS=$(JOBS) .ci/naming-check $(BUILD) engine mainapp bench viewer sequencer converters platform
 
 # Runs the example survey's command script in a scratch folder, then the viewer's script on its model
 # under a virtual X server, which writes the picture results/model.bmp.
