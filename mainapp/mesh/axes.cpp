@@ -10,7 +10,7 @@
 namespace {
 
 std::vector<double> padList(Project &project, int k) {
-    const Array1<double> numbers = dDataFill(project, settingValue(project, k));
+    const Array1<double> numbers = numbersOfText(project, settingValue(project, k));
     std::vector<double> list;
     for (int i = 1; i <= numbers.ub(); ++i)
         list.push_back(numbers(i));
@@ -27,18 +27,18 @@ Array1<double> fromList(const std::vector<double> &values) {
 // One horizontal axis: pads below, fill, pads beyond; near duplicates removed, sorted.
 Array1<double> horizontalAxis(Project &p, double min, double max, double step,
                               const std::vector<double> &below, const std::vector<double> &beyond) {
-    const Array1<double> fill = dFill(p, min, step, max);
+    const Array1<double> fill = steppedRange(p, min, step, max);
     if (fill.ub() < 1)
         throw std::runtime_error("the axis could not be filled");
     std::vector<double> pads;
     for (double m : below)
         pads.push_back(fill(1) - step * m);
-    Array1<double> joined = dVecAppend(p, fromList(pads), fill);
+    Array1<double> joined = appendedVector(p, fromList(pads), fill);
     pads.clear();
     for (double m : beyond)
         pads.push_back(fill(fill.ub()) + step * m);
-    joined = dVecAppend(p, joined, fromList(pads));
-    Array1<double> axis = dUnique(p, joined, 0.001 * step);
+    joined = appendedVector(p, joined, fromList(pads));
+    Array1<double> axis = distinctWithin(p, joined, 0.001 * step);
     sortAscending(p, axis);
     return axis;
 }
@@ -103,7 +103,7 @@ int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<doubl
     Array1<double> ax = horizontalAxis(p, b[0], b[1], s.dx, s.padsXMin, s.padsXMax);
     Array1<double> ay = horizontalAxis(p, b[2], b[3], s.dy, s.padsYMin, s.padsYMax);
 
-    Array1<double> fill = dFill(p, b[4], s.dz, b[5]);
+    Array1<double> fill = steppedRange(p, b[4], s.dz, b[5]);
     if (fill.ub() < 1)
         throw std::runtime_error("the z axis could not be filled");
     // A fill node less than a quarter cell below the top moves up to it; otherwise the top is a node.
@@ -113,8 +113,8 @@ int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<doubl
     std::vector<double> pads;
     for (double m : s.padsZMin)
         pads.push_back(fill(1) - s.dz * m);
-    Array1<double> joined = dVecAppend(p, fromList(pads), fill);
-    Array1<double> az = dUnique(p, joined, 0.001 * s.dz);
+    Array1<double> joined = appendedVector(p, fromList(pads), fill);
+    Array1<double> az = distinctWithin(p, joined, 0.001 * s.dz);
     sortAscending(p, az);
     if (ax.ub() < 1 || ay.ub() < 1 || az.ub() < 1)
         throw std::runtime_error("an axis could not be built");

@@ -27,7 +27,7 @@ double cellFrom(const std::vector<double> &sorted, int p) {
 void extendPads(Project &p, int k, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
         const std::string text = settingValue(p, k);
-        const Array1<double> numbers = dDataFill(p, text);
+        const Array1<double> numbers = numbersOfText(p, text);
         const double last = numbers.ub() >= 1 ? numbers(numbers.ub()) : 0.0;
         setSettingValue(p, k, text + " " + plainText(last + 8));
     }

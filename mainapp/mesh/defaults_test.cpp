@@ -93,7 +93,7 @@ TEST(DefaultMeshSettings, FarRemoteElectrodeExtendsThePads) {
     f.setElectrodes(rows);
     setDefaultMeshSettings(f.project);
     ASSERT_TRUE(f.log.entries().empty()) << f.log.texts()[0];
-    const Array1<double> right = dDataFill(f.project, f.value(kPadsXMax));
+    const Array1<double> right = numbersOfText(f.project, f.value(kPadsXMax));
     ASSERT_EQ(right.ub(), 11 + 16);
     EXPECT_EQ(right(12), 72);
     EXPECT_EQ(right(27), 64 + 8 * 16);

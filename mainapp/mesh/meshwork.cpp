@@ -66,10 +66,10 @@ void tidyAxis(Project &p, int axis, bool negated) {
     if (axis == 3 && !negated)
         for (int i = 1; i <= v.ub(); ++i)
             v(i) = -v(i);
-    v = dUnique(p, v, kNodeTolerance);
+    v = distinctWithin(p, v, kNodeTolerance);
     sortAscending(p, v);
     if (axis == 3)
-        v = dMult(p, v, -1);
+        v = scaledVector(p, v, -1);
 }
 
 int anomalyCountRow(Project &p, bool ip) {
@@ -242,7 +242,7 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
     storePlotBounds(p, s);
 
     for (std::size_t i = 0; i < kPadItems.size(); ++i) {
-        const Array1<std::int16_t> pads = iDataFill(p, s.pads[i]);
+        const Array1<std::int16_t> pads = shortsOfText(p, s.pads[i]);
         if (!pads.allocated()) {
             // A pad beyond the whole-number range: the parser has said so, and the apply ends here.
             p.logError(kErrorNumber, "cmdApplySet_Click", "Error: the background cell pads cannot be read.");

@@ -136,7 +136,7 @@ private:
 
     // Whole numbers of a list answer (lower-cased, default separators).
     Array1<std::int16_t> list(const std::string &answer) {
-        Array1<std::int16_t> numbers = iDataFill(p_, lowerText(answer));
+        Array1<std::int16_t> numbers = shortsOfText(p_, lowerText(answer));
         if (!numbers.allocated())
             throw Unexpected("The list holds a number beyond the 16-bit range");
         return numbers;

@@ -72,7 +72,7 @@ template <class T, class Less> void heapSort(std::vector<T> &a, int n, Less less
 
 } // namespace
 
-Array1<double> dFill(Project &p, double a, double step, double b) {
+Array1<double> steppedRange(Project &p, double a, double step, double b) {
     return guarded(p, "dFill function", [&] {
         if (!(step > 0) || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(step))
             throw std::invalid_argument("Invalid procedure call or argument: the step must be above 0");
@@ -90,7 +90,7 @@ Array1<double> dFill(Project &p, double a, double step, double b) {
     });
 }
 
-Array1<double> dUnique(Project &p, const Array1<double> &v, double tol) {
+Array1<double> distinctWithin(Project &p, const Array1<double> &v, double tol) {
     return guarded(p, "dUnique function", [&] {
         const int n = static_cast<int>(count(v));
         if (n < 1)
@@ -130,7 +130,7 @@ void sortAscending(Project &p, Array1<double> &v) {
     });
 }
 
-Array1<double> dVecAppend(Project &p, const Array1<double> &a, const Array1<double> &b) {
+Array1<double> appendedVector(Project &p, const Array1<double> &a, const Array1<double> &b) {
     return guarded(p, "dVecAppend function", [&] {
         if (!a.allocated() || !b.allocated())
             throw std::invalid_argument("Subscript out of range");
@@ -143,15 +143,15 @@ Array1<double> dVecAppend(Project &p, const Array1<double> &a, const Array1<doub
     });
 }
 
-Array1<double> dMult(Project &p, const Array1<double> &v, double s) {
+Array1<double> scaledVector(Project &p, const Array1<double> &v, double s) {
     return elementwise(p, "dMult function", v, s, true);
 }
 
-Array1<double> dAdd(Project &p, const Array1<double> &v, double s) {
+Array1<double> shiftedVector(Project &p, const Array1<double> &v, double s) {
     return elementwise(p, "dAdd function", v, s, false);
 }
 
-Array1<double> dDataFill(Project &p, const std::string &text) {
+Array1<double> numbersOfText(Project &p, const std::string &text) {
     return guarded(p, "dDataFill function", [&] {
         LineParser &parser = p.sharedParser;
         parser.defaults();
@@ -163,7 +163,7 @@ Array1<double> dDataFill(Project &p, const std::string &text) {
     });
 }
 
-Array1<std::int16_t> iDataFill(Project &p, const std::string &text) {
+Array1<std::int16_t> shortsOfText(Project &p, const std::string &text) {
     return guarded(p, "iDataFill function", [&] {
         LineParser &parser = p.sharedParser;
         parser.defaults();

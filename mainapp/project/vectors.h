@@ -12,19 +12,22 @@
 
 // a, a + step, a + 2 step, ... (repeated addition) while at most b + 1e-8; a alone when a + step passes b. A
 // step that is not above 0, or bounds that are not finite, give an empty result and an error instead of a
-// fill that never ends.
-Array1<double> dFill(Project &project, double a, double step, double b);
-// The first of each group of values closer than tol (strictly) to a surviving value, in input order.
-Array1<double> dUnique(Project &project, const Array1<double> &v, double tol);
+// fill that never ends (dFill).
+Array1<double> steppedRange(Project &project, double a, double step, double b);
+// The first of each group of values closer than tol (strictly) to a surviving value, in input order (dUnique).
+Array1<double> distinctWithin(Project &project, const Array1<double> &v, double tol);
 // Ascending heap sort of elements 1..n in place; element 0 untouched (subSortVector).
 void sortAscending(Project &project, Array1<double> &v);
-Array1<double> dVecAppend(Project &project, const Array1<double> &a, const Array1<double> &b);
-Array1<double> dMult(Project &project, const Array1<double> &v, double s);
-Array1<double> dAdd(Project &project, const Array1<double> &v, double s);
-// One element per token of the text (default separators, sharedParser): the token's leading number.
-Array1<double> dDataFill(Project &project, const std::string &text);
-// As dDataFill, rounded (halves to even) to 16-bit; a value outside the range is an error.
-Array1<std::int16_t> iDataFill(Project &project, const std::string &text);
+// a followed by b (dVecAppend).
+Array1<double> appendedVector(Project &project, const Array1<double> &a, const Array1<double> &b);
+// Each element times s (dMult).
+Array1<double> scaledVector(Project &project, const Array1<double> &v, double s);
+// Each element plus s (dAdd).
+Array1<double> shiftedVector(Project &project, const Array1<double> &v, double s);
+// One element per token of the text (default separators, sharedParser): the token's leading number (dDataFill).
+Array1<double> numbersOfText(Project &project, const std::string &text);
+// As numbersOfText, rounded (halves to even) to 16-bit; a value outside the range is an error (iDataFill).
+Array1<std::int16_t> shortsOfText(Project &project, const std::string &text);
 // Every element, slot 0 included, becomes 0 (subZeroArray).
 void zeroArray(Project &project, Array2<double> &a);
 // Heap-sorts values(1..n) ascending; index(1..n) gets the position each sorted value had before (index(0) is

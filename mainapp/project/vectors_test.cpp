@@ -27,33 +27,33 @@ using D = std::vector<double>;
 
 TEST(VectorHelpers, FillAccumulatesUpToTheEnd) {
     TestForm f;
-    EXPECT_EQ(elements(dFill(f.project, 0, 0.5, 2)), (D{0, 0.5, 1, 1.5, 2}));
-    const auto thirds = dFill(f.project, 0, 0.3, 0.9);
+    EXPECT_EQ(elements(steppedRange(f.project, 0, 0.5, 2)), (D{0, 0.5, 1, 1.5, 2}));
+    const auto thirds = steppedRange(f.project, 0, 0.3, 0.9);
     ASSERT_EQ(thirds.ub(), 4);
     EXPECT_NEAR(thirds(4), 0.9, 1e-8);
-    EXPECT_EQ(elements(dFill(f.project, 5, 1, 2)), (D{5}));
+    EXPECT_EQ(elements(steppedRange(f.project, 5, 1, 2)), (D{5}));
     EXPECT_TRUE(f.log.entries().empty());
 }
 
 TEST(VectorHelpers, FillWithAStepThatIsNotAboveZeroEndsEmpty) {
     TestForm f;
     for (double step : {0.0, -1.0, double(NAN)}) {
-        const auto v = dFill(f.project, 0, step, 10);
+        const auto v = steppedRange(f.project, 0, step, 10);
         EXPECT_FALSE(v.allocated()) << step;
     }
-    EXPECT_FALSE(dFill(f.project, 0, 1, INFINITY).allocated());
-    EXPECT_FALSE(dFill(f.project, 1e20, 1, 1e20 + 1e6).allocated()); // the step is lost in the sum
+    EXPECT_FALSE(steppedRange(f.project, 0, 1, INFINITY).allocated());
+    EXPECT_FALSE(steppedRange(f.project, 1e20, 1, 1e20 + 1e6).allocated()); // the step is lost in the sum
     EXPECT_EQ(f.log.entries().size(), 5u);
     EXPECT_EQ(f.log.entries()[0].source, "dFill function");
 }
 
 TEST(VectorHelpers, UniqueKeepsTheFirstOfEachGroupInInputOrder) {
     TestForm f;
-    EXPECT_EQ(elements(dUnique(f.project, vec({1.0, 1.05, 1.25, 2.0}), 0.1)), (D{1.0, 1.25, 2.0}));
-    EXPECT_EQ(elements(dUnique(f.project, vec({0, 0.08, 0.16}), 0.1)), (D{0, 0.16}));
-    EXPECT_EQ(elements(dUnique(f.project, vec({3, 1, 3.05, 1, 2.95}), 0.1)), (D{3, 1}));
-    EXPECT_EQ(elements(dUnique(f.project, vec({2, 2.1}), 0.1)), (D{2, 2.1})); // closeness is strict
-    EXPECT_FALSE(dUnique(f.project, Array1<double>(0), 0.1).allocated());
+    EXPECT_EQ(elements(distinctWithin(f.project, vec({1.0, 1.05, 1.25, 2.0}), 0.1)), (D{1.0, 1.25, 2.0}));
+    EXPECT_EQ(elements(distinctWithin(f.project, vec({0, 0.08, 0.16}), 0.1)), (D{0, 0.16}));
+    EXPECT_EQ(elements(distinctWithin(f.project, vec({3, 1, 3.05, 1, 2.95}), 0.1)), (D{3, 1}));
+    EXPECT_EQ(elements(distinctWithin(f.project, vec({2, 2.1}), 0.1)), (D{2, 2.1})); // closeness is strict
+    EXPECT_FALSE(distinctWithin(f.project, Array1<double>(0), 0.1).allocated());
 }
 
 TEST(VectorHelpers, UniqueOfManyValuesMatchesTheDirectWalk) {
@@ -72,17 +72,17 @@ TEST(VectorHelpers, UniqueOfManyValuesMatchesTheDirectWalk) {
             if (std::abs(values[j] - values[i]) < tol)
                 marked[j] = false;
     }
-    EXPECT_EQ(elements(dUnique(f.project, vec(values), tol)), expected);
+    EXPECT_EQ(elements(distinctWithin(f.project, vec(values), tol)), expected);
 }
 
 TEST(VectorHelpers, ElementwiseAndAppend) {
     TestForm f;
     auto v = vec({1, 2});
     v(0) = 9;
-    const auto m = dMult(f.project, v, 3), a = dAdd(f.project, v, -1);
+    const auto m = scaledVector(f.project, v, 3), a = shiftedVector(f.project, v, -1);
     EXPECT_EQ(m.raw(), (D{0, 3, 6}));
     EXPECT_EQ(a.raw(), (D{0, 0, 1}));
-    EXPECT_EQ(dVecAppend(f.project, vec({1}), vec({2, 3})).raw(), (D{0, 1, 2, 3}));
+    EXPECT_EQ(appendedVector(f.project, vec({1}), vec({2, 3})).raw(), (D{0, 1, 2, 3}));
 }
 
 TEST(VectorHelpers, HeapSortsAndTheIndexFollows) {
@@ -106,13 +106,13 @@ TEST(VectorHelpers, HeapSortsAndTheIndexFollows) {
 TEST(VectorHelpers, NumbersFromText) {
     TestForm f;
     f.project.sharedParser.addParseChar('=');
-    EXPECT_EQ(elements(dDataFill(f.project, "1.5, abc 2e1")), (D{1.5, 0, 20}));
+    EXPECT_EQ(elements(numbersOfText(f.project, "1.5, abc 2e1")), (D{1.5, 0, 20}));
     EXPECT_EQ(f.project.sharedParser.separators().size(), 4u); // back to the default separators
-    EXPECT_EQ(elements(iDataFill(f.project, "1.5, 2.5 -3.5")), (std::vector<std::int16_t>{2, 2, -4}));
-    const auto none = iDataFill(f.project, "  ");
+    EXPECT_EQ(elements(shortsOfText(f.project, "1.5, 2.5 -3.5")), (std::vector<std::int16_t>{2, 2, -4}));
+    const auto none = shortsOfText(f.project, "  ");
     EXPECT_TRUE(none.allocated());
     EXPECT_EQ(none.ub(), 0);
-    EXPECT_FALSE(iDataFill(f.project, "1 40000").allocated());
+    EXPECT_FALSE(shortsOfText(f.project, "1 40000").allocated());
     EXPECT_EQ(f.log.texts().back(),
               "Error: iDataFill function: Overflow: the value does not fit a 16-bit number");
 }

@@ -486,11 +486,11 @@ void MainWindow::runTreeAction(TreeAction action) {
         break;
     case FollowUp::Show3dView:
         if (import)
-            import->opt3dView();
+            import->select3dView();
         break;
     case FollowUp::ShowQuadrupoles:
         if (import)
-            import->optQuadrupoles();
+            import->selectQuadrupoleView();
         break;
     }
     if (response.placement == Placement::AfterFollowUp && shown)
@@ -508,9 +508,9 @@ void MainWindow::linkMenu(const std::string &entry) {
     if (!windows_.import)
         return;
     if (entry == "Electrodes")
-        windows_.import->optElectrodes();
+        windows_.import->selectElectrodeView();
     else if (entry == "Data Quality Control" && !session_.isDataInversion())
-        windows_.import->opt3dView();
+        windows_.import->select3dView();
 }
 
 void MainWindow::layoutWorkspace() {

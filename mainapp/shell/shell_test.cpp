@@ -67,9 +67,9 @@ struct FakeImport : ImportWorkspace {
     QWidget *w = new QWidget;
     explicit FakeImport(std::vector<std::string> &c) : calls(c) { w->setWindowTitle("Import"); }
     QWidget *window() override { return w; }
-    void optQuadrupoles() override { calls.push_back("quadrupoles"); }
-    void opt3dView() override { calls.push_back("3d view"); }
-    void optElectrodes() override { calls.push_back("electrodes"); }
+    void selectQuadrupoleView() override { calls.push_back("quadrupoles"); }
+    void select3dView() override { calls.push_back("3d view"); }
+    void selectElectrodeView() override { calls.push_back("electrodes"); }
     void showSensitivity() override { calls.push_back("sensitivity"); }
     bool offers = false;
     bool offersQuadOperations() const override { return offers; }

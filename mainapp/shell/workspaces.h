@@ -35,9 +35,9 @@ class ImportWorkspace {
 public:
     virtual ~ImportWorkspace() = default;
     virtual QWidget *window() = 0;
-    virtual void optQuadrupoles() = 0; // OptQuad set and OptQuad_Click
-    virtual void opt3dView() = 0;      // opt3dview set and opt3dview_Click
-    virtual void optElectrodes() = 0;  // optElect set
+    virtual void selectQuadrupoleView() = 0; // OptQuad set and OptQuad_Click
+    virtual void select3dView() = 0;      // opt3dview set and opt3dview_Click
+    virtual void selectElectrodeView() = 0;  // optElect set
     virtual void showSensitivity() = 0; // subSensitivityDisplay
 
     // The operations of the quadrupole table's context menu (the main window's hidden menu

@@ -887,17 +887,17 @@ void ImportWindow::modifyClicked() {
 
 // ---------------------------------------------------------------------------------------------------------
 
-void ImportWorkspaceHandle::optQuadrupoles() {
+void ImportWorkspaceHandle::selectQuadrupoleView() {
     if (window_)
         window_->showQuadrupoles();
 }
 
-void ImportWorkspaceHandle::opt3dView() {
+void ImportWorkspaceHandle::select3dView() {
     if (window_)
         window_->show3dView();
 }
 
-void ImportWorkspaceHandle::optElectrodes() {
+void ImportWorkspaceHandle::selectElectrodeView() {
     if (window_)
         window_->showElectrodes();
 }

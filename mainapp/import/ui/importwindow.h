@@ -81,7 +81,7 @@ public:
     // Shows the binary import dialog (a test replaces it).
     std::function<void()> showBinDialog;
 
-    // The views of the current schedule (optQuadrupoles, optElectrodes, opt3dView).
+    // The views of the current schedule (selectQuadrupoleView, selectElectrodeView, select3dView).
     void showQuadrupoles();
     void showElectrodes();
     void show3dView();
@@ -160,9 +160,9 @@ class ImportWorkspaceHandle : public shell::ImportWorkspace {
 public:
     explicit ImportWorkspaceHandle(ImportWindow *window) : window_(window) {}
     QWidget *window() override { return window_; }
-    void optQuadrupoles() override;
-    void opt3dView() override;
-    void optElectrodes() override;
+    void selectQuadrupoleView() override;
+    void select3dView() override;
+    void selectElectrodeView() override;
     void showSensitivity() override;
 
 private:

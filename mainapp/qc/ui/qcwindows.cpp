@@ -39,9 +39,9 @@ class FieldDataWorkspace : public shell::ImportWorkspace {
 public:
     explicit FieldDataWorkspace(std::shared_ptr<QcContext> context) : window_(new FieldDataWindow(context)) {}
     QWidget *window() override { return window_; }
-    void optQuadrupoles() override { window_->panel->showQuadrupoles(true); }
-    void opt3dView() override { window_->panel->showQuadrupoles(true); }
-    void optElectrodes() override { window_->panel->showQuadrupoles(false); }
+    void selectQuadrupoleView() override { window_->panel->showQuadrupoles(true); }
+    void select3dView() override { window_->panel->showQuadrupoles(true); }
+    void selectElectrodeView() override { window_->panel->showQuadrupoles(false); }
     void showSensitivity() override { window_->panel->showQuadrupoles(true); }
     bool offersQuadOperations() const override { return true; }
     int quadColumn() const override { return window_->panel->controller().currentColumn(); }
@@ -61,13 +61,13 @@ public:
     QuadOperationsWorkspace(std::unique_ptr<shell::ImportWorkspace> inner, QuadTableController *controller)
         : inner_(std::move(inner)), controller_(controller) {}
     QWidget *window() override { return inner_->window(); }
-    void optQuadrupoles() override {
-        inner_->optQuadrupoles();
+    void selectQuadrupoleView() override {
+        inner_->selectQuadrupoleView();
         if (controller_)
             controller_->quadrupoleViewShown();
     }
-    void opt3dView() override { inner_->opt3dView(); }
-    void optElectrodes() override { inner_->optElectrodes(); }
+    void select3dView() override { inner_->select3dView(); }
+    void selectElectrodeView() override { inner_->selectElectrodeView(); }
     void showSensitivity() override { inner_->showSensitivity(); }
     bool offersQuadOperations() const override { return controller_ != nullptr; }
     int quadColumn() const override { return controller_ ? controller_->currentColumn() : 0; }
