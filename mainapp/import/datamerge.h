@@ -102,7 +102,7 @@ public:
     void setFilePaths(const std::string &result) { filePaths = getFilePaths(result); }
     // funLoadBlockFile: 0 loaded into record k, 99 the load failed (the readers logged why).
     std::int32_t loadBlockFile(const std::string &path, int k);
-    // Form_Activate: loads every file of FilePaths once.
+    // Form_Activate: loads every file of filePaths once.
     void activate();
     // cmdAdd_Click with the dialog's result: further files loaded and listed.
     void addFiles(const std::string &result);

@@ -43,7 +43,7 @@ constexpr double kNoCurrentValue = 1e9;
 // The geometric factor of a quadrupole whose factor cannot be computed.
 constexpr double kNoFactorValue = 1e9;
 
-// V/I as the instrument's single precision gives it; NoCurrentValue when I is 0 or the quotient is no finite
+// V/I as the instrument's single precision gives it; kNoCurrentValue when I is 0 or the quotient is no finite
 // number.
 double resistance(const TempDatum &datum);
 
@@ -51,7 +51,7 @@ double resistance(const TempDatum &datum);
 // distances. Image poles are the poles themselves for a layout wider than it is deep, and mirrored about
 // z = 0 for a layout deeper than wide (boreholes). A pole is the last electrode with its identifier; a pole
 // that names none is remote: far away at (1e8, 1e8, 1e8) for A and B, (-1e8, -1e8, -1e8) for M and N.
-// A factor that cannot be formed (two poles on one place, a zero sum) is NoFactorValue.
+// A factor that cannot be formed (two poles on one place, a zero sum) is kNoFactorValue.
 std::vector<double> provisionalFactors(const TempSchedule &schedule);
 
 // Which poles of the schedule are remote.

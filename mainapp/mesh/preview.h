@@ -9,7 +9,7 @@
 
 enum MakeMeshResult : int {
     MakeMeshBuilt = 0,
-    MakeMeshTerrainBelowBottom = 1, // show TerrainBelowBottomText (nodemesh.h)
+    MakeMeshTerrainBelowBottom = 1, // show kTerrainBelowBottomText (nodemesh.h)
     MakeMeshFailed = 2,             // show "Generic mesh error: mesh not generated!"
     MakeMeshSettingsFailed = 3,     // items 50 or 53 hold no number: logged, the mesh is built, not present
 };

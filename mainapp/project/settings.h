@@ -39,7 +39,7 @@ const SettingsItem &settingsItem(int k);
 bool isGroupHeader(int k);
 
 // initSettingsTables (subInitSettingsTables): clears the loaded flags, fills the item tables, the mesh-file
-// comment blocks, CrLf and the panel colour; modelIp follows the default of item 70.
+// comment blocks, kCrLf and the panel colour; modelIp follows the default of item 70.
 void initSettingsTables(Project &project);
 
 // The settings grid as a work form builds it: 2 columns and numSettingItems - 2 = 101 rows with the

@@ -107,7 +107,7 @@ std::vector<MapEntry> placeQuadrupoles(const Project &p, const std::string &arra
     for (int q = 1; q <= p.nQuad; ++q) {
         const bool aRemote = remote(quads(2, q), quads(3, q)), bRemote = remote(quads(4, q), quads(5, q));
         const bool mRemote = remote(quads(6, q), quads(7, q)), nRemote = remote(quads(8, q), quads(9, q));
-        int poleCol = 0; // QuadTable column of the current pole's cable
+        int poleCol = 0; // quadTable column of the current pole's cable
         if (aRemote)
             poleCol = 4;
         if (bRemote)

@@ -32,7 +32,7 @@ private:
     Array2<double> ip_;
 };
 
-// Each run of repeated quadrupoles (linked by DuplicOf to the copy before) gives its first copy the mean of
+// Each run of repeated quadrupoles (linked by duplicateOf to the copy before) gives its first copy the mean of
 // all copies. V/I is taken in the first copy's electrode order: a copy measured with A and B (or M and N)
 // exchanged counts with its sign turned.
 void averageDuplicates(Project &p) {

@@ -63,7 +63,7 @@ inline constexpr Colour kDataBoxColour = rgb(128, 0, 0);
 enum class DisplayResult {
     NoElectrodes, // nothing was built
     Drawn,        // plot and data markers built ("Refresh")
-    TooManyData,  // built without data markers; the caller shows MaxDataMessage
+    TooManyData,  // built without data markers; the caller shows kMaxDataMessage
 };
 inline constexpr const char *kMaxDataMessage =
     "Number of quadrupoles > 32000. Pseudoplots will not be displayed.";
