@@ -65,16 +65,13 @@ struct Survey {
 };
 
 // Line L1 1..5 at x = 0..4 and L2 1..3 at x = 10, 2, 11: row 7 (L2 2) lies on row 3 (L1 3).
+std::vector<Electrode> twoCableElectrodes() {
+    return {{1, 1, 0, 0, 0}, {1, 2, 1, 0, 0}, {1, 3, 2, 0, 0},  {1, 4, 3, 0, 0},
+            {1, 5, 4, 0, 0}, {2, 1, 10, 0, 0}, {2, 2, 2, 0, 0}, {2, 3, 11, 0, 0}};
+}
+
 Survey twoCables() {
-    return Survey({"L1", "L2"},
-                  {{1, 1, 0, 0, 0},
-                   {1, 2, 1, 0, 0},
-                   {1, 3, 2, 0, 0},
-                   {1, 4, 3, 0, 0},
-                   {1, 5, 4, 0, 0},
-                   {2, 1, 10, 0, 0},
-                   {2, 2, 2, 0, 0},
-                   {2, 3, 11, 0, 0}},
+    return Survey({"L1", "L2"}, twoCableElectrodes(),
                   {{1, 1, 1, 2, 2, 2, 2, 3},   // L2 2 as M
                    {1, 3, 0, 0, 2, 2, 1, 4},   // A on L1 3 and M on L2 2: one electrode after the removal
                    {2, 2, 2, 1, 1, 4, 1, 5}}); // L2 2 as A
@@ -100,14 +97,7 @@ TEST(DuplicatedElectrodes, ListsEachPairWithItsTargetAsTheQuestionShowsIt) {
         std::string listing;
     } cases[] = {
         {"same place, rows 3 and 7",
-         {{1, 1, 0, 0, 0},
-          {1, 2, 1, 0, 0},
-          {1, 3, 2, 0, 0},
-          {1, 4, 3, 0, 0},
-          {1, 5, 4, 0, 0},
-          {2, 1, 10, 0, 0},
-          {2, 2, 2, 0, 0},
-          {2, 3, 11, 0, 0}},
+         twoCableElectrodes(),
          0.000001,
          "1] Elect. L2, 2   (2, 0, 0)    dupl. of   L1, 3   (2, 0, 0)\r\n"},
         {"chain 0, 0.6, 1.2 ends on the first",
