@@ -1,5 +1,6 @@
 #include "engine/config/checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -196,14 +197,15 @@ bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &o
         return false;
     if (parsed.count() != 5 && parsed.count() != 6)
         return refuse(checkmsg::kFiveOrSix, key);
+    if (std::any_of(parsed.begin(), parsed.end(), [](std::int64_t code) { return code < 0 || code > 2; }))
+        return refuse(checkmsg::kBoundaryCodeRange, key);
+    if (std::all_of(parsed.begin(), parsed.begin() + 5, [](std::int64_t code) { return code == 2; }))
+        return refuse(checkmsg::kNoBoundaryCondition, key);
     if (!out.allocate(6))
         return refuseMemory();
     out[5] = 2;
-    for (std::size_t i = 0; i < parsed.count(); ++i) {
-        if (parsed[i] < 0 || parsed[i] > 2)
-            return refuse(checkmsg::kBoundaryCodeRange, key);
+    for (std::size_t i = 0; i < parsed.count(); ++i)
         out[i] = parsed[i];
-    }
     return true;
 }
 

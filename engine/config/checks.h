@@ -31,6 +31,8 @@ inline const char *const kYesNoRange = "Error: Only 1 and 2 values allowed for "
 inline const char *const kUsedFlagRange = "Error: Only 1 and -1 values allowed for ";
 inline const char *const kFiveOrSix = "Error: Required 5 or 6 values for ";
 inline const char *const kBoundaryCodeRange = "Error: Only 0, 1 and 2 values allowed for ";
+inline const char *const kNoBoundaryCondition =
+    "Error: At least one of the first five values must be 0 or 1 (the potential is undetermined) for ";
 inline const char *const kSevenOrEight = "Error: Required 7 or 8 values for ";
 inline const char *const kSevenOnly = "Error: Required 7 values for ";
 inline const char *const kBadLimits = "Error: Bad limits for ";
@@ -65,7 +67,9 @@ bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVec
 bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
 // Exactly 5 or 6 numbers.
 bool parseBoundsList(const WString &key, const WString &value, DoubleVector &out);
-// 5 or 6 codes of 0, 1 or 2; the output always holds 6 (a missing sixth code is 2).
+// 5 or 6 codes of 0, 1 or 2; the output always holds 6 (a missing sixth code is 2). The top face (sixth)
+// never gets a term, so at least one of the five other faces must hold a condition (0 or 1): with none
+// the forward system is singular.
 bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &out);
 // Every element > 0.
 bool parsePositiveIntegerList(const WString &key, const WString &value, IndexVector &out);

@@ -131,6 +131,11 @@ TEST(ValueChecks, EveryRefusalWritesOneErrLineWithItsTextAndTheKey) {
          "Error: Only 0, 1 and 2 values allowed for "},
         {"boundary code -1", codes, "boundary_conds", "1 1 -1 1 1 2",
          "Error: Only 0, 1 and 2 values allowed for "},
+        // The top face gets no term: without a condition on another face the potential is undetermined.
+        {"boundary codes, no face with a condition", codes, "boundary_conds", "2 2 2 2 2",
+         "Error: At least one of the first five values must be 0 or 1 (the potential is undetermined) for "},
+        {"boundary codes, only the top", codes, "boundary_conds", "2 2 2 2 2 0",
+         "Error: At least one of the first five values must be 0 or 1 (the potential is undetermined) for "},
 
         {"anomaly, six numbers", boxOrBorehole, "res_anomaly", "0 10 0 10 -5 0",
          "Error: Required 7 or 8 values for "},
@@ -256,6 +261,8 @@ TEST(ValueChecks, ListsAcceptEmptyValuesAndSplitOnlyAtNonNumberCharacters) {
     EXPECT_EQ(integers, (IndexVector{0, 0, 0, 0, 0, 2}));
     EXPECT_TRUE(parseBoundaryCodes("boundary_conds", "2 1 0 1 2 0", integers));
     EXPECT_EQ(integers, (IndexVector{2, 1, 0, 1, 2, 0}));
+    EXPECT_TRUE(parseBoundaryCodes("boundary_conds", "2 2 2 2 1", integers));
+    EXPECT_EQ(integers, (IndexVector{2, 2, 2, 2, 1, 2}));
 
     WStringList words = WStringList::single("old");
     EXPECT_TRUE(parseWordList("model_entity_name", " Clay\tSand\r\n  Rock ", words));

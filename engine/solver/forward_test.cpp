@@ -222,28 +222,43 @@ TEST(ForwardModel, RemotePoleIsABadParameter) {
     EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Bad Parameter"});
 }
 
-TEST(ForwardModel, IterationLimitWarnsBeforeEachElectrodeLine) {
+// The limit alone warns (also when the last permitted iteration met the tolerance); a residual still
+// above the tolerance fails the run after the electrode's lines.
+TEST(ForwardModel, IterationLimitWarnsAndAnUnmetToleranceFails) {
     TestSurvey s;
     buildLineSurvey(s, 1.0);
-    s.options.solve.maxIterations = 3;
     WorkerLimit single(1);
+    std::string console = captureConsole([&] { ASSERT_TRUE(runForward(s, &single)); });
+    std::uint64_t most = 0;
+    for (const std::string &line : linesWith(console, "FME: "))
+        most = std::max<std::uint64_t>(most, std::stoull(line.substr(line.find(' ') + 1)));
+    ASSERT_GT(most, 3u);
+
+    s.options.solve.maxIterations = static_cast<std::int64_t>(most);
     bool ok = false;
-    std::string console = captureConsole([&] { ok = runForward(s, &single); });
-    EXPECT_TRUE(ok) << "too many iterations is a warning only";
+    console = captureConsole([&] { ok = runForward(s, &single); });
+    EXPECT_TRUE(ok) << "the tolerance was met within the limit";
     std::vector<std::string> logs = linesWith(console, "LOG: ");
-    ASSERT_EQ(logs.size(), 14u);
-    for (std::size_t e = 0; e < 7; ++e) {
-        EXPECT_EQ(logs[2 * e], "Warning: Too much itarations, bad accuracy probable");
-        EXPECT_EQ(logs[2 * e + 1].rfind("Electrode:    " + std::to_string(e + 1) +
-                                            " - Number Iterations:    3 - "
-                                            "Final Residual: ",
-                                        0),
-                  0u)
-            << logs[2 * e + 1];
-    }
-    std::vector<std::string> fme = linesWith(console, "FME: ");
-    ASSERT_EQ(fme.size(), 7u);
-    EXPECT_EQ(fme[0].rfind("1 3 ", 0), 0u) << fme[0];
+    const auto warning =
+        std::find(logs.begin(), logs.end(), "Warning: Too much itarations, bad accuracy probable");
+    ASSERT_NE(warning, logs.end());
+    ASSERT_NE(warning + 1, logs.end());
+    std::string count = std::to_string(most);
+    count.insert(0, count.size() < 4 ? 4 - count.size() : 0, ' ');
+    EXPECT_NE((warning + 1)->find("Number Iterations: " + count + " - "), std::string::npos)
+        << *(warning + 1);
+    EXPECT_TRUE(linesWith(console, "ERR: ").empty());
+
+    s.options.solve.maxIterations = 3;
+    console = captureConsole([&] { ok = runForward(s, &single); });
+    EXPECT_FALSE(ok);
+    logs = linesWith(console, "LOG: ");
+    ASSERT_EQ(logs.size(), 2u) << "the run stops at the first unsolved electrode";
+    EXPECT_EQ(logs[0], "Warning: Too much itarations, bad accuracy probable");
+    EXPECT_EQ(logs[1].rfind("Electrode:    1 - Number Iterations:    3 - Final Residual: ", 0), 0u)
+        << logs[1];
+    EXPECT_EQ(linesWith(console, "ERR: "),
+              std::vector<std::string>{"Error: Forward model, tolerance not reached for electrode 1"});
 }
 
 TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {

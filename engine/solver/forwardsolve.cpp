@@ -98,7 +98,8 @@ struct ElectrodeBlockItem {
 };
 
 // Lane `lane` of a solved block: unscales its x, checks it and writes the electrode's lines, its row of
-// potentials and its pair values. False (with its ERR lines) when the electrode has no result.
+// potentials and its pair values. False (with its ERR lines) when the electrode has no result: a
+// breakdown, a potential that is not finite, or a residual still above the tolerance.
 template <std::size_t W>
 bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane) {
     if (cg.outcome != CgOutcome::Stopped) {
@@ -133,6 +134,12 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
                WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
     logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
                         WString(" ") + formatDouble(residual, "12.8", "g"));
+    // The iteration limit alone is a warning; a field that never met the tolerance is no result.
+    if (!(residual <= c.rule.tolerance)) {
+        logError(WString("Error: Forward model, tolerance not reached for electrode ") +
+                 formatUnsigned(w + 1));
+        return false;
+    }
 
     if (!c.skipUnpaired) {
         double *row = c.potentials->rowData(w);
