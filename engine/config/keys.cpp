@@ -300,13 +300,29 @@ KeyLineResult storeLayerRef(const WString &key, const WString &value, EngineSett
 }
 
 // Each stored anomaly adds one column to its list; a form that the key has no list for passes the
-// check and is dropped.
-KeyLineResult storeAnomaly(const WString &key, const WString &value, Kind kind, EngineSettings &s) {
+// check and is dropped. The first accepted line of a kind in a reading first empties the lists of that
+// kind (resistivity: boxes and boreholes; IP: boxes), so that loading a file again replaces its
+// anomalies instead of adding them a second time.
+KeyLineResult storeAnomaly(const WString &key, const WString &value, Kind kind, EngineSettings &s,
+                           KeyReading *reading) {
     bool boreholeForm =
         kind == Kind::ResAnomaly || kind == Kind::ResAnomalyFlat || kind == Kind::BoreholeAnomaly;
     DoubleMatrix box, borehole;
     if (!parseAnomalyBox(key, value, box, boreholeForm ? &borehole : nullptr))
         return KeyLineResult::Refused;
+    const bool ipKind = kind == Kind::IpAnomaly || kind == Kind::IpAnomalyFlat;
+    bool *kindRead = nullptr;
+    if (reading)
+        kindRead = ipKind ? &reading->ipAnomaliesRead : &reading->resistivityAnomaliesRead;
+    if (kindRead && !*kindRead) {
+        *kindRead = true;
+        if (ipKind) {
+            s.ipAnomalyBoxes = DoubleMatrix();
+        } else {
+            s.resAnomalyBoxes = DoubleMatrix();
+            s.boreholeResAnomalies = DoubleMatrix();
+        }
+    }
     DoubleMatrix *target = nullptr;
     DoubleMatrix *column = &box;
     if (box.hasData()) {
@@ -360,7 +376,7 @@ std::span<const ConfigKey> configKeys() {
     return keyRows();
 }
 
-KeyLineResult storeKeyLine(const WString &key, const WString &value) {
+KeyLineResult storeKeyLine(const WString &key, const WString &value, KeyReading *reading) {
     const auto &table = readableKeys();
     auto found = table.find(key.units());
     if (found == table.end())
@@ -434,7 +450,7 @@ KeyLineResult storeKeyLine(const WString &key, const WString &value) {
     case Kind::IpAnomaly:
     case Kind::IpAnomalyFlat:
     case Kind::BoreholeAnomaly:
-        return storeAnomaly(key, value, entry.kind, s);
+        return storeAnomaly(key, value, entry.kind, s, reading);
     }
     return KeyLineResult::Unknown;
 }

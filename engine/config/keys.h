@@ -131,16 +131,25 @@ std::span<const ConfigKey> configKeys();
 
 enum class KeyLineResult { Stored, Refused, Unknown };
 
+// What one reading of a configuration has stored so far: the first anomaly line of a kind in a reading
+// replaces the anomalies of that kind held before; the later ones add to them.
+struct KeyReading {
+    bool resistivityAnomaliesRead = false; // res_anomaly, res_anomaly_to_flat_grid, borehole_res_anomaly
+    bool ipAnomaliesRead = false;          // ip_anomaly, ip_anomaly_to_flat_grid
+};
+
 // key: lower case, without blanks; value: the raw text after the "=" (not trimmed). Runs the key's
 // value check and, when it passes, stores the value in engineSettings():
 // - single column keys are stored minus 1 (-1, an absent column, stays -1);
 // - model_entity_col elements are stored minus 1;
 // - layer_ref: none or two numbers, a lone -1 stores the empty list; any other count is refused;
 // - boundary_conds: five codes get 2 as the sixth;
-// - the anomaly keys append one column to their anomaly list;
+// - the anomaly keys append one column to their anomaly list; within a reading, the first anomaly line
+//   of its kind empties the lists of that kind first (resistivity: boxes and boreholes; IP: boxes);
+//   without a reading the line only appends;
 // - simple_inversion also sets simple_inversion_given;
 // - mesh_type, resistivity_model_type and ip_model_type are accepted and change nothing, and so are
 //   the header keys version_number and date.
 // Refused: an ERR line naming the key has been written and nothing changed. Unknown: the key is not
 // a setting key; nothing was written.
-KeyLineResult storeKeyLine(const WString &key, const WString &value);
+KeyLineResult storeKeyLine(const WString &key, const WString &value, KeyReading *reading = nullptr);

@@ -28,12 +28,13 @@ protected:
     // Stores one line with standard output captured into `console`.
     KeyLineResult store(const char *key, const char *value) {
         ::testing::internal::CaptureStdout();
-        KeyLineResult r = storeKeyLine(WString(key), WString(value));
+        KeyLineResult r = storeKeyLine(WString(key), WString(value), &reading_);
         console_ = ::testing::internal::GetCapturedStdout();
         return r;
     }
 
     EngineSettings &settings_ = engineSettings();
+    KeyReading reading_; // one reading of a file
     std::string console_;
 };
 
@@ -120,12 +121,13 @@ TEST(KeyTable, EveryKeyIsWrittenAndReadBack) {
         freshEngine();
         std::map<std::string, std::string> given;
         std::size_t n = 0;
+        KeyReading reading;
         for (const ConfigKey &row : configKeys()) {
             const std::string value = sampleValue(row, ++n);
             if (value.empty())
                 continue;
             ::testing::internal::CaptureStdout();
-            const KeyLineResult stored = storeKeyLine(WString(row.key), WString(value.c_str()));
+            const KeyLineResult stored = storeKeyLine(WString(row.key), WString(value.c_str()), &reading);
             const std::string console = ::testing::internal::GetCapturedStdout();
             ASSERT_EQ(stored, KeyLineResult::Stored) << row.key << ": " << console;
             given[row.key] = value;
@@ -173,7 +175,9 @@ TEST(KeyTable, EveryKeyIsWrittenAndReadBack) {
             EXPECT_EQ(count, anomaly[0] == '0' ? 4u : 1u) << tag << " " << anomaly;
         }
 
+        // Loaded twice in the same process: the second load replaces what the first stored.
         freshEngine();
+        ASSERT_TRUE(readConfiguration(job, FilePath(WString(first))));
         ASSERT_TRUE(readConfiguration(job, FilePath(WString(first))));
         ASSERT_TRUE(writeConfiguration(job, FilePath(WString(second)), v1, globalElectrodes(),
                                        globalDataset(), globalTopography(), globalMesh(), globalWorkspace(),
@@ -290,7 +294,7 @@ TEST_F(KeyLines, ListEdgeForms) {
     EXPECT_EQ(console_, "");
 }
 
-TEST_F(KeyLines, AnomalyLinesAppendColumnsToTheirListsAndNeverReplace) {
+TEST_F(KeyLines, AnomalyLinesAppendWithinAReadingAndReplaceTheirKindInTheNext) {
     ASSERT_EQ(store("res_anomaly", "0 10 0 10 -5 0 100"), KeyLineResult::Stored);
     ASSERT_EQ(store("res_anomaly_to_flat_grid", "1 2 3 4 -2 -1 50"), KeyLineResult::Stored);
     ASSERT_EQ(store("res_anomaly", "0 20 5 5 -3 -3 100 0.5"), KeyLineResult::Stored);
@@ -312,11 +316,27 @@ TEST_F(KeyLines, AnomalyLinesAppendColumnsToTheirListsAndNeverReplace) {
     EXPECT_EQ(settings_.boreholeResAnomalies.column(0), (DoubleVector{0, 20, 5, 5, -3, -3, 100, 0.5}));
     EXPECT_EQ(settings_.boreholeResAnomalies.column(1), (DoubleVector{1, 1, 2, 2, -9, -1, 30, 0.2}));
 
-    // The same line again adds the same column once more.
+    // Within a reading, the same line again adds the same column once more.
     ASSERT_EQ(store("res_anomaly", "0 10 0 10 -5 0 100"), KeyLineResult::Stored);
     ASSERT_EQ(settings_.resAnomalyBoxes.columns(), 3u);
     EXPECT_EQ(settings_.resAnomalyBoxes.column(2), settings_.resAnomalyBoxes.column(0));
     EXPECT_EQ(settings_.resAnomalyBoxes.rows(), 8u);
+
+    // A new reading: its first resistivity line replaces the boxes and the boreholes, and leaves the IP
+    // boxes to the first IP line; a refused line replaces nothing.
+    reading_ = KeyReading{};
+    ASSERT_EQ(store("res_anomaly", "10 0 0 10 -5 0 100"), KeyLineResult::Refused);
+    ASSERT_EQ(settings_.resAnomalyBoxes.columns(), 3u);
+    ASSERT_EQ(store("borehole_res_anomaly", "1 1 2 2 -9 -1 30 0.2"), KeyLineResult::Stored);
+    ASSERT_EQ(store("res_anomaly_to_flat_grid", "1 2 3 4 -2 -1 50"), KeyLineResult::Stored);
+    ASSERT_EQ(settings_.resAnomalyBoxes.columns(), 1u);
+    EXPECT_EQ(settings_.resAnomalyBoxes.column(0), (DoubleVector{1, 1, 2, 3, 4, -2, -1, 50}));
+    ASSERT_EQ(settings_.boreholeResAnomalies.columns(), 1u);
+    EXPECT_EQ(settings_.boreholeResAnomalies.column(0), (DoubleVector{1, 1, 2, 2, -9, -1, 30, 0.2}));
+    EXPECT_EQ(settings_.ipAnomalyBoxes.columns(), 2u);
+    ASSERT_EQ(store("ip_anomaly", "0 1 0 1 -1 0 0.05"), KeyLineResult::Stored);
+    ASSERT_EQ(settings_.ipAnomalyBoxes.columns(), 1u);
+    EXPECT_EQ(settings_.ipAnomalyBoxes.column(0), (DoubleVector{0, 0, 1, 0, 1, -1, 0, 0.05}));
 }
 
 TEST_F(KeyLines, SimpleInversionIsRememberedAndCountsOnlyWithoutTrialList) {

@@ -99,7 +99,7 @@ private:
         for (const TagRule &rule : kTagRules)
             if (key == WString(rule.tag))
                 return tag(rule);
-        switch (storeKeyLine(key, value)) {
+        switch (storeKeyLine(key, value, &reading_)) {
         case KeyLineResult::Stored:
             return true;
         case KeyLineResult::Refused:
@@ -214,6 +214,7 @@ private:
     ConfigBlocks &blocks_;
     ConfigBlock state_ = ConfigBlock::None;
     std::int64_t surface_ = -1;
+    KeyReading reading_;
 };
 
 } // namespace
