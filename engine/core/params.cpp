@@ -33,10 +33,12 @@ std::uint64_t magnitude(std::int64_t v) {
     return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
 
-// Reads the colon-separated parts of one word into values. False when a part does not read, when
-// the word has no part, or when its values would make the list longer than the limit.
-bool readWord(const WString &word, bool allowNegative, std::size_t already,
-              std::vector<std::int64_t> &values) {
+enum class WordResult { Read, Unreadable, TooLong };
+
+// Reads the colon-separated parts of one word into values. Unreadable when a part does not read or
+// the word has no part; TooLong when its values would make the list longer than the limit.
+WordResult readWord(const WString &word, bool allowNegative, std::size_t already,
+                    std::vector<std::int64_t> &values) {
     std::int64_t parts[3] = {0, 0, 0};
     std::size_t count = 0;
     std::size_t pos = 0;
@@ -46,13 +48,13 @@ bool readWord(const WString &word, bool allowNegative, std::size_t already,
             break;
         std::int64_t v = 0;
         if (!part.toSigned(v) || (!allowNegative && v < 0))
-            return false;
+            return WordResult::Unreadable;
         if (count < 3)
             parts[count] = v;
         ++count;
     }
     if (count == 0)
-        return false;
+        return WordResult::Unreadable;
     std::int64_t a = parts[0];
     std::int64_t b = count == 1 ? a : count == 2 ? parts[1] : parts[2];
     std::uint64_t step = count >= 3 ? magnitude(parts[1]) : 1;
@@ -64,14 +66,14 @@ bool readWord(const WString &word, bool allowNegative, std::size_t already,
                             : static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
     std::uint64_t steps = span / step;
     if (steps >= kMaxNumberListValues || already + steps + 1 > kMaxNumberListValues)
-        return false;
+        return WordResult::TooLong;
     std::uint64_t start = static_cast<std::uint64_t>(a);
     std::size_t needed = values.size() + static_cast<std::size_t>(steps) + 1;
     if (needed > values.capacity())
         values.reserve(std::max(needed, 2 * values.capacity()));
     for (std::uint64_t k = 0; k <= steps; ++k)
         values.push_back(static_cast<std::int64_t>(up ? start + k * step : start - k * step));
-    return true;
+    return WordResult::Read;
 }
 
 // An array of numbers, an array of strings, or a number-list text into an integer list.
@@ -108,7 +110,17 @@ bool getIndexList(const JsonObject &object, const WString &key, IndexVector &out
         }
         return true;
     case JsonValueKind::String:
-        return appendNumberList(value.text, isSigned, out);
+        switch (appendNumberList(value.text, isSigned, out)) {
+        case NumberListResult::Read:
+            return true;
+        case NumberListResult::TooLong:
+            logError(WString("Error: Only up to ") + formatUnsigned(kMaxNumberListValues) +
+                     WString(" values allowed for ") + key);
+            return false;
+        case NumberListResult::NoMemory:
+            return false;
+        }
+        return false;
     default:
         return false;
     }
@@ -116,25 +128,33 @@ bool getIndexList(const JsonObject &object, const WString &key, IndexVector &out
 
 } // namespace
 
-bool appendNumberList(const WString &text, bool allowNegative, IndexVector &out) {
+NumberListResult appendNumberList(const WString &text, bool allowNegative, IndexVector &out) {
     try {
         WStringList words;
         text.splitWords(words);
         std::vector<std::int64_t> values;
         for (const WString &word : words) {
             std::size_t before = values.size();
-            if (!readWord(word, allowNegative, out.count() + before, values))
+            switch (readWord(word, allowNegative, out.count() + before, values)) {
+            case WordResult::Read:
+                break;
+            case WordResult::Unreadable:
                 values.resize(before);
+                break;
+            case WordResult::TooLong:
+                return NumberListResult::TooLong;
+            }
         }
         if (out.isEmpty()) {
             out = IndexVector(std::move(values));
-            return true;
+            return NumberListResult::Read;
         }
-        return out.insert(out.count(), IndexVector(std::move(values)));
+        return out.insert(out.count(), IndexVector(std::move(values))) ? NumberListResult::Read
+                                                                       : NumberListResult::NoMemory;
     } catch (const std::bad_alloc &) {
-        return false;
+        return NumberListResult::NoMemory;
     } catch (const std::length_error &) {
-        return false;
+        return NumberListResult::NoMemory;
     }
 }
 

@@ -17,8 +17,8 @@
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
 
-// The most values one number-list text may give: a word whose values would take the list beyond
-// it is skipped like a word that does not read.
+// The most values one number-list text may give: a text whose values would take the list beyond it
+// is refused as a whole.
 inline constexpr std::size_t kMaxNumberListValues = 10'000'000;
 
 // A boolean, or a string decided by its first letter T, F, t or f.
@@ -39,7 +39,9 @@ bool getDouble(const JsonObject &object, const WString &key, double &out);
 bool getText(const JsonObject &object, const WString &key, WString &out);
 
 // An array of numbers (truncated toward zero), an array of strings each read as one unsigned
-// number, or a number-list text whose values are appended (negative parts do not read).
+// number, or a number-list text whose values are appended (negative parts do not read). A text that
+// would give more than kMaxNumberListValues values fails with one ERR line naming the key and the
+// limit.
 bool getUnsignedList(const JsonObject &object, const WString &key, IndexVector &out);
 // As getUnsignedList with signed values; negative parts of a number-list text are allowed.
 bool getSignedList(const JsonObject &object, const WString &key, IndexVector &out);
@@ -47,9 +49,11 @@ bool getSignedList(const JsonObject &object, const WString &key, IndexVector &ou
 // An array of booleans, or an array of strings each read as a flag.
 bool getBoolList(const JsonObject &object, const WString &key, ByteVector &out);
 
-// Appends the values of a number-list text to out. False only when memory runs out (out is then
-// unchanged).
-bool appendNumberList(const WString &text, bool allowNegative, IndexVector &out);
+enum class NumberListResult { Read, TooLong, NoMemory };
+
+// Appends the values of a number-list text to out. TooLong when they would take out beyond
+// kMaxNumberListValues, NoMemory when memory runs out; out is then unchanged. Writes no line.
+NumberListResult appendNumberList(const WString &text, bool allowNegative, IndexVector &out);
 
 // Reads the parameter file named by a command word into one object; on failure the console line
 // "Can't load the file: " and the normalised path.

@@ -223,7 +223,7 @@ TEST(NumberListText, WordsNumbersAndRanges) {
     for (const ListCase &c : cases) {
         for (bool isSigned : {false, true}) {
             IndexVector out;
-            EXPECT_TRUE(appendNumberList(WString(c.text), isSigned, out)) << c.text;
+            EXPECT_EQ(appendNumberList(WString(c.text), isSigned, out), NumberListResult::Read) << c.text;
             EXPECT_EQ(out.items(), isSigned ? c.asSigned : c.asUnsigned)
                 << c.text << (isSigned ? " signed" : "");
         }
@@ -232,31 +232,43 @@ TEST(NumberListText, WordsNumbersAndRanges) {
 
 TEST(NumberListText, ValuesAreAppendedToTheDestination) {
     IndexVector out{8};
-    EXPECT_TRUE(appendNumberList(WString("1:2"), false, out));
+    EXPECT_EQ(appendNumberList(WString("1:2"), false, out), NumberListResult::Read);
     EXPECT_EQ(out, (IndexVector{8, 1, 2}));
 }
 
-TEST(NumberListText, RangesBeyondTheLimitAreSkippedLikeUnreadableWords) {
+TEST(NumberListText, ATextBeyondTheLimitIsRefusedWhole) {
     const std::int64_t last = static_cast<std::int64_t>(kMaxNumberListValues) - 1;
-    const char *skipped[] = {"0:9223372036854775807", "-9223372036854775808:9223372036854775807",
-                             "0:1:1000000000000000000", "9223372036854775807:0"};
-    for (const char *word : skipped) {
-        IndexVector out;
-        EXPECT_TRUE(appendNumberList(WString(std::string("5 ") + word + " 7"), true, out)) << word;
-        EXPECT_EQ(out, (IndexVector{5, 7})) << word;
+    const std::string refused[] = {"5 0:9223372036854775807 7", "-9223372036854775808:9223372036854775807",
+                                   "0:1:1000000000000000000", "9223372036854775807:0",
+                                   "3 0:" + std::to_string(last + 1),
+                                   // the limit holds for the whole list, not only for one word
+                                   "1 0:" + std::to_string(last) + " 2"};
+    for (const std::string &text : refused) {
+        IndexVector out{8};
+        EXPECT_EQ(appendNumberList(WString(text), true, out), NumberListResult::TooLong) << text;
+        EXPECT_EQ(out, IndexVector{8}) << text;
     }
-    // Exactly at the limit the range is read; one more value and it is skipped.
+    // Exactly at the limit the range is read.
     IndexVector full;
-    EXPECT_TRUE(appendNumberList(WString("0:" + std::to_string(last)), false, full));
+    EXPECT_EQ(appendNumberList(WString("0:" + std::to_string(last)), false, full), NumberListResult::Read);
     ASSERT_EQ(full.count(), kMaxNumberListValues);
     EXPECT_EQ(full[full.count() - 1], last);
-    IndexVector over;
-    EXPECT_TRUE(appendNumberList(WString("3 0:" + std::to_string(last + 1)), false, over));
-    EXPECT_EQ(over, IndexVector{3});
-    // The limit holds for the whole list, not only for one word.
-    IndexVector total;
-    EXPECT_TRUE(appendNumberList(WString("1 0:" + std::to_string(last) + " 2"), false, total));
-    EXPECT_EQ(total, (IndexVector{1, 2}));
+}
+
+// The getter says once which key holds too many values, and what the limit is.
+TEST(NumberListText, GetterRefusesATextBeyondTheLimitWithOneLine) {
+    JsonObject object;
+    std::size_t pos = 0;
+    ASSERT_TRUE(object.parse(
+        WString("{\"Sensitivity_Quad_ID\": \"1:100000000\", \"ArrayPar_N\": \"1 -3:10000000\"}"), pos));
+    IndexVector ids{4};
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(getUnsignedList(object, "Sensitivity_Quad_ID", ids));
+    EXPECT_FALSE(getSignedList(object, "ArrayPar_N", ids));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ERR: Error: Only up to 10000000 values allowed for Sensitivity_Quad_ID\r\n"
+              "ERR: Error: Only up to 10000000 values allowed for ArrayPar_N\r\n");
+    EXPECT_EQ(ids, IndexVector{4});
 }
 
 } // namespace

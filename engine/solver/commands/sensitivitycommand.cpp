@@ -84,18 +84,26 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
     if (!chosen.allocate(quads))
         return failJob(sensitivityJob, msg::kMemory);
     chosen.fill(0);
-    // 0 chooses every quadrupole and ends the list; numbers past the data set are skipped.
+    // 0 chooses every quadrupole and ends the list; numbers past the data set are skipped, each with a
+    // line up to a few of them and the rest counted in one line (a range can name millions).
+    constexpr std::uint64_t kInvalidIdLines = 10;
+    std::uint64_t invalidIds = 0;
     for (std::int64_t id : options.quadrupoleIds) {
         const auto number = static_cast<std::uint64_t>(id);
         if (number == 0) {
             chosen.fill(1);
             break;
         }
-        if (number > quads)
-            logMessage("Warning: Invalid quadrupole ID, skipped");
-        else
+        if (number > quads) {
+            if (++invalidIds <= kInvalidIdLines)
+                logMessage("Warning: Invalid quadrupole ID, skipped");
+        } else {
             chosen[static_cast<std::size_t>(number - 1)] = 1;
+        }
     }
+    if (invalidIds > kInvalidIdLines)
+        logMessage(WString("Warning: ") + formatUnsigned(invalidIds - kInvalidIdLines) +
+                   WString(" further invalid quadrupole IDs skipped"));
     const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
     if (mesh.nx == 0 || mesh.conductivity.isEmpty() || cells == 0)
         return failJob(sensitivityJob, "Error: A model is needed to proceed");
