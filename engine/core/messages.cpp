@@ -68,17 +68,18 @@ void logCoded(const WString &code, const WString &text) {
 
 void appendLogFile(const WString &text) {
     LockGuard guard(consoleLock());
-    // The log file whose lost lines the console has been told of, so that a full disk says so once.
+    // The log file whose lost lines the console has been told of, so that a log that cannot be opened
+    // (a folder, a folder that cannot be created) or written (a full disk) says so once.
     static WString *reportedLog = new WString();
     WString path = MessagePaths::logPath();
     if (path.isEmpty())
         return;
     TextOutFile log;
-    if (!log.openLog())
-        return;
-    bool written = log.write(text + WString("\r\n"));
-    if (log.close() && written)
-        return;
+    if (log.openLog()) {
+        bool written = log.write(text + WString("\r\n"));
+        if (log.close() && written)
+            return;
+    }
     if (*reportedLog == path)
         return;
     *reportedLog = path;

@@ -16,8 +16,9 @@ void logMessage(const WString &text);
 void logError(const WString &text);
 // "CODE: text" on the console only.
 void logCoded(const WString &code, const WString &text);
-// Appends one line to the log file when one is named. The first line that cannot be written to a log
-// file (its disk is full) gives one ERR line on the console; later lost lines of that file give none.
+// Appends one line to the log file when one is named. The first line that cannot reach a log file (it
+// cannot be opened, or its disk is full) gives one ERR line on the console; later lost lines of that
+// file give none.
 void appendLogFile(const WString &text);
 
 // Ends a failed step of a job: the ERR line of the text (none when it is empty, for a failure that has
