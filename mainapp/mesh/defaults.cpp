@@ -189,10 +189,9 @@ void setDefaultMeshSettings(Project &p) {
         for (const auto &[axis, spread, cell] : spreads)
             if (spread > 0 && cell > spread)
                 p.logError(kWarningNumber, "Default mesh settings",
-                           std::string("The foreground holds no cell between the electrodes along ") + axis +
-                               ": they spread over " + roundedText(spread) + " m and a cell is " +
-                               roundedText(cell) + " m wide. Set a smaller " + axis +
-                               " cell size before making a mesh.");
+                           std::string("No foreground cell lies between the electrodes along ") + axis +
+                               " (spread " + roundedText(spread) + " m, cell " + roundedText(cell) +
+                               " m): set a smaller " + axis + " cell size.");
 
         for (int e = 1; e <= p.nElec; ++e) {
             if (p.elecType(e) >= 0)

@@ -137,8 +137,8 @@ TEST(DefaultMeshSettings, ACellWiderThanTheElectrodesSpreadIsNamed) {
     EXPECT_EQ(f.log.entries()[0].source, "Default mesh settings");
     EXPECT_EQ(
         f.log.entries()[0].description,
-        "The foreground holds no cell between the electrodes along Y: they spread over 1 m and a cell is "
-        "50 m wide. Set a smaller Y cell size before making a mesh.");
+        "No foreground cell lies between the electrodes along Y (spread 1 m, cell 50 m): set a smaller Y "
+        "cell size.");
     EXPECT_EQ(f.value(kCellY), "50");
 }
 

@@ -261,7 +261,10 @@ TEST(MeshImport, MakeMeshKeepsTheImportedModelOnlyWhileItFitsTheMesh) {
         const int elements = (c.nx - 1) * 2 * 2;
         ASSERT_EQ(b.project.elemConductivity.ub(), elements) << c.name;
         EXPECT_EQ(b.project.resModelImported, c.keepsModel) << c.name;
-        EXPECT_EQ(b.progress.find("The imported resistivity model") == std::string::npos, c.keepsModel)
+        EXPECT_EQ(
+            b.progress.find("Imported resistivity model cleared: made for 3 x 3 x 3, the new mesh has ") ==
+                std::string::npos,
+            c.keepsModel)
             << c.name << ": " << b.progress;
         EXPECT_DOUBLE_EQ(1 / b.project.elemConductivity(2), c.keepsModel ? 20 : 50) << c.name;
 

@@ -12,7 +12,7 @@
 namespace {
 
 std::string nodeCounts(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
-    return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz) + " nodes";
+    return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
 }
 
 // An imported model is kept by a new mesh of the same node counts (its elements are the same cells); a mesh
@@ -25,11 +25,10 @@ void dropImportedModels(Project &p, const MeshChannel &channel, const std::array
         if (!imported)
             continue;
         imported = false;
-        channel.write(
-            std::string("The imported ") + (ip ? "IP" : "resistivity") + " model belongs to a mesh of " +
-            nodeCounts(before[0], before[1], before[2]) + ", not to the new mesh of " +
-            nodeCounts(p.meshNx, p.meshNy, p.meshNz) +
-            ": it is cleared, and the elements take the background and anomalies of the settings.\r\n");
+        channel.write(std::string("Imported ") + (ip ? "IP" : "resistivity") + " model cleared: made for " +
+                      nodeCounts(before[0], before[1], before[2]) + ", the new mesh has " +
+                      nodeCounts(p.meshNx, p.meshNy, p.meshNz) +
+                      ".\r\nThe elements take the background and anomalies of the settings.\r\n");
     }
 }
 
