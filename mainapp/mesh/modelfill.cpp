@@ -94,11 +94,9 @@ void fillResistivityAndIpBlocks(Project &p) {
             if (mismatch.empty())
                 continue;
             imported = false;
-            p.logError(
-                kWarningNumber, "Fill Resistivity and IP blocks",
-                "The imported " + std::string(ip ? "IP" : "resistivity") + " model does not fit the mesh (" +
-                    mismatch +
-                    "): it is cleared, and the elements take the background and anomalies of the settings.");
+            p.logError(kWarningNumber, "Fill Resistivity and IP blocks",
+                       "Imported " + std::string(ip ? "IP" : "resistivity") + " model cleared: " + mismatch +
+                           ". The elements take the background and anomalies of the settings.");
         }
         const bool fillRes = !p.resModelImported;
         const bool fillIP = p.modelIp && !p.ipModelImported;
