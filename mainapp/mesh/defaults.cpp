@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -79,8 +80,13 @@ ElectrodeBounds electrodeBounds(const Project &p) {
     return {xmin, xmax, ymin, ymax, zmin, zmax};
 }
 
-// The x, y and z distances between neighbouring electrodes of every cable of two or more electrodes.
+// The x, y and z distances between neighbouring electrodes of every cable of two or more electrodes. A
+// remote electrode is no neighbour of the layout's electrodes: the step to it would set the cell size by
+// the distance to the pole. Remote electrodes count only when every electrode is remote.
 std::array<std::vector<double>, 3> cableSpacings(const Project &p) {
+    bool anyLocal = false;
+    for (int e = 1; e <= p.nElec && !anyLocal; ++e)
+        anyLocal = p.elecType(e) > 0;
     std::vector<double> sx, sy, sz;
     for (int c = 1; c <= p.elecLookup.ub1(); ++c) {
         if (p.elecLookup(c, 0) < 2)
@@ -88,7 +94,7 @@ std::array<std::vector<double>, 3> cableSpacings(const Project &p) {
         int previous = 0;
         for (int k = 1; k <= p.elecLookup.ub2(); ++k) {
             const int row = p.elecLookup(c, k);
-            if (row == 0)
+            if (row == 0 || (anyLocal && p.elecType(row) < 0))
                 continue;
             if (previous != 0) {
                 sx.push_back(std::abs(p.elecXyz(1, row) - p.elecXyz(1, previous)));
@@ -176,6 +182,16 @@ void setDefaultMeshSettings(Project &p) {
         setSettingValue(p, kPlotBounds,
                         roundedText(xmin) + " " + roundedText(xmax) + " " + roundedText(ymin) + " " +
                             roundedText(ymax) + " " + roundedText(zmin) + " " + roundedText(zmax));
+
+        // A cell wider than the electrodes' spread leaves no foreground cell between them.
+        const std::array<std::tuple<const char *, double, double>, 2> spreads{
+            {{"X", bounds.xmax - bounds.xmin, cx}, {"Y", bounds.ymax - bounds.ymin, cy}}};
+        for (const auto &[axis, spread, cell] : spreads)
+            if (spread > 0 && cell > spread)
+                p.logError(kWarningNumber, "Default mesh settings",
+                           std::string("No foreground cell lies between the electrodes along ") + axis +
+                               " (spread " + roundedText(spread) + " m, cell " + roundedText(cell) +
+                               " m): set a smaller " + axis + " cell size.");
 
         for (int e = 1; e <= p.nElec; ++e) {
             if (p.elecType(e) >= 0)

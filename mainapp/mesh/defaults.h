@@ -11,7 +11,8 @@ int middleSpacingPosition(int u);
 // Derives the default mesh settings from the electrodes (subDefaultMeshSettings): rewrites items 34 to 42,
 // 52, 51, 99 and, where they apply, 48 and 43 to 46; meshX, meshY, meshZ are left cleared. A failure (no
 // electrodes, no cable of two electrodes) is logged under "Default mesh settings"; the items written before
-// it keep their new texts.
+// it keep their new texts. Remote electrodes set neither the box nor the cell sizes (unless every electrode
+// is remote); a cell wider than the electrodes' spread along X or Y is named in a warning.
 void setDefaultMeshSettings(Project &project);
 
 // The project hook through which the loaders derive default mesh settings.

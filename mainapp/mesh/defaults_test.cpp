@@ -103,6 +103,45 @@ TEST(DefaultMeshSettings, FarRemoteElectrodeExtendsThePads) {
     EXPECT_EQ(f.project.meshX.ub(), 0);
 }
 
+// A pole-dipole line: 84 electrodes 0.3048 m apart and the remote pole, numbered after them on the same
+// cable, 304.8 m off the line. The step to the pole sets no cell size.
+TEST(DefaultMeshSettings, RemoteElectrodesSetNoCellSize) {
+    MeshForm f;
+    auto rows = lineAlongX(84, 0.3048);
+    rows.push_back({1, 85, 0, 5 + 304.8, 0, 0, -2});
+    f.setElectrodes(rows);
+    setDefaultMeshSettings(f.project);
+    EXPECT_TRUE(f.log.entries().empty()) << f.log.texts()[0];
+    EXPECT_EQ(f.value(kCellX), "0.152");
+    EXPECT_EQ(f.value(kCellY), "0.152");
+    EXPECT_EQ(f.value(kCellZ), "0.152");
+    EXPECT_EQ(f.value(kYMin), "4.848");
+    EXPECT_EQ(f.value(kYMax), "5.152");
+
+    // Every electrode remote (two-electrode cables without a type column): their steps still count.
+    MeshForm remote;
+    remote.setElectrodes({{1, 1, 0, 0, 0, 0, -2}, {1, 2, 4, 0, 0, 0, -2}});
+    setDefaultMeshSettings(remote.project);
+    EXPECT_TRUE(remote.log.entries().empty());
+    EXPECT_EQ(remote.value(kCellX), "2");
+}
+
+TEST(DefaultMeshSettings, ACellWiderThanTheElectrodesSpreadIsNamed) {
+    MeshForm f;
+    // Two lines 1 m apart with electrodes 100 m apart: cells of 50 m, and no cell between the lines.
+    f.setElectrodes(
+        {{1, 1, 0, 0, 0, 0, 2}, {1, 2, 100, 0, 0, 0, 2}, {2, 1, 0, 1, 0, 0, 2}, {2, 2, 100, 1, 0, 0, 2}});
+    setDefaultMeshSettings(f.project);
+    ASSERT_EQ(f.log.entries().size(), 1u);
+    EXPECT_TRUE(f.log.entries()[0].warning());
+    EXPECT_EQ(f.log.entries()[0].source, "Default mesh settings");
+    EXPECT_EQ(
+        f.log.entries()[0].description,
+        "No foreground cell lies between the electrodes along Y (spread 1 m, cell 50 m): set a smaller Y "
+        "cell size.");
+    EXPECT_EQ(f.value(kCellY), "50");
+}
+
 TEST(DefaultMeshSettings, NoCableOfTwoElectrodesIsReported) {
     MeshForm f;
     f.setElectrodes({{1, 1, 0, 0, 0, 0, 2}, {2, 1, 5, 0, 0, 0, 2}});

@@ -3,6 +3,7 @@
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -89,4 +90,15 @@ Array1<std::int16_t> elementBoundaryCodes(std::int64_t nx, std::int64_t ny, std:
                 codes(static_cast<int>(1 + (a - 1) + (b - 1) * (nx - 1) + (c - 1) * (nx - 1) * (ny - 1))) =
                     boundaryCode(nx, ny, nz, a, b, c);
     return codes;
+}
+
+std::string modelMismatch(const ProjectData &p, bool ip) {
+    const Array1<double> &model = ip ? p.elemIp : p.elemConductivity;
+    const int elements = p.meshElems.allocated() ? p.meshElems.ub2() : -1;
+    const int values = model.allocated() ? model.ub() : -1;
+    if (elements >= 1 && values == elements)
+        return {};
+    return std::string("the ") + (ip ? "IP" : "resistivity") + " model holds " +
+           std::to_string(std::max(values, 0)) + " values for the " + std::to_string(std::max(elements, 0)) +
+           " elements of the mesh";
 }

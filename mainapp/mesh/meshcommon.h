@@ -82,6 +82,10 @@ Array1<std::int16_t> elementBoundaryCodes(std::int64_t nx, std::int64_t ny, std:
 inline bool hasIPModel(const ProjectData &project) {
     return project.elemIp.allocated() && project.elemIp.ub() == project.elemConductivity.ub();
 }
+// Why an element model array does not belong to the current mesh (one value per element row of meshElems),
+// or empty when it does. The writers refuse a model that does not fit rather than write a file whose
+// counts and rows disagree.
+std::string modelMismatch(const ProjectData &project, bool ip);
 // elemIp back to its form without a model: the two zero entries 0 and 1.
 inline void clearIPModel(ProjectData &project) {
     project.elemIp.redim(1);

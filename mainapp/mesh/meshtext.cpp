@@ -159,6 +159,18 @@ bool writeGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
             throw std::runtime_error("there is no mesh");
         if (ip && p.elemIp.ub() < m)
             throw std::runtime_error("there is no IP model");
+        // The counts, the element rows and the model values must agree, or the file contradicts itself.
+        for (const bool model : ip ? std::vector<bool>{false, true} : std::vector<bool>{false})
+            if (const std::string mismatch = modelMismatch(p, model); !mismatch.empty())
+                throw std::runtime_error("the mesh and model do not agree: " + mismatch +
+                                         "; make the mesh again before exporting it");
+        if (p.meshNodes.ub2() < n)
+            throw std::runtime_error("the mesh holds fewer nodes than its node flags count");
+        for (int e = 1; e <= m; ++e)
+            for (int c = 0; c < 8; ++c)
+                if (p.meshElems(c, e) < 1 || p.meshElems(c, e) > n)
+                    throw std::runtime_error("element " + std::to_string(e) +
+                                             " names a node that the mesh does not have");
         for (int e = 1; e <= m; ++e) {
             const double v = modelValue(p, ip, e);
             if (!std::isfinite(v))

@@ -3,14 +3,17 @@
 #include "mainapp/mesh/axes.h"
 #include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/meshtext.h"
+#include "mainapp/mesh/meshwork.h"
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/nodemesh.h"
+#include "mainapp/mesh/viewerfile.h"
 #include "mainapp/project/vectors.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -223,6 +226,81 @@ TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
     }
     SmallMesh missing;
     EXPECT_EQ(importMesh(missing.project, (dir / "none.vwer").string()), MeshImportFailed);
+}
+
+// An imported mesh and model, then the X axis edited and the mesh made again: a model made for another
+// number of elements is cleared with a line saying so, and every file written afterwards agrees with
+// itself; a mesh of the same node counts keeps the imported model.
+TEST(MeshImport, MakeMeshKeepsTheImportedModelOnlyWhileItFitsTheMesh) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    SmallMesh a;
+    for (int e = 1; e <= 8; ++e)
+        a.project.elemConductivity(e) = 1.0 / (10 * e);
+    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
+
+    struct Case {
+        const char *name;
+        std::function<void(Project &, MeshWorkState &)> edit;
+        int nx; // x nodes of the new mesh
+        bool keepsModel;
+    };
+    const std::vector<Case> cases = {
+        {"no edit", [](Project &, MeshWorkState &) {}, 3, true},
+        {"a node inserted", [](Project &p, MeshWorkState &s) { insertNode(p, s, 1, "0.5"); }, 4, false},
+        {"a node deleted", [](Project &p, MeshWorkState &s) { editNode(p, s, 1, 1, "1", ""); }, 2, false},
+    };
+    for (const Case &c : cases) {
+        SmallMesh b;
+        b.set(kAdaptGrid, "2");
+        b.set(kBackgroundRes, "50");
+        ASSERT_EQ(importMesh(b.project, (dir / "a.vwer").string()), MeshImported) << c.name;
+        MeshWorkState state;
+        c.edit(b.project, state);
+        b.prompt.answer(quarvo::PromptAnswer::Yes); // a mesh is present
+        ASSERT_EQ(makeMesh(b.project, state, b.channel), MakeMeshOutcome::Built) << c.name;
+        const int elements = (c.nx - 1) * 2 * 2;
+        ASSERT_EQ(b.project.elemConductivity.ub(), elements) << c.name;
+        EXPECT_EQ(b.project.resModelImported, c.keepsModel) << c.name;
+        EXPECT_EQ(
+            b.progress.find("Imported resistivity model cleared: made for 3 x 3 x 3, the new mesh has ") ==
+                std::string::npos,
+            c.keepsModel)
+            << c.name << ": " << b.progress;
+        EXPECT_DOUBLE_EQ(1 / b.project.elemConductivity(2), c.keepsModel ? 20 : 50) << c.name;
+
+        const fs::path out = dir / (std::string("out-") + std::to_string(c.nx) + ".vwer");
+        exportMesh(b.project, b.channel, 1, out.string(), "out.vwer");
+        EXPECT_EQ(b.prompt.shown().back().text, "Mesh and model correctly exported.") << c.name;
+        const Lines l = linesOf(readAll(out));
+        EXPECT_EQ(l[15], " " + std::to_string(elements) + " ") << c.name;
+        SmallMesh again;
+        ASSERT_EQ(importMesh(again.project, out.string()), MeshImported) << c.name;
+        EXPECT_EQ(again.project.elemConductivity.ub(), elements) << c.name;
+        EXPECT_EQ(writeModelViewerFile(b.project, (dir / "view.vwer").string()), VwerWritten) << c.name;
+        EXPECT_TRUE(b.log.entries().empty()) << c.name << ": " << b.log.texts()[0];
+    }
+}
+
+TEST(MeshTextFile, AModelThatDoesNotFitTheMeshIsNotWritten) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    SmallMesh f;
+    f.project.elemConductivity.redimPreserve(6);
+    EXPECT_FALSE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
+    EXPECT_FALSE(fs::exists(dir / "m.vwer"));
+    ASSERT_EQ(f.log.entries().size(), 1u);
+    EXPECT_EQ(f.log.entries()[0].description,
+              "the mesh and model do not agree: the resistivity model holds 6 values for the 8 elements of "
+              "the mesh; make the mesh again before exporting it");
+    EXPECT_NE(writeModelViewerFile(f.project, (dir / "v.vwer").string()), VwerWritten);
+
+    // The fill of another caller clears an imported model that no longer fits.
+    f.log.clear();
+    f.project.resModelImported = true;
+    fillResistivityAndIpBlocks(f.project);
+    EXPECT_FALSE(f.project.resModelImported);
+    EXPECT_EQ(f.project.elemConductivity.ub(), 8);
+    ASSERT_EQ(f.log.entries().size(), 1u);
+    EXPECT_TRUE(f.log.entries()[0].warning());
 }
 
 TEST(MeshExport, ConfigurationFileNameAndProposedName) {

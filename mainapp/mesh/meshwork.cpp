@@ -83,7 +83,8 @@ int anomalyCount(Project &p, int countRow) {
 
 std::string plottedRegionText(const std::vector<double> &bounds) {
     auto b = [&](std::size_t i) { return roundedText(i < bounds.size() ? bounds[i] : 0.0); };
-    std::string text = "Plotted region:\r\nX(m): " + b(0) + " " + b(1) + "\r\nY(m): " + b(2) + " " + b(3) + "\r\n";
+    std::string text =
+        "Plotted region:\r\nX(m): " + b(0) + " " + b(1) + "\r\nY(m): " + b(2) + " " + b(3) + "\r\n";
     if (bounds.size() == 6)
         return text + "Z(m): " + b(4) + " " + b(5);
     return text + "Depth of inv.(m): " + b(4);
@@ -270,7 +271,7 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
         const std::int64_t nx = p.meshX.ub(), ny = p.meshY.ub(), nz = p.meshZ.ub();
         result.nodes = "Nodes: " + std::to_string(nx * ny * nz);
         result.blocks = "Blocks: " + std::to_string((nx - 1) * (ny - 1) * (nz - 1));
-        result.tooMany = nx * ny * nz > 120000;
+        result.tooMany = nx * ny * nz > kRedNodeCount;
         state.makeMeshShown = true;
     } else if (result.axes == AxesBadBox) {
         refuse(channel, "Bad definition of foreground region limits!");
@@ -344,7 +345,8 @@ std::string editNode(Project &p, MeshWorkState &state, int axis, int column, con
         return {};
     }
     const double lo = itemNumber(p, axis == 1 ? kXMin : kYMin), hi = itemNumber(p, axis == 1 ? kXMax : kYMax);
-    if (!deleting && ((column == 0 && v >= lo) || (column == 1 && (v < lo || v > hi)) || (column == 2 && v <= hi)))
+    if (!deleting &&
+        ((column == 0 && v >= lo) || (column == 1 && (v < lo || v > hi)) || (column == 2 && v <= hi)))
         return std::string("You have to change ") + (axis == 1 ? "X" : "Y") +
                " foreground grid bounds to insert this nodal value!";
     for (int i = 1; i <= n; ++i)
@@ -466,16 +468,27 @@ void widenToTopography(Project &p) {
 std::string topographyLoadMessage(const std::string &loggedError) {
     if (loggedError.rfind("Error: #topo_end", 0) == 0)
         return "Warning: critical error reading configuration.";
-    if (loggedError == "Error: No configuration tags found." || loggedError == "Error: no topography found in this file." ||
+    if (loggedError == "Error: No configuration tags found." ||
+        loggedError == "Error: no topography found in this file." ||
         loggedError == "Error: topography not loaded.")
         return loggedError;
     return {};
 }
 
 MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &channel) {
+    const std::int64_t nodes =
+        std::int64_t{std::max(p.meshX.ub(), 0)} * std::max(p.meshY.ub(), 0) * std::max(p.meshZ.ub(), 0);
+    if (nodes > kFarBeyondRedFactor * kRedNodeCount &&
+        channel.message("The mesh will have " + std::to_string(nodes) + " nodes, far beyond the " +
+                            std::to_string(kRedNodeCount) +
+                            " nodes above which the node count is shown in red. Making it may take a long "
+                            "time and much memory. Make the mesh anyway?",
+                        std::string(kAppTitle) + " - Warning",
+                        kYesNoExclamation) != quarvo::PromptAnswer::Yes)
+        return MakeMeshOutcome::Declined;
     if (p.meshPresent) {
-        if (channel.message("A mesh is already present. Create a new mesh?", kAppTitle, 4 + kInformationBox) !=
-            quarvo::PromptAnswer::Yes)
+        if (channel.message("A mesh is already present. Create a new mesh?", kAppTitle,
+                            4 + kInformationBox) != quarvo::PromptAnswer::Yes)
             return MakeMeshOutcome::Declined;
         p.meshPresent = false;
     }

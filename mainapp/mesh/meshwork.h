@@ -51,15 +51,21 @@ void setCheck(Project &project, MeshPanel &panel, MeshCheck check, bool ticked);
 // The grid options: only the enabled controls change; Apply stores the choice.
 void chooseGridOption(MeshPanel &panel, bool flat);
 
+// Above this many nodes the panel shows the node count in red and bold.
+constexpr std::int64_t kRedNodeCount = 120000;
+// Make Mesh asks before it builds a mesh of more than this many times the red count.
+constexpr std::int64_t kFarBeyondRedFactor = 10;
+
 struct ApplyResult {
     int axes = -1;        // the result of buildMeshAxes, -1 when Apply ended before it
     std::string nodes;    // "Nodes: n" after a built mesh
     std::string blocks;   // "Blocks: n"
-    bool tooMany = false; // more than 120000 nodes: the count is shown red and bold
+    bool tooMany = false; // more than kRedNodeCount nodes: the count is shown red and bold
 };
 // Apply Settings: stores the boxes (refused sizes and pads answered by their message), recounts nothing
 // itself (the caller tells the work form), and builds the axes.
-ApplyResult applySettings(Project &project, MeshPanel &panel, MeshWorkState &state, const MeshChannel &channel);
+ApplyResult applySettings(Project &project, MeshPanel &panel, MeshWorkState &state,
+                          const MeshChannel &channel);
 
 // The node coordinate grids: per axis the rows of cell texts (without the header row), one row per node.
 struct NodeTable {
@@ -99,8 +105,9 @@ void widenToTopography(Project &project);
 std::string topographyLoadMessage(const std::string &loggedError);
 
 enum class MakeMeshOutcome { Declined, Built, Refused, Failed };
-// Make Mesh with its question when a mesh is present; the messages of a refused mesh are shown; item 33
-// records whether the nodes were edited by hand.
+// Make Mesh with its question when a mesh is present, and before that a question when the axes give far
+// more nodes than the red count (kFarBeyondRedFactor times); the messages of a refused mesh are shown; item
+// 33 records whether the nodes were edited by hand.
 MakeMeshOutcome makeMesh(Project &project, MeshWorkState &state, const MeshChannel &channel);
 
 // The centre of the preview's sections: x and y from the panel's foreground boxes, z from the foreground box.

@@ -131,8 +131,8 @@ TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
         const char *storedSize, *storedPads;
     };
     const Case cases[] = {
-        {"0", "", true, false, "1", "5 10"},          // an empty pad box leaves its item
-        {"-1", "1 2 -4 8", true, true, "1", "5 10"},  // a negative pad refuses the whole list
+        {"0", "", true, false, "1", "5 10"},            // an empty pad box leaves its item
+        {"-1", "1 2 -4 8", true, true, "1", "5 10"},    // a negative pad refuses the whole list
         {"word", "-0.4 2", true, false, "1", "-0.4 2"}, // -0.4 rounds to 0: stored as typed
         {"0.50", "2  4", false, false, "0.5", "2  4"},
     };
@@ -152,8 +152,9 @@ TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
         const auto shown = shownTexts(f.prompt);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), "Only positive values allowed for X cell Size!"),
                   c.sizeRefused ? 1 : 0);
-        EXPECT_EQ(std::count(shown.begin(), shown.end(), "Only positive values allowed for background cell pads!"),
-                  c.padsRefused ? 1 : 0);
+        EXPECT_EQ(
+            std::count(shown.begin(), shown.end(), "Only positive values allowed for background cell pads!"),
+            c.padsRefused ? 1 : 0);
         EXPECT_EQ(f.value(kCellX), c.storedSize);
         EXPECT_EQ(f.value(kPadsXMax), c.storedPads);
         if (c.sizeRefused) {
@@ -188,7 +189,8 @@ TEST(MeshPanel, ApplyInDepthModeAndWithABadBox) {
     EXPECT_EQ(f.value(kPlotBounds), "0 4 0 3 7.5");
     EXPECT_EQ(s.plot.substr(s.plot.rfind("\r\n") + 2), "Depth of inv.(m): 7.5");
     EXPECT_EQ(r.axes, AxesBuilt);
-    EXPECT_EQ(r.nodes, "Nodes: " + std::to_string(f.project.meshX.ub() * f.project.meshY.ub() * f.project.meshZ.ub()));
+    EXPECT_EQ(r.nodes,
+              "Nodes: " + std::to_string(f.project.meshX.ub() * f.project.meshY.ub() * f.project.meshZ.ub()));
 
     // X min above X max: stored, then refused by the axes; the make-mesh panel stays hidden.
     MeshForm g;
@@ -288,9 +290,12 @@ TEST(Anomalies, BackgroundInsertShowAndDelete) {
         const char *message;
     };
     const Refusal refusals[] = {
-        {{"0", "0", "0", "1", "-1", "0", "5", "", ""}, "Bad limits or negative value for resistivity anomaly!"},
-        {{"0", "1", "0", "1", "-1", "0", "0", "", ""}, "Bad limits or negative value for resistivity anomaly!"},
-        {{"0", "1", "0", "1", "-1", "0", "abc", "", ""}, "Bad limits or negative value for resistivity anomaly!"},
+        {{"0", "0", "0", "1", "-1", "0", "5", "", ""},
+         "Bad limits or negative value for resistivity anomaly!"},
+        {{"0", "1", "0", "1", "-1", "0", "0", "", ""},
+         "Bad limits or negative value for resistivity anomaly!"},
+        {{"0", "1", "0", "1", "-1", "0", "abc", "", ""},
+         "Bad limits or negative value for resistivity anomaly!"},
         {{"0", "1", "0", "1", "-1", "0", "5", "", "-2"}, "Negative value for radius!"},
         {{"0", "0", "0", "1", "-1", "0", "", "3", ""}, "Bad limits or negative value for IP anomaly!"},
         {{"0", "1", "0", "1", "-1", "0", "5", "-1", ""}, "Bad limits or negative value for IP anomaly!"},
@@ -390,6 +395,19 @@ TEST(MakeMesh, QuestionMeshTypeAndPreviewCentre) {
     f.prompt.answer(PromptAnswer::Yes);
     EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Refused);
     EXPECT_EQ(f.prompt.shown().back().text, "Generic mesh error: mesh not generated!");
+    EXPECT_FALSE(p.meshPresent);
+
+    // Far more nodes than the red count: the question names the limit, and No builds nothing.
+    p.meshX.redim(1000);
+    p.meshY.redim(1000);
+    p.meshZ.redim(2);
+    f.prompt.answer(PromptAnswer::No);
+    const std::size_t shown = f.prompt.shown().size();
+    EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Declined);
+    ASSERT_EQ(f.prompt.shown().size(), shown + 1);
+    EXPECT_EQ(f.prompt.shown().back().text,
+              "The mesh will have 2000000 nodes, far beyond the 120000 nodes above which the node count is "
+              "shown in red. Making it may take a long time and much memory. Make the mesh anyway?");
     EXPECT_FALSE(p.meshPresent);
 
     MeshPanel s;

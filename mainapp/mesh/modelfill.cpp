@@ -84,6 +84,20 @@ void fillResistivityAndIpBlocks(Project &p) {
         const double centreMode = std::nearbyint(itemNumber(p, kAnomaliesOnFlatGrid));
         p.ipScale = scale;
 
+        // An imported model belongs to the mesh it came with: once the mesh has another number of elements
+        // it no longer applies, and the elements take the settings' model again.
+        for (const bool ip : {false, true}) {
+            bool &imported = ip ? p.ipModelImported : p.resModelImported;
+            if (!imported || (ip && !p.modelIp))
+                continue;
+            const std::string mismatch = modelMismatch(p, ip);
+            if (mismatch.empty())
+                continue;
+            imported = false;
+            p.logError(kWarningNumber, "Fill Resistivity and IP blocks",
+                       "Imported " + std::string(ip ? "IP" : "resistivity") + " model cleared: " + mismatch +
+                           ". The elements take the background and anomalies of the settings.");
+        }
         const bool fillRes = !p.resModelImported;
         const bool fillIP = p.modelIp && !p.ipModelImported;
         if (fillRes && background == 0)

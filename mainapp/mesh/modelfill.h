@@ -22,7 +22,9 @@ std::vector<Anomaly> readAnomalies(Project &project, bool ip);
 
 // Fills the element model with the background and the anomaly blocks (subFillResIPBlocks). A background
 // resistivity of 0 (when the conductivity is filled) or an IP scale of 0 (when IP is filled) is refused
-// before any element changes: logged under "Fill Resistivity and IP blocks".
+// before any element changes: logged under "Fill Resistivity and IP blocks". An imported model whose
+// number of values differs from the mesh's elements no longer applies: it is cleared with a warning and
+// filled like any other.
 void fillResistivityAndIpBlocks(Project &project);
 
 // The element centre in the flat grid of cell (a, b, c), or the mean of its corner nodes.

@@ -192,6 +192,51 @@ TEST(TopographyBinning, APreviewNeverChangesTheProjectsTopography) {
     ASSERT_EQ(buildNodeMesh(f.project, &first), NodeMeshBuilt);
 }
 
+// A planar topography of scattered points over the whole mesh: every top node of the foreground lies on
+// the plane.
+TEST(TerrainSurface, APlanarTopographyGivesTopNodesOnThePlane) {
+    MeshForm f;
+    ProjectData &p = f.project;
+    f.set(meshitem::kElecInTopography, "2");
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    const double x0 = p.meshX(1), x1 = p.meshX(p.meshX.ub()), y0 = p.meshY(1), y1 = p.meshY(p.meshY.ub());
+    const auto plane = [](double x, double y) { return 25.0 + 0.0731 * x - 0.0417 * y; };
+    const int n = 3000;
+    p.nTopo = n;
+    p.topoX = Array1<double>(n);
+    p.topoY = Array1<double>(n);
+    p.topoZ = Array1<double>(n);
+    std::uint64_t state = 7;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int i = 1; i <= n; ++i) {
+        p.topoX(i) = x0 + (x1 - x0) * next();
+        p.topoY(i) = y0 + (y1 - y0) * next();
+        p.topoZ(i) = plane(p.topoX(i), p.topoY(i));
+    }
+    std::vector<double> surface;
+    ASSERT_TRUE(prepareSurfaceElevations(f.project, f.channel, surface));
+    p.useTopography = true;
+    f.set(meshitem::kZMin, "-200");
+    ASSERT_EQ(buildNodeMesh(f.project, &surface), NodeMeshBuilt);
+    int checked = 0;
+    double worst = 0;
+    for (int i = 1; i <= p.meshNx; ++i)
+        for (int j = 1; j <= p.meshNy; ++j) {
+            const double x = p.meshX(i), y = p.meshY(j);
+            if (x < p.foregroundBox[0] || x > p.foregroundBox[1] || y < p.foregroundBox[2] ||
+                y > p.foregroundBox[3])
+                continue;
+            const auto top = static_cast<int>(nodeNumber(p.meshNx, p.meshNy, i, j, 1));
+            worst = std::max(worst, std::abs(p.meshNodes(2, top) - plane(x, y)));
+            ++checked;
+        }
+    EXPECT_GT(checked, 100);
+    EXPECT_LT(worst, 1e-5);
+}
+
 TEST(TerrainSurface, HonoursItsPointsAndStaysWithinTheirRange) {
     TopoPoints points;
     for (int i = 0; i < 50; ++i)

@@ -6,7 +6,33 @@
 #include "mainapp/mesh/terrain.h"
 #include "mainapp/project/numbers.h"
 
+#include <array>
 #include <stdexcept>
+
+namespace {
+
+std::string nodeCounts(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
+    return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
+}
+
+// An imported model is kept by a new mesh of the same node counts (its elements are the same cells); a mesh
+// of other counts makes it meaningless, so it is cleared and the settings' model fills the elements.
+void dropImportedModels(Project &p, const MeshChannel &channel, const std::array<std::int32_t, 3> &before) {
+    if (before == std::array<std::int32_t, 3>{p.meshNx, p.meshNy, p.meshNz})
+        return;
+    for (const bool ip : {false, true}) {
+        bool &imported = ip ? p.ipModelImported : p.resModelImported;
+        if (!imported)
+            continue;
+        imported = false;
+        channel.write(std::string("Imported ") + (ip ? "IP" : "resistivity") + " model cleared: made for " +
+                      nodeCounts(before[0], before[1], before[2]) + ", the new mesh has " +
+                      nodeCounts(p.meshNx, p.meshNy, p.meshNz) +
+                      ".\r\nThe elements take the background and anomalies of the settings.\r\n");
+    }
+}
+
+} // namespace
 
 int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWarning) {
     try {
@@ -17,11 +43,13 @@ int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWa
         std::vector<double> surface;
         if (p.useTopography && !prepareSurfaceElevations(p, channel, surface))
             return MakeMeshFailed;
+        const std::array<std::int32_t, 3> before{p.meshNx, p.meshNy, p.meshNz};
         const int built = buildNodeMesh(p, p.useTopography ? &surface : nullptr);
         if (built == NodeMeshTerrainBelowBottom)
             return MakeMeshTerrainBelowBottom;
         if (built != NodeMeshBuilt)
             return MakeMeshFailed;
+        dropImportedModels(p, channel, before);
         double update = 0, adapt = 0;
         if (!itemWholeNumber(p, meshitem::kUpdateZSurface, update) ||
             !itemWholeNumber(p, meshitem::kAdaptGrid, adapt))

@@ -19,7 +19,9 @@ enum MakeMeshResult : int {
 // item 48 is not 1 and there are points; the node mesh is built; item 50 = 1 puts the surface electrodes on
 // it (the channel's electrodesMoved follows), item 53 = 1 adapts the grid (its warning goes into
 // `adaptWarning` and to the progress box); the elements are filled; meshPresent is set and "Mesh
-// Generated" written. The axes are the current ones. Failures are logged under "cmdmakeMesh_click".
+// Generated" written. The axes are the current ones. An imported model whose mesh had other node counts
+// than the new one is cleared, with a line in the progress box, before the fill. Failures are logged under
+// "cmdmakeMesh_click".
 int makePreviewMesh(Project &project, const MeshChannel &channel, std::string &adaptWarning);
 
 // The preview's viewer script: the data file, the splash screen, the electrodes, sections xy, yz and xz

@@ -1,9 +1,7 @@
 #include "mainapp/mesh/terrain.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -126,88 +124,24 @@ bool binTopography(Project &p, const MeshChannel &channel, TopoPoints &points) {
     return true;
 }
 
-TerrainSurface::TerrainSurface(const TopoPoints &points) : points_(points) {
-    const std::size_t n = points_.size();
-    if (n == 0)
-        return;
-    const auto [minX, maxX] = std::minmax_element(points_.x.begin(), points_.x.end());
-    const auto [minY, maxY] = std::minmax_element(points_.y.begin(), points_.y.end());
-    x0_ = *minX;
-    y0_ = *minY;
-    const double w = std::max(*maxX - x0_, 1e-9), h = std::max(*maxY - y0_, 1e-9);
-    cell_ = std::sqrt(w * h / std::max<double>(1.0, static_cast<double>(n) / 2.0));
-    cell_ = std::max({cell_, w / 4096, h / 4096});
-    nx_ = static_cast<int>(w / cell_) + 1;
-    ny_ = static_cast<int>(h / cell_) + 1;
-    const std::size_t buckets = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
-    std::vector<std::int32_t> bucketOf(n);
-    start_.assign(buckets + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int bi = std::clamp(static_cast<int>((points_.x[i] - x0_) / cell_), 0, nx_ - 1);
-        const int bj = std::clamp(static_cast<int>((points_.y[i] - y0_) / cell_), 0, ny_ - 1);
-        bucketOf[i] = bi + bj * nx_;
-        ++start_[static_cast<std::size_t>(bucketOf[i]) + 1];
-    }
-    for (std::size_t b = 0; b < buckets; ++b)
-        start_[b + 1] += start_[b];
-    members_.resize(n);
-    std::vector<std::int32_t> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < n; ++i)
-        members_[static_cast<std::size_t>(fill[static_cast<std::size_t>(bucketOf[i])]++)] =
-            static_cast<std::int32_t>(i);
+TerrainSurface::TerrainSurface(const TopoPoints &points)
+    : points_(points), triangulation_(points.x, points.y) {
+    for (std::size_t i = 0; i < points_.size(); ++i)
+        nearest_.add({points_.x[i], points_.y[i]}, static_cast<std::int64_t>(i));
+    nearest_.build();
 }
 
 double TerrainSurface::elevation(double x, double y) const {
-    constexpr int kNearestCount = 6;
     if (points_.size() == 0)
         throw std::runtime_error("no topography points");
-    std::array<std::pair<double, std::int32_t>, kNearestCount> best; // squared distance, point; ascending
-    int found = 0;
-    const int ci = std::clamp(static_cast<int>(std::floor((x - x0_) / cell_)), 0, nx_ - 1);
-    const int cj = std::clamp(static_cast<int>(std::floor((y - y0_) / cell_)), 0, ny_ - 1);
-    const int maxRing = std::max(nx_, ny_);
-    for (int r = 0; r <= maxRing; ++r) {
-        for (int j = cj - r; j <= cj + r; ++j) {
-            if (j < 0 || j >= ny_)
-                continue;
-            const bool edgeRow = j == cj - r || j == cj + r;
-            for (int i = ci - r; i <= ci + r; i += edgeRow ? 1 : 2 * r) {
-                if (i >= 0 && i < nx_) {
-                    const auto b = static_cast<std::size_t>(i + j * nx_);
-                    for (auto m = start_[b]; m < start_[b + 1]; ++m) {
-                        const auto k = members_[static_cast<std::size_t>(m)];
-                        const double dx = points_.x[static_cast<std::size_t>(k)] - x;
-                        const double dy = points_.y[static_cast<std::size_t>(k)] - y;
-                        const std::pair<double, std::int32_t> entry{dx * dx + dy * dy, k};
-                        if (found == kNearestCount && !(entry < best[kNearestCount - 1]))
-                            continue;
-                        // Insertion into the ascending list of the nearest points.
-                        int at = found < kNearestCount ? found++ : kNearestCount - 1;
-                        while (at > 0 && entry < best[static_cast<std::size_t>(at - 1)]) {
-                            best[static_cast<std::size_t>(at)] = best[static_cast<std::size_t>(at - 1)];
-                            --at;
-                        }
-                        best[static_cast<std::size_t>(at)] = entry;
-                    }
-                }
-                if (r == 0)
-                    break;
-            }
-        }
-        // Points of the next ring lie at least r cells away.
-        const double reach = static_cast<double>(r) * cell_;
-        if (found == kNearestCount && best[kNearestCount - 1].first <= reach * reach)
-            break;
-    }
-    if (best[0].first == 0)
-        return points_.z[static_cast<std::size_t>(best[0].second)];
-    double weights = 0, sum = 0;
-    for (int i = 0; i < found; ++i) {
-        const double w = 1.0 / best[static_cast<std::size_t>(i)].first;
-        weights += w;
-        sum += w * points_.z[static_cast<std::size_t>(best[static_cast<std::size_t>(i)].second)];
-    }
-    return sum / weights;
+    const PlaneTriangulation::Location at = triangulation_.locate(x, y);
+    if (!at.inside)
+        return points_.z[static_cast<std::size_t>(nearest_.nearest({x, y}))];
+    // From the first corner, so that equal elevations give exactly that elevation.
+    const auto z = [&](int k) {
+        return points_.z[static_cast<std::size_t>(at.vertex[static_cast<std::size_t>(k)])];
+    };
+    return z(0) + at.weight[1] * (z(1) - z(0)) + at.weight[2] * (z(2) - z(0));
 }
 
 std::vector<double> surfaceElevations(const TerrainSurface &surface, const ProjectData &p) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "mainapp/mesh/meshcommon.h"
+#include "mainapp/mesh/nearest.h"
+#include "mainapp/mesh/planetriangulation.h"
 
 #include <vector>
 
@@ -37,9 +39,9 @@ struct BinEntry {
 };
 void sortBins(std::vector<BinEntry> &bins);
 
-// The ground elevation between the binned points: inverse-distance weighting of the nearest points (exact
-// at a point), found through a bucket grid so that a surface of many nodes costs no more than a few
-// points each.
+// The ground elevation between the binned points: linear interpolation over their Delaunay triangulation
+// (a plane is reproduced exactly, each point is honoured), and outside the points' hull the elevation of
+// the nearest point.
 class TerrainSurface {
 public:
     explicit TerrainSurface(const TopoPoints &points);
@@ -48,9 +50,8 @@ public:
 
 private:
     TopoPoints points_;
-    double x0_ = 0, y0_ = 0, cell_ = 1;
-    int nx_ = 1, ny_ = 1;
-    std::vector<std::int32_t> start_, members_; // bucket b holds members_[start_[b] .. start_[b+1])
+    PlaneTriangulation triangulation_;
+    NearestPoints<2> nearest_;
 };
 
 // SurfaceElevation: the elevation at (meshX(i), meshY(j)) at index (i - 1) NY + (j - 1).
