@@ -28,7 +28,7 @@ using viewerscript::Vec3f;
 SceneView::SceneView(ViewerDocument &document, QWidget *parent)
     : QVTKOpenGLNativeWidget(parent), document_(document), renderer_(vtkSmartPointer<vtkRenderer>::New()),
       renderWindow_(vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New()),
-      picker_(vtkSmartPointer<vtkPropPicker>::New()), cubeAxes_(vtkSmartPointer<vtkCubeAxesActor2D>::New()),
+      picker_(vtkSmartPointer<vtkPropPicker>::New()), cubeAxes_(vtkSmartPointer<CubeAxes>::New()),
       scalarBar_(vtkSmartPointer<vtkScalarBarActor>::New()) {
     setObjectName("view");
     show_[3] = true;
@@ -105,7 +105,7 @@ void SceneView::buildScene() {
     }
     r->RemoveViewProp(cubeAxes_);
     if (shown(5)) {
-        vtkCubeAxesActor2D *a = cubeAxes_;
+        CubeAxes *a = cubeAxes_;
         a->SetCamera(r->GetActiveCamera());
         const auto b = document_.getAxesBounds();
         a->SetBounds(b[0], b[1], b[2], b[3], b[4], b[5]);
@@ -125,10 +125,7 @@ void SceneView::buildScene() {
         a->GetAxisLabelTextProperty()->BoldOff();
         a->GetAxisTitleTextProperty()->SetColor(a->GetProperty()->GetColor());
         a->GetAxisLabelTextProperty()->SetColor(a->GetProperty()->GetColor());
-        const auto n = document_.getAxisLabels();
-        a->GetXAxisActor2D()->SetNumberOfLabels(n[0]);
-        a->GetYAxisActor2D()->SetNumberOfLabels(n[1]);
-        a->GetZAxisActor2D()->SetNumberOfLabels(n[2]);
+        a->setLabelCounts(document_.getAxisLabels());
         const std::string format = "%1." + std::to_string(document_.getAxisDecimals()) + "f";
         a->SetLabelFormat(format.c_str());
         r->AddViewProp(a);

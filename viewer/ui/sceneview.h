@@ -7,13 +7,13 @@
 #include <string>
 
 #include <QVTKOpenGLNativeWidget.h>
-#include <vtkCubeAxesActor2D.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkScalarBarActor.h>
 #include <vtkSmartPointer.h>
 
 #include "viewer/panellogic/panellogic.h"
+#include "viewer/scene/cubeaxes.h"
 
 class ViewerDocument;
 class QImage;
@@ -66,7 +66,7 @@ public:
     static bool printPicture(QPaintDevice &page, const QImage &picture);
 
     vtkRenderer *renderer() const { return renderer_; }
-    vtkCubeAxesActor2D *cubeAxes() const { return cubeAxes_; }
+    CubeAxes *cubeAxes() const { return cubeAxes_; }
     vtkScalarBarActor *scalarBar() const { return scalarBar_; }
     // An empty pick in selection mode (the frame shows its message).
     std::function<void()> onEmptyPick;
@@ -87,7 +87,7 @@ private:
     vtkSmartPointer<vtkRenderer> renderer_;
     vtkSmartPointer<vtkGenericOpenGLRenderWindow> renderWindow_;
     vtkSmartPointer<vtkPropPicker> picker_;
-    vtkSmartPointer<vtkCubeAxesActor2D> cubeAxes_;
+    vtkSmartPointer<CubeAxes> cubeAxes_;
     vtkSmartPointer<vtkScalarBarActor> scalarBar_;
     bool suspendDraw_ = false;
     bool resetCameraPending_ = false;

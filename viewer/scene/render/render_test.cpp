@@ -3,6 +3,7 @@
 // that grows with depth and the high values at its bottom.
 #include <gtest/gtest.h>
 
+#include <vtkAxisActor2D.h>
 #include <vtkCamera.h>
 #include <vtkImageData.h>
 #include <vtkPointData.h>
@@ -10,6 +11,7 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkWindowToImageFilter.h>
 
+#include "viewer/scene/cubeaxes.h"
 #include "viewer/scene/scene_fixture_test.h"
 
 namespace {
@@ -89,6 +91,28 @@ TEST_F(RenderTest, EveryKindOfItemDraws) {
         for (int x = 0; x < kSide; x += 4)
             drawn += pixel(x, y) != std::array<int, 3>{255, 255, 255};
     EXPECT_GT(drawn, 200);
+}
+
+TEST_F(RenderTest, EachCubeAxisDrawsItsOwnNumberOfLabels) {
+    auto axes = vtkSmartPointer<CubeAxes>::New();
+    axes->SetCamera(renderer_->GetActiveCamera());
+    axes->SetBounds(0, 10, 0, 6, -6, 0);
+    axes->SetFlyModeToClosestTriad();
+    axes->ScalingOff();
+    renderer_->AddViewProp(axes);
+    renderer_->GetActiveCamera()->SetPosition(30, -40, 25);
+    renderer_->GetActiveCamera()->SetFocalPoint(5, 3, -3);
+    renderer_->GetActiveCamera()->SetViewUp(0, 0, 1);
+    renderer_->ResetCameraClippingRange();
+    for (const std::array<int, 3> &counts : {std::array<int, 3>{2, 4, 8}, std::array<int, 3>{7, 3, 5}}) {
+        axes->setLabelCounts(counts);
+        render();
+        render(); // the counts survive a second render as well
+        EXPECT_EQ(axes->GetXAxisActor2D()->GetAdjustedNumberOfLabels(), counts[0]);
+        EXPECT_EQ(axes->GetYAxisActor2D()->GetAdjustedNumberOfLabels(), counts[1]);
+        EXPECT_EQ(axes->GetZAxisActor2D()->GetAdjustedNumberOfLabels(), counts[2]);
+        EXPECT_EQ(axes->labelCounts(), counts);
+    }
 }
 
 } // namespace
