@@ -389,8 +389,8 @@ void MainFrame::showArrayRange(int index) {
         array->GetRange(range);
     const auto lo = static_cast<float>(range[0]), hi = static_cast<float>(range[1]);
     panel_->setDataRange(lo, hi);
-    // The colours span the survey's own cells, not the padding around them.
-    const auto shown = document_.surveyRange(index).value_or(std::pair{lo, hi});
+    // The colours span the mesh's foreground, not the padding around it.
+    const auto shown = document_.foregroundRange(index).value_or(std::pair{lo, hi});
     panel_->showDisplayedRange(shown.first, shown.second);
 }
 

@@ -419,24 +419,22 @@ TEST_F(FrameTest, LoadTicksTheElectrodesBoxAndTheFileMenuHasNoCaptureEntry) {
         << "the toolbar keeps its button";
 }
 
-TEST_F(FrameTest, ColoursSpanTheSurveyWhileTheDataBoxesKeepTheWholeRangeAndThePanelStaysOnScreen) {
-    // Padding two cells wide at the sides and two layers at the bottom holds 10000; the survey
-    // under the electrodes from x = 4 to x = 16 holds 10 + i.
-    ViewerFileImage image = latticeImage(20, 4, 10, 1.0, {std::string("Resistivity\0", 12)},
-                                         [](std::size_t, int i, int, int k) {
-                                             return i < 2 || i >= 18 || k >= 8 ? 10000.0 : 10.0 + i;
-                                         });
-    image.electrodeNumbers = {1, 1, 1, 2, 1, 3};
-    image.electrodeXYZ = {4, 2, 0, 10, 2, 0, 16, 2, 0};
-    files_.answer(save("padded.vwer", encodeViewerFile(image)));
+TEST_F(FrameTest, ColoursSpanTheForegroundOfEveryArrayWhileTheDataBoxesKeepTheWholeRangeAndThePanelStaysOnScreen) {
+    // Values growing with depth through the whole foreground, extreme values in the pads.
+    files_.answer(save("padded.vwer", encodeViewerFile(paddedDepthImage())));
     frame_->onOpen();
     ASSERT_EQ(frame_->document().getDataFileName(), path("padded.vwer"));
     const auto box = [this](const char *name) { return panel().findChild<QLineEdit *>(name)->text(); };
-    EXPECT_EQ(box("dataMin"), "12.00");
+    EXPECT_EQ(box("dataMin"), "0.01");
     EXPECT_EQ(box("dataMax"), "10000.00");
-    EXPECT_EQ(box("displayedMin"), "13.00");
-    EXPECT_EQ(box("displayedMax"), "26.00");
-    EXPECT_EQ(frame_->document().getRange(), (std::pair<float, float>{13, 26}));
+    EXPECT_EQ(box("displayedMin"), "5.00");
+    EXPECT_EQ(box("displayedMax"), "95.00");
+    EXPECT_EQ(frame_->document().getRange(), (std::pair<float, float>{5, 95}));
+    frame_->chooseArray(1);
+    EXPECT_EQ(box("dataMin"), "0.02");
+    EXPECT_EQ(box("displayedMin"), "10.00");
+    EXPECT_EQ(box("displayedMax"), "190.00");
+    EXPECT_EQ(frame_->document().getRange(), (std::pair<float, float>{10, 190}));
 
     QApplication::processEvents();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
