@@ -155,23 +155,22 @@ std::pair<double, double> opened(std::pair<double, double> span, const std::vect
 
 } // namespace
 
-std::optional<std::pair<float, float>> ViewerDocument::foregroundRange(int index) const {
-    vtkUnstructuredGrid *grid = grid_->dataGrid();
-    if (!grid || index < 0 || index >= grid->GetCellData()->GetNumberOfArrays() || grid->GetNumberOfCells() == 0)
-        return std::nullopt;
-    vtkDataArray *values = grid->GetCellData()->GetArray(index);
-    if (!values)
-        return std::nullopt;
-    const vtkIdType cellCount = grid->GetNumberOfCells();
-    std::vector<double> bounds(static_cast<std::size_t>(6 * cellCount));
+namespace {
+
+struct Foreground {
+    std::array<double, 6> box;    // the foreground's own extent
+    std::array<double, 6> filter; // the same with the ends that have no padding left open
+};
+
+// The foreground of cells given by their bounds (six values per cell); none without cells.
+std::optional<Foreground> findForeground(const std::vector<double> &bounds) {
+    const std::size_t cellCount = bounds.size() / 6;
     std::vector<double> xs, ys;
-    xs.reserve(bounds.size() / 3);
-    ys.reserve(bounds.size() / 3);
-    for (vtkIdType c = 0; c < cellCount; ++c) {
-        double *b = &bounds[static_cast<std::size_t>(6 * c)];
-        grid->GetCellBounds(c, b);
-        xs.insert(xs.end(), {b[0], b[1]});
-        ys.insert(ys.end(), {b[2], b[3]});
+    xs.reserve(2 * cellCount);
+    ys.reserve(2 * cellCount);
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        xs.insert(xs.end(), {bounds[6 * c], bounds[6 * c + 1]});
+        ys.insert(ys.end(), {bounds[6 * c + 2], bounds[6 * c + 3]});
     }
     const std::vector<double> xPlanes = distinctPlanes(std::move(xs)), yPlanes = distinctPlanes(std::move(ys));
     if (xPlanes.size() < 2 || yPlanes.size() < 2)
@@ -180,22 +179,45 @@ std::optional<std::pair<float, float>> ViewerDocument::foregroundRange(int index
     // The layers of the column through the foreground's horizontal centre (the layers may follow
     // the terrain, so they are read there rather than from all the nodes).
     const double cx = (xSpan.first + xSpan.second) / 2, cy = (ySpan.first + ySpan.second) / 2;
-    const auto [x0, x1] = opened(xSpan, xPlanes);
-    const auto [y0, y1] = opened(ySpan, yPlanes);
     std::vector<double> zs;
-    for (vtkIdType c = 0; c < cellCount; ++c) {
-        const double *b = &bounds[static_cast<std::size_t>(6 * c)];
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        const double *b = &bounds[6 * c];
         if (b[0] <= cx && cx <= b[1] && b[2] <= cy && cy <= b[3])
             zs.insert(zs.end(), {b[4], b[5]});
     }
     const std::vector<double> zPlanes = distinctPlanes(std::move(zs));
-    const auto [z0, z1] = zPlanes.size() >= 2 ? opened(foregroundSpan(zPlanes), zPlanes)
-                                              : std::pair{-VTK_DOUBLE_MAX, VTK_DOUBLE_MAX};
+    if (zPlanes.size() < 2)
+        return std::nullopt;
+    const auto zSpan = foregroundSpan(zPlanes);
+    const auto xOpen = opened(xSpan, xPlanes), yOpen = opened(ySpan, yPlanes), zOpen = opened(zSpan, zPlanes);
+    return Foreground{{xSpan.first, xSpan.second, ySpan.first, ySpan.second, zSpan.first, zSpan.second},
+                      {xOpen.first, xOpen.second, yOpen.first, yOpen.second, zOpen.first, zOpen.second}};
+}
+
+std::vector<double> cellBounds(vtkUnstructuredGrid *grid) {
+    std::vector<double> bounds(static_cast<std::size_t>(6 * grid->GetNumberOfCells()));
+    for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c)
+        grid->GetCellBounds(c, &bounds[static_cast<std::size_t>(6 * c)]);
+    return bounds;
+}
+
+} // namespace
+
+std::optional<std::pair<float, float>> ViewerDocument::foregroundRange(int index) const {
+    vtkUnstructuredGrid *grid = grid_->dataGrid();
+    if (!grid || index < 0 || index >= grid->GetCellData()->GetNumberOfArrays())
+        return std::nullopt;
+    vtkDataArray *values = grid->GetCellData()->GetArray(index);
+    const std::vector<double> bounds = cellBounds(grid);
+    const auto foreground = findForeground(bounds);
+    if (!values || !foreground)
+        return std::nullopt;
+    const auto &f = foreground->filter;
     std::optional<std::pair<float, float>> range;
-    for (vtkIdType c = 0; c < cellCount; ++c) {
+    for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
         const double *b = &bounds[static_cast<std::size_t>(6 * c)];
         const double x = (b[0] + b[1]) / 2, y = (b[2] + b[3]) / 2, z = (b[4] + b[5]) / 2;
-        if (x < x0 || x > x1 || y < y0 || y > y1 || z < z0 || z > z1)
+        if (x < f[0] || x > f[1] || y < f[2] || y > f[3] || z < f[4] || z > f[5])
             continue;
         const double v = values->GetComponent(c, 0);
         if (!std::isfinite(v))
@@ -205,6 +227,14 @@ std::optional<std::pair<float, float>> ViewerDocument::foregroundRange(int index
                       : std::pair{value, value};
     }
     return range;
+}
+
+std::optional<std::array<double, 6>> ViewerDocument::foregroundBounds() const {
+    vtkUnstructuredGrid *grid = grid_->dataGrid();
+    if (!grid || grid->GetNumberOfCells() == 0)
+        return std::nullopt;
+    const auto foreground = findForeground(cellBounds(grid));
+    return foreground ? std::optional{foreground->box} : std::nullopt;
 }
 
 bool ViewerDocument::loadElectrodes(const std::string &path, std::string *error) {

@@ -78,6 +78,9 @@ public:
     // read in the column through the foreground's horizontal centre. Values that are not finite
     // take no part. None without cells or without such a value.
     std::optional<std::pair<float, float>> foregroundRange(int index) const;
+    // The box of that foreground (x, y and z minimum and maximum): what a new view frames, rather
+    // than the pads or a remote electrode far outside them. None without cells.
+    std::optional<std::array<double, 6>> foregroundBounds() const;
     void setRange(float minimum, float maximum);
 
     // Axes settings; each setter only stores.

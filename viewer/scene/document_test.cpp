@@ -164,6 +164,7 @@ TEST_F(DocumentLoadTest, ForegroundRangeTakesEveryForegroundCellDownToItsDepthAn
     EXPECT_EQ(doc_.foregroundRange(0), (std::pair<float, float>{5, 95}));
     EXPECT_EQ(doc_.foregroundRange(1), (std::pair<float, float>{10, 190}));
     EXPECT_EQ(doc_.foregroundRange(2), std::nullopt) << "no such array";
+    EXPECT_EQ(doc_.foregroundBounds(), (std::array<double, 6>{0, 8, 0, 4, -10, 0}));
 
     // A foreground zone's short last cell (1.4) is no pad; a mesh without pads is all foreground.
     const std::vector<double> plain = {0, 1, 2, 3, 4, 5.4};

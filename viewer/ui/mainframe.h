@@ -116,6 +116,8 @@ private:
     // user or a script has placed it.
     void showPanel();
     void placePanelAtViewCorner();
+    // Tells the view how much of its left side the panel covers while it keeps to that corner.
+    void updateCoveredStrip();
     void movePanel(QPoint topLeft);
     QSize panelFrameSize() const;
     // A frame command: its status-bar prompt and tooltip, and an object name to find it by.

@@ -1,6 +1,7 @@
 #include "viewer/ui/sceneview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include <vtkCamera.h>
 #include <vtkImageData.h>
 #include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkMath.h>
 #include <vtkPropPicker.h>
 #include <vtkProperty2D.h>
 #include <vtkRenderWindowInteractor.h>
@@ -53,7 +55,7 @@ void SceneView::redraw() {
         return;
     buildScene();
     if (resetCameraPending_) {
-        renderer_->ResetCamera();
+        frameScene();
         resetCameraPending_ = false;
     }
     renderWindow_->Render();
@@ -230,8 +232,46 @@ void SceneView::viewFrom(char axis) {
 }
 
 void SceneView::resetView() {
-    renderer_->ResetCamera();
+    frameScene();
     redraw();
+}
+
+void SceneView::frameScene() {
+    // The foreground, not everything shown: a remote electrode far outside the survey would make
+    // the survey a dot.
+    if (const auto box = document_.foregroundBounds()) {
+        double b[6];
+        std::copy(box->begin(), box->end(), b);
+        renderer_->ResetCamera(b);
+    } else {
+        renderer_->ResetCamera();
+    }
+    const int width = renderWindow_->GetSize()[0], height = renderWindow_->GetSize()[1];
+    const int covered = std::clamp(coveredLeft_, 0, width / 2);
+    if (covered <= 0 || height <= 0)
+        return;
+    // Moving the camera left by half the covered strip centres the model in the free part.
+    vtkCamera *c = renderer_->GetActiveCamera();
+    const double perPixel = c->GetParallelProjection()
+                                ? 2 * c->GetParallelScale() / height
+                                : 2 * c->GetDistance() * std::tan(vtkMath::RadiansFromDegrees(c->GetViewAngle() / 2)) /
+                                      height;
+    double direction[3], up[3], right[3];
+    c->GetDirectionOfProjection(direction);
+    c->GetViewUp(up);
+    vtkMath::Cross(direction, up, right);
+    vtkMath::Normalize(right);
+    const double shift = -perPixel * covered / 2;
+    double p[3], f[3];
+    c->GetPosition(p);
+    c->GetFocalPoint(f);
+    for (int i = 0; i < 3; ++i) {
+        p[i] += shift * right[i];
+        f[i] += shift * right[i];
+    }
+    c->SetPosition(p);
+    c->SetFocalPoint(f);
+    renderer_->ResetCameraClippingRange();
 }
 
 void SceneView::refresh() {

@@ -34,6 +34,10 @@ public:
     bool getShow(int position) const;
     void setSuspendDraw(bool suspend) { suspendDraw_ = suspend; }
     void requestCameraReset() { resetCameraPending_ = true; }
+    // The width in pixels of the strip at the view's left that a window over it covers: a new
+    // framing centres the model in the rest of the view.
+    void setCoveredLeft(int pixels) { coveredLeft_ = pixels; }
+    int coveredLeft() const { return coveredLeft_; }
     void removeAllProps();
 
     viewerscript::Vec3f getPosition() const;
@@ -81,6 +85,9 @@ private:
     vtkSmartPointer<vtkImageData> renderedImage();
     void viewFrom(char axis);
     void applyCamera(const panellogic::Camera &camera);
+    // Frames the mesh's foreground (all that is shown when the document has none), in the part of
+    // the view that the covered strip leaves free.
+    void frameScene();
     panellogic::Camera camera() const;
 
     ViewerDocument &document_;
@@ -91,6 +98,7 @@ private:
     vtkSmartPointer<vtkScalarBarActor> scalarBar_;
     bool suspendDraw_ = false;
     bool resetCameraPending_ = false;
+    int coveredLeft_ = 0;
     bool selectionMode_ = false;
     bool leftPressPicked_ = false; // its release is kept from the interactor too
     std::array<bool, 100> show_{};

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVTKOpenGLNativeWidget.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
 
 #include "platform/qt/opener.h"
 #include "platform/qt/recordingopener_test.h"
@@ -441,6 +443,39 @@ TEST_F(FrameTest, ColoursSpanTheForegroundOfEveryArrayWhileTheDataBoxesKeepTheWh
     EXPECT_TRUE(screen.contains(panel().frameGeometry())) << "title bar and all inside the screen";
     const QPoint viewTopLeft = frame_->view()->mapToGlobal(QPoint(0, 0));
     EXPECT_LE((panel().frameGeometry().topLeft() - viewTopLeft).manhattanLength(), 40) << "over the view's corner";
+}
+
+TEST_F(FrameTest, ANewModelIsFramedOnItsForegroundBesideThePanelWhateverTheRemoteElectrode) {
+    // A remote electrode 1.5 km away must not make the survey a dot, and the panel over the view's
+    // left corner must not cover it.
+    ViewerFileImage image = paddedDepthImage();
+    image.electrodeNumbers.insert(image.electrodeNumbers.end(), {2, 1});
+    image.electrodeXYZ.insert(image.electrodeXYZ.end(), {1500, 2, 0});
+    files_.answer(save("remote.vwer", encodeViewerFile(image)));
+    frame_->onOpen();
+    ASSERT_EQ(frame_->document().getDataFileName(), path("remote.vwer"));
+    QApplication::processEvents();
+    frame_->view()->redraw();
+    vtkRenderer *renderer = frame_->view()->renderer();
+    const int width = frame_->view()->renderWindow()->GetSize()[0];
+    const int height = frame_->view()->renderWindow()->GetSize()[1];
+    const int covered = frame_->view()->coveredLeft();
+    EXPECT_GT(covered, 100) << "the panel keeps to the view's left corner";
+    double left = width, right = 0;
+    for (const double x : {0.0, 8.0})
+        for (const double y : {0.0, 4.0})
+            for (const double z : {-10.0, 0.0}) {
+                renderer->SetWorldPoint(x, y, z, 1);
+                renderer->WorldToDisplay();
+                const double *d = renderer->GetDisplayPoint();
+                left = std::min(left, d[0]);
+                right = std::max(right, d[0]);
+                EXPECT_GE(d[1], 0);
+                EXPECT_LE(d[1], height);
+            }
+    EXPECT_GE(left, covered) << "clear of the panel";
+    EXPECT_LE(right, width);
+    EXPECT_GT(right - left, (width - covered) / 4.0) << "the survey fills the free part of the view";
 }
 
 TEST_F(FrameTest, AnArrowKeyIgnoredByItsWidgetMovesTheCameraOnceByTenUnits) {
