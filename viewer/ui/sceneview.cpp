@@ -103,6 +103,8 @@ void SceneView::buildScene() {
         scalarBar_->GetProperty()->SetColor(0, 0, 1);
         scalarBar_->GetTitleTextProperty()->SetColor(0, 0, 1);
         scalarBar_->GetLabelTextProperty()->SetColor(0, 0, 1);
+        // A clear gap between the title and the top label, which would otherwise touch it.
+        scalarBar_->SetVerticalTitleSeparation(8);
         r->AddViewProp(scalarBar_);
     }
     r->RemoveViewProp(cubeAxes_);

@@ -554,6 +554,23 @@ TEST_F(FrameTest, EnterAndLeavingTheCountAndTicksBoxesActOnceEach) {
     EXPECT_EQ(step->text(), "25") << "the step waits for the box to lose the focus";
     emit ticks->editingFinished();
     EXPECT_EQ(step->text(), "50");
+    // A long step shows its leading digits in the narrow box, the whole number in its tool tip.
+    ticks->setText("7");
+    emit ticks->editingFinished();
+    EXPECT_EQ(step->text(), "16.6666666666667");
+    EXPECT_EQ(step->cursorPosition(), 0);
+    EXPECT_EQ(step->toolTip(), step->text());
+
+    // The size sliders of the electrodes and label panes carry their captions.
+    for (const char *pane : {"electrodesPane", "labelPane"}) {
+        const char *names[3] = {"sizeMin", "sizeDefault", "sizeMax"};
+        const char *texts[3] = {"min", "default", "max"};
+        for (int i = 0; i < 3; ++i) {
+            auto *caption = child<QLabel>(pane, names[i]);
+            ASSERT_NE(caption, nullptr) << pane << " " << names[i];
+            EXPECT_EQ(caption->text(), texts[i]);
+        }
+    }
 }
 
 TEST_F(FrameTest, ItemsOfEachKindAreAddedRenamedAndDeletedThroughThePanel) {
@@ -612,6 +629,29 @@ TEST_F(FrameTest, ScalarBarIsRefusedWithoutAnItem) {
     add(ItemKind::Isosurface, "i");
     bar->setCheckState(0, Qt::Checked);
     EXPECT_TRUE(frame_->view()->getShow(4));
+
+    // The top label stands clear of the title: the title's text rows, blank rows, then the top
+    // label's, which stands at the bar's top (a tenth of the view down), right of the bar.
+    const QImage picture = frame_->view()->picture();
+    const auto textRow = [&picture](int y) {
+        for (int x = picture.width() * 91 / 100 + 20; x < picture.width(); ++x) {
+            const QColor c(picture.pixel(x, y));
+            if (c.blue() > 120 && c.red() < 120 && c.green() < 120)
+                return true;
+        }
+        return false;
+    };
+    const int end = picture.height() / 3;
+    int y = 0;
+    while (y < end && !textRow(y))
+        ++y;
+    while (y < end && textRow(y)) // the title
+        ++y;
+    const int titleEnd = y;
+    while (y < end && !textRow(y))
+        ++y;
+    EXPECT_GE(y - titleEnd, 3) << "blank rows between the title and the top label";
+    EXPECT_LT(y, picture.height() * 15 / 100) << "the next text is the top label, not the second one";
 }
 
 TEST_F(FrameTest, SectionPaneStepsAndTurnsByOneHundredthAndFiveDegrees) {
