@@ -644,6 +644,7 @@ ElectrodesPane::ElectrodesPane(PostProcessPanel &panel)
     size_ = slider("size", 5);
     grid_->addWidget(new QLabel("Size"), 0, 0);
     grid_->addWidget(withSizeCaptions(size_), 0, 1);
+    grid_->setRowStretch(1, 1); // the slider keeps to the top of the pane
     connect(size_, &QSlider::sliderReleased, this,
             [this] { panel_.services().setElectrodeSize(size_->value()); });
 }
