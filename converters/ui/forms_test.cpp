@@ -232,6 +232,38 @@ TEST(ImportWindow, OptionsEnableTheirControls) {
     EXPECT_FALSE(stg.child<QCheckBox>("chkSnake")->isEnabled());
 }
 
+TEST(ImportWindow, EachOptionGroupKeepsOneOptionSelected) {
+    // Clicking one option after another leaves only the last one selected, in its own group only.
+    const struct {
+        Program program;
+        std::vector<const char *> clicks;
+    } cases[] = {
+        {Program::Abem, {"optProfile(1)", "optProfile(0)", "optProfile(1)", "optProfile(2)"}},
+        {Program::Stg, {"optProfile(3)", "optProfile(2)", "optProfile(1)", "optProfile(0)", "optProfile(3)"}},
+    };
+    for (const auto &c : cases) {
+        Window w(c.program);
+        const int profiles = c.program == Program::Abem ? 3 : 4;
+        for (const char *clicked : c.clicks) {
+            w.child<QRadioButton>(clicked)->click();
+            for (int i = 0; i < profiles; ++i) {
+                const std::string name = "optProfile(" + std::to_string(i) + ")";
+                EXPECT_EQ(w.child<QRadioButton>(name.c_str())->isChecked(), name == clicked)
+                    << name << " after " << clicked;
+            }
+            EXPECT_TRUE(w.child<QRadioButton>("optNumbering(0)")->isChecked()) << clicked;
+        }
+        // The last option enables the numbering options.
+        w.child<QRadioButton>("optNumbering(2)")->click();
+        w.child<QRadioButton>("optNumbering(3)")->click();
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = "optNumbering(" + std::to_string(i) + ")";
+            EXPECT_EQ(w.child<QRadioButton>(name.c_str())->isChecked(), i == 3) << name;
+        }
+        EXPECT_TRUE(w.child<QRadioButton>(c.clicks.back())->isChecked());
+    }
+}
+
 TEST(ImportWindow, HelpOpensTheProgramsOwnGuidePageAndSaysSoWhenItCannot) {
     const struct {
         Program program;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QButtonGroup>
 #include <QRadioButton>
 #include <QStyle>
 #include <filesystem>
@@ -167,6 +168,17 @@ void ImportForm::build() {
     connect(flxFiles_, &GridView::cellDoubleClicked, this, &ImportForm::filesDoubleClicked);
     connect(flxFiles_, &GridView::mousePressed, this, &ImportForm::filesMousePressed);
     connect(auxiliaryEdit_, &QLineEdit::returnPressed, this, &ImportForm::commitCableName);
+    // Each option group is exclusive on its own: a frame's automatic exclusivity would take the
+    // numbering options inside the importing-options frame into the same group.
+    auto *profileGroup = new QButtonGroup(this);
+    profileGroup->setObjectName(QStringLiteral("profileGroup"));
+    for (int i = 0; i < 4; ++i)
+        if (profileOptions_[i])
+            profileGroup->addButton(profileOptions_[i], i);
+    auto *numberingGroup = new QButtonGroup(this);
+    numberingGroup->setObjectName(QStringLiteral("numberingGroup"));
+    for (int i = 0; i < 4; ++i)
+        numberingGroup->addButton(numberingOptions_[i], i);
     for (QRadioButton *option : profileOptions_)
         if (option)
             connect(option, &QRadioButton::clicked, this, &ImportForm::optionClicked);

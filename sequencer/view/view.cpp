@@ -227,10 +227,11 @@ std::vector<Point4> generateGrid(const SequencerModel &model, ViewState &view, R
             xrd = static_cast<float>(readNumber(view.xrdText));
             yrd = static_cast<float>(readNumber(view.yrdText));
         }
-        view.xluText = formatFixed(xlu, 1, 1);
-        view.yluText = formatFixed(ylu, 1, 1);
-        view.xrdText = formatFixed(xrd, 1, 1);
-        view.yrdText = formatFixed(yrd, 1, 1);
+        // "######0.#": at most one decimal, and the point even without one ("0.", "11.").
+        view.xluText = formatFixed(xlu, 0, 1);
+        view.yluText = formatFixed(ylu, 0, 1);
+        view.xrdText = formatFixed(xrd, 0, 1);
+        view.yrdText = formatFixed(yrd, 0, 1);
         const float s = groundSpacingFromText(view);
         const float x0 = static_cast<float>(toInteger(xlu / s)) * s,
                     x1 = static_cast<float>(toInteger(xrd / s)) * s;

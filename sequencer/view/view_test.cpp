@@ -114,7 +114,9 @@ TEST_F(OneCable, GroundGridLiesOnMultiplesOfItsSpacing) {
     const auto points = generateGrid(model, view, reporter);
     // 48 lines parallel to y (x 0..47), 49 parallel to x (y -24..24), two points each, two joining points.
     EXPECT_EQ(points.size(), 2u * 48 + 2u * 49 + 2);
-    EXPECT_EQ(view.xluText, "0.0");
+    // The corner boxes' format keeps the point of a whole number and one decimal at most.
+    EXPECT_EQ(view.xluText, "0.");
+    EXPECT_EQ(view.xrdText, "47.");
     EXPECT_EQ(view.yluText, "-23.5");
     EXPECT_EQ(view.yrdText, "23.5");
     for (const auto &p : points) {

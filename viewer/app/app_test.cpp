@@ -67,6 +67,10 @@ TEST_F(ProgramRun, SectionCaptureAndExitWritePictureWithTheBlocksColours) {
     bmp.offset = static_cast<std::size_t>(le32(bmp.bytes, 10));
     bmp.width = le32(bmp.bytes, 18);
     bmp.height = le32(bmp.bytes, 22);
+    // The script runs once the window has its maximised size: the view spans the screen's width
+    // (1280) and most of its height (1024), not the window's first size.
+    EXPECT_GE(bmp.width, 1200);
+    EXPECT_GE(bmp.height, 800);
     ASSERT_GT(bmp.width, 100);
     ASSERT_GT(bmp.height, 100);
     const int cx = bmp.width / 2, cy = bmp.height / 2;

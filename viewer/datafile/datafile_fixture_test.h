@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -60,6 +62,38 @@ inline ViewerFileImage twoCellImage() {
     image.electrodeXYZ = {0, 0, 0, 2, 1, 0};
     image.attributes = std::string("\1\0\0\0\2\0\0\0\2\0\2\0", 12);
     return image;
+}
+
+// A lattice whose node planes are given per axis (x and y ascending, z from the top down), with
+// value(array, i, j, k) per cell and electrodes along y = 2 at x = 0, 4 and 8.
+template <class ValueFn>
+ViewerFileImage gradedImage(const std::vector<double> &xs, const std::vector<double> &ys,
+                            const std::vector<double> &zs, const std::vector<std::string> &names, ValueFn value) {
+    const int nx = int(xs.size()) - 1, ny = int(ys.size()) - 1, nz = int(zs.size()) - 1;
+    ViewerFileImage image = latticeImage(nx, ny, nz, 1.0, names, value);
+    for (std::size_t p = 0; p < image.nodeXYZ.size(); p += 3) {
+        image.nodeXYZ[p] = xs[std::size_t(std::lround(image.nodeXYZ[p]))];
+        image.nodeXYZ[p + 1] = ys[std::size_t(std::lround(image.nodeXYZ[p + 1]))];
+        image.nodeXYZ[p + 2] = zs[std::size_t(std::lround(-image.nodeXYZ[p + 2]))];
+    }
+    image.electrodeNumbers = {1, 1, 1, 2, 1, 3};
+    image.electrodeXYZ = {0, 2, 0, 4, 2, 0, 8, 2, 0};
+    return image;
+}
+
+// A foreground of unit cells (x 0..8, y 0..4, ten layers down to z = -10) whose first array grows
+// with depth, 5 + 10 k (5..95), and whose second holds twice that; pads of 2, 4 and 8 around it and
+// below it hold extreme values (0.01 and 10000).
+inline ViewerFileImage paddedDepthImage() {
+    const std::vector<double> xs = {-14, -6, -2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 22};
+    const std::vector<double> ys = {-6, -2, 0, 1, 2, 3, 4, 6, 10};
+    const std::vector<double> zs = {0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -12, -16, -24};
+    return gradedImage(xs, ys, zs, {std::string("Resistivity\0", 12), "Other"},
+                       [](std::size_t a, int i, int j, int k) {
+                           const bool pad = i < 3 || i >= 11 || j < 2 || j >= 6 || k >= 10;
+                           const double v = pad ? ((i + j + k) % 2 ? 10000.0 : 0.01) : 5.0 + 10.0 * k;
+                           return a == 0 ? v : 2 * v;
+                       });
 }
 
 // The 0-based start of section n (1..5) of an engine-layout file.

@@ -216,9 +216,10 @@ bool readCellArrays(ByteFile &file, ViewerGridData &data, const Failure &fail) {
             if (!file.f64(value))
                 return fail("the cell arrays section is truncated");
             data.arrays[a][c] = narrowToFloat(value);
-            // Contour bands cannot place a value that is not a number.
-            if (std::isnan(value))
-                return fail("a cell value is not a number");
+            // Contour bands and colour ranges cannot place a value that is not a finite number
+            // (an infinite one, or one beyond the float range, crashed the section's contour).
+            if (!std::isfinite(data.arrays[a][c]))
+                return fail("a cell value is not a finite number");
         }
     return true;
 }

@@ -206,8 +206,14 @@ TEST_F(ViewerReaderTest, NodesAndValuesThatContoursCannotPlaceAreRefusedWithARea
         {"a node y beyond the float range", [&](ViewerFileImage &i) { i.nodeXYZ[4] = 1e300; },
          "a node coordinate is not a finite number"},
         {"a cell value that is not a number", [&](ViewerFileImage &i) { i.values[3] = nan; },
-         "a cell value is not a number"},
-        {"an infinite cell value", [&](ViewerFileImage &i) { i.values[3] = inf; }, ""},
+         "a cell value is not a finite number"},
+        {"an infinite cell value", [&](ViewerFileImage &i) { i.values[3] = inf; },
+         "a cell value is not a finite number"},
+        {"a negative infinite cell value", [&](ViewerFileImage &i) { i.values[1] = -inf; },
+         "a cell value is not a finite number"},
+        {"a cell value beyond the float range", [&](ViewerFileImage &i) { i.values[2] = -1e300; },
+         "a cell value is not a finite number"},
+        {"the largest float cell value", [&](ViewerFileImage &i) { i.values[2] = 3.4e38; }, ""},
     };
     for (const Case &c : cases) {
         ViewerFileImage image = twoCellImage();
@@ -225,6 +231,14 @@ TEST(ViewerReaderFixture, TheDamagedModelThatCrashedASectionIsRefused) {
     std::string error;
     EXPECT_FALSE(readViewerGrid(QUARVO_VIEWER_TESTDATA "/viewer-section-crash.vwer", data, &error));
     EXPECT_EQ(error, "a node coordinate is not a finite number");
+}
+
+// A small model with one infinite cell value, whose contour section once crashed the viewer.
+TEST(ViewerReaderFixture, TheModelWithAnInfiniteCellValueIsRefused) {
+    ViewerGridData data;
+    std::string error;
+    EXPECT_FALSE(readViewerGrid(QUARVO_VIEWER_TESTDATA "/viewer-infinite-cell.vwer", data, &error));
+    EXPECT_EQ(error, "a cell value is not a finite number");
 }
 
 TEST(NarrowToFloat, ValuesBeyondTheFloatRangeBecomeInfinities) {

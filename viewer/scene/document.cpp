@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
@@ -113,32 +114,110 @@ bool ViewerDocument::loadData(const std::string &path, std::string *error) {
     return true;
 }
 
-std::optional<std::pair<float, float>> ViewerDocument::surveyRange(int index) const {
+namespace {
+
+// The distinct values of a list, ascending; values closer than a millionth of the list's extent
+// count as one.
+std::vector<double> distinctPlanes(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return values;
+    const double tolerance = (values.back() - values.front()) * 1e-6;
+    std::vector<double> planes{values.front()};
+    for (double v : values)
+        if (v - planes.back() > tolerance)
+            planes.push_back(v);
+    return planes;
+}
+
+// The foreground's extent along one axis given its ascending planes: the cells at each end that are
+// at least half again as large as their inner neighbour are padding. (lower, upper) of the rest.
+std::pair<double, double> foregroundSpan(const std::vector<double> &planes) {
+    const std::size_t cells = planes.size() - 1;
+    const auto size = [&](std::size_t c) { return planes[c + 1] - planes[c]; };
+    std::size_t first = 0, last = cells; // [first, last)
+    while (first + 1 < last && size(first) >= 1.5 * size(first + 1))
+        ++first;
+    while (last - 1 > first && size(last - 1) >= 1.5 * size(last - 2))
+        --last;
+    return {planes[first], planes[last]};
+}
+
+// The span as a filter: an end without padding stays open, so that layers that follow the terrain
+// away from the column where the span was read keep their cells.
+std::pair<double, double> opened(std::pair<double, double> span, const std::vector<double> &planes) {
+    if (span.first <= planes.front())
+        span.first = -VTK_DOUBLE_MAX;
+    if (span.second >= planes.back())
+        span.second = VTK_DOUBLE_MAX;
+    return span;
+}
+
+} // namespace
+
+namespace {
+
+struct Foreground {
+    std::array<double, 6> box;    // the foreground's own extent
+    std::array<double, 6> filter; // the same with the ends that have no padding left open
+};
+
+// The foreground of cells given by their bounds (six values per cell); none without cells.
+std::optional<Foreground> findForeground(const std::vector<double> &bounds) {
+    const std::size_t cellCount = bounds.size() / 6;
+    std::vector<double> xs, ys;
+    xs.reserve(2 * cellCount);
+    ys.reserve(2 * cellCount);
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        xs.insert(xs.end(), {bounds[6 * c], bounds[6 * c + 1]});
+        ys.insert(ys.end(), {bounds[6 * c + 2], bounds[6 * c + 3]});
+    }
+    const std::vector<double> xPlanes = distinctPlanes(std::move(xs)), yPlanes = distinctPlanes(std::move(ys));
+    if (xPlanes.size() < 2 || yPlanes.size() < 2)
+        return std::nullopt;
+    const auto xSpan = foregroundSpan(xPlanes), ySpan = foregroundSpan(yPlanes);
+    // The layers of the column through the foreground's horizontal centre (the layers may follow
+    // the terrain, so they are read there rather than from all the nodes).
+    const double cx = (xSpan.first + xSpan.second) / 2, cy = (ySpan.first + ySpan.second) / 2;
+    std::vector<double> zs;
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        const double *b = &bounds[6 * c];
+        if (b[0] <= cx && cx <= b[1] && b[2] <= cy && cy <= b[3])
+            zs.insert(zs.end(), {b[4], b[5]});
+    }
+    const std::vector<double> zPlanes = distinctPlanes(std::move(zs));
+    if (zPlanes.size() < 2)
+        return std::nullopt;
+    const auto zSpan = foregroundSpan(zPlanes);
+    const auto xOpen = opened(xSpan, xPlanes), yOpen = opened(ySpan, yPlanes), zOpen = opened(zSpan, zPlanes);
+    return Foreground{{xSpan.first, xSpan.second, ySpan.first, ySpan.second, zSpan.first, zSpan.second},
+                      {xOpen.first, xOpen.second, yOpen.first, yOpen.second, zOpen.first, zOpen.second}};
+}
+
+std::vector<double> cellBounds(vtkUnstructuredGrid *grid) {
+    std::vector<double> bounds(static_cast<std::size_t>(6 * grid->GetNumberOfCells()));
+    for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c)
+        grid->GetCellBounds(c, &bounds[static_cast<std::size_t>(6 * c)]);
+    return bounds;
+}
+
+} // namespace
+
+std::optional<std::pair<float, float>> ViewerDocument::foregroundRange(int index) const {
     vtkUnstructuredGrid *grid = grid_->dataGrid();
-    const auto &electrodes = electrodes_->entries();
-    if (!grid || electrodes.empty() || index < 0 || index >= grid->GetCellData()->GetNumberOfArrays())
+    if (!grid || index < 0 || index >= grid->GetCellData()->GetNumberOfArrays())
         return std::nullopt;
     vtkDataArray *values = grid->GetCellData()->GetArray(index);
-    if (!values)
+    const std::vector<double> bounds = cellBounds(grid);
+    const auto foreground = findForeground(bounds);
+    if (!values || !foreground)
         return std::nullopt;
-    double box[6] = {electrodes[0].x, electrodes[0].x, electrodes[0].y, electrodes[0].y, electrodes[0].z, 0};
-    for (const ElectrodeEntry &e : electrodes) {
-        box[0] = std::min<double>(box[0], e.x);
-        box[1] = std::max<double>(box[1], e.x);
-        box[2] = std::min<double>(box[2], e.y);
-        box[3] = std::max<double>(box[3], e.y);
-        box[4] = std::min<double>(box[4], e.z);
-    }
-    const double side = std::max(box[1] - box[0], box[3] - box[2]);
-    if (!(side > 0) || !std::isfinite(side))
-        return std::nullopt;
-    const double margin = side / 20, bottom = box[4] - side / 2;
+    const auto &f = foreground->filter;
     std::optional<std::pair<float, float>> range;
-    double cell[6];
     for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
-        grid->GetCellBounds(c, cell);
-        if (cell[1] < box[0] - margin || cell[0] > box[1] + margin || cell[3] < box[2] - margin ||
-            cell[2] > box[3] + margin || cell[5] < bottom)
+        const double *b = &bounds[static_cast<std::size_t>(6 * c)];
+        const double x = (b[0] + b[1]) / 2, y = (b[2] + b[3]) / 2, z = (b[4] + b[5]) / 2;
+        if (x < f[0] || x > f[1] || y < f[2] || y > f[3] || z < f[4] || z > f[5])
             continue;
         const double v = values->GetComponent(c, 0);
         if (!std::isfinite(v))
@@ -148,6 +227,14 @@ std::optional<std::pair<float, float>> ViewerDocument::surveyRange(int index) co
                       : std::pair{value, value};
     }
     return range;
+}
+
+std::optional<std::array<double, 6>> ViewerDocument::foregroundBounds() const {
+    vtkUnstructuredGrid *grid = grid_->dataGrid();
+    if (!grid || grid->GetNumberOfCells() == 0)
+        return std::nullopt;
+    const auto foreground = findForeground(cellBounds(grid));
+    return foreground ? std::optional{foreground->box} : std::nullopt;
 }
 
 bool ViewerDocument::loadElectrodes(const std::string &path, std::string *error) {

@@ -70,12 +70,17 @@ public:
     vtkLookupTable *getCurrentLookupTable() const;
     vtkLookupTable *getLookupTable(int index) const { return lookupTables_[static_cast<std::size_t>(index)]; }
     std::pair<float, float> getRange() const { return range_; }
-    // The value range of cell array `index` over the survey's own volume: the cells that reach into
-    // the electrodes' horizontal box (widened by a twentieth of its larger side) and whose tops lie
-    // no deeper below the lowest electrode than half that side, so that far-reaching padding cells
-    // do not wash out the colours. Values that are not finite take no part. None without electrodes
-    // that span a box, or without such a cell.
-    std::optional<std::pair<float, float>> surveyRange(int index) const;
+    // The value range of cell array `index` over the mesh's foreground: the cells whose centres lie
+    // inside the lattice once the padding is taken off each end of each axis, so that the pads'
+    // far-reaching extreme values do not wash out the colours. Padding cells are told by their
+    // growth: from each end of an axis, every cell at least half again as large as its inner
+    // neighbour is padding (a foreground zone's last cell is less than that). The vertical axis is
+    // read in the column through the foreground's horizontal centre. Values that are not finite
+    // take no part. None without cells or without such a value.
+    std::optional<std::pair<float, float>> foregroundRange(int index) const;
+    // The box of that foreground (x, y and z minimum and maximum): what a new view frames, rather
+    // than the pads or a remote electrode far outside them. None without cells.
+    std::optional<std::array<double, 6>> foregroundBounds() const;
     void setRange(float minimum, float maximum);
 
     // Axes settings; each setter only stores.

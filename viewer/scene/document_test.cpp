@@ -157,33 +157,19 @@ TEST_F(DocumentLoadTest, ServicesForwardAndRedrawOnlyWhereTheyShould) {
 
 } // namespace
 
-namespace {
+TEST_F(DocumentLoadTest, ForegroundRangeTakesEveryForegroundCellDownToItsDepthAndNoPad) {
+    // The electrodes span only x 0..8 at the surface; the values grow with depth.
+    ASSERT_TRUE(open(paddedDepthImage()));
+    EXPECT_EQ(doc_.getRange(), (std::pair<float, float>{0.01f, 10000})) << "the whole mesh";
+    EXPECT_EQ(doc_.foregroundRange(0), (std::pair<float, float>{5, 95}));
+    EXPECT_EQ(doc_.foregroundRange(1), (std::pair<float, float>{10, 190}));
+    EXPECT_EQ(doc_.foregroundRange(2), std::nullopt) << "no such array";
+    EXPECT_EQ(doc_.foregroundBounds(), (std::array<double, 6>{0, 8, 0, 4, -10, 0}));
 
-// A 20 x 4 x 10 lattice of unit cells whose outer ring (two cells wide at the sides, the lowest two
-// layers) holds padding values of 10000, around a survey of values 10 + i along a line of electrodes
-// from x = 4 to x = 16 at y = 2.
-ViewerFileImage paddedImage(std::vector<double> electrodeXYZ) {
-    ViewerFileImage image = latticeImage(20, 4, 10, 1.0, {std::string("Resistivity\0", 12), "Other"},
-                                         [](std::size_t a, int i, int, int k) {
-                                             const bool pad = i < 2 || i >= 18 || k >= 8;
-                                             return a == 1 ? -1.0 : pad ? 10000.0 : 10.0 + i;
-                                         });
-    image.electrodeNumbers.clear();
-    for (std::size_t e = 0; e < electrodeXYZ.size() / 3; ++e)
-        image.electrodeNumbers.insert(image.electrodeNumbers.end(), {1, static_cast<std::int32_t>(e + 1)});
-    image.electrodeXYZ = std::move(electrodeXYZ);
-    return image;
-}
-
-} // namespace
-
-TEST_F(DocumentLoadTest, SurveyRangeLeavesOutThePaddingAroundTheElectrodes) {
-    ASSERT_TRUE(open(paddedImage({4, 2, 0, 10, 2, 0, 16, 2, 0})));
-    EXPECT_EQ(doc_.getRange(), (std::pair<float, float>{12, 10000})) << "the whole mesh";
-    // Cells reaching into x 3.4 .. 16.6 and no deeper than 6 below the electrodes: i = 3 .. 16.
-    EXPECT_EQ(doc_.surveyRange(0), (std::pair<float, float>{13, 26}));
-    EXPECT_EQ(doc_.surveyRange(1), (std::pair<float, float>{-1, -1}));
-    EXPECT_EQ(doc_.surveyRange(2), std::nullopt) << "no such array";
-    ASSERT_TRUE(open(paddedImage({5, 2, 0}), "one.vwer"));
-    EXPECT_EQ(doc_.surveyRange(0), std::nullopt) << "one electrode spans no box";
+    // A foreground zone's short last cell (1.4) is no pad; a mesh without pads is all foreground.
+    const std::vector<double> plain = {0, 1, 2, 3, 4, 5.4};
+    ASSERT_TRUE(open(gradedImage(plain, plain, {0, -1, -2, -3.4}, {"Plain"},
+                                 [](std::size_t, int i, int, int k) { return 1.0 + i + 10 * k; }),
+                     "plain.vwer"));
+    EXPECT_EQ(doc_.foregroundRange(0), (std::pair<float, float>{1, 25}));
 }

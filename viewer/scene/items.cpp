@@ -71,6 +71,17 @@ std::vector<double> sectionContourValues(bool user, int userCount, const float *
     return values;
 }
 
+std::vector<double> clippedBandValues(std::vector<double> values) {
+    if (values.empty())
+        return values;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const double scale = std::max({*high - *low, std::abs(*low), std::abs(*high)});
+    const double margin = scale > 0 ? scale * 1e-6 : 1e-12;
+    *low -= margin;
+    *high += margin;
+    return values;
+}
+
 void SectionEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
     removeFromRenderer(renderer, edgesActor);
@@ -98,6 +109,7 @@ void SectionList::build(vtkRenderer *renderer) {
         e.plane->SetOrigin(s.origin[0], s.origin[1], s.origin[2]);
         e.plane->SetNormal(s.normal[0], s.normal[1], s.normal[2]);
         const bool contours = s.mode == ContoursClipped || s.mode == ContoursUnclipped;
+        bool elementEdges = false;
         if (s.mode == CellScalars) {
             feedData(e.cutter, grid_.dataGrid());
             e.cutter->SetCutFunction(e.plane);
@@ -106,16 +118,20 @@ void SectionList::build(vtkRenderer *renderer) {
             feedData(e.pointData, grid_.dataGrid());
             e.cutter->SetInputConnection(e.pointData->GetOutputPort());
             e.cutter->SetCutFunction(e.plane);
+            // One polygon per cut cell, so that the cut's element edges are the mesh's.
+            e.cutter->GenerateTrianglesOff();
             if (!contours) {
                 e.surfaceMapper->SetInputConnection(e.cutter->GetOutputPort());
             } else {
                 e.bands->SetInputConnection(e.cutter->GetOutputPort());
                 e.lines->SetInputConnection(e.cutter->GetOutputPort());
+                const std::vector<double> bandValues =
+                    s.mode == ContoursClipped ? clippedBandValues(values) : values;
                 const int n = static_cast<int>(values.size());
                 e.bands->SetNumberOfContours(n);
                 e.lines->SetNumberOfContours(n);
                 for (int k = 0; k < n; ++k) {
-                    e.bands->SetValue(k, values[static_cast<std::size_t>(k)]);
+                    e.bands->SetValue(k, bandValues[static_cast<std::size_t>(k)]);
                     e.lines->SetValue(k, values[static_cast<std::size_t>(k)]);
                 }
                 e.bands->SetScalarModeToValue();
@@ -127,6 +143,9 @@ void SectionList::build(vtkRenderer *renderer) {
                 e.labelMapper->SetLabelFormat("%3.0f");
                 e.labelMapper->SetLabelModeToLabelScalars();
                 e.bands->SetClipping(s.mode == ContoursClipped);
+                // The filter's own tolerance is relative to the whole cut's span, pads included:
+                // it would take the moved ends back to the range's ends and clip them again.
+                e.bands->SetClipTolerance(1e-12);
                 e.bands->GenerateContourEdgesOn();
                 // The band filter refuses an empty cut (a plane beside the mesh) with an error:
                 // such a section draws the empty cut itself.
@@ -137,6 +156,21 @@ void SectionList::build(vtkRenderer *renderer) {
                 e.surfaceMapper->SetInputConnection(drawn->GetOutputPort());
                 e.edgesMapper->SetInputConnection(drawn == e.bands ? e.bands->GetOutputPort(1)
                                                                    : e.cutter->GetOutputPort());
+                // A cut without a contour line (a model of one value, as a mesh preview shows it)
+                // draws its element edges as its lines, thin and grey.
+                if (s.showLines && drawn == e.bands) {
+                    e.bands->Update();
+                    elementEdges = e.bands->GetContourEdgesOutput()->GetNumberOfLines() == 0;
+                }
+                if (elementEdges) {
+                    e.cellEdges->SetInputConnection(e.cutter->GetOutputPort());
+                    e.cellEdges->BoundaryEdgesOn();
+                    e.cellEdges->ManifoldEdgesOn();
+                    e.cellEdges->NonManifoldEdgesOn();
+                    e.cellEdges->FeatureEdgesOff();
+                    e.cellEdges->ColoringOff();
+                    e.edgesMapper->SetInputConnection(e.cellEdges->GetOutputPort());
+                }
             }
         }
         colourMapper(e.surfaceMapper, document_);
@@ -144,8 +178,12 @@ void SectionList::build(vtkRenderer *renderer) {
         e.edgesActor->SetMapper(e.edgesMapper);
         e.labelActor->SetMapper(e.labelMapper);
         e.surfaceActor->GetProperty()->SetOpacity(s.opacity * 0.1);
-        e.edgesActor->GetProperty()->SetColor(0, 0, 0);
-        e.edgesActor->GetProperty()->SetLineWidth(3);
+        // Black contour lines one pixel wide: wider ones merge into solid bands where the 32
+        // automatic lines crowd at a steep gradient.
+        e.edgesMapper->ScalarVisibilityOff();
+        const double grey = elementEdges ? 0.35 : 0.0;
+        e.edgesActor->GetProperty()->SetColor(grey, grey, grey);
+        e.edgesActor->GetProperty()->SetLineWidth(1);
         renderer->AddViewProp(e.surfaceActor);
         showOrHide(renderer, e.labelActor, contours && s.showValues);
         showOrHide(renderer, e.edgesActor, contours && s.showLines);

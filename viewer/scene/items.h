@@ -16,6 +16,7 @@
 #include <vtkContourFilter.h>
 #include <vtkCutter.h>
 #include <vtkDataSetMapper.h>
+#include <vtkFeatureEdges.h>
 #include <vtkFollower.h>
 #include <vtkLabeledDataMapper.h>
 #include <vtkLoopSubdivisionFilter.h>
@@ -59,6 +60,11 @@ struct SectionItem {
 std::vector<double> sectionContourValues(bool user, int userCount, const float *userValues, int colorScale,
                                          double minimum, double maximum);
 
+// The values the bands of a clipped section take: the contour values with the lowest and highest
+// moved out by a millionth of their span, so that the values equal to the ends (the cells at the
+// colour scale's minimum and maximum) are drawn rather than clipped away.
+std::vector<double> clippedBandValues(std::vector<double> values);
+
 // One section with its pipeline.
 struct SectionEntry {
     SectionItem item;
@@ -72,6 +78,8 @@ struct SectionEntry {
     vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
     vtkSmartPointer<vtkActor> edgesActor = vtkSmartPointer<vtkActor>::New();
     vtkSmartPointer<vtkContourFilter> lines = vtkSmartPointer<vtkContourFilter>::New();
+    // The cut's element edges, drawn as the lines of a cut that holds no contour line.
+    vtkSmartPointer<vtkFeatureEdges> cellEdges = vtkSmartPointer<vtkFeatureEdges>::New();
     vtkSmartPointer<vtkMaskPoints> labelPoints = vtkSmartPointer<vtkMaskPoints>::New();
     vtkSmartPointer<vtkLabeledDataMapper> labelMapper = vtkSmartPointer<vtkLabeledDataMapper>::New();
     vtkSmartPointer<vtkActor2D> labelActor = vtkSmartPointer<vtkActor2D>::New();

@@ -1,6 +1,7 @@
 #include "viewer/script/script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -341,6 +342,22 @@ bool commandLineFileOpens(const std::string &commandLine) {
     if (file.empty() || std::filesystem::is_directory(file, ec))
         return false;
     return std::ifstream(file, std::ios::binary).good();
+}
+
+CommandLineUse commandLineUse(const std::string &commandLine) {
+    if (commandLine.empty())
+        return CommandLineUse::Nothing;
+    std::string file = commandLineFile(commandLine);
+    for (char &c : file)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto endsWith = [&file](const std::string &tail) {
+        return file.size() > tail.size() && file.compare(file.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (endsWith(".vsk"))
+        return CommandLineUse::RunScript;
+    if (endsWith(".vwer"))
+        return CommandLineUse::OpenDataFile;
+    return CommandLineUse::Refuse;
 }
 
 bool executeScript(const std::string &path, bool changingData, ScriptTarget &target) {

@@ -83,6 +83,11 @@ std::string commandLineFile(const std::string &commandLine);
 // True when that file can be opened for reading (a folder cannot).
 bool commandLineFileOpens(const std::string &commandLine);
 
+// What start-up does with a command line: nothing when it is empty, run a viewer script (".vsk"),
+// open a viewer data file as File > Open does (".vwer", any letter case), or refuse anything else.
+enum class CommandLineUse { Nothing, RunScript, OpenDataFile, Refuse };
+CommandLineUse commandLineUse(const std::string &commandLine);
+
 // Runs a script file; false when it was refused (not ".vsk", unreadable, no FILENAME first, data
 // file not loaded).
 bool executeScript(const std::string &path, bool changingData, ScriptTarget &target);

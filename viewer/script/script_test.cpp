@@ -118,6 +118,24 @@ TEST_F(ScriptTest, StartUpOpensTheCommandLineFileWithoutItsQuotes) {
     EXPECT_FALSE(commandLineFileOpens(dir_.string()));
 }
 
+TEST(CommandLine, ScriptsRunDataFilesOpenAndAnythingElseIsRefused) {
+    const struct {
+        const char *line;
+        CommandLineUse use;
+    } cases[] = {
+        {"", CommandLineUse::Nothing},
+        {"/tmp/a b.vsk", CommandLineUse::RunScript},
+        {"\"/tmp/a b.vsk\"", CommandLineUse::RunScript},
+        {"model.vwer", CommandLineUse::OpenDataFile},
+        {"\"/tmp/Model.VWER\"", CommandLineUse::OpenDataFile},
+        {"notes.txt", CommandLineUse::Refuse},
+        {"model.vwer.bak", CommandLineUse::Refuse},
+        {".vwer", CommandLineUse::Refuse},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(commandLineUse(c.line), c.use) << c.line;
+}
+
 TEST(ScriptNames, UTF8LettersKeepTheirBytesWhileALoneSectionSignIsABlank) {
     const std::string sign(1, static_cast<char>(0xA7));
     const struct {

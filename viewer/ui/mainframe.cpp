@@ -353,6 +353,7 @@ bool MainFrame::loadData(const std::string &path) {
     view_->setShow(2, false);
     view_->setShow(3, true);
     panel_->flagChanged(3, true);
+    updateCoveredStrip();
     view_->requestCameraReset();
     view_->setSuspendDraw(false);
     services_.redrawView();
@@ -389,8 +390,8 @@ void MainFrame::showArrayRange(int index) {
         array->GetRange(range);
     const auto lo = static_cast<float>(range[0]), hi = static_cast<float>(range[1]);
     panel_->setDataRange(lo, hi);
-    // The colours span the survey's own cells, not the padding around them.
-    const auto shown = document_.surveyRange(index).value_or(std::pair{lo, hi});
+    // The colours span the mesh's foreground, not the padding around it.
+    const auto shown = document_.foregroundRange(index).value_or(std::pair{lo, hi});
     panel_->showDisplayedRange(shown.first, shown.second);
 }
 
@@ -583,6 +584,9 @@ bool MainFrame::eventFilter(QObject *watched, QEvent *event) {
     if (watched == panel_ && event->type() == QEvent::Move && event->spontaneous() && !movingPanel_ &&
         panel_->isVisible() && (panel_->pos() - panelTarget_).manhattanLength() > 64)
         panelFollowsView_ = false;
+    if (watched == panel_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+                              event->type() == QEvent::Move))
+        updateCoveredStrip();
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         QWidget *w = qobject_cast<QWidget *>(watched);
@@ -708,6 +712,16 @@ void MainFrame::placePanel(bool shown, float fx, float fy) {
                      topLeft.y() + static_cast<int>(view_->height() * fy)));
     if (!panel_->isVisible())
         panel_->show();
+}
+
+void MainFrame::updateCoveredStrip() {
+    // While the panel keeps to the view's corner, a new framing leaves the strip under it free.
+    int covered = 0;
+    if (panel_->isVisible() && panelFollowsView_) {
+        const int viewLeft = view_->mapToGlobal(QPoint(0, 0)).x();
+        covered = std::max(0, panel_->pos().x() + panelFrameSize().width() - viewLeft);
+    }
+    view_->setCoveredLeft(covered);
 }
 
 void MainFrame::showPanel() {

@@ -39,6 +39,9 @@ public:
     void fillArrayList(bool reset);
     void chooseArray(int index);
     void onOpen();
+    // Opens a data file for Open, File Operations and a data file named on the command line: the
+    // title names it, or a message says why not.
+    void openPath(const std::string &path);
     // The "File Operations" dialog; the file it writes is then opened.
     void onFileOperations();
     // Printing: the print dialog then the page, the page with the current settings, the preview and
@@ -107,14 +110,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Opens a data file for Open and File Operations: the title names it, or a message says why not.
-    void openPath(const std::string &path);
-    // The data boxes take the array's whole range, the displayed range that of the survey's cells.
+    // The data boxes take the array's whole range, the displayed range that of the foreground's cells.
     void showArrayRange(int index);
     // The panel is shown over the view's top left corner, its frame inside the screen, unless the
     // user or a script has placed it.
     void showPanel();
     void placePanelAtViewCorner();
+    // Tells the view how much of its left side the panel covers while it keeps to that corner.
+    void updateCoveredStrip();
     void movePanel(QPoint topLeft);
     QSize panelFrameSize() const;
     // A frame command: its status-bar prompt and tooltip, and an object name to find it by.

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include "platform/qt/busycursor.h"
 
@@ -98,6 +100,26 @@ QSlider *Pane::slider(const char *name, int position) {
     s->setTickPosition(QSlider::TicksBelow);
     s->setValue(position);
     return s;
+}
+
+QWidget *Pane::withSizeCaptions(QSlider *slider) {
+    auto *box = new QWidget(this);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(slider);
+    auto *captions = new QHBoxLayout;
+    const char *names[3] = {"sizeMin", "sizeDefault", "sizeMax"};
+    const char *texts[3] = {"min", "default", "max"};
+    const Qt::Alignment sides[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    for (int i = 0; i < 3; ++i) {
+        auto *caption = new QLabel(texts[i], box);
+        caption->setObjectName(names[i]);
+        caption->setAlignment(sides[i]);
+        captions->addWidget(caption, 1);
+    }
+    column->addLayout(captions);
+    return box;
 }
 
 // ---- Section pane ----
@@ -433,7 +455,7 @@ LabelPane::LabelPane(PostProcessPanel &panel) : Pane(panel, "labelPane", "Label 
     grid_->addWidget(colour, 4, 0, 1, 4);
     size_ = slider("size", 5);
     grid_->addWidget(new QLabel("Size"), 5, 0);
-    grid_->addWidget(size_, 5, 1, 1, 3);
+    grid_->addWidget(withSizeCaptions(size_), 5, 1, 1, 3);
     connect(text_, &QLineEdit::editingFinished, this, [this] {
         if (!text_->text().isEmpty())
             panel_.renameSelected(ItemKind::Label, text_->text().toStdString());
@@ -565,7 +587,10 @@ void AxesPane::read() {
 void AxesPane::write() {
     for (std::size_t a = 0; a < 3; ++a) {
         counts_[a]->setText(QString::number(rows_.counts[a]));
+        // A narrow box shows a long step's leading digits, the whole number in its tool tip.
         steps_[a]->setText(QString::number(rows_.steps[a], 'g', 15));
+        steps_[a]->setCursorPosition(0);
+        steps_[a]->setToolTip(steps_[a]->text());
     }
     for (std::size_t i = 0; i < 6; ++i)
         extent_[i]->setText(QString::number(rows_.extent[i], 'g', 6));
@@ -618,7 +643,8 @@ ElectrodesPane::ElectrodesPane(PostProcessPanel &panel)
     : Pane(panel, "electrodesPane", "Electrodes properties") {
     size_ = slider("size", 5);
     grid_->addWidget(new QLabel("Size"), 0, 0);
-    grid_->addWidget(size_, 0, 1);
+    grid_->addWidget(withSizeCaptions(size_), 0, 1);
+    grid_->setRowStretch(1, 1); // the slider keeps to the top of the pane
     connect(size_, &QSlider::sliderReleased, this,
             [this] { panel_.services().setElectrodeSize(size_->value()); });
 }

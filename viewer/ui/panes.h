@@ -29,6 +29,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     QLineEdit *edit(const char *name);
     QSlider *slider(const char *name, int position);
+    // A size slider with the captions "min", "default" and "max" under its ends and its middle.
+    QWidget *withSizeCaptions(QSlider *slider);
     PostProcessPanel &panel_;
     class QGridLayout *grid_;
 };

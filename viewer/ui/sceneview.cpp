@@ -1,6 +1,7 @@
 #include "viewer/ui/sceneview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include <vtkCamera.h>
 #include <vtkImageData.h>
 #include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkMath.h>
 #include <vtkPropPicker.h>
 #include <vtkProperty2D.h>
 #include <vtkRenderWindowInteractor.h>
@@ -28,7 +30,7 @@ using viewerscript::Vec3f;
 SceneView::SceneView(ViewerDocument &document, QWidget *parent)
     : QVTKOpenGLNativeWidget(parent), document_(document), renderer_(vtkSmartPointer<vtkRenderer>::New()),
       renderWindow_(vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New()),
-      picker_(vtkSmartPointer<vtkPropPicker>::New()), cubeAxes_(vtkSmartPointer<vtkCubeAxesActor2D>::New()),
+      picker_(vtkSmartPointer<vtkPropPicker>::New()), cubeAxes_(vtkSmartPointer<CubeAxes>::New()),
       scalarBar_(vtkSmartPointer<vtkScalarBarActor>::New()) {
     setObjectName("view");
     show_[3] = true;
@@ -53,7 +55,7 @@ void SceneView::redraw() {
         return;
     buildScene();
     if (resetCameraPending_) {
-        renderer_->ResetCamera();
+        frameScene();
         resetCameraPending_ = false;
     }
     renderWindow_->Render();
@@ -101,11 +103,13 @@ void SceneView::buildScene() {
         scalarBar_->GetProperty()->SetColor(0, 0, 1);
         scalarBar_->GetTitleTextProperty()->SetColor(0, 0, 1);
         scalarBar_->GetLabelTextProperty()->SetColor(0, 0, 1);
+        // A clear gap between the title and the top label, which would otherwise touch it.
+        scalarBar_->SetVerticalTitleSeparation(8);
         r->AddViewProp(scalarBar_);
     }
     r->RemoveViewProp(cubeAxes_);
     if (shown(5)) {
-        vtkCubeAxesActor2D *a = cubeAxes_;
+        CubeAxes *a = cubeAxes_;
         a->SetCamera(r->GetActiveCamera());
         const auto b = document_.getAxesBounds();
         a->SetBounds(b[0], b[1], b[2], b[3], b[4], b[5]);
@@ -125,10 +129,7 @@ void SceneView::buildScene() {
         a->GetAxisLabelTextProperty()->BoldOff();
         a->GetAxisTitleTextProperty()->SetColor(a->GetProperty()->GetColor());
         a->GetAxisLabelTextProperty()->SetColor(a->GetProperty()->GetColor());
-        const auto n = document_.getAxisLabels();
-        a->GetXAxisActor2D()->SetNumberOfLabels(n[0]);
-        a->GetYAxisActor2D()->SetNumberOfLabels(n[1]);
-        a->GetZAxisActor2D()->SetNumberOfLabels(n[2]);
+        a->setLabelCounts(document_.getAxisLabels());
         const std::string format = "%1." + std::to_string(document_.getAxisDecimals()) + "f";
         a->SetLabelFormat(format.c_str());
         r->AddViewProp(a);
@@ -233,8 +234,46 @@ void SceneView::viewFrom(char axis) {
 }
 
 void SceneView::resetView() {
-    renderer_->ResetCamera();
+    frameScene();
     redraw();
+}
+
+void SceneView::frameScene() {
+    // The foreground, not everything shown: a remote electrode far outside the survey would make
+    // the survey a dot.
+    if (const auto box = document_.foregroundBounds()) {
+        double b[6];
+        std::copy(box->begin(), box->end(), b);
+        renderer_->ResetCamera(b);
+    } else {
+        renderer_->ResetCamera();
+    }
+    const int width = renderWindow_->GetSize()[0], height = renderWindow_->GetSize()[1];
+    const int covered = std::clamp(coveredLeft_, 0, width / 2);
+    if (covered <= 0 || height <= 0)
+        return;
+    // Moving the camera left by half the covered strip centres the model in the free part.
+    vtkCamera *c = renderer_->GetActiveCamera();
+    const double perPixel = c->GetParallelProjection()
+                                ? 2 * c->GetParallelScale() / height
+                                : 2 * c->GetDistance() * std::tan(vtkMath::RadiansFromDegrees(c->GetViewAngle() / 2)) /
+                                      height;
+    double direction[3], up[3], right[3];
+    c->GetDirectionOfProjection(direction);
+    c->GetViewUp(up);
+    vtkMath::Cross(direction, up, right);
+    vtkMath::Normalize(right);
+    const double shift = -perPixel * covered / 2;
+    double p[3], f[3];
+    c->GetPosition(p);
+    c->GetFocalPoint(f);
+    for (int i = 0; i < 3; ++i) {
+        p[i] += shift * right[i];
+        f[i] += shift * right[i];
+    }
+    c->SetPosition(p);
+    c->SetFocalPoint(f);
+    renderer_->ResetCameraClippingRange();
 }
 
 void SceneView::refresh() {

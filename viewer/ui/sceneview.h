@@ -7,13 +7,13 @@
 #include <string>
 
 #include <QVTKOpenGLNativeWidget.h>
-#include <vtkCubeAxesActor2D.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkScalarBarActor.h>
 #include <vtkSmartPointer.h>
 
 #include "viewer/panellogic/panellogic.h"
+#include "viewer/scene/cubeaxes.h"
 
 class ViewerDocument;
 class QImage;
@@ -34,6 +34,10 @@ public:
     bool getShow(int position) const;
     void setSuspendDraw(bool suspend) { suspendDraw_ = suspend; }
     void requestCameraReset() { resetCameraPending_ = true; }
+    // The width in pixels of the strip at the view's left that a window over it covers: a new
+    // framing centres the model in the rest of the view.
+    void setCoveredLeft(int pixels) { coveredLeft_ = pixels; }
+    int coveredLeft() const { return coveredLeft_; }
     void removeAllProps();
 
     viewerscript::Vec3f getPosition() const;
@@ -66,7 +70,7 @@ public:
     static bool printPicture(QPaintDevice &page, const QImage &picture);
 
     vtkRenderer *renderer() const { return renderer_; }
-    vtkCubeAxesActor2D *cubeAxes() const { return cubeAxes_; }
+    CubeAxes *cubeAxes() const { return cubeAxes_; }
     vtkScalarBarActor *scalarBar() const { return scalarBar_; }
     // An empty pick in selection mode (the frame shows its message).
     std::function<void()> onEmptyPick;
@@ -81,16 +85,20 @@ private:
     vtkSmartPointer<vtkImageData> renderedImage();
     void viewFrom(char axis);
     void applyCamera(const panellogic::Camera &camera);
+    // Frames the mesh's foreground (all that is shown when the document has none), in the part of
+    // the view that the covered strip leaves free.
+    void frameScene();
     panellogic::Camera camera() const;
 
     ViewerDocument &document_;
     vtkSmartPointer<vtkRenderer> renderer_;
     vtkSmartPointer<vtkGenericOpenGLRenderWindow> renderWindow_;
     vtkSmartPointer<vtkPropPicker> picker_;
-    vtkSmartPointer<vtkCubeAxesActor2D> cubeAxes_;
+    vtkSmartPointer<CubeAxes> cubeAxes_;
     vtkSmartPointer<vtkScalarBarActor> scalarBar_;
     bool suspendDraw_ = false;
     bool resetCameraPending_ = false;
+    int coveredLeft_ = 0;
     bool selectionMode_ = false;
     bool leftPressPicked_ = false; // its release is kept from the interactor too
     std::array<bool, 100> show_{};

@@ -507,7 +507,12 @@ void ImportWindow::buildView() {
     controls_["QList"] = qList_;
     controls_["frmSel"] = view3d_->selectionFrame();
     controls_["frmOpt"] = view3d_->viewFrame();
-    connect(view3d_, &view3d::Panel::listShown, this, [this](bool) { applyLayout(); });
+    // Without the list the sensitivity panel under it goes too.
+    connect(view3d_, &view3d::Panel::listShown, this, [this](bool shown) {
+        if (!shown)
+            sensitivity_->hide();
+        applyLayout();
+    });
     // The sensitivity panel: the datum picked in the quadrupole list is the quadrupole to compute, by its
     // own place in the project.
     sensitivity_ = new runs::SensitivityPanel(session_, viewFrame_);
@@ -662,6 +667,7 @@ void ImportWindow::showSensitivityPanel() {
     if (detached_ || session_.project().nElec == 0)
         return;
     show3dView();
+    view3d_->showList(true);
     sensitivity_->show();
     sensitivity_->raise();
     applyLayout();

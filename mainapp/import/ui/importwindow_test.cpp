@@ -35,9 +35,10 @@ TEST(ImportWindow, ViewsShowTheirPanels) {
         {&importui::ImportWindow::showElectrodes,
          {"flxgrdElec", "frmRenumber", "frmCoordinates", "frmModify"},
          {"flxgrdQuad", "frmImport", "VScrQuad", "cmbIP", "CoordPic", "QList"}},
+        // "Quad. List" starts clear: the list stays behind the picture.
         {&importui::ImportWindow::show3dView,
-         {"CoordPic", "QList", "frmSel", "frmOpt"},
-         {"frmImport", "frmRenumber", "frmCoordinates", "frmModify", "flxgrdQuad", "flxgrdElec"}},
+         {"CoordPic", "frmSel", "frmOpt"},
+         {"QList", "frmImport", "frmRenumber", "frmCoordinates", "frmModify", "flxgrdQuad", "flxgrdElec"}},
     };
     for (const Case &c : cases) {
         (f.window.get()->*c.select)();
@@ -136,6 +137,34 @@ TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine
     EXPECT_GE(id, 1);
     EXPECT_LE(id, f.session.project().nQuad);
     EXPECT_TRUE(f.find<QWidget>("cmdCalculate")->isEnabled());
+}
+
+TEST(ImportWindow, TheSensitivityPanelGoesWithTheListAndAClickOnTheCurrentLinePicksItAgain) {
+    WindowFixture f;
+    f.window->show();
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    f.window->showSensitivityPanel();
+    QApplication::processEvents();
+    auto *listBox = f.find<QCheckBox>("ListChk");
+    EXPECT_TRUE(listBox->isChecked()) << "the sensitivity panel ticks the list";
+    auto *list = f.find<QListWidget>("QList");
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_GT(list->count(), 8);
+    const auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    click(5);
+    const QString picked = f.find<QLineEdit>("txtID")->text();
+    EXPECT_EQ(picked, "5");
+    f.find<QLineEdit>("txtID")->setText("2");
+    click(5);
+    EXPECT_EQ(f.find<QLineEdit>("txtID")->text(), picked) << "the current line picked again";
+
+    listBox->click();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(f.find<QWidget>("frmSensitivity")->isVisible()) << "hidden with the list";
 }
 
 TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {

@@ -176,13 +176,9 @@ void Canvas::drawElectrodes(QPainter &p) {
 void Canvas::drawLabelsAndColourBar(QPainter &p) {
     p.setPen(Qt::black);
     const QFontMetrics fm(font());
-    // A label that would leave the picture is moved back inside it.
-    for (const auto &label : scene_.labels) {
-        const QString text = QString::fromStdString(label.text);
-        const int left = std::clamp(label.left, 0, std::max(0, width() - fm.horizontalAdvance(text)));
-        const int top = std::clamp(label.top, 0, std::max(0, height() - fm.height()));
-        p.drawText(left, top + fm.ascent(), text);
-    }
+    // Each label stands at its corner; the picture's edge clips one that leaves it.
+    for (const auto &label : scene_.labels)
+        p.drawText(label.left, label.top + fm.ascent(), QString::fromStdString(label.text));
 
     // Colour bar.
     if (scene_.bar) {

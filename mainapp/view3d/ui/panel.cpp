@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -178,11 +179,19 @@ void Panel::buildControls() {
     buildViewFrame();
     buildSelectionFrame();
 
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int line) {
+    // A line is picked when it becomes the current one, and again when the line that was already
+    // current is clicked (after the user typed another quadrupole into the sensitivity box, say).
+    const auto pick = [this](int line) {
         if (auto *p = project(); p && line >= 0) {
             view_.pickLine(line, *p);
             canvas_->redrawFull();
         }
+    };
+    connect(list_, &QListWidget::currentRowChanged, this, pick);
+    list_->viewport()->installEventFilter(this);
+    connect(list_, &QListWidget::clicked, this, [this, pick](const QModelIndex &index) {
+        if (index.row() == rowAtPress_)
+            pick(index.row());
     });
     connect(canvas_, &Canvas::viewChanged, this, [this] { fillTexts(); });
 
@@ -398,8 +407,7 @@ void Panel::buildSelectionFrame() {
     selectionCountLabel_ = new QLabel("N. Selected");
     selectionCountLabel_->setObjectName("SelLbl");
     slabRow->addWidget(selectionCountLabel_);
-    // In the field-data window the list stands beside the picture from the start.
-    listShownBox_ = checkBox("ListChk", "Quad. List", host_ != this);
+    listShownBox_ = checkBox("ListChk", "Quad. List", false);
     slabRow->addWidget(listShownBox_);
     connect(listShownBox_, &QCheckBox::toggled, this, [this](bool on) { showList(on); });
 
@@ -497,6 +505,12 @@ void Panel::redraw() {
 void Panel::redrawHidingMarkers() {
     fillTexts();
     canvas_->redrawFull();
+}
+
+bool Panel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress)
+        rowAtPress_ = list_->currentRow();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool Panel::listChecked() const {

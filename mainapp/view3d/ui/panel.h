@@ -53,6 +53,9 @@ public:
     // that line does; false when it is not listed.
     bool selectDatum(int datumIndex);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The quadrupole list was shown or hidden ("Quad. List").
     void listShown(bool shown);
@@ -93,6 +96,7 @@ private:
                  *perspectiveButton_ = nullptr;
     QCheckBox *listShownBox_ = nullptr;
     bool openedOnce_ = false;
+    int rowAtPress_ = -1; // the current list line when the mouse was last pressed on the list
 };
 
 } // namespace view3d

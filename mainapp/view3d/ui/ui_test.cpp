@@ -26,6 +26,7 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace view3d {
@@ -122,6 +123,36 @@ TEST(PseudoPlotPage, ShowsASurveyOfSeveralLinesWithItsBoxesMarkersAndColourBar) 
         full.save(keep);
         f.panel->grab().save(QString(keep) + ".panel.png");
     }
+}
+
+TEST(PseudoPlotPage, CornerLabelsStandAtTheirCornersAndThePicturesEdgeClipsThem) {
+    PanelFixture f;
+    f.panel->open3dView();
+    // Enlarged, the box's corners and their labels leave the picture.
+    for (int i = 0; i < 40; ++i)
+        f.child<QPushButton>("MinZoomcmd")->click();
+    const QImage picture = f.picture();
+    const QFontMetrics fm(f.panel->canvas()->font());
+    std::vector<QRect> drawn, pulledIn; // labels reaching into the picture; where outer ones would be pulled
+    for (const auto &label : f.panel->canvas()->scene().labels) {
+        const int width = fm.horizontalAdvance(QString::fromStdString(label.text));
+        const QRect box(label.left, label.top, width, fm.height());
+        if (picture.rect().intersects(box))
+            drawn.push_back(box);
+        else
+            pulledIn.emplace_back(std::clamp(label.left, 0, picture.width() - width),
+                                  std::clamp(label.top, 0, picture.height() - fm.height()), width, fm.height());
+    }
+    ASSERT_FALSE(pulledIn.empty());
+    // A label outside the picture is not moved in: no black text where it would have been drawn.
+    int ink = 0;
+    for (const QRect &r : pulledIn)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const bool other = std::any_of(drawn.begin(), drawn.end(), [&](const QRect &d) { return d.contains(x, y); });
+                ink += !other && picture.rect().contains(x, y) && QColor(picture.pixel(x, y)) == QColor(Qt::black);
+            }
+    EXPECT_EQ(ink, 0);
 }
 
 TEST(PseudoPlotPage, SlabSelectionFeedsTheListAndThePickNamesTheDatum) {

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVTKOpenGLNativeWidget.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
 
 #include "platform/qt/opener.h"
 #include "platform/qt/recordingopener_test.h"
@@ -419,30 +421,61 @@ TEST_F(FrameTest, LoadTicksTheElectrodesBoxAndTheFileMenuHasNoCaptureEntry) {
         << "the toolbar keeps its button";
 }
 
-TEST_F(FrameTest, ColoursSpanTheSurveyWhileTheDataBoxesKeepTheWholeRangeAndThePanelStaysOnScreen) {
-    // Padding two cells wide at the sides and two layers at the bottom holds 10000; the survey
-    // under the electrodes from x = 4 to x = 16 holds 10 + i.
-    ViewerFileImage image = latticeImage(20, 4, 10, 1.0, {std::string("Resistivity\0", 12)},
-                                         [](std::size_t, int i, int, int k) {
-                                             return i < 2 || i >= 18 || k >= 8 ? 10000.0 : 10.0 + i;
-                                         });
-    image.electrodeNumbers = {1, 1, 1, 2, 1, 3};
-    image.electrodeXYZ = {4, 2, 0, 10, 2, 0, 16, 2, 0};
-    files_.answer(save("padded.vwer", encodeViewerFile(image)));
+TEST_F(FrameTest, ColoursSpanTheForegroundOfEveryArrayWhileTheDataBoxesKeepTheWholeRangeAndThePanelStaysOnScreen) {
+    // Values growing with depth through the whole foreground, extreme values in the pads.
+    files_.answer(save("padded.vwer", encodeViewerFile(paddedDepthImage())));
     frame_->onOpen();
     ASSERT_EQ(frame_->document().getDataFileName(), path("padded.vwer"));
     const auto box = [this](const char *name) { return panel().findChild<QLineEdit *>(name)->text(); };
-    EXPECT_EQ(box("dataMin"), "12.00");
+    EXPECT_EQ(box("dataMin"), "0.01");
     EXPECT_EQ(box("dataMax"), "10000.00");
-    EXPECT_EQ(box("displayedMin"), "13.00");
-    EXPECT_EQ(box("displayedMax"), "26.00");
-    EXPECT_EQ(frame_->document().getRange(), (std::pair<float, float>{13, 26}));
+    EXPECT_EQ(box("displayedMin"), "5.00");
+    EXPECT_EQ(box("displayedMax"), "95.00");
+    EXPECT_EQ(frame_->document().getRange(), (std::pair<float, float>{5, 95}));
+    frame_->chooseArray(1);
+    EXPECT_EQ(box("dataMin"), "0.02");
+    EXPECT_EQ(box("displayedMin"), "10.00");
+    EXPECT_EQ(box("displayedMax"), "190.00");
+    EXPECT_EQ(frame_->document().getRange(), (std::pair<float, float>{10, 190}));
 
     QApplication::processEvents();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(panel().frameGeometry())) << "title bar and all inside the screen";
     const QPoint viewTopLeft = frame_->view()->mapToGlobal(QPoint(0, 0));
     EXPECT_LE((panel().frameGeometry().topLeft() - viewTopLeft).manhattanLength(), 40) << "over the view's corner";
+}
+
+TEST_F(FrameTest, ANewModelIsFramedOnItsForegroundBesideThePanelWhateverTheRemoteElectrode) {
+    // A remote electrode 1.5 km away must not make the survey a dot, and the panel over the view's
+    // left corner must not cover it.
+    ViewerFileImage image = paddedDepthImage();
+    image.electrodeNumbers.insert(image.electrodeNumbers.end(), {2, 1});
+    image.electrodeXYZ.insert(image.electrodeXYZ.end(), {1500, 2, 0});
+    files_.answer(save("remote.vwer", encodeViewerFile(image)));
+    frame_->onOpen();
+    ASSERT_EQ(frame_->document().getDataFileName(), path("remote.vwer"));
+    QApplication::processEvents();
+    frame_->view()->redraw();
+    vtkRenderer *renderer = frame_->view()->renderer();
+    const int width = frame_->view()->renderWindow()->GetSize()[0];
+    const int height = frame_->view()->renderWindow()->GetSize()[1];
+    const int covered = frame_->view()->coveredLeft();
+    EXPECT_GT(covered, 100) << "the panel keeps to the view's left corner";
+    double left = width, right = 0;
+    for (const double x : {0.0, 8.0})
+        for (const double y : {0.0, 4.0})
+            for (const double z : {-10.0, 0.0}) {
+                renderer->SetWorldPoint(x, y, z, 1);
+                renderer->WorldToDisplay();
+                const double *d = renderer->GetDisplayPoint();
+                left = std::min(left, d[0]);
+                right = std::max(right, d[0]);
+                EXPECT_GE(d[1], 0);
+                EXPECT_LE(d[1], height);
+            }
+    EXPECT_GE(left, covered) << "clear of the panel";
+    EXPECT_LE(right, width);
+    EXPECT_GT(right - left, (width - covered) / 4.0) << "the survey fills the free part of the view";
 }
 
 TEST_F(FrameTest, AnArrowKeyIgnoredByItsWidgetMovesTheCameraOnceByTenUnits) {
@@ -521,6 +554,23 @@ TEST_F(FrameTest, EnterAndLeavingTheCountAndTicksBoxesActOnceEach) {
     EXPECT_EQ(step->text(), "25") << "the step waits for the box to lose the focus";
     emit ticks->editingFinished();
     EXPECT_EQ(step->text(), "50");
+    // A long step shows its leading digits in the narrow box, the whole number in its tool tip.
+    ticks->setText("7");
+    emit ticks->editingFinished();
+    EXPECT_EQ(step->text(), "16.6666666666667");
+    EXPECT_EQ(step->cursorPosition(), 0);
+    EXPECT_EQ(step->toolTip(), step->text());
+
+    // The size sliders of the electrodes and label panes carry their captions.
+    for (const char *pane : {"electrodesPane", "labelPane"}) {
+        const char *names[3] = {"sizeMin", "sizeDefault", "sizeMax"};
+        const char *texts[3] = {"min", "default", "max"};
+        for (int i = 0; i < 3; ++i) {
+            auto *caption = child<QLabel>(pane, names[i]);
+            ASSERT_NE(caption, nullptr) << pane << " " << names[i];
+            EXPECT_EQ(caption->text(), texts[i]);
+        }
+    }
 }
 
 TEST_F(FrameTest, ItemsOfEachKindAreAddedRenamedAndDeletedThroughThePanel) {
@@ -579,6 +629,29 @@ TEST_F(FrameTest, ScalarBarIsRefusedWithoutAnItem) {
     add(ItemKind::Isosurface, "i");
     bar->setCheckState(0, Qt::Checked);
     EXPECT_TRUE(frame_->view()->getShow(4));
+
+    // The top label stands clear of the title: the title's text rows, blank rows, then the top
+    // label's, which stands at the bar's top (a tenth of the view down), right of the bar.
+    const QImage picture = frame_->view()->picture();
+    const auto textRow = [&picture](int y) {
+        for (int x = picture.width() * 91 / 100 + 20; x < picture.width(); ++x) {
+            const QColor c(picture.pixel(x, y));
+            if (c.blue() > 120 && c.red() < 120 && c.green() < 120)
+                return true;
+        }
+        return false;
+    };
+    const int end = picture.height() / 3;
+    int y = 0;
+    while (y < end && !textRow(y))
+        ++y;
+    while (y < end && textRow(y)) // the title
+        ++y;
+    const int titleEnd = y;
+    while (y < end && !textRow(y))
+        ++y;
+    EXPECT_GE(y - titleEnd, 3) << "blank rows between the title and the top label";
+    EXPECT_LT(y, picture.height() * 15 / 100) << "the next text is the top label, not the second one";
 }
 
 TEST_F(FrameTest, SectionPaneStepsAndTurnsByOneHundredthAndFiveDegrees) {
