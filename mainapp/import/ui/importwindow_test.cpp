@@ -3,7 +3,11 @@
 #include "mainapp/import/ui/uifixture_test.h"
 
 #include "mainapp/qc/ui/qcwindows.h"
+#include "mainapp/shell/mainwindow.h"
 #include "platform/qt/gridview.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -48,6 +53,53 @@ TEST(ImportWindow, ViewsShowTheirPanels) {
     }
     EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->currentText(), "IRIS Syscal Bin");
     EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->count(), 7);
+}
+
+// The workspace in the main window: its close box asks the project question (No keeps the project and the
+// window, which the tree and both menus open again), Yes closes the project.
+TEST(ImportWindow, TheCloseBoxAsksTheQuitQuestionAndTheWorkspaceOpensAgain) {
+    WindowFixture f;
+    f.window.reset();
+    shell::Services services{{}, {}, {}, [](shell::ProjectSession &session) {
+                                 shell::ProjectWindows windows;
+                                 windows.import = importui::makeImportWorkspace(session);
+                                 return windows;
+                             }};
+    f.session.close();
+    shell::MainWindow main(f.session, services);
+    main.resize(1200, 800);
+    main.show();
+    main.newProject("Data Inversion");
+    QWidget *workspace = main.projectWindows().import->window();
+    auto *frame = qobject_cast<QMdiSubWindow *>(workspace->parentWidget());
+    ASSERT_TRUE(frame);
+    const auto opens = [&](const std::function<void()> &open) {
+        open();
+        QApplication::processEvents();
+        return main.projectWindows().import && main.projectWindows().import->window() == workspace &&
+               workspace->isVisible();
+    };
+    const std::function<void()> openers[] = {
+        [&] { main.linkMenu("Import Field Data"); }, [&] { main.linkMenu("Quadrupoles"); },
+        [&] { main.nodeClick(*main.tree().linkIndex("Import field data", 0)); }};
+    for (const auto &open : openers) {
+        ASSERT_TRUE(opens(open));
+        const std::size_t asked = f.prompt.shown().size();
+        f.prompt.answer(quarvo::PromptAnswer::No);
+        frame->close();
+        QApplication::processEvents();
+        ASSERT_EQ(f.prompt.shown().size(), asked + 1) << "the close box asks the quit question";
+        EXPECT_NE(f.prompt.shown().back().text.find("Do you really want to quit this Data Inversion project?"),
+                  std::string::npos);
+        EXPECT_TRUE(f.session.isOpen());
+        frame->hide(); // even a window hidden some other way comes back
+        EXPECT_TRUE(opens(open));
+    }
+    f.prompt.answer(quarvo::PromptAnswer::Yes);
+    frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f.session.isOpen());
+    EXPECT_TRUE(main.area()->subWindowList().isEmpty());
 }
 
 TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
@@ -182,7 +234,7 @@ TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
     // A converter that cannot be started: the red log line and its box.
     f.find<QComboBox>("cmbFileFormat")->setCurrentText("ABEM file");
     f.find<QToolButton>("cmdImport")->click();
-    EXPECT_NE(f.prompt.shown().back().text.find("QuarvoAbemConverter cannot be started."), std::string::npos);
+    EXPECT_NE(f.prompt.shown().back().text.find("QuarvoAbemConverter cannot be started: "), std::string::npos);
 }
 
 TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
@@ -198,6 +250,15 @@ TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
             return code;
         },
         nullptr);
+    // A fixed dialog: the window manager offers neither minimise nor maximise; its path boxes only take
+    // what their buttons choose, and look it.
+    EXPECT_TRUE(dialog.windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    for (const char *name : {"txtBin", "txtSeq", "txtConversion"}) {
+        auto *box = dialog.findChild<QLineEdit *>(name);
+        EXPECT_TRUE(box->isReadOnly()) << name;
+        EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Window)) << name;
+    }
     auto *seq = dialog.findChild<QToolButton *>("cmdSeq");
     auto *conversion = dialog.findChild<QToolButton *>("cmdConversion");
     auto *numbering = dialog.findChild<QGroupBox *>("frmNumbering");
