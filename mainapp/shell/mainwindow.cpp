@@ -503,10 +503,18 @@ void MainWindow::linkMenu(const std::string &entry) {
     const MenuLink link = menuLink(entry, session_.isDataInversion());
     if (link.showExplorer)
         viewExplorer();
-    if (const auto index = tree().linkIndex(link.text, link.shift))
+    const auto index = tree().linkIndex(link.text, link.shift);
+    if (index)
         nodeClick(*index);
     if (!windows_.import)
         return;
+    // An instrument import's data set has no tree item of its own: its table views open the import
+    // workspace directly.
+    if (!index && (entry == "Quadrupoles" || entry == "Electrodes")) {
+        runTreeAction(TreeAction::ImportWorkspace);
+        if (entry == "Quadrupoles")
+            windows_.import->selectQuadrupoleView();
+    }
     if (entry == "Electrodes")
         windows_.import->selectElectrodeView();
     else if (entry == "Data Quality Control" && !session_.isDataInversion())

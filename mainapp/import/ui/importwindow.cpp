@@ -276,7 +276,7 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
     setFont(f);
     resize(px(15630), px(11490));
     build();
-    model_->merged = [this](const std::string &file) { afterMerge(file); };
+    model_->merged = [this](const std::string &) { afterMerge(); };
     arrangement.renumber = [this](fieldimport::TempSchedule &s, bool profile2D, std::int16_t start,
                                   bool snake) {
         return fieldimport::renumberSchedule(s, profile2D, start, snake, stepLog());
@@ -481,6 +481,7 @@ void ImportWindow::buildView() {
     quad_->setObjectName("flxgrdQuad");
     elec_ = new quarvo::GridView(model_->qc.elecGrid, viewFrame_);
     elec_->setObjectName("flxgrdElec");
+    applyElectrodeTableLook(elec_, model_->qc.elecGrid);
     controls_["flxgrdQuad"] = quad_;
     controls_["flxgrdElec"] = elec_;
     buildElectrodeEditing();
@@ -782,18 +783,10 @@ void ImportWindow::cancelClicked() {
     showQuadrupoles();
 }
 
-void ImportWindow::afterMerge(const std::string &file) {
-    // The data set comes alive: the quality-control items of the tree, the data-set items once, the menus.
-    shell::ProjectTree &tree = session_.tree();
-    tree.importMerged();
-    bool hasDataSet = false;
-    for (const shell::TreeItem &item : tree.items())
-        hasDataSet = hasDataSet || item.key == "S_W";
-    // The views of the data set follow every merge; the data-set items come with the first.
-    if (!hasDataSet)
-        session_.dataSetLoaded(fieldimport::fileTitle(file));
-    else
-        session_.notify(shell::SessionEvent::DataSetLoaded);
+void ImportWindow::afterMerge() {
+    // The data set comes alive: the quality-control items of the tree become clickable and the views
+    // follow. Imports accumulate: the tree gets no data-set item and "Import field data" stays open.
+    session_.instrumentImportMerged();
     session_.notify(shell::SessionEvent::SettingsChanged);
 }
 

@@ -9,9 +9,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -53,6 +55,18 @@ TEST(ImportWindow, ViewsShowTheirPanels) {
     }
     EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->currentText(), "IRIS Syscal Bin");
     EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->count(), 7);
+
+    // A disabled import button (a loaded data set) no longer shows the panel's green.
+    f.window->showQuadrupoles();
+    auto *cmdImport = f.find<QToolButton>("cmdImport");
+    auto edge = [&] {
+        const QImage image = cmdImport->grab().toImage();
+        return image.pixelColor(2, image.height() / 2);
+    };
+    auto green = [](QColor c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; };
+    EXPECT_TRUE(green(edge())) << edge().name().toStdString();
+    cmdImport->setEnabled(false);
+    EXPECT_FALSE(green(edge())) << edge().name().toStdString();
 }
 
 // The workspace in the main window: its close box asks the project question (No keeps the project and the
@@ -82,7 +96,11 @@ TEST(ImportWindow, TheCloseBoxAsksTheQuitQuestionAndTheWorkspaceOpensAgain) {
     const std::function<void()> openers[] = {
         [&] { main.linkMenu("Import Field Data"); }, [&] { main.linkMenu("Quadrupoles"); },
         [&] { main.nodeClick(*main.tree().linkIndex("Import field data", 0)); }};
+    f.session.instrumentImportMerged(); // as after an import: the quality-control items open the workspace
+    int opener = 0;
     for (const auto &open : openers) {
+        SCOPED_TRACE("opener " + std::to_string(opener++));
+        frame->hide();
         ASSERT_TRUE(opens(open));
         const std::size_t asked = f.prompt.shown().size();
         f.prompt.answer(quarvo::PromptAnswer::No);
@@ -148,8 +166,12 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     for (const char *item :
          {"Data Quality Control", "Pseudo Plots", "Reciprocals Check", "Cross Cable Data Plots"})
         EXPECT_FALSE(grey(item)) << item;
-    EXPECT_EQ(tree.items()[tree.items().size() - 2].text, "Data Set");
-    EXPECT_EQ(tree.items().back().text, "line.bin");
+    // Only the quality-control items change: no data-set item, and "Import field data" stays open for
+    // the next import.
+    const std::size_t treeSize = tree.items().size();
+    for (const auto &item : tree.items())
+        EXPECT_NE(item.key, "S_W");
+    EXPECT_FALSE(grey("Import field data"));
     EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
     EXPECT_GT(f.find<quarvo::GridView>("flxgrdQuad")->model()->rowCount(), 1);
 
@@ -166,7 +188,7 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     EXPECT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
     EXPECT_TRUE(f.window->model().temp.empty());
     EXPECT_EQ(p.nQuad, static_cast<int>(lineRecords().size()));
-    EXPECT_EQ(tree.items().back().text, "line.bin"); // no second data-set item
+    EXPECT_EQ(tree.items().size(), treeSize);
 }
 
 TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine) {
@@ -368,6 +390,17 @@ TEST(ImportWindow, TheElectrodeTableEditsInItsCellAndKFollows) {
     const auto &k = f.window->model().qc.quadFactors;
     const double k1 = k(1);
     auto *table = f.find<quarvo::GridView>("flxgrdElec");
+    // The table's look: cable on the button face, identifier, type and remote centred, coordinates right
+    // and top, a "Remote" cell on the button face (its remote B is the last electrode).
+    auto data = [&](int r, int c, int role) { return table->model()->index(r, c).data(role); };
+    auto colour = [&](int r, int c) { return data(r, c, Qt::BackgroundRole).value<QBrush>().color(); };
+    for (int c = 3; c <= 6; ++c)
+        EXPECT_EQ(data(1, c, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignTop)) << c;
+    for (int c : {1, 2, 7, 8})
+        EXPECT_EQ(data(1, c, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter)) << c;
+    ASSERT_EQ(table->grid().text(p.nElec, 8), "Remote");
+    EXPECT_EQ(colour(p.nElec, 8), colour(1, 1));
+    EXPECT_NE(colour(1, 8), colour(1, 1));
     table->grid().setCurrent(1, 3);
     table->grid().setSelection(1, 3, 1, 3);
     emit table->cellDoubleClicked();

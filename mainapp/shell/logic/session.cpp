@@ -151,6 +151,12 @@ void ProjectSession::dataSetLoaded(const std::string &fileTitle) {
     notify(SessionEvent::DataSetLoaded);
 }
 
+void ProjectSession::instrumentImportMerged() {
+    tree().importMerged();
+    setState(ShellState::DataLoaded);
+    notify(SessionEvent::DataSetLoaded);
+}
+
 std::int32_t ProjectSession::editSetting(const std::string &description) {
     // As a double-click on the item's row: the row becomes the current one.
     Project &p = project();
