@@ -336,8 +336,15 @@ void MainWindow::newProject(const std::string &kind) {
              {windows_.reciprocals, windows_.crossCable, windows_.mesh ? windows_.mesh->window() : nullptr,
               windows_.import ? windows_.import->window() : nullptr, windows_.forwardSetUp,
               windows_.inverseSetUp})
-            if (w)
-                area_->addSubWindow(w)->hide();
+            if (w) {
+                QMdiSubWindow *sub = area_->addSubWindow(w);
+                // The import workspace's frame has no minimise button.
+                if (windows_.import && w == windows_.import->window())
+                    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                                        Qt::WindowCloseButtonHint);
+                sub->hide();
+            }
     }
     layoutWorkspace();
     refreshTree();

@@ -87,6 +87,8 @@ TEST(ImportWindow, TheCloseBoxAsksTheQuitQuestionAndTheWorkspaceOpensAgain) {
     QWidget *workspace = main.projectWindows().import->window();
     auto *frame = qobject_cast<QMdiSubWindow *>(workspace->parentWidget());
     ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint);
     const auto opens = [&](const std::function<void()> &open) {
         open();
         QApplication::processEvents();
