@@ -168,12 +168,12 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     for (const char *item :
          {"Data Quality Control", "Pseudo Plots", "Reciprocals Check", "Cross Cable Data Plots"})
         EXPECT_FALSE(grey(item)) << item;
-    // Only the quality-control items change: no data-set item, and "Import field data" stays open for
-    // the next import.
+    // No data-set item, and "Import field data" stays open for the next import.
     const std::size_t treeSize = tree.items().size();
     for (const auto &item : tree.items())
         EXPECT_NE(item.key, "S_W");
     EXPECT_FALSE(grey("Import field data"));
+    EXPECT_FALSE(grey("Make Mesh")) << "the imported data go on to the mesh";
     EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
     EXPECT_GT(f.find<quarvo::GridView>("flxgrdQuad")->model()->rowCount(), 1);
 

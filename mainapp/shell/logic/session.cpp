@@ -153,6 +153,9 @@ void ProjectSession::dataSetLoaded(const std::string &fileTitle) {
 
 void ProjectSession::instrumentImportMerged() {
     tree().importMerged();
+    // The data set's mesh, model and run items open as a data load opens them, so that the imported data
+    // go on to the mesh and the inversion; "Import field data" stays open for the next import.
+    tree().openEveryItem();
     setState(ShellState::DataLoaded);
     notify(SessionEvent::DataSetLoaded);
 }
