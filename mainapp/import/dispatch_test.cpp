@@ -71,6 +71,7 @@ TEST(ImportDispatch, TextFormatsAskForTheirFileAndCheckIt) {
         dispatchImport("MAE Tsv", d.services);
         ASSERT_EQ(d.dialog.uses().size(), 1u);
         EXPECT_EQ(d.dialog.uses()[0].filter, "Tsv (*.tsv)|*.tsv|");
+        EXPECT_EQ(d.dialog.uses()[0].title, "Import field data: MAE Tsv") << "not the title an earlier dialog left";
         EXPECT_EQ(d.readFiles.size(), c.read ? 1u : 0u) << c.chosen.value_or("cancel");
         EXPECT_EQ(d.shown.size(), c.read ? 1u : 0u);
         if (c.message) {
