@@ -37,18 +37,18 @@ std::uint32_t bitsOf(float value) {
 constexpr float kPositionBound = 1e7f;
 
 // What shows that the bytes read as a record cannot be one (as after bytes lost inside the record area, when
-// every record after the loss is read half a record off): a position beyond the physical bound, or two poles
-// on one place. Empty for a record.
+// every record after the loss is read half a record off): a position beyond the physical bound, or all four
+// poles on one place (no array measures so; a stretch of zero bytes reads so). Empty for a record.
 std::string notARecord(const SyscalRecord &r) {
     for (std::size_t p = 0; p < 4; ++p)
         for (float v : {r.x[p], r.y[p], r.z[p]})
             if (std::isfinite(v) && std::abs(v) > kPositionBound)
                 return "has a position beyond 10000000 m";
-    for (std::size_t a = 0; a < 4; ++a)
-        for (std::size_t b = a + 1; b < 4; ++b)
-            if (!isRemoteMarker(r.x[a]) && !isRemoteMarker(r.x[b]) && r.x[a] == r.x[b] && r.y[a] == r.y[b] &&
-                r.z[a] == r.z[b])
-                return "has two poles on one place";
+    bool onePlace = !isRemoteMarker(r.x[0]);
+    for (std::size_t p = 1; p < 4 && onePlace; ++p)
+        onePlace = r.x[p] == r.x[0] && r.y[p] == r.y[0] && r.z[p] == r.z[0];
+    if (onePlace)
+        return "has all four poles on one place";
     return {};
 }
 

@@ -142,7 +142,7 @@ TEST(SyscalBinReader, BytesLostInsideTheRecordAreaAreFoundAtTheFirstRecordThatCa
         const char *says;
     } cases[] = {
         {"half of record 5's tail lost", std::string(whole).erase(1029 + 4 * 248 + 124, 124), 5,
-         "not readable from record 6 on: Record 6 (byte 2269) has two poles on one place"},
+         "not readable from record 6 on: Record 6 (byte 2269) has all four poles on one place"},
         {"the kind word read from a position", std::string(whole).erase(1029 + 2 * 248, 30), 2,
          "not readable from record 3 on: Record 3 (byte 1525) is of the unknown kind 26214"},
         {"a position beyond the bound", [&] {
