@@ -1,6 +1,7 @@
 #include "mainapp/import/datamerge.h"
 
 #include "mainapp/project/blockreaders.h"
+#include "mainapp/project/geomfactor.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
@@ -8,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 
 namespace fieldimport {
@@ -81,6 +85,62 @@ bool taken(const std::vector<std::pair<double, double>> &places, double x, doubl
     return false;
 }
 
+// The horizontal box of a file's own electrodes.
+struct Box {
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    void add(double x, double y) {
+        if (!any)
+            x0 = x1 = x, y0 = y1 = y, any = true;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    bool holds(double x, double y) const {
+        return any && x >= x0 - 1e-9 && x <= x1 + 1e-9 && y >= y0 - 1e-9 && y <= y1 + 1e-9;
+    }
+};
+
+// The load's boxes go to the user unchanged; the answer on how apparent resistivities become V/I is kept,
+// since those V/I must follow a remote electrode that the merge moves later.
+class FactorAnswerWatch : public quarvo::Prompt {
+public:
+    explicit FactorAnswerWatch(quarvo::Prompt &user) : user_(user) {}
+    using Prompt::message;
+    quarvo::PromptAnswer message(const std::string &text, const std::string &title,
+                                 quarvo::PromptStyle style) override {
+        const quarvo::PromptAnswer answer = user_.message(text, title, style);
+        if (text == "Do you want to calculate geometric factors using z coordinates?")
+            usedZ = answer == quarvo::PromptAnswer::Yes;
+        return answer;
+    }
+    std::optional<std::string> input(const std::string &prompt, const std::string &title,
+                                     const std::string &defaultText) override {
+        return user_.input(prompt, title, defaultText);
+    }
+    void beep() override { user_.beep(); }
+    bool usedZ = false;
+
+private:
+    quarvo::Prompt &user_;
+};
+
+// A file's electrode beyond the physical bound (or not a number) would put its remote electrodes, and every
+// factor formed with it, out of reach: the file is refused with the first such electrode.
+void checkElectrodeBound(const ProjectData &p) {
+    constexpr double kBound = 1e7;
+    for (int e = 1; e <= p.nElec; ++e)
+        for (int c = 1; c <= 4; ++c) {
+            const double v = p.elecXyz(c, e);
+            if (std::isfinite(v) && std::abs(v) <= kBound)
+                continue;
+            const int cable = p.elecTable(1, e);
+            const std::string name =
+                cable >= 1 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::to_string(cable);
+            throw std::runtime_error("the electrode " + std::to_string(p.elecTable(2, e)) + " of cable " + name +
+                                     " lies beyond 10000000 m (|x|, |y| and z within that bound are accepted): "
+                                     "the file is not loaded.");
+        }
+}
+
 } // namespace
 
 std::vector<std::string> getFilePaths(const std::string &result) {
@@ -112,31 +172,31 @@ bool opensDataMerge(const std::string &result) {
     return lowerText(readWhole(result)).find("#ititle") != std::string::npos;
 }
 
-void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added) {
-    auto isAdded = [&](int e) { return static_cast<std::size_t>(e) < added.size() && added[static_cast<std::size_t>(e)]; };
-    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    bool any = false;
+void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added, const std::vector<int> &fileOf,
+                           bool placeAll) {
+    auto at = [](const auto &list, int e) { return static_cast<std::size_t>(e) < list.size() ? list[static_cast<std::size_t>(e)] : 0; };
+    std::map<int, Box> boxes;
+    Box all;
     for (int e = 1; e <= d.nElec; ++e) {
-        if (isAdded(e))
+        if (at(added, e))
             continue;
         const double x = d.elecXyz(1, e), y = d.elecXyz(2, e);
-        if (!any)
-            x0 = x1 = x, y0 = y1 = y, any = true;
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        boxes[at(fileOf, e)].add(x, y);
+        all.add(x, y);
     }
-    double spread = std::max(x1 - x0, y1 - y0);
-    if (!(spread > 0))
+    double spread = std::max(all.x1 - all.x0, all.y1 - all.y0);
+    if (!(spread > 0) || !std::isfinite(spread))
         spread = 100;
     auto inside = [&](double x, double y) {
-        return any && x >= x0 - 1e-9 && x <= x1 + 1e-9 && y >= y0 - 1e-9 && y <= y1 + 1e-9;
+        return std::any_of(boxes.begin(), boxes.end(), [&](const auto &b) { return b.second.holds(x, y); });
     };
     std::vector<std::pair<double, double>> used;
     std::vector<int> moving;
     for (int e = 1; e <= d.nElec; ++e) {
-        if (!isAdded(e))
+        if (!at(added, e))
             continue;
         const double x = d.elecXyz(1, e), y = d.elecXyz(2, e);
-        if (inside(x, y) || taken(used, x, y))
+        if (placeAll || inside(x, y) || taken(used, x, y))
             moving.push_back(e);
         else
             used.emplace_back(x, y);
@@ -145,13 +205,14 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added) {
     for (int e : moving) {
         double x, y;
         do {
-            // Corners of growing rings around the box, one spread further out each ring.
+            // Corners of growing rings around the box of all files, one spread further out each ring: never
+            // inside a file's box and never nearer to its electrodes than the spread.
             const double r = spread * (1 + j / 4);
             switch (j % 4) {
-            case 0: x = x0 - r, y = y0 - r; break;
-            case 1: x = x1 + r, y = y1 + r; break;
-            case 2: x = x0 - r, y = y1 + r; break;
-            default: x = x1 + r, y = y0 - r; break;
+            case 0: x = all.x0 - r, y = all.y0 - r; break;
+            case 1: x = all.x1 + r, y = all.y1 + r; break;
+            case 2: x = all.x0 - r, y = all.y1 + r; break;
+            default: x = all.x1 + r, y = all.y0 - r; break;
             }
             ++j;
         } while (taken(used, x, y));
@@ -171,10 +232,12 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
     emptyDataSet(p);
     LoadRecords records;
     LoadChannel channel;
-    channel.prompt = &prompt_;
+    FactorAnswerWatch watch(prompt_);
+    channel.prompt = &watch;
     channel.source = kLoadSource;
     channel.beforePoleCheck = [&](LoadRecords &r) {
         record.ipScale = r.data.ipScaleFactor;
+        checkElectrodeBound(p);
         // Remote poles carry the cable one above the file's last; they become electrodes of a cable "Rem".
         const int remote = std::max(p.cableNames.ub(), 0) + 1;
         for (int q = 1; q <= p.nQuad; ++q)
@@ -195,17 +258,19 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
             p.elecType.redimPreserve(e);
             p.elecTable(1, e) = remote;
             p.elecTable(2, e) = pole;
-            p.elecXyz(1, e) = p.elecXyz(2, e) = 0; // placed below
+            p.elecXyz(1, e) = p.elecXyz(2, e) = 0; // a placeholder: placed below
             p.elecType(e) = -2;
             record.addedRemote.push_back(1);
         }
-        placeRemoteElectrodes(p, record.addedRemote);
+        placeRemoteElectrodes(p, record.addedRemote, {}, true);
         buildElectrodeTable(p);
     };
     std::int32_t result = 99;
     try {
         if (loadFile(p, LoadKind::DataMerge, path, records, channel) == 0) {
             record.info = records.info;
+            if (records.data.appRes == 2)
+                record.appResFactors = watch.usedZ ? 0 : 1;
             // Frequency-domain IP becomes a phase per unit V/I.
             if (p.hasDataIp && records.info.chargeabilityFlag == 0 && records.info.frequency != 0)
                 for (int q = 1; q <= p.nQuad; ++q)
@@ -413,6 +478,42 @@ void appendLoadedFile(Project &m, const LoadedFileRecord &r, const MergedColumns
     }
 }
 
+// Moves the remote electrodes that lie among another file's electrodes; the V/I that a file worked out from
+// apparent resistivities are worked out again at the electrodes' final places, so the apparent
+// resistivities stay those of the file.
+void placeRemoteElectrodesFollowingV(Project &m, const std::vector<char> &added, const std::vector<int> &fileOf,
+                                     const std::vector<std::int16_t> &factorsOf) {
+    const Array2<double> before = m.elecXyz;
+    placeRemoteElectrodes(m, added, fileOf, false);
+    bool moved = false;
+    for (int e = 1; e <= m.nElec && !moved; ++e)
+        moved = before(1, e) != m.elecXyz(1, e) || before(2, e) != m.elecXyz(2, e);
+    const bool derived =
+        std::any_of(factorsOf.begin(), factorsOf.end(), [](std::int16_t f) { return f >= 0; });
+    if (!moved || !derived || !m.elecLoaded)
+        return;
+    Project old;
+    copyDataSet(old, m);
+    old.elecXyz = before;
+    for (std::int16_t factors : {std::int16_t(0), std::int16_t(1)}) {
+        if (std::none_of(factorsOf.begin(), factorsOf.end(), [&](std::int16_t f) { return f == factors; }))
+            continue;
+        const Array1<double> kOld = computeGeometricFactors(old, m.nQuad, m.quadTable, factors);
+        const Array1<double> kNew = computeGeometricFactors(m, m.nQuad, m.quadTable, factors);
+        for (int q = 1; q <= m.nQuad; ++q) {
+            if (static_cast<std::size_t>(q) >= factorsOf.size() || factorsOf[static_cast<std::size_t>(q)] != factors)
+                continue;
+            const double a = kOld(q), b = kNew(q);
+            if (a == b || a == kUncomputableFactor || b == kUncomputableFactor || !std::isfinite(a) ||
+                !std::isfinite(b) || a == 0 || b == 0)
+                continue;
+            m.dataVi(q) *= a / b;
+            if (m.hasDataStdVi && m.dataStdVi.ub() >= q)
+                m.dataStdVi(q) *= a / b;
+        }
+    }
+}
+
 } // namespace
 
 MergeOutcome DataMergeModel::merge() {
@@ -463,16 +564,22 @@ MergeOutcome DataMergeModel::merge() {
     m.logBox = p.logBox;
     resetProjectData(m);
     std::vector<char> added(1, 0);
+    std::vector<int> fileOf(1, 0);
+    std::vector<std::int16_t> factorsOf(1, -1); // per merged quadrupole: the file's appResFactors
     const MergedColumns columns{hasIP, hasStdVI, hasStdIP, ipWindows};
-    for (int k : ticked)
-        appendLoadedFile(m, loadedFiles[static_cast<std::size_t>(k)], columns, added);
+    for (int k : ticked) {
+        const LoadedFileRecord &r = loadedFiles[static_cast<std::size_t>(k)];
+        appendLoadedFile(m, r, columns, added);
+        fileOf.resize(added.size(), k);
+        factorsOf.resize(factorsOf.size() + static_cast<std::size_t>(r.data.nQuad), r.appResFactors);
+    }
     m.hasDataVi = true;
     m.hasDataIp = hasIP;
     m.hasDataStdVi = hasStdVI;
     m.hasDataStdIp = hasStdIP;
     m.ipScale = 1000;
-    placeRemoteElectrodes(m, added);
     m.elecLoaded = buildElectrodeTable(m) == 0;
+    placeRemoteElectrodesFollowingV(m, added, fileOf, factorsOf);
     if (checkScheduleData(m) != 0)
         return MergeOutcome::CheckFailed;
     m.dataLoaded = true;

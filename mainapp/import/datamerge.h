@@ -39,6 +39,9 @@ struct LoadedFileRecord {
     std::vector<char> addedRemote;           // per electrode (1..nElec): added for a remote pole
     InstrumentInfo info;
     double ipScale = 1000; // the file's IP scale factor
+    // -1: the file's V/I were measured; 0 (3D) or 1 (flat): they were worked out from the file's apparent
+    // resistivities with those geometric factors, so they follow an electrode that the merge moves.
+    std::int16_t appResFactors = -1;
     int ipWindows() const { return data.hasDataIp && data.dataIp.allocated() ? data.dataIp.ub1() : 0; }
     int stdIPWindows() const { return data.hasDataStdIp && data.dataStdIp.allocated() ? data.dataStdIp.ub1() : 0; }
 };
@@ -76,9 +79,12 @@ std::vector<std::string> getFilePaths(const std::string &result);
 // (any case).
 bool opensDataMerge(const std::string &result);
 
-// Brings coinciding or inside-lying remote electrodes of a merged set to free places outside the box of the
-// other electrodes (see the header comment). `added` marks the electrodes added for remote poles.
-void placeRemoteElectrodes(ProjectData &data, const std::vector<char> &added);
+// Brings the remote electrodes of a set (marked in `added`, per electrode 1..nElec) that lie inside the box of
+// some file's electrodes (`fileOf` gives each electrode's file; empty: one file), or on another remote
+// electrode, to free places outside the box of all of them, at least the box's spread away. With `placeAll`
+// every remote electrode is placed (a file's load, whose remote electrodes hold placeholders).
+void placeRemoteElectrodes(ProjectData &data, const std::vector<char> &added, const std::vector<int> &fileOf,
+                           bool placeAll);
 
 class DataMergeModel {
 public:

@@ -3,6 +3,7 @@
 // rows, remote places, a failed check).
 #include "mainapp/import/datamerge.h"
 #include "mainapp/import/datafile_test.h"
+#include "mainapp/project/geomfactor.h"
 
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/testsupport/surveyfixture.h"
@@ -167,6 +168,54 @@ TEST(DataMerge, RemotePolesBecomeElectrodesEachOnAFreePlaceOutsideEveryFile) {
         places.emplace(x, y);
     }
     EXPECT_EQ(places.size(), 4u) << "four remote electrodes on four places";
+}
+
+// A remote electrode lies outside every file's box and at least the electrodes' spread away from them, and
+// V/I worked out from apparent resistivities follow its final place.
+TEST(DataMerge, RemoteElectrodesStayRemoteAndApparentResistivitiesKeepTheirValue) {
+    Merge m;
+    FileSpec a, b;
+    a.remoteB = a.appRes = true;
+    a.y = 0.5;
+    b.cable = "L2";
+    b.y = -9.5, b.x0 = -31, b.dx = 20; // its box holds the place that file 1 alone gives its remote
+    m.choose({{"a.data", a}, {"b.data", b}});
+    ASSERT_TRUE(m.model.entries[0].ticked) << m.log.texts().back();
+    const ProjectData &one = m.model.loadedFiles[1].data;
+    ASSERT_EQ(one.nElec, 7);
+    for (int e = 1; e <= 6; ++e)
+        EXPECT_GE(std::hypot(one.elecXyz(1, 7) - one.elecXyz(1, e), one.elecXyz(2, 7) - one.elecXyz(2, e)), 10)
+            << "the remote B of the file alone, from electrode " << e;
+
+    ASSERT_EQ(m.model.merge(), MergeOutcome::Merged);
+    const Project &p = m.project;
+    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadTable, 1);
+    for (int q = 1; q <= 3; ++q) {
+        EXPECT_NEAR(p.dataVi(q) * k(q), 100, 1e-9) << "quadrupole " << q;
+        EXPECT_LT(std::abs(k(q)), 200) << "a remote B far away gives about 2 pi AM";
+    }
+    for (int e = 1; e <= p.nElec; ++e)
+        if (p.elecType(e) < 0) {
+            const double x = p.elecXyz(1, e), y = p.elecXyz(2, e);
+            EXPECT_TRUE(x < 0 || x > 10 || y < 0.5 || y > 0.5) << "inside the first file's box";
+            EXPECT_TRUE(x < -31 || x > 69 || y < -9.5 || y > -9.5) << "inside the second file's box";
+        }
+}
+
+// An electrode beyond the physical bound refuses its file with the reason; the other file loads.
+TEST(DataMerge, AnElectrodeBeyondTheBoundRefusesItsFile) {
+    Merge m;
+    FileSpec far, near;
+    far.remote = true;
+    far.x0 = -1e308, far.dx = 1e307;
+    near.cable = "L2";
+    m.choose({{"far.data", far}, {"near.data", near}});
+    EXPECT_FALSE(m.model.loadedFiles[1].loaded);
+    EXPECT_TRUE(m.model.loadedFiles[2].loaded);
+    bool told = false;
+    for (const auto &line : m.log.texts())
+        told = told || line.find("beyond") != std::string::npos;
+    EXPECT_TRUE(told);
 }
 
 TEST(DataMerge, AFailingFileIsListedAndTheNextOneLoads) {

@@ -4,7 +4,11 @@
 #include "mainapp/project/loading.h"
 #include "mainapp/project/numbers.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace fieldimport {
 
@@ -32,6 +36,22 @@ const std::vector<std::string> &fileFormats() {
     return kFormats;
 }
 
+namespace {
+
+// The system's description of why a program file cannot be started.
+std::string startFailure(const std::string &path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return std::generic_category().message(ENOENT);
+    if (std::filesystem::is_directory(path, error))
+        return std::generic_category().message(EISDIR);
+    if (::access(path.c_str(), X_OK) != 0)
+        return std::generic_category().message(errno);
+    return "the system refused to start it";
+}
+
+} // namespace
+
 bool hasExtension(const std::string &path, const std::string &extension) {
     return path.size() >= 3 && lowerText(path.substr(path.size() - 3)) == extension;
 }
@@ -48,7 +68,7 @@ void dispatchImport(const std::string &format, DispatchServices &s) {
             continue;
         const std::string path = (std::filesystem::path(s.programFolder) / program).string();
         if (!s.starter.start(path, {}, s.programFolder)) {
-            const std::string text = "The program " + path + " cannot be started.";
+            const std::string text = "The program " + path + " cannot be started: " + startFailure(path) + ".";
             s.log.error(kDispatchSource, text);
             s.prompt.message(text, warning, 16);
         }
@@ -58,6 +78,7 @@ void dispatchImport(const std::string &format, DispatchServices &s) {
         if (format != f.entry)
             continue;
         s.dialog.fileName.clear();
+        s.dialog.title = "Import field data: " + format;
         s.dialog.filter = f.filter;
         const auto chosen = s.dialog.showOpen();
         if (!chosen)

@@ -3,6 +3,7 @@
 #include "mainapp/project/blockreaders.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/numbers.h"
+#include "mainapp/qc/skipflags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,40 +106,6 @@ bool twoOnOne(const std::array<std::int32_t, 4> &rows) {
     return false;
 }
 
-template <class T> void compact(Array1<T> &a, const std::vector<std::int32_t> &keep, std::int32_t oldCount) {
-    if (a.ub() < 1)
-        return;
-    const std::int32_t last = std::min(a.ub(), oldCount);
-    std::vector<T> out(1, a(0));
-    for (std::int32_t i = 1; i <= last; ++i)
-        if (keep[static_cast<std::size_t>(i)] != 0)
-            out.push_back(a(i));
-    a.raw() = std::move(out);
-}
-
-template <class T> void compact(Array2<T> &a, const std::vector<std::int32_t> &keep, std::int32_t oldCount) {
-    if (!a.allocated() || a.ub2() < 1)
-        return;
-    const std::int32_t last = std::min(a.ub2(), oldCount);
-    std::int32_t count = 0;
-    for (std::int32_t i = 1; i <= last; ++i)
-        count += keep[static_cast<std::size_t>(i)] != 0;
-    Array2<T> out(a.ub1(), count);
-    for (int w = 0; w <= a.ub1(); ++w)
-        out(w, 0) = a(w, 0);
-    for (std::int32_t i = 1; i <= last; ++i)
-        if (const std::int32_t to = keep[static_cast<std::size_t>(i)]; to != 0)
-            for (int w = 0; w <= a.ub1(); ++w)
-                out(w, to) = a(w, i);
-    a = std::move(out);
-}
-
-void remapLinks(Array1<std::int32_t> &a, const std::vector<std::int32_t> &keep, std::int32_t oldCount) {
-    for (std::int32_t i = 1; i <= a.ub(); ++i)
-        if (a(i) >= 1 && a(i) <= oldCount)
-            a(i) = keep[static_cast<std::size_t>(a(i))];
-}
-
 } // namespace
 
 std::vector<std::int32_t> duplicateTargetsPlain(const ProjectData &p, double tolerance) {
@@ -186,9 +153,7 @@ std::vector<std::int32_t> degenerateQuadrupoles(const ProjectData &p, const Dupl
     return out;
 }
 
-void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<std::int32_t> &dropped,
-                       std::vector<std::int32_t> &keptQuadrupole) {
-    const std::int32_t oldQuads = p.nQuad;
+void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<std::int32_t> &skipped) {
     // Everything is built aside; the project takes it at the end.
     std::int32_t kept = 0;
     for (std::int32_t i = 1; i <= p.nElec; ++i)
@@ -206,47 +171,27 @@ void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<s
             xyz(c, k) = p.elecXyz(c, i);
         type(k) = p.elecType.ub() >= i ? p.elecType(i) : 2;
     }
-    keptQuadrupole.assign(static_cast<std::size_t>(oldQuads + 1), 0);
-    std::vector<bool> drop(static_cast<std::size_t>(oldQuads + 1), false);
-    for (std::int32_t q : dropped)
-        drop[static_cast<std::size_t>(q)] = true;
-    std::int32_t quads = 0;
-    for (std::int32_t q = 1; q <= oldQuads; ++q)
-        if (!drop[static_cast<std::size_t>(q)])
-            keptQuadrupole[static_cast<std::size_t>(q)] = ++quads;
-    Array2<std::int32_t> quadTable(9, quads);
-    for (std::int32_t q = 1; q <= oldQuads; ++q) {
-        const std::int32_t to = keptQuadrupole[static_cast<std::size_t>(q)];
-        if (to == 0)
-            continue;
+    Array2<std::int32_t> quadTable(9, p.nQuad);
+    for (std::int32_t q = 1; q <= p.nQuad; ++q) {
         const std::array<std::int32_t, 4> rows = poleRows(p, q);
-        quadTable(1, to) = to;
+        quadTable(1, q) = q;
         for (int k = 0; k < 4; ++k) {
             const std::int32_t row = rows[static_cast<std::size_t>(k)];
             const std::int32_t target = row == 0 ? 0 : s.target[static_cast<std::size_t>(row)];
-            quadTable(2 + 2 * k, to) = target == 0 ? p.quadTable(2 + 2 * k, q) : p.elecTable(1, target);
-            quadTable(3 + 2 * k, to) = target == 0 ? p.quadTable(3 + 2 * k, q) : p.elecTable(2, target);
-        }
-    }
-    if (!dropped.empty()) {
-        for (Array1<double> *a :
-             {&p.dataVi, &p.dataI, &p.dataStdVi, &p.dataCalcVi, &p.dataCalcStdVi, &p.dataCalcStdIp})
-            compact(*a, keptQuadrupole, oldQuads);
-        for (Array2<double> *a : {&p.dataIp, &p.dataStdIp, &p.dataCalcIp})
-            compact(*a, keptQuadrupole, oldQuads);
-        compact(p.skipFlag, keptQuadrupole, oldQuads);
-        for (Array1<std::int32_t> *a : {&p.reciprocalId, &p.duplicateOf}) {
-            remapLinks(*a, keptQuadrupole, oldQuads);
-            compact(*a, keptQuadrupole, oldQuads);
+            quadTable(2 + 2 * k, q) = target == 0 ? p.quadTable(2 + 2 * k, q) : p.elecTable(1, target);
+            quadTable(3 + 2 * k, q) = target == 0 ? p.quadTable(3 + 2 * k, q) : p.elecTable(2, target);
         }
     }
     p.nElec = kept;
     p.elecTable = std::move(table);
     p.elecXyz = std::move(xyz);
     p.elecType = std::move(type);
-    p.nQuad = quads;
     p.quadTable = std::move(quadTable);
     buildElectrodeTable(p);
+    // Those that cannot be measured any more are skipped as one removal step: "Undo last removal" and
+    // "Skip reset" bring them back like any removed datum.
+    if (!skipped.empty())
+        qc::removalStep(p, skipped);
 }
 
 DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo::Prompt &prompt,
@@ -262,11 +207,12 @@ DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo:
             line("No duplicated electrodes found." + total);
             return result;
         }
-        const std::vector<std::int32_t> dropped = degenerateQuadrupoles(p, search);
+        const std::vector<std::int32_t> skipped = degenerateQuadrupoles(p, search);
         std::string listing = search.listing;
-        if (!dropped.empty()) {
-            listing += "\r\nQuadrupoles left with two poles on one electrode, to be skipped:";
-            for (std::int32_t q : dropped)
+        if (!skipped.empty()) {
+            listing += "\r\nQuadrupoles left with two poles on one electrode, to be skipped (kept in the "
+                       "data set):";
+            for (std::int32_t q : skipped)
                 listing += " " + std::to_string(q);
             listing += "\r\n";
         }
@@ -276,14 +222,14 @@ DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo:
             line("Duplicated electrodes not removed." + total);
             return result;
         }
-        replaceDuplicates(p, search, dropped, result.keptQuadrupole);
-        result.droppedQuadrupoles = dropped;
+        replaceDuplicates(p, search, skipped);
+        result.skippedQuadrupoles = skipped;
         result.outcome = DuplicateOutcome::Removed;
         std::string text = "Duplicated electrodes removed. " + std::to_string(p.nElec) + " total electrodes.";
-        if (!dropped.empty()) {
-            text += " " + std::to_string(dropped.size()) +
-                    " quadrupoles with two poles on one electrode skipped (numbers before the removal):";
-            for (std::int32_t q : dropped)
+        if (!skipped.empty()) {
+            text += " " + std::to_string(skipped.size()) +
+                    " quadrupoles with two poles on one electrode skipped (Skip reset or Undo brings them back):";
+            for (std::int32_t q : skipped)
                 text += " " + std::to_string(q);
             text += ".";
         }

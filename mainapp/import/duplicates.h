@@ -1,7 +1,7 @@
 // Duplicated electrodes of the project: electrodes that lie within a tolerance of an electrode earlier in the
 // electrode table are listed in pairs and, when the user agrees, removed; every pole that used them moves to
 // the electrode that stays. A quadrupole that the move would leave with two poles on one electrode cannot be
-// measured and is dropped, with its number reported.
+// measured: it stays in the data set, skipped as one removal step, with its number reported.
 #pragma once
 
 #include "mainapp/project/project.h"
@@ -34,17 +34,15 @@ std::vector<std::int32_t> duplicateTargetsPlain(const ProjectData &project, doub
 std::vector<std::int32_t> degenerateQuadrupoles(const ProjectData &project, const DuplicateSearch &search);
 
 // Replaces the duplicates: kept electrodes in their order with their numbers, poles moved to their targets,
-// the dropped quadrupoles' rows removed from every per-quadrupole array, identifiers 1..nQuad, and the
-// electrode lookup rebuilt. `keptQuadrupole[old position]` becomes the new position, 0 for a dropped one.
-void replaceDuplicates(Project &project, const DuplicateSearch &search,
-                       const std::vector<std::int32_t> &dropped, std::vector<std::int32_t> &keptQuadrupole);
+// identifiers 1..nQuad, the electrode lookup rebuilt, and the `skipped` quadrupoles (positions from 1)
+// flagged as one removal step. Every quadrupole and its data stay.
+void replaceDuplicates(Project &project, const DuplicateSearch &search, const std::vector<std::int32_t> &skipped);
 
 enum class DuplicateOutcome { NoneFound, Declined, Removed, Failed };
 
 struct DuplicateResult {
     DuplicateOutcome outcome = DuplicateOutcome::Failed;
-    std::vector<std::int32_t> droppedQuadrupoles; // positions before the removal
-    std::vector<std::int32_t> keptQuadrupole;     // old position -> new position (0 dropped), when removed
+    std::vector<std::int32_t> skippedQuadrupoles; // left with two poles on one electrode
     // The line for the progress box (ends with CR LF).
     std::string progressLine;
 };

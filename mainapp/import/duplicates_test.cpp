@@ -1,4 +1,5 @@
 #include "mainapp/import/duplicates.h"
+#include "mainapp/qc/skipflags.h"
 
 #include "mainapp/project/blockreaders.h"
 #include "platform/scriptedprompt.h"
@@ -135,7 +136,7 @@ TEST(DuplicatedElectrodes, YesReplacesTheDuplicatesAndSkipsQuadrupolesLeftOnOneE
     EXPECT_EQ(asked.questions[0][1], "The following duplicate pairs were found:");
     EXPECT_EQ(asked.questions[0][2],
               "1] Elect. L2, 2   (2, 0, 0)    dupl. of   L1, 3   (2, 0, 0)\r\n"
-              "\r\nQuadrupoles left with two poles on one electrode, to be skipped: 2\r\n");
+              "\r\nQuadrupoles left with two poles on one electrode, to be skipped (kept in the data set): 2\r\n");
     EXPECT_EQ(asked.questions[0][3], "Replace duplicated electrodes?");
     EXPECT_TRUE(prompt.shown().empty());
 
@@ -144,18 +145,21 @@ TEST(DuplicatedElectrodes, YesReplacesTheDuplicatesAndSkipsQuadrupolesLeftOnOneE
                                   {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1}, {2, 3}}));
     EXPECT_EQ(s.p.electrodeRow(2, 3), 7);
     EXPECT_EQ(s.p.electrodeRow(2, 2), 0);
-    // Quadrupole 2 is skipped; the others move onto L1 3 and are numbered 1, 2.
-    EXPECT_EQ(r.droppedQuadrupoles, (std::vector<std::int32_t>{2}));
-    ASSERT_EQ(s.p.nQuad, 2);
+    // Every quadrupole and its data stay, numbered 1..3; quadrupole 2, now with two poles on L1 3, is
+    // skipped as the latest removal step, so Undo brings it back.
+    EXPECT_EQ(r.skippedQuadrupoles, (std::vector<std::int32_t>{2}));
+    ASSERT_EQ(s.p.nQuad, 3);
     EXPECT_EQ(s.quad(1), (std::array<std::int32_t, 9>{1, 1, 1, 1, 2, 1, 3, 2, 3}));
-    EXPECT_EQ(s.quad(2), (std::array<std::int32_t, 9>{2, 1, 3, 2, 1, 1, 4, 1, 5}));
-    EXPECT_EQ(s.p.dataVi.raw(), (std::vector<double>{0, 1, 3}));
-    EXPECT_EQ(s.p.dataIp(2, 2), 103);
-    EXPECT_EQ(s.p.skipFlag.ub(), 2);
-    EXPECT_EQ(r.keptQuadrupole, (std::vector<std::int32_t>{0, 1, 0, 2}));
+    EXPECT_EQ(s.quad(2)[0], 2);
+    EXPECT_EQ(s.quad(3), (std::array<std::int32_t, 9>{3, 1, 3, 2, 1, 1, 4, 1, 5}));
+    EXPECT_EQ(s.p.dataVi.raw(), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(s.p.dataIp(2, 3), 103);
+    EXPECT_EQ(s.p.skipFlag.raw(), (std::vector<std::int16_t>{0, 0, 1, 0}));
     EXPECT_EQ(r.progressLine,
               "Duplicated electrodes removed. 7 total electrodes. 1 quadrupoles with two poles on "
-              "one electrode skipped (numbers before the removal): 2.\r\n");
+              "one electrode skipped (Skip reset or Undo brings them back): 2.\r\n");
+    qc::undoRemoval(s.p);
+    EXPECT_EQ(s.p.skipFlag(2), 0);
 }
 
 TEST(DuplicatedElectrodes, NoAndNothingFoundChangeNothingAndSaySo) {

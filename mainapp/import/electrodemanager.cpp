@@ -9,20 +9,17 @@ namespace fieldimport {
 namespace {
 
 // The tables reloaded from the project, the others told, and the measured V and q shown before put back with
-// their quadrupoles (moved[old position] = new position, 0 for a dropped one; none: unmoved). The project's
-// data cannot give them back.
+// their quadrupoles, which keep their places. The project's data cannot give them back.
 void reloadKeepingMeasured(ImportWorkspaceModel &w, const Array1<double> &shownV,
-                           const Array1<double> &shownQ, std::int32_t before,
-                           const std::vector<std::int32_t> *moved, const std::function<void()> &tell) {
+                           const Array1<double> &shownQ, std::int32_t before, const std::function<void()> &tell) {
     w.qc.loadExternalSchedule();
     if (tell)
         tell();
     if (shownV.ub() == before && shownQ.ub() == before) {
         for (std::int32_t q = 1; q <= before; ++q) {
-            const std::int32_t to = moved ? (*moved)[static_cast<std::size_t>(q)] : q;
-            if (to >= 1 && to <= w.qc.quadPotentials.ub() && to <= w.qc.quadQualities.ub()) {
-                w.qc.quadPotentials(to) = shownV(q);
-                w.qc.quadQualities(to) = shownQ(q);
+            if (q <= w.qc.quadPotentials.ub() && q <= w.qc.quadQualities.ub()) {
+                w.qc.quadPotentials(q) = shownV(q);
+                w.qc.quadQualities(q) = shownQ(q);
             }
         }
         if (w.project().nQuad > 0)
@@ -42,8 +39,7 @@ DuplicateResult removeDuplicatesCommand(ImportWorkspaceModel &w, const std::stri
     const std::int32_t before = p.nQuad;
     DuplicateResult r = removeDuplicatedElectrodes(p, leadingNumber(toleranceText), prompt, ask);
     const bool removed = r.outcome == DuplicateOutcome::Removed;
-    reloadKeepingMeasured(w, shownV, shownQ, before, removed ? &r.keptQuadrupole : nullptr,
-                          removed ? tell : std::function<void()>{});
+    reloadKeepingMeasured(w, shownV, shownQ, before, removed ? tell : std::function<void()>{});
     return r;
 }
 
@@ -56,7 +52,7 @@ bool rotateCommand(ImportWorkspaceModel &w, const RotationBoxes &b, quarvo::Prom
         return false;
     const Array1<double> shownV = w.qc.quadPotentials, shownQ = w.qc.quadQualities;
     rototranslate(p, dx, dy, dz, angle, !b.radians);
-    reloadKeepingMeasured(w, shownV, shownQ, p.nQuad, nullptr, tell);
+    reloadKeepingMeasured(w, shownV, shownQ, p.nQuad, tell);
     const bool topography = p.nTopo != 0;
     const bool yes =
         prompt.askYesNo(topography ? "Electrodes and topography coordinates were updated. Calculate "

@@ -1,5 +1,6 @@
 #include "mainapp/import/merge.h"
 
+#include "mainapp/import/textlines.h"
 #include "mainapp/project/blockreaders.h"
 #include "mainapp/project/geomfactor.h"
 #include "mainapp/project/loading.h"
@@ -7,6 +8,7 @@
 #include "mainapp/project/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -97,6 +99,19 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
     if (nq == 0 || s.data.size() != s.quadrupoles.size())
         return fail("No temporary schedule to import.");
     const bool first = electrodesBefore == 0;
+    // A remote pole's place as typed: a finite number within the physical bound in each box.
+    std::array<std::array<double, 3>, 2> remotePlace{};
+    {
+        const RemoteBox *boxes[] = {&o.current, &o.second};
+        for (int b = 0; b < 2; ++b)
+            for (int col = 0; col < 3 && boxes[b]->visible; ++col) {
+                const std::string &text = boxes[b]->xyz[static_cast<std::size_t>(col)];
+                double &v = remotePlace[static_cast<std::size_t>(b)][static_cast<std::size_t>(col)];
+                if (!leadingFiniteNumber(text, v) || std::abs(v) > 1e7)
+                    return refuse(boxes[b]->caption + ": " + "xyz"[col] + " = \"" + text +
+                                  "\" is no number within 10000000 m.");
+            }
+    }
     const bool newCable = first || o.newCable;
 
     // Where the imported electrodes go: cable c, after row `after`, numbered by identifier + shift.
@@ -185,17 +200,17 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
         grow(t.cableNames, r);
         t.cableNames(r) = "Rem_" + std::to_string(r - 1);
         int row = lastRow;
-        auto place = [&](const RemoteBox &box, std::int32_t number) {
+        auto place = [&](int box, std::int32_t number) {
             ++row;
             t.elecTable(1, row) = r;
             t.elecTable(2, row) = number;
             for (int col = 0; col < 3; ++col)
-                t.elecXyz(col + 1, row) = leadingNumber(box.xyz[static_cast<std::size_t>(col)]);
+                t.elecXyz(col + 1, row) = remotePlace[static_cast<std::size_t>(box)][static_cast<std::size_t>(col)];
         };
         if (o.current.visible)
-            place(o.current, p1 = 1);
+            place(0, p1 = 1);
         if (o.second.visible)
-            place(o.second, p2 = p1 + 1);
+            place(1, p2 = p1 + 1);
     }
     if (buildElectrodeTable(t) != 0) {
         forwardLog();

@@ -216,8 +216,17 @@ TEST(Merge, RemotePolesGetACableOfTheirOwn) {
     ImportingOptions o;
     setImportingOptions(polePole, f.project, o);
     o.cableName = "L2";
+    // A place that is no finite number within the physical bound is refused and the schedule stays.
+    for (const char *typed : {"1e400", "inf", "2e7"}) {
+        o.current.xyz = {"-500", typed, "0"};
+        o.second.xyz = {"900", "2.5", "-1"};
+        EXPECT_EQ(mergeTempSchedule(f.project, polePole, o, f.arrays, f.prompt).status, MergeStatus::Refused)
+            << typed;
+        EXPECT_EQ(f.prompt.shown().back().text,
+                  o.current.caption + ": y = \"" + typed + "\" is no number within 10000000 m.");
+        EXPECT_EQ(f.project.nElec, 24);
+    }
     o.current.xyz = {"-500", "1.5", "0"};
-    o.second.xyz = {"900", "2.5", "-1"};
     ASSERT_EQ(mergeTempSchedule(f.project, polePole, o, f.arrays, f.prompt).status, MergeStatus::Merged);
     const Project &p = f.project;
     ASSERT_EQ(p.cableNames.ub(), 3);

@@ -27,8 +27,9 @@ bool isHashLine(std::string_view text) {
 // The texts as the sequence reader takes them: the first line's first field (leading blanks dropped, up to a
 // comma outside quotes, surrounding quotes removed), then the rest of that line after the comma when there
 // is one, then every further line whole.
-std::vector<std::string> sequenceTexts(const std::vector<std::string> &lines) {
+std::vector<std::string> sequenceTexts(const std::vector<std::string> &lines, std::vector<int> &lineOf) {
     std::vector<std::string> texts;
+    lineOf.clear();
     if (lines.empty())
         return texts;
     const std::string_view first = trimmedStart(lines[0]);
@@ -48,12 +49,30 @@ std::vector<std::string> sequenceTexts(const std::vector<std::string> &lines) {
     texts.push_back(field);
     if (comma != std::string_view::npos)
         texts.emplace_back(first.substr(comma + 1));
+    lineOf.assign(texts.size(), 1);
     texts.insert(texts.end(), lines.begin() + 1, lines.end());
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        lineOf.push_back(static_cast<int>(i + 1));
     return texts;
 }
 
-double tokenValue(const LineParser &parser, int t) {
-    return leadingNumber(parser.token(t));
+// The first `count` tokens of a line as finite numbers, positions (from `firstPosition` on) within the
+// physical bound; false, with the line refused in the log by its number, otherwise.
+bool lineValues(const LineParser &parser, int count, int firstPosition, double *values, int line,
+                const std::string &file, ErrorLog &log, const char *source) {
+    for (int t = 1; t <= count; ++t) {
+        const std::string_view token = parser.token(t);
+        double &v = values[t - 1];
+        const bool number = leadingFiniteNumber(token, v);
+        if (number && (t < firstPosition || std::abs(v) <= 1e7))
+            continue;
+        log.error(source, "Line " + std::to_string(line) + " of " + file + ": field " + std::to_string(t) + " (\"" +
+                              std::string(token) + "\") " +
+                              (number ? "lies beyond 10000000 m" : "is not a finite number") +
+                              "; the line is not read.");
+        return false;
+    }
+    return true;
 }
 
 // The key of a stored position at the binary file's single precision; -0 and +0 are one key.
@@ -79,7 +98,8 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
         std::vector<std::string> lines;
         if (!readTextLines(path, lines))
             return fail("The sequence file " + path + " cannot be read.");
-        const std::vector<std::string> texts = sequenceTexts(lines);
+        std::vector<int> lineOf;
+        const std::vector<std::string> texts = sequenceTexts(lines, lineOf);
         std::size_t at = 0;
         while (at < texts.size() && !isHashLine(texts[at]))
             ++at;
@@ -89,9 +109,10 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
         std::vector<TempElectrode> electrodes;
         for (++at; at < texts.size() && !isHashLine(texts[at]); ++at) {
             parser.addLine(texts[at]);
-            if (parser.tokenCount() == 4)
-                electrodes.push_back({toInt32(tokenValue(parser, 1)), tokenValue(parser, 2),
-                                      tokenValue(parser, 3), tokenValue(parser, 4)});
+            double v[4];
+            if (parser.tokenCount() == 4 &&
+                lineValues(parser, 4, 2, v, lineOf[at], path, log, kSequenceLinkSource))
+                electrodes.push_back({toInt32(v[0]), v[1], v[2], v[3]});
         }
         if (at == texts.size())
             return fail("The sequence file " + path +
@@ -99,9 +120,10 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
         std::vector<Poles> quadrupoles;
         for (++at; at < texts.size(); ++at) {
             parser.addLine(texts[at]);
-            if (parser.tokenCount() == 5)
-                quadrupoles.push_back({toInt32(tokenValue(parser, 2)), toInt32(tokenValue(parser, 3)),
-                                       toInt32(tokenValue(parser, 4)), toInt32(tokenValue(parser, 5))});
+            double v[5];
+            if (parser.tokenCount() == 5 &&
+                lineValues(parser, 5, 6, v, lineOf[at], path, log, kSequenceLinkSource))
+                quadrupoles.push_back({toInt32(v[1]), toInt32(v[2]), toInt32(v[3]), toInt32(v[4])});
         }
         if (electrodes.empty())
             return fail("The sequence file " + path + " lists no electrode.");
@@ -146,16 +168,16 @@ std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedu
         LineParser parser;
         std::vector<TempElectrode> rows;
         std::unordered_map<PositionKey, std::int32_t, PositionHash> firstRow; // stored position -> identifier
-        for (const std::string &line : lines) {
-            parser.addLine(line);
-            if (parser.tokenCount() < 7 || tokenValue(parser, 1) == 0)
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            parser.addLine(lines[i]);
+            double v[7];
+            if (parser.tokenCount() < 7 ||
+                !lineValues(parser, 7, 2, v, static_cast<int>(i + 1), path, log, kProgramErrorSource) || v[0] == 0)
                 continue;
-            const std::int32_t id = toInt32(tokenValue(parser, 1));
-            const PositionKey stored{static_cast<float>(tokenValue(parser, 2)),
-                                     static_cast<float>(tokenValue(parser, 3)),
-                                     static_cast<float>(tokenValue(parser, 4))};
+            const std::int32_t id = toInt32(v[0]);
+            const PositionKey stored{static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])};
             firstRow.try_emplace(stored, id);
-            rows.push_back({id, tokenValue(parser, 5), tokenValue(parser, 6), tokenValue(parser, 7)});
+            rows.push_back({id, v[4], v[5], v[6]});
         }
         std::unordered_set<std::int32_t> ids;
         for (const TempElectrode &row : rows)

@@ -186,6 +186,37 @@ TEST(SequenceLink, ReadsTheSequenceTheEngineSaves) {
 }
 #endif
 
+// A field beyond the double range, "inf" or "nan" (or a position beyond 1e7 m) refuses its line, named by its
+// number; the rest of the file is read as before.
+TEST(SequenceLink, NonFiniteOrOutOfBoundFieldsRefuseTheirLineByNumber) {
+    MemoryErrorLog log;
+    TempSchedule s = extracted({{9, 9, 9}, {9, 9, 9}}, {{1, 2, 1, 2}, {1, 2, 1, 2}});
+    EXPECT_EQ(linkToSequence(writeFile("inf.txt", "Title\r\n#\r\n1 0 0 0\r\n2 1e400 0 0\r\n3 2 0 -INF\r\n"
+                                                   "4 3 2e7 0\r\n5 4 0 0\r\n#\r\n1 1 5 0 0\r\n2 NaN 5 1 1\r\n"
+                                                   "3 5 1 0 0\r\n"),
+                             s, log),
+              0);
+    std::vector<std::string> said;
+    for (const auto &e : log.entries())
+        said.push_back(e.description.substr(0, e.description.find(" of ")));
+    EXPECT_EQ(said, (std::vector<std::string>{"Line 4", "Line 5", "Line 6", "Line 10"}));
+    EXPECT_NE(log.entries()[0].description.find("field 2 (\"1e400\") is not a finite number"), std::string::npos);
+    EXPECT_NE(log.entries()[2].description.find("lies beyond 10000000 m"), std::string::npos);
+    ASSERT_EQ(s.electrodes.size(), 2u);
+    EXPECT_EQ(s.electrodes[1].id, 5);
+    EXPECT_EQ(s.quadrupoles, (std::vector<Poles>{{1, 5, 0, 0}, {5, 1, 0, 0}}));
+
+    quarvo::ScriptedPrompt prompt;
+    MemoryErrorLog tableLog;
+    TempSchedule t = extracted({{0, 0, 0}, {2.5f, 0, 0}}, {{1, 2, 0, 0}});
+    EXPECT_EQ(linkToConversionTable(writeFile("conv.txt", "11 0 0 0 1 1 1\r\n12 2.5 0 0 1 inf 1\r\n"), t,
+                                    tableLog, prompt),
+              99);
+    ASSERT_EQ(tableLog.entries().size(), 2u);
+    EXPECT_EQ(tableLog.entries()[0].description.substr(0, 7), "Line 2 ");
+    EXPECT_EQ(prompt.shown().back().text, "Electrode [2.5, 0, 0] is missing in table of conversion file.");
+}
+
 TEST(ConversionTable, MapsElectrodesAtSinglePrecisionAndKeepsEveryRow) {
     // Title line, a row with 8 tokens, a row with identifier 0, two rows at one stored place, a row that no
     // electrode matches, and 0.1 as the table writes it.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <unordered_map>
 
 namespace fieldimport {
@@ -30,6 +32,24 @@ std::uint32_t bitsOf(float value) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, 4);
     return bits;
+}
+
+constexpr float kPositionBound = 1e7f;
+
+// What shows that the bytes read as a record cannot be one (as after bytes lost inside the record area, when
+// every record after the loss is read half a record off): a position beyond the physical bound, or all four
+// poles on one place (no array measures so; a stretch of zero bytes reads so). Empty for a record.
+std::string notARecord(const SyscalRecord &r) {
+    for (std::size_t p = 0; p < 4; ++p)
+        for (float v : {r.x[p], r.y[p], r.z[p]})
+            if (std::isfinite(v) && std::abs(v) > kPositionBound)
+                return "has a position beyond 10000000 m";
+    bool onePlace = !isRemoteMarker(r.x[0]);
+    for (std::size_t p = 1; p < 4 && onePlace; ++p)
+        onePlace = r.x[p] == r.x[0] && r.y[p] == r.y[0] && r.z[p] == r.z[0];
+    if (onePlace)
+        return "has all four poles on one place";
+    return {};
 }
 
 } // namespace
@@ -69,16 +89,22 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
         return fail("The file " + path + " cannot be read.");
 
     std::size_t at = kBinHeaderLength;
+    std::size_t recordNumber = 0;
+    std::string unreadable; // why the bytes from `at` on are no record
     // Fewer bytes than the shortest record are what follows the last record, not a record.
     while (bytes.size() >= at + recordLength(0)) {
+        ++recordNumber;
         const auto kind = static_cast<std::int16_t>(word16(bytes, at + 2));
         const std::size_t length = recordLength(kind);
-        const std::string where = "Record " + std::to_string(records.size() + 1) + " (byte " +
-                                  std::to_string(at) + ") of the file " + path;
-        if (length == 0)
-            return fail(where + " is of the unknown kind " + std::to_string(kind) + ".");
-        if (bytes.size() - at < length)
+        const std::string name = "Record " + std::to_string(recordNumber) + " (byte " + std::to_string(at) + ")";
+        if (length == 0) {
+            unreadable = name + " is of the unknown kind " + std::to_string(kind);
             break;
+        }
+        if (bytes.size() - at < length) {
+            --recordNumber;
+            break;
+        }
         SyscalRecord r;
         r.kind = kind;
         for (std::size_t p = 0; p < 4; ++p) {
@@ -90,17 +116,40 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
         r.current = float32(bytes, at + 72);
         r.m = float32(bytes, at + 80);
         r.q = float32(bytes, at + 84);
-        bool finite = std::isfinite(r.potential) && std::isfinite(r.current) && std::isfinite(r.m) && std::isfinite(r.q);
+        if (const std::string why = notARecord(r); !why.empty()) {
+            unreadable = name + " " + why;
+            break;
+        }
+        at += length;
+        bool finite = std::isfinite(r.potential) && std::isfinite(r.current);
         for (std::size_t p = 0; p < 4; ++p)
             finite = finite && std::isfinite(r.x[p]) && std::isfinite(r.y[p]) && std::isfinite(r.z[p]);
-        if (!finite)
-            return fail(where + " holds a value that is not a finite number.");
+        if (!finite) {
+            log.warning(kReadSource, name + " of the file " + path +
+                                         " has a position, V or I that is not a finite number; it is left out.");
+            continue;
+        }
+        for (auto [value, field] : {std::pair{&r.m, "m"}, std::pair{&r.q, "q"}})
+            if (!std::isfinite(*value)) {
+                *value = 0;
+                log.warning(kReadSource, name + " of the file " + path + ": its " + field +
+                                             " is not a finite number and reads 0.");
+            }
         records.push_back(r);
-        at += length;
+    }
+    if (!unreadable.empty()) {
+        const std::string says = "The file " + path + " is not readable from record " +
+                                 std::to_string(recordNumber) + " on: " + unreadable + ".";
+        if (records.empty())
+            return fail(says);
+        log.error(kReadSource, says + " Only the " + std::to_string(records.size()) +
+                                   " records before it were read.");
+        return 0;
     }
     if (records.empty())
         return fail("The file " + path + " holds no whole record after its header of 1029 bytes (" +
-                    std::to_string(bytes.size()) + " bytes).");
+                    std::to_string(bytes.size()) + " bytes)" +
+                    (recordNumber > 0 ? ", or none with finite positions, V and I." : "."));
     if (at < bytes.size())
         log.warning(kReadSource, "The last " + std::to_string(bytes.size() - at) + " bytes of the file " +
                                     path + " form no whole record and were not read; " +

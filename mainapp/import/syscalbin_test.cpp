@@ -77,27 +77,93 @@ TEST(SyscalBinReader, FilesWithoutUsableRecordsAreRefusedAndLeaveNoRecords) {
         {"1046 bytes", std::string(1046, '\0'), "holds no whole record"},
         {"empty", std::string(), "holds no whole record"},
         {"first record of unknown kind", bintest::fileBytes({unknown, line(1, 2, 3, 4)}),
-         "Record 1 (byte 1029)"},
-        {"later record of unknown kind", bintest::fileBytes({line(0, 1, 2, 3), unknown}),
-         "Record 2 (byte 1277)"},
-        {"a value that is no number", bintest::fileBytes({line(0, 1, 2, 3), notANumber}),
-         "is not a finite number"},
+         "not readable from record 1 on: Record 1 (byte 1029) is of the unknown kind 7"},
+        {"no record with a finite V", bintest::fileBytes({notANumber}), "or none with finite positions"},
     };
     for (const Case &c : cases) {
         Read r;
         read(c.bytes, r);
         EXPECT_EQ(r.code, 99) << c.name;
         EXPECT_TRUE(r.records.empty()) << c.name;
-        ASSERT_EQ(r.log.entries().size(), 1u) << c.name;
-        EXPECT_FALSE(r.log.entries()[0].warning()) << c.name;
-        EXPECT_EQ(r.log.entries()[0].source, "funReadSyscal");
-        EXPECT_NE(r.log.entries()[0].description.find(c.says), std::string::npos)
-            << c.name << ": " << r.log.entries()[0].description;
+        ASSERT_FALSE(r.log.entries().empty()) << c.name;
+        EXPECT_FALSE(r.log.entries().back().warning()) << c.name;
+        EXPECT_EQ(r.log.entries().back().source, "funReadSyscal");
+        EXPECT_NE(r.log.entries().back().description.find(c.says), std::string::npos)
+            << c.name << ": " << r.log.entries().back().description;
     }
     Read missing;
     missing.records = {SyscalRecord{}};
     EXPECT_EQ(readSyscalBin("/nonexistent/quarvo.bin", missing.records, missing.log), 99);
     EXPECT_TRUE(missing.records.empty());
+}
+
+// A non-finite m or q reads 0; a non-finite position, V or I leaves its record out; each is named and the
+// other records are read.
+TEST(SyscalBinReader, NonFiniteFieldsCostOnlyTheirRecordOrTheirValue) {
+    std::vector<Record> records(5);
+    for (int i = 0; i < 5; ++i)
+        records[static_cast<std::size_t>(i)] = line(float(i), float(i + 1), float(i + 2), float(i + 3));
+    records[1].m = NAN;
+    records[1].q = INFINITY;
+    records[2].current = INFINITY;
+    records[3].y[2] = NAN;
+    Read r;
+    read(bintest::fileBytes(records), r);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.records.size(), 3u);
+    EXPECT_EQ(r.records[1].x[0], 1.0f);
+    EXPECT_EQ(r.records[1].m, 0.0f);
+    EXPECT_EQ(r.records[1].q, 0.0f);
+    EXPECT_EQ(r.records[1].potential, 10.0f) << "V and I of the record stay";
+    EXPECT_EQ(r.records[2].x[0], 4.0f);
+    std::vector<std::string> said;
+    for (const auto &e : r.log.entries()) {
+        EXPECT_TRUE(e.warning()) << e.description;
+        said.push_back(e.description.substr(0, e.description.find(" of the file")));
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"Record 2 (byte 1277)", "Record 2 (byte 1277)",
+                                              "Record 3 (byte 1525)", "Record 4 (byte 1773)"}));
+}
+
+// Bytes lost inside the record area: the records after the loss would be read half a record off. The file
+// is said to be unreadable from the first record whose own fields cannot be a record's; those before stay.
+TEST(SyscalBinReader, BytesLostInsideTheRecordAreaAreFoundAtTheFirstRecordThatCannotBeOne) {
+    std::vector<Record> records;
+    for (int i = 0; i < 10; ++i) {
+        Record rec = line(float(i), float(i + 1), float(i + 2), float(i + 3));
+        rec.y = {1.3f, 1.3f, 1.3f, 1.3f}; // low bytes 66 66
+        records.push_back(rec);
+    }
+    const std::string whole = bintest::fileBytes(records);
+    struct Case {
+        const char *name;
+        std::string bytes;
+        std::size_t kept;
+        const char *says;
+    } cases[] = {
+        {"half of record 5's tail lost", std::string(whole).erase(1029 + 4 * 248 + 124, 124), 5,
+         "not readable from record 6 on: Record 6 (byte 2269) has all four poles on one place"},
+        {"the kind word read from a position", std::string(whole).erase(1029 + 2 * 248, 30), 2,
+         "not readable from record 3 on: Record 3 (byte 1525) is of the unknown kind 26214"},
+        {"a position beyond the bound", [&] {
+             std::vector<Record> far = records;
+             far[7].x[3] = 3e7f;
+             return bintest::fileBytes(far);
+         }(), 7, "not readable from record 8 on: Record 8 (byte 2765) has a position beyond 10000000 m"},
+    };
+    for (const Case &c : cases) {
+        Read r;
+        read(c.bytes, r);
+        EXPECT_EQ(r.code, 0) << c.name;
+        EXPECT_EQ(r.records.size(), c.kept) << c.name;
+        ASSERT_FALSE(r.log.entries().empty()) << c.name;
+        const auto &said = r.log.entries().front();
+        EXPECT_FALSE(said.warning()) << c.name;
+        EXPECT_NE(said.description.find(c.says), std::string::npos) << c.name << ": " << said.description;
+        EXPECT_NE(said.description.find("Only the " + std::to_string(c.kept) + " records before it were read."),
+                  std::string::npos)
+            << said.description;
+    }
 }
 
 TEST(SyscalBinReader, CountsBeyondSixteenBitsAreRead) {

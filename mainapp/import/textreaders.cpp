@@ -53,6 +53,39 @@ struct Reading {
         return true;
     }
 
+    // q or m: a field that is no number (or none of the instrument's single precision) reads 0, and the
+    // line's V and I are kept.
+    void measure(int line, int t, const char *name, float &to) {
+        double v = 0;
+        if (wholeNumber(column(t), v) && std::isfinite(static_cast<float>(v))) {
+            to = static_cast<float>(v);
+            return;
+        }
+        to = 0;
+        log.warning(source, "Line " + std::to_string(line) + ": column " + std::to_string(t) + " (\"" +
+                                std::string(column(t)) + "\") is no number; its " + name + " reads 0.");
+    }
+
+    // An electrode position within the physical bound; a line refused with its number otherwise.
+    bool position(int line, int t, double &value) {
+        if (!number(line, t, value))
+            return false;
+        if (std::abs(value) <= kMaxTextCoordinate)
+            return true;
+        log.error(source, "Line " + std::to_string(line) + ": column " + std::to_string(t) + " (\"" +
+                              std::string(column(t)) + "\") lies beyond 10000000 m; the line is not imported.");
+        return false;
+    }
+
+    // The electrode spacing of a spacing line: a number above 0 and within the physical bound.
+    bool spacing(int line, std::string_view token, double &value) {
+        if (wholeNumber(token, value) && value > 0 && value <= kMaxTextCoordinate)
+            return true;
+        log.error(source, "Line " + std::to_string(line) + ": the electrode spacing \"" + std::string(token) +
+                              "\" is no number above 0 and up to 10000000 m; the file is not imported.");
+        return false;
+    }
+
     // A line shorter than the last column read is taken with its last value in the missing columns.
     void checkLength(int line, int lastColumn) {
         if (parser.tokenCount() < lastColumn)
@@ -100,11 +133,12 @@ bool readNumberedLine(Reading &r, int line, const NumberedColumns &c) {
     }
     TempDatum d;
     if ((c.iColumn && !r.value(line, c.iColumn, c.scale, d.current)) ||
-        (c.vColumn && !r.value(line, c.vColumn, c.scale, d.potential)) ||
-        (c.qColumn && !r.value(line, c.qColumn, 1, d.q)))
+        (c.vColumn && !r.value(line, c.vColumn, c.scale, d.potential)))
         return false;
-    if (c.mColumn && r.parser.tokenCount() >= c.mColumn && !r.value(line, c.mColumn, 1, d.m))
-        return false;
+    if (c.qColumn)
+        r.measure(line, c.qColumn, "q", d.q);
+    if (c.mColumn && r.parser.tokenCount() >= c.mColumn)
+        r.measure(line, c.mColumn, "m", d.m);
     r.checkLength(line, std::max({c.firstPole + 3, c.iColumn, c.vColumn, c.qColumn}));
     r.quadrupoles.push_back(poles);
     r.data.push_back(d);
@@ -183,7 +217,9 @@ std::int32_t readAresFile(const std::string &path, TempSchedule &schedule, Error
                               " lines, fewer than its 16 header lines.",
                           schedule);
         r.parser.addLine(lines[10]);
-        const double spacing = leadingNumber(r.parser.token(2));
+        double spacing = 0;
+        if (!r.spacing(11, r.parser.token(2), spacing))
+            return r.fail("The file " + path + " gives no usable electrode spacing.", schedule);
         const NumberedColumns columns{1, 1, 6, 7, 10, 11, 1};
         for (std::size_t i = 16; i < lines.size(); ++i) {
             const int line = static_cast<int>(i + 1);
@@ -209,11 +245,14 @@ std::int32_t readKeywordFile(Reading &r, const std::string &path, TempSchedule &
         if (!readTextLines(path, lines))
             return r.fail("The file " + path + " cannot be read.", schedule);
         double spacing = 0;
+        bool spacingGiven = false;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const int line = static_cast<int>(i + 1);
             r.parser.addLine(lines[i]);
             if (r.parser.token(1) == keyword) {
-                spacing = leadingNumber(r.parser.token(2));
+                if (!r.spacing(line, r.parser.token(2), spacing))
+                    return r.fail("The file " + path + " gives no usable electrode spacing.", schedule);
+                spacingGiven = true;
                 continue;
             }
             if (isData(lines.size()))
@@ -221,6 +260,9 @@ std::int32_t readKeywordFile(Reading &r, const std::string &path, TempSchedule &
             else
                 r.skipped(line);
         }
+        if (!spacingGiven)
+            r.log.warning(r.source, "The file " + path + " has no \"" + keyword +
+                                        "\" line: its electrode spacing reads 0, every electrode at x = 0.");
         return finishNumbered(r, spacing, path, schedule);
     });
 }
@@ -268,11 +310,12 @@ std::int32_t readSiberFile(const std::string &path, TempSchedule &schedule, Erro
             TempDatum d;
             bool ok = true;
             for (int p = 0; p < 4 && ok; ++p)
-                ok = r.number(line, 2 + p, at[p]);
-            ok = ok && r.value(line, 7, 1, d.m) && r.value(line, 8, 1, d.potential) && r.value(line, 9, 1, d.current) &&
-                 r.value(line, 10, 1, d.q);
+                ok = r.position(line, 2 + p, at[p]);
+            ok = ok && r.value(line, 8, 1, d.potential) && r.value(line, 9, 1, d.current);
             if (!ok)
                 continue;
+            r.measure(line, 7, "m", d.m);
+            r.measure(line, 10, "q", d.q);
             r.checkLength(line, 10);
             positions.insert(positions.end(), at, at + 4);
             r.quadrupoles.push_back({});

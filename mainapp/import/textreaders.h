@@ -3,9 +3,12 @@
 // numbers and one spacing, or, for Siber-48, from the distinct pole positions), one quadrupole per data line
 // in file order, and V (mV), I (mA), q and m as the file gives them (0 where it gives none).
 //
-// A data line whose field is no whole number, or whose pole number is negative, is not imported; a line
-// shorter than a column that its reader reads takes its last value there, with a warning; a line that is
-// neither header nor data after the data began is reported as skipped. Every report carries the line number.
+// A data line whose pole, position, V or I field is no whole finite number, whose pole number is negative or
+// whose position lies beyond 1e7 m is not imported; a q or m field that is no number reads 0 and the line is
+// kept, with a warning; a line shorter than a column that its reader reads takes its last value there, with a
+// warning; a line that is neither header nor data after the data began is reported as skipped. Every report
+// carries the line number. A spacing of 0, below 0, beyond 1e7 m or no number refuses the file; a file
+// without a spacing line places its electrodes at x = 0, with a warning.
 #pragma once
 
 #include "mainapp/import/dispatch.h"
@@ -19,6 +22,8 @@ namespace fieldimport {
 
 // The largest pole number a numbered file may use: above it the line is refused.
 constexpr std::int32_t kMaxTextElectrode = 1000000;
+// The physical bound of positions and spacings (m).
+constexpr double kMaxTextCoordinate = 1e7;
 // Two Siber-48 positions closer than this are one electrode.
 constexpr double kSiberTolerance = 1e-6;
 

@@ -139,6 +139,59 @@ TEST(TextReaders, EachFormatsFixtureGivesItsSchedule) {
     EXPECT_FALSE(textReaderFor("ABEM file"));
 }
 
+// q and m that are no number read 0 and keep the measurement; a V, I or position that is no number, or
+// lies beyond the bound, refuses its line; a spacing that cannot place electrodes refuses the file.
+TEST(TextReaders, BadQOrMReadZeroWhileBadVIOrPositionsRefuseTheLine) {
+    struct Case {
+        const char *format, *text;
+        std::int32_t result;
+        std::vector<Values> data;
+        std::vector<std::string> warnings, errors;
+    };
+    const std::string ares = [](const char *spacing) { return aresHeader(spacing) + "0 1 2 3 9 100 50 8 8 0.5\r\n"; }("Spacing: 0");
+    const Case cases[] = {
+        {"MAE Tsv",
+         "intervallo: 5\r\n"
+         "1 1 2 3 4 100 50 8 8 0.5 2.5\r\n"
+         "2 1 2 3 4 100 40 8 8 - 2.5\r\n"      // q "-": 0
+         "3 1 2 3 4 100 30 8 8 0.25 n/a\r\n"   // m "n/a": 0
+         "4 1 2 3 4 100 x 8 8 0.25 1\r\n"      // V "x": refused
+         "5 1 2 3 4 1e400 20 8 8 0.25 1\r\n",  // I beyond the double range: refused
+         0,
+         {{50, 100, 0.5f, 2.5f}, {40, 100, 0, 2.5f}, {30, 100, 0.25f, 0}},
+         {"Line 3", "Line 4"},
+         {"Line 5", "Line 6"}},
+        {"Siber-48 csv",
+         "Num,A,B,M,N,x,m,V,I,q\r\n"
+         "1,0,5,10,15,x,nan,20,100,inf\r\n"  // m and q no number: 0
+         "2,0,5,10,1e308,x,1,20,100,1\r\n"   // N beyond the bound: refused
+         "3,0,5,10,15,x,1,20,-,1\r\n",       // I no number: refused
+         0,
+         {{20, 100, 0, 0}},
+         {"Line 2", "Line 2"},
+         {"Line 3", "Line 4"}},
+        {"MAE Tsv", "1 1 2 3 4 100 50 8 8 0.5\r\n", 0, {{50, 100, 0.5f, 0}}, {"The file"}, {}},
+        {"ARES Uds", ares.c_str(), 99, {}, {}, {"Line 11", "The file"}},
+        {"MAE Tsv", "intervallo: -2\r\n1 1 2 3 4 100 50 8 8 0.5\r\n", 99, {}, {}, {"Line 1", "The file"}},
+        {"PASI Txt", "a[m] = 1e308\r\n1 2 3 4 x 0.15 0.002\r\n", 99, {}, {}, {"Line 1", "The file"}},
+        {"PASI Txt", "a[m]=1e400\r\n1 2 3 4 x 0.15 0.002\r\n", 99, {}, {}, {"Line 1", "The file"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + ": " + c.text);
+        TempSchedule s;
+        MemoryErrorLog log;
+        ASSERT_EQ(textReaderFor(c.format)(writeFile("bad", c.text), s, log), c.result);
+        EXPECT_EQ(values(s), c.data);
+        EXPECT_EQ(lineNumbersOf(log, true), c.warnings);
+        EXPECT_EQ(lineNumbersOf(log, false), c.errors);
+        for (const auto &e : log.entries()) {
+            if (e.description.rfind("Line", 0) == 0 && e.warning()) {
+                EXPECT_NE(e.description.find("reads 0"), std::string::npos) << e.description;
+            }
+        }
+    }
+}
+
 TEST(TextReaders, FilesWithoutDataFailAndLeaveNoSchedule) {
     struct Case {
         const char *format;

@@ -124,7 +124,7 @@ TEST(ImportWorkspace, ARefusedFileOrOptionLeavesTheWorkspaceAsItWas) {
     bintest::Record unknown = bintest::line(0, 1, 2, 3);
     unknown.kind = 9;
     for (const std::string &bytes :
-         {cut, std::string(1046, '\0'), bintest::fileBytes({bintest::line(0, 1, 2, 3), unknown})}) {
+         {cut, std::string(1046, '\0'), bintest::fileBytes({unknown, bintest::line(0, 1, 2, 3)})}) {
         EXPECT_EQ(w.importBin(w.write("bad.bin", bytes)), 99);
         EXPECT_EQ(w.model.temp.file, good); // the schedule shown stays; nothing of the refused file
         EXPECT_EQ(w.model.tempData.text(5, tempcol::kPotential), shownFirst);

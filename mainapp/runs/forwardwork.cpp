@@ -99,9 +99,10 @@ void WorkspaceCommands::error(const std::string &source, const std::string &text
     session_.log().logError(kErrorNumber, source, text);
 }
 
-std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &filter) {
+std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &title, const std::string &filter) {
     auto &dialog = session_.dialog();
     dialog.fileName.clear();
+    dialog.title = title;
     dialog.filter = filter;
     const auto chosen = dialog.showOpen();
     if (!chosen || chosen->empty())
@@ -125,8 +126,14 @@ CommandOutcome WorkspaceCommands::loadData() {
     auto &dialog = session_.dialog();
     const bool merging = workspace_ == Workspace::Inversion && session_.dataMerge();
     dialog.multiSelect = merging;
-    const auto path = chooseFile("Schedule (*.schd)|*.schd|Data file (*.data)|*.data|Text (*.txt)|*.txt|"
-                                 "CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+    // The inversion workspace loads data files (several at once); the forward workspace a schedule or data
+    // file.
+    const auto path =
+        workspace_ == Workspace::Inversion
+            ? chooseFile("Load multiple data files", "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|"
+                                                     "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*")
+            : chooseFile("Load data file", "Schedule (*.schd)|*.schd|Data file (*.data)|*.data|Text (*.txt)|*.txt|"
+                                           "CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     dialog.multiSelect = false;
     if (!path)
         return CommandOutcome::Cancelled;
@@ -178,7 +185,7 @@ void WorkspaceCommands::deriveFromData() {
 }
 
 CommandOutcome WorkspaceCommands::loadConfiguration() {
-    const auto path = chooseFile("Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
+    const auto path = chooseFile("Load configuration file", "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
                                  "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!path)
         return CommandOutcome::Cancelled;
@@ -191,7 +198,7 @@ CommandOutcome WorkspaceCommands::loadConfiguration() {
 }
 
 CommandOutcome WorkspaceCommands::loadTopography() {
-    const auto path = chooseFile("Topography (*.topo)|*.topo|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
+    const auto path = chooseFile("Load topography file", "Topography (*.topo)|*.topo|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
                                  "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!path)
         return CommandOutcome::Cancelled;
@@ -283,7 +290,8 @@ CommandOutcome WorkspaceCommands::saveModel() {
     session_.dialog().fileName.clear();
     const auto chosen = shell::chooseSaveFile(session_.prompt(), session_.dialog(),
                                               "Output (*.vwer)|*.vwer|Text (*.txt)|*.txt|CSV File(*.csv)|"
-                                              "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+                                              "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*",
+                                              std::string("Save background model"));
     if (!chosen)
         return CommandOutcome::Cancelled;
     if (writeModelViewerFile(p, *chosen, "RHO") != VwerWritten) {
@@ -299,7 +307,8 @@ CommandOutcome WorkspaceCommands::saveConfiguration() {
     session_.dialog().fileName.clear();
     const auto chosen = shell::chooseSaveFile(session_.prompt(), session_.dialog(),
                                               "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|"
-                                              "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+                                              "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*",
+                                              std::string("Save configuration file"));
     if (!chosen)
         return CommandOutcome::Cancelled;
     if (saveSolverConfig(session_.project(), *chosen) != 0) {

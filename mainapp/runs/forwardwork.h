@@ -103,7 +103,7 @@ private:
     void progress(const std::string &text) { session_.log().appendToLog(text); }
     void error(const std::string &source, const std::string &text);
     // The open dialog's chosen existing file, or nothing after a cancel or a missing file (which is shown).
-    std::optional<std::string> chooseFile(const std::string &filter);
+    std::optional<std::string> chooseFile(const std::string &title, const std::string &filter);
 
     void deriveFromData();
 

@@ -113,7 +113,8 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
     const auto chosen = shell::chooseSaveFile(
         context.prompt, context.dialog,
         "Data file (*.data)|*.data|Schedule (*.schd)|*.schd|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
-        "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+        "Dat File(*.dat)|*.dat|All Files (*.*)|*.*",
+        std::string("Save data file"));
     if (!chosen)
         return false;
     const std::string path = *chosen;

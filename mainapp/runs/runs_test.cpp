@@ -285,7 +285,9 @@ TEST(ModelledDataNoise, TheWrittenCopyCarriesTheNoiseAndTheProjectKeepsItsValues
     const fs::path shifted = f.scratch / "shifted.data";
     f.dialog.answer(shifted.string());
     f.progress.clear();
+    f.dialog.title = "Set FW modeling project folder"; // what an earlier dialog left
     ASSERT_TRUE(runs::saveModelledData(f.project, {false, "0.5", "0"}, f.context));
+    EXPECT_EQ(f.dialog.uses().back().title, "Save data file");
     EXPECT_EQ(f.project.dataCalcVi.raw(), held);
     EXPECT_EQ(f.progress, (std::vector<std::string>{"Noise added.\r\n", "Schedule file shifted.data saved.\r\n"}));
     const auto written = f.calculatedOf(shifted);

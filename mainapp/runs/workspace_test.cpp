@@ -82,6 +82,30 @@ TEST(InversionWorkspace, ADataLoadImportsTheNamedMeshAndASecondLoadIsRefused) {
     EXPECT_EQ(f.prompt.shown().back().text, "Close this Project to load a new schedule file!");
 }
 
+// Every open dialog of the data roads carries its own title and filter, whatever an earlier dialog left.
+TEST(InversionWorkspace, DataDialogsCarryTheirOwnTitlesAndFilters) {
+    struct Case {
+        const char *kind;
+        runs::CommandOutcome (runs::WorkspaceCommands::*command)();
+        const char *title, *filterStart;
+    } cases[] = {
+        {kDataInversionProject, &runs::WorkspaceCommands::loadData, "Load multiple data files",
+         "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files"},
+        {"Survey Design", &runs::WorkspaceCommands::loadData, "Load data file", "Schedule (*.schd)|*.schd|Data"},
+        {kDataInversionProject, &runs::WorkspaceCommands::loadTopography, "Load topography file", "Topography"},
+        {"Survey Design", &runs::WorkspaceCommands::loadConfiguration, "Load configuration file", "Config"},
+    };
+    for (const Case &c : cases) {
+        Fixture f(c.kind);
+        f.dialog.title = "Set inversion project folder";
+        f.dialog.filter = "Inversion Project Folder (*.*)|*.*|";
+        EXPECT_EQ((f.commands.*c.command)(), runs::CommandOutcome::Cancelled) << c.title;
+        ASSERT_FALSE(f.dialog.uses().empty());
+        EXPECT_EQ(f.dialog.uses().back().title, c.title);
+        EXPECT_EQ(f.dialog.uses().back().filter.rfind(c.filterStart, 0), 0u) << f.dialog.uses().back().filter;
+    }
+}
+
 TEST(InversionWorkspace, SeveralFilesGoToTheDataMergeAndASingleOneLoadsAsBefore) {
     Fixture f(kDataInversionProject);
     std::vector<std::string> handed;

@@ -336,8 +336,15 @@ void MainWindow::newProject(const std::string &kind) {
              {windows_.reciprocals, windows_.crossCable, windows_.mesh ? windows_.mesh->window() : nullptr,
               windows_.import ? windows_.import->window() : nullptr, windows_.forwardSetUp,
               windows_.inverseSetUp})
-            if (w)
-                area_->addSubWindow(w)->hide();
+            if (w) {
+                QMdiSubWindow *sub = area_->addSubWindow(w);
+                // The import workspace's frame has no minimise button.
+                if (windows_.import && w == windows_.import->window())
+                    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                                        Qt::WindowCloseButtonHint);
+                sub->hide();
+            }
     }
     layoutWorkspace();
     refreshTree();
@@ -503,10 +510,18 @@ void MainWindow::linkMenu(const std::string &entry) {
     const MenuLink link = menuLink(entry, session_.isDataInversion());
     if (link.showExplorer)
         viewExplorer();
-    if (const auto index = tree().linkIndex(link.text, link.shift))
+    const auto index = tree().linkIndex(link.text, link.shift);
+    if (index)
         nodeClick(*index);
     if (!windows_.import)
         return;
+    // An instrument import's data set has no tree item of its own: its table views open the import
+    // workspace directly.
+    if (!index && (entry == "Quadrupoles" || entry == "Electrodes")) {
+        runTreeAction(TreeAction::ImportWorkspace);
+        if (entry == "Quadrupoles")
+            windows_.import->selectQuadrupoleView();
+    }
     if (entry == "Electrodes")
         windows_.import->selectElectrodeView();
     else if (entry == "Data Quality Control" && !session_.isDataInversion())

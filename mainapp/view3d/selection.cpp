@@ -91,7 +91,7 @@ std::string Selection::countText() const {
 }
 
 std::string listHeader() {
-    return "Nr.\tA\tB\tM\tN\tRho\tIP";
+    return "ID\tA\tB\tM\tN\tRho\tm";
 }
 
 std::string listLine(const GraphicRecord &r, const ProjectData &project) {

@@ -139,15 +139,7 @@ void DataMergeWindow::build() {
     const int widths[6] = {500, 1100, 600, 1100, 1100, 1100};
     for (int c = 0; c < 6; ++c)
         elecGrid_.setColWidth(c, widths[c]);
-    elec_->setLook([this](int row, int col) {
-        quarvo::GridView::Look look;
-        look.alignment = col >= 3 && col <= 6 ? Qt::AlignRight | Qt::AlignTop : Qt::AlignCenter;
-        if (row > 0 && (col == 1 || (col == 8 && fieldimport::remoteCell(elecGrid_, row))))
-            look.background = quarvo::GridView::Background::ButtonFace;
-        else if (row > 0 && col == 8)
-            look.background = quarvo::GridView::Background::White;
-        return look;
-    });
+    applyElectrodeTableLook(elec_, elecGrid_);
     editing_ = new ElectrodeTableEditing(
         elec_, fieldimport::ElectrodeTableEditor(emptyArrays_, elecGrid_, prompt_),
         [this](const fieldimport::EditOutcome &outcome) {

@@ -2,6 +2,18 @@
 
 namespace importui {
 
+void applyElectrodeTableLook(quarvo::GridView *view, const quarvo::Grid &grid) {
+    view->setLook([&grid](int row, int col) {
+        quarvo::GridView::Look look;
+        look.alignment = col >= 3 && col <= 6 ? Qt::AlignRight | Qt::AlignTop : Qt::AlignCenter;
+        if (row > 0 && (col == 1 || (col == 8 && fieldimport::remoteCell(grid, row))))
+            look.background = quarvo::GridView::Background::ButtonFace;
+        else if (row > 0 && col == 8)
+            look.background = quarvo::GridView::Background::White;
+        return look;
+    });
+}
+
 ElectrodeTableEditing::ElectrodeTableEditing(quarvo::GridView *view, fieldimport::ElectrodeTableEditor editor,
                                              std::function<void(const fieldimport::EditOutcome &)> edited)
     : QObject(view), view_(view), editor_(std::move(editor)), edited_(std::move(edited)) {

@@ -12,6 +12,11 @@
 
 namespace importui {
 
+// The electrode table's look, one for every window that shows it: the cable column centred on the button-face
+// colour, the identifier, type and remote columns centred, the coordinates right-aligned at the top, and a
+// "Remote" cell on the button-face colour (white otherwise).
+void applyElectrodeTableLook(quarvo::GridView *view, const quarvo::Grid &grid);
+
 class ElectrodeTableEditing : public QObject {
     Q_OBJECT
 public:

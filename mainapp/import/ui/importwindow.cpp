@@ -62,6 +62,15 @@ QPushButton *pushOption(const QString &caption, QWidget *parent) {
     return b;
 }
 
+// A path box that only its browse button fills: read-only, and drawn on the window's colour so that it looks
+// it.
+void makeReadOnlyPathBox(QLineEdit *box) {
+    box->setReadOnly(true);
+    QPalette look = box->palette();
+    look.setColor(QPalette::Base, look.color(QPalette::Window));
+    box->setPalette(look);
+}
+
 // The line under a panel's header.
 class HeaderLine : public QWidget {
 public:
@@ -80,8 +89,8 @@ private:
 
 BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state, Run run,
                              QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       session_(session), state_(state), run_(std::move(run)) {
     setObjectName("Form_FileOpen");
     setWindowTitle(fieldimport::kBinDialogTitle);
@@ -90,7 +99,7 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
                           const char *buttonName, const QString &buttonTip) {
         auto *text = new QLineEdit(this);
         text->setObjectName(name);
-        text->setReadOnly(true);
+        makeReadOnlyPathBox(text);
         text->setToolTip(tip);
         text->setGeometry(40, y, 320, 24);
         button = new QToolButton(this);
@@ -119,7 +128,7 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
     profile_[0]->setGeometry(10, 22, 390, 20);
     sequencePathBox_ = new QLineEdit(frmImporting);
     sequencePathBox_->setObjectName("txtSeq");
-    sequencePathBox_->setReadOnly(true);
+    makeReadOnlyPathBox(sequencePathBox_);
     sequencePathBox_->setToolTip("TXT Sequence file name");
     sequencePathBox_->setGeometry(30, 44, 320, 24);
     sequenceBrowseButton_ = new QToolButton(frmImporting);
@@ -130,7 +139,7 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
     profile_[1]->setGeometry(10, 76, 390, 20);
     conversionPathBox_ = new QLineEdit(frmImporting);
     conversionPathBox_->setObjectName("txtConversion");
-    conversionPathBox_->setReadOnly(true);
+    makeReadOnlyPathBox(conversionPathBox_);
     conversionPathBox_->setToolTip("Conversion Table file name");
     conversionPathBox_->setGeometry(30, 98, 320, 24);
     conversionBrowseButton_ = new QToolButton(frmImporting);
@@ -267,7 +276,7 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
     setFont(f);
     resize(px(15630), px(11490));
     build();
-    model_->merged = [this](const std::string &file) { afterMerge(file); };
+    model_->merged = [this](const std::string &) { afterMerge(); };
     arrangement.renumber = [this](fieldimport::TempSchedule &s, bool profile2D, std::int16_t start,
                                   bool snake) {
         return fieldimport::renumberSchedule(s, profile2D, start, snake, stepLog());
@@ -472,6 +481,7 @@ void ImportWindow::buildView() {
     quad_->setObjectName("flxgrdQuad");
     elec_ = new quarvo::GridView(model_->qc.elecGrid, viewFrame_);
     elec_->setObjectName("flxgrdElec");
+    applyElectrodeTableLook(elec_, model_->qc.elecGrid);
     controls_["flxgrdQuad"] = quad_;
     controls_["flxgrdElec"] = elec_;
     buildElectrodeEditing();
@@ -535,7 +545,10 @@ void ImportWindow::buildView() {
     cmdImport->setObjectName("cmdImport");
     cmdImport->setGeometry(px(2040), px(480), px(255), px(255));
     cmdImport->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    cmdImport->setStyleSheet("QToolButton { background: rgb(0, 128, 0); border: 1px solid rgb(0, 80, 0); }");
+    // Disabled (a loaded data set takes no instrument import) it turns grey like any unavailable button.
+    cmdImport->setStyleSheet("QToolButton { background: rgb(0, 128, 0); border: 1px solid rgb(0, 80, 0); }"
+                             "QToolButton:disabled { background: rgb(212, 208, 200); border: 1px solid "
+                             "rgb(160, 160, 160); }");
     cmdImport->setToolTip("Load electrodes, quadrupoles and field data");
     connect(cmdImport, &QToolButton::clicked, this, &ImportWindow::importClicked);
     auto *lblFormat = new QLabel("File format:", import);
@@ -585,18 +598,19 @@ void ImportWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void ImportWindow::closeEvent(QCloseEvent *event) {
-    // Closing by the user quits the project; a close from code only lets the window go.
-    if (detached_ || !event->spontaneous() || !session_.isOpen()) {
+    // The window's own close box (its frame in the main window's area forwards it as a close from code)
+    // asks the project-quit question; the project's closing detaches the window first and then lets it go.
+    // Without a main window to ask there is no project to quit, so the window only goes.
+    shell::MainWindow *main = nullptr;
+    for (QWidget *w = parentWidget(); w && !main; w = w->parentWidget())
+        main = qobject_cast<shell::MainWindow *>(w);
+    if (detached_ || !session_.isOpen() || !main) {
         model_->erase();
         event->accept();
         return;
     }
     event->ignore();
-    QWidget *top = window();
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        top = w;
-    if (auto *main = qobject_cast<shell::MainWindow *>(top))
-        main->closeProject();
+    main->closeProject(); // on Yes it closes this window from code
 }
 
 void ImportWindow::showView(int view) {
@@ -775,18 +789,10 @@ void ImportWindow::cancelClicked() {
     showQuadrupoles();
 }
 
-void ImportWindow::afterMerge(const std::string &file) {
-    // The data set comes alive: the quality-control items of the tree, the data-set items once, the menus.
-    shell::ProjectTree &tree = session_.tree();
-    tree.importMerged();
-    bool hasDataSet = false;
-    for (const shell::TreeItem &item : tree.items())
-        hasDataSet = hasDataSet || item.key == "S_W";
-    // The views of the data set follow every merge; the data-set items come with the first.
-    if (!hasDataSet)
-        session_.dataSetLoaded(fieldimport::fileTitle(file));
-    else
-        session_.notify(shell::SessionEvent::DataSetLoaded);
+void ImportWindow::afterMerge() {
+    // The data set comes alive: the quality-control items of the tree become clickable and the views
+    // follow. Imports accumulate: the tree gets no data-set item and "Import field data" stays open.
+    session_.instrumentImportMerged();
     session_.notify(shell::SessionEvent::SettingsChanged);
 }
 

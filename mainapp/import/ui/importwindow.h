@@ -119,7 +119,7 @@ private:
     void readOptions();
     void writeOptions();
     void showView(int view);
-    void afterMerge(const std::string &file);
+    void afterMerge();
 
     shell::ProjectSession &session_;
     std::unique_ptr<fieldimport::ImportWorkspaceModel> model_;

@@ -3,11 +3,17 @@
 #include "mainapp/import/ui/uifixture_test.h"
 
 #include "mainapp/qc/ui/qcwindows.h"
+#include "mainapp/shell/mainwindow.h"
 #include "platform/qt/gridview.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -49,6 +56,71 @@ TEST(ImportWindow, ViewsShowTheirPanels) {
     }
     EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->currentText(), "IRIS Syscal Bin");
     EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->count(), 7);
+
+    // A disabled import button (a loaded data set) no longer shows the panel's green.
+    f.window->showQuadrupoles();
+    auto *cmdImport = f.find<QToolButton>("cmdImport");
+    auto edge = [&] {
+        const QImage image = cmdImport->grab().toImage();
+        return image.pixelColor(2, image.height() / 2);
+    };
+    auto green = [](QColor c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; };
+    EXPECT_TRUE(green(edge())) << edge().name().toStdString();
+    cmdImport->setEnabled(false);
+    EXPECT_FALSE(green(edge())) << edge().name().toStdString();
+}
+
+// The workspace in the main window: its close box asks the project question (No keeps the project and the
+// window, which the tree and both menus open again), Yes closes the project.
+TEST(ImportWindow, TheCloseBoxAsksTheQuitQuestionAndTheWorkspaceOpensAgain) {
+    WindowFixture f;
+    f.window.reset();
+    shell::Services services{{}, {}, {}, [](shell::ProjectSession &session) {
+                                 shell::ProjectWindows windows;
+                                 windows.import = importui::makeImportWorkspace(session);
+                                 return windows;
+                             }};
+    f.session.close();
+    shell::MainWindow main(f.session, services);
+    main.resize(1200, 800);
+    main.show();
+    main.newProject("Data Inversion");
+    QWidget *workspace = main.projectWindows().import->window();
+    auto *frame = qobject_cast<QMdiSubWindow *>(workspace->parentWidget());
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    const auto opens = [&](const std::function<void()> &open) {
+        open();
+        QApplication::processEvents();
+        return main.projectWindows().import && main.projectWindows().import->window() == workspace &&
+               workspace->isVisible();
+    };
+    const std::function<void()> openers[] = {
+        [&] { main.linkMenu("Import Field Data"); }, [&] { main.linkMenu("Quadrupoles"); },
+        [&] { main.nodeClick(*main.tree().linkIndex("Import field data", 0)); }};
+    f.session.instrumentImportMerged(); // as after an import: the quality-control items open the workspace
+    int opener = 0;
+    for (const auto &open : openers) {
+        SCOPED_TRACE("opener " + std::to_string(opener++));
+        frame->hide();
+        ASSERT_TRUE(opens(open));
+        const std::size_t asked = f.prompt.shown().size();
+        f.prompt.answer(quarvo::PromptAnswer::No);
+        frame->close();
+        QApplication::processEvents();
+        ASSERT_EQ(f.prompt.shown().size(), asked + 1) << "the close box asks the quit question";
+        EXPECT_NE(f.prompt.shown().back().text.find("Do you really want to quit this Data Inversion project?"),
+                  std::string::npos);
+        EXPECT_TRUE(f.session.isOpen());
+        frame->hide(); // even a window hidden some other way comes back
+        EXPECT_TRUE(opens(open));
+    }
+    f.prompt.answer(quarvo::PromptAnswer::Yes);
+    frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f.session.isOpen());
+    EXPECT_TRUE(main.area()->subWindowList().isEmpty());
 }
 
 TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
@@ -97,8 +169,12 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     for (const char *item :
          {"Data Quality Control", "Pseudo Plots", "Reciprocals Check", "Cross Cable Data Plots"})
         EXPECT_FALSE(grey(item)) << item;
-    EXPECT_EQ(tree.items()[tree.items().size() - 2].text, "Data Set");
-    EXPECT_EQ(tree.items().back().text, "line.bin");
+    // No data-set item, and "Import field data" stays open for the next import.
+    const std::size_t treeSize = tree.items().size();
+    for (const auto &item : tree.items())
+        EXPECT_NE(item.key, "S_W");
+    EXPECT_FALSE(grey("Import field data"));
+    EXPECT_FALSE(grey("Make Mesh")) << "the imported data go on to the mesh";
     EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
     EXPECT_GT(f.find<quarvo::GridView>("flxgrdQuad")->model()->rowCount(), 1);
 
@@ -115,7 +191,7 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     EXPECT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
     EXPECT_TRUE(f.window->model().temp.empty());
     EXPECT_EQ(p.nQuad, static_cast<int>(lineRecords().size()));
-    EXPECT_EQ(tree.items().back().text, "line.bin"); // no second data-set item
+    EXPECT_EQ(tree.items().size(), treeSize);
 }
 
 TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine) {
@@ -211,7 +287,7 @@ TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
     // A converter that cannot be started: the red log line and its box.
     f.find<QComboBox>("cmbFileFormat")->setCurrentText("ABEM file");
     f.find<QToolButton>("cmdImport")->click();
-    EXPECT_NE(f.prompt.shown().back().text.find("QuarvoAbemConverter cannot be started."), std::string::npos);
+    EXPECT_NE(f.prompt.shown().back().text.find("QuarvoAbemConverter cannot be started: "), std::string::npos);
 }
 
 TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
@@ -227,6 +303,15 @@ TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
             return code;
         },
         nullptr);
+    // A fixed dialog: the window manager offers neither minimise nor maximise; its path boxes only take
+    // what their buttons choose, and look it.
+    EXPECT_TRUE(dialog.windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    for (const char *name : {"txtBin", "txtSeq", "txtConversion"}) {
+        auto *box = dialog.findChild<QLineEdit *>(name);
+        EXPECT_TRUE(box->isReadOnly()) << name;
+        EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Window)) << name;
+    }
     auto *seq = dialog.findChild<QToolButton *>("cmdSeq");
     auto *conversion = dialog.findChild<QToolButton *>("cmdConversion");
     auto *numbering = dialog.findChild<QGroupBox *>("frmNumbering");
@@ -336,6 +421,17 @@ TEST(ImportWindow, TheElectrodeTableEditsInItsCellAndKFollows) {
     const auto &k = f.window->model().qc.quadFactors;
     const double k1 = k(1);
     auto *table = f.find<quarvo::GridView>("flxgrdElec");
+    // The table's look: cable on the button face, identifier, type and remote centred, coordinates right
+    // and top, a "Remote" cell on the button face (its remote B is the last electrode).
+    auto data = [&](int r, int c, int role) { return table->model()->index(r, c).data(role); };
+    auto colour = [&](int r, int c) { return data(r, c, Qt::BackgroundRole).value<QBrush>().color(); };
+    for (int c = 3; c <= 6; ++c)
+        EXPECT_EQ(data(1, c, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignTop)) << c;
+    for (int c : {1, 2, 7, 8})
+        EXPECT_EQ(data(1, c, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter)) << c;
+    ASSERT_EQ(table->grid().text(p.nElec, 8), "Remote");
+    EXPECT_EQ(colour(p.nElec, 8), colour(1, 1));
+    EXPECT_NE(colour(1, 8), colour(1, 1));
     table->grid().setCurrent(1, 3);
     table->grid().setSelection(1, 3, 1, 3);
     emit table->cellDoubleClicked();

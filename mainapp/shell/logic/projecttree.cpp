@@ -105,6 +105,11 @@ void ProjectTree::dataSetLoaded(const std::string &fileName) {
         item.grey = item.text == "Import field data";
 }
 
+void ProjectTree::openEveryItem() {
+    for (auto &item : items_)
+        item.grey = false;
+}
+
 void ProjectTree::importMerged() {
     for (auto &item : items_)
         if (item.text == "Data Quality Control" || item.parentKey == "DQC")

@@ -57,6 +57,8 @@ public:
     void dataSetLoaded(const std::string &fileName);
     // An instrument import was merged: the quality-control items are enabled.
     void importMerged();
+    // Every item becomes clickable ("Import field data" too); nothing is added.
+    void openEveryItem();
 
     // A click on item i. Ignored (nothing returned, nothing changed) on a grey item or while the
     // duplicated-electrode question holds Yes; otherwise the bold marking follows the click and the

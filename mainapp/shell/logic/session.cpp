@@ -151,6 +151,15 @@ void ProjectSession::dataSetLoaded(const std::string &fileTitle) {
     notify(SessionEvent::DataSetLoaded);
 }
 
+void ProjectSession::instrumentImportMerged() {
+    tree().importMerged();
+    // The data set's mesh, model and run items open as a data load opens them, so that the imported data
+    // go on to the mesh and the inversion; "Import field data" stays open for the next import.
+    tree().openEveryItem();
+    setState(ShellState::DataLoaded);
+    notify(SessionEvent::DataSetLoaded);
+}
+
 std::int32_t ProjectSession::editSetting(const std::string &description) {
     // As a double-click on the item's row: the row becomes the current one.
     Project &p = project();

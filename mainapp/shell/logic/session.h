@@ -130,8 +130,12 @@ public:
     std::int32_t loadDataFile(const std::string &path);
     // Loads a configuration file into the settings grid (no blocks are read). 0 loaded, 1 ended.
     std::int32_t loadConfiguration(const std::string &path);
-    // A data set was loaded by another command (the import workspace's merge): tree, state and listeners.
+    // A data set was loaded by another command (the multi-file data merge): tree, state and listeners.
     void dataSetLoaded(const std::string &fileTitle);
+    // An instrument import was merged into the project: the tree's items become clickable, "Import field
+    // data" included (no data-set item: imports accumulate), the data commands follow the state, listeners
+    // hear of it.
+    void instrumentImportMerged();
     // The settings item editor on the row with this description, as a double-click on that row does;
     // listeners hear SettingsChanged.
     std::int32_t editSetting(const std::string &description);

@@ -29,6 +29,56 @@
 
 namespace view3d {
 
+// The quadrupole list's lines are tab-separated columns.
+class TabbedLines : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // Tab stops after the widest field of each column of the lines shown (long cable names included), so
+    // that no field runs into the next.
+    void measure(const QStringList &lines, const QFont &font) {
+        const QFontMetricsF metrics(font);
+        const qreal gap = metrics.horizontalAdvance(QLatin1Char('0')) * 2;
+        std::vector<qreal> widths;
+        for (const QString &line : lines) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (widths.size() < static_cast<std::size_t>(fields.size()))
+                widths.resize(static_cast<std::size_t>(fields.size()), 0);
+            for (int i = 0; i < fields.size(); ++i)
+                widths[static_cast<std::size_t>(i)] =
+                    std::max(widths[static_cast<std::size_t>(i)], metrics.horizontalAdvance(fields[i]));
+        }
+        stops_.clear();
+        qreal at = 0;
+        for (std::size_t i = 0; i + 1 < widths.size(); ++i) {
+            at += std::max(widths[i] + gap, metrics.horizontalAdvance(QLatin1Char('0')) * 8);
+            stops_.append(QTextOption::Tab(at, QTextOption::LeftTab));
+        }
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        const QString text = plain.text;
+        plain.text.clear();
+        plain.widget->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+        QTextOption layout;
+        if (stops_.isEmpty())
+            layout.setTabStopDistance(QFontMetricsF(option.font).horizontalAdvance(QLatin1Char('0')) * 8);
+        else
+            layout.setTabs(stops_);
+        layout.setWrapMode(QTextOption::NoWrap);
+        painter->save();
+        painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                   : QPalette::Text));
+        painter->drawText(QRectF(option.rect).adjusted(3, 0, 0, 0), text, layout);
+        painter->restore();
+    }
+
+private:
+    QList<QTextOption::Tab> stops_;
+};
+
+
 namespace {
 
 // Runs its function when Enter is pressed in the box.
@@ -53,27 +103,6 @@ private:
 
 // Draws list lines with tab stops a few characters apart, so that the poles, rho and chargeability of a line
 // stand in columns within the list's width.
-class TabbedLines : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        const QString text = plain.text;
-        plain.text.clear();
-        plain.widget->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
-        QTextOption layout;
-        layout.setTabStopDistance(QFontMetricsF(option.font).horizontalAdvance(QLatin1Char('0')) * 8);
-        layout.setWrapMode(QTextOption::NoWrap);
-        painter->save();
-        painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                   : QPalette::Text));
-        painter->drawText(QRectF(option.rect).adjusted(3, 0, 0, 0), text, layout);
-        painter->restore();
-    }
-};
-
 QString qtext(const std::string &text) {
     return QString::fromStdString(text);
 }
@@ -172,7 +201,8 @@ void Panel::buildControls() {
     listFont.setPointSizeF(6.75);
     list_->setFont(listFont);
     list_->setUniformItemSizes(true);
-    list_->setItemDelegate(new TabbedLines(list_));
+    columns_ = new TabbedLines(list_);
+    list_->setItemDelegate(columns_);
     list_->setMinimumWidth(300);
     list_->hide();
 
@@ -494,6 +524,7 @@ void Panel::fillList() {
     lines << qtext(listHeader());
     for (const auto i : view_.selection.selected())
         lines << qtext(listLine(view_.plot.records[i], *p));
+    columns_->measure(lines, list_->font());
     list_->addItems(lines);
     selectionCountLabel_->setText(qtext(view_.selection.countText()));
 }

@@ -24,6 +24,8 @@ class ProjectSession;
 
 namespace view3d {
 
+class TabbedLines;
+
 class Canvas;
 
 class Panel : public QWidget {
@@ -84,6 +86,7 @@ private:
     PseudoPlotView view_;
     Canvas *canvas_ = nullptr;
     QListWidget *list_ = nullptr;
+    TabbedLines *columns_ = nullptr; // the list's column layout
     QPushButton *selectButton_ = nullptr;
     QLabel *computing_ = nullptr;
     QLabel *selectionCountLabel_ = nullptr, *lowLabel_ = nullptr, *highLabel_ = nullptr;

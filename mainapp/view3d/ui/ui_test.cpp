@@ -177,6 +177,7 @@ TEST(PseudoPlotPage, SlabSelectionFeedsTheListAndThePickNamesTheDatum) {
     ASSERT_FALSE(selected.isEmpty());
     EXPECT_EQ(selected.last().at(0).value<QVector<int>>(), third);
     EXPECT_EQ(f.child<QListWidget>("QList")->count(), third.size() + 1);
+    EXPECT_EQ(f.child<QListWidget>("QList")->item(0)->text(), "ID\tA\tB\tM\tN\tRho\tm");
 
     f.child<QCheckBox>("ListChk")->setChecked(true);
     EXPECT_TRUE(f.child<QListWidget>("QList")->isVisible());
