@@ -349,6 +349,17 @@ TEST(ModelledDataNoise, ColumnsOfTheModelledDataAreAskedForWhenTheyHaveNone) {
             EXPECT_TRUE(f.dialog.uses().empty());
         }
     }
+    // The column items are whole numbers before they are compared: "-1.2" names no column, "-1.6" is -2.
+    for (const auto &[item22, asked] : {std::pair{"-1.2", true}, std::pair{"-0.6", true}, std::pair{"-1.6", false}}) {
+        NoiseFixture f;
+        f.loadSurvey();
+        setSettingValue(f.project, 22, item22);
+        setSettingValue(f.project, 23, "24");
+        f.prompt.answer(PromptAnswer::No);
+        f.dialog.answer(std::nullopt);
+        runs::saveModelledData(f.project, {}, f.context);
+        EXPECT_EQ(f.prompt.shown().size(), asked ? 1u : 0u) << item22;
+    }
     // The field column's number takes the field column's place.
     NoiseFixture f;
     f.loadSurvey();
