@@ -93,7 +93,8 @@ Array1<double> noisyValues(const Array1<double> &values, double percent, double 
 }
 
 const char *const kNoCalculatedValues =
-    "There are no calculated values to add noise to: the data loaded in this project hold no calculated V/I.\r\n"
+    "There are no calculated values to add noise to: the data loaded in this project hold no calculated "
+    "V/I.\r\n"
     "Run the forward model, then open a new Survey Design project and load the run's output data file "
     "(FWDataOutput.data in the run folder) with \"Input Schedule\". Nothing was saved.";
 
@@ -101,8 +102,9 @@ SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, Nois
     const double percent = leadingNumber(input.percentText);
     const double constant = leadingNumber(input.constantText);
     if ((percent != 0 || constant != 0) && !project.hasDataCalcVi) {
-        context.prompt.message(kNoCalculatedValues, context.appTitle,
-                               quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        context.prompt.message(
+            kNoCalculatedValues, context.appTitle,
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         return SaveOutcome::Refused;
     }
     // The column items as whole numbers first: "-1.2" names no column, as -1 does.

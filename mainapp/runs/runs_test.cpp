@@ -350,7 +350,8 @@ TEST(ModelledDataNoise, ColumnsOfTheModelledDataAreAskedForWhenTheyHaveNone) {
         }
     }
     // The column items are whole numbers before they are compared: "-1.2" names no column, "-1.6" is -2.
-    for (const auto &[item22, asked] : {std::pair{"-1.2", true}, std::pair{"-0.6", true}, std::pair{"-1.6", false}}) {
+    for (const auto &[item22, asked] :
+         {std::pair{"-1.2", true}, std::pair{"-0.6", true}, std::pair{"-1.6", false}}) {
         NoiseFixture f;
         f.loadSurvey();
         setSettingValue(f.project, 22, item22);

@@ -132,7 +132,8 @@ TEST(WorkspaceCommands, PlanFactorsAndTheirSkippedDataSurviveASaveWithoutASkipCo
         const double rho[] = {80, 90, 100};
         for (std::size_t q = 0; q < 3; ++q) {
             ASSERT_EQ(rows[q].size(), 11u) << q;
-            EXPECT_NEAR(std::stod(rows[q][9]), rho[q], 1e-8) << "the file's apparent resistivity, row " << q + 1;
+            EXPECT_NEAR(std::stod(rows[q][9]), rho[q], 1e-8)
+                << "the file's apparent resistivity, row " << q + 1;
             EXPECT_EQ(rows[q][10], q == 2 ? "1" : "0") << q;
         }
     }

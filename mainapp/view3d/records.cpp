@@ -187,9 +187,10 @@ void fillRecord(GraphicRecord &r, const ProjectData &project, const DatumValues 
     r.current = narrow(i <= project.dataI.ub() ? project.dataI(i) : 0.0);
     if (calcIP) {
         // The modelled chargeability as the forward run's output file holds it.
-        r.ip = project.dataCalcIp.allocated() && project.dataCalcIp.ub1() >= 1 && i <= project.dataCalcIp.ub2()
-                   ? narrow(project.dataCalcIp(1, i))
-                   : 0.0f;
+        r.ip =
+            project.dataCalcIp.allocated() && project.dataCalcIp.ub1() >= 1 && i <= project.dataCalcIp.ub2()
+                ? narrow(project.dataCalcIp(1, i))
+                : 0.0f;
     } else if (project.hasDataIp && project.dataIp.allocated() && project.dataIp.ub1() >= 1 &&
                i <= project.dataIp.ub2()) {
         r.ip = narrow(project.dataIp(1, i));

@@ -73,7 +73,8 @@ struct ProjectWithWindows : SessionFixture {
     }
     ~ProjectWithWindows() {
         form.reset();
-        for (QWidget *w : {windows.reciprocals, windows.crossCable, windows.forwardSetUp, windows.inverseSetUp})
+        for (QWidget *w :
+             {windows.reciprocals, windows.crossCable, windows.forwardSetUp, windows.inverseSetUp})
             delete w;
         session.close();
     }

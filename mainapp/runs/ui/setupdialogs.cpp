@@ -7,15 +7,15 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QRadioButton>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -311,12 +311,12 @@ bool ForwardSetupDialog::event(QEvent *event) {
         disconnect(frameConnection_);
         if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
             frameConnection_ = connect(frame, &QMdiSubWindow::windowStateChanged, this,
-                    [this](Qt::WindowStates before, Qt::WindowStates now) {
-                        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-                            cameBack();
-                        else if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
-                            wentAway();
-                    });
+                                       [this](Qt::WindowStates before, Qt::WindowStates now) {
+                                           if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                                               cameBack();
+                                           else if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
+                                               wentAway();
+                                       });
         break;
     default:
         break;
