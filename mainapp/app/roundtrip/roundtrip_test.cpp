@@ -143,6 +143,13 @@ TEST(DataRoundTrip, AFileSurvivesLoadAndSaveInEachWorkspaceButForTheDate) {
         }
         EXPECT_NE(f.save("configured.data", true).find("#background_res= 50\r\n"), std::string::npos);
 
+        // The file with its configuration, loaded again: the same data and removals.
+        ProjectWithWindows configured(kind, "roundtrip-configured");
+        configured.load(f.dir / "configured.data");
+        ASSERT_TRUE(configured.session.project().dataLoaded);
+        EXPECT_EQ(settingValue(configured.session.project(), 56), "50");
+        EXPECT_EQ(dataRows(configured.save("resaved.data", false)), rows);
+
         // The saved file through a new project of the same kind: the same file again.
         ProjectWithWindows again(kind, "roundtrip-again");
         again.load(f.dir / "first.data");
