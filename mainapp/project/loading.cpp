@@ -64,6 +64,8 @@ public:
         if (kind_ == LoadKind::DataFile && !ch_.batchWorkspace) {
             if (p_.meshDefaults)
                 p_.meshDefaults->setDefaultMeshSettings();
+            if (ch_.beforeSettingsPass)
+                ch_.beforeSettingsPass();
             readTags();
         }
     }
@@ -180,7 +182,8 @@ private:
 } // namespace
 
 void convertAppResToResistance(Project &p, bool useZ, const std::string &source) {
-    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadTable, useZ ? 0 : 1);
+    p.appResFactorFlag = useZ ? 0 : 1;
+    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadTable, p.appResFactorFlag);
     std::string skipped;
     int count = 0;
     for (int q = 1; q <= p.nQuad; ++q) {

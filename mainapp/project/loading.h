@@ -37,6 +37,9 @@ struct LoadChannel {
     std::string source = "Load file";                   // source of the loader's own log lines
     bool batchWorkspace = false;                        // the inversion form's batch workspace: no step 10
     std::function<void(LoadRecords &)> beforePoleCheck; // the data merge's remote-electrode handling
+    // A work form's data file: after the mesh defaults, before the file's settings are read again (what it
+    // derives from the data, such as the background resistivity, gives way to the file's own values).
+    std::function<void()> beforeSettingsPass;
 };
 
 // Runs the loading order on a text already read; the text is filtered in place. 0 loaded, 1 the load ended

@@ -37,6 +37,7 @@ void resetProjectData(ProjectData &p) {
     step([&] {
         p.hasDataVi = p.hasDataIp = p.hasDataStdVi = p.hasDataStdIp = false;
         p.hasDataCalcVi = p.hasDataCalcIp = p.hasDataCalcStdVi = p.hasDataCalcStdIp = false;
+        p.appResFactorFlag = 0;
     });
     step([&] {
         p.reciprocalId.redim(0);

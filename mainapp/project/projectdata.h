@@ -59,6 +59,10 @@ struct ProjectData {
     bool hasDataCalcVi = false, hasDataCalcIp = false, hasDataCalcStdVi = false, hasDataCalcStdIp = false;
     bool dataLoaded = false;
     double ipScale = 0;
+    // The geometric factor that turned the loaded apparent resistivities into V/I (0 three-dimensional with
+    // image electrodes, 1 horizontal distances only): the writers multiply by the same one, so that a load
+    // and a save give the file's values back.
+    std::int16_t appResFactorFlag = 0;
     std::int16_t ipWindowsToMerge = 0;
     bool modelIp = false;
 

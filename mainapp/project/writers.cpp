@@ -7,6 +7,7 @@
 #include "mainapp/project/vectors.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -172,7 +173,7 @@ void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSki
     const int merge = p.ipWindowsToMerge;
     Array1<double> factors;
     if (appRes)
-        factors = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
+        factors = computeGeometricFactors(p, p.nQuad, p.quadTable, p.appResFactorFlag);
     const bool held[] = {quantityHeld(p, DataQuantity::VI),        quantityHeld(p, DataQuantity::Current),
                          quantityHeld(p, DataQuantity::Skip),      quantityHeld(p, DataQuantity::IP),
                          quantityHeld(p, DataQuantity::StdVI),     quantityHeld(p, DataQuantity::StdIP),
@@ -369,6 +370,23 @@ std::int32_t saveSchedule(Project &p, const std::string &path, bool append, cons
         p.logError(kErrorNumber, "funSaveSchedule", failure.what());
         return 1;
     }
+}
+
+void keepSkipColumn(Project &p, DataFormat &d) {
+    if (d.skipCol != -1 || !quantityHeld(p, DataQuantity::Skip))
+        return;
+    const int top = std::min(p.nQuad, p.skipFlag.ub());
+    bool removed = false;
+    for (int q = 1; q <= top && !removed; ++q)
+        removed = p.skipFlag(q) != 0;
+    if (!removed || d.nCols >= kMaxOutputDataColumn)
+        return;
+    d.skipCol = static_cast<std::int16_t>(d.nCols + 1);
+    d.nCols = d.skipCol;
+    setSettingValue(p, item::kSkipCol, std::to_string(d.skipCol));
+    p.logError(kWarningNumber, "funSaveSchedule",
+               "Skip flags saved in data column " + std::to_string(d.skipCol) +
+                   ": the output format had no skip column.");
 }
 
 std::int32_t writeEngineInput(Project &p, const std::string &path) {

@@ -22,6 +22,12 @@ std::int32_t saveSolverConfig(Project &project, const std::string &path);
 std::int32_t saveSchedule(Project &project, const std::string &path, bool append, const ElecFormat &elec,
                           const DataFormat &data, const TopoFormat &topo, bool removeSkipped);
 
+// A data file saved with every quadrupole keeps the removals: when a quadrupole's skip flag is not 0 and the
+// output format has no skip column, the flags go into the column after the last one, and the settings name
+// that column too, so that a configuration written with the data says the same (the change is logged as a
+// warning). Called after the output check, before anything is written.
+void keepSkipColumn(Project &project, DataFormat &data);
+
 // The engine input file of a run (DataInput.data): the output check, the solver configuration, then the
 // project data appended without skipped quadrupoles. 0 written; 1 when a step failed (logged), in which case
 // the engine must not be started.

@@ -226,14 +226,9 @@ void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
     quadGrid.setText(r, 15, fixedText(quadQualities(d), p.hasDataStdVi ? 8 : 2));
     std::string ip;
     if (project_.explorerCaption == kSurveyDesignProject && p.hasDataCalcIp) {
-        // Without calculated V/I loaded there is nothing to divide by: the cell stays empty.
-        if (p.hasDataCalcVi) {
-            const double calcVI = measured(p.dataCalcVi, d);
-            const double calcIP = p.dataCalcIp.allocated() && p.dataCalcIp.ub1() >= 1 && p.dataCalcIp.ub2() >= d
-                                      ? p.dataCalcIp(1, d)
-                                      : 0.0;
-            ip = fixedText(std::fabs(calcVI) > 1e-20 ? -p.ipScale * calcIP / calcVI : 0.0, 6);
-        }
+        // The modelled chargeability as the forward run's output file holds it.
+        if (p.dataCalcIp.allocated() && p.dataCalcIp.ub1() >= 1 && p.dataCalcIp.ub2() >= d)
+            ip = fixedText(p.dataCalcIp(1, d), 6);
     } else if (ipShown) {
         ip = fixedText(p.dataIp(w, d), 6);
     }
@@ -447,10 +442,11 @@ std::optional<std::vector<double>> QcForm::removalValues(const std::string &item
     else if (item == "Rho" || item == "abs(Rho)")
         fill([&](int i) { return quadResistivities(i); });
     else if (item == "IP" || item == "abs(IP)") {
-        if (survey && p.hasDataCalcIp && p.hasDataCalcVi) {
+        if (survey && p.hasDataCalcIp) {
             fill([&](int i) {
-                const double vi = measured(p.dataCalcVi, i);
-                return std::fabs(vi) > 1e-20 ? -p.ipScale * p.dataCalcIp(1, i) / vi : 0.0;
+                return p.dataCalcIp.allocated() && p.dataCalcIp.ub1() >= 1 && p.dataCalcIp.ub2() >= i
+                           ? p.dataCalcIp(1, i)
+                           : 0.0;
             });
         } else {
             const auto window = ipWindow();

@@ -129,7 +129,9 @@ TEST(QuadTable, SetPositiveAndSurveyDesignDisplay) {
     EXPECT_EQ(s.form.quadGrid.text(1, 9), "12.400000"); // calculated V/I
     s.project.ipScale = 1000;
     s.form.buildPage();
-    EXPECT_EQ(s.form.quadGrid.text(1, 16), qc::fixedText(-1000 * 1.0 / 12.4, 6));
+    // The modelled chargeability as the file holds it, not scaled by the V/I.
+    EXPECT_EQ(s.form.quadGrid.text(1, 16), qc::fixedText(1.0, 6));
+    EXPECT_EQ(s.form.quadGrid.text(2, 16), qc::fixedText(2.0, 6));
 }
 
 TEST(BackgroundResistivity, MedianOfTheDataInUse) {

@@ -117,6 +117,8 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
             p.logError(kErrorNumber, "cmd_Save_click", "Error: invalid output format");
             return 1;
         }
+        if (!options.removeSkipped)
+            keepSkipColumn(p, data);
         bool append = false;
         if (options.includeConfig) {
             if (saveSolverConfig(p, path) != 0) {

@@ -143,7 +143,9 @@ CommandOutcome WorkspaceCommands::loadData() {
     }
     if (path->find('\0') != std::string::npos)
         return CommandOutcome::Cancelled;
-    if (session_.loadDataFile(*path) != 0) {
+    // The inversion workspace's reader and the forward workspace's command name themselves in the log.
+    const char *source = workspace_ == Workspace::Inversion ? "funInputScheduleFile" : "cmdInputScheduleFile";
+    if (session_.loadDataFile(*path, source) != 0) {
         progress(fileTitle(*path) + " not loaded\r\n");
         return CommandOutcome::Failed;
     }
@@ -384,13 +386,20 @@ CommandOutcome WorkspaceCommands::viewModel() {
 CommandOutcome WorkspaceCommands::saveData(const NoiseSaveInput &input) {
     NoiseSaveContext context{session_.prompt(), session_.dialog(), noise_,
                              [this](const std::string &line) { progress(line); }, kAppTitle};
-    const std::size_t before = session_.log().runs().size();
     NoiseSaveInput used = input;
     if (workspace_ == Workspace::Inversion)
         used.constantText = used.percentText = "0";
-    if (saveModelledData(session_.project(), used, context))
+    switch (saveModelledData(session_.project(), used, context)) {
+    case SaveOutcome::Saved:
         return CommandOutcome::Done;
-    return session_.log().runs().size() == before ? CommandOutcome::Cancelled : CommandOutcome::Failed;
+    case SaveOutcome::Cancelled:
+        return CommandOutcome::Cancelled;
+    case SaveOutcome::Refused:
+        return CommandOutcome::Refused;
+    case SaveOutcome::Failed:
+        break;
+    }
+    return CommandOutcome::Failed;
 }
 
 } // namespace runs

@@ -92,9 +92,24 @@ Array1<double> noisyValues(const Array1<double> &values, double percent, double 
     return out;
 }
 
-bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveContext &context) {
-    const double calcVI = leadingNumber(settingValue(project, kCalcVI));
-    const double calcIP = leadingNumber(settingValue(project, kCalcIP));
+const char *const kNoCalculatedValues =
+    "There are no calculated values to add noise to: the data loaded in this project hold no calculated "
+    "V/I.\r\n"
+    "Run the forward model, then open a new Survey Design project and load the run's output data file "
+    "(FWDataOutput.data in the run folder) with \"Input Schedule\". Nothing was saved.";
+
+SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveContext &context) {
+    const double percent = leadingNumber(input.percentText);
+    const double constant = leadingNumber(input.constantText);
+    if ((percent != 0 || constant != 0) && !project.hasDataCalcVi) {
+        context.prompt.message(
+            kNoCalculatedValues, context.appTitle,
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        return SaveOutcome::Refused;
+    }
+    // The column items as whole numbers first: "-1.2" names no column, as -1 does.
+    const std::int16_t calcVI = toInt16(leadingNumber(settingValue(project, kCalcVI)));
+    const std::int16_t calcIP = toInt16(leadingNumber(settingValue(project, kCalcIP)));
     const bool needVI = project.hasDataCalcVi && calcVI == -1;
     const bool needIP = project.hasDataCalcIp && calcIP == -1;
     if (needVI || needIP) {
@@ -103,9 +118,9 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
             "Save modelled data", quarvo::PromptIcon::Exclamation);
         if (yes) {
             if (needVI && askColumn(project, kCalcVI, kFieldVI, context) == ColumnAnswer::Ended)
-                return false;
+                return SaveOutcome::Cancelled;
             if (needIP && askColumn(project, kCalcIP, kFieldIP, context) == ColumnAnswer::Ended)
-                return false;
+                return SaveOutcome::Cancelled;
         }
     }
 
@@ -116,7 +131,7 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
         "Dat File(*.dat)|*.dat|All Files (*.*)|*.*",
         std::string("Save data file"));
     if (!chosen)
-        return false;
+        return SaveOutcome::Cancelled;
     const std::string path = *chosen;
 
     const std::string notSaved = "Schedule file " + fileTitle(path) + " not saved\r\n";
@@ -126,15 +141,14 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
     if (checkOutputFormats(project, elec, data, topo) != 0) {
         project.logError(kErrorNumber, kSource, "Error: invalid output format");
         context.progress(notSaved);
-        return false;
+        return SaveOutcome::Failed;
     }
+    keepSkipColumn(project, data);
     if (input.includeConfiguration && saveSolverConfig(project, path) != 0) {
         context.progress(notSaved);
-        return false;
+        return SaveOutcome::Failed;
     }
 
-    const double percent = leadingNumber(input.percentText);
-    const double constant = leadingNumber(input.constantText);
     const bool noisy = (percent != 0 || constant != 0) && project.hasDataCalcVi;
     Array1<double> written =
         noisy ? noisyValues(project.dataCalcVi, percent, constant, context.noise) : project.dataCalcVi;
@@ -145,12 +159,12 @@ bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveCo
     }
     if (result != 0) {
         context.progress(notSaved);
-        return false;
+        return SaveOutcome::Failed;
     }
     if (noisy)
         context.progress("Noise added.\r\n");
     context.progress("Schedule file " + fileTitle(path) + " saved.\r\n");
-    return true;
+    return SaveOutcome::Saved;
 }
 
 } // namespace runs

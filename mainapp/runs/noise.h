@@ -46,10 +46,20 @@ struct NoiseSaveContext {
     std::string appTitle;
 };
 
+enum class SaveOutcome {
+    Saved,     // the file was written whole: "Schedule file <title> saved."
+    Cancelled, // a dialog was cancelled or a question declined: nothing written, nothing said
+    Refused,   // a message box said why nothing was written
+    Failed,    // logged, and "Schedule file <title> not saved"
+};
+
 // cmdPrintScheduleandData: asks for the modelled data's columns when they have none, then for the file, and
 // writes it (the solver configuration first when asked). Every quadrupole is written, removed ones too.
-// Returns true when the file was written whole; the progress box then reads "Schedule file <title> saved.",
-// otherwise "... not saved" (nothing at all after a cancel).
-bool saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveContext &context);
+// Noise asked for while the project holds no calculated V/I is refused with a box that says how to get them:
+// a noisy file is never the field data written unchanged.
+SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveContext &context);
+
+// The refusal's text.
+extern const char *const kNoCalculatedValues;
 
 } // namespace runs

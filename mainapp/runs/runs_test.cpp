@@ -286,7 +286,7 @@ TEST(ModelledDataNoise, TheWrittenCopyCarriesTheNoiseAndTheProjectKeepsItsValues
     f.dialog.answer(shifted.string());
     f.progress.clear();
     f.dialog.title = "Set FW modeling project folder"; // what an earlier dialog left
-    ASSERT_TRUE(runs::saveModelledData(f.project, {false, "0.5", "0"}, f.context));
+    ASSERT_EQ(runs::SaveOutcome::Saved, runs::saveModelledData(f.project, {false, "0.5", "0"}, f.context));
     EXPECT_EQ(f.dialog.uses().back().title, "Save data file");
     EXPECT_EQ(f.project.dataCalcVi.raw(), held);
     EXPECT_EQ(f.progress, (std::vector<std::string>{"Noise added.\r\n", "Schedule file shifted.data saved.\r\n"}));
@@ -299,7 +299,7 @@ TEST(ModelledDataNoise, TheWrittenCopyCarriesTheNoiseAndTheProjectKeepsItsValues
     const fs::path plain = f.scratch / "plain.data";
     f.dialog.answer(plain.string());
     f.progress.clear();
-    ASSERT_TRUE(runs::saveModelledData(f.project, {true, "0", "0"}, f.context));
+    ASSERT_EQ(runs::SaveOutcome::Saved, runs::saveModelledData(f.project, {true, "0", "0"}, f.context));
     EXPECT_EQ(f.progress, (std::vector<std::string>{"Schedule file plain.data saved.\r\n"}));
     EXPECT_EQ(readFile(plain).rfind("#Quarvo+_Solver\r\n", 0), 0u) << "the configuration comes first";
     EXPECT_EQ(readFile(shifted).rfind("#Quarvo+\r\n", 0), 0u);
@@ -307,7 +307,7 @@ TEST(ModelledDataNoise, TheWrittenCopyCarriesTheNoiseAndTheProjectKeepsItsValues
     // A random error: every value changes, by about p/5 per cent at most a few times over.
     const fs::path random = f.scratch / "random.data";
     f.dialog.answer(random.string());
-    ASSERT_TRUE(runs::saveModelledData(f.project, {false, "0", "10"}, f.context));
+    ASSERT_EQ(runs::SaveOutcome::Saved, runs::saveModelledData(f.project, {false, "0", "10"}, f.context));
     const auto noisy = f.calculatedOf(random);
     for (std::size_t i = 1; i < held.size(); ++i) {
         EXPECT_NE(noisy[i], held[i]);
@@ -319,7 +319,7 @@ TEST(ModelledDataNoise, TheWrittenCopyCarriesTheNoiseAndTheProjectKeepsItsValues
     f.dialog.answer(random.string());
     f.prompt.answer(PromptAnswer::No);
     const auto before = readFile(random);
-    EXPECT_FALSE(runs::saveModelledData(f.project, {false, "5", "0"}, f.context));
+    EXPECT_NE(runs::SaveOutcome::Saved, runs::saveModelledData(f.project, {false, "5", "0"}, f.context));
     EXPECT_EQ(readFile(random), before);
 }
 
@@ -337,7 +337,7 @@ TEST(ModelledDataNoise, ColumnsOfTheModelledDataAreAskedForWhenTheyHaveNone) {
         setSettingValue(f.project, 23, "24");
         f.prompt.answer(PromptAnswer::Yes).answer(c.answer);
         f.dialog.answer(std::nullopt);
-        EXPECT_FALSE(runs::saveModelledData(f.project, {}, f.context));
+        EXPECT_NE(runs::SaveOutcome::Saved, runs::saveModelledData(f.project, {}, f.context));
         const auto &shown = f.prompt.shown();
         ASSERT_GE(shown.size(), 2u) << c.answer;
         EXPECT_EQ(shown[1].text, "Calculated Res. column\r\nSelect column 10 to overwrite field data.");
@@ -350,6 +350,18 @@ TEST(ModelledDataNoise, ColumnsOfTheModelledDataAreAskedForWhenTheyHaveNone) {
                       "Not a valid column number: only positive (or -1 if not used) values allowed!");
             EXPECT_TRUE(f.dialog.uses().empty());
         }
+    }
+    // The column items are whole numbers before they are compared: "-1.2" names no column, "-1.6" is -2.
+    for (const auto &[item22, asked] :
+         {std::pair{"-1.2", true}, std::pair{"-0.6", true}, std::pair{"-1.6", false}}) {
+        NoiseFixture f;
+        f.loadSurvey();
+        setSettingValue(f.project, 22, item22);
+        setSettingValue(f.project, 23, "24");
+        f.prompt.answer(PromptAnswer::No);
+        f.dialog.answer(std::nullopt);
+        runs::saveModelledData(f.project, {}, f.context);
+        EXPECT_EQ(f.prompt.shown().size(), asked ? 1u : 0u) << item22;
     }
     // The field column's number takes the field column's place.
     NoiseFixture f;

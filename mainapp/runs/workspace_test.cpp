@@ -67,7 +67,107 @@ struct Fixture {
     }
 };
 
+// Apparent resistivities on a surface line and in a borehole, without calculated values or a skip column.
+// In plan the borehole's electrodes coincide: its quadrupole has no horizontal factor.
+std::string appResText() {
+    return crlf("#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
+                "#elec_z_col= 5\n#elec_elev_col= -1\n#elec_type_col= -1\n"
+                "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
+                "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
+                "#data_n_elec_col= 9\n#data_res_col= 10\n#data_ip_wind_col= -1\n#data_i_curr_col= -1\n"
+                "#data_skip_col= -1\n#data_std_res_col= -1\n#data_std_ip_col= -1\n#data_calc_res_col= -1\n"
+                "#data_calc_ip_col= -1\n#data_calc_std_res_col= -1\n#data_calc_std_ip_col= -1\n"
+                "#data_appres= 2\n#data_ip_scale= 1000\n"
+                "#elec_start\n"
+                "L1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n"
+                "B1 1 10 0 -1\nB1 2 10 0 -2\nB1 3 10 0 -3\nB1 4 10 0 -4\n"
+                "#elec_end\n#data_start\n"
+                "1 L1 1 L1 2 L1 3 L1 4 80\n"
+                "2 L1 1 L1 4 L1 2 L1 3 90\n"
+                "3 B1 1 B1 2 B1 3 B1 4 100\n"
+                "#data_end\n");
+}
+
+// The data block's value lines of a saved file, split at the tabs.
+std::vector<std::vector<std::string>> savedRows(const std::string &text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "#data_start" || line == "#data_end")
+            inside = line == "#data_start";
+        else if (inside && !line.empty() && line[0] != '!') {
+            std::vector<std::string> fields;
+            std::istringstream cells(line);
+            for (std::string cell; cells >> cell;)
+                fields.push_back(cell);
+            rows.push_back(fields);
+        }
+    }
+    return rows;
+}
+
 } // namespace
+
+TEST(WorkspaceCommands, PlanFactorsAndTheirSkippedDataSurviveASaveWithoutASkipColumn) {
+    for (const char *kind : {kDataInversionProject, kSurveyDesignProject}) {
+        SCOPED_TRACE(kind);
+        Fixture f(kind);
+        f.dialog.answer(f.file("borehole.data", appResText()));
+        f.prompt.answer(PromptAnswer::No); // factors in plan
+        ASSERT_EQ(f.commands.loadData(), runs::CommandOutcome::Done);
+        EXPECT_EQ(f.session.project().skipFlag(3), 1) << "no factor in plan: removed";
+
+        f.dialog.answer((f.dir / "saved.data").string());
+        ASSERT_EQ(f.commands.saveData({}), runs::CommandOutcome::Done);
+        const std::string saved = readFile(f.dir / "saved.data");
+        EXPECT_NE(saved.find("#data_skip_col= 11\r\n"), std::string::npos);
+        EXPECT_EQ(f.value(item::kSkipCol), "11") << "the settings name the column the flags went to";
+        EXPECT_TRUE(f.logged("Skip flags saved in data column 11"));
+        const auto rows = savedRows(saved);
+        ASSERT_EQ(rows.size(), 3u);
+        const double rho[] = {80, 90, 100};
+        for (std::size_t q = 0; q < 3; ++q) {
+            ASSERT_EQ(rows[q].size(), 11u) << q;
+            EXPECT_NEAR(std::stod(rows[q][9]), rho[q], 1e-8)
+                << "the file's apparent resistivity, row " << q + 1;
+            EXPECT_EQ(rows[q][10], q == 2 ? "1" : "0") << q;
+        }
+    }
+}
+
+TEST(ForwardWorkspace, NoiseWithoutCalculatedValuesIsRefusedAndNothingIsWritten) {
+    Fixture f(kSurveyDesignProject);
+    f.dialog.answer(f.file("field.data", appResText()));
+    f.prompt.answer(PromptAnswer::Yes);
+    ASSERT_EQ(f.commands.loadData(), runs::CommandOutcome::Done);
+    const fs::path target = f.dir / "noisy.data";
+    f.dialog.answer(target.string());
+    EXPECT_EQ(f.commands.saveData({false, "0", "5"}), runs::CommandOutcome::Refused);
+    EXPECT_EQ(f.prompt.shown().back().text, runs::kNoCalculatedValues);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(f.logged("saved."));
+    // Without noise the loaded data are saved as they are.
+    EXPECT_EQ(f.commands.saveData({false, "0", "0"}), runs::CommandOutcome::Done);
+    EXPECT_TRUE(fs::exists(target));
+}
+
+TEST(WorkspaceCommands, DataLoadErrorsNameTheWorkspacesLoader) {
+    struct Case {
+        const char *kind;
+        const char *source;
+    };
+    for (const Case c : {Case{kSurveyDesignProject, "cmdInputScheduleFile"},
+                         Case{kDataInversionProject, "funInputScheduleFile"}}) {
+        Fixture f(c.kind);
+        f.dialog.answer(f.file("plain.txt", "no tags at all\r\n"));
+        EXPECT_EQ(f.commands.loadData(), runs::CommandOutcome::Failed);
+        EXPECT_TRUE(f.logged(std::string(c.source) + ": Error: No configuration tags found.")) << c.kind;
+    }
+}
 
 TEST(InversionWorkspace, ADataLoadImportsTheNamedMeshAndASecondLoadIsRefused) {
     Fixture f(kDataInversionProject);

@@ -186,12 +186,11 @@ void fillRecord(GraphicRecord &r, const ProjectData &project, const DatumValues 
     r.voltage = narrow(valueAt(values.voltage, i));
     r.current = narrow(i <= project.dataI.ub() ? project.dataI(i) : 0.0);
     if (calcIP) {
-        const double vi = i <= project.dataCalcVi.ub() ? project.dataCalcVi(i) : 0.0;
-        const double m =
+        // The modelled chargeability as the forward run's output file holds it.
+        r.ip =
             project.dataCalcIp.allocated() && project.dataCalcIp.ub1() >= 1 && i <= project.dataCalcIp.ub2()
-                ? project.dataCalcIp(1, i)
-                : 0.0;
-        r.ip = std::fabs(vi) > 1e-20 ? narrow(-project.ipScale * m / vi) : 0.0f;
+                ? narrow(project.dataCalcIp(1, i))
+                : 0.0f;
     } else if (project.hasDataIp && project.dataIp.allocated() && project.dataIp.ub1() >= 1 &&
                i <= project.dataIp.ub2()) {
         r.ip = narrow(project.dataIp(1, i));

@@ -137,7 +137,7 @@ TEST(PseudoPlotRecords, DatumValuesFromTheProjectAndCalculatedChargeability) {
         EXPECT_DOUBLE_EQ(v.rho[i], v.k[i] * s.project.dataVi(i));
         EXPECT_DOUBLE_EQ(v.voltage[i], s.project.dataVi(i) * s.project.dataI(i));
     }
-    // A survey-design project with calculated chargeability shows -ipScale x calculated IP / calculated V/I.
+    // A survey-design project with calculated chargeability shows it as the file holds it.
     s.project.explorerCaption = kSurveyDesignProject;
     s.project.hasDataCalcIp = true;
     s.project.dataCalcVi.redim(6);
@@ -145,9 +145,10 @@ TEST(PseudoPlotRecords, DatumValuesFromTheProjectAndCalculatedChargeability) {
     s.project.dataCalcVi(2) = -4;
     s.project.dataCalcIp(1, 2) = 0.002;
     s.project.ipScale = 1000;
+    s.project.dataCalcIp(1, 1) = 0.01;
     const PseudoPlot plot = buildPseudoPlot(s.project, s.values, {0, 400, 0, 300});
-    EXPECT_FLOAT_EQ(plot.records[1].ip, 0.5f);
-    EXPECT_FLOAT_EQ(plot.records[0].ip, 0); // calculated V/I 0
+    EXPECT_FLOAT_EQ(plot.records[1].ip, 0.002f);
+    EXPECT_FLOAT_EQ(plot.records[0].ip, 0.01f) << "also where the calculated V/I is 0";
     EXPECT_TRUE(plot.ipFromData);
 }
 

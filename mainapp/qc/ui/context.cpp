@@ -21,15 +21,27 @@ QcContext::QcContext(shell::ProjectSession &s, qc::QcForm *importForm)
                 histogram->close();
             return;
         }
-        if (!open || event != shell::SessionEvent::DataSetLoaded)
+        if (!open)
+            return;
+        if (event == shell::SessionEvent::DataRead) {
+            // A data file's blocks are in: the background is derived now, before the file's own settings
+            // are read again, so that a background the file states wins.
+            form.loadExternalSchedule();
+            if (session.isDataInversion())
+                form.computeBackground();
+            backgroundDerived_ = true;
+            return;
+        }
+        if (event != shell::SessionEvent::DataSetLoaded)
             return;
         // A data set entered the project: the table follows, and in an inversion project the background
-        // resistivity follows the data.
+        // resistivity follows the data (unless the data file's load has derived it already).
         form.loadExternalSchedule();
-        if (session.isDataInversion()) {
+        if (session.isDataInversion() && !backgroundDerived_) {
             form.computeBackground();
             session.notify(shell::SessionEvent::SettingsChanged);
         }
+        backgroundDerived_ = false;
         tableChanged();
     });
 }

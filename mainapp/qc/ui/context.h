@@ -53,6 +53,7 @@ public:
 
 private:
     int subscription_ = 0;
+    bool backgroundDerived_ = false; // the data file being loaded has had its background derived
     std::map<int, std::function<void()>> listeners_;
     int next_ = 1;
 };

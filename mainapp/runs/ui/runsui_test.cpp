@@ -129,6 +129,35 @@ TEST(ForwardSetupDialog, FillsTheFacesAndOffersTheVirtualSourceWhileOneIsMixed) 
     EXPECT_FALSE(dialog.isVisible());
 }
 
+TEST(ForwardSetupDialog, KeepsWhatTheUserTypedThroughARefusalAndRefillsAfterAVisitElsewhere) {
+    Fixture f(kSurveyDesignProject);
+    runs::ForwardSetupDialog dialog(f.session);
+    dialog.show();
+    auto *omega = dialog.findChild<QLineEdit *>("txtOmega");
+    auto *tolerance = dialog.findChild<QLineEdit *>("txtSolTol");
+    const QString held = omega->text();
+    omega->setText("1.3");
+    tolerance->setText("0");
+    dialog.findChild<QPushButton *>("cmdApply")->click();
+    ASSERT_EQ(f.prompt.shown().back().text, "Only positive values allowed for Tolerance!");
+    // The refusal box takes the activation and gives it back when it closes.
+    QWidget box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&dialog, &deactivate);
+    box.hide();
+    QApplication::sendEvent(&dialog, &activate);
+    EXPECT_EQ(tolerance->text(), "0") << "left for correction";
+    EXPECT_EQ(omega->text(), "1.3");
+    // The user goes to another window and comes back: the boxes show the grid again, OK'd values included.
+    QApplication::sendEvent(&dialog, &deactivate);
+    QApplication::sendEvent(&dialog, &activate);
+    EXPECT_EQ(omega->text(), "1.3") << "written before the refusal";
+    EXPECT_EQ(tolerance->text().toStdString(), settingValue(f.session.project(), 67));
+    EXPECT_NE(held, omega->text());
+}
+
 TEST(InverseSetupDialog, FillsFromTheGridAndConfirmsInOrder) {
     Fixture f(kDataInversionProject);
     runs::InverseSetupDialog dialog(f.session);

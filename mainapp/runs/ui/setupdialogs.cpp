@@ -4,16 +4,18 @@
 #include "mainapp/runs/forwardsetup.h"
 #include "mainapp/runs/inversionsetup.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QRadioButton>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -290,9 +292,47 @@ QWidget *ForwardSetupDialog::buildBoundaryTab() {
 }
 
 bool ForwardSetupDialog::event(QEvent *event) {
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+    // The boxes are filled from the grid when the dialog is shown and when the user comes back to it from
+    // another window; a message box of the program (the refusal of OK) is no leaving, so what the user typed
+    // stays for correction when it closes.
+    switch (event->type()) {
+    case QEvent::Show:
         fill();
+        away_ = false;
+        break;
+    case QEvent::WindowActivate:
+        cameBack();
+        break;
+    case QEvent::WindowDeactivate:
+        wentAway();
+        break;
+    case QEvent::ParentChange:
+        // In the main window the dialog sits in a workspace frame: another frame's activation is leaving too.
+        disconnect(frameConnection_);
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            frameConnection_ = connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                                       [this](Qt::WindowStates before, Qt::WindowStates now) {
+                                           if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                                               cameBack();
+                                           else if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
+                                               wentAway();
+                                       });
+        break;
+    default:
+        break;
+    }
     return QWidget::event(event);
+}
+
+void ForwardSetupDialog::wentAway() {
+    if (isVisible() && !QApplication::activeModalWidget())
+        away_ = true;
+}
+
+void ForwardSetupDialog::cameBack() {
+    if (away_ && isVisible())
+        fill();
+    away_ = false;
 }
 
 void ForwardSetupDialog::followBoundaries() {

@@ -53,8 +53,12 @@ private:
     QWidget *buildMainTab();
     QWidget *buildBoundaryTab();
     void followBoundaries();
+    void wentAway();
+    void cameBack();
 
     shell::ProjectSession &session_;
+    bool away_ = false; // the user went to another window since the boxes were filled
+    QMetaObject::Connection frameConnection_;
     QLineEdit *omega_ = nullptr, *tolerance_ = nullptr, *iterations_ = nullptr;
     QCheckBox *skipUnused_ = nullptr;
     std::array<QButtonGroup *, 5> faces_{};

@@ -123,11 +123,13 @@ void ProjectSession::setState(ShellState state) {
     state_ = state;
 }
 
-std::int32_t ProjectSession::loadDataFile(const std::string &path) {
+std::int32_t ProjectSession::loadDataFile(const std::string &path, const std::string &source) {
     ProgressLog &progress = log();
     LoadRecords records;
     LoadChannel channel;
     channel.prompt = &services_.prompt;
+    channel.source = source;
+    channel.beforeSettingsPass = [this] { notify(SessionEvent::DataRead); };
     channel.progress = [&progress](const std::string &line) { progress.appendToLog(line + "\r\n"); };
     const std::int32_t result = loadFile(project(), LoadKind::DataFile, path, records, channel);
     notify(SessionEvent::SettingsChanged);

@@ -58,6 +58,8 @@ enum class SessionEvent {
     ProjectOpened,  // a new project is open: its objects are ready
     ProjectClosing, // the project is about to close: its objects still exist for the last time
     ProjectClosed,  // no project is open any more
+    DataRead,       // a data file's blocks are read and its mesh defaults derived; the file's own settings
+                    // are read again next, so that they win over what listeners derive now
     DataSetLoaded,  // a data set was loaded: tree and state changed
     TreeChanged,    // items of the project tree were enabled, disabled or made bold
     SettingsChanged // values of the settings grid changed outside its own view
@@ -127,7 +129,8 @@ public:
     // Commands of the project logic.
     // Loads a data file through the loading order; progress lines go to the log. On success the data set
     // enters the tree and the state. 0 loaded, 1 the load ended (its reason logged).
-    std::int32_t loadDataFile(const std::string &path);
+    // `source` names the command in the log lines of the load.
+    std::int32_t loadDataFile(const std::string &path, const std::string &source = "cmdInputScheduleFile");
     // Loads a configuration file into the settings grid (no blocks are read). 0 loaded, 1 ended.
     std::int32_t loadConfiguration(const std::string &path);
     // A data set was loaded by another command (the multi-file data merge): tree, state and listeners.
