@@ -3,6 +3,7 @@
 //   --data FILE                  then load that data file into the project
 //   --capture PNG                then save a picture of the main window and end
 #include "mainapp/app/projectwindows.h"
+#include "mainapp/app/startup.h"
 #include "mainapp/shell/mainwindow.h"
 #include "platform/qt/capture.h"
 #include "platform/qt/opener.h"
@@ -68,15 +69,18 @@ int main(int argc, char **argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window] { window.quitFromCode(); });
     window.showMaximized();
+    StartRequest start;
     if (parser.isSet(project))
-        window.newProject(parser.value(project) == "survey" ? "Survey Design" : "Data Inversion");
-    if (parser.isSet(data) && session.isOpen())
-        session.loadDataFile(parser.value(data).toStdString());
-    if (parser.isSet(capture)) {
+        start.projectKind = parser.value(project) == "survey" ? "Survey Design" : "Data Inversion";
+    if (parser.isSet(data))
+        start.dataFile = parser.value(data).toStdString();
+    openWhenShown(window, start, [&window, &parser, &capture] {
+        if (!parser.isSet(capture))
+            return;
         const QString png = parser.value(capture);
         QTimer::singleShot(800, &window, [&window, png] {
             QApplication::exit(quarvo::saveWidgetPicture(window, png) ? 0 : 1);
         });
-    }
+    });
     return app.exec();
 }
