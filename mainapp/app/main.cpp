@@ -6,7 +6,7 @@
 #include "mainapp/app/startup.h"
 #include "mainapp/shell/mainwindow.h"
 #include "platform/qt/capture.h"
-#include "platform/qt/opener.h"
+#include "platform/qt/helpwindow.h"
 #include "platform/qt/qtfiledialog.h"
 #include "platform/qt/qtprocess.h"
 #include "platform/qt/qtprompt.h"
@@ -58,7 +58,9 @@ int main(int argc, char **argv) {
                 return std::nullopt;
             return unsigned(c.red()) | unsigned(c.green()) << 8 | unsigned(c.blue()) << 16;
         },
-        [](const std::string &path) { return quarvo::openDocument(QString::fromStdString(path)); },
+        [](const std::string &path) {
+            return quarvo::showHelp(QString::fromStdString(path)) != quarvo::HelpShown::Missing;
+        },
         {QDir::cleanPath(programFolder + "/..").toStdString(), QDir::homePath().toStdString(), "/opt",
          "/usr/local"},
         makeProjectWindows};

@@ -559,7 +559,7 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     f.window->control("cmdHelp")->trigger();
     ASSERT_EQ(f.helpOpened.size(), 1u);
     EXPECT_EQ(f.helpOpened[0], f.dir.filePath("bin/QuarvoHelp.html").toStdString());
-    EXPECT_EQ(f.prompt.shown().back().text, "Help not found!");
+    EXPECT_EQ(f.prompt.shown().back().text, "Help not found!\n" + f.helpOpened[0]);
     EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Warning");
 
     f.window->control("mnuAbout")->trigger();
