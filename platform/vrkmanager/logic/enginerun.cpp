@@ -188,12 +188,6 @@ void EngineRun::engineEnded(int exitCode, Clock::time_point now) {
         endText_ = successLine(mode_);
         return;
     }
-    if (logHas("] Aborted")) {
-        state_ = RunState::Aborted;
-        endText_ = "Aborted";
-        return;
-    }
-    state_ = exitCode == 0 ? RunState::Succeeded : RunState::Failed;
     // The engine's own error line: the log's, or its console's when it failed before naming a log.
     std::string error;
     for (auto it = log.rbegin(); it != log.rend() && error.empty(); ++it)
@@ -203,6 +197,14 @@ void EngineRun::engineEnded(int exitCode, Clock::time_point now) {
     for (auto it = console.rbegin(); it != console.rend() && error.empty(); ++it)
         if (it->rfind("ERR: ", 0) == 0)
             error = it->substr(5);
+    // The engine cancels its jobs on a failure too, and its log then also ends with "Aborted": a run counts
+    // as aborted when it was asked to stop, or when it stopped without an error line.
+    if (state_ == RunState::Aborting || (error.empty() && logHas("] Aborted"))) {
+        state_ = RunState::Aborted;
+        endText_ = "Aborted";
+        return;
+    }
+    state_ = exitCode == 0 ? RunState::Succeeded : RunState::Failed;
     endText_ = (error.empty() ? std::string() : error + " ") + "(exit code " + std::to_string(exitCode) + ")";
 }
 

@@ -112,6 +112,11 @@ TEST(EngineRun, EndsAsTheExitCodeLogAndConsoleSay) {
         {"error in log", RunMode::Inversion, 1,
          "[t] Start Logging...\r\nError: Can not load the file DataInput.data\r\n[t] Complete\r\n", "",
          RunState::Failed, "Error: Can not load the file DataInput.data (exit code 1)"},
+        // A failing command cancels the engine's jobs, so its log ends as a stopped run's does.
+        {"error then the monitor's Aborted", RunMode::Inversion, 1,
+         "[t] LOADCONFIGURATION x.data\r\nError: Can not load the file x.data\r\nScript Finished (error)\r\n"
+         "[t] Aborted\r\n",
+         "", RunState::Failed, "Error: Can not load the file x.data (exit code 1)"},
         {"success text without exit 0", RunMode::Inversion, 1,
          "[t] Inversion Correctly Run\r\nError: Can not save the file a.vwer\r\n", "", RunState::Failed,
          "Error: Can not save the file a.vwer (exit code 1)"},

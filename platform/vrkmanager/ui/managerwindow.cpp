@@ -23,7 +23,18 @@ namespace vrkui {
 
 namespace {
 
-enum Column { ModeColumn, FolderColumn, StartedColumn, ProgressColumn, LastLineColumn, ElapsedColumn, EndColumn, CommandsColumn, ColumnCount };
+// The end comes last and takes the window's spare width: an engine's error line is long.
+enum Column {
+    ModeColumn,
+    FolderColumn,
+    StartedColumn,
+    ProgressColumn,
+    LastLineColumn,
+    ElapsedColumn,
+    CommandsColumn,
+    EndColumn,
+    ColumnCount
+};
 
 QString text(const std::string &s) {
     return QString::fromLocal8Bit(s.c_str());
@@ -67,7 +78,7 @@ ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, 
     table_ = new QTableWidget(0, ColumnCount, this);
     table_->setObjectName("tblRuns");
     table_->setHorizontalHeaderLabels(
-        {"Mode", "Run folder", "Started", "Progress", "Last log line", "Elapsed", "End", "Commands"});
+        {"Mode", "Run folder", "Started", "Progress", "Last log line", "Elapsed", "Commands", "End"});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,19 +87,19 @@ ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, 
     table_->setTextElideMode(Qt::ElideMiddle);
     QHeaderView *header = table_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(false);
+    header->setStretchLastSection(true);
     // Each column as wide as its longest usual text.
     const QFontMetrics metrics = table_->fontMetrics();
     for (const auto &[column, sample] : std::initializer_list<std::pair<int, const char *>>{
              {ModeColumn, "forward model"},
-             {FolderColumn, "/home/user/surveys/site/run.ERTprj"},
+             {FolderColumn, "/home/user/site/line.ERTprj"},
              {StartedColumn, "2026-12-31 23:59:59"},
              {ProgressColumn, "100.0% 00:00:00"},
-             {LastLineColumn, "[2026/12/31 23:59:59] Inversion Correctly Run"},
+             {LastLineColumn, "[2026/12/31 23:59:59] Iteration 10 done"},
              {ElapsedColumn, "00:00:00"},
-             {EndColumn, "Inversion Correctly Run"},
-             {CommandsColumn, "[ Abort ]  [ Open log ]  [ View result ]"}})
-        table_->setColumnWidth(column, metrics.horizontalAdvance(sample) + 3 * metrics.averageCharWidth());
+             {CommandsColumn, "[ Abort ]  [ Open log ]  [ View result ]"},
+             {EndColumn, "Error: Can not load the file DataInput.data"}})
+        table_->setColumnWidth(column, metrics.horizontalAdvance(sample) + 2 * metrics.averageCharWidth());
     layout->addWidget(table_);
     summary_ = new QLabel(this);
     summary_->setObjectName("lblSummary");
@@ -116,8 +127,9 @@ void ManagerWindow::startRun(const std::string &engine, const std::string &scrip
         entry->run->startFailed(program + " cannot be started: " + std::strerror(rc), vrk::Clock::now());
     const int row = table_->rowCount();
     table_->insertRow(row);
-    for (int c = 0; c < CommandsColumn; ++c)
-        table_->setItem(row, c, new QTableWidgetItem);
+    for (int c = 0; c < ColumnCount; ++c)
+        if (c != CommandsColumn)
+            table_->setItem(row, c, new QTableWidgetItem);
     auto *commands = new QWidget(table_);
     auto *buttons = new QHBoxLayout(commands);
     buttons->setContentsMargins(2, 0, 2, 0);
@@ -189,13 +201,18 @@ void ManagerWindow::showRow(int row) {
         end = text(vrk::stateText(r.state())) + (r.state() == vrk::RunState::Aborting ? "..." : "");
     // A run that went through has done all of its work, whatever the engine's last progress line said.
     const QString progress = r.state() == vrk::RunState::Succeeded ? QString("100%") : text(r.progress());
-    const QStringList cells{text(vrk::modeName(r.mode())), text(r.paths().folder), started, progress,
-                            text(r.lastLogLine()).replace('\t', "  "), text(r.elapsed(now)), end};
-    for (int c = 0; c < cells.size(); ++c) {
-        QTableWidgetItem *item = table_->item(row, c);
-        if (item->text() != cells[c]) {
-            item->setText(cells[c]);
-            item->setToolTip(cells[c]);
+    const std::pair<int, QString> cells[] = {{ModeColumn, text(vrk::modeName(r.mode()))},
+                                             {FolderColumn, text(r.paths().folder)},
+                                             {StartedColumn, started},
+                                             {ProgressColumn, progress},
+                                             {LastLineColumn, text(r.lastLogLine()).replace('\t', "  ")},
+                                             {ElapsedColumn, text(r.elapsed(now))},
+                                             {EndColumn, end}};
+    for (const auto &[column, value] : cells) {
+        QTableWidgetItem *item = table_->item(row, column);
+        if (item->text() != value) {
+            item->setText(value);
+            item->setToolTip(value);
         }
     }
     table_->item(row, EndColumn)->setForeground(stateColour(r.state()));

@@ -59,6 +59,9 @@ const char *const kWaitsForAbort =
     "while [ ! -f Abort.txt ]; do sleep 0.05; done\n"
     "rm Abort.txt; printf '[t] Aborted\\r\\n' >> InvLog.prg; exit 1";
 
+// The columns the tests read: mode 0, folder 1, progress 3, last log line 4, elapsed 5, end 7.
+constexpr int kEnd = 7;
+
 struct Manager {
     fs::path dir = testFolder("vrkwindow");
     quarvo::ScriptedPrompt prompt;
@@ -94,7 +97,7 @@ TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
     m.start("first", kSucceeds);
     EXPECT_EQ(m.cell(0, 0), "inversion");
     EXPECT_EQ(m.cell(0, 1).toStdString(), (m.dir / "first").string());
-    EXPECT_EQ(m.cell(0, 6), "Running");
+    EXPECT_EQ(m.cell(0, kEnd), "Running");
     ASSERT_TRUE(waitUntil([&] { return m.cell(0, 3) == QString("57.0% 00:00:09"); }, 5000)) << m.cell(0, 3).toStdString();
     EXPECT_EQ(m.cell(0, 4), "[t] Iteration 3");
     EXPECT_FALSE(m.button("cmdViewResult", 0)->isEnabled());
@@ -104,13 +107,13 @@ TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
     ASSERT_EQ(m.window.table()->rowCount(), 2);
     ASSERT_TRUE(m.button("cmdAbort", 1)->isEnabled());
     m.button("cmdAbort", 1)->click();
-    EXPECT_EQ(m.cell(1, 6), "Aborting...");
+    EXPECT_EQ(m.cell(1, kEnd), "Aborting...");
     EXPECT_FALSE(m.button("cmdAbort", 1)->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return m.cell(1, 6) == QString("Aborted"); }, 5000)) << m.cell(1, 6).toStdString();
-    EXPECT_EQ(m.cell(0, 6), "Running");
+    ASSERT_TRUE(waitUntil([&] { return m.cell(1, kEnd) == QString("Aborted"); }, 5000)) << m.cell(1, kEnd).toStdString();
+    EXPECT_EQ(m.cell(0, kEnd), "Running");
 
     write(m.dir / "first" / "go", "");
-    ASSERT_TRUE(waitUntil([&] { return m.cell(0, 6) == QString("Inversion Correctly Run"); }, 5000)) << m.cell(0, 6).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return m.cell(0, kEnd) == QString("Inversion Correctly Run"); }, 5000)) << m.cell(0, kEnd).toStdString();
     EXPECT_EQ(m.cell(0, 4), "[t] Complete");
     const QString elapsed = m.cell(0, 5);
     QTest::qWait(1100);
@@ -140,10 +143,10 @@ TEST(ManagerWindow, AnEngineThatCannotStartAndAFailedRunSayWhy) {
     Manager m;
     m.window.startRun((m.dir / "no-engine").string(), (m.dir / "InvScript.txt").string(), vrk::RunMode::Forward);
     EXPECT_EQ(m.cell(0, 0), "forward model");
-    EXPECT_EQ(m.cell(0, 6).toStdString(), (m.dir / "no-engine").string() + " cannot be started: No such file or directory");
+    EXPECT_EQ(m.cell(0, kEnd).toStdString(), (m.dir / "no-engine").string() + " cannot be started: No such file or directory");
     m.start("failing", "printf 'Error: Can not load the file DataInput.data\\r\\n' > InvLog.prg; exit 1");
-    ASSERT_TRUE(waitUntil([&] { return m.cell(1, 6) == QString("Error: Can not load the file DataInput.data (exit code 1)"); }, 5000)) << m.cell(1, 6).toStdString();
-    EXPECT_EQ(m.window.table()->item(1, 6)->foreground().color(), QColor(190, 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return m.cell(1, kEnd) == QString("Error: Can not load the file DataInput.data (exit code 1)"); }, 5000)) << m.cell(1, kEnd).toStdString();
+    EXPECT_EQ(m.window.table()->item(1, kEnd)->foreground().color(), QColor(190, 0, 0));
     EXPECT_FALSE(m.button("cmdViewResult", 1)->isEnabled());
 }
 
