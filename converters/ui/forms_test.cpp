@@ -5,7 +5,9 @@
 #include "converters/ui/importform.h"
 #include "converters/ui/reviewform.h"
 #include "platform/qt/opener.h"
+#include "platform/qt/helpwindow.h"
 #include "platform/qt/recordingopener_test.h"
+#include <QTextBrowser>
 #include "platform/scriptedprompt.h"
 
 #include <QAbstractItemView>
@@ -277,9 +279,13 @@ TEST(ImportWindow, HelpOpensTheProgramsOwnGuidePageAndSaysSoWhenItCannot) {
             EXPECT_EQ(opener.opened(), QStringList{quarvo::besideProgram(c.page)}) << c.page;
         }
         EXPECT_TRUE(w.messages().empty()) << c.page;
+        // Without an opener the page shows in the program's own help window.
         quarvo::testing::MissingOpener none;
         w.form.help();
-        EXPECT_EQ(w.messages(), std::vector<std::string>{"Help not found!"}) << c.page;
+        EXPECT_TRUE(w.messages().empty()) << c.page;
+        ASSERT_TRUE(quarvo::helpWindow()->isVisible());
+        EXPECT_EQ(quarvo::helpWindow()->browser()->source().toLocalFile(), quarvo::besideProgram(c.page));
+        quarvo::helpWindow()->close();
     }
 }
 

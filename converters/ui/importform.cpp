@@ -6,6 +6,7 @@
 #include "converters/ui/widgets.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
+#include "platform/qt/helpwindow.h"
 #include "platform/qt/opener.h"
 
 #include <QCheckBox>
@@ -495,8 +496,9 @@ void ImportForm::save() {
 }
 
 void ImportForm::help() {
-    if (!quarvo::openDocument(quarvo::besideProgram(QString::fromLatin1(textsOf(program_).helpFile))))
-        prompt_.message("Help not found!", kWarningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
+    const QString page = quarvo::besideProgram(QString::fromLatin1(textsOf(program_).helpFile));
+    if (quarvo::showHelp(page) == quarvo::HelpShown::Missing)
+        prompt_.message(quarvo::helpNotFound(page), kWarningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
 }
 
 } // namespace conv::ui

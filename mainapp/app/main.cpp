@@ -3,9 +3,10 @@
 //   --data FILE                  then load that data file into the project
 //   --capture PNG                then save a picture of the main window and end
 #include "mainapp/app/projectwindows.h"
+#include "mainapp/app/startup.h"
 #include "mainapp/shell/mainwindow.h"
 #include "platform/qt/capture.h"
-#include "platform/qt/opener.h"
+#include "platform/qt/helpwindow.h"
 #include "platform/qt/qtfiledialog.h"
 #include "platform/qt/qtprocess.h"
 #include "platform/qt/qtprompt.h"
@@ -57,7 +58,9 @@ int main(int argc, char **argv) {
                 return std::nullopt;
             return unsigned(c.red()) | unsigned(c.green()) << 8 | unsigned(c.blue()) << 16;
         },
-        [](const std::string &path) { return quarvo::openDocument(QString::fromStdString(path)); },
+        [](const std::string &path) {
+            return quarvo::showHelp(QString::fromStdString(path)) != quarvo::HelpShown::Missing;
+        },
         {QDir::cleanPath(programFolder + "/..").toStdString(), QDir::homePath().toStdString(), "/opt",
          "/usr/local"},
         makeProjectWindows};
@@ -68,15 +71,18 @@ int main(int argc, char **argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window] { window.quitFromCode(); });
     window.showMaximized();
+    StartRequest start;
     if (parser.isSet(project))
-        window.newProject(parser.value(project) == "survey" ? "Survey Design" : "Data Inversion");
-    if (parser.isSet(data) && session.isOpen())
-        session.loadDataFile(parser.value(data).toStdString());
-    if (parser.isSet(capture)) {
+        start.projectKind = parser.value(project) == "survey" ? "Survey Design" : "Data Inversion";
+    if (parser.isSet(data))
+        start.dataFile = parser.value(data).toStdString();
+    openWhenShown(window, start, [&window, &parser, &capture] {
+        if (!parser.isSet(capture))
+            return;
         const QString png = parser.value(capture);
         QTimer::singleShot(800, &window, [&window, png] {
             QApplication::exit(quarvo::saveWidgetPicture(window, png) ? 0 : 1);
         });
-    }
+    });
     return app.exec();
 }

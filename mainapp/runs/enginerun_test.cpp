@@ -30,6 +30,8 @@ namespace {
 struct SpawningStarter : quarvo::ProcessStarter {
     bool start(const std::string &program, const std::vector<std::string> &args,
                const std::string &folder) override {
+        // No batch manager's window in a test: with no display to show it, it starts the engine and ends.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return quarvo::spawnProgram(program, args, folder) == 0;
     }
 };

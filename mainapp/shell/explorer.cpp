@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <map>
@@ -28,6 +29,9 @@ ExplorerWindow::ExplorerWindow(QWidget *parent) : QWidget(parent) {
     tree_->setObjectName("TreeView1");
     tree_->header()->hide();
     tree_->setColumnCount(1);
+    // Every branch stays expanded, and a double click is the click it begins with: the tree must not fold a
+    // branch or move under the pointer between the two presses.
+    tree_->setExpandsOnDoubleClick(false);
     logo_ = new QLabel(this);
     logo_->setObjectName("ImgTavelcore");
     QPixmap pix(217, 126);
@@ -47,26 +51,36 @@ ExplorerWindow::ExplorerWindow(QWidget *parent) : QWidget(parent) {
 }
 
 void ExplorerWindow::showTree(const ProjectTree &model) {
-    tree_->clear();
-    items_.clear();
-    std::map<std::string, QTreeWidgetItem *> byKey;
-    for (const auto &item : model.items()) {
-        QTreeWidgetItem *node = nullptr;
-        const auto parent = byKey.find(item.parentKey);
-        if (item.parentKey.empty() || parent == byKey.end())
-            node = new QTreeWidgetItem(tree_);
-        else
-            node = new QTreeWidgetItem(parent->second);
-        node->setText(0, QString::fromStdString(item.text));
-        QFont f = tree_->font();
-        f.setBold(item.bold);
-        node->setFont(0, f);
-        node->setForeground(0, item.grey ? QColor(160, 160, 160) : palette().color(QPalette::Text));
-        if (!item.key.empty())
-            byKey[item.key] = node;
-        items_.push_back(node);
+    // A click changes only the bold and grey marks: the items stay, so that the row under the pointer and
+    // the scroll position do not change while the user clicks.
+    const auto &items = model.items();
+    bool sameItems = items.size() == items_.size();
+    for (std::size_t i = 0; sameItems && i < items.size(); ++i)
+        sameItems = items_[i]->text(0).toStdString() == items[i].text;
+    if (!sameItems) {
+        const int scrolled = tree_->verticalScrollBar()->value();
+        tree_->clear();
+        items_.clear();
+        std::map<std::string, QTreeWidgetItem *> byKey;
+        for (const auto &item : items) {
+            const auto parent = byKey.find(item.parentKey);
+            QTreeWidgetItem *node = item.parentKey.empty() || parent == byKey.end()
+                                        ? new QTreeWidgetItem(tree_)
+                                        : new QTreeWidgetItem(parent->second);
+            node->setText(0, QString::fromStdString(item.text));
+            if (!item.key.empty())
+                byKey[item.key] = node;
+            items_.push_back(node);
+        }
+        tree_->expandAll();
+        tree_->verticalScrollBar()->setValue(scrolled);
     }
-    tree_->expandAll();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QFont f = tree_->font();
+        f.setBold(items[i].bold);
+        items_[i]->setFont(0, f);
+        items_[i]->setForeground(0, items[i].grey ? QColor(160, 160, 160) : palette().color(QPalette::Text));
+    }
 }
 
 void ExplorerWindow::resizeEvent(QResizeEvent *event) {

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/prompt.h"
 #include "platform/qt/busycursor.h"
+#include "platform/qt/helpwindow.h"
 #include "platform/settings/inistore.h"
 
 #include <QAction>
@@ -649,7 +650,7 @@ void MainWindow::help() {
             .toStdString();
     if (!s_.openHelp || !s_.openHelp(file))
         session_.prompt().message(
-            "Help not found!", std::string(kAppTitle) + " - Warning",
+            quarvo::helpNotFound(QString::fromStdString(file)), std::string(kAppTitle) + " - Warning",
             quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
 }
 

@@ -29,7 +29,7 @@ class WorkForm;
 // The desktop services of the main window besides those of the session.
 struct Services {
     std::function<std::optional<unsigned>(unsigned current)> chooseColor; // 0x00BBGGRR, nothing on cancel
-    std::function<bool(const std::string &path)> openHelp;                // false when it cannot open
+    std::function<bool(const std::string &path)> openHelp;                // false when the page is missing
     std::vector<std::string> searchRoots;
     // The project's other windows (mesh, import, quality control, set-ups), made when a project was opened in
     // the session; they keep the session to reach the project.

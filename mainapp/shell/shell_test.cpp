@@ -250,6 +250,36 @@ TEST(MainWindow, QuitQuestionOnlyWhenTheUserCloses) {
     EXPECT_FALSE(g.window->isVisible());
 }
 
+TEST(MainWindow, FileQuitEndsAtOnceAndCloseProjectAsksEvenWithNothingToLose) {
+    Fixture f;
+    f.window->newProject("Data Inversion");
+    f.window->dataSetLoaded("line1.data");
+    // File > Quit ends the program without a question, a project open or not.
+    QTimer::singleShot(0, f.window.get(), [&f] { f.window->control("mnuQuit")->trigger(); });
+    QTimer::singleShot(5000, f.window.get(), [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(f.prompt.shown().empty());
+
+    // Close Project asks once, whether data were loaded or not; No keeps the project.
+    for (const bool loaded : {false, true}) {
+        Fixture g;
+        g.window->newProject("Survey Design");
+        if (loaded)
+            g.window->dataSetLoaded("line1.data");
+        g.prompt.answer(quarvo::PromptAnswer::No);
+        g.window->control("mnuClose")->trigger();
+        ASSERT_EQ(g.prompt.shown().size(), 1u);
+        EXPECT_EQ(g.prompt.shown()[0].text, "Do you really want to quit this Survey Design project?");
+        EXPECT_EQ(g.prompt.shown()[0].title, "Quarvo64 - Quit Project?");
+        EXPECT_TRUE(g.session->isOpen());
+        g.prompt.answer(quarvo::PromptAnswer::Yes);
+        g.window->control("cmdCloseProject")->trigger();
+        EXPECT_EQ(g.prompt.shown().size(), 2u);
+        EXPECT_FALSE(g.session->isOpen());
+        EXPECT_FALSE(g.enabled("mnuClose"));
+    }
+}
+
 TEST(VRKmanager, StartsTheEngineWithTheScriptAndRefusesUnknownModes) {
     QTemporaryDir dir;
     const QString record = dir.filePath("record.txt");
@@ -559,7 +589,7 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     f.window->control("cmdHelp")->trigger();
     ASSERT_EQ(f.helpOpened.size(), 1u);
     EXPECT_EQ(f.helpOpened[0], f.dir.filePath("bin/QuarvoHelp.html").toStdString());
-    EXPECT_EQ(f.prompt.shown().back().text, "Help not found!");
+    EXPECT_EQ(f.prompt.shown().back().text, "Help not found!\n" + f.helpOpened[0]);
     EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Warning");
 
     f.window->control("mnuAbout")->trigger();

@@ -1,4 +1,6 @@
 #include "platform/qt/gridview.h"
+#include "platform/qt/helpwindow.h"
+#include "platform/qt/recordingopener_test.h"
 #include "platform/qt/opener.h"
 #include "platform/qt/qtfiledialog.h"
 
@@ -6,6 +8,8 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QAbstractButton>
+#include <QTextBrowser>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -128,4 +132,40 @@ TEST(Opener, StartsTheOpenerWithThePathAsItsOneArgument) {
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(out.readAll()), "1|" + help + "|");
     qunsetenv("QUARVO_OPENER");
+}
+
+TEST(Help, WithoutAnOpenerThePageShowsInTheProgramsOwnWindowAndFollowsTheGuidesLinks) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("Guide.html"), second = dir.filePath("Second page.html");
+    for (const auto &[path, body] :
+         {std::pair{first, QString("<html><head><title>The guide</title></head><body><h1>Start here</h1>"
+                                   "<a href=\"Second%20page.html#part\">next</a></body></html>")},
+          std::pair{second, QString("<html><body><h1 id=\"part\">Second page</h1></body></html>")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(body.toUtf8());
+    }
+    {
+        quarvo::testing::RecordingOpener opener;
+        EXPECT_EQ(quarvo::showHelp(first), quarvo::HelpShown::ByOpener);
+        EXPECT_EQ(opener.opened(), QStringList{first});
+    }
+    quarvo::testing::MissingOpener none;
+    ASSERT_EQ(quarvo::showHelp(first), quarvo::HelpShown::InHelpWindow);
+    quarvo::HelpWindow *window = quarvo::helpWindow();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "The guide - Help");
+    QTextBrowser *browser = window->browser();
+    EXPECT_TRUE(browser->toPlainText().contains("Start here"));
+    emit browser->anchorClicked(QUrl("Second%20page.html#part"));
+    EXPECT_EQ(browser->source().toLocalFile(), second);
+    EXPECT_TRUE(browser->toPlainText().contains("Second page"));
+    window->findChild<QAbstractButton *>("cmdBack")->click();
+    EXPECT_EQ(browser->source().toLocalFile(), first);
+
+    // Only a page that is not there is "not found", and the message names where it was looked for.
+    const QString missing = dir.filePath("Missing.html");
+    EXPECT_EQ(quarvo::showHelp(missing), quarvo::HelpShown::Missing);
+    EXPECT_EQ(quarvo::helpNotFound(missing), "Help not found!\n" + missing.toStdString());
+    window->close();
 }

@@ -1,43 +1,87 @@
 // VRKmanager: the batch manager that the main program hands engine runs to. Arguments: the engine's name
-// (or path), the command script's path and the mode word (INV, FWM or SENS). It starts
-// "<engine> RUNSCRIPT <script>" detached, in the script's folder, and ends at once.
+// (or path), the command script's path and the mode word (INV, FWM or SENS). It runs
+// "<engine> RUNSCRIPT <script>" in the script's folder and shows the run in its window, beside the runs it
+// started before; a manager already open takes the run into its own window. Without a display that a user
+// sees, it starts the engine on its own and ends at once.
 #include "platform/process.h"
+#include "platform/qt/qtprompt.h"
+#include "platform/vrkmanager/logic/enginerun.h"
+#include "platform/vrkmanager/ui/managerwindow.h"
+#include "platform/vrkmanager/ui/runrequests.h"
 
+#include <QApplication>
+#include <QStandardPaths>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::string selfFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().string();
+}
+
+// A window needs a display that somebody looks at.
+bool windowShows() {
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0)
+        return false;
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     if (argc != 4) {
         std::cerr << "Usage: VRKmanager <engine> <script> INV|FWM|SENS\n";
         return 2;
     }
-    const std::string mode = argv[3];
-    if (mode != "INV" && mode != "FWM" && mode != "SENS") {
-        std::cerr << "VRKmanager: unknown mode " << mode << "\n";
+    const auto mode = vrk::modeFromWord(argv[3]);
+    if (!mode) {
+        std::cerr << "VRKmanager: unknown mode " << argv[3] << "\n";
         return 2;
     }
-    std::string engine = argv[1];
-    if (engine.size() > 4 && engine.compare(engine.size() - 4, 4, ".exe") == 0)
-        engine.resize(engine.size() - 4);
-    // A bare engine name is looked up beside VRKmanager itself.
-    if (engine.find('/') == std::string::npos) {
-        std::error_code ec;
-        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-        const fs::path beside = self.parent_path() / engine;
-        if (!ec && ::access(beside.c_str(), X_OK) == 0)
-            engine = beside.string();
-    }
+    const std::string engine = vrk::enginePath(argv[1], selfFolder());
     const fs::path script = fs::absolute(argv[2]);
-    const int rc =
-        quarvo::spawnProgram(engine, {"RUNSCRIPT", script.string()}, script.parent_path().string());
-    if (rc != 0) {
-        std::cerr << "VRKmanager: " << engine << " cannot be started: " << std::strerror(rc) << "\n";
-        return 1;
+    if (!windowShows()) {
+        const int rc = quarvo::spawnProgram(engine, {"RUNSCRIPT", script.string()}, script.parent_path().string());
+        if (rc != 0) {
+            std::cerr << "VRKmanager: " << engine << " cannot be started: " << std::strerror(rc) << "\n";
+            return 1;
+        }
+        return 0;
     }
-    return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("VRKmanager");
+    QApplication::setOrganizationName("Quarvo");
+    const QStringList request{QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(script.c_str()),
+                              QString::fromLocal8Bit(argv[3])};
+    const QString name = vrkui::serverName(QCoreApplication::applicationFilePath());
+    if (vrkui::handOver(name, request))
+        return 0;
+
+    quarvo::QtPrompt prompt;
+    vrkui::ManagerWindow window(prompt, selfFolder(),
+                                QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString());
+    prompt.setParent(&window);
+    auto take = [&window](const QStringList &r) {
+        const auto m = r.size() == 3 ? vrk::modeFromWord(r[2].toStdString()) : std::nullopt;
+        if (!m)
+            return false;
+        window.startRun(r[0].toLocal8Bit().toStdString(), r[1].toLocal8Bit().toStdString(), *m);
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+        return true;
+    };
+    vrkui::RequestServer server(name, take);
+    take(request);
+    return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
+#include "platform/qt/helpwindow.h"
 #include "platform/qt/opener.h"
 #include "sequencer/ui/layoutview.h"
 #include "sequencer/ui/pindialog.h"
@@ -933,7 +934,7 @@ void SequencerWindow::buildMenus() {
 
 void SequencerWindow::help() {
     const QString path = besideProgram("QuarvoSequencerHelp.html");
-    if (!openDocument(path))
+    if (quarvo::showHelp(path) == quarvo::HelpShown::Missing)
         reporter_->show(
             {FileNotFound, "Help_Click", runtimeDescription(FileNotFound) + ": " + path.toStdString()});
 }

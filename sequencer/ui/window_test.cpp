@@ -1,6 +1,8 @@
 #include "platform/filedialog.h"
 #include "platform/qt/opener.h"
+#include "platform/qt/helpwindow.h"
 #include "platform/qt/recordingopener_test.h"
+#include <QTextBrowser>
 #include "platform/scriptedprompt.h"
 #include "sequencer/model/textfile.h"
 #include "sequencer/ui/layoutview.h"
@@ -221,11 +223,13 @@ TEST_F(WindowTest, CommandsBlockInputWhileTheyRunAndHelpReportsAnOpenerThatCanno
     click("InsertCableCmd");
     EXPECT_FALSE(enabledDuringRun);
     EXPECT_TRUE(window.isEnabled());
+    // Without an opener the page shows in the designer's own help window.
     quarvo::testing::MissingOpener none;
     trigger("Help");
-    ASSERT_FALSE(prompt.shown().empty());
-    EXPECT_EQ(prompt.shown().back().text.rfind("Error: Help_Click: File not found", 0), 0u)
-        << prompt.shown().back().text;
+    EXPECT_TRUE(prompt.shown().empty());
+    ASSERT_TRUE(quarvo::helpWindow()->isVisible());
+    EXPECT_EQ(quarvo::helpWindow()->browser()->source().toLocalFile(), besideProgram("QuarvoSequencerHelp.html"));
+    quarvo::helpWindow()->close();
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <vtkUnstructuredGrid.h>
 
 #include "platform/qt/busycursor.h"
+#include "platform/qt/helpwindow.h"
 #include "platform/qt/opener.h"
 #include "platform/qt/qtfiledialog.h"
 #include "platform/qt/qtprompt.h"
@@ -153,9 +154,9 @@ void MainFrame::buildActions() {
     a.help = command(57667, "Help", "help");
     a.help->setShortcut(QKeySequence("F1"));
     connect(a.help, &QAction::triggered, this, [this] {
-        if (!quarvo::openDocument(quarvo::besideProgram("QuarvoViewer.html")))
-            prompt_->message("The help file QuarvoViewer.html cannot be opened.", kAppTitle.toStdString(),
-                             quarvo::PromptStyle{});
+        const QString page = quarvo::besideProgram("QuarvoViewer.html");
+        if (quarvo::showHelp(page) == quarvo::HelpShown::Missing)
+            prompt_->message(quarvo::helpNotFound(page), kAppTitle.toStdString(), quarvo::PromptStyle{});
     });
 }
 

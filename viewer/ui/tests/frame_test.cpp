@@ -34,7 +34,9 @@
 #include <vtkRenderer.h>
 
 #include "platform/qt/opener.h"
+#include "platform/qt/helpwindow.h"
 #include "platform/qt/recordingopener_test.h"
+#include <QTextBrowser>
 #include "platform/scriptedprompt.h"
 #include "viewer/datafile/datafile_fixture_test.h"
 #include "viewer/datafile/vwerreader.h"
@@ -369,9 +371,12 @@ TEST_F(FrameTest, HelpOpensTheViewersGuidePageOrSaysItCannot) {
     }
     EXPECT_TRUE(prompt_.shown().empty());
     quarvo::testing::MissingOpener none;
+    // Without an opener the page shows in the viewer's own help window.
     help->trigger();
-    ASSERT_EQ(prompt_.shown().size(), 1u);
-    EXPECT_EQ(prompt_.shown().back().text, "The help file QuarvoViewer.html cannot be opened.");
+    EXPECT_TRUE(prompt_.shown().empty());
+    ASSERT_TRUE(quarvo::helpWindow()->isVisible());
+    EXPECT_EQ(quarvo::helpWindow()->browser()->source().toLocalFile(), quarvo::besideProgram("QuarvoViewer.html"));
+    quarvo::helpWindow()->close();
 }
 
 TEST_F(FrameTest, OpenShowsThePanelAndABadFileKeepsTheSceneWithAMessage) {

@@ -1,0 +1,279 @@
+#include "platform/vrkmanager/logic/enginerun.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace vrk {
+namespace {
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+// The words of a script line: quoted paths keep their blanks.
+std::vector<std::string> words(const std::string &line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i >= line.size())
+            break;
+        if (line[i] == '"') {
+            const std::size_t end = line.find('"', i + 1);
+            out.push_back(line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
+            i = end == std::string::npos ? line.size() : end + 1;
+        } else {
+            std::size_t end = i;
+            while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])))
+                ++end;
+            out.push_back(line.substr(i, end - i));
+            i = end;
+        }
+    }
+    return out;
+}
+
+bool endsWith(const std::string &text, const std::string &tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string twoDigits(long long value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+} // namespace
+
+std::optional<RunMode> modeFromWord(const std::string &word) {
+    if (word == "INV")
+        return RunMode::Inversion;
+    if (word == "FWM")
+        return RunMode::Forward;
+    if (word == "SENS")
+        return RunMode::Sensitivity;
+    return std::nullopt;
+}
+
+std::string modeName(RunMode mode) {
+    switch (mode) {
+    case RunMode::Inversion:
+        return "inversion";
+    case RunMode::Forward:
+        return "forward model";
+    case RunMode::Sensitivity:
+        break;
+    }
+    return "sensitivity";
+}
+
+std::string successLine(RunMode mode) {
+    switch (mode) {
+    case RunMode::Inversion:
+        return "Inversion Correctly Run";
+    case RunMode::Forward:
+        return "Forward Model Correctly Run";
+    case RunMode::Sensitivity:
+        break;
+    }
+    return "Sensitivity Correctly Generated";
+}
+
+std::vector<std::string> readLines(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+RunPaths runPaths(const std::string &script, RunMode mode) {
+    RunPaths p;
+    p.script = fs::absolute(script).lexically_normal().string();
+    p.folder = fs::path(p.script).parent_path().string();
+    auto inFolder = [&p](const std::string &name) {
+        const fs::path path(name);
+        return (path.is_absolute() ? path : fs::path(p.folder) / path).lexically_normal().string();
+    };
+    const char *log = mode == RunMode::Inversion ? "InvLog.prg" : mode == RunMode::Forward ? "FWMLog.prg" : "SensLog.prg";
+    p.log = inFolder(log);
+    p.progress = inFolder("Progress.txt");
+    p.abort = inFolder("Abort.txt");
+    if (mode != RunMode::Forward)
+        p.model = inFolder(mode == RunMode::Inversion ? "InvModelOutput.vwer" : "SensModelOutput.vwer");
+    p.console = inFolder("EngineConsole.txt");
+    bool modelNamed = false;
+    for (const std::string &line : readLines(script)) {
+        const auto w = words(line);
+        if (w.empty())
+            continue;
+        const std::string command = upper(w[0]);
+        if (command == "SETMESSAGEPATH" && w.size() >= 4) {
+            p.log = inFolder(w[1]);
+            p.progress = inFolder(w[2]);
+            p.abort = inFolder(w[3]);
+        } else if (command == "SAVEMESH" && w.size() >= 2 && !modelNamed) {
+            p.model = inFolder(w[1]);
+            modelNamed = true;
+        }
+    }
+    return p;
+}
+
+std::string stateText(RunState state) {
+    switch (state) {
+    case RunState::Running:
+        return "Running";
+    case RunState::Aborting:
+        return "Aborting";
+    case RunState::Succeeded:
+        return "Finished";
+    case RunState::Failed:
+        return "Failed";
+    case RunState::Aborted:
+        break;
+    }
+    return "Aborted";
+}
+
+EngineRun::EngineRun(RunMode mode, const std::string &script, Clock::time_point started)
+    : mode_(mode), paths_(runPaths(script, mode)), started_(started) {}
+
+std::string EngineRun::elapsed(Clock::time_point now) const {
+    const auto end = endedAt_ ? *endedAt_ : now;
+    const long long seconds =
+        std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(end - started_).count());
+    return twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" + twoDigits(seconds % 60);
+}
+
+void EngineRun::follow() {
+    if (const auto progress = readLines(paths_.progress); !progress.empty())
+        progress_ = progress.front();
+    const auto log = readLines(paths_.log);
+    for (auto it = log.rbegin(); it != log.rend(); ++it)
+        if (!it->empty()) {
+            lastLogLine_ = *it;
+            break;
+        }
+}
+
+void EngineRun::engineEnded(int exitCode, Clock::time_point now) {
+    if (ended())
+        return;
+    follow();
+    exitCode_ = exitCode;
+    endedAt_ = now;
+    const auto log = readLines(paths_.log);
+    auto logHas = [&log](const std::string &tail) {
+        return std::any_of(log.begin(), log.end(), [&tail](const std::string &l) { return endsWith(l, tail); });
+    };
+    if (exitCode == 0 && logHas(successLine(mode_))) {
+        state_ = RunState::Succeeded;
+        endText_ = successLine(mode_);
+        return;
+    }
+    // The engine's own error line: the log's, or its console's when it failed before naming a log.
+    std::string error;
+    for (auto it = log.rbegin(); it != log.rend() && error.empty(); ++it)
+        if (it->rfind("Error", 0) == 0)
+            error = *it;
+    const auto console = readLines(paths_.console);
+    for (auto it = console.rbegin(); it != console.rend() && error.empty(); ++it)
+        if (it->rfind("ERR: ", 0) == 0)
+            error = it->substr(5);
+    // The engine cancels its jobs on a failure too, and its log then also ends with "Aborted": a run counts
+    // as aborted when it was asked to stop, or when it stopped without an error line.
+    if (state_ == RunState::Aborting || (error.empty() && logHas("] Aborted"))) {
+        state_ = RunState::Aborted;
+        endText_ = "Aborted";
+        return;
+    }
+    state_ = exitCode == 0 ? RunState::Succeeded : RunState::Failed;
+    endText_ = (error.empty() ? std::string() : error + " ") + "(exit code " + std::to_string(exitCode) + ")";
+}
+
+void EngineRun::startFailed(const std::string &reason, Clock::time_point now) {
+    if (ended())
+        return;
+    state_ = RunState::Failed;
+    endedAt_ = now;
+    endText_ = reason;
+}
+
+bool EngineRun::abort() {
+    if (ended())
+        return false;
+    std::ofstream file(paths_.abort, std::ios::binary);
+    if (!file)
+        return false;
+    file << "Abort\r\n";
+    file.close();
+    if (!file)
+        return false;
+    state_ = RunState::Aborting;
+    return true;
+}
+
+int EngineProcess::start(const std::string &engine, const std::string &script, const std::string &consoleFile) {
+    std::string program = engine, command = "RUNSCRIPT", path = script;
+    char *argv[] = {program.data(), command.data(), path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string folder = fs::path(script).parent_path().string();
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    const int rc = posix_spawnp(&pid_, program.c_str(), &actions, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        pid_ = 0;
+    return rc;
+}
+
+std::optional<int> EngineProcess::poll() {
+    if (exitCode_ || pid_ == 0)
+        return exitCode_;
+    int status = 0;
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_)
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    else if (done < 0 && errno == ECHILD)
+        exitCode_ = 128; // no longer ours to wait for
+    return exitCode_;
+}
+
+std::string enginePath(const std::string &named, const std::string &programFolder) {
+    std::string engine = named;
+    if (endsWith(engine, ".exe"))
+        engine.resize(engine.size() - 4);
+    if (engine.find('/') == std::string::npos && !programFolder.empty()) {
+        const fs::path beside = fs::path(programFolder) / engine;
+        if (::access(beside.c_str(), X_OK) == 0)
+            return beside.string();
+    }
+    return engine;
+}
+
+} // namespace vrk

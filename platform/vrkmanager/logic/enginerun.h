@@ -1,0 +1,99 @@
+// One engine run of the batch manager: the files it is followed through (named by its command script), the
+// engine process, and what the window shows of it: the progress line, the last line of the log, the time
+// it has taken and how it ended.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vrk {
+
+enum class RunMode { Inversion, Forward, Sensitivity };
+
+// The mode of a mode word of the command line ("INV", "FWM", "SENS").
+std::optional<RunMode> modeFromWord(const std::string &word);
+// "inversion", "forward model", "sensitivity".
+std::string modeName(RunMode mode);
+// The log line of a run of the mode that went through.
+std::string successLine(RunMode mode);
+
+// The files of a run: those of the script's SETMESSAGEPATH line and its first SAVEMESH output (the model
+// the viewer shows); where the script does not name them, the names the main program gives them in the
+// script's folder.
+struct RunPaths {
+    std::string folder, script, log, progress, abort, model;
+    std::string console; // the engine's console output, written beside the script
+};
+RunPaths runPaths(const std::string &script, RunMode mode);
+
+enum class RunState { Running, Aborting, Succeeded, Failed, Aborted };
+// "Running", "Aborting", "Finished", "Failed", "Aborted".
+std::string stateText(RunState state);
+
+using Clock = std::chrono::system_clock;
+
+class EngineRun {
+public:
+    EngineRun(RunMode mode, const std::string &script, Clock::time_point started);
+
+    RunMode mode() const { return mode_; }
+    const RunPaths &paths() const { return paths_; }
+    RunState state() const { return state_; }
+    bool ended() const { return state_ == RunState::Succeeded || state_ == RunState::Failed || state_ == RunState::Aborted; }
+    Clock::time_point started() const { return started_; }
+    // The engine's last progress line ("45.2% 00:01:10", "100% Ending..."), empty before the first.
+    const std::string &progress() const { return progress_; }
+    // The last line of the run's log.
+    const std::string &lastLogLine() const { return lastLogLine_; }
+    // "Inversion Correctly Run", "Aborted", or the engine's error line with the exit code.
+    const std::string &endText() const { return endText_; }
+    std::optional<int> exitCode() const { return exitCode_; }
+    // The time from the start to now, or to the end once the run ended; "hh:mm:ss".
+    std::string elapsed(Clock::time_point now) const;
+
+    // Reads the progress file and the log again.
+    void follow();
+    // The engine ended with the exit code (a signal counts as 128 plus its number); the log says how.
+    void engineEnded(int exitCode, Clock::time_point now);
+    // The engine could not be started: the run fails with the reason.
+    void startFailed(const std::string &reason, Clock::time_point now);
+    // Asks the engine to stop by writing its abort file, which the engine looks for about every half
+    // minute. False, and nothing written, when the run has ended or the file cannot be written.
+    bool abort();
+
+private:
+    RunMode mode_;
+    RunPaths paths_;
+    Clock::time_point started_;
+    std::optional<Clock::time_point> endedAt_;
+    RunState state_ = RunState::Running;
+    std::string progress_, lastLogLine_, endText_;
+    std::optional<int> exitCode_;
+};
+
+// The lines of a text file of the engine (8-bit, CR LF or LF), empty when it cannot be read.
+std::vector<std::string> readLines(const std::string &path);
+
+// The engine process, started in a session of its own so that it outlives the batch manager; its console
+// output goes to a file.
+class EngineProcess {
+public:
+    // 0, or the errno of the failure.
+    int start(const std::string &engine, const std::string &script, const std::string &consoleFile);
+    // The exit code once the process has ended (128 plus the signal's number after a signal), without
+    // waiting.
+    std::optional<int> poll();
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
+    std::optional<int> exitCode_;
+};
+
+// The engine named on the command line: ".exe" dropped, and a bare name looked up in `programFolder` first.
+std::string enginePath(const std::string &named, const std::string &programFolder);
+
+} // namespace vrk

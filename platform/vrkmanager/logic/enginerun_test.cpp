@@ -1,0 +1,176 @@
+// The batch manager's runs without a window: the files a run is followed through, how it ends (from the
+// engine's exit code, its log and its console), the abort file, and real processes that end each way.
+#include "platform/vrkmanager/logic/enginerun.h"
+
+#include "engine/testsupport/scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace vrk;
+
+namespace {
+
+void write(const fs::path &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const Clock::time_point kStart = Clock::time_point(std::chrono::seconds(1'700'000'000));
+
+// A stand-in engine: a shell script that runs `body` with the script path as $2.
+fs::path fakeEngine(const fs::path &folder, const std::string &body) {
+    const fs::path engine = folder / "engine.sh";
+    write(engine, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(engine, fs::perms::owner_all);
+    return engine;
+}
+
+int waitForEnd(EngineProcess &process) {
+    for (int i = 0; i < 1000; ++i) {
+        if (const auto code = process.poll())
+            return *code;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(RunPaths, FollowTheScriptsMessagePathAndFirstSavedMeshElseTheMainProgramsNames) {
+    const fs::path dir = testFolder("vrkpaths");
+    fs::create_directories(dir / "my run");
+    write(dir / "my run" / "InvScript.txt",
+          "SETMESSAGEPATH \"" + (dir / "my run" / "Log A.prg").string() + "\" \"Prog.txt\" \"Stop.txt\"\r\n"
+          "LOADCONFIGURATION \"DataInput.data\"\r\nRUNINVERSION\r\n"
+          "savemesh \"Model One.vwer\" BOUNDS BIN\r\nSAVEMESH \"Full.vwer\" FULL TXT\r\n");
+    const RunPaths p = runPaths((dir / "my run" / "InvScript.txt").string(), RunMode::Inversion);
+    EXPECT_EQ(p.folder, (dir / "my run").string());
+    EXPECT_EQ(p.log, (dir / "my run" / "Log A.prg").string());
+    EXPECT_EQ(p.progress, (dir / "my run" / "Prog.txt").string());
+    EXPECT_EQ(p.abort, (dir / "my run" / "Stop.txt").string());
+    EXPECT_EQ(p.model, (dir / "my run" / "Model One.vwer").string());
+
+    const RunPaths forward = runPaths((dir / "missing" / "FWScript.txt").string(), RunMode::Forward);
+    EXPECT_EQ(forward.log, (dir / "missing" / "FWMLog.prg").string());
+    EXPECT_EQ(forward.abort, (dir / "missing" / "Abort.txt").string());
+    EXPECT_EQ(forward.model, "");
+    EXPECT_EQ(runPaths((dir / "SensScript.txt").string(), RunMode::Sensitivity).model,
+              (dir / "SensModelOutput.vwer").string());
+    EXPECT_EQ(modeFromWord("INV"), RunMode::Inversion);
+    EXPECT_EQ(modeFromWord("inv"), std::nullopt);
+}
+
+TEST(EngineRun, FollowsProgressAndLogAndAbortsThroughTheAbortFile) {
+    const fs::path dir = testFolder("vrkfollow");
+    EngineRun run(RunMode::Inversion, (dir / "InvScript.txt").string(), kStart);
+    run.follow(); // nothing written yet
+    EXPECT_EQ(run.progress(), "");
+    EXPECT_EQ(run.state(), RunState::Running);
+    write(dir / "Progress.txt", "0% Starting...\r\n");
+    write(dir / "InvLog.prg", "[2026/12/17 10:00:00] Start Logging...\r\n");
+    run.follow();
+    EXPECT_EQ(run.progress(), "0% Starting...");
+    write(dir / "Progress.txt", "42.5% 00:01:10\r\n");
+    write(dir / "InvLog.prg", "[2026/12/17 10:00:00] Start Logging...\r\n[2026/12/17 10:00:03] Iteration 1\r\n\r\n");
+    run.follow();
+    EXPECT_EQ(run.progress(), "42.5% 00:01:10");
+    EXPECT_EQ(run.lastLogLine(), "[2026/12/17 10:00:03] Iteration 1");
+    EXPECT_EQ(run.elapsed(kStart + std::chrono::seconds(3725)), "01:02:05");
+
+    ASSERT_TRUE(run.abort());
+    EXPECT_TRUE(fs::exists(dir / "Abort.txt"));
+    EXPECT_EQ(run.state(), RunState::Aborting);
+    write(dir / "InvLog.prg", "[2026/12/17 10:00:03] Iteration 1\r\n[2026/12/17 10:00:40] Aborted\r\n");
+    fs::remove(dir / "Abort.txt"); // the engine deletes it when it sees it
+    run.engineEnded(1, kStart + std::chrono::seconds(40));
+    EXPECT_EQ(run.state(), RunState::Aborted);
+    EXPECT_EQ(run.endText(), "Aborted");
+    // The time stops at the end; an ended run writes no abort file.
+    EXPECT_EQ(run.elapsed(kStart + std::chrono::hours(5)), "00:00:40");
+    EXPECT_FALSE(run.abort());
+    EXPECT_FALSE(fs::exists(dir / "Abort.txt"));
+}
+
+TEST(EngineRun, EndsAsTheExitCodeLogAndConsoleSay) {
+    struct Case {
+        const char *name;
+        RunMode mode;
+        int exitCode;
+        std::string log, console;
+        RunState state;
+        std::string endText;
+    };
+    const std::vector<Case> cases{
+        {"inversion", RunMode::Inversion, 0,
+         "[t] RUNINVERSION\r\n[t] Inversion Correctly Run\r\n[t] Complete\r\n", "", RunState::Succeeded,
+         "Inversion Correctly Run"},
+        {"forward", RunMode::Forward, 0, "[t] Forward Model Correctly Run\r\n[t] Complete\r\n", "",
+         RunState::Succeeded, "Forward Model Correctly Run"},
+        {"error in log", RunMode::Inversion, 1,
+         "[t] Start Logging...\r\nError: Can not load the file DataInput.data\r\n[t] Complete\r\n", "",
+         RunState::Failed, "Error: Can not load the file DataInput.data (exit code 1)"},
+        // A failing command cancels the engine's jobs, so its log ends as a stopped run's does.
+        {"error then the monitor's Aborted", RunMode::Inversion, 1,
+         "[t] LOADCONFIGURATION x.data\r\nError: Can not load the file x.data\r\nScript Finished (error)\r\n"
+         "[t] Aborted\r\n",
+         "", RunState::Failed, "Error: Can not load the file x.data (exit code 1)"},
+        {"success text without exit 0", RunMode::Inversion, 1,
+         "[t] Inversion Correctly Run\r\nError: Can not save the file a.vwer\r\n", "", RunState::Failed,
+         "Error: Can not save the file a.vwer (exit code 1)"},
+        {"error before a log", RunMode::Sensitivity, 1, "", "QuarvoVRK\r\nERR: Error: Invalid file x\r\n",
+         RunState::Failed, "Error: Invalid file x (exit code 1)"},
+        {"killed", RunMode::Forward, 137, "[t] Start Logging...\r\n", "", RunState::Failed, "(exit code 137)"},
+        {"aborted", RunMode::Inversion, 1, "[t] Iteration 2\r\n[t] Aborted\r\n", "", RunState::Aborted,
+         "Aborted"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = freshTestFolder("vrkend");
+        const RunPaths paths = runPaths((dir / "Script.txt").string(), c.mode);
+        write(paths.log, c.log);
+        write(paths.console, c.console);
+        EngineRun run(c.mode, (dir / "Script.txt").string(), kStart);
+        run.engineEnded(c.exitCode, kStart + std::chrono::seconds(1));
+        EXPECT_EQ(run.state(), c.state);
+        EXPECT_EQ(run.endText(), c.endText);
+        EXPECT_EQ(run.exitCode(), c.exitCode);
+        EXPECT_TRUE(run.ended());
+    }
+}
+
+TEST(EngineProcess, RunsTheEngineOnTheScriptInItsFolderAndReportsHowItEnded) {
+    const fs::path dir = testFolder("vrkprocess");
+    fs::create_directories(dir / "run");
+    const std::string script = (dir / "run" / "InvScript.txt").string();
+    write(script, "");
+    // An engine that records where and how it was started, then fails.
+    const fs::path engine = fakeEngine(dir, "echo \"$(pwd) $1 $2\"; echo 'ERR: Error: Bad Parameter'; exit 3");
+    EngineProcess process;
+    ASSERT_EQ(process.start(engine.string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
+    EXPECT_EQ(waitForEnd(process), 3);
+    EngineRun run(RunMode::Inversion, script, kStart);
+    run.engineEnded(3, kStart);
+    EXPECT_EQ(readLines((dir / "run" / "EngineConsole.txt").string()).front(),
+              (dir / "run").string() + " RUNSCRIPT " + script);
+    EXPECT_EQ(run.endText(), "Error: Bad Parameter (exit code 3)");
+
+    // An engine that waits for its abort file, as the real one does.
+    const fs::path waiting = fakeEngine(
+        dir, "while [ ! -f Abort.txt ]; do sleep 0.05; done; rm Abort.txt; echo '[t] Aborted' >> InvLog.prg; exit 1");
+    EngineProcess second;
+    ASSERT_EQ(second.start(waiting.string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
+    EngineRun aborted(RunMode::Inversion, script, kStart);
+    EXPECT_EQ(second.poll(), std::nullopt);
+    ASSERT_TRUE(aborted.abort());
+    const int code = waitForEnd(second);
+    aborted.engineEnded(code, kStart);
+    EXPECT_EQ(aborted.state(), RunState::Aborted);
+
+    EngineProcess missing;
+    EXPECT_NE(missing.start((dir / "no-engine").string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
+    EXPECT_EQ(enginePath("QuarvoVRK64.exe", dir.string()), "QuarvoVRK64");
+    EXPECT_EQ(enginePath("engine.sh", dir.string()), (dir / "engine.sh").string());
+}

@@ -1,0 +1,295 @@
+#include "platform/vrkmanager/ui/managerwindow.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstring>
+#include <filesystem>
+
+namespace vrkui {
+
+namespace {
+
+// The end comes last and takes the window's spare width: an engine's error line is long.
+enum Column {
+    ModeColumn,
+    FolderColumn,
+    StartedColumn,
+    ProgressColumn,
+    LastLineColumn,
+    ElapsedColumn,
+    CommandsColumn,
+    EndColumn,
+    ColumnCount
+};
+
+QString text(const std::string &s) {
+    return QString::fromLocal8Bit(s.c_str());
+}
+
+QColor stateColour(vrk::RunState state) {
+    switch (state) {
+    case vrk::RunState::Succeeded:
+        return QColor(0, 120, 0);
+    case vrk::RunState::Failed:
+        return QColor(190, 0, 0);
+    case vrk::RunState::Aborted:
+    case vrk::RunState::Aborting:
+        return QColor(170, 90, 0);
+    case vrk::RunState::Running:
+        break;
+    }
+    return QColor(0, 0, 160);
+}
+
+} // namespace
+
+struct ManagerWindow::Entry {
+    std::unique_ptr<vrk::EngineRun> run;
+    vrk::EngineProcess process;
+    QPushButton *abort = nullptr, *openLog = nullptr, *viewResult = nullptr;
+    QDialog *logWindow = nullptr;
+    QPlainTextEdit *logView = nullptr;
+};
+
+ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, std::string dataFolder,
+                             QWidget *parent)
+    : QWidget(parent), prompt_(prompt), programFolder_(std::move(programFolder)),
+      dataFolder_(std::move(dataFolder)) {
+    setObjectName("VRKmanager");
+    setWindowTitle("VRKmanager - Quarvo engine runs");
+    startProgram = [](const QString &program, const QStringList &args) {
+        return QProcess::startDetached(program, args);
+    };
+    auto *layout = new QVBoxLayout(this);
+    table_ = new QTableWidget(0, ColumnCount, this);
+    table_->setObjectName("tblRuns");
+    table_->setHorizontalHeaderLabels(
+        {"Mode", "Run folder", "Started", "Progress", "Last log line", "Elapsed", "Commands", "End"});
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
+    // A long folder keeps its root and its own name in sight, a long log line its start and end.
+    table_->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView *header = table_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    // Each column as wide as its longest usual text.
+    const QFontMetrics metrics = table_->fontMetrics();
+    for (const auto &[column, sample] : std::initializer_list<std::pair<int, const char *>>{
+             {ModeColumn, "forward model"},
+             {FolderColumn, "/home/user/site/line.ERTprj"},
+             {StartedColumn, "2026-12-31 23:59:59"},
+             {ProgressColumn, "100.0% 00:00:00"},
+             {LastLineColumn, "[2026/12/31 23:59:59] Iteration 10 done"},
+             {ElapsedColumn, "00:00:00"},
+             {CommandsColumn, "[ Abort ]  [ Open log ]  [ View result ]"},
+             {EndColumn, "Error: Can not load the file DataInput.data"}})
+        table_->setColumnWidth(column, metrics.horizontalAdvance(sample) + 2 * metrics.averageCharWidth());
+    layout->addWidget(table_);
+    summary_ = new QLabel(this);
+    summary_->setObjectName("lblSummary");
+    layout->addWidget(summary_);
+    int width = 40;
+    for (int c = 0; c < ColumnCount; ++c)
+        width += table_->columnWidth(c);
+    // Never wider than the screen: the columns then scroll.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width() * 95 / 100);
+    resize(width, 280);
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, &ManagerWindow::refresh);
+    timer_->start(500);
+}
+
+ManagerWindow::~ManagerWindow() = default;
+
+void ManagerWindow::startRun(const std::string &engine, const std::string &script, vrk::RunMode mode) {
+    auto entry = std::make_unique<Entry>();
+    entry->run = std::make_unique<vrk::EngineRun>(mode, script, vrk::Clock::now());
+    const std::string program = vrk::enginePath(engine, programFolder_);
+    if (const int rc = entry->process.start(program, entry->run->paths().script, entry->run->paths().console);
+        rc != 0)
+        entry->run->startFailed(program + " cannot be started: " + std::strerror(rc), vrk::Clock::now());
+    const int row = table_->rowCount();
+    table_->insertRow(row);
+    for (int c = 0; c < ColumnCount; ++c)
+        if (c != CommandsColumn)
+            table_->setItem(row, c, new QTableWidgetItem);
+    auto *commands = new QWidget(table_);
+    auto *buttons = new QHBoxLayout(commands);
+    buttons->setContentsMargins(2, 0, 2, 0);
+    auto button = [&](const char *name, const char *caption) {
+        auto *b = new QPushButton(caption, commands);
+        b->setObjectName(QString("%1_%2").arg(name).arg(row));
+        buttons->addWidget(b);
+        return b;
+    };
+    entry->abort = button("cmdAbort", "Abort");
+    entry->openLog = button("cmdOpenLog", "Open log");
+    entry->viewResult = button("cmdViewResult", "View result");
+    table_->setCellWidget(row, CommandsColumn, commands);
+    table_->setRowHeight(row, commands->sizeHint().height() + 2);
+    table_->setColumnWidth(CommandsColumn, std::max(table_->columnWidth(CommandsColumn), commands->sizeHint().width() + 4));
+    connect(entry->abort, &QPushButton::clicked, this, [this, row] {
+        Entry &e = *runs_[std::size_t(row)];
+        if (!e.run->abort())
+            prompt_.message("The abort file " + e.run->paths().abort + " cannot be written.", "VRKmanager",
+                            {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        showRow(row);
+    });
+    connect(entry->openLog, &QPushButton::clicked, this, [this, row] { openLog(row); });
+    connect(entry->viewResult, &QPushButton::clicked, this, [this, row] { viewResult(row); });
+    runs_.push_back(std::move(entry));
+    table_->scrollToBottom();
+    refresh();
+}
+
+void ManagerWindow::refresh() {
+    const auto now = vrk::Clock::now();
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        Entry &e = *runs_[i];
+        if (!e.run->ended()) {
+            e.run->follow();
+            if (const auto code = e.process.poll())
+                e.run->engineEnded(*code, now);
+        }
+        showRow(int(i));
+        if (e.logWindow && e.logWindow->isVisible()) {
+            QFile log(text(e.run->paths().log));
+            if (log.open(QIODevice::ReadOnly)) {
+                const QString content = QString::fromLocal8Bit(log.readAll()).remove('\r');
+                if (content != e.logView->toPlainText()) {
+                    e.logView->setPlainText(content);
+                    e.logView->moveCursor(QTextCursor::End);
+                }
+            }
+        }
+    }
+    int going = 0;
+    for (const auto &e : runs_)
+        going += e->run->ended() ? 0 : 1;
+    summary_->setText(going == 0 ? QString("%1 run(s), none going on.").arg(runs_.size())
+                                 : QString("%1 run(s), %2 going on.").arg(runs_.size()).arg(going));
+}
+
+void ManagerWindow::showRow(int row) {
+    const Entry &e = *runs_[std::size_t(row)];
+    const vrk::EngineRun &r = *e.run;
+    const auto now = vrk::Clock::now();
+    const QString started =
+        QDateTime::fromSecsSinceEpoch(std::chrono::duration_cast<std::chrono::seconds>(r.started().time_since_epoch()).count())
+            .toString("yyyy-MM-dd hh:mm:ss");
+    QString end;
+    if (r.ended())
+        end = text(r.endText());
+    else
+        end = text(vrk::stateText(r.state())) + (r.state() == vrk::RunState::Aborting ? "..." : "");
+    // A run that went through has done all of its work, whatever the engine's last progress line said.
+    const QString progress = r.state() == vrk::RunState::Succeeded ? QString("100%") : text(r.progress());
+    const std::pair<int, QString> cells[] = {{ModeColumn, text(vrk::modeName(r.mode()))},
+                                             {FolderColumn, text(r.paths().folder)},
+                                             {StartedColumn, started},
+                                             {ProgressColumn, progress},
+                                             {LastLineColumn, text(r.lastLogLine()).replace('\t', "  ")},
+                                             {ElapsedColumn, text(r.elapsed(now))},
+                                             {EndColumn, end}};
+    for (const auto &[column, value] : cells) {
+        QTableWidgetItem *item = table_->item(row, column);
+        if (item->text() != value) {
+            item->setText(value);
+            item->setToolTip(value);
+        }
+    }
+    table_->item(row, EndColumn)->setForeground(stateColour(r.state()));
+    e.abort->setEnabled(r.state() == vrk::RunState::Running);
+    std::error_code ec;
+    e.openLog->setEnabled(std::filesystem::exists(r.paths().log, ec));
+    e.viewResult->setEnabled(r.state() == vrk::RunState::Succeeded && !r.paths().model.empty() &&
+                             std::filesystem::exists(r.paths().model, ec));
+}
+
+const vrk::EngineRun &ManagerWindow::run(int row) const {
+    return *runs_.at(std::size_t(row))->run;
+}
+
+QPlainTextEdit *ManagerWindow::logView(int row) const {
+    return runs_.at(std::size_t(row))->logView;
+}
+
+void ManagerWindow::openLog(int row) {
+    Entry &e = *runs_[std::size_t(row)];
+    if (!e.logWindow) {
+        e.logWindow = new QDialog(this);
+        e.logWindow->setObjectName(QString("LogWindow_%1").arg(row));
+        e.logWindow->setWindowTitle(text(e.run->paths().log));
+        auto *layout = new QVBoxLayout(e.logWindow);
+        e.logView = new QPlainTextEdit(e.logWindow);
+        e.logView->setObjectName("txtLog");
+        e.logView->setReadOnly(true);
+        e.logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+        e.logView->setFont(QFont("Monospace"));
+        layout->addWidget(e.logView);
+        e.logWindow->resize(760, 480);
+    }
+    e.logView->clear();
+    e.logWindow->show();
+    e.logWindow->raise();
+    refresh();
+}
+
+void ManagerWindow::viewResult(int row) {
+    const vrk::EngineRun &r = *runs_[std::size_t(row)]->run;
+    // The viewer opens a model through a script of one line.
+    QDir().mkpath(text(dataFolder_));
+    const QString script = QDir(text(dataFolder_)).filePath("VRK_ViewResult.vsk");
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QByteArray("FILENAME ") + QByteArray::fromStdString(r.paths().model) + "\r\n") < 0) {
+        prompt_.message("The viewer's script " + script.toStdString() + " cannot be written.", "VRKmanager",
+                        {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        return;
+    }
+    file.close();
+    const QString viewer = text(vrk::enginePath("QuarvoViewer", programFolder_));
+    if (!startProgram(viewer, {script}))
+        prompt_.message(viewer.toStdString() + " cannot be started.", "VRKmanager",
+                        {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+}
+
+void ManagerWindow::closeEvent(QCloseEvent *event) {
+    int going = 0;
+    for (const auto &e : runs_)
+        going += e->run->ended() ? 0 : 1;
+    if (going > 0) {
+        const auto answer = prompt_.message(
+            std::to_string(going) + (going == 1 ? " run is" : " runs are") +
+                " still going on. Abort " + (going == 1 ? "it" : "them") +
+                "?\n\nYes aborts, No leaves the engine running on its own, Cancel keeps this window open.",
+            "VRKmanager - Runs going on", {quarvo::PromptButtons::YesNoCancel, quarvo::PromptIcon::Question});
+        if (answer == quarvo::PromptAnswer::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == quarvo::PromptAnswer::Yes)
+            for (const auto &e : runs_)
+                e->run->abort();
+    }
+    event->accept();
+}
+
+} // namespace vrkui

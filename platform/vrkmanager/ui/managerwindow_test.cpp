@@ -1,0 +1,200 @@
+// The batch manager's window offscreen, with stand-in engines: the rows follow their runs to the end,
+// Abort, Open log and View result act on their own run, closing asks while runs go on, and a second
+// manager hands its run to the first.
+#include "platform/vrkmanager/ui/managerwindow.h"
+#include "platform/vrkmanager/ui/runrequests.h"
+
+#include "engine/testsupport/scratchfolder.h"
+#include "platform/scriptedprompt.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <functional>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lets the event loop run until the condition holds, at most `ms` milliseconds.
+bool waitUntil(const std::function<bool()> &condition, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+
+void write(const fs::path &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Stand-in engines, started in the script's folder with "RUNSCRIPT <script>".
+const char *const kSucceeds =
+    "printf '0%% Starting...\\r\\n' > Progress.txt\n"
+    "printf '[t] Start Logging...\\r\\n' > InvLog.prg\n"
+    "sleep 0.3\n"
+    "printf '57.0%% 00:00:09\\r\\n' > Progress.txt\n"
+    "printf '[t] Iteration 3\\r\\n' >> InvLog.prg\n"
+    "while [ ! -f go ]; do sleep 0.05; done\n"
+    "printf 'model' > InvModelOutput.vwer\n"
+    "printf '[t] Inversion Correctly Run\\r\\n[t] Complete\\r\\n' >> InvLog.prg\n"
+    "exit 0";
+const char *const kWaitsForAbort =
+    "printf '[t] Start Logging...\\r\\n' > InvLog.prg\n"
+    "while [ ! -f Abort.txt ]; do sleep 0.05; done\n"
+    "rm Abort.txt; printf '[t] Aborted\\r\\n' >> InvLog.prg; exit 1";
+
+// The columns the tests read: mode 0, folder 1, progress 3, last log line 4, elapsed 5, end 7.
+constexpr int kEnd = 7;
+
+struct Manager {
+    fs::path dir = testFolder("vrkwindow");
+    quarvo::ScriptedPrompt prompt;
+    std::vector<QStringList> started;
+    vrkui::ManagerWindow window{prompt, dir.string(), (dir / "data").string()};
+
+    Manager() {
+        window.startProgram = [this](const QString &program, const QStringList &args) {
+            started.push_back(QStringList{program} + args);
+            return true;
+        };
+        window.show();
+    }
+    // A run folder with a script and a stand-in engine of its own.
+    void start(const std::string &name, const std::string &body) {
+        fs::create_directories(dir / name);
+        write(dir / name / "InvScript.txt", "RUNINVERSION\r\n");
+        const fs::path engine = dir / name / "engine.sh";
+        write(engine, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(engine, fs::perms::owner_all);
+        window.startRun(engine.string(), (dir / name / "InvScript.txt").string(), vrk::RunMode::Inversion);
+    }
+    QString cell(int row, int column) const { return window.table()->item(row, column)->text(); }
+    QPushButton *button(const char *name, int row) const {
+        return window.findChild<QPushButton *>(QString("%1_%2").arg(name).arg(row));
+    }
+};
+
+} // namespace
+
+TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
+    Manager m;
+    m.start("first", kSucceeds);
+    EXPECT_EQ(m.cell(0, 0), "inversion");
+    EXPECT_EQ(m.cell(0, 1).toStdString(), (m.dir / "first").string());
+    EXPECT_EQ(m.cell(0, kEnd), "Running");
+    ASSERT_TRUE(waitUntil([&] { return m.cell(0, 3) == QString("57.0% 00:00:09"); }, 5000)) << m.cell(0, 3).toStdString();
+    EXPECT_EQ(m.cell(0, 4), "[t] Iteration 3");
+    EXPECT_FALSE(m.button("cmdViewResult", 0)->isEnabled());
+
+    // A second run joins the list while the first goes on; its Abort stops it alone.
+    m.start("second", kWaitsForAbort);
+    ASSERT_EQ(m.window.table()->rowCount(), 2);
+    ASSERT_TRUE(m.button("cmdAbort", 1)->isEnabled());
+    m.button("cmdAbort", 1)->click();
+    EXPECT_EQ(m.cell(1, kEnd), "Aborting...");
+    EXPECT_FALSE(m.button("cmdAbort", 1)->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return m.cell(1, kEnd) == QString("Aborted"); }, 5000)) << m.cell(1, kEnd).toStdString();
+    EXPECT_EQ(m.cell(0, kEnd), "Running");
+
+    write(m.dir / "first" / "go", "");
+    ASSERT_TRUE(waitUntil([&] { return m.cell(0, kEnd) == QString("Inversion Correctly Run"); }, 5000)) << m.cell(0, kEnd).toStdString();
+    EXPECT_EQ(m.cell(0, 4), "[t] Complete");
+    const QString elapsed = m.cell(0, 5);
+    QTest::qWait(1100);
+    EXPECT_EQ(m.cell(0, 5), elapsed) << "the time stops at the end";
+    EXPECT_FALSE(m.button("cmdAbort", 0)->isEnabled());
+
+    // View result starts the viewer on a script that names the run's model.
+    ASSERT_TRUE(m.button("cmdViewResult", 0)->isEnabled());
+    m.button("cmdViewResult", 0)->click();
+    ASSERT_EQ(m.started.size(), 1u);
+    ASSERT_EQ(m.started[0].size(), 2);
+    QFile script(m.started[0][1]);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    EXPECT_EQ(script.readAll().toStdString(), "FILENAME " + (m.dir / "first" / "InvModelOutput.vwer").string() + "\r\n");
+
+    // Open log shows the run's log.
+    m.button("cmdOpenLog", 0)->click();
+    ASSERT_NE(m.window.logView(0), nullptr);
+    EXPECT_TRUE(m.window.logView(0)->isVisible());
+    EXPECT_TRUE(m.window.logView(0)->toPlainText().contains("Inversion Correctly Run"));
+    // Nothing goes on: the window closes without a question.
+    EXPECT_TRUE(m.window.close());
+    EXPECT_TRUE(m.prompt.shown().empty());
+}
+
+TEST(ManagerWindow, AnEngineThatCannotStartAndAFailedRunSayWhy) {
+    Manager m;
+    m.window.startRun((m.dir / "no-engine").string(), (m.dir / "InvScript.txt").string(), vrk::RunMode::Forward);
+    EXPECT_EQ(m.cell(0, 0), "forward model");
+    EXPECT_EQ(m.cell(0, kEnd).toStdString(), (m.dir / "no-engine").string() + " cannot be started: No such file or directory");
+    m.start("failing", "printf 'Error: Can not load the file DataInput.data\\r\\n' > InvLog.prg; exit 1");
+    ASSERT_TRUE(waitUntil([&] { return m.cell(1, kEnd) == QString("Error: Can not load the file DataInput.data (exit code 1)"); }, 5000)) << m.cell(1, kEnd).toStdString();
+    EXPECT_EQ(m.window.table()->item(1, kEnd)->foreground().color(), QColor(190, 0, 0));
+    EXPECT_FALSE(m.button("cmdViewResult", 1)->isEnabled());
+}
+
+TEST(ManagerWindow, ClosingWhileARunGoesOnAbortsItOrLeavesItRunning) {
+    for (const auto answer : {quarvo::PromptAnswer::Cancel, quarvo::PromptAnswer::Yes, quarvo::PromptAnswer::No}) {
+        Manager m;
+        m.start("run", kWaitsForAbort);
+        m.prompt.answer(answer);
+        const bool closed = m.window.close();
+        ASSERT_EQ(m.prompt.shown().size(), 1u);
+        EXPECT_EQ(m.prompt.shown()[0].style.buttons, quarvo::PromptButtons::YesNoCancel);
+        EXPECT_EQ(closed, answer != quarvo::PromptAnswer::Cancel);
+        if (answer == quarvo::PromptAnswer::Yes) {
+            // The abort file is written: the engine stops on its own.
+            ASSERT_TRUE(waitUntil([&] { return m.window.run(0).state() != vrk::RunState::Running; }, 1000));
+            ASSERT_TRUE(waitUntil([&] { return !fs::exists(m.dir / "run" / "Abort.txt"); }, 5000));
+        } else {
+            QTest::qWait(300);
+            EXPECT_FALSE(m.window.run(0).ended());
+            EXPECT_FALSE(fs::exists(m.dir / "run" / "Abort.txt"));
+            write(m.dir / "run" / "Abort.txt", ""); // the test's own clean-up of its engine
+        }
+    }
+}
+
+TEST(RunRequests, ASecondManagerHandsItsRunToTheListeningOne) {
+    const QString name = vrkui::serverName(QString("/tmp/VRKmanager-test-%1").arg(::getpid()));
+    EXPECT_FALSE(vrkui::handOver(name, {"engine", "script", "INV"}, 300)) << "nobody listens";
+    std::vector<QStringList> taken;
+    vrkui::RequestServer server(name, [&taken](const QStringList &r) {
+        taken.push_back(r);
+        return r.size() == 3;
+    });
+    ASSERT_TRUE(server.listening());
+    // The hand-over waits for the answer, which the server gives from the event loop: a second thread asks.
+    bool handed = false;
+    std::thread asker([&] { handed = vrkui::handOver(name, {"QuarvoVRK64", "/r/Inv Script.txt", "INV"}); });
+    ASSERT_TRUE(waitUntil([&] { return !taken.empty(); }, 5000));
+    QTest::qWait(100);
+    asker.join();
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(taken[0], (QStringList{"QuarvoVRK64", "/r/Inv Script.txt", "INV"}));
+    EXPECT_NE(vrkui::serverName("/a/VRKmanager"), vrkui::serverName("/b/VRKmanager"));
+}
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
