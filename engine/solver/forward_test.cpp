@@ -60,23 +60,18 @@ double worstApparentError(TestSurvey &s) {
     return worst;
 }
 
-TEST(ForwardModel, HalfSpaceGivesItsResistivityAndConvergesWithSmallerCells) {
-    TestSurvey coarse, fine;
-    buildLineSurvey(coarse, 1.0);
-    buildLineSurvey(fine, 0.5);
-    WorkerLimit limit(4);
-    std::string console = captureConsole([&] {
-        EXPECT_TRUE(runForward(coarse, &limit));
-        EXPECT_TRUE(runForward(fine, &limit));
-    });
-    EXPECT_TRUE(linesWith(console, "ERR: ").empty());
-    double coarseError = worstApparentError(coarse), fineError = worstApparentError(fine);
-    // Linear elements resolve the point sources poorly at two cells: some 15 % at h = 1 m, a few
-    // per cent once the cells are halved.
-    EXPECT_LT(coarseError, 0.20);
-    EXPECT_LT(fineError, 0.05);
-    EXPECT_LT(fineError, 0.5 * coarseError);
-    EXPECT_EQ(linesWith(console, "FME: ").size(), 14u) << "one line per electrode and run";
+TEST(ForwardModel, UniformGroundGivesItsResistivityOnCoarseAndFineCells) {
+    // Cells of one and two electrode steps; before the closed-form start the 2 m dipoles read some
+    // 15 % high on 1 m cells.
+    for (double h : {1.0, 0.5}) {
+        TestSurvey s;
+        buildLineSurvey(s, h);
+        WorkerLimit limit(4);
+        std::string console = captureConsole([&] { EXPECT_TRUE(runForward(s, &limit)); });
+        EXPECT_TRUE(linesWith(console, "ERR: ").empty());
+        EXPECT_LT(worstApparentError(s), 1e-6) << "cells of " << h << " m";
+        EXPECT_EQ(linesWith(console, "FME: ").size(), 7u) << "one line per electrode";
+    }
 }
 
 TEST(ForwardModel, ReciprocityAndResistivityScaling) {
@@ -222,9 +217,16 @@ TEST(ForwardModel, RemotePoleIsABadParameter) {
     EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Bad Parameter"});
 }
 
+// Every other cell twice as conductive, so that no electrode's closed-form start is its solution.
+void checkerboard(TestSurvey &s) {
+    for (std::size_t c = 0; c < s.mesh.conductivity.count(); c += 2)
+        s.mesh.conductivity[c] *= 2;
+}
+
 TEST(ForwardModel, IterationLimitWarnsBeforeEachElectrodeLine) {
     TestSurvey s;
     buildLineSurvey(s, 1.0);
+    checkerboard(s);
     s.options.solve.maxIterations = 3;
     WorkerLimit single(1);
     bool ok = false;
@@ -263,7 +265,11 @@ TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
          "Error: Bad Parameter"},
         {"conductivities missing", [](TestSurvey &s) { s.mesh.conductivity.clear(); },
          "Error: Bad Parameter"},
-        {"NaN relaxation factor", [&](TestSurvey &s) { s.options.solve.ssorOmega = nan; },
+        {"NaN relaxation factor",
+         [&](TestSurvey &s) {
+             s.options.solve.ssorOmega = nan;
+             checkerboard(s);
+         },
          "Error: Forward model, no finite solution for electrode 1"},
         {"NaN tolerance", [&](TestSurvey &s) { s.options.solve.tolerance = nan; }, "Error: Bad Parameter"},
         {"NaN electrode position", [&](TestSurvey &s) { s.electrodes.x[2] = nan; }, "Error: Bad Parameter"},

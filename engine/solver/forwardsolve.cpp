@@ -13,6 +13,7 @@
 #include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
+#include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
@@ -86,9 +87,53 @@ struct SolveContext {
     RmsResidualRule rule;
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;
-    double *pairValues = nullptr; // sign x potential of each pair
+    double *pairValues = nullptr;  // what each pair adds to its quadrupole
+    double *pairWeights = nullptr; // the pair's value per unit of its field product (workspace pairWeight)
     NodeVectorStash *stash = nullptr;
+    // The fields start from the closed-form half-space field of each electrode (primary.h) when the
+    // ground is a plane; otherwise each electrode is a point source at its node.
+    const Mesh *mesh = nullptr;
+    const DoubleMatrix *elementMatrices = nullptr;
+    const DoubleVector *conductivity = nullptr;
+    GroundPlane plane;
 };
+
+// Node and cell vectors of one block's closed-form starts and readings, kept for the block's call.
+struct PrimaryScratch {
+    std::vector<double> field, product, unitProduct, solution, weights;
+};
+
+// Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
+// and answers the root mean square of its residual. A point source starts from x = 0 with its scaled
+// unit current; a half-space source from its primary field for the conductivity of the cell under its
+// node, whose residual comes from the cells that differ from that conductivity alone.
+template <std::size_t W>
+double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, std::size_t lane,
+                      PrimaryScratch &s) {
+    const NodeLattice &lattice = c.band.lattice;
+    const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
+    if (!c.plane.found) {
+        v.r[W * source + lane] = c.band.values[10 * source];
+        return c.rule.startResidual();
+    }
+    const Mesh &mesh = *c.mesh;
+    const DoubleVector &sigma = *c.conductivity;
+    const double reference = sigma[cellUnderNode(mesh, source)];
+    for (std::size_t cell = 0; cell < s.weights.size(); ++cell)
+        s.weights[cell] = 1 - sigma[cell] / reference;
+    std::fill(s.product.begin(), s.product.end(), 0.0);
+    HalfSpaceSource(mesh, c.plane, source).fill(s.field.data());
+    addCellProducts(mesh, *c.elementMatrices, s.weights.data(), s.field.data(), s.product.data());
+    double squares = 0;
+    lattice.forEach([&](std::size_t i) {
+        const double d = c.band.values[10 * i];
+        v.x[W * i + lane] = s.field[i] / reference / d;
+        const double r = d * s.product[i];
+        v.r[W * i + lane] = r;
+        squares += r * r;
+    });
+    return c.rule.residual(squares);
+}
 
 // The electrodes electrodes[0 .. count - 1], solved together.
 struct ElectrodeBlockItem {
@@ -100,7 +145,8 @@ struct ElectrodeBlockItem {
 // Lane `lane` of a solved block: unscales its x, checks it and writes the electrode's lines, its row of
 // potentials and its pair values. False (with its ERR lines) when the electrode has no result.
 template <std::size_t W>
-bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane) {
+bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane,
+                     PrimaryScratch &s) {
     if (cg.outcome != CgOutcome::Stopped) {
         if (cg.outcome == CgOutcome::RhoZero || cg.outcome == CgOutcome::CurvatureZero) {
             logError(msg::kSoftwareBug);
@@ -141,32 +187,102 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
     }
     const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
     const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
+    if (!c.plane.found) {
+        for (std::size_t pair = start; pair < start + pairLength; ++pair) {
+            auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
+            auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
+            c.pairWeights[pair] = static_cast<double>((*c.pairSign)[pair]);
+            c.pairValues[pair] = c.pairWeights[pair] * x[W * node + lane];
+        }
+        return true;
+    }
+    if (pairLength == 0)
+        return true;
+    // Each pair reads its field through the second electrode's right-hand side, scaled so that a
+    // uniform ground gives the closed form exactly: P_a(m) (P_m . K1 u_a) / (P_m . K1 P_a).
+    const Mesh &mesh = *c.mesh;
+    const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
+    const HalfSpaceSource primary(mesh, c.plane, source);
+    std::fill(s.field.begin(), s.field.end(), 0.0);
+    primary.fill(s.field.data());
+    for (std::size_t i = 0, n = lattice.nodes(); i < n; ++i)
+        s.solution[i] = x[W * i + lane];
+    std::fill(s.product.begin(), s.product.end(), 0.0);
+    std::fill(s.unitProduct.begin(), s.unitProduct.end(), 0.0);
+    addUnitProducts(mesh, *c.elementMatrices, s.solution.data(), s.product.data(), s.field.data(),
+                    s.unitProduct.data());
+    std::size_t lastSecond = ~std::size_t(0);
+    double reading = 0, scale = 0;
     for (std::size_t pair = start; pair < start + pairLength; ++pair) {
         auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
-        auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
-        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
+        if (second != lastSecond) {
+            lastSecond = second;
+            const auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
+            const HalfSpaceSource other(mesh, c.plane, node);
+            double withCells = 0, uniform = 0;
+            lattice.forEach([&](std::size_t i) {
+                const double p = other.atNode(i);
+                withCells += p * s.product[i];
+                uniform += p * s.unitProduct[i];
+            });
+            scale = primary.atNode(node) / uniform;
+            reading = withCells;
+        }
+        c.pairWeights[pair] = static_cast<double>((*c.pairSign)[pair]) * scale;
+        c.pairValues[pair] = c.pairWeights[pair] * reading;
+        if (!std::isfinite(c.pairValues[pair])) {
+            logError(WString("Error: Forward model, no finite solution for electrode ") + formatUnsigned(w + 1));
+            return false;
+        }
     }
     return true;
 }
 
-// Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order.
+// Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order. An
+// electrode whose closed-form start already meets the tolerance (a uniform ground) takes no lane: it
+// keeps its start, with no iteration.
 template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobContext &job) {
     const SolveContext &c = *item.context;
     const NodeLattice &lattice = c.band.lattice;
-    std::unique_ptr<NodeVectors> vectors = c.stash->take(W * lattice.nodes());
-    if (!vectors) {
+    const std::size_t nodes = lattice.nodes();
+    std::unique_ptr<NodeVectors> vectors = c.stash->take(W * nodes);
+    PrimaryScratch scratch;
+    std::vector<std::vector<double>> ready(item.count);
+    if (!vectors || (c.plane.found && !allocated([&] {
+                         for (std::vector<double> *vec :
+                              {&scratch.field, &scratch.product, &scratch.unitProduct, &scratch.solution})
+                             vec->assign(nodes, 0.0);
+                         scratch.weights.assign(c.conductivity->count(), 0.0);
+                     }))) {
+        if (vectors)
+            c.stash->giveBack(std::move(vectors));
         return failJob(job, msg::kMemory);
     }
     const CgVectors v{vectors->x.data(), vectors->r.data(), vectors->z.data(), vectors->p.data(),
                       vectors->q.data()};
-    for (std::size_t lane = 0; lane < item.count; ++lane) {
-        const auto source = static_cast<std::size_t>((*c.electrodeNode)[item.electrodes[lane]]);
-        v.r[W * source + lane] = c.band.values[10 * source]; // the scaled unit current
+    // lane[e]: the lane of the block's electrode e, or W when its start is its result.
+    std::size_t lane[W]{}, lanes = 0;
+    CgResult results[W], startResults[W];
+    bool ok = true;
+    for (std::size_t e = 0; ok && e < item.count; ++e) {
+        const double residual = startElectrode<W>(c, item.electrodes[e], v, lanes, scratch);
+        if (!c.plane.found || !c.rule.finished(0, residual)) {
+            lane[e] = lanes++;
+            continue;
+        }
+        lane[e] = W;
+        startResults[e].residual = residual;
+        ok = allocated([&] { ready[e].assign(nodes, 0.0); });
+        for (std::size_t i = 0; ok && i < nodes; ++i) {
+            ready[e][i] = v.x[W * i + lanes];
+            v.x[W * i + lanes] = v.r[W * i + lanes] = 0;
+        }
     }
-
-    CgResult results[W];
-    bool ok = job.setTotalSteps(c.rule.maxIterations);
-    if (ok) {
+    if (ok)
+        ok = job.setTotalSteps(c.rule.maxIterations);
+    else
+        logError(msg::kMemory);
+    if (ok && lanes > 0) {
         auto monitor = [&job](std::uint64_t done) {
             if (job.isCancelled())
                 return false;
@@ -175,14 +291,15 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
         };
         if constexpr (W == 1)
             blockConjugateGradient<1>(lattice, ScaledBandOperator(c.band),
-                                      SsorPreconditioner(c.band, c.omega), c.rule, v, item.count, results,
+                                      SsorPreconditioner(c.band, c.omega), c.rule, v, lanes, results,
                                       monitor);
         else
-            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, item.count,
+            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, lanes,
                         results, monitor);
-        for (std::size_t lane = 0; ok && lane < item.count; ++lane)
-            ok = finishElectrode<W>(c, item.electrodes[lane], results[lane], v.x, lane);
     }
+    for (std::size_t e = 0; ok && e < item.count; ++e)
+        ok = lane[e] < W ? finishElectrode<W>(c, item.electrodes[e], results[lane[e]], v.x, lane[e], scratch)
+                         : finishElectrode<1>(c, item.electrodes[e], startResults[e], ready[e].data(), 0, scratch);
     c.stash->giveBack(std::move(vectors));
     if (!ok) {
         return failJob(job);
@@ -295,6 +412,15 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     context.rule.count = static_cast<double>(context.band.lattice.realNodes());
     context.skipUnpaired = workspace.skipTxWithoutRx;
     context.potentials = &workspace.potentials;
+    context.mesh = &mesh;
+    context.elementMatrices = &workspace.elementMatrices;
+    context.conductivity = &conductivity;
+    context.plane = groundPlane(mesh);
+    if (context.plane.found && (workspace.elementMatrices.rows() != mesh.cx * mesh.cy * mesh.cz ||
+                                workspace.elementMatrices.columns() != 26)) {
+        logError(msg::kSoftwareBug);
+        return failJob(job, "Forward model, element matrices missing");
+    }
     NodeVectorStash stash;
     context.stash = &stash;
 
@@ -306,6 +432,8 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     std::vector<ElectrodeBlockItem> items;
     try {
         pairValues.assign(f.pairCount, 0.0);
+        if (!workspace.pairWeight.allocate(f.pairCount))
+            return failJob(job, msg::kMemory);
         partial.assign(quads, 0.0);
         for (std::size_t w = 0; w < count; ++w)
             if (!(context.skipUnpaired && f.pairLength[w] == 0))
@@ -319,6 +447,7 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
         return failJob(job, msg::kMemory);
     }
     context.pairValues = pairValues.data();
+    context.pairWeights = workspace.pairWeight.data();
 
     WorkerPool<ElectrodeBlockItem> pool;
     pool.itemCount = items.size();

@@ -30,6 +30,7 @@ struct Product {
     const DoubleMatrix *elementMatrices = nullptr;
     const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *pairDatum = nullptr, *pairStart = nullptr,
                       *pairLength = nullptr;
+    const double *pairWeight = nullptr; // per pair: its sign times the forward solve's correction
     const double *factor = nullptr;
     const double *input = nullptr;   // v (cell vector) or u (data vector)
     const double *weights = nullptr; // w of the column sums
@@ -39,7 +40,7 @@ struct Product {
     std::size_t length(std::size_t e) const { return static_cast<std::size_t>((*pairLength)[e]); }
     std::size_t second(std::size_t p) const { return static_cast<std::size_t>((*pairSecond)[p]); }
     std::size_t datum(std::size_t p) const { return static_cast<std::size_t>((*pairDatum)[p]); }
-    double sign(std::size_t p) const { return static_cast<double>((*pairSign)[p]); }
+    double weight(std::size_t p) const { return pairWeight[p]; }
 };
 
 bool softwareBug(const char *what) {
@@ -63,7 +64,8 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
     const std::uint64_t pairs = f.pairCount;
     if (pairs != 4 * static_cast<std::uint64_t>(quadCount) || f.pairSecond.count() != pairs ||
         f.pairSign.count() != pairs || f.pairDatum.count() != pairs ||
-        f.pairStart.count() != electrodeCount || f.pairLength.count() != electrodeCount)
+        f.pairStart.count() != electrodeCount || f.pairLength.count() != electrodeCount ||
+        workspace.pairWeight.count() != pairs)
         return softwareBug("electrodes not located");
     if (electrodeCount != 0 &&
         (workspace.potentials.rows() != electrodeCount || workspace.potentials.columns() != nodes))
@@ -85,6 +87,7 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
     p.elementMatrices = &workspace.elementMatrices;
     p.pairSecond = &f.pairSecond;
     p.pairSign = &f.pairSign;
+    p.pairWeight = workspace.pairWeight.data();
     p.pairDatum = &f.pairDatum;
     p.pairStart = &f.pairStart;
     p.pairLength = &f.pairLength;
@@ -202,7 +205,7 @@ struct TimesVectorItem {
     std::size_t count = 0;
     const Product *product = nullptr;
     const DoubleMatrix *band = nullptr; // B, assembled from -t v
-    double *pairValues = nullptr;       // sign x phi_x' B phi_a of each pair
+    double *pairValues = nullptr;       // weight x phi_x' B phi_a of each pair
 };
 
 // For each member a and each distinct second electrode x of its pairs, phi_x . (B phi_a) over the real
@@ -270,7 +273,7 @@ bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
         for (std::size_t pair = begin; pair < end; ++pair) {
             if (pair != begin && p.second(pair) != p.second(pair - 1))
                 ++f;
-            item.pairValues[pair] = p.sign(pair) * sums[f];
+            item.pairValues[pair] = p.weight(pair) * sums[f];
         }
     }
     return true;
@@ -351,7 +354,7 @@ template <bool Wide>
         for (std::size_t pair = start; pair < end; ++pair)
             h[p.second(pair)] = 0;
         for (std::size_t pair = start; pair < end; ++pair)
-            h[p.second(pair)] += p.sign(pair) * p.input[p.datum(pair)];
+            h[p.second(pair)] += p.weight(pair) * p.input[p.datum(pair)];
         for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
             weight[f] = h[forms.second[f]];
     }
@@ -505,8 +508,8 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
     if (!zeros(s, p.quads) || !zeros(corners, 8 * p.electrodes) || !zeros(sLanes, kLanes * p.quads))
         return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
-    const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data(),
-                       *sign = p.pairSign->data();
+    const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data();
+    const double *weight = p.pairWeight;
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -554,7 +557,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                     double *sd = sLanes.data() + kLanes * static_cast<std::size_t>(datum[pair]);
                     Lanes v;
                     loadLanes(v, sd);
-                    v += static_cast<double>(sign[pair]) * e;
+                    v += weight[pair] * e;
                     __builtin_memcpy(sd, &v, sizeof v);
                 }
             }
@@ -598,7 +601,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                     const std::size_t x = p.second(pair);
                     if (pair == start || x != p.second(pair - 1))
                         e = dot8(&corners[8 * x], kl);
-                    s[p.datum(pair)] += p.sign(pair) * e;
+                    s[p.datum(pair)] += p.weight(pair) * e;
                 }
             }
             const std::size_t c = mesh.cellColumn(i, j, k);

@@ -2,14 +2,15 @@
 // what a forward solve leaves in the workspace, without forming the Jacobian.
 //
 // The sensitivity of quadrupole d to cell c is
-//     J[d][c] = -t[c] x sum over the pairs (a, x, s) of d of s x phi_x' K_c phi_a
-// with phi_e the potential field of workspace electrode e (row e of `potentials`), K_c the element
+//     J[d][c] = -t[c] x sum over the pairs (a, x, w) of d of w x phi_x' K_c phi_a
+// with w the pair's weight (`pairWeight`: its sign, times the forward solve's closed-form correction),
+// phi_e the potential field of workspace electrode e (row e of `potentials`), K_c the element
 // matrix of the cell over its eight corners (the 26 coefficients of `elementMatrices`) and t a per-cell
 // factor the caller gives (the conductivities of the model). A data vector has one entry per
 // quadrupole, a cell vector one per mesh cell in cell order.
 //
 // Every product needs the workspace of a forward solve that kept its fields (skipTxWithoutRx off, or
-// on with the rows of every electrode that occurs in a pair): the pair lists, `elementMatrices` and
+// on with the rows of every electrode that occurs in a pair): the pair lists and weights, `elementMatrices` and
 // the `potentials` of the current model.
 //
 // Each product runs as one batch on the worker pool, under a job tree private to the call: cancelling

@@ -14,6 +14,7 @@ void SolverWorkspace::clear() {
     for (IndexVector &list : electrodeLocation.lists)
         list.clear();
     elementMatrices.clear();
+    pairWeight.clear();
 }
 
 void InversionState::clear() {

@@ -33,6 +33,10 @@ public:
     std::array<double, 3> dataCentroid{}; // mean position of the quadrupoles' electrodes
     ElectrodeLocation electrodeLocation;
     DoubleMatrix elementMatrices; // one row per model cell, 26 columns
+    // Per electrode pair, what its value counts for in its quadrupole: the pair's sign, times the
+    // closed-form correction when the fields were solved for their secondary part (primary.h). Filled by
+    // every forward solve; the Jacobian products read it.
+    DoubleVector pairWeight;
 };
 
 // Per-cell roughness weights of the inversion, one element per model cell.
