@@ -155,8 +155,8 @@ void writeSurvey(const fs::path &path, const Survey &s, int cores) {
     line("#elec_start");
     for (const Electrode &e : s.electrodes) {
         const double ground = s.slope * e.x;
-        std::snprintf(buf, sizeof buf, "%s\t%d\t%.10g\t%.10g\t%.10g\t%.10g\t%d", e.cable.c_str(), e.id, e.x, e.y,
-                      e.z, ground, e.borehole ? 1 : 2);
+        std::snprintf(buf, sizeof buf, "%s\t%d\t%.10g\t%.10g\t%.10g\t%.10g\t%d", e.cable.c_str(), e.id, e.x,
+                      e.y, e.z, ground, e.borehole ? 1 : 2);
         line(buf);
     }
     line("#elec_end");
@@ -221,8 +221,9 @@ std::string meshSize(const fs::path &file) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain] "
-                             "[--threads 1] [--repeat 1]\n");
+        std::fprintf(stderr,
+                     "usage: accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain] "
+                     "[--threads 1] [--repeat 1]\n");
         return 2;
     }
     std::string chosen = "line,grid,borehole,slope,terrain";
@@ -240,7 +241,8 @@ int main(int argc, char **argv) {
     const fs::path root = fs::temp_directory_path() / ("quarvo-accuracy-bench-" + std::to_string(::getpid()));
     bool ok = true;
     double worstFlat = 0;
-    for (const Survey &s : {lineSurvey(0), gridSurvey(), boreholeSurvey(), lineSurvey(0.1), lineSurvey(0.1, true)}) {
+    for (const Survey &s :
+         {lineSurvey(0), gridSurvey(), boreholeSurvey(), lineSurvey(0.1), lineSurvey(0.1, true)}) {
         if (("," + chosen + ",").find("," + s.name + ",") == std::string::npos)
             continue;
         const fs::path dir = root / s.name;
@@ -271,10 +273,11 @@ int main(int argc, char **argv) {
             ok = false;
             continue;
         }
-        std::printf("%s: %zu electrodes, %zu quadrupoles, mesh %s nodes; forward %.2f s (run less mesh alone, "
-                    "best of %d, %d thread(s)), peak %.0f MiB\n",
-                    s.name.c_str(), s.electrodes.size(), s.quads.size(), meshSize(dir / "out.data").c_str(),
-                    best - baseBest, repeat, threads, peak);
+        std::printf(
+            "%s: %zu electrodes, %zu quadrupoles, mesh %s nodes; forward %.2f s (run less mesh alone, "
+            "best of %d, %d thread(s)), peak %.0f MiB\n",
+            s.name.c_str(), s.electrodes.size(), s.quads.size(), meshSize(dir / "out.data").c_str(),
+            best - baseBest, repeat, threads, peak);
         std::printf("  %-22s %5s %8s %8s\n", "array", "quads", "min KR/r", "max KR/r");
         std::vector<std::string> order;
         std::map<std::string, std::vector<double>> groups;
@@ -288,8 +291,8 @@ int main(int argc, char **argv) {
         }
         for (const std::string &g : order) {
             const auto &v = groups[g];
-            std::printf("  %-22s %5zu %8.4f %8.4f\n", g.c_str(), v.size(), *std::min_element(v.begin(), v.end()),
-                        *std::max_element(v.begin(), v.end()));
+            std::printf("  %-22s %5zu %8.4f %8.4f\n", g.c_str(), v.size(),
+                        *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
         }
     }
     std::printf("largest |K R / rho - 1| of the flat surveys: %.4f\n", worstFlat);

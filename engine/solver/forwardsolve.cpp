@@ -87,9 +87,9 @@ struct SolveContext {
     RmsResidualRule rule;
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;
-    double *pairValues = nullptr;  // what each pair adds to its quadrupole
-    double *pairWeights = nullptr; // the pair's value per unit of its field product (workspace pairWeight)
+    double *pairValues = nullptr; // sign x potential of each pair; null for the reading fields
     NodeVectorStash *stash = nullptr;
+    bool quiet = false; // no LOG or FME line (the reading fields)
     // The fields start from the closed-form half-space field of each electrode (primary.h) when the
     // ground is a plane; otherwise each electrode is a point source at its node.
     const Mesh *mesh = nullptr;
@@ -100,7 +100,7 @@ struct SolveContext {
 
 // Node and cell vectors of one block's closed-form starts and readings, kept for the block's call.
 struct PrimaryScratch {
-    std::vector<double> field, product, unitProduct, solution, weights;
+    std::vector<double> field, product, weights;
 };
 
 // Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
@@ -145,8 +145,7 @@ struct ElectrodeBlockItem {
 // Lane `lane` of a solved block: unscales its x, checks it and writes the electrode's lines, its row of
 // potentials and its pair values. False (with its ERR lines) when the electrode has no result.
 template <std::size_t W>
-bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane,
-                     PrimaryScratch &s) {
+bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane) {
     if (cg.outcome != CgOutcome::Stopped) {
         if (cg.outcome == CgOutcome::RhoZero || cg.outcome == CgOutcome::CurvatureZero) {
             logError(msg::kSoftwareBug);
@@ -172,68 +171,29 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         logError(WString("Error: Forward model, no finite solution for electrode ") + formatUnsigned(w + 1));
         return false;
     }
-    if (k == c.rule.maxIterations)
-        logMessage("Warning: Too much itarations, bad accuracy probable");
-    logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
-               WString(" - Number Iterations: ") + formatInteger(k, "4", "I64u") +
-               WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
-    logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
-                        WString(" ") + formatDouble(residual, "12.8", "g"));
+    if (!c.quiet) {
+        if (k == c.rule.maxIterations)
+            logMessage("Warning: Too much itarations, bad accuracy probable");
+        logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
+                   WString(" - Number Iterations: ") + formatInteger(k, "4", "I64u") +
+                   WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
+        logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
+                            WString(" ") + formatDouble(residual, "12.8", "g"));
+    }
 
     if (!c.skipUnpaired) {
         double *row = c.potentials->rowData(w);
         for (std::size_t i = 0, n = lattice.nodes(); i < n; ++i)
             row[i] = x[W * i + lane];
     }
+    if (!c.pairValues)
+        return true;
     const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
     const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
-    if (!c.plane.found) {
-        for (std::size_t pair = start; pair < start + pairLength; ++pair) {
-            auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
-            auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
-            c.pairWeights[pair] = static_cast<double>((*c.pairSign)[pair]);
-            c.pairValues[pair] = c.pairWeights[pair] * x[W * node + lane];
-        }
-        return true;
-    }
-    if (pairLength == 0)
-        return true;
-    // Each pair reads its field through the second electrode's right-hand side, scaled so that a
-    // uniform ground gives the closed form exactly: P_a(m) (P_m . K1 u_a) / (P_m . K1 P_a).
-    const Mesh &mesh = *c.mesh;
-    const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
-    const HalfSpaceSource primary(mesh, c.plane, source);
-    std::fill(s.field.begin(), s.field.end(), 0.0);
-    primary.fill(s.field.data());
-    for (std::size_t i = 0, n = lattice.nodes(); i < n; ++i)
-        s.solution[i] = x[W * i + lane];
-    std::fill(s.product.begin(), s.product.end(), 0.0);
-    std::fill(s.unitProduct.begin(), s.unitProduct.end(), 0.0);
-    addUnitProducts(mesh, *c.elementMatrices, s.solution.data(), s.product.data(), s.field.data(),
-                    s.unitProduct.data());
-    std::size_t lastSecond = ~std::size_t(0);
-    double reading = 0, scale = 0;
     for (std::size_t pair = start; pair < start + pairLength; ++pair) {
         auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
-        if (second != lastSecond) {
-            lastSecond = second;
-            const auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
-            const HalfSpaceSource other(mesh, c.plane, node);
-            double withCells = 0, uniform = 0;
-            lattice.forEach([&](std::size_t i) {
-                const double p = other.atNode(i);
-                withCells += p * s.product[i];
-                uniform += p * s.unitProduct[i];
-            });
-            scale = primary.atNode(node) / uniform;
-            reading = withCells;
-        }
-        c.pairWeights[pair] = static_cast<double>((*c.pairSign)[pair]) * scale;
-        c.pairValues[pair] = c.pairWeights[pair] * reading;
-        if (!std::isfinite(c.pairValues[pair])) {
-            logError(WString("Error: Forward model, no finite solution for electrode ") + formatUnsigned(w + 1));
-            return false;
-        }
+        auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
+        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
     }
     return true;
 }
@@ -249,9 +209,8 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
     PrimaryScratch scratch;
     std::vector<std::vector<double>> ready(item.count);
     if (!vectors || (c.plane.found && !allocated([&] {
-                         for (std::vector<double> *vec :
-                              {&scratch.field, &scratch.product, &scratch.unitProduct, &scratch.solution})
-                             vec->assign(nodes, 0.0);
+                         scratch.field.assign(nodes, 0.0);
+                         scratch.product.assign(nodes, 0.0);
                          scratch.weights.assign(c.conductivity->count(), 0.0);
                      }))) {
         if (vectors)
@@ -298,8 +257,8 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
                         results, monitor);
     }
     for (std::size_t e = 0; ok && e < item.count; ++e)
-        ok = lane[e] < W ? finishElectrode<W>(c, item.electrodes[e], results[lane[e]], v.x, lane[e], scratch)
-                         : finishElectrode<1>(c, item.electrodes[e], startResults[e], ready[e].data(), 0, scratch);
+        ok = lane[e] < W ? finishElectrode<W>(c, item.electrodes[e], results[lane[e]], v.x, lane[e])
+                         : finishElectrode<1>(c, item.electrodes[e], startResults[e], ready[e].data(), 0);
     c.stash->giveBack(std::move(vectors));
     if (!ok) {
         return failJob(job);
@@ -357,8 +316,12 @@ std::int64_t requestedBlockWidth(const ForwardSolveOptions &options) {
 
 } // namespace
 
-bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
-                        const ForwardSolveOptions &options, WorkerLimit *limit) {
+namespace {
+
+// The fields of every electrode: the forward's (closed-form starts on a planar ground, their lines, the
+// transfer resistances) or, with readingFields, the point-source fields into readingFields, quietly.
+bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                 const ForwardSolveOptions &options, WorkerLimit *limit, bool readingFields) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     const Mesh &mesh = problem.mesh;
@@ -381,15 +344,20 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, electrodes not located");
     }
-    if (!workspace.calcResistance.allocate(quads)) {
-        return failJob(job, msg::kMemory);
-    }
-    workspace.calcResistance.fill(0.0);
-    if (!workspace.skipTxWithoutRx) {
-        if (!workspace.potentials.allocate(nodes, count)) {
+    const bool skipUnpaired = !readingFields && workspace.skipTxWithoutRx;
+    DoubleMatrix &rows = readingFields ? workspace.readingFields : workspace.potentials;
+    if (!readingFields) {
+        workspace.readingFieldsCurrent = false;
+        if (!workspace.calcResistance.allocate(quads)) {
             return failJob(job, msg::kMemory);
         }
-        workspace.potentials.fill(0.0);
+        workspace.calcResistance.fill(0.0);
+    }
+    if (!skipUnpaired) {
+        if (!rows.allocate(nodes, count)) {
+            return failJob(job, msg::kMemory);
+        }
+        rows.fill(0.0);
     }
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, conductivity, workspace.systemMatrix)) {
         return failJob(job);
@@ -410,12 +378,14 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     context.rule.maxIterations =
         options.maxIterations > 0 ? static_cast<std::uint64_t>(options.maxIterations) : 0;
     context.rule.count = static_cast<double>(context.band.lattice.realNodes());
-    context.skipUnpaired = workspace.skipTxWithoutRx;
-    context.potentials = &workspace.potentials;
+    context.skipUnpaired = skipUnpaired;
+    context.potentials = &rows;
+    context.quiet = readingFields;
     context.mesh = &mesh;
     context.elementMatrices = &workspace.elementMatrices;
     context.conductivity = &conductivity;
-    context.plane = groundPlane(mesh);
+    if (!readingFields)
+        context.plane = groundPlane(mesh);
     if (context.plane.found && (workspace.elementMatrices.rows() != mesh.cx * mesh.cy * mesh.cz ||
                                 workspace.elementMatrices.columns() != 26)) {
         logError(msg::kSoftwareBug);
@@ -431,10 +401,19 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     std::vector<std::size_t> solved;
     std::vector<ElectrodeBlockItem> items;
     try {
-        pairValues.assign(f.pairCount, 0.0);
-        if (!workspace.pairWeight.allocate(f.pairCount))
-            return failJob(job, msg::kMemory);
-        partial.assign(quads, 0.0);
+        if (!readingFields) {
+            pairValues.assign(f.pairCount, 0.0);
+            partial.assign(quads, 0.0);
+            // What the Jacobian products need to solve the reading fields later on.
+            workspace.pointSourceFields = !context.plane.found;
+            workspace.fieldOptions = {options.ssorOmega, options.tolerance, options.maxIterations,
+                                      options.coreCount, options.blockWidth};
+            if (!workspace.pointSourceFields) {
+                workspace.fieldConductivity = conductivity;
+                if (workspace.fieldConductivity.count() != conductivity.count())
+                    return failJob(job, msg::kMemory);
+            }
+        }
         for (std::size_t w = 0; w < count; ++w)
             if (!(context.skipUnpaired && f.pairLength[w] == 0))
                 solved.push_back(w);
@@ -446,8 +425,7 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     } catch (const std::bad_alloc &) {
         return failJob(job, msg::kMemory);
     }
-    context.pairValues = pairValues.data();
-    context.pairWeights = workspace.pairWeight.data();
+    context.pairValues = readingFields ? nullptr : pairValues.data();
 
     WorkerPool<ElectrodeBlockItem> pool;
     pool.itemCount = items.size();
@@ -458,6 +436,10 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     pool.destroy();
     if (!ok)
         return false;
+    if (readingFields) {
+        workspace.readingFieldsCurrent = true;
+        return true;
+    }
 
     // Each electrode's share of a quadrupole is summed over its own pairs first; the shares are then
     // added in electrode order.
@@ -473,4 +455,26 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
         }
     }
     return true;
+}
+
+} // namespace
+
+bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                        const ForwardSolveOptions &options, WorkerLimit *limit) {
+    return solveFields(job, problem, conductivity, options, limit, false);
+}
+
+bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
+    SolverWorkspace &workspace = problem.workspace;
+    if (workspace.pointSourceFields || workspace.readingFieldsCurrent)
+        return true;
+    const SolverWorkspace::FieldOptions &o = workspace.fieldOptions;
+    ForwardSolveOptions options;
+    options.ssorOmega = o.omega;
+    options.tolerance = o.tolerance;
+    options.maxIterations = o.maxIterations;
+    options.coreCount = o.coreCount;
+    options.blockWidth = o.blockWidth;
+    JobContext job;
+    return solveFields(job, problem, workspace.fieldConductivity, options, limit, true);
 }

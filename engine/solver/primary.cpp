@@ -47,16 +47,18 @@ HalfSpaceSource::HalfSpaceSource(const Mesh &mesh, const GroundPlane &plane, std
     source_[1] = y[node];
     source_[2] = z[node];
     // Above the plane counts as on it: the image then falls on the source.
-    const double depth = std::max(
-        plane.offset - (plane.normal[0] * source_[0] + plane.normal[1] * source_[1] + plane.normal[2] * source_[2]),
-        0.0);
+    const double depth =
+        std::max(plane.offset - (plane.normal[0] * source_[0] + plane.normal[1] * source_[1] +
+                                 plane.normal[2] * source_[2]),
+                 0.0);
     for (int a = 0; a < 3; ++a)
         image_[a] = source_[a] + 2 * depth * plane.normal[a];
     imageAtSource_ = depth == 0;
     const std::size_t nx = mesh.nx, ny = mesh.ny, i = node % nx, j = (node / nx) % ny, k = node / (nx * ny);
     double nearest = INFINITY;
     auto consider = [&](std::size_t other) {
-        nearest = std::min(nearest, std::hypot(x[other] - source_[0], y[other] - source_[1], z[other] - source_[2]));
+        nearest = std::min(nearest,
+                           std::hypot(x[other] - source_[0], y[other] - source_[1], z[other] - source_[2]));
     };
     if (i > 1)
         consider(node - 1);
@@ -114,7 +116,7 @@ template <class Visit> void forEachCell(const Mesh &mesh, Visit &&visit) {
 
 void addCellProducts(const Mesh &mesh, const DoubleMatrix &elementMatrices, const double *weights,
                      const double *v, double *y) {
-    forEachCell(mesh, [&](std::size_t cell, const std::size_t (&node)[8], const CoefficientPairs &pairs) {
+    forEachCell(mesh, [&](std::size_t cell, const std::size_t(&node)[8], const CoefficientPairs &pairs) {
         const double w = weights ? weights[cell] : 1.0;
         if (w == 0)
             return;
@@ -134,7 +136,7 @@ void addCellProducts(const Mesh &mesh, const DoubleMatrix &elementMatrices, cons
 
 void addUnitProducts(const Mesh &mesh, const DoubleMatrix &elementMatrices, const double *v1, double *y1,
                      const double *v2, double *y2) {
-    forEachCell(mesh, [&](std::size_t cell, const std::size_t (&node)[8], const CoefficientPairs &pairs) {
+    forEachCell(mesh, [&](std::size_t cell, const std::size_t(&node)[8], const CoefficientPairs &pairs) {
         const double *e = elementMatrices.rowData(cell);
         for (unsigned p = 0; p < 26; ++p) {
             const std::size_t a = node[pairs[p][0]], b = node[pairs[p][1]];

@@ -1,18 +1,10 @@
 // The closed-form part of each electrode's field: the potential of a point source in a uniform
-// half-space. The forward solve starts from it and solves only for the rest (the secondary field)
-// with the same matrix, so that the point source no longer has to be resolved by cells a few times
-// its distance to the potential electrodes, and a uniform ground gives its own resistivity.
-//
-// With primary field P_e of electrode e (unit current, unit conductivity), the right-hand side of e is
-// b_e = K1 P_e, K1 the system matrix of unit conductivity, and the solve gives u_e = K^-1 b_e for the
-// cell conductivities (K). A pair (first a, second m) reads
-//     R(a, m) = P_a(m) / (P_m . K1 P_a) x (P_m . K1 u_a) = weight(a, m) x b_m . K^-1 b_a,
-// which is symmetric in a and m, equals P_a(m) / sigma on a uniform ground of conductivity sigma
-// whatever the cells, and has the derivative -weight(a, m) x u_m' dK u_a: the Jacobian products keep
-// their form with the pair's weight in place of its sign.
+// half-space bounded by the ground plane. The forward solve (forwardsolve.h) starts each field from it
+// and solves only for the rest, the secondary field, with the same matrix, so that the cells no longer
+// have to resolve the point source a few cells from the potential electrodes.
 //
 // The closed form needs the ground surface to be one plane: the mesh's top nodes must lie on it.
-// Otherwise (terrain that bends) every electrode is a point source at its node, as it always was.
+// Otherwise (terrain that bends) every electrode stays a point source at its node.
 #pragma once
 
 #include <cstddef>

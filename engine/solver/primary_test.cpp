@@ -38,7 +38,8 @@ TEST(GroundPlane, FoundForFlatAndTiltedGroundOnlyAndFieldKeepsTheHalfSpaceForm) 
         // A surface source gives 1 / (2 pi r) on any plane; a buried one its image in the plane.
         const std::size_t top = mesh.nodeColumn(5, 4, 1), buried = mesh.nodeColumn(5, 4, 3),
                           other = mesh.nodeColumn(9, 6, 2);
-        const double dx = mesh.nodes(0, other) - mesh.nodes(0, top), dy = mesh.nodes(1, other) - mesh.nodes(1, top),
+        const double dx = mesh.nodes(0, other) - mesh.nodes(0, top),
+                     dy = mesh.nodes(1, other) - mesh.nodes(1, top),
                      dz = mesh.nodes(2, other) - mesh.nodes(2, top);
         EXPECT_NEAR(HalfSpaceSource(mesh, plane, top).atNode(other),
                     1 / (2 * std::numbers::pi * std::sqrt(dx * dx + dy * dy + dz * dz)), 1e-12)

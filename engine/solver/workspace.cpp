@@ -14,7 +14,11 @@ void SolverWorkspace::clear() {
     for (IndexVector &list : electrodeLocation.lists)
         list.clear();
     elementMatrices.clear();
-    pairWeight.clear();
+    pointSourceFields = true;
+    readingFieldsCurrent = false;
+    readingFields.clear();
+    fieldConductivity.clear();
+    fieldOptions = {};
 }
 
 void InversionState::clear() {
