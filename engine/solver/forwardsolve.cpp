@@ -13,7 +13,6 @@
 #include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
-#include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
@@ -87,53 +86,9 @@ struct SolveContext {
     RmsResidualRule rule;
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;
-    double *pairValues = nullptr; // sign x potential of each pair; null for the reading fields
+    double *pairValues = nullptr; // sign x potential of each pair
     NodeVectorStash *stash = nullptr;
-    bool quiet = false; // no LOG or FME line (the reading fields)
-    // The fields start from the closed-form half-space field of each electrode (primary.h) when the
-    // ground is a plane; otherwise each electrode is a point source at its node.
-    const Mesh *mesh = nullptr;
-    const DoubleMatrix *elementMatrices = nullptr;
-    const DoubleVector *conductivity = nullptr;
-    GroundPlane plane;
 };
-
-// Node and cell vectors of one block's closed-form starts and readings, kept for the block's call.
-struct PrimaryScratch {
-    std::vector<double> field, product, weights;
-};
-
-// Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
-// and answers the root mean square of its residual. A point source starts from x = 0 with its scaled
-// unit current; a half-space source from its primary field for the conductivity of the cell under its
-// node, whose residual comes from the cells that differ from that conductivity alone.
-template <std::size_t W>
-double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, std::size_t lane,
-                      PrimaryScratch &s) {
-    const NodeLattice &lattice = c.band.lattice;
-    const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
-    if (!c.plane.found) {
-        v.r[W * source + lane] = c.band.values[10 * source];
-        return c.rule.startResidual();
-    }
-    const Mesh &mesh = *c.mesh;
-    const DoubleVector &sigma = *c.conductivity;
-    const double reference = sigma[cellUnderNode(mesh, source)];
-    for (std::size_t cell = 0; cell < s.weights.size(); ++cell)
-        s.weights[cell] = 1 - sigma[cell] / reference;
-    std::fill(s.product.begin(), s.product.end(), 0.0);
-    HalfSpaceSource(mesh, c.plane, source).fill(s.field.data());
-    addCellProducts(mesh, *c.elementMatrices, s.weights.data(), s.field.data(), s.product.data());
-    double squares = 0;
-    lattice.forEach([&](std::size_t i) {
-        const double d = c.band.values[10 * i];
-        v.x[W * i + lane] = s.field[i] / reference / d;
-        const double r = d * s.product[i];
-        v.r[W * i + lane] = r;
-        squares += r * r;
-    });
-    return c.rule.residual(squares);
-}
 
 // The electrodes electrodes[0 .. count - 1], solved together.
 struct ElectrodeBlockItem {
@@ -171,23 +126,19 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         logError(WString("Error: Forward model, no finite solution for electrode ") + formatUnsigned(w + 1));
         return false;
     }
-    if (!c.quiet) {
-        if (k == c.rule.maxIterations)
-            logMessage("Warning: Too much itarations, bad accuracy probable");
-        logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
-                   WString(" - Number Iterations: ") + formatInteger(k, "4", "I64u") +
-                   WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
-        logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
-                            WString(" ") + formatDouble(residual, "12.8", "g"));
-    }
+    if (k == c.rule.maxIterations)
+        logMessage("Warning: Too much itarations, bad accuracy probable");
+    logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
+               WString(" - Number Iterations: ") + formatInteger(k, "4", "I64u") +
+               WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
+    logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
+                        WString(" ") + formatDouble(residual, "12.8", "g"));
 
     if (!c.skipUnpaired) {
         double *row = c.potentials->rowData(w);
         for (std::size_t i = 0, n = lattice.nodes(); i < n; ++i)
             row[i] = x[W * i + lane];
     }
-    if (!c.pairValues)
-        return true;
     const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
     const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
     for (std::size_t pair = start; pair < start + pairLength; ++pair) {
@@ -198,50 +149,24 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
     return true;
 }
 
-// Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order. An
-// electrode whose closed-form start already meets the tolerance (a uniform ground) takes no lane: it
-// keeps its start, with no iteration.
+// Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order.
 template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobContext &job) {
     const SolveContext &c = *item.context;
     const NodeLattice &lattice = c.band.lattice;
-    const std::size_t nodes = lattice.nodes();
-    std::unique_ptr<NodeVectors> vectors = c.stash->take(W * nodes);
-    PrimaryScratch scratch;
-    std::vector<std::vector<double>> ready(item.count);
-    if (!vectors || (c.plane.found && !allocated([&] {
-                         scratch.field.assign(nodes, 0.0);
-                         scratch.product.assign(nodes, 0.0);
-                         scratch.weights.assign(c.conductivity->count(), 0.0);
-                     }))) {
-        if (vectors)
-            c.stash->giveBack(std::move(vectors));
+    std::unique_ptr<NodeVectors> vectors = c.stash->take(W * lattice.nodes());
+    if (!vectors) {
         return failJob(job, msg::kMemory);
     }
     const CgVectors v{vectors->x.data(), vectors->r.data(), vectors->z.data(), vectors->p.data(),
                       vectors->q.data()};
-    // lane[e]: the lane of the block's electrode e, or W when its start is its result.
-    std::size_t lane[W]{}, lanes = 0;
-    CgResult results[W], startResults[W];
-    bool ok = true;
-    for (std::size_t e = 0; ok && e < item.count; ++e) {
-        const double residual = startElectrode<W>(c, item.electrodes[e], v, lanes, scratch);
-        if (!c.plane.found || !c.rule.finished(0, residual)) {
-            lane[e] = lanes++;
-            continue;
-        }
-        lane[e] = W;
-        startResults[e].residual = residual;
-        ok = allocated([&] { ready[e].assign(nodes, 0.0); });
-        for (std::size_t i = 0; ok && i < nodes; ++i) {
-            ready[e][i] = v.x[W * i + lanes];
-            v.x[W * i + lanes] = v.r[W * i + lanes] = 0;
-        }
+    for (std::size_t lane = 0; lane < item.count; ++lane) {
+        const auto source = static_cast<std::size_t>((*c.electrodeNode)[item.electrodes[lane]]);
+        v.r[W * source + lane] = c.band.values[10 * source]; // the scaled unit current
     }
-    if (ok)
-        ok = job.setTotalSteps(c.rule.maxIterations);
-    else
-        logError(msg::kMemory);
-    if (ok && lanes > 0) {
+
+    CgResult results[W];
+    bool ok = job.setTotalSteps(c.rule.maxIterations);
+    if (ok) {
         auto monitor = [&job](std::uint64_t done) {
             if (job.isCancelled())
                 return false;
@@ -250,15 +175,14 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
         };
         if constexpr (W == 1)
             blockConjugateGradient<1>(lattice, ScaledBandOperator(c.band),
-                                      SsorPreconditioner(c.band, c.omega), c.rule, v, lanes, results,
+                                      SsorPreconditioner(c.band, c.omega), c.rule, v, item.count, results,
                                       monitor);
         else
-            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, lanes,
+            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, item.count,
                         results, monitor);
+        for (std::size_t lane = 0; ok && lane < item.count; ++lane)
+            ok = finishElectrode<W>(c, item.electrodes[lane], results[lane], v.x, lane);
     }
-    for (std::size_t e = 0; ok && e < item.count; ++e)
-        ok = lane[e] < W ? finishElectrode<W>(c, item.electrodes[e], results[lane[e]], v.x, lane[e])
-                         : finishElectrode<1>(c, item.electrodes[e], startResults[e], ready[e].data(), 0);
     c.stash->giveBack(std::move(vectors));
     if (!ok) {
         return failJob(job);
@@ -316,12 +240,8 @@ std::int64_t requestedBlockWidth(const ForwardSolveOptions &options) {
 
 } // namespace
 
-namespace {
-
-// The fields of every electrode: the forward's (closed-form starts on a planar ground, their lines, the
-// transfer resistances) or, with readingFields, the point-source fields into readingFields, quietly.
-bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
-                 const ForwardSolveOptions &options, WorkerLimit *limit, bool readingFields) {
+bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                        const ForwardSolveOptions &options, WorkerLimit *limit) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     const Mesh &mesh = problem.mesh;
@@ -344,20 +264,15 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, electrodes not located");
     }
-    const bool skipUnpaired = !readingFields && workspace.skipTxWithoutRx;
-    DoubleMatrix &rows = readingFields ? workspace.readingFields : workspace.potentials;
-    if (!readingFields) {
-        workspace.readingFieldsCurrent = false;
-        if (!workspace.calcResistance.allocate(quads)) {
-            return failJob(job, msg::kMemory);
-        }
-        workspace.calcResistance.fill(0.0);
+    if (!workspace.calcResistance.allocate(quads)) {
+        return failJob(job, msg::kMemory);
     }
-    if (!skipUnpaired) {
-        if (!rows.allocate(nodes, count)) {
+    workspace.calcResistance.fill(0.0);
+    if (!workspace.skipTxWithoutRx) {
+        if (!workspace.potentials.allocate(nodes, count)) {
             return failJob(job, msg::kMemory);
         }
-        rows.fill(0.0);
+        workspace.potentials.fill(0.0);
     }
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, conductivity, workspace.systemMatrix)) {
         return failJob(job);
@@ -378,19 +293,8 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     context.rule.maxIterations =
         options.maxIterations > 0 ? static_cast<std::uint64_t>(options.maxIterations) : 0;
     context.rule.count = static_cast<double>(context.band.lattice.realNodes());
-    context.skipUnpaired = skipUnpaired;
-    context.potentials = &rows;
-    context.quiet = readingFields;
-    context.mesh = &mesh;
-    context.elementMatrices = &workspace.elementMatrices;
-    context.conductivity = &conductivity;
-    if (!readingFields)
-        context.plane = groundPlane(mesh);
-    if (context.plane.found && (workspace.elementMatrices.rows() != mesh.cx * mesh.cy * mesh.cz ||
-                                workspace.elementMatrices.columns() != 26)) {
-        logError(msg::kSoftwareBug);
-        return failJob(job, "Forward model, element matrices missing");
-    }
+    context.skipUnpaired = workspace.skipTxWithoutRx;
+    context.potentials = &workspace.potentials;
     NodeVectorStash stash;
     context.stash = &stash;
 
@@ -401,19 +305,8 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     std::vector<std::size_t> solved;
     std::vector<ElectrodeBlockItem> items;
     try {
-        if (!readingFields) {
-            pairValues.assign(f.pairCount, 0.0);
-            partial.assign(quads, 0.0);
-            // What the Jacobian products need to solve the reading fields later on.
-            workspace.pointSourceFields = !context.plane.found;
-            workspace.fieldOptions = {options.ssorOmega, options.tolerance, options.maxIterations,
-                                      options.coreCount, options.blockWidth};
-            if (!workspace.pointSourceFields) {
-                workspace.fieldConductivity = conductivity;
-                if (workspace.fieldConductivity.count() != conductivity.count())
-                    return failJob(job, msg::kMemory);
-            }
-        }
+        pairValues.assign(f.pairCount, 0.0);
+        partial.assign(quads, 0.0);
         for (std::size_t w = 0; w < count; ++w)
             if (!(context.skipUnpaired && f.pairLength[w] == 0))
                 solved.push_back(w);
@@ -425,7 +318,7 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     } catch (const std::bad_alloc &) {
         return failJob(job, msg::kMemory);
     }
-    context.pairValues = readingFields ? nullptr : pairValues.data();
+    context.pairValues = pairValues.data();
 
     WorkerPool<ElectrodeBlockItem> pool;
     pool.itemCount = items.size();
@@ -436,10 +329,6 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     pool.destroy();
     if (!ok)
         return false;
-    if (readingFields) {
-        workspace.readingFieldsCurrent = true;
-        return true;
-    }
 
     // Each electrode's share of a quadrupole is summed over its own pairs first; the shares are then
     // added in electrode order.
@@ -455,26 +344,4 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
         }
     }
     return true;
-}
-
-} // namespace
-
-bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
-                        const ForwardSolveOptions &options, WorkerLimit *limit) {
-    return solveFields(job, problem, conductivity, options, limit, false);
-}
-
-bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
-    SolverWorkspace &workspace = problem.workspace;
-    if (workspace.pointSourceFields || workspace.readingFieldsCurrent)
-        return true;
-    const SolverWorkspace::FieldOptions &o = workspace.fieldOptions;
-    ForwardSolveOptions options;
-    options.ssorOmega = o.omega;
-    options.tolerance = o.tolerance;
-    options.maxIterations = o.maxIterations;
-    options.coreCount = o.coreCount;
-    options.blockWidth = o.blockWidth;
-    JobContext job;
-    return solveFields(job, problem, workspace.fieldConductivity, options, limit, true);
 }
