@@ -58,6 +58,7 @@ bench: build
 	$(BUILD)/bench/config_bench $(ENGINE)
 	$(BUILD)/bench/mesh_bench $(ENGINE)
 	$(BUILD)/bench/forward_bench $(ENGINE)
+	$(BUILD)/bench/accuracy_bench $(ENGINE)
 	@for b in $(BUILD)/bench/*/*_bench; do [ ! -x "$$b" ] || "$$b" || exit 1; done
 
 clean:
