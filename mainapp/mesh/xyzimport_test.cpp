@@ -164,9 +164,10 @@ TEST(XYZImport, ValuesThatBreakTheArithmeticRefuseTheImportWithTheirLine) {
         XYZForm f;
         f.set(kBackgroundRes, c.background);
         f.import(head + c.points, "1 1 1", " 1 2 3 4 5");
-        ASSERT_EQ(f.log.entries().size(), 1u);
-        EXPECT_EQ(f.log.entries()[0].source, "Explorer - Load XYZ");
-        EXPECT_EQ(f.log.entries()[0].description, c.message);
+        // A tiny background is refused by the fill of the mesh built first too.
+        ASSERT_EQ(f.log.entries().size(), c.background == std::string("100") ? 1u : 2u);
+        EXPECT_EQ(f.log.entries().back().source, "Explorer - Load XYZ");
+        EXPECT_EQ(f.log.entries().back().description, c.message);
         EXPECT_FALSE(f.project.resModelImported || f.project.ipModelImported);
     }
 }
