@@ -32,14 +32,15 @@ build: deps
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Every test, then the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, then the tests of the engine and of the plain libraries (main program logic, platform models,
+# viewer data file) once more under AddressSanitizer and UndefinedBehaviorSanitizer, no Qt needed.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVO_SANITIZE=ON -DQUARVO_ENGINE_ONLY=ON \
-	  -DQUARVO_WERROR=$(WERROR)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVO_SANITIZE=ON -DQUARVO_ENGINE_ONLY=OFF \
+	  -DQUARVO_LOGIC_ONLY=ON -DQUARVO_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 

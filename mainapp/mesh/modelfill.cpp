@@ -102,6 +102,15 @@ void fillResistivityAndIpBlocks(Project &p) {
         const bool fillIP = p.modelIp && !p.ipModelImported;
         if (fillRes && background == 0)
             throw std::runtime_error("the background resistivity is 0: its conductivity cannot be formed");
+        // A resistivity so small that its conductivity overflows (1e-320) would put infinities in the model.
+        if (fillRes && !resistivityUsable(background))
+            throw std::runtime_error("the background resistivity " + numberText(background) +
+                                     " has no finite conductivity");
+        if (fillRes)
+            for (const Anomaly &anomaly : resistivity)
+                if (!anomaly.skip && !resistivityUsable(anomaly.value))
+                    throw std::runtime_error("the resistivity anomaly " + numberText(anomaly.value) +
+                                             " has no finite conductivity");
         if (fillIP && scale == 0)
             throw std::runtime_error("the IP scale factor is 0: IP values cannot be scaled");
         const std::int64_t nx = p.meshNx, ny = p.meshNy, nz = p.meshNz;

@@ -125,6 +125,23 @@ TEST(ModelFill, DivisionsByZeroAreRefusedBeforeAnyElementChanges) {
     EXPECT_DOUBLE_EQ(f.project.elemIp(1), 0.01 / 1000);
 }
 
+// Settings that reached the grid another way are checked once more: no infinite conductivity is formed.
+TEST(ModelFill, ResistivitiesWithoutFiniteConductivityAreRefusedBeforeAnyElementChanges) {
+    FillForm f;
+    fillResistivityAndIpBlocks(f.project);
+    f.set(kBackgroundRes, "1e-320");
+    fillResistivityAndIpBlocks(f.project);
+    f.set(kBackgroundRes, "100");
+    f.anomalies(false, {"0 1 0 1 -1 0 1e-320"});
+    fillResistivityAndIpBlocks(f.project);
+    ASSERT_EQ(f.log.entries().size(), 2u);
+    EXPECT_EQ(f.log.entries()[0].source, "Fill Resistivity and IP blocks");
+    EXPECT_TRUE(f.log.entries()[0].description.ends_with("has no finite conductivity"));
+    EXPECT_TRUE(f.log.entries()[1].description.starts_with("the resistivity anomaly "));
+    for (int e = 1; e <= 8; ++e)
+        EXPECT_DOUBLE_EQ(f.project.elemConductivity(e), 0.01);
+}
+
 TEST(ModelFill, ACountBeyondTheAnomalyRowsReadsNoOtherItem) {
     FillForm f;
     f.anomalies(false, {"0 1 0 1 -1 0 50"});

@@ -32,6 +32,16 @@ void dropImportedModels(Project &p, const MeshChannel &channel, const std::array
     }
 }
 
+// The first surface point beyond the physical bound, as "x y z" text; empty when there is none. The readers
+// refuse such points; one that comes another way must not reach the surface's arithmetic.
+std::string pointBeyondBound(const TopoPoints &points) {
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!withinCoordinateBound(points.x[i]) || !withinCoordinateBound(points.y[i]) ||
+            !withinCoordinateBound(points.z[i]))
+            return numberText(points.x[i]) + " " + numberText(points.y[i]) + " " + numberText(points.z[i]);
+    return {};
+}
+
 } // namespace
 
 int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWarning) {
@@ -41,8 +51,17 @@ int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWa
         const std::int64_t points = p.nTopo + (withElectrodes ? p.nElec : 0);
         p.useTopography = itemNumber(p, meshitem::kFlatGrid) != 1 && points != 0;
         std::vector<double> surface;
-        if (p.useTopography && !prepareSurfaceElevations(p, channel, surface))
-            return MakeMeshFailed;
+        if (p.useTopography) {
+            if (const std::string far = pointBeyondBound(projectTopography(p, withElectrodes));
+                !far.empty()) {
+                p.logError(kErrorNumber, "BinandSort",
+                           "The topography point " + far + " lies beyond +/-" + numberText(kMaxCoordinate) +
+                               " m: the terrain surface cannot be formed.");
+                return MakeMeshFailed;
+            }
+            if (!prepareSurfaceElevations(p, channel, surface))
+                return MakeMeshFailed;
+        }
         const std::array<std::int32_t, 3> before{p.meshNx, p.meshNy, p.meshNz};
         const int built = buildNodeMesh(p, p.useTopography ? &surface : nullptr);
         if (built == NodeMeshTerrainBelowBottom)

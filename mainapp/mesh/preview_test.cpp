@@ -2,6 +2,7 @@
 #include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/preview.h"
+#include "mainapp/project/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,24 @@ TEST(PreviewMesh, FlatGridSettingAndFailures) {
     EXPECT_FALSE(text.project.meshPresent);
     ASSERT_EQ(text.log.entries().size(), 1u);
     EXPECT_EQ(text.log.entries()[0].source, "cmdmakeMesh_click");
+}
+
+// Points beyond the physical bound never reach the terrain surface: the build is refused with the point.
+TEST(PreviewMesh, TopographyBeyondThePhysicalBoundIsRefusedWithThePoint) {
+    for (const double far : {1e308, -1e308, 2e7}) {
+        PreviewForm f;
+        f.set(kFlatGrid, "2");
+        f.project.topoZ(2) = far;
+        std::string warning;
+        EXPECT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshFailed);
+        EXPECT_FALSE(f.project.meshPresent);
+        ASSERT_EQ(f.log.entries().size(), 1u);
+        EXPECT_EQ(f.log.entries()[0].source, "BinandSort");
+        EXPECT_EQ(f.log.entries()[0].description,
+                  "The topography point 6 4 " + numberText(far) +
+                      " lies beyond +/-10000000 m: the terrain surface cannot "
+                      "be formed.");
+    }
 }
 
 TEST(PreviewMesh, ViewerScript) {

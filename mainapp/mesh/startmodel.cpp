@@ -2,10 +2,12 @@
 
 #include "mainapp/project/loading.h"
 #include "mainapp/project/numbers.h"
+#include "mainapp/project/parseline.h"
 #include "mainapp/project/settings.h"
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -43,8 +45,44 @@ int countOf(const std::string &text) {
     return toInt16(leadingNumber(text));
 }
 
+// Refuses line `index` (0-based) of the file with its number.
+[[noreturn]] void refuseLine(std::size_t index, const std::string &why) {
+    throw std::runtime_error("line " + std::to_string(index + 1) + ": " + why);
+}
+
+// A value of the model: a resistivity must have a finite conductivity (0 stays for the fill to refuse),
+// any value must be a finite number.
+void checkModelValue(const std::string &text, bool res, std::size_t index) {
+    const std::optional<double> value = finiteLeadingNumber(text);
+    if (!value)
+        refuseLine(index, "\"" + text + "\" is not a finite number");
+    if (res && *value != 0 && !resistivityUsable(*value))
+        refuseLine(index, "the resistivity " + numberText(*value) + " has no finite conductivity");
+}
+
+// An anomaly row: every number finite, the six limits within the physical bound, the value a usable one.
+void checkAnomalyRow(const std::string &row, bool res, std::size_t index) {
+    LineParser parser;
+    parser.addLine(row);
+    for (int t = 1; t <= parser.tokenCount(); ++t) {
+        const std::string token(parser.token(t));
+        if (t == 7) {
+            checkModelValue(token, res, index);
+            continue;
+        }
+        const std::optional<double> value = finiteLeadingNumber(token);
+        if (!value)
+            refuseLine(index, "\"" + token + "\" is not a finite number");
+        if (t <= 6 && !withinCoordinateBound(*value))
+            refuseLine(index, "the limit " + numberText(*value) + " lies beyond +/-" +
+                                  numberText(kMaxCoordinate) + " m");
+    }
+}
+
 // The background and anomaly blocks of the resistivity (res) or IP model in the file's lines, from the
-// fourth line on; throws when a block promises more lines than the file holds.
+// fourth line on; throws when a block promises more lines than the file holds, or when a value is not a
+// finite number or breaks the arithmetic of the fill (a limit beyond the physical bound, a resistivity
+// without finite conductivity).
 std::vector<Block> readModelBlocks(const std::vector<std::string> &lines, bool res) {
     const std::string backgroundKey = res ? "background_res" : "background_IP";
     const std::string anomalyKey = res ? "res_anomalies" : "IP_anomalies";
@@ -59,6 +97,8 @@ std::vector<Block> readModelBlocks(const std::vector<std::string> &lines, bool r
         Block block;
         block.anomalies = !background;
         block.value = lines[++i];
+        if (!block.anomalies)
+            checkModelValue(block.value, res, i);
         if (block.anomalies) {
             const double number = leadingNumber(block.value);
             const int count = number > 0 ? countOf(block.value) : 0;
@@ -67,8 +107,10 @@ std::vector<Block> readModelBlocks(const std::vector<std::string> &lines, bool r
                                          std::to_string(i) + " promises " + std::to_string(count) +
                                          " anomalies but the file holds " +
                                          std::to_string(lines.size() - 1 - i) + " more lines");
-            for (int k = 0; k < count; ++k)
+            for (int k = 0; k < count; ++k) {
                 block.anomalyRows.push_back(lines[++i]);
+                checkAnomalyRow(block.anomalyRows.back(), res, i);
+            }
         }
         blocks.push_back(std::move(block));
     }

@@ -1,6 +1,7 @@
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/startmodel.h"
+#include "mainapp/project/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,44 @@ TEST(StartingModel, BadFilesChangeNothing) {
     EXPECT_FALSE(loadStartModel(f.project, f.channel, StartModelKind::IP, missing, "none.cnfg"));
     EXPECT_EQ(f.prompt.shown().back().text, missing + " not found!");
     EXPECT_EQ(f.anomalyRows(false), Rows{"kept"});
+}
+
+// A value that is not a finite number, a resistivity without finite conductivity and an anomaly limit beyond
+// the physical bound refuse the file with its line; the settings are not changed.
+TEST(StartingModel, ValuesThatBreakTheArithmeticRefuseTheFileWithTheirLine) {
+    struct Case {
+        std::string body;
+        StartModelKind kind;
+        std::string message;
+    };
+    const std::string head = "version_info\r\nmodel\r\n\r\n";
+    for (const Case &c : {
+             Case{"background_res\r\n1e-320\r\n", StartModelKind::Resistivity,
+                  "line 5: the resistivity " + numberText(1e-320) + " has no finite conductivity"},
+             Case{"background_res\r\n1e400\r\n", StartModelKind::Resistivity,
+                  "line 5: \"1e400\" is not a finite number"},
+             Case{"background_IP\r\nnan\r\n", StartModelKind::IP, "line 5: \"nan\" is not a finite number"},
+             Case{"res_anomalies\r\n1\r\n0 1 0 1 -1 0 1e-320\r\n", StartModelKind::Resistivity,
+                  "line 6: the resistivity " + numberText(1e-320) + " has no finite conductivity"},
+             Case{"res_anomalies\r\n1\r\n0 1e308 0 1 -1 0 10\r\n", StartModelKind::Resistivity,
+                  "line 6: the limit 1E+308 lies beyond +/-10000000 m"},
+             Case{"IP_anomalies\r\n1\r\n0 1 0 1 -1 0 inf\r\n", StartModelKind::IP,
+                  "line 6: \"inf\" is not a finite number"},
+             Case{"res_anomalies\r\n1\r\n0 1 0 1 -1 0 10 1e999\r\n", StartModelKind::Resistivity,
+                  "line 6: \"1e999\" is not a finite number"},
+         }) {
+        SCOPED_TRACE(c.message);
+        ModelForm f;
+        const std::string background = f.value(kBackgroundRes), backgroundIp = f.value(kBackgroundIp);
+        EXPECT_FALSE(f.load(head + c.body, c.kind));
+        ASSERT_EQ(f.log.entries().size(), 1u);
+        EXPECT_EQ(f.log.entries()[0].source, "Explorer - Load Model");
+        EXPECT_EQ(f.log.entries()[0].description, c.message);
+        EXPECT_EQ(f.value(kBackgroundRes), background);
+        EXPECT_EQ(f.value(kBackgroundIp), backgroundIp);
+        EXPECT_EQ(f.anomalyRows(false), Rows{});
+        EXPECT_EQ(f.anomalyRows(true), Rows{});
+    }
 }
 
 } // namespace

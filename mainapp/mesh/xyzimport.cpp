@@ -8,7 +8,9 @@
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/parseline.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -39,6 +41,24 @@ double tokenNumber(LineParser &parser, int column) {
     return leadingNumber(parser.text());
 }
 
+// A number field of the file's line `lineNumber`: a finite number, or the import is refused with the line.
+double fieldNumber(LineParser &parser, int column, std::size_t lineNumber) {
+    parser.setIndex(column < 1 ? 1 : column);
+    const std::optional<double> value = finiteLeadingNumber(parser.text());
+    if (!value)
+        throw std::runtime_error("line " + std::to_string(lineNumber) + ": \"" + parser.text() +
+                                 "\" is not a finite number");
+    return *value;
+}
+
+double fieldCoordinate(LineParser &parser, int column, std::size_t lineNumber) {
+    const double value = fieldNumber(parser, column, lineNumber);
+    if (!withinCoordinateBound(value))
+        throw std::runtime_error("line " + std::to_string(lineNumber) + ": the coordinate " +
+                                 numberText(value) + " lies beyond +/-" + numberText(kMaxCoordinate) + " m");
+    return value;
+}
+
 std::int64_t cellIndex(double v, double size) {
     const double c = std::floor(v / size);
     constexpr double kLimit = 1e15;
@@ -51,7 +71,9 @@ struct CellKey {
 };
 struct CellHash {
     std::size_t operator()(const CellKey &c) const {
-        return std::hash<std::int64_t>()(c.i * 73856093 ^ c.j * 19349663 ^ c.k * 83492791);
+        // Unsigned products wrap by definition, whatever the cell indices.
+        const auto u = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
+        return std::hash<std::uint64_t>()(u(c.i) * 73856093u ^ u(c.j) * 19349663u ^ u(c.k) * 83492791u);
     }
 };
 
@@ -65,19 +87,23 @@ std::vector<XYZPoint> readXYZPoints(const std::vector<std::string> &lines,
                                     const std::array<int, 5> &columns) {
     std::vector<XYZPoint> points;
     LineParser parser;
-    for (const std::string &line : lines) {
-        parser.addLine(line);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        parser.addLine(lines[i]);
         if (parser.tokenCount() < 4)
             continue;
+        const std::size_t lineNumber = i + 1;
         XYZPoint point;
-        point.resistivity = tokenNumber(parser, columns[3]);
+        point.resistivity = fieldNumber(parser, columns[3], lineNumber);
         if (point.resistivity == 0)
             continue;
-        point.x = tokenNumber(parser, columns[0]);
-        point.y = tokenNumber(parser, columns[1]);
-        point.z = tokenNumber(parser, columns[2]);
+        if (!resistivityUsable(point.resistivity))
+            throw std::runtime_error("line " + std::to_string(lineNumber) + ": the resistivity " +
+                                     numberText(point.resistivity) + " has no finite conductivity");
+        point.x = fieldCoordinate(parser, columns[0], lineNumber);
+        point.y = fieldCoordinate(parser, columns[1], lineNumber);
+        point.z = fieldCoordinate(parser, columns[2], lineNumber);
         if (columns[4] >= 1)
-            point.ip = tokenNumber(parser, columns[4]);
+            point.ip = fieldNumber(parser, columns[4], lineNumber);
         points.push_back(point);
     }
     return points;
@@ -87,6 +113,11 @@ void fillFromPoints(Project &p, const std::vector<XYZPoint> &points, const std::
                     double background, double backgroundIP, double ipScale, bool withIP) {
     if (background == 0)
         throw std::runtime_error("the background resistivity is 0: its conductivity cannot be formed");
+    if (!resistivityUsable(background))
+        throw std::runtime_error("the background resistivity " + numberText(background) +
+                                 " has no finite conductivity");
+    if (!std::isfinite(backgroundIP) || !std::isfinite(ipScale))
+        throw std::runtime_error("the background IP and the IP scale factor must be finite numbers");
     if (withIP && ipScale == 0)
         throw std::runtime_error("the IP scale factor is 0: IP values cannot be scaled");
     const std::int64_t nx = p.meshNx, ny = p.meshNy, nz = p.meshNz;
@@ -256,6 +287,10 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
         parser.addLine(sizes);
         const std::array<double, 3> cell{tokenNumber(parser, 1), tokenNumber(parser, 2),
                                          tokenNumber(parser, 3)};
+        if (!std::all_of(cell.begin(), cell.end(), [](double size) { return withinCoordinateBound(size); })) {
+            prompt.message("Invalid grid size", kAppTitle, kInformationBox);
+            return;
+        }
 
         if (!p.meshPresent && !buildMeshForXyzModel(p, channel))
             return;

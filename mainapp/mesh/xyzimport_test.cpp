@@ -4,6 +4,7 @@
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/xyzimport.h"
+#include "mainapp/project/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,50 @@ TEST(XYZImport, AnswersThatEndTheImport) {
     text.import(kFiveColumns, "1", "1 2 3 4");
     ASSERT_EQ(text.log.entries().size(), 1u);
     EXPECT_FALSE(text.project.meshPresent);
+}
+
+// A line whose number does not parse to a finite value, whose coordinate lies beyond 1e7 m or whose
+// resistivity has no finite conductivity refuses the import with its line number; the model is not touched.
+TEST(XYZImport, ValuesThatBreakTheArithmeticRefuseTheImportWithTheirLine) {
+    struct Case {
+        std::string points;
+        const char *background;
+        std::string message;
+    };
+    const std::string tiny = numberText(1e-320);
+    const std::string head = "x y z rho ip\r\n! points\r\n0.5 0.5 -0.5 10 3\r\n";
+    for (const Case &c : {
+             Case{"1e308 1.5 -1.5 5 4\r\n", "100", "line 4: the coordinate 1E+308 lies beyond +/-10000000 m"},
+             Case{"1.5 1e400 -1.5 5 4\r\n", "100", "line 4: \"1e400\" is not a finite number"},
+             Case{"1.5 1.5 -1.5 nan 4\r\n", "100", "line 4: \"nan\" is not a finite number"},
+             Case{"1.5 1.5 -1.5 1e-320 4\r\n", "100",
+                  "line 4: the resistivity " + tiny + " has no finite conductivity"},
+             Case{"1.5 1.5 -1.5 5 -inf\r\n", "100", "line 4: \"-inf\" is not a finite number"},
+             Case{"1.5 1.5 -1.5 5 4\r\n", "1e-320",
+                  "the background resistivity " + tiny + " has no finite conductivity"},
+         }) {
+        SCOPED_TRACE(c.message);
+        XYZForm f;
+        f.set(kBackgroundRes, c.background);
+        f.import(head + c.points, "1 1 1", " 1 2 3 4 5");
+        // A tiny background is refused by the fill of the mesh built first too.
+        ASSERT_EQ(f.log.entries().size(), c.background == std::string("100") ? 1u : 2u);
+        EXPECT_EQ(f.log.entries().back().source, "Explorer - Load XYZ");
+        EXPECT_EQ(f.log.entries().back().description, c.message);
+        EXPECT_FALSE(f.project.resModelImported || f.project.ipModelImported);
+    }
+}
+
+// Cell indices of far points hash without signed overflow (the sanitizer build checks it), and a point far
+// outside the mesh fills no element.
+TEST(XYZImport, FarPointsHashWithoutOverflow) {
+    MeshForm f;
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    const std::vector<XYZPoint> points = {{1e12, -1e14, 5e13, 7, 0}, {-1e300, 1e300, 1e300, 8, 0}};
+    fillFromPoints(f.project, points, {1e-3, 1e-3, 1e-3}, 100, 0, 1000, false);
+    for (int e = 1; e <= f.project.elemConductivity.ub(); ++e)
+        ASSERT_EQ(f.project.elemConductivity(e), 0.01) << e;
 }
 
 TEST(XYZImport, AnExistingMeshIsKept) {

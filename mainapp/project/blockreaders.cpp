@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -48,7 +49,10 @@ std::string rowTail(const Project &p, const char *marker, int k, std::string_vie
            p.tables.crLf + "String found: " + std::string(line);
 }
 
-// Tokenises the lines of one block and judges their length.
+// A line the reader leaves out; its warning has been logged.
+struct RefusedLine {};
+
+// Tokenises the lines of one block and judges their length and number fields.
 class LineReader {
 public:
     LineReader(Project &p, const char *source, const char *format, const char *marker, int nCols)
@@ -73,9 +77,28 @@ public:
         return false;
     }
     std::string_view text(int column) const { return p_.sharedParser.token(column); }
-    double number(int column) const { return leadingNumber(text(column)); }
+    // The number of a column; a value beyond the double range, "inf" or "nan" refuses the line.
+    double number(int column) const {
+        const std::optional<double> value = finiteLeadingNumber(text(column));
+        if (!value)
+            refuse("Invalid number in column " + std::to_string(column) + ": not a finite value.");
+        return *value;
+    }
+    // A coordinate or elevation: a number within the physical bound, or the line is refused.
+    double coordinate(int column) const {
+        const double value = number(column);
+        if (!withinCoordinateBound(value))
+            refuse("Invalid coordinate in column " + std::to_string(column) + ": beyond +/-" +
+                   numberText(kMaxCoordinate) + " m.");
+        return value;
+    }
     std::int32_t whole(int column) const { return toInt32(number(column)); }
     void warn(const std::string &description) const { p_.logError(kWarningNumber, source_, description); }
+    // Warns that the current line is skipped, and why, and leaves it out.
+    [[noreturn]] void refuse(const std::string &why) const {
+        warn(why + " The line is skipped." + tail());
+        throw RefusedLine{};
+    }
     // The row tail of a message about the current line.
     std::string tail() const { return rowTail(p_, marker_, k_, line_); }
 
@@ -200,6 +223,22 @@ std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const Block
         for (int k = 1; k <= electrodeCount; ++k) {
             if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
                 continue;
+            // The number fields are read before the cable name is taken, so that a refused line adds no
+            // cable.
+            std::int32_t id = 0;
+            double x = 0, y = 0, z = 0, elevation = 0, typeValue = 0;
+            try {
+                id = reader.whole(f.idCol);
+                x = reader.coordinate(f.xCol);
+                y = reader.coordinate(f.yCol);
+                z = reader.coordinate(f.zCol);
+                if (f.elevCol != -1)
+                    elevation = reader.coordinate(f.elevCol);
+                if (f.typeCol != -1)
+                    typeValue = reader.number(f.typeCol);
+            } catch (const RefusedLine &) {
+                continue;
+            }
             ++n;
             std::int32_t cable = 1;
             if (f.cableSpecified == -1) {
@@ -213,14 +252,14 @@ std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const Block
                     cable = cables.numberOf(name);
             }
             p.elecTable(1, n) = cable;
-            p.elecTable(2, n) = reader.whole(f.idCol);
-            p.elecXyz(1, n) = reader.number(f.xCol);
-            p.elecXyz(2, n) = reader.number(f.yCol);
-            p.elecXyz(3, n) = reader.number(f.zCol);
+            p.elecTable(2, n) = id;
+            p.elecXyz(1, n) = x;
+            p.elecXyz(2, n) = y;
+            p.elecXyz(3, n) = z;
             if (f.elevCol != -1)
-                p.elecXyz(4, n) = reader.number(f.elevCol);
+                p.elecXyz(4, n) = elevation;
             if (f.typeCol != -1)
-                p.elecType(n) = toInt16(reader.number(f.typeCol));
+                p.elecType(n) = toInt16(typeValue);
             if (cable == 0 || p.elecTable(2, n) == 0)
                 throw BlockError("Invalid cable/electrode number detected." + reader.tail());
             if (f.typeCol != -1) {
@@ -424,11 +463,8 @@ std::int32_t loadDataBlock(Project &p, const std::string &text, const BlockPos &
         const std::int32_t remoteCable = std::max(p.cableNames.ub(), 0) + 1;
         const std::int16_t cableCols[4] = {f.aCableCol, f.bCableCol, f.mCableCol, f.nCableCol};
         const std::int16_t elecCols[4] = {f.aElecCol, f.bElecCol, f.mElecCol, f.nElecCol};
-        int q = 0;
-        for (int k = 1; k <= quadCount; ++k) {
-            if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
-                continue;
-            ++q;
+        // Reads accepted line q; false when the line is dropped with its warning. Throws RefusedLine.
+        const auto readQuadrupole = [&](int q) {
             p.quadTable(1, q) = q;
             for (int pole = 0; pole < 4; ++pole) {
                 p.quadTable(2 + 2 * pole, q) =
@@ -451,14 +487,14 @@ std::int32_t loadDataBlock(Project &p, const std::string &text, const BlockPos &
                     p.dataIp(1, q) = p.dataCalcIp(1, q);
             }
             p.dataI(q) = f.iCol != -1 ? reader.number(f.iCol) : 1000;
-            bool drop = false;
+            bool keep = true;
             if (f.skipCol == -1) {
                 p.skipFlag(q) = 0;
             } else {
                 p.skipFlag(q) = toInt16(reader.number(f.skipCol));
                 if (p.skipFlag(q) < 0) {
                     reader.warn("Invalid Skip flag detected." + reader.tail());
-                    drop = true;
+                    keep = false;
                 }
             }
             if (f.stdResCol != -1)
@@ -485,8 +521,19 @@ std::int32_t loadDataBlock(Project &p, const std::string &text, const BlockPos &
                     }
                 }
             }
-            if (drop)
-                --q;
+            return keep;
+        };
+        int q = 0;
+        for (int k = 1; k <= quadCount; ++k) {
+            if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
+                continue;
+            ++q;
+            try {
+                if (!readQuadrupole(q))
+                    --q;
+            } catch (const RefusedLine &) {
+                --q; // the next accepted line takes its place
+            }
         }
         p.nQuad = q;
         p.quadTable.redimPreserve(q);
@@ -530,10 +577,15 @@ std::int32_t loadTopographyBlock(Project &p, const std::string &text, const Bloc
         for (int k = 1; k <= topoCount; ++k) {
             if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
                 continue;
-            ++n;
-            p.topoX(n) = reader.number(f.xCol);
-            p.topoY(n) = reader.number(f.yCol);
-            p.topoZ(n) = reader.number(f.zCol);
+            try {
+                const double x = reader.coordinate(f.xCol), y = reader.coordinate(f.yCol),
+                             z = reader.coordinate(f.zCol);
+                ++n;
+                p.topoX(n) = x;
+                p.topoY(n) = y;
+                p.topoZ(n) = z;
+            } catch (const RefusedLine &) {
+            }
         }
         p.nTopo = n;
         p.topoX.redimPreserve(n);

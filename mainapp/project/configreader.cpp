@@ -5,6 +5,7 @@
 #include "mainapp/project/tagline.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -82,7 +83,10 @@ void instrumentTag(const TagLine &line, InstrumentInfo &info) {
     }
     // With only the tag on the line, the clamped index reads the tag itself, whose value is 0.
     line.tokens().setIndex(2);
-    const double v = leadingNumber(line.tokens().view());
+    const std::optional<double> finite = finiteLeadingNumber(line.tokens().view());
+    if (!finite)
+        return line.refuse("No numeric value specified for ");
+    const double v = *finite;
     if (tag == "#tfrequ" || tag == "#ffrequ")
         info.frequency = v;
     else if (tag == "#tstcks" || tag == "#fstcks")

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -182,6 +184,24 @@ TEST(ConfigurationReader, InstrumentHeaderTags) {
     EXPECT_EQ(g.load("#tstcks= 40000\r\n"), 1);
     ASSERT_EQ(g.log.entries().size(), 1u);
     EXPECT_FALSE(g.log.entries()[0].warning());
+}
+
+// A value beyond the double range, "inf" or "nan" is no number for any tag: the tag is refused with a
+// warning and what was held stays.
+TEST(ConfigurationReader, NonFiniteValuesRefuseTheirTag) {
+    TestForm f;
+    ASSERT_EQ(f.load("#tfrequ= 1e400\r\n#trdely= nan\r\n#data_ip_scale= -inf\r\n#elec_x_col= 1e999\r\n"), 0);
+    EXPECT_EQ(f.info.frequency, 0);
+    EXPECT_EQ(f.info.rDelay, 0);
+    EXPECT_TRUE(std::isfinite(f.data.ipScaleFactor));
+    std::vector<std::string> warnings;
+    for (const auto &e : f.log.entries())
+        if (e.warning() && e.description.starts_with("No numeric value specified for "))
+            warnings.push_back(e.description);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"No numeric value specified for #tfrequ setting.",
+                                                  "No numeric value specified for #trdely setting.",
+                                                  "No numeric value specified for #data_ip_scale setting.",
+                                                  "No numeric value specified for #elec_x_col setting."}));
 }
 
 TEST(ConfigurationReader, OnlyTheFirstTagOfALineAndTextBeforeTheHashAreSkipped) {

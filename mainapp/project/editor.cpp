@@ -49,6 +49,8 @@ struct NumericItem {
 };
 
 constexpr const char *kOnlyPositive = "Only positive values allowed!";
+// The refusal of a value beyond the double range, "inf" or "nan" in an item that has no message of its own.
+constexpr const char *kNotANumber = "Not a valid number!";
 
 constexpr NumericItem kNumericItems[] = {
     {{3, 8, 9, 11, 16, 20, 22, 23, 24, 25},
@@ -184,8 +186,22 @@ private:
         return answer;
     }
 
+    // No value that is not finite enters the settings: the answer read whole, and each of its tokens, must
+    // be finite numbers, or the answer is refused with the item's own message.
+    void refuseNonFinite(const std::string &answer, const char *refusal) {
+        bool finite = finiteLeadingNumber(answer).has_value();
+        tok_.addLine(answer);
+        for (int t = 1; finite && t <= tok_.tokenCount(); ++t)
+            finite = finiteLeadingNumber(tok_.token(t)).has_value();
+        if (!finite)
+            refuse(refusal);
+    }
+
     std::string handle(const std::string &current, const std::string &answer) {
-        if (const NumericItem *row = numericItem(k_))
+        const NumericItem *numericRow = numericItem(k_);
+        if (!answer.empty())
+            refuseNonFinite(answer, numericRow ? numericRow->refusal : kNotANumber);
+        if (const NumericItem *row = numericRow)
             return numeric(*row, answer);
         const double number = leadingNumber(answer);
         const std::string positive = kOnlyPositive;
@@ -222,11 +238,19 @@ private:
         case 44:
         case 45:
         case 46:
-        case 47:
-        case 72: {
+        case 47: {
             const auto numbers = list(answer);
             for (int i = 1; i <= numbers.ub(); ++i)
                 if (numbers(i) < 0)
+                    refuse(positive);
+            return answer;
+        }
+        case 72: {
+            // The engine cuts each trial count to a whole number and runs none of 0: each must stay above 0.
+            list(answer);
+            tok_.addLine(lowerText(answer));
+            for (int t = 1; t <= tok_.tokenCount(); ++t)
+                if (!(std::trunc(leadingNumber(tok_.token(t))) > 0))
                     refuse(positive);
             return answer;
         }
@@ -263,7 +287,8 @@ private:
             return {};
         }
         case 52:
-            if (number < 0)
+            // The engine refuses a depth of 0 as it refuses a negative one.
+            if (!(number > 0))
                 refuse(positive);
             if (strict(itemValue(51)) == 2)
                 rewriteBounds(5, {{5, round3(number)}});

@@ -77,6 +77,8 @@ bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, To
     if (found == formatTags().end())
         return false;
     const FormatTag &t = found->second;
+    if (!finiteLeadingNumber(line.token(2)))
+        return line.refuse("No numeric value specified for "), true;
     const double v = line.value(2);
     std::int16_t *field = t.elec   ? &(elec.*t.elec)
                           : t.data ? &(data.*t.data)

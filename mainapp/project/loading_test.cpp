@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -126,6 +128,68 @@ TEST(ElectrodeBlock, ShortInvalidAndDuplicatedRowsGiveTheirWarnings) {
     EXPECT_EQ(p.elecXyz(1, 2), 1); // the first of the pair stays
     EXPECT_EQ(p.elecTable(2, 4), 12);
     EXPECT_EQ(p.elecTable(2, 5), 14);
+}
+
+// A number field beyond the double range, "inf" or "nan", and a coordinate or elevation beyond 1e7 m refuse
+// their line with its number; the rest of the file loads and no value that is not finite reaches the project.
+TEST(BlockReaders, NonFiniteNumbersAndCoordinatesBeyondTheBoundRefuseTheirLine) {
+    struct Case {
+        std::string elec, data, topo;
+        const char *warning;
+        int topoPoints;
+    };
+    const std::string fiveElectrodes = std::string(twoByFour) + "L1 5 4 0 0\n";
+    const std::string twoQuads = std::string(oneQuad) + "2 L1 2 L1 3 L1 4 L1 5 20\n";
+    const std::string topo = "#topo_start\n0 0 0\n1 0 0\n0 1 0\n";
+    const char *notFinite = "Invalid number in column %d: not a finite value. The line is skipped.";
+    const char *beyond = "Invalid coordinate in column %d: beyond +/-10000000 m. The line is skipped.";
+    const auto text = [](const char *format, int column) {
+        char buffer[120];
+        std::snprintf(buffer, sizeof buffer, format, column);
+        return std::string(buffer);
+    };
+    for (const auto &[c, column] : std::vector<std::pair<Case, int>>{
+             {{fiveElectrodes + "L1 6 1e400 0 0\n", twoQuads, "", notFinite, 0}, 3},
+             {{fiveElectrodes + "L1 6 5 -INF 0\n", twoQuads, "", notFinite, 0}, 4},
+             {{fiveElectrodes + "L1 6 5 0 nan\n", twoQuads, "", notFinite, 0}, 5},
+             {{fiveElectrodes + "L1 6 5 1.5e7 0\n", twoQuads, "", beyond, 0}, 4},
+             {{fiveElectrodes + "L1 6 5 0 -1e308\n", twoQuads, "", beyond, 0}, 5},
+             {{fiveElectrodes, twoQuads + "3 L1 1 L1 3 L1 4 L1 5 1e400\n", "", notFinite, 0}, 10},
+             {{fiveElectrodes, "3 L1 1 L1 3 L1 4 L1 5 inf\n" + twoQuads, "", notFinite, 0}, 10},
+             {{fiveElectrodes, twoQuads, topo + "1e308 0 1\n#topo_end\n", beyond, 3}, 1},
+             {{fiveElectrodes, twoQuads, topo + "1 1 1e400\n#topo_end\n", notFinite, 3}, 3},
+             {{fiveElectrodes, twoQuads, topo + "1 1 -1e8\n#topo_end\n", beyond, 3}, 3},
+         }) {
+        const std::string warning = text(c.warning, column);
+        SCOPED_TRACE(c.elec + c.data + c.topo);
+        Loaded f;
+        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(c.elec, c.data, c.topo)), 0);
+        ASSERT_EQ(f.warnings().size(), 1u);
+        EXPECT_TRUE(f.warnings()[0].starts_with(warning + "\r\nApproximate offset from ")) << f.warnings()[0];
+        const Project &p = f.project;
+        EXPECT_EQ(p.nElec, 5);
+        EXPECT_EQ(p.nQuad, 2);
+        EXPECT_EQ(p.nTopo, c.topoPoints);
+        for (int e = 1; e <= p.nElec; ++e)
+            for (int axis = 1; axis <= 4; ++axis)
+                EXPECT_TRUE(std::isfinite(p.elecXyz(axis, e)));
+        for (int q = 1; q <= p.nQuad; ++q)
+            EXPECT_TRUE(std::isfinite(p.dataVi(q)));
+        for (int t = 1; t <= p.nTopo; ++t)
+            EXPECT_TRUE(std::isfinite(p.topoX(t)) && std::isfinite(p.topoZ(t)));
+    }
+}
+
+// The electrode refused for its coordinate takes the quadrupoles that name it out with a clear error.
+TEST(BlockReaders, AQuadrupoleOnARefusedElectrodeEndsTheLoadWithItsError) {
+    Loaded f;
+    const std::int32_t result = f.run(
+        LoadKind::DataFile, defaultLayout("L1 1 0 0 0\nL1 2 -1e400 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n", oneQuad));
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(f.errors().size(), 2u);
+    EXPECT_TRUE(f.errors()[0].starts_with("Invalid B cable/electrode number detected for quadrupole 1."))
+        << f.errors()[0];
+    EXPECT_EQ(f.errors()[1], "Error: data not loaded.");
 }
 
 TEST(BlockReaders, TwentyShortLinesAreWarningsTheTwentyFirstEndsTheLoad) {

@@ -25,6 +25,39 @@ double radixValue(std::uint64_t v) {
 
 } // namespace
 
+namespace {
+
+// True when the text, after blanks, a sign and blanks, starts with the word of a non-finite value as the C
+// library writes one ("inf", "infinity", "nan", in any case).
+bool startsWithNonFiniteWord(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && skippable(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    while (i < text.size() && skippable(text[i]))
+        ++i;
+    const std::string word = lowerText(text.substr(i, 3));
+    return word == "inf" || word == "nan";
+}
+
+} // namespace
+
+std::optional<double> finiteLeadingNumber(std::string_view text) {
+    const double value = leadingNumber(text);
+    if (!std::isfinite(value) || startsWithNonFiniteWord(text))
+        return std::nullopt;
+    return value;
+}
+
+bool withinCoordinateBound(double value) {
+    return std::abs(value) <= kMaxCoordinate;
+}
+
+bool resistivityUsable(double value) {
+    return std::isfinite(value) && value != 0 && std::isfinite(1 / value);
+}
+
 double leadingNumber(std::string_view text) {
     // Gather the characters of the number, skipping blanks, tabs and line feeds.
     std::size_t i = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +19,21 @@ public:
 // Reading stops at the first character that cannot continue the number; a text that starts with no number
 // reads 0. Never fails and never depends on the locale.
 double leadingNumber(std::string_view text);
+
+// The leading number as leadingNumber reads it when it is a finite number; nothing when the text holds a
+// value beyond the double range ("1e400", an "&H" number of more than 64 bits) or starts, after blanks and a
+// sign, with "inf" or "nan". Readers of files and answers take their number fields through it, so that no
+// infinite or non-number value enters a project. Text that starts with no number still reads 0.
+std::optional<double> finiteLeadingNumber(std::string_view text);
+
+// The physical bound of coordinates and elevations read from outside, in metres: beyond it the mesh and
+// the geometric factors lose every digit of the survey's own extent.
+constexpr double kMaxCoordinate = 1e7;
+// True for a finite value within kMaxCoordinate of 0.
+bool withinCoordinateBound(double value);
+// True when a resistivity has a finite, non-zero conductivity (1 / value): 0, infinite values and values
+// so small that their reciprocal overflows (1e-320) are no resistivity.
+bool resistivityUsable(double value);
 
 // Rounded to the nearest whole number, halves to the even neighbour; throws ConversionError outside the
 // range.

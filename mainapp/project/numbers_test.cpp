@@ -64,3 +64,33 @@ TEST(NumberText, ShortestTextWithFifteenDigits) {
     EXPECT_EQ(wholeNumberText(2.7), "2");
     EXPECT_EQ(wholeNumberText(-2.7), "-2");
 }
+
+TEST(FiniteLeadingNumber, RefusesValuesBeyondTheDoubleRangeAndNonFiniteWords) {
+    struct Case {
+        const char *text;
+        std::optional<double> value;
+    };
+    for (const Case &c :
+         {Case{"3.9", 3.9}, Case{"abc", 0.0}, Case{"", 0.0}, Case{"1e308", 1e308},
+          Case{"-1.7976931348623157e308", -1.7976931348623157e308}, Case{"1e-400", 0.0}, Case{"&HFFFF", -1.0},
+          Case{"information", std::nullopt}, Case{"1e400", std::nullopt}, Case{"-1E400", std::nullopt},
+          Case{"1d999", std::nullopt}, Case{"&H1FFFFFFFFFFFFFFFF", std::nullopt}, Case{"inf", std::nullopt},
+          Case{" -Infinity", std::nullopt}, Case{"+ INF", std::nullopt}, Case{"nan", std::nullopt},
+          Case{"NaN(0x1)", std::nullopt}, Case{"n", 0.0}, Case{"in", 0.0}}) {
+        EXPECT_EQ(finiteLeadingNumber(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST(PhysicalBounds, CoordinatesAndResistivities) {
+    EXPECT_TRUE(withinCoordinateBound(1e7));
+    EXPECT_TRUE(withinCoordinateBound(-9999999.0));
+    EXPECT_FALSE(withinCoordinateBound(1.0000001e7));
+    EXPECT_FALSE(withinCoordinateBound(-1e308));
+    EXPECT_FALSE(withinCoordinateBound(NAN));
+    EXPECT_TRUE(resistivityUsable(1e-300));
+    EXPECT_TRUE(resistivityUsable(-5));
+    EXPECT_FALSE(resistivityUsable(0));
+    EXPECT_FALSE(resistivityUsable(1e-320));
+    EXPECT_FALSE(resistivityUsable(HUGE_VAL));
+    EXPECT_FALSE(resistivityUsable(NAN));
+}

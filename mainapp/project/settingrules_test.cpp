@@ -71,3 +71,50 @@ TEST(SettingRules, EditorReaderAndEngineAgreeOnEveryValue) {
         }
     }
 }
+
+// Values the engine refuses are refused by the configuration reader and by the editor too, with the
+// editor's message: a depth of 0, roughness trials that cut to 0 or less, a fractional thread count below 1,
+// and any value beyond the double range, "inf" or "nan".
+TEST(SettingRules, WhatTheEngineRefusesTheReaderAndTheEditorRefuse) {
+    struct Refusal {
+        const char *tag;
+        int item;
+        const char *value;
+        const char *editorMessage;
+    };
+    const char *positive = "Only positive values allowed!";
+    for (const Refusal &c : {
+             Refusal{"#depth_of_investigation", 52, "0", positive},
+             Refusal{"#rough_trials_iter", 72, "0", positive},
+             Refusal{"#rough_trials_iter", 72, "0.5", positive},
+             Refusal{"#rough_trials_iter", 72, "-0.5", positive},
+             Refusal{"#rough_trials_iter", 72, "4 0.9", positive},
+             Refusal{"#pc_num_core", 102, "0.5", positive},
+             Refusal{"#pc_num_core", 102, "inf", positive},
+             Refusal{"#forw_tolerance", 67, "1e400", positive},
+             Refusal{"#dim_grid_x", 34, "1e400", positive},
+             Refusal{"#background_res", 56, "inf", positive},
+             Refusal{"#forw_ssor_omega", 66, "-INF", "Only positive <2 values allowed!"},
+             Refusal{"#foreground_x_min", 37, "1e400", "Not a valid number!"},
+             Refusal{"#foreground_z_max", 42, "-1e999", "Not a valid number!"},
+         }) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.value);
+        EXPECT_FALSE(engineStores(c.tag, c.value));
+
+        TestForm reader;
+        const std::string before = reader.value(c.item);
+        reader.load(crlf(std::string(c.tag) + "= " + c.value + "\n"));
+        EXPECT_EQ(reader.log.entries().size(), 1u);
+        EXPECT_EQ(reader.value(c.item), before);
+
+        TestForm editor;
+        quarvo::ScriptedPrompt prompt;
+        const std::string description = editor.project.tables.itemDescription(c.item);
+        editor.grid.setRow(editor.row(description));
+        prompt.answer(c.value);
+        ASSERT_EQ(editSettingItem(editor.project, description, prompt), 0);
+        ASSERT_EQ(prompt.shown().size(), 2u);
+        EXPECT_EQ(prompt.shown()[1].text, c.editorMessage);
+        EXPECT_EQ(editor.value(c.item), before);
+    }
+}

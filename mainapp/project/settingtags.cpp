@@ -24,6 +24,7 @@ constexpr const char *kOnlyAbove0 = "Only >0 values allowed for ";
 constexpr const char *kOnlyAtLeast0 = "Only >=0 values allowed for ";
 constexpr const char *kOnly1And2 = "Only 1 and 2 values allowed for ";
 constexpr const char *kOnly1Or2 = "Only 1 or 2 value allowed for ";
+constexpr const char *kNoNumber = "No numeric value specified for ";
 
 // Checks that follow the engine's own: a value the engine would refuse for the same key is refused here
 // (omega strictly inside 0..2, a background IP above 0, iteration counts that stay above 0 once cut to a
@@ -81,7 +82,7 @@ const std::unordered_map<std::string, SingleTag> &singleTags() {
         {"#reweight_iterations_ip", {97, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
         {"#save_iterations", {100, Check::Flag, kOnly1Or2, Stored::Number}},
         {"#save_full_mesh", {101, Check::Flag, kOnly1Or2, Stored::Number}},
-        {"#pc_num_core", {102, Check::Positive, kOnlyPositive, Stored::Token}},
+        {"#pc_num_core", {102, Check::WholePositive, kOnlyPositive, Stored::Token}},
     };
     return kTags;
 }
@@ -284,9 +285,38 @@ void clearStatedAnomalies(Project &project, const std::string &text) {
         clearAnomalyRows(project, item::kIpAnomalyCount, item::kIpAnomaly);
 }
 
+namespace {
+
+// True when tokens 2 to last all read finite numbers; a value beyond the double range, "inf" or "nan"
+// refuses the setting as a text that is no number does in the engine.
+bool finiteValues(const TagLine &line, int last) {
+    for (int t = 2; t <= last; ++t)
+        if (!finiteLeadingNumber(line.token(t))) {
+            line.refuse(kNoNumber);
+            return false;
+        }
+    return true;
+}
+
+// The tags whose value is a text, not numbers.
+bool textTag(const std::string &tag) {
+    return tag == "#mesh_type" || tag == "#resistivity_model_type" || tag == "#ip_model_type";
+}
+
+} // namespace
+
 bool handleSettingTag(const TagLine &line) {
     const std::string &tag = line.tag;
-    if (const auto single = singleTags().find(tag); single != singleTags().end()) {
+    const bool known = singleTags().count(tag) != 0 || padTags().count(tag) != 0 || textTag(tag) ||
+                       tag == "#res_anomaly" || tag == "#ip_anomaly" || tag == "#boundary_conds" ||
+                       tag == "#plot_bounds" || tag == "#simple_inversion" || tag == "#rough_trials_iter";
+    if (!known)
+        return false;
+    // A single setting takes token 2 only (what follows may be a comment); the lists take every token.
+    const auto single = singleTags().find(tag);
+    if (!textTag(tag) && !finiteValues(line, single != singleTags().end() ? 2 : line.count()))
+        return true;
+    if (single != singleTags().end()) {
         const SingleTag &s = single->second;
         const double v = line.value(2);
         if (!passes(s.check, v)) {
@@ -333,10 +363,17 @@ bool handleSettingTag(const TagLine &line) {
     else if (tag == "#simple_inversion")
         simpleInversion(line);
     else if (tag == "#rough_trials_iter") {
+        // The engine cuts each count to a whole number and refuses one of 0 or less.
         std::string text;
-        if (nonNegativeList(line, text))
-            setSettingValue(line.project, item::kRoughTrials, text);
-    } else
-        return false;
+        for (int t = 2; t <= line.count(); ++t) {
+            if (!passes(Check::WholePositive, line.value(t))) {
+                line.refuse(kOnlyPositive);
+                return true;
+            }
+            text += " ";
+            text += line.token(t);
+        }
+        setSettingValue(line.project, item::kRoughTrials, text);
+    }
     return true;
 }

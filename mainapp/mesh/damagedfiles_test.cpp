@@ -1,0 +1,123 @@
+// Files whose numbers overflow, are not finite or lie far beyond any survey: each reader refuses what it
+// cannot use with a message naming the place, and no value that is not finite reaches the project. The
+// sanitizer build runs these files through the readers and the mesh as well.
+#include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/meshfixture_test.h"
+#include "mainapp/mesh/preview.h"
+#include "mainapp/mesh/startmodel.h"
+#include "mainapp/mesh/xyzimport.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using namespace meshitem;
+
+std::string testFile(const char *name) {
+    return std::string(QUARVO_MESH_TESTDATA) + "/" + name;
+}
+
+bool allFinite(const Array1<double> &values) {
+    for (int i = 1; i <= values.ub(); ++i)
+        if (!std::isfinite(values(i)))
+            return false;
+    return true;
+}
+
+bool allFinite(const Array2<double> &values) {
+    for (int i = 0; i <= values.ub1(); ++i)
+        for (int j = 0; j <= values.ub2(); ++j)
+            if (!std::isfinite(values(i, j)))
+                return false;
+    return true;
+}
+
+struct DamagedFileForm : MeshForm {
+    std::vector<std::string> loadLines;
+    std::int32_t load(LoadKind kind, const char *name) {
+        LoadChannel loadChannel;
+        loadChannel.prompt = &prompt;
+        loadChannel.progress = [this](const std::string &line) { loadLines.push_back(line); };
+        LoadRecords records;
+        return loadFile(project, kind, testFile(name), records, loadChannel);
+    }
+    std::vector<std::string> warnings() const {
+        std::vector<std::string> out;
+        for (const auto &e : log.entries())
+            if (e.warning() && !e.description.ends_with("Configuration table settings used."))
+                out.push_back(e.description.substr(0, e.description.find('\r')));
+        return out;
+    }
+    bool projectFinite() const {
+        return allFinite(project.elecXyz) && allFinite(project.dataVi) && allFinite(project.dataI) &&
+               allFinite(project.topoX) && allFinite(project.topoY) && allFinite(project.topoZ) &&
+               allFinite(project.elemConductivity);
+    }
+};
+
+TEST(DamagedFiles, AnOverflowingNumberInADataFileRefusesItsLines) {
+    DamagedFileForm f;
+    EXPECT_EQ(f.load(LoadKind::DataFile, "datafile-overflowing-number.data"), 1);
+    EXPECT_EQ(f.warnings(),
+              (std::vector<std::string>{
+                  "Invalid number in column 3: not a finite value. The line is skipped.",
+                  "Invalid number in column 10: not a finite value. The line is skipped."}));
+    ASSERT_EQ(f.errors().size(), 2u);
+    EXPECT_TRUE(f.errors()[0].starts_with("Invalid A cable/electrode number detected for quadrupole 1."))
+        << f.errors()[0];
+    EXPECT_EQ(f.errors()[1], "Error: data not loaded.");
+    EXPECT_EQ(f.project.nElec, 5);
+    EXPECT_TRUE(f.projectFinite());
+}
+
+TEST(DamagedFiles, HugeTopographyNeverReachesTheTerrainSurface) {
+    DamagedFileForm f;
+    f.unitCells("4", "4", "-2");
+    f.setElectrodes({{1, 1, 1, 1, 0, 0, 2}, {1, 2, 2, 1, 0, 0, 2}, {1, 3, 3, 1, 0, 0, 2}});
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    EXPECT_EQ(f.load(LoadKind::Topography, "topography-huge-values.data"), 0);
+    EXPECT_EQ(f.warnings(),
+              (std::vector<std::string>{
+                  "Invalid coordinate in column 1: beyond +/-10000000 m. The line is skipped.",
+                  "Invalid coordinate in column 1: beyond +/-10000000 m. The line is skipped."}));
+    EXPECT_EQ(f.project.nTopo, 2);
+    // The two points left and the electrodes shape the surface.
+    f.set(kFlatGrid, "2");
+    f.set(kElecInTopography, "1");
+    std::string warning;
+    EXPECT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshBuilt)
+        << f.progress << (f.log.texts().empty() ? "" : f.log.texts().back());
+    EXPECT_TRUE(f.projectFinite());
+    for (int n = 0; n <= f.project.meshNodes.ub2(); ++n)
+        ASSERT_TRUE(std::isfinite(f.project.meshNodes(2, n))) << n;
+}
+
+TEST(DamagedFiles, ATinyBackgroundResistivityIsRefusedWithItsLine) {
+    DamagedFileForm f;
+    const std::string before = f.value(kBackgroundRes);
+    EXPECT_FALSE(loadStartModel(f.project, f.channel, StartModelKind::Resistivity,
+                                testFile("startmodel-tiny-background.mod"), "startmodel-tiny-background.mod"));
+    ASSERT_EQ(f.log.entries().size(), 1u);
+    EXPECT_EQ(f.log.entries()[0].description,
+              "line 5: the resistivity " + numberText(1e-320) + " has no finite conductivity");
+    EXPECT_EQ(f.value(kBackgroundRes), before);
+}
+
+TEST(DamagedFiles, AHugeXyzCoordinateIsRefusedWithItsLine) {
+    DamagedFileForm f;
+    f.unitCells("2", "2", "-2");
+    f.prompt.answer("1 1 1").answer(" 1 2 3 4 5");
+    importXyzModel(f.project, f.channel, testFile("model-huge-coordinate.xyz"), "model-huge-coordinate.xyz");
+    ASSERT_EQ(f.log.entries().size(), 1u);
+    EXPECT_EQ(f.log.entries()[0].source, "Explorer - Load XYZ");
+    EXPECT_EQ(f.log.entries()[0].description, "line 4: the coordinate 1E+308 lies beyond +/-10000000 m");
+    EXPECT_FALSE(f.project.resModelImported);
+    EXPECT_TRUE(f.projectFinite());
+}
+
+} // namespace
