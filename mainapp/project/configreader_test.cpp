@@ -120,6 +120,59 @@ TEST(ColumnFormatReconciliation, FindingsOfDuplicatesAndMissingScales) {
     EXPECT_EQ(f.data.nCols, 16);
 }
 
+// A record taken from the table keeps the optional columns and the value kind that the text states itself;
+// one whose column the table gives to another field keeps the table's value, with a finding.
+TEST(ColumnFormatReconciliation, ARecordFromTheTableKeepsTheColumnsTheTextStates) {
+    struct Case {
+        std::string text;
+        int typeCol, skipCol, iCol, appRes;
+        Lines findings; // besides the "tag not found" ones
+    };
+    const std::string elecNoFlag = "#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n"
+                                   "#elec_y_col= 4\r\n#elec_z_col= 5\r\n";
+    const std::string dup = "Duplicated input column for ";
+    const std::string used = " tag. Configuration table settings used.";
+    for (const Case &c : {
+             Case{elecNoFlag + "#elec_type_col= 6\r\n#data_skip_col= 11\r\n#data_appres= 2\r\n",
+                  6,
+                  11,
+                  -1,
+                  2,
+                  {}},
+             Case{"#data_skip_col= 11\r\n#data_i_curr_col= 12\r\n", -1, 11, 12, 1, {}},
+             // Complete electrode tags, pole columns missing: the data record alone comes from the table.
+             Case{std::string(elecTags) + "#data_skip_col= 12\r\n", -1, 12, -1, 1, {}},
+             Case{"#data_skip_col= 3\r\n#elec_type_col= 2\r\n",
+                  -1,
+                  -1,
+                  -1,
+                  1,
+                  {dup + "#elec_type_col" + used, dup + "#data_skip_col" + used}},
+             // Two stated columns on one: the later one in the test order gives way.
+             Case{"#data_i_curr_col= 11\r\n#data_skip_col= 11\r\n",
+                  -1,
+                  -1,
+                  11,
+                  1,
+                  {dup + "#data_skip_col" + used}},
+         }) {
+        TestForm f;
+        ASSERT_EQ(f.load(c.text), 0) << c.text;
+        Lines findings;
+        for (const auto &d : f.log.descriptions())
+            if (!d.ends_with(" tag not found. Configuration table settings used."))
+                findings.push_back(d);
+        EXPECT_EQ(findings, c.findings) << c.text;
+        EXPECT_EQ(f.elec.typeCol, c.typeCol) << c.text;
+        EXPECT_EQ(f.data.skipCol, c.skipCol) << c.text;
+        EXPECT_EQ(f.data.iCol, c.iCol) << c.text;
+        EXPECT_EQ(f.data.appRes, c.appRes) << c.text;
+        EXPECT_EQ(f.value(19), std::to_string(c.skipCol)) << c.text;
+        EXPECT_EQ(f.value(9), std::to_string(c.typeCol)) << c.text;
+        EXPECT_EQ(f.data.nCols, std::max({10, c.skipCol, c.iCol})) << c.text;
+    }
+}
+
 TEST(ColumnFormatReconciliation, AColumnBelowMinusOneStopsTheReading) {
     TestForm f;
     ASSERT_EQ(f.load(std::string(elecTags) + dataTags + "#data_ip_wind_col= 12 -3\r\n"), 1);

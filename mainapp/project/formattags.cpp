@@ -135,6 +135,7 @@ public:
         : project_(&project), marks_(static_cast<std::size_t>(std::max(nCols, 0)) + 1, false) {}
 
     bool good = true;
+    std::vector<std::string> duplicated; // tags whose column another field of the record held first
 
     void finding(const std::string &text) {
         project_->logError(kWarningNumber, kReaderSource, text);
@@ -144,10 +145,11 @@ public:
         // A column outside the table is no column a line can have: the reading stops.
         if (c < 1 || static_cast<std::size_t>(c) >= marks_.size())
             throw ReadFailure("Invalid column number " + std::to_string(c) + " for " + tag + " tag.");
-        if (marks_[c])
+        if (marks_[c]) {
             finding(std::string("Duplicated input column for ") + tag +
                     " tag. Configuration table settings used.");
-        else
+            duplicated.emplace_back(tag);
+        } else
             marks_[c] = true;
     }
     void required(std::int16_t c, const char *tag) {
@@ -202,17 +204,91 @@ void writeInt(Project &p, int k, std::int16_t v) {
     setSettingValue(p, k, std::to_string(v));
 }
 
-// Items first.. of whole-number fields: taken from the table when the record failed, then written back.
-void syncItems(Project &p, int first, std::initializer_list<std::int16_t *> fields, bool good) {
+// Items first.. of whole-number fields: taken from the table when the record failed, and written back.
+void readItems(Project &p, int first, std::initializer_list<std::int16_t *> fields) {
     int k = first;
-    for (std::int16_t *field : fields) {
-        if (!good)
-            *field = readInt(p, k);
+    for (std::int16_t *field : fields)
+        *field = readInt(p, k++);
+}
+void writeItems(Project &p, int first, std::initializer_list<std::int16_t *> fields) {
+    int k = first;
+    for (std::int16_t *field : fields)
         writeInt(p, k++, *field);
-    }
 }
 void writePair(Project &p, int k, std::int16_t cable, std::int16_t elec) {
     setSettingValue(p, k, std::to_string(cable) + "," + std::to_string(elec));
+}
+
+// A column field of a record and the value the text's own tag gave it (0: no tag).
+struct StatedColumn {
+    const char *tag;
+    std::int16_t *field;
+    std::int16_t stated;
+};
+
+// A record taken from the table still keeps the optional columns that the text states with their own tags
+// (a skip column holds the user's removals, a type column the remote electrodes): each stated column
+// replaces the table's value, in the order of the tests, unless another field of the record already holds
+// it; such a column is reported and keeps the table's value. A column found duplicated among the text's own
+// tags has had its finding and stays with the table.
+void keepStatedColumns(Project &p, const std::vector<StatedColumn> &optional,
+                       const std::vector<const std::int16_t *> &fixed,
+                       const std::vector<std::string> &duplicated) {
+    std::vector<const StatedColumn *> pending;
+    std::vector<std::int16_t> tableValue;
+    for (const StatedColumn &c : optional) {
+        if (c.stated == 0 || c.stated == *c.field ||
+            std::find(duplicated.begin(), duplicated.end(), c.tag) != duplicated.end())
+            continue;
+        pending.push_back(&c);
+        tableValue.push_back(*c.field);
+        *c.field = 0; // the table's column is given up until its field is placed again
+    }
+    const auto held = [&](std::int16_t column) {
+        int count = 0;
+        for (const std::int16_t *f : fixed)
+            count += *f == column;
+        for (const StatedColumn &c : optional)
+            count += *c.field == column;
+        return count > 0;
+    };
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const StatedColumn &c = *pending[i];
+        if (c.stated > 0 && held(c.stated)) {
+            p.logError(kWarningNumber, kReaderSource,
+                       std::string("Duplicated input column for ") + c.tag +
+                           " tag. Configuration table settings used.");
+            *c.field = tableValue[i];
+        } else {
+            *c.field = c.stated;
+        }
+    }
+}
+
+void keepStatedDataColumns(Project &p, DataFormat &d, const DataFormat &text,
+                           const std::vector<std::string> &duplicated) {
+    std::vector<const std::int16_t *> fixed = {&d.aCableCol, &d.aElecCol, &d.bCableCol, &d.bElecCol,
+                                               &d.mCableCol, &d.mElecCol, &d.nCableCol, &d.nElecCol};
+    for (const Array1<std::int16_t> *list : {&d.ipCols, &d.stdIpCols})
+        for (int i = 1; i <= list->ub(); ++i)
+            fixed.push_back(&(*list)(i));
+    keepStatedColumns(p,
+                      {{"#data_id_col", &d.idCol, text.idCol},
+                       {"#data_res_col", &d.resCol, text.resCol},
+                       {"#data_i_curr_col", &d.iCol, text.iCol},
+                       {"#data_skip_col", &d.skipCol, text.skipCol},
+                       {"#data_std_res_col", &d.stdResCol, text.stdResCol},
+                       {"#data_calc_res_col", &d.calcResCol, text.calcResCol},
+                       {"#data_calc_ip_col", &d.calcIpCol, text.calcIpCol},
+                       {"#data_calc_std_res_col", &d.calcStdResCol, text.calcStdResCol},
+                       {"#data_calc_std_ip_col", &d.calcStdIpCol, text.calcStdIpCol}},
+                      fixed, duplicated);
+    // What the file says of its values stays as well: apparent resistivities read as resistances, or the
+    // other way round, would change every datum.
+    if (text.appRes != 0)
+        d.appRes = text.appRes;
+    if (text.ipScaleFactor != 0)
+        d.ipScaleFactor = text.ipScaleFactor;
 }
 
 } // namespace
@@ -221,6 +297,8 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     p.grid().setCol(1);
 
     // Electrode record.
+    const ElecFormat elecText = e;
+    std::vector<std::string> duplicated;
     e.nCols = highestColumn(e);
     bool good = false;
     {
@@ -236,15 +314,25 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
             m.optional(e.elevCol, "#elec_elev_col");
             m.optional(e.typeCol, "#elec_type_col");
             good = m.good;
+            duplicated = m.duplicated;
         }
     }
-    syncItems(p, item::kCableSpecified,
-              {&e.cableSpecified, &e.cableCol, &e.idCol, &e.xCol, &e.yCol, &e.zCol, &e.elevCol, &e.typeCol},
-              good);
+    const std::initializer_list<std::int16_t *> elecFields = {
+        &e.cableSpecified, &e.cableCol, &e.idCol, &e.xCol, &e.yCol, &e.zCol, &e.elevCol, &e.typeCol};
+    if (!good) {
+        readItems(p, item::kCableSpecified, elecFields);
+        keepStatedColumns(p,
+                          {{"#elec_elev_col", &e.elevCol, elecText.elevCol},
+                           {"#elec_type_col", &e.typeCol, elecText.typeCol}},
+                          {&e.cableCol, &e.idCol, &e.xCol, &e.yCol, &e.zCol}, duplicated);
+    }
+    writeItems(p, item::kCableSpecified, elecFields);
     if (!good)
         e.nCols = highestColumn(e);
 
     // Data record, tested only when the electrode record passed.
+    const DataFormat dataText = d;
+    duplicated.clear();
     if (good) {
         d.nCols = highestColumn(d);
         Marks m(p, d.nCols);
@@ -274,6 +362,7 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
         if (d.ipCols.ub() >= 1 && d.ipCols(1) > 0 && d.ipScaleFactor == 0)
             m.finding(std::string("#data_ip_scale") + kTableUsed);
         good = m.good;
+        duplicated = m.duplicated;
     }
     if (!good) {
         d.idCol = readInt(p, item::kDataIdCol);
@@ -291,6 +380,7 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
         d.calcStdIpCol = readInt(p, 25);
         d.appRes = readInt(p, item::kAppRes);
         d.ipScaleFactor = leadingNumber(settingValue(p, item::kIpScale));
+        keepStatedDataColumns(p, d, dataText, duplicated);
     }
     writeInt(p, item::kDataIdCol, d.idCol);
     writePair(p, item::kACols, d.aCableCol, d.aElecCol);
@@ -326,7 +416,10 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
         m.required(t.zCol, "#topo_z_col");
         good = m.good;
     }
-    syncItems(p, item::kTopoXCol, {&t.xCol, &t.yCol, &t.zCol}, good);
+    const std::initializer_list<std::int16_t *> topoFields = {&t.xCol, &t.yCol, &t.zCol};
+    if (!good)
+        readItems(p, item::kTopoXCol, topoFields);
+    writeItems(p, item::kTopoXCol, topoFields);
     if (!good)
         t.nCols = highestColumn(t);
 }

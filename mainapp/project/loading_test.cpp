@@ -550,3 +550,31 @@ TEST(LoadingOrder, RepeatedLoadsKeepOneEqualsSignAmongTheSeparators) {
     const std::string &separators = f.project.sharedParser.separators();
     EXPECT_EQ(std::count(separators.begin(), separators.end(), '='), 1);
 }
+
+// A file that gives only part of its layout (no "#elec_no_cable", no pole columns) takes the rest from the
+// settings table, but the columns it does state are its own: the user's removals and the remote pole marked
+// in its type column survive the load, with a mesh-defaults pass as a work form's "Load Data file" runs it.
+TEST(LoadingOrder, APartialLayoutKeepsTheSkipAndTypeColumnsItStates) {
+    struct Derived : MeshDefaults {
+        void setDefaultMeshSettings() override {}
+    } derived;
+    Loaded f;
+    f.project.meshDefaults = &derived;
+    const std::string text = crlf("#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
+                                  "#elec_z_col= 5\n#elec_type_col= 6\n"
+                                  "#data_id_col= 1\n#data_res_col= 10\n#data_appres= 1\n#data_skip_col= 11\n"
+                                  "#elec_start\nL1 1 0 0 0 2\nL1 2 1 0 0 2\nL1 3 2 0 0 2\nL1 4 300 0 0 -2\n"
+                                  "#elec_end\n#data_start\n"
+                                  "1 L1 1 L1 2 L1 3 L1 4 10 0\n2 L1 2 L1 1 L1 3 L1 4 11 1\n"
+                                  "3 L1 1 L1 3 L1 2 L1 4 12 2\n#data_end\n");
+    ASSERT_EQ(f.run(LoadKind::DataFile, text), 0) << f.errors()[0];
+    EXPECT_TRUE(f.warnings().empty()) << f.warnings()[0];
+    ASSERT_EQ(f.project.nQuad, 3);
+    for (int q = 1; q <= 3; ++q)
+        EXPECT_EQ(f.project.skipFlag(q), q - 1) << q;
+    EXPECT_EQ(f.project.elecType(4), -2);
+    EXPECT_EQ(f.project.elecType(1), 2);
+    // The table shows the file's columns, so a save writes them.
+    EXPECT_EQ(f.value(item::kSkipCol), "11");
+    EXPECT_EQ(f.value(9), "6");
+}

@@ -116,6 +116,24 @@ const char *kSurvey =
     "4 L1 1 L1 4 L1 2 L1 3 90.5 250 0\r\n"
     "#data_end\r\n";
 
+// A file written by hand that gives only part of its column layout (no "#elec_no_cable", no pole columns),
+// with removed data in its own skip column and a remote pole marked in its own type column.
+const char *kPartialLayout =
+    "#Quarvo_VRK\r\n"
+    "#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n#elec_y_col= 4\r\n#elec_z_col= 5\r\n"
+    "#elec_type_col= 6\r\n"
+    "#data_id_col= 1\r\n#data_res_col= 10\r\n#data_appres= 1\r\n#data_skip_col= 11\r\n"
+    "#elec_start\r\n"
+    "Line1 1 0 0 0 2\r\nLine1 2 2 0 0 2\r\nLine1 3 4 0 0 2\r\nLine1 4 6 0 0 2\r\nLine1 5 8 0 0 2\r\n"
+    "Line1 6 200 0 0 -2\r\n"
+    "#elec_end\r\n"
+    "#data_start\r\n"
+    "1 Line1 1 Line1 2 Line1 3 Line1 4 -2.89 0\r\n"
+    "2 Line1 2 Line1 3 Line1 4 Line1 5 -2.87 1\r\n"
+    "3 Line1 1 Line1 6 Line1 2 Line1 3 8.37 1\r\n"
+    "4 Line1 2 Line1 6 Line1 3 Line1 4 8.65 0\r\n"
+    "#data_end\r\n";
+
 } // namespace
 
 TEST(DataRoundTrip, AFileSurvivesLoadAndSaveInEachWorkspaceButForTheDate) {
@@ -155,6 +173,36 @@ TEST(DataRoundTrip, AFileSurvivesLoadAndSaveInEachWorkspaceButForTheDate) {
         again.load(f.dir / "first.data");
         ASSERT_TRUE(again.session.project().dataLoaded);
         EXPECT_EQ(withoutDate(again.save("second.data", false)), withoutDate(first));
+    }
+}
+
+TEST(DataRoundTrip, ThePartialLayoutOfAFileKeepsItsRemovalsThroughLoadAndSave) {
+    for (const char *kind : {kDataInversionProject, kSurveyDesignProject}) {
+        SCOPED_TRACE(kind);
+        ProjectWithWindows f(kind, "roundtrip-partial");
+        const fs::path in = f.dir / "in.data";
+        std::ofstream(in, std::ios::binary) << kPartialLayout;
+        f.load(in);
+        ASSERT_TRUE(f.session.project().dataLoaded);
+        const std::int16_t skips[] = {0, 1, 1, 0};
+        for (int q = 1; q <= 4; ++q)
+            EXPECT_EQ(f.session.project().skipFlag(q), skips[q - 1]) << q;
+        EXPECT_EQ(f.session.project().elecType(6), -2) << "the remote pole of the file's type column";
+
+        const std::string saved = f.save("saved.data", true);
+        EXPECT_NE(saved.find("#data_skip_col= 11\r\n"), std::string::npos);
+        const auto rows = dataRows(saved);
+        ASSERT_EQ(rows.size(), 4u);
+        for (std::size_t q = 0; q < 4; ++q) {
+            ASSERT_EQ(rows[q].size(), 11u) << q;
+            EXPECT_EQ(rows[q][10], std::to_string(skips[q])) << q;
+        }
+
+        ProjectWithWindows again(kind, "roundtrip-partial-again");
+        again.load(f.dir / "saved.data");
+        ASSERT_TRUE(again.session.project().dataLoaded);
+        for (int q = 1; q <= 4; ++q)
+            EXPECT_EQ(again.session.project().skipFlag(q), skips[q - 1]) << q;
     }
 }
 
