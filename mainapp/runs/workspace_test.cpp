@@ -88,28 +88,6 @@ std::string appResText() {
                 "#data_end\n");
 }
 
-// The data block's value lines of a saved file, split at the tabs.
-std::vector<std::vector<std::string>> savedRows(const std::string &text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(text);
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "#data_start" || line == "#data_end")
-            inside = line == "#data_start";
-        else if (inside && !line.empty() && line[0] != '!') {
-            std::vector<std::string> fields;
-            std::istringstream cells(line);
-            for (std::string cell; cells >> cell;)
-                fields.push_back(cell);
-            rows.push_back(fields);
-        }
-    }
-    return rows;
-}
-
 } // namespace
 
 TEST(WorkspaceCommands, PlanFactorsAndTheirSkippedDataSurviveASaveWithoutASkipColumn) {
@@ -127,7 +105,7 @@ TEST(WorkspaceCommands, PlanFactorsAndTheirSkippedDataSurviveASaveWithoutASkipCo
         EXPECT_NE(saved.find("#data_skip_col= 11\r\n"), std::string::npos);
         EXPECT_EQ(f.value(item::kSkipCol), "11") << "the settings name the column the flags went to";
         EXPECT_TRUE(f.logged("Skip flags saved in data column 11"));
-        const auto rows = savedRows(saved);
+        const auto rows = dataBlockRows(saved);
         ASSERT_EQ(rows.size(), 3u);
         const double rho[] = {80, 90, 100};
         for (std::size_t q = 0; q < 3; ++q) {

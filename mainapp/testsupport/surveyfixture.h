@@ -2,7 +2,9 @@
 // and topography, as a project data text with CR LF line ends.
 #pragma once
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 inline std::string crlf(const std::string &lf) {
     std::string out;
@@ -12,6 +14,30 @@ inline std::string crlf(const std::string &lf) {
         out += c;
     }
     return out;
+}
+
+// The fields of the data block's value lines of a saved data text (comment lines left out).
+inline std::vector<std::vector<std::string>> dataBlockRows(const std::string &text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "#data_start" || line == "#data_end") {
+            inside = line == "#data_start";
+            continue;
+        }
+        if (!inside || line.empty() || line[0] == '!')
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; cells >> cell;)
+            fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
 }
 
 inline std::string surveyText() {

@@ -5,6 +5,7 @@
 #include "mainapp/project/settings.h"
 #include "mainapp/shell/workform.h"
 #include "mainapp/testsupport/sessionfixture.h"
+#include "mainapp/testsupport/surveyfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,31 +36,6 @@ std::string withoutDate(const std::string &text) {
         if (line.rfind("#date= ", 0) != 0)
             out += line + "\n";
     return out;
-}
-
-// The tab-separated fields of the data block's value lines.
-std::vector<std::vector<std::string>> dataRows(const std::string &text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(text);
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "#data_start" || line == "#data_end") {
-            inside = line == "#data_start";
-            continue;
-        }
-        if (!inside || line.empty() || line[0] == '!')
-            continue;
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (cells >> cell)
-            fields.push_back(cell);
-        rows.push_back(fields);
-    }
-    return rows;
 }
 
 struct ProjectWithWindows : SessionFixture {
@@ -150,7 +126,7 @@ TEST(DataRoundTrip, AFileSurvivesLoadAndSaveInEachWorkspaceButForTheDate) {
             EXPECT_EQ(f.session.project().skipFlag(q), skips[q - 1]) << q;
 
         const std::string first = f.save("first.data", false);
-        const auto rows = dataRows(first);
+        const auto rows = dataBlockRows(first);
         ASSERT_EQ(rows.size(), 4u);
         const double rho[] = {100, 120, 140, 90.5}, current[] = {100, 150, 200, 250};
         for (std::size_t q = 0; q < 4; ++q) {
@@ -166,7 +142,7 @@ TEST(DataRoundTrip, AFileSurvivesLoadAndSaveInEachWorkspaceButForTheDate) {
         configured.load(f.dir / "configured.data");
         ASSERT_TRUE(configured.session.project().dataLoaded);
         EXPECT_EQ(settingValue(configured.session.project(), 56), "50");
-        EXPECT_EQ(dataRows(configured.save("resaved.data", false)), rows);
+        EXPECT_EQ(dataBlockRows(configured.save("resaved.data", false)), rows);
 
         // The saved file through a new project of the same kind: the same file again.
         ProjectWithWindows again(kind, "roundtrip-again");
@@ -191,7 +167,7 @@ TEST(DataRoundTrip, ThePartialLayoutOfAFileKeepsItsRemovalsThroughLoadAndSave) {
 
         const std::string saved = f.save("saved.data", true);
         EXPECT_NE(saved.find("#data_skip_col= 11\r\n"), std::string::npos);
-        const auto rows = dataRows(saved);
+        const auto rows = dataBlockRows(saved);
         ASSERT_EQ(rows.size(), 4u);
         for (std::size_t q = 0; q < 4; ++q) {
             ASSERT_EQ(rows[q].size(), 11u) << q;
