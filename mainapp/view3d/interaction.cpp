@@ -73,8 +73,10 @@ Redraw ViewController::move(MouseButton button, int shift, float x, float y) {
         dragY_ = y;
         const double s = maxExtent, cx = view.rotationCentre.x, cz = view.rotationCentre.z;
         const double shiftX = (dragX_ - pressX_) * s / w, shiftZ = (dragY_ - pressY_) * s / h;
-        // The window of a fresh build: the largest extent across the picture's shorter side.
-        const double halfZ = s / 2 / std::min(w / h, 1.0), halfX = halfZ * w / h;
+        // The window keeps the size of a fresh build for this picture (the build and every change of the
+        // picture's shape give it that size) and moves its centre away from the rotation centre.
+        const double halfX = (view.world.right - view.world.left) / 2,
+                     halfZ = (view.world.top - view.world.bottom) / 2;
         view.world.left = cx - halfX - shiftX;
         view.world.right = cx + halfX - shiftX;
         view.world.bottom = cz - halfZ - shiftZ;

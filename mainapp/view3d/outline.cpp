@@ -137,6 +137,18 @@ std::vector<CornerLabel> cornerLabels(const ViewState &view, const PseudoPlot &p
     }
     const std::int64_t mid = (minY + maxY) / 2;
     std::vector<CornerLabel> labels;
+    std::vector<std::int32_t> widths;
+    // Corners that meet on the screen (the top and bottom of a box seen from above, the ends of a flat
+    // survey seen side-on) would print their labels over each other: a label that covers another one steps
+    // a line further from the outline until it is clear. The walk's repeat of a corner keeps its place.
+    const auto coversOther = [&](const CornerLabel &label, std::int32_t width) {
+        for (std::size_t j = 0; j < labels.size(); ++j)
+            if (labels[j].text != label.text && label.left < labels[j].left + widths[j] &&
+                labels[j].left < label.left + width && label.top < labels[j].top + textHeight &&
+                labels[j].top < label.top + textHeight)
+                return true;
+        return false;
+    };
     for (int i = 1; i <= n; ++i) {
         const int k = hull[static_cast<std::size_t>(i)];
         if (k < 1 || k > 8)
@@ -154,7 +166,12 @@ std::vector<CornerLabel> cornerLabels(const ViewState &view, const PseudoPlot &p
         label.left = outsideHull(test, corners, hull) ? corner.x
                                                       : corner.x - static_cast<std::int32_t>(nearestEven(w));
         label.top = mid < corner.y ? corner.y : corner.y - textHeight;
+        const std::int32_t width = static_cast<std::int32_t>(nearestEven(w));
+        for (std::size_t step = 0; step < labels.size() && textHeight > 0 && coversOther(label, width);
+             ++step)
+            label.top += mid < corner.y ? textHeight : -textHeight;
         labels.push_back(label);
+        widths.push_back(width);
     }
     return labels;
 }

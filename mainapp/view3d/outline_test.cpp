@@ -92,6 +92,32 @@ TEST(BoxOutlines, InsideTestAndLabelsPointAwayFromTheOutline) {
     EXPECT_EQ(labels[3].text, " (100.;200.;8.) ");
     EXPECT_EQ(labels[3].left, at(1).x - 6 * 16);
     EXPECT_EQ(labels[4].left, labels[0].left);
+    EXPECT_EQ(labels[4].top, labels[0].top) << "the walk's repeat of its start stays in place";
+    // Corner 8 meets corner 4 on the screen (the box seen from above): its label stands a line further down
+    // rather than over the other one.
+    EXPECT_EQ(labels[2].text, " (110.;200.;10.) ");
+    EXPECT_EQ(labels[2].left, at(8).x);
+    EXPECT_EQ(labels[2].top, at(8).y + 12);
+
+    // Seen side-on a flat box shows its top-left pair and its top-right pair of corners each at one point; no
+    // label covers another one.
+    PseudoPlot flat = boxPlot();
+    for (auto &corner : flat.elecBoxCorners)
+        corner.z = 0;
+    flat.elecBox.min[2] = 0;
+    for (const StandardView which : {StandardView::XY, StandardView::ZX, StandardView::ZY}) {
+        const auto side = boxView(which);
+        const auto shown = cornerLabels(side.view, flat, width, 12);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j) {
+                const auto &a = shown[i], &b = shown[j];
+                const auto wa = static_cast<int>(width(a.text)), wb = static_cast<int>(width(b.text));
+                const bool cover =
+                    a.left < b.left + wb && b.left < a.left + wa && a.top < b.top + 12 && b.top < a.top + 12;
+                EXPECT_TRUE(a.text == b.text || !cover)
+                    << static_cast<int>(which) << ": " << a.text << " over " << b.text;
+            }
+    }
 }
 
 } // namespace

@@ -62,12 +62,22 @@ DatumValues datumValuesFromProject(const Project &project) {
 }
 
 WorldWindow PseudoPlot::worldWindowFor(const PictureRect &picture) const {
-    // A picture without height (not yet laid out) is taken as square until it gets its size. A picture taller
-    // than wide gets the largest extent across its width, so that the whole survey stays in view.
+    // A picture without height (not yet laid out) is taken as square until it gets its size.
     const double ratio = picture.height() > 0 && picture.width() > 0
                              ? static_cast<double>(picture.width()) / picture.height()
                              : 1.0;
-    const double half = maxExtent / 2 / std::min(ratio, 1.0);
+    double half = maxExtent / 2;
+    if (ratio < 1) {
+        // A picture taller than wide (the field-data window with its quadrupole list beside the picture)
+        // spans the whole survey across its width: the electrode box reaches beyond the data box, and its
+        // corner labels stand outside it, so the farthest reach of either box from the centre on any axis
+        // fills three quarters of the width and leaves the rest for the labels.
+        double reach = half;
+        for (int a = 0; a < 3; ++a)
+            reach = std::max({reach, std::abs(static_cast<double>(elecBox.min[a])),
+                              std::abs(static_cast<double>(elecBox.max[a]))});
+        half = reach * 4 / 3 / ratio;
+    }
     WorldWindow w;
     w.bottom = -half;
     w.top = half;
@@ -301,7 +311,6 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
         (&plot.viewCentre.x)[a] =
             narrow((static_cast<double>(plot.dataBox.min[a]) + plot.dataBox.max[a]) / 2);
     std::tie(plot.minExtent, plot.maxExtent) = extents(plot.dataBox);
-    plot.world = plot.worldWindowFor(picture);
 
     const std::array<float, 3> centre{plot.viewCentre.x, plot.viewCentre.y, plot.viewCentre.z};
     for (int a = 0; a < 3; ++a) {
@@ -309,6 +318,7 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
         elecBox.max[a] -= centre[a];
     }
     plot.elecBox = elecBox;
+    plot.world = plot.worldWindowFor(picture);
     const auto &lo = elecBox.min, &hi = elecBox.max;
     plot.elecBoxCorners = {Point3D{lo[0], lo[1], lo[2]}, Point3D{lo[0], hi[1], lo[2]},
                            Point3D{hi[0], hi[1], lo[2]}, Point3D{hi[0], lo[1], lo[2]},

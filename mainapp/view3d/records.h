@@ -62,7 +62,8 @@ struct PseudoPlot {
 
     bool empty() const { return records.empty(); }
     // The world rectangle for a picture of this width-to-height ratio, centred on the data: the largest
-    // extent spans the picture's height, or its width when the picture is taller than wide.
+    // extent spans the picture's height; a picture taller than wide shows the whole survey across its width
+    // with room for the corner labels.
     WorldWindow worldWindowFor(const PictureRect &picture) const;
 };
 

@@ -87,10 +87,11 @@ TEST(PseudoPlotRecords, LevelsPositionsAndColoursOfASmallSurvey) {
     EXPECT_NEAR(plot.minExtent, 11 / 3.0 - 0.5, 1e-5);
     EXPECT_NEAR(plot.world.bottom, -2, 1e-6);
     EXPECT_NEAR(plot.world.right, 2 * 4 / 3.0, 1e-6);
-    // A picture taller than wide shows the largest extent across its width.
+    // A picture taller than wide spans the electrode box across its width (3 from the centre, beyond the data
+    // box's 2), with a third more for the corner labels.
     const WorldWindow tall = plot.worldWindowFor({0, 300, 0, 600});
-    EXPECT_NEAR(tall.right - tall.left, 4, 1e-6);
-    EXPECT_NEAR(tall.top - tall.bottom, 8, 1e-6);
+    EXPECT_NEAR(tall.right - tall.left, 8, 1e-5);
+    EXPECT_NEAR(tall.top - tall.bottom, 16, 1e-5);
     // The remote electrodes (the project's first rows) are outside the electrode box.
     EXPECT_NEAR(plot.elecBox.min[0], -3, 1e-5);
     EXPECT_NEAR(plot.elecBox.max[0], 3, 1e-5);

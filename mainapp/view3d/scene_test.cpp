@@ -172,6 +172,57 @@ TEST(PseudoPlotView, SlabSelectionHandsOnTheDatumsOwnIndexAfterRemovals) {
     EXPECT_EQ(g.view.fullScene(g.project, metrics).markers.size(), expected.size() - 1);
 }
 
+TEST(PseudoPlotView, APictureTallerThanWideShowsTheWholeSurveyWithItsCornerLabels) {
+    // The field-data window's picture beside its quadrupole list is taller than wide: reached by a change of
+    // shape after the build (ticking "Quad. List") or already at the build.
+    struct Case {
+        PictureRect atBuild, shown;
+    };
+    const Case cases[] = {{{0, 1066, 0, 728}, {0, 640, 0, 728}},
+                          {{0, 1066, 0, 728}, {0, 300, 0, 500}},
+                          {{0, 640, 0, 728}, {0, 640, 0, 728}}};
+    const TextMetrics metrics{[](const std::string &t) { return 5.0 * static_cast<double>(t.size()); }, 12};
+    for (const Case &c : cases) {
+        GridSurvey g;
+        g.view.control.view.picture = c.atBuild;
+        ASSERT_EQ(g.display(), DisplayResult::Drawn);
+        g.view.flags.data = true;
+        g.view.setPicture(c.shown);
+        const Scene scene = g.view.fullScene(g.project, metrics);
+        const auto inside = [&](PixelPoint p) {
+            return p.x >= 0 && p.x < c.shown.width() && p.y >= 0 && p.y < c.shown.height();
+        };
+        const std::string name = std::to_string(c.shown.width()) + " x " + std::to_string(c.shown.height());
+        ASSERT_EQ(scene.electrodes.size(), 64u);
+        for (const auto &e : scene.electrodes)
+            EXPECT_TRUE(e && inside(*e)) << name;
+        ASSERT_EQ(scene.outlines.size(), 5u);
+        for (const auto &line : scene.outlines)
+            for (const auto &p : line.points)
+                EXPECT_TRUE(p && inside(*p)) << name;
+        ASSERT_FALSE(scene.markers.empty());
+        for (const auto &m : scene.markers)
+            EXPECT_TRUE(inside(m.at)) << name;
+        // At the window's own size the corner labels are whole beside their corners.
+        if (c.shown.width() == 640) {
+            ASSERT_FALSE(scene.labels.empty());
+            for (const auto &label : scene.labels) {
+                const int width = static_cast<int>(metrics.width(label.text));
+                EXPECT_TRUE(inside({label.left, label.top}) && inside({label.left + width, label.top + 12}))
+                    << name << " " << label.text << " at " << label.left << ", " << label.top;
+            }
+        }
+    }
+    // A wide picture keeps the largest extent of the data over its height.
+    GridSurvey g;
+    g.view.control.view.picture = {0, 640, 0, 728};
+    ASSERT_EQ(g.display(), DisplayResult::Drawn);
+    g.view.setPicture({0, 1066, 0, 728});
+    const auto &world = g.view.control.view.world;
+    EXPECT_NEAR(world.top - world.bottom, g.view.plot.maxExtent, 1e-5);
+    EXPECT_NEAR(world.right - world.left, g.view.plot.maxExtent * 1066 / 728, 1e-5);
+}
+
 TEST(PseudoPlotView, DataMarkersUpTo32000Quadrupoles) {
     for (int n : {32000, 32001}) {
         fixtures::LoadedSurvey s;
