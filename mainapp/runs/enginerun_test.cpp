@@ -22,6 +22,9 @@
 #include <thread>
 #include <tuple>
 
+// The batch manager is a windowed program: the builds without widgets (the sanitizer build) have none to run.
+#ifdef QUARVO_VRKMANAGER
+
 namespace fs = std::filesystem;
 using quarvo::PromptAnswer;
 
@@ -132,3 +135,5 @@ TEST(EngineRuns, TheBatchManagerIsStartedBesideTheProgramWithTheEngineTheScriptA
     EXPECT_EQ(readFile(record), expected);
 }
 #endif
+
+#endif // QUARVO_VRKMANAGER
