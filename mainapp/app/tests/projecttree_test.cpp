@@ -8,6 +8,7 @@
 #include "mainapp/shell/workform.h"
 #include "platform/filedialog.h"
 #include "platform/process.h"
+#include "platform/qt/eventwait_test.h"
 #include "platform/scriptedprompt.h"
 #include "platform/settings/inistore.h"
 
@@ -32,17 +33,7 @@ using namespace shell;
 
 namespace {
 
-// Lets the event loop run until the condition holds, at most `ms` milliseconds.
-bool waitUntil(const std::function<bool()> &condition, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
+using quarvo::waitUntil;
 
 
 struct RecordingStarter : quarvo::ProcessStarter {

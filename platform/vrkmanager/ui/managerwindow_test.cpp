@@ -2,6 +2,7 @@
 // Abort, Open log and View result act on their own run, closing asks while runs go on, and a second
 // manager hands its run to the first.
 #include "platform/vrkmanager/ui/managerwindow.h"
+#include "platform/qt/eventwait_test.h"
 #include "platform/vrkmanager/ui/runrequests.h"
 
 #include "engine/testsupport/scratchfolder.h"
@@ -26,17 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Lets the event loop run until the condition holds, at most `ms` milliseconds.
-bool waitUntil(const std::function<bool()> &condition, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
+using quarvo::waitUntil;
 
 
 void write(const fs::path &path, const std::string &text) {
