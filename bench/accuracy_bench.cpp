@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/testsupport/process.h"
+#include "bench/columntags.h"
 
 namespace fs = std::filesystem;
 
@@ -139,15 +140,7 @@ void writeSurvey(const fs::path &path, const Survey &s, int cores) {
     std::ofstream out(path, std::ios::binary);
     auto line = [&out](const std::string &text) { out << text << "\r\n"; };
     char buf[256];
-    line("#Quarvo_VRK");
-    const char *elecKeys[] = {"cable", "id", "x", "y", "z", "elev", "type"};
-    for (int i = 0; i < 7; ++i)
-        line("#elec_" + std::string(elecKeys[i]) + "_col= " + std::to_string(i + 1));
-    const char *dataKeys[] = {"id",     "a_cable", "a_elec", "b_cable",   "b_elec", "m_cable",
-                              "m_elec", "n_cable", "n_elec", "geom_fact", "res"};
-    for (int i = 0; i < 11; ++i)
-        line("#data_" + std::string(dataKeys[i]) + "_col= " + std::to_string(i + 1));
-    line("#data_appres= 2");
+    writeColumnTags(out);
     line(s.slope == 0 ? "#flat_grid= 1" : "#flat_grid= 2");
     line("#background_res= 100");
     line("#pc_num_core= " + std::to_string(cores));

@@ -3,6 +3,8 @@
 // electrodes, each with dipole-dipole data.
 #pragma once
 
+#include "bench/columntags.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -39,15 +41,7 @@ inline int writeSurvey(const std::filesystem::path &path, const Survey &s, int c
     std::ofstream out(path, std::ios::binary);
     auto line = [&out](const std::string &text) { out << text << "\r\n"; };
     char buf[256];
-    line("#Quarvo_VRK");
-    const char *elecKeys[] = {"cable", "id", "x", "y", "z", "elev", "type"};
-    for (int i = 0; i < 7; ++i)
-        line("#elec_" + std::string(elecKeys[i]) + "_col= " + std::to_string(i + 1));
-    const char *dataKeys[] = {"id",     "a_cable", "a_elec", "b_cable",   "b_elec", "m_cable",
-                              "m_elec", "n_cable", "n_elec", "geom_fact", "res"};
-    for (int i = 0; i < 11; ++i)
-        line("#data_" + std::string(dataKeys[i]) + "_col= " + std::to_string(i + 1));
-    line("#data_appres= 2");
+    writeColumnTags(out);
     line("#flat_grid= 1");
     std::snprintf(buf, sizeof buf, "#dim_grid_x= %g\r\n#dim_grid_y= %g\r\n#dim_grid_z= %g", s.cellXY,
                   s.cellXY, s.cellZ);
