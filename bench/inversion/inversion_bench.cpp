@@ -6,6 +6,13 @@
 // ground with a conductive lens, with 3 % of noise (and the noise model set to 3 %). `--half` takes 48
 // electrodes and the quadrupoles that fit on them.
 //
+// The two-layer line survey (`--survey layered`): the same line with about 3,400 dipole-dipole and
+// Wenner-Schlumberger quadrupoles of several spacings over a conductive top (5 to 10 ohm-m) on 30 to
+// 40 ohm-m, 3 % of noise, the settings as for the line survey; its first iteration tries two roughness
+// factors and goes back to the first. The table adds, per outer iteration, each forward solve with its
+// electrode solves, their mean PCG iterations and their share of a forward model's, and the inner
+// iterations.
+//
 // The grid survey (`--survey grid`): eight lines of 32 surface electrodes 2 m apart and 4 m apart, about
 // 5,000 dipole-dipole and Wenner quadrupoles along the lines and dipole-dipole across them, on a mesh of
 // about 100,000 cells of 1 m (default pads), a conductive block in a uniform ground with 2 % of noise;
@@ -18,7 +25,7 @@
 // their mean iteration count (from the FME lines), the load average of the machine, and compares each run
 // with the forward model measured in it and with the run on the fewest threads.
 //
-//   inversion_bench [--survey line|grid] [--half] [--small] [--threads 1,4,8]
+//   inversion_bench [--survey line|grid|layered] [--half] [--small] [--threads 1,4,8]
 //   inversion_bench --run <threads> ...      (one child run)
 //   inversion_bench --run <threads> --products [--half]   (the Jacobian products alone, median of five)
 #include <algorithm>
@@ -51,8 +58,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+enum class BenchSurvey { Line, Grid, Layered };
+
 struct BenchOptions {
-    bool line = true;      // the line survey, else the grid survey
+    BenchSurvey survey = BenchSurvey::Line;
+    bool line = true;      // a line survey (line or layered), else the grid survey
     bool reduced = false;  // --half (line) or --small (grid)
     bool products = false; // --products: the three Jacobian products alone, on the starting model
 };
@@ -193,6 +203,50 @@ bool setLineModel(Mesh &mesh, int electrodes) {
     return true;
 }
 
+// ---- the two-layer line survey ----
+
+// The electrodes of the line survey with dipole-dipole (dipoles of 1 to 4 steps, n = 1 to 6) and
+// Wenner-Schlumberger quadrupoles (a = 1 to 3 steps, n = 1 to 6: A, M = A + n a, N = M + a, B = N + n a);
+// the noise model of the data (3 %).
+void buildLayeredSurvey(bool half) {
+    const int count = half ? 48 : 96;
+    ElectrodeSet &electrodes = globalElectrodes();
+    electrodes.cableNames.append(WString("L1"));
+    for (int e = 0; e < count; ++e)
+        addElectrode(electrodes, kLineSpacing * e, 0, 0, e);
+    Dataset &data = globalDataset();
+    for (int a = 1; a <= 4; ++a)
+        for (int n = 1; n <= 6; ++n)
+            for (int e = 0; e + a * (n + 2) < count; ++e)
+                addLineQuadrupole(data, e, e + a, e + a * (n + 1), e + a * (n + 2));
+    for (int a = 1; a <= 3; ++a)
+        for (int n = 1; n <= 6; ++n)
+            for (int e = 0; e + a * (2 * n + 1) < count; ++e)
+                addLineQuadrupole(data, e, e + a * (2 * n + 1), e + a * n, e + a * (n + 1));
+    engineSettings().resNoisePercent = 3;
+}
+
+// The true model of the two-layer survey: a conductive top of 5 to 10 ohm-m, 3 to 7 m thick, over 30 to
+// 40 ohm-m, each varying slowly along the line as a field site's layers do.
+bool setLayeredModel(Mesh &mesh) {
+    const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
+    if (mesh.conductivity.count() != cells)
+        return false;
+    for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t j = 0; j < mesh.cy; ++j)
+            for (std::size_t i = 0; i < mesh.cx; ++i) {
+                const std::size_t lo = mesh.cornerNodeColumn(i, j, k, 0),
+                                  hi = mesh.cornerNodeColumn(i, j, k, 7);
+                const double z = (mesh.nodes(2, lo) + mesh.nodes(2, hi)) / 2;
+                const double x = (mesh.nodes(0, lo) + mesh.nodes(0, hi)) / 2;
+                const double phase = 2 * std::numbers::pi * x / 70;
+                const double top = 7.5 + 2.5 * std::sin(phase), bottom = 35 + 5 * std::sin(phase / 1.9 + 1);
+                const double depth = 5 + 2 * std::sin(phase / 1.3 + 2);
+                mesh.conductivity[mesh.cellColumn(i, j, k)] = 1 / (z > -depth ? top : bottom);
+            }
+    return true;
+}
+
 // A number of a normal distribution (mean 0, deviation 1) from a fixed sequence.
 double normalNoise(std::uint64_t &seed) {
     auto uniform = [&seed] {
@@ -266,7 +320,10 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
     Dataset &data = globalDataset();
     Mesh &mesh = globalMesh();
     if (bench.line) {
-        buildLineSurvey(bench.reduced);
+        if (bench.survey == BenchSurvey::Layered)
+            buildLayeredSurvey(bench.reduced);
+        else
+            buildLineSurvey(bench.reduced);
         std::int32_t group = 1;
         if (!updateSettings(job, group, electrodes, data))
             return 1;
@@ -275,7 +332,9 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
     }
     if (!generateMesh(job, globalTopography(), electrodes, mesh))
         return 1;
-    if (bench.line && !setLineModel(mesh, static_cast<int>(electrodes.count)))
+    if (bench.survey == BenchSurvey::Line && !setLineModel(mesh, static_cast<int>(electrodes.count)))
+        return 1;
+    if (bench.survey == BenchSurvey::Layered && !setLayeredModel(mesh))
         return 1;
     // One forward model of the true model, the median of three runs.
     std::vector<double> forwardTimes;
@@ -334,6 +393,15 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
 
 // ---- the parent ----
 
+// One forward solve of the run, read from its console: which one, its electrode solves and their PCG
+// iterations.
+struct SolveRecord {
+    int iteration = 0;    // outer iteration, counted from 1; 0 for the initial model
+    std::string label;    // "initial", "trial N", "accepted" (the repeat of the accepted model) or "restart"
+    std::size_t solves = 0;
+    double iterations = 0;
+};
+
 struct ChildResult {
     int threads = 0;
     bool ok = false;
@@ -344,6 +412,9 @@ struct ChildResult {
     std::size_t solves = 0;  // FME lines: electrode solves, those of the timed forward models too
     double iterationSum = 0; // their iterations
     double loadBefore = 0, loadAfter = 0;
+    std::vector<SolveRecord> records; // the inversion's forward solves in order
+    std::vector<std::size_t> inner;   // inner iterations per outer iteration
+    double forwardIterations = 0;     // PCG iterations of one of the timed forward models
 };
 
 double loadAverage() {
@@ -360,8 +431,8 @@ ChildResult runChild(const std::string &self, int threads, const BenchOptions &b
     const fs::path run = folder / ("threads" + std::to_string(threads));
     fs::create_directories(run);
     std::vector<std::string> args{"--run", std::to_string(threads)};
-    if (!bench.line)
-        args.insert(args.end(), {"--survey", "grid"});
+    if (bench.survey != BenchSurvey::Line)
+        args.insert(args.end(), {"--survey", bench.survey == BenchSurvey::Grid ? "grid" : "layered"});
     if (bench.reduced)
         args.push_back(bench.line ? "--half" : "--small");
     const fs::path console = run / "console.txt";
@@ -371,6 +442,11 @@ ChildResult runChild(const std::string &self, int threads, const BenchOptions &b
     result.loadAfter = loadAverage();
     result.peakKiB = process.peakKiB;
     std::istringstream lines(readWholeFile(console.string()));
+    bool inInversion = false;
+    int iteration = 0;
+    auto startRecord = [&](std::string label) {
+        result.records.push_back({iteration, std::move(label), 0, 0});
+    };
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("FME: ", 0) == 0) {
             std::istringstream words(line.substr(5));
@@ -378,7 +454,39 @@ ChildResult runChild(const std::string &self, int threads, const BenchOptions &b
             if (words >> electrode >> iterations) {
                 ++result.solves;
                 result.iterationSum += iterations;
+                if (!inInversion)
+                    result.forwardIterations += iterations / 3;
+                else if (!result.records.empty()) {
+                    ++result.records.back().solves;
+                    result.records.back().iterations += iterations;
+                }
             }
+            continue;
+        }
+        if (line.find("Computing Initial Resid") != std::string::npos) {
+            inInversion = true;
+            startRecord("initial");
+            continue;
+        }
+        if (line.rfind("IIT: ", 0) == 0) {
+            std::istringstream words(line.substr(5));
+            int trial = 0;
+            words >> iteration >> trial;
+            if (result.inner.size() < static_cast<std::size_t>(iteration))
+                result.inner.resize(static_cast<std::size_t>(iteration), 0);
+            startRecord("trial " + std::to_string(trial));
+            continue;
+        }
+        if (line.find("Computing Iteration Resid") != std::string::npos) {
+            startRecord("accepted");
+            continue;
+        }
+        if (line.find("found no model with a smaller data misfit") != std::string::npos) {
+            startRecord("restart");
+            continue;
+        }
+        if (line.rfind("IPT: ", 0) == 0 && iteration > 0) {
+            ++result.inner[static_cast<std::size_t>(iteration) - 1];
             continue;
         }
         std::istringstream words(line);
@@ -440,6 +548,32 @@ void report(const ChildResult &r, double first) {
             "  electrode solves %zu (%.1f forward models, 3 of them the timed ones), mean %.1f iterations\n",
             r.solves, static_cast<double>(r.solves) / static_cast<double>(r.electrodes),
             r.iterationSum / static_cast<double>(r.solves));
+    if (!r.records.empty() && r.forwardIterations > 0) {
+        std::printf("  forward solves (electrode solves, mean PCG iterations, PCG work in forward models) and "
+                    "inner iterations:\n");
+        int shown = -1;
+        double work = 0;
+        for (const SolveRecord &s : r.records) {
+            if (s.solves == 0)
+                continue;
+            if (s.iteration != shown) {
+                shown = s.iteration;
+                if (shown == 0)
+                    std::printf("  initial:");
+                else
+                    std::printf("\n  iter %d (inner %zu):", shown,
+                                static_cast<std::size_t>(shown) <= r.inner.size()
+                                    ? r.inner[static_cast<std::size_t>(shown) - 1]
+                                    : 0);
+            }
+            const double share = s.iterations / r.forwardIterations;
+            work += share;
+            std::printf("  %s %zu x %.1f = %.2f", s.label.c_str(), s.solves,
+                        s.solves > 0 ? s.iterations / static_cast<double>(s.solves) : 0.0, share);
+        }
+        std::printf("\n  one forward model: %.0f PCG iterations; the inversion's solves: %.2f forward models\n",
+                    r.forwardIterations, work);
+    }
     std::printf(
         "  total %.2f s = %.2f forward models (CPU time: %.2f); peak memory %.0f MiB; speed vs the first "
         "run %.2f\n",
@@ -468,8 +602,13 @@ int main(int argc, char **argv) {
             bench.reduced = true;
         else if (word == "--products")
             bench.products = true;
-        else if (word == "--survey" && i + 1 < argc)
-            bench.line = std::string(argv[++i]) != "grid";
+        else if (word == "--survey" && i + 1 < argc) {
+            const std::string name = argv[++i];
+            bench.survey = name == "grid" ? BenchSurvey::Grid
+                           : name == "layered" ? BenchSurvey::Layered
+                                               : BenchSurvey::Line;
+            bench.line = bench.survey != BenchSurvey::Grid;
+        }
         else if (word == "--run" && i + 1 < argc)
             child = std::atoi(argv[++i]);
         else if (word == "--threads" && i + 1 < argc)
@@ -482,7 +621,10 @@ int main(int argc, char **argv) {
         fs::temp_directory_path() / ("quarvo-inversion-bench-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     std::printf("RUNINVERSION of the %s survey%s, default settings (per outer iteration: wall seconds)\n",
-                bench.line ? "line" : "grid", bench.reduced ? " (reduced)" : "");
+                bench.survey == BenchSurvey::Grid      ? "grid"
+                : bench.survey == BenchSurvey::Layered ? "two-layer line"
+                                                       : "line",
+                bench.reduced ? " (reduced)" : "");
     double first = 0;
     bool allOk = true;
     for (int n : threads) {
