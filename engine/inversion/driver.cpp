@@ -90,13 +90,31 @@ private:
         return modelIsFinite();
     }
     bool modelIsFinite() const;
+    // The forward model of the current model. Every solve but the phase's first starts from the fields
+    // in the workspace (those of the model the iteration started from, or of the trial before); a
+    // trial of several keeps its fields in trialFields_.
     bool forwardStep(JobContext &job, bool trial, bool singleTrial) {
         Stopwatch watch(times_.forward);
-        return phase_.resistivity ? forwardForInversionRes(job, options_, trial, singleTrial, problem_,
-                                                           conductivity_, chargeability_)
-                                  : forwardForInversionIp(job, options_, trial, singleTrial, problem_,
-                                                          conductivity_, chargeability_);
+        if (!phase_.resistivity)
+            return forwardForInversionIp(job, options_, trial, singleTrial, problem_, conductivity_,
+                                         chargeability_);
+        FieldReuse reuse;
+        if (fieldsHeld_)
+            reuse.start = &workspace_.potentials;
+        if (trial && !singleTrial)
+            reuse.keep = &trialFields_;
+        const bool ok = forwardForInversionRes(job, options_, trial, singleTrial, problem_, conductivity_,
+                                               chargeability_, reuse);
+        // A trial of several leaves the workspace's fields as they were; any other solve replaces them.
+        if (!(trial && !singleTrial))
+            fieldsHeld_ = ok;
+        return ok;
     }
+    // The best trial so far becomes the one to accept: its fields and computed data are kept.
+    bool keepBestTrial();
+    // The accepted trial's model gets the kept fields of the best trial and solves only the electrodes
+    // that the trials skipped; its computed data are the trial's.
+    bool completeBestTrial();
     // r and phi of the current computed data and weights; false (reported) when phi is not finite.
     bool misfit(DoubleVector &r, double &phi);
     bool logTable() { return logDataTable(dataset_, workspace_, options_.noise.dataIpScale); }
@@ -133,6 +151,11 @@ private:
     DoubleVector &chargeability_;
     Phase phase_;
     JacobianThreads threads_;
+    bool fieldsHeld_ = false;   // the workspace's potentials are fields of an earlier model
+    DoubleMatrix trialFields_;  // the fields of the running trial's paired electrodes
+    DoubleMatrix bestFields_;   // those of the best trial so far
+    DoubleVector bestComputed_; // the best trial's computed data
+    bool bestKept_ = false;
     double dataCount_ = 0; // the data that take part: a weight other than 0
     DoubleVector m_, reference_, w0_;
     InversionIterationTimes times_; // of the running iteration
@@ -289,8 +312,11 @@ bool PhaseRun::acceptStep(std::uint64_t k, const DoubleVector &step, bool single
         return fail();
     logMessage(WString("Completed Iteration ") + plain(k + 1));
     logMessage(WString("Computing Iteration Resid..."));
-    if (!singleTrial && (!forwardStep(standalone_, false, false) || standalone_.isCancelled()))
-        return fail();
+    if (!singleTrial) {
+        const bool ok = bestKept_ ? completeBestTrial() : forwardStep(standalone_, false, false);
+        if (!ok || standalone_.isCancelled())
+            return fail();
+    }
     if (!misfit(r, phi))
         return fail();
     logMessage(WString("Roughness Factor= ") + fixed15(lambda));
@@ -361,6 +387,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
 
     double best = 0, lastTrialPhi = 0;
     DoubleVector step, saved;
+    bestKept_ = false;
     for (std::uint64_t t = 0; t < trials; ++t) {
         if (job_.isCancelled())
             return false;
@@ -381,7 +408,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         if (t == 0 || best > trialPhi * phase_.options.optimalRoughnessFactor) {
             lambda = lambdaTrial;
             best = trialPhi;
-            if (!saved.assign(step))
+            if (!saved.assign(step) || !keepBestTrial())
                 return fail(msg::kMemory);
             if (!toModel(m_))
                 return fail();
@@ -392,6 +419,8 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
             break;
         }
         step = std::move(saved);
+        if (bestKept_ && !phase_.computed.assign(bestComputed_))
+            return fail(msg::kMemory);
         break;
     }
 
@@ -402,6 +431,45 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         return stopWithoutImprovement(k, phi, chosenPhi, finished);
 
     return acceptStep(k, step, singleTrial, lambda, r, phi, finished);
+}
+
+bool PhaseRun::keepBestTrial() {
+    if (!phase_.resistivity)
+        return true;
+    bestFields_.swap(trialFields_);
+    bestKept_ = bestComputed_.assign(phase_.computed);
+    return bestKept_;
+}
+
+bool PhaseRun::completeBestTrial() {
+    Stopwatch watch(times_.forward);
+    bestKept_ = false;
+    const std::size_t electrodes = problem_.electrodes.count;
+    const ConstPairFields f = pairFields(static_cast<const SolverWorkspace &>(workspace_));
+    DoubleMatrix &fields = workspace_.potentials;
+    if (!fieldsHeld_ || bestFields_.rows() != fields.rows() || bestFields_.columns() != fields.columns() ||
+        f.pairLength.count() != electrodes || fields.rows() != electrodes) {
+        logError(msg::kSoftwareBug);
+        return fail("Inversion, fields of the accepted trial missing");
+    }
+    // The paired electrodes' rows are the trial's; the others keep the fields of the model before, the
+    // start of their solves.
+    for (std::size_t w = 0; w < electrodes; ++w)
+        if (f.pairLength[w] > 0)
+            std::copy(bestFields_.rowData(w), bestFields_.rowData(w) + fields.columns(), fields.rowData(w));
+    trialFields_.clear();
+    bestFields_.clear();
+    if (!phase_.computed.assign(bestComputed_))
+        return fail(msg::kMemory);
+    if (std::all_of(f.pairLength.begin(), f.pairLength.end(), [](std::int64_t n) { return n > 0; }))
+        return true;
+    FieldReuse reuse;
+    reuse.start = &fields;
+    reuse.onlyUnpaired = true;
+    workspace_.skipTxWithoutRx = false;
+    fieldsHeld_ = runForwardModel(standalone_, options_.forward, false, true, problem_, conductivity_,
+                                  chargeability_, nullptr, reuse);
+    return fieldsHeld_;
 }
 
 // The model of m stays: the model vector, the computed data and the potential fields go back to it
@@ -436,9 +504,9 @@ bool invertModel(JobContext &job, const InversionOptions &options, bool resistiv
 
 bool forwardForInversionRes(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
                             const SurveyProblem &problem, const DoubleVector &conductivity,
-                            const DoubleVector &chargeability) {
+                            const DoubleVector &chargeability, const FieldReuse &reuse) {
     return runForwardModel(job, options.forward, trial && !singleTrial, true, problem, conductivity,
-                           chargeability);
+                           chargeability, nullptr, reuse);
 }
 
 bool forwardForInversionIp(JobContext &job, const InversionOptions &options, bool, bool,

@@ -89,10 +89,11 @@ bool invertModel(JobContext &job, const InversionOptions &options, bool resistiv
                  DoubleVector &chargeability);
 
 // The resistivity phase's forward step: the forward model of the conductivities, without IP response;
-// unpaired electrodes are skipped in a trial of an iteration with several trials.
+// unpaired electrodes are skipped in a trial of an iteration with several trials. `reuse` says which
+// fields the solves start from and where a trial's fields are kept.
 bool forwardForInversionRes(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
                             const SurveyProblem &problem, const DoubleVector &conductivity,
-                            const DoubleVector &chargeability);
+                            const DoubleVector &chargeability, const FieldReuse &reuse = {});
 
 // The IP phase's forward step: the IP response of the chargeabilities from the fields in the workspace.
 bool forwardForInversionIp(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,

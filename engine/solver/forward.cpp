@@ -12,7 +12,7 @@
 
 bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTxWithoutRx, bool inInversion,
                      const SurveyProblem &problem, const DoubleVector &conductivity,
-                     const DoubleVector &chargeability, WorkerLimit *limit) {
+                     const DoubleVector &chargeability, WorkerLimit *limit, const FieldReuse &reuse) {
     const Mesh &mesh = problem.mesh;
     SolverWorkspace &workspace = problem.workspace;
     JobContext setup(job, 0.2);
@@ -36,7 +36,7 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTx
                  solve, problem, conductivity, chargeability,
                  {static_cast<std::uint64_t>(std::max<std::int64_t>(options.solve.coreCount, 1)), limit});
     } else {
-        ok = solveAllElectrodes(solve, problem, conductivity, options.solve, limit);
+        ok = solveAllElectrodes(solve, problem, conductivity, options.solve, limit, reuse);
     }
     if (!ok) {
         return failJob(solve);

@@ -22,9 +22,11 @@ struct ForwardOptions {
 // Prepares the system and solves it, leaving calcResistance (and calcIpResponse) in the workspace.
 // The job is split into a set-up child (0.2) and a solve child (0.8); any failure cancels the tree.
 // Without an explicit limit the worker threads follow the options' core count.
+// An inversion's solves may reuse and keep fields (forwardsolve.h).
 bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTxWithoutRx, bool inInversion,
                      const SurveyProblem &problem, const DoubleVector &conductivity,
-                     const DoubleVector &chargeability, WorkerLimit *limit = nullptr);
+                     const DoubleVector &chargeability, WorkerLimit *limit = nullptr,
+                     const FieldReuse &reuse = {});
 
 // True when there is one chargeability per cell, each a finite number of 0 or above (a cell without
 // chargeability holds -1; with anySign any finite number will do); otherwise ERR "Error: Bad Parameter"

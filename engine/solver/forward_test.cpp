@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,117 @@ TEST(ForwardModel, BlockWidthChangesNeitherPotentialsNorIterationCounts) {
         EXPECT_TRUE(sameBits(&s.workspace.calcResistance[0], &reference.workspace.calcResistance[0],
                              reference.workspace.calcResistance.count()));
     }
+}
+
+// Iterations of each FME line, in electrode order.
+std::vector<int> iterationCounts(const std::string &console) {
+    std::vector<std::string> lines = linesWith(console, "FME: ");
+    std::sort(lines.begin(), lines.end(),
+              [](const std::string &a, const std::string &b) { return std::stoi(a) < std::stoi(b); });
+    std::vector<int> counts;
+    for (const std::string &line : lines)
+        counts.push_back(std::stoi(line.substr(line.find(' ') + 1)));
+    return counts;
+}
+
+// Solves the survey's present model from the fields of `from` (a copy of the fields another model left):
+// the widths and worker counts given must all leave the same bits.
+TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhateverTheWidth) {
+    TestSurvey s;
+    buildLineSurvey(s, 1.0);
+    WorkerLimit single(1), several(3);
+    std::string console = captureConsole([&] { ASSERT_TRUE(runForward(s, &single)); });
+    const std::vector<int> fromZero = iterationCounts(console);
+    const DoubleMatrix uniformFields = s.workspace.potentials;
+    const DoubleVector uniformResistance = s.workspace.calcResistance;
+
+    // The same model from its own fields: each electrode stops after its first iteration.
+    FieldReuse reuse;
+    reuse.start = &s.workspace.potentials;
+    JobContext job;
+    console = captureConsole([&] {
+        ASSERT_TRUE(runForwardModel(job, s.options, false, false, s.problem(), s.mesh.conductivity,
+                                    s.mesh.chargeability, &single, reuse));
+    });
+    EXPECT_EQ(iterationCounts(console), std::vector<int>(7, 1));
+    for (std::size_t q = 0; q < s.data.count; ++q)
+        EXPECT_NEAR(s.workspace.calcResistance[q], uniformResistance[q],
+                    1e-5 * std::fabs(uniformResistance[q]));
+
+    // Half of the cells up to 30 % more or less conductive, as an inversion's step changes a model: from
+    // 0 and from the uniform ground's fields, on several widths.
+    for (std::size_t c = 0; c < s.mesh.conductivity.count() / 2; ++c)
+        s.mesh.conductivity[c] *= 1.0 + 0.3 * std::sin(0.1 * static_cast<double>(c));
+    TestSurvey plain;
+    buildLineSurvey(plain, 1.0);
+    plain.mesh.conductivity = s.mesh.conductivity;
+    console = captureConsole([&] { ASSERT_TRUE(runForward(plain, &single)); });
+    const std::vector<int> changedFromZero = iterationCounts(console);
+    DoubleMatrix referenceFields;
+    DoubleVector referenceResistance;
+    for (const auto &[width, limit] :
+         {std::pair{std::int64_t{1}, &single}, {std::int64_t{4}, &single}, {std::int64_t{0}, &several}}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        s.workspace.potentials = uniformFields;
+        s.options.solve.blockWidth = width;
+        console = captureConsole([&] {
+            ASSERT_TRUE(runForwardModel(job, s.options, false, false, s.problem(), s.mesh.conductivity,
+                                        s.mesh.chargeability, limit, reuse));
+        });
+        const std::vector<int> warm = iterationCounts(console);
+        ASSERT_EQ(warm.size(), changedFromZero.size());
+        EXPECT_LT(std::accumulate(warm.begin(), warm.end(), 0),
+                  std::accumulate(changedFromZero.begin(), changedFromZero.end(), 0));
+        for (std::size_t q = 0; q < s.data.count; ++q)
+            EXPECT_NEAR(s.workspace.calcResistance[q], plain.workspace.calcResistance[q],
+                        1e-4 * std::fabs(plain.workspace.calcResistance[q]))
+                << q;
+        if (referenceFields.rows() == 0) {
+            referenceFields = s.workspace.potentials;
+            referenceResistance = s.workspace.calcResistance;
+            continue;
+        }
+        for (std::size_t w = 0; w < referenceFields.rows(); ++w)
+            EXPECT_TRUE(sameBits(s.workspace.potentials.rowData(w), referenceFields.rowData(w),
+                                 referenceFields.columns()))
+                << w;
+        EXPECT_TRUE(s.workspace.calcResistance == referenceResistance);
+    }
+    EXPECT_LT(std::accumulate(fromZero.begin(), fromZero.end(), 0), 1000) << "a sane solve";
+}
+
+// A skipping solve keeps the fields of the electrodes it solves; a completion then solves only the
+// others and leaves the transfer resistances: together the fields and values of a whole solve.
+TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
+    // Electrode 6 is only ever the higher of a pair: a skipping solve leaves it out.
+    TestSurvey whole, parts;
+    buildLineSurvey(whole, 1.0);
+    buildLineSurvey(parts, 1.0);
+    WorkerLimit limit(2);
+    captureConsole([&] { ASSERT_TRUE(runForward(whole, &limit)); });
+    DoubleMatrix kept;
+    FieldReuse keep;
+    keep.keep = &kept;
+    JobContext job;
+    std::string console = captureConsole([&] {
+        ASSERT_TRUE(runForwardModel(job, parts.options, true, false, parts.problem(), parts.mesh.conductivity,
+                                    parts.mesh.chargeability, &limit, keep));
+    });
+    EXPECT_EQ(linesWith(console, "FME: ").size(), 6u);
+    EXPECT_TRUE(parts.workspace.calcResistance == whole.workspace.calcResistance);
+    ASSERT_EQ(kept.rows(), 7u);
+    parts.workspace.potentials = kept;
+    FieldReuse complete;
+    complete.onlyUnpaired = true;
+    console = captureConsole([&] {
+        ASSERT_TRUE(runForwardModel(job, parts.options, false, false, parts.problem(),
+                                    parts.mesh.conductivity, parts.mesh.chargeability, &limit, complete));
+    });
+    const std::vector<std::string> completed = linesWith(console, "FME: ");
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].rfind("7 ", 0), 0u) << completed[0];
+    EXPECT_TRUE(parts.workspace.calcResistance == whole.workspace.calcResistance);
+    EXPECT_TRUE(parts.workspace.potentials == whole.workspace.potentials);
 }
 
 TEST(ForwardModel, BlockWidthFollowsTheRequestTheWorkersAndTheElectrodes) {

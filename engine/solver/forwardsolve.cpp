@@ -85,7 +85,8 @@ struct SolveContext {
     double omega = 1.6;
     RmsResidualRule rule;
     bool skipUnpaired = false;
-    DoubleMatrix *potentials = nullptr;
+    DoubleMatrix *potentials = nullptr;  // where the fields go; none when null
+    const DoubleMatrix *start = nullptr; // the rows to start from; 0 when null
     double *pairValues = nullptr; // sign x potential of each pair
     NodeVectorStash *stash = nullptr;
 };
@@ -141,7 +142,7 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         return false;
     }
 
-    if (!c.skipUnpaired) {
+    if (c.potentials) {
         double *row = c.potentials->rowData(w);
         for (std::size_t i = 0, n = lattice.nodes(); i < n; ++i)
             row[i] = x[W * i + lane];
@@ -154,6 +155,22 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
     }
     return true;
+}
+
+// Lane `lane` starts from the electrode's row of start potentials: x is that field scaled, r = b - A x.
+// The product runs on the lane alone, so the start does not depend on the block's width.
+template <std::size_t W>
+void startFromField(const SolveContext &c, std::size_t w, const CgVectors &v, std::size_t lane,
+                    std::vector<double> &single, std::vector<double> &product) {
+    const NodeLattice &lattice = c.band.lattice;
+    const double *row = c.start->rowData(w);
+    const double *scale = c.band.values;
+    lattice.forEach([&](std::size_t i) { single[i] = row[i] / scale[10 * i]; });
+    ScaledBandOperator(c.band).apply(single.data(), product.data());
+    lattice.forEach([&](std::size_t i) {
+        v.x[W * i + lane] = single[i];
+        v.r[W * i + lane] -= product[i];
+    });
 }
 
 // Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order.
@@ -169,6 +186,18 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
     for (std::size_t lane = 0; lane < item.count; ++lane) {
         const auto source = static_cast<std::size_t>((*c.electrodeNode)[item.electrodes[lane]]);
         v.r[W * source + lane] = c.band.values[10 * source]; // the scaled unit current
+    }
+    if (c.start) {
+        std::vector<double> single, product;
+        if (!allocated([&] {
+                single.assign(lattice.nodes(), 0.0);
+                product.assign(lattice.nodes(), 0.0);
+            })) {
+            c.stash->giveBack(std::move(vectors));
+            return failJob(job, msg::kMemory);
+        }
+        for (std::size_t lane = 0; lane < item.count; ++lane)
+            startFromField<W>(c, item.electrodes[lane], v, lane, single, product);
     }
 
     CgResult results[W];
@@ -248,7 +277,7 @@ std::int64_t requestedBlockWidth(const ForwardSolveOptions &options) {
 } // namespace
 
 bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
-                        const ForwardSolveOptions &options, WorkerLimit *limit) {
+                        const ForwardSolveOptions &options, WorkerLimit *limit, const FieldReuse &reuse) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     const Mesh &mesh = problem.mesh;
@@ -271,15 +300,30 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, electrodes not located");
     }
-    if (!workspace.calcResistance.allocate(quads)) {
-        return failJob(job, msg::kMemory);
-    }
-    workspace.calcResistance.fill(0.0);
-    if (!workspace.skipTxWithoutRx) {
-        if (!workspace.potentials.allocate(nodes, count)) {
+    const DoubleMatrix *start = reuse.start && reuse.start->rows() == count && reuse.start->columns() == nodes
+                                    ? reuse.start
+                                    : nullptr;
+    if (!reuse.onlyUnpaired) {
+        if (!workspace.calcResistance.allocate(quads)) {
             return failJob(job, msg::kMemory);
         }
-        workspace.potentials.fill(0.0);
+        workspace.calcResistance.fill(0.0);
+    } else if (workspace.calcResistance.count() != quads) {
+        logError(msg::kSoftwareBug);
+        return failJob(job, "Forward model, fields to complete missing");
+    }
+    // The rows written: potentials for a full solve or a completion, the kept rows for a skipping one.
+    const bool skipping = workspace.skipTxWithoutRx && !reuse.onlyUnpaired;
+    DoubleMatrix *target = skipping ? reuse.keep : &workspace.potentials;
+    if (target) {
+        if (target->rows() != count || target->columns() != nodes) {
+            if (!target->allocate(nodes, count)) {
+                return failJob(job, msg::kMemory);
+            }
+            target->fill(0.0);
+        } else if (target != start && !skipping && !reuse.onlyUnpaired) {
+            target->fill(0.0);
+        }
     }
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, conductivity, workspace.systemMatrix)) {
         return failJob(job);
@@ -300,8 +344,9 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     context.rule.maxIterations =
         options.maxIterations > 0 ? static_cast<std::uint64_t>(options.maxIterations) : 0;
     context.rule.count = static_cast<double>(context.band.lattice.realNodes());
-    context.skipUnpaired = workspace.skipTxWithoutRx;
-    context.potentials = &workspace.potentials;
+    context.skipUnpaired = skipping;
+    context.potentials = target;
+    context.start = start;
     NodeVectorStash stash;
     context.stash = &stash;
 
@@ -315,7 +360,7 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
         pairValues.assign(f.pairCount, 0.0);
         partial.assign(quads, 0.0);
         for (std::size_t w = 0; w < count; ++w)
-            if (!(context.skipUnpaired && f.pairLength[w] == 0))
+            if (reuse.onlyUnpaired ? f.pairLength[w] == 0 : !(context.skipUnpaired && f.pairLength[w] == 0))
                 solved.push_back(w);
         const std::size_t width = forwardBlockWidth(requestedBlockWidth(options), solved.size(), workers);
         for (std::size_t first = 0; first < solved.size(); first += width)
@@ -336,6 +381,8 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     pool.destroy();
     if (!ok)
         return false;
+    if (reuse.onlyUnpaired)
+        return true; // no pairs: the transfer resistances are those held
 
     // Each electrode's share of a quadrupole is summed over its own pairs first; the shares are then
     // added in electrode order.

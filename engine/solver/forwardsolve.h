@@ -44,7 +44,23 @@ constexpr std::size_t kSingleWorkerBlockWidth = 16, kManyWorkerBlockWidth = 12;
 // options' width, else for QUARVO_FORWARD_BLOCK from the environment when above 0 (for measurements).
 std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, std::uint64_t workers);
 
+// How an inversion's solve reuses and keeps fields between its forward models. The default is a plain
+// solve: every electrode from 0, its field into potentials.
+struct FieldReuse {
+    // Each electrode's iteration starts from its row here (the potentials of an earlier model) instead
+    // of 0, under the same stopping rule; it may be the workspace's potentials themselves. Ignored when
+    // its shape is not electrodes x nodes.
+    const DoubleMatrix *start = nullptr;
+    // With skipTxWithoutRx, the fields of the electrodes solved go to their rows here (shaped by the
+    // solve; the other rows keep what they held), so that the model's fields can be completed later.
+    DoubleMatrix *keep = nullptr;
+    // Solves only the electrodes without pairs, into potentials, and leaves calcResistance as it is:
+    // completes the fields of a model whose paired electrodes were solved (and kept) before.
+    bool onlyUnpaired = false;
+};
+
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
 // potentials). Needs prepareForwardSystem for this mesh and data set.
 bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
-                        const ForwardSolveOptions &options, WorkerLimit *limit = nullptr);
+                        const ForwardSolveOptions &options, WorkerLimit *limit = nullptr,
+                        const FieldReuse &reuse = {});

@@ -388,6 +388,58 @@ TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
         ASSERT_NEAR(absent[c], skipped[c], 1e-4 * skipped[c]) << "cell " << c;
 }
 
+// With several trials the accepted one keeps its fields: the repeat solves only the electrodes the
+// trials left out, and the fields and values the run ends with are those of a whole forward model of the
+// final model.
+TEST_F(InversionCommand, TheAcceptedTrialKeepsItsFields) {
+    computeData(100, 10, 0, 100);
+    EngineSettings &s = engineSettings();
+    s.roughTrialsIter = {3, 1};
+    s.maxNumIterationsRho = 1;
+    bool ok = false;
+    const std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    // The FME lines of the whole run, split at "Computing Iteration Resid...": the trials' and the
+    // repeat's.
+    std::size_t trialSolves = 0, repeatSolves = 0;
+    bool repeat = false;
+    std::istringstream lines(console);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Computing Iteration Resid") != std::string::npos)
+            repeat = true;
+        else if (line.rfind("IIT: ", 0) == 0)
+            trialSolves = 0;
+        else if (line.rfind("FME: ", 0) == 0)
+            ++(repeat ? repeatSolves : trialSolves);
+    }
+    const std::size_t electrodes = globalElectrodes().count;
+    EXPECT_GT(trialSolves, 0u);
+    EXPECT_LT(trialSolves, electrodes);
+    EXPECT_EQ(repeatSolves, electrodes - trialSolves) << "only the electrodes the trials left out";
+
+    SolverWorkspace &w = globalWorkspace();
+    const DoubleMatrix fields = w.potentials;
+    const DoubleVector values = w.calcResistance;
+    JobContext job;
+    captureConsole([&] {
+        ASSERT_TRUE(runForwardModel(job, forwardOptions(s), false, false, globalSurveyProblem(),
+                                    globalMesh().conductivity, globalMesh().chargeability));
+    });
+    ASSERT_EQ(values.count(), w.calcResistance.count());
+    for (std::size_t q = 0; q < values.count(); ++q)
+        EXPECT_NEAR(values[q], w.calcResistance[q], 1e-4 * std::fabs(w.calcResistance[q])) << q;
+    ASSERT_EQ(fields.rows(), w.potentials.rows());
+    ASSERT_EQ(fields.columns(), w.potentials.columns());
+    for (std::size_t e = 0; e < fields.rows(); ++e) {
+        double largest = 0, worst = 0;
+        for (std::size_t i = 0; i < fields.columns(); ++i) {
+            largest = std::max(largest, std::fabs(w.potentials(e, i)));
+            worst = std::max(worst, std::fabs(fields(e, i) - w.potentials(e, i)));
+        }
+        EXPECT_LT(worst, 1e-4 * largest) << "electrode " << e + 1;
+    }
+}
+
 TEST_F(InversionCommand, NonFiniteMisfitStopsTheInversion) {
     computeData(100, 0, 0, 100);
     engineSettings().resNoiseConstant = 0;
