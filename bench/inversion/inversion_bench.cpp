@@ -25,7 +25,7 @@
 // their mean iteration count (from the FME lines), the load average of the machine, and compares each run
 // with the forward model measured in it and with the run on the fewest threads.
 //
-//   inversion_bench [--survey line|grid|layered] [--half] [--small] [--threads 1,4,8]
+//   inversion_bench [--survey line|grid|layered] [--half] [--small] [--threads 1,4,8] [--models <folder>]
 //   inversion_bench --run <threads> ...      (one child run)
 //   inversion_bench --run <threads> --products [--half]   (the Jacobian products alone, median of five)
 #include <algorithm>
@@ -65,6 +65,7 @@ struct BenchOptions {
     bool line = true;      // a line survey (line or layered), else the grid survey
     bool reduced = false;  // --half (line) or --small (grid)
     bool products = false; // --products: the three Jacobian products alone, on the starting model
+    std::string models;    // --models <folder>: each run writes its final model there, to compare builds
 };
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -388,6 +389,13 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
         std::printf("BENCH iteration %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", t.forward, t.gradient,
                     t.timesVector, t.transposeTimesVector, t.diagonal, t.innerSolve, t.total);
     std::printf("BENCH total %.3f %.3f %d\n", total, totalCpu, ok ? 1 : 0);
+    if (!bench.models.empty()) {
+        // The resistivity of every cell, one per line, and the last misfit the run logged.
+        std::ofstream out(fs::path(bench.models) / ("model_threads" + std::to_string(threads) + ".txt"));
+        out.precision(17);
+        for (std::size_t c = 0; c < mesh.conductivity.count(); ++c)
+            out << 1 / mesh.conductivity[c] << '\n';
+    }
     return ok ? 0 : 1;
 }
 
@@ -415,6 +423,7 @@ struct ChildResult {
     std::vector<SolveRecord> records; // the inversion's forward solves in order
     std::vector<std::size_t> inner;   // inner iterations per outer iteration
     double forwardIterations = 0;     // PCG iterations of one of the timed forward models
+    std::string finalMisfit;          // the last "Data Resid=" the run logged
 };
 
 double loadAverage() {
@@ -431,6 +440,8 @@ ChildResult runChild(const std::string &self, int threads, const BenchOptions &b
     const fs::path run = folder / ("threads" + std::to_string(threads));
     fs::create_directories(run);
     std::vector<std::string> args{"--run", std::to_string(threads)};
+    if (!bench.models.empty())
+        args.insert(args.end(), {"--models", bench.models});
     if (bench.survey != BenchSurvey::Line)
         args.insert(args.end(), {"--survey", bench.survey == BenchSurvey::Grid ? "grid" : "layered"});
     if (bench.reduced)
@@ -475,6 +486,12 @@ ChildResult runChild(const std::string &self, int threads, const BenchOptions &b
             if (result.inner.size() < static_cast<std::size_t>(iteration))
                 result.inner.resize(static_cast<std::size_t>(iteration), 0);
             startRecord("trial " + std::to_string(trial));
+            continue;
+        }
+        if (const std::size_t at = line.find("Data Resid= "); at != std::string::npos) {
+            result.finalMisfit = line.substr(at + 12);
+            result.finalMisfit.erase(0, result.finalMisfit.find_first_not_of(' '));
+            result.finalMisfit.erase(result.finalMisfit.find_last_not_of(" \r") + 1);
             continue;
         }
         if (line.find("Computing Iteration Resid") != std::string::npos) {
@@ -571,8 +588,10 @@ void report(const ChildResult &r, double first) {
             std::printf("  %s %zu x %.1f = %.2f", s.label.c_str(), s.solves,
                         s.solves > 0 ? s.iterations / static_cast<double>(s.solves) : 0.0, share);
         }
-        std::printf("\n  one forward model: %.0f PCG iterations; the inversion's solves: %.2f forward models\n",
-                    r.forwardIterations, work);
+        std::printf(
+            "\n  one forward model: %.0f PCG iterations; the inversion's solves: %.2f forward models; "
+            "final misfit %s\n",
+            r.forwardIterations, work, r.finalMisfit.c_str());
     }
     std::printf(
         "  total %.2f s = %.2f forward models (CPU time: %.2f); peak memory %.0f MiB; speed vs the first "
@@ -600,6 +619,8 @@ int main(int argc, char **argv) {
         const std::string word = argv[i];
         if (word == "--small" || word == "--half")
             bench.reduced = true;
+        else if (word == "--models" && i + 1 < argc)
+            bench.models = fs::absolute(argv[++i]).string();
         else if (word == "--products")
             bench.products = true;
         else if (word == "--survey" && i + 1 < argc) {
