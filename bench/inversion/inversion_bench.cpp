@@ -26,6 +26,7 @@
 // with the forward model measured in it and with the run on the fewest threads.
 //
 //   inversion_bench [--survey line|grid|layered] [--half] [--small] [--threads 1,4,8] [--models <folder>]
+//                   [--tolerance <forw_tolerance>]
 //   inversion_bench --run <threads> ...      (one child run)
 //   inversion_bench --run <threads> --products [--half]   (the Jacobian products alone, median of five)
 #include <algorithm>
@@ -66,6 +67,7 @@ struct BenchOptions {
     bool reduced = false;  // --half (line) or --small (grid)
     bool products = false; // --products: the three Jacobian products alone, on the starting model
     std::string models;    // --models <folder>: each run writes its final model there, to compare builds
+    std::string tolerance; // --tolerance <forw_tolerance>: another tolerance of the forward solves
 };
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -373,6 +375,8 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
         return timeProducts(job, threads, mesh, data);
 
     std::vector<InversionIterationTimes> times;
+    if (!bench.tolerance.empty())
+        s.forwTolerance = std::stod(bench.tolerance);
     InversionOptions options = inversionOptions(s);
     options.iterationTimes = &times;
     const auto start = std::chrono::steady_clock::now();
@@ -442,6 +446,8 @@ ChildResult runChild(const std::string &self, int threads, const BenchOptions &b
     std::vector<std::string> args{"--run", std::to_string(threads)};
     if (!bench.models.empty())
         args.insert(args.end(), {"--models", bench.models});
+    if (!bench.tolerance.empty())
+        args.insert(args.end(), {"--tolerance", bench.tolerance});
     if (bench.survey != BenchSurvey::Line)
         args.insert(args.end(), {"--survey", bench.survey == BenchSurvey::Grid ? "grid" : "layered"});
     if (bench.reduced)
@@ -621,6 +627,8 @@ int main(int argc, char **argv) {
             bench.reduced = true;
         else if (word == "--models" && i + 1 < argc)
             bench.models = fs::absolute(argv[++i]).string();
+        else if (word == "--tolerance" && i + 1 < argc)
+            bench.tolerance = argv[++i];
         else if (word == "--products")
             bench.products = true;
         else if (word == "--survey" && i + 1 < argc) {
