@@ -157,61 +157,11 @@ void addLineQuadrupole(Dataset &data, int a, int b, int m, int n) {
     addQuadrupole(data, a, b, m, n, k);
 }
 
-// The electrodes and quadrupoles; the noise model of the data (3 %).
-void buildLineSurvey(bool half) {
-    const int count = half ? 48 : 96;
-    ElectrodeSet &electrodes = globalElectrodes();
-    electrodes.cableNames.append(WString("L1"));
-    for (int e = 0; e < count; ++e)
-        addElectrode(electrodes, kLineSpacing * e, 0, 0, e);
-    Dataset &data = globalDataset();
-    for (int a = 1; a <= 4; ++a) // dipole-dipole, dipoles of 1 to 4 steps, n = 1 to 6
-        for (int n = 1; n <= 6; ++n)
-            for (int e = 0; e + a * (n + 2) < count; ++e)
-                addLineQuadrupole(data, e, e + a, e + a * (n + 1), e + a * (n + 2));
-    for (int w = 1; w <= 15; ++w) // Wenner, a = 1 to 15 steps
-        for (int e = 0; e + 3 * w < count; ++e)
-            addLineQuadrupole(data, e, e + 3 * w, e + w, e + 2 * w);
-    // Gradient: current dipoles of 24 steps every 6 and of 48 every 12, potential dipoles of one step
-    // between them.
-    for (int spread : {24, 48})
-        for (int e = 0; e + spread < count; e += spread / 4)
-            for (int m = e + 1; m + 1 < e + spread; ++m)
-                addLineQuadrupole(data, e, e + spread, m, m + 1);
-    engineSettings().resNoisePercent = 3;
-}
-
-// The true model on the cells: 150 ohm-m over 50 ohm-m from 6 m down and 300 ohm-m from 20 m down,
-// with a lens of 10 ohm-m under the middle of the line (centre 15 m deep, 80 m long, 12 m thick,
-// 60 m wide across the line).
-bool setLineModel(Mesh &mesh, int electrodes) {
-    const double middle = kLineSpacing * (electrodes - 1) / 2;
-    const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
-    if (mesh.conductivity.count() != cells)
-        return false;
-    for (std::size_t k = 0; k < mesh.cz; ++k)
-        for (std::size_t j = 0; j < mesh.cy; ++j)
-            for (std::size_t i = 0; i < mesh.cx; ++i) {
-                const std::size_t lo = mesh.cornerNodeColumn(i, j, k, 0),
-                                  hi = mesh.cornerNodeColumn(i, j, k, 7);
-                const double x = (mesh.nodes(0, lo) + mesh.nodes(0, hi)) / 2;
-                const double y = (mesh.nodes(1, lo) + mesh.nodes(1, hi)) / 2;
-                const double z = (mesh.nodes(2, lo) + mesh.nodes(2, hi)) / 2;
-                double resistivity = z > -6 ? 150 : z > -20 ? 50 : 300;
-                const double u = (x - middle) / 40, v = (z + 15) / 6;
-                if (u * u + v * v < 1 && std::abs(y) < 30)
-                    resistivity = 10;
-                mesh.conductivity[mesh.cellColumn(i, j, k)] = 1 / resistivity;
-            }
-    return true;
-}
-
-// ---- the two-layer line survey ----
-
-// The electrodes of the line survey with dipole-dipole (dipoles of 1 to 4 steps, n = 1 to 6) and
-// Wenner-Schlumberger quadrupoles (a = 1 to 3 steps, n = 1 to 6: A, M = A + n a, N = M + a, B = N + n a);
-// the noise model of the data (3 %).
-void buildLayeredSurvey(bool half) {
+// The electrodes and quadrupoles; the noise model of the data (3 %). Both line surveys have
+// dipole-dipole quadrupoles of dipoles of 1 to 4 steps, n = 1 to 6; the line survey adds Wenner and
+// gradient quadrupoles, the two-layer one Wenner-Schlumberger quadrupoles (a = 1 to 3 steps, n = 1 to 6:
+// A, M = A + n a, N = M + a, B = N + n a).
+void buildLineSurvey(bool half, bool layered) {
     const int count = half ? 48 : 96;
     ElectrodeSet &electrodes = globalElectrodes();
     electrodes.cableNames.append(WString("L1"));
@@ -222,16 +172,27 @@ void buildLayeredSurvey(bool half) {
         for (int n = 1; n <= 6; ++n)
             for (int e = 0; e + a * (n + 2) < count; ++e)
                 addLineQuadrupole(data, e, e + a, e + a * (n + 1), e + a * (n + 2));
-    for (int a = 1; a <= 3; ++a)
-        for (int n = 1; n <= 6; ++n)
-            for (int e = 0; e + a * (2 * n + 1) < count; ++e)
-                addLineQuadrupole(data, e, e + a * (2 * n + 1), e + a * n, e + a * (n + 1));
     engineSettings().resNoisePercent = 3;
+    if (layered) {
+        for (int a = 1; a <= 3; ++a)
+            for (int n = 1; n <= 6; ++n)
+                for (int e = 0; e + a * (2 * n + 1) < count; ++e)
+                    addLineQuadrupole(data, e, e + a * (2 * n + 1), e + a * n, e + a * (n + 1));
+        return;
+    }
+    for (int w = 1; w <= 15; ++w) // Wenner, a = 1 to 15 steps
+        for (int e = 0; e + 3 * w < count; ++e)
+            addLineQuadrupole(data, e, e + 3 * w, e + w, e + 2 * w);
+    // Gradient: current dipoles of 24 steps every 6 and of 48 every 12, potential dipoles of one step
+    // between them.
+    for (int spread : {24, 48})
+        for (int e = 0; e + spread < count; e += spread / 4)
+            for (int m = e + 1; m + 1 < e + spread; ++m)
+                addLineQuadrupole(data, e, e + spread, m, m + 1);
 }
 
-// The true model of the two-layer survey: a conductive top of 5 to 10 ohm-m, 3 to 7 m thick, over 30 to
-// 40 ohm-m, each varying slowly along the line as a field site's layers do.
-bool setLayeredModel(Mesh &mesh) {
+// Every cell's conductivity from resistivityAt(x, y, z) at its centre; false when the mesh has no model.
+template <class Resistivity> bool setModel(Mesh &mesh, Resistivity resistivityAt) {
     const std::size_t cells = mesh.cx * mesh.cy * mesh.cz;
     if (mesh.conductivity.count() != cells)
         return false;
@@ -240,14 +201,39 @@ bool setLayeredModel(Mesh &mesh) {
             for (std::size_t i = 0; i < mesh.cx; ++i) {
                 const std::size_t lo = mesh.cornerNodeColumn(i, j, k, 0),
                                   hi = mesh.cornerNodeColumn(i, j, k, 7);
-                const double z = (mesh.nodes(2, lo) + mesh.nodes(2, hi)) / 2;
-                const double x = (mesh.nodes(0, lo) + mesh.nodes(0, hi)) / 2;
-                const double phase = 2 * std::numbers::pi * x / 70;
-                const double top = 7.5 + 2.5 * std::sin(phase), bottom = 35 + 5 * std::sin(phase / 1.9 + 1);
-                const double depth = 5 + 2 * std::sin(phase / 1.3 + 2);
-                mesh.conductivity[mesh.cellColumn(i, j, k)] = 1 / (z > -depth ? top : bottom);
+                auto centre = [&](std::size_t axis) {
+                    return (mesh.nodes(axis, lo) + mesh.nodes(axis, hi)) / 2;
+                };
+                mesh.conductivity[mesh.cellColumn(i, j, k)] =
+                    1 / resistivityAt(centre(0), centre(1), centre(2));
             }
     return true;
+}
+
+// The true model on the cells: 150 ohm-m over 50 ohm-m from 6 m down and 300 ohm-m from 20 m down,
+// with a lens of 10 ohm-m under the middle of the line (centre 15 m deep, 80 m long, 12 m thick,
+// 60 m wide across the line).
+bool setLineModel(Mesh &mesh, int electrodes) {
+    const double middle = kLineSpacing * (electrodes - 1) / 2;
+    return setModel(mesh, [middle](double x, double y, double z) {
+        const double u = (x - middle) / 40, v = (z + 15) / 6;
+        if (u * u + v * v < 1 && std::abs(y) < 30)
+            return 10.0;
+        return z > -6 ? 150.0 : z > -20 ? 50.0 : 300.0;
+    });
+}
+
+// ---- the two-layer line survey ----
+
+// The true model of the two-layer survey: a conductive top of 5 to 10 ohm-m, 3 to 7 m thick, over 30 to
+// 40 ohm-m, each varying slowly along the line as a field site's layers do.
+bool setLayeredModel(Mesh &mesh) {
+    return setModel(mesh, [](double x, double, double z) {
+        const double phase = 2 * std::numbers::pi * x / 70;
+        const double top = 7.5 + 2.5 * std::sin(phase), bottom = 35 + 5 * std::sin(phase / 1.9 + 1);
+        const double depth = 5 + 2 * std::sin(phase / 1.3 + 2);
+        return z > -depth ? top : bottom;
+    });
 }
 
 // A number of a normal distribution (mean 0, deviation 1) from a fixed sequence.
@@ -323,10 +309,7 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
     Dataset &data = globalDataset();
     Mesh &mesh = globalMesh();
     if (bench.line) {
-        if (bench.survey == BenchSurvey::Layered)
-            buildLayeredSurvey(bench.reduced);
-        else
-            buildLineSurvey(bench.reduced);
+        buildLineSurvey(bench.reduced, bench.survey == BenchSurvey::Layered);
         std::int32_t group = 1;
         if (!updateSettings(job, group, electrodes, data))
             return 1;
