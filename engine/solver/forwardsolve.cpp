@@ -13,6 +13,7 @@
 #include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
+#include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
@@ -86,9 +87,56 @@ struct SolveContext {
     RmsResidualRule rule;
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;
-    double *pairValues = nullptr; // sign x potential of each pair
+    double *pairValues = nullptr; // sign x potential of each pair; null for the reading fields
     NodeVectorStash *stash = nullptr;
+    bool quiet = false; // no LOG or FME line (the reading fields)
+    // The fields start from the closed-form half-space field of each electrode (primary.h) when the
+    // ground is a plane; otherwise each electrode is a point source at its node.
+    const Mesh *mesh = nullptr;
+    const DoubleMatrix *unitBand = nullptr; // the band of unit conductivity, unscaled
+    GroundPlane plane;
 };
+
+// Node vectors of one block's closed-form starts, kept for the block's call.
+struct PrimaryScratch {
+    std::vector<double> field, unitProduct, scaled, product;
+};
+
+// Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
+// and answers the root mean square of its residual. A point source starts from x = 0 with its scaled
+// unit current. A half-space source P (primary.h) has the right-hand side K1 P and starts from s P, s
+// the Galerkin fit of the cells' conductivities, (P . K1 P) / (P . K P): on a uniform ground this is
+// the solution itself, and on any ground it is the best multiple of P in the energy norm, so that a
+// model with extreme contrasts starts no worse than from 0.
+template <std::size_t W>
+double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, std::size_t lane,
+                      PrimaryScratch &s) {
+    const NodeLattice &lattice = c.band.lattice;
+    const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
+    if (!c.plane.found) {
+        v.r[W * source + lane] = c.band.values[10 * source];
+        return c.rule.startResidual();
+    }
+    const Mesh &mesh = *c.mesh;
+    HalfSpaceSource(mesh, c.plane, source).fill(s.field.data());
+    multiplyBand(mesh, *c.unitBand, s.field.data(), s.unitProduct.data());
+    // In the scaled system (D K D, x = D^-1 u): y = D^-1 P and q = D K D y = D K P.
+    double unitEnergy = 0;
+    lattice.forEach([&](std::size_t i) {
+        s.scaled[i] = s.field[i] / c.band.values[10 * i];
+        unitEnergy += s.field[i] * s.unitProduct[i];
+    });
+    const double energy = ScaledBandOperator(c.band).apply(s.scaled.data(), s.product.data());
+    const double scale = energy > 0 ? unitEnergy / energy : 0.0;
+    double squares = 0;
+    lattice.forEach([&](std::size_t i) {
+        v.x[W * i + lane] = scale * s.scaled[i];
+        const double r = c.band.values[10 * i] * s.unitProduct[i] - scale * s.product[i];
+        v.r[W * i + lane] = r;
+        squares += r * r;
+    });
+    return c.rule.residual(squares);
+}
 
 // The electrodes electrodes[0 .. count - 1], solved together.
 struct ElectrodeBlockItem {
@@ -127,13 +175,15 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         logError(WString("Error: Forward model, no finite solution for electrode ") + formatUnsigned(w + 1));
         return false;
     }
-    if (k == c.rule.maxIterations)
-        logMessage("Warning: Too much itarations, bad accuracy probable");
-    logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
-               WString(" - Number Iterations: ") + formatInteger(k, "4", "I64u") +
-               WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
-    logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
-                        WString(" ") + formatDouble(residual, "12.8", "g"));
+    if (!c.quiet) {
+        if (k == c.rule.maxIterations)
+            logMessage("Warning: Too much itarations, bad accuracy probable");
+        logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
+                   WString(" - Number Iterations: ") + formatInteger(k, "4", "I64u") +
+                   WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
+        logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
+                            WString(" ") + formatDouble(residual, "12.8", "g"));
+    }
     // The iteration limit alone is a warning; a field that never met the tolerance is no result.
     if (!(residual <= c.rule.tolerance)) {
         logError(WString("Error: Forward model, tolerance not reached for electrode ") +
@@ -146,6 +196,8 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         for (std::size_t i = 0, n = lattice.nodes(); i < n; ++i)
             row[i] = x[W * i + lane];
     }
+    if (!c.pairValues)
+        return true;
     const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
     const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
     for (std::size_t pair = start; pair < start + pairLength; ++pair) {
@@ -156,24 +208,50 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
     return true;
 }
 
-// Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order.
+// Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order. An
+// electrode whose closed-form start already meets the tolerance (a uniform ground) takes no lane: it
+// keeps its start, with no iteration.
 template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobContext &job) {
     const SolveContext &c = *item.context;
     const NodeLattice &lattice = c.band.lattice;
-    std::unique_ptr<NodeVectors> vectors = c.stash->take(W * lattice.nodes());
-    if (!vectors) {
+    const std::size_t nodes = lattice.nodes();
+    std::unique_ptr<NodeVectors> vectors = c.stash->take(W * nodes);
+    PrimaryScratch scratch;
+    std::vector<std::vector<double>> ready(item.count);
+    if (!vectors || (c.plane.found && !allocated([&] {
+                         for (std::vector<double> *vector :
+                              {&scratch.field, &scratch.unitProduct, &scratch.scaled, &scratch.product})
+                             vector->assign(nodes, 0.0);
+                     }))) {
+        if (vectors)
+            c.stash->giveBack(std::move(vectors));
         return failJob(job, msg::kMemory);
     }
     const CgVectors v{vectors->x.data(), vectors->r.data(), vectors->z.data(), vectors->p.data(),
                       vectors->q.data()};
-    for (std::size_t lane = 0; lane < item.count; ++lane) {
-        const auto source = static_cast<std::size_t>((*c.electrodeNode)[item.electrodes[lane]]);
-        v.r[W * source + lane] = c.band.values[10 * source]; // the scaled unit current
+    // lane[e]: the lane of the block's electrode e, or W when its start is its result.
+    std::size_t lane[W]{}, lanes = 0;
+    CgResult results[W], startResults[W];
+    bool ok = true;
+    for (std::size_t e = 0; ok && e < item.count; ++e) {
+        const double residual = startElectrode<W>(c, item.electrodes[e], v, lanes, scratch);
+        if (!c.plane.found || !c.rule.finished(0, residual)) {
+            lane[e] = lanes++;
+            continue;
+        }
+        lane[e] = W;
+        startResults[e].residual = residual;
+        ok = allocated([&] { ready[e].assign(nodes, 0.0); });
+        for (std::size_t i = 0; ok && i < nodes; ++i) {
+            ready[e][i] = v.x[W * i + lanes];
+            v.x[W * i + lanes] = v.r[W * i + lanes] = 0;
+        }
     }
-
-    CgResult results[W];
-    bool ok = job.setTotalSteps(c.rule.maxIterations);
-    if (ok) {
+    if (ok)
+        ok = job.setTotalSteps(c.rule.maxIterations);
+    else
+        logError(msg::kMemory);
+    if (ok && lanes > 0) {
         auto monitor = [&job](std::uint64_t done) {
             if (job.isCancelled())
                 return false;
@@ -182,14 +260,15 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
         };
         if constexpr (W == 1)
             blockConjugateGradient<1>(lattice, ScaledBandOperator(c.band),
-                                      SsorPreconditioner(c.band, c.omega), c.rule, v, item.count, results,
+                                      SsorPreconditioner(c.band, c.omega), c.rule, v, lanes, results,
                                       monitor);
         else
-            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, item.count,
+            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, lanes,
                         results, monitor);
-        for (std::size_t lane = 0; ok && lane < item.count; ++lane)
-            ok = finishElectrode<W>(c, item.electrodes[lane], results[lane], v.x, lane);
     }
+    for (std::size_t e = 0; ok && e < item.count; ++e)
+        ok = lane[e] < W ? finishElectrode<W>(c, item.electrodes[e], results[lane[e]], v.x, lane[e])
+                         : finishElectrode<1>(c, item.electrodes[e], startResults[e], ready[e].data(), 0);
     c.stash->giveBack(std::move(vectors));
     if (!ok) {
         return failJob(job);
@@ -247,8 +326,12 @@ std::int64_t requestedBlockWidth(const ForwardSolveOptions &options) {
 
 } // namespace
 
-bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
-                        const ForwardSolveOptions &options, WorkerLimit *limit) {
+namespace {
+
+// The fields of every electrode: the forward's (closed-form starts on a planar ground, their lines, the
+// transfer resistances) or, with readingFields, the point-source fields into readingFields, quietly.
+bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                 const ForwardSolveOptions &options, WorkerLimit *limit, bool readingFields) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     const Mesh &mesh = problem.mesh;
@@ -271,15 +354,24 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, electrodes not located");
     }
-    if (!workspace.calcResistance.allocate(quads)) {
-        return failJob(job, msg::kMemory);
-    }
-    workspace.calcResistance.fill(0.0);
-    if (!workspace.skipTxWithoutRx) {
-        if (!workspace.potentials.allocate(nodes, count)) {
+    const bool skipUnpaired = !readingFields && workspace.skipTxWithoutRx;
+    DoubleMatrix &rows = readingFields ? workspace.readingFields : workspace.potentials;
+    // A forward solve that keeps its fields makes the reading fields of the last such solve stale; one
+    // that keeps none (a trial of the inversion) leaves both as they are.
+    const bool keepsFields = !readingFields && !workspace.skipTxWithoutRx;
+    if (!readingFields) {
+        if (keepsFields)
+            workspace.readingFieldsCurrent = false;
+        if (!workspace.calcResistance.allocate(quads)) {
             return failJob(job, msg::kMemory);
         }
-        workspace.potentials.fill(0.0);
+        workspace.calcResistance.fill(0.0);
+    }
+    if (!skipUnpaired) {
+        if (!rows.allocate(nodes, count)) {
+            return failJob(job, msg::kMemory);
+        }
+        rows.fill(0.0);
     }
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, conductivity, workspace.systemMatrix)) {
         return failJob(job);
@@ -300,8 +392,22 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     context.rule.maxIterations =
         options.maxIterations > 0 ? static_cast<std::uint64_t>(options.maxIterations) : 0;
     context.rule.count = static_cast<double>(context.band.lattice.realNodes());
-    context.skipUnpaired = workspace.skipTxWithoutRx;
-    context.potentials = &workspace.potentials;
+    context.skipUnpaired = skipUnpaired;
+    context.potentials = &rows;
+    context.quiet = readingFields;
+    context.mesh = &mesh;
+    if (!readingFields)
+        context.plane = groundPlane(mesh);
+    DoubleMatrix unitBand;
+    if (context.plane.found) {
+        DoubleVector unit;
+        if (!unit.allocate(conductivity.count()))
+            return failJob(job, msg::kMemory);
+        unit.fill(1.0);
+        if (!assembleBandMatrix(mesh, workspace.elementMatrices, unit, unitBand))
+            return failJob(job);
+        context.unitBand = &unitBand;
+    }
     NodeVectorStash stash;
     context.stash = &stash;
 
@@ -312,8 +418,21 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     std::vector<std::size_t> solved;
     std::vector<ElectrodeBlockItem> items;
     try {
-        pairValues.assign(f.pairCount, 0.0);
-        partial.assign(quads, 0.0);
+        if (!readingFields) {
+            pairValues.assign(f.pairCount, 0.0);
+            partial.assign(quads, 0.0);
+        }
+        if (keepsFields) {
+            // What the Jacobian products need to solve the reading fields later on.
+            workspace.pointSourceFields = !context.plane.found;
+            workspace.fieldOptions = {options.ssorOmega, options.tolerance, options.maxIterations,
+                                      options.coreCount, options.blockWidth};
+            if (!workspace.pointSourceFields) {
+                workspace.fieldConductivity = conductivity;
+                if (workspace.fieldConductivity.count() != conductivity.count())
+                    return failJob(job, msg::kMemory);
+            }
+        }
         for (std::size_t w = 0; w < count; ++w)
             if (!(context.skipUnpaired && f.pairLength[w] == 0))
                 solved.push_back(w);
@@ -325,7 +444,7 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     } catch (const std::bad_alloc &) {
         return failJob(job, msg::kMemory);
     }
-    context.pairValues = pairValues.data();
+    context.pairValues = readingFields ? nullptr : pairValues.data();
 
     WorkerPool<ElectrodeBlockItem> pool;
     pool.itemCount = items.size();
@@ -336,6 +455,10 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     pool.destroy();
     if (!ok)
         return false;
+    if (readingFields) {
+        workspace.readingFieldsCurrent = true;
+        return true;
+    }
 
     // Each electrode's share of a quadrupole is summed over its own pairs first; the shares are then
     // added in electrode order.
@@ -351,4 +474,26 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
         }
     }
     return true;
+}
+
+} // namespace
+
+bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                        const ForwardSolveOptions &options, WorkerLimit *limit) {
+    return solveFields(job, problem, conductivity, options, limit, false);
+}
+
+bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
+    SolverWorkspace &workspace = problem.workspace;
+    if (workspace.pointSourceFields || workspace.readingFieldsCurrent)
+        return true;
+    const SolverWorkspace::FieldOptions &o = workspace.fieldOptions;
+    ForwardSolveOptions options;
+    options.ssorOmega = o.omega;
+    options.tolerance = o.tolerance;
+    options.maxIterations = o.maxIterations;
+    options.coreCount = o.coreCount;
+    options.blockWidth = o.blockWidth;
+    JobContext job;
+    return solveFields(job, problem, workspace.fieldConductivity, options, limit, true);
 }

@@ -46,5 +46,19 @@ std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, st
 
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
 // potentials). Needs prepareForwardSystem for this mesh and data set.
+//
+// On a planar ground (primary.h) each field starts from the electrode's closed-form half-space field
+// and is solved with the right-hand side K1 P (P that field for unit conductivity, K1 the matrix of
+// unit conductivity): a uniform ground then gives P / conductivity exactly and the cells resolve only
+// the secondary field, not the point source. The quadrupole reads the total field at its potential
+// electrodes' nodes, e_m' K^-1 K1 P_a, whose derivative with respect to the cells is
+// -(K^-1 e_m)' dK u_a: the Jacobian products read each pair through the point-source field of its
+// second electrode (the reading field), which solveReadingFields provides. On bent terrain every
+// electrode is a point source at its node, and the potentials are their own reading fields.
 bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
                         const ForwardSolveOptions &options, WorkerLimit *limit = nullptr);
+
+// Solves the point-source field of every electrode into readingFields, for the conductivities and solve
+// options of the last solveAllElectrodes, unless that solve's fields are their own reading fields or
+// these are solved already. Writes no line on success; the errors of a forward solve on failure.
+bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit = nullptr);

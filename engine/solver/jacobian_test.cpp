@@ -160,10 +160,11 @@ TEST_F(JacobianTest, DiagonalAndAbsoluteSumMatchTheExplicitJacobian) {
 }
 
 TEST_F(JacobianTest, ColumnAgreesWithFiniteDifferencesOfTwoForwardModels) {
-    // Cells under the middle of the line, near the surface and one layer deeper.
+    // Cells under the middle of the line: at the surface (touching an electrode's node), near it and one
+    // layer deeper.
     const Mesh &mesh = s().mesh;
     const std::size_t iMid = mesh.cx / 2, jMid = mesh.cy / 2;
-    for (std::size_t k : {std::size_t(2), std::size_t(3)}) {
+    for (std::size_t k : {std::size_t(0), std::size_t(2), std::size_t(3)}) {
         const std::size_t cell = mesh.cellColumn(iMid, jMid, k);
         DoubleVector unit;
         ASSERT_TRUE(unit.allocate(s().cells()));
