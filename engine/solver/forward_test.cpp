@@ -82,15 +82,20 @@ void cellBesideFirstElectrode(TestSurvey &s) {
 TEST(ForwardModel, UniformGroundGivesItsResistivityOnCoarseAndFineCells) {
     // Cells of one and two electrode steps; before the closed-form start the 2 m dipoles read some
     // 15 % high on 1 m cells.
-    for (double h : {1.0, 0.5}) {
-        TestSurvey s;
-        buildLineSurvey(s, h);
-        WorkerLimit limit(4);
-        std::string console = captureConsole([&] { EXPECT_TRUE(runForward(s, &limit)); });
-        EXPECT_TRUE(linesWith(console, "ERR: ").empty());
-        EXPECT_LT(worstApparentError(s), 1e-6) << "cells of " << h << " m";
-        EXPECT_EQ(linesWith(console, "FME: ").size(), 7u) << "one line per electrode";
-    }
+    // Every field keeps its start, also when only the fields of paired electrodes are solved.
+    for (double h : {1.0, 0.5})
+        for (bool skip : {false, true}) {
+            TestSurvey s;
+            buildLineSurvey(s, h);
+            WorkerLimit limit(4);
+            std::string console = captureConsole([&] { EXPECT_TRUE(runForward(s, &limit, skip)); });
+            EXPECT_TRUE(linesWith(console, "ERR: ").empty());
+            EXPECT_LT(worstApparentError(s), 1e-6) << "cells of " << h << " m";
+            const std::vector<std::string> lines = linesWith(console, "FME: ");
+            EXPECT_EQ(lines.size(), skip ? 6u : 7u) << "one line per solved electrode";
+            for (const std::string &line : lines)
+                EXPECT_NE(line.find(" 0 "), std::string::npos) << line;
+        }
 }
 
 // Transfer resistance of a surface quadrupole on a layer of resistivity rho1 and thickness t over a

@@ -145,6 +145,39 @@ struct ElectrodeBlockItem {
     const SolveContext *context = nullptr;
 };
 
+// The electrode's lines: its iteration count and final residual (none for a reading field).
+void logElectrode(const SolveContext &c, std::size_t w, std::uint64_t iterations, double residual) {
+    if (c.quiet)
+        return;
+    if (iterations == c.rule.maxIterations)
+        logMessage("Warning: Too much itarations, bad accuracy probable");
+    logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
+               WString(" - Number Iterations: ") + formatInteger(iterations, "4", "I64u") +
+               WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
+    logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(iterations, "", "I64u") +
+                        WString(" ") + formatDouble(residual, "12.8", "g"));
+}
+
+// Writes the unscaled field of electrode w from lane `lane` into its row of potentials and its pair
+// values.
+template <std::size_t W>
+void keepField(const SolveContext &c, std::size_t w, const double *x, std::size_t lane) {
+    if (!c.skipUnpaired) {
+        double *row = c.potentials->rowData(w);
+        for (std::size_t i = 0, n = c.band.lattice.nodes(); i < n; ++i)
+            row[i] = x[W * i + lane];
+    }
+    if (!c.pairValues)
+        return;
+    const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
+    const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
+    for (std::size_t pair = start; pair < start + pairLength; ++pair) {
+        auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
+        auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
+        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
+    }
+}
+
 // Lane `lane` of a solved block: unscales its x, checks it and writes the electrode's lines, its row of
 // potentials and its pair values. False (with its ERR lines) when the electrode has no result: a
 // breakdown, a potential that is not finite, or a residual still above the tolerance.
@@ -158,13 +191,11 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         }
         return false;
     }
-    const NodeLattice &lattice = c.band.lattice;
-    const std::uint64_t k = cg.iterations;
     const double residual = cg.residual;
     bool finite = std::isfinite(residual);
     if (finite) {
         // Unscaled, x is the potential for unit current at the electrode.
-        lattice.forEach([&](std::size_t i) {
+        c.band.lattice.forEach([&](std::size_t i) {
             double &xi = x[W * i + lane];
             xi *= c.band.values[10 * i];
             if (!std::isfinite(xi))
@@ -175,49 +206,26 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         logError(WString("Error: Forward model, no finite solution for electrode ") + formatUnsigned(w + 1));
         return false;
     }
-    if (!c.quiet) {
-        if (k == c.rule.maxIterations)
-            logMessage("Warning: Too much itarations, bad accuracy probable");
-        logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
-                   WString(" - Number Iterations: ") + formatInteger(k, "4", "I64u") +
-                   WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
-        logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
-                            WString(" ") + formatDouble(residual, "12.8", "g"));
-    }
+    logElectrode(c, w, cg.iterations, residual);
     // The iteration limit alone is a warning; a field that never met the tolerance is no result.
     if (!(residual <= c.rule.tolerance)) {
         logError(WString("Error: Forward model, tolerance not reached for electrode ") +
                  formatUnsigned(w + 1));
         return false;
     }
-
-    if (!c.skipUnpaired) {
-        double *row = c.potentials->rowData(w);
-        for (std::size_t i = 0, n = lattice.nodes(); i < n; ++i)
-            row[i] = x[W * i + lane];
-    }
-    if (!c.pairValues)
-        return true;
-    const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
-    const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
-    for (std::size_t pair = start; pair < start + pairLength; ++pair) {
-        auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
-        auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
-        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
-    }
+    keepField<W>(c, w, x, lane);
     return true;
 }
 
 // Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order. An
-// electrode whose closed-form start already meets the tolerance (a uniform ground) takes no lane: it
-// keeps its start, with no iteration.
+// electrode whose closed-form start already meets the tolerance (a uniform ground) takes no lane: its
+// start is unscaled and kept at once, and only its lines wait for their turn.
 template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobContext &job) {
     const SolveContext &c = *item.context;
     const NodeLattice &lattice = c.band.lattice;
     const std::size_t nodes = lattice.nodes();
     std::unique_ptr<NodeVectors> vectors = c.stash->take(W * nodes);
     PrimaryScratch scratch;
-    std::vector<std::vector<double>> ready(item.count);
     if (!vectors || (c.plane.found && !allocated([&] {
                          for (std::vector<double> *vector :
                               {&scratch.field, &scratch.unitProduct, &scratch.scaled, &scratch.product})
@@ -231,26 +239,21 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
                       vectors->q.data()};
     // lane[e]: the lane of the block's electrode e, or W when its start is its result.
     std::size_t lane[W]{}, lanes = 0;
-    CgResult results[W], startResults[W];
-    bool ok = true;
-    for (std::size_t e = 0; ok && e < item.count; ++e) {
+    CgResult results[W];
+    double startResidual[W]{};
+    for (std::size_t e = 0; e < item.count; ++e) {
         const double residual = startElectrode<W>(c, item.electrodes[e], v, lanes, scratch);
-        if (!c.plane.found || !c.rule.finished(0, residual)) {
+        if (!c.plane.found || !(residual <= c.rule.tolerance)) {
             lane[e] = lanes++;
             continue;
         }
         lane[e] = W;
-        startResults[e].residual = residual;
-        ok = allocated([&] { ready[e].assign(nodes, 0.0); });
-        for (std::size_t i = 0; ok && i < nodes; ++i) {
-            ready[e][i] = v.x[W * i + lanes];
-            v.x[W * i + lanes] = v.r[W * i + lanes] = 0;
-        }
+        startResidual[e] = residual;
+        lattice.forEach([&](std::size_t i) { v.x[W * i + lanes] *= c.band.values[10 * i]; });
+        keepField<W>(c, item.electrodes[e], v.x, lanes);
+        lattice.forEach([&](std::size_t i) { v.x[W * i + lanes] = v.r[W * i + lanes] = 0; });
     }
-    if (ok)
-        ok = job.setTotalSteps(c.rule.maxIterations);
-    else
-        logError(msg::kMemory);
+    bool ok = job.setTotalSteps(c.rule.maxIterations);
     if (ok && lanes > 0) {
         auto monitor = [&job](std::uint64_t done) {
             if (job.isCancelled())
@@ -266,9 +269,12 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
             blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, lanes,
                         results, monitor);
     }
-    for (std::size_t e = 0; ok && e < item.count; ++e)
-        ok = lane[e] < W ? finishElectrode<W>(c, item.electrodes[e], results[lane[e]], v.x, lane[e])
-                         : finishElectrode<1>(c, item.electrodes[e], startResults[e], ready[e].data(), 0);
+    for (std::size_t e = 0; ok && e < item.count; ++e) {
+        if (lane[e] < W)
+            ok = finishElectrode<W>(c, item.electrodes[e], results[lane[e]], v.x, lane[e]);
+        else
+            logElectrode(c, item.electrodes[e], 0, startResidual[e]);
+    }
     c.stash->giveBack(std::move(vectors));
     if (!ok) {
         return failJob(job);
