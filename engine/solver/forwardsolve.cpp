@@ -99,7 +99,7 @@ struct SolveContext {
 
 // Node vectors of one block's closed-form starts, kept for the block's call.
 struct PrimaryScratch {
-    std::vector<double> field, unitProduct, scaled, product;
+    std::vector<double> field, unitProduct, product;
 };
 
 // Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
@@ -120,17 +120,17 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
     const Mesh &mesh = *c.mesh;
     HalfSpaceSource(mesh, c.plane, source).fill(s.field.data());
     multiplyBand(mesh, *c.unitBand, s.field.data(), s.unitProduct.data());
-    // In the scaled system (D K D, x = D^-1 u): y = D^-1 P and q = D K D y = D K P.
+    // In the scaled system (D K D, x = D^-1 u): y = D^-1 P (in place of P) and q = D K D y = D K P.
     double unitEnergy = 0;
     lattice.forEach([&](std::size_t i) {
-        s.scaled[i] = s.field[i] / c.band.values[10 * i];
         unitEnergy += s.field[i] * s.unitProduct[i];
+        s.field[i] /= c.band.values[10 * i];
     });
-    const double energy = ScaledBandOperator(c.band).apply(s.scaled.data(), s.product.data());
+    const double energy = ScaledBandOperator(c.band).apply(s.field.data(), s.product.data());
     const double scale = energy > 0 ? unitEnergy / energy : 0.0;
     double squares = 0;
     lattice.forEach([&](std::size_t i) {
-        v.x[W * i + lane] = scale * s.scaled[i];
+        v.x[W * i + lane] = scale * s.field[i];
         const double r = c.band.values[10 * i] * s.unitProduct[i] - scale * s.product[i];
         v.r[W * i + lane] = r;
         squares += r * r;
@@ -226,11 +226,11 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
     const std::size_t nodes = lattice.nodes();
     std::unique_ptr<NodeVectors> vectors = c.stash->take(W * nodes);
     PrimaryScratch scratch;
-    if (!vectors || (c.plane.found && !allocated([&] {
-                         for (std::vector<double> *vector :
-                              {&scratch.field, &scratch.unitProduct, &scratch.scaled, &scratch.product})
-                             vector->assign(nodes, 0.0);
-                     }))) {
+    if (!vectors ||
+        (c.plane.found && !allocated([&] {
+             for (std::vector<double> *vector : {&scratch.field, &scratch.unitProduct, &scratch.product})
+                 vector->assign(nodes, 0.0);
+         }))) {
         if (vectors)
             c.stash->giveBack(std::move(vectors));
         return failJob(job, msg::kMemory);
