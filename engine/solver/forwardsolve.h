@@ -59,6 +59,7 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
                         const ForwardSolveOptions &options, WorkerLimit *limit = nullptr);
 
 // Solves the point-source field of every electrode into readingFields, for the conductivities and solve
-// options of the last solveAllElectrodes, unless that solve's fields are their own reading fields or
-// these are solved already. Writes no line on success; the errors of a forward solve on failure.
+// options of the last solveAllElectrodes that kept its fields (skipTxWithoutRx off), unless that
+// solve's fields are their own reading fields or these are solved already. Writes no line on success; the
+// errors of a forward solve on failure.
 bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit = nullptr);

@@ -6,8 +6,8 @@
 // with phi_a the potential field of workspace electrode a (row a of `potentials`), phi_x the field that
 // reads the pair at its second electrode x (the point-source field, forwardsolve.h: the same row of
 // `potentials` when the forward solved point sources, else row x of `readingFields`, which the first
-// product after a forward solve computes), K_c the element
-// matrix of the cell over its eight corners (the 26 coefficients of `elementMatrices`) and t a per-cell
+// product after a forward solve that kept its fields computes), K_c the element matrix of the cell
+// over its eight corners (the 26 coefficients of `elementMatrices`) and t a per-cell
 // factor the caller gives (the conductivities of the model). A data vector has one entry per
 // quadrupole, a cell vector one per mesh cell in cell order.
 //

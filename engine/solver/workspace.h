@@ -35,7 +35,8 @@ public:
     DoubleMatrix elementMatrices; // one row per model cell, 26 columns
     // The fields through which the Jacobian products read each pair (forwardsolve.h): with point
     // sources the potentials themselves (pointSourceFields), else the point-source fields of every
-    // electrode, solved on first use after each forward solve for its conductivities and options.
+    // electrode, solved on first use after each forward solve that keeps its fields (skipTxWithoutRx
+    // off), for that solve's conductivities and options.
     bool pointSourceFields = true;
     bool readingFieldsCurrent = false;
     DoubleMatrix readingFields; // one row per electrode, one column per node position
