@@ -13,6 +13,7 @@
 #include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
+#include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
@@ -87,6 +88,7 @@ struct SolveContext {
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;  // where the fields go; none when null
     const DoubleMatrix *start = nullptr; // the rows to start from; 0 when null
+    const DoubleMatrix *closedForm = nullptr; // per electrode K1 P: a pair is read as field . row
     double *pairValues = nullptr; // sign x potential of each pair
     NodeVectorStash *stash = nullptr;
 };
@@ -149,10 +151,23 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
     }
     const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
     const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
+    std::size_t lastSecond = static_cast<std::size_t>(-1);
+    double lastValue = 0;
     for (std::size_t pair = start; pair < start + pairLength; ++pair) {
         auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
         auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
-        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
+        double value = x[W * node + lane];
+        if (c.closedForm) {
+            if (second != lastSecond) {
+                const double *g = c.closedForm->rowData(second);
+                double sum = 0;
+                lattice.forEach([&](std::size_t i) { sum += x[W * i + lane] * g[i]; });
+                lastSecond = second;
+                lastValue = sum;
+            }
+            value = lastValue;
+        }
+        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * value;
     }
     return true;
 }
@@ -185,7 +200,12 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
                       vectors->q.data()};
     for (std::size_t lane = 0; lane < item.count; ++lane) {
         const auto source = static_cast<std::size_t>((*c.electrodeNode)[item.electrodes[lane]]);
-        v.r[W * source + lane] = c.band.values[10 * source]; // the scaled unit current
+        if (c.closedForm && std::getenv("QUARVO_SYMMETRIC")) {
+            const double *g = c.closedForm->rowData(item.electrodes[lane]);
+            lattice.forEach([&](std::size_t i) { v.r[W * i + lane] = c.band.values[10 * i] * g[i]; });
+        } else {
+            v.r[W * source + lane] = c.band.values[10 * source]; // the scaled unit current
+        }
     }
     if (c.start) {
         std::vector<double> single, product;
@@ -344,6 +364,28 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     context.rule.maxIterations =
         options.maxIterations > 0 ? static_cast<std::uint64_t>(options.maxIterations) : 0;
     context.rule.count = static_cast<double>(context.band.lattice.realNodes());
+    // On a planar ground each pair is read through the closed-form field of its second electrode:
+    // field_first . K1 P_second, the second's field with its source singularity removed, read at the first.
+    DoubleMatrix closedForm;
+    if (std::getenv("QUARVO_CLOSED_FORM")) {
+        const GroundPlane plane = groundPlane(mesh);
+        if (plane.found) {
+            DoubleVector unit;
+            DoubleMatrix unitBand;
+            std::vector<double> field(nodes, 0.0);
+            if (!unit.allocate(mesh.cx * mesh.cy * mesh.cz) || !closedForm.allocate(nodes, count))
+                return failJob(job, msg::kMemory);
+            unit.fill(1.0);
+            closedForm.fill(0.0);
+            if (!assembleBandMatrix(mesh, workspace.elementMatrices, unit, unitBand))
+                return failJob(job);
+            for (std::size_t e = 0; e < count; ++e) {
+                HalfSpaceSource(mesh, plane, static_cast<std::size_t>(f.electrodeNode[e])).fill(field.data());
+                multiplyBand(mesh, unitBand, field.data(), closedForm.rowData(e));
+            }
+            context.closedForm = &closedForm;
+        }
+    }
     context.skipUnpaired = skipping;
     context.potentials = target;
     context.start = start;
