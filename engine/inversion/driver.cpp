@@ -110,8 +110,9 @@ private:
             fieldsHeld_ = ok;
         return ok;
     }
-    // The best trial so far becomes the one to accept: its fields and computed data are kept.
-    bool keepBestTrial();
+    // The best trial so far becomes the one to accept: its fields and computed data are kept when there
+    // was memory for them.
+    void keepBestTrial();
     // The accepted trial's model gets the kept fields of the best trial and solves only the electrodes
     // that the trials skipped; its computed data are the trial's.
     bool completeBestTrial();
@@ -408,8 +409,9 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         if (t == 0 || best > trialPhi * phase_.options.optimalRoughnessFactor) {
             lambda = lambdaTrial;
             best = trialPhi;
-            if (!saved.assign(step) || !keepBestTrial())
+            if (!saved.assign(step))
                 return fail(msg::kMemory);
+            keepBestTrial();
             if (!toModel(m_))
                 return fail();
             if (t + 1 < trials) {
@@ -433,12 +435,12 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
     return acceptStep(k, step, singleTrial, lambda, r, phi, finished);
 }
 
-bool PhaseRun::keepBestTrial() {
+void PhaseRun::keepBestTrial() {
     if (!phase_.resistivity)
-        return true;
+        return;
     bestFields_.swap(trialFields_);
-    bestKept_ = bestComputed_.assign(phase_.computed);
-    return bestKept_;
+    // A trial that had no memory to keep its fields leaves the accepted model to a solve of its own.
+    bestKept_ = bestFields_.rows() == problem_.electrodes.count && bestComputed_.assign(phase_.computed);
 }
 
 bool PhaseRun::completeBestTrial() {

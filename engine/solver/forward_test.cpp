@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/config/failing_allocation_test.h"
 #include "engine/core/interpreter.h"
 #include "engine/solver/forwardsolve.h"
 #include "engine/testsupport/solverfixture.h"
@@ -266,6 +267,23 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     EXPECT_EQ(completed[0].rfind("7 ", 0), 0u) << completed[0];
     EXPECT_TRUE(parts.workspace.calcResistance == whole.workspace.calcResistance);
     EXPECT_TRUE(parts.workspace.potentials == whole.workspace.potentials);
+
+    // Without the memory to keep them, a skipping solve keeps no fields and still gives its values.
+    DoubleMatrix none;
+    keep.keep = &none;
+    parts.options.solve.blockWidth = 1; // block vectors of one field's size
+    const std::size_t fieldsBytes = 7 * parts.workspace.potentials.columns() * sizeof(double);
+    failingAllocationSize = fieldsBytes;
+    bool ok = false;
+    console = captureConsole([&] {
+        ok = runForwardModel(job, parts.options, true, false, parts.problem(), parts.mesh.conductivity,
+                             parts.mesh.chargeability, &limit, keep);
+    });
+    failingAllocationSize = std::numeric_limits<std::size_t>::max();
+    EXPECT_TRUE(ok) << console;
+    EXPECT_EQ(none.rows(), 0u);
+    EXPECT_TRUE(linesWith(console, "ERR: ").empty());
+    EXPECT_TRUE(parts.workspace.calcResistance == whole.workspace.calcResistance);
 }
 
 TEST(ForwardModel, BlockWidthFollowsTheRequestTheWorkersAndTheElectrodes) {

@@ -317,10 +317,16 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     DoubleMatrix *target = skipping ? reuse.keep : &workspace.potentials;
     if (target) {
         if (target->rows() != count || target->columns() != nodes) {
-            if (!target->allocate(nodes, count)) {
+            if (target->allocate(nodes, count)) {
+                target->fill(0.0);
+            } else if (skipping) {
+                // Kept fields only spare a later solve: without the memory for them this solve goes on
+                // and keeps none (the matrix is left empty).
+                target->clear();
+                target = nullptr;
+            } else {
                 return failJob(job, msg::kMemory);
             }
-            target->fill(0.0);
         } else if (target != start && !skipping && !reuse.onlyUnpaired) {
             target->fill(0.0);
         }

@@ -53,6 +53,7 @@ struct FieldReuse {
     const DoubleMatrix *start = nullptr;
     // With skipTxWithoutRx, the fields of the electrodes solved go to their rows here (shaped by the
     // solve; the other rows keep what they held), so that the model's fields can be completed later.
+    // Left empty when there is no memory for it: the solve itself goes on.
     DoubleMatrix *keep = nullptr;
     // Solves only the electrodes without pairs, into potentials, and leaves calcResistance as it is:
     // completes the fields of a model whose paired electrodes were solved (and kept) before.
