@@ -463,12 +463,12 @@ bool PhaseRun::completeBestTrial() {
     bestFields_.clear();
     if (!phase_.computed.assign(bestComputed_))
         return fail(msg::kMemory);
+    workspace_.skipTxWithoutRx = false; // the fields are whole again
     if (std::all_of(f.pairLength.begin(), f.pairLength.end(), [](std::int64_t n) { return n > 0; }))
         return true;
     FieldReuse reuse;
     reuse.start = &fields;
     reuse.onlyUnpaired = true;
-    workspace_.skipTxWithoutRx = false;
     fieldsHeld_ = runForwardModel(standalone_, options_.forward, false, true, problem_, conductivity_,
                                   chargeability_, nullptr, reuse);
     return fieldsHeld_;
