@@ -16,27 +16,40 @@ inline std::string crlf(const std::string &lf) {
     return out;
 }
 
-// The fields of the data block's value lines of a saved data text (comment lines left out).
-inline std::vector<std::vector<std::string>> dataBlockRows(const std::string &text) {
-    std::vector<std::vector<std::string>> rows;
+// The lines of `text` between the `start` and `end` tag lines, comment ('!') and empty lines left out.
+inline std::vector<std::string> blockLines(const std::string &text, const std::string &start,
+                                           const std::string &end) {
+    std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
     bool inside = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line == "#data_start" || line == "#data_end") {
-            inside = line == "#data_start";
-            continue;
-        }
-        if (!inside || line.empty() || line[0] == '!')
-            continue;
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; cells >> cell;)
-            fields.push_back(cell);
-        rows.push_back(fields);
+        if (line.rfind(start, 0) == 0)
+            inside = true;
+        else if (line.rfind(end, 0) == 0)
+            inside = false;
+        else if (inside && !line.empty() && line[0] != '!')
+            lines.push_back(line);
     }
+    return lines;
+}
+
+// The fields of a line, split at tabs and blanks.
+inline std::vector<std::string> lineFields(const std::string &line) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; cells >> cell;)
+        fields.push_back(cell);
+    return fields;
+}
+
+// The fields of the data block's value lines of a saved data text (comment lines left out).
+inline std::vector<std::vector<std::string>> dataBlockRows(const std::string &text) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string &line : blockLines(text, "#data_start", "#data_end"))
+        rows.push_back(lineFields(line));
     return rows;
 }
 

@@ -15,6 +15,7 @@
 #include "mainapp/runs/inversionsetup.h"
 #include "mainapp/shell/mainwindow.h"
 #include "mainapp/shell/workform.h"
+#include "mainapp/testsupport/surveyfixture.h"
 #include "platform/qt/qtprocess.h"
 #include "platform/scriptedprompt.h"
 #include "platform/settings/inistore.h"
@@ -52,34 +53,6 @@ std::string readFile(const fs::path &path) {
     return text.str();
 }
 
-// Lines of `text` between the `start` and `end` tag lines that are not comments.
-std::vector<std::string> block(const std::string &text, const std::string &start, const std::string &end) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind(start, 0) == 0)
-            inside = true;
-        else if (line.rfind(end, 0) == 0)
-            inside = false;
-        else if (inside && !line.empty() && line[0] != '!')
-            lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> fields(const std::string &line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string f;
-    while (in >> f)
-        out.push_back(f);
-    return out;
-}
-
 struct SurveyFile {
     std::vector<bintest::Record> records;
     int measured = 0;    // quadrupoles of the survey
@@ -93,13 +66,13 @@ struct SurveyFile {
 // quadrupoles read five times too high, so that their reciprocals disagree.
 SurveyFile instrumentRecords(const std::string &surveyText) {
     std::map<std::pair<std::string, std::string>, std::array<float, 3>> electrodes;
-    for (const auto &line : block(surveyText, "#elec_start", "#elec_end")) {
-        const auto f = fields(line);
+    for (const auto &line : blockLines(surveyText, "#elec_start", "#elec_end")) {
+        const auto f = lineFields(line);
         electrodes[{f[0], f[1]}] = {std::stof(f[2]), std::stof(f[3]), std::stof(f[4])};
     }
     SurveyFile survey;
-    for (const auto &line : block(surveyText, "#data_start", "#data_end")) {
-        const auto f = fields(line);
+    for (const auto &line : blockLines(surveyText, "#data_start", "#data_end")) {
+        const auto f = lineFields(line);
         bintest::Record r;
         for (std::size_t p = 0; p < 4; ++p) {
             const auto &xyz = electrodes.at({f[1 + 2 * p], f[2 + 2 * p]});
@@ -163,7 +136,7 @@ template <class T> T *child(QWidget *parent, const char *name) {
 }
 
 int countLines(const std::string &text, const std::string &start, const std::string &end) {
-    return static_cast<int>(block(text, start, end).size());
+    return static_cast<int>(blockLines(text, start, end).size());
 }
 
 TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
