@@ -23,6 +23,15 @@ bool engineStores(const std::string &tag, const std::string &value) {
     return result == KeyLineResult::Stored;
 }
 
+// Types `value` for `item` into the form's settings grid; `prompt` answers the input box and keeps what
+// was shown.
+void editInGrid(TestForm &editor, int item, const std::string &value, quarvo::ScriptedPrompt &prompt) {
+    const std::string description = editor.project.tables.itemDescription(item);
+    editor.grid.setRow(editor.row(description));
+    prompt.answer(value);
+    ASSERT_EQ(editSettingItem(editor.project, description, prompt), 0);
+}
+
 } // namespace
 
 TEST(SettingRules, EditorReaderAndEngineAgreeOnEveryValue) {
@@ -56,10 +65,9 @@ TEST(SettingRules, EditorReaderAndEngineAgreeOnEveryValue) {
 
         TestForm editor;
         quarvo::ScriptedPrompt prompt;
-        const std::string description = editor.project.tables.itemDescription(c.item);
-        editor.grid.setRow(editor.row(description));
-        prompt.answer(c.value);
-        ASSERT_EQ(editSettingItem(editor.project, description, prompt), 0);
+        editInGrid(editor, c.item, c.value, prompt);
+        if (::testing::Test::HasFatalFailure())
+            return;
         const bool editorAccepts = prompt.shown().size() == 1; // only the input box
         EXPECT_EQ(editorAccepts, readerAccepts);
 
@@ -109,10 +117,9 @@ TEST(SettingRules, WhatTheEngineRefusesTheReaderAndTheEditorRefuse) {
 
         TestForm editor;
         quarvo::ScriptedPrompt prompt;
-        const std::string description = editor.project.tables.itemDescription(c.item);
-        editor.grid.setRow(editor.row(description));
-        prompt.answer(c.value);
-        ASSERT_EQ(editSettingItem(editor.project, description, prompt), 0);
+        editInGrid(editor, c.item, c.value, prompt);
+        if (::testing::Test::HasFatalFailure())
+            return;
         ASSERT_EQ(prompt.shown().size(), 2u);
         EXPECT_EQ(prompt.shown()[1].text, c.editorMessage);
         EXPECT_EQ(editor.value(c.item), before);
