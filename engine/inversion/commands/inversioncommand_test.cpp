@@ -253,7 +253,7 @@ TEST_F(InversionCommand, LinesComeInTheirOrderAndIterationFilesOnlyWhenAsked) {
     s.roughTrialsIter = {2, 1};
     s.maxNumIterationsRho = 2;
     s.maxInternalPcgRho = 3;
-    s.invPcgToleranceRho = 0; // every inner solve runs its 3 iterations
+    s.invPcgToleranceRho = 0;  // every inner solve runs its 3 iterations
     s.resNoisePercent = 0.001; // never fitted within 2 iterations
     s.saveIterations = true;
     bool ok = false;
@@ -513,12 +513,12 @@ TEST(InversionThreads, FilesDoNotDependOnTheThreadCount) {
             for (int n = 1; n <= 3; ++n)
                 for (int a = 1; a + n + 2 <= 8; ++a) {
                     ++id;
-                    // A half-space of 100 ohm m with a few percent of made-up structure.
+                    // A half-space of 100 ohm m with some 20 % of made-up structure: more than one iteration.
                     const double am = 2.0 * (n + 1), an = 2.0 * (n + 2), bm = 2.0 * n, bn = am;
                     const double k = 2 * 3.141592653589793 / (1 / am - 1 / an - 1 / bm + 1 / bn);
                     out << id << "\tL" << line << "\t" << a << "\tL" << line << "\t" << a + 1 << "\tL" << line
                         << "\t" << a + n + 1 << "\tL" << line << "\t" << a + n + 2 << "\t"
-                        << 100 / k * (1 + 0.03 * std::sin(id)) << "\r\n";
+                        << 100 / k * (1 + 0.2 * std::sin(id)) << "\r\n";
                 }
         out << "#data_end\r\n";
         return out.str();
