@@ -9,9 +9,11 @@
 // thread count, and the iteration counts of every width are checked against width 1. The ground is
 // 100 ohm m with a 10 ohm m block under the middle of the lines (x 16 to 32 m, y -2 to 2 m, 1 to 5 m
 // deep), so that the fields iterate; with --ground uniform it is the 100 ohm m alone, on which every
-// field keeps its closed-form start (no iteration).
+// field keeps its closed-form start (no iteration). --ip yes models IP as well: 10 mV/V with 40 in the
+// block's place, and the IP response of every quadrupole in the same run.
 //
 //   forward_bench <QuarvoVRK64> [--widths 1,4,8] [--meshes 60k,400k] [--threads 1,8] [--ground uniform]
+//                [--ip yes]
 #include <algorithm>
 #include <barrier>
 #include <chrono>
@@ -222,16 +224,18 @@ int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(
             stderr, "usage: forward_bench <QuarvoVRK64> [--widths 1,4,8] [--meshes 60k,400k] [--threads 1,8] "
-                    "[--ground uniform]\n");
+                    "[--ground uniform] [--ip yes]\n");
         return 2;
     }
     std::vector<int> widths{1, 2, 4, 8, 12}, threadChoice;
     std::vector<std::string> meshes;
-    std::string ground = "#background_res= 100\r\n#res_anomaly= 16\t32\t-2\t2\t-5\t-1\t10\r\n";
+    std::string ground = "#background_res= 100\r\n#res_anomaly= 16\t32\t-2\t2\t-5\t-1\t10\r\n", ip;
     for (int a = 2; a + 1 < argc; a += 2) {
         std::string key = argv[a];
         if (key == "--ground" && std::string(argv[a + 1]) == "uniform")
             ground.clear();
+        else if (key == "--ip" && std::string(argv[a + 1]) == "yes")
+            ip = "#model_ip= 1\r\n#background_ip= 10\r\n#ip_anomaly= 16\t32\t-2\t2\t-5\t-1\t40\r\n";
         else if (key == "--widths")
             widths = numberList(argv[a + 1]);
         else if (key == "--threads")
@@ -253,6 +257,7 @@ int main(int argc, char **argv) {
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
 
+    ground += ip;
     std::vector<double> triad = measureTriad(threadCounts);
 
     const std::string load = "LOADCONFIGURATION survey.data\r\nGENERATEMESH\r\n";
