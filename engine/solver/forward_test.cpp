@@ -352,6 +352,29 @@ TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhate
     EXPECT_LT(std::accumulate(fromZero.begin(), fromZero.end(), 0), 1000) << "a sane solve";
 }
 
+// The fields of a model far from the present one (as a wild inversion step leaves them) are no start:
+// each electrode takes its plain start and needs what a solve from it needs.
+TEST(ForwardModel, AnEarlierFieldFurtherOffThanThePlainStartIsLeftAside) {
+    TestSurvey s, plain;
+    buildLineSurvey(s, 1.0);
+    buildLineSurvey(plain, 1.0);
+    WorkerLimit single(1);
+    captureConsole([&] { ASSERT_TRUE(runForward(s, &single)); });
+    for (TestSurvey *t : {&s, &plain})
+        for (std::size_t c = 0; c < t->mesh.conductivity.count(); c += 3)
+            t->mesh.conductivity[c] *= 1e4;
+    const std::string plainConsole = captureConsole([&] { ASSERT_TRUE(runForward(plain, &single)); });
+    FieldReuse reuse;
+    reuse.start = &s.workspace.potentials;
+    JobContext job;
+    const std::string console = captureConsole([&] {
+        ASSERT_TRUE(runForwardModel(job, s.options, false, false, s.problem(), s.mesh.conductivity,
+                                    s.mesh.chargeability, &single, reuse));
+    });
+    EXPECT_EQ(iterationCounts(console), iterationCounts(plainConsole));
+    EXPECT_TRUE(s.workspace.calcResistance == plain.workspace.calcResistance);
+}
+
 // A skipping solve keeps the fields of the electrodes it solves; a completion then solves only the
 // others and leaves the transfer resistances: together the fields and values of a whole solve.
 TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {

@@ -87,8 +87,8 @@ struct SolveContext {
     RmsResidualRule rule;
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;  // where the fields go; none when null
-    const DoubleMatrix *start = nullptr; // each electrode's row to start from (an earlier field); none when null
-    double *pairValues = nullptr; // sign x potential of each pair; null for the reading fields
+    const DoubleMatrix *start = nullptr; // each electrode's earlier field to try as its start; none when null
+    double *pairValues = nullptr;        // sign x potential of each pair; null for the reading fields
     NodeVectorStash *stash = nullptr;
     bool quiet = false; // no LOG or FME line (the reading fields)
     // The fields start from the closed-form half-space field of each electrode (primary.h) when the
@@ -398,22 +398,21 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     const DoubleMatrix *start = reuse.start && reuse.start->rows() == count && reuse.start->columns() == nodes
                                     ? reuse.start
                                     : nullptr;
-    if (readingFields) {
-        // nothing of the forward's
-    } else if (!reuse.onlyUnpaired) {
+    if (!readingFields && !reuse.onlyUnpaired) {
         if (!workspace.calcResistance.allocate(quads)) {
             return failJob(job, msg::kMemory);
         }
         workspace.calcResistance.fill(0.0);
-    } else if (workspace.calcResistance.count() != quads) {
+    } else if (!readingFields && workspace.calcResistance.count() != quads) {
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, fields to complete missing");
     }
     // The rows written: potentials for a full solve or a completion, the kept rows for a skipping one,
     // readingFields for the reading fields.
     const bool skipping = !readingFields && workspace.skipTxWithoutRx && !reuse.onlyUnpaired;
-    DoubleMatrix *target =
-        readingFields ? &workspace.readingFields : skipping ? reuse.keep : &workspace.potentials;
+    DoubleMatrix *target = readingFields ? &workspace.readingFields
+                           : skipping    ? reuse.keep
+                                         : &workspace.potentials;
     if (target) {
         if (target->rows() != count || target->columns() != nodes) {
             if (target->allocate(nodes, count)) {
@@ -560,7 +559,8 @@ bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
     options.blockWidth = o.blockWidth;
     // Each reading field starts from the one of the model before when there is one (an inversion's),
     // else from the electrode's field of this model, which holds the far field already.
-    const std::size_t count = problem.electrodes.count, nodes = problem.mesh.nx * problem.mesh.ny * problem.mesh.nz;
+    const std::size_t count = problem.electrodes.count,
+                      nodes = problem.mesh.nx * problem.mesh.ny * problem.mesh.nz;
     FieldReuse reuse;
     reuse.start = workspace.readingFields.rows() == count && workspace.readingFields.columns() == nodes
                       ? &workspace.readingFields

@@ -47,9 +47,10 @@ std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, st
 // How an inversion's solve reuses and keeps fields between its forward models. The default is a plain
 // solve: every electrode from 0, its field into potentials.
 struct FieldReuse {
-    // Each electrode's iteration starts from its row here (the potentials of an earlier model) instead
-    // of 0, under the same stopping rule; it may be the workspace's potentials themselves. Ignored when
-    // its shape is not electrodes x nodes.
+    // Each electrode's row here (the potentials of an earlier model) is tried as its start beside the
+    // plain one, and the start with the smaller residual is taken: after a large step of the model the
+    // earlier field can be further off. The stopping rule is the same. It may be the workspace's
+    // potentials themselves; ignored when its shape is not electrodes x nodes.
     const DoubleMatrix *start = nullptr;
     // With skipTxWithoutRx, the fields of the electrodes solved go to their rows here (shaped by the
     // solve; the other rows keep what they held), so that the model's fields can be completed later.

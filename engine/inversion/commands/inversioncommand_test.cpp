@@ -20,6 +20,7 @@
 #include "engine/inversion/commands/commands.h"
 #include "engine/mesh/commands/generate.h"
 #include "engine/solver/commands/commands.h"
+#include "engine/solver/jacobian.h"
 #include "engine/testsupport/freshengine.h"
 #include "engine/testsupport/process.h"
 #include "engine/testsupport/scratchfolder.h"
@@ -420,11 +421,22 @@ TEST_F(InversionCommand, TheAcceptedTrialKeepsItsFields) {
     SolverWorkspace &w = globalWorkspace();
     const DoubleMatrix fields = w.potentials;
     const DoubleVector values = w.calcResistance;
+    // The sensitivities follow the accepted model too: its point-source fields are solved afresh.
+    const DoubleVector &sigma = globalMesh().conductivity;
+    DoubleVector ones, keptProduct, product;
+    ASSERT_TRUE(ones.allocate(sigma.count()));
+    ones.fill(1.0);
+    ASSERT_TRUE(jacobianTimesVector(globalSurveyProblem(), sigma, ones, keptProduct));
     JobContext job;
     captureConsole([&] {
         ASSERT_TRUE(runForwardModel(job, forwardOptions(s), false, false, globalSurveyProblem(),
                                     globalMesh().conductivity, globalMesh().chargeability));
     });
+    w.readingFieldsCurrent = false; // solved again for the products below, whatever the run left
+    ASSERT_TRUE(jacobianTimesVector(globalSurveyProblem(), sigma, ones, product));
+    ASSERT_EQ(keptProduct.count(), product.count());
+    for (std::size_t q = 0; q < product.count(); ++q)
+        EXPECT_NEAR(keptProduct[q], product[q], 1e-4 * std::fabs(product[q])) << q;
     ASSERT_EQ(values.count(), w.calcResistance.count());
     for (std::size_t q = 0; q < values.count(); ++q)
         EXPECT_NEAR(values[q], w.calcResistance[q], 1e-4 * std::fabs(w.calcResistance[q])) << q;
