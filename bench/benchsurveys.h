@@ -36,8 +36,9 @@ inline double geometricFactor(double a, double b, double m, double n) {
 }
 
 // Electrodes, dipole-dipole quadrupoles (dipole 1 and 2 electrode steps, n = 1 to 6) and the mesh
-// settings; answers the quadrupole count.
-inline int writeSurvey(const std::filesystem::path &path, const Survey &s, int cores) {
+// settings, with `settings` (whole lines, CR LF each) after them; answers the quadrupole count.
+inline int writeSurvey(const std::filesystem::path &path, const Survey &s, int cores,
+                       const std::string &settings = "") {
     std::ofstream out(path, std::ios::binary);
     auto line = [&out](const std::string &text) { out << text << "\r\n"; };
     char buf[256];
@@ -52,6 +53,7 @@ inline int writeSurvey(const std::filesystem::path &path, const Survey &s, int c
                   s.xMin, s.xMax, s.yMin, s.yMax, s.zMin);
     line(buf);
     line("#pc_num_core= " + std::to_string(cores));
+    out << settings;
     line("");
     line("#elec_start");
     for (int c = 0; c < s.lines; ++c)

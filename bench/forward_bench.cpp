@@ -6,9 +6,14 @@
 // measured in the same run with the same number of threads. Every run is made with each block width
 // asked for (electrodes per pass over the band matrix, through QUARVO_FORWARD_BLOCK; 1 is the
 // one-electrode path, 0 the engine's own choice); "vs w1" is the speed over width 1 at the same
-// thread count, and the iteration counts of every width are checked against width 1.
+// thread count, and the iteration counts of every width are checked against width 1. The ground is
+// 100 ohm m with a 10 ohm m block under the middle of the lines (x 16 to 32 m, y -2 to 2 m, 1 to 5 m
+// deep), so that the fields iterate; with --ground uniform it is the 100 ohm m alone, on which every
+// field keeps its closed-form start (no iteration). --ip yes models IP as well: 10 mV/V with 40 in the
+// block's place, and the IP response of every quadrupole in the same run.
 //
-//   forward_bench <QuarvoVRK64> [--widths 1,4,8] [--meshes 60k,400k] [--threads 1,8]
+//   forward_bench <QuarvoVRK64> [--widths 1,4,8] [--meshes 60k,400k] [--threads 1,8] [--ground uniform]
+//                [--ip yes]
 #include <algorithm>
 #include <barrier>
 #include <chrono>
@@ -218,15 +223,20 @@ std::vector<double> measureTriad(const std::vector<int> &threadCounts) {
 int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(
-            stderr,
-            "usage: forward_bench <QuarvoVRK64> [--widths 1,4,8] [--meshes 60k,400k] [--threads 1,8]\n");
+            stderr, "usage: forward_bench <QuarvoVRK64> [--widths 1,4,8] [--meshes 60k,400k] [--threads 1,8] "
+                    "[--ground uniform] [--ip yes]\n");
         return 2;
     }
     std::vector<int> widths{1, 2, 4, 8, 12}, threadChoice;
     std::vector<std::string> meshes;
+    std::string ground = "#background_res= 100\r\n#res_anomaly= 16\t32\t-2\t2\t-5\t-1\t10\r\n", ip;
     for (int a = 2; a + 1 < argc; a += 2) {
         std::string key = argv[a];
-        if (key == "--widths")
+        if (key == "--ground" && std::string(argv[a + 1]) == "uniform")
+            ground.clear();
+        else if (key == "--ip" && std::string(argv[a + 1]) == "yes")
+            ip = "#model_ip= 1\r\n#background_ip= 10\r\n#ip_anomaly= 16\t32\t-2\t2\t-5\t-1\t40\r\n";
+        else if (key == "--widths")
             widths = numberList(argv[a + 1]);
         else if (key == "--threads")
             threadChoice = numberList(argv[a + 1]);
@@ -247,6 +257,7 @@ int main(int argc, char **argv) {
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
 
+    ground += ip;
     std::vector<double> triad = measureTriad(threadCounts);
 
     const std::string load = "LOADCONFIGURATION survey.data\r\nGENERATEMESH\r\n";
@@ -267,7 +278,7 @@ int main(int argc, char **argv) {
         const int electrodes = survey.lines * survey.electrodesPerLine;
 
         // Mesh sizes from a saved copy; then loading and meshing alone (the faster of two runs).
-        writeSurvey(dir / "survey.data", survey, 1);
+        writeSurvey(dir / "survey.data", survey, 1, ground);
         ScriptRun sized = runScript(engine, dir, load + "SAVECONFIGURATION meshed.data\r\n", "sizes.txt");
         long n[3];
         if (sized.figures.exitCode != 0 || !meshNodes(dir / "meshed.data", n)) {
@@ -295,7 +306,7 @@ int main(int argc, char **argv) {
         std::vector<double> singleThread(widths.size(), 0.0);
         for (std::size_t t = 0; t < threadCounts.size(); ++t) {
             const int cores = threadCounts[t];
-            const int quads = writeSurvey(dir / "survey.data", survey, cores);
+            const int quads = writeSurvey(dir / "survey.data", survey, cores, ground);
             double widthOne = 0;
             Iterations reference;
             for (std::size_t b = 0; b < widths.size(); ++b) {

@@ -464,8 +464,11 @@ bool PhaseRun::completeBestTrial() {
     if (!phase_.computed.assign(bestComputed_))
         return fail(msg::kMemory);
     workspace_.skipTxWithoutRx = false; // the fields are whole again
-    if (std::all_of(f.pairLength.begin(), f.pairLength.end(), [](std::int64_t n) { return n > 0; }))
+    if (std::all_of(f.pairLength.begin(), f.pairLength.end(), [](std::int64_t n) { return n > 0; })) {
+        if (!noteFieldsOfModel(problem_, conductivity_, options_.forward.solve))
+            return fail(msg::kMemory);
         return true;
+    }
     FieldReuse reuse;
     reuse.start = &fields;
     reuse.onlyUnpaired = true;

@@ -184,8 +184,13 @@ TEST(LocateElectrodes, NodesOrderAndPairs) {
     EXPECT_LE(workspaceOf[4], 2);
 
     ASSERT_EQ(f.pairCount, 8u);
+    std::vector<std::int64_t> electrodeOf(5);
+    for (std::size_t e = 0; e < 5; ++e)
+        electrodeOf[static_cast<std::size_t>(workspaceOf[e])] = static_cast<std::int64_t>(e);
     for (std::size_t p = 0; p < 8; ++p) {
-        EXPECT_LE(f.pairFirst[p], f.pairSecond[p]);
+        // The electrode listed first in the survey reads the pair, whatever the workspace order.
+        EXPECT_LT(electrodeOf[static_cast<std::size_t>(f.pairFirst[p])],
+                  electrodeOf[static_cast<std::size_t>(f.pairSecond[p])]);
         if (p > 0) {
             EXPECT_TRUE(f.pairFirst[p - 1] < f.pairFirst[p] ||
                         (f.pairFirst[p - 1] == f.pairFirst[p] && f.pairSecond[p - 1] <= f.pairSecond[p]));
@@ -198,8 +203,8 @@ TEST(LocateElectrodes, NodesOrderAndPairs) {
         total += f.pairLength[w];
     }
     EXPECT_EQ(total, 8);
-    // The least used electrode of the last workspace number only ever is a second member.
-    EXPECT_EQ(f.pairLength[4], 0);
+    // The last electrode of the survey only ever is a second member.
+    EXPECT_EQ(f.pairLength[static_cast<std::size_t>(workspaceOf[4])], 0);
     // Signs: per quadrupole +1 - 1 - 1 + 1.
     std::vector<std::int64_t> signSum(2, 0);
     for (std::size_t p = 0; p < 8; ++p)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -62,23 +63,127 @@ double worstApparentError(TestSurvey &s) {
     return worst;
 }
 
-TEST(ForwardModel, HalfSpaceGivesItsResistivityAndConvergesWithSmallerCells) {
-    TestSurvey coarse, fine;
-    buildLineSurvey(coarse, 1.0);
-    buildLineSurvey(fine, 0.5);
-    WorkerLimit limit(4);
-    std::string console = captureConsole([&] {
-        EXPECT_TRUE(runForward(coarse, &limit));
-        EXPECT_TRUE(runForward(fine, &limit));
+// Every other cell twice as conductive, so that no electrode's closed-form start is its solution.
+void checkerboard(TestSurvey &s) {
+    for (std::size_t c = 0; c < s.mesh.conductivity.count(); c += 2)
+        s.mesh.conductivity[c] *= 2;
+}
+
+// A conductive cell beside the first electrode: the fields of the far electrodes start within the
+// tolerance of 1e-7 and take no lane, the near ones iterate.
+void cellBesideFirstElectrode(TestSurvey &s) {
+    const double *x = s.mesh.nodes.rowData(0), *y = s.mesh.nodes.rowData(1);
+    for (std::size_t j = 0; j < s.mesh.cy; ++j)
+        for (std::size_t i = 0; i < s.mesh.cx; ++i) {
+            const std::size_t corner = s.mesh.cornerNodeColumn(i, j, 0, 0);
+            if (x[corner] == 0 && y[corner] == 0)
+                s.mesh.conductivity[s.mesh.cellColumn(i, j, 0)] *= 1.001;
+        }
+}
+
+TEST(ForwardModel, UniformGroundGivesItsResistivityOnCoarseAndFineCells) {
+    // Cells of one and two electrode steps; before the closed-form start the 2 m dipoles read some
+    // 15 % high on 1 m cells.
+    // Every field keeps its start, also when only the fields of paired electrodes are solved.
+    for (double h : {1.0, 0.5})
+        for (bool skip : {false, true}) {
+            TestSurvey s;
+            buildLineSurvey(s, h);
+            WorkerLimit limit(4);
+            std::string console = captureConsole([&] { EXPECT_TRUE(runForward(s, &limit, skip)); });
+            EXPECT_TRUE(linesWith(console, "ERR: ").empty());
+            EXPECT_LT(worstApparentError(s), 1e-6) << "cells of " << h << " m";
+            const std::vector<std::string> lines = linesWith(console, "FME: ");
+            EXPECT_EQ(lines.size(), skip ? 6u : 7u) << "one line per solved electrode";
+            for (const std::string &line : lines)
+                EXPECT_NE(line.find(" 0 "), std::string::npos) << line;
+        }
+}
+
+// Transfer resistance of a surface quadrupole on a layer of resistivity rho1 and thickness t over a
+// half-space of rho2 (the image series of a surface point source).
+double twoLayerResistance(const ElectrodeSet &e, const Quad &q, double rho1, double rho2, double t) {
+    const double k = (rho2 - rho1) / (rho2 + rho1);
+    auto potential = [&](std::int64_t a, std::int64_t m) {
+        auto u = static_cast<std::size_t>(a), v = static_cast<std::size_t>(m);
+        const double r = std::hypot(e.x[u] - e.x[v], e.y[u] - e.y[v]);
+        double sum = 1 / r, kn = 1;
+        for (int n = 1; n <= 400; ++n) {
+            kn *= k;
+            sum += 2 * kn / std::hypot(r, 2 * n * t);
+        }
+        return rho1 / (2 * std::numbers::pi) * sum;
+    };
+    return potential(q[0], q[2]) - potential(q[0], q[3]) - potential(q[1], q[2]) + potential(q[1], q[3]);
+}
+
+TEST(ForwardModel, TwoLayerGroundMatchesItsImageSeries) {
+    // 100 ohm m over a conductive and over a resistive half-space at 2 m, under electrodes 2 m apart on
+    // 1 m cells; point sources read 4 to 18 % high here.
+    for (double rho2 : {20.0, 500.0}) {
+        TestSurvey s;
+        buildLineSurvey(s, 1.0);
+        const double *z = s.mesh.nodes.rowData(2);
+        for (std::size_t k = 0; k < s.mesh.cz; ++k)
+            for (std::size_t j = 0; j < s.mesh.cy; ++j)
+                for (std::size_t i = 0; i < s.mesh.cx; ++i) {
+                    const bool inLayer = z[s.mesh.cornerNodeColumn(i, j, k, 0)] > -2 + 1e-9;
+                    s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] = inLayer ? 0.01 : 1 / rho2;
+                }
+        captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+        for (std::size_t q = 0; q < kLineQuads.size(); ++q)
+            EXPECT_NEAR(s.workspace.calcResistance[q] /
+                            twoLayerResistance(s.electrodes, kLineQuads[q], 100, rho2, 2),
+                        1.0, 0.01)
+                << "100 over " << rho2 << " ohm m, quadrupole " << q;
+    }
+}
+
+TEST(ForwardModel, LineOnAVerticalContactReadsTheMeanConductivity) {
+    // The line runs along the contact of two quarter-spaces, so that every electrode's node touches
+    // cells of both: each potential is that of a half-space of the mean conductivity, and
+    // K R = 2 / (sigma1 + sigma2). Point sources read up to 17 % high here.
+    for (double ratio : {5.0, 0.2}) {
+        TestSurvey s;
+        buildLineSurvey(s, 1.0);
+        const double *y = s.mesh.nodes.rowData(1);
+        for (std::size_t k = 0; k < s.mesh.cz; ++k)
+            for (std::size_t j = 0; j < s.mesh.cy; ++j)
+                for (std::size_t i = 0; i < s.mesh.cx; ++i)
+                    if (y[s.mesh.cornerNodeColumn(i, j, k, 0)] >= 0)
+                        s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] = 0.01 * ratio;
+        captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+        for (std::size_t q = 0; q < s.data.count; ++q) {
+            const double k = halfSpaceFactor(s.electrodes, s.data.quadrupoles(0, q), s.data.quadrupoles(1, q),
+                                             s.data.quadrupoles(2, q), s.data.quadrupoles(3, q));
+            EXPECT_NEAR(k * s.workspace.calcResistance[q] * (0.01 + 0.01 * ratio) / 2, 1.0, 1e-3)
+                << "conductivity ratio " << ratio << ", quadrupole " << q;
+        }
+    }
+}
+
+TEST(ForwardModel, AQuadrupoleDoesNotDependOnTheRestOfTheDataSet) {
+    // More quadrupoles on the last electrodes reorder the electrodes by use; on a ground that is not
+    // uniform each quadrupole still reads the same fields at the same nodes. The mixed boundary keeps
+    // its reference point (as in an inversion), which otherwise follows the data set.
+    std::vector<Quad> more = kLineQuads;
+    for (std::int64_t a = 3; a < 6; ++a)
+        more.push_back({6, a, 5, 4});
+    TestSurvey alone, among;
+    buildLineSurvey(alone, 1.0);
+    buildLineSurvey(among, 1.0, more);
+    checkerboard(alone);
+    checkerboard(among);
+    captureConsole([&] {
+        ASSERT_TRUE(runForward(alone, nullptr, true));
+        among.workspace.dataCentroid = alone.workspace.dataCentroid;
+        among.workspace.centroidFixed = true;
+        ASSERT_TRUE(runForward(among, nullptr, true));
     });
-    EXPECT_TRUE(linesWith(console, "ERR: ").empty());
-    double coarseError = worstApparentError(coarse), fineError = worstApparentError(fine);
-    // Linear elements resolve the point sources poorly at two cells: some 15 % at h = 1 m, a few
-    // per cent once the cells are halved.
-    EXPECT_LT(coarseError, 0.20);
-    EXPECT_LT(fineError, 0.05);
-    EXPECT_LT(fineError, 0.5 * coarseError);
-    EXPECT_EQ(linesWith(console, "FME: ").size(), 14u) << "one line per electrode and run";
+    for (std::size_t q = 0; q < kLineQuads.size(); ++q)
+        EXPECT_NEAR(among.workspace.calcResistance[q], alone.workspace.calcResistance[q],
+                    1e-12 * std::fabs(alone.workspace.calcResistance[q]))
+            << "quadrupole " << q;
 }
 
 TEST(ForwardModel, ReciprocityAndResistivityScaling) {
@@ -106,6 +211,8 @@ TEST(ForwardModel, ResultsDoNotDependOnTheThreadCount) {
     TestSurvey one, four;
     buildLineSurvey(one, 1.0);
     buildLineSurvey(four, 1.0);
+    checkerboard(one);
+    checkerboard(four);
     WorkerLimit single(1), several(4);
     captureConsole([&] {
         ASSERT_TRUE(runForward(one, &single));
@@ -132,15 +239,22 @@ TEST(ForwardModel, BlockWidthChangesNeitherPotentialsNorIterationCounts) {
                           {12, 1}, {16, 2}, {4, 3}, {2, 4}, {0, 1}, {0, 4}};
     TestSurvey reference;
     buildLineSurvey(reference, 1.0);
+    cellBesideFirstElectrode(reference);
     reference.options.solve.blockWidth = 1;
     WorkerLimit single(1);
     std::string referenceConsole = captureConsole([&] { ASSERT_TRUE(runForward(reference, &single)); });
     const std::vector<std::string> referenceLines = linesWith(referenceConsole, "FME: ");
     ASSERT_EQ(referenceLines.size(), 7u);
+    const auto startsOnly =
+        std::count_if(referenceLines.begin(), referenceLines.end(),
+                      [](const std::string &line) { return line.find(" 0 ") != std::string::npos; });
+    EXPECT_GT(startsOnly, 0) << "some fields keep their start";
+    EXPECT_LT(startsOnly, 7) << "some fields iterate";
     for (const Case &c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width) + ", workers " + std::to_string(c.workers));
         TestSurvey s;
         buildLineSurvey(s, 1.0);
+        cellBesideFirstElectrode(s);
         s.options.solve.blockWidth = c.width;
         WorkerLimit limit(static_cast<std::uint64_t>(c.workers));
         std::string console = captureConsole([&] { ASSERT_TRUE(runForward(s, &limit)); });
@@ -174,11 +288,14 @@ std::vector<int> iterationCounts(const std::string &console) {
 TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhateverTheWidth) {
     TestSurvey s;
     buildLineSurvey(s, 1.0);
+    // An earlier model that is not uniform, whose fields the closed-form start does not give already.
+    for (std::size_t c = 0; c < s.mesh.conductivity.count(); ++c)
+        s.mesh.conductivity[c] *= 1.0 + 0.5 * std::sin(0.03 * static_cast<double>(c));
     WorkerLimit single(1), several(3);
     std::string console = captureConsole([&] { ASSERT_TRUE(runForward(s, &single)); });
     const std::vector<int> fromZero = iterationCounts(console);
-    const DoubleMatrix uniformFields = s.workspace.potentials;
-    const DoubleVector uniformResistance = s.workspace.calcResistance;
+    const DoubleMatrix earlierFields = s.workspace.potentials;
+    const DoubleVector earlierResistance = s.workspace.calcResistance;
 
     // The same model from its own fields: each electrode stops after its first iteration.
     FieldReuse reuse;
@@ -190,11 +307,11 @@ TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhate
     });
     EXPECT_EQ(iterationCounts(console), std::vector<int>(7, 1));
     for (std::size_t q = 0; q < s.data.count; ++q)
-        EXPECT_NEAR(s.workspace.calcResistance[q], uniformResistance[q],
-                    1e-5 * std::fabs(uniformResistance[q]));
+        EXPECT_NEAR(s.workspace.calcResistance[q], earlierResistance[q],
+                    1e-5 * std::fabs(earlierResistance[q]));
 
     // Half of the cells up to 30 % more or less conductive, as an inversion's step changes a model: from
-    // 0 and from the uniform ground's fields, on several widths.
+    // its plain start and from the earlier model's fields, on several widths.
     for (std::size_t c = 0; c < s.mesh.conductivity.count() / 2; ++c)
         s.mesh.conductivity[c] *= 1.0 + 0.3 * std::sin(0.1 * static_cast<double>(c));
     TestSurvey plain;
@@ -207,7 +324,7 @@ TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhate
     for (const auto &[width, limit] :
          {std::pair{std::int64_t{1}, &single}, {std::int64_t{4}, &single}, {std::int64_t{0}, &several}}) {
         SCOPED_TRACE("width " + std::to_string(width));
-        s.workspace.potentials = uniformFields;
+        s.workspace.potentials = earlierFields;
         s.options.solve.blockWidth = width;
         console = captureConsole([&] {
             ASSERT_TRUE(runForwardModel(job, s.options, false, false, s.problem(), s.mesh.conductivity,
@@ -233,6 +350,29 @@ TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhate
         EXPECT_TRUE(s.workspace.calcResistance == referenceResistance);
     }
     EXPECT_LT(std::accumulate(fromZero.begin(), fromZero.end(), 0), 1000) << "a sane solve";
+}
+
+// The fields of a model far from the present one (as a wild inversion step leaves them) are no start:
+// each electrode takes its plain start and needs what a solve from it needs.
+TEST(ForwardModel, AnEarlierFieldFurtherOffThanThePlainStartIsLeftAside) {
+    TestSurvey s, plain;
+    buildLineSurvey(s, 1.0);
+    buildLineSurvey(plain, 1.0);
+    WorkerLimit single(1);
+    captureConsole([&] { ASSERT_TRUE(runForward(s, &single)); });
+    for (TestSurvey *t : {&s, &plain})
+        for (std::size_t c = 0; c < t->mesh.conductivity.count(); c += 3)
+            t->mesh.conductivity[c] *= 1e4;
+    const std::string plainConsole = captureConsole([&] { ASSERT_TRUE(runForward(plain, &single)); });
+    FieldReuse reuse;
+    reuse.start = &s.workspace.potentials;
+    JobContext job;
+    const std::string console = captureConsole([&] {
+        ASSERT_TRUE(runForwardModel(job, s.options, false, false, s.problem(), s.mesh.conductivity,
+                                    s.mesh.chargeability, &single, reuse));
+    });
+    EXPECT_EQ(iterationCounts(console), iterationCounts(plainConsole));
+    EXPECT_TRUE(s.workspace.calcResistance == plain.workspace.calcResistance);
 }
 
 // A skipping solve keeps the fields of the electrodes it solves; a completion then solves only the
@@ -313,22 +453,34 @@ TEST(ForwardModel, BlockWidthFollowsTheRequestTheWorkersAndTheElectrodes) {
 }
 
 TEST(ForwardModel, HomogeneousChargeabilityComesBackAsTheApparentChargeability) {
+    // On a checkerboard of conductivities, with a flat ground (fields from their closed-form start, read
+    // through point-source fields) and on a bent one (point sources throughout).
     const double m = 0.05;
-    TestSurvey s, zero;
-    buildLineSurvey(s, 1.0);
-    buildLineSurvey(zero, 1.0);
-    s.options.modelIp = zero.options.modelIp = true;
-    s.mesh.chargeability.fill(m);
-    zero.mesh.chargeability.fill(0.0);
-    std::string console;
-    console = captureConsole([&] {
-        ASSERT_TRUE(runForward(s, nullptr, true));
-        ASSERT_TRUE(runForward(zero, nullptr, true));
-    });
-    EXPECT_EQ(linesWith(console, "FME: ").size(), 14u) << "every electrode solved despite the skip flag";
-    for (std::size_t q = 0; q < s.data.count; ++q) {
-        EXPECT_NEAR(-s.workspace.calcIpResponse[q] / s.workspace.calcResistance[q], m, m * 1e-4) << q;
-        EXPECT_EQ(zero.workspace.calcIpResponse[q], 0.0) << q;
+    for (bool bent : {false, true}) {
+        SCOPED_TRACE(bent ? "bent ground" : "flat ground");
+        TestSurvey s, zero;
+        for (TestSurvey *t : {&s, &zero}) {
+            buildLineSurvey(*t, 1.0);
+            checkerboard(*t);
+            if (bent)
+                for (std::size_t node = 0; node < t->mesh.nodes.columns(); ++node)
+                    t->mesh.nodes(2, node) +=
+                        0.01 * (t->mesh.nodes(0, node) - 6) * (t->mesh.nodes(0, node) - 6);
+            t->options.modelIp = true;
+        }
+        s.mesh.chargeability.fill(m);
+        zero.mesh.chargeability.fill(0.0);
+        std::string console;
+        console = captureConsole([&] {
+            ASSERT_TRUE(runForward(s, nullptr, true));
+            ASSERT_TRUE(runForward(zero, nullptr, true));
+        });
+        EXPECT_EQ(linesWith(console, "FME: ").size(), 14u) << "every electrode solved despite the skip flag";
+        EXPECT_EQ(s.workspace.pointSourceFields, bent);
+        for (std::size_t q = 0; q < s.data.count; ++q) {
+            EXPECT_NEAR(-s.workspace.calcIpResponse[q] / s.workspace.calcResistance[q], m, m * 1e-4) << q;
+            EXPECT_EQ(zero.workspace.calcIpResponse[q], 0.0) << q;
+        }
     }
 }
 
@@ -357,6 +509,7 @@ TEST(ForwardModel, RemotePoleIsABadParameter) {
 TEST(ForwardModel, IterationLimitWarnsAndAnUnmetToleranceFails) {
     TestSurvey s;
     buildLineSurvey(s, 1.0);
+    checkerboard(s);
     WorkerLimit single(1);
     std::string console = captureConsole([&] { ASSERT_TRUE(runForward(s, &single)); });
     std::uint64_t most = 0;
@@ -408,7 +561,11 @@ TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {
          "Error: Bad Parameter"},
         {"conductivities missing", [](TestSurvey &s) { s.mesh.conductivity.clear(); },
          "Error: Bad Parameter"},
-        {"NaN relaxation factor", [&](TestSurvey &s) { s.options.solve.ssorOmega = nan; },
+        {"NaN relaxation factor",
+         [&](TestSurvey &s) {
+             s.options.solve.ssorOmega = nan;
+             checkerboard(s);
+         },
          "Error: Forward model, no finite solution for electrode 1"},
         {"NaN tolerance", [&](TestSurvey &s) { s.options.solve.tolerance = nan; }, "Error: Bad Parameter"},
         {"NaN electrode position", [&](TestSurvey &s) { s.electrodes.x[2] = nan; }, "Error: Bad Parameter"},

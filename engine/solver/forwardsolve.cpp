@@ -13,6 +13,7 @@
 #include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
+#include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
@@ -86,10 +87,85 @@ struct SolveContext {
     RmsResidualRule rule;
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;  // where the fields go; none when null
-    const DoubleMatrix *start = nullptr; // the rows to start from; 0 when null
-    double *pairValues = nullptr; // sign x potential of each pair
+    const DoubleMatrix *start = nullptr; // each electrode's earlier field to try as its start; none when null
+    double *pairValues = nullptr;        // sign x potential of each pair; null for the reading fields
     NodeVectorStash *stash = nullptr;
+    bool quiet = false; // no LOG or FME line (the reading fields)
+    // The fields start from the closed-form half-space field of each electrode (primary.h) when the
+    // ground is a plane; otherwise each electrode is a point source at its node.
+    const Mesh *mesh = nullptr;
+    const DoubleMatrix *unitBand = nullptr; // the band of unit conductivity, unscaled
+    GroundPlane plane;
 };
+
+// Node vectors of one block's starts, kept for the block's call.
+struct StartScratch {
+    std::vector<double> field, unitProduct, product, earlier, earlierProduct;
+};
+
+// Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
+// and answers the root mean square of its residual. The right-hand side is the electrode's scaled unit
+// current, or on a planar ground K1 P for its half-space field P (primary.h). A point source starts
+// from 0, a half-space source from s P, s the Galerkin fit of the cells' conductivities,
+// (P . K1 P) / (P . K P): on a uniform ground this is the solution itself, and on any ground it is the
+// best multiple of P in the energy norm. With c.start the electrode's row there (an earlier model's
+// field) is tried too, and the start with the smaller residual is taken: after a large step of the
+// model the earlier field can be much further off than the plain start. The products run on the lane
+// alone, so the start does not depend on the block's width.
+template <std::size_t W>
+double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, std::size_t lane,
+                      StartScratch &s) {
+    const NodeLattice &lattice = c.band.lattice;
+    const double *scale = c.band.values;
+    const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
+    double squares = 0, fit = 0;
+    if (!c.plane.found) {
+        v.r[W * source + lane] = scale[10 * source];
+        squares = scale[10 * source] * scale[10 * source];
+    } else {
+        const Mesh &mesh = *c.mesh;
+        HalfSpaceSource(mesh, c.plane, source).fill(s.field.data());
+        multiplyBand(mesh, *c.unitBand, s.field.data(), s.unitProduct.data());
+        // In the scaled system (D K D, x = D^-1 u) the right-hand side is D K1 P; y = D^-1 P and
+        // q = D K D y = D K P.
+        double unitEnergy = 0;
+        lattice.forEach([&](std::size_t i) {
+            unitEnergy += s.field[i] * s.unitProduct[i];
+            v.r[W * i + lane] = scale[10 * i] * s.unitProduct[i];
+            s.field[i] /= scale[10 * i];
+        });
+        const double energy = ScaledBandOperator(c.band).apply(s.field.data(), s.product.data());
+        fit = energy > 0 ? unitEnergy / energy : 0.0;
+        lattice.forEach([&](std::size_t i) {
+            const double r = v.r[W * i + lane] - fit * s.product[i];
+            squares += r * r;
+        });
+    }
+    if (c.start) {
+        const double *row = c.start->rowData(w);
+        lattice.forEach([&](std::size_t i) { s.earlier[i] = row[i] / scale[10 * i]; });
+        ScaledBandOperator(c.band).apply(s.earlier.data(), s.earlierProduct.data());
+        double earlierSquares = 0;
+        lattice.forEach([&](std::size_t i) {
+            const double r = v.r[W * i + lane] - s.earlierProduct[i];
+            earlierSquares += r * r;
+        });
+        if (earlierSquares <= squares) {
+            lattice.forEach([&](std::size_t i) {
+                v.x[W * i + lane] = s.earlier[i];
+                v.r[W * i + lane] -= s.earlierProduct[i];
+            });
+            return c.rule.residual(earlierSquares);
+        }
+    }
+    if (!c.plane.found)
+        return c.rule.startResidual();
+    lattice.forEach([&](std::size_t i) {
+        v.x[W * i + lane] = fit * s.field[i];
+        v.r[W * i + lane] -= fit * s.product[i];
+    });
+    return c.rule.residual(squares);
+}
 
 // The electrodes electrodes[0 .. count - 1], solved together.
 struct ElectrodeBlockItem {
@@ -97,6 +173,39 @@ struct ElectrodeBlockItem {
     std::size_t count = 0;
     const SolveContext *context = nullptr;
 };
+
+// The electrode's lines: its iteration count and final residual (none for a reading field).
+void logElectrode(const SolveContext &c, std::size_t w, std::uint64_t iterations, double residual) {
+    if (c.quiet)
+        return;
+    if (iterations == c.rule.maxIterations)
+        logMessage("Warning: Too much itarations, bad accuracy probable");
+    logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
+               WString(" - Number Iterations: ") + formatInteger(iterations, "4", "I64u") +
+               WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
+    logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(iterations, "", "I64u") +
+                        WString(" ") + formatDouble(residual, "12.8", "g"));
+}
+
+// Writes the unscaled field of electrode w from lane `lane` into its row of potentials and its pair
+// values.
+template <std::size_t W>
+void keepField(const SolveContext &c, std::size_t w, const double *x, std::size_t lane) {
+    if (c.potentials) {
+        double *row = c.potentials->rowData(w);
+        for (std::size_t i = 0, n = c.band.lattice.nodes(); i < n; ++i)
+            row[i] = x[W * i + lane];
+    }
+    if (!c.pairValues)
+        return;
+    const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
+    const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
+    for (std::size_t pair = start; pair < start + pairLength; ++pair) {
+        auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
+        auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
+        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
+    }
+}
 
 // Lane `lane` of a solved block: unscales its x, checks it and writes the electrode's lines, its row of
 // potentials and its pair values. False (with its ERR lines) when the electrode has no result: a
@@ -111,13 +220,11 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         }
         return false;
     }
-    const NodeLattice &lattice = c.band.lattice;
-    const std::uint64_t k = cg.iterations;
     const double residual = cg.residual;
     bool finite = std::isfinite(residual);
     if (finite) {
         // Unscaled, x is the potential for unit current at the electrode.
-        lattice.forEach([&](std::size_t i) {
+        c.band.lattice.forEach([&](std::size_t i) {
             double &xi = x[W * i + lane];
             xi *= c.band.values[10 * i];
             if (!std::isfinite(xi))
@@ -128,81 +235,59 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         logError(WString("Error: Forward model, no finite solution for electrode ") + formatUnsigned(w + 1));
         return false;
     }
-    if (k == c.rule.maxIterations)
-        logMessage("Warning: Too much itarations, bad accuracy probable");
-    logMessage(WString("Electrode: ") + formatInteger(w + 1, "4", "I64u") +
-               WString(" - Number Iterations: ") + formatInteger(k, "4", "I64u") +
-               WString(" - Final Residual: ") + formatDouble(residual, "12.8", "g"));
-    logCoded("FME", formatInteger(w + 1, "", "I64u") + WString(" ") + formatInteger(k, "", "I64u") +
-                        WString(" ") + formatDouble(residual, "12.8", "g"));
+    logElectrode(c, w, cg.iterations, residual);
     // The iteration limit alone is a warning; a field that never met the tolerance is no result.
     if (!(residual <= c.rule.tolerance)) {
         logError(WString("Error: Forward model, tolerance not reached for electrode ") +
                  formatUnsigned(w + 1));
         return false;
     }
-
-    if (c.potentials) {
-        double *row = c.potentials->rowData(w);
-        for (std::size_t i = 0, n = lattice.nodes(); i < n; ++i)
-            row[i] = x[W * i + lane];
-    }
-    const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
-    const auto pairLength = static_cast<std::size_t>((*c.pairLength)[w]);
-    for (std::size_t pair = start; pair < start + pairLength; ++pair) {
-        auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
-        auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
-        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
-    }
+    keepField<W>(c, w, x, lane);
     return true;
 }
 
-// Lane `lane` starts from the electrode's row of start potentials: x is that field scaled, r = b - A x.
-// The product runs on the lane alone, so the start does not depend on the block's width.
-template <std::size_t W>
-void startFromField(const SolveContext &c, std::size_t w, const CgVectors &v, std::size_t lane,
-                    std::vector<double> &single, std::vector<double> &product) {
-    const NodeLattice &lattice = c.band.lattice;
-    const double *row = c.start->rowData(w);
-    const double *scale = c.band.values;
-    lattice.forEach([&](std::size_t i) { single[i] = row[i] / scale[10 * i]; });
-    ScaledBandOperator(c.band).apply(single.data(), product.data());
-    lattice.forEach([&](std::size_t i) {
-        v.x[W * i + lane] = single[i];
-        v.r[W * i + lane] -= product[i];
-    });
-}
-
-// Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order.
+// Solves a block of item.count <= W electrodes in W lanes; the lines follow in electrode order. An
+// electrode whose closed-form start already meets the tolerance (a uniform ground) takes no lane: its
+// start is unscaled and kept at once, and only its lines wait for their turn.
 template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobContext &job) {
     const SolveContext &c = *item.context;
     const NodeLattice &lattice = c.band.lattice;
-    std::unique_ptr<NodeVectors> vectors = c.stash->take(W * lattice.nodes());
-    if (!vectors) {
+    const std::size_t nodes = lattice.nodes();
+    std::unique_ptr<NodeVectors> vectors = c.stash->take(W * nodes);
+    StartScratch scratch;
+    if (!vectors || !allocated([&] {
+            if (c.plane.found)
+                for (std::vector<double> *vector : {&scratch.field, &scratch.unitProduct, &scratch.product})
+                    vector->assign(nodes, 0.0);
+            if (c.start)
+                for (std::vector<double> *vector : {&scratch.earlier, &scratch.earlierProduct})
+                    vector->assign(nodes, 0.0);
+        })) {
+        if (vectors)
+            c.stash->giveBack(std::move(vectors));
         return failJob(job, msg::kMemory);
     }
     const CgVectors v{vectors->x.data(), vectors->r.data(), vectors->z.data(), vectors->p.data(),
                       vectors->q.data()};
-    for (std::size_t lane = 0; lane < item.count; ++lane) {
-        const auto source = static_cast<std::size_t>((*c.electrodeNode)[item.electrodes[lane]]);
-        v.r[W * source + lane] = c.band.values[10 * source]; // the scaled unit current
-    }
-    if (c.start) {
-        std::vector<double> single, product;
-        if (!allocated([&] {
-                single.assign(lattice.nodes(), 0.0);
-                product.assign(lattice.nodes(), 0.0);
-            })) {
-            c.stash->giveBack(std::move(vectors));
-            return failJob(job, msg::kMemory);
-        }
-        for (std::size_t lane = 0; lane < item.count; ++lane)
-            startFromField<W>(c, item.electrodes[lane], v, lane, single, product);
-    }
-
+    // lane[e]: the lane of the block's electrode e, or W when its start is its result.
+    std::size_t lane[W]{}, lanes = 0;
     CgResult results[W];
+    double startResidual[W]{};
+    for (std::size_t e = 0; e < item.count; ++e) {
+        const double residual = startElectrode<W>(c, item.electrodes[e], v, lanes, scratch);
+        // A start from earlier fields always iterates, as a point source does.
+        if (c.start || !c.plane.found || !(residual <= c.rule.tolerance)) {
+            lane[e] = lanes++;
+            continue;
+        }
+        lane[e] = W;
+        startResidual[e] = residual;
+        lattice.forEach([&](std::size_t i) { v.x[W * i + lanes] *= c.band.values[10 * i]; });
+        keepField<W>(c, item.electrodes[e], v.x, lanes);
+        lattice.forEach([&](std::size_t i) { v.x[W * i + lanes] = v.r[W * i + lanes] = 0; });
+    }
     bool ok = job.setTotalSteps(c.rule.maxIterations);
-    if (ok) {
+    if (ok && lanes > 0) {
         auto monitor = [&job](std::uint64_t done) {
             if (job.isCancelled())
                 return false;
@@ -211,13 +296,17 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
         };
         if constexpr (W == 1)
             blockConjugateGradient<1>(lattice, ScaledBandOperator(c.band),
-                                      SsorPreconditioner(c.band, c.omega), c.rule, v, item.count, results,
+                                      SsorPreconditioner(c.band, c.omega), c.rule, v, lanes, results,
                                       monitor);
         else
-            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, item.count,
+            blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, lanes,
                         results, monitor);
-        for (std::size_t lane = 0; ok && lane < item.count; ++lane)
-            ok = finishElectrode<W>(c, item.electrodes[lane], results[lane], v.x, lane);
+    }
+    for (std::size_t e = 0; ok && e < item.count; ++e) {
+        if (lane[e] < W)
+            ok = finishElectrode<W>(c, item.electrodes[e], results[lane[e]], v.x, lane[e]);
+        else
+            logElectrode(c, item.electrodes[e], 0, startResidual[e]);
     }
     c.stash->giveBack(std::move(vectors));
     if (!ok) {
@@ -276,8 +365,14 @@ std::int64_t requestedBlockWidth(const ForwardSolveOptions &options) {
 
 } // namespace
 
-bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
-                        const ForwardSolveOptions &options, WorkerLimit *limit, const FieldReuse &reuse) {
+namespace {
+
+// The fields of every electrode: the forward's (closed-form right-hand sides on a planar ground, their
+// lines, the transfer resistances) or, with readingFields, the point-source fields into readingFields,
+// quietly.
+bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                 const ForwardSolveOptions &options, WorkerLimit *limit, const FieldReuse &reuse,
+                 bool readingFields) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     const Mesh &mesh = problem.mesh;
@@ -303,18 +398,21 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     const DoubleMatrix *start = reuse.start && reuse.start->rows() == count && reuse.start->columns() == nodes
                                     ? reuse.start
                                     : nullptr;
-    if (!reuse.onlyUnpaired) {
+    if (!readingFields && !reuse.onlyUnpaired) {
         if (!workspace.calcResistance.allocate(quads)) {
             return failJob(job, msg::kMemory);
         }
         workspace.calcResistance.fill(0.0);
-    } else if (workspace.calcResistance.count() != quads) {
+    } else if (!readingFields && workspace.calcResistance.count() != quads) {
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, fields to complete missing");
     }
-    // The rows written: potentials for a full solve or a completion, the kept rows for a skipping one.
-    const bool skipping = workspace.skipTxWithoutRx && !reuse.onlyUnpaired;
-    DoubleMatrix *target = skipping ? reuse.keep : &workspace.potentials;
+    // The rows written: potentials for a full solve or a completion, the kept rows for a skipping one,
+    // readingFields for the reading fields.
+    const bool skipping = !readingFields && workspace.skipTxWithoutRx && !reuse.onlyUnpaired;
+    DoubleMatrix *target = readingFields ? &workspace.readingFields
+                           : skipping    ? reuse.keep
+                                         : &workspace.potentials;
     if (target) {
         if (target->rows() != count || target->columns() != nodes) {
             if (target->allocate(nodes, count)) {
@@ -353,6 +451,19 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     context.skipUnpaired = skipping;
     context.potentials = target;
     context.start = start;
+    context.quiet = readingFields;
+    context.mesh = &mesh;
+    if (!readingFields)
+        context.plane = groundPlane(mesh);
+    if (context.plane.found) {
+        DoubleVector unit;
+        if (!unit.allocate(conductivity.count()))
+            return failJob(job, msg::kMemory);
+        unit.fill(1.0);
+        if (!assembleBandMatrix(mesh, workspace.elementMatrices, unit, workspace.unitBand))
+            return failJob(job);
+        context.unitBand = &workspace.unitBand;
+    }
     NodeVectorStash stash;
     context.stash = &stash;
 
@@ -363,8 +474,10 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     std::vector<std::size_t> solved;
     std::vector<ElectrodeBlockItem> items;
     try {
-        pairValues.assign(f.pairCount, 0.0);
-        partial.assign(quads, 0.0);
+        if (!readingFields) {
+            pairValues.assign(f.pairCount, 0.0);
+            partial.assign(quads, 0.0);
+        }
         for (std::size_t w = 0; w < count; ++w)
             if (reuse.onlyUnpaired ? f.pairLength[w] == 0 : !(context.skipUnpaired && f.pairLength[w] == 0))
                 solved.push_back(w);
@@ -376,7 +489,11 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     } catch (const std::bad_alloc &) {
         return failJob(job, msg::kMemory);
     }
-    context.pairValues = pairValues.data();
+    context.pairValues = readingFields ? nullptr : pairValues.data();
+    // A solve into the potentials makes them the fields of this model: the reading fields of an earlier
+    // one are stale. A solve that keeps no fields (a trial of the inversion) leaves both as they are.
+    if (!readingFields && !skipping && !noteFieldsOfModel(problem, conductivity, options))
+        return failJob(job, msg::kMemory);
 
     WorkerPool<ElectrodeBlockItem> pool;
     pool.itemCount = items.size();
@@ -387,6 +504,10 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
     pool.destroy();
     if (!ok)
         return false;
+    if (readingFields) {
+        workspace.readingFieldsCurrent = true;
+        return true;
+    }
     if (reuse.onlyUnpaired)
         return true; // no pairs: the transfer resistances are those held
 
@@ -404,4 +525,46 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
         }
     }
     return true;
+}
+
+} // namespace
+
+bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                        const ForwardSolveOptions &options, WorkerLimit *limit, const FieldReuse &reuse) {
+    return solveFields(job, problem, conductivity, options, limit, reuse, false);
+}
+
+bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conductivity,
+                       const ForwardSolveOptions &options) {
+    SolverWorkspace &workspace = problem.workspace;
+    workspace.readingFieldsCurrent = false;
+    workspace.pointSourceFields = !groundPlane(problem.mesh).found;
+    workspace.fieldOptions = {options.ssorOmega, options.tolerance, options.maxIterations, options.coreCount,
+                              options.blockWidth};
+    if (workspace.pointSourceFields)
+        return true;
+    return workspace.fieldConductivity.assign(conductivity);
+}
+
+bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
+    SolverWorkspace &workspace = problem.workspace;
+    if (workspace.pointSourceFields || workspace.readingFieldsCurrent)
+        return true;
+    const SolverWorkspace::FieldOptions &o = workspace.fieldOptions;
+    ForwardSolveOptions options;
+    options.ssorOmega = o.omega;
+    options.tolerance = o.tolerance;
+    options.maxIterations = o.maxIterations;
+    options.coreCount = o.coreCount;
+    options.blockWidth = o.blockWidth;
+    // Each reading field starts from the one of the model before when there is one (an inversion's),
+    // else from the electrode's field of this model, which holds the far field already.
+    const std::size_t count = problem.electrodes.count,
+                      nodes = problem.mesh.nx * problem.mesh.ny * problem.mesh.nz;
+    FieldReuse reuse;
+    reuse.start = workspace.readingFields.rows() == count && workspace.readingFields.columns() == nodes
+                      ? &workspace.readingFields
+                      : &workspace.potentials;
+    JobContext job;
+    return solveFields(job, problem, workspace.fieldConductivity, options, limit, reuse, true);
 }

@@ -47,9 +47,10 @@ std::size_t forwardBlockWidth(std::int64_t requested, std::size_t electrodes, st
 // How an inversion's solve reuses and keeps fields between its forward models. The default is a plain
 // solve: every electrode from 0, its field into potentials.
 struct FieldReuse {
-    // Each electrode's iteration starts from its row here (the potentials of an earlier model) instead
-    // of 0, under the same stopping rule; it may be the workspace's potentials themselves. Ignored when
-    // its shape is not electrodes x nodes.
+    // Each electrode's row here (the potentials of an earlier model) is tried as its start beside the
+    // plain one, and the start with the smaller residual is taken: after a large step of the model the
+    // earlier field can be further off. The stopping rule is the same. It may be the workspace's
+    // potentials themselves; ignored when its shape is not electrodes x nodes.
     const DoubleMatrix *start = nullptr;
     // With skipTxWithoutRx, the fields of the electrodes solved go to their rows here (shaped by the
     // solve; the other rows keep what they held), so that the model's fields can be completed later.
@@ -62,6 +63,27 @@ struct FieldReuse {
 
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
 // potentials). Needs prepareForwardSystem for this mesh and data set.
+//
+// On a planar ground (primary.h) each field starts from the electrode's closed-form half-space field
+// and is solved with the right-hand side K1 P (P that field for unit conductivity, K1 the matrix of
+// unit conductivity): a uniform ground then gives P / conductivity exactly and the cells resolve only
+// the secondary field, not the point source. The quadrupole reads the total field at its potential
+// electrodes' nodes, e_m' K^-1 K1 P_a, whose derivative with respect to the cells is
+// -(K^-1 e_m)' dK u_a: the Jacobian products read each pair through the point-source field of its
+// second electrode (the reading field), which solveReadingFields provides. On bent terrain every
+// electrode is a point source at its node, and the potentials are their own reading fields.
 bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
                         const ForwardSolveOptions &options, WorkerLimit *limit = nullptr,
                         const FieldReuse &reuse = {});
+
+// Records that the workspace's potentials are now the fields of `conductivity` solved with `options`, as
+// a solve into them does: the reading fields of an earlier model are stale. False when there is no
+// memory for the copy of the conductivities.
+bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conductivity,
+                       const ForwardSolveOptions &options);
+
+// Solves the point-source field of every electrode into readingFields, for the conductivities and solve
+// options of the last solveAllElectrodes that kept its fields (skipTxWithoutRx off), unless that
+// solve's fields are their own reading fields or these are solved already. Writes no line on success; the
+// errors of a forward solve on failure.
+bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit = nullptr);

@@ -11,6 +11,7 @@
 #include "engine/core/messages.h"
 #include "engine/solver/band.h"
 #include "engine/solver/elements.h"
+#include "engine/solver/forwardsolve.h"
 #include "engine/solver/locate.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct Product {
     NodeLattice lattice;
     std::size_t cells = 0, electrodes = 0, quads = 0;
     const DoubleMatrix *potentials = nullptr;
+    const DoubleMatrix *adjoints = nullptr; // the fields that read each pair's value (forwardsolve.h)
     const DoubleMatrix *elementMatrices = nullptr;
     const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *pairDatum = nullptr, *pairStart = nullptr,
                       *pairLength = nullptr;
@@ -34,7 +36,10 @@ struct Product {
     const double *input = nullptr;   // v (cell vector) or u (data vector)
     const double *weights = nullptr; // w of the column sums
 
+    // The field of electrode e as the first electrode of a pair (its current) and as the second (where
+    // the pair's value is read).
     const double *field(std::size_t e) const { return potentials->rowData(e); }
+    const double *readingField(std::size_t e) const { return adjoints->rowData(e); }
     std::size_t start(std::size_t e) const { return static_cast<std::size_t>((*pairStart)[e]); }
     std::size_t length(std::size_t e) const { return static_cast<std::size_t>((*pairLength)[e]); }
     std::size_t second(std::size_t p) const { return static_cast<std::size_t>((*pairSecond)[p]); }
@@ -68,6 +73,10 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
     if (electrodeCount != 0 &&
         (workspace.potentials.rows() != electrodeCount || workspace.potentials.columns() != nodes))
         return softwareBug("potentials missing");
+    const DoubleMatrix &adjoints =
+        workspace.pointSourceFields ? workspace.potentials : workspace.readingFields;
+    if (electrodeCount != 0 && (adjoints.rows() != electrodeCount || adjoints.columns() != nodes))
+        return softwareBug("potentials missing");
     for (std::size_t e = 0; e < electrodeCount; ++e)
         if (f.pairStart[e] < 0 || f.pairLength[e] < 0 ||
             static_cast<std::uint64_t>(f.pairStart[e]) + static_cast<std::uint64_t>(f.pairLength[e]) > pairs)
@@ -82,6 +91,7 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
     p.electrodes = electrodeCount;
     p.quads = quadCount;
     p.potentials = &workspace.potentials;
+    p.adjoints = &adjoints;
     p.elementMatrices = &workspace.elementMatrices;
     p.pairSecond = &f.pairSecond;
     p.pairSign = &f.pairSign;
@@ -237,10 +247,10 @@ bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
                 std::size_t f = forms.start[m];
                 const std::size_t end = forms.start[m + 1];
                 for (; f + 4 <= end; f += 4) {
-                    const double *x0 = p.field(forms.second[f]) + base,
-                                 *x1 = p.field(forms.second[f + 1]) + base,
-                                 *x2 = p.field(forms.second[f + 2]) + base,
-                                 *x3 = p.field(forms.second[f + 3]) + base;
+                    const double *x0 = p.readingField(forms.second[f]) + base,
+                                 *x1 = p.readingField(forms.second[f + 1]) + base,
+                                 *x2 = p.readingField(forms.second[f + 2]) + base,
+                                 *x3 = p.readingField(forms.second[f + 3]) + base;
                     double s0 = sums[f], s1 = sums[f + 1], s2 = sums[f + 2], s3 = sums[f + 3];
                     for (std::size_t i = 1; i + 1 < nx; ++i) {
                         const double qi = q[i];
@@ -255,7 +265,7 @@ bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
                     sums[f + 3] = s3;
                 }
                 for (; f < end; ++f) {
-                    const double *phiX = p.field(forms.second[f]) + base;
+                    const double *phiX = p.readingField(forms.second[f]) + base;
                     double sum = sums[f];
                     for (std::size_t i = 1; i + 1 < nx; ++i)
                         sum += phiX[i] * q[i];
@@ -368,7 +378,7 @@ template <bool Wide>
             for (std::size_t m = 0; m < count; ++m) {
                 std::fill(gj, gj + nx, 0.0);
                 for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
-                    const double w = weight[f], *pj = p.field(forms.second[f]) + row;
+                    const double w = weight[f], *pj = p.readingField(forms.second[f]) + row;
                     std::size_t i = 1;
                     if constexpr (Wide)
                         for (; i + kLanes < nx; i += kLanes) {
@@ -501,8 +511,9 @@ struct ColumnItem {
 template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
-    std::vector<double> s, corners, sLanes;
-    if (!zeros(s, p.quads) || !zeros(corners, 8 * p.electrodes) || !zeros(sLanes, kLanes * p.quads))
+    std::vector<double> s, corners, readingCorners, sLanes;
+    if (!zeros(s, p.quads) || !zeros(corners, 8 * p.electrodes) || !zeros(readingCorners, 8 * p.electrodes) ||
+        !zeros(sLanes, kLanes * p.quads))
         return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
     const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data(),
@@ -542,7 +553,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                 for (std::size_t pair = start; pair < end; ++pair) {
                     const auto x = static_cast<std::size_t>(second[pair]);
                     if (pair == start || second[pair] != second[pair - 1]) {
-                        const double *phiX = p.field(x);
+                        const double *phiX = p.readingField(x);
                         e = Lanes{};
 #pragma GCC unroll 8
                         for (unsigned c = 0; c < 8; ++c) {
@@ -584,8 +595,10 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
         }
         for (; i < mesh.cx; ++i) {
             const CellElement cell(p, i, j, k);
-            for (std::size_t e = 0; e < p.electrodes; ++e)
+            for (std::size_t e = 0; e < p.electrodes; ++e) {
                 cell.gather(p.field(e), &corners[8 * e]);
+                cell.gather(p.readingField(e), &readingCorners[8 * e]);
+            }
             std::fill(s.begin(), s.end(), 0.0);
             for (std::size_t l = 0; l < p.electrodes; ++l) {
                 const std::size_t start = p.start(l), end = start + p.length(l);
@@ -597,7 +610,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                 for (std::size_t pair = start; pair < end; ++pair) {
                     const std::size_t x = p.second(pair);
                     if (pair == start || x != p.second(pair - 1))
-                        e = dot8(&corners[8 * x], kl);
+                        e = dot8(&readingCorners[8 * x], kl);
                     s[p.datum(pair)] += p.sign(pair) * e;
                 }
             }
@@ -634,6 +647,8 @@ bool columnLayer(ColumnItem &item, JobContext &job) {
 
 bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector &weights,
                 const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
+    if (!solveReadingFields(problem, &workerLimit(threads)))
+        return false;
     const Mesh &mesh = problem.mesh;
     const Dataset &dataset = problem.dataset;
     const SolverWorkspace &workspace = problem.workspace;
@@ -666,6 +681,8 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
 
 bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &factor, const DoubleVector &input,
                          DoubleVector &output, const JacobianThreads &threads) {
+    if (!solveReadingFields(problem, &workerLimit(threads)))
+        return false;
     const Mesh &mesh = problem.mesh;
     SolverWorkspace &workspace = problem.workspace;
     const ElectrodeSet &electrodes = problem.electrodes;
@@ -720,6 +737,8 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
 bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVector &input,
                                   const DoubleVector &factor, DoubleVector &output,
                                   const JacobianThreads &threads) {
+    if (!solveReadingFields(problem, &workerLimit(threads)))
+        return false;
     const Mesh &mesh = problem.mesh;
     const SolverWorkspace &workspace = problem.workspace;
     const ElectrodeSet &electrodes = problem.electrodes;

@@ -3,8 +3,11 @@
 //
 // The sensitivity of quadrupole d to cell c is
 //     J[d][c] = -t[c] x sum over the pairs (a, x, s) of d of s x phi_x' K_c phi_a
-// with phi_e the potential field of workspace electrode e (row e of `potentials`), K_c the element
-// matrix of the cell over its eight corners (the 26 coefficients of `elementMatrices`) and t a per-cell
+// with phi_a the potential field of workspace electrode a (row a of `potentials`), phi_x the field that
+// reads the pair at its second electrode x (the point-source field, forwardsolve.h: the same row of
+// `potentials` when the forward solved point sources, else row x of `readingFields`, which the first
+// product after a forward solve that kept its fields computes), K_c the element matrix of the cell
+// over its eight corners (the 26 coefficients of `elementMatrices`) and t a per-cell
 // factor the caller gives (the conductivities of the model). A data vector has one entry per
 // quadrupole, a cell vector one per mesh cell in cell order.
 //
@@ -16,10 +19,10 @@
 // the caller's job does not stop a running product. Every sum over electrodes, quadrupoles or cells
 // adds in a fixed order, so the results are the same bits for any number of worker threads; the vector
 // steps (four electrodes or four cells side by side) do each lane's operations in that order too. Besides
-// the potentials, a product holds no more than eight cell vectors (J' u: one per fixed group of
-// electrodes), four node planes per electrode (J' u: its field and its sum of fields on the two planes of
-// a cell layer), and a few vectors of data (four of them for each running item of the diagonal), pair or
-// electrode length: never one cell vector per electrode.
+// the potentials and the reading fields, a product holds no more than eight cell vectors (J' u: one per fixed
+// group of electrodes), four node planes per electrode (J' u: its field and its sum of fields on the two
+// planes of a cell layer), and a few vectors of data (four of them for each running item of the diagonal),
+// pair or electrode length: never one cell vector per electrode.
 //
 // Each answers true on success. A workspace or vector that does not fit the mesh and data set gives
 // ERR "Error: Software Bug" and a line naming the fault; memory that cannot be had, ERR "Error: Memory".

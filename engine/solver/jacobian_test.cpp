@@ -37,13 +37,14 @@ struct JacobianSurvey : TestSurvey {
         options.solve.maxIterations = 2000;
     }
 
-    bool forward(const DoubleVector &conductivity) {
+    // A forward model that keeps its fields, or (keepFields false) one like an inversion's trial.
+    bool forward(const DoubleVector &conductivity, bool keepFields = true) {
         JobContext job;
         WorkerLimit limit(4);
         bool ok = false;
         captureConsole([&] {
-            ok = runForwardModel(job, options, false, false, problem(), conductivity, mesh.chargeability,
-                                 &limit);
+            ok = runForwardModel(job, options, !keepFields, false, problem(), conductivity,
+                                 mesh.chargeability, &limit);
         });
         return ok;
     }
@@ -160,10 +161,11 @@ TEST_F(JacobianTest, DiagonalAndAbsoluteSumMatchTheExplicitJacobian) {
 }
 
 TEST_F(JacobianTest, ColumnAgreesWithFiniteDifferencesOfTwoForwardModels) {
-    // Cells under the middle of the line, near the surface and one layer deeper.
+    // Cells under the middle of the line: at the surface (touching an electrode's node), near it and one
+    // layer deeper.
     const Mesh &mesh = s().mesh;
     const std::size_t iMid = mesh.cx / 2, jMid = mesh.cy / 2;
-    for (std::size_t k : {std::size_t(2), std::size_t(3)}) {
+    for (std::size_t k : {std::size_t(0), std::size_t(2), std::size_t(3)}) {
         const std::size_t cell = mesh.cellColumn(iMid, jMid, k);
         DoubleVector unit;
         ASSERT_TRUE(unit.allocate(s().cells()));
@@ -216,6 +218,23 @@ TEST_F(JacobianTest, ZeroVectorGivesZeroAndALinearProduct) {
     const DoubleVector jv = timesVector(v), jv2 = timesVector(v2);
     for (std::size_t d = 0; d < jv.count(); ++d)
         EXPECT_NEAR(jv2[d], -2 * jv[d], 1e-13 * std::fabs(jv[d])) << d;
+}
+
+TEST(Jacobian, ATrialForwardModelLeavesTheProductsOfTheKeptFields) {
+    // A trial keeps no fields: the products go on with the fields of the model the Jacobian belongs to,
+    // its reading fields included, whenever these are solved.
+    JacobianSurvey reference, tried;
+    DoubleVector trial = tried.mesh.conductivity;
+    for (std::size_t c = 0; c < trial.count(); c += 3)
+        trial[c] *= 4;
+    ASSERT_TRUE(reference.forward(reference.mesh.conductivity));
+    ASSERT_TRUE(tried.forward(tried.mesh.conductivity));
+    ASSERT_TRUE(tried.forward(trial, false));
+    const DoubleVector v = randomVector(reference.cells(), 21);
+    DoubleVector want, got;
+    ASSERT_TRUE(jacobianTimesVector(reference.problem(), reference.mesh.conductivity, v, want));
+    ASSERT_TRUE(jacobianTimesVector(tried.problem(), tried.mesh.conductivity, v, got));
+    EXPECT_TRUE(sameBits(got, want));
 }
 
 TEST(Jacobian, DataSetWithoutQuadrupolesGivesEmptyAndZeroProducts) {

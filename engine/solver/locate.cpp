@@ -174,7 +174,9 @@ private:
     std::vector<double> boxes_;
 };
 
-// Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the lower first, sorted
+// Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the electrode listed first
+// in the survey first (so that which field reads a pair depends on the pair alone, not on the rest of
+// the data set, which orders the workspace), sorted
 // by first and then second electrode (a stable sort, so a quadrupole's pairs keep their order), and
 // each workspace electrode's range of pairs. Throws std::bad_alloc when a list cannot be sized.
 void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspaceOf, PairFields &f) {
@@ -187,10 +189,10 @@ void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspa
     for (std::size_t q = 0; q < quads; ++q)
         for (std::size_t s = 0; s < 4; ++s) {
             std::size_t p = 4 * q + s;
-            std::int64_t u = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(kPairSlots[s][0], q))];
-            std::int64_t v = workspaceOf[static_cast<std::size_t>(dataset.quadrupoles(kPairSlots[s][1], q))];
-            first[p] = std::min(u, v);
-            second[p] = std::max(u, v);
+            const std::int64_t a = dataset.quadrupoles(kPairSlots[s][0], q),
+                               b = dataset.quadrupoles(kPairSlots[s][1], q);
+            first[p] = workspaceOf[static_cast<std::size_t>(std::min(a, b))];
+            second[p] = workspaceOf[static_cast<std::size_t>(std::max(a, b))];
             sign[p] = kPairSlots[s][2];
         }
     std::vector<std::size_t> order(pairCount);

@@ -13,11 +13,11 @@
 // The electrode pairs of the workspace. Electrodes are numbered in workspace order: by decreasing
 // use over the A, B, M and N slots of the quadrupoles.
 struct PairFields {
-    std::uint64_t &pairCount;   // 4 per quadrupole
-    IndexVector &pairFirst;     // per pair, the electrode whose field is solved for
-    IndexVector &pairSecond;    // per pair, the electrode at whose node that field is read (>= first)
-    IndexVector &pairSign;      // per pair, +1 or -1
-    IndexVector &pairDatum;     // per pair, the quadrupole
+    std::uint64_t &pairCount; // 4 per quadrupole
+    IndexVector &pairFirst;   // per pair, the electrode whose field is solved for
+    IndexVector &pairSecond; // per pair, the electrode at whose node that field is read (later in the survey)
+    IndexVector &pairSign;   // per pair, +1 or -1
+    IndexVector &pairDatum;  // per pair, the quadrupole
     IndexVector &electrodeNode; // per workspace electrode, its mesh node
     IndexVector &pairStart;     // per workspace electrode, its first pair
     IndexVector &pairLength;    // per workspace electrode, its number of pairs

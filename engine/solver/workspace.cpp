@@ -14,6 +14,12 @@ void SolverWorkspace::clear() {
     for (IndexVector &list : electrodeLocation.lists)
         list.clear();
     elementMatrices.clear();
+    pointSourceFields = true;
+    readingFieldsCurrent = false;
+    readingFields.clear();
+    unitBand.clear();
+    fieldConductivity.clear();
+    fieldOptions = {};
 }
 
 void InversionState::clear() {

@@ -33,6 +33,19 @@ public:
     std::array<double, 3> dataCentroid{}; // mean position of the quadrupoles' electrodes
     ElectrodeLocation electrodeLocation;
     DoubleMatrix elementMatrices; // one row per model cell, 26 columns
+    // The fields through which the Jacobian products read each pair (forwardsolve.h): with point
+    // sources the potentials themselves (pointSourceFields), else the point-source fields of every
+    // electrode, solved on first use after each forward solve that keeps its fields (skipTxWithoutRx
+    // off), for that solve's conductivities and options.
+    bool pointSourceFields = true;
+    bool readingFieldsCurrent = false;
+    DoubleMatrix readingFields; // one row per electrode, one column per node position
+    DoubleMatrix unitBand;      // the band matrix of unit conductivity, for the closed-form sources
+    DoubleVector fieldConductivity;
+    struct FieldOptions {
+        double omega = 1.6, tolerance = 1e-7;
+        std::int64_t maxIterations = 400, coreCount = 1, blockWidth = 0;
+    } fieldOptions;
 };
 
 // Per-cell roughness weights of the inversion, one element per model cell.

@@ -20,6 +20,7 @@
 #include "engine/inversion/commands/commands.h"
 #include "engine/mesh/commands/generate.h"
 #include "engine/solver/commands/commands.h"
+#include "engine/solver/jacobian.h"
 #include "engine/testsupport/freshengine.h"
 #include "engine/testsupport/process.h"
 #include "engine/testsupport/scratchfolder.h"
@@ -253,7 +254,7 @@ TEST_F(InversionCommand, LinesComeInTheirOrderAndIterationFilesOnlyWhenAsked) {
     s.roughTrialsIter = {2, 1};
     s.maxNumIterationsRho = 2;
     s.maxInternalPcgRho = 3;
-    s.invPcgToleranceRho = 0; // every inner solve runs its 3 iterations
+    s.invPcgToleranceRho = 0;  // every inner solve runs its 3 iterations
     s.resNoisePercent = 0.001; // never fitted within 2 iterations
     s.saveIterations = true;
     bool ok = false;
@@ -420,11 +421,22 @@ TEST_F(InversionCommand, TheAcceptedTrialKeepsItsFields) {
     SolverWorkspace &w = globalWorkspace();
     const DoubleMatrix fields = w.potentials;
     const DoubleVector values = w.calcResistance;
+    // The sensitivities follow the accepted model too: its point-source fields are solved afresh.
+    const DoubleVector &sigma = globalMesh().conductivity;
+    DoubleVector ones, keptProduct, product;
+    ASSERT_TRUE(ones.allocate(sigma.count()));
+    ones.fill(1.0);
+    ASSERT_TRUE(jacobianTimesVector(globalSurveyProblem(), sigma, ones, keptProduct));
     JobContext job;
     captureConsole([&] {
         ASSERT_TRUE(runForwardModel(job, forwardOptions(s), false, false, globalSurveyProblem(),
                                     globalMesh().conductivity, globalMesh().chargeability));
     });
+    w.readingFieldsCurrent = false; // solved again for the products below, whatever the run left
+    ASSERT_TRUE(jacobianTimesVector(globalSurveyProblem(), sigma, ones, product));
+    ASSERT_EQ(keptProduct.count(), product.count());
+    for (std::size_t q = 0; q < product.count(); ++q)
+        EXPECT_NEAR(keptProduct[q], product[q], 1e-4 * std::fabs(product[q])) << q;
     ASSERT_EQ(values.count(), w.calcResistance.count());
     for (std::size_t q = 0; q < values.count(); ++q)
         EXPECT_NEAR(values[q], w.calcResistance[q], 1e-4 * std::fabs(w.calcResistance[q])) << q;
@@ -513,12 +525,12 @@ TEST(InversionThreads, FilesDoNotDependOnTheThreadCount) {
             for (int n = 1; n <= 3; ++n)
                 for (int a = 1; a + n + 2 <= 8; ++a) {
                     ++id;
-                    // A half-space of 100 ohm m with a few percent of made-up structure.
+                    // A half-space of 100 ohm m with some 20 % of made-up structure: more than one iteration.
                     const double am = 2.0 * (n + 1), an = 2.0 * (n + 2), bm = 2.0 * n, bn = am;
                     const double k = 2 * 3.141592653589793 / (1 / am - 1 / an - 1 / bm + 1 / bn);
                     out << id << "\tL" << line << "\t" << a << "\tL" << line << "\t" << a + 1 << "\tL" << line
                         << "\t" << a + n + 1 << "\tL" << line << "\t" << a + n + 2 << "\t"
-                        << 100 / k * (1 + 0.03 * std::sin(id)) << "\r\n";
+                        << 100 / k * (1 + 0.2 * std::sin(id)) << "\r\n";
                 }
         out << "#data_end\r\n";
         return out.str();
