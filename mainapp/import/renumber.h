@@ -12,7 +12,7 @@
 
 namespace fieldimport {
 
-// subSortDoubleWithIndex: ascending heap sort of values[1..n] (element 0 unused). index[j] becomes the
+// Ascending heap sort of values[1..n] (element 0 unused). index[j] becomes the
 // starting position of the j-th smallest value and inverse[p] the new place of starting position p.
 void sortDoubleWithIndex(std::vector<double> &values, std::vector<std::int32_t> &index,
                          std::vector<std::int32_t> &inverse);
