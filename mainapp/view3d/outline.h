@@ -34,7 +34,7 @@ struct CornerLabel {
     std::int32_t left = 0, top = 0;
 };
 
-// DisegnaLBL_Convex: the labels of the electrode box's corners that lie on the outline of the projected box,
+// The labels of the electrode box's corners that lie on the outline of the projected box,
 // in walking order. `textWidth` gives a text's width in pixels, `textHeight` the font's line height.
 std::vector<CornerLabel> cornerLabels(const ViewState &view, const PseudoPlot &plot,
                                       const std::function<double(const std::string &)> &textWidth,

@@ -105,7 +105,7 @@ public:
     // Right button on a marker: its poles are marked while the button is held.
     void holdPoles(std::size_t selectedIndex, const ProjectData &project);
     void releasePoles();
-    // Qlbl_DblClick: the datum is removed (skip flag 1, quality 9999) and its marker hidden.
+    // A double click on a marker: the datum is removed (skip flag 1, quality 9999) and its marker hidden.
     void removeSelected(std::size_t selectedIndex, Project &project);
 
     // The full picture, or (during a drag) the two outlines only.
