@@ -181,7 +181,7 @@ public:
     // Shifts cable c (and its electrodes when the electrode table is current), turns it by `angle` degrees
     // about its middle in the x-y plane (plane 1) or x-z plane, then measures the layout and redraws.
     void moveCable(int c, float dx, float dy, float dz, int angle, int plane);
-    // The cable's direction in whole degrees (0..359): in the x-y plane on a common cable, else x-z.
+    // The cable's direction in whole degrees from the x axis: in the x-y plane on a common cable, else x-z.
     int cableInclination(int c) const;
     // Deletes cable c when selected, renumbering the later cables, the electrode table and the
     // quadrupole list.
