@@ -1,6 +1,6 @@
 // The quality-control operations on large projects: the reciprocal check of 1,000,000 quadrupoles on 500
 // electrodes, one removal step and column sorts of 1,000,000 rows, and the loading of the quadrupole table
-// (LoadExternalSchedule with its first page) for 200,000 quadrupoles, each at full and half size. A plain
+// (loadExternalSchedule with its first page) for 200,000 quadrupoles, each at full and half size. A plain
 // sort of as many doubles, measured in the same run, is the reference; the full/half ratio shows whether
 // the work grows as n log n.
 #include "bench/benchclock.h"

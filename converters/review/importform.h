@@ -21,7 +21,7 @@ struct AbemControls {
     bool numbering = true;
     bool snake = true;
 };
-// optProfile index: 0 coordinates file, 1 header spacing, 2 file quadrupole coordinates.
+// "optProfile(i)" option index: 0 coordinates file, 1 header spacing, 2 file quadrupole coordinates.
 void applyAbemOption(int selected, AbemControls &controls);
 
 struct StgControls {
@@ -31,7 +31,7 @@ struct StgControls {
     bool snake = false; // enabled
     bool snakeChecked = true;
 };
-// optProfile index: 0 sequence file, 1 conversion table, 2 2D profile, 3 3D grid.
+// "optProfile(i)" option index: 0 sequence file, 1 conversion table, 2 2D profile, 3 3D grid.
 void applyStgOption(int selected, StgControls &controls);
 
 // numbering option index (0 Xmin, 1 Xmax, 2 Ymin, 3 Ymax, -1 none) -> 1, -1, 2, -2 (-2 also for none).

@@ -46,7 +46,7 @@ struct CableTable {
     bool single() const { return sameTx() && sameRx() && cables[0] == cables[2]; }
 };
 
-// Appends the quadrupoles of array type t (not EqDD) of one table. False only when memory runs out.
+// Appends the quadrupoles of array type t (not ArrayEqDD) of one table. False only when memory runs out.
 bool generateCable(int t, const CableTable &table, const SequenceOptions &options,
                    const ElectrodeSet &electrodes, Dataset &dataset);
 

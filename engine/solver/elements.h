@@ -37,7 +37,7 @@ const std::array<std::uint8_t, 20> &splitPattern(bool patternA);
 // The band column (0 to 9) of the coupling from corner a to corner b (a <= b).
 unsigned bandColumn(unsigned a, unsigned b);
 
-// Stiffness matrix of a linear tetrahedron for unit conductivity (funTetrahedron). A zero
+// Stiffness matrix of a linear tetrahedron for unit conductivity. A zero
 // determinant writes ERR "Error: Software Bug" and ERR "funTetrahedron, DET=0" and answers false.
 bool tetrahedronStiffness(const double x[4], const double y[4], const double z[4], double out[4][4]);
 // Sum of the five tetrahedra of a split pattern over the cell's eight corners.

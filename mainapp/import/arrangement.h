@@ -48,8 +48,9 @@ inline constexpr const char *kOtherSequenceQuadrupolesText = "Invalid number of 
 // The result of a chain refused because its option's step is not provided.
 constexpr std::int32_t kOptionNotAvailable = 98;
 
-// funImportBinFile without the display: 0 with the arranged schedule in `schedule` (its file set) and the
-// file's records in `records`; otherwise the code of the failing step, with `records` and the schedule empty.
+// The binary import chain without the display: 0 with the arranged schedule in `schedule` (its file set) and
+// the file's records in `records`; otherwise the code of the failing step, with `records` and the schedule
+// empty.
 std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
                            TempSchedule &schedule, std::vector<SyscalRecord> &records, ErrorLog &log,
                            quarvo::Prompt &prompt);

@@ -19,7 +19,7 @@ public:
     bool snake = true;
     std::int16_t start = 1; // "Xmin" 1, "Xmax" -1, "Ymin " 2, "Ymax" -2
 
-    // optProfile_Click: what each option enables.
+    // What each option enables.
     bool sequenceButtonEnabled() const { return option == BinOption::SequenceLink; }
     bool conversionButtonEnabled() const { return option == BinOption::ConversionTable; }
     bool numberingEnabled() const { return option == BinOption::Profile2D || option == BinOption::Grid3D; }
@@ -28,13 +28,13 @@ public:
     bool snakeShown() const { return snakeEnabled() ? snake : true; }
     void selectOption(BinOption chosen);
 
-    // cmdBin_Click, cmdSeq_Click, cmdConversion_Click: the open dialog and its checks. True when a file was
+    // The open dialog of each file box and its checks. True when a file was
     // taken (its name then goes into the text box).
     bool chooseBin(quarvo::FileDialog &dialog, quarvo::Prompt &prompt);
     bool chooseSequence(quarvo::FileDialog &dialog, quarvo::Prompt &prompt);
     bool chooseConversion(quarvo::FileDialog &dialog, quarvo::Prompt &prompt);
 
-    // cmdOK_Click's checks: the request, or the message that refuses it.
+    // The checks of "OK": the request, or the message that refuses it.
     struct Checked {
         std::optional<BinImportRequest> request;
         std::string refusal;

@@ -94,8 +94,8 @@ public:
     std::vector<LoadedFileRecord> loadedFiles{LoadedFileRecord()};
     std::vector<MergeEntry> entries;
     bool filesLoaded = false;
-    bool removeDuplicates = false;        // chkDupl
-    std::string tolerance = "0.000001";   // txtdTol
+    bool removeDuplicates = false;        // "chkDupl"
+    std::string tolerance = "0.000001";   // "txtdTol"
     // Told before each file is read, with the progress (0..100).
     std::function<void(double)> progress;
     // The work form's default settings, which a completed merge applies before it writes its column rows.
@@ -104,24 +104,23 @@ public:
     // (or none found), else failed. Without it the merge offers no removal.
     std::function<std::int32_t(double tolerance)> duplicates;
 
-    // funGetFilePaths.
     void setFilePaths(const std::string &result) { filePaths = getFilePaths(result); }
-    // funLoadBlockFile: 0 loaded into record k, 99 the load failed (the readers logged why).
+    // Loads the file at `path`: 0 loaded into record k, 99 the load failed (the readers logged why).
     std::int32_t loadBlockFile(const std::string &path, int k);
-    // Form_Activate: loads every file of filePaths once.
+    // Loads every file of filePaths once.
     void activate();
-    // cmdAdd_Click with the dialog's result: further files loaded and listed.
+    // With a file dialog's result: further files loaded and listed.
     void addFiles(const std::string &result);
-    // lstFiles_Click: the inspector's texts for entry `index` (0-based).
+    // The inspector's texts for entry `index` (0-based).
     FileInspector inspect(int index) const;
-    // cmdModify_Click: the transform on the record of entry `index`; false when nothing could change.
+    // Applies the transform to the record of entry `index`; false when nothing could change.
     bool modify(int index, const ElectrodeTransform &transform);
-    // cmdImport_Click: the ticked files into the project, duplicated electrodes removed when asked, then the
+    // Merges the ticked files into the project, duplicated electrodes removed when asked, then the
     // default settings, the column rows and the default mesh settings.
     MergeOutcome merge();
     // The progress lines of a merge that completed ("Files merged: ", the paths, the counts).
     std::vector<std::string> mergedLines() const { return mergedLines_; }
-    // Form_Unload.
+    // Forgets the files and their records (the window closes).
     void unload();
 
 private:

@@ -44,7 +44,7 @@ struct DispatchServices {
 // The last three characters of the name, lower-cased, equal the extension.
 bool hasExtension(const std::string &path, const std::string &extension);
 
-// cmdImport_Click for the format text; a text that is no entry does nothing.
+// Starts the import of the format the text names; a text that is no entry does nothing.
 void dispatchImport(const std::string &format, DispatchServices &services);
 
 } // namespace fieldimport

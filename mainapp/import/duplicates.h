@@ -51,8 +51,8 @@ struct DuplicateResult {
 using DuplicateQuestion = std::function<bool(const std::string &caption, const std::string &message,
                                              const std::string &listing, const std::string &question)>;
 
-// funRenumberElectAndQuad with "AUTO": search, list, ask, replace. Failures are logged under
-// "funRenumberElectAndQuad" and leave the project as it was.
+// Removes the electrodes duplicated within the tolerance: search, list, ask, replace. Failures are logged
+// under "funRenumberElectAndQuad" and leave the project as it was.
 DuplicateResult removeDuplicatedElectrodes(Project &project, double tolerance, quarvo::Prompt &prompt,
                                            const DuplicateQuestion &ask);
 

@@ -50,7 +50,7 @@ inline constexpr const char *kElectrodesNotLoadedText = "Error: electrodes not l
 // A cable name as the project stores it: blanks at both ends removed, every other blank made "_".
 std::string storedCableName(const std::string &typed);
 
-// cmdOK_Click: merges the schedule with the options into the project and the workspace's arrays.
+// Merges the schedule with the options into the project and the workspace's arrays.
 MergeResult mergeTempSchedule(Project &project, const TempSchedule &schedule, const ImportingOptions &options,
                               DatumArrays &arrays, quarvo::Prompt &prompt);
 

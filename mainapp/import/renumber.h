@@ -12,15 +12,15 @@
 
 namespace fieldimport {
 
-// subSortDoubleWithIndex: ascending heap sort of values[1..n] (element 0 unused). index[j] becomes the
+// Ascending heap sort of values[1..n] (element 0 unused). index[j] becomes the
 // starting position of the j-th smallest value and inverse[p] the new place of starting position p.
 void sortDoubleWithIndex(std::vector<double> &values, std::vector<std::int32_t> &index,
                          std::vector<std::int32_t> &inverse);
 
-// funRenumberElecAndQuad on a schedule whose electrode k (from 1) has identifier k and whose poles are those
-// identifiers (0 remote). start: 1 along x increasing, -1 x decreasing, 2 y increasing, -2 y decreasing; a 3D
-// grid's rows follow the other horizontal coordinate increasing. 0, or 99 after a failure logged under
-// "funRenumberElecAndQuad" (the schedule then unchanged).
+// Renumbers the electrodes of a schedule whose electrode k (from 1) has identifier k and whose poles are
+// those identifiers (0 remote). start: 1 along x increasing, -1 x decreasing, 2 y increasing, -2 y
+// decreasing; a 3D grid's rows follow the other horizontal coordinate increasing. 0, or 99 after a failure
+// logged under "funRenumberElecAndQuad" (the schedule then unchanged).
 std::int32_t renumberSchedule(TempSchedule &schedule, bool profile2D, std::int16_t start, bool snake,
                               ErrorLog &log);
 

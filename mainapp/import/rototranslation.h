@@ -10,7 +10,6 @@ namespace fieldimport {
 // Degrees are turned into radians with pi as 3.1415926535, as layouts rotated before were.
 constexpr double kRotationPi = 3.1415926535;
 
-// funRototraslation.
 void rototranslate(ProjectData &project, double dx, double dy, double dz, double angle, bool degrees);
 
 } // namespace fieldimport

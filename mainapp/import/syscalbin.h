@@ -31,7 +31,7 @@ std::size_t recordLength(std::int16_t kind);
 // Whether a pole's x marks it as remote.
 bool isRemoteMarker(float x);
 
-// funReadSyscalPro: reads every whole record of the file into `records` (replacing what they held).
+// Reads every whole record of the file into `records` (replacing what they held).
 // A record whose position, V or I is not a finite number is left out, and a non-finite m or q reads 0, each
 // with a warning naming the record. Where a record's own fields show that it cannot be a record (a kind the
 // format does not know, a position beyond 1e7 m, all four poles on one place: bytes lost inside the record area),
@@ -40,9 +40,10 @@ bool isRemoteMarker(float x);
 // read, or that gives no record. Bytes after the last whole record are reported as a warning and not read.
 std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log);
 
-// funExtractSchedule: electrodes numbered 1, 2, ... in order of first appearance of their exact position (the
-// single-precision values compared as numbers), one quadrupole per record with 0 for a remote pole, and
-// every record's V, I, q, m. Replaces the schedule's electrodes, quadrupoles and data; keeps its file.
+// The schedule of the records: electrodes numbered 1, 2, ... in order of first appearance of their exact
+// position (the single-precision values compared as numbers), one quadrupole per record with 0 for a remote
+// pole, and every record's V, I, q, m. Replaces the schedule's electrodes, quadrupoles and data; keeps its
+// file.
 void extractSchedule(const std::vector<SyscalRecord> &records, TempSchedule &schedule);
 
 } // namespace fieldimport

@@ -47,7 +47,7 @@ constexpr double kNoFactorValue = 1e9;
 // number.
 double resistance(const TempDatum &datum);
 
-// subGF: the provisional geometric factor of every quadrupole, 4 x 3.1416 over the eight reciprocal
+// The provisional geometric factor of every quadrupole, 4 x 3.1416 over the eight reciprocal
 // distances. Image poles are the poles themselves for a layout wider than it is deep, and mirrored about
 // z = 0 for a layout deeper than wide (boreholes). A pole is the last electrode with its identifier; a pole
 // that names none is remote: far away at (1e8, 1e8, 1e8) for A and B, (-1e8, -1e8, -1e8) for M and N.

@@ -51,9 +51,9 @@ inline constexpr const char *kCurrentPole2Caption = "Current Pole 2";
 inline constexpr const char *kPotentialPoleCaption = "Potential Pole";
 inline constexpr const char *kSelectCableText = "Select Cable";
 
-// What funFillTempSchedule sets in the frame: the remote-pole boxes the schedule needs, with the proposed
-// places, and the cable choice of the project (a project with quadrupoles offers its cables and proposes the
-// next cable number as the name; an empty one proposes "1" and offers only a new cable).
+// What showing a schedule sets in the importing frame: the remote-pole boxes the schedule needs, with the
+// proposed places, and the cable choice of the project (a project with quadrupoles offers its cables and
+// proposes the next cable number as the name; an empty one proposes "1" and offers only a new cable).
 void setImportingOptions(const TempSchedule &schedule, const ProjectData &project, ImportingOptions &options);
 
 } // namespace fieldimport

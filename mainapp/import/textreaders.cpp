@@ -205,7 +205,7 @@ void distinctPositions(const std::vector<double> &positions, double tolerance, s
         electrodeOf[i] = placeOfKept[static_cast<std::size_t>(joined[i])];
 }
 
-// funARESImport: 16 header lines, the spacing in token 2 of line 11, electrodes counted from 0.
+// ARES file: 16 header lines, the spacing in token 2 of line 11, electrodes counted from 0.
 std::int32_t readAresFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     Reading r("funARESImport", log, '"');
     return guarded(r, schedule, [&] {
@@ -269,7 +269,7 @@ std::int32_t readKeywordFile(Reading &r, const std::string &path, TempSchedule &
 
 } // namespace
 
-// funMAEImport: "intervallo:" lines give the spacing; a data line begins with its measurement number, from 1
+// MAE file: "intervallo:" lines give the spacing; a data line begins with its measurement number, from 1
 // to the file's line count.
 std::int32_t readMaeFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     Reading r("funMAEImport", log, '"');
@@ -280,7 +280,7 @@ std::int32_t readMaeFile(const std::string &path, TempSchedule &schedule, ErrorL
                            });
 }
 
-// funPASIImport: "a[m]" lines give the spacing; a data line begins with a number other than 0 and has more
+// PASI file: "a[m]" lines give the spacing; a data line begins with a number other than 0 and has more
 // than two values; V and I in volts and amperes.
 std::int32_t readPasiFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     Reading r("funPASIImport", log, '=');
@@ -289,7 +289,7 @@ std::int32_t readPasiFile(const std::string &path, TempSchedule &schedule, Error
         [&](std::size_t) { return leadingNumber(r.parser.token(1)) != 0 && r.parser.tokenCount() > 2; });
 }
 
-// funSIBERImport: one header line; the poles are given by their positions, which make the electrodes.
+// SIBER file: one header line; the poles are given by their positions, which make the electrodes.
 std::int32_t readSiberFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     Reading r("funSIBERImport", log, 0);
     return guarded(r, schedule, [&] {

@@ -49,18 +49,18 @@ public:
     // Told after every change of what the workspace shows.
     std::function<void()> changed;
 
-    // funFillTempSchedule: shows the schedule with provisional K and apparent resistivity, proposes places
+    // Shows the schedule with provisional K and apparent resistivity, proposes places
     // for its remote poles and opens the importing options.
     void showSchedule(TempSchedule schedule);
-    // funImportBinFile: the chain, then the schedule shown; its code (0 shown). A refused file leaves the
+    // The binary import chain, then the schedule shown; its code (0 shown). A refused file leaves the
     // workspace as it was.
     std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
                                ErrorLog &log, quarvo::Prompt &prompt);
-    // cmdCancel_Click: the schedule is dropped; the current schedule shows again.
+    // The schedule is dropped; the current schedule shows again.
     void cancel();
-    // cmbCable_Click: choosing a cable chooses "Use cable:".
+    // Choosing a cable chooses "Use cable:".
     void chooseCable(int index);
-    // cmdOK_Click: merges the schedule; after a merge the workspace shows the current schedule with the
+    // Merges the schedule; after a merge the workspace shows the current schedule with the
     // project's data, and the background resistivity follows the data.
     MergeResult merge(quarvo::Prompt &prompt);
     // The window closes: its arrays go.

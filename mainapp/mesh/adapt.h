@@ -7,12 +7,12 @@
 
 #include <string>
 
-// Sets the electrodes on the mesh's top layer (UpdateZElec): z and terrain elevation of every electrode of
+// Sets the electrodes on the mesh's top layer: z and terrain elevation of every electrode of
 // type 2 or -2 become the z of the top-layer node nearest in plan. Failures are logged under "UpdateZElec";
 // then no electrode has changed.
 void updateElectrodeElevations(Project &project);
 
-// Moves mesh nodes onto the electrodes (funAdaptGridElec): 0 every electrode has its node (`warning`
+// Moves mesh nodes onto the electrodes: 0 every electrode has its node (`warning`
 // emptied); 1 some electrodes kept no node of their own and `warning` lists them; kErrorNumber after a failure
 // logged under "funAdaptGridElec" (a cell size of 0 or no mesh), `warning` untouched and no node moved.
 std::int32_t adaptMeshToElectrodes(Project &project, std::string &warning);

@@ -33,7 +33,7 @@ AxisSettings readAxisSettings(Project &project);
 int buildAxes(Project &project, const AxisSettings &settings, Array1<double> &x, Array1<double> &y,
               Array1<double> &z, const MeshLimits &limits = {});
 
-// Builds the mesh axes from the settings (funMakeMeshXYZ): writes foregroundBox whatever the outcome and
+// Builds the mesh axes from the settings: writes foregroundBox whatever the outcome and
 // replaces meshX, meshY, meshZ only when the axes were built.
 int buildMeshAxes(Project &project, const MeshLimits &limits = {});
 

@@ -8,7 +8,7 @@
 // The middle position of u sorted spacings: u/2 + 1 for even u, u/2 rounded half to even for odd u.
 int middleSpacingPosition(int u);
 
-// Derives the default mesh settings from the electrodes (subDefaultMeshSettings): rewrites items 34 to 42,
+// Derives the default mesh settings from the electrodes: rewrites items 34 to 42,
 // 52, 51, 99 and, where they apply, 48 and 43 to 46; meshX, meshY, meshZ are left cleared. A failure (no
 // electrodes, no cable of two electrodes) is logged under "Default mesh settings"; the items written before
 // it keep their new texts. Remote electrodes set neither the box nor the cell sizes (unless every electrode

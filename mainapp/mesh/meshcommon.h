@@ -95,7 +95,7 @@ inline void clearIPModel(ProjectData &project) {
 struct MeshChannel {
     quarvo::Prompt *prompt = nullptr;
     std::function<void(const std::string &)> progress; // appendToLog
-    std::function<void()> electrodesMoved;             // the import form's LoadExternalSchedule
+    std::function<void()> electrodesMoved;             // called when the electrodes moved
 
     void write(const std::string &text) const {
         if (progress)

@@ -7,11 +7,11 @@
 
 #include <string>
 
-// The nearest axis point (funFindPoint): the position 1..ub of the axis element nearest the value (the first
+// The nearest axis point: the position 1..ub of the axis element nearest the value (the first
 // of equally near ones); 0 when the axis has no element 1.
 std::int32_t nearestAxisPoint(const Array1<double> &axis, double value);
 
-// Writes the mesh and a model to a mesh file (subOutputGlobalMesh): kind 0 the resistivity model, any other
+// Writes the mesh and a model to a mesh file: kind 0 the resistivity model, any other
 // the IP model (ipScale x elemIp). A model value that cannot be written (a conductivity of 0, a value that is
 // not finite) is refused before the file is created; failures are logged under "Output Global Mesh". True
 // when the whole file was written.
@@ -23,7 +23,7 @@ std::string exportConfigPath(const std::string &meshPath);
 // The name the export's save dialog proposes: the previous file name up to its first point, then ".vwer".
 std::string proposedExportName(Project &project, const std::string &previousFileName);
 
-// Exports the mesh with a model after the save dialog (subExportMesh): `path` is the chosen file, `fileTitle`
+// Exports the mesh with a model after the save dialog: `path` is the chosen file, `fileTitle`
 // its name. kind 1 exports the resistivity model, any other the IP model. Asks before overwriting either
 // file, shows the outcome and writes the progress line.
 void exportMesh(Project &project, const MeshChannel &channel, std::int16_t kind, const std::string &path,
@@ -35,7 +35,7 @@ enum ImportMeshResult : std::int32_t {
     MeshImportFailed = 99, // logged under "Explorer - Import Mesh"
 };
 
-// Imports a mesh file (funImportMesh): the axes are rebuilt from the settings, then the file replaces the
+// Imports a mesh file: the axes are rebuilt from the settings, then the file replaces the
 // project's mesh and the model of its kind. Counts, corner numbers and the file's length are checked before
 // anything is allocated; a failed import leaves the previous mesh and model whole.
 std::int32_t importMesh(Project &project, const std::string &path, const MeshLimits &limits = {});

@@ -72,7 +72,7 @@ struct NodeTable {
     int columns = 0;
     std::vector<std::vector<std::string>> rows;
 };
-// FillFlexGrid for axis 1 (x), 2 (y) or 3 (z); the axis itself is rounded to 6 decimals.
+// The node table of axis 1 (x), 2 (y) or 3 (z); the axis itself is rounded to 6 decimals.
 NodeTable fillNodeTable(Project &project, int axis);
 // Inserts the number of the text into the axis; false (nothing done) for an empty text.
 bool insertNode(Project &project, MeshWorkState &state, int axis, const std::string &text);

@@ -20,7 +20,7 @@ struct Anomaly {
 // (8 tokens); an IP row when a bound pair is reversed or its value (the last token) is below 0.
 std::vector<Anomaly> readAnomalies(Project &project, bool ip);
 
-// Fills the element model with the background and the anomaly blocks (subFillResIPBlocks). A background
+// Fills the element model with the background and the anomaly blocks. A background
 // resistivity of 0 (when the conductivity is filled) or an IP scale of 0 (when IP is filled) is refused
 // before any element changes: logged under "Fill Resistivity and IP blocks". An imported model whose
 // number of values differs from the mesh's elements no longer applies: it is cleared with a warning and

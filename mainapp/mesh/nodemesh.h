@@ -18,7 +18,7 @@ inline constexpr const char *kTerrainBelowBottomText =
     "Surface z terrain elevation is somewhere lower than foreground region z bottom limit. Please redefine "
     "foreground region or check for topography. Mesh not generated.";
 
-// Builds the node mesh from meshX, meshY, meshZ (funNodeMesh). With useTopography set, `surfaceElevation`
+// Builds the node mesh from meshX, meshY, meshZ. With useTopography set, `surfaceElevation`
 // holds the terrain at every surface node (see surfaceElevations); without it, it is not read. The project's
 // mesh arrays are replaced only when the build succeeds; a failed build leaves the previous mesh whole.
 int buildNodeMesh(Project &project, const std::vector<double> *surfaceElevation = nullptr,

@@ -9,7 +9,7 @@
 
 enum class StartModelKind { Resistivity = 1, IP = 2 };
 
-// Loads a starting resistivity or IP model after the open dialog (subLoadRhoIPModel): `path` is the chosen
+// Loads a starting resistivity or IP model after the open dialog: `path` is the chosen
 // file, `fileTitle` its name. The whole file is checked before the settings change: a block whose count
 // promises more anomaly lines than the file holds (or a count beyond the 16-bit range) is refused under
 // "Explorer - Load Model" and nothing is changed. True when the model was loaded.

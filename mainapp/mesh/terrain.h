@@ -26,13 +26,13 @@ struct TopoPoints {
 // after them (settings item 49).
 TopoPoints projectTopography(const ProjectData &project, bool withElectrodes);
 
-// BinandSort on a copy: the points thinned to one mean point per bin of a quarter interior cell (items 34
-// and 35), a profile spread to the first and last x (or y) node, and four corner points 0.001 outside the
-// axes. Too few points or a mesh without horizontal extent write their "Topography Fatal Error" text to the
-// progress box and return false; the points then hold what was done to them.
+// Bins the topography on a copy: the points thinned to one mean point per bin of a quarter interior cell
+// (items 34 and 35), a profile spread to the first and last x (or y) node, and four corner points 0.001
+// outside the axes. Too few points or a mesh without horizontal extent write their "Topography Fatal Error"
+// text to the progress box and return false; the points then hold what was done to them.
 bool binTopography(Project &project, const MeshChannel &channel, TopoPoints &points);
 
-// subSortBinArray: columns (bin x, bin y, point) ascending by bin x, then bin y.
+// A bin entry (bin x, bin y, point); sortBins orders them ascending by bin x, then bin y.
 struct BinEntry {
     std::int64_t binX = 0, binY = 0;
     std::int32_t point = 0;
@@ -54,7 +54,7 @@ private:
     NearestPoints<2> nearest_;
 };
 
-// SurfaceElevation: the elevation at (meshX(i), meshY(j)) at index (i - 1) NY + (j - 1).
+// The elevation at (meshX(i), meshY(j)) at index (i - 1) NY + (j - 1).
 std::vector<double> surfaceElevations(const TerrainSurface &surface, const ProjectData &project);
 
 // The whole preparation of a build that follows topography: the project's points (with the electrodes

@@ -24,7 +24,7 @@ struct VwerSelection {
 // always selected by x and y. Throws when the mesh arrays are missing.
 VwerSelection selectForViewer(Project &project);
 
-// Writes the selected mesh and model to a viewer file (funWriteVwerFile), by default of the kind "RHO". An
+// Writes the selected mesh and model to a viewer file, by default of the kind "RHO". An
 // empty node or element selection writes the header only and gives VwerModelFailed, as does a selected
 // element with a conductivity of 0.
 std::int32_t writeModelViewerFile(Project &project, const std::string &path, const std::string &kind = "RHO");

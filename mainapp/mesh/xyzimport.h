@@ -26,7 +26,7 @@ std::vector<XYZPoint> readXYZPoints(const std::vector<std::string> &lines, const
 void fillFromPoints(Project &project, const std::vector<XYZPoint> &points, const std::array<double, 3> &cell,
                     double background, double backgroundIP, double ipScale, bool withIP);
 
-// Imports a model from an XYZ file after the open dialog (subImportXYZ): `path` is the chosen file,
+// Imports a model from an XYZ file after the open dialog: `path` is the chosen file,
 // `fileTitle` its name; the average grid size and the columns are asked through the channel's prompt.
 void importXyzModel(Project &project, const MeshChannel &channel, const std::string &path,
                     const std::string &fileTitle);

@@ -14,26 +14,26 @@
 // Short lines reported before a further short line ends the reading.
 constexpr int kMaxShortLineWarnings = 20;
 
-// loadElectrodeBlock (funLoadElectrodes): 0 read, 1 failure (logged). Lines end with LF, with or without CR
+// loadElectrodeBlock: 0 read, 1 failure (logged). Lines end with LF, with or without CR
 // before it.
 std::int32_t loadElectrodeBlock(Project &project, const std::string &text, const BlockPos &elecBlockPos,
                                 const ElecFormat &format);
-// buildElectrodeTable (funCreateElecTable): builds cableIndex, elecNumberIndex and elecLookup and drops rows
+// buildElectrodeTable: builds cableIndex, elecNumberIndex and elecLookup and drops rows
 // that repeat a (cable, electrode number) pair (the first wins, the others are listed in a warning). 0 built,
 // 1 failure.
 std::int32_t buildElectrodeTable(Project &project);
-// deriveElevationsAndArrangement (funElecElevationAndArrangement): derives the terrain elevations when
+// deriveElevationsAndArrangement: derives the terrain elevations when
 // format.elevCol is -1 and the electrode types when format.typeCol is -1. 0 done, 1 failure.
 std::int32_t deriveElevationsAndArrangement(Project &project, const ElecFormat &format);
 
-// loadDataBlock (funLoadData): 0 read, 1 failure (logged). In a "Data Inversion" project calculated columns
+// loadDataBlock: 0 read, 1 failure (logged). In a "Data Inversion" project calculated columns
 // bring a question (Yes/No) whether the synthetic data are to be inverted.
 std::int32_t loadDataBlock(Project &project, const std::string &text, const BlockPos &dataBlockPos,
                            const DataFormat &format, const InstrumentInfo &info, quarvo::Prompt &prompt);
-// checkScheduleData (funCheckSchedData): 0 when every pole of every quadrupole names a loaded electrode, 1 at
+// checkScheduleData: 0 when every pole of every quadrupole names a loaded electrode, 1 at
 // the first that does not (logged).
 std::int32_t checkScheduleData(Project &project);
 
-// loadTopographyBlock (funLoadTopography): 0 read, 1 failure (logged).
+// loadTopographyBlock: 0 read, 1 failure (logged).
 std::int32_t loadTopographyBlock(Project &project, const std::string &text, const BlockPos &topoBlockPos,
                                  const TopoFormat &format);

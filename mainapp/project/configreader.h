@@ -11,7 +11,7 @@
 
 constexpr std::int32_t kNoConfigurationTags = 20000;
 
-// readProjectConfiguration (funLoadConfiguration): 0 read (possibly with warnings), 1 a failure stopped the
+// readProjectConfiguration: 0 read (possibly with warnings), 1 a failure stopped the
 // reading (logged), 20000 the text holds no "#" (nothing touched, nothing logged). Lines end with CR LF or LF
 // alone. The records and positions are the caller's and are passed cleared; "=" is added to the shared
 // tokenizer's separators and stays there. After the last line the column formats are reconciled with the
@@ -20,6 +20,6 @@ std::int32_t readProjectConfiguration(Project &project, const std::string &text,
                                       BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
                                       DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info);
 
-// isInstrumentTag (funIsInstrumentTag): one of the instrument header tags, or any tag starting "#tw"
+// isInstrumentTag: one of the instrument header tags, or any tag starting "#tw"
 // (compared as given).
 bool isInstrumentTag(const std::string &tag);

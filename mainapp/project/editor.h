@@ -11,7 +11,7 @@
 
 constexpr std::int32_t kEditorFailure = 1272;
 
-// editSettingItem (funEditConfigItem): 0 when the editor ended normally (written, refused, cancelled or
+// editSettingItem: 0 when the editor ended normally (written, refused, cancelled or
 // nothing to do); 1272 when an unexpected failure stopped it (a switch item's value that is no number, a
 // column beyond the 16-bit range, ...). After a normal end the edited row and column 1 are the grid's current
 // cell.

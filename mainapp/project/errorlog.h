@@ -19,7 +19,7 @@ constexpr bool isWarningNumber(std::int32_t number) {
 class ErrorLog {
 public:
     virtual ~ErrorLog() = default;
-    // logError (subLogError): appends the time, "Warning: " or "Error: ", the source, ": " and the
+    // logError: appends the time, "Warning: " or "Error: ", the source, ": " and the
     // description (errors in red). Never fails.
     virtual void logError(std::int32_t number, const std::string &source, const std::string &description) = 0;
 

@@ -57,6 +57,6 @@ std::int32_t loadFile(Project &project, LoadKind kind, const std::string &path, 
 // three-dimensional factor.
 void convertAppResToResistance(Project &project, bool useZ, const std::string &source);
 
-// SetDefaults: loads the user's default configuration file (registry value "Configuration" of the section
+// Loads the user's default configuration file (registry value "Configuration" of the section
 // "Paths", "Quarvo defaults" for the built-in defaults) into the settings grid; no block is read.
 void setDefaults(Project &project, quarvo::IniStore &registry, quarvo::Prompt &prompt);

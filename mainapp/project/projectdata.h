@@ -95,6 +95,6 @@ struct ProjectData {
     std::int32_t electrodeRow(std::int32_t cable, std::int32_t electrode) const;
 };
 
-// resetProjectData (subResetProjectData): empties the project (every array back to its single slot 0, counts
+// resetProjectData: empties the project (every array back to its single slot 0, counts
 // and flags cleared, ipScale 1000). Each step is independent, so a failure in one leaves the others emptied.
 void resetProjectData(ProjectData &project);

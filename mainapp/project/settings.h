@@ -38,7 +38,7 @@ const SettingsItem &settingsItem(int k);
 // The nine group names.
 bool isGroupHeader(int k);
 
-// initSettingsTables (subInitSettingsTables): clears the loaded flags, fills the item tables, the mesh-file
+// initSettingsTables: clears the loaded flags, fills the item tables, the mesh-file
 // comment blocks, kCrLf and the panel colour; modelIp follows the default of item 70.
 void initSettingsTables(Project &project);
 
@@ -51,7 +51,7 @@ void buildSettingsGrid(Project &project, quarvo::Grid &grid);
 // filled and the grid is built from the built-in defaults.
 void loadWorkForm(Project &project, quarvo::Grid &grid, ErrorLog *log, quarvo::Prompt *prompt = nullptr);
 
-// findSettingRow (funFindSettingRow): the grid row whose column 0 equals the description exactly (case and
+// findSettingRow: the grid row whose column 0 equals the description exactly (case and
 // blanks count), or 0 when none does. The current row is left on the row found (on the last row when none
 // matched) and the current column becomes restoreCol.
 int findSettingRow(Project &project, const std::string &description, int restoreCol);

@@ -16,7 +16,7 @@
 Array1<double> steppedRange(Project &project, double a, double step, double b);
 // The first of each group of values closer than tol (strictly) to a surviving value, in input order (dUnique).
 Array1<double> distinctWithin(Project &project, const Array1<double> &v, double tol);
-// Ascending heap sort of elements 1..n in place; element 0 untouched (subSortVector).
+// Ascending heap sort of elements 1..n in place; element 0 untouched.
 void sortAscending(Project &project, Array1<double> &v);
 // a followed by b (dVecAppend).
 Array1<double> appendedVector(Project &project, const Array1<double> &a, const Array1<double> &b);
@@ -28,10 +28,10 @@ Array1<double> shiftedVector(Project &project, const Array1<double> &v, double s
 Array1<double> numbersOfText(Project &project, const std::string &text);
 // As numbersOfText, rounded (halves to even) to 16-bit; a value outside the range is an error (iDataFill).
 Array1<std::int16_t> shortsOfText(Project &project, const std::string &text);
-// Every element, slot 0 included, becomes 0 (subZeroArray).
+// Every element, slot 0 included, becomes 0.
 void zeroArray(Project &project, Array2<double> &a);
 // Heap-sorts values(1..n) ascending; index(1..n) gets the position each sorted value had before (index(0) is
-// 0 and unused). An empty or unallocated values vector is an error and sorts nothing (subSortWithIndex).
+// 0 and unused). An empty or unallocated values vector is an error and sorts nothing.
 void sortWithPositions(Project &project, Array1<std::int32_t> &values, Array1<std::int32_t> &index);
 
 // The value rounded to `decimals` places (halves away from zero) with at least one digit before the point,
@@ -47,5 +47,5 @@ void countElectrodesPerCable(Project &project, const Array2<std::int32_t> &elecT
                 Array1<std::int32_t> &perCable, Array1<std::int32_t> &offsets);
 
 // The file name without its type: the last path component is cut at its first dot that follows other
-// characters; the folders before it keep their dots (funStripFileType).
+// characters; the folders before it keep their dots.
 std::string stripFileType(Project &project, const std::string &path);

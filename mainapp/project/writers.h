@@ -12,11 +12,11 @@
 
 constexpr std::int32_t kSolverConfigFailure = 1272;
 
-// saveSolverConfig (funSaveSolverConfig): 0 when the whole file was written; 1272 when a step failed (logged
+// saveSolverConfig: 0 when the whole file was written; 1272 when a step failed (logged
 // under "funSaveSolverConfig"; the lines before the failing row stay in the file).
 std::int32_t saveSolverConfig(Project &project, const std::string &path);
 
-// saveSchedule (funSaveSchedule): writes a new project data file (header and format blocks first) or appends
+// saveSchedule: writes a new project data file (header and format blocks first) or appends
 // the data blocks to an existing file. With removeSkipped, quadrupoles whose skip flag is above 0 are left
 // out. 0 written, 1 after a logged failure.
 std::int32_t saveSchedule(Project &project, const std::string &path, bool append, const ElecFormat &elec,

@@ -21,10 +21,10 @@ inline Colour rgb(int r, int g, int b) {
     return static_cast<Colour>(r) + 256u * static_cast<Colour>(g) + 65536u * static_cast<Colour>(b);
 }
 
-// funSetColormapXCablePlots: entries 0..255 stand for palette entries 1..256; "RAINBOW" exactly, else
-// the red-blue palette.
+// The palette of the cross-cable maps: entries 0..255 stand for palette entries 1..256; "RAINBOW" exactly,
+// else the red-blue palette.
 std::array<Colour, 256> colourMap(const std::string &name);
-// funBuildColorXCablePlots: the palette entry (1..256) of a value between the bounds.
+// The palette entry (1..256) of a value between the bounds.
 int colourIndex(float upper, float lower, float value);
 
 inline const std::vector<std::string> &arrayTypes() {
@@ -59,7 +59,7 @@ public:
     std::vector<std::string> cableList() const;
     // A new selection: the cells are discarded.
     void newSelection();
-    // funPlotXCableMaps' build: 0 built (or already built), 1 a box still reads "Cable", 2 a cable without
+    // Builds the maps: 0 built (or already built), 1 a box still reads "Cable", 2 a cable without
     // electrode.
     std::int32_t build();
     // The range boxes from the stored range of the chosen quantity.

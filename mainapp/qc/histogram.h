@@ -70,13 +70,14 @@ public:
     double barMinLeft = 0, barMaxLeft = 0;
     bool filtersShown = false;
 
-    // funPlotHistogram: 0 built, 99 failed (the panel stays hidden).
+    // Builds the histogram of the values: 0 built, 99 failed (the panel stays hidden).
     std::int32_t build(const std::vector<double> &values, const std::string &type);
-    // funReplotHistogram with the panel's texts.
+    // Builds again with the panel's texts.
     ReplotOutcome replot();
-    // funFillBars.
+    // Counts the sorted values into the bins of barWidth from the smallest value (the last bin keeps its
+    // end).
     void fillBars();
-    // funLoadTicksAndLabels: false when an axis gives fewer than 2 ticks or a step of 0.
+    // The ticks of both axes; false when an axis gives fewer than 2 ticks or a step of 0.
     bool loadTicks();
 
     // Geometry for a plot area of the given size (twips).
@@ -86,9 +87,9 @@ public:
     std::vector<double> yTickPositions(const PlotFrame &frame) const;
     std::string xTickLabel(std::size_t i) const;
     std::string yTickLabel(std::size_t i) const;
-    // funSetFilters: places both bars from the filter boxes; false when the X span is empty.
+    // Places both bars from the filter boxes; false when the X span is empty.
     bool placeFilters(const PlotFrame &frame);
-    // funMoveFilterBars: the dragged bar to x, the boxes follow rounded, the bars snap to them.
+    // Moves the dragged bar to x, the boxes follow rounded, the bars snap to them.
     void moveFilterBar(bool maxBar, double x, const PlotFrame &frame);
     // The colour of bar i with the current filter bars: true green, false button face.
     bool barGreen(const BarRect &bar) const;

@@ -101,17 +101,17 @@ public:
     std::string percRemText = "% removed:";
     RemovalPanel panel;
 
-    // LoadExternalSchedule: arrays, electrode table, page, counters and lists from the project data.
+    // Arrays, electrode table, page, counters and lists from the project data.
     void loadExternalSchedule();
     // The electrode table from the project's electrodes.
     void fillElectrodeGrid();
-    // vScrQuad_Change: builds the page at the scroll position (moved into 1..max first). Returns false after
+    // Builds the page at the scroll position (moved into 1..max first). Returns false after
     // a failure (logged under "vScrQuad_Change").
     bool buildPage();
     void setScrollPosition(int p);
-    // LoadReciprocals.
+    // Shows the reciprocal check's results: the page is built again with them.
     void loadReciprocals(const ReciprocalResults &results);
-    // UpdateRemoved: the counters with the percentage in its shortest form.
+    // The counters with the percentage in its shortest form.
     void updateRemoved();
     // The double-click on a page row's skip cell (column 17).
     void toggleRow(int row);
@@ -119,7 +119,7 @@ public:
     std::int32_t setToPositive();
     // The header click at the grid's current column and selection.
     HeaderMenu headerMenu() const;
-    // sortMeasurements (funSortMeasurements): 0 after the page was rebuilt, 99 after a failure.
+    // sortMeasurements: 0 after the page was rebuilt, 99 after a failure.
     std::int32_t sortMeasurements(int column, bool increase, bool absolute);
 
     // The IP window named by the list's text (its third character on); nullopt when the text does not read
@@ -136,12 +136,12 @@ public:
     void undo();
     void reset();
 
-    // ComputeBackground: the median apparent resistivity of the data in use into the settings grid.
+    // The median apparent resistivity of the data in use into the settings grid.
     void computeBackground();
 
     // plotStatistics' gathering of a column's data in use; nullopt for a column without histogram.
     std::optional<ColumnValues> columnValues(int column) const;
-    // funRemoveFromHistogram: one removal step by a histogram range; the column of the quantity (0 for an
+    // One removal step by a histogram range; the column of the quantity (0 for an
     // unknown quantity, which changes nothing).
     int removeFromHistogram(const std::string &unitCaption, double minFilter, double maxFilter, bool outside);
 

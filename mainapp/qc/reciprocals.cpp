@@ -15,7 +15,7 @@ struct Check {
 
     void log(const char *source, const std::exception &e) { project.logError(kRuntimeErrorNumber, source, e.what()); }
 
-    // TranslateToGlobals
+    // Copies each quadrupole with its poles as electrode-table rows and its value (V/I; IP window 1 for IP).
     void translate() {
         const int n = res.n;
         res.recQuad.redim(5, n);
@@ -35,7 +35,7 @@ struct Check {
         }
     }
 
-    // StandardOrder
+    // Puts each dipole's lower electrode first; a swap changes the sign of a V/I value.
     void standardOrder() {
         for (int i = 1; i <= res.n; ++i) {
             for (int c : {2, 4}) {
@@ -139,14 +139,14 @@ struct Check {
         }
     }
 
-    // MarkDuplicates
+    // Marks each row whose electrodes repeat those of the row before as its duplicate.
     void markDuplicates() {
         for (int k = 2; k <= res.n; ++k)
             if (sameElectrodes(k, k - 1))
                 project.duplicateOf(res.recQuad(1, k)) = res.recQuad(1, k - 1);
     }
 
-    // RestoreOriginalOrdering
+    // Keeps the sorted order in txRxOrder and puts the rows back in identifier order.
     void restore() {
         const int n = res.n;
         res.txRxOrder.redim(n);

@@ -24,7 +24,7 @@ struct ReciprocalResults {
     std::int32_t n = 0;
 };
 
-// DoReciprocalCheck: runs on the project's quadrupoles (skip flags are not read) and replaces reciprocalId
+// Runs on the project's quadrupoles (skip flags are not read) and replaces reciprocalId
 // and duplicateOf of the project. Failures are logged under the step's source name.
 ReciprocalResults doReciprocalCheck(Project &project, bool ip);
 

@@ -42,7 +42,8 @@ public:
     void setScrollPosition(int p);
     // The quadrupole of rank k (1..n) in the current ordering; 0 for a text that is none of the four.
     std::int32_t quadAtRank(std::int32_t k) const;
-    // cmdStatistics.
+    // Writes the statistics text (reciprocal share, mean and median of %rec. diff, duplicates); a failure is
+    // logged.
     void writeStatistics();
     // The text of the saved table; the file writer writes it as it stands.
     std::string tableText() const;

@@ -52,15 +52,15 @@ template <class Get, class Set, class Less> void heapSort(std::int64_t k, Get ge
 // A table of quadrupole rows, columns 0..5 per row (column 1 identifier, 2..5 four integer keys); rows from 1.
 using QuadRows = Array2<std::int32_t>;
 
-// SortQuad: rows first..last (inclusive) ascending by column `key` (1..5), columns 1..5 moving together;
+// Rows first..last (inclusive) ascending by column `key` (1..5), columns 1..5 moving together;
 // column 0 stays in place.
 void sortQuad(QuadRows &rows, int key, std::int32_t first, std::int32_t last);
 
-// The four nested passes of SortQuad that put rows 1..n in ascending order of the columns keys[0], then
+// The four nested passes of sortQuad that put rows 1..n in ascending order of the columns keys[0], then
 // keys[1], keys[2] and keys[3] within runs of equal earlier keys.
 void sortQuadNested(QuadRows &rows, std::int32_t n, const std::array<int, 4> &keys);
 
-// subSortDoubleWithIndex / lSortDiff: values(1..n) ascending in place; the result's element k is the
+// Sorts values(1..n) ascending in place; the result's element k is the
 // position the k-th value held before the sort (element 0 is 0).
 Array1<std::int32_t> sortDoubleWithIndex(Array1<double> &values);
 // The same for 32-bit integer keys (sortWithPositions).

@@ -68,32 +68,33 @@ public:
     bool dataLoaded() const {
         return session_.isOpen() && session_.state() == shell::ShellState::DataLoaded;
     }
-    // cmdInputSchedFile: one data file per project; a second load is refused. The inversion workspace then
-    // imports the mesh that the settings name.
+    // Button "cmdInputSchedFile": one data file per project; a second load is refused. The inversion
+    // workspace then imports the mesh that the settings name.
     CommandOutcome loadData();
-    // CmdLoadConfiguration: the configuration keys of a file into the settings grid.
+    // Button "CmdLoadConfiguration": the configuration keys of a file into the settings grid.
     CommandOutcome loadConfiguration();
-    // cmdInputTop: topography points; the z range and plot bounds of the settings are widened to them.
+    // Button "cmdInputTop": topography points; the z range and plot bounds of the settings are widened to
+    // them.
     CommandOutcome loadTopography();
-    // cmdRunForward: asks for the run folder and starts the forward run.
+    // Button "cmdRunForward": asks for the run folder and starts the forward run.
     CommandOutcome runForward();
-    // cmdRunInverse: asks how many IP windows to merge (several windows, IP inversion ticked), then for the
-    // run folder, and starts the inversion; the merge count is back to 0 whatever happens.
+    // Button "cmdRunInverse": asks how many IP windows to merge (several windows, IP inversion ticked), then
+    // for the run folder, and starts the inversion; the merge count is back to 0 whatever happens.
     CommandOutcome runInversion(bool ipInversion);
-    // cmdSaveConfig: the settings as a solver configuration file.
+    // Button "cmdSaveConfig": the settings as a solver configuration file.
     CommandOutcome saveConfiguration();
-    // cmdSetDefaults: built-in defaults, keeping the background resistivity (to 0.1 ohm m); with a data set
-    // the mesh settings are derived from its electrodes, otherwise the user's default configuration applies.
-    // The forward workspace clears the IP switch.
+    // Button "cmdSetDefaults": built-in defaults, keeping the background resistivity (to 0.1 ohm m); with a
+    // data set the mesh settings are derived from its electrodes, otherwise the user's default configuration
+    // applies. The forward workspace clears the IP switch.
     void resetDefaults();
-    // cmdViewMesh: writes the model (the forward workspace first rebuilds it from the settings) and its viewer
-    // script into the data folder and starts the viewer, only when the model file was written whole.
+    // Button "cmdViewMesh": writes the model (the forward workspace first rebuilds it from the settings) and
+    // its viewer script into the data folder and starts the viewer, only when the model file was written
+    // whole.
     CommandOutcome viewModel();
-    // cmdPrintMesh: the mesh and model as a viewer data file the user names.
+    // Button "cmdPrintMesh": the mesh and model as a viewer data file the user names.
     CommandOutcome saveModel();
-    // cmdPrintScheduleandData (the inversion workspace adds no noise).
+    // Button "cmdPrintScheduleandData" (the inversion workspace adds no noise).
     CommandOutcome saveData(const NoiseSaveInput &input);
-    // CalculateFWMeshDimensions.
     MeshSummary summary() { return meshSummary(session_.project()); }
 
     // Where the noise of saved data comes from (one generator for the program's life).

@@ -34,7 +34,7 @@ struct LaunchPlaces {
 // out): 1-based, or nothing when the quadrupole does not exist or was removed.
 std::optional<std::int32_t> writtenPosition(const ProjectData &project, std::int32_t identifier);
 
-// funRunEngine: writes DataInput.data, the script (and SensInfo.json) into the empty run folder and starts
+// Writes DataInput.data, the script (and SensInfo.json) into the empty run folder and starts
 // the batch manager. The first step that fails stops the run: its reason is logged under "funRunEngine" and
 // nothing is started. For a sensitivity run the request's quadrupole is the project's identifier, which is
 // translated to its position among the quadrupoles written to the data file. meshPresent becomes false once

@@ -29,7 +29,7 @@ struct MeshSummary {
 // The number of pads of a pad list: its entry count, or 0 when the first entry is missing or reads 0.
 std::int64_t padCount(const std::string &list);
 
-// CalculateFWMeshDimensions: reads the cell sizes, extents and pad lists from the settings grid. A cell size
+// Reads the cell sizes, extents and pad lists from the settings grid. A cell size
 // that reads exactly 0 is written back as "1" and used as 1.
 MeshSummary meshSummary(Project &project);
 

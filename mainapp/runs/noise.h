@@ -18,9 +18,9 @@ namespace runs {
 // session can be repeated.
 class NoiseSource {
 public:
-    // funGaussDeviate: one standard normal deviate by the polar method.
+    // One standard normal deviate by the polar method.
     double gaussDeviate();
-    // funNoiseValue: percent / 5 times a new deviate.
+    // Percent / 5 times a new deviate.
     double noiseValue(double percent) { return percent / 5 * gaussDeviate(); }
     void restart() { generator_.seed(std::mt19937::default_seed); }
 
@@ -53,8 +53,8 @@ enum class SaveOutcome {
     Failed,    // logged, and "Schedule file <title> not saved"
 };
 
-// cmdPrintScheduleandData: asks for the modelled data's columns when they have none, then for the file, and
-// writes it (the solver configuration first when asked). Every quadrupole is written, removed ones too.
+// Saves the schedule and data: asks for the modelled data's columns when they have none, then for the file,
+// and writes it (the solver configuration first when asked). Every quadrupole is written, removed ones too.
 // Noise asked for while the project holds no calculated V/I is refused with a box that says how to get them:
 // a noisy file is never the field data written unchanged.
 SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, NoiseSaveContext &context);

@@ -14,11 +14,11 @@ struct SensitivityChoice {
     bool absolute = false;  // "Absolute values"
 };
 
-// txtID_Change: true when the text names a quadrupole of the project (a whole number from 1 to nQuad);
-// otherwise the box must show "1" after the message "Not existing quadrupole!", which this shows.
+// The quadrupole box's check: true when the text names a quadrupole of the project (a whole number from 1 to
+// nQuad); otherwise the box must show "1" after the message "Not existing quadrupole!", which this shows.
 bool acceptQuadrupoleText(shell::ProjectSession &session, const std::string &text);
 
-// cmdCalculate_Click: asks for the run folder and starts the sensitivity run. A removed quadrupole is
+// Asks for the run folder and starts the sensitivity run. A removed quadrupole is
 // refused by the launcher before anything is written.
 CommandOutcome requestSensitivity(shell::ProjectSession &session, const SensitivityChoice &choice);
 

@@ -61,7 +61,7 @@ public:
 
     // Project commands.
     void newProject(const std::string &kind);
-    // cmdCloseProject_Click: asks the project-quit question; true when the project was closed.
+    // Asks the project-quit question; true when the project was closed.
     bool closeProject();
     void viewExplorer();
     // A loaded data set (called by the workspaces' loading): menus, tree items and colours follow.

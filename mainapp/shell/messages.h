@@ -10,7 +10,7 @@ class QWidget;
 
 namespace shell {
 
-// askMessages (funAskMessages): shows the window modally and returns the answer; `messagesAnswer` (the
+// askMessages: shows the window modally and returns the answer; `messagesAnswer` (the
 // program's shared answer, read by the tree and the project closing while the question is open) holds the
 // answer only while the window closes and is put back to its earlier value before the call returns.
 std::int16_t askMessages(QWidget *parent, const std::string &caption, const std::string &message,

@@ -46,7 +46,7 @@ public:
     std::function<bool()> closeRequested;
     bool closingFromCode = false;
 
-    // ChkLOG_Click: ticked, asks for the log file and saves at once; unticked, saving stops.
+    // The "ChkLOG" box: ticked, asks for the log file and saves at once; unticked, saving stops.
     void logCheckChanged(bool ticked);
 
 protected:

@@ -35,17 +35,17 @@ class ImportWorkspace {
 public:
     virtual ~ImportWorkspace() = default;
     virtual QWidget *window() = 0;
-    virtual void selectQuadrupoleView() = 0; // OptQuad set and OptQuad_Click
-    virtual void select3dView() = 0;      // opt3dview set and opt3dview_Click
+    virtual void selectQuadrupoleView() = 0; // "OptQuad" chosen, as by a click
+    virtual void select3dView() = 0;      // "opt3dview" chosen, as by a click
     virtual void selectElectrodeView() = 0;  // optElect set
-    virtual void showSensitivity() = 0; // subSensitivityDisplay
+    virtual void showSensitivity() = 0; // the 3D view with the sensitivity panel
 
     // The operations of the quadrupole table's context menu (the main window's hidden menu
     // "&QuadOperations"), on the table's current column. Until a workspace offers them, the menu's entries
     // stay disabled.
     virtual bool offersQuadOperations() const { return false; }
     virtual int quadColumn() const { return 0; }
-    // funSortMeasurements, funPlotStatistics and funSetToPositive.
+    // The menu's operations: sort by the column, the column's histogram, values made positive.
     virtual void sortMeasurements(int /*column*/, bool /*increasing*/, bool /*absoluteValues*/) {}
     virtual void plotStatistics(int /*column*/) {}
     virtual void setToPositive() {}

@@ -31,10 +31,10 @@ inline constexpr int blue(Colour c) {
 // The system's window-text colour, for markers that have no place on the scale.
 inline constexpr Colour kWindowTextColour = rgb(0, 0, 0);
 
-// subSetColormap: violet, blue, cyan, green, yellow, red; entry k (1..256) at index k - 1.
+// The colour table: violet, blue, cyan, green, yellow, red; entry k (1..256) at index k - 1.
 const std::array<Colour, 256> &colourMap();
 
-// funBuildColor: the table entry of value between minimum and maximum (1-based), clamped to 1..256; entry 1
+// The table entry of value between minimum and maximum (1-based), clamped to 1..256; entry 1
 // when the limits are equal or the value is not a number.
 int colourIndex(float maximum, float minimum, float value);
 Colour colourOf(float maximum, float minimum, float value);
@@ -49,13 +49,13 @@ public:
     const std::string &minText() const { return minText_; }
     const std::string &maxText() const { return maxText_; }
 
-    // RhoMinTxt_Change / RhoMaxTxt_Change: a text typed into (or written to) a box.
+    // A text typed into (or written to) the minimum or maximum box.
     void setMinText(const std::string &text);
     void setMaxText(const std::string &text);
     // Enter in a box: the change rule again (the maximum box's in IP mode too). The caller redraws.
     void enterMin();
     void enterMax();
-    // Rhoopt_Click / IPopt_Click: the limits from the data ranges of the plot.
+    // Resistivity or IP chosen: the limits from the data ranges of the plot.
     void selectRho(const PseudoPlot &plot);
     void selectIP(const PseudoPlot &plot);
     // The limits after a build: the boxes show the range and the limits take the exact logarithms.
@@ -89,7 +89,7 @@ struct ColourBar {
     Colour ink = rgb(0, 0, 128);
 };
 
-// subDraw3dColorbar: the bar for a picture of height h and width w with its scale left and top; textWidth
+// The colour bar for a picture of height h and width w with its scale left and top; textWidth
 // gives a text's width in pixels in the picture's font.
 ColourBar colourBar(const ColourScale &scale, double h, double w, double left, double top,
                     const std::function<double(const std::string &)> &textWidth);

@@ -44,16 +44,16 @@ struct Eye {
     float x = 0, z = 0, distance = 0;
 };
 
-// MapToPixelX / MapToPixelY: P1 + nearest((V - W1)(P2 - P1)/(W2 - W1)), the middle pixel when W1 = W2; no
+// P1 + nearest((V - W1)(P2 - P1)/(W2 - W1)), the middle pixel when W1 = W2; no
 // clipping; 0 when the result does not fit a 32-bit integer.
 std::int32_t mapToPixel(float w1, float w2, float v, std::int32_t p1, std::int32_t p2);
 
-// RotateAboutX / Y / Z about the centre c by angle radians.
+// Rotation about the x (y, z) axis through the centre c by angle radians.
 Point3D rotateAboutX(const Point3D &p, const Point3D &c, double angle);
 Point3D rotateAboutY(const Point3D &p, const Point3D &c, double angle);
 Point3D rotateAboutZ(const Point3D &p, const Point3D &c, double angle);
 
-// IntersezioneQuattroPunti: intersection of the line p1-p3 with the line p2-p4, reading x and y of each
+// The intersection of the line p1-p3 with the line p2-p4, reading x and y of each
 // point. A line with p1.x = p3.x (or a slope of exactly 9999) counts as vertical; two vertical lines give
 // the mean of the four points. Two lines of equal slope have no single intersection: nothing is returned.
 std::optional<Point3D> intersectLines(const Point3D &p1, const Point3D &p2, const Point3D &p3,
@@ -75,14 +75,14 @@ struct ViewState {
 
     // The view rotation: about X by theta, then Y by gamma, then Z by phi, each about the rotation centre.
     Point3D rotate(const Point3D &p) const;
-    // subUpdateZoom: the view window from the world window and the zoom (1.2 times as far towards large z).
+    // The view window from the world window and the zoom (1.2 times as far towards large z).
     void updateZoom();
-    // subSetPerspective, from the guides, the largest extent and the electrode box (relative to the view
+    // The perspective from the guides, the largest extent and the electrode box (relative to the view
     // centre). A picture without width or height leaves the eye as it was and answers false.
     bool setPerspective(double maxExtent, float elecBoxMinX, float elecBoxMinZ);
     // The guides through the middle of the picture.
     void centreGuides();
-    // ProiettaPunto: the pixel of a rotated point, orthographic or in one-point perspective onto the
+    // The pixel of a rotated point, orthographic or in one-point perspective onto the
     // picture plane y = planeY. Nothing for a point that lies in the eye's own plane in perspective.
     std::optional<PixelPoint> project(const Point3D &rotated, float planeY) const;
 };

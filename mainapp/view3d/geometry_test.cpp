@@ -50,7 +50,7 @@ TEST(ViewGeometry, PlanAndSectionViewsPutTheRightAxisUp) {
 }
 
 TEST(ViewGeometry, BoxCornersOfAFreshWindowAtAnyZoom) {
-    // World window of a fresh build: height MaxExtent (4), width MaxExtent x W/H.
+    // World window of a fresh build: height maxExtent (4), width maxExtent x W/H.
     for (float zoom : {1.0f, 0.5f, 3.0f}) {
         ViewState view;
         view.picture = {0, 400, 0, 300};

@@ -33,7 +33,7 @@ public:
     double maxExtent = 0;
     float eyeBoxMinX = 0, eyeBoxMinZ = 0;
 
-    // CoordPic_MouseDown / MouseMove / MouseUp.
+    // Mouse press, move and release over the picture.
     Redraw press(MouseButton button, int shift, float x, float y);
     Redraw move(MouseButton button, int shift, float x, float y);
     Redraw release(int shift);

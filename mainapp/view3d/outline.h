@@ -14,18 +14,18 @@
 
 namespace view3d {
 
-// subCreateBoundaryE: the electrode box as four closed five-point paths (bottom face, top face, the faces
+// The electrode box as four closed five-point paths (bottom face, top face, the faces
 // x = min and x = max), points 1..20 at index 0..19.
 std::array<Point3D, 20> electrodeBoxEdges(const Box &relativeBox);
-// subCreateBoundaryQ: the data box as one path over all twelve edges, relative to the view centre.
+// The data box as one path over all twelve edges, relative to the view centre.
 std::array<Point3D, 16> dataBoxEdges(const Box &dataBox, const Point3D &centre);
 
-// FindConvexHull: points 1..count of `points` (index 0 unused). The result's element 0 holds the number of
+// The convex hull of points 1..count of `points` (index 0 unused). The result's element 0 holds the number of
 // entries, elements 1.. the point numbers in walking order (clockwise on the screen from the topmost point,
 // the start repeated when the walk closes; at most count + 2 entries).
 std::vector<std::int16_t> findConvexHull(const std::vector<PixelPoint> &points, int count);
 
-// TestDentro: true when t lies outside the outline that the walk describes.
+// True when t lies outside the outline that the walk describes.
 bool outsideHull(const PixelPoint &t, const std::vector<PixelPoint> &points,
                  const std::vector<std::int16_t> &hull);
 
@@ -34,7 +34,7 @@ struct CornerLabel {
     std::int32_t left = 0, top = 0;
 };
 
-// DisegnaLBL_Convex: the labels of the electrode box's corners that lie on the outline of the projected box,
+// The labels of the electrode box's corners that lie on the outline of the projected box,
 // in walking order. `textWidth` gives a text's width in pixels, `textHeight` the font's line height.
 std::vector<CornerLabel> cornerLabels(const ViewState &view, const PseudoPlot &plot,
                                       const std::function<double(const std::string &)> &textWidth,

@@ -68,12 +68,12 @@ struct PseudoPlot {
 };
 
 
-// BaricentroX/Y/Z: the mean position of the non-remote poles (all four when every pole is remote or has
+// The mean position of the non-remote poles (all four when every pole is remote or has
 // electrode number 0). Rows are electrode rows, 0 for a pole that the project does not hold.
 Point3D barycentre(const ProjectData &project, const std::array<std::int32_t, 4> &rows,
                    const std::array<std::int32_t, 4> &numbers);
 
-// ComputeDatumPosition3D: from the current-dipole centre towards the potential-dipole centre, at
+// The datum's position: from the current-dipole centre towards the potential-dipole centre, at
 // (level + 1)/(levels + 2) of the way.
 Point3D datumPosition3D(const ProjectData &project, const std::array<std::int32_t, 4> &rows,
                         std::int32_t level, std::int32_t levels);
@@ -82,7 +82,7 @@ Point3D datumPosition3D(const ProjectData &project, const std::array<std::int32_
 // whenever a value lies 0.001 or more above the first value of the current level. Returns the level count.
 std::int32_t assignLevels(const std::vector<float> &k, std::vector<std::int16_t> &levels);
 
-// subComputeGraphicalObjects: the whole plot, built aside and handed back only when complete. `previous`
+// The whole plot, built aside and handed back only when complete. `previous`
 // gives the IP range kept when the project has no chargeability. A project without electrodes gives an
 // empty plot with no electrodes.
 PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, const PictureRect &picture,

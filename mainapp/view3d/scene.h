@@ -85,7 +85,7 @@ public:
     // Called with the selected data's project positions after every selection.
     std::function<void(const std::vector<std::int32_t> &datumIndices)> onSelectionChanged;
 
-    // SelectCmd_Click: builds the plot and the selection from the project.
+    // Builds the plot and the selection from the project.
     DisplayResult display(const Project &project, const DatumValues &values);
     // The picture's pixel rectangle changed: the world window keeps its centre and takes the new picture's
     // shape, so the picture is neither stretched nor cut.
@@ -98,14 +98,14 @@ public:
     // The selected data's project positions.
     std::vector<std::int32_t> selectedDatumIndices() const;
 
-    // QList_Click with the list line (0 the header, k the k-th selected datum): marks its poles and enlarges
+    // Picks the list line (0 the header, k the k-th selected datum): marks its poles and enlarges
     // its marker; the datum's own position goes to onPicked.
     void pickLine(std::int32_t line, const ProjectData &project);
     std::int32_t pickedLine() const { return pickedLine_; }
     // Right button on a marker: its poles are marked while the button is held.
     void holdPoles(std::size_t selectedIndex, const ProjectData &project);
     void releasePoles();
-    // Qlbl_DblClick: the datum is removed (skip flag 1, quality 9999) and its marker hidden.
+    // A double click on a marker: the datum is removed (skip flag 1, quality 9999) and its marker hidden.
     void removeSelected(std::size_t selectedIndex, Project &project);
 
     // The full picture, or (during a drag) the two outlines only.

@@ -27,12 +27,12 @@ public:
 
     // The range labels after a build: the x range, the box showing the lower end.
     void afterBuild(const PseudoPlot &plot);
-    // Xopt_Click / Yopt_Click / Zopt_Click and AllOpt_Click, then subSelectData.
+    // Chooses the slab axis (or all of the plot), then selects.
     void chooseAxis(SlabAxis axis, const PseudoPlot &plot);
-    // HSX_Change / HSX_Scroll (clamped to 0..100); nothing moves while "All" is chosen.
+    // The slab scroll bar's value (clamped to 0..100); nothing moves while "All" is chosen.
     void setScroll(int value, const PseudoPlot &plot);
 
-    // subSelectData: the selected records, as indices into plot.records, in project order. Removed data are
+    // The selected records, as indices into plot.records, in project order. Removed data are
     // taken like the others.
     void select(const PseudoPlot &plot);
     const std::vector<std::size_t> &selected() const { return selected_; }
@@ -66,7 +66,7 @@ struct PoleMark {
     std::int32_t number = 0;
     bool current = false; // red; potential poles green
 };
-// subSelectElectrodes: rows that the project does not hold (0) or beyond its electrodes are left out.
+// The pole marks of a record: rows that the project does not hold (0) or beyond its electrodes are left out.
 std::vector<PoleMark> poleMarks(const GraphicRecord &r, const ProjectData &project);
 
 } // namespace view3d

@@ -26,33 +26,25 @@ struct GenerationParameters {
 };
 
 // Common-cable surface generators (the Wenner ones serve both options).
-// SequenzaDipoloDipolo.
 void dipoleDipoleSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                           const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
-// SequenzaPoloDipolo.
 void poleDipoleSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                         const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
-// SequenzaPoloPolo.
 void polePoleSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                       const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
-// SequenzaWenner.
 void wennerSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                     const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
-// SequenzaWennerSchlumberger.
 void wennerSchlumbergerSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                                 const ElectrodeMatrix &matrix, const GenerationParameters &p,
                                 Reporter &reporter);
 
 // Cross-cable surface generators: current and potential poles on different rows.
-// SequenzaDipoloDipoloCross.
 void dipoleDipoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                                const ElectrodeMatrix &matrix, const GenerationParameters &p,
                                Reporter &reporter);
-// SequenzaPoloDipoloCross.
 void poleDipoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                              const ElectrodeMatrix &matrix, const GenerationParameters &p,
                              Reporter &reporter);
-// SequenzaPoloPoloCross.
 void polePoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                            const ElectrodeMatrix &matrix, const GenerationParameters &p, Reporter &reporter);
 
@@ -79,7 +71,7 @@ struct SurfaceLists {
 // cables, also after a multi-borehole generation left mode 1.
 ElectrodeMatrix createSurfaceMatrix(const SequencerModel &model, bool commonCable, const GridCells &grid);
 
-// CreaSequenza: One press of the surface Create: parses the request, runs the generator of every ticked type
+// One press of the surface Create: parses the request, runs the generator of every ticked type
 // (the cross-cable ones for pole-pole, pole-dipole and dipole-dipole when Tx and Rx are on different cables)
 // and rebuilds the parsed sequence.
 void generateSequence(SequencerModel &model, const SurfaceRequest &request, SurfaceLists &lists,
@@ -97,13 +89,10 @@ struct BoreholeParameters {
     std::string cableFlags = "11";
 };
 
-// SequenzaDipoloDipoloMBS.
 void dipoleDipoleMbsSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                              const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter);
-// SequenzaPoloDipoloMBS.
 void poleDipoleMbsSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                            const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter);
-// SequenzaPoloPoleMBS.
 void polePoleMbsSequence(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes,
                          const ElectrodeMatrix &matrix, const BoreholeParameters &p, Reporter &reporter);
 
@@ -126,8 +115,8 @@ struct BoreholeLists {
     IntList group;
 };
 
-// CreaSequenzaMBS: One press of the multi-borehole Create: parses the request, runs the generator of every
-// ticked type on the group layout and rebuilds the parsed sequence. Sets ElectrodeMatrixMode to 1.
+// One press of the multi-borehole Create: parses the request, runs the generator of every
+// ticked type on the group layout and rebuilds the parsed sequence. Sets electrodeMatrixMode to 1.
 void generateMbsSequence(SequencerModel &model, const BoreholeRequest &request, BoreholeLists &lists,
                          Reporter &reporter);
 

@@ -61,7 +61,7 @@ float imageGeometricFactor(const ElectrodeRecord &a, const ElectrodeRecord &b, c
                            const ElectrodeRecord &n) {
     const ElectrodeRecord *pairs[4][2] = {{&a, &m}, {&a, &n}, {&b, &m}, {&b, &n}};
     const float signs[4] = {1, -1, -1, 1};
-    // Summed as in Kgeom.
+    // Summed as in geometricFactor.
     float s = 0;
     double exact = 0;
     for (int i = 0; i < 4; ++i) {

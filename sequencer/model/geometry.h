@@ -10,14 +10,13 @@
 
 namespace quarvo::seq {
 
-// Distanza.
 float pointDistance(const ElectrodeRecord &p, const ElectrodeRecord &q);
-// DistanzaImmagine: Distance from p to the mirror image of q in the plane z = 0.
+// Distance from p to the mirror image of q in the plane z = 0.
 float imageDistance(const ElectrodeRecord &p, const ElectrodeRecord &q);
-// Kgeom: Half-space factor of surface electrodes; 0 when the terms cancel or no pair is present.
+// Half-space factor of surface electrodes; 0 when the terms cancel or no pair is present.
 float geometricFactor(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m,
                       const ElectrodeRecord &n);
-// KgeomImmagine: Factor of buried electrodes with the images of the pairs in the plane z = 0.
+// Factor of buried electrodes with the images of the pairs in the plane z = 0.
 float imageGeometricFactor(const ElectrodeRecord &a, const ElectrodeRecord &b, const ElectrodeRecord &m,
                            const ElectrodeRecord &n);
 
@@ -38,12 +37,12 @@ Point4 rotateAboutX(const Point4 &p, const Point4 &centre, double angle);
 Point4 rotateAboutY(const Point4 &p, const Point4 &centre, double angle);
 Point4 rotateAboutZ(const Point4 &p, const Point4 &centre, double angle);
 
-// IntersezioneQuattroPunti: Intersection of the line P1-P3 with the line P2-P4 (x and y of each point).
+// Intersection of the line P1-P3 with the line P2-P4 (x and y of each point).
 // Parallel lines are nudged once (the caller's points change); lines still parallel after it give the
 // centroid of the four points.
 Point4 fourPointIntersection(Point4 &p1, Point4 &p2, Point4 &p3, Point4 &p4);
 
-// ProiettaPunto: Projects a rotated point to a pixel: orthographic when the flag is -1, otherwise in
+// Projects a rotated point to a pixel: orthographic when the flag is -1, otherwise in
 // perspective towards the vanishing point (vx, vz) with the eye distance d and the picture plane at depth yp.
 PixelPoint projectPoint(const Point4 &point, float vx, float vz, float d, float yp, float wx1, float wx2,
                         float wy1, float wy2, int32_t px1, int32_t px2, int32_t py1, int32_t py2,
@@ -52,14 +51,12 @@ PixelPoint projectPoint(const Point4 &point, float vx, float vz, float d, float 
 // Gift-wrapping hull of points[1..n]: hull[0] = count, then indices in walking order, start repeated last.
 void findConvexHull(const std::vector<PixelPoint> &points, int16_t n, std::vector<int16_t> &hull,
                     Reporter &reporter);
-// TestDentro: -1 outside the polygon of the hull list, 1 strictly inside, 0 on an edge line (or after a
+// -1 outside the polygon of the hull list, 1 strictly inside, 0 on an edge line (or after a
 // failure).
 int16_t isInside(PixelPoint p, const std::vector<PixelPoint> &points, std::vector<int16_t> &hull,
                  Reporter &reporter);
 
-// MinDiTre.
 double minOfThree(double a, double b, double c);
-// MaxDiTre.
 double maxOfThree(double a, double b, double c);
 
 } // namespace quarvo::seq

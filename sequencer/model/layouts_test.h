@@ -16,7 +16,7 @@ inline CableRecord cable(int electrodes, float x1, float y1, float z1, float x2,
     return c;
 }
 
-// A model holding the given cables, with ElectrodeArray built from them.
+// A model holding the given cables, with electrodeArray built from them.
 inline SequencerModel layout(const std::vector<CableRecord> &cables) {
     SequencerModel model;
     for (const CableRecord &c : cables)

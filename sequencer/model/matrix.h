@@ -36,7 +36,7 @@ enum MatrixMode : int16_t { MatrixCables = 0, MatrixGroups = 1, MatrixGrid = 2 }
 // Cell texts of the electrode grid, rows then columns, row 0 and column 0 being its headers.
 using GridCells = std::vector<std::vector<std::string>>;
 
-// CreateMatEl: Builds the matrix of a mode. Mode 0 reads `commonCable` (cables ordered by mean y and placed
+// Builds the matrix of a mode. Mode 0 reads `commonCable` (cables ordered by mean y and placed
 // by distance along them); mode 1 the cable group (element 0 = count); mode 2 the grid cells. Every number is
 // checked before it indexes anything: a cable outside the table, a computed position outside the row, or a
 // grid cell naming no electrode raises Subscript out of range.

@@ -88,11 +88,11 @@ private:
 
 // Builds the text of a quadrupole line: i, A, B, M, N in the Str form, each followed by TAB, then K "0.0".
 std::string quadrupoleLineText(long i, long a, long b, long m, long n, double k);
-// IndividuaQuadrupolo: Reads A, B, M, N and K of a line after its first five TABs; a value whose TABs are
+// Reads A, B, M, N and K of a line after its first five TABs; a value whose TABs are
 // missing keeps its previous value.
 void findQuadrupole(const std::string &line, int16_t &a, int16_t &b, int16_t &m, int16_t &n, float &k);
 
-// PinTable(column, electrode): column 1 PIN, 2 cable, 3 number on the cable; row 0 unused.
+// pinTable[electrode][column]: column 1 PIN, 2 cable, 3 number on the cable; row 0 unused.
 using PinRow = std::array<int32_t, 4>;
 
 struct CableCountsRecord {
@@ -116,15 +116,15 @@ struct SequencerModel {
     int16_t electrodeMatrixMode = 0;
     std::array<float, 3> layoutCentre{};
     double layoutExtent = 0;
-    std::array<float, 6> extentBox{};     // xmin, xmax, ymin, ymax, zmin, zmax relative to LayoutCentre
+    std::array<float, 6> extentBox{};     // xmin, xmax, ymin, ymax, zmin, zmax relative to layoutCentre
     std::array<float, 6> pseudoExtents{}; // the same for the pseudo-positions
-    // Per global electrode number: x, y, z minus LayoutCentre, then the number (the layout view's points).
+    // Per global electrode number: x, y, z minus layoutCentre, then the number (the layout view's points).
     std::vector<std::array<float, 4>> electrodeViewPoints{std::array<float, 4>{}};
 
     // Adds a cable from its ends and count, keeping the numbering invariants; the record's other fields
     // (remotes, selection) are taken from `cable`. Refuses a count that would pass 16 bits.
     void addCable(CableRecord cable);
-    // Clears cables and electrodes (the quadrupole list and PinTable stay).
+    // Clears cables and electrodes (the quadrupole list and pinTable stay).
     void resetLayout();
 };
 
@@ -132,31 +132,31 @@ struct SequencerModel {
 // electrodes has no step (0).
 void setCableSteps(CableRecord &cable);
 
-// CalcolaNel: Sum of electrodeCount over the cables.
+// Sum of electrodeCount over the cables.
 int16_t totalElectrodeCount(const SequencerModel &model);
-// GeneraElettrodi: Rebuilds ElectrodeArray and CableCounts.electrodes from CableTable (all marks reset).
+// Rebuilds electrodeArray and cableCounts.electrodes from cableTable (all marks reset).
 void generateElectrodes(SequencerModel &model, Reporter &reporter);
-// GeneraElettrodiG: Rebuilds the layout view's points from ElectrodeArray (when it is the reference) or from
+// Rebuilds the layout view's points from electrodeArray (when it is the reference) or from
 // the cables.
 void generateViewPoints(SequencerModel &model, Reporter &reporter);
-// AggiornaListaQuadrupoli: Appends one line unless its rules drop the quadrupole; on an empty list adds only
+// Appends one line unless its rules drop the quadrupole; on an empty list adds only
 // the header.
 void appendQuadrupoleLine(QuadrupoleList &list, const std::vector<ElectrodeRecord> &electrodes, int a, int b,
                           int m, int n, float k);
-// CreaTQuadrupoli: Rebuilds QuadrupoleArray from the list; false (after a report) when the list holds no
+// Rebuilds quadrupoleArray from the list; false (after a report) when the list holds no
 // quadrupole.
 bool buildQuadrupoleTable(SequencerModel &model, Reporter &reporter);
-// BaricentroX: Mean position of the present poles (0 when none is present).
+// Mean x (centroidY: y, centroidZ: z) of the present poles (those above 0); 0 when none is present.
 float centroidX(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
-// BaricentroY.
 float centroidY(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
-// BaricentroZ.
 float centroidZ(const std::vector<ElectrodeRecord> &e, int a, int b, int m, int n);
-// PseudoPosizione.
+// Places q on the line from the current-dipole centre to the potential-dipole centre, at
+// (level + 1) / (levels + 2) of the way (poles of electrode number 0 left out; a dipole with none takes
+// the other's centre).
 void setPseudoPosition(QuadrupoleRecord &q, const ElectrodeRecord &eA, const ElectrodeRecord &eB,
                        const ElectrodeRecord &eM, const ElectrodeRecord &eN, int level, int levels);
-// AnalisiEstremiElettrodi: Layout extents from the end points of the cables that hold electrodes:
-// LayoutCentre, LayoutExtent, ExtentBox.
+// Layout extents from the end points of the cables that hold electrodes: layoutCentre, layoutExtent,
+// extentBox.
 void measureLayoutExtents(SequencerModel &model);
 
 // Raises Subscript out of range unless 0 <= index < size.

@@ -14,7 +14,7 @@ namespace quarvo::seq {
 
 enum SequenceFormat { PlainSequence = 0, MultiplexerSequence = 1 };
 
-// Rebuilds QuadrupoleArray from the list when it is not current; raises the save's user error (code) when the
+// Rebuilds quadrupoleArray from the list when it is not current; raises the save's user error (code) when the
 // list holds no quadrupole. The save handlers call it before asking for a file.
 void ensureQuadrupoleArray(SequencerModel &model, Reporter &reporter, int32_t code, const char *description);
 
@@ -26,7 +26,7 @@ void saveQuarvoSequence(const SequencerModel &model, const std::string &path, in
 std::string sequenceFileText(const SequencerModel &model, int format, Prompt &prompt,
                              const std::string &date);
 
-// Opens a sequence file: reads it whole first and replaces the layout, PinTable and QuadrupoleArray only when
+// Opens a sequence file: reads it whole first and replaces the layout, pinTable and quadrupoleArray only when
 // it was read; then appends its quadrupoles to the list and rebuilds the parsed sequence. A failed read keeps
 // everything as it was. Returns true when the layout was replaced.
 bool openQuarvoSequence(SequencerModel &model, const std::string &path, Reporter &reporter);

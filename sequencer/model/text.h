@@ -57,21 +57,21 @@ private:
 // ";" when it holds one, else TAB, else the character 0, else a blank.
 char chooseSeparator(std::string_view text, std::string_view separator);
 std::vector<std::string> splitFields(std::string_view text, std::string_view separator);
-// ContaNumeri.
+// The number of fields of the text; raises Overflow past 32767.
 int16_t countNumbers(std::string_view text, std::string_view separator = {});
-// LeggiNumero.
+// The number at the start of field n (from 1); 0 when the text has no field n.
 double readNthNumber(std::string_view text, std::string_view separator, int n);
-// LeggiStringa.
+// Field n (from 1) without its blanks; empty when the text has no field n, "0" when the text is blank.
 std::string readNthString(std::string_view text, std::string_view separator, int n);
 
 // Typed lists: element 0 holds the count, then the values. An empty vector is a list never parsed.
 using IntList = std::vector<int16_t>;
 using SngList = std::vector<float>;
 
-// String2ArrayInt: Parse "1 2 3", "1;;3", "s:e" or "s:st:e" into a list; a failing text raises the
+// Parses "1 2 3", "1;;3", "s:e" or "s:st:e" into a list; a failing text raises the
 // conversion's run-time error and leaves the list as the Part of the failure leaves it (a range: unchanged).
 void stringToIntArray(std::string_view text, IntList &list);
-// String2ArraySng.
+// The same for single-precision values.
 void stringToFloatArray(std::string_view text, SngList &list);
 
 } // namespace quarvo::seq

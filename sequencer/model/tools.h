@@ -9,7 +9,7 @@
 
 namespace quarvo::seq {
 
-// AggiungiReciproci: Appends the reciprocal (N, M, B, A) of every quadrupole after the old lines; refuses a
+// Appends the reciprocal (N, M, B, A) of every quadrupole after the old lines; refuses a
 // list of more than 16383 lines with "Too many quadrapoles." and leaves it unchanged.
 void addReciprocalLines(SequencerModel &model, Reporter &reporter);
 // Removes every quadrupole that is the reciprocal of one above it (pairs compared in either order).
@@ -23,13 +23,13 @@ std::string addReciprocalsCommand(SequencerModel &model, Reporter &reporter);
 std::string removeReciprocalsCommand(SequencerModel &model, Reporter &reporter);
 std::string removeDuplicatesCommand(SequencerModel &model, Reporter &reporter);
 
-// QuickSortSeq: Sorts records lo..hi of the array ascending by pole field key (1 a, 2 b, 3 m, 4 n), with the
+// Sorts records lo..hi of the array ascending by pole field key (1 a, 2 b, 3 m, 4 n), with the
 // partition that fixes the order of equal keys; pending ranges are kept in a list, not on the call stack.
 void quickSortSequence(std::vector<QuadrupoleRecord> &array, int key, int lo, int hi);
-// OrdinamentoSequenza: Reorders QuadrupoleArray so that quadrupoles of one current dipole stand together in
+// Reorders quadrupoleArray so that quadrupoles of one current dipole stand together in
 // potential chains.
 void sortSequence(SequencerModel &model, Reporter &reporter);
-// RiempiListaSequenza: Rewrites the list from QuadrupoleArray and marks the array valid.
+// Rewrites the list from quadrupoleArray and marks the array valid.
 void fillSequenceList(SequencerModel &model, Reporter &reporter);
 // Counts the reads of records first..last for a number of receiver channels; the statistics line, or "" after
 // a report (a channel count of 0).
@@ -38,13 +38,14 @@ struct ReadStatistics {
     int32_t reads = 0;
 };
 ReadStatistics countReads(const std::vector<QuadrupoleRecord> &array, int first, int last, int channels);
-// Statistica.
+// The statistics line of records first..last (quadrupoles, reads, share of the channels used); "" after a
+// report.
 std::string sequenceStatistics(const SequencerModel &model, int first, int last, int channels,
                                Reporter &reporter);
 // "Optimize": returns the statistics line (empty when nothing ran or it failed).
 std::string optimizeCommand(SequencerModel &model, const std::string &channelText, Reporter &reporter);
 
-// AnalisiTQuadrupoli: Levels of |K| (0.001 apart), pseudo-depths and the pseudo-plot extents.
+// Levels of |K| (0.001 apart), pseudo-depths and the pseudo-plot extents.
 void analyseQuadrupoleTable(SequencerModel &model, Reporter &reporter);
 
 } // namespace quarvo::seq

@@ -109,22 +109,22 @@ public:
 
     // ---- layout view
     int redraws = 0;
-    void redraw(); // DisegnaG
+    void redraw(); // projects the electrodes again and renews their marks
     // Per electrode: a colour overriding the cable's (blue of a box, highlight), 0xffffffff for none.
     std::vector<uint32_t> markColour;
     uint32_t electrodeColour(int electrode) const;
-    // The override alone (NoMarkColour when the mark takes its cable's colour).
+    // The override alone (kNoMarkColour when the mark takes its cable's colour).
     uint32_t markOverride(int electrode) const {
         return electrode >= 0 && static_cast<size_t>(electrode) < markColour.size()
                    ? markColour[static_cast<size_t>(electrode)]
                    : kNoMarkColour;
     }
     Scene scene(const TextMeasure &width, int textHeight);
-    // The last redraw's pixel points (ElectrodeScreenPoints).
+    // The last redraw's pixel points.
     std::vector<PixelPoint> screenPoints;
     std::vector<char> screenPresent;
     void resizeView(int32_t width, int32_t height);
-    void measure(); // AnalisiEstremiElettrodi of the window
+    void measure(); // measureLayout for the view
     void zoomButton(int direction);
     void zoomEnter(const std::string &text);
     std::string zoomBox = "1";
@@ -171,18 +171,19 @@ public:
     void moveFactorFromShift(int shift);
     void move(MoveButton button);
     void rotationEnter(const std::string &text);
-    // AggiornaSpacing.
+    // The spacing the cable frame's ends and count give (the length for one electrode); -1 without one.
     float updateSpacing() const;
-    // SelezionaCavo.
+    // Shows cable c in the cable frame, marks it selected and redraws.
     void selectCable(int c);
-    // DeselezionaCavo: Takes the frame's remote settings into the cable, unless keepRemotes (a new cable's
+    // Takes the frame's remote settings into the cable, unless keepRemotes (a new cable's
     // Insert rewrites no other cable's remotes).
     void deselectCable(int c, bool keepRemotes = false);
-    // MuoviCavo.
+    // Shifts cable c (and its electrodes when the electrode table is current), turns it by `angle` degrees
+    // about its middle in the x-y plane (plane 1) or x-z plane, then measures the layout and redraws.
     void moveCable(int c, float dx, float dy, float dz, int angle, int plane);
-    // InclinazioneCavo.
+    // The cable's direction in whole degrees from the x axis: in the x-y plane on a common cable, else x-z.
     int cableInclination(int c) const;
-    // CancellaCavo: Deletes cable c when selected, renumbering the later cables, the electrode table and the
+    // Deletes cable c when selected, renumbering the later cables, the electrode table and the
     // quadrupole list.
     void deleteCable(int c);
 
@@ -190,7 +191,7 @@ public:
     GridForm grid;
     Grid eleGrid{3, 3};
     void showGridFrame();
-    // ConfiguraGridElettrodi.
+    // Sizes the electrode grid to the grid frame and writes the x and y positions of its headers.
     void configureElectrodeGrid();
     void gridMouseDown(int row, int col, int button);
     void gridDelete(int row, int col);
@@ -211,13 +212,14 @@ public:
     void electrodeListRightClick(int line);
     void symbolRightDown(int k);
     void symbolUp();
-    // SelezionaQuadrupolo.
+    // Marks and labels the poles (current red, potential green); fills the symbol of the line when the
+    // pseudo-plot shows it.
     void selectQuadrupole(int16_t a, int16_t b, int16_t m, int16_t n, int32_t line);
-    // SelezionaElettrodo.
+    // Marks electrode e blue and labels it (nothing outside 1..electrodes).
     void selectElectrode(int e);
-    // DeselezionaQuadrupolo.
+    // Clears the poles' marks and labels and the filled symbol.
     void deselectQuadrupole();
-    // DeselezionaElettrodo.
+    // Clears the electrode's mark and label.
     void deselectElectrode();
     // Skip and roll marks of the electrodes inside the selection box.
     enum class Mark { SetSkip, ResetSkip, SetRoll, ResetRoll };
@@ -263,8 +265,8 @@ private:
     void runTool(const std::function<std::string()> &tool);
     void createSequence(const std::function<void()> &generate);
     void refreshFrameFromCable(int c);
-    void makeQuadrupoleSymbols(); // GeneraQuadrupoliGrafici
-    void dropQuadrupoleSymbols(); // ScaricaQuadrupoliGrafici
+    void makeQuadrupoleSymbols(); // analyses the table for the pseudo-plot
+    void dropQuadrupoleSymbols(); // forgets the pseudo-plot symbols and the quadrupole count
     void rewriteElectrodeLine(int i);
     void setCableLabels(int c);
     void clearMarks();

@@ -47,12 +47,12 @@ GestureResult movePicture(const SequencerModel &model, ViewState &view, GestureS
 GestureResult releasePicture(const SequencerModel &model, ViewState &view, GestureState &g, int button,
                              int shift, Reporter &reporter);
 
-// The pan step: BaseWindow rebuilt around the centre from the drag (every pan starts from the centred
+// The pan step: the base window rebuilt around the centre from the drag (every pan starts from the centred
 // window).
 void panStep(const SequencerModel &model, ViewState &view, const GestureState &g);
-// CalcolaThetaPhi: The rotation drag: the chosen angles follow the drag (theta, gamma, phi flags).
+// The rotation drag: the chosen angles follow the drag (theta, gamma, phi flags).
 void computeThetaPhi(ViewState &view, GestureState &g, bool theta, bool gamma, bool phi, Reporter &reporter);
-// CalcolaZoom: The zoom drag: ZoomFactor from the vertical travel.
+// The zoom drag: zoomFactor from the vertical travel.
 void computeZoom(ViewState &view, GestureState &g, Reporter &reporter);
 
 } // namespace quarvo::seq

@@ -39,7 +39,7 @@ struct ViewState {
     bool thetaEnabled = true, gammaEnabled = true, phiEnabled = true, zoomEnabled = true;
     // Display options.
     bool showElectrodes = true;
-    int labelMode = DisplayGraphical; // Graphical, ElectrodeId or CableElectrodeId
+    int labelMode = DisplayGraphical; // an ElectrodeDisplay
     bool drawCables = true, drawLabels = false, drawGround = true, drawBox = false, drawQuadrupoles = false;
     // Picture magnification (1 .. 16 each).
     int picScaleX = 1, picScaleY = 1;
@@ -59,12 +59,13 @@ std::string zoomText(float factor);
 
 // Sets the drawing area in pixels (a resize or a magnification); the windows stay as they are.
 void setPixelArea(ViewState &view, int32_t width, int32_t height);
-// AggiornaZoom: ViewWindow from BaseWindow and the zoom factor (the bottom side gets 1.2 half-heights).
+// The view window (winX1..winZ2) from the base window (baseLeft..baseBottom) and the zoom factor (the
+// bottom side gets 1.2 half-heights).
 void updateZoom(ViewState &view);
-// ImpostaProspettiva: Vanishing point and eye distance from the cross-hair; a drawing area without width or
+// Vanishing point and eye distance from the cross-hair; a drawing area without width or
 // height is reported and keeps the previous values.
 void setPerspective(const SequencerModel &model, ViewState &view, Reporter &reporter);
-// The layout measurement: extents and centre of the cables, BaseWindow, the cross-hair at the centre,
+// The layout measurement: extents and centre of the cables, the base window, the cross-hair at the centre,
 // perspective and zoom.
 void measureLayout(SequencerModel &model, ViewState &view, Reporter &reporter);
 // The grid layout's measurement: extents given directly (x 0..xMax, y 0..yMax, z 0).
@@ -116,7 +117,7 @@ std::array<Point4, 16> outlinePoints(const std::array<float, 6> &box);
 std::array<PixelPoint, 16> projectOutline(const SequencerModel &model, const ViewState &view,
                                           const std::array<float, 6> &box);
 
-// GeneraGriglia: The ground grid's points (relative to LayoutCentre) for the current corners and spacing;
+// The ground grid's points (relative to layoutCentre) for the current corners and spacing;
 // rewrites the corner and spacing boxes. A grid whose lines would not fit the 16-bit point count is reported
 // as an overflow and gives no point.
 std::vector<Point4> generateGrid(const SequencerModel &model, ViewState &view, Reporter &reporter);
@@ -129,7 +130,7 @@ using TextMeasure = std::function<int(const std::string &)>;
 std::vector<Scene::Label> cornerLabels(const SequencerModel &model, const ViewState &view,
                                        const TextMeasure &width, int textHeight, Reporter &reporter);
 
-// The full redraw's geometry (what DisegnaG paints), in its order. `quadrupolesAnalysed` says whether the
+// The full redraw's geometry (what the window paints), in its order. `quadrupolesAnalysed` says whether the
 // pseudo-plot points are current.
 Scene buildScene(SequencerModel &model, ViewState &view, bool quadrupolesAnalysed, const TextMeasure &width,
                  int textHeight, Reporter &reporter);

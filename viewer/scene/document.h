@@ -38,7 +38,7 @@ enum ColorScale {
     ScaleUltraJet = 5
 };
 
-// The document of one data file (PROGDOC).
+// The document of one data file.
 class ViewerDocument {
 public:
     static constexpr int kMaxSavedViews = 20;
@@ -49,7 +49,7 @@ public:
     ViewerDocument(const ViewerDocument &) = delete;
     ViewerDocument &operator=(const ViewerDocument &) = delete;
 
-    // Data. LoadData and LoadElectrodes keep everything as it was when they fail.
+    // Data. loadData and loadElectrodes keep everything as it was when they fail.
     bool loadData(const std::string &path, std::string *error = nullptr);
     bool loadElectrodes(const std::string &path, std::string *error = nullptr);
     void setDataFileName(const std::string &path) { dataFile_ = path; }

@@ -22,7 +22,7 @@ class QPrinter;
 class vtkImageData;
 class vtkPropPicker;
 
-// The 3D view of the document (PROGVIEW).
+// The 3D view of the document.
 class SceneView : public QVTKOpenGLNativeWidget {
     Q_OBJECT
 public:

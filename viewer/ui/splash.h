@@ -4,7 +4,6 @@
 
 #include <QDialog>
 
-// The splash screen (SplashScreenDlg).
 class SplashScreenDialog : public QDialog {
     Q_OBJECT
 public:

@@ -35,9 +35,9 @@ public:
     ~DataMergeWindow() override;
 
     fieldimport::DataMergeModel &model() { return model_; }
-    // Form_Activate (also run by the first show).
+    // Loads the files once (also run by the first show).
     void loadFiles();
-    // lstFiles_Click.
+    // Shows the inspector of list entry `index`.
     void showFile(int index);
     void addClicked();
     void modifyClicked();

@@ -43,7 +43,7 @@ class SensitivityPanel;
 
 namespace importui {
 
-// Form_FileOpen: "IRIS Syscal Bin file import".
+// The dialog "IRIS Syscal Bin file import".
 class BinFileDialog : public QDialog {
     Q_OBJECT
 public:
@@ -85,10 +85,10 @@ public:
     void showQuadrupoles();
     void showElectrodes();
     void show3dView();
-    // subSensitivityDisplay: the 3D view with the sensitivity panel under its quadrupole list (nothing
+    // The 3D view with the sensitivity panel under its quadrupole list (nothing
     // without electrodes).
     void showSensitivityPanel();
-    // cmdImport_Click.
+    // Starts the import of the format chosen in the list.
     void importClicked();
     // After the data merge: the window shows the merged set as "MERGED_DATA", with no instrument import.
     void showMergedDataSet();
@@ -109,7 +109,7 @@ private:
     void buildTemp();
     void buildOptions();
     void buildView();
-    // The electrode manager's frames and its two commands (cmdDuplElec_Click, cmdModify_Click).
+    // The electrode manager's frames and its two commands (duplicate removal, move and turn).
     void buildElectrodeManager(QWidget *manager);
     void duplicatesClicked();
     void modifyClicked();

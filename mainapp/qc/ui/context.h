@@ -44,7 +44,7 @@ public:
     void removeListener(int id);
     void tableChanged();
 
-    // plotStatistics (funPlotStatistics): closes an open histogram and opens the histogram of the column's
+    // plotStatistics: closes an open histogram and opens the histogram of the column's
     // data in use.
     void plotStatistics(int column, QWidget *parentHint);
 

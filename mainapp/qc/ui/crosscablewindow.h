@@ -26,7 +26,7 @@ class MatrixView : public QWidget {
     Q_OBJECT
 public:
     MatrixView(qc::CrossCableMap &map, CrossCableWindow &window, QWidget *parent);
-    // Cell size in twips for the current lists and size (funSetGrid).
+    // Cell size in twips for the current lists and size.
     int cellTwips() const;
     // The grid cell (row, column) under a pixel position, or (-1, -1).
     std::pair<int, int> cellAt(QPoint pos) const;
@@ -52,7 +52,7 @@ class CrossCableWindow : public QWidget {
 public:
     CrossCableWindow(std::shared_ptr<QcContext> context, QWidget *parent = nullptr);
 
-    // funPlotXCableMaps: builds when needed, then draws; its result.
+    // Builds the maps when needed, then draws; its result.
     std::int32_t plot();
     // The cable lists, refilled as the window is activated.
     void refillCables();

@@ -44,7 +44,7 @@ public:
     void saveData();
     // The counters and lists after a change.
     void refresh();
-    // OptQuad_Click's part here: with data, the page is rebuilt and the counters take their shortest form.
+    // The quadrupole view shown: with data, the page is rebuilt and the counters take their shortest form.
     void quadrupoleViewShown();
 
     QcContext &context() const { return *context_; }
@@ -72,7 +72,7 @@ public:
     QuadTablePanel(std::shared_ptr<QcContext> context, QWidget *parent = nullptr);
     ~QuadTablePanel() override;
 
-    // OptQuad_Click: the quadrupole table and its panels; otherwise the electrode table alone.
+    // With `quadrupoles` the quadrupole table and its panels; otherwise the electrode table alone.
     void showQuadrupoles(bool quadrupoles);
     QuadTableController &controller() const { return *controller_; }
     quarvo::GridView *quadView() const { return quadView_; }

@@ -23,7 +23,7 @@ public:
 
     // A click on line `position` of the quadrupole list (0 is its header line).
     void chooseQuadrupole(int position);
-    // cmdCalculate_Click.
+    // Requests the sensitivity run of the panel's choice.
     void calculate();
 
 signals:

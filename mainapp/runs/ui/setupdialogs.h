@@ -24,9 +24,9 @@ class InverseSetupDialog : public QWidget {
 public:
     explicit InverseSetupDialog(shell::ProjectSession &session, QWidget *parent = nullptr);
 
-    // Form_Activate: every box takes its item's text from the grid.
+    // Every box takes its item's text from the grid.
     void fill();
-    // cmdApply_Click: writes the values back in order; hides the dialog when all were written.
+    // Writes the values back in order; hides the dialog when all were written.
     bool apply();
 
 protected:

@@ -30,7 +30,7 @@ public:
     ~WorkspacePanels() override;
 
     WorkspaceCommands &commands() { return commands_; }
-    // CalculateMeshDimensions: the five labels of "MESH PARAMETERS".
+    // Fills the five labels of "MESH PARAMETERS" from the mesh summary.
     void refreshMeshSummary();
 
 private:

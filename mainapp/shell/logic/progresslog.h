@@ -35,13 +35,13 @@ public:
 
     explicit ProgressLog(Clock clock = {});
 
-    // logError (subLogError): the date and time, CR LF, "Error: " or "Warning: ", source, ": ", description,
+    // logError: the date and time, CR LF, "Error: " or "Warning: ", source, ": ", description,
     // two CR LF. The error log never saves the file: the entry reaches it with the next progress text.
     void logError(std::int32_t number, const std::string &source, const std::string &description) override;
-    // appendToLog (subWriteToTextBox): appends the text unchanged; saves the log when saving is on. A file
+    // appendToLog: appends the text unchanged; saves the log when saving is on. A file
     // that cannot be written is logged under "subWriteToTextBox"; the text stays in the box.
     void appendToLog(const std::string &text);
-    // setLogSaving (subSendNameToProgress): switches log saving on (with a file name) or off.
+    // setLogSaving: switches log saving on (with a file name) or off.
     void setLogSaving(const std::string &fileName, bool saveOn);
     // Saves the box to the file now; false (and nothing logged) when it cannot be written.
     bool saveTo(const std::string &path) const;

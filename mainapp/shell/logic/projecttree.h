@@ -64,7 +64,7 @@ public:
     // duplicated-electrode question holds Yes; otherwise the bold marking follows the click and the
     // item's action is returned.
     std::optional<TreeAction> click(std::size_t index, int messagesAnswer = 0);
-    // LinkMenusToTreeView: the index of the first item with exactly the text, moved by the shift; nothing
+    // A menu's tree item: the index of the first item with exactly the text, moved by the shift; nothing
     // when there is no such item.
     std::optional<std::size_t> linkIndex(const std::string &text, int shift) const;
 

@@ -168,7 +168,7 @@ TEST(ProjectTree, ClicksFollowGreyBoldAndDataSetRules) {
     EXPECT_EQ(tree.click(20), TreeAction::SAWorkspace);
     EXPECT_TRUE(texts(tree, [](const TreeItem &i) { return i.bold; }).empty());
 
-    // menu links: DataSet > Electrodes takes the item after "Data Set" in an inversion project
+    // menu links: Data Set > Electrodes takes the item after "Data Set" in an inversion project
     const MenuLink electrodes = menuLink("Electrodes", true);
     EXPECT_EQ(tree.linkIndex(electrodes.text, electrodes.shift), 22u);
     EXPECT_EQ(menuLink("Electrodes", false).shift, 0);

@@ -38,9 +38,9 @@ public:
                    Placement placement = Placement::Own);
     ~Panel() override;
 
-    // opt3dview_Click: the first opening builds the plot; later ones only show it.
+    // Opens the 3D view: the first opening builds the plot; later ones only show it.
     void open3dView();
-    // SelectCmd_Click: builds the plot and the selection from the project's current data.
+    // Builds the plot and the selection from the project's current data.
     void display();
     // The list beside the picture ("Quad. List").
     void showList(bool shown);
