@@ -267,7 +267,7 @@ TEST(ElectrodeEditor, HorizontalCorrectionTurnsGroundDistancesIntoHorizontalOnes
         EXPECT_DOUBLE_EQ(t.a.elecXyz(1, 4), 3 * dx) << "outside the range";
         EXPECT_EQ(t.column(3), (std::vector<double>{0, 1.5, 3, 0}));
     }
-    // The Part's example: spacing 5, elevation step 3 gives 4.
+    // A worked example: spacing 5, elevation step 3 gives 4.
     {
         Table t(3, 5);
         t.grid.setText(2, 6, "3.000");
