@@ -332,121 +332,157 @@ private:
     const StringTable &table_;
 };
 
-bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const EngineSettings &s,
-                      const SurveyProblem &survey, DataBuild &result) {
-    const StringTable &table = blocks.dataTable;
-    const std::size_t rows = blocks.dataRows;
-    Dataset &data = survey.dataset;
-    SolverWorkspace &work = survey.workspace;
-    const std::int64_t cableColumns[4] = {s.dataACableCol, s.dataBCableCol, s.dataMCableCol,
-                                          s.dataNCableCol};
-    const std::int64_t numberColumns[4] = {s.dataAElecCol, s.dataBElecCol, s.dataMElecCol,
-                                           s.dataNElecCol};
+// The calculated columns of the kept quadrupoles, built aside until every row has been read.
+struct CalculatedColumns {
+    DoubleVector res, ip, resInvStd, ipInvStd;
+};
 
-    ElectrodeLookup lookup;
-    if (!lookup.build(survey.electrodes))
+// One data row as the file gives it.
+struct DataRowValues {
+    std::int64_t electrode[4] = {-1, -1, -1, -1}; // A, B, M and N
+    double factor = 0;
+    std::uint8_t skip = 0;
+    double current = 0, resistance = 0, chargeability = 0, resStd = 0, ipStd = 0;
+    double res = 0, ip = 0, resInvStd = 0, ipInvStd = 0;
+};
+
+bool allocateCalculatedColumns(std::size_t rows, CalculatedColumns &calc, DataBuild &result) {
+    if (!calc.res.allocate(rows) || !calc.ip.allocate(rows) || !calc.resInvStd.allocate(rows) ||
+        !calc.ipInvStd.allocate(rows) || !result.rowFactor.allocate(rows))
         return memoryError();
-    if (!data.resize(rows))
-        return false;
-    DoubleVector calcRes, calcIp, calcResInvStd, calcIpInvStd;
-    if (!calcRes.allocate(rows) || !calcIp.allocate(rows) || !calcResInvStd.allocate(rows) ||
-        !calcIpInvStd.allocate(rows) || !result.rowFactor.allocate(rows))
-        return memoryError();
+    return true;
+}
 
-    DataRows cells(table);
-    std::size_t kept = 0;
-    for (std::size_t row = 0; row < rows; ++row) {
-        std::int64_t cable[4] = {-1, -1, -1, -1};
-        for (int role = 0; role < 4; ++role) {
-            if (!hasColumn(cableColumns[role]))
-                continue;
-            cable[role] = lookup.cable(cells.cell(cableColumns[role], row));
-            if (cable[role] == -1) {
-                logError(kInvalidCableName);
-                return false;
-            }
-        }
-        std::int64_t number[4] = {0, 0, 0, 0};
-        for (int role = 0; role < 4; ++role) {
-            std::uint64_t value = 0;
-            if (!cells.cell(numberColumns[role], row).toUnsigned(value)) {
-                logError(kNoValidValue);
-                return false;
-            }
-            if (value == 0) {
-                logError(kOnlyPositiveIds);
-                return false;
-            }
-            number[role] = static_cast<std::int64_t>(value - 1);
-        }
-        std::int64_t electrode[4] = {-1, -1, -1, -1};
-        for (int role = 0; role < 4; ++role) {
-            electrode[role] = lookup.electrode(cable[role], number[role]);
-            if (electrode[role] == -1) {
-                logError(WString(msg::kInvalidFile) + path.text());
-                return false;
-            }
-        }
-        double factor = 0;
-        if (hasColumn(s.dataGeomFactCol)) {
-            if (!cells.number(s.dataGeomFactCol, row, 0.0, factor))
-                return false;
-        } else {
-            factor =
-                geometricFactor(survey.electrodes, electrode[0], electrode[1], electrode[2], electrode[3]);
-        }
-
-        std::uint8_t skip = 0;
-        if (hasColumn(s.dataSkipCol)) {
-            std::uint64_t value = 0;
-            if (!cells.cell(s.dataSkipCol, row).toUnsigned(value)) {
-                logError(kNoValidValue);
-                return false;
-            }
-            skip = value != 0 ? 1 : 0;
-        }
-        double current = 0, resistance = 0, chargeability = 0, resStd = 0, ipStd = 0;
-        double res = 0, ip = 0, resInvStd = 0, ipInvStd = 0;
-        if (!cells.number(s.dataICurrCol, row, -1.0, current) ||
-            !cells.number(s.dataResCol, row, -1.0, resistance) ||
-            !cells.number(s.dataIpWindCol, row, -1.0, chargeability) ||
-            !cells.number(s.dataStdResCol, row, -1.0, resStd) ||
-            !cells.number(s.dataStdIpCol, row, -1.0, ipStd) ||
-            !cells.number(s.dataCalcResCol, row, -1.0, res) ||
-            !cells.number(s.dataCalcIpCol, row, -1.0, ip) ||
-            !cells.number(s.dataCalcStdResCol, row, -1.0, resInvStd) ||
-            !cells.number(s.dataCalcStdIpCol, row, -1.0, ipInvStd))
-            return false;
-
-        // Two roles on one electrode make no quadrupole: the row is left out rather than kept as
-        // a placeholder with made-up values.
-        if (Dataset::isDegenerate(electrode[0], electrode[1], electrode[2], electrode[3])) {
-            std::int64_t line = row < blocks.dataRowLines.count() ? blocks.dataRowLines[row] : 0;
-            logMessage(WString("Warning: Skipped data row ") + formatUnsigned(row + 1) + WString(" (line ") +
-                       formatUnsigned(static_cast<std::uint64_t>(line)) +
-                       WString("): its electrodes A, B, M and N are not all different"));
+// The cable of each role; -1 where the file has no cable column for it.
+bool rowCables(const DataRows &cells, std::size_t row, const EngineSettings &s, const ElectrodeLookup &lookup,
+               std::int64_t (&cable)[4]) {
+    const std::int64_t cableColumns[4] = {s.dataACableCol, s.dataBCableCol, s.dataMCableCol, s.dataNCableCol};
+    for (int role = 0; role < 4; ++role) {
+        if (!hasColumn(cableColumns[role]))
             continue;
-        }
-        if (!data.setQuadrupole(kept, electrode[0], electrode[1], electrode[2], electrode[3], factor, skip,
-                                current, resistance, chargeability, resStd, ipStd))
+        cable[role] = lookup.cable(cells.cell(cableColumns[role], row));
+        if (cable[role] == -1) {
+            logError(kInvalidCableName);
             return false;
-        auto inverseStd = [&](double v) { return v <= 0 ? -1.0 : (s.dataAppres ? 1.0 / v : factor / v); };
-        calcRes[kept] = res;
-        // The file holds the calculated chargeability that the writer makes of the response
-        // (minus response / resistance times the IP scale); turn it back, so that a saved file loads
-        // and saves again unchanged.
-        if (ip == -1 || ip == 0)
-            calcIp[kept] = ip;
-        else if (res == -1 || res == 0)
-            calcIp[kept] = -1;
-        else
-            calcIp[kept] = -(ip / s.dataIpScale) * res;
-        calcResInvStd[kept] = inverseStd(resInvStd);
-        calcIpInvStd[kept] = inverseStd(ipInvStd);
-        result.rowFactor[kept] = factor;
-        ++kept;
+        }
     }
+    return true;
+}
 
+// The electrode number of each role, counted from 0.
+bool rowNumbers(const DataRows &cells, std::size_t row, const EngineSettings &s, std::int64_t (&number)[4]) {
+    const std::int64_t numberColumns[4] = {s.dataAElecCol, s.dataBElecCol, s.dataMElecCol, s.dataNElecCol};
+    for (int role = 0; role < 4; ++role) {
+        std::uint64_t value = 0;
+        if (!cells.cell(numberColumns[role], row).toUnsigned(value)) {
+            logError(kNoValidValue);
+            return false;
+        }
+        if (value == 0) {
+            logError(kOnlyPositiveIds);
+            return false;
+        }
+        number[role] = static_cast<std::int64_t>(value - 1);
+    }
+    return true;
+}
+
+bool rowElectrodes(const ElectrodeLookup &lookup, const std::int64_t (&cable)[4],
+                   const std::int64_t (&number)[4], const FilePath &path, std::int64_t (&electrode)[4]) {
+    for (int role = 0; role < 4; ++role) {
+        electrode[role] = lookup.electrode(cable[role], number[role]);
+        if (electrode[role] == -1) {
+            logError(WString(msg::kInvalidFile) + path.text());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file's geometric factor, or the electrodes' own when the file has none.
+bool rowFactor(const DataRows &cells, std::size_t row, const EngineSettings &s, const SurveyProblem &survey,
+               DataRowValues &values) {
+    if (hasColumn(s.dataGeomFactCol))
+        return cells.number(s.dataGeomFactCol, row, 0.0, values.factor);
+    const std::int64_t(&electrode)[4] = values.electrode;
+    values.factor =
+        geometricFactor(survey.electrodes, electrode[0], electrode[1], electrode[2], electrode[3]);
+    return true;
+}
+
+bool rowSkip(const DataRows &cells, std::size_t row, const EngineSettings &s, std::uint8_t &skip) {
+    if (!hasColumn(s.dataSkipCol))
+        return true;
+    std::uint64_t value = 0;
+    if (!cells.cell(s.dataSkipCol, row).toUnsigned(value)) {
+        logError(kNoValidValue);
+        return false;
+    }
+    skip = value != 0 ? 1 : 0;
+    return true;
+}
+
+// The measured and calculated values; -1 for an absent column.
+bool rowValues(const DataRows &cells, std::size_t row, const EngineSettings &s, DataRowValues &v) {
+    return cells.number(s.dataICurrCol, row, -1.0, v.current) &&
+           cells.number(s.dataResCol, row, -1.0, v.resistance) &&
+           cells.number(s.dataIpWindCol, row, -1.0, v.chargeability) &&
+           cells.number(s.dataStdResCol, row, -1.0, v.resStd) &&
+           cells.number(s.dataStdIpCol, row, -1.0, v.ipStd) &&
+           cells.number(s.dataCalcResCol, row, -1.0, v.res) &&
+           cells.number(s.dataCalcIpCol, row, -1.0, v.ip) &&
+           cells.number(s.dataCalcStdResCol, row, -1.0, v.resInvStd) &&
+           cells.number(s.dataCalcStdIpCol, row, -1.0, v.ipInvStd);
+}
+
+bool readDataRow(const DataRows &cells, std::size_t row, const EngineSettings &s, const SurveyProblem &survey,
+                 const ElectrodeLookup &lookup, const FilePath &path, DataRowValues &values) {
+    std::int64_t cable[4] = {-1, -1, -1, -1};
+    std::int64_t number[4] = {0, 0, 0, 0};
+    return rowCables(cells, row, s, lookup, cable) && rowNumbers(cells, row, s, number) &&
+           rowElectrodes(lookup, cable, number, path, values.electrode) &&
+           rowFactor(cells, row, s, survey, values) && rowSkip(cells, row, s, values.skip) &&
+           rowValues(cells, row, s, values);
+}
+
+void warnDegenerateRow(const ConfigBlocks &blocks, std::size_t row) {
+    std::int64_t line = row < blocks.dataRowLines.count() ? blocks.dataRowLines[row] : 0;
+    logMessage(WString("Warning: Skipped data row ") + formatUnsigned(row + 1) + WString(" (line ") +
+               formatUnsigned(static_cast<std::uint64_t>(line)) +
+               WString("): its electrodes A, B, M and N are not all different"));
+}
+
+// The row becomes quadrupole `kept`, its calculated values and factor go aside at the same place.
+bool keepDataRow(Dataset &data, std::size_t kept, const DataRowValues &values, const EngineSettings &s,
+                 CalculatedColumns &calc, DataBuild &result) {
+    const std::int64_t(&electrode)[4] = values.electrode;
+    const double factor = values.factor;
+    if (!data.setQuadrupole(kept, electrode[0], electrode[1], electrode[2], electrode[3], factor, values.skip,
+                            values.current, values.resistance, values.chargeability, values.resStd,
+                            values.ipStd))
+        return false;
+    auto inverseStd = [&](double v) { return v <= 0 ? -1.0 : (s.dataAppres ? 1.0 / v : factor / v); };
+    const double res = values.res;
+    const double ip = values.ip;
+    calc.res[kept] = res;
+    // The file holds the calculated chargeability that the writer makes of the response
+    // (minus response / resistance times the IP scale); turn it back, so that a saved file loads
+    // and saves again unchanged.
+    if (ip == -1 || ip == 0)
+        calc.ip[kept] = ip;
+    else if (res == -1 || res == 0)
+        calc.ip[kept] = -1;
+    else
+        calc.ip[kept] = -(ip / s.dataIpScale) * res;
+    calc.resInvStd[kept] = inverseStd(values.resInvStd);
+    calc.ipInvStd[kept] = inverseStd(values.ipInvStd);
+    result.rowFactor[kept] = factor;
+    return true;
+}
+
+// The data set and the columns built aside are cut to the kept quadrupoles; the columns go to the workspace.
+bool commitQuadrupoles(std::size_t kept, Dataset &data, CalculatedColumns &calc, DataBuild &result,
+                       SolverWorkspace &work) {
     if (!data.truncate(kept))
         return memoryError();
     auto cut = [kept](DoubleVector &v) {
@@ -456,14 +492,48 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
             v = v.head(kept - 1);
         return v.count() == kept;
     };
-    if (!cut(calcRes) || !cut(calcIp) || !cut(calcResInvStd) || !cut(calcIpInvStd) || !cut(result.rowFactor))
+    if (!cut(calc.res) || !cut(calc.ip) || !cut(calc.resInvStd) || !cut(calc.ipInvStd) ||
+        !cut(result.rowFactor))
         return memoryError();
-    work.calcResistance = std::move(calcRes);
-    work.calcIpResponse = std::move(calcIp);
-    work.calcResistanceInvStd = std::move(calcResInvStd);
-    work.calcIpInvStd = std::move(calcIpInvStd);
+    work.calcResistance = std::move(calc.res);
+    work.calcIpResponse = std::move(calc.ip);
+    work.calcResistanceInvStd = std::move(calc.resInvStd);
+    work.calcIpInvStd = std::move(calc.ipInvStd);
     result.built = true;
     return true;
+}
+
+bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const EngineSettings &s,
+                      const SurveyProblem &survey, DataBuild &result) {
+    const std::size_t rows = blocks.dataRows;
+    Dataset &data = survey.dataset;
+    ElectrodeLookup lookup;
+    if (!lookup.build(survey.electrodes))
+        return memoryError();
+    if (!data.resize(rows))
+        return false;
+    CalculatedColumns calc;
+    if (!allocateCalculatedColumns(rows, calc, result))
+        return false;
+
+    DataRows cells(blocks.dataTable);
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        DataRowValues values;
+        if (!readDataRow(cells, row, s, survey, lookup, path, values))
+            return false;
+        // Two roles on one electrode make no quadrupole: the row is left out rather than kept as
+        // a placeholder with made-up values.
+        if (Dataset::isDegenerate(values.electrode[0], values.electrode[1], values.electrode[2],
+                                  values.electrode[3])) {
+            warnDegenerateRow(blocks, row);
+            continue;
+        }
+        if (!keepDataRow(data, kept, values, s, calc, result))
+            return false;
+        ++kept;
+    }
+    return commitQuadrupoles(kept, data, calc, result, survey.workspace);
 }
 
 // ---- Surfaces ----

@@ -416,9 +416,17 @@ private:
     bool dataBlock() {
         if (dataset_.count == 0)
             return true;
-        const Presence &p = present_;
-        if (!fixed("#data_start"))
+        if (!fixed("#data_start") || !dataTitle())
             return false;
+        for (std::size_t q = 0; q < dataset_.count; ++q)
+            if (!dataRow(q))
+                return false;
+        return fixed("#data_end");
+    }
+
+    // The column titles: electrodes, position and K, then a title for each value column present.
+    bool dataTitle() {
+        const Presence &p = present_;
         out_ << "!\tID\tC_A\tE_A\tC_B\tE_B\tC_M\tE_M\tC_N\tE_N"
              << "\tX\tY\tZ\tK";
         if (p.resistance)
@@ -440,89 +448,109 @@ private:
             out_ << "\t\tCalc_StdDev_RES";
         if (p.calcIpStd)
             out_ << "\t\tCalc_StdDev_IP";
-        if (!out_.endLine())
-            return false;
+        return out_.endLine();
+    }
 
+    // One quadrupole: its number, electrodes, position and K, measured values, calculated values.
+    bool dataRow(std::size_t q) {
+        std::int64_t poles[4];
+        for (std::size_t r = 0; r < 4; ++r)
+            poles[r] = dataset_.quadrupoles(r, q);
+        out_.unsignedNumber(q + 1);
+        dataRowElectrodes(poles);
+        const double k = dataRowPosition(poles);
+        dataRowValues(q, k);
+        dataRowCalculated(q, k);
+        return out_.endLine();
+    }
+
+    // Cable and number of each electrode; a remote pole is "REM" 1.
+    void dataRowElectrodes(const std::int64_t (&poles)[4]) {
+        for (std::int64_t pole : poles) {
+            if (pole < 0)
+                out_ << "\tREM\t1";
+            else
+                out_ << u'\t' << cables_.name(static_cast<std::size_t>(pole)) << u'\t';
+            if (pole >= 0)
+                out_.unsignedNumber(static_cast<std::uint64_t>(indexAt(electrodes_.electrodeNumber,
+                                                                       static_cast<std::size_t>(pole))) +
+                                    1);
+        }
+    }
+
+    // The pseudo-position and the geometric factor K, which is returned for the values.
+    double dataRowPosition(const std::int64_t (&poles)[4]) {
+        double x = 0, y = 0, z = 0;
+        pseudoPosition(poles, x, y, z);
+        const double k = geometricFactor(electrodes_, poles[0], poles[1], poles[2], poles[3]);
+        out_ << u'\t';
+        out_.real(x) << u'\t';
+        out_.real(y) << u'\t';
+        out_.real(z) << u'\t';
+        out_.real(k);
+        return k;
+    }
+
+    // The measured values and the skip flag.
+    void dataRowValues(std::size_t q, double k) {
+        const Presence &p = present_;
         const Dataset &d = dataset_;
+        // Apparent resistivities are resistances times K; the absent marker -1 stays -1.
+        double r = valueAt(d.resistance, q);
+        double s = valueAt(d.resistanceStd, q);
+        if (!settings_.dataAppres) {
+            if (r != -1.0)
+                r *= k;
+            if (s >= 0.0)
+                s *= k;
+        }
+        if (p.resistance)
+            (out_ << u'\t').real(r);
+        if (p.chargeability)
+            (out_ << u'\t').real(valueAt(d.chargeability, q));
+        if (p.current)
+            (out_ << u'\t').real(valueAt(d.current, q));
+        out_ << (byteAt(d.skip, q, 0) != 0 ? "\t1" : "\t0");
+        if (p.resistanceStd)
+            (out_ << u'\t').real(s);
+        if (p.chargeabilityStd)
+            (out_ << u'\t').real(valueAt(d.chargeabilityStd, q));
+    }
+
+    // The values of the last model calculation.
+    void dataRowCalculated(std::size_t q, double k) {
+        const Presence &p = present_;
         const SolverWorkspace &w = workspace_;
         const bool resistances = settings_.dataAppres;
         // A modelled deviation is stored as its inverse; 0 (none) and the absent marker -1 are
         // written as -1.
-        auto deviation = [resistances](double inverse, double k, ConfigTextSink &out) {
+        auto deviation = [resistances](double inverse, double factor, ConfigTextSink &out) {
             if (inverse == 0.0 || inverse == -1.0)
                 out << "-1";
             else
-                out.real(resistances ? 1.0 / inverse : k / inverse);
+                out.real(resistances ? 1.0 / inverse : factor / inverse);
         };
-        for (std::size_t q = 0; q < d.count; ++q) {
-            std::int64_t poles[4];
-            for (std::size_t r = 0; r < 4; ++r)
-                poles[r] = d.quadrupoles(r, q);
-            out_.unsignedNumber(q + 1);
-            for (std::int64_t pole : poles) {
-                if (pole < 0)
-                    out_ << "\tREM\t1";
-                else
-                    out_ << u'\t' << cables_.name(static_cast<std::size_t>(pole)) << u'\t';
-                if (pole >= 0)
-                    out_.unsignedNumber(static_cast<std::uint64_t>(indexAt(electrodes_.electrodeNumber,
-                                                                           static_cast<std::size_t>(pole))) +
-                                        1);
-            }
-            double x = 0, y = 0, z = 0;
-            pseudoPosition(poles, x, y, z);
-            const double k = geometricFactor(electrodes_, poles[0], poles[1], poles[2], poles[3]);
+        if (p.calcResistance)
+            (out_ << u'\t').real(valueAt(w.calcResistance, q));
+        if (p.calcIp) {
+            double response = valueAt(w.calcIpResponse, q);
+            double resistance = valueAt(w.calcResistance, q);
             out_ << u'\t';
-            out_.real(x) << u'\t';
-            out_.real(y) << u'\t';
-            out_.real(z) << u'\t';
-            out_.real(k);
-
-            // Apparent resistivities are resistances times K; the absent marker -1 stays -1.
-            double r = valueAt(d.resistance, q);
-            double s = valueAt(d.resistanceStd, q);
-            if (!resistances) {
-                if (r != -1.0)
-                    r *= k;
-                if (s >= 0.0)
-                    s *= k;
-            }
-            if (p.resistance)
-                (out_ << u'\t').real(r);
-            if (p.chargeability)
-                (out_ << u'\t').real(valueAt(d.chargeability, q));
-            if (p.current)
-                (out_ << u'\t').real(valueAt(d.current, q));
-            out_ << (byteAt(d.skip, q, 0) != 0 ? "\t1" : "\t0");
-            if (p.resistanceStd)
-                (out_ << u'\t').real(s);
-            if (p.chargeabilityStd)
-                (out_ << u'\t').real(valueAt(d.chargeabilityStd, q));
-            if (p.calcResistance)
-                (out_ << u'\t').real(valueAt(w.calcResistance, q));
-            if (p.calcIp) {
-                double response = valueAt(w.calcIpResponse, q);
-                double resistance = valueAt(w.calcResistance, q);
-                out_ << u'\t';
-                if (response == -1 || resistance == -1)
-                    out_ << "-1"; // nothing was calculated: stays absent rather than becoming a number
-                else if (std::fabs(response) > 1e-10)
-                    out_.real(-(response / resistance) * settings_.dataIpScale);
-                else
-                    out_ << "0";
-            }
-            if (p.calcResistanceStd) {
-                out_ << u'\t';
-                deviation(valueAt(w.calcResistanceInvStd, q), k, out_);
-            }
-            if (p.calcIpStd) {
-                out_ << u'\t';
-                deviation(valueAt(w.calcIpInvStd, q), k, out_);
-            }
-            if (!out_.endLine())
-                return false;
+            if (response == -1 || resistance == -1)
+                out_ << "-1"; // nothing was calculated: stays absent rather than becoming a number
+            else if (std::fabs(response) > 1e-10)
+                out_.real(-(response / resistance) * settings_.dataIpScale);
+            else
+                out_ << "0";
         }
-        return fixed("#data_end");
+        if (p.calcResistanceStd) {
+            out_ << u'\t';
+            deviation(valueAt(w.calcResistanceInvStd, q), k, out_);
+        }
+        if (p.calcIpStd) {
+            out_ << u'\t';
+            deviation(valueAt(w.calcIpInvStd, q), k, out_);
+        }
     }
 
     bool surfaceRows(std::size_t s) {

@@ -295,33 +295,31 @@ bool moveKeepsRowOrder(const Mesh &mesh, std::size_t column, const double (&to)[
     return true;
 }
 
-} // namespace
+enum class ElectrodeFit : std::uint8_t { NotAdaptable, Adaptable, Outside };
 
-bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const ForegroundIndexBox &box) {
-    const std::optional<IndexVector> nearest = nearestElectrodeNodes(mesh, electrodes, box);
-    if (!nearest) {
-        logError(msg::kMemory);
-        return false;
+// What becomes of each electrode's node, worked out step by step before any node moves.
+struct ElectrodeFitting {
+    std::vector<std::size_t> order; // electrodes with a node of their own, by node
+    std::vector<ElectrodeFit> fit;
+    std::vector<double> outsideBy; // distance from the foreground box of an electrode outside it
+
+    bool allocate(std::size_t n) {
+        try {
+            order.reserve(n);
+            fit.assign(n, ElectrodeFit::Adaptable);
+            outsideBy.assign(n, 0.0);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
     }
-    const IndexVector &nodes = *nearest;
-    const std::size_t n = nodes.count();
+};
 
-    enum : std::uint8_t { NotAdaptable = 0, Adaptable = 1, Outside = 2 };
-    std::vector<std::size_t> order;
-    std::vector<std::uint8_t> adaptable;
-    std::vector<double> outsideBy;
-    try {
-        order.reserve(n);
-        adaptable.assign(n, Adaptable);
-        outsideBy.assign(n, 0.0);
-    } catch (const std::bad_alloc &) {
-        logError(msg::kMemory);
-        return false;
-    }
-
-    // An electrode beyond the foreground box whose edge node cannot reach it without folding its row
-    // has no node of its own: it is named apart, with its distance from the box, and takes no part in
-    // the sharing below (it would only hold back the electrodes inside next to it).
+// An electrode beyond the foreground box whose edge node cannot reach it without folding its row
+// has no node of its own: it is named apart, with its distance from the box, and takes no part in
+// the sharing below (it would only hold back the electrodes inside next to it).
+void markOutsideElectrodes(const Mesh &mesh, const ElectrodeSet &electrodes, const ForegroundIndexBox &box,
+                           const IndexVector &nodes, ElectrodeFitting &fitting) {
     const double fx0 = mesh.nodes(0, mesh.nodeColumn(box.ix0 + 1, 1, 1));
     const double fx1 = mesh.nodes(0, mesh.nodeColumn(box.ix1 + 1, 1, 1));
     const double fy0 = mesh.nodes(1, mesh.nodeColumn(1, box.iy0 + 1, 1));
@@ -329,22 +327,25 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
     const auto beyond = [](double v, double low, double high) {
         return v < low ? low - v : v > high ? v - high : 0.0;
     };
-    for (std::size_t e = 0; e < n; ++e) {
+    for (std::size_t e = 0; e < nodes.count(); ++e) {
         const bool remote = e < electrodes.isRemote.count() && electrodes.isRemote[e] != 0;
         if (remote || nodes[e] < 0)
             continue;
         const double dx = beyond(electrodes.x[e], fx0, fx1), dy = beyond(electrodes.y[e], fy0, fy1);
         const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
         if ((dx > 0 || dy > 0) && !moveKeepsRowOrder(mesh, static_cast<std::size_t>(nodes[e]), to)) {
-            adaptable[e] = Outside;
-            outsideBy[e] = std::hypot(dx, dy);
+            fitting.fit[e] = ElectrodeFit::Outside;
+            fitting.outsideBy[e] = std::hypot(dx, dy);
         }
     }
+}
 
-    // Electrodes that share a node with an electrode elsewhere cannot all sit on it: grouped by
-    // node, a group whose positions are not all the same keeps none of its electrodes adaptable.
-    for (std::size_t e = 0; e < n; ++e)
-        if (nodes[e] >= 0 && adaptable[e] != Outside)
+// Electrodes that share a node with an electrode elsewhere cannot all sit on it: grouped by
+// node, a group whose positions are not all the same keeps none of its electrodes adaptable.
+void markSharedNodes(const ElectrodeSet &electrodes, const IndexVector &nodes, ElectrodeFitting &fitting) {
+    std::vector<std::size_t> &order = fitting.order;
+    for (std::size_t e = 0; e < nodes.count(); ++e)
+        if (nodes[e] >= 0 && fitting.fit[e] != ElectrodeFit::Outside)
             order.push_back(e);
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return std::tie(nodes[a], a) < std::tie(nodes[b], b); });
@@ -360,38 +361,50 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
         }
         if (!samePlace) {
             for (std::size_t p = g; p < end; ++p)
-                adaptable[order[p]] = NotAdaptable;
+                fitting.fit[order[p]] = ElectrodeFit::NotAdaptable;
         }
         g = end;
     }
+}
 
-    const auto electrodeName = [&](std::size_t e) {
-        WString cable;
-        if (e < electrodes.cableIndex.count() && electrodes.cableIndex[e] >= 0 &&
-            static_cast<std::uint64_t>(electrodes.cableIndex[e]) < electrodes.cableNames.count())
-            cable = electrodes.cableNames[static_cast<std::size_t>(electrodes.cableIndex[e])];
-        const std::uint64_t number = e < electrodes.electrodeNumber.count()
-                                         ? static_cast<std::uint64_t>(electrodes.electrodeNumber[e]) + 1
-                                         : 0;
-        return WString("Cable: ") + cable + WString(", Electrode: ") + formatInteger(number, "", "I64u");
-    };
-    const auto metres = [](double d) { return formatDouble(d, ".3", "f") + WString(" m"); };
+WString electrodeName(const ElectrodeSet &electrodes, std::size_t e) {
+    WString cable;
+    if (e < electrodes.cableIndex.count() && electrodes.cableIndex[e] >= 0 &&
+        static_cast<std::uint64_t>(electrodes.cableIndex[e]) < electrodes.cableNames.count())
+        cable = electrodes.cableNames[static_cast<std::size_t>(electrodes.cableIndex[e])];
+    const std::uint64_t number = e < electrodes.electrodeNumber.count()
+                                     ? static_cast<std::uint64_t>(electrodes.electrodeNumber[e]) + 1
+                                     : 0;
+    return WString("Cable: ") + cable + WString(", Electrode: ") + formatInteger(number, "", "I64u");
+}
 
-    // A move that would fold a node row is not made either: that electrode is listed with the others,
-    // with its distance from the node that stands for it.
-    std::vector<WString> outsideLines, closeLines;
-    for (std::size_t e = 0; e < n; ++e) {
-        if (adaptable[e] == Outside) {
-            outsideLines.push_back(electrodeName(e) + WString(", outside by ") + metres(outsideBy[e]));
+WString metres(double d) {
+    return formatDouble(d, ".3", "f") + WString(" m");
+}
+
+// The electrodes that keep no node of their own, as the warnings list them.
+struct UnadaptedLines {
+    std::vector<WString> outside, close;
+};
+
+// A move that would fold a node row is not made either: that electrode is listed with the others,
+// with its distance from the node that stands for it.
+void placeElectrodeNodes(Mesh &mesh, const ElectrodeSet &electrodes, const IndexVector &nodes,
+                         ElectrodeFitting &fitting, UnadaptedLines &lines) {
+    std::vector<ElectrodeFit> &fit = fitting.fit;
+    for (std::size_t e = 0; e < nodes.count(); ++e) {
+        if (fit[e] == ElectrodeFit::Outside) {
+            lines.outside.push_back(electrodeName(electrodes, e) + WString(", outside by ") +
+                                    metres(fitting.outsideBy[e]));
             continue;
         }
-        if (adaptable[e] == Adaptable && nodes[e] >= 0) {
+        if (fit[e] == ElectrodeFit::Adaptable && nodes[e] >= 0) {
             const std::size_t column = static_cast<std::size_t>(nodes[e]);
             const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
             if (!moveKeepsRowOrder(mesh, column, to))
-                adaptable[e] = NotAdaptable;
+                fit[e] = ElectrodeFit::NotAdaptable;
         }
-        if (adaptable[e] == Adaptable) {
+        if (fit[e] == ElectrodeFit::Adaptable) {
             if (nodes[e] < 0)
                 continue;
             const std::size_t column = static_cast<std::size_t>(nodes[e]);
@@ -399,7 +412,7 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
             mesh.nodes(1, column) = electrodes.y[e];
             mesh.nodes(2, column) = electrodes.z[e];
         } else {
-            WString line = electrodeName(e);
+            WString line = electrodeName(electrodes, e);
             if (nodes[e] >= 0) {
                 const std::size_t column = static_cast<std::size_t>(nodes[e]);
                 const double moved = std::sqrt(std::pow(mesh.nodes(0, column) - electrodes.x[e], 2) +
@@ -407,21 +420,41 @@ bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const For
                                                std::pow(mesh.nodes(2, column) - electrodes.z[e], 2));
                 line += WString(", moved by ") + metres(moved);
             }
-            closeLines.push_back(line);
+            lines.close.push_back(line);
         }
     }
-    if (!outsideLines.empty()) {
+}
+
+void logUnadaptedElectrodes(const UnadaptedLines &lines) {
+    if (!lines.outside.empty()) {
         logMessage("Warning: Electrodes outside the foreground mesh, not adapted to the grid:");
-        for (const WString &line : outsideLines)
+        for (const WString &line : lines.outside)
             logMessage(line);
     }
-    if (!closeLines.empty()) {
+    if (!lines.close.empty()) {
         logMessage("Warning: Electrodes are too close to adapt grid to electrodes or their arrangement "
                    "could cause numerical instability!");
         logMessage("Following electrodes will be adapted to grid:");
-        for (const WString &line : closeLines)
+        for (const WString &line : lines.close)
             logMessage(line);
     }
+}
+
+} // namespace
+
+bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const ForegroundIndexBox &box) {
+    const std::optional<IndexVector> nearest = nearestElectrodeNodes(mesh, electrodes, box);
+    ElectrodeFitting fitting;
+    if (!nearest || !fitting.allocate(nearest->count())) {
+        logError(msg::kMemory);
+        return false;
+    }
+    const IndexVector &nodes = *nearest;
+    markOutsideElectrodes(mesh, electrodes, box, nodes, fitting);
+    markSharedNodes(electrodes, nodes, fitting);
+    UnadaptedLines lines;
+    placeElectrodeNodes(mesh, electrodes, nodes, fitting, lines);
+    logUnadaptedElectrodes(lines);
     return true;
 }
 

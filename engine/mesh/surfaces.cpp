@@ -173,31 +173,23 @@ bool alongLine(const DoubleVector &u, const DoubleVector &v, const DoubleVector 
     return true;
 }
 
-// A genuine two-dimensional spread: bucket averaging, corner points, triangulation, plane values.
-bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y, const DoubleVector &z,
-                   const DoubleVector &qx, const DoubleVector &qy, DoubleVector &out, int depth) {
-    const std::size_t n = x.count();
-    const std::size_t m = qx.count();
-    if (m == 0) {
-        out.clear();
-        return true;
-    }
-    double minX, maxX, minY, maxY, minQX, maxQX, minQY, maxQY;
-    extent(x, minX, maxX);
-    extent(y, minY, maxY);
-    extent(qx, minQX, maxQX);
-    extent(qy, minQY, maxQY);
-
-    // Bucket widths: a quarter of the query spacing per axis. Query positions that all share one x
-    // (or one y) have no spacing along it; that axis then takes the other axis's width, and with no
-    // spacing at all points are merged only where they coincide exactly.
-    double widthX = quarterSpacing(qx);
-    double widthY = quarterSpacing(qy);
+// Bucket widths: a quarter of the query spacing per axis. Query positions that all share one x
+// (or one y) have no spacing along it; that axis then takes the other axis's width, and with no
+// spacing at all points are merged only where they coincide exactly.
+void bucketWidths(const DoubleVector &qx, const DoubleVector &qy, double &widthX, double &widthY) {
+    widthX = quarterSpacing(qx);
+    widthY = quarterSpacing(qy);
     if (!usableWidth(widthX))
         widthX = widthY;
     if (!usableWidth(widthY))
         widthY = widthX;
+}
 
+// One point per bucket: the mean of the points that fall into it, in the order of the buckets' keys.
+bool bucketAverages(const DoubleVector &x, const DoubleVector &y, const DoubleVector &z, double minX,
+                    double minY, double widthX, double widthY, DoubleVector &px, DoubleVector &py,
+                    DoubleVector &pz) {
+    const std::size_t n = x.count();
     std::optional<IndexVector> xKeys = axisKeys(x, minX, widthX);
     std::optional<IndexVector> yKeys = axisKeys(y, minY, widthY);
     if (!xKeys || !yKeys || xKeys->count() != n || yKeys->count() != n)
@@ -208,7 +200,6 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
         return fail(msg::kMemory);
     const IndexVector &order = *sorted;
 
-    DoubleVector px, py, pz;
     std::size_t start = 0;
     while (start < n) {
         std::size_t end = start + 1;
@@ -235,12 +226,13 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
             return fail(msg::kMemory);
         start = end;
     }
+    return true;
+}
 
-    // Corners of the extent of points and queries, each added when no point lies on it exactly.
-    const double lowX = std::min(minX, minQX), highX = std::max(maxX, maxQX);
-    const double lowY = std::min(minY, minQY), highY = std::max(maxY, maxQY);
-    const double corners[4][2] = {{lowX, lowY}, {lowX, highY}, {highX, lowY}, {highX, highY}};
-    std::uint64_t count = px.count();
+// Corners of the extent of points and queries, each added when no point lies on it exactly; it takes
+// the height of the point nearest to it.
+bool addMissingCorners(const double (&corners)[4][2], DoubleVector &px, DoubleVector &py, DoubleVector &pz,
+                       std::uint64_t &count) {
     for (const auto &corner : corners) {
         bool present = false;
         for (std::size_t i = 0; i < count && !present; ++i)
@@ -262,8 +254,12 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
         if (count == before)
             return fail(msg::kMemory);
     }
+    return true;
+}
 
-    // Exact duplicates: the last one stays.
+// Exact duplicates: the last one stays.
+bool dropDuplicatePoints(const DoubleVector &px, const DoubleVector &py, const DoubleVector &pz,
+                         std::uint64_t count, DoubleVector (&kept)[3]) {
     std::vector<char> keep(count, 1);
     {
         std::unordered_set<PointKey, PointKeyHash> later;
@@ -275,17 +271,16 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
                 keep[i] = 0;
         }
     }
-    DoubleVector kept[3];
     for (std::size_t i = 0; i < count; ++i)
         if (keep[i] && (!kept[0].append(px[i]) || !kept[1].append(py[i]) || !kept[2].append(pz[i])))
             return fail(msg::kMemory);
+    return true;
+}
 
-    if (kept[0].count() < 3) {
-        if (depth > 0)
-            return fail(msg::kBadParameter);
-        return interpolate(job, kept[0], kept[1], kept[2], qx, qy, out, depth + 1);
-    }
-
+// Triangulation of the points and, at each query, the value of the plane through its triangle.
+bool planeValues(const DoubleVector (&kept)[3], const DoubleVector &qx, const DoubleVector &qy,
+                 DoubleVector &out) {
+    const std::size_t m = qx.count();
     DoubleVector tx(kept[0]), ty(kept[1]);
     if (tx.count() != kept[0].count() || ty.count() != kept[1].count())
         return fail(msg::kMemory);
@@ -302,6 +297,43 @@ bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y
                                               kept[2], first, second, third);
     }
     return true;
+}
+
+// A genuine two-dimensional spread: bucket averaging, corner points, triangulation, plane values.
+bool overTriangles(JobContext &job, const DoubleVector &x, const DoubleVector &y, const DoubleVector &z,
+                   const DoubleVector &qx, const DoubleVector &qy, DoubleVector &out, int depth) {
+    if (qx.count() == 0) {
+        out.clear();
+        return true;
+    }
+    double minX, maxX, minY, maxY, minQX, maxQX, minQY, maxQY;
+    extent(x, minX, maxX);
+    extent(y, minY, maxY);
+    extent(qx, minQX, maxQX);
+    extent(qy, minQY, maxQY);
+
+    double widthX = 0, widthY = 0;
+    bucketWidths(qx, qy, widthX, widthY);
+    DoubleVector px, py, pz;
+    if (!bucketAverages(x, y, z, minX, minY, widthX, widthY, px, py, pz))
+        return false;
+
+    const double lowX = std::min(minX, minQX), highX = std::max(maxX, maxQX);
+    const double lowY = std::min(minY, minQY), highY = std::max(maxY, maxQY);
+    const double corners[4][2] = {{lowX, lowY}, {lowX, highY}, {highX, lowY}, {highX, highY}};
+    std::uint64_t count = px.count();
+    if (!addMissingCorners(corners, px, py, pz, count))
+        return false;
+
+    DoubleVector kept[3];
+    if (!dropDuplicatePoints(px, py, pz, count, kept))
+        return false;
+    if (kept[0].count() < 3) {
+        if (depth > 0)
+            return fail(msg::kBadParameter);
+        return interpolate(job, kept[0], kept[1], kept[2], qx, qy, out, depth + 1);
+    }
+    return planeValues(kept, qx, qy, out);
 }
 
 bool interpolate(JobContext &job, const DoubleVector &x, const DoubleVector &y, const DoubleVector &z,

@@ -367,16 +367,12 @@ std::int64_t requestedBlockWidth(const ForwardSolveOptions &options) {
 
 namespace {
 
-// The fields of every electrode: the forward's (closed-form right-hand sides on a planar ground, their
-// lines, the transfer resistances) or, with readingFields, the point-source fields into readingFields,
-// quietly.
-bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
-                 const ForwardSolveOptions &options, WorkerLimit *limit, const FieldReuse &reuse,
-                 bool readingFields) {
-    const ElectrodeSet &electrodes = problem.electrodes;
-    const Dataset &dataset = problem.dataset;
+// The checks before a solve: the mesh layout, the conductivities, the tolerance, the pair lists and,
+// for a completion, the transfer resistances it completes.
+bool checkForwardInputs(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                        const ForwardSolveOptions &options, const PairFields &f, const FieldReuse &reuse,
+                        bool readingFields) {
     const Mesh &mesh = problem.mesh;
-    SolverWorkspace &workspace = problem.workspace;
     if (!isSolverMesh(mesh)) {
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, mesh layout");
@@ -388,36 +384,57 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
         logError(msg::kBadParameter);
         return failJob(job, "forw_tolerance is not a finite number above 0");
     }
-    PairFields f = pairFields(workspace);
-    const std::size_t quads = dataset.count, count = electrodes.count, nodes = mesh.nx * mesh.ny * mesh.nz;
+    const std::size_t quads = problem.dataset.count, count = problem.electrodes.count;
     if (f.electrodeNode.count() != count || f.pairStart.count() != count || f.pairLength.count() != count ||
         f.pairFirst.count() != f.pairCount || f.pairCount != 4 * quads) {
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, electrodes not located");
     }
-    const DoubleMatrix *start = reuse.start && reuse.start->rows() == count && reuse.start->columns() == nodes
-                                    ? reuse.start
-                                    : nullptr;
-    if (!readingFields && !reuse.onlyUnpaired) {
-        if (!workspace.calcResistance.allocate(quads)) {
-            return failJob(job, msg::kMemory);
-        }
-        workspace.calcResistance.fill(0.0);
-    } else if (!readingFields && workspace.calcResistance.count() != quads) {
+    if (!readingFields && reuse.onlyUnpaired && problem.workspace.calcResistance.count() != quads) {
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, fields to complete missing");
     }
-    // The rows written: potentials for a full solve or a completion, the kept rows for a skipping one,
-    // readingFields for the reading fields.
-    const bool skipping = !readingFields && workspace.skipTxWithoutRx && !reuse.onlyUnpaired;
+    return true;
+}
+
+// Where a solve starts from and writes to.
+struct FieldTargets {
+    const DoubleMatrix *start = nullptr; // each electrode's earlier field to try as its start; none when null
+    DoubleMatrix *rows = nullptr;        // where the fields go; none when null
+    bool skipping = false;               // electrodes without pairs are left out
+};
+
+// A full solve of the forward fields adds its transfer resistances to zeros.
+bool clearTransferResistances(JobContext &job, const SurveyProblem &problem, const FieldReuse &reuse,
+                              bool readingFields) {
+    if (readingFields || reuse.onlyUnpaired)
+        return true;
+    SolverWorkspace &workspace = problem.workspace;
+    if (!workspace.calcResistance.allocate(problem.dataset.count)) {
+        return failJob(job, msg::kMemory);
+    }
+    workspace.calcResistance.fill(0.0);
+    return true;
+}
+
+// The rows written: potentials for a full solve or a completion, the kept rows for a skipping one,
+// readingFields for the reading fields.
+bool prepareFieldRows(JobContext &job, const SurveyProblem &problem, const FieldReuse &reuse,
+                      bool readingFields, FieldTargets &t) {
+    SolverWorkspace &workspace = problem.workspace;
+    const Mesh &mesh = problem.mesh;
+    const std::size_t count = problem.electrodes.count, nodes = mesh.nx * mesh.ny * mesh.nz;
+    t.start = reuse.start && reuse.start->rows() == count && reuse.start->columns() == nodes ? reuse.start
+                                                                                             : nullptr;
+    t.skipping = !readingFields && workspace.skipTxWithoutRx && !reuse.onlyUnpaired;
     DoubleMatrix *target = readingFields ? &workspace.readingFields
-                           : skipping    ? reuse.keep
+                           : t.skipping  ? reuse.keep
                                          : &workspace.potentials;
     if (target) {
         if (target->rows() != count || target->columns() != nodes) {
             if (target->allocate(nodes, count)) {
                 target->fill(0.0);
-            } else if (skipping) {
+            } else if (t.skipping) {
                 // Kept fields only spare a later solve: without the memory for them this solve goes on
                 // and keeps none (the matrix is left empty).
                 target->clear();
@@ -425,15 +442,24 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
             } else {
                 return failJob(job, msg::kMemory);
             }
-        } else if (target != start && !skipping && !reuse.onlyUnpaired) {
+        } else if (target != t.start && !t.skipping && !reuse.onlyUnpaired) {
             target->fill(0.0);
         }
     }
+    t.rows = target;
+    return true;
+}
+
+// The scaled band matrix of the model and what every block shares; on a planar ground also the band of
+// unit conductivity for the closed-form right-hand sides.
+bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                       const ForwardSolveOptions &options, const PairFields &f, const FieldTargets &t,
+                       bool readingFields, SolveContext &context) {
+    const Mesh &mesh = problem.mesh;
+    SolverWorkspace &workspace = problem.workspace;
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, conductivity, workspace.systemMatrix)) {
         return failJob(job);
     }
-
-    SolveContext context;
     context.band = BandMatrix(mesh, workspace.systemMatrix);
     if (!scaleBandMatrix(context.band)) {
         return failJob(job);
@@ -448,9 +474,9 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     context.rule.maxIterations =
         options.maxIterations > 0 ? static_cast<std::uint64_t>(options.maxIterations) : 0;
     context.rule.count = static_cast<double>(context.band.lattice.realNodes());
-    context.skipUnpaired = skipping;
-    context.potentials = target;
-    context.start = start;
+    context.skipUnpaired = t.skipping;
+    context.potentials = t.rows;
+    context.start = t.start;
     context.quiet = readingFields;
     context.mesh = &mesh;
     if (!readingFields)
@@ -464,37 +490,42 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
             return failJob(job);
         context.unitBand = &workspace.unitBand;
     }
-    NodeVectorStash stash;
-    context.stash = &stash;
+    return true;
+}
 
-    const std::uint64_t cores = options.coreCount > 0 ? static_cast<std::uint64_t>(options.coreCount) : 1;
-    WorkerLimit &workerLimit = limit ? *limit : processWorkerLimit(cores);
-    const auto workers = static_cast<std::uint64_t>(workerLimit.capacity());
+// The electrodes solved, in blocks as wide as the workers make best, and the pair values they write.
+struct BlockPlan {
     std::vector<double> pairValues, partial;
     std::vector<std::size_t> solved;
     std::vector<ElectrodeBlockItem> items;
+};
+
+bool planBlocks(JobContext &job, const SurveyProblem &problem, const ForwardSolveOptions &options,
+                const PairFields &f, const FieldReuse &reuse, bool readingFields, std::uint64_t workers,
+                SolveContext &context, BlockPlan &plan) {
+    const std::size_t quads = problem.dataset.count, count = problem.electrodes.count;
     try {
         if (!readingFields) {
-            pairValues.assign(f.pairCount, 0.0);
-            partial.assign(quads, 0.0);
+            plan.pairValues.assign(f.pairCount, 0.0);
+            plan.partial.assign(quads, 0.0);
         }
+        std::vector<std::size_t> &solved = plan.solved;
         for (std::size_t w = 0; w < count; ++w)
             if (reuse.onlyUnpaired ? f.pairLength[w] == 0 : !(context.skipUnpaired && f.pairLength[w] == 0))
                 solved.push_back(w);
         const std::size_t width = forwardBlockWidth(requestedBlockWidth(options), solved.size(), workers);
         for (std::size_t first = 0; first < solved.size(); first += width)
-            items.push_back({solved.data() + first, std::min(width, solved.size() - first), &context});
+            plan.items.push_back({solved.data() + first, std::min(width, solved.size() - first), &context});
         if (width > 1 && !context.couplings.build(context.band))
             return failJob(job, msg::kMemory);
     } catch (const std::bad_alloc &) {
         return failJob(job, msg::kMemory);
     }
-    context.pairValues = readingFields ? nullptr : pairValues.data();
-    // A solve into the potentials makes them the fields of this model: the reading fields of an earlier
-    // one are stale. A solve that keeps no fields (a trial of the inversion) leaves both as they are.
-    if (!readingFields && !skipping && !noteFieldsOfModel(problem, conductivity, options))
-        return failJob(job, msg::kMemory);
+    context.pairValues = readingFields ? nullptr : plan.pairValues.data();
+    return true;
+}
 
+bool runBlocks(JobContext &job, std::vector<ElectrodeBlockItem> &items, WorkerLimit &workerLimit) {
     WorkerPool<ElectrodeBlockItem> pool;
     pool.itemCount = items.size();
     pool.items = items.data();
@@ -502,7 +533,59 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     pool.attachTo(job);
     bool ok = runWorkerPool(pool, workerLimit);
     pool.destroy();
-    if (!ok)
+    return ok;
+}
+
+// Each electrode's share of a quadrupole is summed over its own pairs first; the shares are then
+// added in electrode order.
+void addTransferResistances(const PairFields &f, std::size_t count, BlockPlan &plan,
+                            SolverWorkspace &workspace) {
+    std::vector<double> &partial = plan.partial;
+    for (std::size_t w = 0; w < count; ++w) {
+        const auto start = static_cast<std::size_t>(f.pairStart[w]);
+        const auto end = start + static_cast<std::size_t>(f.pairLength[w]);
+        for (std::size_t p = start; p < end; ++p)
+            partial[static_cast<std::size_t>(f.pairDatum[p])] += plan.pairValues[p];
+        for (std::size_t p = start; p < end; ++p) {
+            auto q = static_cast<std::size_t>(f.pairDatum[p]);
+            workspace.calcResistance[q] += partial[q];
+            partial[q] = 0;
+        }
+    }
+}
+
+// The fields of every electrode: the forward's (closed-form right-hand sides on a planar ground, their
+// lines, the transfer resistances) or, with readingFields, the point-source fields into readingFields,
+// quietly.
+bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
+                 const ForwardSolveOptions &options, WorkerLimit *limit, const FieldReuse &reuse,
+                 bool readingFields) {
+    SolverWorkspace &workspace = problem.workspace;
+    PairFields f = pairFields(workspace);
+    if (!checkForwardInputs(job, problem, conductivity, options, f, reuse, readingFields))
+        return false;
+    FieldTargets targets;
+    if (!clearTransferResistances(job, problem, reuse, readingFields) ||
+        !prepareFieldRows(job, problem, reuse, readingFields, targets))
+        return false;
+    SolveContext context;
+    if (!buildSolveContext(job, problem, conductivity, options, f, targets, readingFields, context))
+        return false;
+    NodeVectorStash stash;
+    context.stash = &stash;
+
+    const std::uint64_t cores = options.coreCount > 0 ? static_cast<std::uint64_t>(options.coreCount) : 1;
+    WorkerLimit &workerLimit = limit ? *limit : processWorkerLimit(cores);
+    const auto workers = static_cast<std::uint64_t>(workerLimit.capacity());
+    BlockPlan plan;
+    if (!planBlocks(job, problem, options, f, reuse, readingFields, workers, context, plan))
+        return false;
+    // A solve into the potentials makes them the fields of this model: the reading fields of an earlier
+    // one are stale. A solve that keeps no fields (a trial of the inversion) leaves both as they are.
+    if (!readingFields && !targets.skipping && !noteFieldsOfModel(problem, conductivity, options))
+        return failJob(job, msg::kMemory);
+
+    if (!runBlocks(job, plan.items, workerLimit))
         return false;
     if (readingFields) {
         workspace.readingFieldsCurrent = true;
@@ -510,20 +593,7 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     }
     if (reuse.onlyUnpaired)
         return true; // no pairs: the transfer resistances are those held
-
-    // Each electrode's share of a quadrupole is summed over its own pairs first; the shares are then
-    // added in electrode order.
-    for (std::size_t w = 0; w < count; ++w) {
-        const auto start = static_cast<std::size_t>(f.pairStart[w]);
-        const auto end = start + static_cast<std::size_t>(f.pairLength[w]);
-        for (std::size_t p = start; p < end; ++p)
-            partial[static_cast<std::size_t>(f.pairDatum[p])] += pairValues[p];
-        for (std::size_t p = start; p < end; ++p) {
-            auto q = static_cast<std::size_t>(f.pairDatum[p]);
-            workspace.calcResistance[q] += partial[q];
-            partial[q] = 0;
-        }
-    }
+    addTransferResistances(f, problem.electrodes.count, plan, workspace);
     return true;
 }
 

@@ -169,96 +169,146 @@ public:
     };
 
     bool read(Mesh &mesh, double ipScale, const Background &background) {
-        std::u16string_view line;
+        Header header;
+        if (!readHeader(header) || !checkLattice(header))
+            return false;
+        Mesh loaded;
+        if (!allocateLattice(header, loaded))
+            return false;
+        if (!header.version2)
+            return readVersion1(loaded, mesh, header.kind, ipScale, background);
+        if (!readNodes(header, loaded) || !elementTitles())
+            return false;
+        const std::size_t firstElementLine = lines_.number() + 1;
+        if (!readElements(loaded, ipScale))
+            return false;
+        return accept(loaded, mesh, firstElementLine);
+    }
+
+    bool outOfMemory = false;
+
+private:
+    // What the 28 header lines state.
+    struct Header {
         std::uint64_t axes[3] = {0, 0, 0};
         std::uint64_t nodeCount = 0, cellCount = 0;
         bool version2 = true;
         std::uint64_t kind = 1; // version 1.0.0: 1 resistivity, 2 chargeability
-        for (int header = 1; header <= 28; ++header) {
+    };
+
+    bool readHeader(Header &header) {
+        std::u16string_view line;
+        for (int number = 1; number <= 28; ++number) {
             if (!lines_.next(line)) {
                 lineNumber_ = lines_.number() + 1;
                 return failed("the file ends inside its header");
             }
-            const std::u16string_view text = trimmed(line);
-            switch (header) {
-            case 1:
-                if (text != u"# version_info")
-                    return failed("\"# version_info\" expected");
-                break;
-            case 2:
-                version2 = text == u"# 2.0.0";
-                if (!version2 && text != u"# 1.0.0")
-                    return failed("only versions \"# 1.0.0\" and \"# 2.0.0\" can be loaded");
-                break;
-            case 4:
-                if (!version2 && (text.empty() || text.front() != u'#' || !readCount(trimmed(text.substr(1)), kind) ||
-                                  (kind != 1 && kind != 2)))
-                    return failed("a model kind of 1 (resistivity) or 2 (chargeability) expected");
-                if (version2 && (text.empty() || text.front() != u'#'))
-                    return failed("a comment line expected");
-                break;
-            case 5:
-            case 6:
-            case 7:
-                if (text.empty() || text.front() != u'#' ||
-                    !readCount(trimmed(text.substr(1)), axes[header - 5]))
-                    return failed("a node count per axis expected");
-                break;
-            case 8:
-                if (text != u"hexa")
-                    return failed("\"hexa\" expected");
-                break;
-            case 12:
-            case 16:
-            case 20:
-            case 24: {
-                std::uint64_t count = 0;
-                if (!readCount(text, count))
-                    return failed("a count expected");
-                if (header == 12)
-                    nodeCount = count;
-                else if (header == 16)
-                    cellCount = count;
-                break;
-            }
-            default:
-                if (text.empty() || text.front() != u'#')
-                    return failed("a comment line expected");
-            }
+            if (!headerLine(number, trimmed(line), header))
+                return false;
         }
+        return true;
+    }
 
-        // The node table must cover the whole lattice of the stated counts, and the cells all of it. A file
-        // of version 1.0.0 lists every node position of the lattice with its frame planes, in the order of
-        // the node numbers.
+    bool headerLine(int number, std::u16string_view text, Header &header) {
+        switch (number) {
+        case 1:
+            return text == u"# version_info" || failed("\"# version_info\" expected");
+        case 2:
+            header.version2 = text == u"# 2.0.0";
+            if (!header.version2 && text != u"# 1.0.0")
+                return failed("only versions \"# 1.0.0\" and \"# 2.0.0\" can be loaded");
+            return true;
+        case 4:
+            return kindLine(text, header);
+        case 5:
+        case 6:
+        case 7:
+            if (text.empty() || text.front() != u'#' ||
+                !readCount(trimmed(text.substr(1)), header.axes[number - 5]))
+                return failed("a node count per axis expected");
+            return true;
+        case 8:
+            return text == u"hexa" || failed("\"hexa\" expected");
+        case 12:
+        case 16:
+        case 20:
+        case 24:
+            return countLine(number, text, header);
+        default:
+            return commentLine(text);
+        }
+    }
+
+    // Version 1.0.0 states the kind of its model; version 2.0.0 has a comment there.
+    bool kindLine(std::u16string_view text, Header &header) {
+        std::uint64_t &kind = header.kind;
+        if (!header.version2 && (text.empty() || text.front() != u'#' ||
+                                 !readCount(trimmed(text.substr(1)), kind) || (kind != 1 && kind != 2)))
+            return failed("a model kind of 1 (resistivity) or 2 (chargeability) expected");
+        if (header.version2 && (text.empty() || text.front() != u'#'))
+            return failed("a comment line expected");
+        return true;
+    }
+
+    // The counts of nodes (line 12) and of cells (line 16); lines 20 and 24 hold counts that are not kept.
+    bool countLine(int number, std::u16string_view text, Header &header) {
+        std::uint64_t count = 0;
+        if (!readCount(text, count))
+            return failed("a count expected");
+        if (number == 12)
+            header.nodeCount = count;
+        else if (number == 16)
+            header.cellCount = count;
+        return true;
+    }
+
+    bool commentLine(std::u16string_view text) {
+        if (text.empty() || text.front() != u'#')
+            return failed("a comment line expected");
+        return true;
+    }
+
+    // The node table must cover the whole lattice of the stated counts, and the cells all of it. A file
+    // of version 1.0.0 lists every node position of the lattice with its frame planes, in the order of
+    // the node numbers.
+    bool checkLattice(const Header &header) {
+        const std::uint64_t(&axes)[3] = header.axes;
         std::uint64_t lattice = 0, cells = 0, xy = 0;
-        const std::uint64_t frame = version2 ? 0 : 2;
+        const std::uint64_t frame = header.version2 ? 0 : 2;
         const bool sized = axes[0] >= 1 && axes[1] >= 1 && axes[2] >= 1 &&
                            multiplyChecked(axes[0] + frame, axes[1] + frame, xy) &&
                            multiplyChecked(xy, axes[2] + frame, lattice) &&
                            multiplyChecked((axes[0] - 1) * (axes[1] - 1), axes[2] - 1, cells);
-        if (!sized || nodeCount != lattice || cellCount != cells) {
+        if (!sized || header.nodeCount != lattice || header.cellCount != cells) {
             lineNumber_ = 12;
             return failed("the nodes and elements do not fill the lattice of the stated node counts");
         }
-        if (nodeCount + cellCount + 3 > lines_.remaining()) {
+        if (header.nodeCount + header.cellCount + 3 > lines_.remaining()) {
             lineNumber_ = lines_.number() + 1;
             return failed("the file ends before its tables");
         }
-        Mesh loaded;
+        return true;
+    }
+
+    bool allocateLattice(const Header &header, Mesh &loaded) {
+        const std::uint64_t(&axes)[3] = header.axes;
         if (!loaded.allocate(axes[0] + 2, axes[1] + 2, axes[2] + 2, axes[0] - 1, axes[1] - 1, axes[2] - 1)) {
             outOfMemory = true;
             return false;
         }
         loaded.nodes.fill(0.0);
+        return true;
+    }
 
-        if (!version2)
-            return readVersion1(loaded, mesh, kind, ipScale, background);
-
+    // The node table of a version 2.0.0 file: the nodes inside the frame, each with its class (1 in the
+    // foreground).
+    bool readNodes(const Header &header, Mesh &loaded) {
+        std::u16string_view line;
         std::u16string_view fields[4];
         bool notFinite = false;
-        for (std::size_t k = 1; k <= axes[2]; ++k)
-            for (std::size_t j = 1; j <= axes[1]; ++j)
-                for (std::size_t i = 1; i <= axes[0]; ++i) {
+        for (std::size_t k = 1; k <= header.axes[2]; ++k)
+            for (std::size_t j = 1; j <= header.axes[1]; ++j)
+                for (std::size_t i = 1; i <= header.axes[0]; ++i) {
                     lines_.next(line);
                     double node[4] = {0, 0, 0, 0}; // x, y, z, class
                     if (!splitFields(line, fields, 4) || !readReals(fields, node, notFinite) ||
@@ -270,12 +320,16 @@ public:
                         loaded.nodes(r, column) = node[r];
                     loaded.nodeInForeground[column] = node[3] == 1.0 ? 1 : 0;
                 }
-        if (!elementTitles())
-            return false;
+        return true;
+    }
 
+    // The element table of a version 2.0.0 file: per cell of the lattice its resistivity and
+    // chargeability.
+    bool readElements(Mesh &loaded, double ipScale) {
         const double reciprocalScale = 1.0 / ipScale;
-        const std::size_t firstElementLine = lines_.number() + 1;
+        std::u16string_view line;
         std::u16string_view values[2];
+        bool notFinite = false;
         for (std::size_t k = 0; k < loaded.cz; ++k)
             for (std::size_t j = 0; j < loaded.cy; ++j)
                 for (std::size_t i = 0; i < loaded.cx; ++i) {
@@ -291,12 +345,9 @@ public:
                     loaded.conductivity[cell] = 1.0 / model[0];
                     loaded.chargeability[cell] = model[1] * reciprocalScale;
                 }
-        return accept(loaded, mesh, firstElementLine);
+        return true;
     }
 
-    bool outOfMemory = false;
-
-private:
     // The tables of a version 1.0.0 file: every node position (frame planes included), then per cell its
     // eight corner numbers, which must be those of its lattice cell, and its one value. The nodes inside the
     // frame are all model nodes; the model the file does not carry takes the background.

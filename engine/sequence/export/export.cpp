@@ -42,6 +42,104 @@ double valueAt(const DoubleVector &values, std::size_t c) {
     return c < values.count() ? values[c] : -1.0;
 }
 
+// The columns an export of the model's points asks for, and the cells it takes.
+struct ModelColumns {
+    bool foreground = false, bounds = false, res = false, ip = false, sensitivity = false;
+    std::vector<std::size_t> entities; // mesh entities, in the order asked
+};
+
+// The entity named by the word after ENTITY, which that word is then taken as.
+void entityColumn(const WStringList &words, std::size_t &w, const Mesh &mesh, ModelColumns &columns) {
+    if (w + 1 >= words.count()) {
+        logMessage("Warning: Missing the entity name");
+        return;
+    }
+    const WString &name = words[++w];
+    const WString wanted = capitals(name);
+    std::size_t found = mesh.entityNames.count();
+    for (std::size_t e = 0; e < mesh.entityNames.count() && found == mesh.entityNames.count(); ++e)
+        if (capitals(mesh.entityNames[e]) == wanted)
+            found = e;
+    if (found == mesh.entityNames.count())
+        logMessage(WString("Warning: Unknown entity name (") + name + WString(")"));
+    else
+        columns.entities.push_back(found);
+}
+
+ModelColumns modelColumns(const WString &params, const Mesh &mesh) {
+    ModelColumns columns;
+    WStringList words;
+    params.splitWords(words);
+    for (std::size_t w = 0; w < words.count(); ++w) {
+        const WString word = capitals(words[w]);
+        if (word == WString("FORE")) {
+            columns.foreground = true;
+        } else if (word == WString("BOUNDS")) {
+            columns.bounds = true;
+        } else if (word == WString("RES")) {
+            columns.res = true;
+        } else if (word == WString("IP")) {
+            columns.ip = true;
+        } else if (word == WString("SENSITIVITY")) {
+            columns.sensitivity = true;
+        } else if (word == WString("ENTITY")) {
+            entityColumn(words, w, mesh, columns);
+        } else {
+            logMessage(WString("Warning: Unknown tag (") + words[w] + WString(")"));
+        }
+    }
+    return columns;
+}
+
+// The title, the number of columns and the name of each column.
+WString gslibHeader(const ModelColumns &columns, const Mesh &mesh) {
+    WString header("Quarvo model cells\r\n");
+    std::size_t count = 3 + (columns.res ? 1 : 0) + (columns.ip ? 1 : 0) + (columns.sensitivity ? 1 : 0) +
+                        columns.entities.size();
+    header += numberToText(static_cast<double>(count)) + kLineEnd;
+    header += WString("X\r\nY\r\nZ\r\n");
+    if (columns.res)
+        header += WString("Resistivity\r\n");
+    if (columns.ip)
+        header += WString("Chargeability\r\n");
+    if (columns.sensitivity)
+        header += WString("Sensitivity\r\n");
+    for (std::size_t e : columns.entities)
+        header += mesh.entityNames[e] + kLineEnd;
+    return header;
+}
+
+// The centre of cell c and the values asked for; -1 where the cell has no value.
+WString cellLine(const ModelCellSelection &cells, std::size_t c, const ModelColumns &columns,
+                 double ipScale) {
+    double centre[3] = {0, 0, 0};
+    for (std::size_t k = 0; k < 8; ++k) {
+        auto node = static_cast<std::size_t>(cells.cellNodes[k][c]);
+        centre[0] += cells.nodeX[node];
+        centre[1] += cells.nodeY[node];
+        centre[2] += cells.nodeZ[node];
+    }
+    WString line;
+    for (double v : centre)
+        line += numberToText(v * 0.125) + kTab;
+    if (columns.res)
+        line +=
+            numberToText(c < cells.cellConductivity.count() ? 1.0 / cells.cellConductivity[c] : -1.0) + kTab;
+    if (columns.ip)
+        line +=
+            numberToText(c < cells.cellChargeability.count() ? ipScale * cells.cellChargeability[c] : -1.0) +
+            kTab;
+    if (columns.sensitivity)
+        line += numberToText(valueAt(cells.cellSensitivity, c)) + kTab;
+    for (std::size_t e : columns.entities)
+        line += numberToText(e < cells.cellEntities.rows() && c < cells.cellEntities.columns()
+                                 ? cells.cellEntities(e, c)
+                                 : -1.0) +
+                kTab;
+    line += kLineEnd;
+    return line;
+}
+
 } // namespace
 
 bool exportElectrodesXyz(JobContext &job, const FilePath &path, const ElectrodeSet &electrodes) {
@@ -63,101 +161,24 @@ bool exportModelPoints(JobContext &job, const FilePath &path, const WString &par
     TextOutFile file;
     if (!file.open(path))
         return cannotSave(job, path, file);
-
-    bool foreground = false, bounds = false, res = false, ip = false, sensitivity = false;
-    std::vector<std::size_t> entities;
-    WStringList words;
-    params.splitWords(words);
-    for (std::size_t w = 0; w < words.count(); ++w) {
-        const WString word = capitals(words[w]);
-        if (word == WString("FORE")) {
-            foreground = true;
-        } else if (word == WString("BOUNDS")) {
-            bounds = true;
-        } else if (word == WString("RES")) {
-            res = true;
-        } else if (word == WString("IP")) {
-            ip = true;
-        } else if (word == WString("SENSITIVITY")) {
-            sensitivity = true;
-        } else if (word == WString("ENTITY")) {
-            if (w + 1 >= words.count()) {
-                logMessage("Warning: Missing the entity name");
-                continue;
-            }
-            const WString &name = words[++w];
-            const WString wanted = capitals(name);
-            std::size_t found = mesh.entityNames.count();
-            for (std::size_t e = 0; e < mesh.entityNames.count() && found == mesh.entityNames.count(); ++e)
-                if (capitals(mesh.entityNames[e]) == wanted)
-                    found = e;
-            if (found == mesh.entityNames.count())
-                logMessage(WString("Warning: Unknown entity name (") + name + WString(")"));
-            else
-                entities.push_back(found);
-        } else {
-            logMessage(WString("Warning: Unknown tag (") + words[w] + WString(")"));
-        }
-    }
+    const ModelColumns columns = modelColumns(params, mesh);
 
     ModelCellSelection cells;
     const DoubleVector &plotBounds = engineSettings().plotBounds;
-    if (!extractModelCells(job, mesh, foreground, false, bounds ? &plotBounds : nullptr, false, cells)) {
+    if (!extractModelCells(job, mesh, columns.foreground, false, columns.bounds ? &plotBounds : nullptr,
+                           false, cells)) {
         job.cancel();
         file.close();
         return false;
     }
-
-    if (gslib) {
-        WString header("Quarvo model cells\r\n");
-        std::size_t columns = 3 + (res ? 1 : 0) + (ip ? 1 : 0) + (sensitivity ? 1 : 0) + entities.size();
-        header += numberToText(static_cast<double>(columns)) + kLineEnd;
-        header += WString("X\r\nY\r\nZ\r\n");
-        if (res)
-            header += WString("Resistivity\r\n");
-        if (ip)
-            header += WString("Chargeability\r\n");
-        if (sensitivity)
-            header += WString("Sensitivity\r\n");
-        for (std::size_t e : entities)
-            header += mesh.entityNames[e] + kLineEnd;
-        if (!file.write(header))
-            return cannotSave(job, path, file);
-    }
+    if (gslib && !file.write(gslibHeader(columns, mesh)))
+        return cannotSave(job, path, file);
 
     const double ipScale = engineSettings().dataIpScale;
     const std::size_t count = cells.cellNodes[0].count();
-    WString line;
-    for (std::size_t c = 0; c < count; ++c) {
-        double centre[3] = {0, 0, 0};
-        for (std::size_t k = 0; k < 8; ++k) {
-            auto node = static_cast<std::size_t>(cells.cellNodes[k][c]);
-            centre[0] += cells.nodeX[node];
-            centre[1] += cells.nodeY[node];
-            centre[2] += cells.nodeZ[node];
-        }
-        line = WString();
-        for (double v : centre)
-            line += numberToText(v * 0.125) + kTab;
-        if (res)
-            line +=
-                numberToText(c < cells.cellConductivity.count() ? 1.0 / cells.cellConductivity[c] : -1.0) +
-                kTab;
-        if (ip)
-            line += numberToText(c < cells.cellChargeability.count() ? ipScale * cells.cellChargeability[c]
-                                                                     : -1.0) +
-                    kTab;
-        if (sensitivity)
-            line += numberToText(valueAt(cells.cellSensitivity, c)) + kTab;
-        for (std::size_t e : entities)
-            line += numberToText(e < cells.cellEntities.rows() && c < cells.cellEntities.columns()
-                                     ? cells.cellEntities(e, c)
-                                     : -1.0) +
-                    kTab;
-        line += kLineEnd;
-        if (!file.write(line))
+    for (std::size_t c = 0; c < count; ++c)
+        if (!file.write(cellLine(cells, c, columns, ipScale)))
             return cannotSave(job, path, file);
-    }
     if (!file.close())
         return cannotSave(job, path, file);
     return true;
