@@ -524,7 +524,8 @@ MergeOutcome DataMergeModel::merge() {
         if (entries[i].ticked && i + 1 < loadedFiles.size() && loadedFiles[i + 1].loaded)
             ticked.push_back(static_cast<int>(i) + 1);
     if (ticked.empty()) {
-        prompt_.message("No loaded data file is ticked: nothing to merge.", kAppTitle, 48);
+        prompt_.message("No loaded data file is ticked: nothing to merge.", kAppTitle,
+                        quarvo::PromptIcon::Exclamation);
         return MergeOutcome::Refused;
     }
 
@@ -553,9 +554,11 @@ MergeOutcome DataMergeModel::merge() {
     if (!hasIP || ipWindows < 1)
         hasIP = false, hasStdIP = false;
     if (hasIP && !badScales.empty()) {
-        prompt_.message("The IP scale factor of these files is 0 or missing, so their IP cannot be brought to "
-                        "the common scale 1000:" + badScales,
-                        kAppTitle, 48);
+        prompt_.message(
+            "The IP scale factor of these files is 0 or missing, so their IP cannot be brought to "
+            "the common scale 1000:" +
+                badScales,
+            kAppTitle, quarvo::PromptIcon::Exclamation);
         return MergeOutcome::Refused;
     }
 

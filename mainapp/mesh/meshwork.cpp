@@ -29,7 +29,7 @@ std::string boxNumber(const std::string &box) {
     return numberText(leadingNumber(box));
 }
 void refuse(const MeshChannel &channel, const std::string &text) {
-    channel.message(text, kErrorTitle, kExclamationBox);
+    channel.message(text, kErrorTitle, quarvo::PromptIcon::Exclamation);
 }
 
 // The plot bounds from the boxes: item 99 and the plotted-region text.
@@ -484,11 +484,13 @@ MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &ch
                             " nodes above which the node count is shown in red. Making it may take a long "
                             "time and much memory. Make the mesh anyway?",
                         std::string(kAppTitle) + " - Warning",
-                        kYesNoExclamation) != quarvo::PromptAnswer::Yes)
+                        {quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation}) !=
+            quarvo::PromptAnswer::Yes)
         return MakeMeshOutcome::Declined;
     if (p.meshPresent) {
         if (channel.message("A mesh is already present. Create a new mesh?", kAppTitle,
-                            4 + kInformationBox) != quarvo::PromptAnswer::Yes)
+                            {quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Information}) !=
+            quarvo::PromptAnswer::Yes)
             return MakeMeshOutcome::Declined;
         p.meshPresent = false;
     }
@@ -506,7 +508,7 @@ MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &ch
         return MakeMeshOutcome::Refused;
     }
     if (!warning.empty())
-        channel.message(warning, std::string(kAppTitle) + " - Warning", kExclamationBox);
+        channel.message(warning, std::string(kAppTitle) + " - Warning", quarvo::PromptIcon::Exclamation);
     state.viewMeshEnabled = true;
     setSettingValue(p, item::kMeshType, state.nodesEdited ? "1-User-defined" : "0-Standard");
     return MakeMeshOutcome::Built;

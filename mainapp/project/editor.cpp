@@ -124,11 +124,13 @@ private:
     static std::string settingsTitle() { return std::string(kAppTitle) + " - Configuration settings"; }
 
     [[noreturn]] void refuse(const std::string &message) {
-        prompt_.message(message, std::string(kAppTitle) + " - Error", 48);
+        prompt_.message(message, std::string(kAppTitle) + " - Error", quarvo::PromptIcon::Exclamation);
         throw Refused{};
     }
     bool ask(const std::string &question) {
-        return prompt_.message(question, kAppTitle, 68) == quarvo::PromptAnswer::Yes;
+        return prompt_.message(question, kAppTitle,
+                               {quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Information}) ==
+               quarvo::PromptAnswer::Yes;
     }
     void write(const std::string &text) {
         g_.setCurrent(row_, 1);
