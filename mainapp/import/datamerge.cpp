@@ -262,7 +262,7 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
             p.elecType(e) = -2;
             record.addedRemote.push_back(1);
         }
-        placeRemoteElectrodes(p, record.addedRemote, {}, true);
+        placeRemoteElectrodes(p, record.addedRemote, {}, /*placeAll=*/true);
         buildElectrodeTable(p);
     };
     std::int32_t result = 99;
@@ -484,7 +484,7 @@ void appendLoadedFile(Project &m, const LoadedFileRecord &r, const MergedColumns
 void placeRemoteElectrodesFollowingV(Project &m, const std::vector<char> &added, const std::vector<int> &fileOf,
                                      const std::vector<std::int16_t> &factorsOf) {
     const Array2<double> before = m.elecXyz;
-    placeRemoteElectrodes(m, added, fileOf, false);
+    placeRemoteElectrodes(m, added, fileOf, /*placeAll=*/false);
     bool moved = false;
     for (int e = 1; e <= m.nElec && !moved; ++e)
         moved = before(1, e) != m.elecXyz(1, e) || before(2, e) != m.elecXyz(2, e);

@@ -320,7 +320,7 @@ bool insertNode(Project &p, MeshWorkState &state, int axis, const std::string &t
     const int n = std::max(0, v.ub());
     v.redimPreserve(n + 1);
     v(n + 1) = leadingNumber(text);
-    tidyAxis(p, axis, false);
+    tidyAxis(p, axis, /*negated=*/false);
     state.nodesEdited = true;
     return true;
 }
@@ -341,7 +341,7 @@ std::string editNode(Project &p, MeshWorkState &state, int axis, int column, con
                 m(i) = deleting ? m(n) : v;
             m(i) = -m(i);
         }
-        tidyAxis(p, axis, true);
+        tidyAxis(p, axis, /*negated=*/true);
         return {};
     }
     const double lo = itemNumber(p, axis == 1 ? kXMin : kYMin), hi = itemNumber(p, axis == 1 ? kXMax : kYMax);
@@ -354,7 +354,7 @@ std::string editNode(Project &p, MeshWorkState &state, int axis, int column, con
             m(i) = deleting ? m(1) : v;
             break;
         }
-    tidyAxis(p, axis, false);
+    tidyAxis(p, axis, /*negated=*/false);
     return {};
 }
 
@@ -432,10 +432,10 @@ InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign)
         std::string text = box + numberText(leadingNumber(b.rho));
         if (leadingNumber(b.radius) > 0)
             text += " " + numberText(leadingNumber(b.radius));
-        insert(false, text);
+        insert(/*ip=*/false, text);
     }
     if (!b.ip.empty()) {
-        insert(true, box + numberText(leadingNumber(b.ip)));
+        insert(/*ip=*/true, box + numberText(leadingNumber(b.ip)));
         result.showIP = true;
         if (surveyDesign) {
             setSettingValue(p, item::kModelIp, "1");

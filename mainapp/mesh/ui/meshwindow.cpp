@@ -472,8 +472,8 @@ QWidget *MeshWindow::buildAnomaliesPanel() {
                                             &deleteAnomalyLabel_));
     deleteAnomalyButton_->setEnabled(false);
     deleteAnomalyLabel_->setEnabled(false);
-    connect(resistivityButton_, &QPushButton::clicked, this, [this] { showAnomalies(false); });
-    connect(ipButton_, &QPushButton::clicked, this, [this] { showAnomalies(true); });
+    connect(resistivityButton_, &QPushButton::clicked, this, [this] { showAnomalies(/*ip=*/false); });
+    connect(ipButton_, &QPushButton::clicked, this, [this] { showAnomalies(/*ip=*/true); });
     connect(anomalyTable_, &QTableWidget::itemSelectionChanged, this, [this] {
         deleteAnomalyButton_->setEnabled(true);
         deleteAnomalyLabel_->setEnabled(true);
@@ -579,7 +579,7 @@ void MeshWindow::refresh() {
     toControls();
     topographyFileText_->setPlainText(q(p.txtTopography));
     if (whole)
-        showAnomalies(false);
+        showAnomalies(/*ip=*/false);
 }
 
 void MeshWindow::fromControls() {
