@@ -477,9 +477,8 @@ bool PhaseRun::completeBestTrial() {
     FieldReuse reuse;
     reuse.start = &fields;
     reuse.onlyUnpaired = true;
-    fieldsHeld_ =
-        runForwardModel(standalone_, options_.forward, /*skipTxWithoutRx=*/false, /*inInversion=*/true,
-                        problem_, conductivity_, chargeability_, nullptr, reuse);
+    fieldsHeld_ = runForwardModel(standalone_, options_.forward, TxElectrodes::All, ForwardUse::InInversion,
+                                  problem_, conductivity_, chargeability_, nullptr, reuse);
     return fieldsHeld_;
 }
 
@@ -516,8 +515,9 @@ bool invertModel(JobContext &job, const InversionOptions &options, bool resistiv
 bool forwardForInversionRes(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
                             const SurveyProblem &problem, const DoubleVector &conductivity,
                             const DoubleVector &chargeability, const FieldReuse &reuse) {
-    return runForwardModel(job, options.forward, trial && !singleTrial, /*inInversion=*/true, problem,
-                           conductivity, chargeability, nullptr, reuse);
+    return runForwardModel(job, options.forward,
+                           trial && !singleTrial ? TxElectrodes::SkipWithoutRx : TxElectrodes::All,
+                           ForwardUse::InInversion, problem, conductivity, chargeability, nullptr, reuse);
 }
 
 bool forwardForInversionIp(JobContext &job, const InversionOptions &options, bool, bool,

@@ -137,8 +137,8 @@ bool generateSensitivity(JobContext &job, const ForwardOptions &forward, const S
         SolverWorkspace workspace;
         const SurveyProblem reducedSurvey{reduced.electrodes, reduced.data, survey.topography, mesh,
                                           workspace};
-        if (!runForwardModel(forwardJob, reducedForward, /*skipTxWithoutRx=*/false, /*inInversion=*/false,
-                             reducedSurvey, mesh.conductivity, mesh.chargeability))
+        if (!runForwardModel(forwardJob, reducedForward, TxElectrodes::All, ForwardUse::Plain, reducedSurvey,
+                             mesh.conductivity, mesh.chargeability))
             return failJob(forwardJob);
         if (forwardJob.isCancelled()) {
             job.cancel();
