@@ -25,8 +25,8 @@ public:
     bool multiSelect = false;
 
     // The chosen path, or nothing when the user cancelled.
-    std::optional<std::string> showOpen() { return remember(choose(false)); }
-    std::optional<std::string> showSave() { return remember(choose(true)); }
+    std::optional<std::string> showOpen() { return remember(choose(/*save=*/false)); }
+    std::optional<std::string> showSave() { return remember(choose(/*save=*/true)); }
 
     // The (description, patterns) pairs of a classic filter; patterns are separated by ';'.
     static std::vector<std::pair<std::string, std::string>> splitFilter(const std::string &filter);

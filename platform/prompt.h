@@ -14,9 +14,17 @@ enum class PromptButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, R
 enum class PromptIcon { None, Critical, Question, Exclamation, Information };
 enum class PromptAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 
+// A box's buttons and icon. An icon alone stands for an OK box with that icon, so that a call may pass
+// PromptIcon::Critical where it needs nothing else.
 struct PromptStyle {
     PromptButtons buttons = PromptButtons::Ok;
     PromptIcon icon = PromptIcon::None;
+
+    constexpr PromptStyle() = default;
+    constexpr PromptStyle(PromptButtons buttonsShown, PromptIcon iconShown = PromptIcon::None)
+        : buttons(buttonsShown), icon(iconShown) {}
+    constexpr PromptStyle(PromptIcon iconShown) : icon(iconShown) {}
+
     // Decodes the classic numeric box style: buttons in the low nibble (0 OK, 1 OK/Cancel, 2
     // Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel), icon in the next (16 critical, 32
     // question, 48 exclamation, 64 information). Unknown bits are ignored.
@@ -39,9 +47,6 @@ public:
     virtual void beep() = 0;
 
     // Conveniences over message().
-    PromptAnswer message(const std::string &text, const std::string &title, int styleCode) {
-        return message(text, title, PromptStyle::fromCode(styleCode));
-    }
     bool askYesNo(const std::string &text, const std::string &title, PromptIcon icon = PromptIcon::Question) {
         return message(text, title, PromptStyle{PromptButtons::YesNo, icon}) == PromptAnswer::Yes;
     }

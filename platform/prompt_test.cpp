@@ -41,17 +41,17 @@ TEST(ScriptedPrompt, AnswersInQueueOrderAndRecordsEveryBox) {
 
 TEST(ScriptedPrompt, WithoutAQueuedAnswerTheUserClosesTheBox) {
     ScriptedPrompt p;
-    EXPECT_EQ(p.message("m", "t", 0), PromptAnswer::Ok);
-    EXPECT_EQ(p.message("m", "t", 4), PromptAnswer::No);
-    EXPECT_EQ(p.message("m", "t", 1), PromptAnswer::Cancel);
-    EXPECT_EQ(p.message("m", "t", 3), PromptAnswer::Cancel);
+    EXPECT_EQ(p.message("m", "t", PromptStyle{}), PromptAnswer::Ok);
+    EXPECT_EQ(p.message("m", "t", PromptButtons::YesNo), PromptAnswer::No);
+    EXPECT_EQ(p.message("m", "t", PromptButtons::OkCancel), PromptAnswer::Cancel);
+    EXPECT_EQ(p.message("m", "t", PromptButtons::YesNoCancel), PromptAnswer::Cancel);
     EXPECT_EQ(p.input("i", "t", "d"), std::nullopt);
 }
 
 TEST(ScriptedPrompt, AnAnswerOfTheWrongKindIsAScriptError) {
     ScriptedPrompt p;
     p.answer("text");
-    EXPECT_THROW(p.message("m", "t", 0), std::logic_error);
+    EXPECT_THROW(p.message("m", "t", PromptStyle{}), std::logic_error);
     p.clear();
     p.answer(PromptAnswer::Ok);
     EXPECT_THROW(p.input("i", "t", ""), std::logic_error);

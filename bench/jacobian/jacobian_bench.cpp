@@ -102,7 +102,8 @@ Figures measure(const fs::path &dir, int threads, int repeat) {
         1, f.forwardPeak,
         [&] {
             JobContext run;
-            return runForwardModel(run, options, false, false, survey, mesh.conductivity, mesh.chargeability);
+            return runForwardModel(run, options, TxElectrodes::All, ForwardUse::Plain, survey,
+                                   mesh.conductivity, mesh.chargeability);
         },
         ok);
     if (!ok)

@@ -64,14 +64,14 @@ QPushButton *pictureButton(QWidget *parent, const char *name, int left, int top,
 QLabel *stepLabel(QWidget *parent, const char *name, int left, int top, int width, int height,
                   const QString &text) {
     auto *label = make<QLabel>(parent, name, left, top, width, height, text);
-    label->setFont(verdana(8.25, true));
+    label->setFont(verdana(8.25, /*bold=*/true));
     return label;
 }
 
 QGroupBox *outerFrame(QWidget *parent, const char *name, int left, int top, int width, int height,
                       const QString &title) {
     auto *frame = make<QGroupBox>(parent, name, left, top, width, height, title);
-    frame->setFont(verdana(9.75, true));
+    frame->setFont(verdana(9.75, /*bold=*/true));
     return frame;
 }
 

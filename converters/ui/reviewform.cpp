@@ -90,7 +90,7 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
 
     tableFrame_ =
         make<QGroupBox>(this, "frmElec_Quad", 120, 120, 11000, 6000, tr("Electrodes and quadrupoles"));
-    tableFrame_->setFont(verdana(8.25, true));
+    tableFrame_->setFont(verdana(8.25, /*bold=*/true));
     electrodeView_ = new GridView(elecGrid_, tableFrame_);
     electrodeView_->setObjectName(QStringLiteral("flxgrdElec"));
     electrodeView_->setFont(verdana(8.25));
@@ -117,9 +117,9 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
     electrodeEdit_->setFrame(false);
     electrodeEdit_->hide();
     removedTotalLabel_ = make<QLabel>(tableFrame_, "lblTotRem", 240, 4900, 3000, 315, tr("Removed data: 0"));
-    removedTotalLabel_->setFont(verdana(8.25, true));
+    removedTotalLabel_->setFont(verdana(8.25, /*bold=*/true));
     removedPercentLabel_ = make<QLabel>(tableFrame_, "lblPercRem", 3360, 4900, 3000, 315, tr("% removed:"));
-    removedPercentLabel_->setFont(verdana(8.25, true));
+    removedPercentLabel_->setFont(verdana(8.25, /*bold=*/true));
 
     removeFrame_ = make<QGroupBox>(this, "frmRemove", 120, 6240, 5400, 2900, tr("Remove bad data points"));
     make<QLabel>(removeFrame_, "lblRemove", 120, 360, 3735, 375, tr("Remove quadrupoles having:"));

@@ -405,9 +405,9 @@ KeyLineResult storeKeyLine(const WString &key, const WString &value, KeyReading 
     case Kind::RelaxationFactor:
         return result(parseRelaxationFactor(key, value, real()));
     case Kind::Column:
-        return storeColumn(key, value, integer(), true);
+        return storeColumn(key, value, integer(), /*mayBeAbsent=*/true);
     case Kind::PositiveColumn:
-        return storeColumn(key, value, integer(), false);
+        return storeColumn(key, value, integer(), /*mayBeAbsent=*/false);
     case Kind::YesNoFlag:
         return result(parseYesNoFlag(key, value, flag()));
     case Kind::UsedFlag:

@@ -391,9 +391,9 @@ bool cellSizesFromSteps(const ElectrodeSet &e, std::size_t n, const std::vector<
     std::array<DoubleVector, 4> steps;
     if (!collectCableSteps(e, n, leftOut, steps))
         return false;
-    double hx = halfMedianStep(steps[0], true);
-    double hy = halfMedianStep(steps[1], true);
-    double hz = halfMedianStep(steps[2], false);
+    double hx = halfMedianStep(steps[0], /*nonZeroFallback=*/true);
+    double hy = halfMedianStep(steps[1], /*nonZeroFallback=*/true);
+    double hz = halfMedianStep(steps[2], /*nonZeroFallback=*/false);
 
     bool offSurface = false;
     for (std::size_t i = 0; i < n && !offSurface; ++i)

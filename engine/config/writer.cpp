@@ -588,7 +588,8 @@ private:
     // The mesh without its ghost positions and the model of its cells.
     bool meshBlocks(JobContext &job) {
         ModelCellSelection cells;
-        if (!extractModelCells(job, mesh_, false, true, nullptr, false, cells))
+        if (!extractModelCells(job, mesh_, /*foregroundOnly=*/false, /*dropGhostNodes=*/true, nullptr,
+                               /*keepGhostNodes=*/false, cells))
             return false;
         if (!cells.nodeX.isEmpty()) {
             if (!fixed("#mesh_node_start") || !title("!\t\tX\tY\tZ\tType"))

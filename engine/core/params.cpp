@@ -214,11 +214,11 @@ bool getText(const JsonObject &object, const WString &key, WString &out) {
 }
 
 bool getUnsignedList(const JsonObject &object, const WString &key, IndexVector &out) {
-    return getIndexList(object, key, out, false);
+    return getIndexList(object, key, out, /*isSigned=*/false);
 }
 
 bool getSignedList(const JsonObject &object, const WString &key, IndexVector &out) {
-    return getIndexList(object, key, out, true);
+    return getIndexList(object, key, out, /*isSigned=*/true);
 }
 
 bool getBoolList(const JsonObject &object, const WString &key, ByteVector &out) {

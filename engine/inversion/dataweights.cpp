@@ -123,12 +123,12 @@ void convertIpFromVoltage(Dataset &dataset, double dataIpScale, const IpVoltageM
     DoubleVector &stdIp = dataset.chargeabilityStd;
     const std::size_t n = stdIp.count();
     for (std::size_t i = 0; i < n && i < res.count(); ++i) {
-        if (marked(marks.absent, i, n, false))
+        if (marked(marks.absent, i, n, /*fallback=*/false))
             continue;
         const double r = std::abs(res[i]);
         if (r <= 1e-10)
             stdIp[i] = 0;
-        else if (!marked(marks.measuredStd, i, n, false))
+        else if (!marked(marks.measuredStd, i, n, /*fallback=*/false))
             stdIp[i] = stdIp[i] * dataIpScale / r;
     }
 }

@@ -53,6 +53,9 @@ struct Phase {
 };
 
 // The whole of one phase's run: the objects it works on, its jobs and its working vectors.
+// The model a forward step solves: the current one, or a trial step that is one of several or the only one.
+enum class StepModel { Current, Trial, SingleTrial };
+
 class PhaseRun {
 public:
     PhaseRun(JobContext &job, const InversionOptions &options, bool resistivity, const SurveyProblem &problem,
@@ -93,7 +96,8 @@ private:
     // The forward model of the current model. Every solve but the phase's first starts from the fields
     // in the workspace (those of the model the iteration started from, or of the trial before); a
     // trial of several keeps its fields in trialFields_.
-    bool forwardStep(JobContext &job, bool trial, bool singleTrial) {
+    bool forwardStep(JobContext &job, StepModel model) {
+        const bool trial = model != StepModel::Current, singleTrial = model == StepModel::SingleTrial;
         Stopwatch watch(times_.forward);
         if (!phase_.resistivity)
             return forwardForInversionIp(job, options_, trial, singleTrial, problem_, conductivity_,
@@ -215,7 +219,7 @@ bool PhaseRun::run() {
         return fail(msg::kMemory);
 
     logMessage(WString("Computing Initial Resid..."));
-    if (!forwardStep(initialJob_, false, false) || initialJob_.isCancelled())
+    if (!forwardStep(initialJob_, StepModel::Current) || initialJob_.isCancelled())
         return fail();
     DoubleVector r;
     double phi = 0;
@@ -285,7 +289,8 @@ bool PhaseRun::tryStep(double lambdaTrial, const DoubleVector &diagonal, const D
         return fail(msg::kMemory);
     if (!toModel(*trialParameters))
         return fail();
-    if (!forwardStep(standalone_, true, singleTrial) || standalone_.isCancelled())
+    if (!forwardStep(standalone_, singleTrial ? StepModel::SingleTrial : StepModel::Trial) ||
+        standalone_.isCancelled())
         return fail();
     if (!misfit(r, trialPhi))
         return fail();
@@ -314,7 +319,7 @@ bool PhaseRun::acceptStep(std::uint64_t k, const DoubleVector &step, bool single
     logMessage(WString("Completed Iteration ") + plain(k + 1));
     logMessage(WString("Computing Iteration Resid..."));
     if (!singleTrial) {
-        const bool ok = bestKept_ ? completeBestTrial() : forwardStep(standalone_, false, false);
+        const bool ok = bestKept_ ? completeBestTrial() : forwardStep(standalone_, StepModel::Current);
         if (!ok || standalone_.isCancelled())
             return fail();
     }
@@ -472,8 +477,8 @@ bool PhaseRun::completeBestTrial() {
     FieldReuse reuse;
     reuse.start = &fields;
     reuse.onlyUnpaired = true;
-    fieldsHeld_ = runForwardModel(standalone_, options_.forward, false, true, problem_, conductivity_,
-                                  chargeability_, nullptr, reuse);
+    fieldsHeld_ = runForwardModel(standalone_, options_.forward, TxElectrodes::All, ForwardUse::InInversion,
+                                  problem_, conductivity_, chargeability_, nullptr, reuse);
     return fieldsHeld_;
 }
 
@@ -482,7 +487,7 @@ bool PhaseRun::completeBestTrial() {
 bool PhaseRun::stopWithoutImprovement(std::uint64_t k, double startPhi, double trialPhi, bool &finished) {
     if (!toModel(m_))
         return fail();
-    if (!forwardStep(standalone_, false, false) || standalone_.isCancelled())
+    if (!forwardStep(standalone_, StepModel::Current) || standalone_.isCancelled())
         return fail();
     DoubleVector r;
     double phi = 0;
@@ -510,8 +515,9 @@ bool invertModel(JobContext &job, const InversionOptions &options, bool resistiv
 bool forwardForInversionRes(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,
                             const SurveyProblem &problem, const DoubleVector &conductivity,
                             const DoubleVector &chargeability, const FieldReuse &reuse) {
-    return runForwardModel(job, options.forward, trial && !singleTrial, true, problem, conductivity,
-                           chargeability, nullptr, reuse);
+    return runForwardModel(job, options.forward,
+                           trial && !singleTrial ? TxElectrodes::SkipWithoutRx : TxElectrodes::All,
+                           ForwardUse::InInversion, problem, conductivity, chargeability, nullptr, reuse);
 }
 
 bool forwardForInversionIp(JobContext &job, const InversionOptions &options, bool, bool,
@@ -520,5 +526,5 @@ bool forwardForInversionIp(JobContext &job, const InversionOptions &options, boo
     JacobianThreads threads;
     threads.coreCount =
         static_cast<std::uint64_t>(std::max<std::int64_t>(options.forward.solve.coreCount, 1));
-    return computeIpResponse(job, problem, conductivity, chargeability, threads, true);
+    return computeIpResponse(job, problem, conductivity, chargeability, threads, /*inInversion=*/true);
 }

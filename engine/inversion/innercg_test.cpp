@@ -324,8 +324,8 @@ struct FieldSurvey : TestSurvey {
         JobContext job;
         WorkerLimit limit(2);
         captureConsole([&] {
-            EXPECT_TRUE(runForwardModel(job, options, false, false, problem(), mesh.conductivity,
-                                        mesh.chargeability, &limit));
+            EXPECT_TRUE(runForwardModel(job, options, TxElectrodes::All, ForwardUse::Plain, problem(),
+                                        mesh.conductivity, mesh.chargeability, &limit));
         });
         EXPECT_TRUE(initRoughnessWeights(mesh, 1.0, 1.0, 0.1, roughness));
         DoubleVector u;

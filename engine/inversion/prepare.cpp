@@ -90,12 +90,14 @@ bool prepareInversion(JobContext &job, const InversionOptions &options, const Su
         return failJob(job);
 
     logMessage(WString("Resistivity Inversion Started"));
-    if (!invertModel(phases, options, true, problem, inversion, conductivity, chargeability))
+    if (!invertModel(phases, options, /*resistivityPhase=*/true, problem, inversion, conductivity,
+                     chargeability))
         return false;
     logMessage(WString("Resistivity Inversion Completed"));
     if (modelIp) {
         logMessage(WString("IP Inversion Started"));
-        if (!invertModel(phases, options, false, problem, inversion, conductivity, chargeability))
+        if (!invertModel(phases, options, /*resistivityPhase=*/false, problem, inversion, conductivity,
+                         chargeability))
             return false;
         logMessage(WString("IP Inversion Completed"));
         convertIpFromVoltage(usable, options.noise.dataIpScale, marks);

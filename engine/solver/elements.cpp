@@ -210,7 +210,8 @@ std::array<double, 3> referencePoint(const ElectrodeSet &electrodes, const Datas
 
 void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const IndexVector &codes) {
     auto code = [&](std::size_t face) { return face < codes.count() ? codes[face] : 1; };
-    const std::array<unsigned, 8> diagA = diagonalPositions(true), diagB = diagonalPositions(false);
+    const std::array<unsigned, 8> diagA = diagonalPositions(/*patternA=*/true),
+                                  diagB = diagonalPositions(/*patternA=*/false);
     const Point reference{workspace.dataCentroid[0], workspace.dataCentroid[1], workspace.dataCentroid[2]};
     // Faces: x min, x max, y min, y max, bottom, with their corners.
     static constexpr unsigned kFaceCorners[5][4] = {

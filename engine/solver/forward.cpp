@@ -10,9 +10,11 @@
 #include "engine/solver/forwardsolve.h"
 #include "engine/solver/jacobian.h"
 
-bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTxWithoutRx, bool inInversion,
+bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrodes electrodes, ForwardUse use,
                      const SurveyProblem &problem, const DoubleVector &conductivity,
                      const DoubleVector &chargeability, WorkerLimit *limit, const FieldReuse &reuse) {
+    const bool skipTxWithoutRx = electrodes == TxElectrodes::SkipWithoutRx;
+    const bool inInversion = use == ForwardUse::InInversion;
     const Mesh &mesh = problem.mesh;
     SolverWorkspace &workspace = problem.workspace;
     JobContext setup(job, 0.2);

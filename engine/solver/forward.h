@@ -19,11 +19,18 @@ struct ForwardOptions {
     MeshBuilder buildMesh; // for a mesh without cells (RUNFORWARDMODEL: as GENERATEMESH does)
 };
 
+// Which electrodes a forward run solves: all of them, or as the setting skip_tx_electrodes_with_no_rx
+// asks (the workspace's skipTxWithoutRx, forwardsolve.h).
+enum class TxElectrodes { All, SkipWithoutRx };
+// Whether a forward run is one of an inversion's, which leaves the IP response to the inversion even
+// with IP modelling on.
+enum class ForwardUse { Plain, InInversion };
+
 // Prepares the system and solves it, leaving calcResistance (and calcIpResponse) in the workspace.
 // The job is split into a set-up child (0.2) and a solve child (0.8); any failure cancels the tree.
 // Without an explicit limit the worker threads follow the options' core count.
 // An inversion's solves may reuse and keep fields (forwardsolve.h).
-bool runForwardModel(JobContext &job, const ForwardOptions &options, bool skipTxWithoutRx, bool inInversion,
+bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrodes electrodes, ForwardUse use,
                      const SurveyProblem &problem, const DoubleVector &conductivity,
                      const DoubleVector &chargeability, WorkerLimit *limit = nullptr,
                      const FieldReuse &reuse = {});

@@ -48,8 +48,8 @@ void buildLineSurvey(TestSurvey &s, double h, const std::vector<Quad> &quads = k
 
 bool runForward(TestSurvey &s, WorkerLimit *limit = nullptr, bool skip = false) {
     JobContext job;
-    return runForwardModel(job, s.options, skip, false, s.problem(), s.mesh.conductivity,
-                           s.mesh.chargeability, limit);
+    return runForwardModel(job, s.options, skip ? TxElectrodes::SkipWithoutRx : TxElectrodes::All,
+                           ForwardUse::Plain, s.problem(), s.mesh.conductivity, s.mesh.chargeability, limit);
 }
 
 // Largest relative error of K x R against 100 ohm m.
@@ -302,8 +302,8 @@ TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhate
     reuse.start = &s.workspace.potentials;
     JobContext job;
     console = captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, s.options, false, false, s.problem(), s.mesh.conductivity,
-                                    s.mesh.chargeability, &single, reuse));
+        ASSERT_TRUE(runForwardModel(job, s.options, TxElectrodes::All, ForwardUse::Plain, s.problem(),
+                                    s.mesh.conductivity, s.mesh.chargeability, &single, reuse));
     });
     EXPECT_EQ(iterationCounts(console), std::vector<int>(7, 1));
     for (std::size_t q = 0; q < s.data.count; ++q)
@@ -327,8 +327,8 @@ TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhate
         s.workspace.potentials = earlierFields;
         s.options.solve.blockWidth = width;
         console = captureConsole([&] {
-            ASSERT_TRUE(runForwardModel(job, s.options, false, false, s.problem(), s.mesh.conductivity,
-                                        s.mesh.chargeability, limit, reuse));
+            ASSERT_TRUE(runForwardModel(job, s.options, TxElectrodes::All, ForwardUse::Plain, s.problem(),
+                                        s.mesh.conductivity, s.mesh.chargeability, limit, reuse));
         });
         const std::vector<int> warm = iterationCounts(console);
         ASSERT_EQ(warm.size(), changedFromZero.size());
@@ -368,8 +368,8 @@ TEST(ForwardModel, AnEarlierFieldFurtherOffThanThePlainStartIsLeftAside) {
     reuse.start = &s.workspace.potentials;
     JobContext job;
     const std::string console = captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, s.options, false, false, s.problem(), s.mesh.conductivity,
-                                    s.mesh.chargeability, &single, reuse));
+        ASSERT_TRUE(runForwardModel(job, s.options, TxElectrodes::All, ForwardUse::Plain, s.problem(),
+                                    s.mesh.conductivity, s.mesh.chargeability, &single, reuse));
     });
     EXPECT_EQ(iterationCounts(console), iterationCounts(plainConsole));
     EXPECT_TRUE(s.workspace.calcResistance == plain.workspace.calcResistance);
@@ -389,8 +389,9 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     keep.keep = &kept;
     JobContext job;
     std::string console = captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, parts.options, true, false, parts.problem(), parts.mesh.conductivity,
-                                    parts.mesh.chargeability, &limit, keep));
+        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, ForwardUse::Plain,
+                                    parts.problem(), parts.mesh.conductivity, parts.mesh.chargeability,
+                                    &limit, keep));
     });
     EXPECT_EQ(linesWith(console, "FME: ").size(), 6u);
     EXPECT_TRUE(parts.workspace.calcResistance == whole.workspace.calcResistance);
@@ -399,7 +400,7 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     FieldReuse complete;
     complete.onlyUnpaired = true;
     console = captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, parts.options, false, false, parts.problem(),
+        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::All, ForwardUse::Plain, parts.problem(),
                                     parts.mesh.conductivity, parts.mesh.chargeability, &limit, complete));
     });
     const std::vector<std::string> completed = linesWith(console, "FME: ");
@@ -416,8 +417,9 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     failingAllocationSize = fieldsBytes;
     bool ok = false;
     console = captureConsole([&] {
-        ok = runForwardModel(job, parts.options, true, false, parts.problem(), parts.mesh.conductivity,
-                             parts.mesh.chargeability, &limit, keep);
+        ok =
+            runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, ForwardUse::Plain,
+                            parts.problem(), parts.mesh.conductivity, parts.mesh.chargeability, &limit, keep);
     });
     failingAllocationSize = std::numeric_limits<std::size_t>::max();
     EXPECT_TRUE(ok) << console;

@@ -601,7 +601,7 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
 
 bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
                         const ForwardSolveOptions &options, WorkerLimit *limit, const FieldReuse &reuse) {
-    return solveFields(job, problem, conductivity, options, limit, reuse, false);
+    return solveFields(job, problem, conductivity, options, limit, reuse, /*readingFields=*/false);
 }
 
 bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conductivity,
@@ -636,5 +636,6 @@ bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
                       ? &workspace.readingFields
                       : &workspace.potentials;
     JobContext job;
-    return solveFields(job, problem, workspace.fieldConductivity, options, limit, reuse, true);
+    return solveFields(job, problem, workspace.fieldConductivity, options, limit, reuse,
+                       /*readingFields=*/true);
 }

@@ -43,8 +43,8 @@ struct JacobianSurvey : TestSurvey {
         WorkerLimit limit(4);
         bool ok = false;
         captureConsole([&] {
-            ok = runForwardModel(job, options, !keepFields, false, problem(), conductivity,
-                                 mesh.chargeability, &limit);
+            ok = runForwardModel(job, options, !keepFields ? TxElectrodes::SkipWithoutRx : TxElectrodes::All,
+                                 ForwardUse::Plain, problem(), conductivity, mesh.chargeability, &limit);
         });
         return ok;
     }

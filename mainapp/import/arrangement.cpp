@@ -30,7 +30,7 @@ std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrang
         return false;
     }();
     if (!available) {
-        prompt.message(kOptionNotAvailableText, warning, 48);
+        prompt.message(kOptionNotAvailableText, warning, quarvo::PromptIcon::Exclamation);
         return dropAll(kOptionNotAvailable);
     }
     if (const std::int32_t code = readSyscalBin(request.binFile, records, log); code != 0)
@@ -44,9 +44,9 @@ std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrang
     case BinOption::SequenceLink:
         code = steps.linkToSequence(request.sequenceFile, schedule);
         if (code == 1)
-            prompt.message(kFewerSequenceElectrodesText, warning, 48);
+            prompt.message(kFewerSequenceElectrodesText, warning, quarvo::PromptIcon::Exclamation);
         else if (code == 2)
-            prompt.message(kOtherSequenceQuadrupolesText, warning, 48);
+            prompt.message(kOtherSequenceQuadrupolesText, warning, quarvo::PromptIcon::Exclamation);
         break;
     case BinOption::ConversionTable:
         code = steps.linkToConversionTable(request.conversionFile, schedule);

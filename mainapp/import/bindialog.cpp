@@ -19,11 +19,12 @@ std::optional<std::string> choose(quarvo::FileDialog &dialog, quarvo::Prompt &pr
     if (!chosen || chosen->empty())
         return std::nullopt;
     if (extension && !hasExtension(*chosen, extension)) {
-        prompt.message(kInvalidFormatText, std::string(kAppTitle) + " - Warning", 48);
+        prompt.message(kInvalidFormatText, std::string(kAppTitle) + " - Warning",
+                       quarvo::PromptIcon::Exclamation);
         return std::nullopt;
     }
     if (!std::filesystem::is_regular_file(*chosen)) {
-        prompt.message(*chosen + " not found!", kAppTitle, 16);
+        prompt.message(*chosen + " not found!", kAppTitle, quarvo::PromptIcon::Critical);
         return std::nullopt;
     }
     return chosen;

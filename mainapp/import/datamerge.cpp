@@ -262,7 +262,7 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
             p.elecType(e) = -2;
             record.addedRemote.push_back(1);
         }
-        placeRemoteElectrodes(p, record.addedRemote, {}, true);
+        placeRemoteElectrodes(p, record.addedRemote, {}, /*placeAll=*/true);
         buildElectrodeTable(p);
     };
     std::int32_t result = 99;
@@ -484,7 +484,7 @@ void appendLoadedFile(Project &m, const LoadedFileRecord &r, const MergedColumns
 void placeRemoteElectrodesFollowingV(Project &m, const std::vector<char> &added, const std::vector<int> &fileOf,
                                      const std::vector<std::int16_t> &factorsOf) {
     const Array2<double> before = m.elecXyz;
-    placeRemoteElectrodes(m, added, fileOf, false);
+    placeRemoteElectrodes(m, added, fileOf, /*placeAll=*/false);
     bool moved = false;
     for (int e = 1; e <= m.nElec && !moved; ++e)
         moved = before(1, e) != m.elecXyz(1, e) || before(2, e) != m.elecXyz(2, e);
@@ -524,7 +524,8 @@ MergeOutcome DataMergeModel::merge() {
         if (entries[i].ticked && i + 1 < loadedFiles.size() && loadedFiles[i + 1].loaded)
             ticked.push_back(static_cast<int>(i) + 1);
     if (ticked.empty()) {
-        prompt_.message("No loaded data file is ticked: nothing to merge.", kAppTitle, 48);
+        prompt_.message("No loaded data file is ticked: nothing to merge.", kAppTitle,
+                        quarvo::PromptIcon::Exclamation);
         return MergeOutcome::Refused;
     }
 
@@ -553,9 +554,11 @@ MergeOutcome DataMergeModel::merge() {
     if (!hasIP || ipWindows < 1)
         hasIP = false, hasStdIP = false;
     if (hasIP && !badScales.empty()) {
-        prompt_.message("The IP scale factor of these files is 0 or missing, so their IP cannot be brought to "
-                        "the common scale 1000:" + badScales,
-                        kAppTitle, 48);
+        prompt_.message(
+            "The IP scale factor of these files is 0 or missing, so their IP cannot be brought to "
+            "the common scale 1000:" +
+                badScales,
+            kAppTitle, quarvo::PromptIcon::Exclamation);
         return MergeOutcome::Refused;
     }
 

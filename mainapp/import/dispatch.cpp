@@ -70,7 +70,7 @@ void dispatchImport(const std::string &format, DispatchServices &s) {
         if (!s.starter.start(path, {}, s.programFolder)) {
             const std::string text = "The program " + path + " cannot be started: " + startFailure(path) + ".";
             s.log.error(kDispatchSource, text);
-            s.prompt.message(text, warning, 16);
+            s.prompt.message(text, warning, quarvo::PromptIcon::Critical);
         }
         return;
     }
@@ -84,24 +84,24 @@ void dispatchImport(const std::string &format, DispatchServices &s) {
         if (!chosen)
             return;
         if (!chosen->empty() && !hasExtension(*chosen, f.extension)) {
-            s.prompt.message(kInvalidFormatText, warning, 48);
+            s.prompt.message(kInvalidFormatText, warning, quarvo::PromptIcon::Exclamation);
             return;
         }
         if (chosen->empty())
             return;
         if (!std::filesystem::is_regular_file(*chosen)) {
-            s.prompt.message(*chosen + " not found!", kAppTitle, 16);
+            s.prompt.message(*chosen + " not found!", kAppTitle, quarvo::PromptIcon::Critical);
             return;
         }
         const TextReader reader = s.textReader ? s.textReader(f.entry) : TextReader{};
         if (!reader) {
-            s.prompt.message(kOptionNotAvailableText, warning, 48);
+            s.prompt.message(kOptionNotAvailableText, warning, quarvo::PromptIcon::Exclamation);
             return;
         }
         TempSchedule schedule;
         if (reader(*chosen, schedule, s.log) != 0 || schedule.empty()) {
             s.log.error(kDispatchSource, kImportFailedText);
-            s.prompt.message(kImportFailedText, warning, 16);
+            s.prompt.message(kImportFailedText, warning, quarvo::PromptIcon::Critical);
             return;
         }
         schedule.file = *chosen;

@@ -202,7 +202,7 @@ DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo:
     try {
         const DuplicateSearch search = findDuplicates(p, tolerance);
         if (search.pairs == 0) {
-            prompt.message("No duplicated electrodes found.", kAppTitle, 64);
+            prompt.message("No duplicated electrodes found.", kAppTitle, quarvo::PromptIcon::Information);
             result.outcome = DuplicateOutcome::NoneFound;
             line("No duplicated electrodes found." + total);
             return result;

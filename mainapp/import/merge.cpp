@@ -82,14 +82,14 @@ MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const Importing
                               DatumArrays &arrays, quarvo::Prompt &prompt) {
     MergeResult result;
     auto refuse = [&](const std::string &text) {
-        prompt.message(text, warningTitle(), 48);
+        prompt.message(text, warningTitle(), quarvo::PromptIcon::Exclamation);
         result.status = MergeStatus::Refused;
         result.message = text;
         return result;
     };
     auto fail = [&](const std::string &text) {
         p.logError(kErrorNumber, kMergeSource, text);
-        prompt.message(text, warningTitle(), 16);
+        prompt.message(text, warningTitle(), quarvo::PromptIcon::Critical);
         result.status = MergeStatus::Failed;
         result.message = text;
         return result;

@@ -157,7 +157,7 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
 std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedule, ErrorLog &log,
                                    quarvo::Prompt &prompt) {
     auto fail = [&](const std::string &why) {
-        prompt.message(why, std::string(kAppTitle) + " - Warning", 16);
+        prompt.message(why, std::string(kAppTitle) + " - Warning", quarvo::PromptIcon::Critical);
         log.error(kProgramErrorSource, why);
         return std::int32_t{99};
     };

@@ -65,7 +65,8 @@ bool leadingFiniteNumber(std::string_view token, double &value) {
                 return false;
         return prefix || at + i == token.size();
     };
-    if (is("inf", false) || is("infinity", false) || is("nan", false) || is("nan(", true))
+    if (is("inf", /*prefix=*/false) || is("infinity", /*prefix=*/false) || is("nan", /*prefix=*/false) ||
+        is("nan(", /*prefix=*/true))
         return false;
     auto isDigit = [&](std::size_t i) { return i < token.size() && token[i] >= '0' && token[i] <= '9'; };
     const std::size_t start = at;

@@ -101,10 +101,8 @@ struct MeshChannel {
         if (progress)
             progress(text);
     }
-    quarvo::PromptAnswer message(const std::string &text, const std::string &title, int style) const {
+    quarvo::PromptAnswer message(const std::string &text, const std::string &title,
+                                 quarvo::PromptStyle style) const {
         return prompt ? prompt->message(text, title, style) : quarvo::PromptAnswer::Ok;
     }
 };
-
-// Message box styles as the commands give them.
-constexpr int kCriticalBox = 16, kExclamationBox = 48, kInformationBox = 64, kYesNoExclamation = 4 + 48;

@@ -260,7 +260,7 @@ std::string proposedExportName(Project &p, const std::string &previousFileName) 
 void exportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, const std::string &path,
                 const std::string &fileTitle) {
     if (!p.meshPresent) {
-        channel.message("No mesh or model to export!", kAppTitle, kCriticalBox);
+        channel.message("No mesh or model to export!", kAppTitle, quarvo::PromptIcon::Critical);
         return;
     }
     if (path.empty())
@@ -270,21 +270,22 @@ void exportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, const
         std::error_code error;
         if (std::filesystem::exists(file, error) &&
             channel.message(file + " already exists. Do you want to overwrite it?", "Save as",
-                            kYesNoExclamation) != quarvo::PromptAnswer::Yes)
+                            {quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation}) !=
+                quarvo::PromptAnswer::Yes)
             return;
     }
     const bool ip = kind != 1;
     if (ip && !hasIPModel(p)) {
-        channel.message("No IP model to export!", kAppTitle, kCriticalBox);
+        channel.message("No IP model to export!", kAppTitle, quarvo::PromptIcon::Critical);
         return;
     }
     // A failed writer is not reported as an export.
     if (!writeGlobalMesh(p, path, ip ? 1 : 0) || saveSolverConfig(p, config) != 0) {
-        channel.message("Error: mesh and model not exported.", kAppTitle, kCriticalBox);
+        channel.message("Error: mesh and model not exported.", kAppTitle, quarvo::PromptIcon::Critical);
         channel.write(fileTitle + " not saved\r\n");
         return;
     }
-    channel.message("Mesh and model correctly exported.", kAppTitle, kInformationBox);
+    channel.message("Mesh and model correctly exported.", kAppTitle, quarvo::PromptIcon::Information);
     channel.write("Dat and Configuration file " + fileTitle + " saved\r\n");
 }
 

@@ -29,7 +29,7 @@ std::string boxNumber(const std::string &box) {
     return numberText(leadingNumber(box));
 }
 void refuse(const MeshChannel &channel, const std::string &text) {
-    channel.message(text, kErrorTitle, kExclamationBox);
+    channel.message(text, kErrorTitle, quarvo::PromptIcon::Exclamation);
 }
 
 // The plot bounds from the boxes: item 99 and the plotted-region text.
@@ -320,7 +320,7 @@ bool insertNode(Project &p, MeshWorkState &state, int axis, const std::string &t
     const int n = std::max(0, v.ub());
     v.redimPreserve(n + 1);
     v(n + 1) = leadingNumber(text);
-    tidyAxis(p, axis, false);
+    tidyAxis(p, axis, /*negated=*/false);
     state.nodesEdited = true;
     return true;
 }
@@ -341,7 +341,7 @@ std::string editNode(Project &p, MeshWorkState &state, int axis, int column, con
                 m(i) = deleting ? m(n) : v;
             m(i) = -m(i);
         }
-        tidyAxis(p, axis, true);
+        tidyAxis(p, axis, /*negated=*/true);
         return {};
     }
     const double lo = itemNumber(p, axis == 1 ? kXMin : kYMin), hi = itemNumber(p, axis == 1 ? kXMax : kYMax);
@@ -354,7 +354,7 @@ std::string editNode(Project &p, MeshWorkState &state, int axis, int column, con
             m(i) = deleting ? m(1) : v;
             break;
         }
-    tidyAxis(p, axis, false);
+    tidyAxis(p, axis, /*negated=*/false);
     return {};
 }
 
@@ -432,10 +432,10 @@ InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign)
         std::string text = box + numberText(leadingNumber(b.rho));
         if (leadingNumber(b.radius) > 0)
             text += " " + numberText(leadingNumber(b.radius));
-        insert(false, text);
+        insert(/*ip=*/false, text);
     }
     if (!b.ip.empty()) {
-        insert(true, box + numberText(leadingNumber(b.ip)));
+        insert(/*ip=*/true, box + numberText(leadingNumber(b.ip)));
         result.showIP = true;
         if (surveyDesign) {
             setSettingValue(p, item::kModelIp, "1");
@@ -484,11 +484,13 @@ MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &ch
                             " nodes above which the node count is shown in red. Making it may take a long "
                             "time and much memory. Make the mesh anyway?",
                         std::string(kAppTitle) + " - Warning",
-                        kYesNoExclamation) != quarvo::PromptAnswer::Yes)
+                        {quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation}) !=
+            quarvo::PromptAnswer::Yes)
         return MakeMeshOutcome::Declined;
     if (p.meshPresent) {
         if (channel.message("A mesh is already present. Create a new mesh?", kAppTitle,
-                            4 + kInformationBox) != quarvo::PromptAnswer::Yes)
+                            {quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Information}) !=
+            quarvo::PromptAnswer::Yes)
             return MakeMeshOutcome::Declined;
         p.meshPresent = false;
     }
@@ -506,7 +508,7 @@ MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &ch
         return MakeMeshOutcome::Refused;
     }
     if (!warning.empty())
-        channel.message(warning, std::string(kAppTitle) + " - Warning", kExclamationBox);
+        channel.message(warning, std::string(kAppTitle) + " - Warning", quarvo::PromptIcon::Exclamation);
     state.viewMeshEnabled = true;
     setSettingValue(p, item::kMeshType, state.nodesEdited ? "1-User-defined" : "0-Standard");
     return MakeMeshOutcome::Built;

@@ -78,8 +78,8 @@ void fillResistivityAndIpBlocks(Project &p) {
     try {
         const double background = itemNumber(p, kBackgroundRes);
         const double backgroundIP = itemNumber(p, kBackgroundIp);
-        const std::vector<Anomaly> resistivity = readAnomalies(p, false);
-        const std::vector<Anomaly> ipAnomalies = readAnomalies(p, true);
+        const std::vector<Anomaly> resistivity = readAnomalies(p, /*ip=*/false);
+        const std::vector<Anomaly> ipAnomalies = readAnomalies(p, /*ip=*/true);
         const double scale = itemNumber(p, meshitem::kIpScale);
         const double centreMode = std::nearbyint(itemNumber(p, kAnomaliesOnFlatGrid));
         p.ipScale = scale;

@@ -125,7 +125,7 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
         return false;
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing)) {
-        channel.message(path + " not found!", kAppTitle, kCriticalBox);
+        channel.message(path + " not found!", kAppTitle, quarvo::PromptIcon::Critical);
         return false;
     }
     const bool res = kind == StartModelKind::Resistivity;
@@ -137,7 +137,8 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
             throw std::runtime_error("the file cannot be read");
         const std::vector<std::string> lines = fileLines(whole.str());
         if (lines.empty() || lines[0] != "version_info") {
-            channel.message("Invalid file format.", std::string(kAppTitle) + " - Error", kCriticalBox);
+            channel.message("Invalid file format.", std::string(kAppTitle) + " - Error",
+                            quarvo::PromptIcon::Critical);
             return false;
         }
         if (lines.size() < 3)
@@ -170,7 +171,7 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
                 grid.insertRow(row + 1 + static_cast<int>(k), {rowDescription, block.anomalyRows[k]});
         }
         channel.message(res ? "Resistivity model correctly loaded." : "IP model correctly loaded.", kAppTitle,
-                        kInformationBox);
+                        quarvo::PromptIcon::Information);
         channel.write(std::string(res ? "Resistivity model correctly loaded from file "
                                       : "IP model correctly loaded from file ") +
                       fileTitle + "\r\n");

@@ -111,7 +111,7 @@ VwerSelection selectForViewer(Project &p) {
     const bool byGrid = itemNumber(p, meshitem::kFlatBottom) == 2;
     if (!p.meshNodes.allocated() || !p.meshElems.allocated() || !p.elemConductivity.allocated())
         throw std::runtime_error("there is no mesh");
-    if (const std::string mismatch = modelMismatch(p, false); !mismatch.empty())
+    if (const std::string mismatch = modelMismatch(p, /*ip=*/false); !mismatch.empty())
         throw std::runtime_error("the mesh and model do not agree: " + mismatch);
     VwerSelection s;
     if (byGrid) {

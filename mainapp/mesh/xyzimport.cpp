@@ -223,7 +223,8 @@ std::optional<std::array<int, 5>> askXyzColumns(quarvo::Prompt &prompt, LinePars
     parser.addLine(lines[2]);
     const int n = parser.tokenCount();
     if (n < 4) {
-        prompt.message("Invalid number of columns (" + std::to_string(n) + ")", kAppTitle, kInformationBox);
+        prompt.message("Invalid number of columns (" + std::to_string(n) + ")", kAppTitle,
+                       quarvo::PromptIcon::Information);
         return std::nullopt;
     }
     const std::string answer =
@@ -238,7 +239,8 @@ std::optional<std::array<int, 5>> askXyzColumns(quarvo::Prompt &prompt, LinePars
     parser.addLine(answer);
     const int k = parser.tokenCount();
     if (k < 4) {
-        prompt.message("Invalid number of columns (" + std::to_string(k) + ")", kAppTitle, kInformationBox);
+        prompt.message("Invalid number of columns (" + std::to_string(k) + ")", kAppTitle,
+                       quarvo::PromptIcon::Information);
         return std::nullopt;
     }
     std::array<int, 5> columns{};
@@ -248,8 +250,8 @@ std::optional<std::array<int, 5>> askXyzColumns(quarvo::Prompt &prompt, LinePars
         columns[4] = toInt16(tokenNumber(parser, 5));
     for (int c : columns)
         if (c > n) {
-            prompt.message("Invalid column number (Max column number is " + std::to_string(n) + ")", kAppTitle,
-                           kInformationBox);
+            prompt.message("Invalid column number (Max column number is " + std::to_string(n) + ")",
+                           kAppTitle, quarvo::PromptIcon::Information);
             return std::nullopt;
         }
     return columns;
@@ -263,7 +265,7 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
         return;
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing)) {
-        channel.message(path + " not found!", kAppTitle, kCriticalBox);
+        channel.message(path + " not found!", kAppTitle, quarvo::PromptIcon::Critical);
         return;
     }
     if (!channel.prompt)
@@ -280,7 +282,7 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
             prompt.inputText("Insert average of x, y, z grid size for xyz file.", "Import XYZ-RHO file",
                              numberText(cx) + " " + numberText(cy) + " " + numberText(cz));
         if (sizes.empty()) {
-            prompt.message("Invalid grid size", kAppTitle, kInformationBox);
+            prompt.message("Invalid grid size", kAppTitle, quarvo::PromptIcon::Information);
             return;
         }
         LineParser parser;
@@ -288,7 +290,7 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
         const std::array<double, 3> cell{tokenNumber(parser, 1), tokenNumber(parser, 2),
                                          tokenNumber(parser, 3)};
         if (!std::all_of(cell.begin(), cell.end(), [](double size) { return withinCoordinateBound(size); })) {
-            prompt.message("Invalid grid size", kAppTitle, kInformationBox);
+            prompt.message("Invalid grid size", kAppTitle, quarvo::PromptIcon::Information);
             return;
         }
 
@@ -311,11 +313,12 @@ void importXyzModel(Project &p, const MeshChannel &channel, const std::string &p
 
         if (withIP) {
             prompt.message("Mesh generated. Resistivity and IP models correctly loaded.", kAppTitle,
-                           kInformationBox);
+                           quarvo::PromptIcon::Information);
             channel.write("Mesh Generated. Resistivity and IP models correctly loaded from file " +
                           fileTitle + "\r\n");
         } else {
-            prompt.message("Mesh generated. Resistivity model correctly loaded.", kAppTitle, kInformationBox);
+            prompt.message("Mesh generated. Resistivity model correctly loaded.", kAppTitle,
+                           quarvo::PromptIcon::Information);
             channel.write("Mesh Generated. Resistivity model correctly loaded from file " + fileTitle +
                           "\r\n");
         }

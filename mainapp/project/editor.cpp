@@ -88,8 +88,25 @@ public:
         g_.setCol(1);
         row_ = g_.row();
         const std::string current = g_.text();
-        static const std::initializer_list<int> kNoBox = {2,  26, 33, 48, 49, 50, 51, 53,  55,
-                                                         59, 63, 69, 70, 73, 74, 95, 100, 101};
+        // The items a double click changes without an input box: switches, choices and the cable flag.
+        static const std::initializer_list<int> kNoBox = {item::kCableSpecified,
+                                                          item::kAppRes,
+                                                          item::kMeshType,
+                                                          item::kFlatGrid,
+                                                          item::kElecInTopography,
+                                                          item::kUpdateZSurface,
+                                                          item::kFlatBottom,
+                                                          item::kAdaptGrid,
+                                                          item::kResModelType,
+                                                          item::kIpModelType,
+                                                          item::kAnomaliesOnFlatGrid,
+                                                          item::kSkipTxWithoutRx,
+                                                          item::kModelIp,
+                                                          item::kConstrainToStarting,
+                                                          item::kConstrainToRef,
+                                                          item::kRobustInversion,
+                                                          item::kSaveIterations,
+                                                          item::kSaveFullMesh};
         std::string answer;
         if (!oneOf(k_, kNoBox)) {
             answer = prompt_.inputText(description, settingsTitle(), current);
@@ -107,11 +124,13 @@ private:
     static std::string settingsTitle() { return std::string(kAppTitle) + " - Configuration settings"; }
 
     [[noreturn]] void refuse(const std::string &message) {
-        prompt_.message(message, std::string(kAppTitle) + " - Error", 48);
+        prompt_.message(message, std::string(kAppTitle) + " - Error", quarvo::PromptIcon::Exclamation);
         throw Refused{};
     }
     bool ask(const std::string &question) {
-        return prompt_.message(question, kAppTitle, 68) == quarvo::PromptAnswer::Yes;
+        return prompt_.message(question, kAppTitle,
+                               {quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Information}) ==
+               quarvo::PromptAnswer::Yes;
     }
     void write(const std::string &text) {
         g_.setCurrent(row_, 1);
@@ -206,46 +225,46 @@ private:
         const double number = leadingNumber(answer);
         const std::string positive = kOnlyPositive;
         switch (k_) {
-        case 2:
+        case item::kCableSpecified:
             return numberText(-leadingNumber(current));
-        case 12:
-        case 13:
-        case 14:
-        case 15:
+        case item::kACols:
+        case item::kBCols:
+        case item::kMCols:
+        case item::kNCols:
             return columnPair(answer);
-        case 33:
-        case 55:
-        case 59:
+        case item::kMeshType:
+        case item::kResModelType:
+        case item::kIpModelType:
             return modelType(current);
-        case 37:
-        case 38:
-        case 39:
-        case 40:
+        case item::kXMin:
+        case item::kXMax:
+        case item::kYMin:
+        case item::kYMax:
             if (ask("New foreground region limits. Do you want to update plotting parameters?")) {
                 tok_.addLine(settingValue(p_, item::kPlotBounds));
                 const int n = tok_.tokenCount() == 6 ? 6 : 5;
                 g_.setCurrent(row_, 1);
-                rewriteBounds(n, {{k_ - 36, number}});
+                rewriteBounds(n, {{k_ - item::kXMin + 1, number}});
             }
             return numberText(number);
-        case 41:
-        case 42:
-            if (leadingNumber(itemValue(51)) == 1 &&
+        case item::kZMin:
+        case item::kZMax:
+            if (leadingNumber(itemValue(item::kFlatBottom)) == 1 &&
                 ask("New foreground region limits. Do you want to update plotting parameters?"))
-                rewriteBounds(6, {{k_ - 36, number}});
+                rewriteBounds(6, {{k_ - item::kXMin + 1, number}});
             return numberText(number);
-        case 43:
-        case 44:
-        case 45:
-        case 46:
-        case 47: {
+        case item::kPadsXMax:
+        case item::kPadsXMin:
+        case item::kPadsYMin:
+        case item::kPadsYMax:
+        case item::kPadsZMin: {
             const auto numbers = list(answer);
             for (int i = 1; i <= numbers.ub(); ++i)
                 if (numbers(i) < 0)
                     refuse(positive);
             return answer;
         }
-        case 72: {
+        case item::kRoughTrials: {
             // The engine cuts each trial count to a whole number and runs none of 0: each must stay above 0.
             list(answer);
             tok_.addLine(lowerText(answer));
@@ -254,7 +273,7 @@ private:
                     refuse(positive);
             return answer;
         }
-        case 65: {
+        case item::kBoundaryConds: {
             const auto numbers = list(answer);
             if (numbers.ub() < 5)
                 refuse("Not enough arguments!");
@@ -263,42 +282,42 @@ private:
                     refuse("Only 0, 1 and 2 values allowed!");
             return answer;
         }
-        case 26:
-        case 48:
-        case 49:
-        case 50:
-        case 53:
-        case 63:
-        case 69:
-        case 73:
-        case 74:
-        case 95:
-        case 100:
-        case 101:
+        case item::kAppRes:
+        case item::kFlatGrid:
+        case item::kElecInTopography:
+        case item::kUpdateZSurface:
+        case item::kAdaptGrid:
+        case item::kAnomaliesOnFlatGrid:
+        case item::kSkipTxWithoutRx:
+        case item::kConstrainToStarting:
+        case item::kConstrainToRef:
+        case item::kRobustInversion:
+        case item::kSaveIterations:
+        case item::kSaveFullMesh:
             return strict(current) == 1 ? "2" : "1";
-        case 51: {
+        case item::kFlatBottom: {
             const std::string now = strict(current) == 2 ? "1" : "2";
             write(now);
             if (now == "1")
-                rewriteBounds(6, {{5, round3(leadingNumber(itemValue(41)))},
-                                  {6, round3(leadingNumber(itemValue(42)))}});
+                rewriteBounds(6, {{5, round3(leadingNumber(itemValue(item::kZMin)))},
+                                  {6, round3(leadingNumber(itemValue(item::kZMax)))}});
             else
-                rewriteBounds(5, {{5, round3(leadingNumber(itemValue(52)))}});
+                rewriteBounds(5, {{5, round3(leadingNumber(itemValue(item::kDepthOfInvestigation)))}});
             return {};
         }
-        case 52:
+        case item::kDepthOfInvestigation:
             // The engine refuses a depth of 0 as it refuses a negative one.
             if (!(number > 0))
                 refuse(positive);
-            if (strict(itemValue(51)) == 2)
+            if (strict(itemValue(item::kFlatBottom)) == 2)
                 rewriteBounds(5, {{5, round3(number)}});
             return numberText(number);
-        case 58:
-        case 62:
+        case item::kResAnomaly:
+        case item::kIpAnomaly:
             return anomaly(answer);
-        case 70:
+        case item::kModelIp:
             return modelIP(current);
-        case 99:
+        case item::kPlotBounds:
             return plotBounds(answer);
         default:
             return answer;
@@ -353,7 +372,7 @@ private:
             choices = "Type of mesh:" + crlf + "0-Standard" + crlf + "1-User-defined" + crlf + "2-Imported";
             refusal = "Only switch to 0-Standard mesh allowed!";
             question = "Do you want to unload current mesh and model?";
-        } else if (k_ == 55) {
+        } else if (k_ == item::kResModelType) {
             choices = "Type of resistivity model:" + crlf + "0-Standard" + crlf + "1-Imported";
             refusal = "Only switch to 0-Standard resistivity model allowed!";
             question = "Do you want to unload current resistivity model?";
@@ -375,11 +394,11 @@ private:
             p_.topoX.redim(0);
             p_.topoY.redim(0);
             p_.topoZ.redim(0);
-            setSettingValue(p_, 55, "0-Standard");
-            setSettingValue(p_, 59, "0-Standard");
+            setSettingValue(p_, item::kResModelType, "0-Standard");
+            setSettingValue(p_, item::kIpModelType, "0-Standard");
             g_.setCurrent(row_, 1);
             p_.resModelImported = p_.ipModelImported = false;
-        } else if (k_ == 55) {
+        } else if (k_ == item::kResModelType) {
             p_.resModelImported = false;
         } else {
             p_.ipModelImported = false;
@@ -388,7 +407,7 @@ private:
     }
 
     std::string plotBounds(const std::string &answer) {
-        const int required = leadingNumber(itemValue(51)) == 1 ? 6 : 5;
+        const int required = leadingNumber(itemValue(item::kFlatBottom)) == 1 ? 6 : 5;
         tok_.addLine(answer);
         if (tok_.tokenCount() != required)
             refuse("Due to mesh configuration " + numberText(required) +

@@ -143,15 +143,15 @@ const SettingsItem &settingsItem(int k) {
 
 bool isGroupHeader(int k) {
     switch (k) {
-    case 1:
-    case 10:
-    case 28:
-    case 32:
-    case 54:
-    case 64:
-    case 71:
-    case 90:
-    case 98:
+    case item::kElectrodeFormatGroup:
+    case item::kDataFormatGroup:
+    case item::kTopographyFormatGroup:
+    case item::kMeshGroup:
+    case item::kStartingModelGroup:
+    case item::kForwardSolverGroup:
+    case item::kInversionGroup:
+    case item::kNoiseGroup:
+    case item::kGlobalGroup:
         return true;
     default:
         return false;

@@ -16,7 +16,17 @@ constexpr int kDataIdCol = 11, kACols = 12, kBCols = 13, kMCols = 14, kNCols = 1
 constexpr int kICol = 18, kSkipCol = 19, kStdResCol = 20, kStdIpCols = 21, kCalcResCol = 22, kCalcStdIpCol = 25;
 constexpr int kAppRes = 26, kIpScale = 27, kTopoXCol = 29, kTopoZCol = 31;
 constexpr int kMeshType = 33, kResAnomalyCount = 57, kResAnomaly = 58, kIpAnomalyCount = 61, kIpAnomaly = 62;
+constexpr int kXMin = 37, kXMax = 38, kYMin = 39, kYMax = 40, kZMin = 41, kZMax = 42;
+constexpr int kPadsXMax = 43, kPadsXMin = 44, kPadsYMin = 45, kPadsYMax = 46, kPadsZMin = 47;
+constexpr int kFlatGrid = 48, kElecInTopography = 49, kUpdateZSurface = 50, kFlatBottom = 51;
+constexpr int kDepthOfInvestigation = 52, kAdaptGrid = 53, kResModelType = 55, kIpModelType = 59;
+constexpr int kAnomaliesOnFlatGrid = 63, kSkipTxWithoutRx = 69, kConstrainToStarting = 73;
+constexpr int kConstrainToRef = 74, kRobustInversion = 95, kSaveIterations = 100, kSaveFullMesh = 101;
 constexpr int kBoundaryConds = 65, kModelIp = 70, kRoughTrials = 72, kPlotBounds = 99, kCpuThreads = 102;
+// The group rows.
+constexpr int kElectrodeFormatGroup = 1, kDataFormatGroup = 10, kTopographyFormatGroup = 28, kMeshGroup = 32;
+constexpr int kStartingModelGroup = 54, kForwardSolverGroup = 64, kInversionGroup = 71, kNoiseGroup = 90;
+constexpr int kGlobalGroup = 98;
 } // namespace item
 
 struct SettingsItem {

@@ -144,11 +144,11 @@ Array1<double> appendedVector(Project &p, const Array1<double> &a, const Array1<
 }
 
 Array1<double> scaledVector(Project &p, const Array1<double> &v, double s) {
-    return elementwise(p, "dMult function", v, s, true);
+    return elementwise(p, "dMult function", v, s, /*multiply=*/true);
 }
 
 Array1<double> shiftedVector(Project &p, const Array1<double> &v, double s) {
-    return elementwise(p, "dAdd function", v, s, false);
+    return elementwise(p, "dAdd function", v, s, /*multiply=*/false);
 }
 
 Array1<double> numbersOfText(Project &p, const std::string &text) {

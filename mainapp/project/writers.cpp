@@ -339,12 +339,12 @@ std::int32_t saveSolverConfig(Project &p, const std::string &path) {
             if (!line.empty())
                 out.append(line).append(kCrLf);
         }
-        writeFile(path, out, false);
+        writeFile(path, out, /*append=*/false);
         return 0;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "funSaveSolverConfig", failure.what());
         try {
-            writeFile(path, out, false); // what was assembled before the failing row
+            writeFile(path, out, /*append=*/false); // what was assembled before the failing row
         } catch (...) {
         }
         return kSolverConfigFailure;
@@ -397,7 +397,8 @@ std::int32_t writeEngineInput(Project &p, const std::string &path) {
         p.logError(kErrorNumber, "writeEngineInput", "Error: invalid configuration parameters");
         return 1;
     }
-    if (saveSolverConfig(p, path) != 0 || saveSchedule(p, path, true, e, d, t, true) != 0)
+    if (saveSolverConfig(p, path) != 0 ||
+        saveSchedule(p, path, /*append=*/true, e, d, t, /*removeSkipped=*/true) != 0)
         return 1;
     return 0;
 }

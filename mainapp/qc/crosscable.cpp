@@ -234,8 +234,8 @@ std::int32_t CrossCableMap::build() {
         std::reverse(rxList.begin(), rxList.end());
         std::reverse(rxZs.begin(), rxZs.end());
     } else {
-        sortByElevation(txList, txZs, true);
-        sortByElevation(rxList, rxZs, false);
+        sortByElevation(txList, txZs, /*reversed=*/true);
+        sortByElevation(rxList, rxZs, /*reversed=*/false);
     }
     txElec = txList;
     txZ = txZs;

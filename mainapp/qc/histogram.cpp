@@ -181,7 +181,7 @@ void Histogram::fillBars() {
 
 bool Histogram::loadTicks() {
     const double lo = leadingNumber(minValueText), hi = leadingNumber(maxValueText);
-    xTicks = ticks(xRange, xTickCountText, xRangeText, lo, hi, false);
+    xTicks = ticks(xRange, xTickCountText, xRangeText, lo, hi, /*integral=*/false);
     if (xTicks.size() < 2)
         return false;
     minValue = xTicks.front();
@@ -190,7 +190,7 @@ bool Histogram::loadTicks() {
     maxCount = 0;
     for (const auto &bin : bins)
         maxCount = std::max(maxCount, bin.count);
-    yTicks = ticks(yRange, yTickCountText, yRangeText, minCount, maxCount, true);
+    yTicks = ticks(yRange, yTickCountText, yRangeText, minCount, maxCount, /*integral=*/true);
     if (yTicks.size() < 2)
         return false;
     minCount = static_cast<std::int32_t>(yTicks.front());

@@ -140,7 +140,7 @@ void QcForm::loadExternalSchedule() {
         fillElectrodeGrid();
 
         buildPage();
-        writeRemovedCounters(false);
+        writeRemovedCounters(/*shortest=*/false);
 
         if (p.nElec != 0) {
             cableList.assign(1, "cable");
@@ -187,7 +187,7 @@ void QcForm::writeRemovedCounters(bool shortest) {
 
 void QcForm::updateRemoved() {
     try {
-        writeRemovedCounters(true);
+        writeRemovedCounters(/*shortest=*/true);
     } catch (const std::exception &) {
     }
 }
@@ -293,7 +293,7 @@ void QcForm::toggleRow(int row) {
             else
                 setShade(row, c, Shade::ButtonFace);
         }
-        writeRemovedCounters(false);
+        writeRemovedCounters(/*shortest=*/false);
     } catch (const std::exception &e) {
         project_.logError(kRuntimeErrorNumber, "flxgrdQuad_dblclick", e.what());
     }
@@ -538,7 +538,7 @@ bool QcForm::removeByCriteria() {
         }
         removalStep(p, selected);
         buildPage();
-        writeRemovedCounters(false);
+        writeRemovedCounters(/*shortest=*/false);
         return true;
     } catch (const std::exception &e) {
         project_.logError(kRuntimeErrorNumber, "cmdProcess_click", e.what());
@@ -686,7 +686,7 @@ int QcForm::removeFromHistogram(const std::string &unit, double minFilter, doubl
     }
     removalStep(p, selected);
     buildPage();
-    writeRemovedCounters(false);
+    writeRemovedCounters(/*shortest=*/false);
     return column;
 }
 

@@ -155,7 +155,8 @@ SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, Nois
     std::int32_t result = 0;
     {
         WrittenCopy copy(project.dataCalcVi, std::move(written));
-        result = saveSchedule(project, path, input.includeConfiguration, elec, data, topo, false);
+        result = saveSchedule(project, path, input.includeConfiguration, elec, data, topo,
+                              /*removeSkipped=*/false);
     }
     if (result != 0) {
         context.progress(notSaved);

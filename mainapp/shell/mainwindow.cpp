@@ -233,10 +233,10 @@ void MainWindow::buildMenus() {
             &MainWindow::runScript);
     tools->addSeparator();
     connect(addControl(tools, "mnuConvert", "Convert Quarvo data file to vwer"), &QAction::triggered, this,
-            [this] { convert(false); });
+            [this] { convert(/*fullMesh=*/false); });
     connect(
         addControl(tools, "mnuExportRhofromData", "Export full mesh and resistivity from Quarvo data file"),
-        &QAction::triggered, this, [this] { convert(true); });
+        &QAction::triggered, this, [this] { convert(/*fullMesh=*/true); });
 
     QMenu *options = menuBar()->addMenu("&Options");
     connect(addControl(options, "MnuSetViewer", "Set path for Viewer"), &QAction::triggered, this,
@@ -578,7 +578,7 @@ void MainWindow::convert(bool fullMesh) {
         prepareConversion(dataPath, fullMesh, {session_.services().dataFolder, session_.services().programFolder},
                           log, [&refusal](const std::string &t) { refusal += t; });
     if (!command) {
-        report(refusal, true);
+        report(refusal, /*failed=*/true);
         return;
     }
     // The engine runs on its own; when it ends, the progress box says what it wrote or why not.
@@ -605,7 +605,7 @@ void MainWindow::convert(bool fullMesh) {
     connect(engine, &QProcess::errorOccurred, this, [engine, dataPath, report](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
-        report(dataPath + " not converted: the engine cannot be started\r\n", true);
+        report(dataPath + " not converted: the engine cannot be started\r\n", /*failed=*/true);
         engine->deleteLater();
     });
     writeProgress("Converting " + dataPath + " into " + output + "\r\n");

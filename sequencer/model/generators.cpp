@@ -70,7 +70,7 @@ void surfaceWalk(Surface type, QuadrupoleList &list, const std::vector<Electrode
         type == Surface::DipoleDipole || type == Surface::PoleDipole || type == Surface::WennerSchlumberger;
     int aCount = listCount(p.txA);
     int nCount = usesN ? listCount(p.nL) : 1;
-    Collector collector(list, electrodes, p.kLimit, false);
+    Collector collector(list, electrodes, p.kLimit, /*image=*/false);
     const int rows = em.rowBound(), cols = em.positionBound();
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
@@ -90,28 +90,30 @@ void surfaceWalk(Surface type, QuadrupoleList &list, const std::vector<Electrode
                         case Surface::DipoleDipole: {
                             long mr = coordinate(r + (a + a * n) * dr), mc = coordinate(c + (a + a * n) * dc);
                             collector.offer(a0, at(a), em.inside(mr, mc),
-                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), true,
-                                            true);
+                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)),
+                                            /*needB=*/true,
+                                            /*needN=*/true);
                             break;
                         }
                         case Surface::PoleDipole: {
                             long mr = coordinate(r + a * n * dr), mc = coordinate(c + a * n * dc);
                             collector.offer(a0, 0, em.inside(mr, mc),
                                             em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)),
-                                            false, true);
+                                            /*needB=*/false, /*needN=*/true);
                             break;
                         }
                         case Surface::PolePole:
-                            collector.offer(a0, 0, at(a), 0, false, false);
+                            collector.offer(a0, 0, at(a), 0, /*needB=*/false, /*needN=*/false);
                             break;
                         case Surface::Wenner:
-                            collector.offer(a0, at(3 * a), at(a), at(2 * a), true, true);
+                            collector.offer(a0, at(3 * a), at(a), at(2 * a), /*needB=*/true, /*needN=*/true);
                             break;
                         case Surface::WennerSchlumberger: {
                             long mr = coordinate(r + a * n * dr), mc = coordinate(c + a * n * dc);
                             collector.offer(a0, at((2 * n + 1) * a), em.inside(mr, mc),
-                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)), true,
-                                            true);
+                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)),
+                                            /*needB=*/true,
+                                            /*needN=*/true);
                             break;
                         }
                         }
@@ -167,7 +169,7 @@ void dipoleDipoleCrossSequence(QuadrupoleList &list, const std::vector<Electrode
                                const ElectrodeMatrix &em, const GenerationParameters &p, Reporter &reporter) {
     const char *source = "SequenzaDipoloDipoloCross";
     trapped(reporter, source, [&] {
-        Collector collector(list, electrodes, p.kLimit, true);
+        Collector collector(list, electrodes, p.kLimit, /*image=*/true);
         const int rowCount = em.rowBound(), positionCount = em.positionBound();
         bool warned = false;
         const bool tx1 = flag(p.txFlags, 0), tx2 = flag(p.txFlags, 1), rx1 = flag(p.rxFlags, 0),
@@ -183,7 +185,7 @@ void dipoleDipoleCrossSequence(QuadrupoleList &list, const std::vector<Electrode
                         for (int pp = 1; pp <= positionCount - a; ++pp)
                             for (int q = 1; q <= positionCount - a; ++q)
                                 collector.offer(em.inside(i, pp), em.inside(i, pp + a), em.inside(j, q),
-                                                em.inside(j, q + a), true, true);
+                                                em.inside(j, q + a), /*needB=*/true, /*needN=*/true);
                     }
         }
         if (tx1 && rx2) {
@@ -200,7 +202,7 @@ void dipoleDipoleCrossSequence(QuadrupoleList &list, const std::vector<Electrode
                             for (int pp = 1; pp <= positionCount - a; ++pp)
                                 for (int q = 1; q <= positionCount; ++q)
                                     collector.offer(em.inside(i, pp), em.inside(i, pp + a), em.inside(j, q),
-                                                    em.inside(k, q), true, true);
+                                                    em.inside(k, q), /*needB=*/true, /*needN=*/true);
                         }
                     }
         }
@@ -218,7 +220,7 @@ void dipoleDipoleCrossSequence(QuadrupoleList &list, const std::vector<Electrode
                                     continue;
                                 for (int q = 1; q <= positionCount - b; ++q)
                                     collector.offer(em.inside(i, pp), em.inside(j, pp), em.inside(k, q),
-                                                    em.inside(k, q + b), true, true);
+                                                    em.inside(k, q + b), /*needB=*/true, /*needN=*/true);
                             }
                     }
         }
@@ -232,7 +234,7 @@ void dipoleDipoleCrossSequence(QuadrupoleList &list, const std::vector<Electrode
                             for (int pp = 1; pp <= positionCount; ++pp)
                                 for (int q = 1; q <= positionCount; ++q)
                                     collector.offer(em.inside(i, pp), em.inside(j, pp), em.inside(k, q),
-                                                    em.inside(l, q), true, true);
+                                                    em.inside(l, q), /*needB=*/true, /*needN=*/true);
                         }
         }
     });
@@ -242,7 +244,7 @@ void poleDipoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRe
                              const ElectrodeMatrix &em, const GenerationParameters &p, Reporter &reporter) {
     const char *source = "SequenzaPoloDipoloCross";
     trapped(reporter, source, [&] {
-        Collector collector(list, electrodes, p.kLimit, true);
+        Collector collector(list, electrodes, p.kLimit, /*image=*/true);
         const int rowCount = em.rowBound(), positionCount = em.positionBound();
         bool warned = false;
         if (flag(p.txFlags, 0) && flag(p.rxFlags, 0)) {
@@ -256,7 +258,7 @@ void poleDipoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRe
                         for (int pp = 1; pp <= positionCount; ++pp)
                             for (int q = 1; q <= positionCount - b; ++q)
                                 collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(j, q + b),
-                                                false, true);
+                                                /*needB=*/false, /*needN=*/true);
                     }
         }
         if (flag(p.rxFlags, 1) && flag(p.txFlags, 0)) {
@@ -267,8 +269,9 @@ void poleDipoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeRe
                             continue;
                         for (int pp = 1; pp <= positionCount; ++pp)
                             for (int q = 1; q <= positionCount; ++q)
-                                collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(k, q), false,
-                                                true);
+                                collector.offer(em.inside(i, pp), 0, em.inside(j, q), em.inside(k, q),
+                                                /*needB=*/false,
+                                                /*needN=*/true);
                     }
         }
     });
@@ -279,13 +282,14 @@ void polePoleCrossSequence(QuadrupoleList &list, const std::vector<ElectrodeReco
     trapped(reporter, "SequenzaPoloPoloCross", [&] {
         if (!flag(p.txFlags, 0) || !flag(p.rxFlags, 0))
             return;
-        Collector collector(list, electrodes, p.kLimit, true);
+        Collector collector(list, electrodes, p.kLimit, /*image=*/true);
         const int rowCount = em.rowBound(), positionCount = em.positionBound();
         for (int i = 1; i <= rowCount - 1; ++i)
             for (int j = i + 1; j <= rowCount; ++j)
                 for (int pp = 1; pp <= positionCount; ++pp)
                     for (int q = 1; q <= positionCount; ++q)
-                        collector.offer(em.inside(i, pp), 0, em.inside(j, q), 0, false, false);
+                        collector.offer(em.inside(i, pp), 0, em.inside(j, q), 0, /*needB=*/false,
+                                        /*needN=*/false);
     });
 }
 
@@ -301,7 +305,7 @@ public:
                  const ElectrodeMatrix &em, const BoreholeParameters &p, Reporter &reporter,
                  const char *source)
         : type_(type), em_(em), p_(p), reporter_(reporter), source_(source),
-          collector_(list, electrodes, p.kLimit, true), rowCount_(em.rowBound()),
+          collector_(list, electrodes, p.kLimit, /*image=*/true), rowCount_(em.rowBound()),
           positionCount_(em.positionBound()) {}
 
     void run() {
@@ -327,25 +331,25 @@ public:
         if (v1 && h2 && type_ != Borehole::PolePole)
             for (int i = 1; i <= rowCount_; ++i) {
                 if (cross)
-                    mixedTxVertical(i, false);
+                    mixedTxVertical(i, /*allPairs=*/false);
                 if (allPairs)
-                    mixedTxVertical(i, true);
+                    mixedTxVertical(i, /*allPairs=*/true);
             }
         if (h1 && v2 && dd)
             for (int i = 1; i <= rowCount_; ++i)
                 for (int i2 = 1; i2 <= rowCount_; ++i2) {
                     if (cross)
-                        mixedTxHorizontal(i, i2, false);
+                        mixedTxHorizontal(i, i2, /*allPairs=*/false);
                     if (allPairs)
-                        mixedTxHorizontal(i, i2, true);
+                        mixedTxHorizontal(i, i2, /*allPairs=*/true);
                 }
         if (h1 && h2 && dd)
             for (int i = 1; i <= rowCount_; ++i)
                 for (int i2 = 1; i2 <= rowCount_; ++i2) {
                     if (cross)
-                        horizontalBoth(i, i2, false);
+                        horizontalBoth(i, i2, /*allPairs=*/false);
                     if (allPairs)
-                        horizontalBoth(i, i2, true);
+                        horizontalBoth(i, i2, /*allPairs=*/true);
                 }
         if (overflowed_)
             reporter_.show({Overflow, source_, runtimeDescription(Overflow)});
@@ -371,13 +375,13 @@ private:
     void offer(int a, int b, int m, int n) {
         switch (type_) {
         case Borehole::DipoleDipole:
-            collector_.offer(a, b, m, n, true, true);
+            collector_.offer(a, b, m, n, /*needB=*/true, /*needN=*/true);
             break;
         case Borehole::PoleDipole:
-            collector_.offer(a, 0, m, n, false, true);
+            collector_.offer(a, 0, m, n, /*needB=*/false, /*needN=*/true);
             break;
         case Borehole::PolePole:
-            collector_.offer(a, 0, m, 0, false, false);
+            collector_.offer(a, 0, m, 0, /*needB=*/false, /*needN=*/false);
             break;
         }
     }
@@ -663,8 +667,9 @@ void generateMbsSequence(SequencerModel &model, const BoreholeRequest &request, 
             if (!ticked[type])
                 continue;
             ElectrodeMatrix matrix;
-            if (!trapped(reporter, "GeneraSequenzaMBS",
-                         [&] { matrix = createElectrodeMatrix(model, MatrixGroups, lists.group, false); }))
+            if (!trapped(reporter, "GeneraSequenzaMBS", [&] {
+                    matrix = createElectrodeMatrix(model, MatrixGroups, lists.group, /*commonCable=*/false);
+                }))
                 continue;
             if (model.quadrupoleList.empty())
                 model.quadrupoleList.addHeader();

@@ -376,8 +376,8 @@ bool openQuarvoSequence(SequencerModel &model, const std::string &path, Reporter
         return false;
     installLayout(model, read, reporter);
     model.pinTable = std::move(read.pins);
-    appendReadSequence(model, read, false, "LeggiSequenzaQuarvo", "ImpSeqVskcmd_click", CodeSeqOpenProblem,
-                       reporter);
+    appendReadSequence(model, read, /*imageFactor=*/false, "LeggiSequenzaQuarvo", "ImpSeqVskcmd_click",
+                       CodeSeqOpenProblem, reporter);
     return true;
 }
 

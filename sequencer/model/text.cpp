@@ -284,12 +284,12 @@ void parseList(std::string_view typed, std::vector<T> &list, Convert convert, bo
 
 void stringToIntArray(std::string_view text, IntList &list) {
     parseList(
-        text, list, [](double v) { return toInteger(v); }, true);
+        text, list, [](double v) { return toInteger(v); }, /*integral=*/true);
 }
 
 void stringToFloatArray(std::string_view text, SngList &list) {
     parseList(
-        text, list, [](double v) { return toSingle(v); }, false);
+        text, list, [](double v) { return toSingle(v); }, /*integral=*/false);
 }
 
 } // namespace quarvo::seq

@@ -84,11 +84,11 @@ void addReciprocalLines(SequencerModel &model, Reporter &reporter) {
 }
 
 void removeReciprocals(SequencerModel &model, Reporter &reporter) {
-    trapped(reporter, "RemoveReciprocals", [&] { removeMatching(model, true); });
+    trapped(reporter, "RemoveReciprocals", [&] { removeMatching(model, /*reciprocals=*/true); });
 }
 
 void removeDuplicates(SequencerModel &model, Reporter &reporter) {
-    trapped(reporter, "RemoveDuplicates", [&] { removeMatching(model, false); });
+    trapped(reporter, "RemoveDuplicates", [&] { removeMatching(model, /*reciprocals=*/false); });
 }
 
 std::string addReciprocalsCommand(SequencerModel &model, Reporter &reporter) {

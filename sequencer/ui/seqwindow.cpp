@@ -259,11 +259,11 @@ QWidget *SequencerWindow::buildCableFrame() {
         const int box = BoxX1 + i;
         auto *e = b.edit(
             f, names[i], &d.cable.ends[static_cast<size_t>(i)],
-            [this, box] { run([this, box] { designer_->boxKey(box, true); }); },
+            [this, box] { run([this, box] { designer_->boxKey(box, /*enter=*/true); }); },
             [this, box] {
                 designer_->boxEdited(box);
                 if (box == BoxZ1 || box == BoxZ2)
-                    designer_->boxKey(box, false), designer_->boxEdited(box);
+                    designer_->boxKey(box, /*enter=*/false), designer_->boxEdited(box);
                 refresh();
             });
         g->addWidget(e, 3 + i / 3, 1 + i % 3);

@@ -108,7 +108,7 @@ void Designer::insertCable() {
         // The frame now describes the new cable: its remote boxes are not the selected cable's.
         for (int c = 1; c <= model.cableCounts.cables; ++c)
             if (model.cableTable[static_cast<size_t>(c)].selected != 0)
-                deselectCable(c, true);
+                deselectCable(c, /*keepRemotes=*/true);
         CableRecord r = cableFromForm(model.cableTable.back().lastElectrode);
         r.selected = -1;
         r.colour = 255;

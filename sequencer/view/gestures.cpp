@@ -114,9 +114,9 @@ GestureResult movePicture(const SequencerModel &model, ViewState &view, GestureS
         } else if (buttons & LeftButton) {
             g.dragX = x, g.dragY = y;
             if (shift == NoKey)
-                computeThetaPhi(view, g, true, false, true, reporter);
+                computeThetaPhi(view, g, /*theta=*/true, /*gamma=*/false, /*phi=*/true, reporter);
             else if (shift == ShiftKey)
-                computeThetaPhi(view, g, false, true, true, reporter);
+                computeThetaPhi(view, g, /*theta=*/false, /*gamma=*/true, /*phi=*/true, reporter);
             result = GestureResult::Preview;
         } else if (buttons & RightButton) {
             g.zoomDragY = y;

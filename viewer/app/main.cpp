@@ -72,7 +72,7 @@ int main(int argc, char *argv[]) {
     QTimer::singleShot(0, &frame, [&frame, commandLine, use] {
         switch (use) {
         case viewerscript::CommandLineUse::RunScript:
-            viewerscript::executeScript(commandLine, false, frame);
+            viewerscript::executeScript(commandLine, /*changingData=*/false, frame);
             break;
         case viewerscript::CommandLineUse::OpenDataFile:
             frame.openPath(viewerscript::commandLineFile(commandLine));

@@ -90,15 +90,16 @@ public:
             return false;
         }
         std::uint64_t block1 = 0, block2 = 0;
-        if (!locateModelBlock(in1_, false, block1, &error) || !locateModelBlock(in2_, false, block2, &error))
+        if (!locateModelBlock(in1_, /*wholeUnits=*/false, block1, &error) ||
+            !locateModelBlock(in2_, /*wholeUnits=*/false, block2, &error))
             return false;
         out_.open(temp_, std::ios::binary | std::ios::trunc);
         if (!out_) {
             error = "the output file cannot be created";
             return false;
         }
-        header_ = viewerHeaderRecord({'E', 'R', 'T', 0}, stamp, true) +
-                  viewerHeaderRecord({'V', 'W', 'R', 0}, stamp, true);
+        header_ = viewerHeaderRecord({'E', 'R', 'T', 0}, stamp, /*fileOperationWords=*/true) +
+                  viewerHeaderRecord({'V', 'W', 'R', 0}, stamp, /*fileOperationWords=*/true);
         write(header_);
         for (int n : {1, 2, 4, 5})
             if (!copySection(block1, n, error))

@@ -247,7 +247,7 @@ bool readViewerGrid(const std::string &path, ViewerGridData &data, std::string *
     const Failure fail(error);
     ByteFile file(path);
     std::uint64_t block = 0;
-    if (!openModelBlock(file, false, block, fail))
+    if (!openModelBlock(file, /*wholeUnits=*/false, block, fail))
         return false;
     ViewerGridData fresh;
     NodeIndex index;
@@ -266,7 +266,7 @@ bool readViewerElectrodes(const std::string &path, std::vector<ViewerElectrode> 
     const Failure fail(error);
     ByteFile file(path);
     std::uint64_t block = 0;
-    if (!openModelBlock(file, true, block, fail) || !openSection(file, block, 4, fail))
+    if (!openModelBlock(file, /*wholeUnits=*/true, block, fail) || !openSection(file, block, 4, fail))
         return false;
     if (!sectionVersion(file))
         return fail("the electrodes section has an unknown version");

@@ -68,8 +68,8 @@ std::string encodeViewerFile(const ViewerFileImage &image) {
     }
     sections[4] = image.attributes;
 
-    std::string out = viewerHeaderRecord({'E', 'R', 'T', 0}, kFixedStamp, false);
-    std::string block = viewerHeaderRecord({'V', 'W', 'R', 0}, kFixedStamp, false);
+    std::string out = viewerHeaderRecord({'E', 'R', 'T', 0}, kFixedStamp, /*fileOperationWords=*/false);
+    std::string block = viewerHeaderRecord({'V', 'W', 'R', 0}, kFixedStamp, /*fileOperationWords=*/false);
     std::size_t position = 201; // 1-based from the block's start
     for (int n = 0; n < 5; ++n) {
         if (sections[n].empty())

@@ -95,12 +95,12 @@ ViewerDocument::ViewerDocument()
       sections_(std::make_unique<SectionList>(*grid_, *this)),
       isosurfaces_(std::make_unique<IsosurfaceList>(*grid_, *this)),
       volumes_(std::make_unique<VolumeList>(*grid_, *this)) {
-    lookupTables_[ScaleLinear] = hueTable(0.667, 0, false);
-    lookupTables_[ScaleLog10] = hueTable(0.667, 0, true);
-    lookupTables_[ScaleLinearRB] = twoRampTable(false);
+    lookupTables_[ScaleLinear] = hueTable(0.667, 0, /*log10=*/false);
+    lookupTables_[ScaleLog10] = hueTable(0.667, 0, /*log10=*/true);
+    lookupTables_[ScaleLinearRB] = twoRampTable(/*inverted=*/false);
     lookupTables_[ScaleUltraJet] = ultraJetTable();
-    lookupTables_[ScaleInvertedLinear] = hueTable(0, 0.667, false);
-    lookupTables_[ScaleInvertedLinearRB] = twoRampTable(true);
+    lookupTables_[ScaleInvertedLinear] = hueTable(0, 0.667, /*log10=*/false);
+    lookupTables_[ScaleInvertedLinearRB] = twoRampTable(/*inverted=*/true);
 }
 
 ViewerDocument::~ViewerDocument() = default;

@@ -9,16 +9,9 @@
 #include <vtkAlgorithm.h>
 #include <vtkDataObject.h>
 
-class vtkRenderer;
+#include "viewer/scene/itemcodes.h"
 
-// Item result codes of the add operations.
-enum ItemResult {
-    ItemDone = 100,
-    ItemNoDocument = 200,
-    ItemListFull = 300,
-    ItemNameInUse = 400,
-    ItemNoData = 500
-};
+class vtkRenderer;
 
 // Gives an algorithm a data object as its input, unless it already has it: a new input would make
 // the whole pipeline behind it run again.

@@ -26,6 +26,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkVectorText.h>
 
+#include "viewer/scene/itemcodes.h"
 #include "viewer/scene/itemlist.h"
 
 class ResultGrid;
@@ -38,8 +39,6 @@ using Vec3 = std::array<float, 3>;
 std::string vectorTextOf(const std::string &text);
 
 // ---- Sections ----
-
-enum SectionMode { ContoursClipped = 100, ContoursUnclipped = 200, CellScalars = 300, NodeScalars = 400 };
 
 struct SectionItem {
     Vec3 origin{};

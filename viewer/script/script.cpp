@@ -1,5 +1,7 @@
 #include "viewer/script/script.h"
 
+#include "viewer/scene/itemcodes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unordered_map>
 
 namespace viewerscript {
 
@@ -121,6 +124,182 @@ void contourValues(const std::string &line, const std::vector<std::string> &w, S
     target.setUserContourValues(values);
 }
 
+// ---- The keyword handlers: each reads its fields and does nothing when they do not read ----
+
+// The words of the line, the first being the keyword; `line` as read, for the keywords that take their
+// fields by position.
+using KeywordHandler = void (*)(const std::string &line, const std::vector<std::string> &w,
+                                ScriptTarget &target);
+
+void runSection(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    const auto f = readFields(w, "nrrrrrriiiii");
+    if (!f)
+        return;
+    const int clip = f->ints[0], kind = f->ints[1];
+    const int mode = kind == 1   ? (clip != 0 ? ContoursClipped : ContoursUnclipped)
+                     : kind == 2 ? CellScalars
+                                 : NodeScalars;
+    const bool lines = f->ints[3] == 1;
+    const bool values = lines && f->ints[4] == 1;
+    const std::string name = decodeScriptName(f->names[0]);
+    if (target.createSection(name, vec(f->reals, 3), vec(f->reals, 0), mode, f->ints[2], lines, values) ==
+        ItemDone)
+        target.addTreeItem(ItemKind::Section, name);
+}
+
+void runIsosurface(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    const auto f = readFields(w, "nri");
+    if (!f)
+        return;
+    const std::string name = decodeScriptName(f->names[0]);
+    if (target.createIsosurface(name, f->reals[0], f->ints[0]) == ItemDone)
+        target.addTreeItem(ItemKind::Isosurface, name);
+}
+
+void runVolume(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    const auto f = readFields(w, "nrri");
+    if (!f)
+        return;
+    const std::string name = decodeScriptName(f->names[0]);
+    if (target.createVolume(name, f->reals[0], f->reals[1], f->ints[0]) == ItemDone)
+        target.addTreeItem(ItemKind::Volume, name);
+}
+
+void runLabel(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    const auto f = readFields(w, "nrrriiii");
+    if (!f)
+        return;
+    const std::string text = decodeScriptName(f->names[0]);
+    if (target.createLabel(text, vec(f->reals, 0), rgb(f->ints[0], f->ints[1], f->ints[2]), f->ints[3]) ==
+        ItemDone)
+        target.addTreeItem(ItemKind::Label, text);
+}
+
+void runCaptureBmp(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    const auto f = readFields(w, "n");
+    if (!f)
+        return;
+    const std::string path = decodeScriptName(f->names[0]);
+    if (!target.captureBmp(path))
+        target.report("Can't write the picture: " + path);
+}
+
+// POV, FP and VIEWUP: three reals.
+std::optional<Vec3f> readVector(const std::vector<std::string> &w) {
+    const auto f = readFields(w, "rrr");
+    if (!f)
+        return std::nullopt;
+    return vec(f->reals, 0);
+}
+
+void runPosition(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto v = readVector(w))
+        target.setPosition(*v);
+}
+
+void runFocalPoint(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto v = readVector(w))
+        target.setFocalPoint(*v);
+}
+
+void runViewUp(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto v = readVector(w))
+        target.setViewUp(*v);
+}
+
+void runDistance(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto f = readFields(w, "r"))
+        target.setParallelScale(f->reals[0]);
+}
+
+void runSleep(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto f = readFields(w, "i"))
+        target.sleep(clampWait(f->ints[0]));
+}
+
+void runScalarBar(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto f = readFields(w, "i"))
+        target.setShow(4, f->ints[0] != 0);
+}
+
+void runElectrodes(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto f = readFields(w, "i"))
+        target.setShow(3, f->ints[0] != 0);
+}
+
+void runAxes(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    const auto f = readFields(w, "iiiiiiiiiiii");
+    if (!f)
+        return;
+    const auto &v = f->ints;
+    target.setShow(5, v[0] != 0);
+    target.setShow(14, v[1] != 0);
+    target.setShow(13, v[2] != 0);
+    target.setShow(15, v[3] != 0);
+    std::optional<int> size;
+    if (v[11] >= 1 && v[11] <= 5)
+        size = v[11] - 1;
+    target.setAxes({v[4], v[5], v[6]}, v[7], rgb(v[8], v[9], v[10]), size);
+}
+
+void runSplashScreen(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto f = readFields(w, "i"))
+        target.splash(clampWait(f->ints[0]));
+}
+
+void runExit(const std::string &, const std::vector<std::string> &, ScriptTarget &target) {
+    target.exitAfterScript();
+}
+
+void runPerspective(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto f = readFields(w, "i"))
+        target.setPerspective(f->ints[0] != 0);
+}
+
+void runRange(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto f = readFields(w, "rr"))
+        target.setRange(f->reals[0], f->reals[1]);
+}
+
+void runFilters(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    if (const auto f = readFields(w, "irr"))
+        target.placePanel(f->ints[0] != 0, f->reals[0], f->reals[1]);
+}
+
+void runView(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
+    const auto f = readFields(w, "nrrrrrrrrr");
+    if (!f)
+        return;
+    target.saveNamedView(decodeScriptName(f->names[0]), vec(f->reals, 0), vec(f->reals, 3), vec(f->reals, 6));
+}
+
+// The handler of each keyword, matched exactly (letter case counts); other keywords are ignored.
+const std::unordered_map<std::string, KeywordHandler> &keywordHandlers() {
+    static const std::unordered_map<std::string, KeywordHandler> kHandlers = {
+        {"SECTION", runSection},
+        {"CONTVALUES", contourValues},
+        {"ISOSURFACE", runIsosurface},
+        {"VOLUME", runVolume},
+        {"LABEL", runLabel},
+        {"CAPTUREBMP", runCaptureBmp},
+        {"POV", runPosition},
+        {"FP", runFocalPoint},
+        {"VIEWUP", runViewUp},
+        {"DISTANCE", runDistance},
+        {"SLEEP", runSleep},
+        {"SCALARBAR", runScalarBar},
+        {"ELECTRODES", runElectrodes},
+        {"AXES", runAxes},
+        {"SPLASHSCREEN", runSplashScreen},
+        {"EXIT", runExit},
+        {"PERSPECTIVE", runPerspective},
+        {"RANGE", runRange},
+        {"FILTERS", runFilters},
+        {"VIEW", runView},
+    };
+    return kHandlers;
+}
+
 } // namespace
 
 // The length of the well-formed UTF-8 sequence of two or more bytes that starts at `at`, else 0.
@@ -230,104 +409,9 @@ void runScriptLine(const std::string &line, ScriptTarget &target) {
     const std::vector<std::string> w = words(line);
     if (w.empty())
         return;
-    const std::string &key = w[0];
-    if (key == "SECTION") {
-        const auto f = readFields(w, "nrrrrrriiiii");
-        if (!f)
-            return;
-        const int clip = f->ints[0], kind = f->ints[1];
-        const int mode = kind == 1 ? (clip != 0 ? 100 : 200) : kind == 2 ? 300 : 400;
-        const bool lines = f->ints[3] == 1;
-        const bool values = lines && f->ints[4] == 1;
-        const std::string name = decodeScriptName(f->names[0]);
-        if (target.createSection(name, vec(f->reals, 3), vec(f->reals, 0), mode, f->ints[2], lines, values) ==
-            100)
-            target.addTreeItem(ItemKind::Section, name);
-    } else if (key == "CONTVALUES") {
-        contourValues(line, w, target);
-    } else if (key == "ISOSURFACE") {
-        const auto f = readFields(w, "nri");
-        if (!f)
-            return;
-        const std::string name = decodeScriptName(f->names[0]);
-        if (target.createIsosurface(name, f->reals[0], f->ints[0]) == 100)
-            target.addTreeItem(ItemKind::Isosurface, name);
-    } else if (key == "VOLUME") {
-        const auto f = readFields(w, "nrri");
-        if (!f)
-            return;
-        const std::string name = decodeScriptName(f->names[0]);
-        if (target.createVolume(name, f->reals[0], f->reals[1], f->ints[0]) == 100)
-            target.addTreeItem(ItemKind::Volume, name);
-    } else if (key == "LABEL") {
-        const auto f = readFields(w, "nrrriiii");
-        if (!f)
-            return;
-        const std::string text = decodeScriptName(f->names[0]);
-        if (target.createLabel(text, vec(f->reals, 0), rgb(f->ints[0], f->ints[1], f->ints[2]), f->ints[3]) ==
-            100)
-            target.addTreeItem(ItemKind::Label, text);
-    } else if (key == "CAPTUREBMP") {
-        const auto f = readFields(w, "n");
-        if (!f)
-            return;
-        const std::string path = decodeScriptName(f->names[0]);
-        if (!target.captureBmp(path))
-            target.report("Can't write the picture: " + path);
-    } else if (key == "POV" || key == "FP" || key == "VIEWUP") {
-        const auto f = readFields(w, "rrr");
-        if (!f)
-            return;
-        const Vec3f v = vec(f->reals, 0);
-        if (key == "POV")
-            target.setPosition(v);
-        else if (key == "FP")
-            target.setFocalPoint(v);
-        else
-            target.setViewUp(v);
-    } else if (key == "DISTANCE") {
-        if (const auto f = readFields(w, "r"))
-            target.setParallelScale(f->reals[0]);
-    } else if (key == "SLEEP") {
-        if (const auto f = readFields(w, "i"))
-            target.sleep(clampWait(f->ints[0]));
-    } else if (key == "SCALARBAR" || key == "ELECTRODES") {
-        if (const auto f = readFields(w, "i"))
-            target.setShow(key == "SCALARBAR" ? 4 : 3, f->ints[0] != 0);
-    } else if (key == "AXES") {
-        const auto f = readFields(w, "iiiiiiiiiiii");
-        if (!f)
-            return;
-        const auto &v = f->ints;
-        target.setShow(5, v[0] != 0);
-        target.setShow(14, v[1] != 0);
-        target.setShow(13, v[2] != 0);
-        target.setShow(15, v[3] != 0);
-        std::optional<int> size;
-        if (v[11] >= 1 && v[11] <= 5)
-            size = v[11] - 1;
-        target.setAxes({v[4], v[5], v[6]}, v[7], rgb(v[8], v[9], v[10]), size);
-    } else if (key == "SPLASHSCREEN") {
-        if (const auto f = readFields(w, "i"))
-            target.splash(clampWait(f->ints[0]));
-    } else if (key == "EXIT") {
-        target.exitAfterScript();
-    } else if (key == "PERSPECTIVE") {
-        if (const auto f = readFields(w, "i"))
-            target.setPerspective(f->ints[0] != 0);
-    } else if (key == "RANGE") {
-        if (const auto f = readFields(w, "rr"))
-            target.setRange(f->reals[0], f->reals[1]);
-    } else if (key == "FILTERS") {
-        if (const auto f = readFields(w, "irr"))
-            target.placePanel(f->ints[0] != 0, f->reals[0], f->reals[1]);
-    } else if (key == "VIEW") {
-        const auto f = readFields(w, "nrrrrrrrrr");
-        if (!f)
-            return;
-        target.saveNamedView(decodeScriptName(f->names[0]), vec(f->reals, 0), vec(f->reals, 3),
-                             vec(f->reals, 6));
-    }
+    const auto &handlers = keywordHandlers();
+    if (const auto found = handlers.find(w[0]); found != handlers.end())
+        found->second(line, w, target);
 }
 
 std::string commandLineFile(const std::string &commandLine) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/scene/itemcodes.h"
 #include "viewer/script/script.h"
 
 namespace viewerscript {
@@ -14,7 +15,7 @@ namespace viewerscript {
 struct ScriptSection {
     std::string name;
     Vec3f normal{}, origin{};
-    int mode = 100;
+    int mode = ContoursClipped;
     int opacity = 10;
     bool showLines = true, showValues = false;
 };

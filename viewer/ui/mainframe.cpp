@@ -100,7 +100,7 @@ void MainFrame::connectServices() {
         savedViews_->setCurrentIndex(savedViews_->count() - 1);
         savedViews_->blockSignals(false);
     };
-    h.fillArrayList = [this] { fillArrayList(false); };
+    h.fillArrayList = [this] { fillArrayList(/*reset=*/false); };
 }
 
 QAction *MainFrame::command(int id, const QString &text, const char *name) {
@@ -166,9 +166,11 @@ void MainFrame::buildMenus() {
     file->addAction(command(182, "Save to s&cript file...", "saveScript"));
     connect(file->actions().back(), &QAction::triggered, this, &MainFrame::onSaveScript);
     file->addAction(command(195, "&Execute script file...", "executeScript"));
-    connect(file->actions().back(), &QAction::triggered, this, [this] { onExecuteScript(false); });
+    connect(file->actions().back(), &QAction::triggered, this,
+            [this] { onExecuteScript(/*changingData=*/false); });
     file->addAction(command(196, "Execute script changing &data...", "executeScriptChangingData"));
-    connect(file->actions().back(), &QAction::triggered, this, [this] { onExecuteScript(true); });
+    connect(file->actions().back(), &QAction::triggered, this,
+            [this] { onExecuteScript(/*changingData=*/true); });
     file->addAction(command(32798, "File Operations", "fileOperations"));
     connect(file->actions().back(), &QAction::triggered, this, &MainFrame::onFileOperations);
     file->addSeparator();
@@ -186,9 +188,10 @@ void MainFrame::buildMenus() {
     viewMenu_ = view;
     QMenu *window = menuBar()->addMenu("&Window");
     window->addAction(command(197, "&Bigger", "bigger"));
-    connect(window->actions().back(), &QAction::triggered, this, [this] { stepWindowSize(true); });
+    connect(window->actions().back(), &QAction::triggered, this, [this] { stepWindowSize(/*bigger=*/true); });
     window->addAction(command(198, "&Smaller", "smaller"));
-    connect(window->actions().back(), &QAction::triggered, this, [this] { stepWindowSize(false); });
+    connect(window->actions().back(), &QAction::triggered, this,
+            [this] { stepWindowSize(/*bigger=*/false); });
     QMenu *help = menuBar()->addMenu("&Help");
     help->addAction(command(57664, "&About Quarvo Viewer...", "about"));
     connect(help->actions().back(), &QAction::triggered, this,
@@ -353,7 +356,7 @@ bool MainFrame::loadData(const std::string &path) {
     view_->setShow(0, false);
     view_->setShow(2, false);
     view_->setShow(3, true);
-    panel_->flagChanged(3, true);
+    panel_->flagChanged(3, /*on=*/true);
     updateCoveredStrip();
     view_->requestCameraReset();
     view_->setSuspendDraw(false);
@@ -408,7 +411,7 @@ void MainFrame::openPath(const std::string &path) {
     lastLoadError_.clear();
     if (loadData(path)) {
         setWindowTitle(kAppTitle + " - " + QString::fromStdString(path));
-        fillArrayList(true);
+        fillArrayList(/*reset=*/true);
     } else {
         prompt_->message("Can't open the file:\n" + path +
                              (lastLoadError_.empty() ? "" : "\n" + lastLoadError_),
@@ -625,7 +628,7 @@ std::optional<std::string> MainFrame::chooseDataFile() {
 
 void MainFrame::scriptDataLoaded(const std::string &scriptPath) {
     setWindowTitle(kAppTitle + " - " + QString::fromStdString(scriptPath));
-    fillArrayList(true);
+    fillArrayList(/*reset=*/true);
 }
 
 void MainFrame::message(const std::string &text) {

@@ -120,10 +120,10 @@ PostProcessPanel::PostProcessPanel(FrameServices &services, quarvo::Prompt &prom
         e->setReadOnly(readOnly);
         return e;
     };
-    dataMin_ = rangeEdit("dataMin", true);
-    displayedMin_ = rangeEdit("displayedMin", false);
-    displayedMax_ = rangeEdit("displayedMax", false);
-    dataMax_ = rangeEdit("dataMax", true);
+    dataMin_ = rangeEdit("dataMin", /*readOnly=*/true);
+    displayedMin_ = rangeEdit("displayedMin", /*readOnly=*/false);
+    displayedMax_ = rangeEdit("displayedMax", /*readOnly=*/false);
+    dataMax_ = rangeEdit("dataMax", /*readOnly=*/true);
     rangeBox->addWidget(new QLabel("Data visualization properties"), 0, 0, 1, 4);
     rangeBox->addWidget(dataMin_, 1, 0);
     rangeBox->addWidget(displayedMin_, 1, 1);
@@ -210,7 +210,7 @@ void PostProcessPanel::addItem(ItemKind kind, const std::string &name) {
     select(item);
     cat->setExpanded(true);
     setChecked(cat, true);
-    itemCheckChanged(cat, true);
+    itemCheckChanged(cat, /*on=*/true);
 }
 
 void PostProcessPanel::itemCheckChanged(QTreeWidgetItem *item, bool on) {

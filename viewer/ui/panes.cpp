@@ -221,8 +221,8 @@ SectionPane::SectionPane(PostProcessPanel &panel) : Pane(panel, "sectionPane", "
         if (panel_.getSectionPlane(name(), normal, origin))
             panel_.setSectionPlane(name(), panellogic::verticalNormal(boxNumber(angle_)), origin);
     });
-    connect(back_, &QPushButton::clicked, this, [this] { step(false); });
-    connect(forward_, &QPushButton::clicked, this, [this] { step(true); });
+    connect(back_, &QPushButton::clicked, this, [this] { step(/*forward=*/false); });
+    connect(forward_, &QPushButton::clicked, this, [this] { step(/*forward=*/true); });
     connect(mode_, QOverload<int>::of(&QComboBox::activated), this, [this] { applyMode(); });
     connect(on_, &QRadioButton::clicked, this, [this] {
         if (mode_->currentText() == "Contours")
@@ -693,7 +693,7 @@ ContourValuesPane::ContourValuesPane(PostProcessPanel &panel)
         s.redrawView();
     });
     onEnterAndFocusLoss(
-        count_, this, [this] { countLeft(true); }, [this] { countLeft(false); });
+        count_, this, [this] { countLeft(/*even=*/true); }, [this] { countLeft(/*even=*/false); });
     connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         const QString old = item->data(Qt::UserRole).toString();
         if (panellogic::acceptLevelText(item->text().toStdString()))

@@ -429,8 +429,9 @@ TEST_F(InversionCommand, TheAcceptedTrialKeepsItsFields) {
     ASSERT_TRUE(jacobianTimesVector(globalSurveyProblem(), sigma, ones, keptProduct));
     JobContext job;
     captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, forwardOptions(s), false, false, globalSurveyProblem(),
-                                    globalMesh().conductivity, globalMesh().chargeability));
+        ASSERT_TRUE(runForwardModel(job, forwardOptions(s), TxElectrodes::All, ForwardUse::Plain,
+                                    globalSurveyProblem(), globalMesh().conductivity,
+                                    globalMesh().chargeability));
     });
     w.readingFieldsCurrent = false; // solved again for the products below, whatever the run left
     ASSERT_TRUE(jacobianTimesVector(globalSurveyProblem(), sigma, ones, product));

@@ -102,8 +102,8 @@ bool saveIterationFiles(std::uint64_t iteration, bool resistivityPhase, const Do
         SpreadWorkspace spread(workspace);
         if (!spread.spread(globalDataset()))
             return failJob(job);
-        if (!writeConfiguration(job, path, false, globalElectrodes(), globalDataset(), globalTopography(),
-                                mesh, workspace, globalInversion()))
+        if (!writeConfiguration(job, path, /*saveAsV1=*/false, globalElectrodes(), globalDataset(),
+                                globalTopography(), mesh, workspace, globalInversion()))
             return false;
         reportWritten(path);
     }
@@ -113,7 +113,7 @@ bool saveIterationFiles(std::uint64_t iteration, bool resistivityPhase, const Do
         if (!options.append(WString(resistivityPhase ? "RES" : "IP")) || !options.append(WString("BIN")) ||
             !options.append(WString("BOUNDS")))
             return failJob(job, msg::kMemory);
-        if (!saveMesh(job, path, mesh, globalElectrodes(), phaseData, true, 0, options))
+        if (!saveMesh(job, path, mesh, globalElectrodes(), phaseData, /*foregroundOnly=*/true, 0, options))
             return false;
         reportWritten(path);
     }

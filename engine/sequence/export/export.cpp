@@ -165,8 +165,8 @@ bool exportModelPoints(JobContext &job, const FilePath &path, const WString &par
 
     ModelCellSelection cells;
     const DoubleVector &plotBounds = engineSettings().plotBounds;
-    if (!extractModelCells(job, mesh, columns.foreground, false, columns.bounds ? &plotBounds : nullptr,
-                           false, cells)) {
+    if (!extractModelCells(job, mesh, columns.foreground, /*dropGhostNodes=*/false,
+                           columns.bounds ? &plotBounds : nullptr, /*keepGhostNodes=*/false, cells)) {
         job.cancel();
         file.close();
         return false;
@@ -216,9 +216,9 @@ bool exportData(JobContext &job, const ExportOptions &options, const ElectrodeSe
     if (is("TOPOGRAPHY", "XYZ"))
         return exportTopographyXyz(job, path, topography);
     if (is("MODEL", "XYZ"))
-        return exportModelPoints(job, path, options.exportParams, false, mesh);
+        return exportModelPoints(job, path, options.exportParams, /*gslib=*/false, mesh);
     if (is("MODEL", "GSLIB"))
-        return exportModelPoints(job, path, options.exportParams, true, mesh);
+        return exportModelPoints(job, path, options.exportParams, /*gslib=*/true, mesh);
     if (is("MODEL", "VWER"))
         return exportModelViewer(job, path, options.exportParams, mesh, electrodes, dataset);
     logError("Error: Unknown export type");

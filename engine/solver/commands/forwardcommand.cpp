@@ -19,8 +19,10 @@ ForwardOptions forwardOptions(const EngineSettings &settings) {
 bool runForwardCommand(JobContext &job) {
     const SurveyProblem survey = globalSurveyProblem();
     const EngineSettings &settings = engineSettings();
-    return runForwardModel(job, forwardOptions(settings), settings.skipTxElectrodesWithNoRx, false, survey,
-                           survey.mesh.conductivity, survey.mesh.chargeability);
+    return runForwardModel(job, forwardOptions(settings),
+                           settings.skipTxElectrodesWithNoRx ? TxElectrodes::SkipWithoutRx
+                                                             : TxElectrodes::All,
+                           ForwardUse::Plain, survey, survey.mesh.conductivity, survey.mesh.chargeability);
 }
 
 // RUNFORWARDMODEL works on the mesh in memory; when there is none, the set-up builds it from the

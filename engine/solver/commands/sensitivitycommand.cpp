@@ -176,8 +176,8 @@ bool chosenSensitivity(JobContext &job, JobContext &forwardJob, JobContext &sens
     reducedForward.modelIp = false;
     SolverWorkspace workspace;
     const SurveyProblem reducedSurvey{reduced.electrodes, reduced.data, survey.topography, mesh, workspace};
-    if (!runForwardModel(forwardJob, reducedForward, false, false, reducedSurvey, mesh.conductivity,
-                         mesh.chargeability))
+    if (!runForwardModel(forwardJob, reducedForward, TxElectrodes::All, ForwardUse::Plain, reducedSurvey,
+                         mesh.conductivity, mesh.chargeability))
         return failJob(forwardJob);
     if (forwardJob.isCancelled()) {
         job.cancel();

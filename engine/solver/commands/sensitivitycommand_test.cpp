@@ -68,8 +68,8 @@ struct SensitivitySurvey : TestSurvey {
         ForwardOptions plain = options;
         plain.modelIp = false;
         captureConsole([&] {
-            EXPECT_TRUE(
-                runForwardModel(job, plain, false, false, problem(), mesh.conductivity, mesh.chargeability));
+            EXPECT_TRUE(runForwardModel(job, plain, TxElectrodes::All, ForwardUse::Plain, problem(),
+                                        mesh.conductivity, mesh.chargeability));
         });
         std::vector<DoubleVector> rows;
         for (std::size_t d = 0; d < data.count; ++d) {

@@ -225,7 +225,7 @@ void BinFileDialog::accept() {
     const std::string title = std::string(kAppTitle) + " - Warning";
     const auto checked = state_.request();
     if (!checked.request) {
-        session_.prompt().message(checked.refusal, title, 16);
+        session_.prompt().message(checked.refusal, title, quarvo::PromptIcon::Critical);
         return;
     }
     std::int32_t code = 0;
@@ -237,8 +237,9 @@ void BinFileDialog::accept() {
     if (code == fieldimport::kOptionNotAvailable)
         return; // its message was shown
     if (code != 0) {
-        session_.prompt().message(
-            fieldimport::kImportFailedText + (reason.empty() ? std::string() : "\r\n" + reason), title, 16);
+        session_.prompt().message(fieldimport::kImportFailedText +
+                                      (reason.empty() ? std::string() : "\r\n" + reason),
+                                  title, quarvo::PromptIcon::Critical);
         return;
     }
     QDialog::accept();

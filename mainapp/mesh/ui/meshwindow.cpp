@@ -472,8 +472,8 @@ QWidget *MeshWindow::buildAnomaliesPanel() {
                                             &deleteAnomalyLabel_));
     deleteAnomalyButton_->setEnabled(false);
     deleteAnomalyLabel_->setEnabled(false);
-    connect(resistivityButton_, &QPushButton::clicked, this, [this] { showAnomalies(false); });
-    connect(ipButton_, &QPushButton::clicked, this, [this] { showAnomalies(true); });
+    connect(resistivityButton_, &QPushButton::clicked, this, [this] { showAnomalies(/*ip=*/false); });
+    connect(ipButton_, &QPushButton::clicked, this, [this] { showAnomalies(/*ip=*/true); });
     connect(anomalyTable_, &QTableWidget::itemSelectionChanged, this, [this] {
         deleteAnomalyButton_->setEnabled(true);
         deleteAnomalyLabel_->setEnabled(true);
@@ -535,7 +535,7 @@ MeshChannel MeshWindow::channel() {
     return c;
 }
 
-void MeshWindow::message(const std::string &text, const std::string &suffix, int style) {
+void MeshWindow::message(const std::string &text, const std::string &suffix, quarvo::PromptStyle style) {
     session_.prompt().message(text, std::string(kAppTitle) + suffix, style);
 }
 
@@ -579,7 +579,7 @@ void MeshWindow::refresh() {
     toControls();
     topographyFileText_->setPlainText(q(p.txtTopography));
     if (whole)
-        showAnomalies(false);
+        showAnomalies(/*ip=*/false);
 }
 
 void MeshWindow::fromControls() {
@@ -696,7 +696,7 @@ void MeshWindow::loadTopography() {
     if (!path || path->empty())
         return;
     if (!fs::exists(*path)) {
-        message(*path + " not found!", "", kCriticalBox);
+        message(*path + " not found!", "", quarvo::PromptIcon::Critical);
         return;
     }
     Project &p = session_.project();
@@ -715,7 +715,7 @@ void MeshWindow::loadTopography() {
         if (loaded != 0) {
             // The tags read before the failure stay applied.
             if (const std::string box = topographyLoadMessage(errors.last); !box.empty())
-                message(box, " - Warning", kExclamationBox);
+                message(box, " - Warning", quarvo::PromptIcon::Exclamation);
             session_.log().appendToLog(title + " not loaded\r\n");
             session_.notify(shell::SessionEvent::SettingsChanged);
             refresh();
@@ -843,7 +843,7 @@ void MeshWindow::commitCellEditor() {
         editNode(session_.project(), state_, editAxis_, editColumn_, old, s(cellEditor_->text()));
     editAxis_ = 0;
     if (!refusal.empty()) {
-        message(refusal, " - Error", kExclamationBox);
+        message(refusal, " - Error", quarvo::PromptIcon::Exclamation);
         return;
     }
     fillNodeGrids();
@@ -855,7 +855,7 @@ void MeshWindow::applyBackground() {
     const std::string refusal = ::applyBackground(session_.project(), s(backgroundResistivityEdit_->text()),
                                                   s(backgroundIpEdit_->text()));
     if (!refusal.empty())
-        message(refusal, " - Error", kExclamationBox);
+        message(refusal, " - Error", quarvo::PromptIcon::Exclamation);
     else
         session_.notify(shell::SessionEvent::SettingsChanged);
 }
@@ -897,7 +897,7 @@ void MeshWindow::insertAnomaly() {
     const bool surveyDesign = !session_.isDataInversion();
     const InsertResult r = ::insertAnomaly(session_.project(), b, surveyDesign);
     if (!r.refusal.empty()) {
-        message(r.refusal, " - Error", kExclamationBox);
+        message(r.refusal, " - Error", quarvo::PromptIcon::Exclamation);
         return;
     }
     if (r.showIP && surveyDesign)
@@ -929,7 +929,7 @@ public:
     void exportMesh(int modelFlag) override {
         Project &p = session_.project();
         if (!p.meshPresent) {
-            session_.prompt().message("No mesh or model to export!", kAppTitle, kCriticalBox);
+            session_.prompt().message("No mesh or model to export!", kAppTitle, quarvo::PromptIcon::Critical);
             return;
         }
         auto &dialog = session_.dialog();
@@ -972,7 +972,7 @@ public:
         if (!path || path->empty())
             return;
         if (!fs::exists(*path)) {
-            session_.prompt().message(*path + " not found!", kAppTitle, kCriticalBox);
+            session_.prompt().message(*path + " not found!", kAppTitle, quarvo::PromptIcon::Critical);
             return;
         }
         ::importXyzModel(session_.project(), channel(), *path, fileTitle(*path));

@@ -77,7 +77,7 @@ private:
     void insertNode(int axis);
     void openCellEditor(int axis, int row, int column);
     void commitCellEditor();
-    void message(const std::string &text, const std::string &suffix, int style);
+    void message(const std::string &text, const std::string &suffix, quarvo::PromptStyle style);
     bool usable() const { return !detached_ && session_.isOpen(); }
 
     shell::ProjectSession &session_;

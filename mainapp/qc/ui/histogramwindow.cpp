@@ -182,7 +182,7 @@ HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *pa
     QLineEdit **statBoxes[5] = {&min_, &max_, &average_, &median_, &stDev_};
     for (int i = 0; i < 5; ++i) {
         sg->addWidget(new QLabel(statNames[i][0], stats), i + 1, 0);
-        *statBoxes[i] = box(statNames[i][1], stats, true);
+        *statBoxes[i] = box(statNames[i][1], stats, /*locked=*/true);
         sg->addWidget(*statBoxes[i], i + 1, 1);
     }
     min_->setStyleSheet("color: blue;");
@@ -197,12 +197,12 @@ HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *pa
     unitFilter_->setObjectName("lblUnitFilter");
     fg->addWidget(unitFilter_, 0, 0, 1, 2);
     fg->addWidget(new QLabel("MINIMUM", filtering), 1, 0);
-    minFilter_ = box("txtMINFilter", filtering, false);
+    minFilter_ = box("txtMINFilter", filtering, /*locked=*/false);
     minFilter_->setStyleSheet("background: #8080FF; font-weight: bold;");
     minFilter_->setToolTip("Set the minimum value for data filter");
     fg->addWidget(minFilter_, 1, 1);
     fg->addWidget(new QLabel("MAXIMUM", filtering), 2, 0);
-    maxFilter_ = box("txtMAXFilter", filtering, false);
+    maxFilter_ = box("txtMAXFilter", filtering, /*locked=*/false);
     maxFilter_->setStyleSheet("background: #FF8080; font-weight: bold;");
     fg->addWidget(maxFilter_, 2, 1);
     auto *removeLabel = new QLabel("Remove data", filtering);
@@ -233,7 +233,7 @@ HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *pa
     view->setFont(verdana);
     auto *vg = new QGridLayout(view);
     vg->addWidget(new QLabel("Bars width:", view), 0, 0);
-    barWidth_ = box("txtBarWidth", view, false);
+    barWidth_ = box("txtBarWidth", view, /*locked=*/false);
     barWidth_->setToolTip("Set data intervals width");
     vg->addWidget(barWidth_, 0, 1);
     bins_ = new QLabel(view);
@@ -248,8 +248,8 @@ HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *pa
         g->setVerticalSpacing(2);
         opts[0] = new QRadioButton("Ticks nr.", frame);
         opts[1] = new QRadioButton("Range", frame);
-        boxes[0] = box(row == 2 ? "txtXnr_0" : "txtYnr_0", frame, false);
-        boxes[1] = box(row == 2 ? "txtXnr_1" : "txtYnr_1", frame, false);
+        boxes[0] = box(row == 2 ? "txtXnr_0" : "txtYnr_0", frame, /*locked=*/false);
+        boxes[1] = box(row == 2 ? "txtXnr_1" : "txtYnr_1", frame, /*locked=*/false);
         boxes[0]->setToolTip(nrTip);
         boxes[1]->setToolTip(rangeTip);
         opts[0]->setChecked(true);

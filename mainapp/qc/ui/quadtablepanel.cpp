@@ -393,13 +393,13 @@ void QuadTableController::headerClicked() {
     const QString name = chosen->objectName();
     const int column = currentColumn();
     if (name == "mnuIncreasing")
-        sortMeasurements(column, true, false);
+        sortMeasurements(column, /*increase=*/true, /*absolute=*/false);
     else if (name == "mnuDecreasing")
-        sortMeasurements(column, false, false);
+        sortMeasurements(column, /*increase=*/false, /*absolute=*/false);
     else if (name == "mnuAbsIncreasing")
-        sortMeasurements(column, true, true);
+        sortMeasurements(column, /*increase=*/true, /*absolute=*/true);
     else if (name == "mnuAbsDecreasing")
-        sortMeasurements(column, false, true);
+        sortMeasurements(column, /*increase=*/false, /*absolute=*/true);
     else if (name == "mnuStatistics")
         plotStatistics(column);
     else if (name == "mnuSetPositive" &&

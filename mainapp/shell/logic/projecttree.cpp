@@ -71,30 +71,30 @@ std::string parentKeyOf(const std::string &text) {
 ProjectTree ProjectTree::initial(const std::string &kind) {
     ProjectTree tree;
     auto &v = tree.items_;
-    v.push_back(branch("Schedule", false));
+    v.push_back(branch("Schedule", /*grey=*/false));
     if (kind == "Survey Design") {
-        v.push_back(child("Schedule Maker", false));
+        v.push_back(child("Schedule Maker", /*grey=*/false));
     } else {
-        v.push_back(child("Import field data", false));
-        v.push_back(branch("Data Quality Control", true));
+        v.push_back(child("Import field data", /*grey=*/false));
+        v.push_back(branch("Data Quality Control", /*grey=*/true));
         for (const char *text : {"Pseudo Plots", "Reciprocals Check", "Cross Cable Data Plots"})
-            v.push_back(child(text, true));
+            v.push_back(child(text, /*grey=*/true));
     }
-    v.push_back(branch("Mesh and Resistivity/IP Model", true));
+    v.push_back(branch("Mesh and Resistivity/IP Model", /*grey=*/true));
     for (const char *text : meshItems())
-        v.push_back(child(text, true));
+        v.push_back(child(text, /*grey=*/true));
     if (kind == "Survey Design") {
-        v.push_back(branch("Forward Modeling", false));
-        v.push_back(child("FM workspace", false, true));
-        v.push_back(child("FM set up", false));
+        v.push_back(branch("Forward Modeling", /*grey=*/false));
+        v.push_back(child("FM workspace", /*grey=*/false, /*bold=*/true));
+        v.push_back(child("FM set up", /*grey=*/false));
     } else {
-        v.push_back(branch("Data Inversion", false));
-        v.push_back(child("DI workspace", false, true));
-        v.push_back(child("Forward solver set up", false));
-        v.push_back(child("Inverse solver set up", false));
+        v.push_back(branch("Data Inversion", /*grey=*/false));
+        v.push_back(child("DI workspace", /*grey=*/false, /*bold=*/true));
+        v.push_back(child("Forward solver set up", /*grey=*/false));
+        v.push_back(child("Inverse solver set up", /*grey=*/false));
     }
-    v.push_back(branch("Sensitivity Analysis", true));
-    v.push_back(child("SA workspace", true));
+    v.push_back(branch("Sensitivity Analysis", /*grey=*/true));
+    v.push_back(child("SA workspace", /*grey=*/true));
     return tree;
 }
 

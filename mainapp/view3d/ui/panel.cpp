@@ -261,8 +261,8 @@ void Panel::buildViewFrame() {
     zoomBox_->setObjectName("Zoomtxt");
     zoomBox_->setFixedSize(40, kControlHeight);
     zoomBox_->setReadOnly(true);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{zoomIn, zoomBox_, zoomOut, checkBox("ZoomChk", "z", true)})
+    for (QWidget *w : std::initializer_list<QWidget *>{zoomIn, zoomBox_, zoomOut,
+                                                       checkBox("ZoomChk", "z", /*checked=*/true)})
         zoomRow->addWidget(w);
     connect(zoomOut, &QPushButton::clicked, this, [this] {
         view_.control.zoomOut();
@@ -347,7 +347,7 @@ void Panel::buildAngleControls(QHBoxLayout *angleRow) {
         box->setToolTip(a.boxTip);
         box->setFixedSize(40, kControlHeight);
         angleBoxes_[row] = box;
-        auto *check = checkBox(a.check, a.caption, true);
+        auto *check = checkBox(a.check, a.caption, /*checked=*/true);
         for (QWidget *w : std::initializer_list<QWidget *>{left, box, right, check})
             angleRow->addWidget(w);
         const Angle angle = a.angle;
@@ -437,7 +437,7 @@ void Panel::buildSelectionFrame() {
     selectionCountLabel_ = new QLabel("N. Selected");
     selectionCountLabel_->setObjectName("SelLbl");
     slabRow->addWidget(selectionCountLabel_);
-    listShownBox_ = checkBox("ListChk", "Quad. List", false);
+    listShownBox_ = checkBox("ListChk", "Quad. List", /*checked=*/false);
     slabRow->addWidget(listShownBox_);
     connect(listShownBox_, &QCheckBox::toggled, this, [this](bool on) { showList(on); });
 
