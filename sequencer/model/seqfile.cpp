@@ -46,72 +46,78 @@ RemotePoint askPoint(Prompt &prompt, RemotePoint point, const char *title, const
     return {values[0], values[1], values[2]};
 }
 
-} // namespace
-
-void ensureQuadrupoleArray(SequencerModel &model, Reporter &reporter, int32_t code, const char *description) {
-    if (model.quadrupoleArrayValid == 0 && !buildQuadrupoleTable(model, reporter))
-        raiseUser(code, description);
-}
-
-std::string sequenceFileText(const SequencerModel &model, int format, Prompt &prompt,
-                             const std::string &date) {
-    const int count = model.quadrupoleCount;
-    checkIndex(count, model.quadrupoleArray.size());
-    const auto &quads = model.quadrupoleArray;
-    // The remote group: one distinct identifier per remote point that the sequence needs.
-    bool remoteA = false, remoteB = false, remoteR = false;
+// The remote group: one distinct identifier per remote point that the sequence needs.
+struct RemoteGroup {
     RemotePoint pointA, pointB, pointR;
     int idA = 0, idB = 0, idR = 0;
-    // The group follows the last cable that holds electrodes (a remote-only record read from a file is no
-    // cable).
+    int cable = 0;
+};
+
+// The group follows the last cable that holds electrodes (a remote-only record read from a file is no
+// cable).
+int remoteGroupCable(const SequencerModel &model) {
     int lastReal = 0;
     for (int c = 1; c <= model.cableCounts.cables; ++c)
         if (cableAt(model, c).electrodeCount > 0)
             lastReal = c;
-    const int groupCable = lastReal + 1;
-    if (format == PlainSequence) {
-        for (int q = 1; q <= count; ++q) {
-            const QuadrupoleRecord &r = quads[static_cast<size_t>(q)];
-            remoteA = remoteA || r.a == 0;
-            remoteB = remoteB || r.b == 0;
-            remoteR = remoteR || r.m == 0 || r.n == 0;
-        }
-        if (remoteA || remoteB || remoteR) {
-            const ElectrodeRecord &first = electrodeOf(model, 1);
-            float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
-            for (int c = 1; c <= model.cableCounts.cables; ++c) {
-                const CableRecord &cable = cableAt(model, c);
-                for (int g = cable.firstElectrode; g <= cable.lastElectrode && cable.electrodeCount > 0;
-                     ++g) {
-                    const ElectrodeRecord &e = electrodeOf(model, g);
-                    minX = std::min(minX, e.x);
-                    maxX = std::max(maxX, e.x);
-                    minY = std::min(minY, e.y);
-                    maxY = std::max(maxY, e.y);
-                }
-            }
-            const double ex = static_cast<double>(maxX) - minX, ey = static_cast<double>(maxY) - minY;
-            pointA = pointB = {minX - ex, minY - ey, 0};
-            pointR = {maxX + ex, maxY + ey, 0};
-            int next = 1;
-            if (remoteA) {
-                pointA = askPoint(prompt, pointA, "Remote A (TX+) pole detected",
-                                  "Insert x, y, z coordinates for A (TX+) pole (ex: -100; 0; 0): ");
-                idA = next++;
-            }
-            if (remoteB) {
-                pointB = askPoint(prompt, pointB, "Remote B (TX-) pole detected",
-                                  "Insert x, y, z coordinates for B (TX-) pole (ex: -100; 0; 0): ");
-                idB = next++;
-            }
-            if (remoteR) {
-                pointR = askPoint(prompt, pointR, "Remote RX pole detected",
-                                  "Insert x, y, z coordinates for RX pole (ex: 100; 0; 0): ");
-                idR = std::max(next, 2);
-            }
+    return lastReal + 1;
+}
+
+// The user places the remote points the plain sequence needs; the defaults lie one layout extent off its
+// corners.
+void askRemotePoints(const SequencerModel &model, Prompt &prompt, bool remoteA, bool remoteB, bool remoteR,
+                     RemoteGroup &group) {
+    const ElectrodeRecord &first = electrodeOf(model, 1);
+    float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
+    for (int c = 1; c <= model.cableCounts.cables; ++c) {
+        const CableRecord &cable = cableAt(model, c);
+        for (int g = cable.firstElectrode; g <= cable.lastElectrode && cable.electrodeCount > 0; ++g) {
+            const ElectrodeRecord &e = electrodeOf(model, g);
+            minX = std::min(minX, e.x);
+            maxX = std::max(maxX, e.x);
+            minY = std::min(minY, e.y);
+            maxY = std::max(maxY, e.y);
         }
     }
-    TextWriter out;
+    const double ex = static_cast<double>(maxX) - minX, ey = static_cast<double>(maxY) - minY;
+    group.pointA = group.pointB = {minX - ex, minY - ey, 0};
+    group.pointR = {maxX + ex, maxY + ey, 0};
+    int next = 1;
+    if (remoteA) {
+        group.pointA = askPoint(prompt, group.pointA, "Remote A (TX+) pole detected",
+                                "Insert x, y, z coordinates for A (TX+) pole (ex: -100; 0; 0): ");
+        group.idA = next++;
+    }
+    if (remoteB) {
+        group.pointB = askPoint(prompt, group.pointB, "Remote B (TX-) pole detected",
+                                "Insert x, y, z coordinates for B (TX-) pole (ex: -100; 0; 0): ");
+        group.idB = next++;
+    }
+    if (remoteR) {
+        group.pointR = askPoint(prompt, group.pointR, "Remote RX pole detected",
+                                "Insert x, y, z coordinates for RX pole (ex: 100; 0; 0): ");
+        group.idR = std::max(next, 2);
+    }
+}
+
+RemoteGroup remoteGroup(const SequencerModel &model, int format, Prompt &prompt) {
+    RemoteGroup group;
+    group.cable = remoteGroupCable(model);
+    if (format != PlainSequence)
+        return group;
+    bool remoteA = false, remoteB = false, remoteR = false;
+    for (int q = 1; q <= model.quadrupoleCount; ++q) {
+        const QuadrupoleRecord &r = model.quadrupoleArray[static_cast<size_t>(q)];
+        remoteA = remoteA || r.a == 0;
+        remoteB = remoteB || r.b == 0;
+        remoteR = remoteR || r.m == 0 || r.n == 0;
+    }
+    if (remoteA || remoteB || remoteR)
+        askRemotePoints(model, prompt, remoteA, remoteB, remoteR, group);
+    return group;
+}
+
+void writeHeader(TextWriter &out, const std::string &date) {
     out.line("#Quarvo_Solver");
     out.line("#version_number= 1.3.0");
     out.line("#date= " + (date.empty() ? today() : date));
@@ -124,6 +130,10 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
                              "#data_m_cable_col= 6",     "#data_m_elec_col= 7",  "#data_n_cable_col= 8",
                              "#data_n_elec_col= 9",      "#data_res_col= -1",    "#elec_start"})
         out.line(line);
+}
+
+// The electrode rows of every cable, then the remote group's rows, up to "#elec_end".
+void writeElectrodes(TextWriter &out, const SequencerModel &model, const RemoteGroup &group) {
     out.line("! Cable\tElec\tX\tY\tZ");
     for (int c = 1; c <= model.cableCounts.cables; ++c) {
         const CableRecord &cable = cableAt(model, c);
@@ -134,47 +144,71 @@ std::string sequenceFileText(const SequencerModel &model, int format, Prompt &pr
         }
     }
     auto remoteRow = [&](int id, const RemotePoint &p) {
-        out.line(padded(groupCable) + "\t" + std::to_string(id) + "\t" + coordinate(static_cast<float>(p.x)) +
-                 "\t" + coordinate(static_cast<float>(p.y)) + "\t" + coordinate(static_cast<float>(p.z)));
+        out.line(padded(group.cable) + "\t" + std::to_string(id) + "\t" +
+                 coordinate(static_cast<float>(p.x)) + "\t" + coordinate(static_cast<float>(p.y)) + "\t" +
+                 coordinate(static_cast<float>(p.z)));
     };
-    if (idA)
-        remoteRow(idA, pointA);
-    if (idB)
-        remoteRow(idB, pointB);
-    if (idR)
-        remoteRow(idR, pointR);
+    if (group.idA)
+        remoteRow(group.idA, group.pointA);
+    if (group.idB)
+        remoteRow(group.idB, group.pointB);
+    if (group.idR)
+        remoteRow(group.idR, group.pointR);
     out.line("#elec_end");
-    if (format == MultiplexerSequence) {
-        out.line("#trans_start");
-        out.line("! PIN\tWell/Line\tElectrode");
-        for (size_t i = 1; i < model.pinTable.size(); ++i) {
-            const PinRow &row = model.pinTable[i];
-            out.line(padded(row[1]) + "\t" + padded(row[2]) + "\t" + padded(row[3]));
-        }
-        out.line("#trans_end");
+}
+
+void writePins(TextWriter &out, const SequencerModel &model) {
+    out.line("#trans_start");
+    out.line("! PIN\tWell/Line\tElectrode");
+    for (size_t i = 1; i < model.pinTable.size(); ++i) {
+        const PinRow &row = model.pinTable[i];
+        out.line(padded(row[1]) + "\t" + padded(row[2]) + "\t" + padded(row[3]));
     }
+    out.line("#trans_end");
+}
+
+void writeQuadrupoles(TextWriter &out, const SequencerModel &model, int format, const RemoteGroup &group) {
     out.line("#data_start");
     out.line("! ID\tCable_A\tA\tCable_B\tB\tCable_M\tM\tCable_N\tN");
-    for (int q = 1; q <= count; ++q) {
-        const QuadrupoleRecord &r = quads[static_cast<size_t>(q)];
+    for (int q = 1; q <= model.quadrupoleCount; ++q) {
+        const QuadrupoleRecord &r = model.quadrupoleArray[static_cast<size_t>(q)];
         std::string row = padded(q);
         auto pole = [&](int p, int remoteId) {
             if (p != 0) {
                 const ElectrodeRecord &e = electrodeOf(model, p);
                 row += "\t" + padded(e.cable) + "\t" + padded(e.numberInCable);
             } else if (format == PlainSequence) {
-                row += "\t" + padded(groupCable) + "\t" + std::to_string(remoteId);
+                row += "\t" + padded(group.cable) + "\t" + std::to_string(remoteId);
             } else {
                 row += "\t" + padded(0) + "\t" + padded(0);
             }
         };
-        pole(r.a, idA);
-        pole(r.b, idB);
-        pole(r.m, idR);
-        pole(r.n, idR);
+        pole(r.a, group.idA);
+        pole(r.b, group.idB);
+        pole(r.m, group.idR);
+        pole(r.n, group.idR);
         out.line(row);
     }
     out.line("#data_end");
+}
+
+} // namespace
+
+void ensureQuadrupoleArray(SequencerModel &model, Reporter &reporter, int32_t code, const char *description) {
+    if (model.quadrupoleArrayValid == 0 && !buildQuadrupoleTable(model, reporter))
+        raiseUser(code, description);
+}
+
+std::string sequenceFileText(const SequencerModel &model, int format, Prompt &prompt,
+                             const std::string &date) {
+    checkIndex(model.quadrupoleCount, model.quadrupoleArray.size());
+    const RemoteGroup group = remoteGroup(model, format, prompt);
+    TextWriter out;
+    writeHeader(out, date);
+    writeElectrodes(out, model, group);
+    if (format == MultiplexerSequence)
+        writePins(out, model);
+    writeQuadrupoles(out, model, format, group);
     return out.text();
 }
 
