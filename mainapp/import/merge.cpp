@@ -78,270 +78,362 @@ void writeColumnFormats(Project &p) {
     setSettingValue(p, item::kSkipCol, std::to_string(next));
 }
 
-MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const ImportingOptions &o,
-                              DatumArrays &arrays, quarvo::Prompt &prompt) {
-    MergeResult result;
-    auto refuse = [&](const std::string &text) {
-        prompt.message(text, warningTitle(), quarvo::PromptIcon::Exclamation);
-        result.status = MergeStatus::Refused;
-        result.message = text;
-        return result;
-    };
-    auto fail = [&](const std::string &text) {
-        p.logError(kErrorNumber, kMergeSource, text);
-        prompt.message(text, warningTitle(), quarvo::PromptIcon::Critical);
-        result.status = MergeStatus::Failed;
-        result.message = text;
-        return result;
-    };
-    const int electrodesBefore = p.nElec, quadrupolesBefore = p.nQuad;
-    const int k = static_cast<int>(s.electrodes.size()), nq = static_cast<int>(s.quadrupoles.size());
-    if (nq == 0 || s.data.size() != s.quadrupoles.size())
-        return fail("No temporary schedule to import.");
-    const bool first = electrodesBefore == 0;
+namespace {
+
+// One merge of a temporary schedule into a project. Everything is built aside first, in a project of its own
+// whose log is held back, and the project takes it only when every step has passed; a step that stops the
+// merge has told the user why and filled the result.
+class ScheduleMerge {
+public:
+    ScheduleMerge(Project &p, const TempSchedule &s, const ImportingOptions &o, DatumArrays &arrays,
+                  quarvo::Prompt &prompt)
+        : p_(p), s_(s), o_(o), arrays_(arrays), prompt_(prompt), electrodesBefore_(p.nElec),
+          quadrupolesBefore_(p.nQuad), k_(static_cast<int>(s.electrodes.size())),
+          nq_(static_cast<int>(s.quadrupoles.size())) {}
+    ScheduleMerge(const ScheduleMerge &) = delete;
+    ScheduleMerge &operator=(const ScheduleMerge &) = delete;
+
+    MergeResult run() {
+        if (!scheduleHeld() || !readRemotePlaces() || !placeElectrodes() || !buildElectrodesAside() ||
+            !buildQuadrupolesAside())
+            return result_;
+        buildDataAside();
+        commit();
+        result_.status = MergeStatus::Merged;
+        return result_;
+    }
+
+private:
+    bool refuse(const std::string &text) {
+        prompt_.message(text, warningTitle(), quarvo::PromptIcon::Exclamation);
+        result_.status = MergeStatus::Refused;
+        result_.message = text;
+        return false;
+    }
+    bool fail(const std::string &text) {
+        p_.logError(kErrorNumber, kMergeSource, text);
+        prompt_.message(text, warningTitle(), quarvo::PromptIcon::Critical);
+        result_.status = MergeStatus::Failed;
+        result_.message = text;
+        return false;
+    }
+    // The lines logged by the project built aside go to the project's own log.
+    void forwardLog() {
+        for (const auto &entry : asideLog_.entries())
+            p_.logError(entry.number, entry.source, entry.description);
+        asideLog_.clear();
+    }
+
+    bool scheduleHeld() {
+        if (nq_ == 0 || s_.data.size() != s_.quadrupoles.size())
+            return fail("No temporary schedule to import.");
+        first_ = electrodesBefore_ == 0;
+        return true;
+    }
+
     // A remote pole's place as typed: a finite number within the physical bound in each box.
-    std::array<std::array<double, 3>, 2> remotePlace{};
-    {
-        const RemoteBox *boxes[] = {&o.current, &o.second};
+    bool readRemotePlaces() {
+        const RemoteBox *boxes[] = {&o_.current, &o_.second};
         for (int b = 0; b < 2; ++b)
             for (int col = 0; col < 3 && boxes[b]->visible; ++col) {
                 const std::string &text = boxes[b]->xyz[static_cast<std::size_t>(col)];
-                double &v = remotePlace[static_cast<std::size_t>(b)][static_cast<std::size_t>(col)];
+                double &v = remotePlace_[static_cast<std::size_t>(b)][static_cast<std::size_t>(col)];
                 if (!leadingFiniteNumber(text, v) || std::abs(v) > 1e7)
                     return refuse(boxes[b]->caption + ": " + "xyz"[col] + " = \"" + text +
                                   "\" is no number within 10000000 m.");
             }
+        newCable_ = first_ || o_.newCable;
+        return true;
     }
-    const bool newCable = first || o.newCable;
 
     // Where the imported electrodes go: cable c, after row `after`, numbered by identifier + shift.
-    std::string name;
-    std::int32_t c = 1;
-    int after = 0;
-    std::int64_t shift = 0;
-    bool addElectrodes = true;
-    if (newCable) {
-        name = storedCableName(o.cableName);
-        if (name.empty())
-            return refuse(kEmptyCableNameText);
-        if (!first)
-            for (int i = 1; i <= p.cableNames.ub(); ++i)
-                if (lowerText(storedCableName(p.cableNames(i))) == lowerText(name))
-                    return refuse(kExistingCableText);
-        if (!first) {
-            c = std::max(p.elecTable(1, electrodesBefore), static_cast<std::int32_t>(p.cableNames.ub())) + 1;
-            after = electrodesBefore;
-        }
-    } else {
-        c = o.cableIndex + 1;
-        const CableRows rows = c >= 1 ? cableRows(p, c) : CableRows{};
-        if (rows.count < 3)
-            return refuse(kRemoteCableText);
-        if (!o.append) {
-            if (rows.count < k)
-                return refuse(kCantUseCableText);
-            addElectrodes = false;
+    bool placeElectrodes() {
+        if (newCable_) {
+            name_ = storedCableName(o_.cableName);
+            if (name_.empty())
+                return refuse(kEmptyCableNameText);
+            if (!first_)
+                for (int i = 1; i <= p_.cableNames.ub(); ++i)
+                    if (lowerText(storedCableName(p_.cableNames(i))) == lowerText(name_))
+                        return refuse(kExistingCableText);
+            if (!first_) {
+                c_ = std::max(p_.elecTable(1, electrodesBefore_),
+                              static_cast<std::int32_t>(p_.cableNames.ub())) +
+                     1;
+                after_ = electrodesBefore_;
+            }
         } else {
-            after = rows.last;
-            shift = rows.highest;
+            c_ = o_.cableIndex + 1;
+            const CableRows rows = c_ >= 1 ? cableRows(p_, c_) : CableRows{};
+            if (rows.count < 3)
+                return refuse(kRemoteCableText);
+            if (!o_.append) {
+                if (rows.count < k_)
+                    return refuse(kCantUseCableText);
+                addElectrodes_ = false;
+            } else {
+                after_ = rows.last;
+                shift_ = rows.highest;
+            }
         }
+        result_.cable = c_;
+        return true;
     }
-    result.cable = c;
 
     // The electrodes, built aside.
-    MemoryErrorLog asideLog;
-    Project t;
-    t.tables.crLf = p.tables.crLf;
-    t.logBox = &asideLog;
-    auto forwardLog = [&] {
-        for (const auto &entry : asideLog.entries())
-            p.logError(entry.number, entry.source, entry.description);
-        asideLog.clear();
-    };
-    const int added = addElectrodes ? k : 0;
-    const int remotes = int(o.current.visible) + int(o.second.visible);
-    t.nElec = electrodesBefore + added + remotes;
-    t.elecTable.redim(2, t.nElec);
-    t.elecXyz.redim(4, t.nElec);
-    for (int i = 1; i <= electrodesBefore; ++i) {
-        const int to = i <= after ? i : i + added;
-        for (int col = 1; col <= 2; ++col)
-            t.elecTable(col, to) = p.elecTable(col, i);
-        for (int col = 1; col <= 4; ++col)
-            t.elecXyz(col, to) = p.elecXyz(col, i);
+    bool buildElectrodesAside() {
+        t_.tables.crLf = p_.tables.crLf;
+        t_.logBox = &asideLog_;
+        added_ = addElectrodes_ ? k_ : 0;
+        remotes_ = int(o_.current.visible) + int(o_.second.visible);
+        t_.nElec = electrodesBefore_ + added_ + remotes_;
+        t_.elecTable.redim(2, t_.nElec);
+        t_.elecXyz.redim(4, t_.nElec);
+        for (int i = 1; i <= electrodesBefore_; ++i) {
+            const int to = i <= after_ ? i : i + added_;
+            for (int col = 1; col <= 2; ++col)
+                t_.elecTable(col, to) = p_.elecTable(col, i);
+            for (int col = 1; col <= 4; ++col)
+                t_.elecXyz(col, to) = p_.elecXyz(col, i);
+        }
+        if (!addImportedElectrodes())
+            return false;
+        nameCables();
+        placeRemotePoles();
+        if (buildElectrodeTable(t_) != 0) {
+            forwardLog();
+            return fail(kElectrodesNotLoadedText);
+        }
+        ElecFormat derived;
+        derived.elevCol = -1;
+        derived.typeCol = -1;
+        if (deriveElevationsAndArrangement(t_, derived) != 0) {
+            forwardLog();
+            return fail(kElectrodesNotLoadedText);
+        }
+        return true;
     }
-    for (int i = 1; i <= added; ++i) {
-        const TempElectrode &e = s.electrodes[static_cast<std::size_t>(i - 1)];
-        const std::int64_t number = e.id + shift;
-        if (number < 0 || number > std::numeric_limits<std::int32_t>::max())
-            return fail("The electrode identifier " + std::to_string(e.id) +
-                        " gives no valid electrode number.");
-        t.elecTable(1, after + i) = c;
-        t.elecTable(2, after + i) = static_cast<std::int32_t>(number);
-        t.elecXyz(1, after + i) = e.x;
-        t.elecXyz(2, after + i) = e.y;
-        t.elecXyz(3, after + i) = e.z;
+
+    bool addImportedElectrodes() {
+        for (int i = 1; i <= added_; ++i) {
+            const TempElectrode &e = s_.electrodes[static_cast<std::size_t>(i - 1)];
+            const std::int64_t number = e.id + shift_;
+            if (number < 0 || number > std::numeric_limits<std::int32_t>::max())
+                return fail("The electrode identifier " + std::to_string(e.id) +
+                            " gives no valid electrode number.");
+            t_.elecTable(1, after_ + i) = c_;
+            t_.elecTable(2, after_ + i) = static_cast<std::int32_t>(number);
+            t_.elecXyz(1, after_ + i) = e.x;
+            t_.elecXyz(2, after_ + i) = e.y;
+            t_.elecXyz(3, after_ + i) = e.z;
+        }
+        return true;
     }
-    t.cableNames = p.cableNames;
-    if (first) {
-        t.cableNames.redim(1);
-        t.cableNames(1) = name;
-    } else if (newCable) {
-        grow(t.cableNames, c);
-        t.cableNames(c) = name;
+
+    void nameCables() {
+        t_.cableNames = p_.cableNames;
+        if (first_) {
+            t_.cableNames.redim(1);
+            t_.cableNames(1) = name_;
+        } else if (newCable_) {
+            grow(t_.cableNames, c_);
+            t_.cableNames(c_) = name_;
+        }
     }
+
     // Remote poles form a cable of their own after the last one.
-    std::int32_t r = 0, p1 = 0, p2 = 0;
-    if (remotes > 0) {
-        const int lastRow = electrodesBefore + added;
-        r = std::max(lastRow > 0 ? t.elecTable(1, lastRow) : 0,
-                     static_cast<std::int32_t>(t.cableNames.ub())) +
-            1;
-        grow(t.cableNames, r);
-        t.cableNames(r) = "Rem_" + std::to_string(r - 1);
+    void placeRemotePoles() {
+        if (remotes_ == 0)
+            return;
+        const int lastRow = electrodesBefore_ + added_;
+        r_ = std::max(lastRow > 0 ? t_.elecTable(1, lastRow) : 0,
+                      static_cast<std::int32_t>(t_.cableNames.ub())) +
+             1;
+        grow(t_.cableNames, r_);
+        t_.cableNames(r_) = "Rem_" + std::to_string(r_ - 1);
         int row = lastRow;
         auto place = [&](int box, std::int32_t number) {
             ++row;
-            t.elecTable(1, row) = r;
-            t.elecTable(2, row) = number;
+            t_.elecTable(1, row) = r_;
+            t_.elecTable(2, row) = number;
             for (int col = 0; col < 3; ++col)
-                t.elecXyz(col + 1, row) = remotePlace[static_cast<std::size_t>(box)][static_cast<std::size_t>(col)];
+                t_.elecXyz(col + 1, row) =
+                    remotePlace_[static_cast<std::size_t>(box)][static_cast<std::size_t>(col)];
         };
-        if (o.current.visible)
-            place(0, p1 = 1);
-        if (o.second.visible)
-            place(1, p2 = p1 + 1);
-    }
-    if (buildElectrodeTable(t) != 0) {
-        forwardLog();
-        return fail(kElectrodesNotLoadedText);
-    }
-    ElecFormat derived;
-    derived.elevCol = -1;
-    derived.typeCol = -1;
-    if (deriveElevationsAndArrangement(t, derived) != 0) {
-        forwardLog();
-        return fail(kElectrodesNotLoadedText);
+        if (o_.current.visible)
+            place(0, p1_ = 1);
+        if (o_.second.visible)
+            place(1, p2_ = p1_ + 1);
     }
 
     // The quadrupoles, built aside; every pole must name an electrode before anything is kept.
-    const int n = quadrupolesBefore + nq;
-    Array2<std::int32_t> quads;
-    if (p.quadTable.allocated() && p.quadTable.ub1() == 9 && p.quadTable.ub2() >= quadrupolesBefore) {
-        quads = p.quadTable;
-        quads.redimPreserve(n);
-    } else {
-        quads.redim(9, n);
+    bool buildQuadrupolesAside() {
+        n_ = quadrupolesBefore_ + nq_;
+        if (p_.quadTable.allocated() && p_.quadTable.ub1() == 9 && p_.quadTable.ub2() >= quadrupolesBefore_) {
+            quads_ = p_.quadTable;
+            quads_.redimPreserve(n_);
+        } else {
+            quads_.redim(9, n_);
+        }
+        static const char *const kPoleNames = "ABMN";
+        for (int i = 1; i <= nq_; ++i) {
+            const int q = quadrupolesBefore_ + i;
+            std::int32_t cable[4], number[4];
+            poleElectrodes(s_.quadrupoles[static_cast<std::size_t>(i - 1)], cable, number);
+            quads_(1, q) = q;
+            for (int pole = 0; pole < 4; ++pole) {
+                quads_(2 + 2 * pole, q) = cable[pole];
+                quads_(3 + 2 * pole, q) = number[pole];
+                if (t_.electrodeRow(cable[pole], number[pole]) == 0) {
+                    forwardLog();
+                    return fail(std::string("Invalid ") + kPoleNames[pole] +
+                                " cable/electrode number detected for quadrupole " + std::to_string(q) + "." +
+                                p_.tables.crLf + "Cable: " + std::to_string(cable[pole]) +
+                                ", Electrode: " + std::to_string(number[pole]));
+                }
+            }
+        }
+        return true;
     }
-    auto electrode = [&](std::int32_t id) { return static_cast<std::int32_t>(id + shift); };
-    static const char *const kPoleNames = "ABMN";
-    for (int i = 1; i <= nq; ++i) {
-        const int q = quadrupolesBefore + i;
-        const Poles &v = s.quadrupoles[static_cast<std::size_t>(i - 1)];
-        std::int32_t cable[4], number[4];
+
+    // The cable and electrode number of each pole of a quadrupole; a pole without identifier is a remote one.
+    void poleElectrodes(const Poles &v, std::int32_t (&cable)[4], std::int32_t (&number)[4]) const {
         for (int pole = 0; pole < 4; ++pole) {
             const std::int32_t id = v[static_cast<std::size_t>(pole)];
             if (id != 0) {
-                cable[pole] = c;
-                number[pole] = electrode(id);
+                cable[pole] = c_;
+                number[pole] = static_cast<std::int32_t>(id + shift_);
             } else if (pole == PoleA) {
-                cable[pole] = r, number[pole] = p1;
+                cable[pole] = r_, number[pole] = p1_;
             } else if (pole == PoleB) {
-                cable[pole] = r;
-                number[pole] = v[PoleA] == 0 ? p2 : (p1 != 0 ? p1 : p2);
+                cable[pole] = r_;
+                number[pole] = v[PoleA] == 0 ? p2_ : (p1_ != 0 ? p1_ : p2_);
             } else {
-                cable[pole] = r, number[pole] = p2;
-            }
-        }
-        quads(1, q) = q;
-        for (int pole = 0; pole < 4; ++pole) {
-            quads(2 + 2 * pole, q) = cable[pole];
-            quads(3 + 2 * pole, q) = number[pole];
-            if (t.electrodeRow(cable[pole], number[pole]) == 0) {
-                forwardLog();
-                return fail(std::string("Invalid ") + kPoleNames[pole] +
-                            " cable/electrode number detected for quadrupole " + std::to_string(q) + "." +
-                            p.tables.crLf + "Cable: " + std::to_string(cable[pole]) +
-                            ", Electrode: " + std::to_string(number[pole]));
+                cable[pole] = r_, number[pole] = p2_;
             }
         }
     }
 
-    Array1<double> vi = p.dataVi, current = p.dataI, v = arrays.quadPotentials, quality = arrays.quadQualities;
-    Array1<std::int16_t> skip = p.skipFlag;
-    Array1<std::int32_t> ids = arrays.quadIds;
-    for (auto *a : {&vi, &current, &v, &quality})
-        grow(*a, n);
-    grow(skip, n);
-    grow(ids, n);
-    Array2<double> ip;
-    if (p.dataIp.allocated() && p.dataIp.ub1() >= 1 && p.dataIp.ub2() >= quadrupolesBefore) {
-        ip = p.dataIp;
-        ip.redimPreserve(n);
-    } else {
-        ip.redim(1, n);
+    // The data columns, grown aside by the imported quadrupoles, and their factors and resistivities.
+    void buildDataAside() {
+        vi_ = p_.dataVi, current_ = p_.dataI, v_ = arrays_.quadPotentials, quality_ = arrays_.quadQualities;
+        skip_ = p_.skipFlag;
+        ids_ = arrays_.quadIds;
+        for (auto *a : {&vi_, &current_, &v_, &quality_})
+            grow(*a, n_);
+        grow(skip_, n_);
+        grow(ids_, n_);
+        if (p_.dataIp.allocated() && p_.dataIp.ub1() >= 1 && p_.dataIp.ub2() >= quadrupolesBefore_) {
+            ip_ = p_.dataIp;
+            ip_.redimPreserve(n_);
+        } else {
+            ip_.redim(1, n_);
+        }
+        for (int i = 1; i <= nq_; ++i) {
+            const int q = quadrupolesBefore_ + i;
+            const TempDatum &d = s_.data[static_cast<std::size_t>(i - 1)];
+            ids_(q) = q;
+            v_(q) = d.potential;
+            current_(q) = d.current;
+            vi_(q) = resistance(d);
+            quality_(q) = d.q;
+            ip_(1, q) = d.m;
+            skip_(q) = 0;
+        }
+        for (int q = 1; q <= n_ && !hasIP_; ++q)
+            hasIP_ = ip_(1, q) != 0;
+        if (!hasIP_)
+            ip_.redim(1, 0);
+        factors_ = computeGeometricFactors(t_, n_, quads_, 0);
+        rho_.redim(n_);
+        for (int q = 1; q <= n_; ++q)
+            rho_(q) = factors_(q) * vi_(q);
     }
-    for (int i = 1; i <= nq; ++i) {
-        const int q = quadrupolesBefore + i;
-        const TempDatum &d = s.data[static_cast<std::size_t>(i - 1)];
-        ids(q) = q;
-        v(q) = d.potential;
-        current(q) = d.current;
-        vi(q) = resistance(d);
-        quality(q) = d.q;
-        ip(1, q) = d.m;
-        skip(q) = 0;
-    }
-    bool hasIP = false;
-    for (int q = 1; q <= n && !hasIP; ++q)
-        hasIP = ip(1, q) != 0;
-    if (!hasIP)
-        ip.redim(1, 0);
-    Array1<double> factors = computeGeometricFactors(t, n, quads, 0);
-    Array1<double> rho(n);
-    for (int q = 1; q <= n; ++q)
-        rho(q) = factors(q) * vi(q);
 
     // Everything is in place: the project takes it at once.
-    forwardLog();
-    p.nElec = t.nElec;
-    p.elecTable = std::move(t.elecTable);
-    p.elecXyz = std::move(t.elecXyz);
-    p.elecType = std::move(t.elecType);
-    p.cableNames = std::move(t.cableNames);
-    p.cableIndex = std::move(t.cableIndex);
-    p.elecNumberIndex = std::move(t.elecNumberIndex);
-    p.elecLookup = std::move(t.elecLookup);
-    p.nQuad = n;
-    p.quadTable = std::move(quads);
-    p.dataVi = std::move(vi);
-    p.dataI = std::move(current);
-    p.skipFlag = std::move(skip);
-    p.dataIp = std::move(ip);
-    // Columns the import does not bring grow with zeros, so that nothing reads past their end.
-    for (auto *a : {&p.dataStdVi, &p.dataCalcVi, &p.dataCalcStdVi, &p.dataCalcStdIp})
-        if (a->allocated() && a->ub() >= 1)
-            a->redimPreserve(n);
-    for (auto *a : {&p.dataStdIp, &p.dataCalcIp})
-        if (a->allocated() && a->ub2() >= 1)
-            a->redimPreserve(n);
-    for (auto *a : {&p.reciprocalId, &p.duplicateOf})
-        if (a->allocated() && a->ub() >= 1)
-            a->redimPreserve(n);
-    p.hasDataVi = true;
-    p.hasDataIp = hasIP;
-    p.ipScale = 1000;
-    arrays.quadFactors = std::move(factors);
-    arrays.quadResistivities = std::move(rho);
-    arrays.quadPotentials = std::move(v);
-    arrays.quadQualities = std::move(quality);
-    arrays.quadIds = std::move(ids);
+    void commit() {
+        forwardLog();
+        p_.nElec = t_.nElec;
+        p_.elecTable = std::move(t_.elecTable);
+        p_.elecXyz = std::move(t_.elecXyz);
+        p_.elecType = std::move(t_.elecType);
+        p_.cableNames = std::move(t_.cableNames);
+        p_.cableIndex = std::move(t_.cableIndex);
+        p_.elecNumberIndex = std::move(t_.elecNumberIndex);
+        p_.elecLookup = std::move(t_.elecLookup);
+        p_.nQuad = n_;
+        p_.quadTable = std::move(quads_);
+        p_.dataVi = std::move(vi_);
+        p_.dataI = std::move(current_);
+        p_.skipFlag = std::move(skip_);
+        p_.dataIp = std::move(ip_);
+        growMissingColumns();
+        p_.hasDataVi = true;
+        p_.hasDataIp = hasIP_;
+        p_.ipScale = 1000;
+        arrays_.quadFactors = std::move(factors_);
+        arrays_.quadResistivities = std::move(rho_);
+        arrays_.quadPotentials = std::move(v_);
+        arrays_.quadQualities = std::move(quality_);
+        arrays_.quadIds = std::move(ids_);
 
-    writeColumnFormats(p);
-    if (p.meshDefaults)
-        p.meshDefaults->setDefaultMeshSettings();
-    result.status = MergeStatus::Merged;
-    return result;
+        writeColumnFormats(p_);
+        if (p_.meshDefaults)
+            p_.meshDefaults->setDefaultMeshSettings();
+    }
+
+    // Columns the import does not bring grow with zeros, so that nothing reads past their end.
+    void growMissingColumns() {
+        for (auto *a : {&p_.dataStdVi, &p_.dataCalcVi, &p_.dataCalcStdVi, &p_.dataCalcStdIp})
+            if (a->allocated() && a->ub() >= 1)
+                a->redimPreserve(n_);
+        for (auto *a : {&p_.dataStdIp, &p_.dataCalcIp})
+            if (a->allocated() && a->ub2() >= 1)
+                a->redimPreserve(n_);
+        for (auto *a : {&p_.reciprocalId, &p_.duplicateOf})
+            if (a->allocated() && a->ub() >= 1)
+                a->redimPreserve(n_);
+    }
+
+    Project &p_;
+    const TempSchedule &s_;
+    const ImportingOptions &o_;
+    DatumArrays &arrays_;
+    quarvo::Prompt &prompt_;
+    MergeResult result_;
+    const int electrodesBefore_, quadrupolesBefore_;
+    const int k_, nq_; // imported electrodes and quadrupoles
+    bool first_ = false, newCable_ = false;
+    std::array<std::array<double, 3>, 2> remotePlace_{};
+
+    // Where the electrodes go.
+    std::string name_;
+    std::int32_t c_ = 1;
+    int after_ = 0;
+    std::int64_t shift_ = 0;
+    bool addElectrodes_ = true;
+
+    // Built aside.
+    MemoryErrorLog asideLog_;
+    Project t_;
+    int added_ = 0, remotes_ = 0;
+    std::int32_t r_ = 0, p1_ = 0, p2_ = 0; // the remote cable and its poles
+    int n_ = 0;                            // quadrupoles after the merge
+    Array2<std::int32_t> quads_;
+    Array1<double> vi_, current_, v_, quality_;
+    Array1<std::int16_t> skip_;
+    Array1<std::int32_t> ids_;
+    Array2<double> ip_;
+    bool hasIP_ = false;
+    Array1<double> factors_, rho_;
+};
+
+} // namespace
+
+MergeResult mergeTempSchedule(Project &p, const TempSchedule &s, const ImportingOptions &o,
+                              DatumArrays &arrays, quarvo::Prompt &prompt) {
+    ScheduleMerge merge(p, s, o, arrays, prompt);
+    return merge.run();
 }
 
 } // namespace fieldimport

@@ -387,165 +387,237 @@ std::int32_t deriveElevationsAndArrangement(Project &p, const ElecFormat &f) {
     });
 }
 
-std::int32_t loadDataBlock(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
-                           const InstrumentInfo &info, quarvo::Prompt &prompt) {
-    return guarded(p, kDataSource, [&] {
-        const auto lines = cutBlock(text, pos);
-        const int quadCount = static_cast<int>(lines.size());
-        const bool inversion = p.isDataInversion();
-        const std::string needVI = "V/I or App. Res. data-set needed to perform a Data Inversion Session.";
-        p.nQuad = quadCount;
-        p.quadTable.redim(9, quadCount);
-        if (inversion && f.resCol == -1 && f.calcResCol == -1)
-            throw BlockError(needVI);
-        p.dataVi.redim(quadCount);
-        p.hasDataVi = true;
-        const int ipWindowCount = f.ipCols.ub(), stdIpWindowCount = f.stdIpCols.ub();
-        if (f.ipCols(1) == -1 && f.calcIpCol == -1 && inversion) {
-            p.dataIp.redim(1, 0);
-        } else if (f.ipCols(1) != -1) {
-            p.dataIp.redim(ipWindowCount, quadCount);
-            p.hasDataIp = true;
-        } else {
-            // No measured IP in this block: no windows are left over from an earlier load.
-            p.dataIp.redim(1, 0);
-        }
-        p.dataI.redim(quadCount);
-        p.skipFlag.redim(quadCount);
-        if (f.stdResCol != -1) {
-            p.dataStdVi.redim(quadCount);
-            p.hasDataStdVi = true;
-        }
-        if (f.stdIpCols(1) != -1) {
-            p.dataStdIp.redim(stdIpWindowCount, quadCount);
-            p.hasDataStdIp = true;
-        }
-        if (f.calcStdResCol != -1) {
-            p.dataCalcStdVi.redim(quadCount);
-            p.hasDataCalcStdVi = true;
-        }
-        if (f.calcStdIpCol != -1) {
-            p.dataCalcStdIp.redim(quadCount);
-            p.hasDataCalcStdIp = true;
-        }
-        const quarvo::PromptStyle question{quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation};
-        bool syntheticVI = false, syntheticIP = false;
-        if (f.calcResCol != -1) {
-            if (inversion &&
-                prompt.message("Calculated V/I or App. Res. detected. Do you want to invert the synthetic "
-                               "data-set?",
-                               "Save as", question) == quarvo::PromptAnswer::Yes) {
-                p.dataVi.redim(quadCount);
-                syntheticVI = true;
-            } else if (inversion && f.resCol == -1) {
-                p.dataCalcVi.redim(quadCount);
-                p.hasDataCalcVi = true;
-                throw BlockError(needVI);
-            }
+namespace {
+
+constexpr const char *kNeedViText = "V/I or App. Res. data-set needed to perform a Data Inversion Session.";
+
+// The measured columns of a data block, sized for every line of the block; an inversion without V/I ends
+// here.
+void sizeDataColumns(Project &p, const DataFormat &f, int quadCount, bool inversion) {
+    p.nQuad = quadCount;
+    p.quadTable.redim(9, quadCount);
+    if (inversion && f.resCol == -1 && f.calcResCol == -1)
+        throw BlockError(kNeedViText);
+    p.dataVi.redim(quadCount);
+    p.hasDataVi = true;
+    if (f.ipCols(1) == -1 && f.calcIpCol == -1 && inversion) {
+        p.dataIp.redim(1, 0);
+    } else if (f.ipCols(1) != -1) {
+        p.dataIp.redim(f.ipCols.ub(), quadCount);
+        p.hasDataIp = true;
+    } else {
+        // No measured IP in this block: no windows are left over from an earlier load.
+        p.dataIp.redim(1, 0);
+    }
+    p.dataI.redim(quadCount);
+    p.skipFlag.redim(quadCount);
+    if (f.stdResCol != -1) {
+        p.dataStdVi.redim(quadCount);
+        p.hasDataStdVi = true;
+    }
+    if (f.stdIpCols(1) != -1) {
+        p.dataStdIp.redim(f.stdIpCols.ub(), quadCount);
+        p.hasDataStdIp = true;
+    }
+    if (f.calcStdResCol != -1) {
+        p.dataCalcStdVi.redim(quadCount);
+        p.hasDataCalcStdVi = true;
+    }
+    if (f.calcStdIpCol != -1) {
+        p.dataCalcStdIp.redim(quadCount);
+        p.hasDataCalcStdIp = true;
+    }
+}
+
+// Which calculated columns an inversion takes as its data, as the user answers.
+struct SyntheticData {
+    bool vi = false, ip = false;
+};
+
+// The calculated columns of a data block, sized; in an inversion the user says whether they are inverted.
+SyntheticData sizeCalculatedColumns(Project &p, const DataFormat &f, int quadCount, bool inversion,
+                                    quarvo::Prompt &prompt) {
+    const quarvo::PromptStyle question{quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation};
+    SyntheticData synthetic;
+    if (f.calcResCol != -1) {
+        if (inversion &&
+            prompt.message("Calculated V/I or App. Res. detected. Do you want to invert the synthetic "
+                           "data-set?",
+                           "Save as", question) == quarvo::PromptAnswer::Yes) {
+            p.dataVi.redim(quadCount);
+            synthetic.vi = true;
+        } else if (inversion && f.resCol == -1) {
             p.dataCalcVi.redim(quadCount);
             p.hasDataCalcVi = true;
+            throw BlockError(kNeedViText);
         }
-        if (f.calcIpCol != -1) {
-            const int windows = std::max(ipWindowCount, 1);
-            if (inversion &&
-                prompt.message("Calculated IP detected. Do you want to invert the synthetic data-set?",
-                               "Save as", question) == quarvo::PromptAnswer::Yes) {
-                p.dataIp.redim(windows, quadCount);
-                p.ipScale = f.ipScaleFactor;
-                syntheticIP = true;
-            }
-            p.dataCalcIp.redim(windows, quadCount);
-            p.hasDataCalcIp = true;
+        p.dataCalcVi.redim(quadCount);
+        p.hasDataCalcVi = true;
+    }
+    if (f.calcIpCol != -1) {
+        const int windows = std::max(f.ipCols.ub(), 1);
+        if (inversion &&
+            prompt.message("Calculated IP detected. Do you want to invert the synthetic data-set?", "Save as",
+                           question) == quarvo::PromptAnswer::Yes) {
+            p.dataIp.redim(windows, quadCount);
+            p.ipScale = f.ipScaleFactor;
+            synthetic.ip = true;
         }
+        p.dataCalcIp.redim(windows, quadCount);
+        p.hasDataCalcIp = true;
+    }
+    return synthetic;
+}
 
-        LineReader reader(p, kDataSource, "data", "#data_start", f.nCols);
-        const CableLookup cableNumber(p.cableNames);
-        const std::int32_t remoteCable = std::max(p.cableNames.ub(), 0) + 1;
-        const std::int16_t cableCols[4] = {f.aCableCol, f.bCableCol, f.mCableCol, f.nCableCol};
-        const std::int16_t elecCols[4] = {f.aElecCol, f.bElecCol, f.mElecCol, f.nElecCol};
-        // Reads accepted line q; false when the line is dropped with its warning. Throws RefusedLine.
-        const auto readQuadrupole = [&](int q) {
-            p.quadTable(1, q) = q;
-            for (int pole = 0; pole < 4; ++pole) {
-                p.quadTable(2 + 2 * pole, q) =
-                    cableCols[pole] == -1 ? 1 : cableNumber(reader.text(cableCols[pole]));
-                p.quadTable(3 + 2 * pole, q) = reader.whole(elecCols[pole]);
-            }
-            if (f.resCol != -1 && !syntheticVI)
-                p.dataVi(q) = reader.number(f.resCol);
-            if (f.calcResCol != -1) {
-                p.dataCalcVi(q) = reader.number(f.calcResCol);
-                if (syntheticVI)
-                    p.dataVi(q) = p.dataCalcVi(q);
-            }
-            if (f.ipCols(1) != -1 && !syntheticIP)
-                for (int w = 1; w <= ipWindowCount; ++w)
-                    p.dataIp(w, q) = reader.number(f.ipCols(w));
-            if (f.calcIpCol != -1) {
-                p.dataCalcIp(1, q) = reader.number(f.calcIpCol);
-                if (syntheticIP)
-                    p.dataIp(1, q) = p.dataCalcIp(1, q);
-            }
-            p.dataI(q) = f.iCol != -1 ? reader.number(f.iCol) : 1000;
-            bool keep = true;
-            if (f.skipCol == -1) {
-                p.skipFlag(q) = 0;
-            } else {
-                p.skipFlag(q) = toInt16(reader.number(f.skipCol));
-                if (p.skipFlag(q) < 0) {
-                    reader.warn("Invalid Skip flag detected." + reader.tail());
-                    keep = false;
-                }
-            }
-            if (f.stdResCol != -1)
-                p.dataStdVi(q) = reader.number(f.stdResCol);
-            if (f.stdIpCols(1) != -1)
-                for (int w = 1; w <= stdIpWindowCount; ++w)
-                    p.dataStdIp(w, q) = reader.number(f.stdIpCols(w));
-            if (f.calcStdResCol != -1)
-                p.dataCalcStdVi(q) = reader.number(f.calcStdResCol);
-            if (f.calcStdIpCol != -1)
-                p.dataCalcStdIp(q) = reader.number(f.calcStdIpCol);
-            if (info.measurementType.empty()) {
-                for (int c = 2; c <= 9; ++c)
-                    if (p.quadTable(c, q) == 0)
-                        throw BlockError("Invalid cable/electrode number detected for quadrupole." +
-                                         reader.tail());
-            } else {
-                for (int pole = 0; pole < 4; ++pole) {
-                    std::int32_t &cable = p.quadTable(2 + 2 * pole, q), &elec = p.quadTable(3 + 2 * pole, q);
-                    const bool missing = pole < 2 ? (cable == 0 && elec == 0) : (cable == 0 || elec == 0);
-                    if (missing) {
-                        cable = remoteCable;
-                        elec = pole + 1;
-                    }
-                }
-            }
-            return keep;
-        };
-        int q = 0;
-        for (int k = 1; k <= quadCount; ++k) {
-            if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
-                continue;
-            ++q;
-            try {
-                if (!readQuadrupole(q))
-                    --q;
-            } catch (const RefusedLine &) {
-                --q; // the next accepted line takes its place
+// Reads the accepted lines of a data block into quadrupole rows.
+class QuadrupoleReader {
+public:
+    QuadrupoleReader(Project &p, const DataFormat &f, const InstrumentInfo &info, SyntheticData synthetic)
+        : p_(p), f_(f), info_(info), synthetic_(synthetic),
+          reader_(p, kDataSource, "data", "#data_start", f.nCols), cableNumber_(p.cableNames),
+          remoteCable_(std::max(p.cableNames.ub(), 0) + 1) {}
+
+    // True when line k is a quadrupole line (see LineReader::accept).
+    bool accept(std::string_view line, int k) { return reader_.accept(line, k); }
+
+    // Reads accepted line q; false when the line is dropped with its warning. Throws RefusedLine.
+    bool read(int q) {
+        readPoles(q);
+        readValues(q);
+        const bool keep = readSkipFlag(q);
+        readDeviations(q);
+        checkPoles(q);
+        return keep;
+    }
+
+private:
+    void readPoles(int q) {
+        const std::int16_t cableCols[4] = {f_.aCableCol, f_.bCableCol, f_.mCableCol, f_.nCableCol};
+        const std::int16_t elecCols[4] = {f_.aElecCol, f_.bElecCol, f_.mElecCol, f_.nElecCol};
+        p_.quadTable(1, q) = q;
+        for (int pole = 0; pole < 4; ++pole) {
+            p_.quadTable(2 + 2 * pole, q) =
+                cableCols[pole] == -1 ? 1 : cableNumber_(reader_.text(cableCols[pole]));
+            p_.quadTable(3 + 2 * pole, q) = reader_.whole(elecCols[pole]);
+        }
+    }
+
+    // V/I, IP and current, measured or calculated.
+    void readValues(int q) {
+        if (f_.resCol != -1 && !synthetic_.vi)
+            p_.dataVi(q) = reader_.number(f_.resCol);
+        if (f_.calcResCol != -1) {
+            p_.dataCalcVi(q) = reader_.number(f_.calcResCol);
+            if (synthetic_.vi)
+                p_.dataVi(q) = p_.dataCalcVi(q);
+        }
+        if (f_.ipCols(1) != -1 && !synthetic_.ip)
+            for (int w = 1; w <= f_.ipCols.ub(); ++w)
+                p_.dataIp(w, q) = reader_.number(f_.ipCols(w));
+        if (f_.calcIpCol != -1) {
+            p_.dataCalcIp(1, q) = reader_.number(f_.calcIpCol);
+            if (synthetic_.ip)
+                p_.dataIp(1, q) = p_.dataCalcIp(1, q);
+        }
+        p_.dataI(q) = f_.iCol != -1 ? reader_.number(f_.iCol) : 1000;
+    }
+
+    // False when the skip flag is negative: the line is dropped with its warning.
+    bool readSkipFlag(int q) {
+        if (f_.skipCol == -1) {
+            p_.skipFlag(q) = 0;
+            return true;
+        }
+        p_.skipFlag(q) = toInt16(reader_.number(f_.skipCol));
+        if (p_.skipFlag(q) < 0) {
+            reader_.warn("Invalid Skip flag detected." + reader_.tail());
+            return false;
+        }
+        return true;
+    }
+
+    void readDeviations(int q) {
+        if (f_.stdResCol != -1)
+            p_.dataStdVi(q) = reader_.number(f_.stdResCol);
+        if (f_.stdIpCols(1) != -1)
+            for (int w = 1; w <= f_.stdIpCols.ub(); ++w)
+                p_.dataStdIp(w, q) = reader_.number(f_.stdIpCols(w));
+        if (f_.calcStdResCol != -1)
+            p_.dataCalcStdVi(q) = reader_.number(f_.calcStdResCol);
+        if (f_.calcStdIpCol != -1)
+            p_.dataCalcStdIp(q) = reader_.number(f_.calcStdIpCol);
+    }
+
+    // Without a measurement type every pole needs a cable and an electrode; with one, a missing pole is
+    // remote.
+    void checkPoles(int q) {
+        if (info_.measurementType.empty()) {
+            for (int c = 2; c <= 9; ++c)
+                if (p_.quadTable(c, q) == 0)
+                    throw BlockError("Invalid cable/electrode number detected for quadrupole." +
+                                     reader_.tail());
+            return;
+        }
+        for (int pole = 0; pole < 4; ++pole) {
+            std::int32_t &cable = p_.quadTable(2 + 2 * pole, q), &elec = p_.quadTable(3 + 2 * pole, q);
+            const bool missing = pole < 2 ? (cable == 0 && elec == 0) : (cable == 0 || elec == 0);
+            if (missing) {
+                cable = remoteCable_;
+                elec = pole + 1;
             }
         }
-        p.nQuad = q;
-        p.quadTable.redimPreserve(q);
-        for (Array1<double> *values :
-             {&p.dataVi, &p.dataI, &p.dataStdVi, &p.dataCalcVi, &p.dataCalcStdVi, &p.dataCalcStdIp})
-            if (values->ub() == quadCount)
-                values->redimPreserve(q);
-        p.skipFlag.redimPreserve(q);
-        for (Array2<double> *values : {&p.dataIp, &p.dataStdIp, &p.dataCalcIp})
-            if (values->allocated() && values->ub2() == quadCount)
-                values->redimPreserve(q);
-    });
+    }
+
+    Project &p_;
+    const DataFormat &f_;
+    const InstrumentInfo &info_;
+    const SyntheticData synthetic_;
+    LineReader reader_;
+    const CableLookup cableNumber_;
+    const std::int32_t remoteCable_;
+};
+
+// The columns sized for every line of the block keep the q quadrupoles read.
+void trimDataColumns(Project &p, int quadCount, int q) {
+    p.nQuad = q;
+    p.quadTable.redimPreserve(q);
+    for (Array1<double> *values :
+         {&p.dataVi, &p.dataI, &p.dataStdVi, &p.dataCalcVi, &p.dataCalcStdVi, &p.dataCalcStdIp})
+        if (values->ub() == quadCount)
+            values->redimPreserve(q);
+    p.skipFlag.redimPreserve(q);
+    for (Array2<double> *values : {&p.dataIp, &p.dataStdIp, &p.dataCalcIp})
+        if (values->allocated() && values->ub2() == quadCount)
+            values->redimPreserve(q);
+}
+
+void readDataBlock(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
+                   const InstrumentInfo &info, quarvo::Prompt &prompt) {
+    const auto lines = cutBlock(text, pos);
+    const int quadCount = static_cast<int>(lines.size());
+    const bool inversion = p.isDataInversion();
+    sizeDataColumns(p, f, quadCount, inversion);
+    QuadrupoleReader reader(p, f, info, sizeCalculatedColumns(p, f, quadCount, inversion, prompt));
+    int q = 0;
+    for (int k = 1; k <= quadCount; ++k) {
+        if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
+            continue;
+        ++q;
+        try {
+            if (!reader.read(q))
+                --q;
+        } catch (const RefusedLine &) {
+            --q; // the next accepted line takes its place
+        }
+    }
+    trimDataColumns(p, quadCount, q);
+}
+
+} // namespace
+
+std::int32_t loadDataBlock(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
+                           const InstrumentInfo &info, quarvo::Prompt &prompt) {
+    return guarded(p, kDataSource, [&] { readDataBlock(p, text, pos, f, info, prompt); });
 }
 
 std::int32_t checkScheduleData(Project &p) {

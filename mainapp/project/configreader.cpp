@@ -111,6 +111,105 @@ bool isInstrumentTag(const std::string &tag) {
     return tag.compare(0, 3, "#tw") == 0 || instrumentTags().count(tag) != 0;
 }
 
+namespace {
+
+// The records a configuration text fills: the block positions, the column formats and the instrument header.
+struct ConfigRecords {
+    BlockPos &elecBlockPos, &dataBlockPos, &topoBlockPos;
+    ElecFormat &elecFormat;
+    DataFormat &dataFormat;
+    TopoFormat &topoFormat;
+    InstrumentInfo &info;
+};
+
+// A tag line: its '#', its end (line end excluded) and where the scan goes on.
+struct TagSpan {
+    std::size_t hash, lineEnd, next;
+};
+
+// A line ends at LF, with or without CR before it.
+TagSpan tagSpan(const std::string &text, std::size_t hash) {
+    const auto lf = text.find('\n', hash);
+    if (lf == std::string::npos)
+        return {hash, text.size(), text.size() + 2};
+    return {hash, (lf > hash && text[lf - 1] == '\r') ? lf - 1 : lf, lf + 1};
+}
+
+// Block markers: a start is the first character after the marker line, an end the LF that ends the line
+// before the marker line (1-based positions). True when the tag marked a block.
+bool readBlockMarker(const std::string &text, const TagSpan &span, const std::string &tag, ConfigRecords &r) {
+    BlockPos *block = tag.compare(0, 6, "#elec_") == 0   ? &r.elecBlockPos
+                      : tag.compare(0, 6, "#data_") == 0 ? &r.dataBlockPos
+                      : tag.compare(0, 6, "#topo_") == 0 ? &r.topoBlockPos
+                                                         : nullptr;
+    if (block && (tag.ends_with("_start") && tag.size() == 11)) {
+        (*block)[0] = static_cast<std::int32_t>(span.next + 1);
+        return true;
+    }
+    if (block && (tag.ends_with("_end") && tag.size() == 9)) {
+        const auto before = span.hash == 0 ? std::string::npos : text.rfind('\n', span.hash - 1);
+        if (before == std::string::npos)
+            throw ReadFailure("No line before the block marker " + tag + ".");
+        (*block)[1] = static_cast<std::int32_t>(before + 1);
+        return true;
+    }
+    return false;
+}
+
+// Where a tag's value is read from: the tag's own token, the table's first column, or the token after it.
+void pointAtValue(Project &project, const std::string &tag) {
+    if (oneOf(tag, {"#mesh_type", "#resistivity_model_type", "#ip_model_type"}))
+        project.sharedParser.setIndex(1);
+    else if (oneOf(tag, {"#pads_x_min", "#pads_x_max", "#pads_y_min", "#pads_y_max", "#pads_z_min",
+                         "#boundary_conds", "#plot_bounds"}))
+        project.grid().setCol(1);
+    else
+        project.sharedParser.setIndex(2);
+}
+
+void readTagLine(Project &project, const std::string &text, const TagSpan &span, ConfigRecords &r) {
+    LineParser &parser = project.sharedParser;
+    const std::string_view lineText = std::string_view(text).substr(span.hash, span.lineEnd - span.hash);
+    parser.addLine(lineText);
+    parser.setIndex(1);
+    TagLine line{project, lineText, lowerText(parser.view())};
+    const std::string &tag = line.tag;
+
+    if (isInstrumentTag(tag)) {
+        instrumentTag(line, r.info);
+        return;
+    }
+    if (parser.tokenCount() == 0)
+        return;
+    if (parser.tokenCount() < 2 && !tagsWithoutValue().count(tag)) {
+        line.warn("No numeric value specified for TAG: " + tag);
+        return;
+    }
+    if (readBlockMarker(text, span, tag, r))
+        return;
+    pointAtValue(project, tag);
+    if (handleFormatTag(line, r.elecFormat, r.dataFormat, r.topoFormat) || handleSettingTag(line) ||
+        acceptedTags().count(tag))
+        return;
+    line.warn("Warning: unrecognized configuration tag: " + std::string(lineText));
+}
+
+// Every line that holds a '#', from that '#' on.
+void readTagLines(Project &project, const std::string &text, ConfigRecords &records) {
+    const auto length = static_cast<std::int64_t>(text.size());
+    std::int64_t p = 0; // 0-based position of the scan
+    while (p + 1 < length) {
+        const auto hash = text.find('#', static_cast<std::size_t>(p));
+        if (hash == std::string::npos)
+            break;
+        const TagSpan span = tagSpan(text, hash);
+        p = static_cast<std::int64_t>(span.next);
+        readTagLine(project, text, span, records);
+    }
+}
+
+} // namespace
+
 std::int32_t readProjectConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
                                       BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
                                       DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info) {
@@ -124,68 +223,9 @@ std::int32_t readProjectConfiguration(Project &project, const std::string &text,
         clearStatedAnomalies(project, text);
         setNoColumns(dataFormat.ipCols);
         setNoColumns(dataFormat.stdIpCols);
-        const auto length = static_cast<std::int64_t>(text.size());
-        std::int64_t p = 0; // 0-based position of the scan
-        while (p + 1 < length) {
-            const auto hash = text.find('#', static_cast<std::size_t>(p));
-            if (hash == std::string::npos)
-                break;
-            // A line ends at LF, with or without CR before it.
-            const auto lf = text.find('\n', hash);
-            std::size_t lineEnd, next;
-            if (lf == std::string::npos) {
-                lineEnd = text.size();
-                next = text.size() + 2;
-            } else {
-                lineEnd = (lf > hash && text[lf - 1] == '\r') ? lf - 1 : lf;
-                next = lf + 1;
-            }
-            p = static_cast<std::int64_t>(next);
-            const std::string_view lineText = std::string_view(text).substr(hash, lineEnd - hash);
-            parser.addLine(lineText);
-            parser.setIndex(1);
-            TagLine line{project, lineText, lowerText(parser.view())};
-            const std::string &tag = line.tag;
-
-            if (isInstrumentTag(tag)) {
-                instrumentTag(line, info);
-                continue;
-            }
-            if (parser.tokenCount() == 0)
-                continue;
-            if (parser.tokenCount() < 2 && !tagsWithoutValue().count(tag)) {
-                line.warn("No numeric value specified for TAG: " + tag);
-                continue;
-            }
-            // Block markers: a start is the first character after the marker line, an end the LF that ends
-            // the line before the marker line (1-based positions).
-            BlockPos *block = tag.compare(0, 6, "#elec_") == 0   ? &elecBlockPos
-                              : tag.compare(0, 6, "#data_") == 0 ? &dataBlockPos
-                              : tag.compare(0, 6, "#topo_") == 0 ? &topoBlockPos
-                                                                 : nullptr;
-            if (block && (tag.ends_with("_start") && tag.size() == 11)) {
-                (*block)[0] = static_cast<std::int32_t>(next + 1);
-                continue;
-            }
-            if (block && (tag.ends_with("_end") && tag.size() == 9)) {
-                const auto before = hash == 0 ? std::string::npos : text.rfind('\n', hash - 1);
-                if (before == std::string::npos)
-                    throw ReadFailure("No line before the block marker " + tag + ".");
-                (*block)[1] = static_cast<std::int32_t>(before + 1);
-                continue;
-            }
-            if (oneOf(tag, {"#mesh_type", "#resistivity_model_type", "#ip_model_type"}))
-                parser.setIndex(1);
-            else if (oneOf(tag, {"#pads_x_min", "#pads_x_max", "#pads_y_min", "#pads_y_max", "#pads_z_min",
-                                 "#boundary_conds", "#plot_bounds"}))
-                project.grid().setCol(1);
-            else
-                parser.setIndex(2);
-            if (handleFormatTag(line, elecFormat, dataFormat, topoFormat) || handleSettingTag(line) ||
-                acceptedTags().count(tag))
-                continue;
-            line.warn("Warning: unrecognized configuration tag: " + std::string(lineText));
-        }
+        ConfigRecords records{elecBlockPos, dataBlockPos, topoBlockPos, elecFormat,
+                              dataFormat,   topoFormat,   info};
+        readTagLines(project, text, records);
         reconcileFormats(project, elecFormat, dataFormat, topoFormat);
         return 0;
     } catch (const std::exception &failure) {

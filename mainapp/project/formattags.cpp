@@ -291,31 +291,25 @@ void keepStatedDataColumns(Project &p, DataFormat &d, const DataFormat &text,
         d.ipScaleFactor = text.ipScaleFactor;
 }
 
-} // namespace
-
-void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
-    p.grid().setCol(1);
-
-    // Electrode record.
+// Electrode record: the stated columns when they pass, else the table's; true when they passed.
+bool reconcileElectrodeFormat(Project &p, ElecFormat &e) {
     const ElecFormat elecText = e;
     std::vector<std::string> duplicated;
     e.nCols = highestColumn(e);
     bool good = false;
-    {
+    if (e.nCols > 0) {
         Marks m(p, e.nCols);
-        if (e.nCols > 0) {
-            if (e.cableSpecified == 0)
-                m.finding(std::string("#elec_no_cable") + kTableUsed);
-            m.cable(e.cableCol, "#elec_cable_col");
-            m.required(e.idCol, "#elec_id_col");
-            m.required(e.xCol, "#elec_x_col");
-            m.required(e.yCol, "#elec_y_col");
-            m.required(e.zCol, "#elec_z_col");
-            m.optional(e.elevCol, "#elec_elev_col");
-            m.optional(e.typeCol, "#elec_type_col");
-            good = m.good;
-            duplicated = m.duplicated;
-        }
+        if (e.cableSpecified == 0)
+            m.finding(std::string("#elec_no_cable") + kTableUsed);
+        m.cable(e.cableCol, "#elec_cable_col");
+        m.required(e.idCol, "#elec_id_col");
+        m.required(e.xCol, "#elec_x_col");
+        m.required(e.yCol, "#elec_y_col");
+        m.required(e.zCol, "#elec_z_col");
+        m.optional(e.elevCol, "#elec_elev_col");
+        m.optional(e.typeCol, "#elec_type_col");
+        good = m.good;
+        duplicated = m.duplicated;
     }
     const std::initializer_list<std::int16_t *> elecFields = {
         &e.cableSpecified, &e.cableCol, &e.idCol, &e.xCol, &e.yCol, &e.zCol, &e.elevCol, &e.typeCol};
@@ -329,59 +323,65 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     writeItems(p, item::kCableSpecified, elecFields);
     if (!good)
         e.nCols = highestColumn(e);
+    return good;
+}
 
-    // Data record, tested only when the electrode record passed.
-    const DataFormat dataText = d;
-    duplicated.clear();
-    if (good) {
-        d.nCols = highestColumn(d);
-        Marks m(p, d.nCols);
-        m.cable(d.aCableCol, "#data_a_cable_col");
-        m.required(d.aElecCol, "#data_a_elec_col");
-        m.cable(d.bCableCol, "#data_b_cable_col");
-        m.required(d.bElecCol, "#data_b_elec_col");
-        m.cable(d.mCableCol, "#data_m_cable_col");
-        m.required(d.mElecCol, "#data_m_elec_col");
-        m.cable(d.nCableCol, "#data_n_cable_col");
-        m.required(d.nElecCol, "#data_n_elec_col");
-        m.optional(d.idCol, "#data_id_col");
-        m.optional(d.resCol, "#data_res_col");
-        for (int i = 1; i <= d.ipCols.ub(); ++i)
-            m.optional(d.ipCols(i), "#data_ip_wind_col");
-        m.optional(d.iCol, "#data_i_curr_col");
-        m.optional(d.skipCol, "#data_skip_col");
-        m.optional(d.stdResCol, "#data_std_res_col");
-        for (int i = 1; i <= d.stdIpCols.ub(); ++i)
-            m.optional(d.stdIpCols(i), "#data_std_ip_col");
-        m.optional(d.calcResCol, "#data_calc_res_col");
-        m.optional(d.calcIpCol, "#data_calc_ip_col");
-        m.optional(d.calcStdResCol, "#data_calc_std_res_col");
-        m.optional(d.calcStdIpCol, "#data_calc_std_ip_col");
-        if (d.resCol > 0 && d.appRes == 0)
-            m.finding(std::string("#data_appres") + kTableUsed);
-        if (d.ipCols.ub() >= 1 && d.ipCols(1) > 0 && d.ipScaleFactor == 0)
-            m.finding(std::string("#data_ip_scale") + kTableUsed);
-        good = m.good;
-        duplicated = m.duplicated;
-    }
-    if (!good) {
-        d.idCol = readInt(p, item::kDataIdCol);
-        readPair(p, item::kACols, d.aCableCol, d.aElecCol);
-        readPair(p, item::kBCols, d.bCableCol, d.bElecCol);
-        readPair(p, item::kMCols, d.mCableCol, d.mElecCol);
-        readPair(p, item::kNCols, d.nCableCol, d.nElecCol);
-        d.resCol = readInt(p, item::kResCol);
-        d.iCol = readInt(p, item::kICol);
-        d.skipCol = readInt(p, item::kSkipCol);
-        d.stdResCol = readInt(p, item::kStdResCol);
-        d.calcResCol = readInt(p, 22);
-        d.calcIpCol = readInt(p, 23);
-        d.calcStdResCol = readInt(p, 24);
-        d.calcStdIpCol = readInt(p, 25);
-        d.appRes = readInt(p, item::kAppRes);
-        d.ipScaleFactor = leadingNumber(settingValue(p, item::kIpScale));
-        keepStatedDataColumns(p, d, dataText, duplicated);
-    }
+// True when the data record's stated columns pass; the tags of duplicated columns are listed.
+bool dataColumnsGood(Project &p, DataFormat &d, std::vector<std::string> &duplicated) {
+    d.nCols = highestColumn(d);
+    Marks m(p, d.nCols);
+    m.cable(d.aCableCol, "#data_a_cable_col");
+    m.required(d.aElecCol, "#data_a_elec_col");
+    m.cable(d.bCableCol, "#data_b_cable_col");
+    m.required(d.bElecCol, "#data_b_elec_col");
+    m.cable(d.mCableCol, "#data_m_cable_col");
+    m.required(d.mElecCol, "#data_m_elec_col");
+    m.cable(d.nCableCol, "#data_n_cable_col");
+    m.required(d.nElecCol, "#data_n_elec_col");
+    m.optional(d.idCol, "#data_id_col");
+    m.optional(d.resCol, "#data_res_col");
+    for (int i = 1; i <= d.ipCols.ub(); ++i)
+        m.optional(d.ipCols(i), "#data_ip_wind_col");
+    m.optional(d.iCol, "#data_i_curr_col");
+    m.optional(d.skipCol, "#data_skip_col");
+    m.optional(d.stdResCol, "#data_std_res_col");
+    for (int i = 1; i <= d.stdIpCols.ub(); ++i)
+        m.optional(d.stdIpCols(i), "#data_std_ip_col");
+    m.optional(d.calcResCol, "#data_calc_res_col");
+    m.optional(d.calcIpCol, "#data_calc_ip_col");
+    m.optional(d.calcStdResCol, "#data_calc_std_res_col");
+    m.optional(d.calcStdIpCol, "#data_calc_std_ip_col");
+    if (d.resCol > 0 && d.appRes == 0)
+        m.finding(std::string("#data_appres") + kTableUsed);
+    if (d.ipCols.ub() >= 1 && d.ipCols(1) > 0 && d.ipScaleFactor == 0)
+        m.finding(std::string("#data_ip_scale") + kTableUsed);
+    duplicated = m.duplicated;
+    return m.good;
+}
+
+// The data record from the configuration table, keeping what the file stated where it may.
+void readDataItems(Project &p, DataFormat &d, const DataFormat &dataText,
+                   const std::vector<std::string> &duplicated) {
+    d.idCol = readInt(p, item::kDataIdCol);
+    readPair(p, item::kACols, d.aCableCol, d.aElecCol);
+    readPair(p, item::kBCols, d.bCableCol, d.bElecCol);
+    readPair(p, item::kMCols, d.mCableCol, d.mElecCol);
+    readPair(p, item::kNCols, d.nCableCol, d.nElecCol);
+    d.resCol = readInt(p, item::kResCol);
+    d.iCol = readInt(p, item::kICol);
+    d.skipCol = readInt(p, item::kSkipCol);
+    d.stdResCol = readInt(p, item::kStdResCol);
+    d.calcResCol = readInt(p, 22);
+    d.calcIpCol = readInt(p, 23);
+    d.calcStdResCol = readInt(p, 24);
+    d.calcStdIpCol = readInt(p, 25);
+    d.appRes = readInt(p, item::kAppRes);
+    d.ipScaleFactor = leadingNumber(settingValue(p, item::kIpScale));
+    keepStatedDataColumns(p, d, dataText, duplicated);
+}
+
+// The data record into the configuration table; an unstated value kind and IP scale take their defaults.
+void writeDataItems(Project &p, DataFormat &d) {
     writeInt(p, item::kDataIdCol, d.idCol);
     writePair(p, item::kACols, d.aCableCol, d.aElecCol);
     writePair(p, item::kBCols, d.bCableCol, d.bElecCol);
@@ -403,12 +403,24 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     if (d.ipScaleFactor == 0)
         d.ipScaleFactor = 1000;
     setSettingValue(p, item::kIpScale, numberText(d.ipScaleFactor));
+}
+
+// Data record, tested only when the electrode record passed.
+void reconcileDataFormat(Project &p, DataFormat &d, bool electrodesGood) {
+    const DataFormat dataText = d;
+    std::vector<std::string> duplicated;
+    const bool good = electrodesGood && dataColumnsGood(p, d, duplicated);
+    if (!good)
+        readDataItems(p, d, dataText, duplicated);
+    writeDataItems(p, d);
     if (!good)
         d.nCols = highestColumn(d);
+}
 
-    // Topography record.
+// Topography record.
+void reconcileTopoFormat(Project &p, TopoFormat &t) {
     t.nCols = highestColumn(t);
-    good = false;
+    bool good = false;
     if (t.nCols > 0) {
         Marks m(p, t.nCols);
         m.required(t.xCol, "#topo_x_col");
@@ -422,4 +434,13 @@ void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     writeItems(p, item::kTopoXCol, topoFields);
     if (!good)
         t.nCols = highestColumn(t);
+}
+
+} // namespace
+
+void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
+    p.grid().setCol(1);
+    const bool electrodesGood = reconcileElectrodeFormat(p, e);
+    reconcileDataFormat(p, d, electrodesGood);
+    reconcileTopoFormat(p, t);
 }

@@ -168,108 +168,164 @@ void electrodeBlock(Project &p, std::string &out, const ElecFormat &e) {
     out.append("#elec_end").append(kCrLf);
 }
 
-void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSkipped) {
-    const bool appRes = d.appRes == 2;
-    const int merge = p.ipWindowsToMerge;
-    Array1<double> factors;
-    if (appRes)
-        factors = computeGeometricFactors(p, p.nQuad, p.quadTable, p.appResFactorFlag);
+// The columns a data block writes. A column whose quantity the project lacks is -1: it keeps "No_info" and
+// "-", never an empty field, which would shift every later column when the line is read back.
+struct DataColumns {
+    bool appRes = false;
+    int merge = 0; // IP windows written as their mean, 0 for every window
+    std::int16_t res = -1, cur = -1, skip = -1, stdRes = -1, calc = -1, calcIP = -1, calcStd = -1,
+                 calcStdIP = -1;
+    bool ip = false, stdIP = false;
+    int ipCount = 0, stdIPCount = 0;
+    std::int16_t poles[4][2] = {};
+};
+
+DataColumns writtenColumns(const Project &p, const DataFormat &d) {
+    DataColumns c;
+    c.appRes = d.appRes == 2;
+    c.merge = p.ipWindowsToMerge;
     const bool held[] = {quantityHeld(p, DataQuantity::VI),        quantityHeld(p, DataQuantity::Current),
                          quantityHeld(p, DataQuantity::Skip),      quantityHeld(p, DataQuantity::IP),
                          quantityHeld(p, DataQuantity::StdVI),     quantityHeld(p, DataQuantity::StdIP),
                          quantityHeld(p, DataQuantity::CalcVI),    quantityHeld(p, DataQuantity::CalcIP),
                          quantityHeld(p, DataQuantity::CalcStdVI), quantityHeld(p, DataQuantity::CalcStdIP)};
     auto has = [&](DataQuantity q) { return held[static_cast<int>(q)]; };
-    // A column whose quantity the project lacks keeps "No_info" and "-": never an empty field, which would
-    // shift every later column when the line is read back.
-    auto column = [&](std::int16_t c, DataQuantity q) { return has(q) ? c : std::int16_t(-1); };
-    const std::int16_t res = column(d.resCol, DataQuantity::VI), cur = column(d.iCol, DataQuantity::Current),
-                       skip = column(d.skipCol, DataQuantity::Skip),
-                       stdRes = column(d.stdResCol, DataQuantity::StdVI),
-                       calc = column(d.calcResCol, DataQuantity::CalcVI),
-                       calcIP = column(d.calcIpCol, DataQuantity::CalcIP),
-                       calcStd = column(d.calcStdResCol, DataQuantity::CalcStdVI),
-                       calcStdIP = column(d.calcStdIpCol, DataQuantity::CalcStdIP);
-    const bool ip = has(DataQuantity::IP) && d.ipCols.ub() >= 1 && d.ipCols(1) != -1;
-    const bool stdIP = has(DataQuantity::StdIP) && d.stdIpCols.ub() >= 1 && d.stdIpCols(1) != -1;
-    const int ipCount = ip ? (merge > 0 ? 1 : d.ipCols.ub()) : 0;
-    const int stdIPCount = stdIP ? (merge > 0 ? 1 : d.stdIpCols.ub()) : 0;
+    auto column = [&](std::int16_t col, DataQuantity q) { return has(q) ? col : std::int16_t(-1); };
+    c.res = column(d.resCol, DataQuantity::VI);
+    c.cur = column(d.iCol, DataQuantity::Current);
+    c.skip = column(d.skipCol, DataQuantity::Skip);
+    c.stdRes = column(d.stdResCol, DataQuantity::StdVI);
+    c.calc = column(d.calcResCol, DataQuantity::CalcVI);
+    c.calcIP = column(d.calcIpCol, DataQuantity::CalcIP);
+    c.calcStd = column(d.calcStdResCol, DataQuantity::CalcStdVI);
+    c.calcStdIP = column(d.calcStdIpCol, DataQuantity::CalcStdIP);
+    c.ip = has(DataQuantity::IP) && d.ipCols.ub() >= 1 && d.ipCols(1) != -1;
+    c.stdIP = has(DataQuantity::StdIP) && d.stdIpCols.ub() >= 1 && d.stdIpCols(1) != -1;
+    c.ipCount = c.ip ? (c.merge > 0 ? 1 : d.ipCols.ub()) : 0;
+    c.stdIPCount = c.stdIP ? (c.merge > 0 ? 1 : d.stdIpCols.ub()) : 0;
+    const std::int16_t poles[4][2] = {{d.aCableCol, d.aElecCol},
+                                      {d.bCableCol, d.bElecCol},
+                                      {d.mCableCol, d.mElecCol},
+                                      {d.nCableCol, d.nElecCol}};
+    std::copy(&poles[0][0], &poles[0][0] + 8, &c.poles[0][0]);
+    return c;
+}
 
-    Columns cols(d.nCols);
+void titleDataColumns(Columns &cols, const DataFormat &d, const DataColumns &c) {
     cols.title(d.idCol, "ID");
     const char *poleTitles[4][2] = {
         {"Cable_A", "Elec_A"}, {"Cable_B", "Elec_B"}, {"Cable_M", "Elec_M"}, {"Cable_N", "Elec_N"}};
-    const std::int16_t poleCols[4][2] = {{d.aCableCol, d.aElecCol},
-                                         {d.bCableCol, d.bElecCol},
-                                         {d.mCableCol, d.mElecCol},
-                                         {d.nCableCol, d.nElecCol}};
     for (int pole = 0; pole < 4; ++pole) {
-        cols.title(poleCols[pole][0], poleTitles[pole][0]);
-        cols.title(poleCols[pole][1], poleTitles[pole][1]);
+        cols.title(c.poles[pole][0], poleTitles[pole][0]);
+        cols.title(c.poles[pole][1], poleTitles[pole][1]);
     }
-    cols.title(res, appRes ? "App_Res(ohm m)" : "V/I(ohm)");
-    for (int w = 1; w <= ipCount; ++w)
-        cols.title(d.ipCols(w), merge > 0 ? "IP" : "IP" + std::to_string(w));
-    cols.title(cur, "I(mA)");
-    cols.title(skip, "Skip");
-    cols.title(stdRes, "V/I_std_deviation");
-    for (int w = 1; w <= stdIPCount; ++w)
+    cols.title(c.res, c.appRes ? "App_Res(ohm m)" : "V/I(ohm)");
+    for (int w = 1; w <= c.ipCount; ++w)
+        cols.title(d.ipCols(w), c.merge > 0 ? "IP" : "IP" + std::to_string(w));
+    cols.title(c.cur, "I(mA)");
+    cols.title(c.skip, "Skip");
+    cols.title(c.stdRes, "V/I_std_deviation");
+    for (int w = 1; w <= c.stdIPCount; ++w)
         cols.title(d.stdIpCols(w),
-                   merge > 0 ? "IP_std_deviation" : "IP" + std::to_string(w) + "_std_deviation");
-    cols.title(calc, appRes ? "Calc_App_Res(ohm m)" : "Calc_V/I(ohm)");
-    cols.title(calcIP, "Calc_IP");
-    cols.title(calcStd, "Calc_V/I_std_deviation");
-    cols.title(calcStdIP, "Calc_IP_std_deviation");
+                   c.merge > 0 ? "IP_std_deviation" : "IP" + std::to_string(w) + "_std_deviation");
+    cols.title(c.calc, c.appRes ? "Calc_App_Res(ohm m)" : "Calc_V/I(ohm)");
+    cols.title(c.calcIP, "Calc_IP");
+    cols.title(c.calcStd, "Calc_V/I_std_deviation");
+    cols.title(c.calcStdIP, "Calc_IP_std_deviation");
+}
 
+// Writes quadrupole rows into the columns of a data block; apparent resistivities are V/I times `factors`.
+class QuadrupoleWriter {
+public:
+    QuadrupoleWriter(Project &p, const DataFormat &d, const DataColumns &c, const Array1<double> &factors,
+                     Columns &cols)
+        : p_(p), d_(d), c_(c), factors_(factors), cols_(cols) {}
+
+    void write(int q) {
+        const double k = c_.appRes ? factors_(q) : 1.0;
+        cols_.resetTexts();
+        writePoles(q);
+        if (c_.res != -1)
+            cols_.text(c_.res, value(k * p_.dataVi(q)));
+        writeIpWindows(q);
+        if (c_.cur != -1)
+            cols_.text(c_.cur, value(p_.dataI(q), 3, 10));
+        if (c_.skip != -1)
+            cols_.text(c_.skip, std::to_string(p_.skipFlag(q)));
+        writeDeviationsAndCalculated(q, k);
+    }
+
+private:
+    std::string value(double v, int decimals = 8, int width = 12) {
+        return fixedText(p_, v, width, decimals);
+    }
+
+    void writePoles(int q) {
+        cols_.text(d_.idCol, longText(p_, p_.quadTable(1, q)));
+        for (int pole = 0; pole < 4; ++pole) {
+            cols_.text(c_.poles[pole][0], cableName(p_, p_.quadTable(2 + 2 * pole, q)));
+            cols_.text(c_.poles[pole][1], longText(p_, p_.quadTable(3 + 2 * pole, q)));
+        }
+    }
+
+    // The IP windows and their deviations, or their means over the merged windows.
+    void writeIpWindows(int q) {
+        const bool live = c_.ip && std::abs(p_.dataVi(q)) > 1e-10;
+        if (c_.merge > 0) {
+            if (c_.ip) {
+                double sum = 0;
+                for (int w = 1; w <= c_.merge; ++w)
+                    sum += live ? p_.dataIp(w, q) : 0;
+                cols_.text(d_.ipCols(1), value(sum / c_.merge));
+            }
+            if (c_.stdIP) {
+                double sum = 0;
+                for (int w = 1; w <= c_.merge; ++w)
+                    sum += p_.dataStdIp(w, q);
+                cols_.text(d_.stdIpCols(1), value(sum / c_.merge));
+            }
+        } else {
+            for (int w = 1; w <= c_.ipCount; ++w)
+                cols_.text(d_.ipCols(w), value(live ? p_.dataIp(w, q) : 0));
+            for (int w = 1; w <= c_.stdIPCount; ++w)
+                cols_.text(d_.stdIpCols(w), value(p_.dataStdIp(w, q)));
+        }
+    }
+
+    void writeDeviationsAndCalculated(int q, double k) {
+        if (c_.stdRes != -1)
+            cols_.text(c_.stdRes, value(k * p_.dataStdVi(q)));
+        if (c_.calc != -1)
+            cols_.text(c_.calc, value(k * p_.dataCalcVi(q)));
+        if (c_.calcIP != -1)
+            cols_.text(c_.calcIP, value(p_.dataCalcIp(1, q)));
+        if (c_.calcStd != -1)
+            cols_.text(c_.calcStd, value(k * p_.dataCalcStdVi(q)));
+        if (c_.calcStdIP != -1)
+            cols_.text(c_.calcStdIP, value(p_.dataCalcStdIp(q)));
+    }
+
+    Project &p_;
+    const DataFormat &d_;
+    const DataColumns &c_;
+    const Array1<double> &factors_;
+    Columns &cols_;
+};
+
+void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSkipped) {
+    Array1<double> factors;
+    if (d.appRes == 2)
+        factors = computeGeometricFactors(p, p.nQuad, p.quadTable, p.appResFactorFlag);
+    const DataColumns c = writtenColumns(p, d);
+    Columns cols(d.nCols);
+    titleDataColumns(cols, d, c);
     out.append("#data_start").append(kCrLf);
     cols.titleLine(out);
-    auto value = [&](double v, int decimals = 8, int width = 12) { return fixedText(p, v, width, decimals); };
+    QuadrupoleWriter writer(p, d, c, factors, cols);
     for (int q = 1; q <= p.nQuad; ++q) {
         if (removeSkipped && q <= p.skipFlag.ub() && p.skipFlag(q) > 0)
             continue;
-        const double k = appRes ? factors(q) : 1.0;
-        cols.resetTexts();
-        cols.text(d.idCol, longText(p, p.quadTable(1, q)));
-        for (int pole = 0; pole < 4; ++pole) {
-            cols.text(poleCols[pole][0], cableName(p, p.quadTable(2 + 2 * pole, q)));
-            cols.text(poleCols[pole][1], longText(p, p.quadTable(3 + 2 * pole, q)));
-        }
-        if (res != -1)
-            cols.text(res, value(k * p.dataVi(q)));
-        const bool live = ip && std::abs(p.dataVi(q)) > 1e-10;
-        if (merge > 0) {
-            if (ip) {
-                double sum = 0;
-                for (int w = 1; w <= merge; ++w)
-                    sum += live ? p.dataIp(w, q) : 0;
-                cols.text(d.ipCols(1), value(sum / merge));
-            }
-            if (stdIP) {
-                double sum = 0;
-                for (int w = 1; w <= merge; ++w)
-                    sum += p.dataStdIp(w, q);
-                cols.text(d.stdIpCols(1), value(sum / merge));
-            }
-        } else {
-            for (int w = 1; w <= ipCount; ++w)
-                cols.text(d.ipCols(w), value(live ? p.dataIp(w, q) : 0));
-            for (int w = 1; w <= stdIPCount; ++w)
-                cols.text(d.stdIpCols(w), value(p.dataStdIp(w, q)));
-        }
-        if (cur != -1)
-            cols.text(cur, value(p.dataI(q), 3, 10));
-        if (skip != -1)
-            cols.text(skip, std::to_string(p.skipFlag(q)));
-        if (stdRes != -1)
-            cols.text(stdRes, value(k * p.dataStdVi(q)));
-        if (calc != -1)
-            cols.text(calc, value(k * p.dataCalcVi(q)));
-        if (calcIP != -1)
-            cols.text(calcIP, value(p.dataCalcIp(1, q)));
-        if (calcStd != -1)
-            cols.text(calcStd, value(k * p.dataCalcStdVi(q)));
-        if (calcStdIP != -1)
-            cols.text(calcStdIP, value(p.dataCalcStdIp(q)));
+        writer.write(q);
         cols.valueLine(out);
     }
     out.append("#data_end").append(kCrLf);

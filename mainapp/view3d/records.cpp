@@ -238,36 +238,26 @@ void takeDataExtents(PseudoPlot &plot, const Box &elecBox, bool ipFromData) {
     }
 }
 
-} // namespace
+// The shortest and the longest edge of a box.
+std::pair<double, double> extents(const Box &b) {
+    std::array<double, 3> edge{};
+    for (int a = 0; a < 3; ++a)
+        edge[a] = static_cast<double>(b.max[a]) - b.min[a];
+    return std::pair{*std::min_element(edge.begin(), edge.end()),
+                     *std::max_element(edge.begin(), edge.end())};
+}
 
-PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, const PictureRect &picture,
-                           const PseudoPlot *previous) {
-    PseudoPlot plot;
-    if (previous)
-        plot.ip = previous->ip;
-    plot.ipAvailable = !(project.isDataInversion() && !project.hasDataIp);
-    const std::int32_t nElec =
-        std::min(project.nElec, project.elecXyz.allocated() ? project.elecXyz.ub2() : 0);
-    if (nElec <= 0)
-        return plot;
+using PoleRows = std::array<std::int32_t, 4>;
 
-    Box elecBox = electrodeBox(project, nElec);
-    const auto extents = [](const Box &b) {
-        std::array<double, 3> edge{};
-        for (int a = 0; a < 3; ++a)
-            edge[a] = static_cast<double>(b.max[a]) - b.min[a];
-        return std::pair{*std::min_element(edge.begin(), edge.end()),
-                         *std::max_element(edge.begin(), edge.end())};
-    };
-    const double elecMaxExtent = extents(elecBox).second;
-
-    // Records.
+// Records: one per datum, at the barycentre of its poles; returns the poles' electrode rows and puts the
+// geometric factors in kValues.
+std::vector<PoleRows> fillRecords(PseudoPlot &plot, const Project &project, const DatumValues &values,
+                                  bool calcIP, std::vector<float> &kValues) {
     const std::int32_t nQuad = std::max(project.nQuad, 0);
-    const bool calcIP = project.explorerCaption == kSurveyDesignProject && project.hasDataCalcIp;
     auto &records = plot.records;
     records.resize(static_cast<std::size_t>(nQuad));
-    std::vector<std::array<std::int32_t, 4>> rows(records.size());
-    std::vector<float> kValues(records.size());
+    std::vector<PoleRows> rows(records.size());
+    kValues.assign(records.size(), 0.0f);
     for (std::int32_t i = 1; i <= nQuad; ++i) {
         auto &r = records[static_cast<std::size_t>(i - 1)];
         fillRecord(r, project, values, i, calcIP);
@@ -280,12 +270,16 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
         r.posZ = b.z;
         kValues[static_cast<std::size_t>(i - 1)] = r.k;
     }
+    return rows;
+}
 
-    // Levels and pseudo-positions.
+// Levels and pseudo-positions: a datum of surface electrodes sinks by its level, any other is placed in 3D.
+void placeAtLevels(PseudoPlot &plot, const Project &project, const std::vector<PoleRows> &rows,
+                   const std::vector<float> &kValues, double elecMaxExtent) {
     std::vector<std::int16_t> levels;
     plot.levels = assignLevels(kValues, levels);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        auto &r = records[i];
+    for (std::size_t i = 0; i < plot.records.size(); ++i) {
+        auto &r = plot.records[i];
         r.level = levels[i];
         const auto &rw = rows[i];
         const bool surface = std::all_of(
@@ -299,14 +293,10 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
             r.posZ = p.z;
         }
     }
+}
 
-    takeDataExtents(plot, elecBox, project.hasDataIp || calcIP);
-    if (!(plot.rho.max > 0))
-        plot.rho.max = 1;
-    if (!(plot.rho.min > 0))
-        plot.rho.min = 0.01f;
-
-    // Centre, extents of the data box and the world window.
+// Centre, extents of the data box and the world window; the electrode box is taken relative to the centre.
+void frameData(PseudoPlot &plot, Box elecBox, const PictureRect &picture) {
     for (int a = 0; a < 3; ++a)
         (&plot.viewCentre.x)[a] =
             narrow((static_cast<double>(plot.dataBox.min[a]) + plot.dataBox.max[a]) / 2);
@@ -324,12 +314,45 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
                            Point3D{hi[0], hi[1], lo[2]}, Point3D{hi[0], lo[1], lo[2]},
                            Point3D{lo[0], lo[1], hi[2]}, Point3D{lo[0], hi[1], hi[2]},
                            Point3D{hi[0], hi[1], hi[2]}, Point3D{hi[0], lo[1], hi[2]}};
+}
 
+// The electrodes 0..nElec relative to the view centre.
+void placeElectrodes(PseudoPlot &plot, const Project &project, std::int32_t nElec) {
+    const std::array<float, 3> centre{plot.viewCentre.x, plot.viewCentre.y, plot.viewCentre.z};
     plot.elecRel.resize(static_cast<std::size_t>(nElec) + 1);
     for (std::int32_t e = 0; e <= nElec; ++e)
         plot.elecRel[static_cast<std::size_t>(e)] = {narrow(coordinate(project, e, 1)) - centre[0],
                                                      narrow(coordinate(project, e, 2)) - centre[1],
                                                      narrow(coordinate(project, e, 3)) - centre[2]};
+}
+
+} // namespace
+
+PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, const PictureRect &picture,
+                           const PseudoPlot *previous) {
+    PseudoPlot plot;
+    if (previous)
+        plot.ip = previous->ip;
+    plot.ipAvailable = !(project.isDataInversion() && !project.hasDataIp);
+    const std::int32_t nElec =
+        std::min(project.nElec, project.elecXyz.allocated() ? project.elecXyz.ub2() : 0);
+    if (nElec <= 0)
+        return plot;
+
+    const Box elecBox = electrodeBox(project, nElec);
+    const bool calcIP = project.explorerCaption == kSurveyDesignProject && project.hasDataCalcIp;
+    std::vector<float> kValues;
+    const std::vector<PoleRows> rows = fillRecords(plot, project, values, calcIP, kValues);
+    placeAtLevels(plot, project, rows, kValues, extents(elecBox).second);
+
+    takeDataExtents(plot, elecBox, project.hasDataIp || calcIP);
+    if (!(plot.rho.max > 0))
+        plot.rho.max = 1;
+    if (!(plot.rho.min > 0))
+        plot.rho.min = 0.01f;
+
+    frameData(plot, elecBox, picture);
+    placeElectrodes(plot, project, nElec);
     return plot;
 }
 

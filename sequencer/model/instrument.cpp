@@ -143,10 +143,8 @@ std::vector<double> rowNumbers(const std::string &line) {
     return values;
 }
 
-ReadLayout readElectre(const std::vector<std::string> &lines) {
-    ReadLayout r;
-    if (lines.empty())
-        raiseRuntime(InputPastEnd);
+// The electrode rows up to the line that opens the quadrupoles; returns that line's index.
+size_t readElectreElectrodes(const std::vector<std::string> &lines, ReadLayout &r) {
     size_t i = 1;
     for (; i < lines.size(); ++i) {
         std::string t = trimBlanks(lines[i]);
@@ -171,12 +169,12 @@ ReadLayout readElectre(const std::vector<std::string> &lines) {
         e.used = 1;
         r.electrodes.push_back(e);
     }
-    if (i >= lines.size())
-        raiseRuntime(InputPastEnd);
-    const int count = static_cast<int>(r.electrodes.size()) - 1;
-    if (count < 1)
-        raiseBadLine(i, "the file holds no electrode.");
-    for (++i; i < lines.size(); ++i) {
+    return i;
+}
+
+// The quadrupole rows after line `header`; every pole names one of the `count` electrodes or 0.
+void readElectreQuadrupoles(const std::vector<std::string> &lines, size_t header, int count, ReadLayout &r) {
+    for (size_t i = header + 1; i < lines.size(); ++i) {
         if (lines[i].find_first_not_of(" \t\r") == std::string::npos)
             continue;
         std::vector<double> v = rowNumbers(lines[i]);
@@ -194,8 +192,10 @@ ReadLayout readElectre(const std::vector<std::string> &lines) {
             raiseRuntime(Overflow);
         r.quads.push_back(q);
     }
-    // Cables: a new one starts where the x or y spacing changes.
-    auto &e = r.electrodes;
+}
+
+// Cables: a new one starts where the x or y spacing changes. Returns the number of cables.
+int splitIntoCables(std::vector<ElectrodeRecord> &e, int count) {
     int cable = 1;
     e[1].cable = 1;
     int k = 2;
@@ -215,14 +215,20 @@ ReadLayout readElectre(const std::vector<std::string> &lines) {
     }
     if (count > 1)
         e[static_cast<size_t>(count)].cable = static_cast<int16_t>(cable);
-    r.cables.assign(static_cast<size_t>(cable) + 1, CableRecord{});
+    return cable;
+}
+
+// The cable records of the split: each cable's electrodes, ends and steps, and each electrode's number in it.
+void buildElectreCables(ReadLayout &r, int count, int cables) {
+    auto &e = r.electrodes;
+    r.cables.assign(static_cast<size_t>(cables) + 1, CableRecord{});
     for (int j = 1; j <= count; ++j) {
         CableRecord &c = r.cables[static_cast<size_t>(e[static_cast<size_t>(j)].cable)];
         if (c.firstElectrode == 0)
             c.firstElectrode = static_cast<int16_t>(j);
         c.lastElectrode = static_cast<int16_t>(j);
     }
-    for (int c = 1; c <= cable; ++c) {
+    for (int c = 1; c <= cables; ++c) {
         CableRecord &rec = r.cables[static_cast<size_t>(c)];
         rec.electrodeCount = static_cast<int16_t>(rec.lastElectrode - rec.firstElectrode + 1);
         const ElectrodeRecord &first = e[static_cast<size_t>(rec.firstElectrode)];
@@ -241,6 +247,20 @@ ReadLayout readElectre(const std::vector<std::string> &lines) {
         rec.numberInCable =
             static_cast<int16_t>(j - r.cables[static_cast<size_t>(rec.cable)].firstElectrode + 1);
     }
+}
+
+ReadLayout readElectre(const std::vector<std::string> &lines) {
+    ReadLayout r;
+    if (lines.empty())
+        raiseRuntime(InputPastEnd);
+    const size_t header = readElectreElectrodes(lines, r);
+    if (header >= lines.size())
+        raiseRuntime(InputPastEnd);
+    const int count = static_cast<int>(r.electrodes.size()) - 1;
+    if (count < 1)
+        raiseBadLine(header, "the file holds no electrode.");
+    readElectreQuadrupoles(lines, header, count, r);
+    buildElectreCables(r, count, splitIntoCables(r.electrodes, count));
     return r;
 }
 

@@ -53,6 +53,157 @@ QPolygon polygon(const PixelPoint *points, size_t n) {
     return p;
 }
 
+// The ground grid.
+void drawGround(QPainter &p, const Scene &s) {
+    p.setPen(thin(QColor(128, 128, 128)));
+    // As separate segments: one long polyline takes the slow stroking path.
+    QVector<QLine> lines;
+    lines.reserve(static_cast<int>(s.ground.size()));
+    for (size_t i = 1; i < s.ground.size(); ++i)
+        lines << QLine(s.ground[i - 1].x, s.ground[i - 1].y, s.ground[i].x, s.ground[i].y);
+    p.drawLines(lines);
+}
+
+// The outlines of the electrodes and of the quadrupoles.
+void drawOutlines(QPainter &p, const Scene &s) {
+    p.setPen(QColor(0, 255, 0));
+    p.drawPolyline(polygon(s.electrodeOutline.data(), 16));
+    if (s.hasQuadrupoleOutline) {
+        p.setPen(QColor(255, 0, 0));
+        p.drawPolyline(polygon(s.quadrupoleOutline.data(), 16));
+    }
+}
+
+// The scene's own labels.
+void drawSceneLabels(QPainter &p, const Scene &s, const QFontMetrics &fm) {
+    if (s.labels.empty())
+        return;
+    p.setPen(QColor(96, 96, 96));
+    for (const auto &l : s.labels)
+        p.drawText(l.x, l.y + fm.ascent(), QString::fromStdString(l.text));
+}
+
+// Cable segments, each cable's colour drawn in one call.
+void drawCables(QPainter &p, const Scene &s, const SequencerModel &m) {
+    for (int c = 1; c <= m.cableCounts.cables; ++c) {
+        const CableRecord &r = m.cableTable[static_cast<size_t>(c)];
+        QVector<QLine> lines;
+        lines.reserve(std::max(r.electrodeCount - 1, 0));
+        int previous = 0;
+        for (int e = r.firstElectrode; e <= r.lastElectrode; ++e) {
+            if (e < 1 || static_cast<size_t>(e) >= s.present.size() || !s.present[static_cast<size_t>(e)])
+                continue;
+            if (previous > 0) {
+                const PixelPoint a = s.electrodes[static_cast<size_t>(previous)];
+                const PixelPoint b = s.electrodes[static_cast<size_t>(e)];
+                lines << QLine(a.x, a.y, b.x, b.y);
+            }
+            previous = e;
+        }
+        p.setPen(thin(r.colour == 255 ? QColor(255, 0, 0) : QColor(0, 0, 0)));
+        p.drawLines(lines);
+    }
+}
+
+// The electrode marks over the cables (or their captions), each colour of mark drawn in one call.
+void drawElectrodeMarks(QPainter &p, const Scene &s, const QFontMetrics &fm, const Designer &d) {
+    const SequencerModel &m = d.model;
+    std::map<uint32_t, QVector<QPoint>> marks;
+    for (size_t e = 1; e < s.present.size(); ++e) {
+        if (!s.present[e])
+            continue;
+        const int cable = s.electrodeCable[e];
+        uint32_t colour = d.markOverride(static_cast<int>(e));
+        if (colour == kNoMarkColour)
+            colour = cable >= 1 && m.cableTable[static_cast<size_t>(cable)].colour == 255 ? kRed : kBlack;
+        const PixelPoint at = s.electrodes[e];
+        if (d.view.labelMode == DisplayGraphical) {
+            marks[colour] << QPoint(at.x, at.y);
+        } else {
+            p.setPen(rgb(colour));
+            const QString text = QString::fromStdString(electrodeCaption(m, d.view, static_cast<int>(e)));
+            p.drawText(at.x - fm.horizontalAdvance(text) / 2, at.y + fm.ascent() / 2, text);
+        }
+    }
+    // One small picture of the mark per colour, stamped at every point.
+    for (const auto &[colour, points] : marks) {
+        const QPixmap mark = markPicture(rgb(colour));
+        QVector<QPainter::PixmapFragment> fragments;
+        fragments.reserve(points.size());
+        for (const QPoint &at : points)
+            fragments << QPainter::PixmapFragment::create(QPointF(at.x() + 0.5, at.y() + 0.5),
+                                                          QRectF(0, 0, mark.width(), mark.height()));
+        p.drawPixmapFragments(fragments.data(), fragments.size(), mark);
+    }
+}
+
+// The pseudo-plot symbols of the quadrupoles; the highlighted one is filled.
+void drawQuadrupoleSymbols(QPainter &p, const Scene &s, const Highlight &highlight) {
+    p.setBrush(Qt::NoBrush);
+    for (size_t k = 1; k < s.quadrupoles.size(); ++k) {
+        const PixelPoint at = s.quadrupoles[k];
+        p.setPen(QColor(0, 0, 255));
+        if (static_cast<int32_t>(k) == highlight.filledSymbol) {
+            p.setBrush(QColor(0, 0, 255));
+            p.drawEllipse(QPoint(at.x, at.y), 3, 3);
+            p.setBrush(Qt::NoBrush);
+        } else {
+            p.drawEllipse(QPoint(at.x, at.y), 2, 2);
+        }
+    }
+}
+
+// The labels of the highlighted quadrupole's poles.
+void drawPoleLabels(QPainter &p, const Scene &s, const QFontMetrics &fm, const Highlight &highlight) {
+    const int radius = LayoutView::kSymbolRadius;
+    // Labels above their symbols are stacked in rows where neighbours would run together.
+    std::vector<const PoleLabel *> shown;
+    std::vector<int> left, width;
+    for (const PoleLabel &l : highlight.labels) {
+        if (l.electrode < 1 || static_cast<size_t>(l.electrode) >= s.electrodes.size())
+            continue;
+        shown.push_back(&l);
+        left.push_back(s.electrodes[static_cast<size_t>(l.electrode)].x - radius);
+        width.push_back(l.above ? fm.horizontalAdvance(QString::fromStdString(l.text)) : 0);
+    }
+    const std::vector<int> rows = poleLabelRows(left, width, fm.horizontalAdvance(' '));
+    p.setPen(Qt::black);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const PoleLabel &l = *shown[i];
+        const PixelPoint at = s.electrodes[static_cast<size_t>(l.electrode)];
+        const QString text = QString::fromStdString(l.text);
+        if (l.above)
+            p.drawText(left[i], at.y - radius - fm.descent() - fm.height() / 3 - rows[i] * fm.height(), text);
+        else
+            p.drawText(at.x + radius + 1, at.y + fm.ascent() / 2, text);
+    }
+}
+
+// The selection box of a gesture.
+void drawSelectionBox(QPainter &p, const Rect &b) {
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(b.left, b.top, b.width, b.height);
+}
+
+void drawCrossHair(QPainter &p, const ViewState &v) {
+    p.setPen(Qt::darkGray);
+    p.drawLine(v.pixLeft, v.crossY, v.pixRight, v.crossY);
+    p.drawLine(v.crossX, v.pixTop, v.crossX, v.pixBottom);
+}
+
+// The angles and zoom of a gesture in progress, one line each in the top left corner.
+void drawGestureLabels(QPainter &p, const QFontMetrics &fm, const GestureState &g) {
+    p.setPen(Qt::black);
+    int y = fm.ascent() + 2;
+    for (const std::string *t : {&g.thetaLabel, &g.gammaLabel, &g.philabel, &g.zoomLabel}) {
+        if (!t->empty()) {
+            p.drawText(4, y, QString::fromStdString(*t));
+            y += fm.height();
+        }
+    }
+}
+
 } // namespace
 
 LayoutView::LayoutView(Designer &designer, QWidget *parent) : QWidget(parent), d_(designer) {
@@ -76,138 +227,24 @@ void LayoutView::paintEvent(QPaintEvent *) {
     Scene s = d_.scene([&](const std::string &t) { return fm.horizontalAdvance(QString::fromStdString(t)); },
                        fm.height());
     const ViewState &v = d_.view;
-    if (!preview && !s.ground.empty()) {
-        p.setPen(thin(QColor(128, 128, 128)));
-        // As separate segments: one long polyline takes the slow stroking path.
-        QVector<QLine> lines;
-        lines.reserve(static_cast<int>(s.ground.size()));
-        for (size_t i = 1; i < s.ground.size(); ++i)
-            lines << QLine(s.ground[i - 1].x, s.ground[i - 1].y, s.ground[i].x, s.ground[i].y);
-        p.drawLines(lines);
-    }
-    if (preview || v.drawBox) {
-        p.setPen(QColor(0, 255, 0));
-        p.drawPolyline(polygon(s.electrodeOutline.data(), 16));
-        if (s.hasQuadrupoleOutline) {
-            p.setPen(QColor(255, 0, 0));
-            p.drawPolyline(polygon(s.quadrupoleOutline.data(), 16));
-        }
-    }
-    if (!s.labels.empty()) {
-        p.setPen(QColor(96, 96, 96));
-        for (const auto &l : s.labels)
-            p.drawText(l.x, l.y + fm.ascent(), QString::fromStdString(l.text));
-    }
+    if (!preview && !s.ground.empty())
+        drawGround(p, s);
+    if (preview || v.drawBox)
+        drawOutlines(p, s);
+    drawSceneLabels(p, s, fm);
     if (!preview) {
-        const SequencerModel &m = d_.model;
-        // Cable segments, then the marks over them, each colour drawn in one call.
-        if (v.drawCables) {
-            for (int c = 1; c <= m.cableCounts.cables; ++c) {
-                const CableRecord &r = m.cableTable[static_cast<size_t>(c)];
-                QVector<QLine> lines;
-                lines.reserve(std::max(r.electrodeCount - 1, 0));
-                int previous = 0;
-                for (int e = r.firstElectrode; e <= r.lastElectrode; ++e) {
-                    if (e < 1 || static_cast<size_t>(e) >= s.present.size() ||
-                        !s.present[static_cast<size_t>(e)])
-                        continue;
-                    if (previous > 0) {
-                        const PixelPoint a = s.electrodes[static_cast<size_t>(previous)];
-                        const PixelPoint b = s.electrodes[static_cast<size_t>(e)];
-                        lines << QLine(a.x, a.y, b.x, b.y);
-                    }
-                    previous = e;
-                }
-                p.setPen(thin(r.colour == 255 ? QColor(255, 0, 0) : QColor(0, 0, 0)));
-                p.drawLines(lines);
-            }
-        }
-        if (v.showElectrodes) {
-            std::map<uint32_t, QVector<QPoint>> marks;
-            for (size_t e = 1; e < s.present.size(); ++e) {
-                if (!s.present[e])
-                    continue;
-                const int cable = s.electrodeCable[e];
-                uint32_t colour = d_.markOverride(static_cast<int>(e));
-                if (colour == kNoMarkColour)
-                    colour =
-                        cable >= 1 && m.cableTable[static_cast<size_t>(cable)].colour == 255 ? kRed : kBlack;
-                const PixelPoint at = s.electrodes[e];
-                if (v.labelMode == DisplayGraphical) {
-                    marks[colour] << QPoint(at.x, at.y);
-                } else {
-                    p.setPen(rgb(colour));
-                    const QString text = QString::fromStdString(electrodeCaption(m, v, static_cast<int>(e)));
-                    p.drawText(at.x - fm.horizontalAdvance(text) / 2, at.y + fm.ascent() / 2, text);
-                }
-            }
-            // One small picture of the mark per colour, stamped at every point.
-            for (const auto &[colour, points] : marks) {
-                const QPixmap mark = markPicture(rgb(colour));
-                QVector<QPainter::PixmapFragment> fragments;
-                fragments.reserve(points.size());
-                for (const QPoint &at : points)
-                    fragments << QPainter::PixmapFragment::create(QPointF(at.x() + 0.5, at.y() + 0.5),
-                                                                  QRectF(0, 0, mark.width(), mark.height()));
-                p.drawPixmapFragments(fragments.data(), fragments.size(), mark);
-            }
-        }
-        p.setBrush(Qt::NoBrush);
-        for (size_t k = 1; k < s.quadrupoles.size(); ++k) {
-            const PixelPoint at = s.quadrupoles[k];
-            p.setPen(QColor(0, 0, 255));
-            if (static_cast<int32_t>(k) == d_.highlight.filledSymbol) {
-                p.setBrush(QColor(0, 0, 255));
-                p.drawEllipse(QPoint(at.x, at.y), 3, 3);
-                p.setBrush(Qt::NoBrush);
-            } else {
-                p.drawEllipse(QPoint(at.x, at.y), 2, 2);
-            }
-        }
-        // Labels above their symbols are stacked in rows where neighbours would run together.
-        std::vector<const PoleLabel *> shown;
-        std::vector<int> left, width;
-        for (const PoleLabel &l : d_.highlight.labels) {
-            if (l.electrode < 1 || static_cast<size_t>(l.electrode) >= s.electrodes.size())
-                continue;
-            shown.push_back(&l);
-            left.push_back(s.electrodes[static_cast<size_t>(l.electrode)].x - kSymbolRadius);
-            width.push_back(l.above ? fm.horizontalAdvance(QString::fromStdString(l.text)) : 0);
-        }
-        const std::vector<int> rows = poleLabelRows(left, width, fm.horizontalAdvance(' '));
-        p.setPen(Qt::black);
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const PoleLabel &l = *shown[i];
-            const PixelPoint at = s.electrodes[static_cast<size_t>(l.electrode)];
-            const QString text = QString::fromStdString(l.text);
-            if (l.above)
-                p.drawText(left[i],
-                           at.y - kSymbolRadius - fm.descent() - fm.height() / 3 - rows[i] * fm.height(),
-                           text);
-            else
-                p.drawText(at.x + kSymbolRadius + 1, at.y + fm.ascent() / 2, text);
-        }
+        if (v.drawCables)
+            drawCables(p, s, d_.model);
+        if (v.showElectrodes)
+            drawElectrodeMarks(p, s, fm, d_);
+        drawQuadrupoleSymbols(p, s, d_.highlight);
+        drawPoleLabels(p, s, fm, d_.highlight);
     }
-    if (d_.gesture.boxVisible) {
-        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        const Rect &b = d_.gesture.box;
-        p.drawRect(b.left, b.top, b.width, b.height);
-    }
-    if (d_.gesture.crossHairVisible) {
-        p.setPen(Qt::darkGray);
-        p.drawLine(v.pixLeft, v.crossY, v.pixRight, v.crossY);
-        p.drawLine(v.crossX, v.pixTop, v.crossX, v.pixBottom);
-    }
-    p.setPen(Qt::black);
-    int y = fm.ascent() + 2;
-    for (const std::string *t :
-         {&d_.gesture.thetaLabel, &d_.gesture.gammaLabel, &d_.gesture.philabel, &d_.gesture.zoomLabel}) {
-        if (!t->empty()) {
-            p.drawText(4, y, QString::fromStdString(*t));
-            y += fm.height();
-        }
-    }
+    if (d_.gesture.boxVisible)
+        drawSelectionBox(p, d_.gesture.box);
+    if (d_.gesture.crossHairVisible)
+        drawCrossHair(p, v);
+    drawGestureLabels(p, fm, d_.gesture);
 }
 
 void LayoutView::mousePressEvent(QMouseEvent *e) {
