@@ -9,6 +9,7 @@
 #include "mainapp/import/dispatch.h"
 #include "mainapp/import/layout.h"
 #include "mainapp/import/renumber.h"
+#include "mainapp/import/ui/bindialog.h"
 #include "mainapp/import/ui/datamergewindow.h"
 #include "mainapp/import/ui/electrodetable.h"
 #include "mainapp/project/loading.h"
@@ -62,15 +63,6 @@ QPushButton *pushOption(const QString &caption, QWidget *parent) {
     return b;
 }
 
-// A path box that only its browse button fills: read-only, and drawn on the window's colour so that it looks
-// it.
-void makeReadOnlyPathBox(QLineEdit *box) {
-    box->setReadOnly(true);
-    QPalette look = box->palette();
-    look.setColor(QPalette::Base, look.color(QPalette::Window));
-    box->setPalette(look);
-}
-
 // The line under a panel's header.
 class HeaderLine : public QWidget {
 public:
@@ -84,167 +76,6 @@ private:
 };
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-
-BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state, Run run,
-                             QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      session_(session), state_(state), run_(std::move(run)) {
-    setObjectName("Form_FileOpen");
-    setWindowTitle(fieldimport::kBinDialogTitle);
-    setFixedSize(430, 390);
-    auto fileRow = [this](const char *name, const QString &tip, int y, QToolButton *&button,
-                          const char *buttonName, const QString &buttonTip) {
-        auto *text = new QLineEdit(this);
-        text->setObjectName(name);
-        makeReadOnlyPathBox(text);
-        text->setToolTip(tip);
-        text->setGeometry(40, y, 320, 24);
-        button = new QToolButton(this);
-        button->setObjectName(buttonName);
-        button->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-        button->setToolTip(buttonTip);
-        button->setGeometry(368, y, 26, 24);
-        return text;
-    };
-    auto *lblBin = new QLabel("1. Select BIN file", this);
-    lblBin->setObjectName("lblBin");
-    lblBin->setGeometry(16, 10, 300, 20);
-    QToolButton *cmdBin = nullptr;
-    binPathBox_ = fileRow("txtBin", "Bin file name", 34, cmdBin, "cmdBin", "Select Bin file");
-
-    auto *frmImporting = new QGroupBox("2. Importing options", this);
-    frmImporting->setObjectName("frmImporting");
-    frmImporting->setGeometry(10, 68, 410, 196);
-    const char *captions[] = {"Link Bin file to Electre II sequence TXT file",
-                              "Link Bin file to Conversion Table for electrodes", "2D profile import",
-                              "3D grid import"};
-    for (int i = 0; i < 4; ++i) {
-        profile_[i] = new QRadioButton(captions[i], frmImporting);
-        profile_[i]->setObjectName(QString("optProfile%1").arg(i));
-    }
-    profile_[0]->setGeometry(10, 22, 390, 20);
-    sequencePathBox_ = new QLineEdit(frmImporting);
-    sequencePathBox_->setObjectName("txtSeq");
-    makeReadOnlyPathBox(sequencePathBox_);
-    sequencePathBox_->setToolTip("TXT Sequence file name");
-    sequencePathBox_->setGeometry(30, 44, 320, 24);
-    sequenceBrowseButton_ = new QToolButton(frmImporting);
-    sequenceBrowseButton_->setObjectName("cmdSeq");
-    sequenceBrowseButton_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    sequenceBrowseButton_->setToolTip("Select TXT sequence file");
-    sequenceBrowseButton_->setGeometry(358, 44, 26, 24);
-    profile_[1]->setGeometry(10, 76, 390, 20);
-    conversionPathBox_ = new QLineEdit(frmImporting);
-    conversionPathBox_->setObjectName("txtConversion");
-    makeReadOnlyPathBox(conversionPathBox_);
-    conversionPathBox_->setToolTip("Conversion Table file name");
-    conversionPathBox_->setGeometry(30, 98, 320, 24);
-    conversionBrowseButton_ = new QToolButton(frmImporting);
-    conversionBrowseButton_->setObjectName("cmdConversion");
-    conversionBrowseButton_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    conversionBrowseButton_->setToolTip(
-        "Conversion Table for electrodes: elec_ID, XBin, YBin, ZBin, XNew, YNew, ZNew");
-    conversionBrowseButton_->setGeometry(358, 98, 26, 24);
-    profile_[2]->setGeometry(10, 132, 200, 20);
-    profile_[3]->setGeometry(10, 160, 150, 20);
-    snakeBox_ = new QCheckBox("Snake", frmImporting);
-    snakeBox_->setObjectName("chkSnake");
-    snakeBox_->setGeometry(170, 160, 100, 20);
-
-    numberingFrame_ = new QGroupBox("3. Numbering options", this);
-    numberingFrame_->setObjectName("frmNumbering");
-    numberingFrame_->setGeometry(10, 270, 410, 70);
-    auto *lblNumbering = new QLabel("Start numbering along:", numberingFrame_);
-    lblNumbering->setObjectName("lblNumbering");
-    lblNumbering->setGeometry(10, 22, 200, 18);
-    const char *starts[] = {"Xmin", "Xmax", "Ymin ", "Ymax"};
-    for (int i = 0; i < 4; ++i) {
-        numbering_[i] = new QRadioButton(starts[i], numberingFrame_);
-        numbering_[i]->setObjectName(QString("optNumbering%1").arg(i));
-        numbering_[i]->setGeometry(10 + 95 * i, 44, 90, 20);
-    }
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("cmdOK");
-    ok->setGeometry(230, 352, 90, 28);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("cmdCancel");
-    cancel->setGeometry(328, 352, 90, 28);
-    connect(ok, &QPushButton::clicked, this, &BinFileDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &BinFileDialog::reject);
-
-    connect(cmdBin, &QToolButton::clicked, this, [this] {
-        if (state_.chooseBin(session_.dialog(), session_.prompt()))
-            binPathBox_->setText(QString::fromStdString(fieldimport::fileTitle(state_.binFile)));
-    });
-    connect(sequenceBrowseButton_, &QToolButton::clicked, this, [this] {
-        if (state_.chooseSequence(session_.dialog(), session_.prompt()))
-            sequencePathBox_->setText(QString::fromStdString(fieldimport::fileTitle(state_.sequenceFile)));
-    });
-    connect(conversionBrowseButton_, &QToolButton::clicked, this, [this] {
-        if (state_.chooseConversion(session_.dialog(), session_.prompt()))
-            conversionPathBox_->setText(QString::fromStdString(fieldimport::fileTitle(state_.conversionFile)));
-    });
-    for (int i = 0; i < 4; ++i) {
-        connect(profile_[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on) {
-                state_.selectOption(static_cast<fieldimport::BinOption>(i + 1));
-                refresh();
-            }
-        });
-        connect(numbering_[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            const std::int16_t values[] = {1, -1, 2, -2};
-            if (on)
-                state_.start = values[i];
-        });
-    }
-    connect(snakeBox_, &QCheckBox::toggled, this, [this](bool on) {
-        if (state_.snakeEnabled())
-            state_.snake = on;
-    });
-    // The dialog opens in its design state.
-    state_ = fieldimport::BinDialogState{};
-    profile_[0]->setChecked(true);
-    numbering_[0]->setChecked(true);
-    refresh();
-}
-
-void BinFileDialog::refresh() {
-    sequenceBrowseButton_->setEnabled(state_.sequenceButtonEnabled());
-    conversionBrowseButton_->setEnabled(state_.conversionButtonEnabled());
-    numberingFrame_->setEnabled(state_.numberingEnabled());
-    snakeBox_->setEnabled(state_.snakeEnabled());
-    const QSignalBlocker block(snakeBox_);
-    snakeBox_->setChecked(state_.snakeShown());
-}
-
-void BinFileDialog::accept() {
-    const std::string title = std::string(kAppTitle) + " - Warning";
-    const auto checked = state_.request();
-    if (!checked.request) {
-        session_.prompt().message(checked.refusal, title, 16);
-        return;
-    }
-    std::int32_t code = 0;
-    std::string reason;
-    {
-        quarvo::BusyCursor busy;
-        code = run_(*checked.request, reason);
-    }
-    if (code == fieldimport::kOptionNotAvailable)
-        return; // its message was shown
-    if (code != 0) {
-        session_.prompt().message(
-            fieldimport::kImportFailedText + (reason.empty() ? std::string() : "\r\n" + reason), title, 16);
-        return;
-    }
-    QDialog::accept();
-}
-
-// ---------------------------------------------------------------------------------------------------------
 
 namespace {
 

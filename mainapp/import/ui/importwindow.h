@@ -1,6 +1,7 @@
 // The import workspace window "Import Field Data": the temporary schedule with its importing options, the
-// current schedule's views (quadrupole table, electrode table, 3D view) with the task panels, and the binary
-// import dialog. The window shows an ImportWorkspaceModel and calls it; the project is the session's.
+// current schedule's views (quadrupole table, electrode table, 3D view) with the task panels; it opens the
+// binary import dialog (bindialog.h). The window shows an ImportWorkspaceModel and calls it; the project is
+// the session's.
 #pragma once
 
 #include "mainapp/import/bindialog.h"
@@ -42,30 +43,6 @@ class SensitivityPanel;
 }
 
 namespace importui {
-
-// Form_FileOpen: "IRIS Syscal Bin file import".
-class BinFileDialog : public QDialog {
-    Q_OBJECT
-public:
-    // Runs the import chain through `run` on "OK"; the dialog closes when it returns 0. A failing run may
-    // give its reason, which the dialog's message shows under the import error.
-    using Run = std::function<std::int32_t(const fieldimport::BinImportRequest &, std::string &reason)>;
-    BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state, Run run,
-                  QWidget *parent);
-    void accept() override;
-
-private:
-    void refresh();
-    shell::ProjectSession &session_;
-    fieldimport::BinDialogState &state_;
-    Run run_;
-    QLineEdit *binPathBox_, *sequencePathBox_, *conversionPathBox_;
-    QToolButton *sequenceBrowseButton_, *conversionBrowseButton_;
-    QRadioButton *profile_[4];
-    QRadioButton *numbering_[4];
-    QCheckBox *snakeBox_;
-    QGroupBox *numberingFrame_;
-};
 
 class ImportWindow : public QWidget {
     Q_OBJECT
