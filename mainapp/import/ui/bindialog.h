@@ -4,7 +4,7 @@
 #pragma once
 
 #include "mainapp/import/bindialog.h"
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 
 #include <QDialog>
 

@@ -2,9 +2,9 @@
 
 #include "mainapp/import/duplicates.h"
 #include "mainapp/import/electrodeedit.h"
-#include "mainapp/shell/messages.h"
 #include "mainapp/import/ui/electrodetable.h"
 #include "mainapp/runs/forwardwork.h"
+#include "mainapp/shell/ui/messages.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "mainapp/import/datamerge.h"
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 #include "platform/grid.h"
 #include "platform/qt/qtprompt.h"
 

@@ -13,9 +13,9 @@
 #include "mainapp/import/ui/datamergewindow.h"
 #include "mainapp/import/ui/electrodetable.h"
 #include "mainapp/project/loading.h"
-#include "mainapp/qc/ui/windowsupport.h"
-#include "mainapp/shell/mainwindow.h"
-#include "mainapp/shell/messages.h"
+#include "mainapp/shell/ui/linklabel.h"
+#include "mainapp/shell/ui/mainwindow.h"
+#include "mainapp/shell/ui/messages.h"
 #include "mainapp/view3d/ui/canvas.h"
 #include "mainapp/view3d/ui/panel.h"
 #include "platform/qt/busycursor.h"
@@ -368,7 +368,7 @@ void ImportWindow::buildView() {
 
     // The import panel.
     QWidget *import = panel("frmImport", "IMPORT FIELD DATA", kGreen, 2520);
-    auto *lblImport = new qcui::LinkLabel("Import field data", 0x008000, import);
+    auto *lblImport = new shell::LinkLabel("Import field data", 0x008000, import);
     lblImport->setObjectName("lblImport");
     lblImport->setGeometry(px(120), px(480), px(1695), px(255));
     lblImport->clicked = [this] { importClicked(); };
@@ -662,7 +662,7 @@ void ImportWindow::buildElectrodeManager(QWidget *manager) {
     auto *dupl = new QGroupBox("Duplicated electrodes", manager);
     dupl->setObjectName("frmRemoveElec");
     dupl->setGeometry(px(120), px(360), px(2175), px(975));
-    auto *lblDupl = new qcui::LinkLabel("Remove duplicates", 0x008000, dupl);
+    auto *lblDupl = new shell::LinkLabel("Remove duplicates", 0x008000, dupl);
     lblDupl->setObjectName("lblDuplElec");
     lblDupl->setGeometry(px(120), px(300), px(1560), px(255));
     lblDupl->clicked = [this] { duplicatesClicked(); };
@@ -688,7 +688,7 @@ void ImportWindow::buildElectrodeManager(QWidget *manager) {
     radiansBox_ = new QCheckBox("rad", rot);
     radiansBox_->setObjectName("chkRad");
     radiansBox_->setGeometry(px(1380), px(960), px(700), px(285));
-    auto *lblModify = new qcui::LinkLabel("Modify", 0x008000, rot);
+    auto *lblModify = new shell::LinkLabel("Modify", 0x008000, rot);
     lblModify->setObjectName("lblModify");
     lblModify->setGeometry(px(120), px(1290), px(1560), px(255));
     lblModify->clicked = [this] { modifyClicked(); };

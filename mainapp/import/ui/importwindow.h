@@ -7,8 +7,8 @@
 #include "mainapp/import/bindialog.h"
 #include "mainapp/import/dispatch.h"
 #include "mainapp/import/workspace.h"
-#include "mainapp/shell/logic/session.h"
-#include "mainapp/shell/workspaces.h"
+#include "mainapp/shell/session.h"
+#include "mainapp/shell/ui/workspaces.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #include "mainapp/import/ui/uifixture_test.h"
 
 #include "mainapp/qc/ui/qcwindows.h"
-#include "mainapp/shell/mainwindow.h"
+#include "mainapp/shell/ui/mainwindow.h"
 #include "platform/qt/gridview.h"
 
 #include <QMdiArea>

@@ -10,9 +10,9 @@
 #include "mainapp/project/loading.h"
 #include "mainapp/project/logboxswap.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/runs/ui/panels.h"
-#include "mainapp/shell/logic/programs.h"
+#include "mainapp/shell/programs.h"
+#include "mainapp/shell/ui/linklabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +65,7 @@ struct Hourglass {
 // A command row: the small picture button in the section's colour and its link label.
 QHBoxLayout *commandRow(QWidget *parent, const QColor &colour, const QString &button, const QString &tooltip,
                         const QString &label, const QString &text, QToolButton **buttonOut,
-                        qcui::LinkLabel **labelOut = nullptr) {
+                        shell::LinkLabel **labelOut = nullptr) {
     auto *row = new QHBoxLayout;
     auto *b = new QToolButton(parent);
     b->setObjectName(button);
@@ -74,7 +74,7 @@ QHBoxLayout *commandRow(QWidget *parent, const QColor &colour, const QString &bu
     b->setStyleSheet(QString("QToolButton { background-color: %1; border: none; }"
                              "QToolButton:disabled { background-color: #a0a0a0; }")
                          .arg(colour.name()));
-    auto *l = new qcui::LinkLabel(text, runs::linkColour(colour), parent);
+    auto *l = new shell::LinkLabel(text, runs::linkColour(colour), parent);
     l->setObjectName(label);
     l->clicked = [b] { b->click(); };
     row->addWidget(b);

@@ -3,7 +3,7 @@
 // command of a workspace it runs. The main window carries the rows out; the table is tested on its own.
 #pragma once
 
-#include "mainapp/shell/logic/projecttree.h"
+#include "mainapp/shell/projecttree.h"
 
 #include <optional>
 #include <vector>

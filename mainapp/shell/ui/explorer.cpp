@@ -1,4 +1,4 @@
-#include "mainapp/shell/explorer.h"
+#include "mainapp/shell/ui/explorer.h"
 
 #include <QHeaderView>
 #include <QLabel>

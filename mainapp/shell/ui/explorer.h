@@ -2,7 +2,7 @@
 // below it. Its title is the project kind.
 #pragma once
 
-#include "mainapp/shell/logic/projecttree.h"
+#include "mainapp/shell/projecttree.h"
 
 #include <QWidget>
 #include <functional>

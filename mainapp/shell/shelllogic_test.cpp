@@ -1,7 +1,7 @@
-#include "mainapp/shell/logic/progresslog.h"
-#include "mainapp/shell/logic/projecttree.h"
-#include "mainapp/shell/logic/shellstate.h"
-#include "mainapp/shell/logic/treeclicks.h"
+#include "mainapp/shell/progresslog.h"
+#include "mainapp/shell/projecttree.h"
+#include "mainapp/shell/shellstate.h"
+#include "mainapp/shell/treeclicks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "mainapp/shell/logic/projecttree.h"
-#include "mainapp/shell/logic/treeclicks.h"
+#include "mainapp/shell/projecttree.h"
+#include "mainapp/shell/treeclicks.h"
 
 #include <array>
 #include <map>

@@ -3,11 +3,11 @@
 // suite's programs, open the help and the about box, and set the workspace colour.
 #pragma once
 
-#include "mainapp/shell/logic/programs.h"
-#include "mainapp/shell/logic/projecttree.h"
-#include "mainapp/shell/logic/session.h"
-#include "mainapp/shell/logic/shellstate.h"
-#include "mainapp/shell/workspaces.h"
+#include "mainapp/shell/programs.h"
+#include "mainapp/shell/projecttree.h"
+#include "mainapp/shell/session.h"
+#include "mainapp/shell/shellstate.h"
+#include "mainapp/shell/ui/workspaces.h"
 
 #include <QMainWindow>
 #include <QMap>

@@ -2,12 +2,12 @@
 // progress box and its log file, the Tools conversions with a stand-in engine, help, about box and the
 // workspace colour.
 #include "mainapp/project/settings.h"
-#include "mainapp/shell/explorer.h"
-#include "mainapp/shell/logic/programs.h"
-#include "mainapp/shell/logic/shellstate.h"
-#include "mainapp/shell/mainwindow.h"
-#include "mainapp/shell/messages.h"
-#include "mainapp/shell/workform.h"
+#include "mainapp/shell/programs.h"
+#include "mainapp/shell/shellstate.h"
+#include "mainapp/shell/ui/explorer.h"
+#include "mainapp/shell/ui/mainwindow.h"
+#include "mainapp/shell/ui/messages.h"
+#include "mainapp/shell/ui/workform.h"
 #include "platform/filedialog.h"
 #include "platform/qt/gridview.h"
 #include "platform/qt/qtprocess.h"

@@ -22,9 +22,9 @@
 #pragma once
 
 #include "mainapp/project/project.h"
-#include "mainapp/shell/logic/progresslog.h"
-#include "mainapp/shell/logic/projecttree.h"
-#include "mainapp/shell/logic/shellstate.h"
+#include "mainapp/shell/progresslog.h"
+#include "mainapp/shell/projecttree.h"
+#include "mainapp/shell/shellstate.h"
 #include "platform/filedialog.h"
 #include "platform/grid.h"
 #include "platform/process.h"

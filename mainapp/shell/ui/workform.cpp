@@ -1,7 +1,7 @@
-#include "mainapp/shell/workform.h"
+#include "mainapp/shell/ui/workform.h"
 
 #include "mainapp/project/settings.h"
-#include "mainapp/shell/logic/shellstate.h"
+#include "mainapp/shell/shellstate.h"
 #include "platform/filedialog.h"
 #include "platform/prompt.h"
 #include "platform/qt/gridview.h"

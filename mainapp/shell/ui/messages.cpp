@@ -1,4 +1,4 @@
-#include "mainapp/shell/messages.h"
+#include "mainapp/shell/ui/messages.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

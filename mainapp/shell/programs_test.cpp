@@ -1,4 +1,4 @@
-#include "mainapp/shell/logic/programs.h"
+#include "mainapp/shell/programs.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>

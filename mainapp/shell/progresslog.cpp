@@ -1,4 +1,4 @@
-#include "mainapp/shell/logic/progresslog.h"
+#include "mainapp/shell/progresslog.h"
 #include "platform/clock.h"
 
 #include <cctype>

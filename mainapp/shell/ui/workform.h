@@ -4,7 +4,7 @@
 // settings grid and its log belong to the session; the form shows them.
 #pragma once
 
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 
 #include <QWidget>
 #include <functional>

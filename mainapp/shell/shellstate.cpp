@@ -1,4 +1,4 @@
-#include "mainapp/shell/logic/shellstate.h"
+#include "mainapp/shell/shellstate.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The project session without a display: both project kinds open with their defaults, a data file loads
 // through the loading order into data, tree and state, a setting is edited, the engine input is written, and
 // the project closes with its listeners told in order.
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 
 #include "mainapp/project/settings.h"
 #include "mainapp/testsupport/sessionfixture.h"

@@ -1,5 +1,5 @@
-#include "mainapp/shell/logic/programs.h"
-#include "mainapp/shell/logic/shellstate.h"
+#include "mainapp/shell/programs.h"
+#include "mainapp/shell/shellstate.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "mainapp/shell/logic/savefile.h"
+#include "mainapp/shell/savefile.h"
 
 #include <filesystem>
 #include <system_error>

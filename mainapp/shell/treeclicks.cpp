@@ -1,4 +1,4 @@
-#include "mainapp/shell/logic/treeclicks.h"
+#include "mainapp/shell/treeclicks.h"
 
 #include <array>
 #include <map>

@@ -1,4 +1,4 @@
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 
 #include "mainapp/project/editor.h"
 #include "mainapp/project/loading.h"
