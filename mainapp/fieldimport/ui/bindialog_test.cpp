@@ -1,13 +1,18 @@
-// The binary import dialog offscreen: what each importing option enables, and "OK" with and without a file.
+// The binary import dialog offscreen: what each importing option enables, "OK" with and without a file, and
+// its layout (the controls in their order, inside their frames, none over another, at the usual and a large
+// font).
 #include "mainapp/fieldimport/ui/bindialog.h"
 #include "mainapp/fieldimport/ui/uifixture_test.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -65,6 +70,53 @@ TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
     EXPECT_FALSE(runs[0].snake);
     EXPECT_EQ(runs[0].start, -2);
     EXPECT_EQ(runs[0].binFile, bin);
+}
+
+TEST(BinFileDialog, ControlsKeepTheirTabOrderAndNeverOverlapOrLeaveTheirFrame) {
+    WindowFixture f;
+    const QFont usual = QApplication::font();
+    for (const int points : {0, 16}) {
+        if (points) {
+            QFont large = usual;
+            large.setPointSize(points);
+            QApplication::setFont(large);
+        }
+        fieldimport::BinDialogState state;
+        fieldimportui::BinFileDialog dialog(
+            f.session, state, [](const fieldimport::BinImportRequest &, std::string &) { return 0; },
+            nullptr);
+        dialog.show();
+        QApplication::processEvents();
+        const std::vector<QString> order = {
+            "txtBin",      "cmdBin",        "optProfile0",   "optProfile1",   "optProfile2",
+            "optProfile3", "txtSeq",        "cmdSeq",        "txtConversion", "cmdConversion",
+            "chkSnake",    "optNumbering0", "optNumbering1", "optNumbering2", "optNumbering3",
+            "cmdOK",       "cmdCancel"};
+        std::vector<QWidget *> controls;
+        for (const QString &name : order)
+            controls.push_back(dialog.findChild<QWidget *>(name));
+        for (std::size_t i = 0; i + 1 < controls.size(); ++i) {
+            QWidget *next = controls[i]->nextInFocusChain();
+            while (next->focusPolicy() == Qt::NoFocus)
+                next = next->nextInFocusChain();
+            EXPECT_EQ(next, controls[i + 1]) << order[i].toStdString() << " at " << points;
+        }
+        for (const char *name : {"lblBin", "frmImporting", "lblNumbering", "frmNumbering"})
+            controls.push_back(dialog.findChild<QWidget *>(name));
+        for (QWidget *a : controls) {
+            const QRect inParent(QPoint(0, 0), a->parentWidget()->size());
+            EXPECT_TRUE(inParent.contains(a->geometry()))
+                << a->objectName().toStdString() << " at " << points;
+            EXPECT_GE(a->width(), a->minimumSizeHint().width()) << a->objectName().toStdString();
+            for (QWidget *b : controls) {
+                if (a != b && a->parentWidget() == b->parentWidget()) {
+                    EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                        << a->objectName().toStdString() << " over " << b->objectName().toStdString();
+                }
+            }
+        }
+    }
+    QApplication::setFont(usual);
 }
 
 } // namespace
