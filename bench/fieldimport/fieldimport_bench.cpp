@@ -4,7 +4,7 @@
 // pass over the file's bytes is the reference measured in the same run; the full/half ratio shows whether the
 // work grows linearly. Peak memory is read after each size (half size first).
 #include "bench/benchclock.h"
-#include "mainapp/import/workspace.h"
+#include "mainapp/fieldimport/workspace.h"
 #include "mainapp/project/settings.h"
 #include "platform/scriptedprompt.h"
 

@@ -7,9 +7,9 @@
 // Then both at half size. The results must be identical; the ratios show the speed-up and whether the work
 // grows linearly. Peak memory is read after each size (half size first).
 #include "bench/benchclock.h"
-#include "mainapp/import/duplicates.h"
-#include "mainapp/import/textlines.h"
-#include "mainapp/import/textreaders.h"
+#include "mainapp/fieldimport/duplicates.h"
+#include "mainapp/fieldimport/textlines.h"
+#include "mainapp/fieldimport/textreaders.h"
 #include "mainapp/project/blockreaders.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/parseline.h"

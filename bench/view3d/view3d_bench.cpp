@@ -5,7 +5,7 @@
 // loading of the same data file is the reference measured in this run; the ratio of full to half size
 // shows whether the work grows linearly.
 #include "bench/benchclock.h"
-#include "mainapp/testsupport/surveyfiles.h"
+#include "mainapp/view3d/surveyfiles_test.h"
 #include "mainapp/view3d/ui/canvas.h"
 
 #include <QApplication>

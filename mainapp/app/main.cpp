@@ -4,7 +4,7 @@
 //   --capture PNG                then save a picture of the main window and end
 #include "mainapp/app/projectwindows.h"
 #include "mainapp/app/startup.h"
-#include "mainapp/shell/mainwindow.h"
+#include "mainapp/shell/ui/mainwindow.h"
 #include "platform/qt/capture.h"
 #include "platform/qt/helpwindow.h"
 #include "platform/qt/qtfiledialog.h"

@@ -1,6 +1,6 @@
 #include "mainapp/app/projectwindows.h"
 
-#include "mainapp/import/ui/importwindow.h"
+#include "mainapp/fieldimport/ui/importwindow.h"
 #include "mainapp/mesh/ui/meshwindow.h"
 #include "mainapp/qc/ui/qcwindows.h"
 #include "mainapp/runs/ui/setupdialogs.h"
@@ -12,7 +12,7 @@ shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
     shell::ProjectWindows windows;
 
     // Import workspace (field data, quadrupole table): windows.import
-    windows.import = importui::makeImportWorkspace(session);
+    windows.import = fieldimportui::makeImportWorkspace(session);
 
     // Mesh workspace: windows.mesh (it registers its mesh defaults with session.setMeshDefaults)
     windows.mesh = meshui::makeMeshWorkspace(session);
@@ -29,7 +29,8 @@ shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
     // Quality control: windows.reciprocals, windows.crossCable (and the quadrupole table for the import window)
     // (the quality-control side of the import window's current schedule works on the window's table state).
     qc::QcForm *importForm = nullptr;
-    if (auto *window = windows.import ? dynamic_cast<importui::ImportWindow *>(windows.import->window()) : nullptr)
+    if (auto *window =
+            windows.import ? dynamic_cast<fieldimportui::ImportWindow *>(windows.import->window()) : nullptr)
         importForm = &window->model().qc;
     qcui::addQualityControlWindows(session, windows, importForm);
 

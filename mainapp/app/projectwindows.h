@@ -2,7 +2,7 @@
 // project's other windows (import, mesh, runs, quality control, 3D pseudo-plot), which keep the session.
 #pragma once
 
-#include "mainapp/shell/logic/session.h"
-#include "mainapp/shell/workspaces.h"
+#include "mainapp/shell/session.h"
+#include "mainapp/shell/ui/workspaces.h"
 
 shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session);

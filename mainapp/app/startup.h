@@ -2,7 +2,7 @@
 // at the size it keeps, so that its workspaces are placed as when the user opens the project from the menus.
 #pragma once
 
-#include "mainapp/shell/mainwindow.h"
+#include "mainapp/shell/ui/mainwindow.h"
 
 #include <functional>
 #include <string>

@@ -4,9 +4,12 @@
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/terrain.h"
+#include "mainapp/mesh/viewerfile.h"
 #include "mainapp/project/numbers.h"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -96,4 +99,31 @@ std::string previewScript(const std::string &dataPath, double cx, double cy, dou
     const std::string centre = numberText(cx) + " " + numberText(cy) + " " + numberText(cz) + " " + display;
     return "FILENAME " + dataPath + "\r\nSPLASHSCREEN 10\r\nELECTRODES 1\r\nSECTION xy 0 0 1 " + centre +
            "\r\nSECTION yz 1 0 0 " + centre + "\r\nSECTION xz 0 1 0 " + centre + "\r\n#EXIT\r\n";
+}
+
+bool writePreviewFiles(Project &p, const std::string &folder, const std::string &model,
+                       const std::string &script, const std::array<double, 3> &centre) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    {
+        std::ofstream out(script, std::ios::binary | std::ios::trunc);
+        out << previewScript(model, centre[0], centre[1], centre[2]);
+        out.close();
+        if (!out) {
+            p.logError(kErrorNumber, "cmdViewMesh_click",
+                       "Error: the viewer script " + script + " cannot be written.");
+            return false;
+        }
+    }
+    // The preview always carries an IP model.
+    const bool modelIP = p.modelIp;
+    p.modelIp = true;
+    fillResistivityAndIpBlocks(p);
+    p.modelIp = modelIP;
+    if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
+        p.logError(kErrorNumber, "cmdViewMesh_click",
+                   "Error: the model file " + model + " could not be written: the viewer is not started.");
+        return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include "mainapp/mesh/meshcommon.h"
 
+#include <array>
 #include <string>
 
 enum MakeMeshResult : int {
@@ -29,3 +30,10 @@ int makePreviewMesh(Project &project, const MeshChannel &channel, std::string &a
 // inversion workspace), and "#EXIT" so that the viewer stays open. Lines end with CR LF.
 std::string previewScript(const std::string &dataPath, double cx, double cy, double cz,
                           const std::string &display = "0 1 10 1 0");
+
+// View Mesh's files in `folder` (made when missing): the viewer script `scriptPath` that opens `modelPath`
+// with its sections through `centre`, then the model's viewer data file, which always carries an IP model
+// (the project's own IP flag is kept). A file that cannot be written is logged under "cmdViewMesh_click" and
+// false returned: the viewer must not be started then.
+bool writePreviewFiles(Project &project, const std::string &folder, const std::string &modelPath,
+                       const std::string &scriptPath, const std::array<double, 3> &centre);

@@ -1,10 +1,15 @@
+#include "engine/testsupport/scratchfolder.h"
 #include "mainapp/mesh/axes.h"
 #include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/preview.h"
 #include "mainapp/project/numbers.h"
+#include "viewer/datafile/vwerreader.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -96,6 +101,36 @@ TEST(PreviewMesh, ViewerScript) {
               "FILENAME /p/ViewMesh.vwer\r\nSPLASHSCREEN 10\r\nELECTRODES 1\r\n"
               "SECTION xy 0 0 1 5 5 -2.5 0 1 10 1 0\r\nSECTION yz 1 0 0 5 5 -2.5 0 1 10 1 0\r\n"
               "SECTION xz 0 1 0 5 5 -2.5 0 1 10 1 0\r\n#EXIT\r\n");
+}
+
+// View Mesh's files: the script that opens the model, and the model itself with an IP model whatever the
+// project's flag; a script that cannot be written stops before the model and says which file.
+TEST(PreviewMesh, FilesForTheViewer) {
+    PreviewForm f;
+    std::string warning;
+    ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshBuilt);
+    f.project.modelIp = false;
+    const auto folder = freshTestFolder("mesh-preview") / "data";
+    const std::string model = (folder / "ViewMesh.vwer").string(), script = (folder / "Temp.vsk").string();
+    ASSERT_TRUE(writePreviewFiles(f.project, folder.string(), model, script, {5, 5, -2.5}));
+    std::ifstream in(script, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), previewScript(model, 5, 5, -2.5));
+    ViewerGridData grid;
+    std::string error;
+    EXPECT_TRUE(readViewerGrid(model, grid, &error)) << error;
+    EXPECT_FALSE(f.project.modelIp);
+    EXPECT_TRUE(loggedErrors(f.log).empty());
+
+    const auto blocked = freshTestFolder("mesh-preview") / "file";
+    std::ofstream(blocked) << "a file where the folder should be";
+    const std::string blockedModel = (blocked / "ViewMesh.vwer").string();
+    const std::string blockedScript = (blocked / "Temp.vsk").string();
+    EXPECT_FALSE(writePreviewFiles(f.project, blocked.string(), blockedModel, blockedScript, {5, 5, -2.5}));
+    EXPECT_EQ(loggedErrors(f.log),
+              std::vector<std::string>{"Error: the viewer script " + blockedScript + " cannot be written."});
+    EXPECT_EQ(f.log.entries().back().source, "cmdViewMesh_click");
 }
 
 } // namespace

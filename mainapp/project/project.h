@@ -1,7 +1,7 @@
 // The open project as the main program's logic sees it: the project data, the settings tables, and the
 // objects that the logic works through (settings grid, shared tokenizer, error log, the project window's
 // caption and the hooks of other parts of the program). In the program these are the models and interfaces
-// that the project session holds (mainapp/shell/logic/session.h); the logic never reaches a widget.
+// that the project session holds (mainapp/shell/session.h); the logic never reaches a widget.
 #pragma once
 
 #include "mainapp/project/errorlog.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-using qctest::Quad;
-using qctest::QcTestForm;
+using qc::qctest::QcTestForm;
+using qc::qctest::Quad;
 
 TEST(Histogram, StatisticsAndDefaultBins) {
     qc::Histogram h;
@@ -108,7 +108,7 @@ TEST(Histogram, ApplyRunsOneRemovalStepOnTheImportForm) {
     for (double vi : {1.0, 2.0, 3.0, 4.0, 5.0})
         quads.push_back(Quad{1, 1, 1, 2, 1, 3, 1, 4, vi});
     quads[0].skip = 2;
-    f.loadData(qctest::surveyData(quads, 1, 6));
+    f.loadData(qc::qctest::surveyData(quads, 1, 6));
     const auto values = f.form.columnValues(9);
     ASSERT_TRUE(values);
     EXPECT_EQ(values->values, (std::vector<double>{2, 3, 4, 5}));
@@ -158,7 +158,7 @@ TEST(CrossCableMap, PoleDipoleMatrixCellsAndToggles) {
         {1, 1, 3, 1, 2, 1, 2, 2, 0.75}, // same cell as the first: replaces it
         {1, 1, 1, 2, 2, 1, 2, 2, 9},    // no remote current electrode: left out
     };
-    f.loadData(qctest::surveyData(quads, 3, 4, {{3, 1}}));
+    f.loadData(qc::qctest::surveyData(quads, 3, 4, {{3, 1}}));
     qc::CrossCableMap map(f.project);
     EXPECT_EQ(map.cableList(), (std::vector<std::string>{"Cable", "C1", "C2", "C3"}));
     map.tx = "C1";

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qctest {
+namespace qc::qctest {
 
 struct Quad {
     int ac, a, bc, b, mc, m, nc, n; // cable numbers 1.. and electrode numbers
@@ -83,4 +83,4 @@ struct QcTestForm : TestForm {
     }
 };
 
-} // namespace qctest
+} // namespace qc::qctest

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-using qctest::Quad;
-using qctest::QcTestForm;
+using qc::qctest::QcTestForm;
+using qc::qctest::Quad;
 using Ids = std::vector<int>;
 
 TEST(ScrollMap, PositionsSpreadOverThePlaces) {
@@ -32,7 +32,7 @@ std::vector<Quad> lineOf(int n) {
 
 TEST(QuadTable, PagesAndReloadWithFewerData) {
     QcTestForm f;
-    f.loadData(qctest::surveyData(lineOf(50), 1, 6));
+    f.loadData(qc::qctest::surveyData(lineOf(50), 1, 6));
     EXPECT_EQ(f.form.quadGrid.rows(), 51);
     EXPECT_EQ(f.form.scrollMax, 50);
     f.form.setScrollPosition(50);
@@ -40,14 +40,14 @@ TEST(QuadTable, PagesAndReloadWithFewerData) {
     f.form.setScrollPosition(41);
     EXPECT_EQ(f.form.quadGrid.rows(), 11);
     // A reload with fewer data: the position drops to the new maximum.
-    f.loadData(qctest::surveyData(lineOf(20), 1, 6));
+    f.loadData(qc::qctest::surveyData(lineOf(20), 1, 6));
     EXPECT_EQ(f.form.scrollPos, 20);
     EXPECT_EQ(f.pageIds(), (Ids{20}));
 }
 
 TEST(QuadTable, CellsOfARow) {
     QcTestForm f;
-    f.loadData(qctest::surveyData({Quad{1, 1, 1, 2, 1, 3, 1, 4, -0.5, 12.25, 20, 3}}, 1, 6));
+    f.loadData(qc::qctest::surveyData({Quad{1, 1, 1, 2, 1, 3, 1, 4, -0.5, 12.25, 20, 3}}, 1, 6));
     const auto &g = f.form.quadGrid;
     EXPECT_EQ(g.text(0, 9), " V/I (Ohm)");
     EXPECT_EQ(g.text(1, 1), "C1");
@@ -70,7 +70,7 @@ TEST(QuadTable, CellsOfARow) {
 
 TEST(QuadTable, HeaderMenuByColumn) {
     QcTestForm f;
-    f.loadData(qctest::surveyData(lineOf(5), 1, 6));
+    f.loadData(qc::qctest::surveyData(lineOf(5), 1, 6));
     auto menuAt = [&](int col) {
         f.form.quadGrid.setCurrent(1, col);
         f.form.quadGrid.setSelection(1, col, 5, col);
@@ -91,7 +91,7 @@ TEST(QuadTable, SortsByColumn) {
     QcTestForm f;
     std::vector<Quad> quads{Quad{1, 2, 1, 1, 1, 3, 1, 4, -5, 3}, Quad{1, 1, 1, 3, 1, 2, 1, 4, 2, 1},
                             Quad{1, 1, 1, 2, 1, 3, 1, 4, -1, 2}, Quad{1, 1, 1, 2, 1, 3, 1, 5, 7, 2}};
-    f.loadData(qctest::surveyData(quads, 1, 6));
+    f.loadData(qc::qctest::surveyData(quads, 1, 6));
     struct Case {
         int column;
         bool increase, absolute;
@@ -114,9 +114,9 @@ TEST(QuadTable, SortsByColumn) {
 
 TEST(QuadTable, SetPositiveAndSurveyDesignDisplay) {
     QcTestForm f;
-    f.loadData(qctest::surveyData({Quad{1, 1, 1, 2, 1, 3, 1, 4, -12.5}, Quad{1, 1, 1, 2, 1, 3, 1, 5, 0},
-                                   Quad{1, 1, 1, 2, 1, 3, 1, 6, 7}},
-                                  1, 6));
+    f.loadData(qc::qctest::surveyData({Quad{1, 1, 1, 2, 1, 3, 1, 4, -12.5}, Quad{1, 1, 1, 2, 1, 3, 1, 5, 0},
+                                       Quad{1, 1, 1, 2, 1, 3, 1, 6, 7}},
+                                      1, 6));
     const double k1 = f.form.quadFactors(1);
     f.form.setToPositive();
     EXPECT_DOUBLE_EQ(f.project.dataVi(1), k1 < 0 ? -12.5 : 12.5);
@@ -151,7 +151,7 @@ TEST(BackgroundResistivity, MedianOfTheDataInUse) {
         std::vector<Quad> quads;
         for (std::size_t i = 0; i < c.rho.size(); ++i)
             quads.push_back(Quad{1, 1, 1, 2, 1, 3, 1, int(4 + i), 1, 0, 100, c.skip[i]});
-        f.loadData(qctest::surveyData(quads, 1, 8));
+        f.loadData(qc::qctest::surveyData(quads, 1, 8));
         for (std::size_t i = 0; i < c.rho.size(); ++i)
             f.form.quadResistivities(int(i) + 1) = c.rho[i];
         f.form.computeBackground();

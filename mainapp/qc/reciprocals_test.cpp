@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-using qctest::Quad;
-using qctest::QcTestForm;
+using qc::qctest::QcTestForm;
+using qc::qctest::Quad;
 using Ids = std::vector<int>;
 
 namespace {
@@ -19,7 +19,7 @@ Quad q(int a, int b, int m, int n, double vi = 1, double ip = 0) {
 struct Checked : QcTestForm {
     qc::ReciprocalTable table{project};
     explicit Checked(const std::vector<Quad> &quads, bool ip = false) {
-        loadData(qctest::surveyData(quads, 1, 8));
+        loadData(qc::qctest::surveyData(quads, 1, 8));
         table.chooseQuantity(ip);
         table.runCheck(&form);
     }
@@ -117,12 +117,12 @@ TEST(ReciprocalTable, StatisticsOfTheDefinedExamples) {
 }
 
 TEST(ReciprocalTable, OrderingsPagesAndSavedFile) {
-    qctest::QcTestForm f;
+    qc::qctest::QcTestForm f;
     std::vector<Quad> quads;
     for (int i = 0; i < 250; ++i)
         quads.push_back(q(1 + i % 2, 3 + i % 3, 6, 8, 1 + i));
     quads.push_back(q(6, 8, 1, 3, 2)); // reciprocal of quadrupole 1 (V/I 1)
-    f.loadData(qctest::surveyData(quads, 1, 8));
+    f.loadData(qc::qctest::surveyData(quads, 1, 8));
     qc::ReciprocalTable table(f.project);
     table.chooseOrdering("TX-RX");
     EXPECT_EQ(table.ordering, "original ID"); // no check yet

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-using qctest::Quad;
-using qctest::QcTestForm;
+using qc::qctest::QcTestForm;
+using qc::qctest::Quad;
 using Flags = std::vector<int>;
 
 namespace {
@@ -28,7 +28,8 @@ void removeCable(qc::QcForm &form, const std::string &cable, const std::string &
 
 TEST(Removal, UndoRestoresTheLatestStepOnlyAndASecondUndoEverything) {
     QcTestForm f;
-    ASSERT_EQ(f.loadData(qctest::surveyData(cableSurvey())), 0) << testing::PrintToString(f.log.descriptions());
+    ASSERT_EQ(f.loadData(qc::qctest::surveyData(cableSurvey())), 0)
+        << testing::PrintToString(f.log.descriptions());
     removeCable(f.form, "C3");
     EXPECT_EQ(f.flags(), (Flags{1, 1, 0, 0}));
     removeCable(f.form, "C5");
@@ -47,7 +48,7 @@ TEST(Removal, UndoRestoresTheLatestStepOnlyAndASecondUndoEverything) {
 
 TEST(Removal, AStepThatSelectsNothingStillAgesAndUndoesExactly) {
     QcTestForm f;
-    f.loadData(qctest::surveyData(cableSurvey()));
+    f.loadData(qc::qctest::surveyData(cableSurvey()));
     removeCable(f.form, "C1");
     removeCable(f.form, "C2"); // no quadrupole touches cable 2
     EXPECT_EQ(f.flags(), (Flags{0, 0, 0, 2}));
@@ -57,7 +58,7 @@ TEST(Removal, AStepThatSelectsNothingStillAgesAndUndoesExactly) {
 
 TEST(Removal, ElectrodeChoices) {
     QcTestForm f;
-    f.loadData(qctest::surveyData(cableSurvey()));
+    f.loadData(qc::qctest::surveyData(cableSurvey()));
     f.form.chooseCable("C3");
     EXPECT_EQ(f.form.panel.electrodeList, (std::vector<std::string>{"electrode", "1", "2", "3", "4", "5", "6", "all"}));
     removeCable(f.form, "C3", "3");
@@ -82,7 +83,7 @@ TEST(Removal, ValueCriteria) {
     quads[3].vi = -0.06;
     for (auto &q : quads)
         q.current = 100; // V = 100 x V/I: 10, 10.00001, -3, -6
-    f.loadData(qctest::surveyData(quads));
+    f.loadData(qc::qctest::surveyData(quads));
     struct Case {
         std::string item, op, value;
         Flags removed;
@@ -116,7 +117,7 @@ TEST(Removal, ValueCriteria) {
 
 TEST(Removal, ReciprocalCriteriaNeedACheckFirst) {
     QcTestForm f;
-    f.loadData(qctest::surveyData(cableSurvey()));
+    f.loadData(qc::qctest::surveyData(cableSurvey()));
     for (auto mode : {qc::RemovalMode::Duplicates, qc::RemovalMode::NoReciprocal}) {
         f.form.panel.mode = mode;
         EXPECT_FALSE(f.form.removeByCriteria());
@@ -128,7 +129,7 @@ TEST(Removal, ReciprocalCriteriaNeedACheckFirst) {
 
 TEST(Removal, ToggleAndResetAndPercentWithoutData) {
     QcTestForm f;
-    f.loadData(qctest::surveyData(cableSurvey()));
+    f.loadData(qc::qctest::surveyData(cableSurvey()));
     removeCable(f.form, "C3");
     removeCable(f.form, "C1"); // flags 2 2 0 1
     // Double-click on the skip cell of quadrupole 1 (age 2): back in use, the others keep their ages.
@@ -149,7 +150,7 @@ TEST(Removal, ToggleAndResetAndPercentWithoutData) {
 TEST(Removal, FlagAgesSurviveSaveAndReloadSoUndoStillWorks) {
     const auto dir = freshTestFolder("qc-flags");
     QcTestForm f;
-    f.loadData(qctest::surveyData(cableSurvey()));
+    f.loadData(qc::qctest::surveyData(cableSurvey()));
     removeCable(f.form, "C3");
     removeCable(f.form, "C5");
     const std::string path = (dir / "cleaned.data").string();

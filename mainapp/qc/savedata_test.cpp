@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using qctest::Quad;
-using qctest::QcTestForm;
+using qc::qctest::QcTestForm;
+using qc::qctest::Quad;
 
 namespace {
 
@@ -27,7 +27,7 @@ std::vector<Quad> survey() {
 struct Saved : QcTestForm {
     std::filesystem::path dir = freshTestFolder("qc-save");
     std::vector<std::string> progress;
-    Saved() { loadData(qctest::surveyData(survey(), 1, 6)); }
+    Saved() { loadData(qc::qctest::surveyData(survey(), 1, 6)); }
     std::int32_t save(const std::string &name, qc::SaveOptions options) {
         return qc::saveCleanedData(form, (dir / name).string(), options,
                                    [this](const std::string &l) { progress.push_back(l); });

@@ -11,8 +11,8 @@
 #include "mainapp/project/vectors.h"
 #include "mainapp/project/writers.h"
 #include "mainapp/runs/launcher.h"
-#include "mainapp/shell/logic/programs.h"
-#include "mainapp/shell/logic/savefile.h"
+#include "mainapp/shell/programs.h"
+#include "mainapp/shell/savefile.h"
 
 #include <algorithm>
 #include <cmath>

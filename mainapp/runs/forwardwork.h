@@ -9,7 +9,7 @@
 #include "mainapp/runs/meshsummary.h"
 #include "mainapp/runs/noise.h"
 #include "mainapp/runs/scripts.h"
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 
 #include <array>
 #include <optional>

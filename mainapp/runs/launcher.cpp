@@ -1,7 +1,7 @@
 #include "mainapp/runs/launcher.h"
 
 #include "mainapp/project/writers.h"
-#include "mainapp/shell/logic/programs.h"
+#include "mainapp/shell/programs.h"
 
 #include <filesystem>
 #include <system_error>

@@ -4,7 +4,7 @@
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/writers.h"
-#include "mainapp/shell/logic/savefile.h"
+#include "mainapp/shell/savefile.h"
 
 #include <cmath>
 #include <filesystem>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/testsupport/scratchfolder.h"
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 #include "platform/scriptedprompt.h"
 
 #include <filesystem>

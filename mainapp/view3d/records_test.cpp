@@ -1,6 +1,6 @@
-#include "mainapp/testsupport/surveyfiles.h"
 #include "mainapp/view3d/colours.h"
 #include "mainapp/view3d/records.h"
+#include "mainapp/view3d/surveyfiles_test.h"
 
 #include <gtest/gtest.h>
 

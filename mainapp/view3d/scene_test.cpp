@@ -1,5 +1,5 @@
-#include "mainapp/testsupport/surveyfiles.h"
 #include "mainapp/view3d/scene.h"
+#include "mainapp/view3d/surveyfiles_test.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 // With QUARVO_SHOTS naming a folder, the windows of each step and the viewer's picture are saved there.
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/app/projectwindows.h"
-#include "mainapp/import/binfile_test.h"
-#include "mainapp/import/ui/importwindow.h"
+#include "mainapp/fieldimport/binfile_test.h"
+#include "mainapp/fieldimport/ui/importwindow.h"
 #include "mainapp/qc/ui/reciprocalswindow.h"
 #include "mainapp/runs/inversionsetup.h"
-#include "mainapp/shell/mainwindow.h"
-#include "mainapp/shell/workform.h"
+#include "mainapp/shell/ui/mainwindow.h"
+#include "mainapp/shell/ui/workform.h"
 #include "mainapp/testsupport/surveyfixture.h"
 #include "platform/qt/qtprocess.h"
 #include "platform/scriptedprompt.h"
@@ -54,7 +54,7 @@ std::string readFile(const fs::path &path) {
 }
 
 struct SurveyFile {
-    std::vector<bintest::Record> records;
+    std::vector<fieldimport::bintest::Record> records;
     int measured = 0;    // quadrupoles of the survey
     int reciprocals = 0; // reciprocal records added
     int bad = 0;         // records made bad
@@ -73,7 +73,7 @@ SurveyFile instrumentRecords(const std::string &surveyText) {
     SurveyFile survey;
     for (const auto &line : blockLines(surveyText, "#data_start", "#data_end")) {
         const auto f = lineFields(line);
-        bintest::Record r;
+        fieldimport::bintest::Record r;
         for (std::size_t p = 0; p < 4; ++p) {
             const auto &xyz = electrodes.at({f[1 + 2 * p], f[2 + 2 * p]});
             r.x[p] = xyz[0];
@@ -91,7 +91,7 @@ SurveyFile instrumentRecords(const std::string &surveyText) {
         }
         survey.records.push_back(r);
         if (reciprocal) {
-            bintest::Record back = r;
+            fieldimport::bintest::Record back = r;
             std::swap(back.x[0], back.x[2]), std::swap(back.x[1], back.x[3]);
             std::swap(back.y[0], back.y[2]), std::swap(back.y[1], back.y[3]);
             std::swap(back.z[0], back.z[2]), std::swap(back.z[1], back.z[3]);
@@ -148,7 +148,7 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     const SurveyFile survey = instrumentRecords(readFile(QUARVO_EXAMPLES "/survey.data"));
     ASSERT_EQ(survey.measured, 166);
     const fs::path bin = dir / "field.bin";
-    bintest::writeFile(bin.string(), bintest::fileBytes(survey.records));
+    fieldimport::bintest::writeFile(bin.string(), fieldimport::bintest::fileBytes(survey.records));
     const int records = static_cast<int>(survey.records.size());
 
     // One session of Quarvo64, wired as the program wires it, with the programs of build/bin beside it.
@@ -177,7 +177,7 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     window.control("mnuImportData")->trigger();
     QApplication::processEvents();
     ASSERT_TRUE(window.projectWindows().import);
-    auto *import = dynamic_cast<importui::ImportWindow *>(window.projectWindows().import->window());
+    auto *import = dynamic_cast<fieldimportui::ImportWindow *>(window.projectWindows().import->window());
     ASSERT_NE(import, nullptr);
     import->showBinDialog = [&] {
         fieldimport::BinImportRequest request;

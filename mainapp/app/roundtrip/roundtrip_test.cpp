@@ -3,7 +3,7 @@
 // the user loaded comes back in the saved file, and a second round gives the same file again.
 #include "mainapp/app/projectwindows.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/shell/workform.h"
+#include "mainapp/shell/ui/workform.h"
 #include "mainapp/testsupport/sessionfixture.h"
 #include "mainapp/testsupport/surveyfixture.h"
 

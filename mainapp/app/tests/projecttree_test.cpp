@@ -3,9 +3,9 @@
 // its row names and no other, and leaves the bold mark on the clicked row.
 #include "mainapp/app/projectwindows.h"
 #include "mainapp/app/startup.h"
-#include "mainapp/shell/explorer.h"
-#include "mainapp/shell/mainwindow.h"
-#include "mainapp/shell/workform.h"
+#include "mainapp/shell/ui/explorer.h"
+#include "mainapp/shell/ui/mainwindow.h"
+#include "mainapp/shell/ui/workform.h"
 #include "platform/filedialog.h"
 #include "platform/process.h"
 #include "platform/qt/eventwait_test.h"

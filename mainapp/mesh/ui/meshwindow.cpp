@@ -8,10 +8,11 @@
 #include "mainapp/mesh/viewerfile.h"
 #include "mainapp/mesh/xyzimport.h"
 #include "mainapp/project/loading.h"
+#include "mainapp/project/logboxswap.h"
 #include "mainapp/project/settings.h"
-#include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/runs/ui/panels.h"
-#include "mainapp/shell/logic/programs.h"
+#include "mainapp/shell/programs.h"
+#include "mainapp/shell/ui/linklabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +37,6 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -65,7 +65,7 @@ struct Hourglass {
 // A command row: the small picture button in the section's colour and its link label.
 QHBoxLayout *commandRow(QWidget *parent, const QColor &colour, const QString &button, const QString &tooltip,
                         const QString &label, const QString &text, QToolButton **buttonOut,
-                        qcui::LinkLabel **labelOut = nullptr) {
+                        shell::LinkLabel **labelOut = nullptr) {
     auto *row = new QHBoxLayout;
     auto *b = new QToolButton(parent);
     b->setObjectName(button);
@@ -74,7 +74,7 @@ QHBoxLayout *commandRow(QWidget *parent, const QColor &colour, const QString &bu
     b->setStyleSheet(QString("QToolButton { background-color: %1; border: none; }"
                              "QToolButton:disabled { background-color: #a0a0a0; }")
                          .arg(colour.name()));
-    auto *l = new qcui::LinkLabel(text, runs::linkColour(colour), parent);
+    auto *l = new shell::LinkLabel(text, runs::linkColour(colour), parent);
     l->setObjectName(label);
     l->clicked = [b] { b->click(); };
     row->addWidget(b);
@@ -134,7 +134,6 @@ public:
             last = description;
     }
     std::string last;
-    ErrorLog *next() const { return next_; }
 
 private:
     ErrorLog *next_;
@@ -709,9 +708,11 @@ void MeshWindow::loadTopography() {
         load.source = "cmdLoadTopography";
         load.progress = [this](const std::string &line) { session_.log().appendToLog(line + "\r\n"); };
         LastErrorLog errors(p.logBox, load.source);
-        p.logBox = &errors;
-        const std::int32_t loaded = loadFile(p, LoadKind::Topography, *path, records, load);
-        p.logBox = errors.next();
+        std::int32_t loaded = 0;
+        {
+            const LogBoxSwap swap(p, errors);
+            loaded = loadFile(p, LoadKind::Topography, *path, records, load);
+        }
         if (loaded != 0) {
             // The tags read before the failure stay applied.
             if (const std::string box = topographyLoadMessage(errors.last); !box.empty())
@@ -754,30 +755,11 @@ void MeshWindow::viewMesh() {
         p.logError(kErrorNumber, "cmdViewMesh_click", *reason);
         return;
     }
-    std::error_code made;
-    fs::create_directories(folder, made);
     const auto centre = previewCentre(p, panel_);
     {
-        std::ofstream out(script, std::ios::binary | std::ios::trunc);
-        out << previewScript(model, centre[0], centre[1], centre[2]);
-        out.close();
-        if (!out) {
-            p.logError(kErrorNumber, "cmdViewMesh_click", "Error: the viewer script " + script + " cannot be written.");
-            return;
-        }
-    }
-    {
         Hourglass pointer;
-        // The preview always carries an IP model.
-        const bool modelIP = p.modelIp;
-        p.modelIp = true;
-        fillResistivityAndIpBlocks(p);
-        p.modelIp = modelIP;
-        if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
-            p.logError(kErrorNumber, "cmdViewMesh_click",
-                       "Error: the model file " + model + " could not be written: the viewer is not started.");
+        if (!writePreviewFiles(p, folder, model, script, centre))
             return;
-        }
     }
     shell::RunExeContext context{session_.paths(),  session_.prompt(), session_.starter(), session_.errorLog(),
                                  {},                folder,             session_.services().programFolder};

@@ -5,8 +5,8 @@
 
 #include "mainapp/mesh/defaults.h"
 #include "mainapp/mesh/meshwork.h"
-#include "mainapp/shell/logic/session.h"
-#include "mainapp/shell/workspaces.h"
+#include "mainapp/shell/session.h"
+#include "mainapp/shell/ui/workspaces.h"
 
 #include <QWidget>
 
@@ -24,7 +24,7 @@ class QToolButton;
 class QVBoxLayout;
 class QGroupBox;
 
-namespace qcui {
+namespace shell {
 class LinkLabel;
 }
 
@@ -92,7 +92,7 @@ private:
     QWidget *makeMeshPanel_ = nullptr;
     QRadioButton *gridKindButtons_[2] = {};
     QGroupBox *topographyGroup_ = nullptr;
-    qcui::LinkLabel *loadTopographyLabel_ = nullptr;
+    shell::LinkLabel *loadTopographyLabel_ = nullptr;
     QToolButton *loadTopographyButton_ = nullptr;
     QPlainTextEdit *topographyFileText_ = nullptr;
     QCheckBox *addElectrodesToTopographyBox_ = nullptr, *updateElectrodeElevationsBox_ = nullptr,
@@ -108,14 +108,14 @@ private:
     QLineEdit *addNodeEdits_[3] = {};
     QLineEdit *cellEditor_ = nullptr;
     QToolButton *viewMeshButton_ = nullptr;
-    qcui::LinkLabel *viewMeshLabel_ = nullptr;
+    shell::LinkLabel *viewMeshLabel_ = nullptr;
     QLabel *nodeCountLabel_ = nullptr, *blockCountLabel_ = nullptr;
     QPlainTextEdit *plottedRegionText_ = nullptr;
     QLineEdit *backgroundResistivityEdit_ = nullptr, *backgroundIpEdit_ = nullptr;
     QPushButton *resistivityButton_ = nullptr, *ipButton_ = nullptr;
     QTableWidget *anomalyTable_ = nullptr;
     QToolButton *deleteAnomalyButton_ = nullptr;
-    qcui::LinkLabel *deleteAnomalyLabel_ = nullptr;
+    shell::LinkLabel *deleteAnomalyLabel_ = nullptr;
     QLineEdit *anomalyBoxes_[9] = {}; // x1 x2 y1 y2 z1 z2 rho ip radius
     QLabel *foregroundXLabel_ = nullptr, *foregroundYLabel_ = nullptr, *foregroundZLabel_ = nullptr;
     QCheckBox *addAnomaliesToFlatGridBox_ = nullptr;

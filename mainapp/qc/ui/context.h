@@ -5,7 +5,7 @@
 
 #include "mainapp/qc/qcform.h"
 #include "mainapp/qc/reciprocaltable.h"
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 
 #include <QPointer>
 #include <QWidget>

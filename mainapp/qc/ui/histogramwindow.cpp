@@ -2,7 +2,7 @@
 
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/ui/context.h"
-#include "mainapp/qc/ui/windowsupport.h"
+#include "mainapp/shell/ui/linklabel.h"
 #include "platform/qt/busycursor.h"
 
 #include <QGridLayout>
@@ -217,7 +217,7 @@ HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *pa
     outside_->setChecked(true);
     fg->addWidget(outside_, 3, 1);
     fg->addWidget(inside_, 4, 1);
-    auto *applyLabel = new LinkLabel("Apply filter to data-set", 0x008000, filtering);
+    auto *applyLabel = new shell::LinkLabel("Apply filter to data-set", 0x008000, filtering);
     applyLabel->setObjectName("lblApply");
     applyLabel->setToolTip("Apply filter to data-set and replot histogram");
     auto *applyButton = new QPushButton(filtering);

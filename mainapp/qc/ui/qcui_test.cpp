@@ -24,7 +24,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-using qctest::Quad;
+using qc::qctest::Quad;
 
 namespace {
 
@@ -46,7 +46,8 @@ struct Session {
         session.open(kDataInversionProject);
         context = qcui::contextFor(session);
         const auto path = dir / "survey.data";
-        std::ofstream(path, std::ios::binary) << qctest::surveyData(quads, cables, perCable, {{cables, 1}});
+        std::ofstream(path, std::ios::binary)
+            << qc::qctest::surveyData(quads, cables, perCable, {{cables, 1}});
         prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
         EXPECT_EQ(session.loadDataFile(path.string()), 0);
     }

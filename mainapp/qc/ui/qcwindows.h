@@ -3,9 +3,9 @@
 // its own while the program has no field-data window to hold it).
 #pragma once
 
-#include "mainapp/shell/logic/session.h"
 #include "mainapp/qc/qcform.h"
-#include "mainapp/shell/workspaces.h"
+#include "mainapp/shell/session.h"
+#include "mainapp/shell/ui/workspaces.h"
 
 class QWidget;
 

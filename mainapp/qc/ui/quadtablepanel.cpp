@@ -3,7 +3,7 @@
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/savedata.h"
 #include "mainapp/qc/ui/windowsupport.h"
-#include "mainapp/shell/logic/savefile.h"
+#include "mainapp/shell/savefile.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 

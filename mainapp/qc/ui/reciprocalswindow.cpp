@@ -2,7 +2,8 @@
 
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/ui/windowsupport.h"
-#include "mainapp/shell/logic/savefile.h"
+#include "mainapp/shell/savefile.h"
+#include "mainapp/shell/ui/linklabel.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 
@@ -65,7 +66,7 @@ ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet("background: #008000; color: white; font-weight: bold; padding: 2px 12px;");
     pl->addWidget(title, 0, 0, 1, 2, Qt::AlignLeft);
-    auto *calcLabel = new LinkLabel("Reciprocal check", kGreen, panel);
+    auto *calcLabel = new shell::LinkLabel("Reciprocal check", kGreen, panel);
     calcLabel->setObjectName("lblCalculate");
     auto *calcButton = new QPushButton(panel);
     calcButton->setObjectName("cmdCalculate");
@@ -82,7 +83,7 @@ ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget
     options->addWidget(rho_);
     options->addWidget(ip_);
     pl->addLayout(options, 2, 0, 1, 2);
-    auto *saveLabel = new LinkLabel("Save Table", kGreen, panel);
+    auto *saveLabel = new shell::LinkLabel("Save Table", kGreen, panel);
     saveLabel->setObjectName("lblSave");
     auto *saveButton = new QPushButton(panel);
     saveButton->setObjectName("cmdSave");

@@ -1,6 +1,6 @@
 #include "mainapp/runs/ui/panels.h"
 
-#include "mainapp/qc/ui/windowsupport.h"
+#include "mainapp/shell/ui/linklabel.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -44,7 +44,7 @@ QToolButton *Panel::addCommand(const QString &button, const QString &tooltip, co
     b->setToolTip(tooltip);
     b->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     b->setAutoRaise(true);
-    auto *l = new qcui::LinkLabel(text, linkColour(colour_), this);
+    auto *l = new shell::LinkLabel(text, linkColour(colour_), this);
     l->setObjectName(label);
     l->clicked = [b] { b->click(); };
     row->addWidget(b);

@@ -6,7 +6,7 @@
 #include "mainapp/runs/ui/sensitivitypanel.h"
 
 #include "mainapp/project/settings.h"
-#include "mainapp/shell/workform.h"
+#include "mainapp/shell/ui/workform.h"
 #include "mainapp/testsupport/sessionfixture.h"
 #include "mainapp/testsupport/surveyfixture.h"
 #include "platform/scriptedprompt.h"

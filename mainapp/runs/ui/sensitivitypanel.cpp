@@ -2,8 +2,8 @@
 
 #include "mainapp/project/numbers.h"
 #include "mainapp/runs/sensitivity.h"
-#include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/runs/ui/panels.h"
+#include "mainapp/shell/ui/linklabel.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -76,7 +76,7 @@ SensitivityPanel::SensitivityPanel(shell::ProjectSession &session, QWidget *pare
     all_->setObjectName("chkAll");
     all_->setLayoutDirection(Qt::RightToLeft);
     grid->addWidget(all_, 2, 0, 1, 2, Qt::AlignRight);
-    label_ = new qcui::LinkLabel("Calculate Sensitivity", linkColour(kDarkRed), this);
+    label_ = new shell::LinkLabel("Calculate Sensitivity", linkColour(kDarkRed), this);
     label_->setObjectName("lblCalculate");
     label_->setEnabled(false);
     calculate_ = new QToolButton(this);

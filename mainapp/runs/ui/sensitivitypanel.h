@@ -2,7 +2,7 @@
 // in the 3D view's list or typed, absolute or signed values, or all quadrupoles together.
 #pragma once
 
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 
 #include <QFrame>
 
@@ -10,7 +10,7 @@ class QCheckBox;
 class QLineEdit;
 class QToolButton;
 
-namespace qcui {
+namespace shell {
 class LinkLabel;
 }
 
@@ -38,7 +38,7 @@ private:
     QLineEdit *identifier_ = nullptr;
     QCheckBox *absolute_ = nullptr, *all_ = nullptr;
     QToolButton *calculate_ = nullptr;
-    qcui::LinkLabel *label_ = nullptr;
+    shell::LinkLabel *label_ = nullptr;
     bool checking_ = false;
 };
 

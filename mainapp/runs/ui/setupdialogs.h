@@ -4,7 +4,7 @@
 // fixed order; the first value out of range stops with its message.
 #pragma once
 
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 
 #include <QWidget>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "mainapp/project/settings.h"
 #include "mainapp/runs/ui/panels.h"
-#include "mainapp/shell/workform.h"
+#include "mainapp/shell/ui/workform.h"
 #include "platform/qt/gridview.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "mainapp/view3d/ui/panel.h"
 
 #include "mainapp/project/loading.h"
-#include "mainapp/shell/logic/session.h"
+#include "mainapp/shell/session.h"
 #include "mainapp/view3d/ui/canvas.h"
 #include "platform/qt/busycursor.h"
 

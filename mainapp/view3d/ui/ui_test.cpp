@@ -2,9 +2,9 @@
 // with its markers, outlines and colour bar (checked by pixels), selected by slab, picked in the list and
 // edited by a double click.
 #include "engine/testsupport/scratchfolder.h"
-#include "mainapp/shell/logic/session.h"
-#include "mainapp/testsupport/surveyfiles.h"
+#include "mainapp/shell/session.h"
 #include "mainapp/view3d/displaytext.h"
+#include "mainapp/view3d/surveyfiles_test.h"
 #include "mainapp/view3d/ui/canvas.h"
 #include "mainapp/view3d/ui/panel.h"
 #include "platform/filedialog.h"

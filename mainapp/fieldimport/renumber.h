@@ -1,0 +1,27 @@
+// Renumbering the electrodes of a binary import: along one axis for a 2D profile, or row by row (optionally
+// back and forth) for a 3D grid. Each electrode keeps its place; only its number and its position in the list
+// change, and every pole follows its electrode. The order of equal keys is the one the heap sort below gives:
+// it is not stable, and files numbered by earlier versions of the program depend on it.
+#pragma once
+
+#include "mainapp/fieldimport/tempschedule.h"
+#include "mainapp/project/errorlog.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace fieldimport {
+
+// Ascending heap sort of values[1..n] (element 0 unused). index[j] becomes the
+// starting position of the j-th smallest value and inverse[p] the new place of starting position p.
+void sortDoubleWithIndex(std::vector<double> &values, std::vector<std::int32_t> &index,
+                         std::vector<std::int32_t> &inverse);
+
+// Renumbers the electrodes of a schedule whose electrode k (from 1) has identifier k and whose poles are
+// those identifiers (0 remote). start: 1 along x increasing, -1 x decreasing, 2 y increasing, -2 y
+// decreasing; a 3D grid's rows follow the other horizontal coordinate increasing. 0, or 99 after a failure
+// logged under "funRenumberElecAndQuad" (the schedule then unchanged).
+std::int32_t renumberSchedule(TempSchedule &schedule, bool profile2D, std::int16_t start, bool snake,
+                              ErrorLog &log);
+
+} // namespace fieldimport

@@ -1,0 +1,763 @@
+#include "mainapp/fieldimport/ui/importwindow.h"
+
+#include "mainapp/fieldimport/electrodemanager.h"
+#include "mainapp/fieldimport/sequencelink.h"
+#include "mainapp/fieldimport/textreaders.h"
+
+#include "mainapp/runs/ui/sensitivitypanel.h"
+
+#include "mainapp/fieldimport/dispatch.h"
+#include "mainapp/fieldimport/layout.h"
+#include "mainapp/fieldimport/renumber.h"
+#include "mainapp/fieldimport/ui/bindialog.h"
+#include "mainapp/fieldimport/ui/datamergewindow.h"
+#include "mainapp/fieldimport/ui/electrodetable.h"
+#include "mainapp/project/loading.h"
+#include "mainapp/shell/ui/linklabel.h"
+#include "mainapp/shell/ui/mainwindow.h"
+#include "mainapp/shell/ui/messages.h"
+#include "mainapp/view3d/ui/canvas.h"
+#include "mainapp/view3d/ui/panel.h"
+#include "platform/qt/busycursor.h"
+#include "platform/qt/gridview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace fieldimportui {
+
+namespace {
+
+const QColor kGreen(0, 128, 0), kNavy(0, 0, 128), kDarkRed(192, 0, 0);
+constexpr int kTwips = 15;
+
+int px(double twips) {
+    return static_cast<int>(std::lround(twips / kTwips));
+}
+
+QRect rectOf(const fieldimport::Box &b) {
+    return QRect(px(b.left), px(b.top), px(b.width), px(b.height));
+}
+
+// An option button drawn as a push button: one of its group is down at a time.
+QPushButton *pushOption(const QString &caption, QWidget *parent) {
+    auto *b = new QPushButton(caption, parent);
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    return b;
+}
+
+// The line under a panel's header.
+class HeaderLine : public QWidget {
+public:
+    HeaderLine(QColor colour, QWidget *parent) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+} // namespace
+
+namespace {
+
+// Hands every entry to the project's log and keeps the last error's description for the user's message.
+struct ReasonLog : ErrorLog {
+    explicit ReasonLog(ErrorLog &to) : to_(to) {}
+    void logError(std::int32_t number, const std::string &source,
+                     const std::string &description) override {
+        to_.logError(number, source, description);
+        if (!isWarningNumber(number))
+            lastError = description;
+    }
+    std::string lastError;
+
+private:
+    ErrorLog &to_;
+};
+
+} // namespace
+
+ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
+    : QWidget(parent), session_(session),
+      model_(std::make_unique<fieldimport::ImportWorkspaceModel>(session.project(), &session.prompt())) {
+    setObjectName("ImportSyscal");
+    setWindowTitle("Import Field Data");
+    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
+    QFont f("Verdana");
+    f.setPointSizeF(8.25);
+    setFont(f);
+    resize(px(15630), px(11490));
+    build();
+    model_->merged = [this](const std::string &) { afterMerge(); };
+    arrangement.renumber = [this](fieldimport::TempSchedule &s, bool profile2D, std::int16_t start,
+                                  bool snake) {
+        return fieldimport::renumberSchedule(s, profile2D, start, snake, stepLog());
+    };
+    textReader = fieldimport::textReaderFor;
+    arrangement.linkToSequence = [this](const std::string &path, fieldimport::TempSchedule &s) {
+        return fieldimport::linkToSequence(path, s, stepLog());
+    };
+    arrangement.linkToConversionTable = [this](const std::string &path, fieldimport::TempSchedule &s) {
+        return fieldimport::linkToConversionTable(path, s, stepLog(), session_.prompt());
+    };
+    model_->changed = [this] { refresh(); };
+    showBinDialog = [this] {
+        BinFileDialog dialog(
+            session_, binState_,
+            [this](const fieldimport::BinImportRequest &request, std::string &reason) {
+                ReasonLog log(session_.log());
+                stepLog_ = &log; // the steps' reasons reach the dialog's message too
+                const std::int32_t code = model_->importBinFile(request, arrangement, log, session_.prompt());
+                stepLog_ = nullptr;
+                reason = log.lastError;
+                return code;
+            },
+            this);
+        dialog.exec();
+    };
+    subscription_ = session_.subscribe([this](shell::SessionEvent event) {
+        if (event == shell::SessionEvent::ProjectClosing)
+            detached_ = true;
+        else if (event == shell::SessionEvent::SettingsChanged)
+            refresh();
+    });
+    showQuadrupoles();
+    refresh();
+}
+
+ImportWindow::~ImportWindow() {
+    session_.unsubscribe(subscription_);
+}
+
+QWidget *ImportWindow::panel(const QString &name, const QString &header, QColor colour, int lineEnd) {
+    auto *p = new QWidget(viewFrame_);
+    p->setObjectName(name);
+    auto *title = new QLabel(header, p);
+    title->setObjectName(name == "frmImport"        ? "lblSyscal"
+                         : name == "frmRenumber"    ? "lblRenumber"
+                         : name == "frmCoordinates" ? "lblBadData"
+                                                    : "lblSaveSchd");
+    title->setAlignment(Qt::AlignCenter);
+    title->setAutoFillBackground(true);
+    QPalette pal = title->palette();
+    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(pal);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    const int widths[] = {1935, 1695, 2775, 1455};
+    const int which = name == "frmImport" ? 0 : name == "frmRenumber" ? 1 : name == "frmCoordinates" ? 2 : 3;
+    title->setGeometry(0, 0, px(widths[which]), px(255));
+    auto *line = new HeaderLine(colour, p);
+    line->setGeometry(0, px(240), px(lineEnd), 2);
+    controls_[name] = p;
+    return p;
+}
+
+void ImportWindow::build() {
+    viewFrame_ = new QGroupBox("Current Schedule", this);
+    viewFrame_->setObjectName("frmView");
+    controls_["frmView"] = viewFrame_;
+    buildView();
+    buildTemp();
+    buildOptions();
+    toolsFrame_ = new QGroupBox("Tools", this);
+    toolsFrame_->setObjectName("frmDo");
+    controls_["frmDo"] = toolsFrame_;
+}
+
+void ImportWindow::buildTemp() {
+    scheduleFrame_ = new QGroupBox("Temp Schedule", this);
+    scheduleFrame_->setObjectName("frmTemp");
+    QFont bold = scheduleFrame_->font();
+    bold.setPointSize(8);
+    bold.setBold(true);
+    scheduleFrame_->setFont(bold);
+    controls_["frmTemp"] = scheduleFrame_;
+    tempElectrodesButton_ = pushOption("Electrodes", scheduleFrame_);
+    tempElectrodesButton_->setObjectName("optTempElect");
+    tempQuadrupolesButton_ = pushOption("Field Data", scheduleFrame_);
+    tempQuadrupolesButton_->setObjectName("OptTempQuad");
+    tempQuadrupolesButton_->setChecked(true);
+    controls_["optTempElect"] = tempElectrodesButton_;
+    controls_["OptTempQuad"] = tempQuadrupolesButton_;
+    tempQuadrupoleGrid_ = new quarvo::GridView(model_->tempData, scheduleFrame_);
+    tempQuadrupoleGrid_->setObjectName("flxgrdTempQ");
+    tempElectrodeGrid_ = new quarvo::GridView(model_->tempElectrodes, scheduleFrame_);
+    tempElectrodeGrid_->setObjectName("flxgrdTempE");
+    QFont plain = font();
+    plain.setBold(false); // set explicitly, or the frame's bold caption font would reach the cells
+    tempQuadrupoleGrid_->setFont(plain);
+    tempElectrodeGrid_->setFont(plain);
+    using Look = quarvo::GridView::Look;
+    tempQuadrupoleGrid_->setLook([](int row, int col) {
+        Look l;
+        if (row == 0)
+            l.alignment = col == 0 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter;
+        else if (col >= 1 && col <= 4)
+            l.alignment = Qt::AlignCenter;
+        else if (col >= 5)
+            l.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        return l;
+    });
+    tempElectrodeGrid_->setLook([](int row, int col) {
+        Look l;
+        l.alignment = row == 0   ? Qt::Alignment(Qt::AlignCenter)
+                      : col >= 1 ? Qt::AlignRight | Qt::AlignTop
+                                 : Qt::AlignLeft | Qt::AlignVCenter;
+        return l;
+    });
+    tempElectrodeGrid_->hide();
+    controls_["flxgrdTempQ"] = tempQuadrupoleGrid_;
+    controls_["flxgrdTempE"] = tempElectrodeGrid_;
+    connect(tempElectrodesButton_, &QPushButton::toggled, this, [this](bool on) {
+        tempElectrodeGrid_->setVisible(on);
+        tempQuadrupoleGrid_->setVisible(!on);
+    });
+    scheduleFrame_->hide();
+}
+
+void ImportWindow::buildOptions() {
+    optionsFrame_ = new QGroupBox("Importing Options", this);
+    optionsFrame_->setObjectName("frmImportingOpt");
+    controls_["frmImportingOpt"] = optionsFrame_;
+    auto *lblCable = new QLabel("Cable name:", optionsFrame_);
+    lblCable->setGeometry(10, 24, 80, 22);
+    cableNameBox_ = new QLineEdit(optionsFrame_);
+    cableNameBox_->setObjectName("txtCableName");
+    cableNameBox_->setGeometry(92, 24, 120, 22);
+    newCableOption_ = new QRadioButton("New Cable", optionsFrame_);
+    newCableOption_->setObjectName("optAdd0");
+    newCableOption_->setGeometry(228, 24, 100, 22);
+    newCableOption_->setChecked(true);
+    useCableOption_ = new QRadioButton("Use cable:", optionsFrame_);
+    useCableOption_->setObjectName("optAdd1");
+    useCableOption_->setGeometry(330, 24, 90, 22);
+    cableList_ = new QComboBox(optionsFrame_);
+    cableList_->setObjectName("cmbCable");
+    cableList_->setEditable(true);
+    cableList_->setGeometry(422, 24, 140, 22);
+    appendBox_ = new QCheckBox("Append electrodes", optionsFrame_);
+    appendBox_->setObjectName("chkAppend");
+    appendBox_->setGeometry(574, 24, 150, 22);
+    auto *lblRemote = new QLabel("Remote poles on a separate cable", optionsFrame_);
+    lblRemote->setObjectName("lblRemote");
+    lblRemote->setGeometry(10, 52, 260, 20);
+    for (int set = 0; set < 2; ++set) {
+        const int y = 76 + 28 * set;
+        remoteLabels_[set] = new QLabel(set == 0 ? "Current pole" : "Current Pole 2", optionsFrame_);
+        remoteLabels_[set]->setObjectName(set == 0 ? "lblRem1" : "lblRem2");
+        remoteLabels_[set]->setGeometry(10, y, 110, 22);
+        const char *axes[] = {"X", "Y", "Z"};
+        for (int a = 0; a < 3; ++a) {
+            remoteCoordinateLabels_[set][a] = new QLabel(axes[a], optionsFrame_);
+            remoteCoordinateLabels_[set][a]->setObjectName(QString("lblR%1%2").arg(set + 1).arg(QChar('x' + a)));
+            remoteCoordinateLabels_[set][a]->setGeometry(124 + 120 * a, y, 14, 22);
+            remoteCoordinateBoxes_[set][a] = new QLineEdit(optionsFrame_);
+            remoteCoordinateBoxes_[set][a]->setObjectName(QString("txtR%1%2").arg(set + 1).arg(QChar('x' + a)));
+            remoteCoordinateBoxes_[set][a]->setGeometry(140 + 120 * a, y, 96, 22);
+        }
+    }
+    auto *ok = new QPushButton("Import", optionsFrame_);
+    ok->setObjectName("cmdOK");
+    ok->setGeometry(574, 76, 90, 26);
+    auto *cancel = new QPushButton("Cancel", optionsFrame_);
+    cancel->setObjectName("cmdCancel");
+    cancel->setGeometry(574, 106, 90, 26);
+    connect(ok, &QPushButton::clicked, this, &ImportWindow::mergeClicked);
+    connect(cancel, &QPushButton::clicked, this, &ImportWindow::cancelClicked);
+    connect(cableList_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        readOptions();
+        model_->chooseCable(index);
+        useCableOption_->setChecked(true);
+    });
+    optionsFrame_->hide();
+}
+
+void ImportWindow::buildView() {
+    quadrupolesButton_ = pushOption("Quadrupoles", viewFrame_);
+    quadrupolesButton_->setObjectName("OptQuad");
+    electrodesButton_ = pushOption("Electrodes", viewFrame_);
+    electrodesButton_->setObjectName("optElect");
+    view3dButton_ = pushOption("3D View", viewFrame_);
+    view3dButton_->setObjectName("opt3dview");
+    controls_["OptQuad"] = quadrupolesButton_;
+    controls_["optElect"] = electrodesButton_;
+    controls_["opt3dview"] = view3dButton_;
+    connect(quadrupolesButton_, &QPushButton::clicked, this, &ImportWindow::showQuadrupoles);
+    connect(electrodesButton_, &QPushButton::clicked, this, &ImportWindow::showElectrodes);
+    connect(view3dButton_, &QPushButton::clicked, this, &ImportWindow::show3dView);
+
+    quad_ = new quarvo::GridView(model_->qc.quadGrid, viewFrame_);
+    quad_->setObjectName("flxgrdQuad");
+    elec_ = new quarvo::GridView(model_->qc.elecGrid, viewFrame_);
+    elec_->setObjectName("flxgrdElec");
+    applyElectrodeTableLook(elec_, model_->qc.elecGrid);
+    controls_["flxgrdQuad"] = quad_;
+    controls_["flxgrdElec"] = elec_;
+    buildElectrodeEditing();
+    scroll_ = new QScrollBar(Qt::Vertical, viewFrame_);
+    scroll_->setObjectName("VScrQuad");
+    controls_["VScrQuad"] = scroll_;
+    connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (writing_ || detached_)
+            return;
+        model_->qc.setScrollPosition(value);
+        model_->qc.buildPage();
+    });
+    ipWindowList_ = new QComboBox(viewFrame_);
+    ipWindowList_->setObjectName("cmbIP");
+    controls_["cmbIP"] = ipWindowList_;
+    auto *lblIP = new QLabel("Select IP window to display:", viewFrame_);
+    lblIP->setObjectName("lblIPWind");
+    controls_["lblIPWind"] = lblIP;
+    connect(ipWindowList_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        if (writing_ || detached_)
+            return;
+        model_->qc.ipText = ipWindowList_->currentText().toStdString();
+        model_->qc.buildPage();
+    });
+
+    // The 3D view: its picture, quadrupole list and frames are placed by this window's layout.
+    view3d_ = new view3d::Panel(session_, viewFrame_, view3d::Panel::Placement::InHost);
+    // Its parts live in this frame; the empty panel itself must not take the clicks meant for the view
+    // buttons.
+    view3d_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    controls_["CoordPic"] = view3d_->canvas();
+    qList_ = view3d_->list();
+    controls_["QList"] = qList_;
+    controls_["frmSel"] = view3d_->selectionFrame();
+    controls_["frmOpt"] = view3d_->viewFrame();
+    // Without the list the sensitivity panel under it goes too.
+    connect(view3d_, &view3d::Panel::listShown, this, [this](bool shown) {
+        if (!shown)
+            sensitivity_->hide();
+        applyLayout();
+    });
+    // The sensitivity panel: the datum picked in the quadrupole list is the quadrupole to compute, by its
+    // own place in the project.
+    sensitivity_ = new runs::SensitivityPanel(session_, viewFrame_);
+    controls_["frmSensitivity"] = sensitivity_;
+    connect(view3d_, &view3d::Panel::datumPicked, sensitivity_, &runs::SensitivityPanel::chooseQuadrupole);
+    connect(sensitivity_, &runs::SensitivityPanel::selectLine, this, [this](int quadrupole) {
+        // Enter in the panel's box picks that quadrupole's line: the number is the quadrupole's own place in
+        // the project, as a pick hands it on, whatever slab the list shows.
+        view3d_->selectDatum(quadrupole);
+    });
+    qList_->lower();
+
+    // The import panel.
+    QWidget *import = panel("frmImport", "IMPORT FIELD DATA", kGreen, 2520);
+    auto *lblImport = new shell::LinkLabel("Import field data", 0x008000, import);
+    lblImport->setObjectName("lblImport");
+    lblImport->setGeometry(px(120), px(480), px(1695), px(255));
+    lblImport->clicked = [this] { importClicked(); };
+    auto *cmdImport = new QToolButton(import);
+    cmdImport->setObjectName("cmdImport");
+    cmdImport->setGeometry(px(2040), px(480), px(255), px(255));
+    cmdImport->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    // Disabled (a loaded data set takes no instrument import) it turns grey like any unavailable button.
+    cmdImport->setStyleSheet("QToolButton { background: rgb(0, 128, 0); border: 1px solid rgb(0, 80, 0); }"
+                             "QToolButton:disabled { background: rgb(212, 208, 200); border: 1px solid "
+                             "rgb(160, 160, 160); }");
+    cmdImport->setToolTip("Load electrodes, quadrupoles and field data");
+    connect(cmdImport, &QToolButton::clicked, this, &ImportWindow::importClicked);
+    auto *lblFormat = new QLabel("File format:", import);
+    lblFormat->setObjectName("lblFileFormat");
+    lblFormat->setGeometry(px(120), px(840), px(2175), px(240));
+    fileFormatList_ = new QComboBox(import);
+    fileFormatList_->setObjectName("cmbFileFormat");
+    fileFormatList_->setEditable(true);
+    for (const std::string &format : fieldimport::fileFormats())
+        fileFormatList_->addItem(QString::fromStdString(format));
+    fileFormatList_->setCurrentIndex(0);
+    fileFormatList_->setGeometry(px(120), px(1080), px(2175), px(315) + 4);
+    auto *lblLoaded = new QLabel("Loaded cables/files:", import);
+    lblLoaded->setObjectName("lblLoadedFiles");
+    lblLoaded->setGeometry(px(120), px(1560), px(2175), px(240));
+    filesBox_ = new QPlainTextEdit(import);
+    filesBox_->setObjectName("txtFiles");
+    filesBox_->setReadOnly(true);
+    filesBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    filesBox_->setGeometry(px(120), px(1800), px(2175), px(1095));
+
+    // The panels whose commands other parts of the program provide.
+    buildElectrodeManager(panel("frmRenumber", "ELECT. MANAGER", kGreen, 2520));
+    panel("frmCoordinates", "REMOVE BAD DATA POINTS", kDarkRed, 4320);
+    panel("frmModify", "SAVE DATA", kNavy, 2400);
+}
+
+void ImportWindow::applyLayout() {
+    fieldimport::LayoutInput in;
+    in.width = width() * kTwips;
+    in.height = height() * kTwips;
+    in.sensitivityShown = controls_["frmSensitivity"]->isVisible();
+    in.quadListShown = view_ == 2 && view3d_->listChecked();
+    const auto boxes = fieldimport::importLayout(in);
+    for (const auto &[name, box] : boxes) {
+        QWidget *w = controls_.value(QString::fromStdString(name));
+        if (w)
+            w->setGeometry(rectOf(box));
+    }
+    if (scheduleFrame_->isVisible())
+        scheduleFrame_->raise();
+}
+
+void ImportWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void ImportWindow::closeEvent(QCloseEvent *event) {
+    // The window's own close box (its frame in the main window's area forwards it as a close from code)
+    // asks the project-quit question; the project's closing detaches the window first and then lets it go.
+    // Without a main window to ask there is no project to quit, so the window only goes.
+    shell::MainWindow *main = nullptr;
+    for (QWidget *w = parentWidget(); w && !main; w = w->parentWidget())
+        main = qobject_cast<shell::MainWindow *>(w);
+    if (detached_ || !session_.isOpen() || !main) {
+        model_->erase();
+        event->accept();
+        return;
+    }
+    event->ignore();
+    main->closeProject(); // on Yes it closes this window from code
+}
+
+void ImportWindow::showView(int view) {
+    view_ = view;
+    const bool quad = view == 0, elec = view == 1, pic = view == 2;
+    for (const char *name : {"flxgrdQuad", "VScrQuad", "cmbIP", "lblIPWind", "frmImport"})
+        controls_[name]->setVisible(quad);
+    controls_["flxgrdElec"]->setVisible(elec);
+    controls_["frmRenumber"]->setVisible(elec);
+    controls_["frmCoordinates"]->setVisible(!pic);
+    controls_["frmModify"]->setVisible(!pic);
+    for (const char *name : {"CoordPic", "frmSel", "frmOpt"})
+        controls_[name]->setVisible(pic);
+    qList_->setVisible(pic && view3d_->listChecked());
+    controls_["frmSensitivity"]->setVisible(false);
+    QPushButton *options[] = {quadrupolesButton_, electrodesButton_, view3dButton_};
+    options[view]->setChecked(true);
+}
+
+void ImportWindow::showQuadrupoles() {
+    showView(0);
+    if (!detached_ && session_.project().nQuad > 0)
+        model_->qc.buildPage();
+}
+
+void ImportWindow::showMergedDataSet() {
+    if (detached_)
+        return;
+    setWindowTitle(fieldimport::kMergedDataSet);
+    for (const char *name : {"frmImport", "lblFileFormat", "cmbFileFormat", "lblLoadedFiles", "txtFiles",
+                             "lblImport", "cmdImport"})
+        if (QWidget *w = findChild<QWidget *>(name))
+            w->setEnabled(false);
+    // The main window opens the workspace as a click on the data set's tree item does, in its place.
+    const auto &items = session_.tree().items();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<shell::MainWindow *>(top))
+            for (std::size_t i = items.size(); i-- > 0;)
+                if (items[i].text == fieldimport::kMergedDataSet) {
+                    main->nodeClick(i);
+                    return;
+                }
+    show();
+}
+
+void ImportWindow::buildElectrodeEditing() {
+    auto *editing = new ElectrodeTableEditing(elec_, model_->electrodeEditor(session_.prompt()),
+                                              [this](const fieldimport::EditOutcome &outcome) {
+                                                  if (detached_)
+                                                      return;
+                                                  quarvo::BusyCursor busy;
+                                                  model_->electrodesEdited(outcome);
+                                              });
+    controls_["txtElec"] = editing->textBox();
+}
+
+void ImportWindow::showElectrodes() {
+    showView(1);
+}
+
+void ImportWindow::show3dView() {
+    showView(2);
+    applyLayout();
+    view3d_->open3dView();
+}
+
+void ImportWindow::showSensitivityPanel() {
+    if (detached_ || session_.project().nElec == 0)
+        return;
+    show3dView();
+    view3d_->showList(true);
+    sensitivity_->show();
+    sensitivity_->raise();
+    applyLayout();
+}
+
+void ImportWindow::importClicked() {
+    if (detached_)
+        return;
+    fieldimport::DispatchServices services{session_.prompt(),
+                                           session_.dialog(),
+                                           session_.starter(),
+                                           session_.log(),
+                                           session_.services().programFolder,
+                                           showBinDialog,
+                                           textReader,
+                                           {}};
+    services.showSchedule = [this](fieldimport::TempSchedule &&s) { model_->showSchedule(std::move(s)); };
+    fieldimport::dispatchImport(fileFormatList_->currentText().toStdString(), services);
+}
+
+void ImportWindow::readOptions() {
+    fieldimport::ImportingOptions &o = model_->options;
+    o.cableName = cableNameBox_->text().toStdString();
+    o.newCable = newCableOption_->isChecked();
+    o.cableIndex = cableList_->currentIndex();
+    if (o.cableIndex >= 0 && cableList_->currentText() != cableList_->itemText(o.cableIndex))
+        o.cableIndex = -1;
+    o.append = appendBox_->isChecked();
+    fieldimport::RemoteBox *boxes[] = {&o.current, &o.second};
+    for (int set = 0; set < 2; ++set)
+        for (int a = 0; a < 3; ++a)
+            boxes[set]->xyz[static_cast<std::size_t>(a)] = remoteCoordinateBoxes_[set][a]->text().toStdString();
+}
+
+void ImportWindow::writeOptions() {
+    const fieldimport::ImportingOptions &o = model_->options;
+    cableNameBox_->setText(QString::fromStdString(o.cableName));
+    (o.newCable ? newCableOption_ : useCableOption_)->setChecked(true);
+    useCableOption_->setEnabled(o.useCableEnabled);
+    cableList_->setEnabled(o.useCableEnabled);
+    appendBox_->setEnabled(o.useCableEnabled);
+    appendBox_->setChecked(o.append);
+    cableList_->clear();
+    for (const std::string &name : o.cables)
+        cableList_->addItem(QString::fromStdString(name));
+    if (o.cableIndex >= 0 && o.cableIndex < cableList_->count())
+        cableList_->setCurrentIndex(o.cableIndex);
+    else
+        cableList_->setEditText(fieldimport::kSelectCableText);
+    const fieldimport::RemoteBox *boxes[] = {&o.current, &o.second};
+    for (int set = 0; set < 2; ++set) {
+        remoteLabels_[set]->setText(QString::fromStdString(boxes[set]->caption));
+        remoteLabels_[set]->setVisible(boxes[set]->visible);
+        for (int a = 0; a < 3; ++a) {
+            remoteCoordinateLabels_[set][a]->setVisible(boxes[set]->visible);
+            remoteCoordinateBoxes_[set][a]->setVisible(boxes[set]->visible);
+            remoteCoordinateBoxes_[set][a]->setText(QString::fromStdString(boxes[set]->xyz[static_cast<std::size_t>(a)]));
+        }
+    }
+}
+
+void ImportWindow::refresh() {
+    if (detached_)
+        return;
+    writing_ = true;
+    const bool temp = model_->tempShown;
+    const bool wasTemp = scheduleFrame_->isVisible();
+    scheduleFrame_->setVisible(temp);
+    optionsFrame_->setVisible(temp);
+    viewFrame_->setVisible(!temp);
+    toolsFrame_->setVisible(model_->toolsShown);
+    if (temp && !wasTemp)
+        writeOptions();
+    if (temp) {
+        optionsFrame_->raise();
+        scheduleFrame_->raise();
+    }
+    filesBox_->setPlainText(QString::fromStdString(model_->loadedFiles).replace("\r\n", "\n"));
+    const auto &qc = model_->qc;
+    scroll_->setRange(1, std::max(1, qc.scrollMax));
+    scroll_->setValue(qc.scrollPos);
+    scroll_->setPageStep(qc::kPageRows);
+    ipWindowList_->clear();
+    for (const std::string &w : qc.ipList.empty() ? std::vector<std::string>{"IP1"} : qc.ipList)
+        ipWindowList_->addItem(QString::fromStdString(w));
+    ipWindowList_->setCurrentText(QString::fromStdString(qc.ipText));
+    writing_ = false;
+}
+
+void ImportWindow::mergeClicked() {
+    if (detached_)
+        return;
+    readOptions();
+    fieldimport::MergeResult result;
+    {
+        quarvo::BusyCursor busy;
+        result = model_->merge(session_.prompt());
+    }
+    if (result.status == fieldimport::MergeStatus::Merged)
+        showQuadrupoles();
+}
+
+void ImportWindow::cancelClicked() {
+    model_->cancel();
+    showQuadrupoles();
+}
+
+void ImportWindow::afterMerge() {
+    // The data set comes alive: the quality-control items of the tree become clickable and the views
+    // follow. Imports accumulate: the tree gets no data-set item and "Import field data" stays open.
+    session_.instrumentImportMerged();
+    session_.notify(shell::SessionEvent::SettingsChanged);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The electrode manager: duplicated electrodes and rototranslation.
+
+namespace {
+
+QToolButton *panelButton(const char *name, const QString &tip, QStyle::StandardPixmap picture,
+                         QWidget *parent) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(parent->style()->standardIcon(picture));
+    b->setStyleSheet("QToolButton { background: rgb(0, 128, 0); border: 1px solid rgb(0, 80, 0); }");
+    b->setToolTip(tip);
+    return b;
+}
+
+QLineEdit *managerBox(const char *name, const char *text, QWidget *parent, int left, int top, int width) {
+    auto *box = new QLineEdit(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(px(left), px(top), px(width), px(285));
+    return box;
+}
+
+QLabel *managerLabel(const char *name, const QString &text, QWidget *parent, int left, int top, int width) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(px(left), px(top), px(width), px(240));
+    return label;
+}
+
+} // namespace
+
+void ImportWindow::buildElectrodeManager(QWidget *manager) {
+    auto *dupl = new QGroupBox("Duplicated electrodes", manager);
+    dupl->setObjectName("frmRemoveElec");
+    dupl->setGeometry(px(120), px(360), px(2175), px(975));
+    auto *lblDupl = new shell::LinkLabel("Remove duplicates", 0x008000, dupl);
+    lblDupl->setObjectName("lblDuplElec");
+    lblDupl->setGeometry(px(120), px(300), px(1560), px(255));
+    lblDupl->clicked = [this] { duplicatesClicked(); };
+    auto *cmdDupl = panelButton("cmdDuplElec", "Remove duplicated electrodes on the basis of coordinates",
+                                QStyle::SP_TrashIcon, dupl);
+    cmdDupl->setGeometry(px(1800), px(300), px(255), px(255));
+    connect(cmdDupl, &QToolButton::clicked, this, &ImportWindow::duplicatesClicked);
+    managerLabel("lblTableConv", "Toler.", dupl, 120, 660, 600);
+    toleranceBox_ = managerBox("txtdTol", "0.000001", dupl, 720, 630, 1335);
+
+    auto *rot = new QGroupBox("Rototraslation", manager);
+    rot->setObjectName("frmRotation");
+    rot->setGeometry(px(120), px(1440), px(2175), px(1575));
+    const char *axes[] = {"X(m)", "Y(m)", "Z(m)"};
+    const char *labelNames[] = {"lblX", "lblY", "lblZ"};
+    const char *boxNames[] = {"txtX", "txtY", "txtZ"};
+    for (int a = 0; a < 3; ++a) {
+        managerLabel(labelNames[a], axes[a], rot, 120, 330 + 330 * a, 540);
+        shiftBoxes_[a] = managerBox(boxNames[a], "0", rot, 660, 300 + 330 * a, 600);
+    }
+    managerLabel("lblAngle", "Angle", rot, 1380, 330, 700);
+    angleBox_ = managerBox("txtAngle", "0", rot, 1380, 630, 700);
+    radiansBox_ = new QCheckBox("rad", rot);
+    radiansBox_->setObjectName("chkRad");
+    radiansBox_->setGeometry(px(1380), px(960), px(700), px(285));
+    auto *lblModify = new shell::LinkLabel("Modify", 0x008000, rot);
+    lblModify->setObjectName("lblModify");
+    lblModify->setGeometry(px(120), px(1290), px(1560), px(255));
+    lblModify->clicked = [this] { modifyClicked(); };
+    auto *cmdModify =
+        panelButton("cmdModify", "Rotate and/or shift electrodes", QStyle::SP_BrowserReload, rot);
+    cmdModify->setGeometry(px(1800), px(1275), px(255), px(255));
+    connect(cmdModify, &QToolButton::clicked, this, &ImportWindow::modifyClicked);
+}
+
+void ImportWindow::duplicatesClicked() {
+    if (detached_)
+        return;
+    quarvo::BusyCursor busy;
+    const fieldimport::DuplicateResult r = fieldimport::removeDuplicatesCommand(
+        *model_, toleranceBox_->text().toStdString(), session_.prompt(),
+        [this](const std::string &caption, const std::string &message, const std::string &listing,
+               const std::string &question) {
+            return shell::askMessages(this, caption, message, listing, question,
+                                         session_.project().messagesAnswer) != 0;
+        },
+        [this] { session_.notify(shell::SessionEvent::DataSetLoaded); });
+    session_.log().appendToLog(r.progressLine);
+    showElectrodes();
+}
+
+void ImportWindow::modifyClicked() {
+    if (detached_)
+        return;
+    fieldimport::RotationBoxes boxes;
+    boxes.x = shiftBoxes_[0]->text().toStdString();
+    boxes.y = shiftBoxes_[1]->text().toStdString();
+    boxes.z = shiftBoxes_[2]->text().toStdString();
+    boxes.angle = angleBox_->text().toStdString();
+    boxes.radians = radiansBox_->checkState() != Qt::Unchecked;
+    fieldimport::rotateCommand(*model_, boxes, session_.prompt(),
+                               [this] { session_.notify(shell::SessionEvent::DataSetLoaded); });
+    session_.notify(shell::SessionEvent::SettingsChanged);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void ImportWorkspaceHandle::selectQuadrupoleView() {
+    if (window_)
+        window_->showQuadrupoles();
+}
+
+void ImportWorkspaceHandle::select3dView() {
+    if (window_)
+        window_->show3dView();
+}
+
+void ImportWorkspaceHandle::selectElectrodeView() {
+    if (window_)
+        window_->showElectrodes();
+}
+
+void ImportWorkspaceHandle::showSensitivity() {
+    if (window_)
+        window_->showSensitivityPanel();
+}
+
+std::unique_ptr<shell::ImportWorkspace> makeImportWorkspace(shell::ProjectSession &session) {
+    auto *window = new ImportWindow(session);
+    QPointer<ImportWindow> guarded(window);
+    registerDataMerge(session, [guarded] {
+        if (guarded)
+            guarded->showMergedDataSet();
+    });
+    return std::make_unique<ImportWorkspaceHandle>(window);
+}
+
+} // namespace fieldimportui

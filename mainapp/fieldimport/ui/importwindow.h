@@ -1,0 +1,152 @@
+// The import workspace window "Import Field Data": the temporary schedule with its importing options, the
+// current schedule's views (quadrupole table, electrode table, 3D view) with the task panels; it opens the
+// binary import dialog (bindialog.h). The window shows an ImportWorkspaceModel and calls it; the project is
+// the session's.
+#pragma once
+
+#include "mainapp/fieldimport/bindialog.h"
+#include "mainapp/fieldimport/dispatch.h"
+#include "mainapp/fieldimport/workspace.h"
+#include "mainapp/shell/session.h"
+#include "mainapp/shell/ui/workspaces.h"
+
+#include <QDialog>
+
+namespace view3d {
+class Panel;
+}
+#include <QLabel>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QToolButton;
+
+namespace quarvo {
+class GridView;
+}
+
+namespace runs {
+class SensitivityPanel;
+}
+
+namespace fieldimportui {
+
+class ImportWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImportWindow(shell::ProjectSession &session, QWidget *parent = nullptr);
+    ~ImportWindow() override;
+
+    fieldimport::ImportWorkspaceModel &model() { return *model_; }
+    // The steps of the sequence links and renumbering, when the program has them.
+    fieldimport::ScheduleArrangement arrangement;
+    // The text instrument readers, when the program has them.
+    std::function<fieldimport::TextReader(const std::string &format)> textReader;
+    // Shows the binary import dialog (a test replaces it).
+    std::function<void()> showBinDialog;
+
+    // The views of the current schedule (selectQuadrupoleView, selectElectrodeView, select3dView).
+    void showQuadrupoles();
+    void showElectrodes();
+    void show3dView();
+    // The 3D view with the sensitivity panel under its quadrupole list (nothing
+    // without electrodes).
+    void showSensitivityPanel();
+    // Starts the import of the format chosen in the list.
+    void importClicked();
+    // After the data merge: the window shows the merged set as "MERGED_DATA", with no instrument import.
+    void showMergedDataSet();
+    // "Import" and "Cancel" of the importing options.
+    void mergeClicked();
+    void cancelClicked();
+    // Applies the model to the widgets.
+    void refresh();
+    // The place of a control in pixels, as the last layout set it.
+    QWidget *control(const QString &name) const { return controls_.value(name); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    void buildTemp();
+    void buildOptions();
+    void buildView();
+    // The electrode manager's frames and its two commands (duplicate removal, move and turn).
+    void buildElectrodeManager(QWidget *manager);
+    void duplicatesClicked();
+    void modifyClicked();
+    void buildElectrodeEditing();
+    QWidget *panel(const QString &name, const QString &header, QColor colour, int lineEnd);
+    void applyLayout();
+    void readOptions();
+    void writeOptions();
+    void showView(int view);
+    void afterMerge();
+
+    shell::ProjectSession &session_;
+    std::unique_ptr<fieldimport::ImportWorkspaceModel> model_;
+    fieldimport::BinDialogState binState_;
+    QMap<QString, QWidget *> controls_;
+    int subscription_ = 0;
+    bool detached_ = false;
+    bool writing_ = false;
+    int view_ = 0; // 0 quadrupoles, 1 electrodes, 2 3D view
+
+    QGroupBox *scheduleFrame_, *optionsFrame_, *viewFrame_, *toolsFrame_;
+    QPushButton *tempElectrodesButton_, *tempQuadrupolesButton_;
+    quarvo::GridView *tempQuadrupoleGrid_, *tempElectrodeGrid_, *quad_, *elec_;
+    QLineEdit *cableNameBox_;
+    QRadioButton *newCableOption_, *useCableOption_;
+    QComboBox *cableList_;
+    QCheckBox *appendBox_;
+    QLabel *remoteLabels_[2];
+    QLabel *remoteCoordinateLabels_[2][3];
+    QLineEdit *remoteCoordinateBoxes_[2][3];
+    QPushButton *quadrupolesButton_, *electrodesButton_, *view3dButton_;
+    QScrollBar *scroll_;
+    QComboBox *ipWindowList_, *fileFormatList_;
+    QPlainTextEdit *filesBox_;
+    QListWidget *qList_;
+    view3d::Panel *view3d_;
+    runs::SensitivityPanel *sensitivity_ = nullptr;
+    QLineEdit *toleranceBox_ = nullptr, *shiftBoxes_[3] = {}, *angleBox_ = nullptr;
+    QCheckBox *radiansBox_ = nullptr;
+    // The log of the binary import running, which the arrangement steps write to.
+    ErrorLog *stepLog_ = nullptr;
+    ErrorLog &stepLog() { return stepLog_ ? *stepLog_ : session_.log(); }
+};
+
+// The import workspace as the main window calls it; it refers to its window, which the main window's
+// workspace area owns.
+class ImportWorkspaceHandle : public shell::ImportWorkspace {
+public:
+    explicit ImportWorkspaceHandle(ImportWindow *window) : window_(window) {}
+    QWidget *window() override { return window_; }
+    void selectQuadrupoleView() override;
+    void select3dView() override;
+    void selectElectrodeView() override;
+    void showSensitivity() override;
+
+private:
+    QPointer<ImportWindow> window_;
+};
+
+// The import workspace of the session's project.
+std::unique_ptr<shell::ImportWorkspace> makeImportWorkspace(shell::ProjectSession &session);
+
+} // namespace fieldimportui

@@ -1,0 +1,393 @@
+// The import workspace window offscreen: its views, a binary file shown as the temporary schedule, the merge
+// that brings the data set to the tree, the dispatch from the task label.
+#include "mainapp/fieldimport/ui/uifixture_test.h"
+
+#include "mainapp/qc/ui/qcwindows.h"
+#include "mainapp/shell/ui/mainwindow.h"
+#include "platform/qt/gridview.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+TEST(ImportWindow, ViewsShowTheirPanels) {
+    WindowFixture f;
+    f.window->show();
+    QApplication::processEvents();
+    struct Case {
+        void (fieldimportui::ImportWindow::*select)();
+        std::vector<const char *> shown, hidden;
+    } cases[] = {
+        {&fieldimportui::ImportWindow::showQuadrupoles,
+         {"flxgrdQuad", "VScrQuad", "cmbIP", "frmImport", "frmCoordinates", "frmModify"},
+         {"flxgrdElec", "frmRenumber", "CoordPic", "QList", "frmSel", "frmOpt", "frmSensitivity"}},
+        {&fieldimportui::ImportWindow::showElectrodes,
+         {"flxgrdElec", "frmRenumber", "frmCoordinates", "frmModify"},
+         {"flxgrdQuad", "frmImport", "VScrQuad", "cmbIP", "CoordPic", "QList"}},
+        // "Quad. List" starts clear: the list stays behind the picture.
+        {&fieldimportui::ImportWindow::show3dView,
+         {"CoordPic", "frmSel", "frmOpt"},
+         {"QList", "frmImport", "frmRenumber", "frmCoordinates", "frmModify", "flxgrdQuad", "flxgrdElec"}},
+    };
+    for (const Case &c : cases) {
+        (f.window.get()->*c.select)();
+        for (const char *name : c.shown)
+            EXPECT_TRUE(f.window->control(name)->isVisible()) << name;
+        for (const char *name : c.hidden)
+            EXPECT_FALSE(f.window->control(name)->isVisible()) << name;
+    }
+    EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->currentText(), "IRIS Syscal Bin");
+    EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->count(), 7);
+
+    // A disabled import button (a loaded data set) no longer shows the panel's green.
+    f.window->showQuadrupoles();
+    auto *cmdImport = f.find<QToolButton>("cmdImport");
+    auto edge = [&] {
+        const QImage image = cmdImport->grab().toImage();
+        return image.pixelColor(2, image.height() / 2);
+    };
+    auto green = [](QColor c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; };
+    EXPECT_TRUE(green(edge())) << edge().name().toStdString();
+    cmdImport->setEnabled(false);
+    EXPECT_FALSE(green(edge())) << edge().name().toStdString();
+}
+
+// The workspace in the main window: its close box asks the project question (No keeps the project and the
+// window, which the tree and both menus open again), Yes closes the project.
+TEST(ImportWindow, TheCloseBoxAsksTheQuitQuestionAndTheWorkspaceOpensAgain) {
+    WindowFixture f;
+    f.window.reset();
+    shell::Services services{{}, {}, {}, [](shell::ProjectSession &session) {
+                                 shell::ProjectWindows windows;
+                                 windows.import = fieldimportui::makeImportWorkspace(session);
+                                 return windows;
+                             }};
+    f.session.close();
+    shell::MainWindow main(f.session, services);
+    main.resize(1200, 800);
+    main.show();
+    main.newProject("Data Inversion");
+    QWidget *workspace = main.projectWindows().import->window();
+    auto *frame = qobject_cast<QMdiSubWindow *>(workspace->parentWidget());
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    const auto opens = [&](const std::function<void()> &open) {
+        open();
+        QApplication::processEvents();
+        return main.projectWindows().import && main.projectWindows().import->window() == workspace &&
+               workspace->isVisible();
+    };
+    const std::function<void()> openers[] = {
+        [&] { main.linkMenu("Import Field Data"); }, [&] { main.linkMenu("Quadrupoles"); },
+        [&] { main.nodeClick(*main.tree().linkIndex("Import field data", 0)); }};
+    f.session.instrumentImportMerged(); // as after an import: the quality-control items open the workspace
+    int opener = 0;
+    for (const auto &open : openers) {
+        SCOPED_TRACE("opener " + std::to_string(opener++));
+        frame->hide();
+        ASSERT_TRUE(opens(open));
+        const std::size_t asked = f.prompt.shown().size();
+        f.prompt.answer(quarvo::PromptAnswer::No);
+        frame->close();
+        QApplication::processEvents();
+        ASSERT_EQ(f.prompt.shown().size(), asked + 1) << "the close box asks the quit question";
+        EXPECT_NE(f.prompt.shown().back().text.find("Do you really want to quit this Data Inversion project?"),
+                  std::string::npos);
+        EXPECT_TRUE(f.session.isOpen());
+        frame->hide(); // even a window hidden some other way comes back
+        EXPECT_TRUE(opens(open));
+    }
+    f.prompt.answer(quarvo::PromptAnswer::Yes);
+    frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f.session.isOpen());
+    EXPECT_TRUE(main.area()->subWindowList().isEmpty());
+}
+
+TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
+    WindowFixture f;
+    f.window->show();
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    EXPECT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_TRUE(f.find<QGroupBox>("frmImportingOpt")->isVisible());
+    EXPECT_FALSE(f.find<QGroupBox>("frmView")->isVisible());
+    EXPECT_FALSE(f.find<QGroupBox>("frmDo")->isVisible());
+    auto *temp = f.find<quarvo::GridView>("flxgrdTempQ");
+    ASSERT_TRUE(temp->isVisible());
+    EXPECT_EQ(temp->model()->rowCount(), static_cast<int>(lineRecords().size()) + 1);
+    EXPECT_EQ(f.find<QLineEdit>("txtCableName")->text(), "1");
+    EXPECT_FALSE(f.find<QRadioButton>("optAdd1")->isEnabled());
+    EXPECT_FALSE(f.find<QLabel>("lblRem1")->isVisible());
+    EXPECT_TRUE(f.find<QLabel>("lblRem2")->isVisible());
+    EXPECT_EQ(f.find<QLabel>("lblRem2")->text(), "Current Pole 2");
+    EXPECT_EQ(f.find<QLineEdit>("txtR2x")->text(), "124");
+    // "Electrodes" switches the grids.
+    f.find<QPushButton>("optTempElect")->click();
+    EXPECT_TRUE(f.find<quarvo::GridView>("flxgrdTempE")->isVisible());
+    EXPECT_FALSE(temp->isVisible());
+
+    const shell::ProjectTree &tree = f.session.tree();
+    auto grey = [&](const std::string &text) {
+        for (const auto &item : tree.items())
+            if (item.text == text)
+                return item.grey;
+        return true;
+    };
+    ASSERT_TRUE(grey("Pseudo Plots"));
+    f.find<QLineEdit>("txtCableName")->setText("North line");
+    f.find<QLineEdit>("txtR2x")->setText("5000");
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    const Project &p = f.session.project();
+    EXPECT_EQ(p.nQuad, static_cast<int>(lineRecords().size()));
+    EXPECT_EQ(p.cableNames(1), "North_line");
+    EXPECT_EQ(p.elecXyz(1, p.nElec), 5000);
+    EXPECT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_TRUE(f.find<QGroupBox>("frmView")->isVisible());
+    EXPECT_TRUE(f.find<QPushButton>("OptQuad")->isChecked());
+    EXPECT_EQ(f.find<QPlainTextEdit>("txtFiles")->toPlainText().toStdString(),
+              "North_line] " + (f.dir / "line.bin").string());
+    for (const char *item :
+         {"Data Quality Control", "Pseudo Plots", "Reciprocals Check", "Cross Cable Data Plots"})
+        EXPECT_FALSE(grey(item)) << item;
+    // No data-set item, and "Import field data" stays open for the next import.
+    const std::size_t treeSize = tree.items().size();
+    for (const auto &item : tree.items())
+        EXPECT_NE(item.key, "S_W");
+    EXPECT_FALSE(grey("Import field data"));
+    EXPECT_FALSE(grey("Make Mesh")) << "the imported data go on to the mesh";
+    EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
+    EXPECT_GT(f.find<quarvo::GridView>("flxgrdQuad")->model()->rowCount(), 1);
+
+    // A second import is refused under the same name and stays open; Cancel drops it.
+    ASSERT_EQ(f.load(f.writeBin("again.bin")), 0);
+    EXPECT_EQ(f.find<QLineEdit>("txtCableName")->text(), "3");
+    EXPECT_TRUE(f.find<QRadioButton>("optAdd1")->isEnabled());
+    EXPECT_EQ(f.find<QComboBox>("cmbCable")->count(), 2);
+    f.find<QLineEdit>("txtCableName")->setText("north line");
+    f.find<QPushButton>("cmdOK")->click();
+    EXPECT_EQ(f.prompt.shown().back().text, "Existing cable name!");
+    EXPECT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+    f.find<QPushButton>("cmdCancel")->click();
+    EXPECT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_TRUE(f.window->model().temp.empty());
+    EXPECT_EQ(p.nQuad, static_cast<int>(lineRecords().size()));
+    EXPECT_EQ(tree.items().size(), treeSize);
+}
+
+TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine) {
+    WindowFixture f;
+    f.window->show();
+    f.window->showSensitivityPanel();
+    EXPECT_FALSE(f.find<QWidget>("frmSensitivity")->isVisible()) << "no electrodes, nothing shows";
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    f.window->showSensitivityPanel();
+    EXPECT_TRUE(f.find<QPushButton>("opt3dview")->isChecked());
+    EXPECT_TRUE(f.find<QWidget>("frmSensitivity")->isVisible());
+    // A line of the 3D view's quadrupole list names its datum.
+    auto *list = f.find<QListWidget>("QList");
+    ASSERT_GT(list->count(), 8);
+    list->setCurrentRow(7);
+    const int id = f.find<QLineEdit>("txtID")->text().toInt();
+    EXPECT_GE(id, 1);
+    EXPECT_LE(id, f.session.project().nQuad);
+    EXPECT_TRUE(f.find<QWidget>("cmdCalculate")->isEnabled());
+}
+
+TEST(ImportWindow, TheSensitivityPanelGoesWithTheListAndAClickOnTheCurrentLinePicksItAgain) {
+    WindowFixture f;
+    f.window->show();
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    f.window->showSensitivityPanel();
+    QApplication::processEvents();
+    auto *listBox = f.find<QCheckBox>("ListChk");
+    EXPECT_TRUE(listBox->isChecked()) << "the sensitivity panel ticks the list";
+    auto *list = f.find<QListWidget>("QList");
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_GT(list->count(), 8);
+    const auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    click(5);
+    const QString picked = f.find<QLineEdit>("txtID")->text();
+    EXPECT_EQ(picked, "5");
+    f.find<QLineEdit>("txtID")->setText("2");
+    click(5);
+    EXPECT_EQ(f.find<QLineEdit>("txtID")->text(), picked) << "the current line picked again";
+
+    listBox->click();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(f.find<QWidget>("frmSensitivity")->isVisible()) << "hidden with the list";
+}
+
+TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {
+    WindowFixture f;
+    shell::ProjectWindows windows;
+    windows.import = fieldimportui::makeImportWorkspace(f.session);
+    auto *window = dynamic_cast<fieldimportui::ImportWindow *>(windows.import->window());
+    ASSERT_TRUE(window);
+    qcui::addQualityControlWindows(f.session, windows, &window->model().qc);
+    fieldimport::BinImportRequest request;
+    request.option = fieldimport::BinOption::Profile2D;
+    request.profile2D = true;
+    request.binFile = f.writeBin("line.bin");
+    ASSERT_EQ(window->model().importBinFile(request, window->arrangement, f.session.log(), f.prompt), 0);
+    window->mergeClicked();
+    const qc::QcForm &qc = window->model().qc;
+    ASSERT_EQ(qc.quadQualities.ub(), static_cast<int>(lineRecords().size()));
+    EXPECT_EQ(qc.quadQualities(1), static_cast<double>(0.12f));
+    EXPECT_EQ(qc.quadPotentials(1), static_cast<double>(lineRecords()[0].potential));
+    EXPECT_EQ(f.session.state(), shell::ShellState::DataLoaded);
+    delete windows.reciprocals;
+    delete windows.crossCable;
+    windows.import.reset();
+    delete window;
+}
+
+TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
+    WindowFixture f;
+    f.window->show();
+    QApplication::processEvents();
+    int dialogs = 0;
+    f.window->showBinDialog = [&] { ++dialogs; };
+    auto *label = f.find<QLabel>("lblImport");
+    ASSERT_TRUE(label);
+    auto lit = [&] { return label->palette().color(QPalette::Window) == QColor(0, 128, 0); };
+    QTest::mouseMove(label, QPoint(10, 5));
+    EXPECT_TRUE(lit());
+    QTest::mouseMove(label, QPoint(label->width() - 1, 5)); // the band at the right edge is outside
+    EXPECT_FALSE(lit());
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(dialogs, 1);
+    f.find<QToolButton>("cmdImport")->click();
+    EXPECT_EQ(dialogs, 2);
+    // A converter that cannot be started: the red log line and its box.
+    f.find<QComboBox>("cmbFileFormat")->setCurrentText("ABEM file");
+    f.find<QToolButton>("cmdImport")->click();
+    EXPECT_NE(f.prompt.shown().back().text.find("QuarvoAbemConverter cannot be started: "), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImportWindow, ATextInstrumentFileShowsItsScheduleThroughTheImportButton) {
+    WindowFixture f;
+    f.window->show();
+    const std::string path = (f.dir / "line.txt").string();
+    std::ofstream(path, std::ios::binary) << "a[m] = 2\r\n1 2 3 4 x 0.15 0.002\r\n2 3 4 5 x 0.1 0.002\r\n";
+    f.find<QComboBox>("cmbFileFormat")->setCurrentText("PASI Txt");
+    f.dialog.answer(path);
+    f.find<QToolButton>("cmdImport")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.prompt.shown().empty());
+    EXPECT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_EQ(f.window->model().temp.electrodes.size(), 5u);
+    EXPECT_EQ(f.window->model().temp.file, path);
+}
+
+// A binary survey merged and the workspace on its Electrodes view.
+void showMergedElectrodes(WindowFixture &f) {
+    f.window->show();
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    f.find<QPushButton>("cmdOK")->click();
+    f.find<QPushButton>("optElect")->click();
+    QApplication::processEvents();
+}
+
+TEST(ImportWindow, TheElectrodeManagerRotatesAndLooksForDuplicates) {
+    WindowFixture f;
+    showMergedElectrodes(f);
+    for (const char *name : {"frmRemoveElec", "frmRotation", "txtdTol", "cmdDuplElec", "lblDuplElec",
+                             "txtAngle", "chkRad", "cmdModify", "lblModify"})
+        EXPECT_TRUE(f.find<QWidget>(name)->isVisible()) << name;
+    EXPECT_EQ(f.find<QLineEdit>("txtdTol")->text(), "0.000001");
+
+    const Project &p = f.session.project();
+    const double x1 = p.elecXyz(1, 1);
+    f.find<QLineEdit>("txtX")->setText("100");
+    f.prompt.answer(quarvo::PromptAnswer::No);
+    f.find<QToolButton>("cmdModify")->click();
+    EXPECT_EQ(p.elecXyz(1, 1), x1 + 100);
+    EXPECT_EQ(f.prompt.shown().back().title, "Electrodes modified");
+    EXPECT_EQ(f.find<quarvo::GridView>("flxgrdElec")->model()->index(1, 3).data().toString().toStdString(),
+              std::to_string(x1 + 100).substr(0, std::to_string(x1 + 100).find('.') + 4));
+
+    // Clicks reach the view buttons in every view: nothing lies over them.
+    for (const char *view : {"OptQuad", "opt3dview", "optElect"}) {
+        auto *button = f.find<QPushButton>(view);
+        QWidget *under = f.window->childAt(button->mapTo(f.window.get(), button->rect().center()));
+        ASSERT_EQ(under, button) << view << " lies under "
+                                 << (under ? under->objectName().toStdString() : "");
+        QTest::mouseClick(under, Qt::LeftButton);
+    }
+    EXPECT_TRUE(f.find<quarvo::GridView>("flxgrdElec")->isVisible());
+
+    f.find<QToolButton>("cmdDuplElec")->click();
+    EXPECT_EQ(f.prompt.shown().back().text, "No duplicated electrodes found.");
+    EXPECT_NE(f.session.log().text().find("No duplicated electrodes found. " + std::to_string(p.nElec) +
+                                          " total electrodes."),
+              std::string::npos);
+    EXPECT_TRUE(f.find<QPushButton>("optElect")->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImportWindow, TheElectrodeTableEditsInItsCellAndKFollows) {
+    WindowFixture f;
+    showMergedElectrodes(f);
+    const Project &p = f.session.project();
+    const auto &k = f.window->model().qc.quadFactors;
+    const double k1 = k(1);
+    auto *table = f.find<quarvo::GridView>("flxgrdElec");
+    // The table's look: cable on the button face, identifier, type and remote centred, coordinates right
+    // and top, a "Remote" cell on the button face (its remote B is the last electrode).
+    auto data = [&](int r, int c, int role) { return table->model()->index(r, c).data(role); };
+    auto colour = [&](int r, int c) { return data(r, c, Qt::BackgroundRole).value<QBrush>().color(); };
+    for (int c = 3; c <= 6; ++c)
+        EXPECT_EQ(data(1, c, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignTop)) << c;
+    for (int c : {1, 2, 7, 8})
+        EXPECT_EQ(data(1, c, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter)) << c;
+    ASSERT_EQ(table->grid().text(p.nElec, 8), "Remote");
+    EXPECT_EQ(colour(p.nElec, 8), colour(1, 1));
+    EXPECT_NE(colour(1, 8), colour(1, 1));
+    table->grid().setCurrent(1, 3);
+    table->grid().setSelection(1, 3, 1, 3);
+    emit table->cellDoubleClicked();
+    auto *editor = f.find<QLineEdit>("txtElec");
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text().toStdString(), table->grid().text(1, 3));
+    editor->setText("-50");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(p.elecXyz(1, 1), -50);
+    EXPECT_EQ(table->grid().text(1, 3), "-50.000");
+    EXPECT_NE(k(1), k1) << "electrode 1 is A of quadrupole 1";
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "mainapp/shell/progresslog.h"
+#include "mainapp/shell/projecttree.h"
+#include "mainapp/shell/shellstate.h"
+#include "mainapp/shell/treeclicks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace shell;
+
+TEST(EnableState, EachGroupFollowsTheProjectState) {
+    struct Case {
+        const char *control;
+        bool none, open, data;
+    };
+    for (const Case &c : {Case{"cmdInversion", true, false, false}, Case{"mnuSurvey", true, false, false},
+                          Case{"cmdCloseProject", false, true, true}, Case{"mnuExplorer", false, true, true},
+                          Case{"mnuOther", false, true, true}, Case{"mnuDQC", false, false, true},
+                          Case{"mnuXYZImport", false, false, true}, Case{"mnuImportData", true, true, true},
+                          Case{"cmdHelp", true, true, true}}) {
+        EXPECT_EQ(isEnabled(c.control, ShellState::NoProject), c.none) << c.control;
+        EXPECT_EQ(isEnabled(c.control, ShellState::ProjectOpen), c.open) << c.control;
+        EXPECT_EQ(isEnabled(c.control, ShellState::DataLoaded), c.data) << c.control;
+    }
+    EXPECT_EQ(switchedControls().size(), 4u + 7u + 11u);
+}
+
+TEST(Banner, FourLinesWithVersionWithoutLeadingZeros) {
+    const std::string rule = " " + std::string(91, '-') + " ";
+    EXPECT_EQ(projectBanner("Survey Design", 1, 1, 9),
+              rule + "\r\n Quarvo64 - 1.1.9 - Survey Design \r\n 64-bit processing numerical core\r\n" +
+                  rule + "\r\n\r\n");
+    EXPECT_EQ(rule.size(), 93u);
+    EXPECT_EQ(aboutTitle(1, 1, 9), "Quarvo64 - 1.1.9\r\n64-bit processing numerical core");
+    EXPECT_EQ(aboutCaption(), "About Quarvo64");
+}
+
+TEST(QuadMenu, ColumnsDecideTheEntries) {
+    EXPECT_EQ(quadMenuState(14, false), QuadMenuState{});
+    EXPECT_EQ(quadMenuState(10, true), QuadMenuState{});
+    EXPECT_EQ(quadMenuState(14, true), (QuadMenuState{true, true, true}));
+    for (int column : {0, 8, 17})
+        EXPECT_EQ(quadMenuState(column, true), (QuadMenuState{true, false, false})) << column;
+    EXPECT_EQ(quadMenuState(9, true), (QuadMenuState{true, true, false}));
+}
+
+TEST(Layout, NarrowScreensUseTheClassicAreaWideOnesTheWindow) {
+    const FormLayout narrow = formLayout(800, 700, 500);
+    EXPECT_EQ(narrow.workspace, (Rect{0, 0, 716, 768 - 108}));
+    EXPECT_EQ(narrow.explorer, (Rect{716, 0, 1024 - 716 - 32, 768 - 108}));
+    const FormLayout wide = formLayout(801, 1000, 700);
+    EXPECT_EQ(wide.workspace, (Rect{0, 0, 700, 592}));
+    EXPECT_EQ(wide.explorer.x, 700);
+}
+
+TEST(ProgressLog, SeverityColourAndLayoutOfEachErrorClass) {
+    struct Case {
+        std::int32_t number;
+        bool error;
+    };
+    // run-time failure, own error, own warning, a system failure code below the threshold
+    for (const Case &c : {Case{53, true}, Case{kErrorNumber, true}, Case{kWarningNumber, false},
+                          Case{static_cast<std::int32_t>(0x80004005u), false}}) {
+        ProgressLog log([] { return std::string("T"); });
+        log.logError(c.number, "SetDefaults", "Error: No configuration tags found.");
+        ASSERT_EQ(log.runs().size(), 1u);
+        EXPECT_EQ(log.runs()[0].color, c.error ? kRed : kBlack) << c.number;
+        EXPECT_EQ(log.text(), std::string("T\r\n") + (c.error ? "Error: " : "Warning: ") +
+                                  "SetDefaults: Error: No configuration tags found.\r\n\r\n");
+        // progress text continues in the colour of the last entry
+        log.appendToLog("next\r\n");
+        EXPECT_EQ(log.runs().back().color, c.error ? kRed : kBlack);
+    }
+}
+
+TEST(ProgressLog, SavingWritesAnRtfThatReadsBackWithLinesAndColours) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quarvo_log_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "run.rtf").string();
+    ProgressLog log([] { return std::string("T"); });
+    log.appendToLog("first {line} \\ \xe9\r\n");
+    EXPECT_FALSE(std::filesystem::exists(file)) << "saving off touches no file";
+    log.setLogSaving(file, true);
+    log.logError(kErrorNumber, "src", "bad");
+    EXPECT_FALSE(std::filesystem::exists(file)) << "an error entry alone is not saved";
+    log.appendToLog("after\r\n");
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream rtf;
+    rtf << in.rdbuf();
+    const auto runs = fromRtf(rtf.str());
+    std::string text;
+    for (const auto &r : runs)
+        text += r.text;
+    EXPECT_EQ(text, log.text());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].color, kRed);
+
+    // a log file that cannot be written is reported once per text, the text stays
+    log.setLogSaving((dir / "missing" / "x.rtf").string(), true);
+    log.appendToLog("more\r\n");
+    EXPECT_NE(log.text().find("more\r\n"), std::string::npos);
+    EXPECT_NE(log.text().find("Error: subWriteToTextBox: "), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+std::vector<std::string> texts(const ProjectTree &tree, bool (*pick)(const TreeItem &)) {
+    std::vector<std::string> out;
+    for (const auto &item : tree.items())
+        if (pick(item))
+            out.push_back(item.text);
+    return out;
+}
+} // namespace
+
+TEST(ProgressLog, ProposedLogFileKeepsTheFolderAndCutsTheNameAtItsFirstDot) {
+    for (const auto &[last, proposed] : std::vector<std::pair<std::string, std::string>>{
+             {"/survey/line1.data", "/survey/line1.rtf"},
+             {"/survey.v2/line1.v2.data", "/survey.v2/line1.rtf"},
+             {"line1", "line1.rtf"},
+             {"/survey/.hidden", "/survey/.hidden.rtf"},
+             {"/survey/", ""},
+             {"", ""}})
+        EXPECT_EQ(proposedLogName(last), proposed) << last;
+}
+
+TEST(ProjectTree, InitialItemsOrderGreyAndBoldByKind) {
+    const ProjectTree inv = ProjectTree::initial("Data Inversion");
+    ASSERT_EQ(inv.items().size(), 21u);
+    EXPECT_EQ(inv.items()[1].text, "Import field data");
+    EXPECT_EQ(inv.items()[14].text, "Import Resistivity/IP Model from XYZ File");
+    EXPECT_EQ(inv.items()[15].key, "DI");
+    EXPECT_EQ(texts(inv, [](const TreeItem &i) { return i.bold; }), std::vector<std::string>{"DI workspace"});
+    const auto greyInv = texts(inv, [](const TreeItem &i) { return i.grey; });
+    EXPECT_EQ(greyInv.size(), 15u);
+    EXPECT_EQ(greyInv.front(), "Data Quality Control");
+    EXPECT_EQ(greyInv.back(), "SA workspace");
+
+    const ProjectTree fwd = ProjectTree::initial("Survey Design");
+    ASSERT_EQ(fwd.items().size(), 16u);
+    EXPECT_EQ(fwd.items()[1].text, "Schedule Maker");
+    EXPECT_EQ(fwd.items()[11].text, "Forward Modeling");
+    EXPECT_EQ(fwd.items()[13].parentKey, "FM");
+    EXPECT_EQ(texts(fwd, [](const TreeItem &i) { return i.bold; }), std::vector<std::string>{"FM workspace"});
+    EXPECT_EQ(texts(fwd, [](const TreeItem &i) { return i.grey; }).size(), 11u);
+}
+
+TEST(ProjectTree, ClicksFollowGreyBoldAndDataSetRules) {
+    ProjectTree tree = ProjectTree::initial("Data Inversion");
+    EXPECT_FALSE(tree.click(7)) << "a grey item is ignored";
+    EXPECT_TRUE(tree.items()[16].bold);
+    EXPECT_FALSE(tree.click(0, -1)) << "ignored while the question holds Yes";
+
+    EXPECT_EQ(tree.click(0), TreeAction::None); // a branch becomes the only bold item
+    EXPECT_EQ(texts(tree, [](const TreeItem &i) { return i.bold; }), std::vector<std::string>{"Schedule"});
+
+    tree.dataSetLoaded("line1.data");
+    EXPECT_TRUE(tree.items()[1].grey);
+    EXPECT_FALSE(tree.items()[7].grey);
+    EXPECT_EQ(tree.items()[21].parentKey, "S");
+    EXPECT_EQ(tree.items()[22].parentKey, "S_W");
+    EXPECT_EQ(parentKeyOf("line1.data"), "S_W");
+    EXPECT_EQ(tree.click(22), TreeAction::DataSetTable);
+    EXPECT_EQ(tree.click(7), TreeAction::MakeMesh);
+    EXPECT_EQ(tree.click(20), TreeAction::SAWorkspace);
+    EXPECT_TRUE(texts(tree, [](const TreeItem &i) { return i.bold; }).empty());
+
+    // menu links: Data Set > Electrodes takes the item after "Data Set" in an inversion project
+    const MenuLink electrodes = menuLink("Electrodes", true);
+    EXPECT_EQ(tree.linkIndex(electrodes.text, electrodes.shift), 22u);
+    EXPECT_EQ(menuLink("Electrodes", false).shift, 0);
+    EXPECT_EQ(menuLink("Data Quality Control", false).text, "Data Set");
+    EXPECT_EQ(menuLink("Import Field Data", true).text, "Import field data");
+    EXPECT_FALSE(ProjectTree::initial("Survey Design").linkIndex("Import field data", 0));
+}
+
+TEST(ProjectTree, ImportEnablesOnlyTheQualityControlItems) {
+    ProjectTree tree = ProjectTree::initial("Data Inversion");
+    tree.importMerged();
+    EXPECT_EQ(texts(tree, [](const TreeItem &i) { return !i.grey; }).size(), 6u + 4u);
+    EXPECT_FALSE(tree.items()[5].grey);
+    EXPECT_TRUE(tree.items()[6].grey);
+}
+
+TEST(TreeClicks, EachItemShowsItsWindowHidesTheOthersAndRunsItsCommand) {
+    using W = ProjectWindow;
+    using V = std::vector<W>;
+    constexpr auto kBefore = Placement::BeforeFollowUp;
+    struct Case {
+        const char *item;
+        bool inversion;
+        TreeResponse expected;
+    };
+    for (const Case &c : {
+             Case{"Import field data", true, {V{W::Work, W::Reciprocals, W::CrossCable}, W::Import, kBefore}},
+             Case{"Make Mesh",
+                  true,
+                  {V{W::Work, W::Reciprocals, W::CrossCable, W::Import}, W::Mesh, kBefore,
+                   FollowUp::ShowMeshPart}},
+             Case{"Make Resistivity/IP Model",
+                  false,
+                  {V{W::Work, W::Import}, W::Mesh, kBefore, FollowUp::ShowModelPart}},
+             Case{"Export Mesh and IP Model", true, {V{}, {}, Placement::None, FollowUp::ExportMeshIP}},
+             Case{"Import Mesh and Model", false, {V{}, {}, Placement::None, FollowUp::ImportMesh}},
+             Case{"FM set up", false, {V{}, W::ForwardSetUp, Placement::None}},
+             Case{"Inverse solver set up", true, {V{}, W::InverseSetUp, Placement::None}},
+             Case{"SA workspace",
+                  false,
+                  {V{W::Mesh, W::Work}, W::Import, kBefore, FollowUp::SensitivityDisplay}},
+             Case{"Pseudo Plots", true, {V{W::Work, W::Mesh}, W::Import, kBefore, FollowUp::Show3dView}},
+             Case{"Reciprocals Check",
+                  true,
+                  {V{W::Work, W::Mesh, W::Import, W::CrossCable}, W::Reciprocals, kBefore}},
+             // The quadrupole table is placed only after the import workspace switched to it.
+             Case{"Data Set",
+                  true,
+                  {V{W::Work, W::Reciprocals, W::CrossCable, W::Mesh}, W::Import, Placement::AfterFollowUp,
+                   FollowUp::ShowQuadrupoles}},
+             Case{"line1.data",
+                  false,
+                  {V{W::Work, W::Mesh}, W::Import, Placement::AfterFollowUp, FollowUp::ShowQuadrupoles}},
+             Case{"Schedule Maker", false, {V{}, {}, Placement::None, FollowUp::StartSequencer}},
+             Case{"Mesh and Resistivity/IP Model", true, {}},
+         }) {
+        const std::string parent = parentKeyOf(c.item);
+        EXPECT_EQ(treeResponse(treeItemClick(c.item, parent).action, c.inversion, true), c.expected)
+            << c.item;
+    }
+    // The inversion workspace hides the others only once electrodes are loaded.
+    EXPECT_EQ(treeResponse(TreeAction::DIWorkspace, true, true).hide, (V{W::Import, W::Mesh}));
+    EXPECT_TRUE(treeResponse(TreeAction::DIWorkspace, true, false).hide.empty());
+    EXPECT_EQ(treeResponse(TreeAction::DIWorkspace, true, false).show, W::Work);
+    // Only the sensitivity workspace leaves the bold marking alone.
+    EXPECT_FALSE(treeItemClick("SA workspace", "SA").marksBold);
+    EXPECT_TRUE(treeItemClick("Pseudo Plots", "DQC").marksBold);
+}
