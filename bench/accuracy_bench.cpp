@@ -28,8 +28,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/testsupport/process.h"
 #include "bench/columntags.h"
+#include "engine/testsupport/process.h"
 
 namespace fs = std::filesystem;
 

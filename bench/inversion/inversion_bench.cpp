@@ -391,8 +391,8 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
 // One forward solve of the run, read from its console: which one, its electrode solves and their PCG
 // iterations.
 struct SolveRecord {
-    int iteration = 0;    // outer iteration, counted from 1; 0 for the initial model
-    std::string label;    // "initial", "trial N", "accepted" (the repeat of the accepted model) or "restart"
+    int iteration = 0; // outer iteration, counted from 1; 0 for the initial model
+    std::string label; // "initial", "trial N", "accepted" (the repeat of the accepted model) or "restart"
     std::size_t solves = 0;
     double iterations = 0;
 };
@@ -555,8 +555,9 @@ void report(const ChildResult &r, double first) {
             r.solves, static_cast<double>(r.solves) / static_cast<double>(r.electrodes),
             r.iterationSum / static_cast<double>(r.solves));
     if (!r.records.empty() && r.forwardIterations > 0) {
-        std::printf("  forward solves (electrode solves, mean PCG iterations, PCG work in forward models) and "
-                    "inner iterations:\n");
+        std::printf(
+            "  forward solves (electrode solves, mean PCG iterations, PCG work in forward models) and "
+            "inner iterations:\n");
         int shown = -1;
         double work = 0;
         for (const SolveRecord &s : r.records) {
@@ -616,12 +617,11 @@ int main(int argc, char **argv) {
             bench.products = true;
         else if (word == "--survey" && i + 1 < argc) {
             const std::string name = argv[++i];
-            bench.survey = name == "grid" ? BenchSurvey::Grid
+            bench.survey = name == "grid"      ? BenchSurvey::Grid
                            : name == "layered" ? BenchSurvey::Layered
                                                : BenchSurvey::Line;
             bench.line = bench.survey != BenchSurvey::Grid;
-        }
-        else if (word == "--run" && i + 1 < argc)
+        } else if (word == "--run" && i + 1 < argc)
             child = std::atoi(argv[++i]);
         else if (word == "--threads" && i + 1 < argc)
             threads = parseList(argv[++i]);

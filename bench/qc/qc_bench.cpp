@@ -50,7 +50,8 @@ std::string dataText(int quadrupoles) {
         const std::string v = std::to_string(value(random)) + " 1 100 0\r\n";
         t += std::to_string(++id) + " " + pole[0] + " " + pole[1] + " " + pole[2] + " " + pole[3] + " " + v;
         if (id % 3 == 0 && id < quadrupoles)
-            t += std::to_string(++id) + " " + pole[2] + " " + pole[3] + " " + pole[0] + " " + pole[1] + " " + v;
+            t += std::to_string(++id) + " " + pole[2] + " " + pole[3] + " " + pole[0] + " " + pole[1] + " " +
+                 v;
     }
     t += "#data_end\r\n";
     return t;
@@ -67,7 +68,8 @@ struct Loaded {
         LoadRecords records;
         LoadChannel channel;
         channel.prompt = &prompt;
-        if (loadText(project, LoadKind::DataFile, text, records, channel) != 0 || project.nQuad != quadrupoles) {
+        if (loadText(project, LoadKind::DataFile, text, records, channel) != 0 ||
+            project.nQuad != quadrupoles) {
             std::fprintf(stderr, "the generated survey did not load\n");
             std::exit(1);
         }
@@ -127,8 +129,8 @@ int main() {
     const Times half = measure(500000, 100000);
     std::printf("qc_bench (seconds; ratio = full / half)\n");
     auto line = [](const char *what, double f, double h, double ref) {
-        std::printf("  %-44s full %8.3f  half %8.3f  ratio %5.2f  x reference %6.2f\n", what, f, h, h > 0 ? f / h : 0,
-                    ref > 0 ? f / ref : 0);
+        std::printf("  %-44s full %8.3f  half %8.3f  ratio %5.2f  x reference %6.2f\n", what, f, h,
+                    h > 0 ? f / h : 0, ref > 0 ? f / ref : 0);
     };
     line("reference: sort of the V/I values", full.reference, half.reference, full.reference);
     line("reciprocal check", full.check, half.check, full.reference);

@@ -4,11 +4,11 @@
 #include "converters/ui/fixture_test.h"
 #include "converters/ui/importform.h"
 #include "converters/ui/reviewform.h"
-#include "platform/qt/opener.h"
 #include "platform/qt/helpwindow.h"
+#include "platform/qt/opener.h"
 #include "platform/qt/recordingopener_test.h"
-#include <QTextBrowser>
 #include "platform/scriptedprompt.h"
+#include <QTextBrowser>
 
 #include <QAbstractItemView>
 #include <QBrush>

@@ -9,12 +9,12 @@
 #include "platform/qt/helpwindow.h"
 #include "platform/qt/opener.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QButtonGroup>
 #include <QRadioButton>
 #include <QStyle>
 #include <filesystem>
@@ -498,7 +498,8 @@ void ImportForm::save() {
 void ImportForm::help() {
     const QString page = quarvo::besideProgram(QString::fromLatin1(textsOf(program_).helpFile));
     if (quarvo::showHelp(page) == quarvo::HelpShown::Missing)
-        prompt_.message(quarvo::helpNotFound(page), kWarningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
+        prompt_.message(quarvo::helpNotFound(page), kWarningTitle,
+                        {PromptButtons::Ok, PromptIcon::Exclamation});
 }
 
 } // namespace conv::ui

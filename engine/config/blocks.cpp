@@ -549,14 +549,15 @@ bool checkSurfaceColumns(const ConfigBlocks &blocks, const EngineSettings &s, To
         const NumberTable &surface = blocks.surfaces[i];
         if (!surface.hasRows())
             continue;
-        bool ok = isTopographySurface(blocks, i) ? checkColumns({{"topo_x_col", s.topoXCol},
-                                                                 {"topo_y_col", s.topoYCol},
-                                                                 {"topo_z_col", s.topoZCol}},
-                                                                surface.fieldCount)
-                                                 : checkColumns({{"layer_x_col", s.layerXCol},
-                                                                 {"layer_y_col", s.layerYCol},
-                                                                 {"layer_z_col", s.layerZCol}},
-                                                                surface.fieldCount);
+        bool ok =
+            isTopographySurface(blocks, i)
+                ? checkColumns(
+                      {{"topo_x_col", s.topoXCol}, {"topo_y_col", s.topoYCol}, {"topo_z_col", s.topoZCol}},
+                      surface.fieldCount)
+                : checkColumns({{"layer_x_col", s.layerXCol},
+                                {"layer_y_col", s.layerYCol},
+                                {"layer_z_col", s.layerZCol}},
+                               surface.fieldCount);
         if (!ok)
             return false;
         topography.clear();
@@ -614,8 +615,7 @@ bool buildMesh(const ConfigBlocks &blocks, const EngineSettings &s, Mesh &mesh) 
                 mesh.nodes(1, column) = nodes.value(field(s.meshNodeYCol), row);
                 mesh.nodes(2, column) = nodes.value(field(s.meshNodeZCol), row);
                 if (hasColumn(s.meshNodeTypeCol))
-                    mesh.nodeInForeground[column] =
-                        nodes.value(field(s.meshNodeTypeCol), row) == 1.0 ? 1 : 0;
+                    mesh.nodeInForeground[column] = nodes.value(field(s.meshNodeTypeCol), row) == 1.0 ? 1 : 0;
             }
 
     for (std::size_t k = 0; k < mesh.cz; ++k)

@@ -172,12 +172,11 @@ std::vector<ConfigKey> buildKeyTable() {
     t.column("mesh_node_type_col", K::PositiveColumn, &S::meshNodeTypeCol, B::MeshNode).layouts = LayoutV2;
     t.column("model_res_col", K::Column, &S::modelResCol, B::Model, G::Conductivity).layouts = LayoutV2;
     t.column("model_ip_col", K::Column, &S::modelIpCol, B::Model, G::ModelChargeability).layouts = LayoutV2;
-    t.column("model_sensitivity_col", K::Column, &S::modelSensitivityCol, B::Model, G::Sensitivity)
-        .layouts = LayoutV2;
+    t.column("model_sensitivity_col", K::Column, &S::modelSensitivityCol, B::Model, G::Sensitivity).layouts =
+        LayoutV2;
     t.add("model_entity_col", K::EntityColumns, &S::modelEntityCol, KeyWrite::EntityColumns).layouts =
         LayoutV2;
-    t.add("model_entity_name", K::EntityNames, &S::modelEntityName, KeyWrite::EntityNames).layouts =
-        LayoutV2;
+    t.add("model_entity_name", K::EntityNames, &S::modelEntityName, KeyWrite::EntityNames).layouts = LayoutV2;
 
     t.section(KeySection::Processing);
     t.value("pc_num_core", K::PositiveInteger, &S::pcNumCore);
@@ -187,8 +186,7 @@ std::vector<ConfigKey> buildKeyTable() {
     dialog(t.value("forw_ssor_omega", K::RelaxationFactor, &S::forwSsorOmega), kForward);
     dialog(t.value("forw_tolerance", K::PositiveNumber, &S::forwTolerance), kForward);
     dialog(t.value("forw_max_iterations", K::PositiveInteger, &S::forwMaxIterations), kForward);
-    dialog(t.value("skip_tx_electrodes_with_no_rx", K::YesNoFlag, &S::skipTxElectrodesWithNoRx),
-           kForward);
+    dialog(t.value("skip_tx_electrodes_with_no_rx", K::YesNoFlag, &S::skipTxElectrodesWithNoRx), kForward);
     dialog(t.value("model_ip", K::YesNoFlag, &S::modelIp), kForward);
 
     // V1 writes simple_inversion where V2 writes rough_trials_iter.

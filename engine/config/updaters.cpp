@@ -436,8 +436,7 @@ enum class PadResult { Done, Refused, OutOfMemory };
 // of the settings cannot be built or an electrode would need more pads than an axis may hold nodes.
 PadResult padsForNearRemoteElectrodes(const ElectrodeSet &e, std::size_t n, EngineSettings &s) {
     const ByteVector &farFlags = remoteElectrodeFlags();
-    std::array<IndexVector, 6> pads{s.padsXMin, s.padsXMax, s.padsYMin,
-                                    s.padsYMax, s.padsZMin, s.padsZMax};
+    std::array<IndexVector, 6> pads{s.padsXMin, s.padsXMax, s.padsYMin, s.padsYMax, s.padsZMin, s.padsZMax};
     if (pads[0].count() != s.padsXMin.count() || pads[1].count() != s.padsXMax.count() ||
         pads[2].count() != s.padsYMin.count() || pads[3].count() != s.padsYMax.count() ||
         pads[4].count() != s.padsZMin.count() || pads[5].count() != s.padsZMax.count())
@@ -598,10 +597,9 @@ bool updateInversionSettings() {
     if (s.foregroundXMax.isEmpty() || s.foregroundYMax.isEmpty() || lastList.isEmpty())
         return true;
     DoubleVector bounds;
-    bool ok = bounds.append(s.foregroundXMin) &&
-              bounds.append(s.foregroundXMax[s.foregroundXMax.count() - 1]) &&
-              bounds.append(s.foregroundYMin) &&
-              bounds.append(s.foregroundYMax[s.foregroundYMax.count() - 1]);
+    bool ok =
+        bounds.append(s.foregroundXMin) && bounds.append(s.foregroundXMax[s.foregroundXMax.count() - 1]) &&
+        bounds.append(s.foregroundYMin) && bounds.append(s.foregroundYMax[s.foregroundYMax.count() - 1]);
     if (ok && box)
         ok = bounds.append(s.foregroundZMin);
     if (ok)

@@ -212,7 +212,8 @@ private:
             return entityColumnsLine(row.key);
         case KeyWrite::EntityNames:
             return settings_.modelEntityCol.isEmpty() ||
-                   (key(row.key) << formatTextList(settings_.*std::get<WStringList S::*>(row.member), "DEF", "DEF"))
+                   (key(row.key) << formatTextList(settings_.*std::get<WStringList S::*>(row.member), "DEF",
+                                                   "DEF"))
                        .endLine();
         }
         return false;

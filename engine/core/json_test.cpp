@@ -398,7 +398,8 @@ TEST(JsonRobustness, NestingIsCappedInsteadOfExhaustingTheStack) {
     JsonObject arrays;
     EXPECT_TRUE(parseText("{\"k\":" + nested(JsonObject::kMaxNestingDepth - 1, "[", "1", "]") + "}", arrays));
     JsonObject deepArrays;
-    EXPECT_FALSE(parseText("{\"k\":" + nested(JsonObject::kMaxNestingDepth, "[", "1", "]") + "}", deepArrays));
+    EXPECT_FALSE(
+        parseText("{\"k\":" + nested(JsonObject::kMaxNestingDepth, "[", "1", "]") + "}", deepArrays));
     // Far beyond the cap, unbalanced or not, the reading simply fails.
     JsonObject huge;
     EXPECT_FALSE(parseText(nested(200000, "{\"k\":[", "", ""), huge));

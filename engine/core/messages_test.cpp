@@ -83,8 +83,8 @@ TEST_F(MessagesTest, LinesReachConsoleAndLogInTheirForms) {
                                                  "LOG: " +
                                                  kStamp + "\r\n")))
         << out;
-    EXPECT_TRUE(std::regex_match(readAll(log),
-                                 std::regex(kStamp + "100% done %s %d\r\nError: x\r\n\r\n" + kStamp + "\r\n")))
+    EXPECT_TRUE(std::regex_match(
+        readAll(log), std::regex(kStamp + "100% done %s %d\r\nError: x\r\n\r\n" + kStamp + "\r\n")))
         << readAll(log);
 }
 

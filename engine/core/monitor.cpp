@@ -1,8 +1,8 @@
 #include "engine/core/monitor.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 

@@ -253,8 +253,9 @@ TEST(NumericNearest, FirstStrictlyCloserWins) {
         std::size_t expected;
     };
     const Case cases[] = {
-        {{1, 2, 3}, 2.5, 1},   {{}, 4, 0},         {{5, 1, 1}, 1, 1}, {{kNan, 1, 2}, 2, 0}, {{1, 2}, kNan, 0},
-        {{0, kNan, 3}, 2.9, 2}, {{-4, 4}, -100, 0},
+        {{1, 2, 3}, 2.5, 1},  {{}, 4, 0},        {{5, 1, 1}, 1, 1},
+        {{kNan, 1, 2}, 2, 0}, {{1, 2}, kNan, 0}, {{0, kNan, 3}, 2.9, 2},
+        {{-4, 4}, -100, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.values.nearestIndex(c.x), c.expected) << c.x;

@@ -174,7 +174,8 @@ void ElectrodeSet::placeFarPoints() {
         ymax = std::max(ymax, y[i]);
     }
     if (!found) {
-        farPoints = {{{-kFarDistance, 0, 0}, {kFarDistance, 0, 0}, {0, -kFarDistance, 0}, {0, kFarDistance, 0}}};
+        farPoints = {
+            {{-kFarDistance, 0, 0}, {kFarDistance, 0, 0}, {0, -kFarDistance, 0}, {0, kFarDistance, 0}}};
         return;
     }
     if (xmin == xmax || ymin == ymax) {

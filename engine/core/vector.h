@@ -271,7 +271,8 @@ public:
     std::size_t nearestIndex(double x) const QUARVO_REQUIRES(vector_detail::Real<T>);
     // Least-squares line of y over this vector; false for unequal lengths or a zero spread of x,
     // with both outputs 0.
-    bool linearFit(const Vector &y, double &slope, double &intercept) const QUARVO_REQUIRES(vector_detail::Real<T>);
+    bool linearFit(const Vector &y, double &slope, double &intercept) const
+        QUARVO_REQUIRES(vector_detail::Real<T>);
 
 private:
     std::vector<T> items_;

@@ -242,13 +242,14 @@ bool WString::toSigned(std::int64_t &out) const {
     std::uint64_t magnitude;
     if (!scanInteger(units_, negative, magnitude, overflow))
         return false;
-    constexpr std::uint64_t kLargestInt64 = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    constexpr std::uint64_t kLargestInt64 =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (negative)
         out = magnitude > kLargestInt64 ? std::numeric_limits<std::int64_t>::min()
-                                : -static_cast<std::int64_t>(magnitude);
+                                        : -static_cast<std::int64_t>(magnitude);
     else
         out = magnitude > kLargestInt64 ? std::numeric_limits<std::int64_t>::max()
-                                : static_cast<std::int64_t>(magnitude);
+                                        : static_cast<std::int64_t>(magnitude);
     return true;
 }
 

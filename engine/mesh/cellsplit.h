@@ -12,9 +12,9 @@
 #include "engine/mesh/mesh.h"
 
 inline constexpr std::array<std::uint8_t, 20> kTetrahedraA = {0, 1, 3, 5, 0, 5, 3, 6, 0, 3,
-                                                             2, 6, 0, 4, 5, 6, 3, 6, 5, 7};
+                                                              2, 6, 0, 4, 5, 6, 3, 6, 5, 7};
 inline constexpr std::array<std::uint8_t, 20> kTetrahedraB = {2, 3, 1, 7, 2, 7, 1, 4, 2, 1,
-                                                             0, 4, 2, 6, 7, 4, 1, 4, 7, 5};
+                                                              0, 4, 2, 6, 7, 4, 1, 4, 7, 5};
 
 // The eight corners of one cell and its split pattern.
 struct CellCorners {

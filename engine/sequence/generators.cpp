@@ -112,8 +112,8 @@ public:
             return -1;
         std::int64_t r = offset(offset(r0, role.k, a * dr), role.j, a * ur);
         std::int64_t c = offset(offset(c0, role.k, a * dc), role.j, a * uc);
-        if (r == kOutside || c == kOutside || r < 0 || c < 0 || static_cast<std::uint64_t>(r) >= grid_.rows() ||
-            static_cast<std::uint64_t>(c) >= grid_.columns())
+        if (r == kOutside || c == kOutside || r < 0 || c < 0 ||
+            static_cast<std::uint64_t>(r) >= grid_.rows() || static_cast<std::uint64_t>(c) >= grid_.columns())
             return kOutside;
         return grid_(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
     }
@@ -469,8 +469,7 @@ bool generateCableMode(const SequenceOptions &options, const ElectrodeSet &elect
                 out.push_back(static_cast<std::int64_t>(c));
         return out;
     };
-    const std::vector<std::int64_t> tx = selected(options.modeCableTXs),
-                                    rx = selected(options.modeCableRXs);
+    const std::vector<std::int64_t> tx = selected(options.modeCableTXs), rx = selected(options.modeCableRXs);
     CableTable table;
     for (std::int64_t c1 : tx)
         for (std::int64_t c2 : tx)

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "engine/sequence/transferoptions.h"
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
+#include "engine/sequence/transferoptions.h"
 
 // Reads the file named by the options and, by what the electrode set already holds:
 //  - electrodes loaded: the file's measured values by position over the loaded quadrupoles (level 2

@@ -81,7 +81,7 @@ TEST_F(Import, EveryRecordLengthIsChosenByTheFirstKindWordAndAPartialRecordIsDro
         EXPECT_EQ(electrodes_.count, 8u);
         EXPECT_EQ(xs(), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}));
         EXPECT_EQ(warnings_, std::vector<std::string>{
-                                "Warning: The file ends inside record 3, 2 complete records were read"});
+                                 "Warning: The file ends inside record 3, 2 complete records were read"});
     }
     // A file of whole records says nothing.
     electrodes_.clear();

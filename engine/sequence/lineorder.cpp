@@ -266,7 +266,8 @@ bool orderElectrodesAlongLine(const DoubleVector &x, const DoubleVector &y, cons
     if (!finite(x) || !finite(y) || !finite(z))
         return lineorder_detail::orderByFullMeasure(x, y, z, order);
     return orderAlongLine(x, y, z, order,
-                          [](const Points &p, std::vector<std::int64_t> &chain, double length, std::uint64_t &,
+                          [](const Points &p, std::vector<std::int64_t> &chain, double length,
+                             std::uint64_t &,
                              std::vector<std::int64_t> &) { improveByExchanges(p, chain, length); });
 }
 

@@ -12,8 +12,7 @@ bool readSequenceOptions(const JsonObject &o, SequenceOptions &s) {
            getUnsigned(o, "ArrayPar_TXIncr", s.arrayParTxIncr) && getBool(o, "ModeDir_Hor", s.modeDirHor) &&
            getBool(o, "ModeDir_Vert", s.modeDirVert) && getBool(o, "ModeDir_Diag1", s.modeDirDiag1) &&
            getBool(o, "ModeDir_Diag2", s.modeDirDiag2) && getBool(o, "ModeCable_TX_CC", s.modeCableTxCc) &&
-           getBool(o, "ModeCable_TX_XC", s.modeCableTxXc) &&
-           getBool(o, "ModeCable_RX_CC", s.modeCableRxCc) &&
+           getBool(o, "ModeCable_TX_XC", s.modeCableTxXc) && getBool(o, "ModeCable_RX_CC", s.modeCableRxCc) &&
            getBool(o, "ModeCable_RX_XC", s.modeCableRxXc) &&
            getBoolList(o, "ModeCable_TXs", s.modeCableTXs) &&
            getBoolList(o, "ModeCable_RXs", s.modeCableRXs) &&

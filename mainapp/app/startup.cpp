@@ -1,10 +1,10 @@
 #include "mainapp/app/startup.h"
 
 #include <QElapsedTimer>
-#include <memory>
 #include <QMdiArea>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
 
 void openWhenShown(shell::MainWindow &window, const StartRequest &request, std::function<void()> done) {
     constexpr int kTickMs = 25, kSteadyTicks = 4, kLongestWaitMs = 3000;

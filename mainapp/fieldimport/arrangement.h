@@ -44,7 +44,8 @@ struct ScheduleArrangement {
 inline constexpr const char *kOptionNotAvailableText =
     "This importing option is not available in this version of the program.";
 inline constexpr const char *kFewerSequenceElectrodesText = "Invalid number of electrodes in sequence file!";
-inline constexpr const char *kOtherSequenceQuadrupolesText = "Invalid number of quadrupoles in sequence file!";
+inline constexpr const char *kOtherSequenceQuadrupolesText =
+    "Invalid number of quadrupoles in sequence file!";
 // The result of a chain refused because its option's step is not provided.
 constexpr std::int32_t kOptionNotAvailable = 98;
 

@@ -14,7 +14,7 @@ struct FileSpec {
     double y = 0;
     int ipWindows = 0;
     bool stdVI = false;
-    bool remote = false;   // an instrument header, quadrupoles with remote A and M
+    bool remote = false; // an instrument header, quadrupoles with remote A and M
     double ipScale = 1000;
     std::string badPole;   // a quadrupole naming a missing electrode
     bool remoteB = false;  // an instrument header, pole-dipole quadrupoles with remote B
@@ -27,7 +27,8 @@ inline std::string dataFile(const FileSpec &s) {
     std::string t;
     if (s.remote || s.remoteB)
         t += "#ITitle field\n#ST\n";
-    t += "#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n#elec_z_col= 5\n"
+    t += "#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= "
+         "4\n#elec_z_col= 5\n"
          "#elec_elev_col= -1\n#elec_type_col= -1\n"
          "#data_id_col= 1\n#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n"
          "#data_b_elec_col= 5\n#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n"
@@ -51,19 +52,22 @@ inline std::string dataFile(const FileSpec &s) {
     t += scale;
     t += "#elec_start\n";
     for (int e = 1; e <= 6; ++e)
-        t += s.cable + " " + std::to_string(e) + " " + std::to_string(s.x0 + s.dx * (e - 1)) + " " + std::to_string(s.y) +
-             " 0\n";
+        t += s.cable + " " + std::to_string(e) + " " + std::to_string(s.x0 + s.dx * (e - 1)) + " " +
+             std::to_string(s.y) + " 0\n";
     t += "#elec_end\n#data_start\n";
     for (int q = 1; q <= 3; ++q) {
         const std::string c = s.cable + " ";
-        std::string poles = s.remote ? "0 0 " + c + std::to_string(q + 1) + " 0 0 " + c + std::to_string(q + 2)
-                                     : c + std::to_string(q) + " " + c + std::to_string(q + 1) + " " + c +
-                                           std::to_string(q + 2) + " " + c + std::to_string(q + 3);
+        std::string poles = s.remote
+                                ? "0 0 " + c + std::to_string(q + 1) + " 0 0 " + c + std::to_string(q + 2)
+                                : c + std::to_string(q) + " " + c + std::to_string(q + 1) + " " + c +
+                                      std::to_string(q + 2) + " " + c + std::to_string(q + 3);
         if (s.remoteB)
-            poles = c + std::to_string(q) + " 0 0 " + c + std::to_string(q + 1) + " " + c + std::to_string(q + 2);
+            poles =
+                c + std::to_string(q) + " 0 0 " + c + std::to_string(q + 1) + " " + c + std::to_string(q + 2);
         if (q == 3 && !s.badPole.empty())
             poles = s.badPole;
-        t += std::to_string(q) + " " + poles + " " + (s.appRes ? std::string("100") : std::to_string(1 + 0.1 * q));
+        t += std::to_string(q) + " " + poles + " " +
+             (s.appRes ? std::string("100") : std::to_string(1 + 0.1 * q));
         for (int w = 1; w <= s.ipWindows; ++w)
             t += " " + std::to_string(10 * w + q);
         t += " 100";

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 
 namespace fieldimport {
 
@@ -21,7 +21,8 @@ namespace {
 constexpr const char *kLoadSource = "Form_DataMerge";
 constexpr const char *kRemoteCable = "Rem";
 
-// The arrays and flags of a data set, copied from one data model to another (topography, mesh and model stay).
+// The arrays and flags of a data set, copied from one data model to another (topography, mesh and model
+// stay).
 void copyDataSet(ProjectData &to, const ProjectData &from) {
     to.nElec = from.nElec;
     to.elecTable = from.elecTable;
@@ -135,9 +136,10 @@ void checkElectrodeBound(const ProjectData &p) {
             const int cable = p.elecTable(1, e);
             const std::string name =
                 cable >= 1 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::to_string(cable);
-            throw std::runtime_error("the electrode " + std::to_string(p.elecTable(2, e)) + " of cable " + name +
-                                     " lies beyond 10000000 m (|x|, |y| and z within that bound are accepted): "
-                                     "the file is not loaded.");
+            throw std::runtime_error(
+                "the electrode " + std::to_string(p.elecTable(2, e)) + " of cable " + name +
+                " lies beyond 10000000 m (|x|, |y| and z within that bound are accepted): "
+                "the file is not loaded.");
         }
 }
 
@@ -174,7 +176,9 @@ bool opensDataMerge(const std::string &result) {
 
 void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added, const std::vector<int> &fileOf,
                            bool placeAll) {
-    auto at = [](const auto &list, int e) { return static_cast<std::size_t>(e) < list.size() ? list[static_cast<std::size_t>(e)] : 0; };
+    auto at = [](const auto &list, int e) {
+        return static_cast<std::size_t>(e) < list.size() ? list[static_cast<std::size_t>(e)] : 0;
+    };
     std::map<int, Box> boxes;
     Box all;
     for (int e = 1; e <= d.nElec; ++e) {
@@ -209,10 +213,18 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added, const
             // inside a file's box and never nearer to its electrodes than the spread.
             const double r = spread * (1 + j / 4);
             switch (j % 4) {
-            case 0: x = all.x0 - r, y = all.y0 - r; break;
-            case 1: x = all.x1 + r, y = all.y1 + r; break;
-            case 2: x = all.x0 - r, y = all.y1 + r; break;
-            default: x = all.x1 + r, y = all.y0 - r; break;
+            case 0:
+                x = all.x0 - r, y = all.y0 - r;
+                break;
+            case 1:
+                x = all.x1 + r, y = all.y1 + r;
+                break;
+            case 2:
+                x = all.x0 - r, y = all.y1 + r;
+                break;
+            default:
+                x = all.x1 + r, y = all.y0 - r;
+                break;
             }
             ++j;
         } while (taken(used, x, y));
@@ -245,7 +257,8 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
                 if (p.quadTable(2 + 2 * pole, q) == remote)
                     record.remotePoles[static_cast<std::size_t>(pole + 1)] = 1;
         record.addedRemote.assign(static_cast<std::size_t>(p.nElec) + 1, 0);
-        if (std::none_of(record.remotePoles.begin() + 1, record.remotePoles.end(), [](auto v) { return v != 0; }))
+        if (std::none_of(record.remotePoles.begin() + 1, record.remotePoles.end(),
+                         [](auto v) { return v != 0; }))
             return;
         p.cableNames.redimPreserve(remote);
         p.cableNames(remote) = kRemoteCable;
@@ -344,15 +357,16 @@ FileInspector DataMergeModel::inspect(int index) const {
     out.measurementType =
         "Type of measurements: " + (out.measurementTypeEnabled ? r.info.measurementType : std::string("-"));
     out.baseFrequencyEnabled = r.info.frequency != 0;
-    out.baseFrequency =
-        out.baseFrequencyEnabled ? "Base frequency: " + numberText(r.info.frequency) + " HZ" : "Base frequency: -";
+    out.baseFrequency = out.baseFrequencyEnabled ? "Base frequency: " + numberText(r.info.frequency) + " HZ"
+                                                 : "Base frequency: -";
     out.ipWindows = "Number of measured IP windows: " + std::to_string(r.data.hasDataIp ? r.ipWindows() : 0);
     return out;
 }
 
 bool DataMergeModel::modify(int index, const ElectrodeTransform &t) {
     const int k = index + 1;
-    if (index < 0 || k >= static_cast<int>(loadedFiles.size()) || !loadedFiles[static_cast<std::size_t>(k)].loaded)
+    if (index < 0 || k >= static_cast<int>(loadedFiles.size()) ||
+        !loadedFiles[static_cast<std::size_t>(k)].loaded)
         return false;
     ProjectData &d = loadedFiles[static_cast<std::size_t>(k)].data;
     const double dx = leadingNumber(t.x), dy = leadingNumber(t.y), dz = leadingNumber(t.z);
@@ -388,10 +402,10 @@ bool DataMergeModel::modify(int index, const ElectrodeTransform &t) {
 void writeMergedColumnFormats(Project &p, int ipWindows) {
     if (!p.settingsGrid)
         return;
-    const std::pair<int, const char *> fixed[] = {{2, " 1 "},     {3, " 1 "},     {4, " 2 "},     {5, " 3 "},
-                                                  {6, " 4 "},     {7, " 5 "},     {8, " 6 "},     {9, " 7 "},
-                                                  {11, " 1 "},    {12, " 2, 3 "}, {13, " 4, 5 "}, {14, " 6, 7 "},
-                                                  {15, " 8, 9 "}, {16, " 10 "},   {18, " 11 "}};
+    const std::pair<int, const char *> fixed[] = {
+        {2, " 1 "},     {3, " 1 "},     {4, " 2 "},     {5, " 3 "},   {6, " 4 "},
+        {7, " 5 "},     {8, " 6 "},     {9, " 7 "},     {11, " 1 "},  {12, " 2, 3 "},
+        {13, " 4, 5 "}, {14, " 6, 7 "}, {15, " 8, 9 "}, {16, " 10 "}, {18, " 11 "}};
     for (const auto &[k, text] : fixed)
         setSettingValue(p, k, text);
     int next = 12;
@@ -481,7 +495,8 @@ void appendLoadedFile(Project &m, const LoadedFileRecord &r, const MergedColumns
 // Moves the remote electrodes that lie among another file's electrodes; the V/I that a file worked out from
 // apparent resistivities are worked out again at the electrodes' final places, so the apparent
 // resistivities stay those of the file.
-void placeRemoteElectrodesFollowingV(Project &m, const std::vector<char> &added, const std::vector<int> &fileOf,
+void placeRemoteElectrodesFollowingV(Project &m, const std::vector<char> &added,
+                                     const std::vector<int> &fileOf,
                                      const std::vector<std::int16_t> &factorsOf) {
     const Array2<double> before = m.elecXyz;
     placeRemoteElectrodes(m, added, fileOf, /*placeAll=*/false);
@@ -501,7 +516,8 @@ void placeRemoteElectrodesFollowingV(Project &m, const std::vector<char> &added,
         const Array1<double> kOld = computeGeometricFactors(old, m.nQuad, m.quadTable, factors);
         const Array1<double> kNew = computeGeometricFactors(m, m.nQuad, m.quadTable, factors);
         for (int q = 1; q <= m.nQuad; ++q) {
-            if (static_cast<std::size_t>(q) >= factorsOf.size() || factorsOf[static_cast<std::size_t>(q)] != factors)
+            if (static_cast<std::size_t>(q) >= factorsOf.size() ||
+                factorsOf[static_cast<std::size_t>(q)] != factors)
                 continue;
             const double a = kOld(q), b = kNew(q);
             if (a == b || a == kUncomputableFactor || b == kUncomputableFactor || !std::isfinite(a) ||

@@ -28,22 +28,25 @@ inline constexpr const char *kMergedDataSet = "MERGED_DATA";
 inline constexpr const char *kDataMergeCaption = "Multiple data import";
 inline constexpr const char *kMultipleFilesTitle = "Load multiple data files";
 inline constexpr const char *kMultipleFilesFilter =
-    "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*";
+    "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files "
+    "(*.*)|*.*";
 
 // One loaded file: the project arrays of its data set (copies), its remote poles and its instrument
 // description. A file whose load failed keeps an empty record.
 struct LoadedFileRecord {
     bool loaded = false;
-    ProjectData data;                        // electrodes, cables, quadrupoles, values, presence flags
+    ProjectData data;                          // electrodes, cables, quadrupoles, values, presence flags
     std::array<std::int16_t, 5> remotePoles{}; // 1..4: A, B, M, N occur as remote poles
-    std::vector<char> addedRemote;           // per electrode (1..nElec): added for a remote pole
+    std::vector<char> addedRemote;             // per electrode (1..nElec): added for a remote pole
     InstrumentInfo info;
     double ipScale = 1000; // the file's IP scale factor
     // -1: the file's V/I were measured; 0 (3D) or 1 (flat): they were worked out from the file's apparent
     // resistivities with those geometric factors, so they follow an electrode that the merge moves.
     std::int16_t appResFactors = -1;
     int ipWindows() const { return data.hasDataIp && data.dataIp.allocated() ? data.dataIp.ub1() : 0; }
-    int stdIPWindows() const { return data.hasDataStdIp && data.dataStdIp.allocated() ? data.dataStdIp.ub1() : 0; }
+    int stdIPWindows() const {
+        return data.hasDataStdIp && data.dataStdIp.allocated() ? data.dataStdIp.ub1() : 0;
+    }
 };
 
 // A file of the list: its text and tick.
@@ -67,8 +70,8 @@ struct ElectrodeTransform {
 };
 
 enum class MergeOutcome {
-    Merged,    // the project holds the merged data set; the window closes
-    Refused,   // a box said why (nothing ticked, IP scales that cannot be brought together); nothing changed
+    Merged,  // the project holds the merged data set; the window closes
+    Refused, // a box said why (nothing ticked, IP scales that cannot be brought together); nothing changed
     CheckFailed, // the data check (logged) or the duplicate removal failed; nothing changed, the window stays
 };
 
@@ -79,8 +82,8 @@ std::vector<std::string> getFilePaths(const std::string &result);
 // (any case).
 bool opensDataMerge(const std::string &result);
 
-// Brings the remote electrodes of a set (marked in `added`, per electrode 1..nElec) that lie inside the box of
-// some file's electrodes (`fileOf` gives each electrode's file; empty: one file), or on another remote
+// Brings the remote electrodes of a set (marked in `added`, per electrode 1..nElec) that lie inside the box
+// of some file's electrodes (`fileOf` gives each electrode's file; empty: one file), or on another remote
 // electrode, to free places outside the box of all of them, at least the box's spread away. With `placeAll`
 // every remote electrode is placed (a file's load, whose remote electrodes hold placeholders).
 void placeRemoteElectrodes(ProjectData &data, const std::vector<char> &added, const std::vector<int> &fileOf,
@@ -94,8 +97,8 @@ public:
     std::vector<LoadedFileRecord> loadedFiles{LoadedFileRecord()};
     std::vector<MergeEntry> entries;
     bool filesLoaded = false;
-    bool removeDuplicates = false;        // "chkDupl"
-    std::string tolerance = "0.000001";   // "txtdTol"
+    bool removeDuplicates = false;      // "chkDupl"
+    std::string tolerance = "0.000001"; // "txtdTol"
     // Told before each file is read, with the progress (0..100).
     std::function<void(double)> progress;
     // The work form's default settings, which a completed merge applies before it writes its column rows.

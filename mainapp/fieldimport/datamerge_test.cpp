@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace fieldimport;
-using mergetest::FileSpec;
 using mergetest::dataFile;
+using mergetest::FileSpec;
 
 struct Merge : TestForm {
     quarvo::ScriptedPrompt prompt;
@@ -87,10 +87,11 @@ TEST(DataMerge, TwoFilesWithOneCableNameMergeUnderTheirPositions) {
     EXPECT_EQ(p.quadTable(3, 4), 1);
     EXPECT_DOUBLE_EQ(p.dataVi(4), 1.1);
     EXPECT_TRUE(p.dataLoaded);
-    EXPECT_EQ(m.model.mergedLines(),
-              (std::vector<std::string>{"Files merged: \r\n", (m.dir / "a.data").string() + "\r\n",
-                                        (m.dir / "b.data").string() + "\r\n", "12 total electrodes loaded.\r\n",
-                                        "6 total quadrupoles loaded.\r\n"}));
+    EXPECT_EQ(
+        m.model.mergedLines(),
+        (std::vector<std::string>{"Files merged: \r\n", (m.dir / "a.data").string() + "\r\n",
+                                  (m.dir / "b.data").string() + "\r\n", "12 total electrodes loaded.\r\n",
+                                  "6 total quadrupoles loaded.\r\n"}));
     EXPECT_EQ(m.value(17), " -1 ");
     EXPECT_EQ(m.value(19), "12");
 }
@@ -153,7 +154,7 @@ TEST(DataMerge, RemotePolesBecomeElectrodesEachOnAFreePlaceOutsideEveryFile) {
     EXPECT_EQ(r.data.elecTable(2, 8), 3);
     EXPECT_EQ(r.data.elecType(8), -2);
     EXPECT_EQ(m.model.inspect(0).remoteNote, "Note: remote TX electrodes detected and added to the set.\r\n"
-                                              "Note: remote RX electrodes detected and added to the set.");
+                                             "Note: remote RX electrodes detected and added to the set.");
     EXPECT_EQ(m.model.inspect(0).measurementType, "Type of measurements: Time Domain Data");
 
     ASSERT_EQ(m.model.merge(), MergeOutcome::Merged);
@@ -184,7 +185,8 @@ TEST(DataMerge, RemoteElectrodesStayRemoteAndApparentResistivitiesKeepTheirValue
     const ProjectData &one = m.model.loadedFiles[1].data;
     ASSERT_EQ(one.nElec, 7);
     for (int e = 1; e <= 6; ++e)
-        EXPECT_GE(std::hypot(one.elecXyz(1, 7) - one.elecXyz(1, e), one.elecXyz(2, 7) - one.elecXyz(2, e)), 10)
+        EXPECT_GE(std::hypot(one.elecXyz(1, 7) - one.elecXyz(1, e), one.elecXyz(2, 7) - one.elecXyz(2, e)),
+                  10)
             << "the remote B of the file alone, from electrode " << e;
 
     ASSERT_EQ(m.model.merge(), MergeOutcome::Merged);
@@ -223,7 +225,8 @@ TEST(DataMerge, AFailingFileIsListedAndTheNextOneLoads) {
     FileSpec bad;
     bad.badPole = "L1 1 L1 2 L1 3 L1 9";
     m.write("junk.data", "no tags at all");
-    std::string result = m.dir.string() + std::string(1, '\0') + "bad.data" + std::string(1, '\0') + "good.data";
+    std::string result =
+        m.dir.string() + std::string(1, '\0') + "bad.data" + std::string(1, '\0') + "good.data";
     m.write("bad.data", dataFile(bad));
     m.write("good.data", dataFile({}));
     m.model.setFilePaths(result);
@@ -329,9 +332,10 @@ namespace {
 
 // A line of 8 surface electrodes 2 m apart at y, dipole-dipole quadrupoles, without data.
 std::string engineLine(double y) {
-    std::string t = "#Quarvo_VRK\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
-                    "#elec_z_col= 5\n#data_id_col= 1\n#data_res_col= -1\n#pads_x_min= 2\t4\n#pads_x_max= 2\t4\n"
-                    "#pads_y_min= 2\t4\n#pads_y_max= 2\t4\n#pads_z_min= 2\t4\n#background_res= 100\n#elec_start\n";
+    std::string t =
+        "#Quarvo_VRK\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
+        "#elec_z_col= 5\n#data_id_col= 1\n#data_res_col= -1\n#pads_x_min= 2\t4\n#pads_x_max= 2\t4\n"
+        "#pads_y_min= 2\t4\n#pads_y_max= 2\t4\n#pads_z_min= 2\t4\n#background_res= 100\n#elec_start\n";
     for (int e = 1; e <= 8; ++e)
         t += "L " + std::to_string(e) + " " + std::to_string(2 * (e - 1)) + " " + std::to_string(y) + " 0\n";
     t += "#elec_end\n#data_start\n";
@@ -372,13 +376,14 @@ std::string computedDataFile(const fs::path &saved, double y) {
             data += f[static_cast<std::size_t>(c)] + " ";
         data += f[static_cast<std::size_t>(calcCol - 1)] + " 100\n";
     }
-    std::string t = "#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
-                    "#elec_z_col= 5\n#elec_elev_col= -1\n#elec_type_col= -1\n#data_id_col= 1\n"
-                    "#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n#data_b_elec_col= 5\n"
-                    "#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n#data_n_elec_col= 9\n"
-                    "#data_res_col= 10\n#data_ip_wind_col= -1\n#data_i_curr_col= 11\n#data_std_res_col= -1\n"
-                    "#data_skip_col= -1\n#data_std_ip_col= -1\n#data_calc_res_col= -1\n#data_calc_ip_col= -1\n"
-                    "#data_calc_std_res_col= -1\n#data_calc_std_ip_col= -1\n#data_appres= 1\n#elec_start\n";
+    std::string t =
+        "#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n#elec_y_col= 4\n"
+        "#elec_z_col= 5\n#elec_elev_col= -1\n#elec_type_col= -1\n#data_id_col= 1\n"
+        "#data_a_cable_col= 2\n#data_a_elec_col= 3\n#data_b_cable_col= 4\n#data_b_elec_col= 5\n"
+        "#data_m_cable_col= 6\n#data_m_elec_col= 7\n#data_n_cable_col= 8\n#data_n_elec_col= 9\n"
+        "#data_res_col= 10\n#data_ip_wind_col= -1\n#data_i_curr_col= 11\n#data_std_res_col= -1\n"
+        "#data_skip_col= -1\n#data_std_ip_col= -1\n#data_calc_res_col= -1\n#data_calc_ip_col= -1\n"
+        "#data_calc_std_res_col= -1\n#data_calc_std_ip_col= -1\n#data_appres= 1\n#elec_start\n";
     for (int e = 1; e <= 8; ++e)
         t += "L " + std::to_string(e) + " " + std::to_string(2 * (e - 1)) + " " + std::to_string(y) + " 0\n";
     return crlf(t + "#elec_end\n#data_start\n" + data + "#data_end\n");
@@ -389,8 +394,10 @@ TEST(DataMerge, TheMergedProjectOfTwoComputedFilesLoadsInTheEngineAndInverts) {
     std::string result = m.dir.string();
     for (const auto &[name, y] : {std::pair<std::string, double>{"a", 0}, {"b", 3}}) {
         m.write(name + "_model.data", engineLine(y));
-        ASSERT_EQ(runEngine(m.dir, "LOADCONFIGURATION " + name + "_model.data\r\nUPDATESETTINGS MESH\r\n"
-                                   "GENERATEMESH\r\nRUNFORWARDMODEL\r\nSAVECONFIGURATION " + name + "_out.data\r\n"),
+        ASSERT_EQ(runEngine(m.dir, "LOADCONFIGURATION " + name +
+                                       "_model.data\r\nUPDATESETTINGS MESH\r\n"
+                                       "GENERATEMESH\r\nRUNFORWARDMODEL\r\nSAVECONFIGURATION " +
+                                       name + "_out.data\r\n"),
                   0);
         const std::string file = computedDataFile(m.dir / (name + "_out.data"), y);
         ASSERT_FALSE(file.empty());

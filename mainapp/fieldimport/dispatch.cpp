@@ -31,8 +31,8 @@ constexpr std::pair<const char *, const char *> kConverters[] = {
 } // namespace
 
 const std::vector<std::string> &fileFormats() {
-    static const std::vector<std::string> kFormats = {kBinFormat,  "MAE Tsv",  "ABEM file",   "AGI STG",
-                                                     "PASI Txt", "ARES Uds", "Siber-48 csv"};
+    static const std::vector<std::string> kFormats = {kBinFormat, "MAE Tsv",  "ABEM file",   "AGI STG",
+                                                      "PASI Txt", "ARES Uds", "Siber-48 csv"};
     return kFormats;
 }
 
@@ -68,7 +68,8 @@ void dispatchImport(const std::string &format, DispatchServices &s) {
             continue;
         const std::string path = (std::filesystem::path(s.programFolder) / program).string();
         if (!s.starter.start(path, {}, s.programFolder)) {
-            const std::string text = "The program " + path + " cannot be started: " + startFailure(path) + ".";
+            const std::string text =
+                "The program " + path + " cannot be started: " + startFailure(path) + ".";
             s.log.error(kDispatchSource, text);
             s.prompt.message(text, warning, quarvo::PromptIcon::Critical);
         }

@@ -71,7 +71,8 @@ TEST(ImportDispatch, TextFormatsAskForTheirFileAndCheckIt) {
         dispatchImport("MAE Tsv", d.services);
         ASSERT_EQ(d.dialog.uses().size(), 1u);
         EXPECT_EQ(d.dialog.uses()[0].filter, "Tsv (*.tsv)|*.tsv|");
-        EXPECT_EQ(d.dialog.uses()[0].title, "Import field data: MAE Tsv") << "not the title an earlier dialog left";
+        EXPECT_EQ(d.dialog.uses()[0].title, "Import field data: MAE Tsv")
+            << "not the title an earlier dialog left";
         EXPECT_EQ(d.readFiles.size(), c.read ? 1u : 0u) << c.chosen.value_or("cancel");
         EXPECT_EQ(d.shown.size(), c.read ? 1u : 0u);
         if (c.message) {
@@ -125,14 +126,16 @@ TEST(ImportDispatch, BinaryDialogConvertersAndUnknownTexts) {
     ASSERT_EQ(d.log.entries().size(), 1u);
     EXPECT_FALSE(d.log.entries()[0].warning());
     EXPECT_EQ(d.log.entries()[0].source, "cmdImport_click");
-    EXPECT_EQ(d.prompt.shown().back().text,
-              "The program /opt/quarvo/bin/QuarvoAbemConverter cannot be started: No such file or directory.");
+    EXPECT_EQ(
+        d.prompt.shown().back().text,
+        "The program /opt/quarvo/bin/QuarvoAbemConverter cannot be started: No such file or directory.");
 
     // The system's reason follows what is wrong with the program file.
     const auto folder = freshTestFolder("dispatch");
     const auto program = folder / "QuarvoStgConverter";
     std::ofstream(program) << "#!/bin/sh\n";
-    std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(program,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     d.services.programFolder = folder.string();
     dispatchImport("AGI STG", d.services);
     EXPECT_EQ(d.prompt.shown().back().text,

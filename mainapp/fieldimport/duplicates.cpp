@@ -227,8 +227,9 @@ DuplicateResult removeDuplicatedElectrodes(Project &p, double tolerance, quarvo:
         result.outcome = DuplicateOutcome::Removed;
         std::string text = "Duplicated electrodes removed. " + std::to_string(p.nElec) + " total electrodes.";
         if (!skipped.empty()) {
-            text += " " + std::to_string(skipped.size()) +
-                    " quadrupoles with two poles on one electrode skipped (Skip reset or Undo brings them back):";
+            text +=
+                " " + std::to_string(skipped.size()) +
+                " quadrupoles with two poles on one electrode skipped (Skip reset or Undo brings them back):";
             for (std::int32_t q : skipped)
                 text += " " + std::to_string(q);
             text += ".";

@@ -36,7 +36,8 @@ std::vector<std::int32_t> degenerateQuadrupoles(const ProjectData &project, cons
 // Replaces the duplicates: kept electrodes in their order with their numbers, poles moved to their targets,
 // identifiers 1..nQuad, the electrode lookup rebuilt, and the `skipped` quadrupoles (positions from 1)
 // flagged as one removal step. Every quadrupole and its data stay.
-void replaceDuplicates(Project &project, const DuplicateSearch &search, const std::vector<std::int32_t> &skipped);
+void replaceDuplicates(Project &project, const DuplicateSearch &search,
+                       const std::vector<std::int32_t> &skipped);
 
 enum class DuplicateOutcome { NoneFound, Declined, Removed, Failed };
 

@@ -67,7 +67,7 @@ struct Survey {
 
 // Line L1 1..5 at x = 0..4 and L2 1..3 at x = 10, 2, 11: row 7 (L2 2) lies on row 3 (L1 3).
 std::vector<Electrode> twoCableElectrodes() {
-    return {{1, 1, 0, 0, 0}, {1, 2, 1, 0, 0}, {1, 3, 2, 0, 0},  {1, 4, 3, 0, 0},
+    return {{1, 1, 0, 0, 0}, {1, 2, 1, 0, 0},  {1, 3, 2, 0, 0}, {1, 4, 3, 0, 0},
             {1, 5, 4, 0, 0}, {2, 1, 10, 0, 0}, {2, 2, 2, 0, 0}, {2, 3, 11, 0, 0}};
 }
 
@@ -97,9 +97,7 @@ TEST(DuplicatedElectrodes, ListsEachPairWithItsTargetAsTheQuestionShowsIt) {
         double tolerance;
         std::string listing;
     } cases[] = {
-        {"same place, rows 3 and 7",
-         twoCableElectrodes(),
-         0.000001,
+        {"same place, rows 3 and 7", twoCableElectrodes(), 0.000001,
          "1] Elect. L2, 2   (2, 0, 0)    dupl. of   L1, 3   (2, 0, 0)\r\n"},
         {"chain 0, 0.6, 1.2 ends on the first",
          {{1, 1, 0, 0, 0}, {1, 2, 0.6, 0, 0}, {1, 3, 1.2, 0, 0}},
@@ -134,9 +132,10 @@ TEST(DuplicatedElectrodes, YesReplacesTheDuplicatesAndSkipsQuadrupolesLeftOnOneE
     ASSERT_EQ(asked.questions.size(), 1u);
     EXPECT_EQ(asked.questions[0][0], "Quarvo64 - Remove duplicated electrodes");
     EXPECT_EQ(asked.questions[0][1], "The following duplicate pairs were found:");
-    EXPECT_EQ(asked.questions[0][2],
-              "1] Elect. L2, 2   (2, 0, 0)    dupl. of   L1, 3   (2, 0, 0)\r\n"
-              "\r\nQuadrupoles left with two poles on one electrode, to be skipped (kept in the data set): 2\r\n");
+    EXPECT_EQ(
+        asked.questions[0][2],
+        "1] Elect. L2, 2   (2, 0, 0)    dupl. of   L1, 3   (2, 0, 0)\r\n"
+        "\r\nQuadrupoles left with two poles on one electrode, to be skipped (kept in the data set): 2\r\n");
     EXPECT_EQ(asked.questions[0][3], "Replace duplicated electrodes?");
     EXPECT_TRUE(prompt.shown().empty());
 

@@ -14,18 +14,25 @@ namespace fieldimport {
 namespace {
 
 const char *const kHeads[9] = {"",       " Cable ",        " ID ",   " x(m) ",  " y(m) ",
-                              " z(m) ", " z terrain(m) ", " Type ", " Remote "};
+                               " z(m) ", " z terrain(m) ", " Type ", " Remote "};
 
-std::string coordText(double v) { return qc::fixedText(v, 3); }
+std::string coordText(double v) {
+    return qc::fixedText(v, 3);
+}
 
-int typeOf(const ProjectData &a, int row) { return a.elecType.ub() >= row ? a.elecType(row) : 2; }
+int typeOf(const ProjectData &a, int row) {
+    return a.elecType.ub() >= row ? a.elecType(row) : 2;
+}
 
-int signOf(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+int signOf(int v) {
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
 
 } // namespace
 
 std::string negativeSpacingText(int row) {
-    return "Unable to compute true horizontal coordinates: the elevation step between the electrodes of rows " +
+    return "Unable to compute true horizontal coordinates: the elevation step between the electrodes of "
+           "rows " +
            std::to_string(row - 1) + " and " + std::to_string(row) +
            " is larger than their spacing. Nothing was changed.";
 }
@@ -60,7 +67,9 @@ bool remoteCell(const quarvo::Grid &grid, int row) {
     return row >= 1 && row < grid.rows() && grid.cols() > 8 && grid.text(row, 8) == "Remote";
 }
 
-bool ElectrodeTableEditor::surface(int row) const { return std::abs(typeOf(*arrays_, row)) == 2; }
+bool ElectrodeTableEditor::surface(int row) const {
+    return std::abs(typeOf(*arrays_, row)) == 2;
+}
 
 bool ElectrodeTableEditor::singleColumn() const {
     const auto &s = grid_->selection();
@@ -232,11 +241,10 @@ bool ElectrodeTableEditor::startAndStep(int first, int last, int coordinate) {
     static const char *const kAxis[4] = {"", "X", "Y", "Z"};
     const std::string axis = kAxis[coordinate];
     const std::string title = "Modify " + axis + " coordinates";
-    const std::string text = "Insert STARTING " + axis + " coordinate and STEP (ex. 0; " +
-                             (coordinate == 3 ? "-1" : "1") + ")";
+    const std::string text =
+        "Insert STARTING " + axis + " coordinate and STEP (ex. 0; " + (coordinate == 3 ? "-1" : "1") + ")";
     const std::string shown = numberText(leadingNumber(grid_->text()));
-    const std::string answer =
-        prompt_->inputText(text, title, shown + "; " + (coordinate == 3 ? "-1" : "1"));
+    const std::string answer = prompt_->inputText(text, title, shown + "; " + (coordinate == 3 ? "-1" : "1"));
     if (answer.empty())
         return false;
     LineParser parse;
@@ -263,7 +271,8 @@ bool ElectrodeTableEditor::setTypes(int first, int last) {
     if (kind != 1 && kind != 2)
         return false;
     for (int i = first; i <= last; ++i) {
-        arrays_->elecType(i) = static_cast<std::int16_t>(signOf(arrays_->elecType(i)) * static_cast<int>(kind));
+        arrays_->elecType(i) =
+            static_cast<std::int16_t>(signOf(arrays_->elecType(i)) * static_cast<int>(kind));
         grid_->setText(i, 7, kind == 1 ? "Borehole" : "Surface");
     }
     return true;
@@ -273,7 +282,8 @@ bool ElectrodeTableEditor::clearRemote(int first, int last) {
     if (prompt_->askYesNo(kRemoveRemoteText, kAppTitle, quarvo::PromptIcon::Information))
         for (int i = first; i <= last; ++i) {
             grid_->setText(i, 8, "");
-            arrays_->elecType(i) = static_cast<std::int16_t>(std::abs(static_cast<int>(arrays_->elecType(i))));
+            arrays_->elecType(i) =
+                static_cast<std::int16_t>(std::abs(static_cast<int>(arrays_->elecType(i))));
         }
     return true;
 }
@@ -281,8 +291,8 @@ bool ElectrodeTableEditor::clearRemote(int first, int last) {
 bool ElectrodeTableEditor::terrain(int first, int last) {
     auto &xyz = arrays_->elecXyz;
     if (first == 1 && last == grid_->rows() - 1) {
-        const std::string answer = prompt_->inputText("Insert common value for terrain elevation:",
-                                                     "Set Z terrain elevations", "0");
+        const std::string answer =
+            prompt_->inputText("Insert common value for terrain elevation:", "Set Z terrain elevations", "0");
         if (answer.empty())
             return false;
         const double common = leadingNumber(answer);
@@ -305,8 +315,8 @@ bool ElectrodeTableEditor::terrain(int first, int last) {
     }
     const double z1 = leadingNumber(grid_->text(first, 6));
     const double z2 = leadingNumber(grid_->text(last, 6));
-    const std::string question = "Limits of interpolation: Z1 = " + numberText(z1) + "m - Z2 = " +
-                                 numberText(z2) +
+    const std::string question = "Limits of interpolation: Z1 = " + numberText(z1) +
+                                 "m - Z2 = " + numberText(z2) +
                                  "m\r\n\r\nSelect function:\r\nUpdate x and y coordinates - 1\r\n"
                                  "True horizontal coordinates - 2";
     const std::string answer = prompt_->inputText(question, "Interpolate terrain elevation", "1");

@@ -37,7 +37,8 @@ struct Table {
             a.elecTable(1, e) = 1;
             a.elecTable(2, e) = e;
             a.elecXyz(1, e) = dx * (e - 1);
-            a.elecType(e) = static_cast<std::int16_t>(types.empty() ? 2 : types[static_cast<std::size_t>(e - 1)]);
+            a.elecType(e) =
+                static_cast<std::int16_t>(types.empty() ? 2 : types[static_cast<std::size_t>(e - 1)]);
         }
         fillElectrodeTable(grid, a);
     }

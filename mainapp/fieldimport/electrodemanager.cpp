@@ -11,7 +11,8 @@ namespace {
 // The tables reloaded from the project, the others told, and the measured V and q shown before put back with
 // their quadrupoles, which keep their places. The project's data cannot give them back.
 void reloadKeepingMeasured(ImportWorkspaceModel &w, const Array1<double> &shownV,
-                           const Array1<double> &shownQ, std::int32_t before, const std::function<void()> &tell) {
+                           const Array1<double> &shownQ, std::int32_t before,
+                           const std::function<void()> &tell) {
     w.qc.loadExternalSchedule();
     if (tell)
         tell();

@@ -85,7 +85,8 @@ struct Loaded : TestForm {
         prompt.clear();
         model.qc.loadExternalSchedule();
         for (int q = 1; q <= project.nQuad; ++q)
-            model.qc.quadPotentials(q) = 1000 + q, model.qc.quadQualities(q) = 0.5 * q; // as a merge leaves them
+            model.qc.quadPotentials(q) = 1000 + q,
+            model.qc.quadQualities(q) = 0.5 * q; // as a merge leaves them
     }
 };
 

@@ -20,12 +20,15 @@ namespace fieldimport {
 // The per-datum arrays of the import workspace, indexed like the project's quadrupoles (1..nQuad), as the
 // merge extends them: the quality-control form holds them between merges.
 struct DatumArrays {
-    Array1<double> quadFactors;   // geometric factor
+    Array1<double> quadFactors;       // geometric factor
     Array1<double> quadResistivities; // apparent resistivity K x V/I (ohm m)
-    Array1<double> quadPotentials;   // V (mV)
-    Array1<double> quadQualities;   // q
+    Array1<double> quadPotentials;    // V (mV)
+    Array1<double> quadQualities;     // q
     Array1<std::int32_t> quadIds;
-    void erase() { quadFactors.erase(), quadResistivities.erase(), quadPotentials.erase(), quadQualities.erase(), quadIds.erase(); }
+    void erase() {
+        quadFactors.erase(), quadResistivities.erase(), quadPotentials.erase(), quadQualities.erase(),
+            quadIds.erase();
+    }
 };
 
 enum class MergeStatus {

@@ -66,8 +66,8 @@ bool lineValues(const LineParser &parser, int count, int firstPosition, double *
         const bool number = leadingFiniteNumber(token, v);
         if (number && (t < firstPosition || std::abs(v) <= 1e7))
             continue;
-        log.error(source, "Line " + std::to_string(line) + " of " + file + ": field " + std::to_string(t) + " (\"" +
-                              std::string(token) + "\") " +
+        log.error(source, "Line " + std::to_string(line) + " of " + file + ": field " + std::to_string(t) +
+                              " (\"" + std::string(token) + "\") " +
                               (number ? "lies beyond 10000000 m" : "is not a finite number") +
                               "; the line is not read.");
         return false;
@@ -172,10 +172,12 @@ std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedu
             parser.addLine(lines[i]);
             double v[7];
             if (parser.tokenCount() < 7 ||
-                !lineValues(parser, 7, 2, v, static_cast<int>(i + 1), path, log, kProgramErrorSource) || v[0] == 0)
+                !lineValues(parser, 7, 2, v, static_cast<int>(i + 1), path, log, kProgramErrorSource) ||
+                v[0] == 0)
                 continue;
             const std::int32_t id = toInt32(v[0]);
-            const PositionKey stored{static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])};
+            const PositionKey stored{static_cast<float>(v[1]), static_cast<float>(v[2]),
+                                     static_cast<float>(v[3])};
             firstRow.try_emplace(stored, id);
             rows.push_back({id, v[4], v[5], v[6]});
         }

@@ -32,16 +32,16 @@ TempSchedule extracted(const std::vector<std::array<float, 3>> &places, std::vec
 }
 
 const char *const kSequence = "Electre II sequence, test line\r\n"
-                             "\r\n"
-                             "# El X Y Z\r\n"
-                             "1 0 0 0\r\n"
-                             "2 1.5 0 -0.5\r\n"
-                             "7 3 0 0 extra\r\n" // five tokens: not an electrode
-                             "3 3 0 0\r\n"
-                             "# Quad A B M N\r\n"
-                             "1 1 2 3 0\r\n"
-                             "2 2 1 3\r\n" // four tokens: not a quadrupole
-                             "2 3 0 1 2\r\n";
+                              "\r\n"
+                              "# El X Y Z\r\n"
+                              "1 0 0 0\r\n"
+                              "2 1.5 0 -0.5\r\n"
+                              "7 3 0 0 extra\r\n" // five tokens: not an electrode
+                              "3 3 0 0\r\n"
+                              "# Quad A B M N\r\n"
+                              "1 1 2 3 0\r\n"
+                              "2 2 1 3\r\n" // four tokens: not a quadrupole
+                              "2 3 0 1 2\r\n";
 
 TEST(SequenceLink, TakesElectrodesAndQuadrupolesFromTheTablesAndChecksTheCounts) {
     const std::string path = writeFile("seq.txt", kSequence);
@@ -192,15 +192,16 @@ TEST(SequenceLink, NonFiniteOrOutOfBoundFieldsRefuseTheirLineByNumber) {
     MemoryErrorLog log;
     TempSchedule s = extracted({{9, 9, 9}, {9, 9, 9}}, {{1, 2, 1, 2}, {1, 2, 1, 2}});
     EXPECT_EQ(linkToSequence(writeFile("inf.txt", "Title\r\n#\r\n1 0 0 0\r\n2 1e400 0 0\r\n3 2 0 -INF\r\n"
-                                                   "4 3 2e7 0\r\n5 4 0 0\r\n#\r\n1 1 5 0 0\r\n2 NaN 5 1 1\r\n"
-                                                   "3 5 1 0 0\r\n"),
+                                                  "4 3 2e7 0\r\n5 4 0 0\r\n#\r\n1 1 5 0 0\r\n2 NaN 5 1 1\r\n"
+                                                  "3 5 1 0 0\r\n"),
                              s, log),
               0);
     std::vector<std::string> said;
     for (const auto &e : log.entries())
         said.push_back(e.description.substr(0, e.description.find(" of ")));
     EXPECT_EQ(said, (std::vector<std::string>{"Line 4", "Line 5", "Line 6", "Line 10"}));
-    EXPECT_NE(log.entries()[0].description.find("field 2 (\"1e400\") is not a finite number"), std::string::npos);
+    EXPECT_NE(log.entries()[0].description.find("field 2 (\"1e400\") is not a finite number"),
+              std::string::npos);
     EXPECT_NE(log.entries()[2].description.find("lies beyond 10000000 m"), std::string::npos);
     ASSERT_EQ(s.electrodes.size(), 2u);
     EXPECT_EQ(s.electrodes[1].id, 5);

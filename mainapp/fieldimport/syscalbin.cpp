@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace fieldimport {
 
@@ -96,7 +96,8 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
         ++recordNumber;
         const auto kind = static_cast<std::int16_t>(word16(bytes, at + 2));
         const std::size_t length = recordLength(kind);
-        const std::string name = "Record " + std::to_string(recordNumber) + " (byte " + std::to_string(at) + ")";
+        const std::string name =
+            "Record " + std::to_string(recordNumber) + " (byte " + std::to_string(at) + ")";
         if (length == 0) {
             unreadable = name + " is of the unknown kind " + std::to_string(kind);
             break;
@@ -125,8 +126,9 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
         for (std::size_t p = 0; p < 4; ++p)
             finite = finite && std::isfinite(r.x[p]) && std::isfinite(r.y[p]) && std::isfinite(r.z[p]);
         if (!finite) {
-            log.warning(kReadSource, name + " of the file " + path +
-                                         " has a position, V or I that is not a finite number; it is left out.");
+            log.warning(kReadSource,
+                        name + " of the file " + path +
+                            " has a position, V or I that is not a finite number; it is left out.");
             continue;
         }
         for (auto [value, field] : {std::pair{&r.m, "m"}, std::pair{&r.q, "q"}})
@@ -142,8 +144,8 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
                                  std::to_string(recordNumber) + " on: " + unreadable + ".";
         if (records.empty())
             return fail(says);
-        log.error(kReadSource, says + " Only the " + std::to_string(records.size()) +
-                                   " records before it were read.");
+        log.error(kReadSource,
+                  says + " Only the " + std::to_string(records.size()) + " records before it were read.");
         return 0;
     }
     if (records.empty())
@@ -152,8 +154,8 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
                     (recordNumber > 0 ? ", or none with finite positions, V and I." : "."));
     if (at < bytes.size())
         log.warning(kReadSource, "The last " + std::to_string(bytes.size() - at) + " bytes of the file " +
-                                    path + " form no whole record and were not read; " +
-                                    std::to_string(records.size()) + " records were read.");
+                                     path + " form no whole record and were not read; " +
+                                     std::to_string(records.size()) + " records were read.");
     return 0;
 }
 

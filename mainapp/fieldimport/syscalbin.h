@@ -34,8 +34,8 @@ bool isRemoteMarker(float x);
 // Reads every whole record of the file into `records` (replacing what they held).
 // A record whose position, V or I is not a finite number is left out, and a non-finite m or q reads 0, each
 // with a warning naming the record. Where a record's own fields show that it cannot be a record (a kind the
-// format does not know, a position beyond 1e7 m, all four poles on one place: bytes lost inside the record area),
-// the file is not readable from that record on: an error names it and the records before it are kept.
+// format does not know, a position beyond 1e7 m, all four poles on one place: bytes lost inside the record
+// area), the file is not readable from that record on: an error names it and the records before it are kept.
 // Returns 0, or 99 after an error logged under "funReadSyscal" (records then empty): a file that cannot be
 // read, or that gives no record. Bytes after the last whole record are reported as a warning and not read.
 std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log);

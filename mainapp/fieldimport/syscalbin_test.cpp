@@ -145,11 +145,13 @@ TEST(SyscalBinReader, BytesLostInsideTheRecordAreaAreFoundAtTheFirstRecordThatCa
          "not readable from record 6 on: Record 6 (byte 2269) has all four poles on one place"},
         {"the kind word read from a position", std::string(whole).erase(1029 + 2 * 248, 30), 2,
          "not readable from record 3 on: Record 3 (byte 1525) is of the unknown kind 26214"},
-        {"a position beyond the bound", [&] {
+        {"a position beyond the bound",
+         [&] {
              std::vector<Record> far = records;
              far[7].x[3] = 3e7f;
              return bintest::fileBytes(far);
-         }(), 7, "not readable from record 8 on: Record 8 (byte 2765) has a position beyond 10000000 m"},
+         }(),
+         7, "not readable from record 8 on: Record 8 (byte 2765) has a position beyond 10000000 m"},
     };
     for (const Case &c : cases) {
         Read r;
@@ -160,8 +162,9 @@ TEST(SyscalBinReader, BytesLostInsideTheRecordAreaAreFoundAtTheFirstRecordThatCa
         const auto &said = r.log.entries().front();
         EXPECT_FALSE(said.warning()) << c.name;
         EXPECT_NE(said.description.find(c.says), std::string::npos) << c.name << ": " << said.description;
-        EXPECT_NE(said.description.find("Only the " + std::to_string(c.kept) + " records before it were read."),
-                  std::string::npos)
+        EXPECT_NE(
+            said.description.find("Only the " + std::to_string(c.kept) + " records before it were read."),
+            std::string::npos)
             << said.description;
     }
 }
@@ -183,8 +186,8 @@ TEST(ScheduleExtraction, ElectrodesInOrderOfFirstAppearanceRemotePolesZero) {
     set(records[0], {5, bintest::kRemoteX, 7, 6});               // pole-dipole: B remote
     set(records[1], {6, 5, bintest::kRemoteX2, 8});              // the other marker is remote too
     set(records[2], {9, 9, 5, 6}, {bintest::kRemoteX, 0, 0, 0}); // only y at the marker: an electrode
-    set(records[3], {-0.0f, 0.0f, 7, 8});                       // -0 and 0 are one position
-    records[3].z[1] = std::nextafter(0.0f, 1.0f);               // ... unless z differs in its last bit
+    set(records[3], {-0.0f, 0.0f, 7, 8});                        // -0 and 0 are one position
+    records[3].z[1] = std::nextafter(0.0f, 1.0f);                // ... unless z differs in its last bit
     records[1].potential = 3, records[1].current = 4, records[1].q = 5, records[1].m = 6;
     TempSchedule s;
     s.file = "kept.bin";

@@ -23,9 +23,9 @@ enum Pole { PoleA = 0, PoleB = 1, PoleM = 2, PoleN = 3 };
 // The measured values of one quadrupole, as the instruments give them: 32-bit floats.
 struct TempDatum {
     float potential = 0; // mV
-    float current = 0; // mA
-    float q = 0; // quality (standard deviation of the stacks)
-    float m = 0; // chargeability of the first IP window
+    float current = 0;   // mA
+    float q = 0;         // quality (standard deviation of the stacks)
+    float m = 0;         // chargeability of the first IP window
 };
 
 struct TempSchedule {

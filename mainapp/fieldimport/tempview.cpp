@@ -23,7 +23,8 @@ void setTempGridHeaders(quarvo::Grid &e, quarvo::Grid &q) {
                                  " I (mA)", " V/I (Ohm)", " K ", " Rho ", " q ", " m "};
     for (int c = 0; c < tempcol::kCount; ++c)
         q.setText(0, c, dataHeaders[c]);
-    for (int c : {tempcol::kId, tempcol::kA, tempcol::kB, tempcol::kM, tempcol::kN, tempcol::kQuality, tempcol::kChargeability})
+    for (int c : {tempcol::kId, tempcol::kA, tempcol::kB, tempcol::kM, tempcol::kN, tempcol::kQuality,
+                  tempcol::kChargeability})
         q.setColWidth(c, 700);
 }
 
@@ -52,7 +53,8 @@ void fillTempGrids(const TempSchedule &s, quarvo::Grid &e, quarvo::Grid &q) {
         q.setText(j, tempcol::kResistance, noCurrent ? "1000000000" : fixedText(resistance(d), 6));
         q.setText(j, tempcol::kFactor, fixedText(k[at], 1));
         const double rho = static_cast<double>(d.potential) * k[at] / static_cast<double>(d.current);
-        q.setText(j, tempcol::kResistivity, noCurrent || !std::isfinite(rho) ? "1000000000" : fixedText(rho, 1));
+        q.setText(j, tempcol::kResistivity,
+                  noCurrent || !std::isfinite(rho) ? "1000000000" : fixedText(rho, 1));
         q.setText(j, tempcol::kQuality, fixedText(d.q, 2));
         q.setText(j, tempcol::kChargeability, fixedText(d.m, 2));
     }

@@ -35,7 +35,8 @@ TEST(TempSchedule, ApparentResistivityOfAHalfSpaceIsItsResistivity) {
             const Poles q = {a, a + 1, a + n + 1, a + n + 2}; // dipole-dipole
             s.quadrupoles.push_back(q);
             const float current = 100;
-            s.data.push_back({static_cast<float>(halfSpaceResistance(s, q, rho) * current), current, 0.1f, 2});
+            s.data.push_back(
+                {static_cast<float>(halfSpaceResistance(s, q, rho) * current), current, 0.1f, 2});
         }
     const std::vector<double> k = provisionalFactors(s);
     quarvo::Grid e, g;
@@ -44,7 +45,8 @@ TEST(TempSchedule, ApparentResistivityOfAHalfSpaceIsItsResistivity) {
     for (std::size_t j = 0; j < s.quadrupoles.size(); ++j) {
         const double shown = std::stod(g.text(static_cast<int>(j) + 1, tempcol::kResistivity));
         EXPECT_NEAR(shown, rho, 0.051) << j;
-        EXPECT_NEAR(static_cast<double>(s.data[j].potential) * k[j] / s.data[j].current, rho, rho * 1e-5) << j;
+        EXPECT_NEAR(static_cast<double>(s.data[j].potential) * k[j] / s.data[j].current, rho, rho * 1e-5)
+            << j;
     }
 }
 

@@ -73,7 +73,8 @@ struct Reading {
         if (std::abs(value) <= kMaxTextCoordinate)
             return true;
         log.error(source, "Line " + std::to_string(line) + ": column " + std::to_string(t) + " (\"" +
-                              std::string(column(t)) + "\") lies beyond 10000000 m; the line is not imported.");
+                              std::string(column(t)) +
+                              "\") lies beyond 10000000 m; the line is not imported.");
         return false;
     }
 
@@ -89,8 +90,9 @@ struct Reading {
     // A line shorter than the last column read is taken with its last value in the missing columns.
     void checkLength(int line, int lastColumn) {
         if (parser.tokenCount() < lastColumn)
-            log.warning(source, "Line " + std::to_string(line) + " has " + std::to_string(parser.tokenCount()) +
-                                    " values, fewer than " + std::to_string(lastColumn) +
+            log.warning(source, "Line " + std::to_string(line) + " has " +
+                                    std::to_string(parser.tokenCount()) + " values, fewer than " +
+                                    std::to_string(lastColumn) +
                                     ": its missing columns take its last value.");
     }
 

@@ -148,24 +148,26 @@ TEST(TextReaders, BadQOrMReadZeroWhileBadVIOrPositionsRefuseTheLine) {
         std::vector<Values> data;
         std::vector<std::string> warnings, errors;
     };
-    const std::string ares = [](const char *spacing) { return aresHeader(spacing) + "0 1 2 3 9 100 50 8 8 0.5\r\n"; }("Spacing: 0");
+    const std::string ares = [](const char *spacing) {
+        return aresHeader(spacing) + "0 1 2 3 9 100 50 8 8 0.5\r\n";
+    }("Spacing: 0");
     const Case cases[] = {
         {"MAE Tsv",
          "intervallo: 5\r\n"
          "1 1 2 3 4 100 50 8 8 0.5 2.5\r\n"
-         "2 1 2 3 4 100 40 8 8 - 2.5\r\n"      // q "-": 0
-         "3 1 2 3 4 100 30 8 8 0.25 n/a\r\n"   // m "n/a": 0
-         "4 1 2 3 4 100 x 8 8 0.25 1\r\n"      // V "x": refused
-         "5 1 2 3 4 1e400 20 8 8 0.25 1\r\n",  // I beyond the double range: refused
+         "2 1 2 3 4 100 40 8 8 - 2.5\r\n"     // q "-": 0
+         "3 1 2 3 4 100 30 8 8 0.25 n/a\r\n"  // m "n/a": 0
+         "4 1 2 3 4 100 x 8 8 0.25 1\r\n"     // V "x": refused
+         "5 1 2 3 4 1e400 20 8 8 0.25 1\r\n", // I beyond the double range: refused
          0,
          {{50, 100, 0.5f, 2.5f}, {40, 100, 0, 2.5f}, {30, 100, 0.25f, 0}},
          {"Line 3", "Line 4"},
          {"Line 5", "Line 6"}},
         {"Siber-48 csv",
          "Num,A,B,M,N,x,m,V,I,q\r\n"
-         "1,0,5,10,15,x,nan,20,100,inf\r\n"  // m and q no number: 0
-         "2,0,5,10,1e308,x,1,20,100,1\r\n"   // N beyond the bound: refused
-         "3,0,5,10,15,x,1,20,-,1\r\n",       // I no number: refused
+         "1,0,5,10,15,x,nan,20,100,inf\r\n" // m and q no number: 0
+         "2,0,5,10,1e308,x,1,20,100,1\r\n"  // N beyond the bound: refused
+         "3,0,5,10,15,x,1,20,-,1\r\n",      // I no number: refused
          0,
          {{20, 100, 0, 0}},
          {"Line 2", "Line 2"},

@@ -47,8 +47,8 @@ void ImportWorkspaceModel::chooseCable(int index) {
 }
 
 MergeResult ImportWorkspaceModel::merge(quarvo::Prompt &prompt) {
-    DatumArrays arrays{std::move(qc.quadFactors), std::move(qc.quadResistivities), std::move(qc.quadPotentials),
-                       std::move(qc.quadQualities), std::move(qc.quadIds)};
+    DatumArrays arrays{std::move(qc.quadFactors), std::move(qc.quadResistivities),
+                       std::move(qc.quadPotentials), std::move(qc.quadQualities), std::move(qc.quadIds)};
     MergeResult result = mergeTempSchedule(project_, temp, options, arrays, prompt);
     if (result.status != MergeStatus::Merged) {
         qc.quadFactors = std::move(arrays.quadFactors);
@@ -107,7 +107,8 @@ void ImportWorkspaceModel::electrodesEdited(const EditOutcome &outcome) {
 
 void ImportWorkspaceModel::erase() {
     syscalRecords.clear();
-    qc.quadFactors.erase(), qc.quadResistivities.erase(), qc.quadPotentials.erase(), qc.quadQualities.erase(), qc.quadIds.erase();
+    qc.quadFactors.erase(), qc.quadResistivities.erase(), qc.quadPotentials.erase(), qc.quadQualities.erase(),
+        qc.quadIds.erase();
 }
 
 } // namespace fieldimport

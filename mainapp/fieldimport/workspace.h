@@ -39,8 +39,9 @@ public:
     bool tempShown = false;
     bool toolsShown = true; // "Tools"; hidden for good once a schedule was shown
 
-    // The current schedule: the quality-control form holds the per-datum arrays (quadFactors, quadResistivities, quadPotentials,
-    // quadQualities, quadIds), the quadrupole and electrode tables and the cable and IP-window lists.
+    // The current schedule: the quality-control form holds the per-datum arrays (quadFactors,
+    // quadResistivities, quadPotentials, quadQualities, quadIds), the quadrupole and electrode tables and the
+    // cable and IP-window lists.
     qc::QcForm qc;
     std::string loadedFiles; // "Loaded cables/files:", lines joined with CR LF
 

@@ -170,7 +170,8 @@ TEST(ImportWorkspace, MergedImportsAccumulateInTheLoadedFilesBoxAndTheListsFollo
     EXPECT_GT(w.model.qc.quadGrid.rows(), 1);
     EXPECT_NE(w.value(56), background);
     EXPECT_NEAR(std::stod(w.value(56)), kRho, 0.05);
-    EXPECT_EQ(w.model.qc.quadPotentials(3), static_cast<double>(poleDipoleRecords()[2].potential)); // measured V, kept
+    EXPECT_EQ(w.model.qc.quadPotentials(3),
+              static_cast<double>(poleDipoleRecords()[2].potential)); // measured V, kept
     EXPECT_EQ(w.model.qc.quadQualities(3), static_cast<double>(0.1f));
 
     const std::string second = w.write("second.bin", bintest::fileBytes(poleDipoleRecords()));

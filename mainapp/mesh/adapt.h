@@ -13,6 +13,7 @@
 void updateElectrodeElevations(Project &project);
 
 // Moves mesh nodes onto the electrodes: 0 every electrode has its node (`warning`
-// emptied); 1 some electrodes kept no node of their own and `warning` lists them; kErrorNumber after a failure
-// logged under "funAdaptGridElec" (a cell size of 0 or no mesh), `warning` untouched and no node moved.
+// emptied); 1 some electrodes kept no node of their own and `warning` lists them; kErrorNumber after a
+// failure logged under "funAdaptGridElec" (a cell size of 0 or no mesh), `warning` untouched and no node
+// moved.
 std::int32_t adaptMeshToElectrodes(Project &project, std::string &warning);

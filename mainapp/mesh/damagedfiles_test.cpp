@@ -63,10 +63,9 @@ struct DamagedFileForm : MeshForm {
 TEST(DamagedFiles, AnOverflowingNumberInADataFileRefusesItsLines) {
     DamagedFileForm f;
     EXPECT_EQ(f.load(LoadKind::DataFile, "datafile-overflowing-number.data"), 1);
-    EXPECT_EQ(f.warnings(),
-              (std::vector<std::string>{
-                  "Invalid number in column 3: not a finite value. The line is skipped.",
-                  "Invalid number in column 10: not a finite value. The line is skipped."}));
+    EXPECT_EQ(f.warnings(), (std::vector<std::string>{
+                                "Invalid number in column 3: not a finite value. The line is skipped.",
+                                "Invalid number in column 10: not a finite value. The line is skipped."}));
     ASSERT_EQ(f.errors().size(), 2u);
     EXPECT_TRUE(f.errors()[0].starts_with("Invalid A cable/electrode number detected for quadrupole 1."))
         << f.errors()[0];
@@ -101,7 +100,8 @@ TEST(DamagedFiles, ATinyBackgroundResistivityIsRefusedWithItsLine) {
     DamagedFileForm f;
     const std::string before = f.value(kBackgroundRes);
     EXPECT_FALSE(loadStartModel(f.project, f.channel, StartModelKind::Resistivity,
-                                testFile("startmodel-tiny-background.mod"), "startmodel-tiny-background.mod"));
+                                testFile("startmodel-tiny-background.mod"),
+                                "startmodel-tiny-background.mod"));
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_EQ(f.log.entries()[0].description,
               "line 5: the resistivity " + numberText(1e-320) + " has no finite conductivity");

@@ -35,34 +35,34 @@ const std::unordered_set<std::string> &tagsWithoutValue() {
 // Header and foreign tags: accepted, nothing changes.
 const std::unordered_set<std::string> &acceptedTags() {
     static const std::unordered_set<std::string> kTags = {"#quarvo+_solver",
-                                                         "#version_number",
-                                                         "#date",
-                                                         "#quarvo+_2_vrk",
-                                                         "#quarvo_2_vrk",
-                                                         "#quarvo_vrk",
-                                                         "#quad_conv_start",
-                                                         "#quad_conv_end",
-                                                         "#layer_x_col",
-                                                         "#layer_y_col",
-                                                         "#layer_z_col",
-                                                         "#layer_ref",
-                                                         "#mesh_node_x_size",
-                                                         "#mesh_node_y_size",
-                                                         "#mesh_node_z_size",
-                                                         "#mesh_node_x_col",
-                                                         "#mesh_node_y_col",
-                                                         "#mesh_node_z_col",
-                                                         "#mesh_node_type_col",
-                                                         "#model_res_col",
-                                                         "#model_ip_col",
-                                                         "#model_sensitivity_col",
-                                                         "#pads_z_max",
-                                                         "#mesh_node_start",
-                                                         "#mesh_node_end",
-                                                         "#model_start",
-                                                         "#model_end",
-                                                         "#quarvo+",
-                                                         "#quarvo_solver"};
+                                                          "#version_number",
+                                                          "#date",
+                                                          "#quarvo+_2_vrk",
+                                                          "#quarvo_2_vrk",
+                                                          "#quarvo_vrk",
+                                                          "#quad_conv_start",
+                                                          "#quad_conv_end",
+                                                          "#layer_x_col",
+                                                          "#layer_y_col",
+                                                          "#layer_z_col",
+                                                          "#layer_ref",
+                                                          "#mesh_node_x_size",
+                                                          "#mesh_node_y_size",
+                                                          "#mesh_node_z_size",
+                                                          "#mesh_node_x_col",
+                                                          "#mesh_node_y_col",
+                                                          "#mesh_node_z_col",
+                                                          "#mesh_node_type_col",
+                                                          "#model_res_col",
+                                                          "#model_ip_col",
+                                                          "#model_sensitivity_col",
+                                                          "#pads_z_max",
+                                                          "#mesh_node_start",
+                                                          "#mesh_node_end",
+                                                          "#model_start",
+                                                          "#model_end",
+                                                          "#quarvo+",
+                                                          "#quarvo_solver"};
     return kTags;
 }
 
@@ -73,10 +73,10 @@ void instrumentTag(const TagLine &line, InstrumentInfo &info) {
         return;
     }
     static const std::unordered_map<std::string, const char *> kTypes = {{"#ss", "Stream Data"},
-                                                                        {"#st", "Time Domain Data"},
-                                                                        {"#sf", "Frequency Domain Data"},
-                                                                        {"#sj", "Self Potential Data"},
-                                                                        {"#sp", "Spectral IP Data"}};
+                                                                         {"#st", "Time Domain Data"},
+                                                                         {"#sf", "Frequency Domain Data"},
+                                                                         {"#sj", "Self Potential Data"},
+                                                                         {"#sp", "Spectral IP Data"}};
     if (const auto type = kTypes.find(tag); type != kTypes.end()) {
         info.measurementType = type->second;
         return;

@@ -164,8 +164,8 @@ private:
             return;
         if (!ch_.prompt)
             throw std::logic_error("A data load needs a prompt for its questions");
-        const bool useZ =
-            ch_.prompt->askYesNo("Do you want to calculate geometric factors using z coordinates?", kAppTitle);
+        const bool useZ = ch_.prompt->askYesNo(
+            "Do you want to calculate geometric factors using z coordinates?", kAppTitle);
         convertAppResToResistance(p_, useZ, ch_.source);
         checkMerge();
     }

@@ -50,9 +50,9 @@ std::int32_t loadText(Project &project, LoadKind kind, std::string &text, LoadRe
 std::int32_t loadFile(Project &project, LoadKind kind, const std::string &path, LoadRecords &records,
                       const LoadChannel &channel);
 
-// Divides every quadrupole's V/I (and its deviation, calculated V/I and calculated deviation when held) by its
-// geometric factor, so that apparent resistivities become resistances. A quadrupole whose factor cannot be
-// formed is divided by the stand-in factor 1e9 as well (the writers multiply by it again, so its values
+// Divides every quadrupole's V/I (and its deviation, calculated V/I and calculated deviation when held) by
+// its geometric factor, so that apparent resistivities become resistances. A quadrupole whose factor cannot
+// be formed is divided by the stand-in factor 1e9 as well (the writers multiply by it again, so its values
 // survive a save), skipped (skip flag 1 when it was 0) and listed in a warning. `useZ` picks the
 // three-dimensional factor.
 void convertAppResToResistance(Project &project, bool useZ, const std::string &source);

@@ -236,7 +236,8 @@ TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
                   "rows.\r\n"
                   "String found: L1 0 1 0 0"},
              Case{"", "L1 1 0 0 0\nL1 x 1 0 0\n", 1, nullptr},
-             Case{"#elec_type_col= 6\n", "L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 -1\nL1 4 3 0 0 1\nL1 5 4 0 0 1\n", 0,
+             Case{"#elec_type_col= 6\n",
+                  "L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 -1\nL1 4 3 0 0 1\nL1 5 4 0 0 1\n", 0,
                   "Invalid flag for type of electrode detected: only -/+1 and -/+2 allowed.\r\nApproximate "
                   "offset from #elec_start: 2 rows.\r\nString found: L1 2 1 0 0 3"},
              // Sparse electrode numbers cost no table of their size.

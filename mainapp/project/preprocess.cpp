@@ -44,7 +44,8 @@ std::int32_t convertRemoteElectrodes(Project &project, std::string &text) {
         return 0;
     // Only whole fields name the remote electrode; digits inside a longer number stay as they are.
     std::vector<std::size_t> fields;
-    for (auto pos = text.find(kRemoteField); pos != std::string::npos; pos = text.find(kRemoteField, pos + 1)) {
+    for (auto pos = text.find(kRemoteField); pos != std::string::npos;
+         pos = text.find(kRemoteField, pos + 1)) {
         if ((pos == 0 || fieldBoundary(text, pos - 1)) && fieldBoundary(text, pos + kRemoteField.size()))
             fields.push_back(pos);
     }

@@ -39,7 +39,7 @@ TEST(ProjectData, UnknownPolesLookUpRowZero) {
     p.elecLookup(1, 1) = 7;
     p.elecLookup(1, 0) = 1; // the cable's electrode count
     EXPECT_EQ(p.electrodeRow(2, 5), 7);
-    EXPECT_EQ(p.electrodeRow(2, 4), 0);  // electrode number not in use: never the count
+    EXPECT_EQ(p.electrodeRow(2, 4), 0); // electrode number not in use: never the count
     EXPECT_EQ(p.electrodeRow(2, 0), 0);
     EXPECT_EQ(p.electrodeRow(1, 5), 0);  // cable number not in use
     EXPECT_EQ(p.electrodeRow(3, 5), 0);  // above the highest cable number

@@ -13,7 +13,8 @@ namespace item {
 constexpr int kColumnTitles = 0;
 constexpr int kCableSpecified = 2, kElecCableCol = 3, kElecTypeCol = 9;
 constexpr int kDataIdCol = 11, kACols = 12, kBCols = 13, kMCols = 14, kNCols = 15, kResCol = 16, kIpCols = 17;
-constexpr int kICol = 18, kSkipCol = 19, kStdResCol = 20, kStdIpCols = 21, kCalcResCol = 22, kCalcStdIpCol = 25;
+constexpr int kICol = 18, kSkipCol = 19, kStdResCol = 20, kStdIpCols = 21, kCalcResCol = 22,
+              kCalcStdIpCol = 25;
 constexpr int kAppRes = 26, kIpScale = 27, kTopoXCol = 29, kTopoZCol = 31;
 constexpr int kMeshType = 33, kResAnomalyCount = 57, kResAnomaly = 58, kIpAnomalyCount = 61, kIpAnomaly = 62;
 constexpr int kXMin = 37, kXMax = 38, kYMin = 39, kYMax = 40, kZMin = 41, kZMax = 42;

@@ -268,10 +268,10 @@ void simpleInversion(const TagLine &line) {
 
 const std::unordered_map<std::string, int> &padTags() {
     static const std::unordered_map<std::string, int> kTags = {{"#pads_x_max", 43},
-                                                              {"#pads_x_min", 44},
-                                                              {"#pads_y_min", 45},
-                                                              {"#pads_y_max", 46},
-                                                              {"#pads_z_min", 47}};
+                                                               {"#pads_x_min", 44},
+                                                               {"#pads_y_min", 45},
+                                                               {"#pads_y_max", 46},
+                                                               {"#pads_z_min", 47}};
     return kTags;
 }
 

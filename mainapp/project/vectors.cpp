@@ -277,7 +277,7 @@ std::string fixedWidthLong(Project &p, std::int32_t value, std::int32_t width) {
 }
 
 void countElectrodesPerCable(Project &p, const Array2<std::int32_t> &table, std::int32_t &nCables,
-                Array1<std::int32_t> &perCable, Array1<std::int32_t> &offsets) {
+                             Array1<std::int32_t> &perCable, Array1<std::int32_t> &offsets) {
     guarded(p, "NelecCable", [&] {
         const int n = table.ub2();
         std::vector<int> lastRows;

@@ -14,7 +14,8 @@
 // step that is not above 0, or bounds that are not finite, give an empty result and an error instead of a
 // fill that never ends (dFill).
 Array1<double> steppedRange(Project &project, double a, double step, double b);
-// The first of each group of values closer than tol (strictly) to a surviving value, in input order (dUnique).
+// The first of each group of values closer than tol (strictly) to a surviving value, in input order
+// (dUnique).
 Array1<double> distinctWithin(Project &project, const Array1<double> &v, double tol);
 // Ascending heap sort of elements 1..n in place; element 0 untouched.
 void sortAscending(Project &project, Array1<double> &v);
@@ -24,7 +25,8 @@ Array1<double> appendedVector(Project &project, const Array1<double> &a, const A
 Array1<double> scaledVector(Project &project, const Array1<double> &v, double s);
 // Each element plus s (dAdd).
 Array1<double> shiftedVector(Project &project, const Array1<double> &v, double s);
-// One element per token of the text (default separators, sharedParser): the token's leading number (dDataFill).
+// One element per token of the text (default separators, sharedParser): the token's leading number
+// (dDataFill).
 Array1<double> numbersOfText(Project &project, const std::string &text);
 // As numbersOfText, rounded (halves to even) to 16-bit; a value outside the range is an error (iDataFill).
 Array1<std::int16_t> shortsOfText(Project &project, const std::string &text);
@@ -44,7 +46,7 @@ std::string fixedWidthLong(Project &project, std::int32_t value, std::int32_t wi
 // Cables of an electrode table grouped by cable (column 1): their count, the electrodes of each and the
 // electrodes before each (vectors 1..count).
 void countElectrodesPerCable(Project &project, const Array2<std::int32_t> &elecTable, std::int32_t &nCables,
-                Array1<std::int32_t> &perCable, Array1<std::int32_t> &offsets);
+                             Array1<std::int32_t> &perCable, Array1<std::int32_t> &offsets);
 
 // The file name without its type: the last path component is cut at its first dot that follows other
 // characters; the folders before it keep their dots.

@@ -29,7 +29,8 @@ std::array<Colour, 256> rainbow() {
         {143, 199, 1, 0, {{143, 5}, {171, 132}, {199, 249}}},
         {200, 256, 0, 1, {{200, 252}, {228, 126}, {255, 9}, {256, 9}}},
     };
-    static const int kRepeats[] = {1, 15, 29, 43, 57, 64, 72, 86, 100, 114, 128, 143, 157, 171, 185, 192, 200, 214, 228, 242, 255};
+    static const int kRepeats[] = {1,   15,  29,  43,  57,  64,  72,  86,  100, 114, 128,
+                                   143, 157, 171, 185, 192, 200, 214, 228, 242, 255};
     std::array<std::array<int, 3>, 257> rgbs{};
     for (const Run &run : kRuns) {
         for (int k = run.first; k <= run.last; ++k) {
@@ -40,7 +41,8 @@ std::array<Colour, 256> rainbow() {
             const double t = hi.entry == lo.entry ? 0.0 : double(k - lo.entry) / double(hi.entry - lo.entry);
             std::array<int, 3> c{0, 0, 0};
             c[static_cast<std::size_t>(run.full)] = k <= 129 ? 254 : 255;
-            c[static_cast<std::size_t>(run.moving)] = static_cast<int>(std::lround(lo.value + t * (hi.value - lo.value)));
+            c[static_cast<std::size_t>(run.moving)] =
+                static_cast<int>(std::lround(lo.value + t * (hi.value - lo.value)));
             rgbs[static_cast<std::size_t>(k)] = c;
         }
     }
@@ -58,7 +60,8 @@ std::array<Colour, 256> redBlue() {
     auto level = [](int k) { return 2 * (k - 1) + (k % 8 == 0 ? 1 : 0); };
     std::array<Colour, 256> out{};
     for (int k = 1; k <= 256; ++k)
-        out[static_cast<std::size_t>(k - 1)] = k <= 128 ? rgb(level(k), level(k), 255) : rgb(255, level(257 - k), level(257 - k));
+        out[static_cast<std::size_t>(k - 1)] =
+            k <= 128 ? rgb(level(k), level(k), 255) : rgb(255, level(257 - k), level(257 - k));
     return out;
 }
 
@@ -90,8 +93,8 @@ struct MapEntry {
 
 // The quadrupoles of the array type between the two cables, placed on the map; `longest` becomes the
 // longest dipole among them (0 without any).
-std::vector<MapEntry> placeQuadrupoles(const Project &p, const std::string &arrayType, int txCable, int rxCable,
-                                       const std::vector<std::int32_t> &txElec,
+std::vector<MapEntry> placeQuadrupoles(const Project &p, const std::string &arrayType, int txCable,
+                                       int rxCable, const std::vector<std::int32_t> &txElec,
                                        const std::vector<std::int32_t> &rxElec, int &longest) {
     longest = 0;
     auto remote = [&](int cable, int number) {
@@ -119,13 +122,15 @@ std::vector<MapEntry> placeQuadrupoles(const Project &p, const std::string &arra
             potCol = 6;
         int c = 0, r = 0, d = 0;
         if (arrayType == "Pole-dipole") {
-            if (poleCol == 0 || quads(poleCol, q) != txCable || quads(6, q) != rxCable || quads(8, q) != rxCable)
+            if (poleCol == 0 || quads(poleCol, q) != txCable || quads(6, q) != rxCable ||
+                quads(8, q) != rxCable)
                 continue;
             c = position(txElec, quads(poleCol + 1, q));
             r = position(rxElec, quads(7, q));
             d = std::abs(quads(7, q) - quads(9, q));
         } else if (arrayType == "Dipole-dipole") {
-            if (quads(2, q) != txCable || quads(4, q) != txCable || quads(6, q) != rxCable || quads(8, q) != rxCable)
+            if (quads(2, q) != txCable || quads(4, q) != txCable || quads(6, q) != rxCable ||
+                quads(8, q) != rxCable)
                 continue;
             c = position(txElec, quads(3, q));
             r = position(rxElec, quads(7, q));
@@ -171,7 +176,8 @@ std::vector<std::string> CrossCableMap::cableList() const {
         if (p.elecType.ub() < e || p.elecType(e) <= 0)
             continue;
         const int cable = p.elecTable(1, e);
-        const std::string name = cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
+        const std::string name =
+            cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
         if (name != out.back())
             out.push_back(name);
     }
@@ -308,7 +314,8 @@ Colour CrossCableMap::cellColour(int r, int c) const {
         return kSkippedGrey;
     const float upper = static_cast<float>(leadingNumber(maxText));
     const float lower = static_cast<float>(leadingNumber(minText));
-    return colours_[static_cast<std::size_t>(colourIndex(upper, lower, static_cast<float>(cellValue(r, c, d))) - 1)];
+    return colours_[static_cast<std::size_t>(
+        colourIndex(upper, lower, static_cast<float>(cellValue(r, c, d))) - 1)];
 }
 
 void CrossCableMap::setPalette(const std::string &name) {
@@ -337,8 +344,9 @@ std::string CrossCableMap::valuesText(std::int32_t q, const std::string &sep) co
     const Project &p = project_;
     const double vi = p.dataVi(q), i = q <= p.dataI.ub() ? p.dataI(q) : 0.0;
     const double k = geomK_[static_cast<std::size_t>(q)];
-    return "V=" + numberText(i * vi) + " mV" + sep + "I=" + numberText(i) + " mA" + sep + "V/I=" + numberText(vi) +
-           " V/A" + sep + "AppRes=" + roundedText(k * vi, 3) + " ohm m" + sep + "K=" + roundedText(k, 3);
+    return "V=" + numberText(i * vi) + " mV" + sep + "I=" + numberText(i) + " mA" + sep +
+           "V/I=" + numberText(vi) + " V/A" + sep + "AppRes=" + roundedText(k * vi, 3) + " ohm m" + sep +
+           "K=" + roundedText(k, 3);
 }
 
 std::string CrossCableMap::popupText(int row, int col) const {
@@ -346,11 +354,11 @@ std::string CrossCableMap::popupText(int row, int col) const {
     if (row == nRX && col == 0)
         return {};
     if (row == nRX && col >= 1 && col <= nTX)
-        return "TX electrode: " + intText(txElec[static_cast<std::size_t>(col - 1)]) + "\r\nZ(m): " +
-               numberText(txZ[static_cast<std::size_t>(col - 1)]);
+        return "TX electrode: " + intText(txElec[static_cast<std::size_t>(col - 1)]) +
+               "\r\nZ(m): " + numberText(txZ[static_cast<std::size_t>(col - 1)]);
     if (col == 0 && row >= 0 && row < nRX)
-        return "RX(M) electrode: " + intText(rxElec[static_cast<std::size_t>(row)]) + "\r\nZ(m): " +
-               numberText(rxZ[static_cast<std::size_t>(row)]);
+        return "RX(M) electrode: " + intText(rxElec[static_cast<std::size_t>(row)]) +
+               "\r\nZ(m): " + numberText(rxZ[static_cast<std::size_t>(row)]);
     const std::int32_t q = cellQuad(row + 1, col, dipoleLength());
     if (q == 0)
         return {};

@@ -38,7 +38,8 @@ std::vector<double> ticks(bool range, const std::string &countText, const std::s
             return out;
         const int n = static_cast<int>(count);
         for (int i = 1; i <= n; ++i) {
-            const double v = integral ? std::fabs(hi - lo) * (i - 1) / (n - 1) + lo : lo + (hi - lo) * (i - 1) / (n - 1);
+            const double v =
+                integral ? std::fabs(hi - lo) * (i - 1) / (n - 1) + lo : lo + (hi - lo) * (i - 1) / (n - 1);
             out.push_back(integral ? std::nearbyint(v) : v);
         }
         return out;
@@ -118,7 +119,8 @@ std::int32_t Histogram::build(const std::vector<double> &values, const std::stri
     for (double v : sortedValues)
         squares += (v - average) * (v - average);
     standardDeviation = std::sqrt(squares / (n - 1));
-    median = n % 2 == 0 ? sortedValues[static_cast<std::size_t>(n / 2 - 1)] : sortedValues[static_cast<std::size_t>((n + 1) / 2 - 1)];
+    median = n % 2 == 0 ? sortedValues[static_cast<std::size_t>(n / 2 - 1)]
+                        : sortedValues[static_cast<std::size_t>((n + 1) / 2 - 1)];
     minValueText = rounded(minValue);
     maxValueText = rounded(maxValue);
     averageText = rounded(average);
@@ -131,11 +133,11 @@ std::int32_t Histogram::build(const std::vector<double> &values, const std::stri
     fillBars();
     if (!loadTicks())
         return 99;
-    xRangeText = rounded(xTicks.front()) + ":" + roundedText((maxValue - minValue) / (xTicks.size() - 1), 3) + ":" +
-              rounded(xTicks.back());
+    xRangeText = rounded(xTicks.front()) + ":" + roundedText((maxValue - minValue) / (xTicks.size() - 1), 3) +
+                 ":" + rounded(xTicks.back());
     yRangeText = numberText(yTicks.front()) + ":" +
-              roundedText(static_cast<double>(maxCount - minCount) / (yTicks.size() - 1), 0) + ":" +
-              numberText(yTicks.back());
+                 roundedText(static_cast<double>(maxCount - minCount) / (yTicks.size() - 1), 0) + ":" +
+                 numberText(yTicks.back());
     if (maxValue == minValue || maxCount == minCount)
         return 99;
     built = true;
@@ -260,7 +262,8 @@ std::vector<double> Histogram::xTickPositions(const PlotFrame &f) const {
     std::vector<double> out;
     const std::size_t m = xTicks.size();
     for (std::size_t k = 0; k < m && m > 1; ++k)
-        out.push_back(f.plotLeft() + std::fabs(f.plotRight() - f.plotLeft()) * static_cast<double>(k) / static_cast<double>(m - 1));
+        out.push_back(f.plotLeft() + std::fabs(f.plotRight() - f.plotLeft()) * static_cast<double>(k) /
+                                         static_cast<double>(m - 1));
     return out;
 }
 
@@ -268,7 +271,8 @@ std::vector<double> Histogram::yTickPositions(const PlotFrame &f) const {
     std::vector<double> out;
     const std::size_t m = yTicks.size();
     for (std::size_t k = 0; k < m && m > 1; ++k)
-        out.push_back(f.plotBottom() - std::fabs(f.plotTop() - f.plotBottom()) * static_cast<double>(k) / static_cast<double>(m - 1));
+        out.push_back(f.plotBottom() - std::fabs(f.plotTop() - f.plotBottom()) * static_cast<double>(k) /
+                                           static_cast<double>(m - 1));
     return out;
 }
 

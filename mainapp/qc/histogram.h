@@ -15,7 +15,8 @@ struct HistoBin {
     double start = 0, end = 0;
 };
 
-// The plot area's axes in twips: X axis from plotLeft - 200 to plotRight + 200 at height plotBottom; Y axis from plotBottom up to plotTop - 200.
+// The plot area's axes in twips: X axis from plotLeft - 200 to plotRight + 200 at height plotBottom; Y axis
+// from plotBottom up to plotTop - 200.
 struct PlotFrame {
     double width = 0, height = 0;
     double axisLeft() const;   // left end of the X axis (origin)

@@ -20,8 +20,8 @@ double roundHalfEven(double value, int decimals) {
 
 std::string fixedText(double value, int decimals) {
     std::array<char, 400> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
     std::string text(buffer.data(), result.ptr);
     // A negative value that rounds to zero is shown without its sign.
     if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)

@@ -132,10 +132,11 @@ TEST(CrossCableColours, PalettesAndValueIndex) {
     struct Row {
         int entry, r, g, b;
     };
-    for (const Row row : {Row{1, 120, 0, 254}, Row{2, 120, 0, 254}, Row{14, 66, 0, 254}, Row{28, 3, 0, 254},
-                          Row{29, 0, 6, 254}, Row{57, 0, 131, 254}, Row{85, 0, 249, 254}, Row{86, 0, 254, 250},
-                          Row{114, 0, 254, 125}, Row{129, 0, 254, 62}, Row{142, 0, 255, 4}, Row{143, 5, 255, 0},
-                          Row{171, 132, 255, 0}, Row{200, 255, 252, 0}, Row{228, 255, 126, 0}, Row{256, 255, 9, 0}})
+    for (const Row row :
+         {Row{1, 120, 0, 254}, Row{2, 120, 0, 254}, Row{14, 66, 0, 254}, Row{28, 3, 0, 254},
+          Row{29, 0, 6, 254}, Row{57, 0, 131, 254}, Row{85, 0, 249, 254}, Row{86, 0, 254, 250},
+          Row{114, 0, 254, 125}, Row{129, 0, 254, 62}, Row{142, 0, 255, 4}, Row{143, 5, 255, 0},
+          Row{171, 132, 255, 0}, Row{200, 255, 252, 0}, Row{228, 255, 126, 0}, Row{256, 255, 9, 0}})
         EXPECT_EQ(rainbow[std::size_t(row.entry - 1)], qc::rgb(row.r, row.g, row.b)) << row.entry;
     for (int pair : {15, 64, 192, 242})
         EXPECT_EQ(rainbow[std::size_t(pair - 1)], rainbow[std::size_t(pair)]);
@@ -153,7 +154,7 @@ TEST(CrossCableMap, PoleDipoleMatrixCellsAndToggles) {
     QcTestForm f;
     // Cable 1 transmits with a remote B (cable 3, electrode 1); cable 2 receives.
     std::vector<Quad> quads{
-        {1, 1, 3, 1, 2, 1, 2, 2, 0.5}, // dipole 1
+        {1, 1, 3, 1, 2, 1, 2, 2, 0.5},  // dipole 1
         {1, 2, 3, 1, 2, 2, 2, 4, 0.25}, // dipole 2
         {1, 1, 3, 1, 2, 1, 2, 2, 0.75}, // same cell as the first: replaces it
         {1, 1, 1, 2, 2, 1, 2, 2, 9},    // no remote current electrode: left out

@@ -24,8 +24,8 @@ struct Quad {
     int skip = 0;
 };
 
-// Cables "C1".."C<cables>" with `perCable` surface electrodes each (x = 10 cable + electrode, z = -electrode);
-// electrodes listed in `remote` as (cable, electrode) pairs get the type -2.
+// Cables "C1".."C<cables>" with `perCable` surface electrodes each (x = 10 cable + electrode, z =
+// -electrode); electrodes listed in `remote` as (cable, electrode) pairs get the type -2.
 inline std::string surveyData(const std::vector<Quad> &quads, int cables = 5, int perCable = 6,
                               const std::vector<std::pair<int, int>> &remote = {}) {
     std::ostringstream s;
@@ -43,14 +43,15 @@ inline std::string surveyData(const std::vector<Quad> &quads, int cables = 5, in
             bool isRemote = false;
             for (auto [rc, re] : remote)
                 isRemote = isRemote || (rc == c && re == e);
-            s << "C" << c << " " << e << " " << 10 * c + e << " " << c << " " << -e << " " << (isRemote ? -2 : 2)
-              << "\n";
+            s << "C" << c << " " << e << " " << 10 * c + e << " " << c << " " << -e << " "
+              << (isRemote ? -2 : 2) << "\n";
         }
     s << "#elec_end\n#data_start\n";
     int id = 0;
     for (const Quad &q : quads)
-        s << ++id << " C" << q.ac << " " << q.a << " C" << q.bc << " " << q.b << " C" << q.mc << " " << q.m << " C"
-          << q.nc << " " << q.n << " " << q.vi << " " << q.ip << " " << q.current << " " << q.skip << "\n";
+        s << ++id << " C" << q.ac << " " << q.a << " C" << q.bc << " " << q.b << " C" << q.mc << " " << q.m
+          << " C" << q.nc << " " << q.n << " " << q.vi << " " << q.ip << " " << q.current << " " << q.skip
+          << "\n";
     s << "#data_end\n";
     return crlf(s.str());
 }

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace qc {
@@ -34,13 +34,26 @@ struct ColumnHead {
     const char *title;
     int width;
 };
-constexpr ColumnHead kQuadHeads[kQuadColumns] = {
-    {" ID ", 0},        {" c A ", 600}, {" A ", 700},       {" c B ", 600},        {" B ", 700},
-    {" c M ", 600},     {" M ", 700},   {" c N ", 600},     {" N ", 700},          {" V/I (Ohm)", 1500},
-    {" V/I Rec.(Ohm)", 1500},          {" V (mV)", 0},     {" I (mA)", 0},        {" K ", 0},
-    {" Rho ", 0},       {" q ", 700},   {" IP ", 1200},     {" Skip ", 700}};
-constexpr const char *kElecHeads[9] = {"", " Cable ", " ID ", " x(m) ", " y(m) ", " z(m) ", " z terrain(m) ",
-                                       " Type ", " Remote "};
+constexpr ColumnHead kQuadHeads[kQuadColumns] = {{" ID ", 0},
+                                                 {" c A ", 600},
+                                                 {" A ", 700},
+                                                 {" c B ", 600},
+                                                 {" B ", 700},
+                                                 {" c M ", 600},
+                                                 {" M ", 700},
+                                                 {" c N ", 600},
+                                                 {" N ", 700},
+                                                 {" V/I (Ohm)", 1500},
+                                                 {" V/I Rec.(Ohm)", 1500},
+                                                 {" V (mV)", 0},
+                                                 {" I (mA)", 0},
+                                                 {" K ", 0},
+                                                 {" Rho ", 0},
+                                                 {" q ", 700},
+                                                 {" IP ", 1200},
+                                                 {" Skip ", 700}};
+constexpr const char *kElecHeads[9] = {"",       " Cable ",        " ID ",   " x(m) ",  " y(m) ",
+                                       " z(m) ", " z terrain(m) ", " Type ", " Remote "};
 std::int32_t idAt(const Array1<std::int32_t> &a, int i) {
     return i >= 0 && i <= a.ub() ? a(i) : 0;
 }
@@ -114,7 +127,8 @@ bool QcForm::ipWindowLoaded(int window) const {
 
 void QcForm::message(const std::string &text) {
     if (prompt_)
-        prompt_->message(text, kAppTitle, quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Information});
+        prompt_->message(text, kAppTitle,
+                         quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Information});
 }
 
 void QcForm::loadExternalSchedule() {
@@ -436,7 +450,9 @@ std::optional<std::vector<double>> QcForm::removalValues(const std::string &item
     else if (item == "I" || item == "abs(I)")
         fill([&](int i) { return measured(p.dataI, i); });
     else if (item == "V/I" || item == "abs(V/I)")
-        fill([&](int i) { return survey && p.hasDataCalcVi ? measured(p.dataCalcVi, i) : measured(p.dataVi, i); });
+        fill([&](int i) {
+            return survey && p.hasDataCalcVi ? measured(p.dataCalcVi, i) : measured(p.dataVi, i);
+        });
     else if (item == "K" || item == "abs(K)")
         fill([&](int i) { return quadFactors(i); });
     else if (item == "Rho" || item == "abs(Rho)")
@@ -510,7 +526,8 @@ bool QcForm::removeByCriteria() {
             const std::vector<double> &x = *values;
             const bool absolute = item.rfind("abs(", 0) == 0;
             for (int i = 1; i <= n; ++i) {
-                const double v = absolute ? std::fabs(x[static_cast<std::size_t>(i)]) : x[static_cast<std::size_t>(i)];
+                const double v =
+                    absolute ? std::fabs(x[static_cast<std::size_t>(i)]) : x[static_cast<std::size_t>(i)];
                 if ((panel.op == ">" && v > t) || (panel.op == "<" && v < t) || (panel.op == "=" && v == t))
                     select(i);
             }

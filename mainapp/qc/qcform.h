@@ -65,9 +65,9 @@ struct RemovalPanel {
 };
 
 inline const std::vector<std::string> &measurementItems() {
-    static const std::vector<std::string> kItems{"V",   "abs(V)", "I",  "abs(I)", "V/I", "abs(V/I)",
-                                                "K",   "abs(K)", "Rho", "abs(Rho)", "IP", "abs(IP)",
-                                                "q",   "abs Rec Diff", "% Rec Diff"};
+    static const std::vector<std::string> kItems{
+        "V",   "abs(V)",   "I",  "abs(I)",  "V/I", "abs(V/I)",     "K",         "abs(K)",
+        "Rho", "abs(Rho)", "IP", "abs(IP)", "q",   "abs Rec Diff", "% Rec Diff"};
     return kItems;
 }
 

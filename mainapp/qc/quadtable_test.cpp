@@ -12,9 +12,9 @@ TEST(ScrollMap, PositionsSpreadOverThePlaces) {
     struct Case {
         int count, position, place;
     };
-    for (const Case c : {Case{50, 50, 50}, Case{32000, 32000, 32000}, Case{32001, 32000, 32001},
-                         Case{100000, 1, 1}, Case{100000, 2, 4}, Case{100000, 3, 7}, Case{100000, 32000, 100000},
-                         Case{50, 80, 50}}) {
+    for (const Case c :
+         {Case{50, 50, 50}, Case{32000, 32000, 32000}, Case{32001, 32000, 32001}, Case{100000, 1, 1},
+          Case{100000, 2, 4}, Case{100000, 3, 7}, Case{100000, 32000, 100000}, Case{50, 80, 50}}) {
         qc::ScrollMap map{c.count};
         EXPECT_EQ(map.firstPlace(c.position), c.place) << c.count << " " << c.position;
     }
@@ -58,7 +58,7 @@ TEST(QuadTable, CellsOfARow) {
     EXPECT_EQ(g.text(1, 16), "12.250000");
     EXPECT_EQ(g.text(1, 17), "3");
     EXPECT_EQ(f.form.quadShade(1, 9), qc::Shade::ButtonFace); // a removed datum is greyed
-    f.form.ipText = "IP2";                                   // a window that is not loaded shows nothing
+    f.form.ipText = "IP2";                                    // a window that is not loaded shows nothing
     f.form.buildPage();
     EXPECT_EQ(g.text(1, 16), "");
     f.form.ipText = "IPx"; // not a number: the page build fails and is logged
@@ -99,9 +99,9 @@ TEST(QuadTable, SortsByColumn) {
     };
     // Ties (the IP of 3 and 4) are left where the heap sort puts them.
     const Case cases[] = {
-        {9, true, false, {1, 3, 2, 4}},  {9, true, true, {3, 2, 1, 4}}, {9, false, false, {4, 2, 3, 1}},
-        {0, false, false, {4, 3, 2, 1}}, {0, true, false, {1, 2, 3, 4}}, {1, true, false, {3, 4, 2, 1}},
-        {2, true, false, {3, 4, 2, 1}},  {3, true, false, {1, 3, 4, 2}}, {7, true, false, {2, 3, 1, 4}},
+        {9, true, false, {1, 3, 2, 4}},  {9, true, true, {3, 2, 1, 4}},    {9, false, false, {4, 2, 3, 1}},
+        {0, false, false, {4, 3, 2, 1}}, {0, true, false, {1, 2, 3, 4}},   {1, true, false, {3, 4, 2, 1}},
+        {2, true, false, {3, 4, 2, 1}},  {3, true, false, {1, 3, 4, 2}},   {7, true, false, {2, 3, 1, 4}},
         {16, true, false, {2, 3, 4, 1}}, {10, false, false, {1, 4, 3, 2}},
     };
     for (const auto &c : cases) {
@@ -141,9 +141,12 @@ TEST(BackgroundResistivity, MedianOfTheDataInUse) {
         std::string setting;
     };
     const Case cases[] = {
-        {{10, 20, 30}, {0, 0, 0}, "20"},   {{10, 20, 30, 40}, {0, 0, 0, 0}, "20"},
-        {{-35.26, -40, 12}, {0, 0, 0}, "35.3"}, {{10, 1000, 2000}, {0, 1, 3}, "10"},
-        {{5, 6}, {1, 2}, "1"},              {{0, 0, 1}, {0, 0, 0}, "1"},
+        {{10, 20, 30}, {0, 0, 0}, "20"},
+        {{10, 20, 30, 40}, {0, 0, 0, 0}, "20"},
+        {{-35.26, -40, 12}, {0, 0, 0}, "35.3"},
+        {{10, 1000, 2000}, {0, 1, 3}, "10"},
+        {{5, 6}, {1, 2}, "1"},
+        {{0, 0, 1}, {0, 0, 0}, "1"},
         {{0.04, 0.04, 7}, {0, 0, 0}, "1"},
     };
     for (const auto &c : cases) {

@@ -13,7 +13,9 @@ struct Check {
     ReciprocalResults &res;
     Array1<char> open;
 
-    void log(const char *source, const std::exception &e) { project.logError(kRuntimeErrorNumber, source, e.what()); }
+    void log(const char *source, const std::exception &e) {
+        project.logError(kRuntimeErrorNumber, source, e.what());
+    }
 
     // Copies each quadrupole with its poles as electrode-table rows and its value (V/I; IP window 1 for IP).
     void translate() {

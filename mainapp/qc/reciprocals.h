@@ -14,11 +14,11 @@ namespace qc {
 constexpr double kNoPercentDifference = -999;
 
 struct ReciprocalResults {
-    bool ip = false;             // the compared quantity: IP of window 1, else V/I
-    QuadRows recQuad;            // (0..5, 0..n): identifier and the global electrode rows of A, B, M, N
-    Array1<double> recValue;     // compared value, V/I sign-corrected by the standard order
-    Array1<double> absRecDiff;   // both partners carry the pair's value; 0 without partner
-    Array1<double> percRecDiff;  // at least 0.001, or -999 for a pair with a mean of 0
+    bool ip = false;                // the compared quantity: IP of window 1, else V/I
+    QuadRows recQuad;               // (0..5, 0..n): identifier and the global electrode rows of A, B, M, N
+    Array1<double> recValue;        // compared value, V/I sign-corrected by the standard order
+    Array1<double> absRecDiff;      // both partners carry the pair's value; 0 without partner
+    Array1<double> percRecDiff;     // at least 0.001, or -999 for a pair with a mean of 0
     Array1<std::int32_t> txRxOrder; // identifiers in ascending electrode order
     std::int32_t nRecPairs = 0;
     std::int32_t n = 0;

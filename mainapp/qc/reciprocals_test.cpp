@@ -53,11 +53,11 @@ TEST(ReciprocalCheck, RepeatedMeasurementsAndMissingReciprocals) {
     // Reciprocal pair with a 10 % difference, a quadrupole measured twice with one reciprocal, a quadrupole
     // measured once with its reciprocal measured twice, one measured three times and one without reciprocal.
     Checked c({
-        q(1, 2, 3, 4, 100), q(3, 4, 1, 2, 110),                    // 1, 2
-        q(1, 3, 5, 7, 5), q(1, 3, 5, 7, 5), q(5, 7, 1, 3, 5),      // 3, 4, 5
-        q(2, 4, 6, 8, 7), q(6, 8, 2, 4, 7), q(6, 8, 2, 4, 7),      // 6, 7, 8
-        q(2, 3, 6, 7, 1), q(2, 3, 6, 7, 1), q(2, 3, 6, 7, 1),      // 9, 10, 11
-        q(1, 5, 2, 6, 3),                                          // 12
+        q(1, 2, 3, 4, 100), q(3, 4, 1, 2, 110),               // 1, 2
+        q(1, 3, 5, 7, 5), q(1, 3, 5, 7, 5), q(5, 7, 1, 3, 5), // 3, 4, 5
+        q(2, 4, 6, 8, 7), q(6, 8, 2, 4, 7), q(6, 8, 2, 4, 7), // 6, 7, 8
+        q(2, 3, 6, 7, 1), q(2, 3, 6, 7, 1), q(2, 3, 6, 7, 1), // 9, 10, 11
+        q(1, 5, 2, 6, 3),                                     // 12
     });
     const auto &r = c.table.results;
     EXPECT_EQ(r.nRecPairs, 3);
@@ -102,8 +102,8 @@ TEST(ReciprocalCheck, SelfReciprocalAndTinyProjects) {
 
 TEST(ReciprocalTable, StatisticsOfTheDefinedExamples) {
     // 3 pairs among 10 with percent differences 2, 4 and 6 (V/I 99/101, 98/102, 97/103).
-    std::vector<Quad> quads{q(1, 2, 3, 4, 99), q(3, 4, 1, 2, 101), q(1, 3, 5, 7, 98), q(5, 7, 1, 3, 102),
-                            q(2, 4, 6, 8, 97), q(6, 8, 2, 4, 103)};
+    std::vector<Quad> quads{q(1, 2, 3, 4, 99),  q(3, 4, 1, 2, 101), q(1, 3, 5, 7, 98),
+                            q(5, 7, 1, 3, 102), q(2, 4, 6, 8, 97),  q(6, 8, 2, 4, 103)};
     for (int i = 0; i < 4; ++i)
         quads.push_back(q(1, 5 + i % 3, 2, 8 - i));
     Checked c(quads);
@@ -155,8 +155,9 @@ TEST(ReciprocalTable, OrderingsPagesAndSavedFile) {
     std::string first, second;
     std::getline(in, first);
     std::getline(in, second);
-    EXPECT_EQ(first, "! Nr. \t cA \t A \t cB \t B \t cM \t M\t cN \t N \t ID \t ID_Rec \t V/I \t V/I_Rec \t %Diff "
-                     "\t ABSDiff \t Duplic_of \r");
+    EXPECT_EQ(first,
+              "! Nr. \t cA \t A \t cB \t B \t cM \t M\t cN \t N \t ID \t ID_Rec \t V/I \t V/I_Rec \t %Diff "
+              "\t ABSDiff \t Duplic_of \r");
     EXPECT_EQ(second.substr(0, 2), "1\t");
     EXPECT_EQ(second.back(), '\r');
 }

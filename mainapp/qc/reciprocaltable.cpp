@@ -11,10 +11,24 @@ namespace qc {
 
 namespace {
 constexpr int kRecColumns = 16;
-constexpr const char *kHeads[kRecColumns] = {"",         " c A ",  " A ",  " c B ",  " B ",  " c M ",
-                                            " M ",      " c N ",  " N ",  " ID ",   " ID Rec ", " V/I (Ohm)",
-                                            " V/I Rec. (Ohm)", " % Diff.", " Abs Diff. ", " Duplic. of "};
-constexpr int kWidths[kRecColumns] = {700, 600, 700, 600, 700, 600, 700, 600, 700, 700, 1000, 1500, 1800, 0, 0, 1300};
+constexpr const char *kHeads[kRecColumns] = {"",
+                                             " c A ",
+                                             " A ",
+                                             " c B ",
+                                             " B ",
+                                             " c M ",
+                                             " M ",
+                                             " c N ",
+                                             " N ",
+                                             " ID ",
+                                             " ID Rec ",
+                                             " V/I (Ohm)",
+                                             " V/I Rec. (Ohm)",
+                                             " % Diff.",
+                                             " Abs Diff. ",
+                                             " Duplic. of "};
+constexpr int kWidths[kRecColumns] = {700, 600, 700,  600,  700,  600, 700, 600,
+                                      700, 700, 1000, 1500, 1800, 0,   0,   1300};
 
 std::int32_t at(const Array1<std::int32_t> &a, int i) {
     return i >= 0 && i <= a.ub() ? a(i) : 0;
@@ -102,7 +116,8 @@ void ReciprocalTable::fillPage() {
         shades.assign(static_cast<std::size_t>(rows) * kRecColumns, Shade::Default);
         const auto &quads = project_.quadTable;
         auto cableName = [&](int cable) {
-            return cable >= 0 && cable <= project_.cableNames.ub() ? project_.cableNames(cable) : std::string();
+            return cable >= 0 && cable <= project_.cableNames.ub() ? project_.cableNames(cable)
+                                                                   : std::string();
         };
         for (int i = 1; i < rows; ++i) {
             const std::int32_t k = f + i - 1;
@@ -169,9 +184,9 @@ void ReciprocalTable::writeStatistics() {
 }
 
 std::string ReciprocalTable::tableText() const {
-    static const char *heads[kRecColumns] = {"! Nr. ", " cA ",     " A ",       " cB ",     " B ",      " cM ",
-                                            " M",     " cN ",     " N ",       " ID ",     " ID_Rec ", " V/I ",
-                                            " V/I_Rec ", " %Diff ", " ABSDiff ", " Duplic_of "};
+    static const char *heads[kRecColumns] = {
+        "! Nr. ", " cA ", " A ",      " cB ",  " B ",       " cM ",    " M",        " cN ",
+        " N ",    " ID ", " ID_Rec ", " V/I ", " V/I_Rec ", " %Diff ", " ABSDiff ", " Duplic_of "};
     std::string out;
     for (int c = 0; c < kRecColumns; ++c) {
         if (c)

@@ -22,7 +22,7 @@ public:
 
     ReciprocalResults results;
     bool reciprocalsChecked = false;
-    bool ipSelected = false;          // the option "IP"; "Rho" otherwise
+    bool ipSelected = false; // the option "IP"; "Rho" otherwise
     std::string ordering = "original ID";
     Array1<std::int32_t> diffOrder;
     quarvo::Grid grid;

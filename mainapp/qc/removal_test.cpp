@@ -14,8 +14,10 @@ namespace {
 
 // Quadrupoles on cables 3 and 5: 1 only cable 3, 2 both, 3 only cable 5, 4 on cable 1.
 std::vector<Quad> cableSurvey() {
-    return {{3, 1, 3, 2, 3, 3, 3, 4, 10}, {3, 1, 3, 2, 5, 1, 5, 2, 20},
-            {5, 1, 5, 2, 5, 3, 5, 4, 30}, {1, 1, 1, 2, 1, 3, 1, 4, 40}};
+    return {{3, 1, 3, 2, 3, 3, 3, 4, 10},
+            {3, 1, 3, 2, 5, 1, 5, 2, 20},
+            {5, 1, 5, 2, 5, 3, 5, 4, 30},
+            {1, 1, 1, 2, 1, 3, 1, 4, 40}};
 }
 
 void removeCable(qc::QcForm &form, const std::string &cable, const std::string &electrode = "all") {
@@ -60,7 +62,8 @@ TEST(Removal, ElectrodeChoices) {
     QcTestForm f;
     f.loadData(qc::qctest::surveyData(cableSurvey()));
     f.form.chooseCable("C3");
-    EXPECT_EQ(f.form.panel.electrodeList, (std::vector<std::string>{"electrode", "1", "2", "3", "4", "5", "6", "all"}));
+    EXPECT_EQ(f.form.panel.electrodeList,
+              (std::vector<std::string>{"electrode", "1", "2", "3", "4", "5", "6", "all"}));
     removeCable(f.form, "C3", "3");
     EXPECT_EQ(f.flags(), (Flags{1, 0, 0, 0}));
     f.form.reset();
@@ -89,12 +92,9 @@ TEST(Removal, ValueCriteria) {
         Flags removed;
     };
     const Case cases[] = {
-        {"V/I", "=", "0.1", {1, 0, 0, 0}},
-        {"abs(V)", "<", "5", {0, 0, 1, 0}},
-        {"V", "<", "5", {0, 0, 1, 1}},
-        {"V", ">", "10", {0, 1, 0, 0}},
-        {"V", "!", "5", {0, 0, 0, 0}},
-        {"IP", ">", "-1", {1, 1, 1, 1}},
+        {"V/I", "=", "0.1", {1, 0, 0, 0}}, {"abs(V)", "<", "5", {0, 0, 1, 0}},
+        {"V", "<", "5", {0, 0, 1, 1}},     {"V", ">", "10", {0, 1, 0, 0}},
+        {"V", "!", "5", {0, 0, 0, 0}},     {"IP", ">", "-1", {1, 1, 1, 1}},
     };
     for (const auto &c : cases) {
         f.form.reset();

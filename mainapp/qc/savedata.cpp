@@ -32,8 +32,8 @@ private:
     Array2<double> ip_;
 };
 
-// Each run of repeated quadrupoles (linked by duplicateOf to the copy before) gives its first copy the mean of
-// all copies. V/I is taken in the first copy's electrode order: a copy measured with A and B (or M and N)
+// Each run of repeated quadrupoles (linked by duplicateOf to the copy before) gives its first copy the mean
+// of all copies. V/I is taken in the first copy's electrode order: a copy measured with A and B (or M and N)
 // exchanged counts with its sign turned.
 void averageDuplicates(Project &p) {
     const int n = p.nQuad;
@@ -140,8 +140,8 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
             if (form.duplicatesRemoved)
                 progress("Duplicates averaged." + p.tables.crLf);
             const auto slash = path.find_last_of('/');
-            progress("Schedule file " + (slash == std::string::npos ? path : path.substr(slash + 1)) + " saved." +
-                     p.tables.crLf);
+            progress("Schedule file " + (slash == std::string::npos ? path : path.substr(slash + 1)) +
+                     " saved." + p.tables.crLf);
         }
         return 0;
     } catch (const std::exception &e) {
@@ -158,8 +158,9 @@ bool writeCurrentElectrodes(Project &p, const std::string &path) {
                 continue;
             const std::int32_t row = p.electrodeRow(p.quadTable(4, i), p.quadTable(5, i));
             const double current = i <= p.dataI.ub() ? std::fabs(p.dataI(i)) : 0.0;
-            text += fixedWidthDouble(p, p.elecXyz(1, row), 10, 3) + "\t" + fixedWidthDouble(p, p.elecXyz(2, row), 10, 3) +
-                    "\t" + fixedWidthDouble(p, current, 10, 6) + "\r\n";
+            text += fixedWidthDouble(p, p.elecXyz(1, row), 10, 3) + "\t" +
+                    fixedWidthDouble(p, p.elecXyz(2, row), 10, 3) + "\t" +
+                    fixedWidthDouble(p, current, 10, 6) + "\r\n";
         }
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(text.data(), static_cast<std::streamsize>(text.size()));

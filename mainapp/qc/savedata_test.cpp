@@ -20,7 +20,9 @@ std::string readAll(const std::filesystem::path &path) {
 
 // Two copies of quadrupole (1 2 3 4), the second with A and B exchanged, a reciprocal, and a datum removed.
 std::vector<Quad> survey() {
-    return {{1, 1, 1, 2, 1, 3, 1, 4, 10, 5}, {1, 2, 1, 1, 1, 3, 1, 4, -12, 7}, {1, 3, 1, 4, 1, 1, 1, 2, 11, 6},
+    return {{1, 1, 1, 2, 1, 3, 1, 4, 10, 5},
+            {1, 2, 1, 1, 1, 3, 1, 4, -12, 7},
+            {1, 3, 1, 4, 1, 1, 1, 2, 11, 6},
             {1, 1, 1, 3, 1, 4, 1, 6, 3, 1, 100, 1}};
 }
 

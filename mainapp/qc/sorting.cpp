@@ -41,7 +41,8 @@ void sortQuadNested(QuadRows &rows, std::int32_t n, const std::array<int, 4> &ke
             while (j <= n) {
                 bool same = true;
                 for (int c = 0; c < pass && same; ++c)
-                    same = rows(keys[static_cast<std::size_t>(c)], j) == rows(keys[static_cast<std::size_t>(c)], s);
+                    same = rows(keys[static_cast<std::size_t>(c)], j) ==
+                           rows(keys[static_cast<std::size_t>(c)], s);
                 if (!same)
                     break;
                 ++j;

@@ -49,7 +49,8 @@ template <class Get, class Set, class Less> void heapSort(std::int64_t k, Get ge
     }
 }
 
-// A table of quadrupole rows, columns 0..5 per row (column 1 identifier, 2..5 four integer keys); rows from 1.
+// A table of quadrupole rows, columns 0..5 per row (column 1 identifier, 2..5 four integer keys); rows
+// from 1.
 using QuadRows = Array2<std::int32_t>;
 
 // Rows first..last (inclusive) ascending by column `key` (1..5), columns 1..5 moving together;

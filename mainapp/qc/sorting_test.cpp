@@ -11,7 +11,8 @@ TEST(HeapSort, EqualKeysEndInTheHeapSortsOrder) {
     Array1<double> values(3);
     values(1) = values(2) = values(3) = 5;
     const auto index = qc::sortDoubleWithIndex(values);
-    EXPECT_EQ(std::vector<std::int32_t>(index.raw().begin() + 1, index.raw().end()), (std::vector<std::int32_t>{2, 3, 1}));
+    EXPECT_EQ(std::vector<std::int32_t>(index.raw().begin() + 1, index.raw().end()),
+              (std::vector<std::int32_t>{2, 3, 1}));
 }
 
 TEST(HeapSort, NestedRowSortOrdersByFourKeysAndKeepsEveryRow) {
@@ -31,7 +32,9 @@ TEST(HeapSort, NestedRowSortOrdersByFourKeysAndKeepsEveryRow) {
     for (int r = 1; r <= n; ++r) {
         after.emplace_back(rows(1, r), rows(2, r), rows(3, r), rows(4, r), rows(5, r));
         if (r > 1) {
-            const auto key = [&](int row) { return std::tuple(rows(4, row), rows(5, row), rows(2, row), rows(3, row)); };
+            const auto key = [&](int row) {
+                return std::tuple(rows(4, row), rows(5, row), rows(2, row), rows(3, row));
+            };
             EXPECT_LE(key(r - 1), key(r)) << r;
         }
     }

@@ -39,7 +39,6 @@ struct SpawningStarter : quarvo::ProcessStarter {
     }
 };
 
-
 // Waits until the file exists and has stopped growing, and the engine's log says the last command ran.
 bool waitForOutput(const fs::path &file, const fs::path &log) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -86,15 +85,18 @@ TEST(EngineRuns, AForwardRunFromTheWorkspaceFinishesAndItsCalculatedDataLoadBack
     ASSERT_EQ(commands.loadData(), runs::CommandOutcome::Done);
     ASSERT_EQ(commands.runForward(), runs::CommandOutcome::Done);
     const fs::path folder = s.dir / "forward.ERTprj";
-    ASSERT_TRUE(waitForOutput(folder / "FWDataOutput.data", folder / "FWMLog.prg")) << readFile(folder / "FWMLog.prg");
+    ASSERT_TRUE(waitForOutput(folder / "FWDataOutput.data", folder / "FWMLog.prg"))
+        << readFile(folder / "FWMLog.prg");
     TestForm back;
-    ASSERT_EQ(loadDataText(back, readFile(folder / "FWDataOutput.data")), 0) << ::testing::PrintToString(back.log.texts());
+    ASSERT_EQ(loadDataText(back, readFile(folder / "FWDataOutput.data")), 0)
+        << ::testing::PrintToString(back.log.texts());
     EXPECT_TRUE(back.project.hasDataCalcVi);
     EXPECT_EQ(back.project.nQuad, 2); // the two removed quadrupoles were not written
 }
 
 TEST(EngineRuns, TheSensitivityRunComputesTheQuadrupoleTheUserChoseAfterRemovals) {
-    EngineRun removed("sensremoved"); // quadrupoles 2 and 3 are removed: quadrupole 4 is the second one written
+    EngineRun removed(
+        "sensremoved"); // quadrupoles 2 and 3 are removed: quadrupole 4 is the second one written
     const fs::path a = removed.run("removed", runs::RunMode::Sensitivity, {4, false});
     EngineRun all("sensall");
     for (int q = 1; q <= all.project.nQuad; ++q)

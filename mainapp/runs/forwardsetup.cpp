@@ -24,7 +24,8 @@ ForwardSetupValues forwardSetupValues(Project &project) {
     for (int face = 0; face < 5; ++face) {
         const std::string_view token = codes.token(face + 1);
         const double code = leadingNumber(token);
-        v.boundaries[face] = !token.empty() && (code == 0 || code == 1 || code == 2) ? static_cast<int>(code) : -1;
+        v.boundaries[face] =
+            !token.empty() && (code == 0 || code == 1 || code == 2) ? static_cast<int>(code) : -1;
     }
     return v;
 }

@@ -99,7 +99,8 @@ void WorkspaceCommands::error(const std::string &source, const std::string &text
     session_.log().logError(kErrorNumber, source, text);
 }
 
-std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &title, const std::string &filter) {
+std::optional<std::string> WorkspaceCommands::chooseFile(const std::string &title,
+                                                         const std::string &filter) {
     auto &dialog = session_.dialog();
     dialog.fileName.clear();
     dialog.title = title;
@@ -130,10 +131,12 @@ CommandOutcome WorkspaceCommands::loadData() {
     // file.
     const auto path =
         workspace_ == Workspace::Inversion
-            ? chooseFile("Load multiple data files", "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|"
-                                                     "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*")
-            : chooseFile("Load data file", "Schedule (*.schd)|*.schd|Data file (*.data)|*.data|Text (*.txt)|*.txt|"
-                                           "CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
+            ? chooseFile("Load multiple data files",
+                         "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|"
+                         "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*")
+            : chooseFile("Load data file",
+                         "Schedule (*.schd)|*.schd|Data file (*.data)|*.data|Text (*.txt)|*.txt|"
+                         "CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     dialog.multiSelect = false;
     if (!path)
         return CommandOutcome::Cancelled;
@@ -187,7 +190,8 @@ void WorkspaceCommands::deriveFromData() {
 }
 
 CommandOutcome WorkspaceCommands::loadConfiguration() {
-    const auto path = chooseFile("Load configuration file", "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
+    const auto path = chooseFile("Load configuration file",
+                                 "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
                                  "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!path)
         return CommandOutcome::Cancelled;
@@ -200,7 +204,8 @@ CommandOutcome WorkspaceCommands::loadConfiguration() {
 }
 
 CommandOutcome WorkspaceCommands::loadTopography() {
-    const auto path = chooseFile("Load topography file", "Topography (*.topo)|*.topo|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
+    const auto path = chooseFile("Load topography file",
+                                 "Topography (*.topo)|*.topo|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
                                  "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!path)
         return CommandOutcome::Cancelled;

@@ -1,9 +1,9 @@
 // The commands of the two work forms without widgets: the forward-modelling workspace of a Survey Design
 // project and the inversion workspace of a Data Inversion project. Both load one data file, a configuration
-// and topography, save and reset the settings, show the mesh and model in the viewer and save the loaded data;
-// the forward workspace runs the forward model and adds synthetic noise, the inversion workspace runs the
-// inversion, derives the background resistivity and imports the mesh its settings name, and saves the model.
-// The forms only show their results.
+// and topography, save and reset the settings, show the mesh and model in the viewer and save the loaded
+// data; the forward workspace runs the forward model and adds synthetic noise, the inversion workspace runs
+// the inversion, derives the background resistivity and imports the mesh its settings name, and saves the
+// model. The forms only show their results.
 #pragma once
 
 #include "mainapp/runs/meshsummary.h"
@@ -65,9 +65,7 @@ public:
 
     Workspace workspace() const { return workspace_; }
     // A data set is in the project: loaded here, by the data merge or by an instrument import.
-    bool dataLoaded() const {
-        return session_.isOpen() && session_.state() == shell::ShellState::DataLoaded;
-    }
+    bool dataLoaded() const { return session_.isOpen() && session_.state() == shell::ShellState::DataLoaded; }
     // Button "cmdInputSchedFile": one data file per project; a second load is refused. The inversion
     // workspace then imports the mesh that the settings name.
     CommandOutcome loadData();

@@ -1,7 +1,7 @@
-// The inversion set-up dialog's values: iterations, inner PCG solver, roughness, noise and robust reweighting,
-// each a settings item. The dialog fills its boxes from the settings grid and confirms them back in a fixed
-// order; the first value out of range stops the confirmation with its message, and what was written before
-// it stays written.
+// The inversion set-up dialog's values: iterations, inner PCG solver, roughness, noise and robust
+// reweighting, each a settings item. The dialog fills its boxes from the settings grid and confirms them back
+// in a fixed order; the first value out of range stops the confirmation with its message, and what was
+// written before it stays written.
 #pragma once
 
 #include "mainapp/project/project.h"

@@ -26,7 +26,8 @@ RunFolder runFolderFor(const std::string &chosenName);
 bool createRunFolder(RunFolder &folder);
 
 struct LaunchPlaces {
-    std::string programFolder; // where VRKmanager and the engine are looked up, and the batch manager's folder
+    std::string
+        programFolder; // where VRKmanager and the engine are looked up, and the batch manager's folder
     quarvo::ProcessStarter *starter = nullptr;
 };
 

@@ -70,7 +70,8 @@ std::int64_t padCount(const std::string &list) {
 
 MeshSummary meshSummary(Project &project) {
     MeshSummary s;
-    const double dx = cellSize(project, kCellX), dy = cellSize(project, kCellY), dz = cellSize(project, kCellZ);
+    const double dx = cellSize(project, kCellX), dy = cellSize(project, kCellY),
+                 dz = cellSize(project, kCellZ);
     auto value = [&](int k) { return leadingNumber(settingValue(project, k)); };
     s.padsLeft = padCount(settingValue(project, kPadsLeft));
     s.padsRight = padCount(settingValue(project, kPadsRight));

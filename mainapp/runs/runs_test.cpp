@@ -60,13 +60,17 @@ TEST(RunScripts, EachModeWritesItsScriptWithQuotedPathsAndStartsTheBatchManager)
         const char *word;
     };
     const Case cases[] = {
-        {runs::RunMode::Inversion, "InvScript.txt",
+        {runs::RunMode::Inversion,
+         "InvScript.txt",
          {"RUNINVERSION", "SAVEMESH \"F/InvModelOutput.vwer\" BOUNDS BIN",
           "SAVEMESH \"F/InvFullMeshOutput.vwer\" FULL TXT", "SAVECONFIGURATION \"F/InvDataOutput.data\" V1"},
          "INV"},
-        {runs::RunMode::Forward, "FWScript.txt",
-         {"RUNFORWARDMODEL", "SAVECONFIGURATION \"F/FWDataOutput.data\" V1"}, "FWM"},
-        {runs::RunMode::Sensitivity, "SensScript.txt",
+        {runs::RunMode::Forward,
+         "FWScript.txt",
+         {"RUNFORWARDMODEL", "SAVECONFIGURATION \"F/FWDataOutput.data\" V1"},
+         "FWM"},
+        {runs::RunMode::Sensitivity,
+         "SensScript.txt",
          {"GENERATESENSITIVITY \"F/SensInfo.json\"", "SAVEMESH \"F/SensModelOutput.vwer\" BOUNDS BIN",
           "SAVECONFIGURATION \"F/SensDataOutput.data\""},
          "SENS"},
@@ -87,8 +91,8 @@ TEST(RunScripts, EachModeWritesItsScriptWithQuotedPathsAndStartsTheBatchManager)
             return line;
         };
         std::string expected = "SETMESSAGEPATH \"" + folder + "/" + logs[n] + "\" \"" + folder +
-                               "/Progress.txt\" \"" + folder + "/Abort.txt\"\r\nLOADCONFIGURATION \"" + folder +
-                               "/DataInput.data\"\r\nGENERATEMESH\r\n";
+                               "/Progress.txt\" \"" + folder + "/Abort.txt\"\r\nLOADCONFIGURATION \"" +
+                               folder + "/DataInput.data\"\r\nGENERATEMESH\r\n";
         for (const auto &line : c.tail)
             expected += expand(line) + "\r\n";
         EXPECT_EQ(readFile(fs::path(folder) / c.script), expected) << c.word;
@@ -117,8 +121,9 @@ TEST(RunScripts, SensitivityRequestsAndTheirParameterFile) {
     }
     EXPECT_EQ(runs::sensitivityRequestText(true, "12", true), "0");
     EXPECT_EQ(runs::sensitivityRequestText(false, "12", true), "121");
-    EXPECT_EQ(runs::sensitivityParameters({125, true}),
-              (std::vector<std::string>{"{", "\"Sensitivity_Quad_ID\": [125],", "\"Sensitivity_Abs\": true", "}"}));
+    EXPECT_EQ(
+        runs::sensitivityParameters({125, true}),
+        (std::vector<std::string>{"{", "\"Sensitivity_Quad_ID\": [125],", "\"Sensitivity_Abs\": true", "}"}));
 
     for (const char *bad : {"", "0", "2.5", "3x", "-1", "5"})
         EXPECT_FALSE(runs::quadrupoleIdentifier(bad, 4)) << bad;
@@ -172,7 +177,8 @@ TEST(RunScripts, AFailedStepStopsTheRunWithAnErrorAndNoStart) {
     EXPECT_FALSE(loggedErrors(f.log).empty());
 
     // A folder that cannot go into a script.
-    EXPECT_EQ(runs::runEngine(f.project, (f.scratch / "a\"b").string(), runs::RunMode::Forward, f.places()), 99);
+    EXPECT_EQ(runs::runEngine(f.project, (f.scratch / "a\"b").string(), runs::RunMode::Forward, f.places()),
+              99);
 }
 
 TEST(RunFolders, ANewFolderIsNamedWithItsExtensionAndAnExistingOneIsRefused) {
@@ -181,8 +187,8 @@ TEST(RunFolders, ANewFolderIsNamedWithItsExtensionAndAnExistingOneIsRefused) {
     EXPECT_EQ(folder.path, (scratch / "run1.ERTprj").string());
     ASSERT_TRUE(runs::createRunFolder(folder));
     const auto again = runs::runFolderFor((scratch / "run1").string());
-    EXPECT_EQ(again.refusal, (scratch / "run1.ERTprj").string() +
-                                 " already exists. Please create a new project directory");
+    EXPECT_EQ(again.refusal,
+              (scratch / "run1.ERTprj").string() + " already exists. Please create a new project directory");
     EXPECT_FALSE(runs::runFolderFor((scratch / "a\nb").string()).refusal.empty());
 }
 
@@ -289,7 +295,8 @@ TEST(ModelledDataNoise, TheWrittenCopyCarriesTheNoiseAndTheProjectKeepsItsValues
     ASSERT_EQ(runs::SaveOutcome::Saved, runs::saveModelledData(f.project, {false, "0.5", "0"}, f.context));
     EXPECT_EQ(f.dialog.uses().back().title, "Save data file");
     EXPECT_EQ(f.project.dataCalcVi.raw(), held);
-    EXPECT_EQ(f.progress, (std::vector<std::string>{"Noise added.\r\n", "Schedule file shifted.data saved.\r\n"}));
+    EXPECT_EQ(f.progress,
+              (std::vector<std::string>{"Noise added.\r\n", "Schedule file shifted.data saved.\r\n"}));
     const auto written = f.calculatedOf(shifted);
     ASSERT_EQ(written.size(), held.size());
     for (std::size_t i = 1; i < held.size(); ++i)

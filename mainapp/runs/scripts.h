@@ -18,15 +18,15 @@ std::string modeWord(RunMode mode);
 // The files of a run, each joined to the run folder with one '/'.
 struct RunFiles {
     std::string folder;
-    std::string dataInput;    // DataInput.data
-    std::string script;       // InvScript.txt, FWScript.txt or SensScript.txt
-    std::string log;          // InvLog.prg, FWMLog.prg or SensLog.prg
-    std::string progress;     // Progress.txt
-    std::string abort;        // Abort.txt
-    std::string modelOutput;  // InvModelOutput.vwer or SensModelOutput.vwer
-    std::string fullMesh;     // InvFullMeshOutput.vwer
-    std::string dataOutput;   // InvDataOutput.data, FWDataOutput.data or SensDataOutput.data
-    std::string parameters;   // SensInfo.json
+    std::string dataInput;   // DataInput.data
+    std::string script;      // InvScript.txt, FWScript.txt or SensScript.txt
+    std::string log;         // InvLog.prg, FWMLog.prg or SensLog.prg
+    std::string progress;    // Progress.txt
+    std::string abort;       // Abort.txt
+    std::string modelOutput; // InvModelOutput.vwer or SensModelOutput.vwer
+    std::string fullMesh;    // InvFullMeshOutput.vwer
+    std::string dataOutput;  // InvDataOutput.data, FWDataOutput.data or SensDataOutput.data
+    std::string parameters;  // SensInfo.json
 };
 RunFiles runFiles(const std::string &folder, RunMode mode);
 

@@ -28,8 +28,9 @@ CommandOutcome requestSensitivity(shell::ProjectSession &session, const Sensitiv
     }
     const auto folder =
         chooseRunFolder(session, "Set sensitivity project folder", "Sensitivity Project Folder (*.*)|*.*|");
-    return folder.outcome == CommandOutcome::Done ? startRun(session, folder.path, RunMode::Sensitivity, request)
-                                                  : folder.outcome;
+    return folder.outcome == CommandOutcome::Done
+               ? startRun(session, folder.path, RunMode::Sensitivity, request)
+               : folder.outcome;
 }
 
 } // namespace runs

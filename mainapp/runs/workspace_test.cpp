@@ -22,7 +22,6 @@ using quarvo::PromptAnswer;
 
 namespace {
 
-
 struct Fixture {
     fs::path dir;
     quarvo::ScriptedPrompt prompt;
@@ -37,7 +36,7 @@ struct Fixture {
           session(shell::SessionServices{prompt, dialog, paths, starter, (dir / "bin").string(),
                                          (dir / "data").string()}),
           commands(session, std::string(kind) == kDataInversionProject ? runs::Workspace::Inversion
-                                                                      : runs::Workspace::Forward) {
+                                                                       : runs::Workspace::Forward) {
         fs::create_directories(dir / "bin");
         std::ofstream(dir / "bin" / "VRKmanager") << "#!/bin/sh\n";
         fs::permissions(dir / "bin" / "VRKmanager", fs::perms::owner_all);
@@ -150,7 +149,8 @@ TEST(WorkspaceCommands, DataLoadErrorsNameTheWorkspacesLoader) {
 TEST(InversionWorkspace, ADataLoadImportsTheNamedMeshAndASecondLoadIsRefused) {
     Fixture f(kDataInversionProject);
     const std::string missing = (f.dir / "missing mesh.txt").string();
-    f.dialog.answer(f.file("survey.data", surveyText() + crlf("#mesh_type= 2-Imported \"" + missing + "\"\n")));
+    f.dialog.answer(
+        f.file("survey.data", surveyText() + crlf("#mesh_type= 2-Imported \"" + missing + "\"\n")));
     f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
     ASSERT_EQ(f.commands.loadData(), runs::CommandOutcome::Done);
     EXPECT_TRUE(f.commands.dataLoaded());
@@ -168,9 +168,12 @@ TEST(InversionWorkspace, DataDialogsCarryTheirOwnTitlesAndFilters) {
         const char *title, *filterStart;
     } cases[] = {
         {kDataInversionProject, &runs::WorkspaceCommands::loadData, "Load multiple data files",
-         "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files"},
-        {"Survey Design", &runs::WorkspaceCommands::loadData, "Load data file", "Schedule (*.schd)|*.schd|Data"},
-        {kDataInversionProject, &runs::WorkspaceCommands::loadTopography, "Load topography file", "Topography"},
+         "Data file (*.data)|*.data|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All "
+         "Files"},
+        {"Survey Design", &runs::WorkspaceCommands::loadData, "Load data file",
+         "Schedule (*.schd)|*.schd|Data"},
+        {kDataInversionProject, &runs::WorkspaceCommands::loadTopography, "Load topography file",
+         "Topography"},
         {"Survey Design", &runs::WorkspaceCommands::loadConfiguration, "Load configuration file", "Config"},
     };
     for (const Case &c : cases) {
@@ -193,7 +196,8 @@ TEST(InversionWorkspace, SeveralFilesGoToTheDataMergeAndASingleOneLoadsAsBefore)
             return std::nullopt;
         return false; // closed without a merge
     });
-    const std::string several = f.dir.string() + std::string(1, '\0') + "a.data" + std::string(1, '\0') + "b.data";
+    const std::string several =
+        f.dir.string() + std::string(1, '\0') + "a.data" + std::string(1, '\0') + "b.data";
     f.dialog.answer(several);
     EXPECT_EQ(f.commands.loadData(), runs::CommandOutcome::Cancelled);
     ASSERT_EQ(handed.size(), 1u);

@@ -99,8 +99,9 @@ std::string conversionOutputPath(const std::string &dataPath, bool fullMesh) {
 }
 
 std::string conversionScript(const std::string &dataPath, bool fullMesh) {
-    return "LOADCONFIGURATION \"" + dataPath + "\"\r\nSAVEMESH \"" + conversionOutputPath(dataPath, fullMesh) +
-           "\"" + (fullMesh ? " FULL TXT" : " BOUNDS BIN") + "\r\n";
+    return "LOADCONFIGURATION \"" + dataPath + "\"\r\nSAVEMESH \"" +
+           conversionOutputPath(dataPath, fullMesh) + "\"" + (fullMesh ? " FULL TXT" : " BOUNDS BIN") +
+           "\r\n";
 }
 
 std::optional<EngineCommand> prepareConversion(const std::string &dataPath, bool fullMesh,
@@ -128,8 +129,8 @@ std::optional<EngineCommand> prepareConversion(const std::string &dataPath, bool
     const std::string engine = findSuiteProgram("QuarvoVRK64", places.programFolder);
     if (engine.empty())
         return fail("QuarvoVRK64 not found beside Quarvo64.");
-    return EngineCommand{engine, {"RUNSCRIPT", script}, places.programFolder,
-                         conversionOutputPath(dataPath, fullMesh)};
+    return EngineCommand{
+        engine, {"RUNSCRIPT", script}, places.programFolder, conversionOutputPath(dataPath, fullMesh)};
 }
 
 bool runConversion(const std::string &dataPath, bool fullMesh, const ConversionPlaces &places,

@@ -78,10 +78,12 @@ TEST(Conversion, ScriptTextAndOutputReplaceTheRealExtensionAndNeverShareAName) {
 
 TEST(Conversion, ReportSaysWhatWasWrittenOrWhyNot) {
     const std::string data = "/d/a.data", out = "/d/a.vwer";
-    EXPECT_EQ(conversionReport(data, out, true, "LOG: x\r\nDone\r\n", true), "/d/a.vwer written from /d/a.data\r\n");
+    EXPECT_EQ(conversionReport(data, out, true, "LOG: x\r\nDone\r\n", true),
+              "/d/a.vwer written from /d/a.data\r\n");
     EXPECT_EQ(conversionReport(data, out, false, "LOG: x\r\nERR: Error: Memory\r\nERR: second\r\n", false),
               "/d/a.data not converted: Error: Memory; second\r\n");
-    EXPECT_EQ(conversionReport(data, out, false, "", false), "/d/a.data not converted: the engine ended with an error\r\n");
+    EXPECT_EQ(conversionReport(data, out, false, "", false),
+              "/d/a.data not converted: the engine ended with an error\r\n");
     EXPECT_EQ(conversionReport(data, out, true, "Done\r\n", false),
               "/d/a.data not converted: the engine wrote no /d/a.vwer\r\n");
 }

@@ -61,8 +61,8 @@ std::optional<Point3D> intersectLines(const Point3D &p1, const Point3D &p2, cons
 
 struct ViewState {
     double theta = kHalfPi; // about X
-    double phi = 0;        // about Z
-    double gamma = 0;      // about Y
+    double phi = 0;         // about Z
+    double gamma = 0;       // about Y
     float zoom = 1;
     Point3D rotationCentre;
     PictureRect picture;

@@ -67,7 +67,6 @@ struct PseudoPlot {
     WorldWindow worldWindowFor(const PictureRect &picture) const;
 };
 
-
 // The mean position of the non-remote poles (all four when every pole is remote or has
 // electrode number 0). Rows are electrode rows, 0 for a pole that the project does not hold.
 Point3D barycentre(const ProjectData &project, const std::array<std::int32_t, 4> &rows,

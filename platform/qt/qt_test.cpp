@@ -1,16 +1,16 @@
 #include "platform/qt/gridview.h"
 #include "platform/qt/helpwindow.h"
-#include "platform/qt/recordingopener_test.h"
 #include "platform/qt/opener.h"
 #include "platform/qt/qtfiledialog.h"
+#include "platform/qt/recordingopener_test.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
-#include <QAbstractButton>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 #include <QThread>
 #include <gtest/gtest.h>
 

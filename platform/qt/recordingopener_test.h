@@ -14,7 +14,8 @@ namespace quarvo::testing {
 
 class RecordingOpener {
 public:
-    RecordingOpener() : before_(qgetenv("QUARVO_OPENER")), hadBefore_(qEnvironmentVariableIsSet("QUARVO_OPENER")) {
+    RecordingOpener()
+        : before_(qgetenv("QUARVO_OPENER")), hadBefore_(qEnvironmentVariableIsSet("QUARVO_OPENER")) {
         const QString script = dir_.filePath("opener.sh");
         QFile file(script);
         file.open(QIODevice::WriteOnly);

@@ -50,7 +50,8 @@ int main(int argc, char **argv) {
     const std::string engine = vrk::enginePath(argv[1], selfFolder());
     const fs::path script = fs::absolute(argv[2]);
     if (!windowShows()) {
-        const int rc = quarvo::spawnProgram(engine, {"RUNSCRIPT", script.string()}, script.parent_path().string());
+        const int rc =
+            quarvo::spawnProgram(engine, {"RUNSCRIPT", script.string()}, script.parent_path().string());
         if (rc != 0) {
             std::cerr << "VRKmanager: " << engine << " cannot be started: " << std::strerror(rc) << "\n";
             return 1;
@@ -68,8 +69,9 @@ int main(int argc, char **argv) {
         return 0;
 
     quarvo::QtPrompt prompt;
-    vrkui::ManagerWindow window(prompt, selfFolder(),
-                                QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString());
+    vrkui::ManagerWindow window(
+        prompt, selfFolder(),
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString());
     prompt.setParent(&window);
     auto take = [&window](const QStringList &r) {
         const auto m = r.size() == 3 ? vrk::modeFromWord(r[2].toStdString()) : std::nullopt;

@@ -69,7 +69,8 @@ using IntList = std::vector<int16_t>;
 using SngList = std::vector<float>;
 
 // Parses "1 2 3", "1;;3", "s:e" or "s:st:e" into a list; a failing text raises the
-// conversion's run-time error and leaves the list as it stood when the conversion failed (a range: unchanged).
+// conversion's run-time error and leaves the list as it stood when the conversion failed (a range:
+// unchanged).
 void stringToIntArray(std::string_view text, IntList &list);
 // The same for single-precision values.
 void stringToFloatArray(std::string_view text, SngList &list);

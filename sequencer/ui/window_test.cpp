@@ -1,14 +1,14 @@
 #include "platform/filedialog.h"
-#include "platform/qt/opener.h"
 #include "platform/qt/helpwindow.h"
+#include "platform/qt/opener.h"
 #include "platform/qt/recordingopener_test.h"
-#include <QTextBrowser>
 #include "platform/scriptedprompt.h"
 #include "sequencer/model/textfile.h"
 #include "sequencer/ui/layoutview.h"
 #include "sequencer/ui/pindialog.h"
 #include "sequencer/ui/seqwindow.h"
 #include "sequencer/view/pins.h"
+#include <QTextBrowser>
 
 #include "engine/testsupport/scratchfolder.h"
 #include <QAction>
@@ -228,7 +228,8 @@ TEST_F(WindowTest, CommandsBlockInputWhileTheyRunAndHelpReportsAnOpenerThatCanno
     trigger("Help");
     EXPECT_TRUE(prompt.shown().empty());
     ASSERT_TRUE(quarvo::helpWindow()->isVisible());
-    EXPECT_EQ(quarvo::helpWindow()->browser()->source().toLocalFile(), besideProgram("QuarvoSequencerHelp.html"));
+    EXPECT_EQ(quarvo::helpWindow()->browser()->source().toLocalFile(),
+              besideProgram("QuarvoSequencerHelp.html"));
     quarvo::helpWindow()->close();
 }
 

@@ -54,7 +54,8 @@ int main(int argc, char *argv[]) {
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
     const viewerscript::CommandLineUse use = viewerscript::commandLineUse(commandLine);
-    const QString file = QString::fromLocal8Bit(QByteArray::fromStdString(viewerscript::commandLineFile(commandLine)));
+    const QString file =
+        QString::fromLocal8Bit(QByteArray::fromStdString(viewerscript::commandLineFile(commandLine)));
     // A command line that names no script or data file, or no readable file, ends the program before its
     // window shows.
     if (use == viewerscript::CommandLineUse::Refuse) {

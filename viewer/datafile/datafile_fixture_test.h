@@ -68,7 +68,8 @@ inline ViewerFileImage twoCellImage() {
 // value(array, i, j, k) per cell and electrodes along y = 2 at x = 0, 4 and 8.
 template <class ValueFn>
 ViewerFileImage gradedImage(const std::vector<double> &xs, const std::vector<double> &ys,
-                            const std::vector<double> &zs, const std::vector<std::string> &names, ValueFn value) {
+                            const std::vector<double> &zs, const std::vector<std::string> &names,
+                            ValueFn value) {
     const int nx = int(xs.size()) - 1, ny = int(ys.size()) - 1, nz = int(zs.size()) - 1;
     ViewerFileImage image = latticeImage(nx, ny, nz, 1.0, names, value);
     for (std::size_t p = 0; p < image.nodeXYZ.size(); p += 3) {

@@ -220,7 +220,8 @@ TEST_F(ViewerReaderTest, NodesAndValuesThatContoursCannotPlaceAreRefusedWithARea
         c.change(image);
         ViewerGridData data;
         std::string error;
-        EXPECT_EQ(readViewerGrid(save("f.vwer", encodeViewerFile(image)), data, &error), !*c.reason) << c.what;
+        EXPECT_EQ(readViewerGrid(save("f.vwer", encodeViewerFile(image)), data, &error), !*c.reason)
+            << c.what;
         EXPECT_EQ(error, c.reason) << c.what;
     }
 }

@@ -13,7 +13,7 @@ public:
     static KeptCountAxis *New();
     vtkTypeMacro(KeptCountAxis, vtkAxisActor2D)
 
-    void SetNumberOfLabels(int) override {}
+        void SetNumberOfLabels(int) override {}
     void keepLabelCount(int count) { vtkAxisActor2D::SetNumberOfLabels(count); }
 
 protected:
@@ -27,7 +27,8 @@ vtkAxisActor2D *replacement(vtkAxisActor2D *stock) {
     KeptCountAxis *axis = KeptCountAxis::New();
     axis->ShallowCopy(stock);
     axis->GetPositionCoordinate()->SetCoordinateSystem(stock->GetPositionCoordinate()->GetCoordinateSystem());
-    axis->GetPosition2Coordinate()->SetCoordinateSystem(stock->GetPosition2Coordinate()->GetCoordinateSystem());
+    axis->GetPosition2Coordinate()->SetCoordinateSystem(
+        stock->GetPosition2Coordinate()->GetCoordinateSystem());
     axis->SetAdjustLabels(stock->GetAdjustLabels());
     axis->keepLabelCount(stock->GetNumberOfLabels());
     stock->Delete();

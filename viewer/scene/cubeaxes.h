@@ -11,8 +11,8 @@ public:
     static CubeAxes *New();
     vtkTypeMacro(CubeAxes, vtkCubeAxesActor2D)
 
-    // The label counts of the x, y and z axes (each clamped to 2..25, as an axis takes them).
-    void setLabelCounts(const std::array<int, 3> &counts);
+        // The label counts of the x, y and z axes (each clamped to 2..25, as an axis takes them).
+        void setLabelCounts(const std::array<int, 3> &counts);
     std::array<int, 3> labelCounts() const;
 
 protected:

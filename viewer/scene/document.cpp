@@ -172,7 +172,8 @@ std::optional<Foreground> findForeground(const std::vector<double> &bounds) {
         xs.insert(xs.end(), {bounds[6 * c], bounds[6 * c + 1]});
         ys.insert(ys.end(), {bounds[6 * c + 2], bounds[6 * c + 3]});
     }
-    const std::vector<double> xPlanes = distinctPlanes(std::move(xs)), yPlanes = distinctPlanes(std::move(ys));
+    const std::vector<double> xPlanes = distinctPlanes(std::move(xs)),
+                              yPlanes = distinctPlanes(std::move(ys));
     if (xPlanes.size() < 2 || yPlanes.size() < 2)
         return std::nullopt;
     const auto xSpan = foregroundSpan(xPlanes), ySpan = foregroundSpan(yPlanes);

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 

@@ -158,7 +158,9 @@ TEST_F(ItemsTest, SeveralRemovalsWhileTheKindIsHiddenAllHold) {
 }
 
 TEST(LabelText, AccentedLettersAreDrawnAsTheirBaseLetters) {
-    EXPECT_EQ(vectorTextOf("Fa\xC3\xA7" "ade \xC3\x89t\xC3\xA9 \xC3\x9F"), "Facade Ete s");
+    EXPECT_EQ(vectorTextOf("Fa\xC3\xA7"
+                           "ade \xC3\x89t\xC3\xA9 \xC3\x9F"),
+              "Facade Ete s");
     EXPECT_EQ(vectorTextOf("plain"), "plain");
 }
 

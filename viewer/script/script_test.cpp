@@ -141,12 +141,19 @@ TEST(ScriptNames, UTF8LettersKeepTheirBytesWhileALoneSectionSignIsABlank) {
     const struct {
         std::string written, read;
     } cases[] = {
-        {"fa\xC3\xA7" "ade.bmp", "fa\xC3\xA7" "ade.bmp"},         // "ç" is C3 A7
-        {"Fa\xC3\xA7" "ade" + sign + "Nord", "Fa\xC3\xA7" "ade Nord"}, // letter, then a blank
-        {"\xC2\xA7" + sign + sign, "\xC2\xA7  "},               // "§" in UTF-8 stays itself
-        {"\xE2\x80\xA7x", "\xE2\x80\xA7x"},                  // three-byte letter ending in A7
-        {"caf\xE9" + sign + "x", "caf\xE9 x"},                 // an 8-bit letter is no UTF-8 lead
-        {"\xC3" + sign, "\xC3\xA7"},                           // a well-formed pair is kept whole
+        {"fa\xC3\xA7"
+         "ade.bmp",
+         "fa\xC3\xA7"
+         "ade.bmp"}, // "ç" is C3 A7
+        {"Fa\xC3\xA7"
+         "ade" +
+             sign + "Nord",
+         "Fa\xC3\xA7"
+         "ade Nord"},                             // letter, then a blank
+        {"\xC2\xA7" + sign + sign, "\xC2\xA7  "}, // "§" in UTF-8 stays itself
+        {"\xE2\x80\xA7x", "\xE2\x80\xA7x"},       // three-byte letter ending in A7
+        {"caf\xE9" + sign + "x", "caf\xE9 x"},    // an 8-bit letter is no UTF-8 lead
+        {"\xC3" + sign, "\xC3\xA7"},              // a well-formed pair is kept whole
         {sign, " "},
     };
     for (const auto &c : cases)

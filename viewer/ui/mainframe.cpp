@@ -19,8 +19,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QScreen>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -588,8 +588,8 @@ bool MainFrame::eventFilter(QObject *watched, QEvent *event) {
     if (watched == panel_ && event->type() == QEvent::Move && event->spontaneous() && !movingPanel_ &&
         panel_->isVisible() && (panel_->pos() - panelTarget_).manhattanLength() > 64)
         panelFollowsView_ = false;
-    if (watched == panel_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
-                              event->type() == QEvent::Move))
+    if (watched == panel_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Move))
         updateCoveredStrip();
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -758,8 +758,10 @@ void MainFrame::movePanel(QPoint topLeft) {
     if (frame.height() > area.height())
         panel_->resize(panel_->width(), std::max(200, area.height() - decoration.height()));
     const QSize fitted = panel_->size() + decoration;
-    const int x = std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - fitted.width()));
-    const int y = std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - fitted.height()));
+    const int x =
+        std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - fitted.width()));
+    const int y =
+        std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - fitted.height()));
     movingPanel_ = true;
     panelTarget_ = QPoint(x, y);
     panel_->move(x, y);

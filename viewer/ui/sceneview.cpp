@@ -254,10 +254,10 @@ void SceneView::frameScene() {
         return;
     // Moving the camera left by half the covered strip centres the model in the free part.
     vtkCamera *c = renderer_->GetActiveCamera();
-    const double perPixel = c->GetParallelProjection()
-                                ? 2 * c->GetParallelScale() / height
-                                : 2 * c->GetDistance() * std::tan(vtkMath::RadiansFromDegrees(c->GetViewAngle() / 2)) /
-                                      height;
+    const double perPixel =
+        c->GetParallelProjection()
+            ? 2 * c->GetParallelScale() / height
+            : 2 * c->GetDistance() * std::tan(vtkMath::RadiansFromDegrees(c->GetViewAngle() / 2)) / height;
     double direction[3], up[3], right[3];
     c->GetDirectionOfProjection(direction);
     c->GetViewUp(up);

@@ -20,6 +20,7 @@ TEST(LoadConfigurationCommand, SetsTheOutputBaseBeforeReading) {
     EXPECT_FALSE(loadConfigurationCommand(job, FilePath(WString(missing))));
     const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(MessagePaths::outputBase().toNarrow(), missing);
-    EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Can not load the file " + missing});
+    EXPECT_EQ(linesWith(console, "ERR: "),
+              std::vector<std::string>{"Error: Can not load the file " + missing});
     std::filesystem::remove_all(dir);
 }

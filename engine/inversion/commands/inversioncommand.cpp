@@ -18,13 +18,12 @@ InversionOptions inversionOptions(const EngineSettings &settings) {
     options.forward = forwardOptions(settings);
     // In the order of InversionPhaseOptions: first roughness factor, its multiplier, the optimal factor,
     // outer iterations, inner iterations, inner tolerance, reweighting passes.
-    options.resistivity = {settings.initialRoughRho,        settings.roughMultiplierRho,
+    options.resistivity = {settings.initialRoughRho,       settings.roughMultiplierRho,
                            settings.optimalRoughFactorRho, settings.maxNumIterationsRho,
                            settings.maxInternalPcgRho,     settings.invPcgToleranceRho,
                            settings.reweightIterationsRho};
-    options.ip = {settings.initialRoughIp,        settings.roughMultiplierIp,
-                  settings.optimalRoughFactorIp, settings.maxNumIterationsIp,
-                  settings.maxInternalPcgIp,     settings.invPcgToleranceIp,
+    options.ip = {settings.initialRoughIp,      settings.roughMultiplierIp, settings.optimalRoughFactorIp,
+                  settings.maxNumIterationsIp,  settings.maxInternalPcgIp,  settings.invPcgToleranceIp,
                   settings.reweightIterationsIp};
     options.roughnessTrials = [settings](std::uint64_t iteration) {
         return roughnessTrials(settings, iteration);

@@ -100,7 +100,8 @@ TEST_F(GenerateMeshTest, StoresTheMeshInSurveyCoordinatesTopFirst) {
             for (std::size_t i = 0; i < mesh_.nx; ++i) {
                 const std::size_t c = mesh_.nodeColumn(i, j, k);
                 EXPECT_EQ(mesh_.nodeParity[c], (i + j + k) % 2 ? 1 : 0);
-                if (i == 0 || j == 0 || k == 0 || i == mesh_.nx - 1 || j == mesh_.ny - 1 || k == mesh_.nz - 1) {
+                if (i == 0 || j == 0 || k == 0 || i == mesh_.nx - 1 || j == mesh_.ny - 1 ||
+                    k == mesh_.nz - 1) {
                     EXPECT_EQ(node(i, j, k), (std::vector<double>{0, 0, 0}));
                     continue;
                 }
@@ -140,8 +141,8 @@ TEST_F(GenerateMeshTest, TheSavedConfigurationCarriesTheAxesAsItsMeshBlock) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("quarvo-generate-" + std::to_string(::getpid()) + ".data");
     testing::internal::CaptureStdout();
-    const bool saved = writeConfiguration(job_, FilePath(WString(path.string())), false, electrodes_, Dataset(),
-                                          topography_, mesh_, SolverWorkspace(), InversionState());
+    const bool saved = writeConfiguration(job_, FilePath(WString(path.string())), false, electrodes_,
+                                          Dataset(), topography_, mesh_, SolverWorkspace(), InversionState());
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(saved);
     std::ifstream in(path, std::ios::binary);

@@ -351,7 +351,8 @@ private:
     // The tables of a version 1.0.0 file: every node position (frame planes included), then per cell its
     // eight corner numbers, which must be those of its lattice cell, and its one value. The nodes inside the
     // frame are all model nodes; the model the file does not carry takes the background.
-    bool readVersion1(Mesh &loaded, Mesh &mesh, std::uint64_t kind, double ipScale, const Background &background) {
+    bool readVersion1(Mesh &loaded, Mesh &mesh, std::uint64_t kind, double ipScale,
+                      const Background &background) {
         std::u16string_view line;
         std::u16string_view fields[3];
         bool notFinite = false;
@@ -365,8 +366,8 @@ private:
                     const std::size_t column = loaded.nodeColumn(i, j, k);
                     for (std::size_t r = 0; r < 3; ++r)
                         loaded.nodes(r, column) = node[r];
-                    const bool inside = i >= 1 && i + 1 < loaded.nx && j >= 1 && j + 1 < loaded.ny && k >= 1 &&
-                                        k + 1 < loaded.nz;
+                    const bool inside = i >= 1 && i + 1 < loaded.nx && j >= 1 && j + 1 < loaded.ny &&
+                                        k >= 1 && k + 1 < loaded.nz;
                     loaded.nodeInForeground[column] = inside ? 1 : 0;
                 }
         if (!elementTitles())
@@ -383,7 +384,8 @@ private:
                         return failed("an element line of eight corner numbers and a value expected");
                     for (unsigned c = 0; c < 8; ++c) {
                         std::uint64_t corner = 0;
-                        if (!readCount(values[c], corner) || corner != loaded.cornerNodeColumn(i, j, k, c) + 1)
+                        if (!readCount(values[c], corner) ||
+                            corner != loaded.cornerNodeColumn(i, j, k, c) + 1)
                             return failed("the corners of this element are not those of its lattice cell");
                         loaded.cellCorners(c, cell) = static_cast<std::int64_t>(corner - 1);
                     }

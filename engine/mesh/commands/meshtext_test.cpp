@@ -70,7 +70,7 @@ protected:
         const std::int64_t cable[] = {0, 0, 1}, number[] = {0, 1, 0};
         for (int e = 0; e < 3; ++e)
             ASSERT_TRUE(electrodes_.addElectrode(x[e], y[e], z[e], z[e], yes, yes, no, e == 2 ? yes : no,
-                                                cable[e], number[e], no, no));
+                                                 cable[e], number[e], no, no));
         const double value = 1;
         const std::uint8_t used = 0;
         ASSERT_TRUE(dataset_.addQuadrupole(0, -1, 1, 2, value, used, value, value, value, value, value));
@@ -422,7 +422,9 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
     const std::size_t firstElement = v1MovedCorner.find(elementTitles) + elementTitles.size();
     v1MovedCorner.replace(firstElement, v1MovedCorner.find('\t', firstElement) - firstElement, "1");
     const std::size_t v1FirstElementLine =
-        static_cast<std::size_t>(std::count(v1.begin(), v1.begin() + static_cast<std::ptrdiff_t>(firstElement), '\n')) + 1;
+        static_cast<std::size_t>(
+            std::count(v1.begin(), v1.begin() + static_cast<std::ptrdiff_t>(firstElement), '\n')) +
+        1;
     std::string badClass = text;
     badClass.replace(nodes, 9, "10\t20\t5\t3");
     std::string lfOnly;
@@ -447,7 +449,8 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
     } cases[] = {
         {"version 1.0.0", v1, ""},
         {"version 1.0.0 with a corner of another cell", v1MovedCorner,
-         "Line " + std::to_string(v1FirstElementLine) + ": the corners of this element are not those of its lattice cell"},
+         "Line " + std::to_string(v1FirstElementLine) +
+             ": the corners of this element are not those of its lattice cell"},
         {"version 3.0.0", withLine("# 2.0.0", "# 3.0.0"),
          "Line 2: only versions \"# 1.0.0\" and \"# 2.0.0\" can be loaded"},
         {"not a whole lattice", fore,

@@ -83,7 +83,7 @@ protected:
         const std::uint8_t yes = 1;
         for (const auto &r : rows)
             ASSERT_TRUE(electrodes_.addElectrode(r.x, r.y, r.z, r.elevation, yes, yes, r.remote, r.borehole,
-                                                r.cable, r.number, r.remote, yes));
+                                                 r.cable, r.number, r.remote, yes));
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -150,7 +150,8 @@ TEST_F(ViewerFileTest, WholeMeshFileMatchesTheLayoutByteForByte) {
     words.append("IP"); // no effect on the binary file
     words.append("BIN");
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(saveMesh(job, FilePath(WString(file.string())), mesh_, electrodes_, dataset_, false, 0, words));
+    ASSERT_TRUE(
+        saveMesh(job, FilePath(WString(file.string())), mesh_, electrodes_, dataset_, false, 0, words));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const std::string b = readAll(file);
 

@@ -101,22 +101,22 @@ const char *const kHeadLines[] = {
 // "#data_res_col= -1": the positions are no resistances, and without the key a loader would read
 // column 10 as one.
 const char *const kDataHeadLines[] = {"#elec_end",
-                                     "!Quadrupoles",
-                                     "#data_id_col= 1",
-                                     "#data_a_cable_col= 2",
-                                     "#data_a_elec_col= 3",
-                                     "#data_b_cable_col= 4",
-                                     "#data_b_elec_col= 5",
-                                     "#data_m_cable_col= 6",
-                                     "#data_m_elec_col= 7",
-                                     "#data_n_cable_col= 8",
-                                     "#data_n_elec_col= 9",
-                                     "#data_res_col= -1",
-                                     "#data_quad_x_col= 10",
-                                     "#data_quad_y_col= 11",
-                                     "#data_quad_z_col= 12",
-                                     "#data_geom_fact_col= 13",
-                                     "#data_start"};
+                                      "!Quadrupoles",
+                                      "#data_id_col= 1",
+                                      "#data_a_cable_col= 2",
+                                      "#data_a_elec_col= 3",
+                                      "#data_b_cable_col= 4",
+                                      "#data_b_elec_col= 5",
+                                      "#data_m_cable_col= 6",
+                                      "#data_m_elec_col= 7",
+                                      "#data_n_cable_col= 8",
+                                      "#data_n_elec_col= 9",
+                                      "#data_res_col= -1",
+                                      "#data_quad_x_col= 10",
+                                      "#data_quad_y_col= 11",
+                                      "#data_quad_z_col= 12",
+                                      "#data_geom_fact_col= 13",
+                                      "#data_start"};
 
 WString meshSettingLines(const EngineSettings &s) {
     struct Line {

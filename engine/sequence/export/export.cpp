@@ -30,7 +30,8 @@ bool writePointLines(JobContext &job, const FilePath &path, const DoubleVector &
         return cannotSave(job, path, file);
     const std::size_t n = std::min({x.count(), y.count(), z.count()});
     for (std::size_t i = 0; i < n; ++i)
-        if (!file.write(numberToText(x[i]) + kTab + numberToText(y[i]) + kTab + numberToText(z[i]) + kLineEnd))
+        if (!file.write(numberToText(x[i]) + kTab + numberToText(y[i]) + kTab + numberToText(z[i]) +
+                        kLineEnd))
             return cannotSave(job, path, file);
     if (!file.close())
         return cannotSave(job, path, file);

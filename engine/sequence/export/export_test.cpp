@@ -117,7 +117,8 @@ TEST_F(Export, EveryPairWritesItsLayout) {
 }
 
 TEST_F(Export, ModelPointsKeepTheForegroundAndThePlotBounds) {
-    mesh_.nodeInForeground[mesh_.nodeColumn(3, 1, 1)] = 0; // a corner of the second cell leaves the foreground
+    mesh_.nodeInForeground[mesh_.nodeColumn(3, 1, 1)] =
+        0; // a corner of the second cell leaves the foreground
     ASSERT_TRUE(run("MODEL", "XYZ", "FORE"));
     EXPECT_EQ(output(), "10.5\t20.25\t4.25\t\r\n");
     mesh_.nodeInForeground[mesh_.nodeColumn(3, 1, 1)] = 1;
@@ -160,8 +161,8 @@ TEST_F(Export, ViewerExportPassesItsOtherWordsAsWritten) {
     WStringList bin;
     bin.append("BIN");
     ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(saveMesh(job, FilePath(WString((dir_ / "direct.vwer").string())), mesh_, electrodes_, dataset_,
-                         true, 0, bin));
+    ASSERT_TRUE(saveMesh(job, FilePath(WString((dir_ / "direct.vwer").string())), mesh_, electrodes_,
+                         dataset_, true, 0, bin));
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(run("model", "vwer", "FULL BIN FORE", "exported.vwer"));
     EXPECT_EQ(output("exported.vwer"), output("direct.vwer"));

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,9 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <functional>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <set>
@@ -34,7 +34,6 @@ using namespace shell;
 namespace {
 
 using quarvo::waitUntil;
-
 
 struct RecordingStarter : quarvo::ProcessStarter {
     std::vector<std::string> programs;
@@ -63,9 +62,16 @@ struct Project {
         designer.write("#!/bin/sh\n");
         designer.close();
         designer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        session = std::make_unique<ProjectSession>(SessionServices{
-            prompt, dialog, paths, starter, dir.filePath("bin").toStdString(), dir.filePath("data").toStdString(),
-            {}, 1, 0, 0});
+        session = std::make_unique<ProjectSession>(SessionServices{prompt,
+                                                                   dialog,
+                                                                   paths,
+                                                                   starter,
+                                                                   dir.filePath("bin").toStdString(),
+                                                                   dir.filePath("data").toStdString(),
+                                                                   {},
+                                                                   1,
+                                                                   0,
+                                                                   0});
         window = std::make_unique<MainWindow>(*session, Services{{}, {}, {}, makeProjectWindows});
         window->resize(1400, 950);
         window->show();
@@ -76,7 +82,8 @@ struct Project {
             window->workForm()->findChild<QAbstractButton *>("cmdInputSchedFile")->click();
         } else {
             openWhenShown(*window, {kind, data});
-            EXPECT_TRUE(waitUntil([&] { return session->isOpen() && session->state() == ShellState::DataLoaded; }));
+            EXPECT_TRUE(
+                waitUntil([&] { return session->isOpen() && session->state() == ShellState::DataLoaded; }));
         }
         prompt.clear();
     }
@@ -161,7 +168,7 @@ struct Project {
 
 struct Row {
     const char *text;
-    const char *opens;      // the window shown in front; "" when the item opens none
+    const char *opens;       // the window shown in front; "" when the item opens none
     bool fileDialog = false; // the item asks for a file (a cancel ends it)
 };
 
@@ -285,8 +292,16 @@ TEST(StartUp, CommandLineProjectOpensItsWorkspacesAtTheSizeOfTheMenus) {
         quarvo::ScriptedFileDialog dialog;
         quarvo::IniStore paths{dir.filePath("Quarvo64.ini").toStdString()};
         RecordingStarter starter;
-        ProjectSession session(SessionServices{prompt, dialog, paths, starter, dir.path().toStdString(),
-                                               dir.filePath("data").toStdString(), {}, 1, 0, 0});
+        ProjectSession session(SessionServices{prompt,
+                                               dialog,
+                                               paths,
+                                               starter,
+                                               dir.path().toStdString(),
+                                               dir.filePath("data").toStdString(),
+                                               {},
+                                               1,
+                                               0,
+                                               0});
         MainWindow window(session, Services{{}, {}, {}, makeProjectWindows});
         window.showMaximized();
         if (road == Road::Menus) {

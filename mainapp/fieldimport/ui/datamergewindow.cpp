@@ -26,13 +26,16 @@ namespace fieldimportui {
 
 namespace {
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString q(const std::string &s) {
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
-DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::string &dialogResult, QWidget *parent)
-    : QDialog(parent),
-      session_(session), ownPrompt_(this), prompt_(boxes(session)), model_(session.project(), prompt_) {
+DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::string &dialogResult,
+                                 QWidget *parent)
+    : QDialog(parent), session_(session), ownPrompt_(this), prompt_(boxes(session)),
+      model_(session.project(), prompt_) {
     // The duplicated electrodes of the merged set, found within the window's tolerance, listed and asked for.
     model_.duplicates = [this](double tolerance) -> std::int32_t {
         const fieldimport::DuplicateResult r = fieldimport::removeDuplicatedElectrodes(
@@ -56,11 +59,13 @@ DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::stri
     build();
 }
 
-DataMergeWindow::~DataMergeWindow() { model_.unload(); }
+DataMergeWindow::~DataMergeWindow() {
+    model_.unload();
+}
 
 quarvo::Prompt &DataMergeWindow::boxes(shell::ProjectSession &session) {
     return dynamic_cast<quarvo::QtPrompt *>(&session.prompt()) ? static_cast<quarvo::Prompt &>(ownPrompt_)
-                                                                 : session.prompt();
+                                                               : session.prompt();
 }
 
 void DataMergeWindow::build() {
@@ -95,9 +100,8 @@ void DataMergeWindow::build() {
     add->addWidget(lblAdd, 1);
     files->addLayout(add);
     connect(cmdAdd, &QToolButton::clicked, this, &DataMergeWindow::addClicked);
-    connect(fileList_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        showFile(fileList_->row(item));
-    });
+    connect(fileList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { showFile(fileList_->row(item)); });
     connect(fileList_, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         const int row = fileList_->row(item);
         if (!filling_ && row >= 0 && row < static_cast<int>(model_.entries.size()))
@@ -140,12 +144,12 @@ void DataMergeWindow::build() {
     for (int c = 0; c < 6; ++c)
         elecGrid_.setColWidth(c, widths[c]);
     applyElectrodeTableLook(elec_, elecGrid_);
-    editing_ = new ElectrodeTableEditing(
-        elec_, fieldimport::ElectrodeTableEditor(emptyArrays_, elecGrid_, prompt_),
-        [this](const fieldimport::EditOutcome &outcome) {
-            if (outcome.refill)
-                showFile(fileList_->currentRow());
-        });
+    editing_ =
+        new ElectrodeTableEditing(elec_, fieldimport::ElectrodeTableEditor(emptyArrays_, elecGrid_, prompt_),
+                                  [this](const fieldimport::EditOutcome &outcome) {
+                                      if (outcome.refill)
+                                          showFile(fileList_->currentRow());
+                                  });
     controls_["txtElec"] = editing_->textBox();
 
     electrodesFrame_ = named(new QGroupBox("Manage electrodes", inspectFrame_), "frmElec");
@@ -177,7 +181,8 @@ void DataMergeWindow::build() {
     el->addWidget(named(new QLabel("Add offset to electrode numbers", electrodesFrame_), "Label2"), 2, 0);
     el->addWidget(offsetBox_, 2, 2);
     el->addWidget(cmdModify, 3, 0, Qt::AlignRight);
-    el->addWidget(named(new QLabel("<u>Modify set of electrodes</u>", electrodesFrame_), "lblOffset"), 3, 1, 1, 4);
+    el->addWidget(named(new QLabel("<u>Modify set of electrodes</u>", electrodesFrame_), "lblOffset"), 3, 1,
+                  1, 4);
     connect(cmdModify, &QToolButton::clicked, this, &DataMergeWindow::modifyClicked);
 
     remoteLabel_ = named(new QLabel(inspectFrame_), "lblRemote");
@@ -191,7 +196,8 @@ void DataMergeWindow::build() {
     frequencyLabel_ = named(new QLabel("Base frequency:", dataFrame_), "lblFreq");
     ipWindowsLabel_ = named(new QLabel("Number of measured IP windows:", dataFrame_), "lblIPWind");
     auto *data = new QVBoxLayout(dataFrame_);
-    for (QLabel *l : {electrodeCountLabel_, quadrupoleCountLabel_, dataTypeLabel_, frequencyLabel_, ipWindowsLabel_})
+    for (QLabel *l :
+         {electrodeCountLabel_, quadrupoleCountLabel_, dataTypeLabel_, frequencyLabel_, ipWindowsLabel_})
         data->addWidget(l);
 
     auto *inspect = new QVBoxLayout(inspectFrame_);
@@ -316,7 +322,9 @@ void DataMergeWindow::importClicked() {
     quarvo::BusyCursor busy;
     model_.removeDuplicates = duplicatesBox_->isChecked();
     model_.tolerance = toleranceBox_->text().toStdString();
-    model_.setDefaults = [this] { runs::WorkspaceCommands(session_, runs::Workspace::Inversion).resetDefaults(); };
+    model_.setDefaults = [this] {
+        runs::WorkspaceCommands(session_, runs::Workspace::Inversion).resetDefaults();
+    };
     if (model_.merge() != fieldimport::MergeOutcome::Merged)
         return;
     session_.dataSetLoaded(fieldimport::kMergedDataSet);

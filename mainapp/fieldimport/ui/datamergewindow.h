@@ -31,7 +31,8 @@ class DataMergeWindow : public QDialog {
 public:
     // The files of the dialog's result (several, or one with an instrument header); they load when the
     // window is first shown.
-    DataMergeWindow(shell::ProjectSession &session, const std::string &dialogResult, QWidget *parent = nullptr);
+    DataMergeWindow(shell::ProjectSession &session, const std::string &dialogResult,
+                    QWidget *parent = nullptr);
     ~DataMergeWindow() override;
 
     fieldimport::DataMergeModel &model() { return model_; }
@@ -70,7 +71,8 @@ private:
     QGroupBox *filesFrame_, *inspectFrame_, *electrodesFrame_, *dataFrame_, *importFrame_;
     QListWidget *fileList_;
     QProgressBar *loadProgress_;
-    QLabel *loadingLabel_, *remoteLabel_, *electrodeCountLabel_, *quadrupoleCountLabel_, *dataTypeLabel_, *frequencyLabel_, *ipWindowsLabel_;
+    QLabel *loadingLabel_, *remoteLabel_, *electrodeCountLabel_, *quadrupoleCountLabel_, *dataTypeLabel_,
+        *frequencyLabel_, *ipWindowsLabel_;
     QLineEdit *xShiftBox_, *yShiftBox_, *zShiftBox_, *angleBox_, *offsetBox_, *toleranceBox_;
     QCheckBox *radiansBox_, *duplicatesBox_;
     quarvo::GridView *elec_;

@@ -58,7 +58,8 @@ TEST(DataMergeWindow, LoadsShowsAndMergesTheTickedFiles) {
     std::string log;
     for (const auto &run : f.session.log().runs())
         log += run.text;
-    EXPECT_NE(log.find("Files merged: \r\n" + (f.dir / "b.data").string() + "\r\n6 total electrodes loaded.\r\n"
+    EXPECT_NE(log.find("Files merged: \r\n" + (f.dir / "b.data").string() +
+                       "\r\n6 total electrodes loaded.\r\n"
                        "3 total quadrupoles loaded.\r\n"),
               std::string::npos)
         << log;

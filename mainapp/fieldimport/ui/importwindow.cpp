@@ -82,8 +82,7 @@ namespace {
 // Hands every entry to the project's log and keeps the last error's description for the user's message.
 struct ReasonLog : ErrorLog {
     explicit ReasonLog(ErrorLog &to) : to_(to) {}
-    void logError(std::int32_t number, const std::string &source,
-                     const std::string &description) override {
+    void logError(std::int32_t number, const std::string &source, const std::string &description) override {
         to_.logError(number, source, description);
         if (!isWarningNumber(number))
             lastError = description;
@@ -271,10 +270,12 @@ void ImportWindow::buildOptions() {
         const char *axes[] = {"X", "Y", "Z"};
         for (int a = 0; a < 3; ++a) {
             remoteCoordinateLabels_[set][a] = new QLabel(axes[a], optionsFrame_);
-            remoteCoordinateLabels_[set][a]->setObjectName(QString("lblR%1%2").arg(set + 1).arg(QChar('x' + a)));
+            remoteCoordinateLabels_[set][a]->setObjectName(
+                QString("lblR%1%2").arg(set + 1).arg(QChar('x' + a)));
             remoteCoordinateLabels_[set][a]->setGeometry(124 + 120 * a, y, 14, 22);
             remoteCoordinateBoxes_[set][a] = new QLineEdit(optionsFrame_);
-            remoteCoordinateBoxes_[set][a]->setObjectName(QString("txtR%1%2").arg(set + 1).arg(QChar('x' + a)));
+            remoteCoordinateBoxes_[set][a]->setObjectName(
+                QString("txtR%1%2").arg(set + 1).arg(QChar('x' + a)));
             remoteCoordinateBoxes_[set][a]->setGeometry(140 + 120 * a, y, 96, 22);
         }
     }
@@ -544,7 +545,8 @@ void ImportWindow::readOptions() {
     fieldimport::RemoteBox *boxes[] = {&o.current, &o.second};
     for (int set = 0; set < 2; ++set)
         for (int a = 0; a < 3; ++a)
-            boxes[set]->xyz[static_cast<std::size_t>(a)] = remoteCoordinateBoxes_[set][a]->text().toStdString();
+            boxes[set]->xyz[static_cast<std::size_t>(a)] =
+                remoteCoordinateBoxes_[set][a]->text().toStdString();
 }
 
 void ImportWindow::writeOptions() {
@@ -569,7 +571,8 @@ void ImportWindow::writeOptions() {
         for (int a = 0; a < 3; ++a) {
             remoteCoordinateLabels_[set][a]->setVisible(boxes[set]->visible);
             remoteCoordinateBoxes_[set][a]->setVisible(boxes[set]->visible);
-            remoteCoordinateBoxes_[set][a]->setText(QString::fromStdString(boxes[set]->xyz[static_cast<std::size_t>(a)]));
+            remoteCoordinateBoxes_[set][a]->setText(
+                QString::fromStdString(boxes[set]->xyz[static_cast<std::size_t>(a)]));
         }
     }
 }
@@ -707,7 +710,7 @@ void ImportWindow::duplicatesClicked() {
         [this](const std::string &caption, const std::string &message, const std::string &listing,
                const std::string &question) {
             return shell::askMessages(this, caption, message, listing, question,
-                                         session_.project().messagesAnswer) != 0;
+                                      session_.project().messagesAnswer) != 0;
         },
         [this] { session_.notify(shell::SessionEvent::DataSetLoaded); });
     session_.log().appendToLog(r.progressLine);

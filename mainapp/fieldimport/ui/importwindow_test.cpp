@@ -110,8 +110,9 @@ TEST(ImportWindow, TheCloseBoxAsksTheQuitQuestionAndTheWorkspaceOpensAgain) {
         frame->close();
         QApplication::processEvents();
         ASSERT_EQ(f.prompt.shown().size(), asked + 1) << "the close box asks the quit question";
-        EXPECT_NE(f.prompt.shown().back().text.find("Do you really want to quit this Data Inversion project?"),
-                  std::string::npos);
+        EXPECT_NE(
+            f.prompt.shown().back().text.find("Do you really want to quit this Data Inversion project?"),
+            std::string::npos);
         EXPECT_TRUE(f.session.isOpen());
         frame->hide(); // even a window hidden some other way comes back
         EXPECT_TRUE(opens(open));
@@ -229,7 +230,8 @@ TEST(ImportWindow, TheSensitivityPanelGoesWithTheListAndAClickOnTheCurrentLinePi
     ASSERT_TRUE(list->isVisible());
     ASSERT_GT(list->count(), 8);
     const auto click = [&](int row) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
     };
     click(5);
     const QString picked = f.find<QLineEdit>("txtID")->text();
@@ -287,7 +289,8 @@ TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
     // A converter that cannot be started: the red log line and its box.
     f.find<QComboBox>("cmbFileFormat")->setCurrentText("ABEM file");
     f.find<QToolButton>("cmdImport")->click();
-    EXPECT_NE(f.prompt.shown().back().text.find("QuarvoAbemConverter cannot be started: "), std::string::npos);
+    EXPECT_NE(f.prompt.shown().back().text.find("QuarvoAbemConverter cannot be started: "),
+              std::string::npos);
 }
 
 } // namespace

@@ -18,8 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -261,7 +261,8 @@ TEST(MeshWorkspace, LoadTopographyWidensTheZRangeOrSaysWhyNot) {
     EXPECT_EQ(f.value(kZMax), "12");
     EXPECT_EQ(f.value(kFlatGrid), "2");
     EXPECT_EQ(f.text("txtZMax"), "12");
-    EXPECT_EQ(f.window->findChild<QPlainTextEdit *>("txtTopography")->toPlainText().toStdString(), "hill.topo loaded");
+    EXPECT_EQ(f.window->findChild<QPlainTextEdit *>("txtTopography")->toPlainText().toStdString(),
+              "hill.topo loaded");
     EXPECT_NE(progress().find("2 total topography data points loaded.\r\nTopography file hill.topo loaded"),
               std::string::npos);
 }

@@ -144,7 +144,8 @@ private:
 void closeProjectFromWindow() {
     for (QWidget *top : QApplication::topLevelWidgets())
         if (auto *action = top->findChild<QAction *>("cmdCloseProject")) {
-            QMetaObject::invokeMethod(action, [action] { action->trigger(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                action, [action] { action->trigger(); }, Qt::QueuedConnection);
             return;
         }
 }
@@ -485,9 +486,9 @@ QWidget *MeshWindow::buildAnomaliesPanel() {
 QWidget *MeshWindow::buildInsertAnomalyPanel() {
     auto *insert = new runs::Panel("frmInsert", "INSERT ANOMALY", kGreen);
     auto *boxes = new QGridLayout;
-    const char *labels[] = {"X min (m)", "X max (m)", "Y min (m)", "Y max (m)", "Z min (m)",
-                            "Z max (m)", "Resistivity (ohm m)", "IP", "Radius (m)"};
-    const char *names[] = {"txtX1An", "txtX2An", "txtY1An", "txtY2An", "txtZ1An",
+    const char *labels[] = {"X min (m)", "X max (m)",           "Y min (m)", "Y max (m)", "Z min (m)",
+                            "Z max (m)", "Resistivity (ohm m)", "IP",        "Radius (m)"};
+    const char *names[] = {"txtX1An", "txtX2An",  "txtY1An", "txtY2An",  "txtZ1An",
                            "txtZ2An", "txtRhoAn", "txtIPAn", "txtRadius"};
     for (int i = 0; i < 9; ++i) {
         anomalyBoxes_[i] = box(insert, names[i], 80);
@@ -551,10 +552,11 @@ void MeshWindow::showEvent(QShowEvent *event) {
     // The refresh runs each time the window becomes the active one of the workspace.
     if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && !connectedToFrame_) {
         connectedToFrame_ = true;
-        connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                refresh();
-        });
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates before, Qt::WindowStates now) {
+                    if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                        refresh();
+                });
     }
     refresh();
 }
@@ -689,8 +691,9 @@ void MeshWindow::loadTopography() {
         return;
     auto &dialog = session_.dialog();
     dialog.fileName.clear();
-    dialog.filter = "Topography (*.topo)|*.topo|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
-                    "All Files (*.*)|*.*";
+    dialog.filter =
+        "Topography (*.topo)|*.topo|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
+        "All Files (*.*)|*.*";
     const auto path = dialog.showOpen();
     if (!path || path->empty())
         return;
@@ -761,8 +764,13 @@ void MeshWindow::viewMesh() {
         if (!writePreviewFiles(p, folder, model, script, centre))
             return;
     }
-    shell::RunExeContext context{session_.paths(),  session_.prompt(), session_.starter(), session_.errorLog(),
-                                 {},                folder,             session_.services().programFolder};
+    shell::RunExeContext context{session_.paths(),
+                                 session_.prompt(),
+                                 session_.starter(),
+                                 session_.errorLog(),
+                                 {},
+                                 folder,
+                                 session_.services().programFolder};
     shell::launchProgram(context, "QuarvoViewer.exe", script);
 }
 
@@ -932,8 +940,9 @@ public:
     void loadStartModel(int modelFlag) override {
         auto &dialog = session_.dialog();
         dialog.fileName = ".cnfg";
-        dialog.filter = "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
-                        "All Files (*.*)|*.*";
+        dialog.filter =
+            "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
+            "All Files (*.*)|*.*";
         const auto path = dialog.showOpen();
         if (!path || path->empty())
             return;
@@ -948,8 +957,8 @@ public:
     void importXyzModel() override {
         auto &dialog = session_.dialog();
         dialog.fileName.clear();
-        dialog.filter =
-            "XYZ (*.xyz)|*.xyz|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*";
+        dialog.filter = "XYZ (*.xyz)|*.xyz|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat "
+                        "File(*.dat)|*.dat|All Files (*.*)|*.*";
         const auto path = dialog.showOpen();
         if (!path || path->empty())
             return;

@@ -73,7 +73,8 @@ void MatrixView::paintEvent(QPaintEvent *) {
     p.setPen(QColor(0xC0, 0xC0, 0xC0));
     for (int c = 1; c <= nTX; ++c)
         for (int r = 0; r < nRX; ++r) {
-            const QRectF cell(toPixels(left + c * double(s)), toPixels(top + r * double(s)), toPixels(s), toPixels(s));
+            const QRectF cell(toPixels(left + c * double(s)), toPixels(top + r * double(s)), toPixels(s),
+                              toPixels(s));
             p.fillRect(cell, colour(map_.cellColour(r + 1, c)));
             p.drawRect(cell);
         }
@@ -84,13 +85,16 @@ void MatrixView::paintEvent(QPaintEvent *) {
     for (int r = 0; r < nRX; ++r)
         p.drawEllipse(QPointF(toPixels(left + s / 2.0), toPixels(top + (r + 0.5) * s)), radius, radius);
     for (int c = 1; c <= nTX; ++c)
-        p.drawEllipse(QPointF(toPixels(left + (c + 0.5) * s), toPixels(top + (nRX + 0.5) * s)), radius, radius);
+        p.drawEllipse(QPointF(toPixels(left + (c + 0.5) * s), toPixels(top + (nRX + 0.5) * s)), radius,
+                      radius);
     p.setBrush(Qt::NoBrush);
     p.setPen(Qt::black);
     const double gridWidth = left + (nTX + 1.0) * s, gridHeight = top + (nRX + 1.0) * s;
     const QFontMetrics fm(font());
     p.drawText(QPointF(toPixels(100), toPixels(top + (gridHeight - top) / 2) + fm.ascent()), "RX");
-    p.drawText(QPointF(toPixels(gridWidth) - fm.horizontalAdvance("TX"), toPixels(gridHeight + 10) + fm.ascent()), "TX");
+    p.drawText(
+        QPointF(toPixels(gridWidth) - fm.horizontalAdvance("TX"), toPixels(gridHeight + 10) + fm.ascent()),
+        "TX");
 
     if (scaleShown) {
         // Twice the classic 10 twips per palette entry, so that the three value labels stay apart.
@@ -99,21 +103,27 @@ void MatrixView::paintEvent(QPaintEvent *) {
         const auto &colours = map_.colours();
         for (int k = 0; k < 256; ++k) {
             const qc::Colour c = k == 128 ? 1u : colours[static_cast<std::size_t>(k)];
-            p.fillRect(QRectF(toPixels(barLeft + entry * k), toPixels(barTop), toPixels(entry) + 0.5, toPixels(250)), colour(c));
+            p.fillRect(
+                QRectF(toPixels(barLeft + entry * k), toPixels(barTop), toPixels(entry) + 0.5, toPixels(250)),
+                colour(c));
         }
         const QString title = QString::fromStdString(map_.scaleTitle());
-        p.drawText(QPointF(toPixels(barLeft + barWidth / 2) - fm.horizontalAdvance(title) / 2.0, toPixels(barTop) - 4), title);
+        p.drawText(QPointF(toPixels(barLeft + barWidth / 2) - fm.horizontalAdvance(title) / 2.0,
+                           toPixels(barTop) - 4),
+                   title);
         const auto labels = map_.scaleLabels();
         const double labelTop = toPixels(barTop + 250) + fm.ascent() + 2;
         const QString lo = QString::fromStdString(labels[0]), mid = QString::fromStdString(labels[1]),
                       hi = QString::fromStdString(labels[2]);
         p.drawText(QPointF(toPixels(barLeft), labelTop), lo);
-        p.drawText(QPointF(toPixels(barLeft + barWidth / 2) - fm.horizontalAdvance(mid) / 2.0, labelTop), mid);
+        p.drawText(QPointF(toPixels(barLeft + barWidth / 2) - fm.horizontalAdvance(mid) / 2.0, labelTop),
+                   mid);
         p.drawText(QPointF(toPixels(barLeft + barWidth) - fm.horizontalAdvance(hi), labelTop), hi);
     }
     if (selected_.first >= 0) {
         p.setPen(QPen(Qt::black, 2));
-        p.drawRect(QRectF(toPixels(left + selected_.second * double(s)), toPixels(top + selected_.first * double(s)), toPixels(s), toPixels(s)));
+        p.drawRect(QRectF(toPixels(left + selected_.second * double(s)),
+                          toPixels(top + selected_.first * double(s)), toPixels(s), toPixels(s)));
     }
     if (!popup_.isEmpty()) {
         p.setPen(Qt::black);

@@ -24,7 +24,7 @@ namespace {
 const QColor kGreen(0, 0x80, 0);
 const QColor kMinBar(0, 0, 0xC0);
 const QColor kMaxBar(0xFF, 0, 0);
-}
+} // namespace
 
 HistogramPlot::HistogramPlot(qc::Histogram &histogram, HistogramWindow &window, QWidget *parent)
     : QWidget(parent), histogram_(histogram), window_(window) {
@@ -75,13 +75,16 @@ void HistogramPlot::paintEvent(QPaintEvent *) {
     for (std::size_t k = 0; k < xs.size(); ++k) {
         p.drawLine(QPointF(pixels(xs[k]), pixels(oy)), QPointF(pixels(xs[k]), pixels(oy + 100)));
         const QString label = QString::fromStdString(histogram_.xTickLabel(k));
-        p.drawText(QPointF(pixels(xs[k]) - fm.horizontalAdvance(label) / 2.0, pixels(oy + 200) + fm.ascent()), label);
+        p.drawText(QPointF(pixels(xs[k]) - fm.horizontalAdvance(label) / 2.0, pixels(oy + 200) + fm.ascent()),
+                   label);
     }
     const auto ys = histogram_.yTickPositions(f);
     for (std::size_t k = 0; k < ys.size(); ++k) {
         p.drawLine(QPointF(pixels(ox), pixels(ys[k])), QPointF(pixels(ox - 100), pixels(ys[k])));
         const QString label = QString::fromStdString(histogram_.yTickLabel(k));
-        p.drawText(QPointF(pixels(ox - 200) - fm.horizontalAdvance(label), pixels(ys[k]) + fm.ascent() / 2.0 - 1), label);
+        p.drawText(
+            QPointF(pixels(ox - 200) - fm.horizontalAdvance(label), pixels(ys[k]) + fm.ascent() / 2.0 - 1),
+            label);
     }
     const QString unit = QString::fromStdString(histogram_.unitCaption);
     p.drawText(QPointF(pixels(ex + 250), pixels(oy) + fm.ascent() / 2.0), unit);
@@ -107,8 +110,9 @@ void HistogramPlot::mousePressEvent(QMouseEvent *event) {
 void HistogramPlot::mouseMoveEvent(QMouseEvent *event) {
     if (!dragging_) {
         const double x = twips(event->x());
-        const bool onBar = histogram_.filtersShown && ((x >= histogram_.barMinLeft && x <= histogram_.barMinLeft + 60) ||
-                                                       (x >= histogram_.barMaxLeft && x <= histogram_.barMaxLeft + 60));
+        const bool onBar =
+            histogram_.filtersShown && ((x >= histogram_.barMinLeft && x <= histogram_.barMinLeft + 60) ||
+                                        (x >= histogram_.barMaxLeft && x <= histogram_.barMaxLeft + 60));
         setCursor(onBar ? Qt::CrossCursor : Qt::ArrowCursor);
         return;
     }
@@ -128,7 +132,8 @@ bool HistogramPlot::event(QEvent *e) {
         auto *help = static_cast<QHelpEvent *>(e);
         const double x = twips(help->pos().x()), y = twips(help->pos().y());
         for (const auto &bar : histogram_.barRects(frame()))
-            if (bar.visible && x >= bar.left && x <= bar.left + bar.width && y >= bar.top && y <= bar.top + bar.height) {
+            if (bar.visible && x >= bar.left && x <= bar.left + bar.width && y >= bar.top &&
+                y <= bar.top + bar.height) {
                 QToolTip::showText(help->globalPos(), QString::fromStdString(bar.toolTip), this);
                 return true;
             }
@@ -177,8 +182,11 @@ HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *pa
     unit_ = new QLabel(stats);
     unit_->setObjectName("lblUnit");
     sg->addWidget(unit_, 0, 0, 1, 2);
-    const char *statNames[5][2] = {{"MINIMUM", "txtMIN"}, {"MAXIMUM", "txtMAX"}, {"AVERAGE", "txtAver"},
-                                   {"MEDIAN", "txtMedian"}, {"ST. DEV.", "txtStDev"}};
+    const char *statNames[5][2] = {{"MINIMUM", "txtMIN"},
+                                   {"MAXIMUM", "txtMAX"},
+                                   {"AVERAGE", "txtAver"},
+                                   {"MEDIAN", "txtMedian"},
+                                   {"ST. DEV.", "txtStDev"}};
     QLineEdit **statBoxes[5] = {&min_, &max_, &average_, &median_, &stDev_};
     for (int i = 0; i < 5; ++i) {
         sg->addWidget(new QLabel(statNames[i][0], stats), i + 1, 0);
@@ -334,9 +342,11 @@ void HistogramWindow::replot() {
     histogram_.yRange = yOpt_[1]->isChecked();
     const auto outcome = histogram_.replot();
     if (!outcome.message.empty())
-        context_->session.prompt().message(outcome.message, std::string(kAppTitle) + " - Error",
-                                          quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
-    if (outcome.result == 0 && outcome.message.rfind("Invalid", 0) != 0 && outcome.message.rfind("Y axis", 0) != 0)
+        context_->session.prompt().message(
+            outcome.message, std::string(kAppTitle) + " - Error",
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+    if (outcome.result == 0 && outcome.message.rfind("Invalid", 0) != 0 &&
+        outcome.message.rfind("Y axis", 0) != 0)
         histogram_.placeFilters(plot_->frame());
     showBoxes();
     plot_->update();

@@ -14,14 +14,14 @@
 #include "platform/qt/gridview.h"
 
 #include <QApplication>
-#include <algorithm>
-#include <cmath>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using qc::qctest::Quad;
@@ -29,7 +29,9 @@ using qc::qctest::Quad;
 namespace {
 
 struct NoStart : quarvo::ProcessStarter {
-    bool start(const std::string &, const std::vector<std::string> &, const std::string &) override { return false; }
+    bool start(const std::string &, const std::vector<std::string> &, const std::string &) override {
+        return false;
+    }
 };
 
 struct Session {
@@ -38,8 +40,9 @@ struct Session {
     quarvo::ScriptedFileDialog dialog;
     quarvo::IniStore paths{(dir / "Quarvo64.ini").string()};
     NoStart starter;
-    shell::ProjectSession session{shell::SessionServices{prompt, dialog, paths, starter, dir.string(), dir.string(),
-                                                         [] { return std::string("17/12/2026 10:00:00"); }, 2, 0, 22}};
+    shell::ProjectSession session{
+        shell::SessionServices{prompt, dialog, paths, starter, dir.string(), dir.string(),
+                               [] { return std::string("17/12/2026 10:00:00"); }, 2, 0, 22}};
     std::shared_ptr<qcui::QcContext> context;
 
     explicit Session(const std::vector<Quad> &quads, int cables = 5, int perCable = 6) {
@@ -73,8 +76,11 @@ void choose(QComboBox *box, const QString &text) {
 }
 
 std::vector<Quad> cableSurvey() {
-    return {{3, 1, 3, 2, 3, 3, 3, 4, 10}, {3, 1, 3, 2, 5, 2, 5, 3, 20}, {5, 2, 5, 3, 5, 4, 5, 5, 30},
-            {1, 1, 1, 2, 1, 3, 1, 4, 40}, {1, 3, 1, 4, 1, 1, 1, 2, 44}};
+    return {{3, 1, 3, 2, 3, 3, 3, 4, 10},
+            {3, 1, 3, 2, 5, 2, 5, 3, 20},
+            {5, 2, 5, 3, 5, 4, 5, 5, 30},
+            {1, 1, 1, 2, 1, 3, 1, 4, 40},
+            {1, 3, 1, 4, 1, 1, 1, 2, 44}};
 }
 
 } // namespace
@@ -118,7 +124,9 @@ TEST(ReciprocalsWindow, CheckFillsTheTableStatisticsAndTheImportTable) {
     ASSERT_FALSE(s.prompt.shown().empty());
     EXPECT_EQ(s.prompt.shown().back().text, "Reciprocals not calculated.");
     child<QPushButton>(window, "cmdCalculate")->click();
-    EXPECT_TRUE(child<QPlainTextEdit>(window, "txtPerc")->toPlainText().startsWith("Statistics:\n40.0% of reciprocals"));
+    EXPECT_TRUE(child<QPlainTextEdit>(window, "txtPerc")
+                    ->toPlainText()
+                    .startsWith("Statistics:\n40.0% of reciprocals"));
     EXPECT_EQ(s.context->reciprocals.grid.text(4, 10), "5");
     EXPECT_EQ(s.context->form.quadGrid.text(4, 10), "44.000000");
     EXPECT_EQ(s.context->form.quadGrid.text(1, 10), "No Rec.");
@@ -129,8 +137,11 @@ TEST(ReciprocalsWindow, CheckFillsTheTableStatisticsAndTheImportTable) {
 }
 
 TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
-    Session s({{1, 1, 1, 2, 1, 3, 1, 4, 1}, {1, 1, 1, 2, 1, 3, 1, 5, 2}, {1, 1, 1, 2, 1, 3, 1, 6, 3},
-               {1, 2, 1, 3, 1, 4, 1, 5, 4}, {1, 2, 1, 3, 1, 4, 1, 6, 50}});
+    Session s({{1, 1, 1, 2, 1, 3, 1, 4, 1},
+               {1, 1, 1, 2, 1, 3, 1, 5, 2},
+               {1, 1, 1, 2, 1, 3, 1, 6, 3},
+               {1, 2, 1, 3, 1, 4, 1, 5, 4},
+               {1, 2, 1, 3, 1, 4, 1, 6, 50}});
     qcui::QuadTablePanel panel(s.context);
     s.context->plotStatistics(9, &panel);
     QPointer<qcui::HistogramWindow> first = s.context->histogram;
@@ -173,7 +184,8 @@ TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
     };
     const QPoint cell = centre(3, 1);
     QImage picture = matrix->grab().toImage();
-    EXPECT_EQ(picture.pixelColor(cell).rgb() & 0xFFFFFF, QColor(120, 0, 254).rgb() & 0xFFFFFF); // rainbow entry 1
+    EXPECT_EQ(picture.pixelColor(cell).rgb() & 0xFFFFFF,
+              QColor(120, 0, 254).rgb() & 0xFFFFFF); // rainbow entry 1
     ASSERT_TRUE(window.map().toggleCell(3, 1));
     window.plot();
     picture = matrix->grab().toImage();

@@ -107,9 +107,8 @@ void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWind
     auto *table = window ? window->findChild<quarvo::GridView *>("flxgrdQuad") : nullptr;
     if (!table || !importForm)
         return;
-    auto *controller =
-        new QuadTableController(context, table, window->findChild<QWidget *>("frmCoordinates"),
-                                window->findChild<QWidget *>("frmModify"), kPanelHeader);
+    auto *controller = new QuadTableController(context, table, window->findChild<QWidget *>("frmCoordinates"),
+                                               window->findChild<QWidget *>("frmModify"), kPanelHeader);
     if (auto *option = window->findChild<QAbstractButton *>("OptQuad"))
         QObject::connect(option, &QAbstractButton::clicked, controller,
                          [controller] { controller->quadrupoleViewShown(); });

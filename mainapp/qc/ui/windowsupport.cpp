@@ -16,7 +16,8 @@ void closeThroughProject(QcContext &context, QCloseEvent *event) {
     event->ignore();
     for (QWidget *top : QApplication::topLevelWidgets())
         if (auto *action = top->findChild<QAction *>("cmdCloseProject")) {
-            QMetaObject::invokeMethod(action, [action] { action->trigger(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                action, [action] { action->trigger(); }, Qt::QueuedConnection);
             return;
         }
 }

@@ -23,8 +23,9 @@ Panel::Panel(const QString &objectName, const QString &header, const QColor &col
     auto *title = new QLabel(header, this);
     title->setObjectName(objectName + "Header");
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QString("QLabel { background-color: %1; color: white; font-weight: bold; padding: 2px; }")
-                             .arg(colour.name()));
+    title->setStyleSheet(
+        QString("QLabel { background-color: %1; color: white; font-weight: bold; padding: 2px; }")
+            .arg(colour.name()));
     layout->addWidget(title);
     auto *rule = new QFrame(this);
     rule->setFixedHeight(2);

@@ -1,9 +1,9 @@
 // The forward-modelling workspace's panels and the inversion set-up dialog offscreen: the panels follow the
 // session (disabled until a data set is loaded, the mesh summary after each change), and the dialog fills
 // from and writes to the settings grid.
-#include "mainapp/runs/ui/workspacepanels.h"
-#include "mainapp/runs/ui/setupdialogs.h"
 #include "mainapp/runs/ui/sensitivitypanel.h"
+#include "mainapp/runs/ui/setupdialogs.h"
+#include "mainapp/runs/ui/workspacepanels.h"
 
 #include "mainapp/project/settings.h"
 #include "mainapp/shell/ui/workform.h"
@@ -12,15 +12,15 @@
 #include "platform/scriptedprompt.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -93,8 +93,8 @@ TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
     Fixture f(kDataInversionProject);
     new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
     EXPECT_EQ(f.form->windowTitle().toStdString(), "Inversion workspace");
-    for (const char *name : {"frmInversion", "cmdRunInverse", "chkIPInv", "cmdPrintMesh", "chkXYZ", "cmdViewData",
-                             "lblViewMesh", "lblPrintModel"})
+    for (const char *name : {"frmInversion", "cmdRunInverse", "chkIPInv", "cmdPrintMesh", "chkXYZ",
+                             "cmdViewData", "lblViewMesh", "lblPrintModel"})
         ASSERT_NE(f.child(name), nullptr) << name;
     for (const char *name : {"cmdRunInverse", "chkIPInv", "cmdPrintMesh", "cmdViewData", "cmdViewMesh"})
         EXPECT_FALSE(f.child(name)->isEnabled()) << name;

@@ -26,7 +26,8 @@ const QColor kDarkRed(192, 0, 0);
 // Enter in the quadrupole box: the key is handed on unchanged after the panel saw it.
 class EnterWatcher : public QObject {
 public:
-    EnterWatcher(QObject *parent, std::function<void(int key)> seen) : QObject(parent), seen_(std::move(seen)) {}
+    EnterWatcher(QObject *parent, std::function<void(int key)> seen)
+        : QObject(parent), seen_(std::move(seen)) {}
     bool eventFilter(QObject *, QEvent *event) override {
         if (event->type() == QEvent::KeyPress)
             seen_(static_cast<QKeyEvent *>(event)->key());
@@ -134,7 +135,8 @@ void SensitivityPanel::identifierChanged(const QString &text) {
 void SensitivityPanel::calculate() {
     if (!session_.isOpen())
         return;
-    requestSensitivity(session_, {identifier_->text().toStdString(), all_->isChecked(), absolute_->isChecked()});
+    requestSensitivity(session_,
+                       {identifier_->text().toStdString(), all_->isChecked(), absolute_->isChecked()});
 }
 
 } // namespace runs

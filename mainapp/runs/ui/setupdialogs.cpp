@@ -29,7 +29,8 @@ namespace {
 void hideDialog(QWidget *dialog);
 
 // OK ("Apply") and Cancel ("Close", also the Esc key) at the bottom right; neither is the default button.
-void addButtons(QWidget *dialog, QVBoxLayout *layout, std::function<void()> ok, std::function<void()> cancel) {
+void addButtons(QWidget *dialog, QVBoxLayout *layout, std::function<void()> ok,
+                std::function<void()> cancel) {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto button = [&](const char *caption, const char *name, const char *tip, std::function<void()> run) {
@@ -53,7 +54,7 @@ void addButtons(QWidget *dialog, QVBoxLayout *layout, std::function<void()> ok, 
 struct Row {
     const char *group; // opens a group with this header, or nullptr
     const char *label;
-    int rho, ip;       // ip -1: a single box
+    int rho, ip; // ip -1: a single box
 };
 
 const std::vector<std::pair<const char *, std::vector<Row>>> &tabs() {
@@ -81,7 +82,8 @@ const std::vector<std::pair<const char *, std::vector<Row>>> &tabs() {
 QString objectNameOf(int item) {
     for (const auto &field : inversionSetupFields())
         if (field.item == item)
-            return field.index < 0 ? QString(field.control) : QString("%1_%2").arg(field.control).arg(field.index);
+            return field.index < 0 ? QString(field.control)
+                                   : QString("%1_%2").arg(field.control).arg(field.index);
     return {};
 }
 
@@ -132,7 +134,8 @@ InverseSetupDialog::InverseSetupDialog(shell::ProjectSession &session, QWidget *
         tabWidget->addTab(page, title);
     }
     layout->addWidget(tabWidget);
-    addButtons(this, layout, [this] { apply(); }, [this] { hideDialog(this); });
+    addButtons(
+        this, layout, [this] { apply(); }, [this] { hideDialog(this); });
     resize(566, 379); // 8490 x 5685 twips
 }
 
@@ -161,8 +164,9 @@ bool InverseSetupDialog::apply() {
     const auto refused = applyInversionSetup(session_.project(), values);
     session_.notify(shell::SessionEvent::SettingsChanged);
     if (refused) {
-        session_.prompt().message(*refused, std::string(kAppTitle) + " - Error",
-                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        session_.prompt().message(
+            *refused, std::string(kAppTitle) + " - Error",
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         return false;
     }
     hideDialog(this);
@@ -200,10 +204,12 @@ ForwardSetupDialog::ForwardSetupDialog(shell::ProjectSession &session, QWidget *
     tabs->addTab(buildBoundaryTab(), "&Boundary conditions");
     layout->addWidget(tabs);
 
-    addButtons(this, layout, [this] { apply(); }, [this] {
-        hideDialog(this);
-        weighted_->setChecked(true);
-    });
+    addButtons(
+        this, layout, [this] { apply(); },
+        [this] {
+            hideDialog(this);
+            weighted_->setChecked(true);
+        });
     resize(606, 435); // 9090 x 6525 twips
 }
 
@@ -369,8 +375,9 @@ bool ForwardSetupDialog::apply() {
     const auto refused = applyForwardSetup(session_.project(), v);
     session_.notify(shell::SessionEvent::SettingsChanged);
     if (refused) {
-        session_.prompt().message(*refused, std::string(kAppTitle) + " - Error",
-                                  quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+        session_.prompt().message(
+            *refused, std::string(kAppTitle) + " - Error",
+            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
         return false;
     }
     hideDialog(this);

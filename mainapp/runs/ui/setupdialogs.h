@@ -1,7 +1,7 @@
-// The solver set-up dialogs. "Inverse Solver Set Up": the 22 inversion settings of a Data Inversion project on
-// three tabs. "Forward Solver Set Up": the forward solver's parameters and the boundary conditions of the mesh
-// faces. Each fills its boxes from the settings grid every time it becomes active and confirms them back in a
-// fixed order; the first value out of range stops with its message.
+// The solver set-up dialogs. "Inverse Solver Set Up": the 22 inversion settings of a Data Inversion project
+// on three tabs. "Forward Solver Set Up": the forward solver's parameters and the boundary conditions of the
+// mesh faces. Each fills its boxes from the settings grid every time it becomes active and confirms them back
+// in a fixed order; the first value out of range stops with its message.
 #pragma once
 
 #include "mainapp/shell/session.h"

@@ -30,7 +30,8 @@ WorkspacePanels::WorkspacePanels(shell::ProjectSession &session, shell::WorkForm
     QWidget *row = forward ? forwardRow() : inversionRow();
     form_.setPanels(configurationPanel(), row, meshPanel());
     refreshMeshSummary();
-    connect(form_.settingsView(), &quarvo::GridView::cellDoubleClicked, this, &WorkspacePanels::editCurrentSetting);
+    connect(form_.settingsView(), &quarvo::GridView::cellDoubleClicked, this,
+            &WorkspacePanels::editCurrentSetting);
     subscription_ = session_.subscribe([this](shell::SessionEvent event) {
         if (event == shell::SessionEvent::SettingsChanged && session_.isOpen())
             refreshMeshSummary();
@@ -72,8 +73,9 @@ Panel *WorkspacePanels::configurationPanel() {
     list_->setMaximumWidth(200);
     config->body()->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this] { chooseGroup(list_->currentRow()); });
-    connect(config->addCommand("CmdLoadConfiguration", "Load Configuration", "lblLoadCfg", "Load Configuration"),
-            &QToolButton::clicked, this, [this] { commands_.loadConfiguration(); });
+    connect(
+        config->addCommand("CmdLoadConfiguration", "Load Configuration", "lblLoadCfg", "Load Configuration"),
+        &QToolButton::clicked, this, [this] { commands_.loadConfiguration(); });
     connect(config->addCommand("cmdSaveConfig", "Save Configuration", "lblSaveCfg", "Save Configuration"),
             &QToolButton::clicked, this, [this] { commands_.saveConfiguration(); });
     connect(config->addCommand("cmdSetDefaults", "Reset to Defaults", "lblDefaults", "Reset to Defaults"),
@@ -84,8 +86,9 @@ Panel *WorkspacePanels::configurationPanel() {
 Panel *WorkspacePanels::meshPanel() {
     auto *param = new Panel("frmParam", "MESH PARAMETERS", kOrange);
     if (commands_.workspace() == Workspace::Inversion) {
-        connect(param->addCommand("cmdViewMesh", "View mesh and model", "lblViewMesh", "View Background Model"),
-                &QToolButton::clicked, this, [this] { commands_.viewModel(); });
+        connect(
+            param->addCommand("cmdViewMesh", "View mesh and model", "lblViewMesh", "View Background Model"),
+            &QToolButton::clicked, this, [this] { commands_.viewModel(); });
         for (const char *name : {"cmdViewMesh", "lblViewMesh"})
             param->findChild<QWidget *>(name)->setEnabled(false);
     }
@@ -123,8 +126,8 @@ QWidget *WorkspacePanels::forwardRow() {
     connect(input->addCommand("cmdInputSchedFile", "Load electrodes and quadrupoles", "lblInputSched",
                               "Input Schedule"),
             &QToolButton::clicked, this, [this] { commands_.loadData(); });
-    connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop",
-                              "Load Topography"),
+    connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points",
+                              "lblInputTop", "Load Topography"),
             &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
     for (const char *name : {"cmdInputTop", "lblInputTop"})
         input->findChild<QWidget *>(name)->setEnabled(false);
@@ -138,7 +141,8 @@ QWidget *WorkspacePanels::forwardRow() {
     ipBox_->setObjectName("chkIPFw");
     ipBox_->setChecked(session_.ipSwitch().ticked());
     forward->body()->addWidget(ipBox_);
-    connect(ipBox_, &QCheckBox::toggled, this, [this](bool ticked) { session_.ipSwitch().setTicked(ticked); });
+    connect(ipBox_, &QCheckBox::toggled, this,
+            [this](bool ticked) { session_.ipSwitch().setTicked(ticked); });
     connect(forward->addCommand("cmdViewMesh", "View current mesh and resistivity model", "lblViewModel",
                                 "View Model"),
             &QToolButton::clicked, this, [this] { commands_.viewModel(); });
@@ -188,8 +192,8 @@ QWidget *WorkspacePanels::inversionRow() {
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     auto *input = new Panel("frmDataInput", "DATA INPUT", kGreen, row);
-    connect(input->addCommand("cmdInputSchedFile", "Load electrodes, quadrupoles and field data", "lblInputSched",
-                              "Load Data file"),
+    connect(input->addCommand("cmdInputSchedFile", "Load electrodes, quadrupoles and field data",
+                              "lblInputSched", "Load Data file"),
             &QToolButton::clicked, this, [this] { commands_.loadData(); });
     connect(input->addCommand("cmdViewData", "View field data", "lblViewData", "View Data Set"),
             &QToolButton::clicked, this, [this] {
@@ -198,8 +202,8 @@ QWidget *WorkspacePanels::inversionRow() {
                 if (item && form_.treeClick)
                     form_.treeClick(*item);
             });
-    connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop",
-                              "Load Topography"),
+    connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points",
+                              "lblInputTop", "Load Topography"),
             &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
     for (const char *name : {"cmdViewData", "lblViewData", "cmdInputTop", "lblInputTop"})
         input->findChild<QWidget *>(name)->setEnabled(false);
@@ -213,15 +217,17 @@ QWidget *WorkspacePanels::inversionRow() {
     ipBox_->setLayoutDirection(Qt::RightToLeft);
     ipBox_->setChecked(session_.ipSwitch().ticked());
     inversion->body()->addWidget(ipBox_, 0, Qt::AlignRight); // right-to-left: the caption starts at the left
-    connect(ipBox_, &QCheckBox::toggled, this, [this](bool ticked) { session_.ipSwitch().setTicked(ticked); });
+    connect(ipBox_, &QCheckBox::toggled, this,
+            [this](bool ticked) { session_.ipSwitch().setTicked(ticked); });
     disablePanel(inversion);
     rowLayout->addWidget(inversion, 10);
 
     auto *save = new Panel("frmPrintResults", "SAVE QUARVO FILES", kNavy, row);
     auto *saveData = save->addCommand("cmdPrintScheduleandData", "Save a data file", "lblSaveSched",
                                       "Save Loaded Data Set");
-    connect(saveData, &QToolButton::clicked, this,
-            [this] { commands_.saveData({includeConfig_->isChecked(), "0", "0"}); });
+    connect(saveData, &QToolButton::clicked, this, [this] {
+        commands_.saveData({includeConfig_->isChecked(), "0", "0"});
+    });
     includeConfig_ = new QCheckBox("Include config.", save);
     includeConfig_->setObjectName("chkIncludeCfg");
     includeConfig_->setToolTip("If checked, configuration parameters will be included in the data file");

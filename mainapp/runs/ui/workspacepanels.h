@@ -51,7 +51,8 @@ private:
     QCheckBox *ipBox_ = nullptr;
     QCheckBox *includeConfig_ = nullptr;
     QLineEdit *constant_ = nullptr, *percent_ = nullptr;
-    QLabel *nodes_ = nullptr, *blocks_ = nullptr, *blocksX_ = nullptr, *blocksY_ = nullptr, *blocksZ_ = nullptr;
+    QLabel *nodes_ = nullptr, *blocks_ = nullptr, *blocksX_ = nullptr, *blocksY_ = nullptr,
+           *blocksZ_ = nullptr;
 };
 
 } // namespace runs

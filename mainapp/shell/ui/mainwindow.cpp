@@ -324,8 +324,9 @@ void MainWindow::newProject(const std::string &kind) {
     explorer_->setWindowTitle(QString::fromStdString(kind));
     explorer_->itemClicked = [this](std::size_t i) { nodeClick(i); };
     // Its close box hides it; "Explorer Window" brings it back.
-    explorerSub_ = area_->addSubWindow(explorer_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    explorerSub_ =
+        area_->addSubWindow(explorer_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     explorerSub_->setWindowTitle(QString::fromStdString(kind));
     explorerSub_->setAttribute(Qt::WA_DeleteOnClose, false);
     explorerSub_->show();
@@ -574,9 +575,9 @@ void MainWindow::convert(bool fullMesh) {
         return;
     ErrorLog *log = session_.errorLog();
     std::string refusal;
-    const auto command =
-        prepareConversion(dataPath, fullMesh, {session_.services().dataFolder, session_.services().programFolder},
-                          log, [&refusal](const std::string &t) { refusal += t; });
+    const auto command = prepareConversion(
+        dataPath, fullMesh, {session_.services().dataFolder, session_.services().programFolder}, log,
+        [&refusal](const std::string &t) { refusal += t; });
     if (!command) {
         report(refusal, /*failed=*/true);
         return;

@@ -399,9 +399,10 @@ namespace {
 void fakeEngine(Fixture &f, const std::string &output, int code, const QString &writes = {}) {
     const QString engine = f.dir.filePath("bin/QuarvoVRK64");
     QFile::remove(engine);
-    std::ofstream(engine.toStdString()) << "#!/bin/sh\n"
-                                        << (writes.isEmpty() ? "" : "printf x > '" + writes.toStdString() + "'\n")
-                                        << "printf '" << output << "'\nexit " << code << "\n";
+    std::ofstream(engine.toStdString())
+        << "#!/bin/sh\n"
+        << (writes.isEmpty() ? "" : "printf x > '" + writes.toStdString() + "'\n") << "printf '" << output
+        << "'\nexit " << code << "\n";
     QFile(engine).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 void waitForBoxes(Fixture &f, std::size_t count) {
@@ -422,7 +423,8 @@ TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
     f.window->control("mnuConvert")->trigger();
     waitForBoxes(f, 1);
     ASSERT_EQ(f.prompt.shown().size(), 1u);
-    EXPECT_EQ(f.prompt.shown()[0].text, data.toStdString() + " not converted: Error: the data file is damaged");
+    EXPECT_EQ(f.prompt.shown()[0].text,
+              data.toStdString() + " not converted: Error: the data file is damaged");
 
     fakeEngine(f, "Done\\r\\n", 0, viewerFile);
     f.dialog.answer(data.toStdString());
@@ -436,7 +438,8 @@ TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
     f.prompt.answer(quarvo::PromptAnswer::No);
     f.window->control("mnuConvert")->trigger();
     ASSERT_EQ(f.prompt.shown().size(), 3u);
-    EXPECT_EQ(f.prompt.shown()[2].text, viewerFile.toStdString() + " already exists. Do you want to replace it?");
+    EXPECT_EQ(f.prompt.shown()[2].text,
+              viewerFile.toStdString() + " already exists. Do you want to replace it?");
     QTest::qWait(200);
     EXPECT_EQ(f.prompt.shown().size(), 3u) << "No starts nothing";
 
@@ -453,7 +456,8 @@ TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
     EXPECT_NE(progress().find("Converting " + data.toStdString() + " into " +
                               f.dir.filePath("line_mesh.txt").toStdString()),
               std::string::npos);
-    EXPECT_NE(progress().find(f.dir.filePath("line_mesh.txt").toStdString() + " written from"), std::string::npos);
+    EXPECT_NE(progress().find(f.dir.filePath("line_mesh.txt").toStdString() + " written from"),
+              std::string::npos);
     EXPECT_TRUE(QFile::exists(viewerFile)) << "the viewer file is still there";
 }
 

@@ -36,9 +36,9 @@ public:
     virtual ~ImportWorkspace() = default;
     virtual QWidget *window() = 0;
     virtual void selectQuadrupoleView() = 0; // "OptQuad" chosen, as by a click
-    virtual void select3dView() = 0;      // "opt3dview" chosen, as by a click
+    virtual void select3dView() = 0;         // "opt3dview" chosen, as by a click
     virtual void selectElectrodeView() = 0;  // optElect set
-    virtual void showSensitivity() = 0; // the 3D view with the sensitivity panel
+    virtual void showSensitivity() = 0;      // the 3D view with the sensitivity panel
 
     // The operations of the quadrupole table's context menu (the main window's hidden menu
     // "&QuadOperations"), on the table's current column. Until a workspace offers them, the menu's entries

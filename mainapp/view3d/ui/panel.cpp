@@ -78,7 +78,6 @@ private:
     QList<QTextOption::Tab> stops_;
 };
 
-
 namespace {
 
 // Runs its function when Enter is pressed in the box.

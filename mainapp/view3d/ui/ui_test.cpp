@@ -141,7 +141,8 @@ TEST(PseudoPlotPage, CornerLabelsStandAtTheirCornersAndThePicturesEdgeClipsThem)
             drawn.push_back(box);
         else
             pulledIn.emplace_back(std::clamp(label.left, 0, picture.width() - width),
-                                  std::clamp(label.top, 0, picture.height() - fm.height()), width, fm.height());
+                                  std::clamp(label.top, 0, picture.height() - fm.height()), width,
+                                  fm.height());
     }
     ASSERT_FALSE(pulledIn.empty());
     // A label outside the picture is not moved in: no black text where it would have been drawn.
@@ -149,8 +150,10 @@ TEST(PseudoPlotPage, CornerLabelsStandAtTheirCornersAndThePicturesEdgeClipsThem)
     for (const QRect &r : pulledIn)
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x) {
-                const bool other = std::any_of(drawn.begin(), drawn.end(), [&](const QRect &d) { return d.contains(x, y); });
-                ink += !other && picture.rect().contains(x, y) && QColor(picture.pixel(x, y)) == QColor(Qt::black);
+                const bool other =
+                    std::any_of(drawn.begin(), drawn.end(), [&](const QRect &d) { return d.contains(x, y); });
+                ink += !other && picture.rect().contains(x, y) &&
+                       QColor(picture.pixel(x, y)) == QColor(Qt::black);
             }
     EXPECT_EQ(ink, 0);
 }

@@ -19,7 +19,8 @@ namespace vrk {
 namespace {
 
 std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     return text;
 }
 
@@ -111,7 +112,9 @@ RunPaths runPaths(const std::string &script, RunMode mode) {
         const fs::path path(name);
         return (path.is_absolute() ? path : fs::path(p.folder) / path).lexically_normal().string();
     };
-    const char *log = mode == RunMode::Inversion ? "InvLog.prg" : mode == RunMode::Forward ? "FWMLog.prg" : "SensLog.prg";
+    const char *log = mode == RunMode::Inversion ? "InvLog.prg"
+                      : mode == RunMode::Forward ? "FWMLog.prg"
+                                                 : "SensLog.prg";
     p.log = inFolder(log);
     p.progress = inFolder("Progress.txt");
     p.abort = inFolder("Abort.txt");
@@ -181,7 +184,8 @@ void EngineRun::engineEnded(int exitCode, Clock::time_point now) {
     endedAt_ = now;
     const auto log = readLines(paths_.log);
     auto logHas = [&log](const std::string &tail) {
-        return std::any_of(log.begin(), log.end(), [&tail](const std::string &l) { return endsWith(l, tail); });
+        return std::any_of(log.begin(), log.end(),
+                           [&tail](const std::string &l) { return endsWith(l, tail); });
     };
     if (exitCode == 0 && logHas(successLine(mode_))) {
         state_ = RunState::Succeeded;
@@ -230,7 +234,8 @@ bool EngineRun::abort() {
     return true;
 }
 
-int EngineProcess::start(const std::string &engine, const std::string &script, const std::string &consoleFile) {
+int EngineProcess::start(const std::string &engine, const std::string &script,
+                         const std::string &consoleFile) {
     std::string program = engine, command = "RUNSCRIPT", path = script;
     char *argv[] = {program.data(), command.data(), path.data(), nullptr};
     posix_spawn_file_actions_t actions;
@@ -258,7 +263,8 @@ std::optional<int> EngineProcess::poll() {
     int status = 0;
     const pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == pid_)
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        exitCode_ =
+            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     else if (done < 0 && errno == ECHILD)
         exitCode_ = 128; // no longer ours to wait for
     return exitCode_;

@@ -42,7 +42,9 @@ public:
     RunMode mode() const { return mode_; }
     const RunPaths &paths() const { return paths_; }
     RunState state() const { return state_; }
-    bool ended() const { return state_ == RunState::Succeeded || state_ == RunState::Failed || state_ == RunState::Aborted; }
+    bool ended() const {
+        return state_ == RunState::Succeeded || state_ == RunState::Failed || state_ == RunState::Aborted;
+    }
     Clock::time_point started() const { return started_; }
     // The engine's last progress line ("45.2% 00:01:10", "100% Ending..."), empty before the first.
     const std::string &progress() const { return progress_; }

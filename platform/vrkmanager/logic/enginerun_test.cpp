@@ -43,9 +43,10 @@ TEST(RunPaths, FollowTheScriptsMessagePathAndFirstSavedMeshElseTheMainProgramsNa
     const fs::path dir = testFolder("vrkpaths");
     fs::create_directories(dir / "my run");
     write(dir / "my run" / "InvScript.txt",
-          "SETMESSAGEPATH \"" + (dir / "my run" / "Log A.prg").string() + "\" \"Prog.txt\" \"Stop.txt\"\r\n"
-          "LOADCONFIGURATION \"DataInput.data\"\r\nRUNINVERSION\r\n"
-          "savemesh \"Model One.vwer\" BOUNDS BIN\r\nSAVEMESH \"Full.vwer\" FULL TXT\r\n");
+          "SETMESSAGEPATH \"" + (dir / "my run" / "Log A.prg").string() +
+              "\" \"Prog.txt\" \"Stop.txt\"\r\n"
+              "LOADCONFIGURATION \"DataInput.data\"\r\nRUNINVERSION\r\n"
+              "savemesh \"Model One.vwer\" BOUNDS BIN\r\nSAVEMESH \"Full.vwer\" FULL TXT\r\n");
     const RunPaths p = runPaths((dir / "my run" / "InvScript.txt").string(), RunMode::Inversion);
     EXPECT_EQ(p.folder, (dir / "my run").string());
     EXPECT_EQ(p.log, (dir / "my run" / "Log A.prg").string());
@@ -74,7 +75,8 @@ TEST(EngineRun, FollowsProgressAndLogAndAbortsThroughTheAbortFile) {
     run.follow();
     EXPECT_EQ(run.progress(), "0% Starting...");
     write(dir / "Progress.txt", "42.5% 00:01:10\r\n");
-    write(dir / "InvLog.prg", "[2026/12/17 10:00:00] Start Logging...\r\n[2026/12/17 10:00:03] Iteration 1\r\n\r\n");
+    write(dir / "InvLog.prg",
+          "[2026/12/17 10:00:00] Start Logging...\r\n[2026/12/17 10:00:03] Iteration 1\r\n\r\n");
     run.follow();
     EXPECT_EQ(run.progress(), "42.5% 00:01:10");
     EXPECT_EQ(run.lastLogLine(), "[2026/12/17 10:00:03] Iteration 1");
@@ -122,7 +124,8 @@ TEST(EngineRun, EndsAsTheExitCodeLogAndConsoleSay) {
          "Error: Can not save the file a.vwer (exit code 1)"},
         {"error before a log", RunMode::Sensitivity, 1, "", "QuarvoVRK\r\nERR: Error: Invalid file x\r\n",
          RunState::Failed, "Error: Invalid file x (exit code 1)"},
-        {"killed", RunMode::Forward, 137, "[t] Start Logging...\r\n", "", RunState::Failed, "(exit code 137)"},
+        {"killed", RunMode::Forward, 137, "[t] Start Logging...\r\n", "", RunState::Failed,
+         "(exit code 137)"},
         {"aborted", RunMode::Inversion, 1, "[t] Iteration 2\r\n[t] Aborted\r\n", "", RunState::Aborted,
          "Aborted"},
     };
@@ -147,7 +150,8 @@ TEST(EngineProcess, RunsTheEngineOnTheScriptInItsFolderAndReportsHowItEnded) {
     const std::string script = (dir / "run" / "InvScript.txt").string();
     write(script, "");
     // An engine that records where and how it was started, then fails.
-    const fs::path engine = fakeEngine(dir, "echo \"$(pwd) $1 $2\"; echo 'ERR: Error: Bad Parameter'; exit 3");
+    const fs::path engine =
+        fakeEngine(dir, "echo \"$(pwd) $1 $2\"; echo 'ERR: Error: Bad Parameter'; exit 3");
     EngineProcess process;
     ASSERT_EQ(process.start(engine.string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
     EXPECT_EQ(waitForEnd(process), 3);
@@ -158,8 +162,8 @@ TEST(EngineProcess, RunsTheEngineOnTheScriptInItsFolderAndReportsHowItEnded) {
     EXPECT_EQ(run.endText(), "Error: Bad Parameter (exit code 3)");
 
     // An engine that waits for its abort file, as the real one does.
-    const fs::path waiting = fakeEngine(
-        dir, "while [ ! -f Abort.txt ]; do sleep 0.05; done; rm Abort.txt; echo '[t] Aborted' >> InvLog.prg; exit 1");
+    const fs::path waiting = fakeEngine(dir, "while [ ! -f Abort.txt ]; do sleep 0.05; done; rm Abort.txt; "
+                                             "echo '[t] Aborted' >> InvLog.prg; exit 1");
     EngineProcess second;
     ASSERT_EQ(second.start(waiting.string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
     EngineRun aborted(RunMode::Inversion, script, kStart);
@@ -170,7 +174,8 @@ TEST(EngineProcess, RunsTheEngineOnTheScriptInItsFolderAndReportsHowItEnded) {
     EXPECT_EQ(aborted.state(), RunState::Aborted);
 
     EngineProcess missing;
-    EXPECT_NE(missing.start((dir / "no-engine").string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
+    EXPECT_NE(
+        missing.start((dir / "no-engine").string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
     EXPECT_EQ(enginePath("QuarvoVRK64.exe", dir.string()), "QuarvoVRK64");
     EXPECT_EQ(enginePath("engine.sh", dir.string()), (dir / "engine.sh").string());
 }

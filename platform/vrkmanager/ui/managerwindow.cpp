@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QGuiApplication>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -144,7 +144,8 @@ void ManagerWindow::startRun(const std::string &engine, const std::string &scrip
     entry->viewResult = button("cmdViewResult", "View result");
     table_->setCellWidget(row, CommandsColumn, commands);
     table_->setRowHeight(row, commands->sizeHint().height() + 2);
-    table_->setColumnWidth(CommandsColumn, std::max(table_->columnWidth(CommandsColumn), commands->sizeHint().width() + 4));
+    table_->setColumnWidth(CommandsColumn,
+                           std::max(table_->columnWidth(CommandsColumn), commands->sizeHint().width() + 4));
     connect(entry->abort, &QPushButton::clicked, this, [this, row] {
         Entry &e = *runs_[std::size_t(row)];
         if (!e.run->abort())
@@ -192,7 +193,8 @@ void ManagerWindow::showRow(int row) {
     const vrk::EngineRun &r = *e.run;
     const auto now = vrk::Clock::now();
     const QString started =
-        QDateTime::fromSecsSinceEpoch(std::chrono::duration_cast<std::chrono::seconds>(r.started().time_since_epoch()).count())
+        QDateTime::fromSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::seconds>(r.started().time_since_epoch()).count())
             .toString("yyyy-MM-dd hh:mm:ss");
     QString end;
     if (r.ended())
@@ -277,8 +279,8 @@ void ManagerWindow::closeEvent(QCloseEvent *event) {
         going += e->run->ended() ? 0 : 1;
     if (going > 0) {
         const auto answer = prompt_.message(
-            std::to_string(going) + (going == 1 ? " run is" : " runs are") +
-                " still going on. Abort " + (going == 1 ? "it" : "them") +
+            std::to_string(going) + (going == 1 ? " run is" : " runs are") + " still going on. Abort " +
+                (going == 1 ? "it" : "them") +
                 "?\n\nYes aborts, No leaves the engine running on its own, Cancel keeps this window open.",
             "VRKmanager - Runs going on", {quarvo::PromptButtons::YesNoCancel, quarvo::PromptIcon::Question});
         if (answer == quarvo::PromptAnswer::Cancel) {

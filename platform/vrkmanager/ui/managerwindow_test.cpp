@@ -1,22 +1,22 @@
 // The batch manager's window offscreen, with stand-in engines: the rows follow their runs to the end,
 // Abort, Open log and View result act on their own run, closing asks while runs go on, and a second
 // manager hands its run to the first.
-#include "platform/vrkmanager/ui/managerwindow.h"
 #include "platform/qt/eventwait_test.h"
+#include "platform/vrkmanager/ui/managerwindow.h"
 #include "platform/vrkmanager/ui/runrequests.h"
 
 #include "engine/testsupport/scratchfolder.h"
 #include "platform/scriptedprompt.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <functional>
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
@@ -29,26 +29,23 @@ namespace {
 
 using quarvo::waitUntil;
 
-
 void write(const fs::path &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
 // Stand-in engines, started in the script's folder with "RUNSCRIPT <script>".
-const char *const kSucceeds =
-    "printf '0%% Starting...\\r\\n' > Progress.txt\n"
-    "printf '[t] Start Logging...\\r\\n' > InvLog.prg\n"
-    "sleep 0.3\n"
-    "printf '57.0%% 00:00:09\\r\\n' > Progress.txt\n"
-    "printf '[t] Iteration 3\\r\\n' >> InvLog.prg\n"
-    "while [ ! -f go ]; do sleep 0.05; done\n"
-    "printf 'model' > InvModelOutput.vwer\n"
-    "printf '[t] Inversion Correctly Run\\r\\n[t] Complete\\r\\n' >> InvLog.prg\n"
-    "exit 0";
-const char *const kWaitsForAbort =
-    "printf '[t] Start Logging...\\r\\n' > InvLog.prg\n"
-    "while [ ! -f Abort.txt ]; do sleep 0.05; done\n"
-    "rm Abort.txt; printf '[t] Aborted\\r\\n' >> InvLog.prg; exit 1";
+const char *const kSucceeds = "printf '0%% Starting...\\r\\n' > Progress.txt\n"
+                              "printf '[t] Start Logging...\\r\\n' > InvLog.prg\n"
+                              "sleep 0.3\n"
+                              "printf '57.0%% 00:00:09\\r\\n' > Progress.txt\n"
+                              "printf '[t] Iteration 3\\r\\n' >> InvLog.prg\n"
+                              "while [ ! -f go ]; do sleep 0.05; done\n"
+                              "printf 'model' > InvModelOutput.vwer\n"
+                              "printf '[t] Inversion Correctly Run\\r\\n[t] Complete\\r\\n' >> InvLog.prg\n"
+                              "exit 0";
+const char *const kWaitsForAbort = "printf '[t] Start Logging...\\r\\n' > InvLog.prg\n"
+                                   "while [ ! -f Abort.txt ]; do sleep 0.05; done\n"
+                                   "rm Abort.txt; printf '[t] Aborted\\r\\n' >> InvLog.prg; exit 1";
 
 // The columns the tests read: mode 0, folder 1, progress 3, last log line 4, elapsed 5, end 7.
 constexpr int kEnd = 7;
@@ -89,7 +86,8 @@ TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
     EXPECT_EQ(m.cell(0, 0), "inversion");
     EXPECT_EQ(m.cell(0, 1).toStdString(), (m.dir / "first").string());
     EXPECT_EQ(m.cell(0, kEnd), "Running");
-    ASSERT_TRUE(waitUntil([&] { return m.cell(0, 3) == QString("57.0% 00:00:09"); }, 5000)) << m.cell(0, 3).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return m.cell(0, 3) == QString("57.0% 00:00:09"); }, 5000))
+        << m.cell(0, 3).toStdString();
     EXPECT_EQ(m.cell(0, 4), "[t] Iteration 3");
     EXPECT_FALSE(m.button("cmdViewResult", 0)->isEnabled());
 
@@ -100,11 +98,13 @@ TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
     m.button("cmdAbort", 1)->click();
     EXPECT_EQ(m.cell(1, kEnd), "Aborting...");
     EXPECT_FALSE(m.button("cmdAbort", 1)->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return m.cell(1, kEnd) == QString("Aborted"); }, 5000)) << m.cell(1, kEnd).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return m.cell(1, kEnd) == QString("Aborted"); }, 5000))
+        << m.cell(1, kEnd).toStdString();
     EXPECT_EQ(m.cell(0, kEnd), "Running");
 
     write(m.dir / "first" / "go", "");
-    ASSERT_TRUE(waitUntil([&] { return m.cell(0, kEnd) == QString("Inversion Correctly Run"); }, 5000)) << m.cell(0, kEnd).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return m.cell(0, kEnd) == QString("Inversion Correctly Run"); }, 5000))
+        << m.cell(0, kEnd).toStdString();
     EXPECT_EQ(m.cell(0, 4), "[t] Complete");
     const QString elapsed = m.cell(0, 5);
     QTest::qWait(1100);
@@ -118,7 +118,8 @@ TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
     ASSERT_EQ(m.started[0].size(), 2);
     QFile script(m.started[0][1]);
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-    EXPECT_EQ(script.readAll().toStdString(), "FILENAME " + (m.dir / "first" / "InvModelOutput.vwer").string() + "\r\n");
+    EXPECT_EQ(script.readAll().toStdString(),
+              "FILENAME " + (m.dir / "first" / "InvModelOutput.vwer").string() + "\r\n");
 
     // Open log shows the run's log.
     m.button("cmdOpenLog", 0)->click();
@@ -132,17 +133,25 @@ TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
 
 TEST(ManagerWindow, AnEngineThatCannotStartAndAFailedRunSayWhy) {
     Manager m;
-    m.window.startRun((m.dir / "no-engine").string(), (m.dir / "InvScript.txt").string(), vrk::RunMode::Forward);
+    m.window.startRun((m.dir / "no-engine").string(), (m.dir / "InvScript.txt").string(),
+                      vrk::RunMode::Forward);
     EXPECT_EQ(m.cell(0, 0), "forward model");
-    EXPECT_EQ(m.cell(0, kEnd).toStdString(), (m.dir / "no-engine").string() + " cannot be started: No such file or directory");
+    EXPECT_EQ(m.cell(0, kEnd).toStdString(),
+              (m.dir / "no-engine").string() + " cannot be started: No such file or directory");
     m.start("failing", "printf 'Error: Can not load the file DataInput.data\\r\\n' > InvLog.prg; exit 1");
-    ASSERT_TRUE(waitUntil([&] { return m.cell(1, kEnd) == QString("Error: Can not load the file DataInput.data (exit code 1)"); }, 5000)) << m.cell(1, kEnd).toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return m.cell(1, kEnd) == QString("Error: Can not load the file DataInput.data (exit code 1)");
+        },
+        5000))
+        << m.cell(1, kEnd).toStdString();
     EXPECT_EQ(m.window.table()->item(1, kEnd)->foreground().color(), QColor(190, 0, 0));
     EXPECT_FALSE(m.button("cmdViewResult", 1)->isEnabled());
 }
 
 TEST(ManagerWindow, ClosingWhileARunGoesOnAbortsItOrLeavesItRunning) {
-    for (const auto answer : {quarvo::PromptAnswer::Cancel, quarvo::PromptAnswer::Yes, quarvo::PromptAnswer::No}) {
+    for (const auto answer :
+         {quarvo::PromptAnswer::Cancel, quarvo::PromptAnswer::Yes, quarvo::PromptAnswer::No}) {
         Manager m;
         m.start("run", kWaitsForAbort);
         m.prompt.answer(answer);

@@ -30,7 +30,8 @@ bool handOver(const QString &name, const QStringList &request, int timeoutMs) {
     return answer.startsWith("OK");
 }
 
-RequestServer::RequestServer(const QString &name, std::function<bool(const QStringList &)> take, QObject *parent)
+RequestServer::RequestServer(const QString &name, std::function<bool(const QStringList &)> take,
+                             QObject *parent)
     : QObject(parent), server_(new QLocalServer(this)), take_(std::move(take)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name)) {

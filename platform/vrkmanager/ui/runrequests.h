@@ -22,7 +22,8 @@ bool handOver(const QString &name, const QStringList &request, int timeoutMs = 3
 class RequestServer : public QObject {
     Q_OBJECT
 public:
-    RequestServer(const QString &name, std::function<bool(const QStringList &)> take, QObject *parent = nullptr);
+    RequestServer(const QString &name, std::function<bool(const QStringList &)> take,
+                  QObject *parent = nullptr);
     bool listening() const;
 
 private:

@@ -147,7 +147,8 @@ TEST_F(RenderTest, ClippedContoursDrawTheCellsAtTheRangesEndsInTheEndColours) {
 TEST_F(RenderTest, ACutWithoutContourLinesDrawsItsElementEdgesAsItsLines) {
     // A model of one value, as a mesh preview shows it: no contour line, so the lines are the
     // cut's element edges, thin and grey; without "Show lines" none are drawn.
-    ViewerFileImage image = latticeImage(10, 6, 6, 1.0, {"Resistivity"}, [](std::size_t, int, int, int) { return 100.0; });
+    ViewerFileImage image =
+        latticeImage(10, 6, 6, 1.0, {"Resistivity"}, [](std::size_t, int, int, int) { return 100.0; });
     image.electrodeNumbers = {1, 1, 1, 2};
     image.electrodeXYZ = {0, 0, 0, 10, 0, 0};
     ASSERT_TRUE(open(image));
@@ -163,7 +164,8 @@ TEST_F(RenderTest, ACutWithoutContourLinesDrawsItsElementEdgesAsItsLines) {
     for (const bool lines : {true, false}) {
         doc_.sections().reset();
         doc_.hideSections(renderer_);
-        ASSERT_EQ(doc_.addSection("across", {5, 3, -3}, {0, 1, 0}, ContoursUnclipped, 10, lines, false), ItemDone);
+        ASSERT_EQ(doc_.addSection("across", {5, 3, -3}, {0, 1, 0}, ContoursUnclipped, 10, lines, false),
+                  ItemDone);
         doc_.showSections(renderer_);
         renderer_->ResetCameraClippingRange();
         render();

@@ -5,16 +5,15 @@
 #include <functional>
 
 #include <QAction>
-#include <QMouseEvent>
-#include <QListWidget>
-#include <QToolBar>
-#include <QMenuBar>
-#include <QMenu>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -28,15 +27,15 @@
 #include <QSurfaceFormat>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVTKOpenGLNativeWidget.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
-#include "platform/qt/opener.h"
 #include "platform/qt/helpwindow.h"
+#include "platform/qt/opener.h"
 #include "platform/qt/recordingopener_test.h"
-#include <QTextBrowser>
 #include "platform/scriptedprompt.h"
 #include "viewer/datafile/datafile_fixture_test.h"
 #include "viewer/datafile/vwerreader.h"
@@ -48,6 +47,7 @@
 #include "viewer/ui/sceneview.h"
 #include "viewer/ui/splash.h"
 #include "viewer/ui/tests/xkeyboard_test.h"
+#include <QTextBrowser>
 
 namespace {
 
@@ -375,7 +375,8 @@ TEST_F(FrameTest, HelpOpensTheViewersGuidePageOrSaysItCannot) {
     help->trigger();
     EXPECT_TRUE(prompt_.shown().empty());
     ASSERT_TRUE(quarvo::helpWindow()->isVisible());
-    EXPECT_EQ(quarvo::helpWindow()->browser()->source().toLocalFile(), quarvo::besideProgram("QuarvoViewer.html"));
+    EXPECT_EQ(quarvo::helpWindow()->browser()->source().toLocalFile(),
+              quarvo::besideProgram("QuarvoViewer.html"));
     quarvo::helpWindow()->close();
 }
 
@@ -426,7 +427,8 @@ TEST_F(FrameTest, LoadTicksTheElectrodesBoxAndTheFileMenuHasNoCaptureEntry) {
         << "the toolbar keeps its button";
 }
 
-TEST_F(FrameTest, ColoursSpanTheForegroundOfEveryArrayWhileTheDataBoxesKeepTheWholeRangeAndThePanelStaysOnScreen) {
+TEST_F(FrameTest,
+       ColoursSpanTheForegroundOfEveryArrayWhileTheDataBoxesKeepTheWholeRangeAndThePanelStaysOnScreen) {
     // Values growing with depth through the whole foreground, extreme values in the pads.
     files_.answer(save("padded.vwer", encodeViewerFile(paddedDepthImage())));
     frame_->onOpen();
@@ -447,7 +449,8 @@ TEST_F(FrameTest, ColoursSpanTheForegroundOfEveryArrayWhileTheDataBoxesKeepTheWh
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(panel().frameGeometry())) << "title bar and all inside the screen";
     const QPoint viewTopLeft = frame_->view()->mapToGlobal(QPoint(0, 0));
-    EXPECT_LE((panel().frameGeometry().topLeft() - viewTopLeft).manhattanLength(), 40) << "over the view's corner";
+    EXPECT_LE((panel().frameGeometry().topLeft() - viewTopLeft).manhattanLength(), 40)
+        << "over the view's corner";
 }
 
 TEST_F(FrameTest, ANewModelIsFramedOnItsForegroundBesideThePanelWhateverTheRemoteElectrode) {
