@@ -377,13 +377,7 @@ CommandOutcome WorkspaceCommands::viewModel() {
               "The model file " + model + " could not be written: the viewer is not started.");
         return CommandOutcome::Failed;
     }
-    shell::RunExeContext context{session_.paths(),
-                                 session_.prompt(),
-                                 session_.starter(),
-                                 session_.errorLog(),
-                                 {},
-                                 folder,
-                                 session_.services().programFolder};
+    shell::RunExeContext context = session_.runContext(folder);
     return shell::launchProgram(context, "QuarvoViewer.exe", script) ? CommandOutcome::Done
                                                                      : CommandOutcome::Failed;
 }

@@ -82,7 +82,7 @@ struct RunExeContext {
     std::string dataFolder;    // where the handed-over viewer script is copied
     std::string programFolder; // the main program's folder, where the suite's programs are looked up first
 };
-// launchProgram (RunExe): starts the program `key` names ("QuarvoViewer.exe" or "QuarvoSequencer.exe"): the
+// launchProgram: starts the program `key` names ("QuarvoViewer.exe" or "QuarvoSequencer.exe"): the
 // one beside the main program, else the one in the folder stored under `key` in the section "Paths", offering
 // the search when no usable folder is stored. With a script, the program is started in the script's own
 // folder with the script's full path, so that the relative paths the script names (its data file, its

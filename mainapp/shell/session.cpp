@@ -113,6 +113,10 @@ ErrorLog *ProjectSession::errorLog() const {
     return open_ ? &open_->log : nullptr;
 }
 
+RunExeContext ProjectSession::runContext(const std::string &dataFolder) const {
+    return {paths(), prompt(), starter(), errorLog(), {}, dataFolder, services().programFolder};
+}
+
 void ProjectSession::setMeshDefaults(MeshDefaults *defaults) {
     meshDefaults_ = defaults;
     if (open_)

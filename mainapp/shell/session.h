@@ -22,6 +22,7 @@
 #pragma once
 
 #include "mainapp/project/project.h"
+#include "mainapp/shell/programs.h"
 #include "mainapp/shell/progresslog.h"
 #include "mainapp/shell/projecttree.h"
 #include "mainapp/shell/shellstate.h"
@@ -121,6 +122,8 @@ public:
     std::int16_t &messagesAnswer() const;
     // The open project's error log, or nothing when no project is open (the Tools commands run without one).
     ErrorLog *errorLog() const;
+    // Where and how the suite's other programs start for this session, handing files over in `dataFolder`.
+    RunExeContext runContext(const std::string &dataFolder) const;
 
     // The mesh part's default mesh settings, which a data-file load calls (nullptr to withdraw them; closing
     // the project withdraws them too).

@@ -764,13 +764,7 @@ void MeshWindow::viewMesh() {
         if (!writePreviewFiles(p, folder, model, script, centre))
             return;
     }
-    shell::RunExeContext context{session_.paths(),
-                                 session_.prompt(),
-                                 session_.starter(),
-                                 session_.errorLog(),
-                                 {},
-                                 folder,
-                                 session_.services().programFolder};
+    shell::RunExeContext context = session_.runContext(folder);
     shell::launchProgram(context, "QuarvoViewer.exe", script);
 }
 
