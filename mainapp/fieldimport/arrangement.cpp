@@ -33,8 +33,12 @@ std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrang
         prompt.message(kOptionNotAvailableText, warning, quarvo::PromptIcon::Exclamation);
         return dropAll(kOptionNotAvailable);
     }
-    if (const std::int32_t code = readSyscalBin(request.binFile, records, log); code != 0)
+    LeftOutRecords leftOut;
+    if (const std::int32_t code = readSyscalBin(request.binFile, records, log, leftOut); code != 0)
         return dropAll(code);
+    // Said before any link is tried: a count that differs from the sequence's is explained by it.
+    if (!leftOut.empty())
+        prompt.message(leftOutMessage(request.binFile, leftOut), warning, quarvo::PromptIcon::Exclamation);
     extractSchedule(records, schedule);
     schedule.file = request.binFile;
     std::int32_t code = 0;

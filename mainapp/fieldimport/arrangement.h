@@ -49,9 +49,10 @@ inline constexpr const char *kOtherSequenceQuadrupolesText =
 // The result of a chain refused because its option's step is not provided.
 constexpr std::int32_t kOptionNotAvailable = 98;
 
-// The binary import chain without the display: 0 with the arranged schedule in `schedule` (its file set) and
-// the file's records in `records`; otherwise the code of the failing step, with `records` and the schedule
-// empty.
+// The binary import chain without the display. When the reader left records out, a message box says how
+// many and which before the arrangement step runs. Answers 0 with the arranged schedule in `schedule` (its
+// file set) and the file's records in `records`; otherwise the code of the failing step, with `records` and
+// the schedule empty.
 std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
                            TempSchedule &schedule, std::vector<SyscalRecord> &records, ErrorLog &log,
                            quarvo::Prompt &prompt);

@@ -155,6 +155,39 @@ TEST(SequenceLink, TheBinaryImportShowsTheCountMessagesAndKeepsNoSchedule) {
     }
 }
 
+// A record left out by the reader is said in a box before the link runs, so that the link's own count
+// message that follows has its cause in front of the user.
+TEST(SequenceLink, RecordsLeftOutAreSaidBeforeTheLinkRuns) {
+    const std::string bin = (testFolder("seqlink") / "far.bin").string();
+    bintest::Record far = bintest::line(1, 2, 3, 0);
+    far.x[0] = 5e7f;
+    bintest::writeFile(bin, bintest::fileBytes({bintest::line(0, 1, 2, 3), far, bintest::line(1, 2, 3, 0)}));
+    const std::string sequence =
+        writeFile("three.txt", "#\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n#\r\n"
+                               "1 1 2 3 4\r\n2 2 3 4 1\r\n3 2 3 4 1\r\n");
+    MemoryErrorLog log;
+    quarvo::ScriptedPrompt prompt;
+    std::size_t boxesBeforeLink = 0;
+    ScheduleArrangement steps;
+    steps.linkToSequence = [&](const std::string &path, TempSchedule &s) {
+        boxesBeforeLink = prompt.shown().size();
+        return linkToSequence(path, s, log);
+    };
+    BinImportRequest request;
+    request.option = BinOption::SequenceLink;
+    request.binFile = bin;
+    request.sequenceFile = sequence;
+    TempSchedule schedule;
+    std::vector<SyscalRecord> records;
+    EXPECT_EQ(importBinFile(request, steps, schedule, records, log, prompt), 2);
+    ASSERT_EQ(prompt.shown().size(), 2u);
+    EXPECT_EQ(boxesBeforeLink, 1u);
+    EXPECT_EQ(prompt.shown()[0].text,
+              "1 record of the file " + bin + " was left out: record 2.\r\nThe progress box says why.");
+    EXPECT_EQ(prompt.shown()[0].title, "Quarvo64 - Warning");
+    EXPECT_EQ(prompt.shown()[1].text, kOtherSequenceQuadrupolesText);
+}
+
 #ifdef QUARVO_ENGINE
 TEST(SequenceLink, ReadsTheSequenceTheEngineSaves) {
     const auto dir = testFolder("seqlink");

@@ -37,19 +37,43 @@ std::uint32_t bitsOf(float value) {
 constexpr float kPositionBound = 1e7f;
 
 // What shows that the bytes read as a record cannot be one (as after bytes lost inside the record area, when
-// every record after the loss is read half a record off): a position beyond the physical bound, or all four
-// poles on one place (no array measures so; a stretch of zero bytes reads so). Empty for a record.
+// every record after the loss is read half a record off): all four poles on one place (no array measures so;
+// a stretch of zero bytes reads so). Empty for a record. A position beyond the bound is no such sign: the
+// fields of a record of a known kind lie where the kind says, so only that record is wrong.
 std::string notARecord(const SyscalRecord &r) {
-    for (std::size_t p = 0; p < 4; ++p)
-        for (float v : {r.x[p], r.y[p], r.z[p]})
-            if (std::isfinite(v) && std::abs(v) > kPositionBound)
-                return "has a position beyond 10000000 m";
     bool onePlace = !isRemoteMarker(r.x[0]);
     for (std::size_t p = 1; p < 4 && onePlace; ++p)
         onePlace = r.x[p] == r.x[0] && r.y[p] == r.y[0] && r.z[p] == r.z[0];
     if (onePlace)
         return "has all four poles on one place";
     return {};
+}
+
+// Why the record cannot enter the schedule; empty when it can.
+std::string unusable(const SyscalRecord &r) {
+    bool finite = std::isfinite(r.potential) && std::isfinite(r.current);
+    bool withinBound = true;
+    for (std::size_t p = 0; p < 4; ++p)
+        for (float v : {r.x[p], r.y[p], r.z[p]}) {
+            finite = finite && std::isfinite(v);
+            withinBound = withinBound && !(std::abs(v) > kPositionBound);
+        }
+    if (!finite)
+        return "has a position, V or I that is not a finite number";
+    if (!withinBound)
+        return "has a position beyond 10000000 m";
+    return {};
+}
+
+// The numbers of the records, the first ones named and the rest counted.
+std::string recordList(const std::vector<std::size_t> &numbers) {
+    constexpr std::size_t kNamed = 10;
+    std::string text = numbers.size() == 1 ? "record " : "records ";
+    for (std::size_t i = 0; i < numbers.size() && i < kNamed; ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(numbers[i]);
+    if (numbers.size() > kNamed)
+        text += " and " + std::to_string(numbers.size() - kNamed) + " more";
+    return text;
 }
 
 } // namespace
@@ -74,8 +98,10 @@ bool isRemoteMarker(float x) {
     return bits == 0x47C34FFFu || bits == 0x497423F0u;
 }
 
-std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log) {
+std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log,
+                           LeftOutRecords &leftOut) {
     records.clear();
+    leftOut = {};
     auto fail = [&](const std::string &description) {
         records.clear();
         log.error(kReadSource, description);
@@ -122,13 +148,9 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
             break;
         }
         at += length;
-        bool finite = std::isfinite(r.potential) && std::isfinite(r.current);
-        for (std::size_t p = 0; p < 4; ++p)
-            finite = finite && std::isfinite(r.x[p]) && std::isfinite(r.y[p]) && std::isfinite(r.z[p]);
-        if (!finite) {
-            log.warning(kReadSource,
-                        name + " of the file " + path +
-                            " has a position, V or I that is not a finite number; it is left out.");
+        if (const std::string why = unusable(r); !why.empty()) {
+            log.warning(kReadSource, name + " of the file " + path + " " + why + "; it is left out.");
+            leftOut.records.push_back(recordNumber);
             continue;
         }
         for (auto [value, field] : {std::pair{&r.m, "m"}, std::pair{&r.q, "q"}})
@@ -140,6 +162,7 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
         records.push_back(r);
     }
     if (!unreadable.empty()) {
+        leftOut.unreadableFrom = recordNumber;
         const std::string says = "The file " + path + " is not readable from record " +
                                  std::to_string(recordNumber) + " on: " + unreadable + ".";
         if (records.empty())
@@ -151,12 +174,28 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
     if (records.empty())
         return fail("The file " + path + " holds no whole record after its header of 1029 bytes (" +
                     std::to_string(bytes.size()) + " bytes)" +
-                    (recordNumber > 0 ? ", or none with finite positions, V and I." : "."));
+                    (recordNumber > 0 ? ", or none with finite positions within 10000000 m, V and I." : "."));
     if (at < bytes.size())
         log.warning(kReadSource, "The last " + std::to_string(bytes.size() - at) + " bytes of the file " +
                                      path + " form no whole record and were not read; " +
                                      std::to_string(records.size()) + " records were read.");
     return 0;
+}
+
+std::string leftOutMessage(const std::string &path, const LeftOutRecords &leftOut) {
+    std::string text;
+    if (!leftOut.records.empty())
+        text = std::to_string(leftOut.records.size()) +
+               (leftOut.records.size() == 1 ? " record" : " records") + " of the file " + path +
+               (leftOut.records.size() == 1 ? " was" : " were") +
+               " left out: " + recordList(leftOut.records) + ".";
+    if (leftOut.unreadableFrom != 0)
+        text += std::string(text.empty() ? "" : "\r\n") + "The file " + path +
+                " is not readable from record " + std::to_string(leftOut.unreadableFrom) +
+                " on: no record from there on was read.";
+    if (!text.empty())
+        text += "\r\nThe progress box says why.";
+    return text;
 }
 
 void extractSchedule(const std::vector<SyscalRecord> &records, TempSchedule &schedule) {

@@ -31,14 +31,27 @@ std::size_t recordLength(std::int16_t kind);
 // Whether a pole's x marks it as remote.
 bool isRemoteMarker(float x);
 
+// The records a read left out: those left out one by one, and the record from which on the file could not
+// be read at all (0: it was read to its end).
+struct LeftOutRecords {
+    std::vector<std::size_t> records;
+    std::size_t unreadableFrom = 0;
+    bool empty() const { return records.empty() && unreadableFrom == 0; }
+};
+
 // Reads every whole record of the file into `records` (replacing what they held).
-// A record whose position, V or I is not a finite number is left out, and a non-finite m or q reads 0, each
-// with a warning naming the record. Where a record's own fields show that it cannot be a record (a kind the
-// format does not know, a position beyond 1e7 m, all four poles on one place: bytes lost inside the record
-// area), the file is not readable from that record on: an error names it and the records before it are kept.
+// A record whose position, V or I is not a finite number, or that has a position beyond 1e7 m, is left out,
+// and a non-finite m or q reads 0, each with a warning naming the record. Where a record's own fields show
+// that it cannot be a record (a kind the format does not know, all four poles on one place: bytes lost inside
+// the record area), the file is not readable from that record on: an error names it and the records before
+// it are kept. `leftOut` says which records did not reach `records`.
 // Returns 0, or 99 after an error logged under "funReadSyscal" (records then empty): a file that cannot be
 // read, or that gives no record. Bytes after the last whole record are reported as a warning and not read.
-std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log);
+std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log,
+                           LeftOutRecords &leftOut);
+
+// What the message box after a read says of the records it left out: how many, and which.
+std::string leftOutMessage(const std::string &path, const LeftOutRecords &leftOut);
 
 // The schedule of the records: electrodes numbered 1, 2, ... in order of first appearance of their exact
 // position (the single-precision values compared as numbers), one quadrupole per record with 0 for a remote

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -17,13 +18,14 @@ struct Read {
     std::int32_t code;
     std::vector<SyscalRecord> records;
     MemoryErrorLog log;
+    LeftOutRecords leftOut;
 };
 
 void read(const std::string &bytes, Read &out) {
     const auto path = (freshTestFolder("syscalbin") / "survey.bin").string();
     bintest::writeFile(path, bytes);
     out.records = {SyscalRecord{}}; // whatever was held before goes
-    out.code = readSyscalBin(path, out.records, out.log);
+    out.code = readSyscalBin(path, out.records, out.log, out.leftOut);
 }
 
 TEST(SyscalBinReader, RecordsOfMixedKindsFollowEachOtherAndTrailingBytesAreReported) {
@@ -93,7 +95,7 @@ TEST(SyscalBinReader, FilesWithoutUsableRecordsAreRefusedAndLeaveNoRecords) {
     }
     Read missing;
     missing.records = {SyscalRecord{}};
-    EXPECT_EQ(readSyscalBin("/nonexistent/quarvo.bin", missing.records, missing.log), 99);
+    EXPECT_EQ(readSyscalBin("/nonexistent/quarvo.bin", missing.records, missing.log, missing.leftOut), 99);
     EXPECT_TRUE(missing.records.empty());
 }
 
@@ -123,6 +125,7 @@ TEST(SyscalBinReader, NonFiniteFieldsCostOnlyTheirRecordOrTheirValue) {
     }
     EXPECT_EQ(said, (std::vector<std::string>{"Record 2 (byte 1277)", "Record 2 (byte 1277)",
                                               "Record 3 (byte 1525)", "Record 4 (byte 1773)"}));
+    EXPECT_EQ(r.leftOut.records, (std::vector<std::size_t>{3, 4}));
 }
 
 // Bytes lost inside the record area: the records after the loss would be read half a record off. The file
@@ -145,13 +148,6 @@ TEST(SyscalBinReader, BytesLostInsideTheRecordAreaAreFoundAtTheFirstRecordThatCa
          "not readable from record 6 on: Record 6 (byte 2269) has all four poles on one place"},
         {"the kind word read from a position", std::string(whole).erase(1029 + 2 * 248, 30), 2,
          "not readable from record 3 on: Record 3 (byte 1525) is of the unknown kind 26214"},
-        {"a position beyond the bound",
-         [&] {
-             std::vector<Record> far = records;
-             far[7].x[3] = 3e7f;
-             return bintest::fileBytes(far);
-         }(),
-         7, "not readable from record 8 on: Record 8 (byte 2765) has a position beyond 10000000 m"},
     };
     for (const Case &c : cases) {
         Read r;
@@ -166,7 +162,61 @@ TEST(SyscalBinReader, BytesLostInsideTheRecordAreaAreFoundAtTheFirstRecordThatCa
             said.description.find("Only the " + std::to_string(c.kept) + " records before it were read."),
             std::string::npos)
             << said.description;
+        EXPECT_EQ(r.leftOut.unreadableFrom, c.kept + 1) << c.name;
+        EXPECT_TRUE(r.leftOut.records.empty()) << c.name;
     }
+}
+
+// A recording of 68 records, one of whose coordinates lies beyond the bound in record 10: the record's kind
+// field is sound, so only that record is wrong and it alone is left out, like a record with a NaN.
+TEST(SyscalBinReader, APositionBeyondTheBoundCostsOnlyItsRecord) {
+    std::vector<Record> recording;
+    for (int i = 0; i < 68; ++i)
+        recording.push_back(line(float(i), float(i + 1), float(i + 2), float(i + 3), std::int16_t(i % 4)));
+    struct Case {
+        const char *name;
+        std::function<void(Record &)> spoil;
+    } cases[] = {
+        {"x of A at 5e7", [](Record &r) { r.x[0] = 5e7f; }},
+        {"y of N at -3e7", [](Record &r) { r.y[3] = -3e7f; }},
+        {"z of M at 1e30", [](Record &r) { r.z[2] = 1e30f; }},
+        {"x of B at NaN", [](Record &r) { r.x[1] = NAN; }},
+    };
+    for (const Case &c : cases) {
+        std::vector<Record> spoiled = recording;
+        c.spoil(spoiled[9]);
+        Read r;
+        read(bintest::fileBytes(spoiled), r);
+        ASSERT_EQ(r.code, 0) << c.name;
+        ASSERT_EQ(r.records.size(), 67u) << c.name;
+        EXPECT_EQ(r.records[8].x[0], 8.0f) << c.name;
+        EXPECT_EQ(r.records[9].x[0], 10.0f) << c.name << ": the record after it is read where it lies";
+        EXPECT_EQ(r.records.back().x[0], 67.0f) << c.name;
+        EXPECT_EQ(r.leftOut.records, std::vector<std::size_t>{10}) << c.name;
+        EXPECT_EQ(r.leftOut.unreadableFrom, 0u) << c.name;
+        ASSERT_EQ(r.log.entries().size(), 1u) << c.name;
+        EXPECT_TRUE(r.log.entries()[0].warning()) << c.name;
+        EXPECT_EQ(r.log.entries()[0].description.rfind("Record 10 (byte ", 0), 0u) << c.name;
+        EXPECT_NE(r.log.entries()[0].description.find("; it is left out."), std::string::npos) << c.name;
+    }
+    std::vector<Record> far = {line(1, 2, 3, 4)};
+    far[0].x[0] = 2e7f;
+    Read alone;
+    read(bintest::fileBytes(far), alone);
+    EXPECT_EQ(alone.code, 99) << "a file whose only record is left out gives nothing to import";
+}
+
+TEST(SyscalBinReader, TheLeftOutMessageSaysHowManyAndWhich) {
+    LeftOutRecords one{{10}, 0}, many{{2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}, 0}, tail{{4}, 40};
+    EXPECT_EQ(leftOutMessage("a.bin", one),
+              "1 record of the file a.bin was left out: record 10.\r\nThe progress box says why.");
+    EXPECT_EQ(leftOutMessage("a.bin", many),
+              "12 records of the file a.bin were left out: records 2, 3, 5, 7, "
+              "11, 13, 17, 19, 23, 29 and 2 more.\r\nThe progress box says why.");
+    EXPECT_EQ(leftOutMessage("a.bin", tail),
+              "1 record of the file a.bin was left out: record 4.\r\nThe file a.bin is not readable from "
+              "record 40 on: no record from there on was read.\r\nThe progress box says why.");
+    EXPECT_EQ(leftOutMessage("a.bin", {}), "");
 }
 
 TEST(SyscalBinReader, CountsBeyondSixteenBitsAreRead) {

@@ -19,6 +19,7 @@ struct Reading {
     LineParser parser;
     std::vector<Poles> quadrupoles;
     std::vector<TempDatum> data;
+    std::vector<int> lineOf; // the file's line of each record
     bool dataBegan = false;
 
     Reading(const char *name, ErrorLog &to, char separator) : source(name), log(to) {
@@ -144,14 +145,43 @@ bool readNumberedLine(Reading &r, int line, const NumberedColumns &c) {
     r.checkLength(line, std::max({c.firstPole + 3, c.iColumn, c.vColumn, c.qColumn}));
     r.quadrupoles.push_back(poles);
     r.data.push_back(d);
+    r.lineOf.push_back(line);
     r.dataBegan = true;
     return true;
+}
+
+// Refuses the records whose poles would lie beyond the physical bound at (k - 1) x spacing. Known only once
+// the whole file is read: the last spacing line of a file is the one that places its electrodes.
+void refuseFarPoles(Reading &r, double spacing) {
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < r.quadrupoles.size(); ++j) {
+        const auto far = std::find_if(r.quadrupoles[j].begin(), r.quadrupoles[j].end(), [&](std::int32_t p) {
+            return p > 0 && std::abs((p - 1) * spacing) > kMaxTextCoordinate;
+        });
+        if (far != r.quadrupoles[j].end()) {
+            r.log.error(r.source, "Line " + std::to_string(r.lineOf[j]) + ": electrode " +
+                                      std::to_string(*far) + " lies at " + numberText((*far - 1) * spacing) +
+                                      " m, beyond 10000000 m; the line is not imported.");
+            continue;
+        }
+        r.quadrupoles[kept] = r.quadrupoles[j];
+        r.data[kept] = r.data[j];
+        r.lineOf[kept] = r.lineOf[j];
+        ++kept;
+    }
+    r.quadrupoles.resize(kept);
+    r.data.resize(kept);
+    r.lineOf.resize(kept);
 }
 
 // Electrodes 1..the highest pole number at (k - 1) x spacing on the x axis.
 std::int32_t finishNumbered(Reading &r, double spacing, const std::string &path, TempSchedule &schedule) {
     if (r.quadrupoles.empty())
         return r.fail("The file " + path + " holds no data line.", schedule);
+    refuseFarPoles(r, spacing);
+    if (r.quadrupoles.empty())
+        return r.fail("The file " + path + " holds no data line whose electrodes lie within 10000000 m.",
+                      schedule);
     std::int32_t count = 0;
     for (const Poles &q : r.quadrupoles)
         for (std::int32_t p : q)

@@ -4,11 +4,12 @@
 // in file order, and V (mV), I (mA), q and m as the file gives them (0 where it gives none).
 //
 // A data line whose pole, position, V or I field is no whole finite number, whose pole number is negative or
-// whose position lies beyond 1e7 m is not imported; a q or m field that is no number reads 0 and the line is
-// kept, with a warning; a line shorter than a column that its reader reads takes its last value there, with a
-// warning; a line that is neither header nor data after the data began is reported as skipped. Every report
-// carries the line number. A spacing of 0, below 0, beyond 1e7 m or no number refuses the file; a file
-// without a spacing line places its electrodes at x = 0, with a warning.
+// whose position lies beyond 1e7 m (a position the file gives, or the place of a pole number at the file's
+// spacing) is not imported; a q or m field that is no number reads 0 and the line is kept, with a warning; a
+// line shorter than a column that its reader reads takes its last value there, with a warning; a line that is
+// neither header nor data after the data began is reported as skipped. Every report carries the line number.
+// A spacing of 0, below 0, beyond 1e7 m or no number refuses the file; a file without a spacing line places
+// its electrodes at x = 0, with a warning.
 #pragma once
 
 #include "mainapp/fieldimport/dispatch.h"

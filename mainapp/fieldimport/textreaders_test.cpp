@@ -194,6 +194,54 @@ TEST(TextReaders, BadQOrMReadZeroWhileBadVIOrPositionsRefuseTheLine) {
     }
 }
 
+// A numbered file places pole k at (k - 1) x spacing, once the whole file is read (the last spacing line
+// wins): a line whose pole would lie beyond the bound is refused with its number, the others are kept.
+TEST(TextReaders, PolesPlacedBeyondTheBoundRefuseTheirLine) {
+    struct Case {
+        const char *format;
+        std::string text;
+        std::int32_t result;
+        std::vector<double> electrodes;
+        std::vector<std::string> errors;
+        const char *firstError;
+    };
+    const Case cases[] = {
+        {"ARES Uds",
+         aresHeader("Spacing: 1e7") + "0 1 1 0 9 100 50 8 8 0.5\r\n0 1 1 999999 9 100 50 8 8 0.5\r\n",
+         0,
+         {0, 1e7},
+         {"Line 18"},
+         "Line 18: electrode 1000000 lies at 9999990000000 m, beyond 10000000 m; the line is not imported."},
+        {"MAE Tsv",
+         "intervallo: 1\r\n1 1 2 3 1000000 100 50 8 8 0.5 2.5\r\n2 1 2 3 4 100 50 8 8 0.5 2.5\r\n"
+         "intervallo: 20\r\n",
+         0,
+         {0, 20, 40, 60},
+         {"Line 2"},
+         "Line 2: electrode 1000000 lies at 19999980 m, beyond 10000000 m; the line is not imported."},
+        {"PASI Txt",
+         "a[m]=5e6\r\n1 2 3 4 x 0.15 0.002\r\n1 2 3 2 x 0.15 0.002\r\n",
+         0,
+         {0, 5e6, 1e7},
+         {"Line 2"},
+         "Line 2: electrode 4 lies at 15000000 m, beyond 10000000 m; the line is not imported."},
+        {"PASI Txt", "a[m]=5e6\r\n1 2 3 4 x 0.15 0.002\r\n", 99, {}, {"Line 2", "The file"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + ": " + c.text);
+        TempSchedule s;
+        MemoryErrorLog log;
+        ASSERT_EQ(textReaderFor(c.format)(writeFile("far", c.text), s, log), c.result);
+        EXPECT_EQ(xs(s), c.electrodes);
+        EXPECT_EQ(s.quadrupoles.size(), c.result == 0 ? 1u : 0u);
+        EXPECT_EQ(lineNumbersOf(log, false), c.errors);
+        if (c.firstError) {
+            ASSERT_FALSE(log.entries().empty());
+            EXPECT_EQ(log.entries()[0].description, c.firstError);
+        }
+    }
+}
+
 TEST(TextReaders, FilesWithoutDataFailAndLeaveNoSchedule) {
     struct Case {
         const char *format;

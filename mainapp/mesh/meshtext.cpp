@@ -66,6 +66,7 @@ public:
         const auto [end, error] = std::from_chars(first, last, value);
         if (error != std::errc() || end != last || !std::isfinite(value))
             fail("\"" + text_.substr(start, pos_ - start) + "\" is not a number");
+        numberLine_ = lineNumber_ + 1;
         while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
             ++pos_;
         if (pos_ < text_.size() && text_[pos_] == ',')
@@ -78,6 +79,14 @@ public:
         }
         return value;
     }
+    // A node coordinate: a number within the physical bound.
+    double coordinate() {
+        const double v = number();
+        if (!withinCoordinateBound(v))
+            refuseNumber("the coordinate " + numberText(v) + " lies beyond +/-" + numberText(kMaxCoordinate) +
+                         " m");
+        return v;
+    }
     std::int64_t whole(double lo, double hi, const char *what) {
         const double v = number();
         if (v != std::floor(v) || v < lo || v > hi)
@@ -87,6 +96,10 @@ public:
     [[noreturn]] void fail(const std::string &what) const {
         throw std::runtime_error("line " + std::to_string(lineNumber_ + 1) + ": " + what);
     }
+    // Refuses the number read last with the line it stands on (reading it may have passed its line end).
+    [[noreturn]] void refuseNumber(const std::string &what) const {
+        throw std::runtime_error("line " + std::to_string(numberLine_) + ": " + what);
+    }
     std::size_t size() const { return text_.size(); }
 
 private:
@@ -94,6 +107,7 @@ private:
     std::string text_;
     std::size_t pos_ = 0;
     std::size_t lineNumber_ = 0;
+    std::size_t numberLine_ = 0;
 };
 
 // A count read from the third character of a header line, rounded halves to even.
@@ -116,6 +130,7 @@ std::string wholeFile(const std::string &path) {
 
 // The m element rows of a mesh file of n nodes: eight corner node numbers and the model value, which
 // becomes a conductivity (a resistivity of 0 read as 1e-7) or, for an IP model, the IP value over the scale.
+// A negative resistivity, or one whose conductivity is not finite, refuses the file with its line.
 void readElementRows(MeshTextCursor &file, std::int64_t n, std::int64_t m, bool ip, double ipScale,
                      Array2<std::int32_t> &corners, Array1<double> &values) {
     for (int e = 1; e <= m; ++e) {
@@ -126,8 +141,12 @@ void readElementRows(MeshTextCursor &file, std::int64_t n, std::int64_t m, bool 
         if (ip) {
             v /= ipScale;
         } else {
+            if (v < 0)
+                file.refuseNumber("the resistivity " + numberText(v) + " is negative");
             if (v == 0)
                 v = 1e-7;
+            if (!resistivityUsable(v))
+                file.refuseNumber("the resistivity " + numberText(v) + " has no finite conductivity");
             v = 1 / v;
         }
         values(e) = v;
@@ -347,7 +366,7 @@ std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &l
         Array2<double> nodes(2, static_cast<int>(n));
         for (int i = 1; i <= n; ++i)
             for (int d = 0; d < 3; ++d)
-                nodes(d, i) = file.number();
+                nodes(d, i) = file.coordinate();
         file.skipLines(3);
         Array2<std::int32_t> corners(7, static_cast<int>(m));
         Array1<double> values(static_cast<int>(m));

@@ -204,6 +204,12 @@ TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
         {"cut in the elements", good.substr(0, elements + 60), MeshImportFailed,
          "line 157: the file ends early"},
         {"a word for a number", replaced("100.00000", "many"), MeshImportFailed, "line 157: \"many\""},
+        {"a resistivity without finite conductivity", replaced("\t100.00000", "\t1e-320"), MeshImportFailed,
+         "line 157: the resistivity 9.99988867182683E-321 has no finite conductivity"},
+        {"a negative resistivity", replaced("\t100.00000", "\t-100"), MeshImportFailed,
+         "line 157: the resistivity -100 is negative"},
+        {"a node beyond the bound", replaced("Flag\r\n0.00000     \t0.00000", "Flag\r\n0.00000     \t1e308"),
+         MeshImportFailed, "line 29: the coordinate 1E+308 lies beyond +/-10000000 m"},
     };
     for (const Case &c : cases) {
         SmallMesh b;

@@ -100,6 +100,9 @@ std::vector<Block> readModelBlocks(const std::vector<std::string> &lines, bool r
         if (!block.anomalies)
             checkModelValue(block.value, res, i);
         if (block.anomalies) {
+            // The count becomes the text of its setting: it must read back as the number it was.
+            if (!finiteLeadingNumber(block.value))
+                refuseLine(i, "\"" + block.value + "\" is not a finite number");
             const double number = leadingNumber(block.value);
             const int count = number > 0 ? countOf(block.value) : 0;
             if (static_cast<std::size_t>(count) > lines.size() - 1 - i)

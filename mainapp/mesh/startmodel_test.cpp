@@ -144,6 +144,10 @@ TEST(StartingModel, ValuesThatBreakTheArithmeticRefuseTheFileWithTheirLine) {
                   "line 6: \"inf\" is not a finite number"},
              Case{"res_anomalies\r\n1\r\n0 1 0 1 -1 0 10 1e999\r\n", StartModelKind::Resistivity,
                   "line 6: \"1e999\" is not a finite number"},
+             Case{"res_anomalies\r\n-1e400\r\n", StartModelKind::Resistivity,
+                  "line 5: \"-1e400\" is not a finite number"},
+             Case{"IP_anomalies\r\n inf \r\n", StartModelKind::IP,
+                  "line 5: \" inf \" is not a finite number"},
          }) {
         SCOPED_TRACE(c.message);
         ModelForm f;

@@ -175,7 +175,13 @@ std::string numberText(double value) {
     if (value == 0 || std::isnan(value))
         return "0";
     char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    // Within a unit of the 15th digit of the largest double, rounding passes it and the text would read back
+    // as infinite: such a value is written with as many digits as it takes to read back as itself.
+    double back = 0;
+    const auto read = std::from_chars(buffer, result.ptr, back);
+    if (std::isfinite(value) && std::abs(value) > 1 && (read.ec != std::errc() || !std::isfinite(back)))
+        result = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, result.ptr);
     for (char &c : text)
         if (c == 'e')

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 
@@ -61,6 +62,14 @@ TEST(NumberText, ShortestTextWithFifteenDigits) {
         EXPECT_EQ(numberText(c.value), c.text);
         EXPECT_DOUBLE_EQ(leadingNumber(numberText(c.value)), std::stod(c.text)) << c.text;
     }
+    // Next to the largest double the fifteenth digit rounds beyond it: those values keep the digits that
+    // read back as themselves.
+    for (const double edge : {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0)}) {
+        const std::string text = numberText(edge);
+        EXPECT_EQ(finiteLeadingNumber(text), edge) << text;
+    }
+    EXPECT_EQ(numberText(DBL_MAX), "1.7976931348623157E+308");
+    EXPECT_EQ(numberText(1.79769313486231e308), "1.79769313486231E+308");
     EXPECT_EQ(wholeNumberText(2.7), "2");
     EXPECT_EQ(wholeNumberText(-2.7), "-2");
 }

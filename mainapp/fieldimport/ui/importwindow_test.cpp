@@ -195,6 +195,24 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     EXPECT_EQ(tree.items().size(), treeSize);
 }
 
+// A record with a coordinate beyond the bound costs only itself, and a box says so before the schedule.
+TEST(ImportWindow, ARecordLeftOutIsSaidInABoxAndTheRestIsShown) {
+    WindowFixture f;
+    f.window->show();
+    std::vector<fieldimport::bintest::Record> records = lineRecords();
+    records[9].x[0] = 5e7f;
+    const std::string path = (f.dir / "far.bin").string();
+    fieldimport::bintest::writeFile(path, fieldimport::bintest::fileBytes(records));
+    ASSERT_EQ(f.load(path), 0);
+    ASSERT_EQ(f.prompt.shown().size(), 1u);
+    EXPECT_EQ(f.prompt.shown()[0].text,
+              "1 record of the file " + path + " was left out: record 10.\r\nThe progress box says why.");
+    EXPECT_EQ(f.prompt.shown()[0].title, "Quarvo64 - Warning");
+    EXPECT_EQ(f.prompt.shown()[0].style.icon, quarvo::PromptIcon::Exclamation);
+    EXPECT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_EQ(f.find<quarvo::GridView>("flxgrdTempQ")->model()->rowCount(), static_cast<int>(records.size()));
+}
+
 TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine) {
     WindowFixture f;
     f.window->show();
