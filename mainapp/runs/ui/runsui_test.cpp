@@ -5,10 +5,12 @@
 #include "mainapp/runs/ui/setupdialogs.h"
 #include "mainapp/runs/ui/workspacepanels.h"
 
+#include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/shell/ui/workform.h"
 #include "mainapp/testsupport/sessionfixture.h"
 #include "mainapp/testsupport/surveyfixture.h"
+#include "platform/qt/gridview.h"
 #include "platform/scriptedprompt.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -89,6 +92,35 @@ TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFo
     EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to display!");
 }
 
+TEST(InversionWorkspacePanels, AnEditedSettingStaysInViewAndSelected) {
+    Fixture f(kDataInversionProject);
+    new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
+    f.form->resize(1000, 700);
+    f.form->show();
+    quarvo::GridView *view = f.form->settingsView();
+    Project &p = f.session.project();
+    // The user picks "Mesh settings" in the list, scrolls down to the threads row and double-clicks its
+    // value.
+    auto *groups = f.child<QListWidget>("lstConfig");
+    groups->setCurrentRow(3);
+    emit groups->itemClicked(groups->item(3));
+    const int threads = findSettingRow(p, p.tables.itemDescription(item::kCpuThreads), 1);
+    view->scrollTo(view->model()->index(threads, 1), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    const int topRow = view->rowAt(0);
+    const QPoint cell = view->visualRect(view->model()->index(threads, 1)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+    f.prompt.answer("2");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+    QApplication::processEvents();
+    ASSERT_EQ(f.prompt.shown().back().kind, quarvo::ScriptedPrompt::Kind::Input);
+    ASSERT_EQ(leadingNumber(settingValue(p, item::kCpuThreads)), 2);
+    EXPECT_EQ(view->rowAt(0), topRow) << "the table stays where the user scrolled it";
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(threads, 1))));
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(threads, 1)));
+    EXPECT_EQ(view->currentIndex().row(), threads);
+}
+
 TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
     Fixture f(kDataInversionProject);
     new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
@@ -129,6 +161,28 @@ TEST(ForwardSetupDialog, FillsTheFacesAndOffersTheVirtualSourceWhileOneIsMixed) 
     EXPECT_FALSE(dialog.isVisible());
 }
 
+namespace {
+
+// The refusal box of OK takes the activation from the dialog and gives it back when it closes.
+void closeRefusalBox(QWidget &dialog) {
+    QWidget box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&dialog, &deactivate);
+    box.hide();
+    QApplication::sendEvent(&dialog, &activate);
+}
+
+// The user goes to another window and comes back to the dialog.
+void visitAnotherWindow(QWidget &dialog) {
+    QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&dialog, &deactivate);
+    QApplication::sendEvent(&dialog, &activate);
+}
+
+} // namespace
+
 TEST(ForwardSetupDialog, KeepsWhatTheUserTypedThroughARefusalAndRefillsAfterAVisitElsewhere) {
     Fixture f(kSurveyDesignProject);
     runs::ForwardSetupDialog dialog(f.session);
@@ -140,22 +194,39 @@ TEST(ForwardSetupDialog, KeepsWhatTheUserTypedThroughARefusalAndRefillsAfterAVis
     tolerance->setText("0");
     dialog.findChild<QPushButton *>("cmdApply")->click();
     ASSERT_EQ(f.prompt.shown().back().text, "Only positive values allowed for Tolerance!");
-    // The refusal box takes the activation and gives it back when it closes.
-    QWidget box;
-    box.setWindowModality(Qt::ApplicationModal);
-    box.show();
-    QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
-    QApplication::sendEvent(&dialog, &deactivate);
-    box.hide();
-    QApplication::sendEvent(&dialog, &activate);
+    closeRefusalBox(dialog);
     EXPECT_EQ(tolerance->text(), "0") << "left for correction";
     EXPECT_EQ(omega->text(), "1.3");
-    // The user goes to another window and comes back: the boxes show the grid again, OK'd values included.
-    QApplication::sendEvent(&dialog, &deactivate);
-    QApplication::sendEvent(&dialog, &activate);
+    // Back from another window, the boxes show the grid again, OK'd values included.
+    visitAnotherWindow(dialog);
     EXPECT_EQ(omega->text(), "1.3") << "written before the refusal";
     EXPECT_EQ(tolerance->text().toStdString(), settingValue(f.session.project(), 67));
     EXPECT_NE(held, omega->text());
+}
+
+TEST(InverseSetupDialog, KeepsWhatTheUserTypedThroughARefusalAndRefillsAfterAVisitElsewhere) {
+    Fixture f(kDataInversionProject);
+    runs::InverseSetupDialog dialog(f.session);
+    dialog.show();
+    auto *iterations = dialog.findChild<QLineEdit *>("txtMaxInvIts_0");
+    auto *flatness = dialog.findChild<QLineEdit *>("txtFlatnessFactor_0");
+    auto *reweight = dialog.findChild<QCheckBox *>("chkReweightPresent");
+    const std::string heldFlatness = settingValue(f.session.project(), 81);
+    iterations->setText("7");
+    flatness->setText("1");
+    reweight->setChecked(!reweight->isChecked());
+    const bool typedReweight = reweight->isChecked();
+    dialog.findChild<QPushButton *>("cmdApply")->click();
+    ASSERT_EQ(f.prompt.shown().back().text,
+              "Only positive <1 values allowed for Factor for choosing optimal Rho Roughness Factor!");
+    closeRefusalBox(dialog);
+    EXPECT_EQ(flatness->text(), "1") << "left for correction";
+    EXPECT_EQ(reweight->isChecked(), typedReweight) << "not reached by the refusal, still as ticked";
+    // Back from another window, the boxes show the grid again, OK'd values included.
+    visitAnotherWindow(dialog);
+    EXPECT_EQ(iterations->text(), "7") << "written before the refusal";
+    EXPECT_EQ(flatness->text().toStdString(), heldFlatness);
+    EXPECT_NE(reweight->isChecked(), typedReweight);
 }
 
 TEST(InverseSetupDialog, FillsFromTheGridAndConfirmsInOrder) {
