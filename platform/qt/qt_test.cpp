@@ -2,16 +2,21 @@
 #include "platform/qt/helpwindow.h"
 #include "platform/qt/opener.h"
 #include "platform/qt/qtfiledialog.h"
+#include "platform/qt/qtprompt.h"
 #include "platform/qt/recordingopener_test.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using quarvo::Grid;
@@ -102,6 +107,23 @@ TEST(GridView, SelectionSetByTheModelIsShown) {
     view.refresh();
     EXPECT_EQ(view.currentIndex().row(), 3);
     EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 3);
+}
+
+TEST(QtPrompt, AMessageBoxWithAShortTextIsWideEnoughForItsWholeTitle) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (const char *title : {"Quarvo64 - Warning", "Quarvo64 - Import of an instrument file - Warning"}) {
+        int width = 0;
+        QTimer::singleShot(0, [&width] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                width = box->width();
+                box->accept();
+            }
+        });
+        quarvo::QtPrompt().message("Invalid BIN file name.", title, quarvo::PromptIcon::Critical);
+        // A title bar draws the title in bold beside an icon and a close button, a good 60 pixels or more.
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 60) << title;
+    }
 }
 
 TEST(QtFileDialog, ClassicFiltersBecomeNameFilters) {

@@ -1,8 +1,10 @@
 #include "platform/qt/qtprompt.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace quarvo {
 
@@ -44,11 +46,25 @@ QMessageBox::Icon iconOf(PromptIcon i) {
     }
 }
 
+// A box with a short text would be narrower than its title: the window manager then cuts the title
+// ("Quarvo... arning"). The box is made as wide as the title in a bold face of the usual font, the way title
+// bars draw it, beside room for the title bar's icon and close button.
+void fitTitle(QMessageBox &box) {
+    constexpr int kTitleBarButtons = 100;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+}
+
 } // namespace
 
 PromptAnswer QtPrompt::message(const std::string &body, const std::string &title, PromptStyle style) {
     QMessageBox box(iconOf(style.icon), title.empty() ? QApplication::applicationName() : text(title),
                     text(body), buttonsOf(style.buttons), owner());
+    fitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return PromptAnswer::Ok;
