@@ -98,6 +98,11 @@ void GridView::setLook(LookFunction look) {
     refresh();
 }
 
+void GridView::setFitUnsizedColumns(bool fit) {
+    fitUnsized_ = fit;
+    refresh();
+}
+
 void GridView::gridChanged() {
     if (syncing_ || pending_)
         return;
@@ -117,11 +122,16 @@ void GridView::refresh() {
     // stay in view unless the current cell has moved away from them.
     const int top = verticalScrollBar()->value(), left = horizontalScrollBar()->value();
     model_->reload();
+    showMergedRows();
     for (int c = 0; c < grid_.cols(); ++c) {
         const int width = grid_.colWidth(c);
-        setColumnWidth(c, width > 0 ? width / kTwipsPerPixel : horizontalHeader()->defaultSectionSize());
+        if (width > 0)
+            setColumnWidth(c, width / kTwipsPerPixel);
+        else if (fitUnsized_)
+            resizeColumnToContents(c);
+        else
+            setColumnWidth(c, horizontalHeader()->defaultSectionSize());
     }
-    showMergedRows();
     updateGeometries();
     verticalScrollBar()->setValue(top);
     horizontalScrollBar()->setValue(left);

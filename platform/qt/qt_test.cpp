@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -109,20 +110,26 @@ TEST(GridView, SelectionSetByTheModelIsShown) {
     EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 3);
 }
 
-TEST(QtPrompt, AMessageBoxWithAShortTextIsWideEnoughForItsWholeTitle) {
+TEST(QtPrompt, MessageAndInputBoxesWithAShortTextAreWideEnoughForTheirWholeTitle) {
     QFont bold = QApplication::font();
     bold.setBold(true);
     for (const char *title : {"Quarvo64 - Warning", "Quarvo64 - Import of an instrument file - Warning"}) {
-        int width = 0;
-        QTimer::singleShot(0, [&width] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                width = box->width();
-                box->accept();
-            }
-        });
-        quarvo::QtPrompt().message("Invalid BIN file name.", title, quarvo::PromptIcon::Critical);
-        // A title bar draws the title in bold beside an icon and a close button, a good 60 pixels or more.
-        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 60) << title;
+        for (const bool input : {false, true}) {
+            int width = 0;
+            QTimer::singleShot(0, [&width] {
+                if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                    width = box->width();
+                    box->reject();
+                }
+            });
+            if (input)
+                quarvo::QtPrompt().input("Number of CPU threads", title, "1");
+            else
+                quarvo::QtPrompt().message("Invalid BIN file name.", title, quarvo::PromptIcon::Critical);
+            // A title bar draws the title in bold beside an icon and its buttons, a good 60 pixels or more.
+            EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 60)
+                << title << (input ? " input" : "");
+        }
     }
 }
 

@@ -195,6 +195,28 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     EXPECT_EQ(tree.items().size(), treeSize);
 }
 
+TEST(ImportWindow, TheQuadrupoleTableShowsEveryColumnWholeAtTheUsualSize) {
+    WindowFixture f;
+    f.window->show();
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    auto *table = f.find<quarvo::GridView>("flxgrdQuad");
+    ASSERT_TRUE(table->isVisible());
+    ASSERT_GT(table->model()->rowCount(), 1);
+    const int last = table->model()->columnCount() - 1;
+    ASSERT_EQ(table->grid().text(0, 14), " Rho ");
+    // The last column ends inside the table: Rho and the columns after it are read without scrolling.
+    EXPECT_LE(table->columnViewportPosition(last) + table->columnWidth(last), table->viewport()->width());
+    // Each column shows its texts whole.
+    for (int c = 0; c <= last; ++c)
+        for (int r = 0; r < std::min(table->model()->rowCount(), 20); ++r)
+            EXPECT_LT(
+                table->fontMetrics().horizontalAdvance(QString::fromStdString(table->grid().text(r, c))),
+                table->columnWidth(c))
+                << table->grid().text(r, c);
+}
+
 TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine) {
     WindowFixture f;
     f.window->show();
