@@ -181,9 +181,6 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
     profile_[0]->setChecked(true);
     numbering_[0]->setChecked(true);
     refresh();
-    // The fixed size goes into the window's size hints before the window manager first sees the window: it
-    // chooses the title bar's buttons then, and draws no maximise button for a window of fixed size.
-    page->activate();
 }
 
 void BinFileDialog::refresh() {

@@ -33,11 +33,6 @@ TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
     // what their buttons choose, and look it.
     EXPECT_TRUE(dialog.windowFlags() & Qt::CustomizeWindowHint);
     EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    // Its size is fixed before its window is made, so that the window manager, which decides on the buttons
-    // when it first sees the window, finds a window that cannot be resized, nor maximised.
-    EXPECT_FALSE(dialog.testAttribute(Qt::WA_WState_Created));
-    EXPECT_FALSE(dialog.minimumSize().isEmpty());
-    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     for (const char *name : {"txtBin", "txtSeq", "txtConversion"}) {
         auto *box = dialog.findChild<QLineEdit *>(name);
         EXPECT_TRUE(box->isReadOnly()) << name;
