@@ -28,6 +28,15 @@
 
 namespace {
 
+// The line's binary file through the import: its data set in the project, the current schedule shown.
+bool importLine(WindowFixture &f) {
+    if (f.load(f.writeBin("line.bin")) != 0)
+        return false;
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    return true;
+}
+
 TEST(ImportWindow, ViewsShowTheirPanels) {
     WindowFixture f;
     f.window->show();
@@ -198,9 +207,7 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
 TEST(ImportWindow, TheQuadrupoleTableShowsEveryColumnWholeAtTheUsualSize) {
     WindowFixture f;
     f.window->show();
-    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
-    f.find<QPushButton>("cmdOK")->click();
-    QApplication::processEvents();
+    ASSERT_TRUE(importLine(f));
     auto *table = f.find<quarvo::GridView>("flxgrdQuad");
     ASSERT_TRUE(table->isVisible());
     ASSERT_GT(table->model()->rowCount(), 1);
@@ -222,9 +229,7 @@ TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine
     f.window->show();
     f.window->showSensitivityPanel();
     EXPECT_FALSE(f.find<QWidget>("frmSensitivity")->isVisible()) << "no electrodes, nothing shows";
-    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
-    f.find<QPushButton>("cmdOK")->click();
-    QApplication::processEvents();
+    ASSERT_TRUE(importLine(f));
     f.window->showSensitivityPanel();
     EXPECT_TRUE(f.find<QPushButton>("opt3dview")->isChecked());
     EXPECT_TRUE(f.find<QWidget>("frmSensitivity")->isVisible());
@@ -241,9 +246,7 @@ TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine
 TEST(ImportWindow, TheSensitivityPanelGoesWithTheListAndAClickOnTheCurrentLinePicksItAgain) {
     WindowFixture f;
     f.window->show();
-    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
-    f.find<QPushButton>("cmdOK")->click();
-    QApplication::processEvents();
+    ASSERT_TRUE(importLine(f));
     f.window->showSensitivityPanel();
     QApplication::processEvents();
     auto *listBox = f.find<QCheckBox>("ListChk");

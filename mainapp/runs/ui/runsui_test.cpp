@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
 namespace fs = std::filesystem;
 using quarvo::PromptAnswer;
@@ -183,50 +185,56 @@ void visitAnotherWindow(QWidget &dialog) {
 
 } // namespace
 
-TEST(ForwardSetupDialog, KeepsWhatTheUserTypedThroughARefusalAndRefillsAfterAVisitElsewhere) {
-    Fixture f(kSurveyDesignProject);
-    runs::ForwardSetupDialog dialog(f.session);
-    dialog.show();
-    auto *omega = dialog.findChild<QLineEdit *>("txtOmega");
-    auto *tolerance = dialog.findChild<QLineEdit *>("txtSolTol");
-    const QString held = omega->text();
-    omega->setText("1.3");
-    tolerance->setText("0");
-    dialog.findChild<QPushButton *>("cmdApply")->click();
-    ASSERT_EQ(f.prompt.shown().back().text, "Only positive values allowed for Tolerance!");
-    closeRefusalBox(dialog);
-    EXPECT_EQ(tolerance->text(), "0") << "left for correction";
-    EXPECT_EQ(omega->text(), "1.3");
-    // Back from another window, the boxes show the grid again, OK'd values included.
-    visitAnotherWindow(dialog);
-    EXPECT_EQ(omega->text(), "1.3") << "written before the refusal";
-    EXPECT_EQ(tolerance->text().toStdString(), settingValue(f.session.project(), 67));
-    EXPECT_NE(held, omega->text());
-}
-
-TEST(InverseSetupDialog, KeepsWhatTheUserTypedThroughARefusalAndRefillsAfterAVisitElsewhere) {
-    Fixture f(kDataInversionProject);
-    runs::InverseSetupDialog dialog(f.session);
-    dialog.show();
-    auto *iterations = dialog.findChild<QLineEdit *>("txtMaxInvIts_0");
-    auto *flatness = dialog.findChild<QLineEdit *>("txtFlatnessFactor_0");
-    auto *reweight = dialog.findChild<QCheckBox *>("chkReweightPresent");
-    const std::string heldFlatness = settingValue(f.session.project(), 81);
-    iterations->setText("7");
-    flatness->setText("1");
-    reweight->setChecked(!reweight->isChecked());
-    const bool typedReweight = reweight->isChecked();
-    dialog.findChild<QPushButton *>("cmdApply")->click();
-    ASSERT_EQ(f.prompt.shown().back().text,
-              "Only positive <1 values allowed for Factor for choosing optimal Rho Roughness Factor!");
-    closeRefusalBox(dialog);
-    EXPECT_EQ(flatness->text(), "1") << "left for correction";
-    EXPECT_EQ(reweight->isChecked(), typedReweight) << "not reached by the refusal, still as ticked";
-    // Back from another window, the boxes show the grid again, OK'd values included.
-    visitAnotherWindow(dialog);
-    EXPECT_EQ(iterations->text(), "7") << "written before the refusal";
-    EXPECT_EQ(flatness->text().toStdString(), heldFlatness);
-    EXPECT_NE(reweight->isChecked(), typedReweight);
+TEST(SetupDialogs, KeepWhatTheUserTypedThroughARefusalAndRefillAfterAVisitElsewhere) {
+    struct Case {
+        const char *kind;
+        std::function<std::unique_ptr<QWidget>(shell::ProjectSession &)> make;
+        const char *goodBox, *goodText; // accepted, and written before the refusal
+        const char *badBox, *badText;   // refused
+        int badItem;
+        const char *refusal;
+        const char *checkBox; // a box the confirmation had not reached when it was refused, if any
+    };
+    const Case cases[] = {
+        {kSurveyDesignProject,
+         [](shell::ProjectSession &s) { return std::make_unique<runs::ForwardSetupDialog>(s); }, "txtOmega",
+         "1.3", "txtSolTol", "0", 67, "Only positive values allowed for Tolerance!", nullptr},
+        {kDataInversionProject,
+         [](shell::ProjectSession &s) { return std::make_unique<runs::InverseSetupDialog>(s); },
+         "txtMaxInvIts_0", "7", "txtFlatnessFactor_0", "1", 81,
+         "Only positive <1 values allowed for Factor for choosing optimal Rho Roughness Factor!",
+         "chkReweightPresent"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.badBox);
+        Fixture f(c.kind);
+        const std::unique_ptr<QWidget> dialog = c.make(f.session);
+        dialog->show();
+        auto *good = dialog->findChild<QLineEdit *>(c.goodBox);
+        auto *bad = dialog->findChild<QLineEdit *>(c.badBox);
+        auto *check = c.checkBox ? dialog->findChild<QCheckBox *>(c.checkBox) : nullptr;
+        const std::string held = settingValue(f.session.project(), c.badItem);
+        good->setText(c.goodText);
+        bad->setText(c.badText);
+        if (check)
+            check->setChecked(!check->isChecked());
+        const bool ticked = check && check->isChecked();
+        dialog->findChild<QPushButton *>("cmdApply")->click();
+        ASSERT_EQ(f.prompt.shown().back().text, c.refusal);
+        closeRefusalBox(*dialog);
+        EXPECT_EQ(bad->text(), c.badText) << "left for correction";
+        EXPECT_EQ(good->text(), c.goodText);
+        if (check) {
+            EXPECT_EQ(check->isChecked(), ticked);
+        }
+        // Back from another window, the boxes show the grid again, OK'd values included.
+        visitAnotherWindow(*dialog);
+        EXPECT_EQ(good->text(), c.goodText) << "written before the refusal";
+        EXPECT_EQ(bad->text().toStdString(), held);
+        if (check) {
+            EXPECT_NE(check->isChecked(), ticked);
+        }
+    }
 }
 
 TEST(InverseSetupDialog, FillsFromTheGridAndConfirmsInOrder) {

@@ -86,6 +86,7 @@ struct FakeImport : ImportWorkspace {
 
 struct Fixture {
     bool withWorkspaces = false;
+    bool withSetUpDialogs = false;
     std::vector<std::string> calls;
     QWidget *meshWindow = nullptr, *importWindow = nullptr;
     QTemporaryDir dir;
@@ -126,6 +127,10 @@ struct Fixture {
                            importWindow = import->window();
                            w.mesh = std::move(mesh);
                            w.import = std::move(import);
+                       }
+                       if (withSetUpDialogs) {
+                           w.forwardSetUp = new QWidget;
+                           w.inverseSetUp = new QWidget;
                        }
                        return w;
                    }};
@@ -393,6 +398,22 @@ TEST(MainWindow, ProgressBoxColoursAndLogFile) {
     EXPECT_EQ(f.dialog.uses().back().fileName, log.toStdString());
     EXPECT_TRUE(form->logCheck()->isChecked());
     EXPECT_FALSE(form->log().logSaveOn());
+}
+
+TEST(MainWindow, TheSetUpDialogsFramesHaveNeitherMinimiseNorMaximiseButtons) {
+    Fixture f;
+    f.withSetUpDialogs = true;
+    f.window->newProject("Data Inversion");
+    const QList<QMdiSubWindow *> frames = f.window->findChildren<QMdiSubWindow *>();
+    int setUps = 0;
+    for (QMdiSubWindow *frame : frames) {
+        if (frame->widget() == f.window->workForm() || frame->widget() == f.window->explorer())
+            continue;
+        ++setUps;
+        EXPECT_FALSE(frame->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    }
+    EXPECT_EQ(setUps, 2);
 }
 
 TEST(MainWindow, ProgressBoxWrapsALongEntryToItsWidth) {
