@@ -10,6 +10,7 @@
 #include "mainapp/project/vectors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace meshitem;
@@ -475,15 +476,67 @@ std::string topographyLoadMessage(const std::string &loggedError) {
     return {};
 }
 
+namespace {
+
+// A side of the foreground in plan with its pad list.
+struct PadSide {
+    const char *name;  // "+X", "-X", "-Y", "+Y"
+    int item;          // the pad list's settings item
+    int coordinate;    // 1 x, 2 y
+    int outwards;      // +1 beyond the maximum, -1 below the minimum
+    double edge, cell; // the foreground's edge on this side and the interior cell size across it
+};
+
+// Why a side's pads are long: the remote electrode beyond it, the pads it holds and how far they reach.
+std::string remotePadsCause(Project &p, const PadSide &side, const std::vector<double> &pads) {
+    const int defaultCount = std::max(numbersOfText(p, p.tables.itemDefault(side.item)).ub(), 0);
+    if (pads.size() <= static_cast<std::size_t>(defaultCount))
+        return {};
+    for (int e = 1; e <= p.nElec; ++e) {
+        if (p.elecType(e) >= 0 || (p.elecXyz(side.coordinate, e) - side.edge) * side.outwards <= 0)
+            continue;
+        const char *axis = side.coordinate == 1 ? "x" : "y";
+        const double reach =
+            side.edge + side.outwards * side.cell * *std::max_element(pads.begin(), pads.end());
+        return "The remote pole at x = " + roundedText(p.elecXyz(1, e)) +
+               " m, y = " + roundedText(p.elecXyz(2, e)) + " m lies beyond the " + side.name +
+               " side of the foreground, and the pads on that side reach out to it: \"" +
+               p.tables.itemDescription(side.item) + "\" holds " + std::to_string(pads.size()) +
+               " pads, out to " + axis + " = " + roundedText(reach) +
+               " m. Shorten that pad list in the mesh settings to make the mesh smaller; the remote pole "
+               "then lies outside the mesh.";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string largeMeshQuestion(Project &p, std::int64_t nodes) {
+    std::string text =
+        "The mesh will have " + std::to_string(nodes) + " nodes, far beyond the " +
+        std::to_string(kRedNodeCount) +
+        " nodes above which the node count is shown in red. Making it may take a long time and much memory.";
+    const AxisSettings s = readAxisSettings(p);
+    const std::array<std::pair<PadSide, const std::vector<double> *>, 4> sides{{
+        {{"+X", kPadsXMax, 1, +1, s.box[1], s.dx}, &s.padsXMax},
+        {{"-X", kPadsXMin, 1, -1, s.box[0], s.dx}, &s.padsXMin},
+        {{"-Y", kPadsYMin, 2, -1, s.box[2], s.dy}, &s.padsYMin},
+        {{"+Y", kPadsYMax, 2, +1, s.box[3], s.dy}, &s.padsYMax},
+    }};
+    std::string causes;
+    for (const auto &[side, pads] : sides)
+        if (const std::string cause = remotePadsCause(p, side, *pads); !cause.empty())
+            causes += "\r\n\r\n" + cause;
+    if (causes.empty())
+        return text + " Make the mesh anyway?";
+    return text + causes + "\r\n\r\nMake the mesh anyway?";
+}
+
 MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &channel) {
     const std::int64_t nodes =
         std::int64_t{std::max(p.meshX.ub(), 0)} * std::max(p.meshY.ub(), 0) * std::max(p.meshZ.ub(), 0);
     if (nodes > kFarBeyondRedFactor * kRedNodeCount &&
-        channel.message("The mesh will have " + std::to_string(nodes) + " nodes, far beyond the " +
-                            std::to_string(kRedNodeCount) +
-                            " nodes above which the node count is shown in red. Making it may take a long "
-                            "time and much memory. Make the mesh anyway?",
-                        std::string(kAppTitle) + " - Warning",
+        channel.message(largeMeshQuestion(p, nodes), std::string(kAppTitle) + " - Warning",
                         {quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation}) !=
             quarvo::PromptAnswer::Yes)
         return MakeMeshOutcome::Declined;

@@ -104,6 +104,12 @@ void widenToTopography(Project &project);
 // The message box that follows a topography load ended by this logged error (empty: no box).
 std::string topographyLoadMessage(const std::string &loggedError);
 
+// The question Make Mesh asks before a mesh of far more nodes than the red count. Where a remote electrode
+// lies beyond a side of the foreground and that side's pad list is longer than its default (the default mesh
+// settings draw the pads out to a remote pole), the question names the pole, the pad list and how far it
+// reaches, and says that shortening that list makes the mesh smaller.
+std::string largeMeshQuestion(Project &project, std::int64_t nodes);
+
 enum class MakeMeshOutcome { Declined, Built, Refused, Failed };
 // Make Mesh with its question when a mesh is present, and before that a question when the axes give far
 // more nodes than the red count (kFarBeyondRedFactor times); the messages of a refused mesh are shown; item

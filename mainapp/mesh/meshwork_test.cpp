@@ -3,8 +3,11 @@
 #include "mainapp/mesh/meshwork.h"
 
 #include "mainapp/mesh/axes.h"
+#include "mainapp/mesh/defaults.h"
 #include "mainapp/mesh/meshfixture_test.h"
 #include "mainapp/mesh/preview.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -418,4 +421,55 @@ TEST(MakeMesh, QuestionMeshTypeAndPreviewCentre) {
     const auto c = previewCentre(p, s);
     EXPECT_NE(previewScript("V", c[0], c[1], c[2]).find("SECTION xy 0 0 1 10 5 -2.5 0 1 10 1 0\r\n"),
               std::string::npos);
+}
+
+TEST(MakeMesh, TheQuestionBeforeAHugeMeshNamesTheRemotePoleThatDrewThePadsOutAndThePadList) {
+    struct Case {
+        double poleX, poleY;
+        const char *side;
+        int padItem;
+        int coordinate; // the pole's coordinate that the pads reach for: 1 x, 2 y
+    };
+    for (const Case &c : {Case{12.5, 309, "+Y", kPadsYMax, 2}, Case{-300, 0, "-X", kPadsXMin, 1}}) {
+        SCOPED_TRACE(c.side);
+        MeshForm f;
+        // A 25 m line of surface electrodes 1 m apart and a remote pole far off it, marked as remote.
+        std::vector<TestElectrode> electrodes;
+        for (int e = 0; e <= 25; ++e)
+            electrodes.push_back({1, e + 1, double(e), 0, 0, 0, 2});
+        electrodes.push_back({2, 1, c.poleX, c.poleY, 0, 0, -2});
+        f.setElectrodes(electrodes);
+        Project &p = f.project;
+        setDefaultMeshSettings(p);
+        // Thin layers make the mesh far larger than the red count.
+        f.set(kCellZ, "0.01");
+        ASSERT_EQ(buildMeshAxes(p), AxesBuilt);
+        const std::int64_t nodes = std::int64_t{p.meshX.ub()} * p.meshY.ub() * p.meshZ.ub();
+        ASSERT_GT(nodes, kFarBeyondRedFactor * kRedNodeCount);
+
+        f.prompt.answer(PromptAnswer::No);
+        MeshWorkState state;
+        EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Declined);
+        const std::string question = f.prompt.shown().back().text;
+        EXPECT_EQ(question.rfind("The mesh will have " + std::to_string(nodes) + " nodes", 0), 0u);
+        EXPECT_NE(question.find("The remote pole at x = " + roundedText(c.poleX) +
+                                " m, y = " + roundedText(c.poleY) + " m lies beyond the " + c.side + " side"),
+                  std::string::npos)
+            << question;
+        // The pad list by its name in the settings, with as many pads as it holds, reaching the pole.
+        const std::string list = f.value(c.padItem);
+        const std::string named = "\"" + p.tables.itemDescription(c.padItem) + "\" holds " +
+                                  std::to_string(numbersOfText(p, list).ub()) + " pads, out to ";
+        const std::size_t at = question.find(named);
+        ASSERT_NE(at, std::string::npos) << question;
+        const double reach = leadingNumber(question.substr(at + named.size() + 4)); // after "y = " or "x = "
+        const double pole = c.coordinate == 1 ? c.poleX : c.poleY;
+        EXPECT_GE(std::abs(reach), std::abs(pole));
+        EXPECT_NE(question.find("Shorten that pad list"), std::string::npos);
+        EXPECT_TRUE(question.ends_with("\r\n\r\nMake the mesh anyway?"));
+
+        // With the pad list back at its default the pole draws no pads: the question names no cause.
+        f.set(c.padItem, p.tables.itemDefault(c.padItem));
+        EXPECT_EQ(largeMeshQuestion(p, nodes).find("remote pole"), std::string::npos);
+    }
 }

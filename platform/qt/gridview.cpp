@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScrollBar>
 
 namespace quarvo {
 
@@ -97,6 +98,11 @@ void GridView::setLook(LookFunction look) {
     refresh();
 }
 
+void GridView::setFitUnsizedColumns(bool fit) {
+    fitUnsized_ = fit;
+    refresh();
+}
+
 void GridView::gridChanged() {
     if (syncing_ || pending_)
         return;
@@ -112,12 +118,23 @@ void GridView::gridChanged() {
 
 void GridView::refresh() {
     pending_ = false;
+    // The reload resets the view to its first row; the user's scrolling is kept, so that the cells in view
+    // stay in view unless the current cell has moved away from them.
+    const int top = verticalScrollBar()->value(), left = horizontalScrollBar()->value();
     model_->reload();
+    showMergedRows();
     for (int c = 0; c < grid_.cols(); ++c) {
         const int width = grid_.colWidth(c);
-        setColumnWidth(c, width > 0 ? width / kTwipsPerPixel : horizontalHeader()->defaultSectionSize());
+        if (width > 0)
+            setColumnWidth(c, width / kTwipsPerPixel);
+        else if (fitUnsized_)
+            resizeColumnToContents(c);
+        else
+            setColumnWidth(c, horizontalHeader()->defaultSectionSize());
     }
-    showMergedRows();
+    updateGeometries();
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
     showGridSelection();
 }
 

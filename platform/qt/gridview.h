@@ -3,7 +3,7 @@
 // The view reads the grid's texts, sizes and fixed rows and columns, and follows every change of the model
 // (coalesced into one repaint per turn of the event loop; refresh() applies pending changes at once). Fixed
 // cells are painted like buttons and cannot be selected. Column widths of the grid are in twips (15 to a
-// pixel); a width of 0 keeps the view's default.
+// pixel); a width of 0 keeps the view's default, or fits the column to its texts where the view is told to.
 //
 // Selection follows the classic grid control: the grid's current cell is where the user pressed the left
 // button (or moved with the keyboard), and the selection reaches from there to where the pointer was
@@ -39,6 +39,8 @@ public:
 
     Grid &grid() { return grid_; }
     void setLook(LookFunction look);
+    // Columns without a width of their own fit the texts in view (header included) at every refresh.
+    void setFitUnsizedColumns(bool fit);
 
     // Applies pending changes of the model to the view now.
     void refresh();
@@ -68,6 +70,7 @@ private:
     int listener_ = 0;
     bool pending_ = false;
     bool syncing_ = false;
+    bool fitUnsized_ = false;
     QModelIndex anchor_;
 };
 

@@ -2,16 +2,22 @@
 #include "platform/qt/helpwindow.h"
 #include "platform/qt/opener.h"
 #include "platform/qt/qtfiledialog.h"
+#include "platform/qt/qtprompt.h"
 #include "platform/qt/recordingopener_test.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using quarvo::Grid;
@@ -102,6 +108,29 @@ TEST(GridView, SelectionSetByTheModelIsShown) {
     view.refresh();
     EXPECT_EQ(view.currentIndex().row(), 3);
     EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 3);
+}
+
+TEST(QtPrompt, MessageAndInputBoxesWithAShortTextAreWideEnoughForTheirWholeTitle) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (const char *title : {"Quarvo64 - Warning", "Quarvo64 - Import of an instrument file - Warning"}) {
+        for (const bool input : {false, true}) {
+            int width = 0;
+            QTimer::singleShot(0, [&width] {
+                if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                    width = box->width();
+                    box->reject();
+                }
+            });
+            if (input)
+                quarvo::QtPrompt().input("Number of CPU threads", title, "1");
+            else
+                quarvo::QtPrompt().message("Invalid BIN file name.", title, quarvo::PromptIcon::Critical);
+            // A title bar draws the title in bold beside an icon and its buttons, a good 60 pixels or more.
+            EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 60)
+                << title << (input ? " input" : "");
+        }
+    }
 }
 
 TEST(QtFileDialog, ClassicFiltersBecomeNameFilters) {

@@ -1,8 +1,11 @@
 #include "platform/qt/qtprompt.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace quarvo {
 
@@ -44,11 +47,33 @@ QMessageBox::Icon iconOf(PromptIcon i) {
     }
 }
 
+// A box with a short text would be narrower than its title: the window manager then cuts the title
+// ("Quarvo... arning"). A box is made as wide as its title in a bold face of the usual font, the way title
+// bars draw it, beside room for the title bar's icon and buttons.
+int titleWidth(const QWidget &box) {
+    constexpr int kTitleBarButtons = 100;
+    QFont bold = box.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+}
+
+// Message and input boxes size themselves to their layouts; a spacer across the layout sets the least width.
+void fitTitle(QDialog &box) {
+    auto *spacer = new QSpacerItem(titleWidth(box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (auto *column = qobject_cast<QBoxLayout *>(box.layout()))
+        column->addItem(spacer);
+    else
+        delete spacer;
+}
+
 } // namespace
 
 PromptAnswer QtPrompt::message(const std::string &body, const std::string &title, PromptStyle style) {
     QMessageBox box(iconOf(style.icon), title.empty() ? QApplication::applicationName() : text(title),
                     text(body), buttonsOf(style.buttons), owner());
+    fitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return PromptAnswer::Ok;
@@ -69,13 +94,16 @@ PromptAnswer QtPrompt::message(const std::string &body, const std::string &title
 
 std::optional<std::string> QtPrompt::input(const std::string &prompt, const std::string &title,
                                            const std::string &defaultText) {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(owner(), title.empty() ? QApplication::applicationName() : text(title),
-                              text(prompt), QLineEdit::Normal, text(defaultText), &ok);
-    if (!ok)
+    QInputDialog dialog(owner());
+    dialog.setWindowTitle(title.empty() ? QApplication::applicationName() : text(title));
+    dialog.setLabelText(text(prompt));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(text(defaultText));
+    dialog.minimumSizeHint(); // an input box makes its layout when first asked for its size
+    fitTitle(dialog);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer.toStdString();
+    return dialog.textValue().toStdString();
 }
 
 void QtPrompt::beep() {

@@ -311,6 +311,9 @@ void ImportWindow::buildView() {
 
     quad_ = new quarvo::GridView(model_->qc.quadGrid, viewFrame_);
     quad_->setObjectName("flxgrdQuad");
+    // Eighteen columns: those without a width of their own (the ID, V, I, K and Rho) take the width of their
+    // values, so that the whole row fits the table at the workspace's usual size.
+    quad_->setFitUnsizedColumns(true);
     elec_ = new quarvo::GridView(model_->qc.elecGrid, viewFrame_);
     elec_->setObjectName("flxgrdElec");
     applyElectrodeTableLook(elec_, model_->qc.elecGrid);

@@ -28,6 +28,15 @@
 
 namespace {
 
+// The line's binary file through the import: its data set in the project, the current schedule shown.
+bool importLine(WindowFixture &f) {
+    if (f.load(f.writeBin("line.bin")) != 0)
+        return false;
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    return true;
+}
+
 TEST(ImportWindow, ViewsShowTheirPanels) {
     WindowFixture f;
     f.window->show();
@@ -213,14 +222,32 @@ TEST(ImportWindow, ARecordLeftOutIsSaidInABoxAndTheRestIsShown) {
     EXPECT_EQ(f.find<quarvo::GridView>("flxgrdTempQ")->model()->rowCount(), static_cast<int>(records.size()));
 }
 
+TEST(ImportWindow, TheQuadrupoleTableShowsEveryColumnWholeAtTheUsualSize) {
+    WindowFixture f;
+    f.window->show();
+    ASSERT_TRUE(importLine(f));
+    auto *table = f.find<quarvo::GridView>("flxgrdQuad");
+    ASSERT_TRUE(table->isVisible());
+    ASSERT_GT(table->model()->rowCount(), 1);
+    const int last = table->model()->columnCount() - 1;
+    ASSERT_EQ(table->grid().text(0, 14), " Rho ");
+    // The last column ends inside the table: Rho and the columns after it are read without scrolling.
+    EXPECT_LE(table->columnViewportPosition(last) + table->columnWidth(last), table->viewport()->width());
+    // Each column shows its texts whole.
+    for (int c = 0; c <= last; ++c)
+        for (int r = 0; r < std::min(table->model()->rowCount(), 20); ++r)
+            EXPECT_LT(
+                table->fontMetrics().horizontalAdvance(QString::fromStdString(table->grid().text(r, c))),
+                table->columnWidth(c))
+                << table->grid().text(r, c);
+}
+
 TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine) {
     WindowFixture f;
     f.window->show();
     f.window->showSensitivityPanel();
     EXPECT_FALSE(f.find<QWidget>("frmSensitivity")->isVisible()) << "no electrodes, nothing shows";
-    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
-    f.find<QPushButton>("cmdOK")->click();
-    QApplication::processEvents();
+    ASSERT_TRUE(importLine(f));
     f.window->showSensitivityPanel();
     EXPECT_TRUE(f.find<QPushButton>("opt3dview")->isChecked());
     EXPECT_TRUE(f.find<QWidget>("frmSensitivity")->isVisible());
@@ -237,9 +264,7 @@ TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine
 TEST(ImportWindow, TheSensitivityPanelGoesWithTheListAndAClickOnTheCurrentLinePicksItAgain) {
     WindowFixture f;
     f.window->show();
-    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
-    f.find<QPushButton>("cmdOK")->click();
-    QApplication::processEvents();
+    ASSERT_TRUE(importLine(f));
     f.window->showSensitivityPanel();
     QApplication::processEvents();
     auto *listBox = f.find<QCheckBox>("ListChk");

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -293,6 +294,28 @@ TEST(MeshWorkspace, MenuCommandsAskForTheirFilesAndRefuseWithoutAMesh) {
     f.dialog.answer((f.dir / "none.xyz").string());
     f.workspace->importXyzModel();
     EXPECT_EQ(f.prompt.shown().back().text, (f.dir / "none.xyz").string() + " not found!");
+}
+
+TEST(MeshWorkspace, EachFileChoiceCarriesTheTitleOfItsCommand) {
+    Fixture f;
+    f.loadSurvey();
+    f.window->show();
+    f.click("cmdApplySet");
+    f.click("cmdMakeMesh");
+    const std::vector<std::pair<std::function<void()>, std::string>> commands{
+        {[&] { f.workspace->loadStartModel(1); }, "Load Resistivity Model"},
+        {[&] { f.workspace->loadStartModel(2); }, "Load IP Model"},
+        {[&] { f.workspace->importXyzModel(); }, "Import Resistivity/IP Model from XYZ File"},
+        {[&] { f.workspace->exportMesh(1); }, "Export Mesh and Resistivity Model"},
+        {[&] { f.workspace->exportMesh(2); }, "Export Mesh and IP Model"},
+    };
+    for (const auto &[run, title] : commands) {
+        // The shared dialog as the mesh import's choice leaves it, cancelled there.
+        f.dialog.title = "Import Mesh and Model";
+        run();
+        ASSERT_FALSE(f.dialog.uses().empty());
+        EXPECT_EQ(f.dialog.uses().back().title, title);
+    }
 }
 
 int main(int argc, char **argv) {

@@ -917,6 +917,8 @@ public:
             return;
         }
         auto &dialog = session_.dialog();
+        // The main window's file dialog is shared: each command names its own choice.
+        dialog.title = modelFlag == 1 ? "Export Mesh and Resistivity Model" : "Export Mesh and IP Model";
         dialog.fileName = proposedExportName(p, dialog.fileName);
         dialog.filter = "Viewer File(*.vwer)|*.vwer|All Files (*.*)|*.*";
         const auto path = dialog.showSave();
@@ -933,6 +935,7 @@ public:
 
     void loadStartModel(int modelFlag) override {
         auto &dialog = session_.dialog();
+        dialog.title = modelFlag == 1 ? "Load Resistivity Model" : "Load IP Model";
         dialog.fileName = ".cnfg";
         dialog.filter =
             "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat File(*.dat)|*.dat|"
@@ -950,6 +953,7 @@ public:
 
     void importXyzModel() override {
         auto &dialog = session_.dialog();
+        dialog.title = "Import Resistivity/IP Model from XYZ File";
         dialog.fileName.clear();
         dialog.filter = "XYZ (*.xyz)|*.xyz|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|Dat "
                         "File(*.dat)|*.dat|All Files (*.*)|*.*";

@@ -5,10 +5,12 @@
 #include "mainapp/runs/ui/setupdialogs.h"
 #include "mainapp/runs/ui/workspacepanels.h"
 
+#include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/shell/ui/workform.h"
 #include "mainapp/testsupport/sessionfixture.h"
 #include "mainapp/testsupport/surveyfixture.h"
+#include "platform/qt/gridview.h"
 #include "platform/scriptedprompt.h"
 
 #include <QApplication>
@@ -21,10 +23,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
 namespace fs = std::filesystem;
 using quarvo::PromptAnswer;
@@ -89,6 +94,35 @@ TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFo
     EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to display!");
 }
 
+TEST(InversionWorkspacePanels, AnEditedSettingStaysInViewAndSelected) {
+    Fixture f(kDataInversionProject);
+    new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
+    f.form->resize(1000, 700);
+    f.form->show();
+    quarvo::GridView *view = f.form->settingsView();
+    Project &p = f.session.project();
+    // The user picks "Mesh settings" in the list, scrolls down to the threads row and double-clicks its
+    // value.
+    auto *groups = f.child<QListWidget>("lstConfig");
+    groups->setCurrentRow(3);
+    emit groups->itemClicked(groups->item(3));
+    const int threads = findSettingRow(p, p.tables.itemDescription(item::kCpuThreads), 1);
+    view->scrollTo(view->model()->index(threads, 1), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    const int topRow = view->rowAt(0);
+    const QPoint cell = view->visualRect(view->model()->index(threads, 1)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+    f.prompt.answer("2");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+    QApplication::processEvents();
+    ASSERT_EQ(f.prompt.shown().back().kind, quarvo::ScriptedPrompt::Kind::Input);
+    ASSERT_EQ(leadingNumber(settingValue(p, item::kCpuThreads)), 2);
+    EXPECT_EQ(view->rowAt(0), topRow) << "the table stays where the user scrolled it";
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(threads, 1))));
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(threads, 1)));
+    EXPECT_EQ(view->currentIndex().row(), threads);
+}
+
 TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
     Fixture f(kDataInversionProject);
     new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
@@ -129,18 +163,10 @@ TEST(ForwardSetupDialog, FillsTheFacesAndOffersTheVirtualSourceWhileOneIsMixed) 
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(ForwardSetupDialog, KeepsWhatTheUserTypedThroughARefusalAndRefillsAfterAVisitElsewhere) {
-    Fixture f(kSurveyDesignProject);
-    runs::ForwardSetupDialog dialog(f.session);
-    dialog.show();
-    auto *omega = dialog.findChild<QLineEdit *>("txtOmega");
-    auto *tolerance = dialog.findChild<QLineEdit *>("txtSolTol");
-    const QString held = omega->text();
-    omega->setText("1.3");
-    tolerance->setText("0");
-    dialog.findChild<QPushButton *>("cmdApply")->click();
-    ASSERT_EQ(f.prompt.shown().back().text, "Only positive values allowed for Tolerance!");
-    // The refusal box takes the activation and gives it back when it closes.
+namespace {
+
+// The refusal box of OK takes the activation from the dialog and gives it back when it closes.
+void closeRefusalBox(QWidget &dialog) {
     QWidget box;
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
@@ -148,14 +174,67 @@ TEST(ForwardSetupDialog, KeepsWhatTheUserTypedThroughARefusalAndRefillsAfterAVis
     QApplication::sendEvent(&dialog, &deactivate);
     box.hide();
     QApplication::sendEvent(&dialog, &activate);
-    EXPECT_EQ(tolerance->text(), "0") << "left for correction";
-    EXPECT_EQ(omega->text(), "1.3");
-    // The user goes to another window and comes back: the boxes show the grid again, OK'd values included.
+}
+
+// The user goes to another window and comes back to the dialog.
+void visitAnotherWindow(QWidget &dialog) {
+    QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
     QApplication::sendEvent(&dialog, &deactivate);
     QApplication::sendEvent(&dialog, &activate);
-    EXPECT_EQ(omega->text(), "1.3") << "written before the refusal";
-    EXPECT_EQ(tolerance->text().toStdString(), settingValue(f.session.project(), 67));
-    EXPECT_NE(held, omega->text());
+}
+
+} // namespace
+
+TEST(SetupDialogs, KeepWhatTheUserTypedThroughARefusalAndRefillAfterAVisitElsewhere) {
+    struct Case {
+        const char *kind;
+        std::function<std::unique_ptr<QWidget>(shell::ProjectSession &)> make;
+        const char *goodBox, *goodText; // accepted, and written before the refusal
+        const char *badBox, *badText;   // refused
+        int badItem;
+        const char *refusal;
+        const char *checkBox; // a box the confirmation had not reached when it was refused, if any
+    };
+    const Case cases[] = {
+        {kSurveyDesignProject,
+         [](shell::ProjectSession &s) { return std::make_unique<runs::ForwardSetupDialog>(s); }, "txtOmega",
+         "1.3", "txtSolTol", "0", 67, "Only positive values allowed for Tolerance!", nullptr},
+        {kDataInversionProject,
+         [](shell::ProjectSession &s) { return std::make_unique<runs::InverseSetupDialog>(s); },
+         "txtMaxInvIts_0", "7", "txtFlatnessFactor_0", "1", 81,
+         "Only positive <1 values allowed for Factor for choosing optimal Rho Roughness Factor!",
+         "chkReweightPresent"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.badBox);
+        Fixture f(c.kind);
+        const std::unique_ptr<QWidget> dialog = c.make(f.session);
+        dialog->show();
+        auto *good = dialog->findChild<QLineEdit *>(c.goodBox);
+        auto *bad = dialog->findChild<QLineEdit *>(c.badBox);
+        auto *check = c.checkBox ? dialog->findChild<QCheckBox *>(c.checkBox) : nullptr;
+        const std::string held = settingValue(f.session.project(), c.badItem);
+        good->setText(c.goodText);
+        bad->setText(c.badText);
+        if (check)
+            check->setChecked(!check->isChecked());
+        const bool ticked = check && check->isChecked();
+        dialog->findChild<QPushButton *>("cmdApply")->click();
+        ASSERT_EQ(f.prompt.shown().back().text, c.refusal);
+        closeRefusalBox(*dialog);
+        EXPECT_EQ(bad->text(), c.badText) << "left for correction";
+        EXPECT_EQ(good->text(), c.goodText);
+        if (check) {
+            EXPECT_EQ(check->isChecked(), ticked);
+        }
+        // Back from another window, the boxes show the grid again, OK'd values included.
+        visitAnotherWindow(*dialog);
+        EXPECT_EQ(good->text(), c.goodText) << "written before the refusal";
+        EXPECT_EQ(bad->text().toStdString(), held);
+        if (check) {
+            EXPECT_NE(check->isChecked(), ticked);
+        }
+    }
 }
 
 TEST(InverseSetupDialog, FillsFromTheGridAndConfirmsInOrder) {

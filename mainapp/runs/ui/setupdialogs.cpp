@@ -89,6 +89,50 @@ QString objectNameOf(int item) {
 
 } // namespace
 
+RefillOnReturn::RefillOnReturn(QWidget &dialog, std::function<void()> fill)
+    : dialog_(dialog), fill_(std::move(fill)) {}
+
+void RefillOnReturn::follow(const QEvent &event) {
+    switch (event.type()) {
+    case QEvent::Show:
+        fill_();
+        away_ = false;
+        break;
+    case QEvent::WindowActivate:
+        cameBack();
+        break;
+    case QEvent::WindowDeactivate:
+        wentAway();
+        break;
+    case QEvent::ParentChange:
+        // In the main window the dialog sits in a workspace frame: another frame's activation is leaving too.
+        QObject::disconnect(frameConnection_);
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(dialog_.parentWidget()))
+            frameConnection_ =
+                QObject::connect(frame, &QMdiSubWindow::windowStateChanged, &dialog_,
+                                 [this](Qt::WindowStates before, Qt::WindowStates now) {
+                                     if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                                         cameBack();
+                                     else if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
+                                         wentAway();
+                                 });
+        break;
+    default:
+        break;
+    }
+}
+
+void RefillOnReturn::wentAway() {
+    if (dialog_.isVisible() && !QApplication::activeModalWidget())
+        away_ = true;
+}
+
+void RefillOnReturn::cameBack() {
+    if (away_ && dialog_.isVisible())
+        fill_();
+    away_ = false;
+}
+
 InverseSetupDialog::InverseSetupDialog(shell::ProjectSession &session, QWidget *parent)
     : QWidget(parent), session_(session) {
     setObjectName("InverseSetUp");
@@ -140,8 +184,7 @@ InverseSetupDialog::InverseSetupDialog(shell::ProjectSession &session, QWidget *
 }
 
 bool InverseSetupDialog::event(QEvent *event) {
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
-        fill();
+    refill_.follow(*event);
     return QWidget::event(event);
 }
 
@@ -298,47 +341,8 @@ QWidget *ForwardSetupDialog::buildBoundaryTab() {
 }
 
 bool ForwardSetupDialog::event(QEvent *event) {
-    // The boxes are filled from the grid when the dialog is shown and when the user comes back to it from
-    // another window; a message box of the program (the refusal of OK) is no leaving, so what the user typed
-    // stays for correction when it closes.
-    switch (event->type()) {
-    case QEvent::Show:
-        fill();
-        away_ = false;
-        break;
-    case QEvent::WindowActivate:
-        cameBack();
-        break;
-    case QEvent::WindowDeactivate:
-        wentAway();
-        break;
-    case QEvent::ParentChange:
-        // In the main window the dialog sits in a workspace frame: another frame's activation is leaving too.
-        disconnect(frameConnection_);
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            frameConnection_ = connect(frame, &QMdiSubWindow::windowStateChanged, this,
-                                       [this](Qt::WindowStates before, Qt::WindowStates now) {
-                                           if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-                                               cameBack();
-                                           else if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
-                                               wentAway();
-                                       });
-        break;
-    default:
-        break;
-    }
+    refill_.follow(*event);
     return QWidget::event(event);
-}
-
-void ForwardSetupDialog::wentAway() {
-    if (isVisible() && !QApplication::activeModalWidget())
-        away_ = true;
-}
-
-void ForwardSetupDialog::cameBack() {
-    if (away_ && isVisible())
-        fill();
-    away_ = false;
 }
 
 void ForwardSetupDialog::followBoundaries() {

@@ -1,13 +1,15 @@
 // The solver set-up dialogs. "Inverse Solver Set Up": the 22 inversion settings of a Data Inversion project
 // on three tabs. "Forward Solver Set Up": the forward solver's parameters and the boundary conditions of the
-// mesh faces. Each fills its boxes from the settings grid every time it becomes active and confirms them back
-// in a fixed order; the first value out of range stops with its message.
+// mesh faces. Each fills its boxes from the settings grid when it is shown and when the user comes back to it
+// from another window, and confirms them back in a fixed order; the first value out of range stops with its
+// message, and what the user typed stays in the boxes for correction.
 #pragma once
 
 #include "mainapp/shell/session.h"
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -18,6 +20,24 @@ class QLineEdit;
 class QRadioButton;
 
 namespace runs {
+
+// Refills a set-up dialog's boxes when it is shown and when the user comes back to it from another window. A
+// message box of the program (the refusal of OK) is no leaving: when it closes, the boxes keep what the user
+// typed. The dialog passes every event through follow().
+class RefillOnReturn {
+public:
+    RefillOnReturn(QWidget &dialog, std::function<void()> fill);
+    void follow(const QEvent &event);
+
+private:
+    void wentAway();
+    void cameBack();
+
+    QWidget &dialog_;
+    std::function<void()> fill_;
+    bool away_ = false; // the user went to another window since the boxes were filled
+    QMetaObject::Connection frameConnection_;
+};
 
 class InverseSetupDialog : public QWidget {
     Q_OBJECT
@@ -34,6 +54,7 @@ protected:
 
 private:
     shell::ProjectSession &session_;
+    RefillOnReturn refill_{*this, [this] { fill(); }};
     std::map<int, QLineEdit *> boxes_; // by settings item
     QCheckBox *reweight_ = nullptr;
 };
@@ -53,12 +74,9 @@ private:
     QWidget *buildMainTab();
     QWidget *buildBoundaryTab();
     void followBoundaries();
-    void wentAway();
-    void cameBack();
 
     shell::ProjectSession &session_;
-    bool away_ = false; // the user went to another window since the boxes were filled
-    QMetaObject::Connection frameConnection_;
+    RefillOnReturn refill_{*this, [this] { fill(); }};
     QLineEdit *omega_ = nullptr, *tolerance_ = nullptr, *iterations_ = nullptr;
     QCheckBox *skipUnused_ = nullptr;
     std::array<QButtonGroup *, 5> faces_{};

@@ -266,12 +266,16 @@ void WorkspacePanels::chooseGroup(int index) {
 
 void WorkspacePanels::editCurrentSetting() {
     Project &p = session_.project();
-    const int row = session_.settings().row();
-    const std::string description = session_.settings().text(row, 0);
+    quarvo::Grid &grid = session_.settings();
+    const int row = grid.row();
+    const std::string description = grid.text(row, 0);
     if (!isEditableItem(itemOfDescription(p, description)))
         return;
     if (session_.editSetting(description) == 0)
         refreshMeshSummary();
+    // Reading the settings moves the grid's current cell to each item read; the edited row stays the current
+    // one, where the user is, in view and selected.
+    grid.setCurrent(row, 1);
 }
 
 void WorkspacePanels::refreshMeshSummary() {

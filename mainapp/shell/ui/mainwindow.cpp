@@ -345,6 +345,10 @@ void MainWindow::newProject(const std::string &kind) {
                     sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                         Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                                         Qt::WindowCloseButtonHint);
+                // Nor have the solver set-up dialogs' frames a minimise or maximise button.
+                else if (w == windows_.forwardSetUp || w == windows_.inverseSetUp)
+                    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
                 sub->hide();
             }
     }

@@ -1,6 +1,7 @@
 // The main window offscreen: start-up state, both project kinds with banner, tree and enable state, the
 // progress box and its log file, the Tools conversions with a stand-in engine, help, about box and the
 // workspace colour.
+#include "mainapp/project/errorlog.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/shell/programs.h"
 #include "mainapp/shell/shellstate.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +86,7 @@ struct FakeImport : ImportWorkspace {
 
 struct Fixture {
     bool withWorkspaces = false;
+    bool withSetUpDialogs = false;
     std::vector<std::string> calls;
     QWidget *meshWindow = nullptr, *importWindow = nullptr;
     QTemporaryDir dir;
@@ -124,6 +127,10 @@ struct Fixture {
                            importWindow = import->window();
                            w.mesh = std::move(mesh);
                            w.import = std::move(import);
+                       }
+                       if (withSetUpDialogs) {
+                           w.forwardSetUp = new QWidget;
+                           w.inverseSetUp = new QWidget;
                        }
                        return w;
                    }};
@@ -391,6 +398,40 @@ TEST(MainWindow, ProgressBoxColoursAndLogFile) {
     EXPECT_EQ(f.dialog.uses().back().fileName, log.toStdString());
     EXPECT_TRUE(form->logCheck()->isChecked());
     EXPECT_FALSE(form->log().logSaveOn());
+}
+
+TEST(MainWindow, TheSetUpDialogsFramesHaveNeitherMinimiseNorMaximiseButtons) {
+    Fixture f;
+    f.withSetUpDialogs = true;
+    f.window->newProject("Data Inversion");
+    const QList<QMdiSubWindow *> frames = f.window->findChildren<QMdiSubWindow *>();
+    int setUps = 0;
+    for (QMdiSubWindow *frame : frames) {
+        if (frame->widget() == f.window->workForm() || frame->widget() == f.window->explorer())
+            continue;
+        ++setUps;
+        EXPECT_FALSE(frame->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    }
+    EXPECT_EQ(setUps, 2);
+}
+
+TEST(MainWindow, ProgressBoxWrapsALongEntryToItsWidth) {
+    Fixture f;
+    f.window->newProject("Data Inversion");
+    f.window->resize(1024, 768);
+    f.window->show();
+    WorkForm *form = f.window->workForm();
+    form->log().logError(
+        kWarningNumber, "Default mesh settings",
+        "No foreground cell lies between the electrodes along X (spread 1 m, cell 50 m): set a "
+        "smaller X cell size.");
+    QApplication::processEvents();
+    QTextEdit *box = form->progressBox();
+    ASSERT_GT(box->viewport()->width(), 100);
+    EXPECT_LT(box->document()->size().width(), box->viewport()->width() + 1)
+        << "read without scrolling sideways";
+    EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
 }
 
 namespace {

@@ -60,7 +60,9 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
     progress_ = new QTextEdit(this);
     progress_->setObjectName("LogBox");
     progress_->setReadOnly(true);
-    progress_->setLineWrapMode(QTextEdit::NoWrap);
+    // Long entries (a warning with its cause and remedy) wrap at the box's width, to be read without
+    // scrolling sideways.
+    progress_->setLineWrapMode(QTextEdit::WidgetWidth);
     progress_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     progressColumn->addWidget(progress_, 1);
     chkLog_ = new QCheckBox("Save LOG file", this);

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -130,6 +131,19 @@ QPushButton *smallButton(const QString &name, const QString &caption, const QStr
     b->setFixedSize(16, kControlHeight);
     b->setAutoDefault(false);
     return b;
+}
+
+// A colour-limit box as wide as the longest text its scale writes ("#####0.##": six digits, the point and two
+// decimals), with room for the sign of a chargeability.
+void sizeLimitBox(QLineEdit *box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    constexpr int kTextMargins = 2 * 2; // a line edit keeps two pixels free on each side of its text
+    const QSize text(box->fontMetrics().horizontalAdvance("-999999.99") + kTextMargins,
+                     box->fontMetrics().height());
+    box->setFixedSize(box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, box).width(),
+                      kControlHeight);
 }
 
 QCheckBox *checkBox(const QString &name, const QString &caption, bool checked, const QString &tip = {}) {
@@ -454,11 +468,11 @@ void Panel::buildColourControls(QHBoxLayout *colourRow) {
     minBox_ = new QLineEdit;
     minBox_->setObjectName("RhoMinTxt");
     minBox_->setToolTip("Color Min. [Ohm*m]");
-    minBox_->setFixedSize(46, kControlHeight);
+    sizeLimitBox(minBox_);
     maxBox_ = new QLineEdit;
     maxBox_->setObjectName("RhoMaxTxt");
     maxBox_->setToolTip("Color Max. [Ohm*m]");
-    maxBox_->setFixedSize(46, kControlHeight);
+    sizeLimitBox(maxBox_);
     for (QWidget *w : std::initializer_list<QWidget *>{resistivityButton_, ipButton_, minBox_, maxBox_})
         colourRow->addWidget(w);
     colourRow->addStretch(1);

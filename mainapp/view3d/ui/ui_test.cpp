@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -239,6 +241,34 @@ TEST(PseudoPlotPage, MouseTurnsTheViewAndADoubleClickRemovesADatum) {
     // Closing the project clears the view.
     f.session.close();
     EXPECT_FALSE(f.panel->view().plotBuilt);
+}
+
+// Whether a line edit has room for its whole text: its contents rectangle as the style lays it out, less the
+// text margins and the two pixels a line edit keeps free on each side.
+bool showsWholeText(QLineEdit *box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QRect contents = box->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, box)
+                               .marginsRemoved(box->textMargins());
+    return box->fontMetrics().horizontalAdvance(box->text()) <= contents.width() - 2 * 2;
+}
+
+TEST(PseudoPlotPage, ColourLimitBoxesShowTheWholeValue) {
+    PanelFixture f;
+    f.panel->open3dView();
+    for (const char *name : {"RhoMinTxt", "RhoMaxTxt"}) {
+        auto *box = f.child<QLineEdit>(name);
+        EXPECT_TRUE(showsWholeText(box)) << name << " " << box->text().toStdString();
+        // A survey's resistivities reach thousands of ohm-metres; the scale writes up to six digits and two
+        // decimals, chargeabilities may be negative.
+        for (const char *text : {"1082.75", "999999.99", "-99999.99"}) {
+            box->setText(text);
+            EXPECT_TRUE(showsWholeText(box)) << name << " " << text;
+        }
+    }
 }
 
 TEST(PseudoPlotPage, MoreThan32000QuadrupolesAreListedButNotDrawn) {
