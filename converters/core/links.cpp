@@ -151,7 +151,9 @@ int linkToConversionTable(const std::string &path, Schedule &schedule, Report &r
             }
         }
         if (rows.empty())
-            throw StepError("No usable row in the conversion file.");
+            throw StepError("No usable row in the conversion file. A row holds 7 columns: elec_ID, X_Stg, "
+                            "Y_Stg, Z_Stg, X_New, Y_New, Z_New (the electrode's new number, not 0; its "
+                            "position in the STG file; its new position).");
         PointIndex index;
         index.reserve(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r)

@@ -191,8 +191,15 @@ TEST(LinkToConversionTable, MissingElectrodeOrNoUsableRowFailsWithItsText) {
     EXPECT_EQ(sink.notices[0].title, "Quarvo - Warning");
     EXPECT_EQ(s.xyz, before.xyz);
 
-    EXPECT_EQ(linkToConversionTable(dir.write("h.txt", lines({"elec_ID X Y Z X Y Z"})), s, report, sink), 99);
-    EXPECT_EQ(sink.notices.size(), 2u);
+    // An electrode list of x, y, z: the refusal names the columns a row needs.
+    EXPECT_EQ(linkToConversionTable(dir.write("h.txt", lines({"elec_ID X Y Z X Y Z", "1 10.5001 -2 0.25"})),
+                                    s, report, sink),
+              99);
+    ASSERT_EQ(sink.notices.size(), 2u);
+    EXPECT_EQ(
+        sink.notices[1].text,
+        "No usable row in the conversion file. A row holds 7 columns: elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, "
+        "Y_New, Z_New (the electrode's new number, not 0; its position in the STG file; its new position).");
     EXPECT_EQ(s.quads, before.quads);
 }
 
