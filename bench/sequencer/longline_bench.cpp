@@ -132,7 +132,7 @@ std::size_t copyingSplit(const std::string &text) {
 
 void measureCopyingSplit() {
     double times[2] = {0, 0}, linear[2] = {0, 0};
-    const std::size_t fieldCounts[2] = {16000, 32000};
+    const std::size_t fieldCounts[2] = {32000, 64000};
     for (int size = 0; size < 2; ++size) {
         const std::string line = "1" + extraFields(fieldCounts[size]);
         auto start = Clock::now();
