@@ -2,6 +2,9 @@
 
 #include "converters/core/text.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace conv {
 
 namespace {
@@ -20,6 +23,22 @@ std::string trimBlanks(const std::string &s) {
 
 bool opensTable(const std::string &line) {
     return trimBlanks(line).starts_with('#');
+}
+
+// A pole that names no electrode of the sequence's own table would reach the data file as an electrode that
+// does not exist, which the engine then refuses as a whole; the line is named here instead. 0 is a remote
+// pole.
+int checkPolesListed(const std::string &path, const Schedule &sequence, const std::vector<std::size_t> &lines,
+                     Report &report) {
+    const std::unordered_set<std::int32_t> listed(sequence.number.begin(), sequence.number.end());
+    for (std::size_t q = 0; q < sequence.quads.size(); ++q)
+        for (std::int32_t pole : sequence.quads[q])
+            if (pole != 0 && !listed.contains(pole))
+                return reportFailure(report, "funLinkToSequence",
+                                     StepError("Line " + std::to_string(lines[q]) + " of the sequence file " +
+                                               path + " names electrode " + std::to_string(pole) +
+                                               ", which its electrode table does not list."));
+    return 0;
 }
 
 } // namespace
@@ -52,11 +71,16 @@ int linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cabl
 
 int linkToSequence(const std::string &path, Schedule &schedule, Report &report) {
     Schedule out;
+    std::vector<std::size_t> quadLines; // the line of each quadrupole, from 1
     try {
         LineReader in(path);
         ParseLine p;
         std::string line;
-        auto nextLine = [&]() { in.nextRequired(line); };
+        std::size_t lineNumber = 0;
+        auto nextLine = [&]() {
+            in.nextRequired(line);
+            ++lineNumber;
+        };
         // The first line is looked at up to its first comma.
         nextLine();
         std::string item = line.substr(0, line.find(','));
@@ -75,11 +99,14 @@ int linkToSequence(const std::string &path, Schedule &schedule, Report &report) 
             }
         }
         while (in.next(line)) {
+            ++lineNumber;
             p.addLine(line);
-            if (p.number() == 5)
+            if (p.number() == 5) {
                 out.quads.push_back({roundToInt32(readNumber(p.text(2))), roundToInt32(readNumber(p.text(3))),
                                      roundToInt32(readNumber(p.text(4))),
                                      roundToInt32(readNumber(p.text(5)))});
+                quadLines.push_back(lineNumber);
+            }
         }
         if (out.xyz.empty())
             throw StepError("No electrode in the sequence file.");
@@ -92,6 +119,8 @@ int linkToSequence(const std::string &path, Schedule &schedule, Report &report) 
         return 1;
     if (out.quads.size() != schedule.quads.size())
         return 2;
+    if (int status = checkPolesListed(path, out, quadLines, report); status != 0)
+        return status;
     schedule = std::move(out);
     return 0;
 }
@@ -122,7 +151,9 @@ int linkToConversionTable(const std::string &path, Schedule &schedule, Report &r
             }
         }
         if (rows.empty())
-            throw StepError("No usable row in the conversion file.");
+            throw StepError("No usable row in the conversion file. A row holds 7 columns: elec_ID, X_Stg, "
+                            "Y_Stg, Z_Stg, X_New, Y_New, Z_New (the electrode's new number, not 0; its "
+                            "position in the STG file; its new position).");
         PointIndex index;
         index.reserve(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r)

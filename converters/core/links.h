@@ -18,7 +18,9 @@ int linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cabl
 
 // STG: electrodes and quadrupoles of a sequence text file replace the extracted ones (quadrupole q
 // takes the place of measurement q). 0 success, 1 fewer electrodes than extracted, 2 another quadrupole
-// count, 99 failure. The schedule changes only on success; no message is shown.
+// count, 99 failure (in the report; among them a quadrupole line naming an electrode that the sequence's
+// electrode table does not list, by its line number). The schedule changes only on success; no message is
+// shown.
 int linkToSequence(const std::string &path, Schedule &schedule, Report &report);
 
 // STG: every extracted electrode found by its exact position in an electrode conversion table takes

@@ -115,9 +115,45 @@ TEST(LinkToSequence, CountChecksAndFailuresLeaveTheScheduleAlone) {
     Schedule s = extracted(5, 3);
     Report report;
     EXPECT_EQ(linkToSequence(dir.path("missing.txt"), s, report), 99);
-    // The first line counts up to its first comma only.
+    // The first line counts up to its first comma only (the third quadrupole names electrode 6).
     EXPECT_EQ(
-        linkToSequence(dir.write("comma.txt", "#, X Y Z\r\n" + sequenceText(5, 3).substr(32)), s, report), 0);
+        linkToSequence(dir.write("comma.txt", "#, X Y Z\r\n" + sequenceText(6, 3).substr(32)), s, report), 0);
+}
+
+TEST(LinkToSequence, AQuadrupoleNamingAnElectrodeTheTableDoesNotListIsRefusedByItsLine) {
+    ScratchDir dir;
+    // Lines 3-7 list electrodes 1-5; the quadrupoles stand on lines 10-12, 0 is a remote pole.
+    const std::string head = "Sequence for a survey\r\n# X Y Z\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n"
+                             "4 3 0 0\r\n5 4 0 0\r\n\r\n# A B M N\r\n1 1 2 3 4\r\n";
+    const struct {
+        const char *what;
+        std::string quadrupoles;
+        std::string refusal; // empty: linked
+    } cases[] = {
+        {"a remote pole", "2 0 2 3 4\r\n3 1 0 4 5\r\n", ""},
+        {"pole 99", "2 1 2 3 4\r\n3 1 2 99 5\r\n", "Line 12 of the sequence file {} names electrode 99"},
+        {"pole 6", "2 6 2 3 4\r\n3 1 2 3 4\r\n", "Line 11 of the sequence file {} names electrode 6"},
+        {"a negative pole", "2 1 2 3 -1\r\n3 1 2 3 4\r\n",
+         "Line 11 of the sequence file {} names electrode -1"},
+    };
+    for (const auto &c : cases) {
+        Schedule s = extracted(5, 3);
+        const Schedule before = s;
+        Report report;
+        const std::string path = dir.write("seq.txt", head + c.quadrupoles);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(linkToSequence(path, s, report), 0) << c.what;
+            EXPECT_EQ(s.quads[1], (Quad{0, 2, 3, 4})) << c.what;
+            continue;
+        }
+        EXPECT_EQ(linkToSequence(path, s, report), 99) << c.what;
+        std::string expected = c.refusal;
+        expected.replace(expected.find("{}"), 2, path);
+        EXPECT_EQ(report.description, expected + ", which its electrode table does not list.") << c.what;
+        EXPECT_EQ(report.source, "funLinkToSequence") << c.what;
+        EXPECT_EQ(s.quads, before.quads) << c.what;
+        EXPECT_EQ(s.xyz, before.xyz) << c.what;
+    }
 }
 
 TEST(LinkToConversionTable, RenamesAndMovesElectrodesThroughTheTable) {
@@ -155,8 +191,15 @@ TEST(LinkToConversionTable, MissingElectrodeOrNoUsableRowFailsWithItsText) {
     EXPECT_EQ(sink.notices[0].title, "Quarvo - Warning");
     EXPECT_EQ(s.xyz, before.xyz);
 
-    EXPECT_EQ(linkToConversionTable(dir.write("h.txt", lines({"elec_ID X Y Z X Y Z"})), s, report, sink), 99);
-    EXPECT_EQ(sink.notices.size(), 2u);
+    // An electrode list of x, y, z: the refusal names the columns a row needs.
+    EXPECT_EQ(linkToConversionTable(dir.write("h.txt", lines({"elec_ID X Y Z X Y Z", "1 10.5001 -2 0.25"})),
+                                    s, report, sink),
+              99);
+    ASSERT_EQ(sink.notices.size(), 2u);
+    EXPECT_EQ(
+        sink.notices[1].text,
+        "No usable row in the conversion file. A row holds 7 columns: elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, "
+        "Y_New, Z_New (the electrode's new number, not 0; its position in the STG file; its new position).");
     EXPECT_EQ(s.quads, before.quads);
 }
 

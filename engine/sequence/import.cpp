@@ -26,6 +26,10 @@ constexpr std::size_t kRecordStart = 1029;
 constexpr std::size_t kKindOffset = 1031;
 constexpr std::size_t kShortestFile = 1046;
 constexpr double kResistanceLimit = 1e7;
+// No survey reaches farther from its origin; a position beyond it is a damaged record.
+constexpr float kPositionBound = 1e7f;
+// Records named one by one in the warnings; the rest are counted.
+constexpr std::size_t kNamedRecords = 10;
 
 bool fail(JobContext &job, const WString &message) {
     logError(message);
@@ -51,13 +55,42 @@ bool isRemoteX(float x) {
     return x == 9999999.0f || x == 99999.99f;
 }
 
-// What the file holds: four electrodes per record (A, B, M, N) and one quadrupole per record.
+// Why a record of the file was not taken as it stands.
+enum class RecordFault { NotFinite, BeyondBound, ChargeabilityNotFinite };
+
+struct RecordNote {
+    std::size_t record; // from 1, among the file's complete records
+    RecordFault fault;
+};
+
+// What the file holds: four electrodes per record (A, B, M, N) and one quadrupole per record, for the
+// records kept.
 struct ReadFile {
     ElectrodeSet electrodes;
     DoubleVector factor, current, resistance, chargeability;
+    std::size_t completeRecords = 0;
+    std::size_t leftOut = 0;
+    std::vector<RecordNote> notes;
     bool endsInsideRecord = false; // the file's last bytes are part of a record
     std::size_t records() const { return factor.count(); }
 };
+
+// A record whose position, V or I is no finite number (or a position that no survey has) would carry a
+// value that is not a number into the geometric factors, the merge and every saved file: it is left out.
+// Remote markers lie inside the bound.
+bool recordFault(const float (&position)[12], float potential, float intensity, RecordFault &fault) {
+    bool finite = std::isfinite(potential) && std::isfinite(intensity);
+    bool bounded = true;
+    for (float v : position) {
+        finite = finite && std::isfinite(v);
+        bounded = bounded && !(std::fabs(v) > kPositionBound);
+    }
+    if (!finite)
+        fault = RecordFault::NotFinite;
+    else if (!bounded)
+        fault = RecordFault::BeyondBound;
+    return !finite || !bounded;
+}
 
 enum class ReadResult { Read, CannotLoad, Incompatible, OutOfMemory };
 
@@ -104,7 +137,18 @@ ReadResult readRecords(const FilePath &path, ReadFile &file) {
         for (std::size_t f = 0; f < 12; ++f)
             v[f] = floatAt(bytes, at + 16 + 4 * f);
         const float potential = floatAt(bytes, at + 68), intensity = floatAt(bytes, at + 72);
-        const float m = floatAt(bytes, at + 80);
+        float m = floatAt(bytes, at + 80);
+        const std::size_t record = ++file.completeRecords;
+        RecordFault fault{};
+        if (recordFault(v, potential, intensity, fault)) {
+            ++file.leftOut;
+            file.notes.push_back({record, fault});
+            continue;
+        }
+        if (!std::isfinite(m)) {
+            m = 0;
+            file.notes.push_back({record, RecordFault::ChargeabilityNotFinite});
+        }
         const std::int64_t first = static_cast<std::int64_t>(file.electrodes.count);
         for (std::size_t e = 0; e < 4; ++e) {
             double ex = v[e], ey = v[4 + e], ez = v[8 + e];
@@ -323,6 +367,35 @@ bool store(JobContext &job, const ImportOptions &options, const ReadFile &file, 
     return true;
 }
 
+// The records left out and those whose m reads 0: the first few by number, then how many in all.
+void warnRecordNotes(const ReadFile &file) {
+    std::size_t named = 0, zeroed = 0;
+    for (const RecordNote &note : file.notes) {
+        const bool zero = note.fault == RecordFault::ChargeabilityNotFinite;
+        zeroed += zero ? 1 : 0;
+        if (++named > kNamedRecords)
+            continue;
+        const WString record = WString("Warning: Record ") + formatUnsigned(note.record);
+        switch (note.fault) {
+        case RecordFault::NotFinite:
+            logMessage(record + WString(" left out: a position, V or I is not a finite number"));
+            break;
+        case RecordFault::BeyondBound:
+            logMessage(record + WString(" left out: a position lies beyond 10000000 m"));
+            break;
+        case RecordFault::ChargeabilityNotFinite:
+            logMessage(record + WString(": m is not a finite number and reads 0"));
+            break;
+        }
+    }
+    if (file.notes.size() > kNamedRecords && zeroed > 0)
+        logMessage(WString("Warning: ") + formatUnsigned(zeroed) +
+                   WString(" records in all have an m that is not a finite number and reads 0"));
+    if (file.leftOut > 0)
+        logMessage(WString("Warning: ") + formatUnsigned(file.leftOut) + WString(" of ") +
+                   formatUnsigned(file.completeRecords) + WString(" records were left out"));
+}
+
 } // namespace
 
 bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet &electrodes,
@@ -343,8 +416,10 @@ bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet
         return fail(job, msg::kMemory);
     }
     if (file.endsInsideRecord)
-        logMessage(WString("Warning: The file ends inside record ") + formatUnsigned(file.records() + 1) +
-                   WString(", ") + formatUnsigned(file.records()) + WString(" complete records were read"));
+        logMessage(WString("Warning: The file ends inside record ") +
+                   formatUnsigned(file.completeRecords + 1) + WString(", ") +
+                   formatUnsigned(file.completeRecords) + WString(" complete records were read"));
+    warnRecordNotes(file);
     if (fillOnly)
         return fillValues(job, options, file, dataset);
 

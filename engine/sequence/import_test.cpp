@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,62 @@ TEST_F(Import, ResistanceIsThe32BitQuotientClampedAt1e7) {
     EXPECT_EQ(dataset_.resistance[2], -1e7);
     EXPECT_EQ(dataset_.resistance[3], 1e7);
     EXPECT_EQ(dataset_.current[0], 3.0);
+}
+
+TEST_F(Import, RecordsWithoutFiniteValuesAreLeftOutAndANonFiniteMReadsZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<BinRecord> records{lineRecord(3, 1, 4, 2, 2.0f, 0.5f, 7.5f),
+                                   lineRecord(0, 1, 2, 3, 1.0f, 0.25f, nan),
+                                   lineRecord(3, 9999999.0f, 1, 4, 1.0f, 0.25f, 3.0f),
+                                   lineRecord(3, 1, 4, 2, inf),
+                                   lineRecord(3, 1, 4, 2, 1.0f, nan),
+                                   lineRecord(3, 5e7f, 4, 2),
+                                   lineRecord(3, 1, 4, 2, 1.0f, 1.0f, -inf)};
+    records[0].y[0] = nan;
+    records[2].z[3] = -inf;
+    writeBytes(binPath_, binFileBytes(records, 0, 1));
+    ASSERT_TRUE(run(options(3)));
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(warnings_, (std::vector<std::string>{
+                             "Warning: The file ends inside record 7, 6 complete records were read",
+                             "Warning: Record 1 left out: a position, V or I is not a finite number",
+                             "Warning: Record 2: m is not a finite number and reads 0",
+                             "Warning: Record 3 left out: a position, V or I is not a finite number",
+                             "Warning: Record 4 left out: a position, V or I is not a finite number",
+                             "Warning: Record 5 left out: a position, V or I is not a finite number",
+                             "Warning: Record 6 left out: a position lies beyond 10000000 m",
+                             "Warning: 5 of 6 records were left out"}));
+    ASSERT_EQ(dataset_.count, 1u);
+    EXPECT_EQ(xs(), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(dataset_.chargeability[0], 0.0);
+    EXPECT_EQ(dataset_.resistance[0], 4.0);
+
+    // Many damaged records: the first ten by number, then the counts.
+    std::vector<BinRecord> many(12, lineRecord(0, 1, 2, 3, 1.0f, 1.0f, nan));
+    for (std::size_t r = 0; r < 6; ++r)
+        many[2 * r].x[1] = nan;
+    writeBytes(binPath_, binFileBytes(many));
+    electrodes_.clear();
+    dataset_.clear();
+    ASSERT_TRUE(run(options(3)));
+    ASSERT_EQ(warnings_.size(), 12u);
+    EXPECT_EQ(warnings_[9], "Warning: Record 10: m is not a finite number and reads 0");
+    EXPECT_EQ(warnings_[10], "Warning: 6 records in all have an m that is not a finite number and reads 0");
+    EXPECT_EQ(warnings_[11], "Warning: 6 of 12 records were left out");
+    EXPECT_EQ(dataset_.count, 6u);
+}
+
+TEST_F(Import, FillModeCountsOnlyTheRecordsKept) {
+    for (int q = 0; q < 2; ++q)
+        dataset_.addQuadrupole(q, q + 1, q + 2, q + 3, 11.0, 0, 9, 9, 9, 9, 9);
+    electrodes_.addElectrode(0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    std::vector<BinRecord> records = scrambledLine();
+    records[1].i = std::numeric_limits<float>::quiet_NaN();
+    writeBytes(binPath_, binFileBytes(records));
+    EXPECT_FALSE(run(options(3)));
+    EXPECT_EQ(errors_, std::vector<std::string>{"Bad Dataset length (expected 2, found 1)"});
+    EXPECT_EQ(dataset_.resistance[1], 9.0);
 }
 
 TEST_F(Import, LineModeOrdersTheElectrodesAndPutsRemotesOnTheirOwnCable) {

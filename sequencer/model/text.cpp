@@ -183,45 +183,88 @@ char chooseSeparator(std::string_view text, std::string_view separator) {
     return ' ';
 }
 
+namespace {
+
+// The fields of a text, one after the other in a single pass over it: the text without the blanks at its
+// ends, cut at every separator, each field after a separator without its leading blanks (blanks before a
+// separator stay in the field). A blank text has no field; a separator at the end leaves an empty last
+// field. Fields are views into the text.
+class FieldWalker {
+public:
+    FieldWalker(std::string_view text, char separator) : separator_(separator) {
+        const size_t first = text.find_first_not_of(' ');
+        if (first == std::string_view::npos) {
+            done_ = true;
+            return;
+        }
+        text_ = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    }
+
+    // The next field; false after the last one.
+    bool next(std::string_view &field) {
+        if (done_)
+            return false;
+        const size_t end = text_.find(separator_, at_);
+        if (end == std::string_view::npos) {
+            field = text_.substr(at_);
+            done_ = true;
+            return true;
+        }
+        field = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        while (at_ < text_.size() && text_[at_] == ' ')
+            ++at_;
+        return true;
+    }
+
+    // Field n (from 1); false when the text has fewer fields.
+    bool nth(int n, std::string_view &field) {
+        if (n < 1)
+            return false;
+        for (int i = 1; i <= n; ++i)
+            if (!next(field))
+                return false;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    char separator_;
+    size_t at_ = 0;
+    bool done_ = false;
+};
+
+} // namespace
+
 std::vector<std::string> splitFields(std::string_view text, std::string_view separator) {
     std::vector<std::string> fields;
-    char sep = chooseSeparator(text, separator);
-    std::string rest = trimBlanks(text);
-    if (rest.empty())
-        return fields;
-    for (;;) {
-        size_t pos = rest.find(sep);
-        if (pos == std::string::npos) {
-            fields.push_back(rest);
-            break;
-        }
-        fields.push_back(rest.substr(0, pos));
-        rest = trimBlanks(std::string_view(rest).substr(pos + 1));
-    }
+    FieldWalker walker(text, chooseSeparator(text, separator));
+    for (std::string_view field; walker.next(field);)
+        fields.emplace_back(field);
     return fields;
 }
 
 int16_t countNumbers(std::string_view text, std::string_view separator) {
-    size_t count = splitFields(text, separator).size();
-    if (count > 32767)
-        raiseRuntime(Overflow);
+    FieldWalker walker(text, chooseSeparator(text, separator));
+    size_t count = 0;
+    for (std::string_view field; walker.next(field);)
+        if (++count > 32767)
+            raiseRuntime(Overflow);
     return static_cast<int16_t>(count);
 }
 
 double readNthNumber(std::string_view text, std::string_view separator, int n) {
-    auto fields = splitFields(text, separator);
-    if (n < 1 || static_cast<size_t>(n) > fields.size())
-        return 0;
-    return readNumber(fields[static_cast<size_t>(n - 1)]);
+    FieldWalker walker(text, chooseSeparator(text, separator));
+    std::string_view field;
+    return walker.nth(n, field) ? readNumber(field) : 0;
 }
 
 std::string readNthString(std::string_view text, std::string_view separator, int n) {
-    if (trimBlanks(text).empty())
+    if (text.find_first_not_of(' ') == std::string_view::npos)
         return "0";
-    auto fields = splitFields(text, separator);
-    if (n < 1 || static_cast<size_t>(n) > fields.size())
-        return {};
-    return trimBlanks(fields[static_cast<size_t>(n - 1)]);
+    FieldWalker walker(text, chooseSeparator(text, separator));
+    std::string_view field;
+    return walker.nth(n, field) ? trimBlanks(field) : std::string();
 }
 
 namespace {

@@ -75,6 +75,48 @@ TEST(FieldHelpers, SplitAtTheChosenSeparator) {
     EXPECT_EQ(readNthString("a b", {}, 3), "");
 }
 
+// The splitting rule in its plainest form: cut the trimmed text at the first separator, trim the rest,
+// and go on with the rest.
+std::vector<std::string> plainFields(std::string_view text, char separator) {
+    std::vector<std::string> fields;
+    std::string rest = trimBlanks(text);
+    if (rest.empty())
+        return fields;
+    for (size_t at = rest.find(separator); at != std::string::npos; at = rest.find(separator)) {
+        fields.push_back(rest.substr(0, at));
+        rest = trimBlanks(std::string_view(rest).substr(at + 1));
+    }
+    fields.push_back(rest);
+    return fields;
+}
+
+TEST(FieldHelpers, EveryFieldIsTheOneThePlainRuleCuts) {
+    const char *texts[] = {"",       "   ",       "a",         " a ; b ;c ", "a;;b",       "a; ;b",
+                           "a;",     "a;  ",      ";a",        "  ;  ",      "1 2;3 4",    "1  2   3 ",
+                           "1\t\t3", "1\t 2 \t3", "x\t\ty \t", "a,b c",      "9;8 ; 7 ;; "};
+    for (const char *text : texts) {
+        const std::string_view view(text);
+        const std::vector<std::string> plain = plainFields(view, chooseSeparator(view, {}));
+        EXPECT_EQ(splitFields(view, {}), plain) << '"' << text << '"';
+        EXPECT_EQ(countNumbers(view), static_cast<int16_t>(plain.size())) << text;
+        for (int n = 0; n <= static_cast<int>(plain.size()) + 1; ++n) {
+            const bool inside = n >= 1 && n <= static_cast<int>(plain.size());
+            EXPECT_EQ(readNthString(view, {}, n), plain.empty() ? "0"
+                                                  : inside ? trimBlanks(plain[static_cast<size_t>(n - 1)])
+                                                           : "")
+                << text << " field " << n;
+            EXPECT_EQ(readNthNumber(view, {}, n),
+                      inside ? readNumber(plain[static_cast<size_t>(n - 1)]) : 0.0)
+                << text << " field " << n;
+        }
+    }
+    // The separator given wins over the one the text would choose.
+    EXPECT_EQ(splitFields("a;b c", " "), plainFields("a;b c", ' '));
+    // A text of more fields than the count can hold.
+    EXPECT_THROW(countNumbers(std::string(2 * 32768, ';')), SeqError);
+    EXPECT_EQ(countNumbers(std::string(32766, ';')), 32767);
+}
+
 TEST(NumberTexts, ReadAndWriteAsTheDesignerDoes) {
     EXPECT_DOUBLE_EQ(readNumber(" 1 2.5x"), 12.5);
     EXPECT_DOUBLE_EQ(readNumber("abc"), 0);

@@ -286,6 +286,10 @@ bool readViewerElectrodes(const std::string &path, std::vector<ViewerElectrode> 
         electrode.x = narrowToFloat(x);
         electrode.y = narrowToFloat(y);
         electrode.z = narrowToFloat(z);
+        // An electrode that is not a point in space would stretch the scene's bounds and the camera to
+        // nothing.
+        if (!std::isfinite(electrode.x) || !std::isfinite(electrode.y) || !std::isfinite(electrode.z))
+            return fail("an electrode coordinate is not a finite number");
     }
     electrodes = std::move(fresh);
     return true;

@@ -226,6 +226,40 @@ TEST_F(ViewerReaderTest, NodesAndValuesThatContoursCannotPlaceAreRefusedWithARea
     }
 }
 
+TEST_F(ViewerReaderTest, ElectrodesThatTheSceneCannotPlaceAreRefusedWithAReason) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *what;
+        std::size_t coordinate; // into x, y, z of the two electrodes
+        double value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"an electrode x that is not a number", 0, nan, false},
+        {"an electrode y beyond the float range", 4, 1e300, false},
+        {"an infinite electrode z", 5, -inf, false},
+        {"the largest float coordinate", 3, 3.4e38, true},
+    };
+    for (const Case &c : cases) {
+        ViewerFileImage image = twoCellImage();
+        image.electrodeXYZ[c.coordinate] = c.value;
+        std::vector<ViewerElectrode> electrodes(1);
+        electrodes[0].number = 77;
+        std::string error;
+        EXPECT_EQ(readViewerElectrodes(save("f.vwer", encodeViewerFile(image)), electrodes, &error),
+                  c.accepted)
+            << c.what;
+        if (c.accepted) {
+            EXPECT_EQ(electrodes.size(), 2u) << c.what;
+            continue;
+        }
+        EXPECT_EQ(error, "an electrode coordinate is not a finite number") << c.what;
+        ASSERT_EQ(electrodes.size(), 1u) << c.what;
+        EXPECT_EQ(electrodes[0].number, 77) << c.what;
+    }
+}
+
 // A damaged engine model whose sections once crashed the viewer: one node's x is not a number.
 TEST(ViewerReaderFixture, TheDamagedModelThatCrashedASectionIsRefused) {
     ViewerGridData data;
