@@ -43,6 +43,10 @@ std::string lastLineText(const EngineRun &run) {
     return tabsAsBlanks(withoutTimeStamp(run.lastLogLine()));
 }
 
+bool lastLineKeepsStart(const EngineRun &run) {
+    return failedWithError(run);
+}
+
 std::string lastLineTip(const EngineRun &run) {
     return tabsAsBlanks(failedWithError(run) ? run.errorText() : run.lastLogLine());
 }

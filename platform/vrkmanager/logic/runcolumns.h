@@ -18,8 +18,11 @@ std::string runName(const EngineRun &run);
 std::string withoutTimeStamp(const std::string &line);
 
 // The last-log-line column: a failed run's error text, else the message of the log's last line, tabs
-// as blanks. Its end is what matters: a narrow cell cuts the text's start.
+// as blanks.
 std::string lastLineText(const EngineRun &run);
+// Whether a cell too narrow for that text keeps its start: an error says first what failed, where a log
+// message ends with its numbers ("Iteration 3 ... d= 12517.56"), whose end a narrow cell keeps.
+bool lastLineKeepsStart(const EngineRun &run);
 // Its tool tip: the error text, or the whole last line.
 std::string lastLineTip(const EngineRun &run);
 

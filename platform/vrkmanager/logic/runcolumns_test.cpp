@@ -38,29 +38,30 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
         std::string log, console;
         std::optional<int> exitCode; // none: the run goes on
         std::string text, tip;
+        bool keepsStart;
     };
     const std::string stamp = "[2026/12/18 00:43:12] ";
     const std::vector<Case> cases{
         {"running: the stamp gives way to the message",
          stamp + "Start Logging...\r\n" + stamp + "Iteration 3\td=  12517.561878\r\n", "", std::nullopt,
-         "Iteration 3  d=  12517.561878", stamp + "Iteration 3  d=  12517.561878"},
+         "Iteration 3  d=  12517.561878", stamp + "Iteration 3  d=  12517.561878", false},
         {"a line without a whole stamp stays as it is", "[t] Iteration 3\r\n[2026/12/18] x\r\n", "",
-         std::nullopt, "[2026/12/18] x", "[2026/12/18] x"},
+         std::nullopt, "[2026/12/18] x", "[2026/12/18] x", false},
         {"failed: the error and its cause, not the closing Aborted",
          stamp +
              "GENERATEMESH \r\nError: Bad Parameter\r\n"
              "A layer is above the ground surface in x= -1.0\r\nScript Finished (error)\r\n" +
              stamp + "Aborted\r\n",
          "", 1, "Error: Bad Parameter: A layer is above the ground surface in x= -1.0",
-         "Error: Bad Parameter: A layer is above the ground surface in x= -1.0"},
+         "Error: Bad Parameter: A layer is above the ground surface in x= -1.0", true},
         {"failed before naming a log: the console's error", "",
          "LOG: " + stamp +
              "RUNSCRIPT s.txt\r\nERR: Error: Invalid file x.data\r\nERR: Script Finished (error)\r\n",
-         1, "Error: Invalid file x.data", "Error: Invalid file x.data"},
+         1, "Error: Invalid file x.data", "Error: Invalid file x.data", true},
         {"killed without an error: the last message", stamp + "Iteration 2\r\n", "", 137, "Iteration 2",
-         stamp + "Iteration 2"},
+         stamp + "Iteration 2", false},
         {"stopped by the user: its Aborted", stamp + "Iteration 2\r\n" + stamp + "Aborted\r\n", "", 1,
-         "Aborted", stamp + "Aborted"},
+         "Aborted", stamp + "Aborted", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +74,7 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
             run.engineEnded(*c.exitCode, kStart);
         EXPECT_EQ(lastLineText(run), c.text);
         EXPECT_EQ(lastLineTip(run), c.tip);
+        EXPECT_EQ(lastLineKeepsStart(run), c.keepsStart);
     }
 
     const fs::path dir = freshTestFolder("vrkcolumns");

@@ -57,15 +57,18 @@ QColor stateColour(vrk::RunState state) {
     return QColor(0, 0, 160);
 }
 
-// A cell whose text, when too long, loses its start: a log message's end says what happened.
-class ElideStartDelegate : public QStyledItemDelegate {
+// Set on a last-log-line cell whose text keeps its start when the cell is too narrow.
+constexpr int kKeepsStartRole = Qt::UserRole + 1;
+
+// The last-log-line cells: a text too long for its cell loses its start, unless the cell keeps it.
+class LastLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        option->textElideMode = Qt::ElideLeft;
+        option->textElideMode = index.data(kKeepsStartRole).toBool() ? Qt::ElideRight : Qt::ElideLeft;
     }
 };
 
@@ -95,9 +98,9 @@ ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, 
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setWordWrap(false);
-    // A cell too narrow for its text keeps the text's start; the last log line keeps its end.
+    // A cell too narrow for its text keeps the text's start; a log message keeps its end.
     table_->setTextElideMode(Qt::ElideRight);
-    table_->setItemDelegateForColumn(LastLineColumn, new ElideStartDelegate(table_));
+    table_->setItemDelegateForColumn(LastLineColumn, new LastLineDelegate(table_));
     QHeaderView *header = table_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
@@ -236,6 +239,7 @@ void ManagerWindow::showRow(int row) {
         if (item->toolTip() != tip)
             item->setToolTip(tip);
     }
+    table_->item(row, LastLineColumn)->setData(kKeepsStartRole, vrk::lastLineKeepsStart(r));
     table_->item(row, EndColumn)->setForeground(stateColour(r.state()));
     e.abort->setEnabled(r.state() == vrk::RunState::Running);
     std::error_code ec;
