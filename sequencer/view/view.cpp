@@ -237,7 +237,8 @@ GroundFrame settleGroundGrid(const SequencerModel &model, ViewState &view) {
 std::vector<Point4> generateGrid(const SequencerModel &model, ViewState &view, Reporter &reporter) {
     std::vector<Point4> points;
     trapped(reporter, "GeneraGriglia", [&] {
-        const auto [xlu, ylu, xrd, yrd, s] = settleGroundGrid(model, view);
+        const GroundFrame frame = settleGroundGrid(model, view);
+        const float xlu = frame.xlu, ylu = frame.ylu, xrd = frame.xrd, yrd = frame.yrd, s = frame.spacing;
         const float x0 = static_cast<float>(toInteger(xlu / s)) * s,
                     x1 = static_cast<float>(toInteger(xrd / s)) * s;
         const float y0 = static_cast<float>(toInteger(ylu / s)) * s,
