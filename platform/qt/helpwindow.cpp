@@ -31,6 +31,26 @@ std::string helpNotFound(const QString &page) {
     return "Help not found!\n" + page.toStdString();
 }
 
+QRect placedOnScreen(const QSize &wanted, const QRect &available) {
+    // A tenth of the free area stays around the window for its frame.
+    const QSize size = wanted.boundedTo(available.size() * 9 / 10);
+    QRect placed(QPoint(), size);
+    placed.moveCenter(available.center());
+    return placed;
+}
+
+namespace {
+
+// The screen of the program's active window, where the user looks; the primary screen otherwise.
+QScreen *screenOfUser() {
+    if (const QWidget *active = QApplication::activeWindow())
+        if (QScreen *screen = active->screen())
+            return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 HelpShown showHelp(const QString &page) {
     if (!QFileInfo(page).isFile())
         return HelpShown::Missing;
@@ -43,6 +63,10 @@ HelpShown showHelp(const QString &page) {
         return HelpShown::ByOpener;
     HelpWindow *window = helpWindow();
     window->showPage(page);
+    // A window the user has open stays where it is.
+    if (!window->isVisible())
+        if (const QScreen *screen = screenOfUser())
+            window->setGeometry(placedOnScreen(QSize(900, 760), screen->availableGeometry()));
     window->show();
     window->raise();
     window->activateWindow();
@@ -89,9 +113,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     back_->setEnabled(false);
     forward_->setEnabled(false);
     layout->addWidget(browser_);
-    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
-                                                       : QRect(0, 0, 1280, 1024);
-    resize(std::min(900, screen.width() * 9 / 10), std::min(760, screen.height() * 9 / 10));
+    resize(900, 760);
 }
 
 void HelpWindow::showPage(const QString &page) {

@@ -3,6 +3,7 @@
 // program behind it). The help window is a text browser that follows the guide's links between its pages.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -20,6 +21,11 @@ HelpShown showHelp(const QString &page);
 
 // The text of a missing page: "Help not found!" and the path it was looked for at.
 std::string helpNotFound(const QString &page);
+
+// Where a window that would like `wanted` goes on a screen whose free area is `available`: made smaller
+// where that area is small, and centred on it, so that the whole window with its title bar lies on the
+// screen (a window manager that places windows by the pointer may push a tall one off the bottom).
+QRect placedOnScreen(const QSize &wanted, const QRect &available);
 
 class HelpWindow : public QWidget {
     Q_OBJECT

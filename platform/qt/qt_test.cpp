@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -183,6 +185,7 @@ TEST(Help, WithoutAnOpenerThePageShowsInTheProgramsOwnWindowAndFollowsTheGuidesL
     ASSERT_EQ(quarvo::showHelp(first), quarvo::HelpShown::InHelpWindow);
     quarvo::HelpWindow *window = quarvo::helpWindow();
     ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(window->geometry()));
     EXPECT_EQ(window->windowTitle(), "The guide - Help");
     QTextBrowser *browser = window->browser();
     EXPECT_TRUE(browser->toPlainText().contains("Start here"));
@@ -197,4 +200,24 @@ TEST(Help, WithoutAnOpenerThePageShowsInTheProgramsOwnWindowAndFollowsTheGuidesL
     EXPECT_EQ(quarvo::showHelp(missing), quarvo::HelpShown::Missing);
     EXPECT_EQ(quarvo::helpNotFound(missing), "Help not found!\n" + missing.toStdString());
     window->close();
+}
+
+TEST(Help, TheWindowIsPlacedWhollyOnTheScreen) {
+    struct Case {
+        QRect available;
+        QSize placed;
+    };
+    // A screen of 1600 x 1000 pixels, one below a panel, a second screen beside the first, a small one.
+    const Case cases[] = {{QRect(0, 0, 1600, 1000), QSize(900, 760)},
+                          {QRect(0, 30, 1600, 970), QSize(900, 760)},
+                          {QRect(1600, 0, 1280, 1024), QSize(900, 760)},
+                          {QRect(0, 0, 800, 600), QSize(720, 540)}};
+    for (const Case &c : cases) {
+        const QRect placed = quarvo::placedOnScreen(QSize(900, 760), c.available);
+        EXPECT_EQ(placed.size(), c.placed);
+        // Room for the title bar above and the border below.
+        EXPECT_TRUE(c.available.adjusted(0, 25, 0, -5).contains(placed))
+            << placed.y() << " " << placed.bottom() << " on " << c.available.y() << ".."
+            << c.available.bottom();
+    }
 }

@@ -1,8 +1,8 @@
 // VRKmanager: the batch manager that the main program hands engine runs to. Arguments: the engine's name
 // (or path), the command script's path and the mode word (INV, FWM or SENS). It runs
 // "<engine> RUNSCRIPT <script>" in the script's folder and shows the run in its window, beside the runs it
-// started before; a manager already open takes the run into its own window. Without a display that a user
-// sees, it starts the engine on its own and ends at once.
+// started before; a manager already open on the same desktop takes the run into its own window. Without a
+// display that a user sees, it starts the engine on its own and ends at once.
 #include "platform/process.h"
 #include "platform/qt/qtprompt.h"
 #include "platform/vrkmanager/logic/enginerun.h"
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -64,14 +65,13 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName("Quarvo");
     const QStringList request{QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(script.c_str()),
                               QString::fromLocal8Bit(argv[3])};
-    const QString name = vrkui::serverName(QCoreApplication::applicationFilePath());
-    if (vrkui::handOver(name, request))
+    const QString name = vrkui::serverName(QCoreApplication::applicationFilePath(), vrkui::desktopDisplay(),
+                                           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (!name.isEmpty() && vrkui::handOver(name, request))
         return 0;
 
     quarvo::QtPrompt prompt;
-    vrkui::ManagerWindow window(
-        prompt, selfFolder(),
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString());
+    vrkui::ManagerWindow window(prompt, selfFolder());
     prompt.setParent(&window);
     auto take = [&window](const QStringList &r) {
         const auto m = r.size() == 3 ? vrk::modeFromWord(r[2].toStdString()) : std::nullopt;
@@ -83,7 +83,9 @@ int main(int argc, char **argv) {
         window.activateWindow();
         return true;
     };
-    vrkui::RequestServer server(name, take);
+    std::unique_ptr<vrkui::RequestServer> server;
+    if (!name.isEmpty())
+        server = std::make_unique<vrkui::RequestServer>(name, take);
     take(request);
     return app.exec();
 }

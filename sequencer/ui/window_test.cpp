@@ -77,6 +77,18 @@ TEST_F(WindowTest, InsertsCablesFromTheFrameBoxes) {
     EXPECT_EQ(find<QLineEdit>("X1txt")->text(), "1.");
 }
 
+TEST_F(WindowTest, AGroundCornerConfirmedWithEnterShowsTheValueTheGridIsDrawnFrom) {
+    click("InsertCableCmd");
+    find<QCheckBox>("GrdAutoChk")->click(); // manual corners
+    ASSERT_FALSE(window.designer().view.groundAuto);
+    ASSERT_TRUE(find<QLineEdit>("XLUtxt")->isVisible());
+    type("XLUtxt", "3.74");
+    QTest::keyClick(find<QLineEdit>("XLUtxt"), Qt::Key_Return);
+    QApplication::processEvents(); // the picture is painted
+    EXPECT_EQ(find<QLineEdit>("XLUtxt")->text(), "3.7");
+    EXPECT_EQ(window.designer().view.xluText, "3.7");
+}
+
 TEST_F(WindowTest, TheViewFrameStaysInPlaceWhileTheCableFrameChanges) {
     QWidget *view = find<QWidget>("ViewFrame");
     const int x = view->mapTo(&window, QPoint(0, 0)).x();

@@ -39,6 +39,12 @@ uint32_t Designer::electrodeColour(int e) const {
 
 void Designer::redraw() {
     ++redraws;
+    // The window shows the boxes before the picture is painted: they take the grid's corners now, not at
+    // the next command. A number the grid cannot take is reported once, when the grid is drawn.
+    if (view.drawGround) {
+        RecordingReporter reportedWhenDrawn;
+        trapped(reportedWhenDrawn, "GeneraGriglia", [this] { settleGroundGrid(model, view); });
+    }
     Scene s;
     projectElectrodes(model, view, s, reporter);
     screenPoints = std::move(s.electrodes);

@@ -213,26 +213,32 @@ std::array<PixelPoint, 16> projectOutline(const SequencerModel &model, const Vie
     return out;
 }
 
+GroundFrame settleGroundGrid(const SequencerModel &model, ViewState &view) {
+    GroundFrame f;
+    if (view.groundAuto) {
+        const float h = static_cast<float>(model.layoutExtent / 2);
+        f.xlu = model.layoutCentre[0] - h, f.ylu = model.layoutCentre[1] - h;
+        f.xrd = model.layoutCentre[0] + h, f.yrd = model.layoutCentre[1] + h;
+    } else {
+        f.xlu = static_cast<float>(readNumber(view.xluText));
+        f.ylu = static_cast<float>(readNumber(view.yluText));
+        f.xrd = static_cast<float>(readNumber(view.xrdText));
+        f.yrd = static_cast<float>(readNumber(view.yrdText));
+    }
+    // "######0.#": at most one decimal, and the point even without one ("0.", "11.").
+    view.xluText = formatFixed(f.xlu, 0, 1);
+    view.yluText = formatFixed(f.ylu, 0, 1);
+    view.xrdText = formatFixed(f.xrd, 0, 1);
+    view.yrdText = formatFixed(f.yrd, 0, 1);
+    f.spacing = groundSpacingFromText(view);
+    return f;
+}
+
 std::vector<Point4> generateGrid(const SequencerModel &model, ViewState &view, Reporter &reporter) {
     std::vector<Point4> points;
     trapped(reporter, "GeneraGriglia", [&] {
-        float xlu, ylu, xrd, yrd;
-        if (view.groundAuto) {
-            const float h = static_cast<float>(model.layoutExtent / 2);
-            xlu = model.layoutCentre[0] - h, ylu = model.layoutCentre[1] - h;
-            xrd = model.layoutCentre[0] + h, yrd = model.layoutCentre[1] + h;
-        } else {
-            xlu = static_cast<float>(readNumber(view.xluText));
-            ylu = static_cast<float>(readNumber(view.yluText));
-            xrd = static_cast<float>(readNumber(view.xrdText));
-            yrd = static_cast<float>(readNumber(view.yrdText));
-        }
-        // "######0.#": at most one decimal, and the point even without one ("0.", "11.").
-        view.xluText = formatFixed(xlu, 0, 1);
-        view.yluText = formatFixed(ylu, 0, 1);
-        view.xrdText = formatFixed(xrd, 0, 1);
-        view.yrdText = formatFixed(yrd, 0, 1);
-        const float s = groundSpacingFromText(view);
+        const GroundFrame frame = settleGroundGrid(model, view);
+        const float xlu = frame.xlu, ylu = frame.ylu, xrd = frame.xrd, yrd = frame.yrd, s = frame.spacing;
         const float x0 = static_cast<float>(toInteger(xlu / s)) * s,
                     x1 = static_cast<float>(toInteger(xrd / s)) * s;
         const float y0 = static_cast<float>(toInteger(ylu / s)) * s,

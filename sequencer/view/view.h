@@ -117,6 +117,14 @@ std::array<Point4, 16> outlinePoints(const std::array<float, 6> &box);
 std::array<PixelPoint, 16> projectOutline(const SequencerModel &model, const ViewState &view,
                                           const std::array<float, 6> &box);
 
+// The ground grid's corners and spacing as the grid takes them: around the layout while the grid is
+// automatic, else the corner boxes read as numbers; the boxes are rewritten with them ("######0.#",
+// "####0.0#"), so that they show what the grid is drawn from. Throws as a box's number does.
+struct GroundFrame {
+    float xlu = 0, ylu = 0, xrd = 0, yrd = 0, spacing = 1;
+};
+GroundFrame settleGroundGrid(const SequencerModel &model, ViewState &view);
+
 // The ground grid's points (relative to layoutCentre) for the current corners and spacing;
 // rewrites the corner and spacing boxes. A grid whose lines would not fit the 16-bit point count is reported
 // as an overflow and gives no point.

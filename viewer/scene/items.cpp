@@ -82,6 +82,10 @@ std::vector<double> clippedBandValues(std::vector<double> values) {
     return values;
 }
 
+bool drawsElementEdges(std::pair<double, double> modelRange) {
+    return modelRange.first == modelRange.second;
+}
+
 void SectionEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
     removeFromRenderer(renderer, edgesActor);
@@ -156,12 +160,9 @@ void SectionList::build(vtkRenderer *renderer) {
                 e.surfaceMapper->SetInputConnection(drawn->GetOutputPort());
                 e.edgesMapper->SetInputConnection(drawn == e.bands ? e.bands->GetOutputPort(1)
                                                                    : e.cutter->GetOutputPort());
-                // A cut without a contour line (a model of one value, as a mesh preview shows it)
-                // draws its element edges as its lines, thin and grey.
-                if (s.showLines && drawn == e.bands) {
-                    e.bands->Update();
-                    elementEdges = e.bands->GetContourEdgesOutput()->GetNumberOfLines() == 0;
-                }
+                // A model of one value (a mesh preview) has no contour line: its cut draws its element
+                // edges as its lines, thin and grey.
+                elementEdges = s.showLines && drawn == e.bands && drawsElementEdges(grid_.getScalarRange());
                 if (elementEdges) {
                     e.cellEdges->SetInputConnection(e.cutter->GetOutputPort());
                     e.cellEdges->BoundaryEdgesOn();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <vtkActor.h>
@@ -64,6 +65,12 @@ std::vector<double> sectionContourValues(bool user, int userCount, const float *
 // colour scale's minimum and maximum) are drawn rather than clipped away.
 std::vector<double> clippedBandValues(std::vector<double> values);
 
+// Whether a contour section with its lines shown draws the element edges of its cut in their place: only
+// for a model of one value (a mesh preview), which has no contour line and whose mesh is what the user
+// looks at. A model with values draws its contours alone, also on a cut that no contour crosses, where
+// mesh lines would be taken for contours.
+bool drawsElementEdges(std::pair<double, double> modelRange);
+
 // One section with its pipeline.
 struct SectionEntry {
     SectionItem item;
@@ -77,7 +84,7 @@ struct SectionEntry {
     vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
     vtkSmartPointer<vtkActor> edgesActor = vtkSmartPointer<vtkActor>::New();
     vtkSmartPointer<vtkContourFilter> lines = vtkSmartPointer<vtkContourFilter>::New();
-    // The cut's element edges, drawn as the lines of a cut that holds no contour line.
+    // The cut's element edges, drawn as the lines of a model of one value.
     vtkSmartPointer<vtkFeatureEdges> cellEdges = vtkSmartPointer<vtkFeatureEdges>::New();
     vtkSmartPointer<vtkMaskPoints> labelPoints = vtkSmartPointer<vtkMaskPoints>::New();
     vtkSmartPointer<vtkLabeledDataMapper> labelMapper = vtkSmartPointer<vtkLabeledDataMapper>::New();

@@ -93,6 +93,33 @@ TEST_F(ItemsTest, SectionModesPutTheirActorsIntoTheRenderer) {
     }
 }
 
+TEST(SectionEdges, OnlyAModelOfOneValueDrawsItsElementEdges) {
+    EXPECT_TRUE(drawsElementEdges({100, 100}));
+    EXPECT_TRUE(drawsElementEdges({0, 0})); // a mesh without values
+    EXPECT_FALSE(drawsElementEdges({0.5, 5.5}));
+    EXPECT_FALSE(drawsElementEdges({100, 100.001}));
+}
+
+TEST_F(ItemsTest, ACutNoContourCrossesDrawsNoMeshLinesUnlessTheModelHasOneValue) {
+    // The depth model's node values are the same all over a horizontal cut: no contour crosses it.
+    const ViewerFileImage preview = latticeImage(4, 3, 6, 1.0, {std::string("Resistivity\0", 12)},
+                                                 [](std::size_t, int, int, int) { return 100.0; });
+    for (const auto &[image, edges] : {std::pair{depthImage(), false}, std::pair{preview, true}}) {
+        SCOPED_TRACE(edges ? "one value" : "values");
+        ASSERT_TRUE(open(image));
+        ASSERT_EQ(doc_.addSection("xy", {2, 1.5f, -2.2f}, {0, 0, 1}, ContoursUnclipped, 10, true, false),
+                  ItemDone);
+        doc_.showSections(renderer_);
+        const SectionList::Entry &e = doc_.sections().entry(0);
+        e.edgesMapper->Update();
+        const vtkIdType lines = e.edgesMapper->GetInput()->GetNumberOfLines();
+        EXPECT_EQ(lines > 0, edges) << lines;
+        double colour[3];
+        e.edgesActor->GetProperty()->GetColor(colour);
+        EXPECT_EQ(colour[0] > 0, edges) << "grey mesh lines, black contours";
+    }
+}
+
 TEST_F(ItemsTest, ItemsOutsideTheDataDrawNothingQuietly) {
     int errors = 0;
     auto counter = vtkSmartPointer<vtkCallbackCommand>::New();

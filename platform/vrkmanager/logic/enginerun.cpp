@@ -56,6 +56,31 @@ std::string twoDigits(long long value) {
     return (value < 10 ? "0" : "") + std::to_string(value);
 }
 
+// The engine's last error: its line, then the unstamped lines after it that name the cause, up to the
+// script's own closing line. `prefix` is what the engine puts before each error line ("ERR: " on the
+// console, nothing in the log).
+struct EngineError {
+    std::string line, text;
+};
+EngineError lastError(const std::vector<std::string> &lines, const std::string &prefix) {
+    EngineError error;
+    auto last = std::find_if(lines.rbegin(), lines.rend(),
+                             [&prefix](const std::string &l) { return l.rfind(prefix + "Error", 0) == 0; });
+    if (last == lines.rend())
+        return error;
+    error.line = last->substr(prefix.size());
+    error.text = error.line;
+    for (auto it = last.base(); it != lines.end(); ++it) {
+        if (it->rfind(prefix, 0) != 0)
+            break;
+        const std::string cause = it->substr(prefix.size());
+        if (cause.empty() || cause.front() == '[' || cause.rfind("Script Finished", 0) == 0)
+            break;
+        error.text += ": " + cause;
+    }
+    return error;
+}
+
 } // namespace
 
 std::optional<RunMode> modeFromWord(const std::string &word) {
@@ -193,14 +218,10 @@ void EngineRun::engineEnded(int exitCode, Clock::time_point now) {
         return;
     }
     // The engine's own error line: the log's, or its console's when it failed before naming a log.
-    std::string error;
-    for (auto it = log.rbegin(); it != log.rend() && error.empty(); ++it)
-        if (it->rfind("Error", 0) == 0)
-            error = *it;
-    const auto console = readLines(paths_.console);
-    for (auto it = console.rbegin(); it != console.rend() && error.empty(); ++it)
-        if (it->rfind("ERR: ", 0) == 0)
-            error = it->substr(5);
+    EngineError engineError = lastError(log, "");
+    if (engineError.line.empty())
+        engineError = lastError(readLines(paths_.console), "ERR: ");
+    const std::string &error = engineError.line;
     // The engine cancels its jobs on a failure too, and its log then also ends with "Aborted": a run counts
     // as aborted when it was asked to stop, or when it stopped without an error line.
     if (state_ == RunState::Aborting || (error.empty() && logHas("] Aborted"))) {
@@ -210,6 +231,8 @@ void EngineRun::engineEnded(int exitCode, Clock::time_point now) {
     }
     state_ = exitCode == 0 ? RunState::Succeeded : RunState::Failed;
     endText_ = (error.empty() ? std::string() : error + " ") + "(exit code " + std::to_string(exitCode) + ")";
+    if (state_ == RunState::Failed)
+        errorText_ = engineError.text;
 }
 
 void EngineRun::startFailed(const std::string &reason, Clock::time_point now) {
@@ -218,6 +241,7 @@ void EngineRun::startFailed(const std::string &reason, Clock::time_point now) {
     state_ = RunState::Failed;
     endedAt_ = now;
     endText_ = reason;
+    errorText_ = reason;
 }
 
 bool EngineRun::abort() {

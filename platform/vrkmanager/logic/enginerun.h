@@ -52,6 +52,9 @@ public:
     const std::string &lastLogLine() const { return lastLogLine_; }
     // "Inversion Correctly Run", "Aborted", or the engine's error line with the exit code.
     const std::string &endText() const { return endText_; }
+    // A failed run's error line followed by the lines that name its cause ("Error: Bad Parameter: A layer
+    // is above the ground surface in ..."); empty for any other run and when the engine named none.
+    const std::string &errorText() const { return errorText_; }
     std::optional<int> exitCode() const { return exitCode_; }
     // The time from the start to now, or to the end once the run ended; "hh:mm:ss".
     std::string elapsed(Clock::time_point now) const;
@@ -72,7 +75,7 @@ private:
     Clock::time_point started_;
     std::optional<Clock::time_point> endedAt_;
     RunState state_ = RunState::Running;
-    std::string progress_, lastLogLine_, endText_;
+    std::string progress_, lastLogLine_, endText_, errorText_;
     std::optional<int> exitCode_;
 };
 

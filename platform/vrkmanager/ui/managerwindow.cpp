@@ -1,9 +1,10 @@
 #include "platform/vrkmanager/ui/managerwindow.h"
 
+#include "platform/vrkmanager/logic/runcolumns.h"
+
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +57,21 @@ QColor stateColour(vrk::RunState state) {
     return QColor(0, 0, 160);
 }
 
+// Set on a last-log-line cell whose text keeps its start when the cell is too narrow.
+constexpr int kKeepsStartRole = Qt::UserRole + 1;
+
+// The last-log-line cells: a text too long for its cell loses its start, unless the cell keeps it.
+class LastLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = index.data(kKeepsStartRole).toBool() ? Qt::ElideRight : Qt::ElideLeft;
+    }
+};
+
 } // namespace
 
 struct ManagerWindow::Entry {
@@ -65,10 +82,8 @@ struct ManagerWindow::Entry {
     QPlainTextEdit *logView = nullptr;
 };
 
-ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, std::string dataFolder,
-                             QWidget *parent)
-    : QWidget(parent), prompt_(prompt), programFolder_(std::move(programFolder)),
-      dataFolder_(std::move(dataFolder)) {
+ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, QWidget *parent)
+    : QWidget(parent), prompt_(prompt), programFolder_(std::move(programFolder)) {
     setObjectName("VRKmanager");
     setWindowTitle("VRKmanager - Quarvo engine runs");
     startProgram = [](const QString &program, const QStringList &args) {
@@ -83,8 +98,9 @@ ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, 
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setWordWrap(false);
-    // A long folder keeps its root and its own name in sight, a long log line its start and end.
-    table_->setTextElideMode(Qt::ElideMiddle);
+    // A cell too narrow for its text keeps the text's start; a log message keeps its end.
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->setItemDelegateForColumn(LastLineColumn, new LastLineDelegate(table_));
     QHeaderView *header = table_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
@@ -92,10 +108,10 @@ ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, 
     const QFontMetrics metrics = table_->fontMetrics();
     for (const auto &[column, sample] : std::initializer_list<std::pair<int, const char *>>{
              {ModeColumn, "forward model"},
-             {FolderColumn, "/home/user/site/line.ERTprj"},
+             {FolderColumn, "site_line_12.ERTprj"},
              {StartedColumn, "2026-12-31 23:59:59"},
              {ProgressColumn, "100.0% 00:00:00"},
-             {LastLineColumn, "[2026/12/31 23:59:59] Iteration 10 done"},
+             {LastLineColumn, "Error: Can not load the file DataInput.data"},
              {ElapsedColumn, "00:00:00"},
              {CommandsColumn, "[ Abort ]  [ Open log ]  [ View result ]"},
              {EndColumn, "Error: Can not load the file DataInput.data"}})
@@ -203,20 +219,27 @@ void ManagerWindow::showRow(int row) {
         end = text(vrk::stateText(r.state())) + (r.state() == vrk::RunState::Aborting ? "..." : "");
     // A run that went through has done all of its work, whatever the engine's last progress line said.
     const QString progress = r.state() == vrk::RunState::Succeeded ? QString("100%") : text(r.progress());
-    const std::pair<int, QString> cells[] = {{ModeColumn, text(vrk::modeName(r.mode()))},
-                                             {FolderColumn, text(r.paths().folder)},
-                                             {StartedColumn, started},
-                                             {ProgressColumn, progress},
-                                             {LastLineColumn, text(r.lastLogLine()).replace('\t', "  ")},
-                                             {ElapsedColumn, text(r.elapsed(now))},
-                                             {EndColumn, end}};
-    for (const auto &[column, value] : cells) {
-        QTableWidgetItem *item = table_->item(row, column);
-        if (item->text() != value) {
-            item->setText(value);
-            item->setToolTip(value);
-        }
+    struct Cell {
+        int column;
+        QString value, tip;
+    };
+    const QString lastLine = text(vrk::lastLineText(r));
+    const Cell cells[] = {{ModeColumn, text(vrk::modeName(r.mode())), {}},
+                          {FolderColumn, text(vrk::runName(r)), text(r.paths().folder)},
+                          {StartedColumn, started, {}},
+                          {ProgressColumn, progress, {}},
+                          {LastLineColumn, lastLine, text(vrk::lastLineTip(r))},
+                          {ElapsedColumn, text(r.elapsed(now)), {}},
+                          {EndColumn, end, {}}};
+    for (const Cell &cell : cells) {
+        QTableWidgetItem *item = table_->item(row, cell.column);
+        const QString tip = cell.tip.isEmpty() ? cell.value : cell.tip;
+        if (item->text() != cell.value)
+            item->setText(cell.value);
+        if (item->toolTip() != tip)
+            item->setToolTip(tip);
     }
+    table_->item(row, LastLineColumn)->setData(kKeepsStartRole, vrk::lastLineKeepsStart(r));
     table_->item(row, EndColumn)->setForeground(stateColour(r.state()));
     e.abort->setEnabled(r.state() == vrk::RunState::Running);
     std::error_code ec;
@@ -256,19 +279,9 @@ void ManagerWindow::openLog(int row) {
 
 void ManagerWindow::viewResult(int row) {
     const vrk::EngineRun &r = *runs_[std::size_t(row)]->run;
-    // The viewer opens a model through a script of one line.
-    QDir().mkpath(text(dataFolder_));
-    const QString script = QDir(text(dataFolder_)).filePath("VRK_ViewResult.vsk");
-    QFile file(script);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QByteArray("FILENAME ") + QByteArray::fromStdString(r.paths().model) + "\r\n") < 0) {
-        prompt_.message("The viewer's script " + script.toStdString() + " cannot be written.", "VRKmanager",
-                        {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
-        return;
-    }
-    file.close();
+    // The viewer opens a data file named on its command line and names it in its title.
     const QString viewer = text(vrk::enginePath("QuarvoViewer", programFolder_));
-    if (!startProgram(viewer, {script}))
+    if (!startProgram(viewer, {text(r.paths().model)}))
         prompt_.message(viewer.toStdString() + " cannot be started.", "VRKmanager",
                         {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
 }

@@ -22,10 +22,8 @@ namespace vrkui {
 class ManagerWindow : public QWidget {
     Q_OBJECT
 public:
-    // `programFolder`: where the engine and the viewer are looked up; `dataFolder`: where the viewer's
-    // script of a result is written.
-    ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, std::string dataFolder,
-                  QWidget *parent = nullptr);
+    // `programFolder`: where the engine and the viewer are looked up.
+    ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, QWidget *parent = nullptr);
     ~ManagerWindow() override;
 
     // Starts the engine on the script; the run joins the list, whether the engine started or not.
@@ -51,7 +49,7 @@ private:
     void viewResult(int row);
 
     quarvo::Prompt &prompt_;
-    std::string programFolder_, dataFolder_;
+    std::string programFolder_;
     QTableWidget *table_ = nullptr;
     QLabel *summary_ = nullptr;
     QTimer *timer_ = nullptr;

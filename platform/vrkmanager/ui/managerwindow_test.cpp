@@ -9,11 +9,14 @@
 #include "platform/scriptedprompt.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -54,7 +57,7 @@ struct Manager {
     fs::path dir = testFolder("vrkwindow");
     quarvo::ScriptedPrompt prompt;
     std::vector<QStringList> started;
-    vrkui::ManagerWindow window{prompt, dir.string(), (dir / "data").string()};
+    vrkui::ManagerWindow window{prompt, dir.string()};
 
     Manager() {
         window.startProgram = [this](const QString &program, const QStringList &args) {
@@ -84,7 +87,8 @@ TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
     Manager m;
     m.start("first", kSucceeds);
     EXPECT_EQ(m.cell(0, 0), "inversion");
-    EXPECT_EQ(m.cell(0, 1).toStdString(), (m.dir / "first").string());
+    EXPECT_EQ(m.cell(0, 1), "first");
+    EXPECT_EQ(m.window.table()->item(0, 1)->toolTip().toStdString(), (m.dir / "first").string());
     EXPECT_EQ(m.cell(0, kEnd), "Running");
     ASSERT_TRUE(waitUntil([&] { return m.cell(0, 3) == QString("57.0% 00:00:09"); }, 5000))
         << m.cell(0, 3).toStdString();
@@ -111,15 +115,12 @@ TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
     EXPECT_EQ(m.cell(0, 5), elapsed) << "the time stops at the end";
     EXPECT_FALSE(m.button("cmdAbort", 0)->isEnabled());
 
-    // View result starts the viewer on a script that names the run's model.
+    // View result starts the viewer on the run's model itself, which its title then names.
     ASSERT_TRUE(m.button("cmdViewResult", 0)->isEnabled());
     m.button("cmdViewResult", 0)->click();
     ASSERT_EQ(m.started.size(), 1u);
     ASSERT_EQ(m.started[0].size(), 2);
-    QFile script(m.started[0][1]);
-    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-    EXPECT_EQ(script.readAll().toStdString(),
-              "FILENAME " + (m.dir / "first" / "InvModelOutput.vwer").string() + "\r\n");
+    EXPECT_EQ(m.started[0][1].toStdString(), (m.dir / "first" / "InvModelOutput.vwer").string());
 
     // Open log shows the run's log.
     m.button("cmdOpenLog", 0)->click();
@@ -138,13 +139,14 @@ TEST(ManagerWindow, AnEngineThatCannotStartAndAFailedRunSayWhy) {
     EXPECT_EQ(m.cell(0, 0), "forward model");
     EXPECT_EQ(m.cell(0, kEnd).toStdString(),
               (m.dir / "no-engine").string() + " cannot be started: No such file or directory");
-    m.start("failing", "printf 'Error: Can not load the file DataInput.data\\r\\n' > InvLog.prg; exit 1");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return m.cell(1, kEnd) == QString("Error: Can not load the file DataInput.data (exit code 1)");
-        },
-        5000))
+    // The engine closes a failed run's log with "Aborted": the last-line column shows the error instead.
+    m.start("failing",
+            "printf 'Error: Bad Parameter\\r\\nA layer is above the ground\\r\\n"
+            "Script Finished (error)\\r\\n[2026/12/18 00:43:12] Aborted\\r\\n' > InvLog.prg; exit 1");
+    ASSERT_TRUE(
+        waitUntil([&] { return m.cell(1, kEnd) == QString("Error: Bad Parameter (exit code 1)"); }, 5000))
         << m.cell(1, kEnd).toStdString();
+    EXPECT_EQ(m.cell(1, 4), "Error: Bad Parameter: A layer is above the ground");
     EXPECT_EQ(m.window.table()->item(1, kEnd)->foreground().color(), QColor(190, 0, 0));
     EXPECT_FALSE(m.button("cmdViewResult", 1)->isEnabled());
 }
@@ -172,8 +174,36 @@ TEST(ManagerWindow, ClosingWhileARunGoesOnAbortsItOrLeavesItRunning) {
     }
 }
 
+namespace {
+
+// A socket's path is short (108 bytes at most), as a runtime folder's is.
+QString runtimeFolder() {
+    static QTemporaryDir folder(QDir::tempPath() + QString("/vrk-%1-XXXXXX").arg(::getpid()));
+    return folder.path();
+}
+
+} // namespace
+
+TEST(RunRequests, EachDesktopOfTheUserHasItsOwnPrivateManager) {
+    const QString runtime = runtimeFolder();
+    const QString name = vrkui::serverName("/opt/q/VRKmanager", ":0", runtime);
+    EXPECT_EQ(QFileInfo(name).absolutePath(), runtime) << "the user's own runtime folder";
+    EXPECT_EQ(vrkui::serverName("/opt/q/VRKmanager", ":0", runtime), name);
+    EXPECT_NE(vrkui::serverName("/opt/q/VRKmanager", ":1", runtime), name) << "a second desktop";
+    EXPECT_NE(vrkui::serverName("/opt/r/VRKmanager", ":0", runtime), name) << "another installation";
+    EXPECT_EQ(vrkui::serverName("/opt/q/VRKmanager", ":0", ""), "") << "no runtime folder, no hand-over";
+
+    // The socket is the user's alone.
+    vrkui::RequestServer server(name, [](const QStringList &) { return true; });
+    ASSERT_TRUE(server.listening());
+    EXPECT_EQ(QFileInfo(name).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                               QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+}
+
 TEST(RunRequests, ASecondManagerHandsItsRunToTheListeningOne) {
-    const QString name = vrkui::serverName(QString("/tmp/VRKmanager-test-%1").arg(::getpid()));
+    const QString name =
+        vrkui::serverName(QString("/tmp/VRKmanager-test-%1").arg(::getpid()), ":62", runtimeFolder());
     EXPECT_FALSE(vrkui::handOver(name, {"engine", "script", "INV"}, 300)) << "nobody listens";
     std::vector<QStringList> taken;
     vrkui::RequestServer server(name, [&taken](const QStringList &r) {
@@ -189,7 +219,6 @@ TEST(RunRequests, ASecondManagerHandsItsRunToTheListeningOne) {
     asker.join();
     EXPECT_TRUE(handed);
     EXPECT_EQ(taken[0], (QStringList{"QuarvoVRK64", "/r/Inv Script.txt", "INV"}));
-    EXPECT_NE(vrkui::serverName("/a/VRKmanager"), vrkui::serverName("/b/VRKmanager"));
 }
 
 int main(int argc, char **argv) {

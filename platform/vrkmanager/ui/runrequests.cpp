@@ -2,15 +2,26 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <unistd.h>
 
 namespace vrkui {
 
-QString serverName(const QString &managerPath) {
-    const QByteArray hash = QCryptographicHash::hash(managerPath.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QString("QuarvoVRKmanager-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.left(16)));
+QString desktopDisplay() {
+    return "wayland=" + qEnvironmentVariable("WAYLAND_DISPLAY") + " x11=" + qEnvironmentVariable("DISPLAY");
+}
+
+QString serverName(const QString &managerPath, const QString &display, const QString &runtimeFolder) {
+    // A name in the shared temporary folder could be taken first by another user's socket, which would then
+    // be handed the runs; the runtime folder is the user's alone.
+    if (runtimeFolder.isEmpty())
+        return {};
+    const QByteArray key = managerPath.toUtf8() + '\n' + display.toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
+    return QDir(runtimeFolder)
+        .filePath(QString("QuarvoVRKmanager-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.left(16))));
 }
 
 bool handOver(const QString &name, const QStringList &request, int timeoutMs) {

@@ -1,0 +1,29 @@
+// What the batch manager's columns show of a run, in a cell's width: the run's own name rather than its
+// whole folder, the log's last message rather than its time stamp, and for a failed run the engine's error
+// rather than the closing "Aborted" that the engine writes after any failure. The full texts are the
+// cells' tool tips.
+#pragma once
+
+#include "platform/vrkmanager/logic/enginerun.h"
+
+#include <string>
+
+namespace vrk {
+
+// The run's own name: the last part of its folder ("line 3.ERTprj").
+std::string runName(const EngineRun &run);
+
+// A log line without the time stamp "[yyyy/mm/dd hh:mm:ss] " that the engine opens its messages with;
+// any other line as it is.
+std::string withoutTimeStamp(const std::string &line);
+
+// The last-log-line column: a failed run's error text, else the message of the log's last line, tabs
+// as blanks.
+std::string lastLineText(const EngineRun &run);
+// Whether a cell too narrow for that text keeps its start: an error says first what failed, where a log
+// message ends with its numbers ("Iteration 3 ... d= 12517.56"), whose end a narrow cell keeps.
+bool lastLineKeepsStart(const EngineRun &run);
+// Its tool tip: the error text, or the whole last line.
+std::string lastLineTip(const EngineRun &run);
+
+} // namespace vrk
