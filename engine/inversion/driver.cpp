@@ -164,6 +164,11 @@ private:
     double dataCount_ = 0; // the data that take part: a weight other than 0
     DoubleVector m_, reference_, w0_;
     InversionIterationTimes times_; // of the running iteration
+    // The misfit the log gave for the model of m_ ("Initial Resid=" or its "Data Resid="), and whether the
+    // data were reweighted since: the model keeps that one misfit even when a later line measures it on
+    // other weights.
+    double modelPhi_ = 0;
+    bool reweightedSinceModelPhi_ = false;
 };
 
 bool PhaseRun::modelIsFinite() const {
@@ -226,6 +231,7 @@ bool PhaseRun::run() {
     if (!misfit(r, phi))
         return fail();
     logMessage(WString("Initial Resid= ") + fixed15(phi));
+    modelPhi_ = phi;
     logTable();
     if (!w0_.assign(phase_.weights))
         return fail(msg::kMemory);
@@ -327,6 +333,8 @@ bool PhaseRun::acceptStep(std::uint64_t k, const DoubleVector &step, bool single
         return fail();
     logMessage(WString("Roughness Factor= ") + fixed15(lambda));
     logMessage(WString("Data Resid= ") + fixed15(phi));
+    modelPhi_ = phi;
+    reweightedSinceModelPhi_ = false;
     if (dataCount_ > phi) {
         finished = true;
         return true;
@@ -339,6 +347,7 @@ bool PhaseRun::acceptStep(std::uint64_t k, const DoubleVector &step, bool single
         WString row;
         formatNumberRow(row, factors, WString("DEF"), WString("DEF"));
         logCoded(WString("IRW"), row);
+        reweightedSinceModelPhi_ = true;
     }
     return true;
 }
@@ -483,7 +492,9 @@ bool PhaseRun::completeBestTrial() {
 }
 
 // The model of m stays: the model vector, the computed data and the potential fields go back to it
-// (the IP phase and the saved results use them), and a warning says why the phase ended early.
+// (the IP phase and the saved results use them), and a warning says why the phase ended early. The
+// trials were measured on the weights of this iteration; when the data were reweighted since the model's
+// own misfit was logged, the warning says so, and the model's misfit stays the one logged for it.
 bool PhaseRun::stopWithoutImprovement(std::uint64_t k, double startPhi, double trialPhi, bool &finished) {
     if (!toModel(m_))
         return fail();
@@ -493,12 +504,15 @@ bool PhaseRun::stopWithoutImprovement(std::uint64_t k, double startPhi, double t
     double phi = 0;
     if (!misfit(r, phi))
         return fail();
+    const WString model = k == 0 ? WString("the start") : WString("iteration ") + plain(k);
+    const WString measure = reweightedSinceModelPhi_
+                                ? WString("on the data reweighted after ") + model + WString(", ")
+                                : WString();
     logMessage(WString("Warning: Iteration ") + plain(k + 1) +
-               WString(" found no model with a smaller data misfit (best trial ") + plainReal(trialPhi) +
-               WString(" against ") + plainReal(startPhi) +
-               WString("), the inversion stops with the model of ") +
-               (k == 0 ? WString("the start") : WString("iteration ") + plain(k)));
-    logMessage(WString("Data Resid= ") + fixed15(phi));
+               WString(" found no model with a smaller data misfit (") + measure + WString("best trial ") +
+               plainReal(trialPhi) + WString(" against ") + plainReal(startPhi) +
+               WString("), the inversion stops with the model of ") + model);
+    logMessage(WString("Data Resid= ") + fixed15(modelPhi_));
     finished = true;
     return true;
 }

@@ -466,6 +466,48 @@ TEST_F(InversionCommand, NonFiniteMisfitStopsTheInversion) {
     EXPECT_EQ(console.find("Inversion Correctly Run"), std::string::npos);
 }
 
+// A first roughness factor far too small lets the steps overshoot until an iteration finds no better
+// model: the model it stops with keeps the one misfit the log gave it, and the warning says on which
+// weights its trials were measured.
+TEST_F(InversionCommand, AStopWithoutImprovementKeepsTheMisfitOfItsModel) {
+    computeData(100, 10, 0, 100);
+    EngineSettings &s = engineSettings();
+    s.initialRoughRho = 0.001;
+    s.roughTrialsIter = {1};
+    s.resNoisePercent = 0.5;
+    s.maxNumIterationsRho = 8;
+    bool ok = false;
+    const std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    const std::vector<std::string> logs = linesWith(console, "LOG: ");
+    const std::regex stop(R"(Warning: Iteration (\d+) found no model with a smaller data misfit \((.*)\), )"
+                          R"(the inversion stops with the model of iteration (\d+))");
+    std::smatch found;
+    auto at = logs.begin();
+    for (; at != logs.end(); ++at)
+        if (std::regex_match(*at, found, stop))
+            break;
+    ASSERT_NE(at, logs.end()) << console;
+    const std::string model = found[3].str();
+    ASSERT_GE(std::stoi(model), 1) << "the stop comes after a reweighted iteration";
+    EXPECT_EQ(found[2].str().rfind("on the data reweighted after iteration " + model + ", best trial ", 0),
+              0u)
+        << *at;
+    // The misfit of the model's own iteration, and the only one the log gives for it.
+    std::string ownMisfit;
+    for (auto line = logs.begin(); line != at; ++line)
+        if (*line == "Completed Iteration " + model)
+            for (auto next = line; next != at && ownMisfit.empty(); ++next)
+                if (next->rfind("Data Resid= ", 0) == 0)
+                    ownMisfit = *next;
+    ASSERT_FALSE(ownMisfit.empty());
+    std::vector<std::string> after;
+    for (auto line = at; line != logs.end(); ++line)
+        if (line->rfind("Data Resid= ", 0) == 0)
+            after.push_back(*line);
+    EXPECT_EQ(after, std::vector<std::string>{ownMisfit});
+}
+
 TEST_F(InversionCommand, MemoryShortageInPreparationOrWriteBackFailsTheCommand) {
     computeData(100, 0, 0, 100);
     JobContext job;
