@@ -15,6 +15,23 @@ struct DepthGuard {
     ~DepthGuard() { --scriptDepth; }
 };
 
+// After a command that failed but kept its result: the lines from `first` on that save results run, the
+// others are skipped, until one of them fails.
+void saveKeptResult(const WStringList &lines, std::size_t first, JobContextList &children) {
+    for (std::size_t i = first; i < lines.count(); ++i) {
+        WString line = lines[i];
+        line.trim(blankSet());
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        WStringList lineWords;
+        tokenizeCommandLine(line, lineWords);
+        if (lineWords.isEmpty() || !savesResults(lineWords[0]))
+            continue;
+        if (!executeCommand(lineWords, children[i]) || !children[i].markComplete())
+            return;
+    }
+}
+
 } // namespace
 
 bool runScript(JobContext &job, const WStringList &words) {
@@ -47,6 +64,8 @@ bool runScript(JobContext &job, const WStringList &words) {
         tokenizeCommandLine(line, lineWords);
         // A line that yields no word (a lone quote mark) fails like any other bad line.
         if (!executeCommand(lineWords, children[i]) || lineWords.isEmpty()) {
+            if (takeKeptResultOfFailedCommand())
+                saveKeptResult(lines, i + 1, children);
             logError("Script Finished (error)");
             return false;
         }
