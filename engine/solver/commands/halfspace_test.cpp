@@ -102,20 +102,28 @@ const char *const kScatteredSurvey =
     "15\tC1\t12\tC1\t16\tC1\t11\tC1\t10\t1\r\n16\tC1\t15\tC1\t13\tC1\t10\tC1\t11\t1\r\n"
     "#data_end\r\n";
 
+// Loads the survey text, derives the mesh settings from its electrodes as UPDATESETTINGS MESH does and
+// runs the forward model on a fresh engine; false when a step failed, with the console of the last two.
+bool solveWithDerivedMeshSettings(const char *folder, const std::string &survey, std::string &console) {
+    freshEngine();
+    const std::string path = (freshTestFolder(folder) / "survey.data").string();
+    std::ofstream(path, std::ios::binary) << survey;
+    JobContext job;
+    const bool read = readConfiguration(job, FilePath(WString(path)));
+    std::remove(path.c_str());
+    if (!read)
+        return false;
+    ::testing::internal::CaptureStdout();
+    const bool solved = updateMeshSettings(globalElectrodes()) && runForwardCommand(job);
+    console = ::testing::internal::GetCapturedStdout();
+    return solved;
+}
+
 } // namespace
 
 TEST(HalfSpace, ScatteredLayoutGivesTheHalfSpaceResistivityWithTheDerivedMeshSettings) {
-    freshEngine();
-    const std::string path = (freshTestFolder("scattered") / "survey.data").string();
-    std::ofstream(path, std::ios::binary) << kScatteredSurvey;
-    JobContext job;
-    ASSERT_TRUE(readConfiguration(job, FilePath(WString(path))));
-    std::remove(path.c_str());
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(updateMeshSettings(globalElectrodes()));
-    const bool solved = runForwardCommand(job);
-    const std::string console = ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(solved) << console;
+    std::string console;
+    ASSERT_TRUE(solveWithDerivedMeshSettings("scattered", kScatteredSurvey, console)) << console;
     const Dataset &data = globalDataset();
     ASSERT_EQ(data.count, 16u);
     std::vector<double> rho;
@@ -233,19 +241,11 @@ std::string boreholeSurvey(const std::vector<Electrode> &electrodes, const std::
 TEST(HalfSpace, BoreholeElectrodesReadTheHalfSpaceWithTheDerivedMeshSettings) {
     for (bool withSurface : {false, true}) {
         SCOPED_TRACE(withSurface ? "with surface electrodes" : "boreholes alone");
-        freshEngine();
         const std::vector<Electrode> electrodes = boreholeElectrodes(withSurface);
         const std::vector<Quad> quads = boreholeQuadrupoles(withSurface);
-        const std::string path = (freshTestFolder("boreholes") / "survey.data").string();
-        std::ofstream(path, std::ios::binary) << boreholeSurvey(electrodes, quads);
-        JobContext job;
-        ASSERT_TRUE(readConfiguration(job, FilePath(WString(path))));
-        std::remove(path.c_str());
-        ::testing::internal::CaptureStdout();
-        ASSERT_TRUE(updateMeshSettings(globalElectrodes()));
-        const bool solved = runForwardCommand(job);
-        const std::string console = ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(solved) << console;
+        std::string console;
+        ASSERT_TRUE(solveWithDerivedMeshSettings("boreholes", boreholeSurvey(electrodes, quads), console))
+            << console;
         ASSERT_EQ(globalDataset().count, quads.size());
         double worst = 0, sum = 0;
         for (std::size_t q = 0; q < quads.size(); ++q) {
