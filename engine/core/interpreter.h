@@ -34,7 +34,7 @@ void logIgnoredOption(const WString &word);
 bool executeCommand(WStringList &words, JobContext &job);
 // Runs a command script line by line under one child job per line, stopping at the first failure. When
 // the failed command kept a result (keepResultOfFailedCommand), the later lines of commands that save
-// results still run, the others are skipped; the script fails all the same.
+// results still run, the others are skipped; the script fails all the same and cancels its job then.
 bool runScript(JobContext &job, const WStringList &words);
 // Called by a command just before it fails when what it leaves in the survey is still a result worth
 // saving (an inversion stopped with the model of its last good iteration), with its job tree not

@@ -66,8 +66,11 @@ bool runScript(JobContext &job, const WStringList &words) {
             continue;
         // A line that yields no word (a lone quote mark) fails like any other bad line.
         if (!executeCommand(lineWords, children[i]) || lineWords.isEmpty()) {
-            if (takeKeptResultOfFailedCommand())
+            if (takeKeptResultOfFailedCommand()) {
                 saveKeptResult(lines, i + 1, children);
+                // The run has failed all the same: its progress ends as that of every failed run.
+                job.cancel();
+            }
             logError("Script Finished (error)");
             return false;
         }

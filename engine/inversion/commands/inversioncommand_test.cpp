@@ -536,6 +536,7 @@ TEST_F(InversionCommand, ASolveWithoutAnAnswerKeepsTheLastGoodModelForTheSavingL
     bool ok = true;
     const std::string console = captureConsole([&] { ok = runScript(job, words); });
     EXPECT_FALSE(ok) << console;
+    EXPECT_TRUE(job.isCancelled()) << "a failed run ends as failed runs do";
     const std::vector<std::string> errors = linesWith(console, "ERR: ");
     ASSERT_GE(errors.size(), 3u) << console;
     EXPECT_EQ(errors.end()[-3].rfind("Error: Forward model, tolerance not reached for electrode ", 0), 0u);
