@@ -1,5 +1,6 @@
 #include "engine/core/interpreter.h"
 
+#include <atomic>
 #include <vector>
 
 #include "engine/core/files.h"
@@ -16,7 +17,28 @@ std::vector<CommandEntry> &commandTable() {
     return table;
 }
 
+// Commands run on the main thread only; the flag lives from a failing command to its script's check.
+std::atomic<bool> resultKeptByFailedCommand{false};
+
 } // namespace
+
+void keepResultOfFailedCommand() {
+    resultKeptByFailedCommand.store(true);
+}
+
+bool takeKeptResultOfFailedCommand() {
+    return resultKeptByFailedCommand.exchange(false);
+}
+
+bool savesResults(const WString &commandWord) {
+    WString word = commandWord;
+    word.toUpper();
+    word.trim(blankSet());
+    for (const CommandEntry &candidate : commandTable())
+        if (candidate.word == word)
+            return candidate.savesResults;
+    return false;
+}
 
 void registerCommand(CommandEntry entry) {
     for (CommandEntry &existing : commandTable()) {
@@ -46,6 +68,7 @@ void logIgnoredOption(const WString &word) {
 }
 
 bool executeCommand(WStringList &words, JobContext &job) {
+    resultKeptByFailedCommand.store(false);
     if (words.isEmpty()) {
         logError("Please provide a command");
         return true;

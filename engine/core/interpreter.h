@@ -17,6 +17,8 @@ struct CommandEntry {
     std::size_t maxWords = 0; // 0: no upper limit
     CommandHandler handler;
     WString successLog; // the LOG line after a successful run; empty for none
+    // Writes what the survey holds to a file: still runs after a command that failed but kept its result.
+    bool savesResults = false;
 };
 
 // Adds a command to the table, or replaces the entry of the same word.
@@ -30,8 +32,18 @@ void logIgnoredOption(const WString &word);
 
 // Runs one command under the job; true when it succeeded.
 bool executeCommand(WStringList &words, JobContext &job);
-// Runs a command script line by line under one child job per line, stopping at the first failure.
+// Runs a command script line by line under one child job per line, stopping at the first failure. When
+// the failed command kept a result (keepResultOfFailedCommand), the later lines of commands that save
+// results still run, the others are skipped; the script fails all the same and cancels its job then.
 bool runScript(JobContext &job, const WStringList &words);
+// Called by a command just before it fails when what it leaves in the survey is still a result worth
+// saving (an inversion stopped with the model of its last good iteration), with its job tree not
+// cancelled.
+void keepResultOfFailedCommand();
+// Whether the last failed command kept its result; clears the mark.
+bool takeKeptResultOfFailedCommand();
+// Whether the command of this word (as a script line gives it) saves results.
+bool savesResults(const WString &commandWord);
 // Splits a script line at blanks and tabs, with words quoted by ' or ".
 bool tokenizeCommandLine(const WString &line, WStringList &words);
 

@@ -15,6 +15,28 @@ struct DepthGuard {
     ~DepthGuard() { --scriptDepth; }
 };
 
+// The words of a script line; false for a line that does not run (empty, or a comment).
+bool scriptLineWords(const WString &text, WStringList &words) {
+    WString line = text;
+    line.trim(blankSet());
+    if (line.isEmpty() || line.startsWith(u'#'))
+        return false;
+    tokenizeCommandLine(line, words);
+    return true;
+}
+
+// After a command that failed but kept its result: the lines from `first` on that save results run, the
+// others are skipped, until one of them fails.
+void saveKeptResult(const WStringList &lines, std::size_t first, JobContextList &children) {
+    for (std::size_t i = first; i < lines.count(); ++i) {
+        WStringList lineWords;
+        if (!scriptLineWords(lines[i], lineWords) || lineWords.isEmpty() || !savesResults(lineWords[0]))
+            continue;
+        if (!executeCommand(lineWords, children[i]) || !children[i].markComplete())
+            return;
+    }
+}
+
 } // namespace
 
 bool runScript(JobContext &job, const WStringList &words) {
@@ -39,14 +61,16 @@ bool runScript(JobContext &job, const WStringList &words) {
             return false;
 
     for (std::size_t i = 0; i < lines.count(); ++i) {
-        WString line = lines[i];
-        line.trim(blankSet());
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
         WStringList lineWords;
-        tokenizeCommandLine(line, lineWords);
+        if (!scriptLineWords(lines[i], lineWords))
+            continue;
         // A line that yields no word (a lone quote mark) fails like any other bad line.
         if (!executeCommand(lineWords, children[i]) || lineWords.isEmpty()) {
+            if (takeKeptResultOfFailedCommand()) {
+                saveKeptResult(lines, i + 1, children);
+                // The run has failed all the same: its progress ends as that of every failed run.
+                job.cancel();
+            }
             logError("Script Finished (error)");
             return false;
         }

@@ -76,6 +76,8 @@ public:
     }
 
     bool run();
+    // After run() answered false: whether it stopped with the model of its last good iteration.
+    bool keptLastGoodModel() const { return keptLastGoodModel_; }
 
 private:
     bool fail(const WString &text = WString()) { return failJob(job_, text); }
@@ -142,6 +144,13 @@ private:
     bool acceptStep(std::uint64_t k, const DoubleVector &step, bool singleTrial, double lambda,
                     DoubleVector &r, double &phi, bool &finished);
     bool stopWithoutImprovement(std::uint64_t k, double startPhi, double trialPhi, bool &finished);
+    // The model of m_ and its computed data become the last good ones.
+    bool noteGoodModel(std::uint64_t iteration);
+    // A forward step or a Jacobian product after the first forward step failed (it has reported) while
+    // the job runs on: the phase stops
+    // with the model of its last good iteration, its model vector and computed data, and says so. The
+    // job is not cancelled, so that the run's saving commands can still write that model.
+    bool stopWithLastGoodModel(const DoubleVector *goodParameters = nullptr);
 
     JobContext &job_;
     JobContext solverJob_, initialJob_, iterationJob_;
@@ -164,6 +173,16 @@ private:
     double dataCount_ = 0; // the data that take part: a weight other than 0
     DoubleVector m_, reference_, w0_;
     InversionIterationTimes times_; // of the running iteration
+    // The misfit the log gave for the model of m_ ("Initial Resid=" or its "Data Resid="), and whether the
+    // data were reweighted since: the model keeps that one misfit even when a later line measures it on
+    // other weights.
+    double modelPhi_ = 0;
+    bool reweightedSinceModelPhi_ = false;
+    // The computed data of the model of m_, and its iteration (0: the start): what a phase that must stop
+    // keeps as its result.
+    DoubleVector goodComputed_;
+    std::uint64_t goodIteration_ = 0;
+    bool keptLastGoodModel_ = false;
 };
 
 bool PhaseRun::modelIsFinite() const {
@@ -226,6 +245,9 @@ bool PhaseRun::run() {
     if (!misfit(r, phi))
         return fail();
     logMessage(WString("Initial Resid= ") + fixed15(phi));
+    modelPhi_ = phi;
+    if (!noteGoodModel(0))
+        return fail(msg::kMemory);
     logTable();
     if (!w0_.assign(phase_.weights))
         return fail(msg::kMemory);
@@ -291,7 +313,7 @@ bool PhaseRun::tryStep(double lambdaTrial, const DoubleVector &diagonal, const D
         return fail();
     if (!forwardStep(standalone_, singleTrial ? StepModel::SingleTrial : StepModel::Trial) ||
         standalone_.isCancelled())
-        return fail();
+        return stopWithLastGoodModel();
     if (!misfit(r, trialPhi))
         return fail();
     logCoded(WString("IDR"), fixed15(trialPhi));
@@ -307,7 +329,8 @@ bool PhaseRun::tryStep(double lambdaTrial, const DoubleVector &diagonal, const D
 bool PhaseRun::acceptStep(std::uint64_t k, const DoubleVector &step, bool singleTrial, double lambda,
                           DoubleVector &r, double &phi, bool &finished) {
     std::optional<DoubleVector> accepted = addVectors(step, m_);
-    if (!accepted)
+    DoubleVector previous;
+    if (!accepted || !previous.assign(m_))
         return fail(msg::kMemory);
     m_ = std::move(*accepted);
     if (!toModel(m_))
@@ -321,12 +344,16 @@ bool PhaseRun::acceptStep(std::uint64_t k, const DoubleVector &step, bool single
     if (!singleTrial) {
         const bool ok = bestKept_ ? completeBestTrial() : forwardStep(standalone_, StepModel::Current);
         if (!ok || standalone_.isCancelled())
-            return fail();
+            return stopWithLastGoodModel(&previous);
     }
     if (!misfit(r, phi))
         return fail();
     logMessage(WString("Roughness Factor= ") + fixed15(lambda));
     logMessage(WString("Data Resid= ") + fixed15(phi));
+    modelPhi_ = phi;
+    reweightedSinceModelPhi_ = false;
+    if (!noteGoodModel(k + 1))
+        return fail(msg::kMemory);
     if (dataCount_ > phi) {
         finished = true;
         return true;
@@ -339,6 +366,7 @@ bool PhaseRun::acceptStep(std::uint64_t k, const DoubleVector &step, bool single
         WString row;
         formatNumberRow(row, factors, WString("DEF"), WString("DEF"));
         logCoded(WString("IRW"), row);
+        reweightedSinceModelPhi_ = true;
     }
     return true;
 }
@@ -363,8 +391,9 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         Stopwatch watch(times_.diagonal);
         ok = jacobianDiagonal(problem_, phase_.weights, conductivity_, diagonal, threads_);
     }
+    // The products solve the reading fields of the model first, which may find no answer as well.
     if (!ok)
-        return fail();
+        return stopWithLastGoodModel();
     const std::optional<DoubleVector> weighted = multiplyVectors(r, phase_.weights);
     if (!weighted)
         return fail(msg::kMemory);
@@ -373,7 +402,7 @@ bool PhaseRun::iterate(std::uint64_t k, double &lambda, bool &finished) {
         ok = jacobianTransposeTimesVector(problem_, *weighted, conductivity_, gradient, threads_);
     }
     if (!ok)
-        return fail();
+        return stopWithLastGoodModel();
 
     if (k > 0)
         lambda /= phase_.options.roughnessMultiplier;
@@ -483,33 +512,58 @@ bool PhaseRun::completeBestTrial() {
 }
 
 // The model of m stays: the model vector, the computed data and the potential fields go back to it
-// (the IP phase and the saved results use them), and a warning says why the phase ended early.
+// (the IP phase and the saved results use them), and a warning says why the phase ended early. The
+// trials were measured on the weights of this iteration; when the data were reweighted since the model's
+// own misfit was logged, the warning says so, and the model's misfit stays the one logged for it.
 bool PhaseRun::stopWithoutImprovement(std::uint64_t k, double startPhi, double trialPhi, bool &finished) {
     if (!toModel(m_))
         return fail();
     if (!forwardStep(standalone_, StepModel::Current) || standalone_.isCancelled())
-        return fail();
+        return stopWithLastGoodModel();
     DoubleVector r;
     double phi = 0;
     if (!misfit(r, phi))
         return fail();
+    const WString model = k == 0 ? WString("the start") : WString("iteration ") + plain(k);
+    const WString measure = reweightedSinceModelPhi_
+                                ? WString("on the data reweighted after ") + model + WString(", ")
+                                : WString();
     logMessage(WString("Warning: Iteration ") + plain(k + 1) +
-               WString(" found no model with a smaller data misfit (best trial ") + plainReal(trialPhi) +
-               WString(" against ") + plainReal(startPhi) +
-               WString("), the inversion stops with the model of ") +
-               (k == 0 ? WString("the start") : WString("iteration ") + plain(k)));
-    logMessage(WString("Data Resid= ") + fixed15(phi));
+               WString(" found no model with a smaller data misfit (") + measure + WString("best trial ") +
+               plainReal(trialPhi) + WString(" against ") + plainReal(startPhi) +
+               WString("), the inversion stops with the model of ") + model);
+    logMessage(WString("Data Resid= ") + fixed15(modelPhi_));
     finished = true;
     return true;
 }
 
+bool PhaseRun::noteGoodModel(std::uint64_t iteration) {
+    goodIteration_ = iteration;
+    return goodComputed_.assign(phase_.computed);
+}
+
+bool PhaseRun::stopWithLastGoodModel(const DoubleVector *goodParameters) {
+    if (job_.isCancelled())
+        return false;
+    if (goodParameters && !m_.assign(*goodParameters))
+        return fail(msg::kMemory);
+    if (!toModel(m_) || !phase_.computed.assign(goodComputed_))
+        return fail(msg::kMemory);
+    keptLastGoodModel_ = true;
+    logError(WString("Error: The inversion stops with the model of ") +
+             (goodIteration_ == 0 ? WString("the start") : WString("iteration ") + plain(goodIteration_)));
+    return false;
+}
+
 } // namespace
 
-bool invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
-                 const SurveyProblem &problem, InversionState &inversion, DoubleVector &conductivity,
-                 DoubleVector &chargeability) {
+PhaseEnd invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
+                     const SurveyProblem &problem, InversionState &inversion, DoubleVector &conductivity,
+                     DoubleVector &chargeability) {
     PhaseRun run(job, options, resistivityPhase, problem, inversion, conductivity, chargeability);
-    return run.run();
+    if (run.run())
+        return PhaseEnd::Completed;
+    return run.keptLastGoodModel() ? PhaseEnd::KeptLastGoodModel : PhaseEnd::Failed;
 }
 
 bool forwardForInversionRes(JobContext &job, const InversionOptions &options, bool trial, bool singleTrial,

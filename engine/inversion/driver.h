@@ -80,13 +80,25 @@ struct InversionOptions {
 // the conductivity is the factor of every Jacobian product in both phases. The IP phase works on the
 // fields the resistivity phase's last forward solve left in the workspace.
 //
-// True when the phase ended by its stopping test or its iteration limit. False, with the job cancelled,
-// when there is no datum to fit (ERR "Error: No data, can not run the inversion"), when the misfit or
-// the model stops being a finite number (ERR "Error: Bad Parameter" and a line naming the fault), when
-// a step failed (it has reported) or when the job was cancelled.
-bool invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
-                 const SurveyProblem &problem, InversionState &inversion, DoubleVector &conductivity,
-                 DoubleVector &chargeability);
+// How a phase ended.
+enum class PhaseEnd {
+    Completed,         // by its stopping test or its iteration limit
+    KeptLastGoodModel, // a later step failed: the model is that of the last good iteration
+    Failed,            // nothing of the phase is a result
+};
+
+// Completed when the phase ended by its stopping test or its iteration limit. KeptLastGoodModel when a
+// forward step after the first, or a Jacobian product, failed (it has reported; a solve without an
+// answer, or no memory for it) while the job ran on: the phase's model and
+// computed data are those of its last good iteration (the last whose misfit was logged, or the start),
+// ERR "Error: The inversion stops with the model of iteration N" (or "of the start") says so, and the
+// job is not cancelled. Failed, with the job cancelled, when there is no datum to fit (ERR "Error: No
+// data, can not run the inversion"), when the misfit or the model stops being a finite number (ERR
+// "Error: Bad Parameter" and a line naming the fault), when another step failed (it has reported) or
+// when the job was cancelled.
+PhaseEnd invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
+                     const SurveyProblem &problem, InversionState &inversion, DoubleVector &conductivity,
+                     DoubleVector &chargeability);
 
 // The resistivity phase's forward step: the forward model of the conductivities, without IP response;
 // unpaired electrodes are skipped in a trial of an iteration with several trials. `reuse` says which

@@ -1,5 +1,7 @@
 #include "engine/inversion/prepare.h"
 
+#include "engine/core/interpreter.h"
+
 #include "engine/core/messages.h"
 #include "engine/inversion/roughness.h"
 #include "engine/solver/elements.h"
@@ -73,36 +75,43 @@ bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, Doubl
     return true;
 }
 
-bool prepareInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
-                      InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability) {
+PhaseEnd prepareInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
+                          InversionState &inversion, DoubleVector &conductivity,
+                          DoubleVector &chargeability) {
     Dataset &usable = problem.dataset;
     JobContext idle(job, 0.1), setup(job, 0.1), phases(job, 0.7);
+    const auto failed = [&job] {
+        failJob(job);
+        return PhaseEnd::Failed;
+    };
     if (!prepareForwardSystem(setup, problem, options.forward.boundaryConditions, options.forward.buildMesh))
-        return failJob(job);
+        return failed();
     const bool modelIp = options.forward.modelIp;
     IpVoltageMarks marks;
     if (modelIp && !convertIpToVoltage(usable, options.noise.dataIpScale, marks))
-        return failJob(job);
+        return failed();
     if (!assignDataWeights(usable, problem.workspace, modelIp, options.noise, marks))
-        return failJob(job);
+        return failed();
     if (!initRoughnessWeights(problem.mesh, options.roughWeightX, options.roughWeightY, options.roughWeightZ,
                               inversion))
-        return failJob(job);
+        return failed();
 
     logMessage(WString("Resistivity Inversion Started"));
-    if (!invertModel(phases, options, /*resistivityPhase=*/true, problem, inversion, conductivity,
-                     chargeability))
-        return false;
-    logMessage(WString("Resistivity Inversion Completed"));
-    if (modelIp) {
+    PhaseEnd end = invertModel(phases, options, /*resistivityPhase=*/true, problem, inversion, conductivity,
+                               chargeability);
+    if (end == PhaseEnd::Completed) {
+        logMessage(WString("Resistivity Inversion Completed"));
+        if (!modelIp)
+            return end;
         logMessage(WString("IP Inversion Started"));
-        if (!invertModel(phases, options, /*resistivityPhase=*/false, problem, inversion, conductivity,
-                         chargeability))
-            return false;
-        logMessage(WString("IP Inversion Completed"));
-        convertIpFromVoltage(usable, options.noise.dataIpScale, marks);
+        end = invertModel(phases, options, /*resistivityPhase=*/false, problem, inversion, conductivity,
+                          chargeability);
+        if (end == PhaseEnd::Completed)
+            logMessage(WString("IP Inversion Completed"));
     }
-    return true;
+    if (end != PhaseEnd::Failed && modelIp)
+        convertIpFromVoltage(usable, options.noise.dataIpScale, marks);
+    return end;
 }
 
 bool runInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
@@ -155,9 +164,12 @@ bool runInversion(JobContext &job, const InversionOptions &options, const Survey
     DoubleVector conductivity, chargeability;
     if (!conductivity.assign(mesh.conductivity) || !chargeability.assign(mesh.chargeability))
         return failJob(job, msg::kMemory);
-    if (!prepareInversion(job, options, problem.withDataset(usable), inversion, conductivity, chargeability))
+    const PhaseEnd end =
+        prepareInversion(job, options, problem.withDataset(usable), inversion, conductivity, chargeability);
+    if (end == PhaseEnd::Failed)
         return false;
-    logMessage(WString("Inversion completed"));
+    if (end == PhaseEnd::Completed)
+        logMessage(WString("Inversion completed"));
 
     // The results: nothing is changed unless every one of them could be held.
     DoubleVector spread[6];
@@ -176,5 +188,10 @@ bool runInversion(JobContext &job, const InversionOptions &options, const Survey
     workspace.calcIpInvStd = std::move(spread[3]);
     dataset.resistanceStd = std::move(spread[4]);
     dataset.chargeabilityStd = std::move(spread[5]);
+    // An inversion that had to stop still fails, but what it kept is the result the script may save.
+    if (end == PhaseEnd::KeptLastGoodModel) {
+        keepResultOfFailedCommand();
+        return false;
+    }
     return true;
 }

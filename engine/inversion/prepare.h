@@ -26,12 +26,14 @@ bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, Doubl
 // chargeability. True after success (and at once, after the removal line, for a data set without
 // quadrupoles). False when a step failed: it has reported (a memory shortage anywhere, the results'
 // write-back included, is ERR "Error: Memory"), and the job tree is cancelled unless the mesh generation
-// failed. After a failure the data set is unchanged.
+// failed. After a failure the data set is unchanged, except when a phase kept the model of its last good
+// iteration (invertModel): that model and its data are written back as after success, the job tree is
+// not cancelled, and keepResultOfFailedCommand lets the script's saving commands write them.
 bool runInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
                   InversionState &inversion);
 
 // The forward set-up, the data weights (absent values weigh 0), the roughness weights and the two
 // phases on the inversion's data set (the problem's, the usable quadrupoles), improving the two starting
-// models in place.
-bool prepareInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
-                      InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability);
+// models in place. A phase that kept its last good model ends the run there.
+PhaseEnd prepareInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
+                          InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability);

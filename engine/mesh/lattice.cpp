@@ -261,12 +261,14 @@ std::optional<IndexVector> nearestElectrodeNodes(const Mesh &mesh, const Electro
         if (!std::isfinite(ex) || !std::isfinite(ey) || !std::isfinite(ez))
             continue;
         const bool remote = e < electrodes.isRemote.count() && electrodes.isRemote[e] != 0;
+        // The box ends at the foreground bottom and borehole electrodes may lie deeper: held to the box in
+        // depth, every deeper electrode would find the same bottom node and none of them would move.
         NodeSearch search{mesh,
                           xs,
                           ys,
                           allowedSpan(mesh.nx, !remote, box.ix0, box.ix1),
                           allowedSpan(mesh.ny, !remote, box.iy0, box.iy1),
-                          allowedSpan(mesh.nz, !remote, box.iz0, box.iz1),
+                          allowedSpan(mesh.nz, /*foregroundOnly=*/false, box.iz0, box.iz1),
                           ex,
                           ey,
                           ez};

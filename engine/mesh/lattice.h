@@ -55,8 +55,9 @@ void markForegroundNodes(Mesh &mesh, const ForegroundIndexBox &box);
 
 // For each electrode the node column nearest to it (squared 3-D distance) among the nodes off the
 // frame planes of a bottom-up lattice whose nodes have not moved yet; an electrode that is not remote
-// only looks at the nodes of the foreground box. On equal distances the first node in the order
-// i, then j, then k (k fastest) wins. -1 when no node qualifies or the electrode's position is not
+// only looks at the nodes inside the foreground box in x and y, at every depth (a borehole electrode
+// below the foreground bottom takes its own node, not the bottom one). On equal distances the first node in
+// the order i, then j, then k (k fastest) wins. -1 when no node qualifies or the electrode's position is not
 // finite. Columns are searched outward from the electrode and given up once they cannot come
 // closer, which gives the same answer as comparing every node. None when memory runs out.
 std::optional<IndexVector> nearestElectrodeNodes(const Mesh &mesh, const ElectrodeSet &electrodes,

@@ -179,7 +179,8 @@ TEST(LatticeTest, ForegroundFlagsFollowTheIndexBox) {
     EXPECT_EQ(set, 8u);
 }
 
-// Every node compared, in the order i, then j, then k.
+// Every node compared, in the order i, then j, then k; an electrode that is not remote keeps to the
+// foreground box in x and y.
 IndexVector nearestByFullScan(const Mesh &m, const ElectrodeSet &e, const ForegroundIndexBox &box) {
     IndexVector out;
     for (std::size_t n = 0; n < e.count; ++n) {
@@ -189,8 +190,7 @@ IndexVector nearestByFullScan(const Mesh &m, const ElectrodeSet &e, const Foregr
         for (std::size_t i = 1; i + 1 < m.nx; ++i)
             for (std::size_t j = 1; j + 1 < m.ny; ++j)
                 for (std::size_t k = 1; k + 1 < m.nz; ++k) {
-                    if (!remote && (i < box.ix0 + 1 || i > box.ix1 + 1 || j < box.iy0 + 1 ||
-                                    j > box.iy1 + 1 || k < box.iz0 + 1 || k > box.iz1 + 1))
+                    if (!remote && (i < box.ix0 + 1 || i > box.ix1 + 1 || j < box.iy0 + 1 || j > box.iy1 + 1))
                         continue;
                     const std::size_t c = m.nodeColumn(i, j, k);
                     const double dx = m.nodes(0, c) - e.x[n], dy = m.nodes(1, c) - e.y[n],
@@ -303,8 +303,8 @@ TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
     // Foreground nodes 1..3 on every axis of 0..5; an electrode beyond the foreground takes its edge node.
     const DoubleVector axis{0, 1, 2, 3, 4, 5};
     const ForegroundIndexBox box{1, 3, 1, 3, 1, 3};
-    // Beyond the foreground in x or y the electrode is named as outside it; a fold in z lists it with the
-    // distance to its node.
+    // Beyond the foreground in x or y the electrode is named as outside it; above or below it the
+    // electrode takes the nearest node of its column at any depth, which never folds.
     struct Case {
         const char *what;
         double x, y, z;
@@ -318,8 +318,8 @@ TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
         {"onto the next x", 4.0, 2, 3, false, 2, "Cable: L1, Electrode: 1, outside by 1.000 m"},
         {"past the previous x", -0.5, 2, 3, false, 2, "Cable: L1, Electrode: 1, outside by 1.500 m"},
         {"past the next y", 2, 4.2, 3, false, 2, "Cable: L1, Electrode: 1, outside by 1.200 m"},
-        {"past the next z", 2, 2, 7.0, false, 3, "Cable: L1, Electrode: 1, moved by 4.000 m"},
-        {"past the previous z", 2, 2, -1.0, false, 3, "Cable: L1, Electrode: 1, moved by 2.000 m"},
+        {"above the foreground", 2, 2, 7.0, true, 0, ""},
+        {"below the foreground", 2, 2, -1.0, true, 0, ""},
     };
     for (const Case &c : cases) {
         JobContext job;
@@ -344,6 +344,31 @@ TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
             EXPECT_EQ(after, before) << c.what;
         }
     }
+}
+
+TEST(LatticeTest, BuriedElectrodesBelowTheForegroundTakeTheirOwnNodes) {
+    // The foreground reaches 3 m deep; the z axis goes on to 8 m.
+    JobContext job;
+    Mesh mesh;
+    const DoubleVector axis{0, 1, 2, 3, 4, 5};
+    ASSERT_TRUE(buildGridNodesAndCells(job, mesh, axis, axis, {-8, -6, -4, -3, -2, -1, 0}, {}, {}));
+    const ForegroundIndexBox box{1, 4, 1, 4, 3, 6};
+    ElectrodeSet e;
+    e.cableNames.append("L1");
+    addElectrode(e, 2, 2, -6.2, false, 0, 0);
+    addElectrode(e, 3, 2, -7.9, false, 0, 1); // these two share the node at 8 m
+    addElectrode(e, 3, 2, -7.8, false, 0, 2);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(adaptGridToElectrodes(mesh, e, box));
+    EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "LOG: "),
+              (std::vector<std::string>{
+                  "Warning: Electrodes are too close to adapt grid to electrodes or their "
+                  "arrangement could cause numerical instability!",
+                  "Following electrodes will be adapted to grid:",
+                  "Cable: L1, Electrode: 2, moved by 0.100 m", "Cable: L1, Electrode: 3, moved by 0.200 m"}));
+    EXPECT_EQ(nodeZ(mesh, 3, 3, 2), -6.2);
+    EXPECT_EQ(nodeZ(mesh, 4, 3, 1), -8);
+    EXPECT_EQ(nodeZ(mesh, 4, 3, 4), -3) << "the foreground bottom stays";
 }
 
 TEST(LatticeTest, TopFirstNumberingPutsPlaneOneOnTopWithTheUpperFaceFirst) {

@@ -506,14 +506,16 @@ TEST(ForwardModel, RemotePoleIsABadParameter) {
     EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Bad Parameter"});
 }
 
-// The limit alone warns (also when the last permitted iteration met the tolerance); a residual still
-// above the tolerance fails the run after the electrode's lines.
-TEST(ForwardModel, IterationLimitWarnsAndAnUnmetToleranceFails) {
+// The limit alone warns (also when the last permitted iteration met the tolerance), and so does a near
+// miss of the tolerance: its field is used. A residual that stalls far above the tolerance (a system
+// without a solution) fails the run after the electrode's lines.
+TEST(ForwardModel, IterationLimitWarnsANearMissIsUsedAndAStalledSolveFails) {
     TestSurvey s;
     buildLineSurvey(s, 1.0);
     checkerboard(s);
     WorkerLimit single(1);
     std::string console = captureConsole([&] { ASSERT_TRUE(runForward(s, &single)); });
+    const std::vector<double> converged(s.workspace.calcResistance.begin(), s.workspace.calcResistance.end());
     std::uint64_t most = 0;
     for (const std::string &line : linesWith(console, "FME: "))
         most = std::max<std::uint64_t>(most, std::stoull(line.substr(line.find(' ') + 1)));
@@ -534,13 +536,27 @@ TEST(ForwardModel, IterationLimitWarnsAndAnUnmetToleranceFails) {
         << *(warning + 1);
     EXPECT_TRUE(linesWith(console, "ERR: ").empty());
 
-    s.options.solve.maxIterations = 3;
+    // One iteration short: the slowest electrodes end just above the tolerance.
+    s.options.solve.maxIterations = static_cast<std::int64_t>(most - 1);
     console = captureConsole([&] { ok = runForward(s, &single); });
-    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ok) << console;
+    EXPECT_TRUE(linesWith(console, "ERR: ").empty());
+    logs = linesWith(console, "LOG: ");
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "Warning: Too much itarations, bad accuracy probable"),
+              logs.end());
+    EXPECT_EQ(linesWith(console, "FME: ").size(), s.electrodes.count);
+    for (std::size_t q = 0; q < converged.size(); ++q)
+        EXPECT_NEAR(s.workspace.calcResistance[q], converged[q], 1e-4 * std::fabs(converged[q])) << q;
+
+    // A relaxation factor beyond 2 leaves the preconditioner indefinite: the residual stalls.
+    s.options.solve.ssorOmega = 2.5;
+    s.options.solve.maxIterations = 400;
+    console = captureConsole([&] { ok = runForward(s, &single); });
+    EXPECT_FALSE(ok) << console;
     logs = linesWith(console, "LOG: ");
     ASSERT_EQ(logs.size(), 2u) << "the run stops at the first unsolved electrode";
     EXPECT_EQ(logs[0], "Warning: Too much itarations, bad accuracy probable");
-    EXPECT_EQ(logs[1].rfind("Electrode:    1 - Number Iterations:    3 - Final Residual: ", 0), 0u)
+    EXPECT_EQ(logs[1].rfind("Electrode:    1 - Number Iterations:  400 - Final Residual: ", 0), 0u)
         << logs[1];
     EXPECT_EQ(linesWith(console, "ERR: "),
               std::vector<std::string>{"Error: Forward model, tolerance not reached for electrode 1"});

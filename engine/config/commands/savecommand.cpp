@@ -34,5 +34,6 @@ bool readSaveConfigurationWords(JobContext &job, const WStringList &words, std::
 }
 
 void installSaveCommand() {
-    registerCommand({"SAVECONFIGURATION", 2, 3, saveConfigurationCommand, "Configuration Correctly Saved"});
+    registerCommand({"SAVECONFIGURATION", 2, 3, saveConfigurationCommand, "Configuration Correctly Saved",
+                     /*savesResults=*/true});
 }

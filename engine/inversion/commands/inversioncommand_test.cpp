@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/config/commands/commands.h"
 #include "engine/config/failing_allocation_test.h"
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/messagepaths.h"
 #include "engine/inversion/commands/commands.h"
+#include "engine/inversion/prepare.h"
+#include "engine/mesh/commands/commands.h"
 #include "engine/mesh/commands/generate.h"
 #include "engine/solver/commands/commands.h"
 #include "engine/solver/jacobian.h"
@@ -459,11 +462,134 @@ TEST_F(InversionCommand, NonFiniteMisfitStopsTheInversion) {
     globalDataset().resistance[5] = 0; // a deviation of 0: an infinite weight
     bool ok = true;
     const std::string console = runInversion(ok);
-    EXPECT_FALSE(ok);
+    EXPECT_FALSE(ok) << console;
     EXPECT_EQ(linesWith(console, "ERR: "),
               (std::vector<std::string>{"Error: Bad Parameter",
                                         "The data misfit of the inversion is not a finite number"}));
     EXPECT_EQ(console.find("Inversion Correctly Run"), std::string::npos);
+}
+
+// A first roughness factor far too small lets the steps overshoot until an iteration finds no better
+// model: the model it stops with keeps the one misfit the log gave it, and the warning says on which
+// weights its trials were measured.
+TEST_F(InversionCommand, AStopWithoutImprovementKeepsTheMisfitOfItsModel) {
+    computeData(100, 10, 0, 100);
+    EngineSettings &s = engineSettings();
+    s.initialRoughRho = 0.001;
+    s.roughTrialsIter = {1};
+    s.resNoisePercent = 0.5;
+    s.maxNumIterationsRho = 8;
+    bool ok = false;
+    const std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    const std::vector<std::string> logs = linesWith(console, "LOG: ");
+    const std::regex stop(R"(Warning: Iteration (\d+) found no model with a smaller data misfit \((.*)\), )"
+                          R"(the inversion stops with the model of iteration (\d+))");
+    std::smatch found;
+    auto at = logs.begin();
+    for (; at != logs.end(); ++at)
+        if (std::regex_match(*at, found, stop))
+            break;
+    ASSERT_NE(at, logs.end()) << console;
+    const std::string model = found[3].str();
+    ASSERT_GE(std::stoi(model), 1) << "the stop comes after a reweighted iteration";
+    EXPECT_EQ(found[2].str().rfind("on the data reweighted after iteration " + model + ", best trial ", 0),
+              0u)
+        << *at;
+    // The misfit of the model's own iteration, and the only one the log gives for it.
+    std::string ownMisfit;
+    for (auto line = logs.begin(); line != at; ++line)
+        if (*line == "Completed Iteration " + model)
+            for (auto next = line; next != at && ownMisfit.empty(); ++next)
+                if (next->rfind("Data Resid= ", 0) == 0)
+                    ownMisfit = *next;
+    ASSERT_FALSE(ownMisfit.empty());
+    std::vector<std::string> after;
+    for (auto line = at; line != logs.end(); ++line)
+        if (line->rfind("Data Resid= ", 0) == 0)
+            after.push_back(*line);
+    EXPECT_EQ(after, std::vector<std::string>{ownMisfit});
+}
+
+// A relaxation factor beyond 2 (which the settings' reader refuses) leaves the forward preconditioner
+// indefinite: every solve that has to iterate stalls far above its tolerance and has no answer. The
+// uniform start needs no iteration, so the first trial is the first solve without an answer.
+constexpr double kStallingRelaxation = 50;
+
+// The run fails with the error line, never the success line; the model of the last good iteration (the
+// start) and its data stay, and the script's saving lines still write them while its other lines are
+// skipped.
+TEST_F(InversionCommand, ASolveWithoutAnAnswerKeepsTheLastGoodModelForTheSavingLines) {
+    computeData(100, 10, 0, 100);
+    installMeshFileCommands();
+    installSaveCommand();
+    engineSettings().forwSsorOmega = kStallingRelaxation;
+    const std::filesystem::path script = dir_ / "script.txt", model = dir_ / "model.vwer",
+                                data = dir_ / "out.data";
+    std::ofstream(script, std::ios::binary)
+        << "RUNINVERSION\r\nRUNFORWARDMODEL\r\nSAVEMESH \"" << model.string()
+        << "\" BOUNDS BIN\r\nSAVECONFIGURATION \"" << data.string() << "\" V1\r\n";
+    WStringList words;
+    words.append(WString("RUNSCRIPT"));
+    words.append(WString(script.string().c_str()));
+    JobContext job;
+    bool ok = true;
+    const std::string console = captureConsole([&] { ok = runScript(job, words); });
+    EXPECT_FALSE(ok) << console;
+    EXPECT_TRUE(job.isCancelled()) << "a failed run ends as failed runs do";
+    const std::vector<std::string> errors = linesWith(console, "ERR: ");
+    ASSERT_GE(errors.size(), 3u) << console;
+    EXPECT_EQ(errors.end()[-3].rfind("Error: Forward model, tolerance not reached for electrode ", 0), 0u);
+    EXPECT_EQ(errors.end()[-2], "Error: The inversion stops with the model of the start");
+    EXPECT_EQ(errors.back(), "Script Finished (error)");
+    const std::vector<std::string> logs = linesWith(console, "LOG: ");
+    for (const char *absent : {"Inversion Correctly Run", "Inversion completed", "RUNFORWARDMODEL "})
+        EXPECT_EQ(std::find(logs.begin(), logs.end(), absent), logs.end()) << absent;
+    for (const char *present : {"Mesh Correctly Saved", "Configuration Correctly Saved"})
+        EXPECT_NE(std::find(logs.begin(), logs.end(), present), logs.end()) << present;
+    EXPECT_TRUE(std::filesystem::exists(model));
+    EXPECT_TRUE(std::filesystem::exists(data));
+    for (double conductivity : globalMesh().conductivity)
+        ASSERT_NEAR(conductivity, 0.01, 1e-15);
+    std::filesystem::remove(script);
+    std::filesystem::remove(model);
+    std::filesystem::remove(data);
+}
+
+// A solve without an answer after two iterations (the reading fields of the third): the phase ends with
+// the second iteration's model, as its iteration file holds it, and with that model's data.
+TEST_F(InversionCommand, ASolveWithoutAnAnswerAfterAnIterationKeepsThatIterationsModel) {
+    computeData(100, 10, 0, 100);
+    engineSettings().resNoisePercent = 0.001; // never fitted within the iterations
+    InversionOptions options = inversionOptions(engineSettings());
+    DoubleVector secondModel;
+    options.saveIteration = [&](std::uint64_t iteration, bool, const DoubleVector &conductivity,
+                                const DoubleVector &, const Dataset &, JobContext &) {
+        if (iteration == 1) {
+            EXPECT_TRUE(secondModel.assign(conductivity));
+            options.forward.solve.ssorOmega = kStallingRelaxation;
+        }
+        return true;
+    };
+    JobContext job;
+    bool ok = true;
+    const std::string console =
+        captureConsole([&] { ok = ::runInversion(job, options, globalSurveyProblem(), globalInversion()); });
+    EXPECT_FALSE(ok) << console;
+    EXPECT_FALSE(job.isCancelled());
+    EXPECT_EQ(linesWith(console, "ERR: ").back(), "Error: The inversion stops with the model of iteration 2")
+        << console;
+    ASSERT_EQ(globalMesh().conductivity.count(), secondModel.count());
+    EXPECT_EQ(globalMesh().conductivity, secondModel);
+    // The data written back are those of that model.
+    const std::vector<double> kept(globalWorkspace().calcResistance.begin(),
+                                   globalWorkspace().calcResistance.end());
+    JobContext again;
+    ASSERT_TRUE(captureConsole([&] { EXPECT_TRUE(runForwardCommand(again)); }).find("ERR: ") ==
+                std::string::npos);
+    ASSERT_EQ(globalWorkspace().calcResistance.count(), kept.size());
+    for (std::size_t q = 0; q < kept.size(); ++q)
+        EXPECT_NEAR(kept[q], globalWorkspace().calcResistance[q], 1e-4 * std::fabs(kept[q])) << q;
 }
 
 TEST_F(InversionCommand, MemoryShortageInPreparationOrWriteBackFailsTheCommand) {
@@ -479,7 +605,7 @@ TEST_F(InversionCommand, MemoryShortageInPreparationOrWriteBackFailsTheCommand) 
         FailingAllocations fail(start.count() * sizeof(double));
         console = runInversion(ok);
     }
-    EXPECT_FALSE(ok);
+    EXPECT_FALSE(ok) << console;
     EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Memory"});
     EXPECT_EQ(console.find("Inversion Correctly Run"), std::string::npos);
 
@@ -494,7 +620,7 @@ TEST_F(InversionCommand, MemoryShortageInPreparationOrWriteBackFailsTheCommand) 
         FailingAllocations fail(data.count * sizeof(double) - 1);
         console = runInversion(ok);
     }
-    EXPECT_FALSE(ok);
+    EXPECT_FALSE(ok) << console;
     EXPECT_EQ(linesWith(console, "ERR: "), std::vector<std::string>{"Error: Memory"});
     EXPECT_NE(console.find("Inversion completed"), std::string::npos);
     EXPECT_EQ(console.find("Inversion Correctly Run"), std::string::npos);

@@ -60,6 +60,6 @@ bool readSaveMeshWords(JobContext &job, const WStringList &words, std::size_t fi
 }
 
 void installMeshFileCommands() {
-    registerCommand({"SAVEMESH", 2, 0, saveMeshCommand, "Mesh Correctly Saved"});
+    registerCommand({"SAVEMESH", 2, 0, saveMeshCommand, "Mesh Correctly Saved", /*savesResults=*/true});
     registerCommand({"LOADMESH", 2, 2, loadMeshCommand, "Mesh Correctly Loaded"});
 }

@@ -1,9 +1,11 @@
 // The forward model on meshes built by GENERATEMESH, against the homogeneous half-space.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,20 +102,28 @@ const char *const kScatteredSurvey =
     "15\tC1\t12\tC1\t16\tC1\t11\tC1\t10\t1\r\n16\tC1\t15\tC1\t13\tC1\t10\tC1\t11\t1\r\n"
     "#data_end\r\n";
 
+// Loads the survey text, derives the mesh settings from its electrodes as UPDATESETTINGS MESH does and
+// runs the forward model on a fresh engine; false when a step failed, with the console of the last two.
+bool solveWithDerivedMeshSettings(const char *folder, const std::string &survey, std::string &console) {
+    freshEngine();
+    const std::string path = (freshTestFolder(folder) / "survey.data").string();
+    std::ofstream(path, std::ios::binary) << survey;
+    JobContext job;
+    const bool read = readConfiguration(job, FilePath(WString(path)));
+    std::remove(path.c_str());
+    if (!read)
+        return false;
+    ::testing::internal::CaptureStdout();
+    const bool solved = updateMeshSettings(globalElectrodes()) && runForwardCommand(job);
+    console = ::testing::internal::GetCapturedStdout();
+    return solved;
+}
+
 } // namespace
 
 TEST(HalfSpace, ScatteredLayoutGivesTheHalfSpaceResistivityWithTheDerivedMeshSettings) {
-    freshEngine();
-    const std::string path = (freshTestFolder("scattered") / "survey.data").string();
-    std::ofstream(path, std::ios::binary) << kScatteredSurvey;
-    JobContext job;
-    ASSERT_TRUE(readConfiguration(job, FilePath(WString(path))));
-    std::remove(path.c_str());
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(updateMeshSettings(globalElectrodes()));
-    const bool solved = runForwardCommand(job);
-    const std::string console = ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(solved) << console;
+    std::string console;
+    ASSERT_TRUE(solveWithDerivedMeshSettings("scattered", kScatteredSurvey, console)) << console;
     const Dataset &data = globalDataset();
     ASSERT_EQ(data.count, 16u);
     std::vector<double> rho;
@@ -144,4 +154,110 @@ TEST(HalfSpace, ResistanceScalesWithResistivity) {
     for (std::size_t q = 0; q < base.size(); ++q)
         EXPECT_NEAR(ten[q] / base[q], 10, 1e-2) << q; // within the iterative solve's stopping tolerance
     freshEngine();
+}
+
+namespace {
+
+struct Electrode {
+    double x, z;
+    bool borehole;
+};
+
+// Two boreholes 8 m apart (x = 0 and 8, y = 0) with electrodes from 1 to 10 m deep (the first ten in
+// the first hole), and, when asked, five surface electrodes 1 m apart between them.
+std::vector<Electrode> boreholeElectrodes(bool withSurface) {
+    std::vector<Electrode> out;
+    for (int hole = 0; hole < 2; ++hole)
+        for (int e = 1; e <= 10; ++e)
+            out.push_back({8.0 * hole, -double(e), true});
+    if (withSurface)
+        for (int e = 0; e < 5; ++e)
+            out.push_back({2.0 + e, 0.0, false});
+    return out;
+}
+
+// Cross-hole bipole-bipole (A and M in one hole, B and N in the other), in-hole dipole-dipole, and
+// with the surface electrodes their dipole-dipole and surface dipoles read in either hole.
+std::vector<Quad> boreholeQuadrupoles(bool withSurface) {
+    std::vector<Quad> quads;
+    for (int a = 1; a <= 4; ++a)
+        for (int e = 0; e + a < 10; ++e)
+            quads.push_back({e, 10 + e, e + a, 10 + e + a});
+    for (int hole = 0; hole < 2; ++hole)
+        for (int n = 1; n <= 4; ++n)
+            for (int e = 0; e + n + 2 < 10; ++e)
+                quads.push_back(
+                    {10 * hole + e, 10 * hole + e + 1, 10 * hole + e + n + 1, 10 * hole + e + n + 2});
+    if (withSurface) {
+        for (int n = 1; n <= 2; ++n)
+            for (int e = 20; e + n + 2 < 25; ++e)
+                quads.push_back({e, e + 1, e + n + 1, e + n + 2});
+        for (int hole = 0; hole < 2; ++hole)
+            for (int e = 0; e < 8; e += 2) {
+                quads.push_back({20, 21, 10 * hole + e, 10 * hole + e + 1});
+                quads.push_back({10 * hole + e, 10 * hole + e + 1, 23, 24});
+            }
+    }
+    return quads;
+}
+
+// The resistance of a quadrupole on a half-space of `resistivity` under z = 0: each current electrode
+// with its image above the ground.
+double halfSpaceResistance(const std::vector<Electrode> &e, const Quad &q, double resistivity) {
+    const auto potential = [&](int s, int at) {
+        const double r = std::hypot(e[s].x - e[at].x, e[s].z - e[at].z);
+        const double image = std::hypot(e[s].x - e[at].x, e[s].z + e[at].z);
+        return resistivity / (4 * std::numbers::pi) * (1 / r + 1 / image);
+    };
+    return potential(q.a, q.m) - potential(q.a, q.n) - potential(q.b, q.m) + potential(q.b, q.n);
+}
+
+std::string boreholeSurvey(const std::vector<Electrode> &electrodes, const std::vector<Quad> &quads) {
+    std::ostringstream out;
+    out << "#Quarvo_VRK\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n#elec_y_col= 4\r\n"
+           "#elec_z_col= 5\r\n#elec_elev_col= 6\r\n#elec_type_col= 7\r\n#data_res_col= 10\r\n"
+           "#background_res= 100\r\n\r\n#elec_start\r\n";
+    for (std::size_t e = 0; e < electrodes.size(); ++e) {
+        const char *cable = e < 10 ? "B1" : e < 20 ? "B2" : "S1";
+        out << cable << "\t" << e % 10 + 1 << "\t" << electrodes[e].x << "\t0\t" << electrodes[e].z << "\t0\t"
+            << (electrodes[e].borehole ? 1 : 2) << "\r\n";
+    }
+    out << "#elec_end\r\n#data_start\r\n";
+    const auto name = [](int e) {
+        return std::string(e < 10 ? "B1" : e < 20 ? "B2" : "S1") + "\t" + std::to_string(e % 10 + 1);
+    };
+    int id = 0;
+    for (const Quad &q : quads)
+        out << ++id << "\t" << name(q.a) << "\t" << name(q.b) << "\t" << name(q.m) << "\t" << name(q.n)
+            << "\t1\r\n";
+    out << "#data_end\r\n";
+    return out.str();
+}
+
+} // namespace
+
+// Buried electrodes below the depth the derived settings give the foreground take nodes of their own,
+// as surface electrodes do: on a uniform ground every quadrupole reads the half-space with its images.
+TEST(HalfSpace, BoreholeElectrodesReadTheHalfSpaceWithTheDerivedMeshSettings) {
+    for (bool withSurface : {false, true}) {
+        SCOPED_TRACE(withSurface ? "with surface electrodes" : "boreholes alone");
+        const std::vector<Electrode> electrodes = boreholeElectrodes(withSurface);
+        const std::vector<Quad> quads = boreholeQuadrupoles(withSurface);
+        std::string console;
+        ASSERT_TRUE(solveWithDerivedMeshSettings("boreholes", boreholeSurvey(electrodes, quads), console))
+            << console;
+        ASSERT_EQ(globalDataset().count, quads.size());
+        double worst = 0, sum = 0;
+        for (std::size_t q = 0; q < quads.size(); ++q) {
+            const double expected = halfSpaceResistance(electrodes, quads[q], 100);
+            const double error =
+                std::fabs(globalWorkspace().calcResistance[q] - expected) / std::fabs(expected);
+            EXPECT_LT(error, 0.02) << "quadrupole " << q + 1;
+            worst = std::max(worst, error);
+            sum += error;
+        }
+        std::printf("relative error against the half-space: largest %.3g %%, mean %.3g %%\n", 100 * worst,
+                    100 * sum / double(quads.size()));
+        freshEngine();
+    }
 }
