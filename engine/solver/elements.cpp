@@ -256,7 +256,8 @@ void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const
 } // namespace
 
 bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem,
-                          const IndexVector &boundaryConditions, const MeshBuilder &buildMesh) {
+                          const IndexVector &boundaryConditions, const MeshBuilder &buildMesh,
+                          const DoubleVector *conductivity) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     Mesh &mesh = problem.mesh;
@@ -275,7 +276,7 @@ bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem,
         logError("Forward model, mesh layout");
         return false;
     }
-    if (!locateElectrodes(workChild, problem))
+    if (!locateElectrodes(workChild, problem, conductivity))
         return false;
     if (!workspace.centroidFixed)
         workspace.dataCentroid = referencePoint(electrodes, dataset, mesh);

@@ -51,10 +51,12 @@ bool isSolverMesh(const Mesh &mesh);
 // Builds the mesh of the current survey in place (GENERATEMESH); false when it could not.
 using MeshBuilder = std::function<bool(JobContext &, Topography &, ElectrodeSet &, Mesh &)>;
 
-// Everything of a forward model that does not depend on the cell values: the mesh itself when it has
+// Everything of a forward model that does not depend on the cell values but the reading of each pair
+// (locate.h, from `conductivity` when given): the mesh itself when it has
 // no cells (by buildMesh; without one such a mesh is refused as a mesh layout fault), electrodes and pairs,
 // the reference point of the mixed boundary terms, the element matrices with the boundary terms of the face
 // codes (boundary_conds: x min, x max, y min, y max, bottom; 1 where a code is missing), and the
 // per-quadrupole vectors sized to the data set (filled with -1 when their length changes).
 bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem,
-                          const IndexVector &boundaryConditions, const MeshBuilder &buildMesh = {});
+                          const IndexVector &boundaryConditions, const MeshBuilder &buildMesh = {},
+                          const DoubleVector *conductivity = nullptr);

@@ -187,13 +187,18 @@ TEST(LocateElectrodes, NodesOrderAndPairs) {
     std::vector<std::int64_t> electrodeOf(5);
     for (std::size_t e = 0; e < 5; ++e)
         electrodeOf[static_cast<std::size_t>(workspaceOf[e])] = static_cast<std::int64_t>(e);
+    // Without a model the electrode first by position (x, then y, then z) reads the pair, whatever the
+    // list and workspace orders: e0 (x 0.5), e4 (x 1, y 1), e2 (x 1, y 2), e1 (x 2.9), e3 (x 9).
+    const std::int64_t positionRank[5] = {0, 3, 2, 4, 1};
     for (std::size_t p = 0; p < 8; ++p) {
-        // The electrode listed first in the survey reads the pair, whatever the workspace order.
-        EXPECT_LT(electrodeOf[static_cast<std::size_t>(f.pairFirst[p])],
-                  electrodeOf[static_cast<std::size_t>(f.pairSecond[p])]);
+        EXPECT_LT(positionRank[electrodeOf[static_cast<std::size_t>(f.pairFirst[p])]],
+                  positionRank[electrodeOf[static_cast<std::size_t>(f.pairSecond[p])]]);
         if (p > 0) {
-            EXPECT_TRUE(f.pairFirst[p - 1] < f.pairFirst[p] ||
-                        (f.pairFirst[p - 1] == f.pairFirst[p] && f.pairSecond[p - 1] <= f.pairSecond[p]));
+            // By first electrode, then by the node of the second.
+            auto node = [&](std::int64_t w) { return f.electrodeNode[static_cast<std::size_t>(w)]; };
+            EXPECT_TRUE(
+                f.pairFirst[p - 1] < f.pairFirst[p] ||
+                (f.pairFirst[p - 1] == f.pairFirst[p] && node(f.pairSecond[p - 1]) <= node(f.pairSecond[p])));
         }
     }
     std::int64_t total = 0;
@@ -203,8 +208,8 @@ TEST(LocateElectrodes, NodesOrderAndPairs) {
         total += f.pairLength[w];
     }
     EXPECT_EQ(total, 8);
-    // The last electrode of the survey only ever is a second member.
-    EXPECT_EQ(f.pairLength[static_cast<std::size_t>(workspaceOf[4])], 0);
+    // The last electrode by position only ever is a second member.
+    EXPECT_EQ(f.pairLength[static_cast<std::size_t>(workspaceOf[3])], 0);
     // Signs: per quadrupole +1 - 1 - 1 + 1.
     std::vector<std::int64_t> signSum(2, 0);
     for (std::size_t p = 0; p < 8; ++p)

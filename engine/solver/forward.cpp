@@ -22,7 +22,10 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrode
     if (job.isCancelled())
         return false;
     workspace.skipTxWithoutRx = skipTxWithoutRx;
-    if (!prepareForwardSystem(setup, problem, options.boundaryConditions, options.buildMesh)) {
+    // An inversion keeps one reading of every pair for its whole run: its trials, kept fields and
+    // completions rely on the pair lists staying as they are, so only the positions choose them there.
+    if (!prepareForwardSystem(setup, problem, options.boundaryConditions, options.buildMesh,
+                              inInversion ? nullptr : &conductivity)) {
         return failJob(solve);
     }
     bool ok;

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "engine/config/failing_allocation_test.h"
 #include "engine/core/interpreter.h"
 #include "engine/solver/forwardsolve.h"
+#include "engine/solver/jacobian.h"
 #include "engine/testsupport/solverfixture.h"
 #include "engine/testsupport/testsurvey.h"
 
@@ -184,6 +186,116 @@ TEST(ForwardModel, AQuadrupoleDoesNotDependOnTheRestOfTheDataSet) {
         EXPECT_NEAR(among.workspace.calcResistance[q], alone.workspace.calcResistance[q],
                     1e-12 * std::fabs(alone.workspace.calcResistance[q]))
             << "quadrupole " << q;
+}
+
+// Twelve surface electrodes 1 m apart at x = 0 .. 11 on half-metre cells (the spacing UPDATESETTINGS
+// MESH derives), listed in `order` (order[row] is the electrode at x = order[row]); dipole-dipole
+// (a = 1, 2, n = 1 to 6) and Wenner (a = 1 to 3) along the line, by position, whatever the list order.
+// The ground is `left` ohm m for x < 5.5 and `right` beyond: a vertical contact across the line.
+void buildContactSurvey(TestSurvey &s, const std::vector<int> &order, double left, double right) {
+    buildRegularMesh(s.mesh, paddedAxis(-3, 14, 0.5, 10, 1.5), paddedAxis(-3, 3, 0.5, 10, 1.5),
+                     downAxis(5, 0.5, 10, 1.5));
+    std::vector<std::int64_t> rowOf(order.size());
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        addSurfaceElectrode(s.electrodes, order[row], 0.0);
+        rowOf[static_cast<std::size_t>(order[row])] = static_cast<std::int64_t>(row);
+    }
+    auto quad = [&](int a, int b, int m, int n) {
+        addQuad(s.data, rowOf[static_cast<std::size_t>(a)], rowOf[static_cast<std::size_t>(b)],
+                rowOf[static_cast<std::size_t>(m)], rowOf[static_cast<std::size_t>(n)]);
+    };
+    for (int d = 1; d <= 2; ++d)
+        for (int n = 1; n <= 6; ++n)
+            for (int a = 0; a + (n + 2) * d < 12; ++a)
+                quad(a, a + d, a + d + n * d, a + 2 * d + n * d);
+    for (int w = 1; w <= 3; ++w)
+        for (int a = 0; a + 3 * w < 12; ++a)
+            quad(a, a + 3 * w, a + w, a + 2 * w);
+    const double *x = s.mesh.nodes.rowData(0);
+    for (std::size_t k = 0; k < s.mesh.cz; ++k)
+        for (std::size_t j = 0; j < s.mesh.cy; ++j)
+            for (std::size_t i = 0; i < s.mesh.cx; ++i)
+                s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] =
+                    1 / (x[s.mesh.cornerNodeColumn(i, j, k, 0)] < 5.5 ? left : right);
+}
+
+// Potential at x = m of unit current at x = a, both on the surface of the ground of buildContactSurvey:
+// the contact's image for two points on one side, the transmitted field for points on either side.
+double contactPotential(double a, double m, double left, double right) {
+    const double here = a < 5.5 ? left : right, there = a < 5.5 ? right : left;
+    const double k = (there - here) / (there + here), r = std::fabs(a - m);
+    if ((a < 5.5) == (m < 5.5))
+        return here / (2 * std::numbers::pi) * (1 / r + k / std::fabs(11 - a - m));
+    return here * (1 + k) / (2 * std::numbers::pi * r);
+}
+
+std::vector<int> ascending(int n) {
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+}
+
+TEST(ForwardModel, VerticalContactAcrossTheLineReadsItsImageInEitherElectrodeOrder) {
+    // Read through the field of the electrode listed first, the quadrupole 5 6 7 8 read 4.8 % off with
+    // the rows as given and 48 % with them reversed. Whichever the order and the side of the resistive
+    // ground, every quadrupole is now within 5 %.
+    std::vector<int> reversed = ascending(12);
+    std::reverse(reversed.begin(), reversed.end());
+    for (const auto &[left, right] : {std::pair{100.0, 10.0}, std::pair{10.0, 100.0}})
+        for (const std::vector<int> &order : {ascending(12), reversed}) {
+            TestSurvey s;
+            buildContactSurvey(s, order, left, right);
+            captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+            for (std::size_t q = 0; q < s.data.count; ++q) {
+                auto at = [&](std::size_t slot) { return s.electrodes.x[s.data.quadrupoles(slot, q)]; };
+                const double oracle = contactPotential(at(0), at(2), left, right) -
+                                      contactPotential(at(0), at(3), left, right) -
+                                      contactPotential(at(1), at(2), left, right) +
+                                      contactPotential(at(1), at(3), left, right);
+                EXPECT_NEAR(s.workspace.calcResistance[q] / oracle, 1.0, 0.05)
+                    << left << " | " << right << " ohm m, rows " << (order[0] == 0 ? "as given" : "reversed")
+                    << ", quadrupole " << at(0) << " " << at(1) << " " << at(2) << " " << at(3);
+            }
+        }
+}
+
+TEST(ForwardModel, PermutedElectrodeRowsChangeNoValueOrSensitivity) {
+    // The same survey with its electrode rows reversed and shuffled: every transfer resistance, J v,
+    // J' u and the sensitivities' column sums to the bit.
+    std::vector<int> reversed = ascending(12);
+    std::reverse(reversed.begin(), reversed.end());
+    const std::vector<int> shuffled = {7, 2, 11, 0, 5, 9, 3, 10, 1, 6, 4, 8};
+    TestSurvey given;
+    buildContactSurvey(given, ascending(12), 100, 10);
+    checkerboard(given);
+    captureConsole([&] { ASSERT_TRUE(runForward(given)); });
+    const std::size_t cells = given.mesh.conductivity.count();
+    DoubleVector v, u, weights;
+    ASSERT_TRUE(v.allocate(cells) && u.allocate(given.data.count) && weights.allocate(given.data.count));
+    for (std::size_t c = 0; c < cells; ++c)
+        v[c] = std::sin(0.7 * static_cast<double>(c));
+    for (std::size_t q = 0; q < given.data.count; ++q) {
+        u[q] = std::cos(1.3 * static_cast<double>(q));
+        weights[q] = 1 + 0.01 * static_cast<double>(q);
+    }
+    DoubleVector jv, jtu, diagonal;
+    ASSERT_TRUE(jacobianTimesVector(given.problem(), given.mesh.conductivity, v, jv));
+    ASSERT_TRUE(jacobianTransposeTimesVector(given.problem(), u, given.mesh.conductivity, jtu));
+    ASSERT_TRUE(jacobianDiagonal(given.problem(), weights, given.mesh.conductivity, diagonal));
+    for (const std::vector<int> &order : {reversed, shuffled}) {
+        TestSurvey s;
+        buildContactSurvey(s, order, 100, 10);
+        checkerboard(s);
+        captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+        EXPECT_TRUE(s.workspace.calcResistance == given.workspace.calcResistance);
+        DoubleVector jvHere, jtuHere, diagonalHere;
+        ASSERT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, v, jvHere));
+        ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, s.mesh.conductivity, jtuHere));
+        ASSERT_TRUE(jacobianDiagonal(s.problem(), weights, s.mesh.conductivity, diagonalHere));
+        EXPECT_TRUE(jvHere == jv);
+        EXPECT_TRUE(jtuHere == jtu);
+        EXPECT_TRUE(diagonalHere == diagonal);
+    }
 }
 
 TEST(ForwardModel, ReciprocityAndResistivityScaling) {

@@ -13,6 +13,7 @@
 #include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
+#include "engine/solver/locate.h"
 #include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
 
@@ -507,7 +508,7 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
 
 // The electrodes solved, in blocks as wide as the workers make best, and the pair values they write.
 struct BlockPlan {
-    std::vector<double> pairValues, partial;
+    std::vector<double> pairValues, partial; // partial: the pair values of each quadrupole, by slot
     std::vector<std::size_t> solved;
     std::vector<ElectrodeBlockItem> items;
 };
@@ -519,7 +520,7 @@ bool planBlocks(JobContext &job, const SurveyProblem &problem, const ForwardSolv
     try {
         if (!readingFields) {
             plan.pairValues.assign(f.pairCount, 0.0);
-            plan.partial.assign(quads, 0.0);
+            plan.partial.assign(4 * quads, 0.0);
         }
         std::vector<std::size_t> &solved = plan.solved;
         for (std::size_t w = 0; w < count; ++w)
@@ -548,22 +549,15 @@ bool runBlocks(JobContext &job, std::vector<ElectrodeBlockItem> &items, WorkerLi
     return ok;
 }
 
-// Each electrode's share of a quadrupole is summed over its own pairs first; the shares are then
-// added in electrode order.
-void addTransferResistances(const PairFields &f, std::size_t count, BlockPlan &plan,
-                            SolverWorkspace &workspace) {
-    std::vector<double> &partial = plan.partial;
-    for (std::size_t w = 0; w < count; ++w) {
-        const auto start = static_cast<std::size_t>(f.pairStart[w]);
-        const auto end = start + static_cast<std::size_t>(f.pairLength[w]);
-        for (std::size_t p = start; p < end; ++p)
-            partial[static_cast<std::size_t>(f.pairDatum[p])] += plan.pairValues[p];
-        for (std::size_t p = start; p < end; ++p) {
-            auto q = static_cast<std::size_t>(f.pairDatum[p]);
-            workspace.calcResistance[q] += partial[q];
-            partial[q] = 0;
-        }
-    }
+// A quadrupole's four pair values are added in their order in the quadrupole (A M, A N, B M, B N),
+// whichever fields read them, so that the order of the electrodes changes no bit of its value.
+void addTransferResistances(const PairFields &f, BlockPlan &plan, SolverWorkspace &workspace) {
+    std::vector<double> &bySlot = plan.partial;
+    for (std::size_t p = 0; p < f.pairCount; ++p)
+        bySlot[4 * static_cast<std::size_t>(f.pairDatum[p]) + static_cast<std::size_t>(f.pairSlot[p])] =
+            plan.pairValues[p];
+    for (std::size_t q = 0; q < workspace.calcResistance.count(); ++q)
+        workspace.calcResistance[q] = sumOfQuadrupole(&bySlot[4 * q]);
 }
 
 // The fields of every electrode: the forward's (closed-form right-hand sides on a planar ground, their
@@ -605,7 +599,7 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     }
     if (reuse.onlyUnpaired)
         return true; // no pairs: the transfer resistances are those held
-    addTransferResistances(f, problem.electrodes.count, plan, workspace);
+    addTransferResistances(f, plan, workspace);
     return true;
 }
 

@@ -30,8 +30,8 @@ struct Product {
     const DoubleMatrix *potentials = nullptr;
     const DoubleMatrix *adjoints = nullptr; // the fields that read each pair's value (forwardsolve.h)
     const DoubleMatrix *elementMatrices = nullptr;
-    const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *pairDatum = nullptr, *pairStart = nullptr,
-                      *pairLength = nullptr;
+    const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *pairDatum = nullptr, *pairSlot = nullptr,
+                      *electrodeNode = nullptr, *pairStart = nullptr, *pairLength = nullptr;
     const double *factor = nullptr;
     const double *input = nullptr;   // v (cell vector) or u (data vector)
     const double *weights = nullptr; // w of the column sums
@@ -44,6 +44,8 @@ struct Product {
     std::size_t length(std::size_t e) const { return static_cast<std::size_t>((*pairLength)[e]); }
     std::size_t second(std::size_t p) const { return static_cast<std::size_t>((*pairSecond)[p]); }
     std::size_t datum(std::size_t p) const { return static_cast<std::size_t>((*pairDatum)[p]); }
+    std::size_t slot(std::size_t p) const { return static_cast<std::size_t>((*pairSlot)[p]); }
+    std::size_t node(std::size_t e) const { return static_cast<std::size_t>((*electrodeNode)[e]); }
     double sign(std::size_t p) const { return static_cast<double>((*pairSign)[p]); }
 };
 
@@ -67,8 +69,9 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
     const ConstPairFields f = pairFields(workspace);
     const std::uint64_t pairs = f.pairCount;
     if (pairs != 4 * static_cast<std::uint64_t>(quadCount) || f.pairSecond.count() != pairs ||
-        f.pairSign.count() != pairs || f.pairDatum.count() != pairs ||
-        f.pairStart.count() != electrodeCount || f.pairLength.count() != electrodeCount)
+        f.pairSign.count() != pairs || f.pairDatum.count() != pairs || f.pairSlot.count() != pairs ||
+        f.electrodeNode.count() != electrodeCount || f.pairStart.count() != electrodeCount ||
+        f.pairLength.count() != electrodeCount)
         return softwareBug("electrodes not located");
     if (electrodeCount != 0 &&
         (workspace.potentials.rows() != electrodeCount || workspace.potentials.columns() != nodes))
@@ -96,6 +99,8 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
     p.pairSecond = &f.pairSecond;
     p.pairSign = &f.pairSign;
     p.pairDatum = &f.pairDatum;
+    p.pairSlot = &f.pairSlot;
+    p.electrodeNode = &f.electrodeNode;
     p.pairStart = &f.pairStart;
     p.pairLength = &f.pairLength;
     p.factor = factor.data();
@@ -459,14 +464,21 @@ bool transposeGroup(TransposeItem &item, JobContext &job) {
 
 // The groups of the transposed product: the electrodes with pairs, each given to the group with the
 // least work so far in order of decreasing work (work: one node pass per distinct second electrode and
-// one cell pass). Depends only on the pair lists.
+// one cell pass), each group's members by their nodes. Depends only on the pair lists and the nodes.
 std::vector<std::vector<std::size_t>> transposeGroups(const Product &p) {
     struct Work {
         std::size_t electrode;
         double amount;
     };
+    // The electrodes are visited by their nodes, which their positions fix, so that neither the groups
+    // nor the order of their members follow the order of the electrode list.
+    std::vector<std::size_t> byNode;
+    for (std::size_t a = 0; a < p.electrodes; ++a)
+        byNode.push_back(a);
+    std::stable_sort(byNode.begin(), byNode.end(),
+                     [&](std::size_t l, std::size_t r) { return p.node(l) < p.node(r); });
     std::vector<Work> work;
-    for (std::size_t a = 0; a < p.electrodes; ++a) {
+    for (const std::size_t a : byNode) {
         const std::size_t start = p.start(a), end = start + p.length(a);
         if (start == end)
             continue;
@@ -488,7 +500,8 @@ std::vector<std::vector<std::size_t>> transposeGroups(const Product &p) {
         load[least] += w.amount;
     }
     for (auto &group : groups)
-        std::sort(group.begin(), group.end());
+        std::stable_sort(group.begin(), group.end(),
+                         [&](std::size_t l, std::size_t r) { return p.node(l) < p.node(r); });
     return groups;
 }
 
@@ -503,8 +516,9 @@ struct ColumnItem {
     double *result = nullptr; // the shared cell vector; the item writes its own layer only
 };
 
-// For each cell of the layer (y outer, x inner): s[d] = sum over the pairs (l, x, sign) of d of
-// sign x phi_x' K_c phi_l, then result[c] = t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|.
+// For each cell of the layer (y outer, x inner): s[d] = sum over the pairs (l, x, sign) of d, in their order
+// in the quadrupole, of sign x phi_x' K_c phi_l, then result[c] = t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x
+// sum |w[d] s[d]|.
 // Four neighbouring cells of a row go side by side in the lanes of the vector steps (their corners are
 // neighbouring nodes, so every field is read four cells at a time); each lane does the operations of
 // the one-cell arithmetic in its order. The cells left over at the end of a row go one at a time.
@@ -512,12 +526,12 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
     std::vector<double> s, corners, readingCorners, sLanes;
-    if (!zeros(s, p.quads) || !zeros(corners, 8 * p.electrodes) || !zeros(readingCorners, 8 * p.electrodes) ||
-        !zeros(sLanes, kLanes * p.quads))
+    if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
+        !zeros(readingCorners, 8 * p.electrodes) || !zeros(sLanes, 4 * kLanes * p.quads))
         return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
     const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data(),
-                       *sign = p.pairSign->data();
+                       *sign = p.pairSign->data(), *slot = p.pairSlot->data();
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -562,29 +576,24 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                             e += fx * kl[c];
                         }
                     }
-                    double *sd = sLanes.data() + kLanes * static_cast<std::size_t>(datum[pair]);
-                    Lanes v;
-                    loadLanes(v, sd);
-                    v += static_cast<double>(sign[pair]) * e;
+                    double *sd = sLanes.data() + kLanes * (4 * static_cast<std::size_t>(datum[pair]) +
+                                                           static_cast<std::size_t>(slot[pair]));
+                    const Lanes v = static_cast<double>(sign[pair]) * e;
                     __builtin_memcpy(sd, &v, sizeof v);
                 }
             }
-            // The four sums side by side, each over the data in order.
+            // The four sums side by side, each over the data in order; each datum's pairs in their
+            // order in the quadrupole.
             Lanes sum = {};
-            if (item.kind == ColumnSum::Squares) {
-                for (std::size_t d = 0; d < p.quads; ++d) {
-                    Lanes ws;
-                    loadLanes(ws, sLanes.data() + kLanes * d);
-                    ws = p.weights[d] * ws;
+            for (std::size_t d = 0; d < p.quads; ++d) {
+                Lanes part[4];
+                for (std::size_t q = 0; q < 4; ++q)
+                    loadLanes(part[q], sLanes.data() + kLanes * (4 * d + q));
+                const Lanes ws = p.weights[d] * (((part[0] + part[1]) + part[2]) + part[3]);
+                if (item.kind == ColumnSum::Squares)
                     sum += ws * ws;
-                }
-            } else {
-                for (std::size_t d = 0; d < p.quads; ++d) {
-                    Lanes ws;
-                    loadLanes(ws, sLanes.data() + kLanes * d);
-                    ws = p.weights[d] * ws;
+                else
                     sum += ws < 0 ? -ws : ws;
-                }
             }
             for (std::size_t lane = 0; lane < kLanes; ++lane) {
                 const std::size_t c = mesh.cellColumn(i + lane, j, k);
@@ -611,7 +620,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                     const std::size_t x = p.second(pair);
                     if (pair == start || x != p.second(pair - 1))
                         e = dot8(&readingCorners[8 * x], kl);
-                    s[p.datum(pair)] += p.sign(pair) * e;
+                    s[4 * p.datum(pair) + p.slot(pair)] = p.sign(pair) * e;
                 }
             }
             const std::size_t c = mesh.cellColumn(i, j, k);
@@ -619,13 +628,13 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
             double sum = 0;
             if (item.kind == ColumnSum::Squares) {
                 for (std::size_t d = 0; d < p.quads; ++d) {
-                    const double ws = p.weights[d] * s[d];
+                    const double ws = p.weights[d] * sumOfQuadrupole(&s[4 * d]);
                     sum += ws * ws;
                 }
                 item.result[c] = t * t * sum;
             } else {
                 for (std::size_t d = 0; d < p.quads; ++d)
-                    sum += std::fabs(p.weights[d] * s[d]);
+                    sum += std::fabs(p.weights[d] * sumOfQuadrupole(&s[4 * d]));
                 item.result[c] = std::fabs(t) * sum;
             }
         }
@@ -694,11 +703,12 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return softwareBug("vector does not match the cells");
     WorkerLimit &limit = workerLimit(threads);
     DoubleVector weights, result;
-    std::vector<double> pairValues;
+    std::vector<double> pairValues, bySlot;
     std::vector<std::size_t> order, dealt;
     std::vector<TimesVectorItem> items;
     try {
-        if (!weights.allocate(p.cells) || !result.allocate(p.quads) || !zeros(pairValues, 4 * p.quads))
+        if (!weights.allocate(p.cells) || !result.allocate(p.quads) || !zeros(pairValues, 4 * p.quads) ||
+            !zeros(bySlot, 4 * p.quads))
             throw std::bad_alloc();
         // Every sum runs over the nodes in one fixed order whichever item computes it: the electrodes
         // with pairs are dealt out to about two items per worker.
@@ -725,11 +735,11 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return false;
     if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
         return false;
-    // Added in electrode order, each electrode's pairs in their order.
-    result.fill(0.0);
-    for (std::size_t a = 0; a < p.electrodes; ++a)
-        for (std::size_t pair = p.start(a), end = pair + p.length(a); pair < end; ++pair)
-            result[p.datum(pair)] += pairValues[pair];
+    // Each quadrupole's pairs added in their order in the quadrupole, as its value is.
+    for (std::size_t pair = 0; pair < 4 * p.quads; ++pair)
+        bySlot[4 * p.datum(pair) + p.slot(pair)] = pairValues[pair];
+    for (std::size_t q = 0; q < p.quads; ++q)
+        result[q] = sumOfQuadrupole(&bySlot[4 * q]);
     output = std::move(result);
     return true;
 }

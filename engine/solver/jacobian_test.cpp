@@ -38,13 +38,14 @@ struct JacobianSurvey : TestSurvey {
     }
 
     // A forward model that keeps its fields, or (keepFields false) one like an inversion's trial.
-    bool forward(const DoubleVector &conductivity, bool keepFields = true) {
+    bool forward(const DoubleVector &conductivity, bool keepFields = true,
+                 ForwardUse use = ForwardUse::Plain) {
         JobContext job;
         WorkerLimit limit(4);
         bool ok = false;
         captureConsole([&] {
             ok = runForwardModel(job, options, !keepFields ? TxElectrodes::SkipWithoutRx : TxElectrodes::All,
-                                 ForwardUse::Plain, problem(), conductivity, mesh.chargeability, &limit);
+                                 use, problem(), conductivity, mesh.chargeability, &limit);
         });
         return ok;
     }
@@ -222,14 +223,16 @@ TEST_F(JacobianTest, ZeroVectorGivesZeroAndALinearProduct) {
 
 TEST(Jacobian, ATrialForwardModelLeavesTheProductsOfTheKeptFields) {
     // A trial keeps no fields: the products go on with the fields of the model the Jacobian belongs to,
-    // its reading fields included, whenever these are solved.
+    // its reading fields included, whenever these are solved. An inversion's solves keep one reading of
+    // each pair throughout.
     JacobianSurvey reference, tried;
     DoubleVector trial = tried.mesh.conductivity;
     for (std::size_t c = 0; c < trial.count(); c += 3)
         trial[c] *= 4;
-    ASSERT_TRUE(reference.forward(reference.mesh.conductivity));
-    ASSERT_TRUE(tried.forward(tried.mesh.conductivity));
-    ASSERT_TRUE(tried.forward(trial, false));
+    const ForwardUse inversion = ForwardUse::InInversion;
+    ASSERT_TRUE(reference.forward(reference.mesh.conductivity, true, inversion));
+    ASSERT_TRUE(tried.forward(tried.mesh.conductivity, true, inversion));
+    ASSERT_TRUE(tried.forward(trial, false, inversion));
     const DoubleVector v = randomVector(reference.cells(), 21);
     DoubleVector want, got;
     ASSERT_TRUE(jacobianTimesVector(reference.problem(), reference.mesh.conductivity, v, want));

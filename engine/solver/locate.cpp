@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "engine/core/messages.h"
@@ -174,37 +175,49 @@ private:
     std::vector<double> boxes_;
 };
 
-// Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the electrode listed first
-// in the survey first (so that which field reads a pair depends on the pair alone, not on the rest of
-// the data set, which orders the workspace), sorted
-// by first and then second electrode (a stable sort, so a quadrupole's pairs keep their order), and
-// each workspace electrode's range of pairs. Throws std::bad_alloc when a list cannot be sized.
-void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspaceOf, PairFields &f) {
+// Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the electrode of the lower
+// reading rank first (its field reads the pair), sorted by first electrode, then by the node and the
+// number of the second (a stable sort, so a quadrupole's pairs keep their order), and each workspace
+// electrode's range of pairs. Needs electrodeNode.
+// Throws std::bad_alloc when a list cannot be sized.
+void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspaceOf,
+                const std::vector<std::size_t> &readingRank, PairFields &f) {
     const std::size_t n = workspaceOf.size(), quads = dataset.count, pairCount = 4 * quads;
     if (!f.pairFirst.allocate(pairCount) || !f.pairSecond.allocate(pairCount) ||
-        !f.pairSign.allocate(pairCount) || !f.pairDatum.allocate(pairCount))
+        !f.pairSign.allocate(pairCount) || !f.pairDatum.allocate(pairCount) ||
+        !f.pairSlot.allocate(pairCount))
         throw std::bad_alloc();
     std::vector<std::int64_t> first(pairCount), second(pairCount), sign(pairCount);
     static constexpr int kPairSlots[4][3] = {{0, 2, 1}, {0, 3, -1}, {1, 2, -1}, {1, 3, 1}};
     for (std::size_t q = 0; q < quads; ++q)
         for (std::size_t s = 0; s < 4; ++s) {
             std::size_t p = 4 * q + s;
-            const std::int64_t a = dataset.quadrupoles(kPairSlots[s][0], q),
-                               b = dataset.quadrupoles(kPairSlots[s][1], q);
-            first[p] = workspaceOf[static_cast<std::size_t>(std::min(a, b))];
-            second[p] = workspaceOf[static_cast<std::size_t>(std::max(a, b))];
+            auto a = static_cast<std::size_t>(dataset.quadrupoles(kPairSlots[s][0], q)),
+                 b = static_cast<std::size_t>(dataset.quadrupoles(kPairSlots[s][1], q));
+            if (readingRank[b] < readingRank[a])
+                std::swap(a, b);
+            first[p] = workspaceOf[a];
+            second[p] = workspaceOf[b];
             sign[p] = kPairSlots[s][2];
         }
+    // Within an electrode's run the seconds follow their nodes, which the positions fix, so that the
+    // sums over them take one order whatever the workspace numbers; a second's pairs stay together.
+    auto node = [&](std::int64_t w) { return f.electrodeNode[static_cast<std::size_t>(w)]; };
     std::vector<std::size_t> order(pairCount);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
-        return first[l] != first[r] ? first[l] < first[r] : second[l] < second[r];
+        if (first[l] != first[r])
+            return first[l] < first[r];
+        if (node(second[l]) != node(second[r]))
+            return node(second[l]) < node(second[r]);
+        return second[l] < second[r];
     });
     for (std::size_t p = 0; p < pairCount; ++p) {
         f.pairFirst[p] = first[order[p]];
         f.pairSecond[p] = second[order[p]];
         f.pairSign[p] = sign[order[p]];
         f.pairDatum[p] = static_cast<std::int64_t>(order[p] / 4);
+        f.pairSlot[p] = static_cast<std::int64_t>(order[p] % 4);
     }
     f.pairCount = pairCount;
     std::size_t p = 0;
@@ -219,6 +232,64 @@ void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspa
     }
 }
 
+// The mean conductivity of the cells within two cells of each electrode's node, by electrode; 0 for every
+// electrode without a model.
+std::vector<double> groundAroundElectrodes(const Mesh &mesh, const DoubleVector *conductivity,
+                                           const IndexVector &electrodeNode, const WorkspaceOrder &order) {
+    const std::size_t n = order.electrodeOf.size();
+    std::vector<double> around(n, 0.0);
+    if (!conductivity || conductivity->count() != mesh.cx * mesh.cy * mesh.cz)
+        return around;
+    // Node (i, j, k) is corner 0 of cell (i - 1, j - 1, k - 1); the cells two steps away on each side
+    // of it run from i - 3 to i.
+    auto range = [](std::size_t node, std::size_t cells) {
+        return std::pair<std::size_t, std::size_t>{node >= 3 ? node - 3 : 0, std::min(node + 1, cells)};
+    };
+    for (std::size_t w = 0; w < n; ++w) {
+        const auto node = static_cast<std::size_t>(electrodeNode[w]);
+        const auto [i0, i1] = range(node % mesh.nx, mesh.cx);
+        const auto [j0, j1] = range((node / mesh.nx) % mesh.ny, mesh.cy);
+        const auto [k0, k1] = range(node / (mesh.nx * mesh.ny), mesh.cz);
+        double sum = 0, count = 0;
+        for (std::size_t k = k0; k < k1; ++k)
+            for (std::size_t j = j0; j < j1; ++j)
+                for (std::size_t i = i0; i < i1; ++i) {
+                    sum += (*conductivity)[mesh.cellColumn(i, j, k)];
+                    count += 1;
+                }
+        around[order.electrodeOf[w]] = count > 0 ? sum / count : 0.0;
+    }
+    return around;
+}
+
+// Each electrode's rank in the reading order: of a pair's two electrodes, the one of the lower rank reads
+// the pair through its field. The closed form reads a pair well through the electrode in the more
+// resistive ground and can read it far off through the other: on a vertical contact of 10 to 1, the
+// field of an electrode on the conductive side reads the resistive side up to 12 % off on half-metre
+// cells, the other way round within about 1 %, and a source beside the contact reads worse than one
+// away from it. So the order is the mean conductivity around the electrode, the least first, then its
+// position (x, then y, then z): neither the order of the electrode list nor the rest of the data set
+// decides it. Electrodes at one position share their node and so their field; they keep their list order.
+std::vector<std::size_t> readingRanks(const ElectrodeSet &electrodes, const std::vector<double> &around) {
+    const std::size_t n = around.size();
+    std::vector<std::size_t> byRank(n), rank(n);
+    std::iota(byRank.begin(), byRank.end(), std::size_t{0});
+    std::sort(byRank.begin(), byRank.end(), [&](std::size_t l, std::size_t r) {
+        if (around[l] != around[r])
+            return around[l] < around[r];
+        if (electrodes.x[l] != electrodes.x[r])
+            return electrodes.x[l] < electrodes.x[r];
+        if (electrodes.y[l] != electrodes.y[r])
+            return electrodes.y[l] < electrodes.y[r];
+        if (electrodes.z[l] != electrodes.z[r])
+            return electrodes.z[l] < electrodes.z[r];
+        return l < r;
+    });
+    for (std::size_t p = 0; p < n; ++p)
+        rank[byRank[p]] = p;
+    return rank;
+}
+
 } // namespace
 
 PairFields pairFields(SolverWorkspace &workspace) {
@@ -230,16 +301,17 @@ PairFields pairFields(SolverWorkspace &workspace) {
             lists[3],
             lists[4],
             lists[5],
-            lists[6]};
+            lists[6],
+            lists[7]};
 }
 
 ConstPairFields pairFields(const SolverWorkspace &workspace) {
     PairFields f = pairFields(const_cast<SolverWorkspace &>(workspace));
-    return {f.pairCount, f.pairFirst,     f.pairSecond, f.pairSign,
-            f.pairDatum, f.electrodeNode, f.pairStart,  f.pairLength};
+    return {f.pairCount,     f.pairFirst, f.pairSecond, f.pairSign, f.pairDatum,
+            f.electrodeNode, f.pairStart, f.pairLength, f.pairSlot};
 }
 
-bool locateElectrodes(JobContext &, const SurveyProblem &problem) {
+bool locateElectrodes(JobContext &, const SurveyProblem &problem, const DoubleVector *conductivity) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     const Mesh &mesh = problem.mesh;
@@ -265,7 +337,9 @@ bool locateElectrodes(JobContext &, const SurveyProblem &problem) {
             f.electrodeNode[w] =
                 static_cast<std::int64_t>(search.nearest(electrodes.x[e], electrodes.y[e], electrodes.z[e]));
         }
-        buildPairs(dataset, order.workspaceOf, f);
+        buildPairs(
+            dataset, order.workspaceOf,
+            readingRanks(electrodes, groundAroundElectrodes(mesh, conductivity, f.electrodeNode, order)), f);
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;

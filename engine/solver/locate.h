@@ -13,25 +13,38 @@
 // The electrode pairs of the workspace. Electrodes are numbered in workspace order: by decreasing
 // use over the A, B, M and N slots of the quadrupoles.
 struct PairFields {
-    std::uint64_t &pairCount; // 4 per quadrupole
-    IndexVector &pairFirst;   // per pair, the electrode whose field is solved for
-    IndexVector &pairSecond; // per pair, the electrode at whose node that field is read (later in the survey)
-    IndexVector &pairSign;   // per pair, +1 or -1
-    IndexVector &pairDatum;  // per pair, the quadrupole
+    std::uint64_t &pairCount;   // 4 per quadrupole
+    IndexVector &pairFirst;     // per pair, the electrode whose field is solved for
+    IndexVector &pairSecond;    // per pair, the electrode at whose node that field is read
+    IndexVector &pairSign;      // per pair, +1 or -1
+    IndexVector &pairDatum;     // per pair, the quadrupole
     IndexVector &electrodeNode; // per workspace electrode, its mesh node
     IndexVector &pairStart;     // per workspace electrode, its first pair
     IndexVector &pairLength;    // per workspace electrode, its number of pairs
+    IndexVector &pairSlot; // per pair, its place in its quadrupole: 0 (A, M), 1 (A, N), 2 (B, M), 3 (B, N)
 };
 PairFields pairFields(SolverWorkspace &workspace);
 
 // The same lists, read-only.
 struct ConstPairFields {
     const std::uint64_t &pairCount;
-    const IndexVector &pairFirst, &pairSecond, &pairSign, &pairDatum, &electrodeNode, &pairStart, &pairLength;
+    const IndexVector &pairFirst, &pairSecond, &pairSign, &pairDatum, &electrodeNode, &pairStart, &pairLength,
+        &pairSlot;
 };
 ConstPairFields pairFields(const SolverWorkspace &workspace);
 
-// Places every electrode on its nearest real node and builds the pair lists (see PairFields). An
+// The value of a quadrupole from its four signed pair values in slot order (A M, A N, B M, B N): the
+// one order of addition, whichever fields read them.
+inline double sumOfQuadrupole(const double *bySlot) {
+    return ((bySlot[0] + bySlot[1]) + bySlot[2]) + bySlot[3];
+}
+
+// Places every electrode on its nearest real node and builds the pair lists (see PairFields). Each pair
+// is read through the field of the electrode in the more resistive ground by `conductivity` (one per
+// cell; the mean within two cells of its node), else of the one first by position (x, y, z): the value
+// depends on the model and the geometry alone, never on the order of the electrode list or the rest of
+// the data set. Without a model only the positions decide. An
 // electrode index that is not below the electrode count (a remote pole included) or an electrode at
 // a position that is not a finite number writes ERR "Error: Bad Parameter" and answers false.
-bool locateElectrodes(JobContext &job, const SurveyProblem &problem);
+bool locateElectrodes(JobContext &job, const SurveyProblem &problem,
+                      const DoubleVector *conductivity = nullptr);

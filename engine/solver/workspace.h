@@ -8,10 +8,10 @@
 #include "engine/core/vector.h"
 
 // Where the electrodes sit on the mesh and the order of the current electrodes; the forward solver
-// gives the counter and the seven lists their content.
+// gives the counter and the eight lists their content.
 struct ElectrodeLocation {
     std::uint64_t counter = 0;
-    std::array<IndexVector, 7> lists;
+    std::array<IndexVector, 8> lists;
 };
 
 // The forward solver's working data.

@@ -213,6 +213,37 @@ TEST_F(InversionCommand, ConductiveBlockGivesItsMinimumInsideTheBlock) {
     EXPECT_LT(1 / mesh.conductivity[lowest], 80);
 }
 
+TEST_F(InversionCommand, ElectrodeRowOrderChangesNoModelValue) {
+    // The block's data inverted with the electrode rows as given and reversed: every cell of the model
+    // is the same to the bit.
+    computeData(100, 10, 0, 100);
+    ElectrodeSet &electrodes = globalElectrodes();
+    const std::size_t count = electrodes.count;
+    std::vector<std::array<double, 3>> positions;
+    for (std::size_t e = 0; e < count; ++e)
+        positions.push_back({electrodes.x[e], electrodes.y[e], electrodes.z[e]});
+    Dataset &data = globalDataset();
+    const Dataset measured = data;
+    bool ok = false;
+    std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    const DoubleVector given = globalMesh().conductivity;
+
+    globalMesh().clear();
+    globalWorkspace().clear();
+    electrodes = ElectrodeSet();
+    for (std::size_t e = count; e-- > 0;)
+        addSurfaceElectrode(electrodes, positions[e][0], positions[e][1], positions[e][2]);
+    data = measured;
+    for (std::size_t q = 0; q < data.count; ++q)
+        for (std::size_t slot = 0; slot < 4; ++slot)
+            data.quadrupoles(slot, q) = static_cast<std::int64_t>(count - 1) - measured.quadrupoles(slot, q);
+    console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    const DoubleVector &reversed = globalMesh().conductivity;
+    EXPECT_TRUE(reversed == given);
+}
+
 // The codes of the coded lines in order, a run of IPT lines written once as IPTxN.
 std::vector<std::string> codeSequence(const std::string &console) {
     std::vector<std::string> codes;
@@ -430,9 +461,11 @@ TEST_F(InversionCommand, TheAcceptedTrialKeepsItsFields) {
     ASSERT_TRUE(ones.allocate(sigma.count()));
     ones.fill(1.0);
     ASSERT_TRUE(jacobianTimesVector(globalSurveyProblem(), sigma, ones, keptProduct));
+    // A whole solve of the accepted model as the inversion reads it (its pairs keep one reading
+    // throughout the run).
     JobContext job;
     captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, forwardOptions(s), TxElectrodes::All, ForwardUse::Plain,
+        ASSERT_TRUE(runForwardModel(job, forwardOptions(s), TxElectrodes::All, ForwardUse::InInversion,
                                     globalSurveyProblem(), globalMesh().conductivity,
                                     globalMesh().chargeability));
     });
