@@ -614,12 +614,16 @@ TEST_F(InversionCommand, ASolveWithoutAnAnswerAfterAnIterationKeepsThatIteration
         << console;
     ASSERT_EQ(globalMesh().conductivity.count(), secondModel.count());
     EXPECT_EQ(globalMesh().conductivity, secondModel);
-    // The data written back are those of that model.
+    // The data written back are those of that model, as the inversion reads its pairs.
     const std::vector<double> kept(globalWorkspace().calcResistance.begin(),
                                    globalWorkspace().calcResistance.end());
     JobContext again;
-    ASSERT_TRUE(captureConsole([&] { EXPECT_TRUE(runForwardCommand(again)); }).find("ERR: ") ==
-                std::string::npos);
+    options.forward.solve.ssorOmega = forwardOptions(engineSettings()).solve.ssorOmega;
+    ASSERT_TRUE(captureConsole([&] {
+                    EXPECT_TRUE(runForwardModel(again, options.forward, TxElectrodes::All,
+                                                ForwardUse::InInversion, globalSurveyProblem(),
+                                                globalMesh().conductivity, globalMesh().chargeability));
+                }).find("ERR: ") == std::string::npos);
     ASSERT_EQ(globalWorkspace().calcResistance.count(), kept.size());
     for (std::size_t q = 0; q < kept.size(); ++q)
         EXPECT_NEAR(kept[q], globalWorkspace().calcResistance[q], 1e-4 * std::fabs(kept[q])) << q;
