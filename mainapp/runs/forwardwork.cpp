@@ -254,8 +254,9 @@ RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::strin
 CommandOutcome startRun(shell::ProjectSession &session, const std::string &folder, RunMode mode,
                         const SensitivityRequest &request) {
     const LaunchPlaces places{session.services().programFolder, &session.starter()};
-    return runEngine(session.project(), folder, mode, places, request) == 0 ? CommandOutcome::Done
-                                                                            : CommandOutcome::Failed;
+    return runEngine(session.project(), folder, mode, places, request) == EngineStart::Started
+               ? CommandOutcome::Done
+               : CommandOutcome::Failed;
 }
 
 CommandOutcome WorkspaceCommands::runForward() {
