@@ -361,7 +361,8 @@ CommandOutcome WorkspaceCommands::viewModel() {
     fs::create_directories(folder, made);
     const auto &box = p.foregroundBox;
     if (!writeText(script, previewScript(model, (box[0] + box[1]) * 0.5, (box[2] + box[3]) * 0.5,
-                                         (box[4] + box[5]) * 0.5, "0 2 10 1 0"))) {
+                                         (box[4] + box[5]) * 0.5,
+                                         {.picture = viewerscript::SectionPicture::CellValues}))) {
         error("cmdViewMesh_Click", "The viewer script " + script + " cannot be written.");
         return CommandOutcome::Failed;
     }
