@@ -276,7 +276,7 @@ std::string proposedExportName(Project &p, const std::string &previousFileName) 
     return stripFileType(p, previousFileName) + ".vwer";
 }
 
-void exportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, const std::string &path,
+void exportMesh(Project &p, const MeshChannel &channel, ExportedModel model, const std::string &path,
                 const std::string &fileTitle) {
     if (!p.meshPresent) {
         channel.message("No mesh or model to export!", kAppTitle, quarvo::PromptIcon::Critical);
@@ -293,7 +293,7 @@ void exportMesh(Project &p, const MeshChannel &channel, std::int16_t kind, const
                 quarvo::PromptAnswer::Yes)
             return;
     }
-    const bool ip = kind != 1;
+    const bool ip = model == ExportedModel::IP;
     if (ip && !hasIPModel(p)) {
         channel.message("No IP model to export!", kAppTitle, quarvo::PromptIcon::Critical);
         return;

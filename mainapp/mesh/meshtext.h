@@ -3,6 +3,7 @@
 // file beside it, and its import back into the project's mesh.
 #pragma once
 
+#include "mainapp/mesh/exportedmodel.h"
 #include "mainapp/mesh/meshcommon.h"
 
 #include <string>
@@ -24,9 +25,8 @@ std::string exportConfigPath(const std::string &meshPath);
 std::string proposedExportName(Project &project, const std::string &previousFileName);
 
 // Exports the mesh with a model after the save dialog: `path` is the chosen file, `fileTitle`
-// its name. kind 1 exports the resistivity model, any other the IP model. Asks before overwriting either
-// file, shows the outcome and writes the progress line.
-void exportMesh(Project &project, const MeshChannel &channel, std::int16_t kind, const std::string &path,
+// its name. Asks before overwriting either file, shows the outcome and writes the progress line.
+void exportMesh(Project &project, const MeshChannel &channel, ExportedModel model, const std::string &path,
                 const std::string &fileTitle);
 
 enum ImportMeshResult : std::int32_t {

@@ -275,7 +275,7 @@ TEST(MeshImport, MakeMeshKeepsTheImportedModelOnlyWhileItFitsTheMesh) {
         EXPECT_DOUBLE_EQ(1 / b.project.elemConductivity(2), c.keepsModel ? 20 : 50) << c.name;
 
         const fs::path out = dir / (std::string("out-") + std::to_string(c.nx) + ".vwer");
-        exportMesh(b.project, b.channel, 1, out.string(), "out.vwer");
+        exportMesh(b.project, b.channel, ExportedModel::Resistivity, out.string(), "out.vwer");
         EXPECT_EQ(b.prompt.shown().back().text, "Mesh and model correctly exported.") << c.name;
         const Lines l = linesOf(readAll(out));
         EXPECT_EQ(l[15], " " + std::to_string(elements) + " ") << c.name;
@@ -325,7 +325,7 @@ TEST(MeshExport, QuestionsMessagesAndFiles) {
     const fs::path dir = freshTestFolder("mesh-text");
     const std::string path = (dir / "m.vwer").string();
     MeshForm none;
-    exportMesh(none.project, none.channel, 1, path, "m.vwer");
+    exportMesh(none.project, none.channel, ExportedModel::Resistivity, path, "m.vwer");
     ASSERT_EQ(none.prompt.shown().size(), 1u);
     EXPECT_EQ(none.prompt.shown()[0].text, "No mesh or model to export!");
 
@@ -334,21 +334,21 @@ TEST(MeshExport, QuestionsMessagesAndFiles) {
     fillResistivityAndIpBlocks(f.project);
     std::ofstream(path) << "old";
     f.prompt.answer(quarvo::PromptAnswer::No);
-    exportMesh(f.project, f.channel, 1, path, "m.vwer");
+    exportMesh(f.project, f.channel, ExportedModel::Resistivity, path, "m.vwer");
     EXPECT_EQ(readAll(path), "old");
     EXPECT_EQ(f.prompt.shown()[0].text, path + " already exists. Do you want to overwrite it?");
     EXPECT_EQ(f.prompt.shown()[0].title, "Save as");
 
     f.prompt.clear();
     f.prompt.answer(quarvo::PromptAnswer::Yes);
-    exportMesh(f.project, f.channel, 2, path, "m.vwer");
+    exportMesh(f.project, f.channel, ExportedModel::IP, path, "m.vwer");
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[1].text, "No IP model to export!");
     EXPECT_EQ(readAll(path), "old");
 
     f.prompt.clear();
     f.prompt.answer(quarvo::PromptAnswer::Yes);
-    exportMesh(f.project, f.channel, 1, path, "m.vwer");
+    exportMesh(f.project, f.channel, ExportedModel::Resistivity, path, "m.vwer");
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[1].text, "Mesh and model correctly exported.");
     EXPECT_EQ(f.progress, "Dat and Configuration file m.vwer saved\r\n");

@@ -95,10 +95,9 @@ int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWa
 }
 
 std::string previewScript(const std::string &dataPath, double cx, double cy, double cz,
-                          const std::string &display) {
-    const std::string centre = numberText(cx) + " " + numberText(cy) + " " + numberText(cz) + " " + display;
-    return "FILENAME " + dataPath + "\r\nSPLASHSCREEN 10\r\nELECTRODES 1\r\nSECTION xy 0 0 1 " + centre +
-           "\r\nSECTION yz 1 0 0 " + centre + "\r\nSECTION xz 0 1 0 " + centre + "\r\n#EXIT\r\n";
+                          const viewerscript::SectionDisplay &display) {
+    return viewerscript::writeSectionsScript(dataPath, {numberText(cx), numberText(cy), numberText(cz)},
+                                             display);
 }
 
 bool writePreviewFiles(Project &p, const std::string &folder, const std::string &model,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mainapp/mesh/meshcommon.h"
+#include "viewer/script/scriptwriter.h"
 
 #include <array>
 #include <string>
@@ -26,10 +27,11 @@ enum MakeMeshResult : int {
 int makePreviewMesh(Project &project, const MeshChannel &channel, std::string &adaptWarning);
 
 // The preview's viewer script: the data file, the splash screen, the electrodes, sections xy, yz and xz
-// through the centre with the display words ("0 1 10 1 0" for the mesh workspace, "0 2 10 1 0" for the
-// inversion workspace), and "#EXIT" so that the viewer stays open. Lines end with CR LF.
+// through the centre with one display (unclipped contours for the mesh workspace, cell values for the
+// inversion workspace), and "#EXIT" so that the viewer stays open. Lines end with CR LF; the centre's
+// numbers are written as the main program writes numbers.
 std::string previewScript(const std::string &dataPath, double cx, double cy, double cz,
-                          const std::string &display = "0 1 10 1 0");
+                          const viewerscript::SectionDisplay &display = {});
 
 // View Mesh's files in `folder` (made when missing): the viewer script `scriptPath` that opens `modelPath`
 // with its sections through `centre`, then the model's viewer data file, which always carries an IP model

@@ -62,7 +62,8 @@ struct EngineRun : TestForm {
     fs::path run(const std::string &name, runs::RunMode mode, runs::SensitivityRequest request = {}) {
         const fs::path folder = scratch / (name + ".ERTprj");
         fs::create_directory(folder);
-        EXPECT_EQ(runs::runEngine(project, folder.string(), mode, places, request), 0)
+        EXPECT_EQ(runs::runEngine(project, folder.string(), mode, places, request),
+                  runs::EngineStart::Started)
             << ::testing::PrintToString(log.texts());
         return folder;
     }

@@ -254,8 +254,9 @@ RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::strin
 CommandOutcome startRun(shell::ProjectSession &session, const std::string &folder, RunMode mode,
                         const SensitivityRequest &request) {
     const LaunchPlaces places{session.services().programFolder, &session.starter()};
-    return runEngine(session.project(), folder, mode, places, request) == 0 ? CommandOutcome::Done
-                                                                            : CommandOutcome::Failed;
+    return runEngine(session.project(), folder, mode, places, request) == EngineStart::Started
+               ? CommandOutcome::Done
+               : CommandOutcome::Failed;
 }
 
 CommandOutcome WorkspaceCommands::runForward() {
@@ -360,7 +361,8 @@ CommandOutcome WorkspaceCommands::viewModel() {
     fs::create_directories(folder, made);
     const auto &box = p.foregroundBox;
     if (!writeText(script, previewScript(model, (box[0] + box[1]) * 0.5, (box[2] + box[3]) * 0.5,
-                                         (box[4] + box[5]) * 0.5, "0 2 10 1 0"))) {
+                                         (box[4] + box[5]) * 0.5,
+                                         {.picture = viewerscript::SectionPicture::CellValues}))) {
         error("cmdViewMesh_Click", "The viewer script " + script + " cannot be written.");
         return CommandOutcome::Failed;
     }

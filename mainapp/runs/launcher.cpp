@@ -58,11 +58,11 @@ std::optional<std::int32_t> writtenPosition(const ProjectData &project, std::int
     return position;
 }
 
-std::int32_t runEngine(Project &project, const std::string &folder, RunMode mode, const LaunchPlaces &places,
-                       const SensitivityRequest &sensitivity) {
+EngineStart runEngine(Project &project, const std::string &folder, RunMode mode, const LaunchPlaces &places,
+                      const SensitivityRequest &sensitivity) {
     auto fail = [&](const std::string &reason) {
         project.logError(kErrorNumber, kSource, reason);
-        return std::int32_t{99};
+        return EngineStart::Stopped;
     };
     if (const auto reason = shell::unsafeTextReason(folder))
         return fail(reason->empty() ? "The run folder cannot be used." : *reason);
@@ -90,8 +90,8 @@ std::int32_t runEngine(Project &project, const std::string &folder, RunMode mode
         return fail("No way to start programs.");
     if (!shell::startEngineRun(files.script, modeWord(mode), places.programFolder, *places.starter,
                                project.logBox, kSource))
-        return 99;
-    return 0;
+        return EngineStart::Stopped;
+    return EngineStart::Started;
 }
 
 } // namespace runs

@@ -83,7 +83,9 @@ TEST(RunScripts, EachModeWritesItsScriptWithQuotedPathsAndStartsTheBatchManager)
         f.project.meshPresent = true;
         const std::string folder = (f.scratch / "my run.ERTprj").string();
         fs::create_directory(folder);
-        ASSERT_EQ(runs::runEngine(f.project, folder, c.mode, f.places(), {1, false}), 0) << c.word;
+        ASSERT_EQ(runs::runEngine(f.project, folder, c.mode, f.places(), {1, false}),
+                  runs::EngineStart::Started)
+            << c.word;
 
         auto expand = [&](std::string line) {
             for (std::size_t at; (at = line.find("\"F/")) != std::string::npos;)
@@ -140,14 +142,16 @@ TEST(RunScripts, SensitivityNamesTheQuadrupoleByItsPlaceAmongTheWrittenOnes) {
 
     const std::string folder = (f.scratch / "sens.ERTprj").string();
     fs::create_directory(folder);
-    ASSERT_EQ(runs::runEngine(f.project, folder, runs::RunMode::Sensitivity, f.places(), {4, true}), 0);
+    ASSERT_EQ(runs::runEngine(f.project, folder, runs::RunMode::Sensitivity, f.places(), {4, true}),
+              runs::EngineStart::Started);
     EXPECT_EQ(readFile(fs::path(folder) / "SensInfo.json"),
               "{\r\n\"Sensitivity_Quad_ID\": [2],\r\n\"Sensitivity_Abs\": true\r\n}\r\n");
 
     // A removed quadrupole is refused before anything is written or started.
     const std::string refused = (f.scratch / "refused.ERTprj").string();
     fs::create_directory(refused);
-    EXPECT_EQ(runs::runEngine(f.project, refused, runs::RunMode::Sensitivity, f.places(), {3, false}), 99);
+    EXPECT_EQ(runs::runEngine(f.project, refused, runs::RunMode::Sensitivity, f.places(), {3, false}),
+              runs::EngineStart::Stopped);
     EXPECT_TRUE(fs::is_empty(refused));
     EXPECT_EQ(f.starter.starts.size(), 1u);
 }
@@ -160,7 +164,8 @@ TEST(RunScripts, AFailedStepStopsTheRunWithAnErrorAndNoStart) {
     const std::string folder = (f.scratch / "bad.ERTprj").string();
     fs::create_directory(folder);
     f.log.clear();
-    EXPECT_EQ(runs::runEngine(f.project, folder, runs::RunMode::Forward, f.places()), 99);
+    EXPECT_EQ(runs::runEngine(f.project, folder, runs::RunMode::Forward, f.places()),
+              runs::EngineStart::Stopped);
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(f.starter.starts.empty());
     EXPECT_FALSE(loggedErrors(f.log).empty());
@@ -171,14 +176,15 @@ TEST(RunScripts, AFailedStepStopsTheRunWithAnErrorAndNoStart) {
     const std::string second = (f.scratch / "nomanager.ERTprj").string();
     fs::create_directory(second);
     f.log.clear();
-    EXPECT_EQ(runs::runEngine(f.project, second, runs::RunMode::Forward, f.places()), 99);
+    EXPECT_EQ(runs::runEngine(f.project, second, runs::RunMode::Forward, f.places()),
+              runs::EngineStart::Stopped);
     EXPECT_TRUE(fs::exists(fs::path(second) / "FWScript.txt"));
     EXPECT_TRUE(f.starter.starts.empty());
     EXPECT_FALSE(loggedErrors(f.log).empty());
 
     // A folder that cannot go into a script.
     EXPECT_EQ(runs::runEngine(f.project, (f.scratch / "a\"b").string(), runs::RunMode::Forward, f.places()),
-              99);
+              runs::EngineStart::Stopped);
 }
 
 TEST(RunFolders, ANewFolderIsNamedWithItsExtensionAndAnExistingOneIsRefused) {

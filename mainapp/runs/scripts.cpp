@@ -13,8 +13,9 @@ std::string quoted(const std::string &path) {
     return '"' + path + '"';
 }
 
-std::string join(const std::string &folder, const char *name) {
-    return folder + '/' + name;
+// The folder and the name joined with one '/'; an empty name stays empty, a file the run does not write.
+std::string join(const std::string &folder, std::string_view name) {
+    return name.empty() ? std::string() : folder + '/' + std::string(name);
 }
 
 std::vector<std::string> opening(const RunFiles &files, const std::string &meshPath) {
@@ -25,45 +26,19 @@ std::vector<std::string> opening(const RunFiles &files, const std::string &meshP
 
 } // namespace
 
-std::string modeWord(RunMode mode) {
-    switch (mode) {
-    case RunMode::Inversion:
-        return "INV";
-    case RunMode::Forward:
-        return "FWM";
-    case RunMode::Sensitivity:
-        break;
-    }
-    return "SENS";
-}
-
 RunFiles runFiles(const std::string &folder, RunMode mode) {
+    const handoff::ModeFiles &names = handoff::modeFiles(mode);
     RunFiles f;
     f.folder = folder;
-    f.dataInput = join(folder, "DataInput.data");
-    f.progress = join(folder, "Progress.txt");
-    f.abort = join(folder, "Abort.txt");
-    switch (mode) {
-    case RunMode::Inversion:
-        f.script = join(folder, "InvScript.txt");
-        f.log = join(folder, "InvLog.prg");
-        f.modelOutput = join(folder, "InvModelOutput.vwer");
-        f.fullMesh = join(folder, "InvFullMeshOutput.vwer");
-        f.dataOutput = join(folder, "InvDataOutput.data");
-        break;
-    case RunMode::Forward:
-        f.script = join(folder, "FWScript.txt");
-        f.log = join(folder, "FWMLog.prg");
-        f.dataOutput = join(folder, "FWDataOutput.data");
-        break;
-    case RunMode::Sensitivity:
-        f.script = join(folder, "SensScript.txt");
-        f.log = join(folder, "SensLog.prg");
-        f.modelOutput = join(folder, "SensModelOutput.vwer");
-        f.dataOutput = join(folder, "SensDataOutput.data");
-        f.parameters = join(folder, "SensInfo.json");
-        break;
-    }
+    f.dataInput = join(folder, handoff::kDataInputFile);
+    f.progress = join(folder, handoff::kProgressFile);
+    f.abort = join(folder, handoff::kAbortFile);
+    f.script = join(folder, names.script);
+    f.log = join(folder, names.log);
+    f.modelOutput = join(folder, names.modelOutput);
+    f.fullMesh = join(folder, names.fullMesh);
+    f.dataOutput = join(folder, names.dataOutput);
+    f.parameters = join(folder, names.parameters);
     return f;
 }
 

@@ -3,6 +3,8 @@
 // Every path is joined to the run folder by the caller; the lines carry no line ends.
 #pragma once
 
+#include "platform/handoff/handoff.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,23 +12,23 @@
 
 namespace runs {
 
-enum class RunMode { Inversion, Forward, Sensitivity };
+// The run modes and the batch manager's mode word of each are those the batch manager reads.
+using handoff::modeWord;
+using handoff::RunMode;
 
-// "INV", "FWM" or "SENS": the batch manager's mode word.
-std::string modeWord(RunMode mode);
-
-// The files of a run, each joined to the run folder with one '/'.
+// The files of a run (named in platform/handoff/handoff.h), each joined to the run folder with one '/';
+// empty where the mode writes no such file.
 struct RunFiles {
     std::string folder;
-    std::string dataInput;   // DataInput.data
-    std::string script;      // InvScript.txt, FWScript.txt or SensScript.txt
-    std::string log;         // InvLog.prg, FWMLog.prg or SensLog.prg
-    std::string progress;    // Progress.txt
-    std::string abort;       // Abort.txt
-    std::string modelOutput; // InvModelOutput.vwer or SensModelOutput.vwer
-    std::string fullMesh;    // InvFullMeshOutput.vwer
-    std::string dataOutput;  // InvDataOutput.data, FWDataOutput.data or SensDataOutput.data
-    std::string parameters;  // SensInfo.json
+    std::string dataInput;
+    std::string script;
+    std::string log;
+    std::string progress;
+    std::string abort;
+    std::string modelOutput;
+    std::string fullMesh;
+    std::string dataOutput;
+    std::string parameters;
 };
 RunFiles runFiles(const std::string &folder, RunMode mode);
 

@@ -278,8 +278,19 @@ TEST(WorkspaceCommands, ModelsAreOnlySavedOrShownWhenAMeshExistsAndWasWrittenWho
     EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to display!");
     // A mesh flag without a mesh: the model file cannot be written, so the viewer is not started.
     f.session.project().meshPresent = true;
+    f.session.project().foregroundBox = {0, 10, 0, 4, -5, 0};
     EXPECT_EQ(f.commands.viewModel(), runs::CommandOutcome::Failed);
     EXPECT_TRUE(f.starter.starts.empty());
+    // The script, written first, shows the inversion's cell values on sections through the box's centre.
+    const std::string model = (f.dir / "data" / "ViewMesh.vwer").string();
+    std::ifstream script(f.dir / "data" / "Temp.vsk", std::ios::binary);
+    std::stringstream text;
+    text << script.rdbuf();
+    EXPECT_EQ(text.str(),
+              "FILENAME " + model +
+                  "\r\nSPLASHSCREEN 10\r\nELECTRODES 1\r\nSECTION xy 0 0 1 5 2 -2.5 0 2 10 1 0\r\n"
+                  "SECTION yz 1 0 0 5 2 -2.5 0 2 10 1 0\r\nSECTION xz 0 1 0 5 2 -2.5 0 2 10 1 0\r\n"
+                  "#EXIT\r\n");
 }
 
 TEST(ForwardSetup, ValuesAreCheckedInOrderAndTheFacesWrittenAsCodes) {

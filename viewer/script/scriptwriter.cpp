@@ -11,22 +11,9 @@ namespace {
 const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-class Line {
-public:
-    explicit Line(const std::string &keyword) : text_(keyword) {}
-    Line &word(const std::string &w) {
-        text_ += ' ';
-        text_ += w;
-        return *this;
-    }
-    Line &real(float v) { return word(fixed6(v)); }
-    Line &vec(const Vec3f &v) { return real(v[0]).real(v[1]).real(v[2]); }
-    Line &integer(long long v) { return word(std::to_string(v)); }
-    std::string end() const { return text_ + "\r\n"; }
-
-private:
-    std::string text_;
-};
+std::array<std::string, 3> fixedWords(const Vec3f &v) {
+    return {fixed6(v[0]), fixed6(v[1]), fixed6(v[2])};
+}
 
 int byteOf(std::uint32_t colour, int shift) {
     return static_cast<int>((colour >> shift) & 0xFF);
@@ -43,8 +30,37 @@ std::string fixed6(float value) {
     return std::string(buffer, p);
 }
 
+ScriptLine &ScriptLine::word(const std::string &w) {
+    text_ += ' ';
+    text_ += w;
+    return *this;
+}
+
+std::string sectionLine(const std::string &name, const std::array<std::string, 3> &normal,
+                        const std::array<std::string, 3> &origin, const SectionDisplay &display) {
+    ScriptLine line("SECTION");
+    line.word(encodeScriptName(name));
+    for (const auto *words : {&normal, &origin})
+        for (const std::string &w : *words)
+            line.word(w);
+    return line.integer(display.clipped ? 1 : 0)
+        .integer(static_cast<int>(display.picture))
+        .integer(display.opacity)
+        .integer(display.lines ? 1 : 0)
+        .integer(display.values ? 1 : 0)
+        .end();
+}
+
+std::string writeSectionsScript(const std::string &dataFile, const std::array<std::string, 3> &centre,
+                                const SectionDisplay &display) {
+    return ScriptLine("FILENAME").word(dataFile).end() + ScriptLine("SPLASHSCREEN").integer(10).end() +
+           ScriptLine("ELECTRODES").integer(1).end() + sectionLine("xy", {"0", "0", "1"}, centre, display) +
+           sectionLine("yz", {"1", "0", "0"}, centre, display) +
+           sectionLine("xz", {"0", "1", "0"}, centre, display) + "#EXIT\r\n";
+}
+
 std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
-    std::string out = "FILENAME " + s.dataFile + "\r\n\r\n";
+    std::string out = ScriptLine("FILENAME").word(s.dataFile).end() + "\r\n";
     char header[160];
     const int month = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
     std::snprintf(header, sizeof header,
@@ -55,16 +71,8 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
     for (const auto &x : s.sections) {
         const int clip = x.mode == ContoursClipped ? 1 : 0;
         const int kind = x.mode == CellScalars ? 2 : x.mode == NodeScalars ? 3 : 1;
-        out += Line("SECTION")
-                   .word(encodeScriptName(x.name))
-                   .vec(x.normal)
-                   .vec(x.origin)
-                   .integer(clip)
-                   .integer(kind)
-                   .integer(x.opacity)
-                   .integer(x.showLines ? 1 : 0)
-                   .integer(x.showValues ? 1 : 0)
-                   .end();
+        out += sectionLine(x.name, fixedWords(x.normal), fixedWords(x.origin),
+                           {clip == 1, SectionPicture(kind), x.opacity, x.showLines, x.showValues});
     }
     if (s.userContourValues) {
         out += "CONTVALUES " + std::to_string(s.contourValues.size()) + " ";
@@ -73,16 +81,16 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
         out += "\r\n";
     }
     for (const auto &x : s.isosurfaces)
-        out += Line("ISOSURFACE").word(encodeScriptName(x.name)).real(x.value).integer(x.opacity).end();
+        out += ScriptLine("ISOSURFACE").word(encodeScriptName(x.name)).real(x.value).integer(x.opacity).end();
     for (const auto &x : s.volumes)
-        out += Line("VOLUME")
+        out += ScriptLine("VOLUME")
                    .word(encodeScriptName(x.name))
                    .real(x.minimum)
                    .real(x.maximum)
                    .integer(x.opacity)
                    .end();
     for (const auto &x : s.labels)
-        out += Line("LABEL")
+        out += ScriptLine("LABEL")
                    .word(encodeScriptName(x.text))
                    .vec(x.position)
                    .integer(byteOf(x.colour, 0))
@@ -90,8 +98,8 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
                    .integer(byteOf(x.colour, 16))
                    .integer(x.size)
                    .end();
-    out += Line("RANGE").real(s.rangeMin).real(s.rangeMax).end();
-    out += Line("AXES")
+    out += ScriptLine("RANGE").real(s.rangeMin).real(s.rangeMax).end();
+    out += ScriptLine("AXES")
                .integer(s.axesShown)
                .integer(s.axisTicks)
                .integer(s.axisLabels)
@@ -106,15 +114,19 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
                .integer(s.axisFontSize + 1)
                .end();
     for (const auto &v : s.views)
-        out +=
-            Line("VIEW").word(encodeScriptName(v.name)).vec(v.position).vec(v.focalPoint).vec(v.viewUp).end();
-    out += Line("POV").vec(s.position).end();
-    out += Line("FP").vec(s.focalPoint).end();
-    out += Line("VIEWUP").vec(s.viewUp).end();
-    out += Line("DISTANCE").real(s.parallelScale).end();
-    out += Line("SCALARBAR").integer(s.scalarBar).end();
-    out += Line("ELECTRODES").integer(s.electrodes).end();
-    out += Line("PERSPECTIVE").integer(s.parallelProjection ? 0 : 1).end();
+        out += ScriptLine("VIEW")
+                   .word(encodeScriptName(v.name))
+                   .vec(v.position)
+                   .vec(v.focalPoint)
+                   .vec(v.viewUp)
+                   .end();
+    out += ScriptLine("POV").vec(s.position).end();
+    out += ScriptLine("FP").vec(s.focalPoint).end();
+    out += ScriptLine("VIEWUP").vec(s.viewUp).end();
+    out += ScriptLine("DISTANCE").real(s.parallelScale).end();
+    out += ScriptLine("SCALARBAR").integer(s.scalarBar).end();
+    out += ScriptLine("ELECTRODES").integer(s.electrodes).end();
+    out += ScriptLine("PERSPECTIVE").integer(s.parallelProjection ? 0 : 1).end();
     return out;
 }
 

@@ -1,4 +1,6 @@
-// Writing the viewer's scene as a viewer script that the interpreter reads back into the same scene.
+// Writing viewer scripts: the viewer's scene as a script that the interpreter reads back into the same scene,
+// and the script with which another program shows a data file on sections through a point. Every script
+// line of the suite is written here.
 #pragma once
 
 #include <array>
@@ -63,6 +65,44 @@ struct ScriptScene {
 
 // "%f" of a float widened to double, with '.' whatever the locale.
 std::string fixed6(float value);
+
+// One line of a script: its keyword, then each word after one blank, and CR LF at the end.
+class ScriptLine {
+public:
+    explicit ScriptLine(const std::string &keyword) : text_(keyword) {}
+    ScriptLine &word(const std::string &w);
+    // The viewer's own numbers, as fixed6 writes them.
+    ScriptLine &real(float v) { return word(fixed6(v)); }
+    ScriptLine &vec(const Vec3f &v) { return real(v[0]).real(v[1]).real(v[2]); }
+    ScriptLine &integer(long long v) { return word(std::to_string(v)); }
+    std::string end() const { return text_ + "\r\n"; }
+
+private:
+    std::string text_;
+};
+
+// How a SECTION line shows its section, in the words after its origin: contours clipped to the data or
+// not, what it draws (contours, cell values, node values), its opacity 0..10, and whether the contour lines
+// and their values are shown.
+enum class SectionPicture { Contours = 1, CellValues = 2, NodeValues = 3 };
+struct SectionDisplay {
+    bool clipped = false;
+    SectionPicture picture = SectionPicture::Contours;
+    int opacity = 10;
+    bool lines = true, values = false;
+};
+
+// A SECTION line: the name with its blanks encoded, the words of the normal and of the origin as the
+// writing program writes its numbers, then the display.
+std::string sectionLine(const std::string &name, const std::array<std::string, 3> &normal,
+                        const std::array<std::string, 3> &origin, const SectionDisplay &display);
+
+// The script with which another program shows a data file in the viewer: FILENAME, the splash screen
+// (SPLASHSCREEN 10), the electrodes shown, the sections xy, yz and xz through the point `centre` (its
+// coordinates as the writing program writes its numbers) with one display, and "#EXIT", a comment, last,
+// so that the viewer stays open after the script.
+std::string writeSectionsScript(const std::string &dataFile, const std::array<std::string, 3> &centre,
+                                const SectionDisplay &display);
 
 // The script's text, lines ending in CR LF, stamped with the given local time.
 std::string writeViewerScript(const ScriptScene &scene, const std::tm &when);

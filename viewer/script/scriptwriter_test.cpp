@@ -121,6 +121,47 @@ TEST_F(RoundTrip, SavedSceneReadsBackTheSame) {
     EXPECT_EQ(r.parallelProjection, s.parallelProjection);
 }
 
+// The script another program shows a data file with: its exact lines, and what the viewer makes of them,
+// for the display of each workspace that writes one.
+TEST_F(RoundTrip, SectionsScriptShowsTheDataFileOnThreeSectionsThroughThePoint) {
+    struct Case {
+        SectionDisplay display;
+        std::string words;
+        int mode;
+    };
+    for (const Case &c :
+         {Case{{}, "0 1 10 1 0", ContoursUnclipped},
+          Case{{.picture = SectionPicture::CellValues}, "0 2 10 1 0", CellScalars},
+          Case{{true, SectionPicture::Contours, 4, true, true}, "1 1 4 1 1", ContoursClipped}}) {
+        const std::string text =
+            writeSectionsScript("/p/View Mesh.vwer", {"5", "1.5E+20", "-2.5"}, c.display);
+        EXPECT_EQ(text, "FILENAME /p/View Mesh.vwer\r\nSPLASHSCREEN 10\r\nELECTRODES 1\r\n"
+                        "SECTION xy 0 0 1 5 1.5E+20 -2.5 " +
+                            c.words + "\r\nSECTION yz 1 0 0 5 1.5E+20 -2.5 " + c.words +
+                            "\r\nSECTION xz 0 1 0 5 1.5E+20 -2.5 " + c.words + "\r\n#EXIT\r\n");
+        const std::string path = (dir_ / "sections.vsk").string();
+        ASSERT_TRUE(saveViewerScript(path, text));
+        Recorder rec;
+        ASSERT_TRUE(executeScript(path, false, rec));
+        EXPECT_EQ(rec.loaded, std::vector<std::string>{"/p/View Mesh.vwer"});
+        EXPECT_EQ(rec.splashes, std::vector<int>{10});
+        EXPECT_TRUE(rec.scene.electrodes);
+        EXPECT_EQ(rec.exits, 0) << "the viewer stays open";
+        ASSERT_EQ(rec.scene.sections.size(), 3u) << c.words;
+        const Vec3f normals[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const ScriptSection &x = rec.scene.sections[i];
+            EXPECT_EQ(x.name, std::string(i == 0 ? "xy" : i == 1 ? "yz" : "xz"));
+            EXPECT_EQ(x.normal, normals[i]);
+            EXPECT_EQ(x.origin, (Vec3f{5, 1.5e20f, -2.5f}));
+            EXPECT_EQ(x.mode, c.mode) << c.words;
+            EXPECT_EQ(x.opacity, c.display.opacity);
+            EXPECT_EQ(x.showLines, c.display.lines);
+            EXPECT_EQ(x.showValues, c.display.values);
+        }
+    }
+}
+
 TEST_F(RoundTrip, UnwritableScriptIsReportedAndExtensionIsAppended) {
     EXPECT_FALSE(saveViewerScript((dir_ / "no" / "such" / "x.vsk").string(), "x"));
     EXPECT_EQ(withScriptExtension("a"), "a.vsk");

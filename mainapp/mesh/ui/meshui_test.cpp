@@ -271,7 +271,7 @@ TEST(MeshWorkspace, LoadTopographyWidensTheZRangeOrSaysWhyNot) {
 TEST(MeshWorkspace, MenuCommandsAskForTheirFilesAndRefuseWithoutAMesh) {
     Fixture f;
     f.loadSurvey();
-    f.workspace->exportMesh(1);
+    f.workspace->exportMesh(ExportedModel::Resistivity);
     EXPECT_EQ(f.prompt.shown().back().text, "No mesh or model to export!");
     EXPECT_TRUE(f.dialog.uses().empty());
 
@@ -280,7 +280,7 @@ TEST(MeshWorkspace, MenuCommandsAskForTheirFilesAndRefuseWithoutAMesh) {
     f.click("cmdMakeMesh");
     const std::string exported = (f.dir / "model.vwer").string();
     f.dialog.answer(exported);
-    f.workspace->exportMesh(1);
+    f.workspace->exportMesh(ExportedModel::Resistivity);
     EXPECT_EQ(f.dialog.uses().back().filter, "Viewer File(*.vwer)|*.vwer|All Files (*.*)|*.*");
     EXPECT_TRUE(fs::exists(exported));
     EXPECT_TRUE(fs::exists(f.dir / "model.cnfg"));
@@ -306,8 +306,8 @@ TEST(MeshWorkspace, EachFileChoiceCarriesTheTitleOfItsCommand) {
         {[&] { f.workspace->loadStartModel(1); }, "Load Resistivity Model"},
         {[&] { f.workspace->loadStartModel(2); }, "Load IP Model"},
         {[&] { f.workspace->importXyzModel(); }, "Import Resistivity/IP Model from XYZ File"},
-        {[&] { f.workspace->exportMesh(1); }, "Export Mesh and Resistivity Model"},
-        {[&] { f.workspace->exportMesh(2); }, "Export Mesh and IP Model"},
+        {[&] { f.workspace->exportMesh(ExportedModel::Resistivity); }, "Export Mesh and Resistivity Model"},
+        {[&] { f.workspace->exportMesh(ExportedModel::IP); }, "Export Mesh and IP Model"},
     };
     for (const auto &[run, title] : commands) {
         // The shared dialog as the mesh import's choice leaves it, cancelled there.

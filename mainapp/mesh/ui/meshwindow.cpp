@@ -910,7 +910,7 @@ public:
             window_->showPart(modelPart);
     }
 
-    void exportMesh(int modelFlag) override {
+    void exportMesh(ExportedModel model) override {
         Project &p = session_.project();
         if (!p.meshPresent) {
             session_.prompt().message("No mesh or model to export!", kAppTitle, quarvo::PromptIcon::Critical);
@@ -918,13 +918,14 @@ public:
         }
         auto &dialog = session_.dialog();
         // The main window's file dialog is shared: each command names its own choice.
-        dialog.title = modelFlag == 1 ? "Export Mesh and Resistivity Model" : "Export Mesh and IP Model";
+        dialog.title = model == ExportedModel::Resistivity ? "Export Mesh and Resistivity Model"
+                                                           : "Export Mesh and IP Model";
         dialog.fileName = proposedExportName(p, dialog.fileName);
         dialog.filter = "Viewer File(*.vwer)|*.vwer|All Files (*.*)|*.*";
         const auto path = dialog.showSave();
         if (!path || path->empty())
             return;
-        ::exportMesh(p, channel(), static_cast<std::int16_t>(modelFlag), *path, fileTitle(*path));
+        ::exportMesh(p, channel(), model, *path, fileTitle(*path));
     }
 
     std::int32_t importMesh(const std::string &path) override {

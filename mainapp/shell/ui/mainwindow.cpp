@@ -474,7 +474,8 @@ void MainWindow::runTreeAction(TreeAction action) {
     case FollowUp::ExportMeshRho:
     case FollowUp::ExportMeshIP:
         if (mesh)
-            mesh->exportMesh(response.followUp == FollowUp::ExportMeshRho ? 1 : 2);
+            mesh->exportMesh(response.followUp == FollowUp::ExportMeshRho ? ExportedModel::Resistivity
+                                                                          : ExportedModel::IP);
         break;
     case FollowUp::ImportMesh:
         if (mesh) {

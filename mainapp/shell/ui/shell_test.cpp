@@ -56,7 +56,9 @@ struct FakeMesh : MeshWorkspace {
     explicit FakeMesh(std::vector<std::string> &c) : calls(c) { w->setWindowTitle("Mesh"); }
     QWidget *window() override { return w; }
     void showMeshPart(bool model) override { calls.push_back(model ? "model part" : "mesh part"); }
-    void exportMesh(int flag) override { calls.push_back("export " + std::to_string(flag)); }
+    void exportMesh(ExportedModel model) override {
+        calls.push_back(model == ExportedModel::IP ? "export IP" : "export resistivity");
+    }
     std::int32_t importMesh(const std::string &path) override {
         calls.push_back("import " + path);
         return 0;
@@ -588,8 +590,8 @@ TEST(MainWindow, TreeItemsAndMenusReachTheProjectWindows) {
     EXPECT_TRUE(f.importWindow->isVisible());
     EXPECT_FALSE(f.meshWindow->isVisible());
     f.window->control("mnuDQC")->trigger();
-    EXPECT_EQ(f.calls, (std::vector<std::string>{"mesh part", "export 2", "import /m/mesh.txt", "quadrupoles",
-                                                 "electrodes", "3d view"}));
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"mesh part", "export IP", "import /m/mesh.txt",
+                                                 "quadrupoles", "electrodes", "3d view"}));
     f.window->control("mnuWhite")->trigger();
     EXPECT_EQ(f.importWindow->palette().color(QPalette::Window), QColor(Qt::white));
 

@@ -6,6 +6,8 @@
 // objects only refer to their windows and are deleted at the same time.
 #pragma once
 
+#include "mainapp/mesh/exportedmodel.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,8 +24,7 @@ public:
     virtual QWidget *window() = 0;
     // Shows the mesh part ("Mesh Workspace") or the model part ("Resistivity and IP Model").
     virtual void showMeshPart(bool modelPart) = 0;
-    // modelFlag: 1 resistivity, 2 IP.
-    virtual void exportMesh(int modelFlag) = 0;
+    virtual void exportMesh(ExportedModel model) = 0;
     // 0 read, 1 not a mesh file, 99 after a logged failure.
     virtual std::int32_t importMesh(const std::string &path) = 0;
     virtual void loadStartModel(int modelFlag) = 0;

@@ -1,6 +1,6 @@
 #include "platform/vrkmanager/ui/managerwindow.h"
 
-#include "platform/vrkmanager/logic/runcolumns.h"
+#include "platform/vrkmanager/runcolumns.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -21,7 +21,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace vrkui {
+namespace vrkmanagerui {
 
 namespace {
 
@@ -42,16 +42,16 @@ QString text(const std::string &s) {
     return QString::fromLocal8Bit(s.c_str());
 }
 
-QColor stateColour(vrk::RunState state) {
+QColor stateColour(vrkmanager::RunState state) {
     switch (state) {
-    case vrk::RunState::Succeeded:
+    case vrkmanager::RunState::Succeeded:
         return QColor(0, 120, 0);
-    case vrk::RunState::Failed:
+    case vrkmanager::RunState::Failed:
         return QColor(190, 0, 0);
-    case vrk::RunState::Aborted:
-    case vrk::RunState::Aborting:
+    case vrkmanager::RunState::Aborted:
+    case vrkmanager::RunState::Aborting:
         return QColor(170, 90, 0);
-    case vrk::RunState::Running:
+    case vrkmanager::RunState::Running:
         break;
     }
     return QColor(0, 0, 160);
@@ -75,8 +75,8 @@ protected:
 } // namespace
 
 struct ManagerWindow::Entry {
-    std::unique_ptr<vrk::EngineRun> run;
-    vrk::EngineProcess process;
+    std::unique_ptr<vrkmanager::EngineRun> run;
+    vrkmanager::EngineProcess process;
     QPushButton *abort = nullptr, *openLog = nullptr, *viewResult = nullptr;
     QDialog *logWindow = nullptr;
     QPlainTextEdit *logView = nullptr;
@@ -134,13 +134,14 @@ ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, 
 
 ManagerWindow::~ManagerWindow() = default;
 
-void ManagerWindow::startRun(const std::string &engine, const std::string &script, vrk::RunMode mode) {
+void ManagerWindow::startRun(const std::string &engine, const std::string &script, vrkmanager::RunMode mode) {
     auto entry = std::make_unique<Entry>();
-    entry->run = std::make_unique<vrk::EngineRun>(mode, script, vrk::Clock::now());
-    const std::string program = vrk::enginePath(engine, programFolder_);
+    entry->run = std::make_unique<vrkmanager::EngineRun>(mode, script, vrkmanager::Clock::now());
+    const std::string program = vrkmanager::enginePath(engine, programFolder_);
     if (const int rc = entry->process.start(program, entry->run->paths().script, entry->run->paths().console);
         rc != 0)
-        entry->run->startFailed(program + " cannot be started: " + std::strerror(rc), vrk::Clock::now());
+        entry->run->startFailed(program + " cannot be started: " + std::strerror(rc),
+                                vrkmanager::Clock::now());
     const int row = table_->rowCount();
     table_->insertRow(row);
     for (int c = 0; c < ColumnCount; ++c)
@@ -177,7 +178,7 @@ void ManagerWindow::startRun(const std::string &engine, const std::string &scrip
 }
 
 void ManagerWindow::refresh() {
-    const auto now = vrk::Clock::now();
+    const auto now = vrkmanager::Clock::now();
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         Entry &e = *runs_[i];
         if (!e.run->ended()) {
@@ -206,8 +207,8 @@ void ManagerWindow::refresh() {
 
 void ManagerWindow::showRow(int row) {
     const Entry &e = *runs_[std::size_t(row)];
-    const vrk::EngineRun &r = *e.run;
-    const auto now = vrk::Clock::now();
+    const vrkmanager::EngineRun &r = *e.run;
+    const auto now = vrkmanager::Clock::now();
     const QString started =
         QDateTime::fromSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::seconds>(r.started().time_since_epoch()).count())
@@ -216,19 +217,21 @@ void ManagerWindow::showRow(int row) {
     if (r.ended())
         end = text(r.endText());
     else
-        end = text(vrk::stateText(r.state())) + (r.state() == vrk::RunState::Aborting ? "..." : "");
+        end = text(vrkmanager::stateText(r.state())) +
+              (r.state() == vrkmanager::RunState::Aborting ? "..." : "");
     // A run that went through has done all of its work, whatever the engine's last progress line said.
-    const QString progress = r.state() == vrk::RunState::Succeeded ? QString("100%") : text(r.progress());
+    const QString progress =
+        r.state() == vrkmanager::RunState::Succeeded ? QString("100%") : text(r.progress());
     struct Cell {
         int column;
         QString value, tip;
     };
-    const QString lastLine = text(vrk::lastLineText(r));
-    const Cell cells[] = {{ModeColumn, text(vrk::modeName(r.mode())), {}},
-                          {FolderColumn, text(vrk::runName(r)), text(r.paths().folder)},
+    const QString lastLine = text(vrkmanager::lastLineText(r));
+    const Cell cells[] = {{ModeColumn, text(vrkmanager::modeName(r.mode())), {}},
+                          {FolderColumn, text(vrkmanager::runName(r)), text(r.paths().folder)},
                           {StartedColumn, started, {}},
                           {ProgressColumn, progress, {}},
-                          {LastLineColumn, lastLine, text(vrk::lastLineTip(r))},
+                          {LastLineColumn, lastLine, text(vrkmanager::lastLineTip(r))},
                           {ElapsedColumn, text(r.elapsed(now)), {}},
                           {EndColumn, end, {}}};
     for (const Cell &cell : cells) {
@@ -239,16 +242,16 @@ void ManagerWindow::showRow(int row) {
         if (item->toolTip() != tip)
             item->setToolTip(tip);
     }
-    table_->item(row, LastLineColumn)->setData(kKeepsStartRole, vrk::lastLineKeepsStart(r));
+    table_->item(row, LastLineColumn)->setData(kKeepsStartRole, vrkmanager::lastLineKeepsStart(r));
     table_->item(row, EndColumn)->setForeground(stateColour(r.state()));
-    e.abort->setEnabled(r.state() == vrk::RunState::Running);
+    e.abort->setEnabled(r.state() == vrkmanager::RunState::Running);
     std::error_code ec;
     e.openLog->setEnabled(std::filesystem::exists(r.paths().log, ec));
-    e.viewResult->setEnabled(r.state() == vrk::RunState::Succeeded && !r.paths().model.empty() &&
+    e.viewResult->setEnabled(r.state() == vrkmanager::RunState::Succeeded && !r.paths().model.empty() &&
                              std::filesystem::exists(r.paths().model, ec));
 }
 
-const vrk::EngineRun &ManagerWindow::run(int row) const {
+const vrkmanager::EngineRun &ManagerWindow::run(int row) const {
     return *runs_.at(std::size_t(row))->run;
 }
 
@@ -278,9 +281,9 @@ void ManagerWindow::openLog(int row) {
 }
 
 void ManagerWindow::viewResult(int row) {
-    const vrk::EngineRun &r = *runs_[std::size_t(row)]->run;
+    const vrkmanager::EngineRun &r = *runs_[std::size_t(row)]->run;
     // The viewer opens a data file named on its command line and names it in its title.
-    const QString viewer = text(vrk::enginePath("QuarvoViewer", programFolder_));
+    const QString viewer = text(vrkmanager::enginePath("QuarvoViewer", programFolder_));
     if (!startProgram(viewer, {text(r.paths().model)}))
         prompt_.message(viewer.toStdString() + " cannot be started.", "VRKmanager",
                         {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
@@ -307,4 +310,4 @@ void ManagerWindow::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
-} // namespace vrkui
+} // namespace vrkmanagerui

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/prompt.h"
-#include "platform/vrkmanager/logic/enginerun.h"
+#include "platform/vrkmanager/enginerun.h"
 
 #include <QWidget>
 #include <functional>
@@ -17,7 +17,7 @@ class QPlainTextEdit;
 class QTableWidget;
 class QTimer;
 
-namespace vrkui {
+namespace vrkmanagerui {
 
 class ManagerWindow : public QWidget {
     Q_OBJECT
@@ -27,12 +27,12 @@ public:
     ~ManagerWindow() override;
 
     // Starts the engine on the script; the run joins the list, whether the engine started or not.
-    void startRun(const std::string &engine, const std::string &script, vrk::RunMode mode);
+    void startRun(const std::string &engine, const std::string &script, vrkmanager::RunMode mode);
     // Follows every run once: the timer does it twice a second.
     void refresh();
 
     QTableWidget *table() const { return table_; }
-    const vrk::EngineRun &run(int row) const;
+    const vrkmanager::EngineRun &run(int row) const;
     int runCount() const { return int(runs_.size()); }
     // The log window of a run, once Open log made it.
     QPlainTextEdit *logView(int row) const;
@@ -56,4 +56,4 @@ private:
     std::vector<std::unique_ptr<Entry>> runs_;
 };
 
-} // namespace vrkui
+} // namespace vrkmanagerui

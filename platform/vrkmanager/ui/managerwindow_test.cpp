@@ -57,7 +57,7 @@ struct Manager {
     fs::path dir = testFolder("vrkwindow");
     quarvo::ScriptedPrompt prompt;
     std::vector<QStringList> started;
-    vrkui::ManagerWindow window{prompt, dir.string()};
+    vrkmanagerui::ManagerWindow window{prompt, dir.string()};
 
     Manager() {
         window.startProgram = [this](const QString &program, const QStringList &args) {
@@ -73,7 +73,8 @@ struct Manager {
         const fs::path engine = dir / name / "engine.sh";
         write(engine, "#!/bin/sh\n" + body + "\n");
         fs::permissions(engine, fs::perms::owner_all);
-        window.startRun(engine.string(), (dir / name / "InvScript.txt").string(), vrk::RunMode::Inversion);
+        window.startRun(engine.string(), (dir / name / "InvScript.txt").string(),
+                        vrkmanager::RunMode::Inversion);
     }
     QString cell(int row, int column) const { return window.table()->item(row, column)->text(); }
     QPushButton *button(const char *name, int row) const {
@@ -135,7 +136,7 @@ TEST(ManagerWindow, RowsFollowTheirRunsToTheEndAndAbortStopsOnlyItsOwn) {
 TEST(ManagerWindow, AnEngineThatCannotStartAndAFailedRunSayWhy) {
     Manager m;
     m.window.startRun((m.dir / "no-engine").string(), (m.dir / "InvScript.txt").string(),
-                      vrk::RunMode::Forward);
+                      vrkmanager::RunMode::Forward);
     EXPECT_EQ(m.cell(0, 0), "forward model");
     EXPECT_EQ(m.cell(0, kEnd).toStdString(),
               (m.dir / "no-engine").string() + " cannot be started: No such file or directory");
@@ -163,7 +164,8 @@ TEST(ManagerWindow, ClosingWhileARunGoesOnAbortsItOrLeavesItRunning) {
         EXPECT_EQ(closed, answer != quarvo::PromptAnswer::Cancel);
         if (answer == quarvo::PromptAnswer::Yes) {
             // The abort file is written: the engine stops on its own.
-            ASSERT_TRUE(waitUntil([&] { return m.window.run(0).state() != vrk::RunState::Running; }, 1000));
+            ASSERT_TRUE(
+                waitUntil([&] { return m.window.run(0).state() != vrkmanager::RunState::Running; }, 1000));
             ASSERT_TRUE(waitUntil([&] { return !fs::exists(m.dir / "run" / "Abort.txt"); }, 5000));
         } else {
             QTest::qWait(300);
@@ -186,15 +188,16 @@ QString runtimeFolder() {
 
 TEST(RunRequests, EachDesktopOfTheUserHasItsOwnPrivateManager) {
     const QString runtime = runtimeFolder();
-    const QString name = vrkui::serverName("/opt/q/VRKmanager", ":0", runtime);
+    const QString name = vrkmanagerui::serverName("/opt/q/VRKmanager", ":0", runtime);
     EXPECT_EQ(QFileInfo(name).absolutePath(), runtime) << "the user's own runtime folder";
-    EXPECT_EQ(vrkui::serverName("/opt/q/VRKmanager", ":0", runtime), name);
-    EXPECT_NE(vrkui::serverName("/opt/q/VRKmanager", ":1", runtime), name) << "a second desktop";
-    EXPECT_NE(vrkui::serverName("/opt/r/VRKmanager", ":0", runtime), name) << "another installation";
-    EXPECT_EQ(vrkui::serverName("/opt/q/VRKmanager", ":0", ""), "") << "no runtime folder, no hand-over";
+    EXPECT_EQ(vrkmanagerui::serverName("/opt/q/VRKmanager", ":0", runtime), name);
+    EXPECT_NE(vrkmanagerui::serverName("/opt/q/VRKmanager", ":1", runtime), name) << "a second desktop";
+    EXPECT_NE(vrkmanagerui::serverName("/opt/r/VRKmanager", ":0", runtime), name) << "another installation";
+    EXPECT_EQ(vrkmanagerui::serverName("/opt/q/VRKmanager", ":0", ""), "")
+        << "no runtime folder, no hand-over";
 
     // The socket is the user's alone.
-    vrkui::RequestServer server(name, [](const QStringList &) { return true; });
+    vrkmanagerui::RequestServer server(name, [](const QStringList &) { return true; });
     ASSERT_TRUE(server.listening());
     EXPECT_EQ(QFileInfo(name).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                                QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
@@ -203,17 +206,19 @@ TEST(RunRequests, EachDesktopOfTheUserHasItsOwnPrivateManager) {
 
 TEST(RunRequests, ASecondManagerHandsItsRunToTheListeningOne) {
     const QString name =
-        vrkui::serverName(QString("/tmp/VRKmanager-test-%1").arg(::getpid()), ":62", runtimeFolder());
-    EXPECT_FALSE(vrkui::handOver(name, {"engine", "script", "INV"}, 300)) << "nobody listens";
+        vrkmanagerui::serverName(QString("/tmp/VRKmanager-test-%1").arg(::getpid()), ":62", runtimeFolder());
+    EXPECT_FALSE(vrkmanagerui::handOver(name, {"engine", "script", "INV"}, 300)) << "nobody listens";
     std::vector<QStringList> taken;
-    vrkui::RequestServer server(name, [&taken](const QStringList &r) {
+    vrkmanagerui::RequestServer server(name, [&taken](const QStringList &r) {
         taken.push_back(r);
         return r.size() == 3;
     });
     ASSERT_TRUE(server.listening());
     // The hand-over waits for the answer, which the server gives from the event loop: a second thread asks.
     bool handed = false;
-    std::thread asker([&] { handed = vrkui::handOver(name, {"QuarvoVRK64", "/r/Inv Script.txt", "INV"}); });
+    std::thread asker([&] {
+        handed = vrkmanagerui::handOver(name, {"QuarvoVRK64", "/r/Inv Script.txt", "INV"});
+    });
     ASSERT_TRUE(waitUntil([&] { return !taken.empty(); }, 5000));
     QTest::qWait(100);
     asker.join();

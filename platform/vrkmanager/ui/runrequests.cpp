@@ -7,7 +7,7 @@
 #include <QLocalSocket>
 #include <unistd.h>
 
-namespace vrkui {
+namespace vrkmanagerui {
 
 QString desktopDisplay() {
     return "wayland=" + qEnvironmentVariable("WAYLAND_DISPLAY") + " x11=" + qEnvironmentVariable("DISPLAY");
@@ -71,4 +71,4 @@ bool RequestServer::listening() const {
     return server_->isListening();
 }
 
-} // namespace vrkui
+} // namespace vrkmanagerui

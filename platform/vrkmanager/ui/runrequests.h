@@ -10,7 +10,7 @@
 
 class QLocalServer;
 
-namespace vrkui {
+namespace vrkmanagerui {
 
 // The desktop the manager shows on: its Wayland and X displays ("wayland-0", ":1"); two logins of one user
 // have different ones.
@@ -37,4 +37,4 @@ private:
     std::function<bool(const QStringList &)> take_;
 };
 
-} // namespace vrkui
+} // namespace vrkmanagerui

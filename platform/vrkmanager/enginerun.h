@@ -3,22 +3,24 @@
 // it has taken and how it ended.
 #pragma once
 
+#include "platform/handoff/handoff.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-namespace vrk {
+namespace vrkmanager {
 
-enum class RunMode { Inversion, Forward, Sensitivity };
+// The run modes, their words on the command line and the log line of a run that went through are those
+// the main program hands the run over with.
+using handoff::modeFromWord;
+using handoff::RunMode;
+using handoff::successLine;
 
-// The mode of a mode word of the command line ("INV", "FWM", "SENS").
-std::optional<RunMode> modeFromWord(const std::string &word);
 // "inversion", "forward model", "sensitivity".
 std::string modeName(RunMode mode);
-// The log line of a run of the mode that went through.
-std::string successLine(RunMode mode);
 
 // The files of a run: those of the script's SETMESSAGEPATH line and its first SAVEMESH output (the model
 // the viewer shows); where the script does not name them, the names the main program gives them in the
@@ -50,7 +52,7 @@ public:
     const std::string &progress() const { return progress_; }
     // The last line of the run's log.
     const std::string &lastLogLine() const { return lastLogLine_; }
-    // "Inversion Correctly Run", "Aborted", or the engine's error line with the exit code.
+    // The mode's success line, "Aborted", or the engine's error line with the exit code.
     const std::string &endText() const { return endText_; }
     // A failed run's error line followed by the lines that name its cause ("Error: Bad Parameter: A layer
     // is above the ground surface in ..."); empty for any other run and when the engine named none.
@@ -101,4 +103,4 @@ private:
 // The engine named on the command line: ".exe" dropped, and a bare name looked up in `programFolder` first.
 std::string enginePath(const std::string &named, const std::string &programFolder);
 
-} // namespace vrk
+} // namespace vrkmanager

@@ -1,9 +1,9 @@
-#include "platform/vrkmanager/logic/runcolumns.h"
+#include "platform/vrkmanager/runcolumns.h"
 
 #include <cctype>
 #include <filesystem>
 
-namespace vrk {
+namespace vrkmanager {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string lastLineTip(const EngineRun &run) {
     return tabsAsBlanks(failedWithError(run) ? run.errorText() : run.lastLogLine());
 }
 
-} // namespace vrk
+} // namespace vrkmanager

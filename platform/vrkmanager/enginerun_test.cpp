@@ -1,8 +1,8 @@
 // The batch manager's runs without a window: the files a run is followed through, how it ends (from the
 // engine's exit code, its log and its console), the abort file, real processes that end each way, and
 // what the window's columns show of a run.
-#include "platform/vrkmanager/logic/enginerun.h"
-#include "platform/vrkmanager/logic/runcolumns.h"
+#include "platform/vrkmanager/enginerun.h"
+#include "platform/vrkmanager/runcolumns.h"
 
 #include "engine/testsupport/scratchfolder.h"
 
@@ -13,7 +13,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-using namespace vrk;
+using namespace vrkmanager;
 
 namespace {
 

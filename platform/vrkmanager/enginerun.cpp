@@ -1,4 +1,4 @@
-#include "platform/vrkmanager/logic/enginerun.h"
+#include "platform/vrkmanager/enginerun.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,7 +15,7 @@ extern char **environ;
 
 namespace fs = std::filesystem;
 
-namespace vrk {
+namespace vrkmanager {
 namespace {
 
 std::string upper(std::string text) {
@@ -83,16 +83,6 @@ EngineError lastError(const std::vector<std::string> &lines, const std::string &
 
 } // namespace
 
-std::optional<RunMode> modeFromWord(const std::string &word) {
-    if (word == "INV")
-        return RunMode::Inversion;
-    if (word == "FWM")
-        return RunMode::Forward;
-    if (word == "SENS")
-        return RunMode::Sensitivity;
-    return std::nullopt;
-}
-
 std::string modeName(RunMode mode) {
     switch (mode) {
     case RunMode::Inversion:
@@ -103,18 +93,6 @@ std::string modeName(RunMode mode) {
         break;
     }
     return "sensitivity";
-}
-
-std::string successLine(RunMode mode) {
-    switch (mode) {
-    case RunMode::Inversion:
-        return "Inversion Correctly Run";
-    case RunMode::Forward:
-        return "Forward Model Correctly Run";
-    case RunMode::Sensitivity:
-        break;
-    }
-    return "Sensitivity Correctly Generated";
 }
 
 std::vector<std::string> readLines(const std::string &path) {
@@ -133,19 +111,17 @@ RunPaths runPaths(const std::string &script, RunMode mode) {
     RunPaths p;
     p.script = fs::absolute(script).lexically_normal().string();
     p.folder = fs::path(p.script).parent_path().string();
-    auto inFolder = [&p](const std::string &name) {
+    auto inFolder = [&p](std::string_view name) {
         const fs::path path(name);
         return (path.is_absolute() ? path : fs::path(p.folder) / path).lexically_normal().string();
     };
-    const char *log = mode == RunMode::Inversion ? "InvLog.prg"
-                      : mode == RunMode::Forward ? "FWMLog.prg"
-                                                 : "SensLog.prg";
-    p.log = inFolder(log);
-    p.progress = inFolder("Progress.txt");
-    p.abort = inFolder("Abort.txt");
-    if (mode != RunMode::Forward)
-        p.model = inFolder(mode == RunMode::Inversion ? "InvModelOutput.vwer" : "SensModelOutput.vwer");
-    p.console = inFolder("EngineConsole.txt");
+    const handoff::ModeFiles &files = handoff::modeFiles(mode);
+    p.log = inFolder(files.log);
+    p.progress = inFolder(handoff::kProgressFile);
+    p.abort = inFolder(handoff::kAbortFile);
+    if (!files.modelOutput.empty())
+        p.model = inFolder(files.modelOutput);
+    p.console = inFolder(handoff::kConsoleFile);
     bool modelNamed = false;
     for (const std::string &line : readLines(script)) {
         const auto w = words(line);
@@ -306,4 +282,4 @@ std::string enginePath(const std::string &named, const std::string &programFolde
     return engine;
 }
 
-} // namespace vrk
+} // namespace vrkmanager

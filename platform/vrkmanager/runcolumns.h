@@ -4,11 +4,11 @@
 // cells' tool tips.
 #pragma once
 
-#include "platform/vrkmanager/logic/enginerun.h"
+#include "platform/vrkmanager/enginerun.h"
 
 #include <string>
 
-namespace vrk {
+namespace vrkmanager {
 
 // The run's own name: the last part of its folder ("line 3.ERTprj").
 std::string runName(const EngineRun &run);
@@ -26,4 +26,4 @@ bool lastLineKeepsStart(const EngineRun &run);
 // Its tool tip: the error text, or the whole last line.
 std::string lastLineTip(const EngineRun &run);
 
-} // namespace vrk
+} // namespace vrkmanager

@@ -5,7 +5,7 @@
 // display that a user sees, it starts the engine on its own and ends at once.
 #include "platform/process.h"
 #include "platform/qt/qtprompt.h"
-#include "platform/vrkmanager/logic/enginerun.h"
+#include "platform/vrkmanager/enginerun.h"
 #include "platform/vrkmanager/ui/managerwindow.h"
 #include "platform/vrkmanager/ui/runrequests.h"
 
@@ -43,12 +43,12 @@ int main(int argc, char **argv) {
         std::cerr << "Usage: VRKmanager <engine> <script> INV|FWM|SENS\n";
         return 2;
     }
-    const auto mode = vrk::modeFromWord(argv[3]);
+    const auto mode = vrkmanager::modeFromWord(argv[3]);
     if (!mode) {
         std::cerr << "VRKmanager: unknown mode " << argv[3] << "\n";
         return 2;
     }
-    const std::string engine = vrk::enginePath(argv[1], selfFolder());
+    const std::string engine = vrkmanager::enginePath(argv[1], selfFolder());
     const fs::path script = fs::absolute(argv[2]);
     if (!windowShows()) {
         const int rc =
@@ -65,16 +65,17 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName("Quarvo");
     const QStringList request{QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(script.c_str()),
                               QString::fromLocal8Bit(argv[3])};
-    const QString name = vrkui::serverName(QCoreApplication::applicationFilePath(), vrkui::desktopDisplay(),
-                                           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    if (!name.isEmpty() && vrkui::handOver(name, request))
+    const QString name =
+        vrkmanagerui::serverName(QCoreApplication::applicationFilePath(), vrkmanagerui::desktopDisplay(),
+                                 QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (!name.isEmpty() && vrkmanagerui::handOver(name, request))
         return 0;
 
     quarvo::QtPrompt prompt;
-    vrkui::ManagerWindow window(prompt, selfFolder());
+    vrkmanagerui::ManagerWindow window(prompt, selfFolder());
     prompt.setParent(&window);
     auto take = [&window](const QStringList &r) {
-        const auto m = r.size() == 3 ? vrk::modeFromWord(r[2].toStdString()) : std::nullopt;
+        const auto m = r.size() == 3 ? vrkmanager::modeFromWord(r[2].toStdString()) : std::nullopt;
         if (!m)
             return false;
         window.startRun(r[0].toLocal8Bit().toStdString(), r[1].toLocal8Bit().toStdString(), *m);
@@ -83,9 +84,9 @@ int main(int argc, char **argv) {
         window.activateWindow();
         return true;
     };
-    std::unique_ptr<vrkui::RequestServer> server;
+    std::unique_ptr<vrkmanagerui::RequestServer> server;
     if (!name.isEmpty())
-        server = std::make_unique<vrkui::RequestServer>(name, take);
+        server = std::make_unique<vrkmanagerui::RequestServer>(name, take);
     take(request);
     return app.exec();
 }
