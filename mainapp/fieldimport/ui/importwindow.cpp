@@ -1,14 +1,12 @@
 #include "mainapp/fieldimport/ui/importwindow.h"
 
 #include "mainapp/fieldimport/electrodemanager.h"
-#include "mainapp/fieldimport/sequencelink.h"
 #include "mainapp/fieldimport/textreaders.h"
 
 #include "mainapp/runs/ui/sensitivitypanel.h"
 
 #include "mainapp/fieldimport/dispatch.h"
 #include "mainapp/fieldimport/layout.h"
-#include "mainapp/fieldimport/renumber.h"
 #include "mainapp/fieldimport/ui/bindialog.h"
 #include "mainapp/fieldimport/ui/datamergewindow.h"
 #include "mainapp/fieldimport/ui/electrodetable.h"
@@ -77,24 +75,6 @@ private:
 
 } // namespace
 
-namespace {
-
-// Hands every entry to the project's log and keeps the last error's description for the user's message.
-struct ReasonLog : ErrorLog {
-    explicit ReasonLog(ErrorLog &to) : to_(to) {}
-    void logError(std::int32_t number, const std::string &source, const std::string &description) override {
-        to_.logError(number, source, description);
-        if (!isWarningNumber(number))
-            lastError = description;
-    }
-    std::string lastError;
-
-private:
-    ErrorLog &to_;
-};
-
-} // namespace
-
 ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
     : QWidget(parent), session_(session),
       model_(std::make_unique<fieldimport::ImportWorkspaceModel>(session.project(), &session.prompt())) {
@@ -107,28 +87,14 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
     resize(px(15630), px(11490));
     build();
     model_->merged = [this](const std::string &) { afterMerge(); };
-    arrangement.renumber = [this](fieldimport::TempSchedule &s, bool profile2D, std::int16_t start,
-                                  bool snake) {
-        return fieldimport::renumberSchedule(s, profile2D, start, snake, stepLog());
-    };
+    arrangement = fieldimport::programArrangement();
     textReader = fieldimport::textReaderFor;
-    arrangement.linkToSequence = [this](const std::string &path, fieldimport::TempSchedule &s) {
-        return fieldimport::linkToSequence(path, s, stepLog());
-    };
-    arrangement.linkToConversionTable = [this](const std::string &path, fieldimport::TempSchedule &s) {
-        return fieldimport::linkToConversionTable(path, s, stepLog(), session_.prompt());
-    };
     model_->changed = [this] { refresh(); };
     showBinDialog = [this] {
         BinFileDialog dialog(
             session_, binState_,
-            [this](const fieldimport::BinImportRequest &request, std::string &reason) {
-                ReasonLog log(session_.log());
-                stepLog_ = &log; // the steps' reasons reach the dialog's message too
-                const std::int32_t code = model_->importBinFile(request, arrangement, log, session_.prompt());
-                stepLog_ = nullptr;
-                reason = log.lastError;
-                return code;
+            [this](const fieldimport::BinImportRequest &request) {
+                return model_->importBinFile(request, arrangement, session_.log(), session_.prompt());
             },
             this);
         dialog.exec();

@@ -51,7 +51,7 @@ public:
     ~ImportWindow() override;
 
     fieldimport::ImportWorkspaceModel &model() { return *model_; }
-    // The steps of the sequence links and renumbering, when the program has them.
+    // The steps of the sequence links and renumbering (all of the program's; a test may take some away).
     fieldimport::ScheduleArrangement arrangement;
     // The text instrument readers, when the program has them.
     std::function<fieldimport::TextReader(const std::string &format)> textReader;
@@ -126,9 +126,6 @@ private:
     runs::SensitivityPanel *sensitivity_ = nullptr;
     QLineEdit *toleranceBox_ = nullptr, *shiftBoxes_[3] = {}, *angleBox_ = nullptr;
     QCheckBox *radiansBox_ = nullptr;
-    // The log of the binary import running, which the arrangement steps write to.
-    ErrorLog *stepLog_ = nullptr;
-    ErrorLog &stepLog() { return stepLog_ ? *stepLog_ : session_.log(); }
 };
 
 // The import workspace as the main window calls it; it refers to its window, which the main window's

@@ -36,7 +36,7 @@ TEST(ImportWorkspacePicture, TheTemporaryScheduleFillsItsGridsWhereTheLayoutPuts
     WindowFixture f;
     f.window->show();
     QApplication::processEvents();
-    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), fieldimport::BinImportResult::Imported);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     const QImage image = f.window->grab().toImage();
