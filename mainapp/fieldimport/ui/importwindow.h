@@ -33,6 +33,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace quarvo {
 class GridView;
@@ -43,6 +44,8 @@ class SensitivityPanel;
 }
 
 namespace fieldimportui {
+
+class PlacesLayout;
 
 class ImportWindow : public QWidget {
     Q_OBJECT
@@ -74,11 +77,10 @@ public:
     void cancelClicked();
     // Applies the model to the widgets.
     void refresh();
-    // The place of a control in pixels, as the last layout set it.
+    // A control by the name the resize rule knows it by.
     QWidget *control(const QString &name) const { return controls_.value(name); }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -92,6 +94,13 @@ private:
     void modifyClicked();
     void buildElectrodeEditing();
     QWidget *panel(const QString &name, const QString &header, QColor colour, int lineEnd);
+    // The column of a panel built here: its header, then the layout its controls go into.
+    QVBoxLayout *panelColumn(QWidget *panel);
+    // Where the resize rule puts the frames and the controls in them for the window's size, in pixels, each
+    // widened or heightened where its text needs more than the design gives (a larger font).
+    QMap<QString, QRect> places() const;
+    void fitToText(QMap<QString, QRect> &places) const;
+    // Places the current schedule's controls again after a panel of the 3D view was shown or hidden.
     void applyLayout();
     void readOptions();
     void writeOptions();
@@ -102,6 +111,7 @@ private:
     std::unique_ptr<fieldimport::ImportWorkspaceModel> model_;
     fieldimport::BinDialogState binState_;
     QMap<QString, QWidget *> controls_;
+    PlacesLayout *viewPlaces_ = nullptr;
     int subscription_ = 0;
     bool detached_ = false;
     bool writing_ = false;
