@@ -357,11 +357,11 @@ void ImportWindow::buildOptions() {
     grid->setColumnStretch(7, 1);
     auto *ok = new QPushButton("Import", optionsFrame_);
     ok->setObjectName("cmdOK");
-    ok->setMinimumSize(90, 26);
+    atLeast(ok, 90, 26);
     grid->addWidget(ok, 2, 8, Qt::AlignLeft);
     auto *cancel = new QPushButton("Cancel", optionsFrame_);
     cancel->setObjectName("cmdCancel");
-    cancel->setMinimumSize(90, 26);
+    atLeast(cancel, 90, 26);
     grid->addWidget(cancel, 3, 8, Qt::AlignLeft);
     grid->setColumnStretch(9, 1000);
     grid->setRowStretch(4, 1);
