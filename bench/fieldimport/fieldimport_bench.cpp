@@ -114,7 +114,7 @@ Figures run(int records, int gx, int gy, int projectQuadrupoles) {
         BinImportRequest request;
         request.option = BinOption::None;
         request.binFile = path.string();
-        if (model.importBinFile(request, {}, log, prompt) != 0) {
+        if (model.importBinFile(request, {}, log, prompt).result != BinImportResult::Imported) {
             std::fprintf(stderr, "fieldimport_bench: the file was not read\n");
             std::exit(1);
         }

@@ -1,18 +1,28 @@
 #include "mainapp/fieldimport/arrangement.h"
 
+#include "mainapp/fieldimport/renumber.h"
+#include "mainapp/fieldimport/sequencelink.h"
 #include "mainapp/project/loading.h"
 
 namespace fieldimport {
 
-std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
-                           TempSchedule &schedule, std::vector<SyscalRecord> &records, ErrorLog &log,
-                           quarvo::Prompt &prompt) {
+ScheduleArrangement programArrangement() {
+    ScheduleArrangement steps;
+    steps.linkToSequence = linkToSequence;
+    steps.linkToConversionTable = linkToConversionTable;
+    steps.renumber = renumberSchedule;
+    return steps;
+}
+
+BinImportResult importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
+                              TempSchedule &schedule, std::vector<SyscalRecord> &records, ErrorLog &log,
+                              quarvo::Prompt &prompt) {
     const std::string warning = std::string(kAppTitle) + " - Warning";
     schedule.clear();
-    auto dropAll = [&](std::int32_t code) {
+    auto dropAll = [&](BinImportResult result) {
         records.clear();
         schedule.clear();
-        return code;
+        return result;
     };
     // An option that cannot run is refused before the file is read.
     const bool available = [&] {
@@ -31,38 +41,50 @@ std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrang
     }();
     if (!available) {
         prompt.message(kOptionNotAvailableText, warning, quarvo::PromptIcon::Exclamation);
-        return dropAll(kOptionNotAvailable);
+        return dropAll(BinImportResult::OptionNotAvailable);
     }
     LeftOutRecords leftOut;
-    if (const std::int32_t code = readSyscalBin(request.binFile, records, log, leftOut); code != 0)
-        return dropAll(code);
+    if (readSyscalBin(request.binFile, records, log, leftOut) != 0)
+        return dropAll(BinImportResult::Failed);
     // Said before any link is tried: a count that differs from the sequence's is explained by it.
     if (!leftOut.empty())
         prompt.message(leftOutMessage(request.binFile, leftOut), warning, quarvo::PromptIcon::Exclamation);
     extractSchedule(records, schedule);
     schedule.file = request.binFile;
-    std::int32_t code = 0;
+    BinImportResult result = BinImportResult::Imported;
     switch (request.option) {
     case BinOption::None:
         break;
     case BinOption::SequenceLink:
-        code = steps.linkToSequence(request.sequenceFile, schedule);
-        if (code == 1)
+        switch (steps.linkToSequence(request.sequenceFile, schedule, log)) {
+        case SequenceLinkResult::Linked:
+            break;
+        case SequenceLinkResult::FewerElectrodes:
             prompt.message(kFewerSequenceElectrodesText, warning, quarvo::PromptIcon::Exclamation);
-        else if (code == 2)
+            result = BinImportResult::FewerSequenceElectrodes;
+            break;
+        case SequenceLinkResult::OtherQuadrupoleCount:
             prompt.message(kOtherSequenceQuadrupolesText, warning, quarvo::PromptIcon::Exclamation);
+            result = BinImportResult::OtherSequenceQuadrupoles;
+            break;
+        case SequenceLinkResult::Failed:
+            result = BinImportResult::Failed;
+            break;
+        }
         break;
     case BinOption::ConversionTable:
-        code = steps.linkToConversionTable(request.conversionFile, schedule);
+        if (!steps.linkToConversionTable(request.conversionFile, schedule, log, prompt))
+            result = BinImportResult::Failed;
         break;
     case BinOption::Profile2D:
     case BinOption::Grid3D:
-        code = steps.renumber(schedule, request.profile2D, request.start, request.snake);
+        if (!steps.renumber(schedule, request.profile2D, request.start, request.snake, log))
+            result = BinImportResult::Failed;
         break;
     }
-    if (code != 0)
-        return dropAll(code);
-    return 0;
+    if (result != BinImportResult::Imported)
+        return dropAll(result);
+    return BinImportResult::Imported;
 }
 
 } // namespace fieldimport

@@ -25,36 +25,64 @@ enum class BinOption : int {
     Grid3D = 4,
 };
 
+// The electrode a renumbering starts from: the one with the smallest or largest x, or the smallest or largest
+// y; the numbers then run along that axis.
+enum class StartCorner { Xmin, Xmax, Ymin, Ymax };
+
 struct BinImportRequest {
     BinOption option = BinOption::SequenceLink;
     std::string binFile, sequenceFile, conversionFile;
     bool profile2D = false;
     bool snake = true;
-    std::int16_t start = 1; // 1 Xmin, -1 Xmax, 2 Ymin, -2 Ymax
+    StartCorner start = StartCorner::Xmin;
 };
 
-// Results of the arrangement steps: 0 done; the sequence link also returns 1 (the sequence lists fewer
-// electrodes than the file) and 2 (its quadrupole count differs); other codes are failures they logged.
+// What a sequence link made of the schedule. Only Linked changes it; the two counts are the user's to mend
+// in the sequence file, a failure was logged by the link.
+enum class SequenceLinkResult { Linked, FewerElectrodes, OtherQuadrupoleCount, Failed };
+
+// The arrangement steps, each writing its failures to the chain's log; a step that is not set is not
+// provided. The conversion table and the renumbering answer true when the schedule was arranged.
 struct ScheduleArrangement {
-    std::function<std::int32_t(const std::string &sequenceFile, TempSchedule &)> linkToSequence;
-    std::function<std::int32_t(const std::string &conversionFile, TempSchedule &)> linkToConversionTable;
-    std::function<std::int32_t(TempSchedule &, bool profile2D, std::int16_t start, bool snake)> renumber;
+    std::function<SequenceLinkResult(const std::string &sequenceFile, TempSchedule &, ErrorLog &)>
+        linkToSequence;
+    std::function<bool(const std::string &conversionFile, TempSchedule &, ErrorLog &, quarvo::Prompt &)>
+        linkToConversionTable;
+    std::function<bool(TempSchedule &, bool profile2D, StartCorner start, bool snake, ErrorLog &)> renumber;
 };
+
+// Every arrangement step of this program: the sequence and conversion-table links and the renumbering.
+ScheduleArrangement programArrangement();
 
 inline constexpr const char *kOptionNotAvailableText =
     "This importing option is not available in this version of the program.";
 inline constexpr const char *kFewerSequenceElectrodesText = "Invalid number of electrodes in sequence file!";
 inline constexpr const char *kOtherSequenceQuadrupolesText =
     "Invalid number of quadrupoles in sequence file!";
-// The result of a chain refused because its option's step is not provided.
-constexpr std::int32_t kOptionNotAvailable = 98;
+
+// How a binary import ended. Only Imported leaves a schedule; the two sequence counts and a refused option
+// have had their message box, a failure was logged by the step that failed.
+enum class BinImportResult {
+    Imported,
+    FewerSequenceElectrodes,
+    OtherSequenceQuadrupoles,
+    OptionNotAvailable, // the option's step is not provided
+    Failed,
+};
 
 // The binary import chain without the display. When the reader left records out, a message box says how
-// many and which before the arrangement step runs. Answers 0 with the arranged schedule in `schedule` (its
-// file set) and the file's records in `records`; otherwise the code of the failing step, with `records` and
-// the schedule empty.
-std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
-                           TempSchedule &schedule, std::vector<SyscalRecord> &records, ErrorLog &log,
-                           quarvo::Prompt &prompt);
+// many and which before the arrangement step runs. Answers Imported with the arranged schedule in `schedule`
+// (its file set) and the file's records in `records`; otherwise how the failing step ended, with `records`
+// and the schedule empty.
+BinImportResult importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
+                              TempSchedule &schedule, std::vector<SyscalRecord> &records, ErrorLog &log,
+                              quarvo::Prompt &prompt);
+
+// The chain as the dialog runs it: its result, and the description of the last error logged on the way (empty
+// when none was), which the dialog's failure message shows. Every entry also goes to `log`.
+struct BinImportOutcome {
+    BinImportResult result = BinImportResult::Failed;
+    std::string reason;
+};
 
 } // namespace fieldimport

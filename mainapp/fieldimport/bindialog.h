@@ -17,7 +17,7 @@ public:
     std::string binFile, sequenceFile, conversionFile;
     BinOption option = BinOption::SequenceLink;
     bool snake = true;
-    std::int16_t start = 1; // "Xmin" 1, "Xmax" -1, "Ymin " 2, "Ymax" -2
+    StartCorner start = StartCorner::Xmin;
 
     // What each option enables.
     bool sequenceButtonEnabled() const { return option == BinOption::SequenceLink; }

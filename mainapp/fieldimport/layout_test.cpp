@@ -65,12 +65,12 @@ TEST(BinDialog, OptionsEnableTheirControlsAndOKChecksTheFiles) {
     EXPECT_TRUE(d.numberingEnabled());
     EXPECT_TRUE(d.snakeEnabled());
     d.snake = false;
-    d.start = -2;
+    d.start = StartCorner::Ymax;
     auto r = d.request().request;
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->profile2D);
     EXPECT_FALSE(r->snake);
-    EXPECT_EQ(r->start, -2);
+    EXPECT_EQ(r->start, StartCorner::Ymax);
     d.selectOption(BinOption::Profile2D); // "Snake" checked and disabled, but a profile has no snake
     EXPECT_TRUE(d.snakeShown());
     EXPECT_FALSE(d.snakeEnabled());

@@ -1,6 +1,5 @@
 #include "mainapp/fieldimport/renumber.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace fieldimport {
@@ -51,12 +50,11 @@ void sortDoubleWithIndex(std::vector<double> &d, std::vector<std::int32_t> &inde
         inverse[static_cast<std::size_t>(order(j))] = j;
 }
 
-std::int32_t renumberSchedule(TempSchedule &s, bool profile2D, std::int16_t start, bool snake,
-                              ErrorLog &log) {
+bool renumberSchedule(TempSchedule &s, bool profile2D, StartCorner start, bool snake, ErrorLog &log) {
     const int n = static_cast<int>(s.electrodes.size());
     if (n == 0) {
         log.error("funRenumberElecAndQuad", "The schedule holds no electrode to renumber.");
-        return 99;
+        return false;
     }
     for (std::size_t j = 0; j < s.quadrupoles.size(); ++j)
         for (std::int32_t p : s.quadrupoles[j])
@@ -64,9 +62,10 @@ std::int32_t renumberSchedule(TempSchedule &s, bool profile2D, std::int16_t star
                 log.error("funRenumberElecAndQuad", "Quadrupole " + std::to_string(j + 1) +
                                                         " names electrode " + std::to_string(p) +
                                                         ", which the schedule does not hold.");
-                return 99;
+                return false;
             }
-    const bool alongX = std::abs(start) != 2;
+    const bool alongX = start == StartCorner::Xmin || start == StartCorner::Xmax;
+    const bool increasing = start == StartCorner::Xmin || start == StartCorner::Ymin;
     auto mainOf = [&](int k) {
         return alongX ? s.electrodes[std::size_t(k - 1)].x : s.electrodes[std::size_t(k - 1)].y;
     };
@@ -80,14 +79,14 @@ std::int32_t renumberSchedule(TempSchedule &s, bool profile2D, std::int16_t star
     std::vector<std::int32_t> index, inverse;
     if (profile2D) {
         for (int k = 1; k <= n; ++k)
-            keys[std::size_t(k)] = start > 0 ? mainOf(k) : -mainOf(k);
+            keys[std::size_t(k)] = increasing ? mainOf(k) : -mainOf(k);
         sortDoubleWithIndex(keys, index, inverse);
         newNumber = inverse;
     } else {
         for (int k = 1; k <= n; ++k)
             keys[std::size_t(k)] = rowOf(k);
         sortDoubleWithIndex(keys, index, inverse); // keys now in row order; index: place -> old position
-        double direction = start > 0 ? 1 : -1;
+        double direction = increasing ? 1 : -1;
         int next = 0;
         for (int first = 1; first <= n;) {
             int last = first;
@@ -116,7 +115,7 @@ std::int32_t renumberSchedule(TempSchedule &s, bool profile2D, std::int16_t star
         for (std::int32_t &p : q)
             if (p != 0)
                 p = newNumber[std::size_t(p)];
-    return 0;
+    return true;
 }
 
 } // namespace fieldimport

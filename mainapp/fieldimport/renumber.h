@@ -4,6 +4,7 @@
 // it is not stable, and files numbered by earlier versions of the program depend on it.
 #pragma once
 
+#include "mainapp/fieldimport/arrangement.h"
 #include "mainapp/fieldimport/tempschedule.h"
 #include "mainapp/project/errorlog.h"
 
@@ -18,10 +19,10 @@ void sortDoubleWithIndex(std::vector<double> &values, std::vector<std::int32_t> 
                          std::vector<std::int32_t> &inverse);
 
 // Renumbers the electrodes of a schedule whose electrode k (from 1) has identifier k and whose poles are
-// those identifiers (0 remote). start: 1 along x increasing, -1 x decreasing, 2 y increasing, -2 y
-// decreasing; a 3D grid's rows follow the other horizontal coordinate increasing. 0, or 99 after a failure
-// logged under "funRenumberElecAndQuad" (the schedule then unchanged).
-std::int32_t renumberSchedule(TempSchedule &schedule, bool profile2D, std::int16_t start, bool snake,
-                              ErrorLog &log);
+// those identifiers (0 remote). The numbers run from `start` along its axis (Xmin: x increasing, Xmax: x
+// decreasing, Ymin: y increasing, Ymax: y decreasing); a 3D grid's rows follow the other horizontal
+// coordinate increasing. True, or false after a failure logged under "funRenumberElecAndQuad" (the schedule
+// then unchanged).
+bool renumberSchedule(TempSchedule &schedule, bool profile2D, StartCorner start, bool snake, ErrorLog &log);
 
 } // namespace fieldimport

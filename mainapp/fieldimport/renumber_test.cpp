@@ -32,22 +32,34 @@ TempSchedule grid() {
 TEST(Renumbering, GridsRowByRowWithAndWithoutSnake) {
     struct Case {
         const char *name;
-        std::int16_t start;
+        StartCorner start;
         bool snake;
         std::vector<std::pair<double, double>> order;
         Poles quad;
     } cases[] = {
-        {"Xmin snake", 1, true, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}}, {1, 3, 6, 4}},
-        {"Xmin", 1, false, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, {1, 3, 4, 6}},
-        {"Xmax snake", -1, true, {{2, 0}, {1, 0}, {0, 0}, {0, 1}, {1, 1}, {2, 1}}, {3, 1, 4, 6}},
-        {"Ymin", 2, false, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}, {1, 5, 2, 6}},
+        {"Xmin snake",
+         StartCorner::Xmin,
+         true,
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}},
+         {1, 3, 6, 4}},
+        {"Xmin", StartCorner::Xmin, false, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, {1, 3, 4, 6}},
+        {"Xmax snake",
+         StartCorner::Xmax,
+         true,
+         {{2, 0}, {1, 0}, {0, 0}, {0, 1}, {1, 1}, {2, 1}},
+         {3, 1, 4, 6}},
+        {"Ymin", StartCorner::Ymin, false, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}, {1, 5, 2, 6}},
         // Rows run along x increasing whatever the sign; the first row runs down y.
-        {"Ymax snake", -2, true, {{0, 1}, {0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}}, {2, 6, 1, 5}},
+        {"Ymax snake",
+         StartCorner::Ymax,
+         true,
+         {{0, 1}, {0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}},
+         {2, 6, 1, 5}},
     };
     MemoryErrorLog log;
     for (const Case &c : cases) {
         TempSchedule s = grid();
-        ASSERT_EQ(renumberSchedule(s, false, c.start, c.snake, log), 0) << c.name;
+        ASSERT_TRUE(renumberSchedule(s, false, c.start, c.snake, log)) << c.name;
         std::vector<std::pair<double, double>> order;
         for (std::size_t k = 0; k < s.electrodes.size(); ++k) {
             EXPECT_EQ(s.electrodes[k].id, static_cast<int>(k + 1));
@@ -65,7 +77,7 @@ TEST(Renumbering, ProfilesKeepTheHeapSortsOrderOfEqualKeysAndRemotePoles) {
     s.quadrupoles = {{1, 2, 3, 0}};
     s.data.resize(1);
     MemoryErrorLog log;
-    ASSERT_EQ(renumberSchedule(s, true, 1, false, log), 0);
+    ASSERT_TRUE(renumberSchedule(s, true, StartCorner::Xmin, false, log));
     EXPECT_EQ(s.electrodes[0].z, -2);
     EXPECT_EQ(s.electrodes[1].z, -3);
     EXPECT_EQ(s.electrodes[2].z, -1);
@@ -74,12 +86,12 @@ TEST(Renumbering, ProfilesKeepTheHeapSortsOrderOfEqualKeysAndRemotePoles) {
     // Rows whose y differ by 0.001 are two rows.
     TempSchedule near = grid();
     near.electrodes[4].y = 1.001;
-    ASSERT_EQ(renumberSchedule(near, false, 1, false, log), 0);
+    ASSERT_TRUE(renumberSchedule(near, false, StartCorner::Xmin, false, log));
     EXPECT_EQ(near.electrodes[5].y, 1.001);
 
     TempSchedule bad = grid();
     bad.quadrupoles[0][2] = 9;
-    EXPECT_EQ(renumberSchedule(bad, false, 1, false, log), 99);
+    EXPECT_FALSE(renumberSchedule(bad, false, StartCorner::Xmin, false, log));
     EXPECT_EQ(bad.quadrupoles[0][2], 9);
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].source, "funRenumberElecAndQuad");

@@ -89,10 +89,10 @@ struct PositionHash {
 
 } // namespace
 
-std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
+SequenceLinkResult linkToSequence(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     auto fail = [&](const std::string &why) {
         log.error(kSequenceLinkSource, why);
-        return std::int32_t{99};
+        return SequenceLinkResult::Failed;
     };
     try {
         std::vector<std::string> lines;
@@ -130,9 +130,9 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
         if (quadrupoles.empty())
             return fail("The sequence file " + path + " lists no quadrupole.");
         if (electrodes.size() < schedule.electrodes.size())
-            return 1;
+            return SequenceLinkResult::FewerElectrodes;
         if (quadrupoles.size() != schedule.quadrupoles.size())
-            return 2;
+            return SequenceLinkResult::OtherQuadrupoleCount;
         // One number for two electrodes would put one of them on the other's place in the project; a pole
         // that names no electrode of the table would be taken as a remote pole later on.
         std::unordered_set<std::int32_t> ids;
@@ -148,18 +148,18 @@ std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, Err
                                 ", which its electrode table does not list.");
         schedule.electrodes = std::move(electrodes);
         schedule.quadrupoles = std::move(quadrupoles);
-        return 0;
+        return SequenceLinkResult::Linked;
     } catch (const std::exception &e) {
         return fail(e.what());
     }
 }
 
-std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedule, ErrorLog &log,
-                                   quarvo::Prompt &prompt) {
+bool linkToConversionTable(const std::string &path, TempSchedule &schedule, ErrorLog &log,
+                           quarvo::Prompt &prompt) {
     auto fail = [&](const std::string &why) {
         prompt.message(why, std::string(kAppTitle) + " - Warning", quarvo::PromptIcon::Critical);
         log.error(kProgramErrorSource, why);
-        return std::int32_t{99};
+        return false;
     };
     try {
         std::vector<std::string> lines;
@@ -209,7 +209,7 @@ std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedu
             }
         schedule.electrodes = std::move(rows);
         schedule.quadrupoles = std::move(quadrupoles);
-        return 0;
+        return true;
     } catch (const std::exception &e) {
         return fail(e.what());
     }

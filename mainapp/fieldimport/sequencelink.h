@@ -4,6 +4,7 @@
 // replace its electrodes and poles whole; the measured values of quadrupole i stay with quadrupole i.
 #pragma once
 
+#include "mainapp/fieldimport/arrangement.h"
 #include "mainapp/fieldimport/tempschedule.h"
 #include "mainapp/project/errorlog.h"
 #include "platform/prompt.h"
@@ -17,17 +18,18 @@ inline constexpr const char *kSequenceLinkSource = "FunLinkToSequence";
 // The source of errors logged without a procedure's own name.
 inline constexpr const char *kProgramErrorSource = "VBTavelcore";
 
-// Links the schedule to a sequence file: 0 linked; 1 the sequence lists fewer electrodes than the schedule
-// holds; 2 its quadrupole count differs from the schedule's; 99 a failure logged under "FunLinkToSequence".
-// The schedule changes only on 0. Extra electrodes of the sequence are kept.
-std::int32_t linkToSequence(const std::string &path, TempSchedule &schedule, ErrorLog &log);
+// Links the schedule to a sequence file: Linked; FewerElectrodes when the sequence lists fewer electrodes
+// than the schedule holds; OtherQuadrupoleCount when its quadrupole count differs from the schedule's; Failed
+// after a failure logged under "FunLinkToSequence". The schedule changes only when Linked. Extra electrodes
+// of the sequence are kept.
+SequenceLinkResult linkToSequence(const std::string &path, TempSchedule &schedule, ErrorLog &log);
 
 // Links the schedule to a conversion table: every electrode takes the identifier of the first table row whose
 // stored coordinates are its own, the electrodes become the table's rows (new coordinates) in file order, and
 // the poles follow. A stored coordinate is compared at the binary file's single precision, so a table written
-// with 0.1 matches the file's 0.1. 0 linked; 99 after a failure shown in a box and logged (the schedule then
-// unchanged).
-std::int32_t linkToConversionTable(const std::string &path, TempSchedule &schedule, ErrorLog &log,
-                                   quarvo::Prompt &prompt);
+// with 0.1 matches the file's 0.1. True when linked; false after a failure shown in a box and logged (the
+// schedule then unchanged).
+bool linkToConversionTable(const std::string &path, TempSchedule &schedule, ErrorLog &log,
+                           quarvo::Prompt &prompt);
 
 } // namespace fieldimport

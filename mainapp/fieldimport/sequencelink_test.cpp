@@ -48,13 +48,13 @@ TEST(SequenceLink, TakesElectrodesAndQuadrupolesFromTheTablesAndChecksTheCounts)
     struct Case {
         const char *name;
         std::size_t electrodes, quadrupoles;
-        std::int32_t result;
+        SequenceLinkResult result;
     } cases[] = {
-        {"same counts", 3, 2, 0},
-        {"more electrodes in the sequence", 2, 2, 0},
-        {"fewer electrodes in the sequence", 4, 2, 1},
-        {"one quadrupole more in the file", 3, 3, 2},
-        {"one quadrupole fewer in the file", 3, 1, 2},
+        {"same counts", 3, 2, SequenceLinkResult::Linked},
+        {"more electrodes in the sequence", 2, 2, SequenceLinkResult::Linked},
+        {"fewer electrodes in the sequence", 4, 2, SequenceLinkResult::FewerElectrodes},
+        {"one quadrupole more in the file", 3, 3, SequenceLinkResult::OtherQuadrupoleCount},
+        {"one quadrupole fewer in the file", 3, 1, SequenceLinkResult::OtherQuadrupoleCount},
     };
     for (const Case &c : cases) {
         std::vector<std::array<float, 3>> places(c.electrodes, {9, 9, 9});
@@ -63,7 +63,7 @@ TEST(SequenceLink, TakesElectrodesAndQuadrupolesFromTheTablesAndChecksTheCounts)
         MemoryErrorLog log;
         ASSERT_EQ(linkToSequence(path, s, log), c.result) << c.name;
         EXPECT_TRUE(log.entries().empty()) << c.name;
-        if (c.result != 0) {
+        if (c.result != SequenceLinkResult::Linked) {
             EXPECT_EQ(s.electrodes.size(), before.electrodes.size()) << c.name;
             EXPECT_EQ(s.quadrupoles, before.quadrupoles) << c.name;
             continue;
@@ -90,14 +90,15 @@ TEST(SequenceLink, RefusesFilesWithoutTablesOrWithUnknownPoles) {
     for (const Case &c : cases) {
         TempSchedule s = extracted({{0, 0, 0}, {1, 0, 0}}, {{1, 2, 1, 2}});
         MemoryErrorLog log;
-        EXPECT_EQ(linkToSequence(writeFile("bad.txt", c.text), s, log), 99) << c.name;
+        EXPECT_EQ(linkToSequence(writeFile("bad.txt", c.text), s, log), SequenceLinkResult::Failed) << c.name;
         ASSERT_EQ(log.entries().size(), 1u) << c.name;
         EXPECT_EQ(log.entries()[0].source, kSequenceLinkSource);
         EXPECT_EQ(s.quadrupoles[0], (Poles{1, 2, 1, 2})) << c.name;
     }
     TempSchedule s = extracted({{0, 0, 0}}, {{1, 0, 1, 1}});
     MemoryErrorLog log;
-    EXPECT_EQ(linkToSequence((testFolder("seqlink") / "missing.txt").string(), s, log), 99);
+    EXPECT_EQ(linkToSequence((testFolder("seqlink") / "missing.txt").string(), s, log),
+              SequenceLinkResult::Failed);
 }
 
 TEST(SequenceLink, AFirstLineWithACommaGoesOnAfterTheComma) {
@@ -106,7 +107,7 @@ TEST(SequenceLink, AFirstLineWithACommaGoesOnAfterTheComma) {
     MemoryErrorLog log;
     ASSERT_EQ(linkToSequence(
                   writeFile("comma.txt", "\"Title, quoted\", # El\r\n4 2 0 0\r\n#\r\n1 4 0 4 4\r\n"), s, log),
-              0);
+              SequenceLinkResult::Linked);
     EXPECT_EQ(s.electrodes[0].id, 4);
     EXPECT_EQ(s.quadrupoles[0], (Poles{4, 0, 4, 4}));
 }
@@ -122,16 +123,16 @@ TEST(SequenceLink, TheBinaryImportShowsTheCountMessagesAndKeepsNoSchedule) {
                                                    "1 1 2 3 4\r\n2 2 3 4 1\r\n3 3 4 1 2\r\n");
     MemoryErrorLog log;
     ScheduleArrangement steps;
-    steps.linkToSequence = [&](const std::string &path, TempSchedule &s) {
+    steps.linkToSequence = [&](const std::string &path, TempSchedule &s, ErrorLog &) {
         return linkToSequence(path, s, log);
     };
     struct Case {
         std::string sequence;
-        std::int32_t result;
+        BinImportResult result;
         const char *message;
-    } cases[] = {{fewer, 1, kFewerSequenceElectrodesText},
-                 {more, 2, kOtherSequenceQuadrupolesText},
-                 {enough, 0, nullptr}};
+    } cases[] = {{fewer, BinImportResult::FewerSequenceElectrodes, kFewerSequenceElectrodesText},
+                 {more, BinImportResult::OtherSequenceQuadrupoles, kOtherSequenceQuadrupolesText},
+                 {enough, BinImportResult::Imported, nullptr}};
     for (const Case &c : cases) {
         BinImportRequest request;
         request.option = BinOption::SequenceLink;
@@ -169,7 +170,7 @@ TEST(SequenceLink, RecordsLeftOutAreSaidBeforeTheLinkRuns) {
     quarvo::ScriptedPrompt prompt;
     std::size_t boxesBeforeLink = 0;
     ScheduleArrangement steps;
-    steps.linkToSequence = [&](const std::string &path, TempSchedule &s) {
+    steps.linkToSequence = [&](const std::string &path, TempSchedule &s, ErrorLog &) {
         boxesBeforeLink = prompt.shown().size();
         return linkToSequence(path, s, log);
     };
@@ -179,7 +180,8 @@ TEST(SequenceLink, RecordsLeftOutAreSaidBeforeTheLinkRuns) {
     request.sequenceFile = sequence;
     TempSchedule schedule;
     std::vector<SyscalRecord> records;
-    EXPECT_EQ(importBinFile(request, steps, schedule, records, log, prompt), 2);
+    EXPECT_EQ(importBinFile(request, steps, schedule, records, log, prompt),
+              BinImportResult::OtherSequenceQuadrupoles);
     ASSERT_EQ(prompt.shown().size(), 2u);
     EXPECT_EQ(boxesBeforeLink, 1u);
     EXPECT_EQ(prompt.shown()[0].text,
@@ -209,7 +211,7 @@ TEST(SequenceLink, ReadsTheSequenceTheEngineSaves) {
     std::vector<std::array<float, 3>> places(6, {9, 9, 9});
     TempSchedule s = extracted(places, std::vector<Poles>(8, Poles{1, 2, 3, 4}));
     MemoryErrorLog log;
-    ASSERT_EQ(linkToSequence((dir / "seq.txt").string(), s, log), 0);
+    ASSERT_EQ(linkToSequence((dir / "seq.txt").string(), s, log), SequenceLinkResult::Linked);
     ASSERT_EQ(s.electrodes.size(), 6u);
     EXPECT_EQ(s.electrodes[1].x, 2.5);
     EXPECT_EQ(s.electrodes[1].z, -0.5);
@@ -228,7 +230,7 @@ TEST(SequenceLink, NonFiniteOrOutOfBoundFieldsRefuseTheirLineByNumber) {
                                                   "4 3 2e7 0\r\n5 4 0 0\r\n#\r\n1 1 5 0 0\r\n2 NaN 5 1 1\r\n"
                                                   "3 5 1 0 0\r\n"),
                              s, log),
-              0);
+              SequenceLinkResult::Linked);
     std::vector<std::string> said;
     for (const auto &e : log.entries())
         said.push_back(e.description.substr(0, e.description.find(" of ")));
@@ -243,9 +245,8 @@ TEST(SequenceLink, NonFiniteOrOutOfBoundFieldsRefuseTheirLineByNumber) {
     quarvo::ScriptedPrompt prompt;
     MemoryErrorLog tableLog;
     TempSchedule t = extracted({{0, 0, 0}, {2.5f, 0, 0}}, {{1, 2, 0, 0}});
-    EXPECT_EQ(linkToConversionTable(writeFile("conv.txt", "11 0 0 0 1 1 1\r\n12 2.5 0 0 1 inf 1\r\n"), t,
-                                    tableLog, prompt),
-              99);
+    EXPECT_FALSE(linkToConversionTable(writeFile("conv.txt", "11 0 0 0 1 1 1\r\n12 2.5 0 0 1 inf 1\r\n"), t,
+                                       tableLog, prompt));
     ASSERT_EQ(tableLog.entries().size(), 2u);
     EXPECT_EQ(tableLog.entries()[0].description.substr(0, 7), "Line 2 ");
     EXPECT_EQ(prompt.shown().back().text, "Electrode [2.5, 0, 0] is missing in table of conversion file.");
@@ -264,7 +265,7 @@ TEST(ConversionTable, MapsElectrodesAtSinglePrecisionAndKeepsEveryRow) {
     TempSchedule s = extracted({{0.1f, 0, 0}, {0, 0, 0}}, {{1, 0, 2, 1}, {2, 1, 0, 0}});
     MemoryErrorLog log;
     quarvo::ScriptedPrompt prompt;
-    ASSERT_EQ(linkToConversionTable(path, s, log, prompt), 0);
+    ASSERT_TRUE(linkToConversionTable(path, s, log, prompt));
     EXPECT_TRUE(prompt.shown().empty());
     std::vector<std::int32_t> ids;
     for (const TempElectrode &e : s.electrodes)
@@ -289,7 +290,7 @@ TEST(ConversionTable, AMissingElectrodeIsShownAndLoggedAndChangesNothing) {
         TempSchedule s = extracted({{0, 0, 0}, {2.5f, 0, 0}}, {{1, 2, 0, 0}});
         MemoryErrorLog log;
         quarvo::ScriptedPrompt prompt;
-        EXPECT_EQ(linkToConversionTable(writeFile("conv.txt", c.table), s, log, prompt), 99) << c.name;
+        EXPECT_FALSE(linkToConversionTable(writeFile("conv.txt", c.table), s, log, prompt)) << c.name;
         ASSERT_EQ(prompt.shown().size(), 1u) << c.name;
         EXPECT_EQ(prompt.shown()[0].text, c.message) << c.name;
         EXPECT_EQ(prompt.shown()[0].title, "Quarvo64 - Warning");

@@ -20,17 +20,37 @@ void ImportWorkspaceModel::showSchedule(TempSchedule schedule) {
     notify();
 }
 
-std::int32_t ImportWorkspaceModel::importBinFile(const BinImportRequest &request,
-                                                 const ScheduleArrangement &steps, ErrorLog &log,
-                                                 quarvo::Prompt &prompt) {
+namespace {
+
+// Hands every entry on and keeps the last error's description for the user's message.
+struct ReasonLog : ErrorLog {
+    explicit ReasonLog(ErrorLog &to) : to_(to) {}
+    void logError(std::int32_t number, const std::string &source, const std::string &description) override {
+        to_.logError(number, source, description);
+        if (!isWarningNumber(number))
+            lastError = description;
+    }
+    std::string lastError;
+
+private:
+    ErrorLog &to_;
+};
+
+} // namespace
+
+BinImportOutcome ImportWorkspaceModel::importBinFile(const BinImportRequest &request,
+                                                     const ScheduleArrangement &steps, ErrorLog &log,
+                                                     quarvo::Prompt &prompt) {
     TempSchedule schedule;
     std::vector<SyscalRecord> records;
-    const std::int32_t code = fieldimport::importBinFile(request, steps, schedule, records, log, prompt);
-    if (code != 0)
-        return code;
+    ReasonLog reasons(log); // the steps' reasons reach the dialog's message too
+    const BinImportResult result =
+        fieldimport::importBinFile(request, steps, schedule, records, reasons, prompt);
+    if (result != BinImportResult::Imported)
+        return {result, reasons.lastError};
     syscalRecords = std::move(records);
     showSchedule(std::move(schedule));
-    return 0;
+    return {BinImportResult::Imported, reasons.lastError};
 }
 
 void ImportWorkspaceModel::cancel() {

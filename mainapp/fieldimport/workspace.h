@@ -53,10 +53,10 @@ public:
     // Shows the schedule with provisional K and apparent resistivity, proposes places
     // for its remote poles and opens the importing options.
     void showSchedule(TempSchedule schedule);
-    // The binary import chain, then the schedule shown; its code (0 shown). A refused file leaves the
-    // workspace as it was.
-    std::int32_t importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
-                               ErrorLog &log, quarvo::Prompt &prompt);
+    // The binary import chain, then the schedule shown when it imported. A refused file leaves the
+    // workspace as it was. The outcome's reason is the last error the chain logged.
+    BinImportOutcome importBinFile(const BinImportRequest &request, const ScheduleArrangement &steps,
+                                   ErrorLog &log, quarvo::Prompt &prompt);
     // The schedule is dropped; the current schedule shows again.
     void cancel();
     // Choosing a cable chooses "Use cable:".

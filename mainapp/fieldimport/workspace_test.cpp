@@ -62,18 +62,19 @@ struct Workspace : TestForm {
         bintest::writeFile(path, bytes);
         return path;
     }
-    std::int32_t importBin(const std::string &path, BinOption option = BinOption::None) {
+    BinImportResult importBin(const std::string &path, BinOption option = BinOption::None) {
         BinImportRequest request;
         request.option = option;
         request.binFile = path;
-        return model.importBinFile(request, ScheduleArrangement{}, log, prompt);
+        return model.importBinFile(request, ScheduleArrangement{}, log, prompt).result;
     }
 };
 
 TEST(ImportWorkspace, ABinaryFileIsShownWithItsElectrodesFactorsAndRemotePole) {
     Workspace w;
     const auto records = poleDipoleRecords();
-    ASSERT_EQ(w.importBin(w.write("survey.bin", bintest::fileBytes(records, 100))), 0);
+    ASSERT_EQ(w.importBin(w.write("survey.bin", bintest::fileBytes(records, 100))),
+              BinImportResult::Imported);
     EXPECT_TRUE(w.model.tempShown);
     EXPECT_FALSE(w.model.toolsShown);
     EXPECT_EQ(w.model.syscalRecords.size(), records.size());
@@ -117,7 +118,7 @@ TEST(ImportWorkspace, ABinaryFileIsShownWithItsElectrodesFactorsAndRemotePole) {
 TEST(ImportWorkspace, ARefusedFileOrOptionLeavesTheWorkspaceAsItWas) {
     Workspace w;
     const std::string good = w.write("good.bin", bintest::fileBytes(poleDipoleRecords()));
-    ASSERT_EQ(w.importBin(good), 0);
+    ASSERT_EQ(w.importBin(good), BinImportResult::Imported);
     const std::string shownFirst = w.model.tempData.text(5, tempcol::kPotential);
     std::string cut = bintest::fileBytes({bintest::line(0, 1, 2, 3)});
     cut.resize(1100);
@@ -125,7 +126,7 @@ TEST(ImportWorkspace, ARefusedFileOrOptionLeavesTheWorkspaceAsItWas) {
     unknown.kind = 9;
     for (const std::string &bytes :
          {cut, std::string(1046, '\0'), bintest::fileBytes({unknown, bintest::line(0, 1, 2, 3)})}) {
-        EXPECT_EQ(w.importBin(w.write("bad.bin", bytes)), 99);
+        EXPECT_EQ(w.importBin(w.write("bad.bin", bytes)), BinImportResult::Failed);
         EXPECT_EQ(w.model.temp.file, good); // the schedule shown stays; nothing of the refused file
         EXPECT_EQ(w.model.tempData.text(5, tempcol::kPotential), shownFirst);
     }
@@ -135,7 +136,7 @@ TEST(ImportWorkspace, ARefusedFileOrOptionLeavesTheWorkspaceAsItWas) {
 
     // The links are not available yet: a clear message and nothing read.
     for (BinOption option : {BinOption::SequenceLink, BinOption::ConversionTable, BinOption::Profile2D}) {
-        EXPECT_EQ(w.importBin(good, option), kOptionNotAvailable);
+        EXPECT_EQ(w.importBin(good, option), BinImportResult::OptionNotAvailable);
         EXPECT_EQ(w.prompt.shown().back().text, kOptionNotAvailableText);
     }
 
@@ -150,7 +151,7 @@ TEST(ImportWorkspace, ARefusedFileOrOptionLeavesTheWorkspaceAsItWas) {
 TEST(ImportWorkspace, MergedImportsAccumulateInTheLoadedFilesBoxAndTheListsFollow) {
     Workspace w;
     const std::string first = w.write("first.bin", bintest::fileBytes(poleDipoleRecords()));
-    ASSERT_EQ(w.importBin(first), 0);
+    ASSERT_EQ(w.importBin(first), BinImportResult::Imported);
     w.model.options.cableName = "North";
     w.model.options.second.xyz = {"1e7", "3", "0"}; // the remote current pole where it really was: far away
     const std::string background = w.value(56);
@@ -175,7 +176,7 @@ TEST(ImportWorkspace, MergedImportsAccumulateInTheLoadedFilesBoxAndTheListsFollo
     EXPECT_EQ(w.model.qc.quadQualities(3), static_cast<double>(0.1f));
 
     const std::string second = w.write("second.bin", bintest::fileBytes(poleDipoleRecords()));
-    ASSERT_EQ(w.importBin(second), 0);
+    ASSERT_EQ(w.importBin(second), BinImportResult::Imported);
     EXPECT_EQ(w.model.options.cableName, "3");
     EXPECT_TRUE(w.model.options.useCableEnabled);
     w.model.chooseCable(0);
@@ -190,7 +191,8 @@ TEST(ImportWorkspace, MergedImportsAccumulateInTheLoadedFilesBoxAndTheListsFollo
 
 TEST(ImportWorkspace, TheMergedProjectLoadsInTheEngineWithTheSameQuadrupoles) {
     Workspace w;
-    ASSERT_EQ(w.importBin(w.write("survey.bin", bintest::fileBytes(poleDipoleRecords()))), 0);
+    ASSERT_EQ(w.importBin(w.write("survey.bin", bintest::fileBytes(poleDipoleRecords()))),
+              BinImportResult::Imported);
     ASSERT_EQ(w.model.merge(w.prompt).status, MergeStatus::Merged);
     ASSERT_EQ(writeEngineInput(w.project, (w.dir / "DataInput.data").string()), 0) << w.log.texts().back();
     ASSERT_EQ(runEngine(w.dir, "LOADCONFIGURATION DataInput.data\r\nSAVECONFIGURATION \"saved.data\"\r\n"),

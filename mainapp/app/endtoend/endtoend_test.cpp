@@ -182,8 +182,9 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     import->showBinDialog = [&] { fieldimport::BinImportRequest request;
     request.option = fieldimport::BinOption::Grid3D;
     request.binFile = bin.string();
-    EXPECT_EQ(import->model().importBinFile(request, import->arrangement, session.log(), session.prompt()),
-              0);
+    EXPECT_EQ(
+        import->model().importBinFile(request, import->arrangement, session.log(), session.prompt()).result,
+        fieldimport::BinImportResult::Imported);
 };
 child<QComboBox>(import, "cmbFileFormat")->setCurrentText("IRIS Syscal Bin");
 child<QToolButton>(import, "cmdImport")->click();

@@ -167,9 +167,11 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
             }
         });
         connect(numbering_[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            const std::int16_t values[] = {1, -1, 2, -2};
+            const fieldimport::StartCorner corners[] = {
+                fieldimport::StartCorner::Xmin, fieldimport::StartCorner::Xmax,
+                fieldimport::StartCorner::Ymin, fieldimport::StartCorner::Ymax};
             if (on)
-                state_.start = values[i];
+                state_.start = corners[i];
         });
     }
     connect(snakeBox_, &QCheckBox::toggled, this, [this](bool on) {
@@ -199,15 +201,15 @@ void BinFileDialog::accept() {
         session_.prompt().message(checked.refusal, title, quarvo::PromptIcon::Critical);
         return;
     }
-    std::int32_t code = 0;
-    std::string reason;
+    fieldimport::BinImportOutcome outcome;
     {
         quarvo::BusyCursor busy;
-        code = run_(*checked.request, reason);
+        outcome = run_(*checked.request);
     }
-    if (code == fieldimport::kOptionNotAvailable)
+    if (outcome.result == fieldimport::BinImportResult::OptionNotAvailable)
         return; // its message was shown
-    if (code != 0) {
+    if (outcome.result != fieldimport::BinImportResult::Imported) {
+        const std::string &reason = outcome.reason;
         session_.prompt().message(fieldimport::kImportFailedText +
                                       (reason.empty() ? std::string() : "\r\n" + reason),
                                   title, quarvo::PromptIcon::Critical);

@@ -24,9 +24,9 @@ namespace fieldimportui {
 class BinFileDialog : public QDialog {
     Q_OBJECT
 public:
-    // Runs the import chain through `run` on "OK"; the dialog closes when it returns 0. A failing run may
+    // Runs the import chain through `run` on "OK"; the dialog closes when it imported. A failing run may
     // give its reason, which the dialog's message shows under the import error.
-    using Run = std::function<std::int32_t(const fieldimport::BinImportRequest &, std::string &reason)>;
+    using Run = std::function<fieldimport::BinImportOutcome(const fieldimport::BinImportRequest &)>;
     BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state, Run run,
                   QWidget *parent);
     void accept() override;

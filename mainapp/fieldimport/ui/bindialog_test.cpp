@@ -20,13 +20,12 @@ TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
     WindowFixture f;
     fieldimport::BinDialogState state;
     std::vector<fieldimport::BinImportRequest> runs;
-    std::int32_t code = 0;
+    fieldimport::BinImportResult result = fieldimport::BinImportResult::Imported;
     fieldimportui::BinFileDialog dialog(
         f.session, state,
-        [&](const fieldimport::BinImportRequest &r, std::string &reason) {
+        [&](const fieldimport::BinImportRequest &r) {
             runs.push_back(r);
-            reason = "The file holds no whole record.";
-            return code;
+            return fieldimport::BinImportOutcome{result, "The file holds no whole record."};
         },
         nullptr);
     // A fixed dialog: the window manager offers neither minimise nor maximise; its path boxes only take
@@ -61,14 +60,14 @@ TEST(BinFileDialog, OptionsEnableTheirControlsAndOKRunsTheChain) {
     EXPECT_EQ(dialog.findChild<QLineEdit *>("txtBin")->text(), "grid.bin");
     snake->setChecked(false);
     dialog.findChild<QRadioButton *>("optNumbering3")->setChecked(true);
-    code = 99;
+    result = fieldimport::BinImportResult::Failed;
     dialog.accept();
     EXPECT_EQ(f.prompt.shown().back().text,
               "Error in importing data set: data-set not loaded.\r\nThe file holds no whole record.");
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].option, fieldimport::BinOption::Grid3D);
     EXPECT_FALSE(runs[0].snake);
-    EXPECT_EQ(runs[0].start, -2);
+    EXPECT_EQ(runs[0].start, fieldimport::StartCorner::Ymax);
     EXPECT_EQ(runs[0].binFile, bin);
 }
 
@@ -83,7 +82,10 @@ TEST(BinFileDialog, ControlsKeepTheirTabOrderAndNeverOverlapOrLeaveTheirFrame) {
         }
         fieldimport::BinDialogState state;
         fieldimportui::BinFileDialog dialog(
-            f.session, state, [](const fieldimport::BinImportRequest &, std::string &) { return 0; },
+            f.session, state,
+            [](const fieldimport::BinImportRequest &) {
+                return fieldimport::BinImportOutcome{fieldimport::BinImportResult::Imported, {}};
+            },
             nullptr);
         dialog.show();
         QApplication::processEvents();

@@ -1,17 +1,16 @@
 #include "mainapp/fieldimport/ui/importwindow.h"
 
 #include "mainapp/fieldimport/electrodemanager.h"
-#include "mainapp/fieldimport/sequencelink.h"
 #include "mainapp/fieldimport/textreaders.h"
 
 #include "mainapp/runs/ui/sensitivitypanel.h"
 
 #include "mainapp/fieldimport/dispatch.h"
 #include "mainapp/fieldimport/layout.h"
-#include "mainapp/fieldimport/renumber.h"
 #include "mainapp/fieldimport/ui/bindialog.h"
 #include "mainapp/fieldimport/ui/datamergewindow.h"
 #include "mainapp/fieldimport/ui/electrodetable.h"
+#include "mainapp/fieldimport/ui/placeslayout.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/shell/ui/linklabel.h"
 #include "mainapp/shell/ui/mainwindow.h"
@@ -25,7 +24,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -37,8 +38,11 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace fieldimportui {
 
@@ -55,6 +59,17 @@ QRect rectOf(const fieldimport::Box &b) {
     return QRect(px(b.left), px(b.top), px(b.width), px(b.height));
 }
 
+// At least the design size, and at least what the control's text needs (a larger font).
+void atLeast(QWidget *w, int width, int height = 0) {
+    const QSize need = w->sizeHint();
+    w->setMinimumSize(std::max(width, need.width()), std::max(height, need.height()));
+}
+
+// A box as wide as designed, or as its longest expected text needs.
+void fitWidth(QWidget *box, int width, const QString &longest) {
+    box->setFixedWidth(std::max(width, box->fontMetrics().horizontalAdvance(longest) + 12));
+}
+
 // An option button drawn as a push button: one of its group is down at a time.
 QPushButton *pushOption(const QString &caption, QWidget *parent) {
     auto *b = new QPushButton(caption, parent);
@@ -63,35 +78,67 @@ QPushButton *pushOption(const QString &caption, QWidget *parent) {
     return b;
 }
 
-// The line under a panel's header.
-class HeaderLine : public QWidget {
+// A panel's header: its title on a band of the panel's colour, and a line of that colour under the band that
+// runs on to `lineEnd` pixels.
+class PanelHeader : public QWidget {
 public:
-    HeaderLine(QColor colour, QWidget *parent) : QWidget(parent), colour_(colour) {}
+    PanelHeader(QLabel *title, QColor colour, int lineEnd, QWidget *parent)
+        : QWidget(parent), title_(title), colour_(colour), lineEnd_(lineEnd) {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0); // the line runs along the band's foot
+        row->setSpacing(0);
+        row->addWidget(title);
+        row->addStretch(1);
+        // Alone at the panel's top left it is as wide as its line; in the panel's column, as the panel.
+        setMinimumWidth(lineEnd);
+    }
+    // The width the title band needs.
+    int titleWidth() const { return title_->sizeHint().expandedTo(title_->minimumSize()).width(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour_); }
-
-private:
-    QColor colour_;
-};
-
-} // namespace
-
-namespace {
-
-// Hands every entry to the project's log and keeps the last error's description for the user's message.
-struct ReasonLog : ErrorLog {
-    explicit ReasonLog(ErrorLog &to) : to_(to) {}
-    void logError(std::int32_t number, const std::string &source, const std::string &description) override {
-        to_.logError(number, source, description);
-        if (!isWarningNumber(number))
-            lastError = description;
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(0, height() - 2, std::max(lineEnd_, title_->width()), 2, colour_);
     }
-    std::string lastError;
 
 private:
-    ErrorLog &to_;
+    QLabel *title_;
+    QColor colour_;
+    int lineEnd_;
 };
+
+// A row of controls side by side at their design places, each widened to what its text needs; a control that
+// grows pushes those after it to the right.
+void fitRow(QMap<QString, QRect> &places, const QMap<QString, QWidget *> &controls,
+            std::initializer_list<const char *> names) {
+    int right = -1;
+    for (const char *name : names) {
+        QRect &r = places[name];
+        const QSize need = controls.value(name)->sizeHint();
+        r.setWidth(std::max(r.width(), need.width()));
+        r.setHeight(std::max(r.height(), need.height()));
+        if (right >= 0 && r.left() < right + 3)
+            r.moveLeft(right + 3);
+        right = r.right();
+    }
+}
+
+// Controls below a row that grew start under it, shortened by as much.
+void startBelow(QMap<QString, QRect> &places, int top, std::initializer_list<const char *> names) {
+    for (const char *name : names) {
+        QRect &r = places[name];
+        if (r.top() < top)
+            r.setTop(top);
+    }
+}
+
+// Controls above panels that grew upwards end above them, shortened by as much.
+void endAbove(QMap<QString, QRect> &places, int bottom, std::initializer_list<const char *> names) {
+    for (const char *name : names) {
+        QRect &r = places[name];
+        if (r.bottom() > bottom)
+            r.setBottom(bottom);
+    }
+}
 
 } // namespace
 
@@ -107,28 +154,14 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
     resize(px(15630), px(11490));
     build();
     model_->merged = [this](const std::string &) { afterMerge(); };
-    arrangement.renumber = [this](fieldimport::TempSchedule &s, bool profile2D, std::int16_t start,
-                                  bool snake) {
-        return fieldimport::renumberSchedule(s, profile2D, start, snake, stepLog());
-    };
+    arrangement = fieldimport::programArrangement();
     textReader = fieldimport::textReaderFor;
-    arrangement.linkToSequence = [this](const std::string &path, fieldimport::TempSchedule &s) {
-        return fieldimport::linkToSequence(path, s, stepLog());
-    };
-    arrangement.linkToConversionTable = [this](const std::string &path, fieldimport::TempSchedule &s) {
-        return fieldimport::linkToConversionTable(path, s, stepLog(), session_.prompt());
-    };
     model_->changed = [this] { refresh(); };
     showBinDialog = [this] {
         BinFileDialog dialog(
             session_, binState_,
-            [this](const fieldimport::BinImportRequest &request, std::string &reason) {
-                ReasonLog log(session_.log());
-                stepLog_ = &log; // the steps' reasons reach the dialog's message too
-                const std::int32_t code = model_->importBinFile(request, arrangement, log, session_.prompt());
-                stepLog_ = nullptr;
-                reason = log.lastError;
-                return code;
+            [this](const fieldimport::BinImportRequest &request) {
+                return model_->importBinFile(request, arrangement, session_.log(), session_.prompt());
             },
             this);
         dialog.exec();
@@ -150,7 +183,7 @@ ImportWindow::~ImportWindow() {
 QWidget *ImportWindow::panel(const QString &name, const QString &header, QColor colour, int lineEnd) {
     auto *p = new QWidget(viewFrame_);
     p->setObjectName(name);
-    auto *title = new QLabel(header, p);
+    auto *title = new QLabel(header);
     title->setObjectName(name == "frmImport"        ? "lblSyscal"
                          : name == "frmRenumber"    ? "lblRenumber"
                          : name == "frmCoordinates" ? "lblBadData"
@@ -166,9 +199,12 @@ QWidget *ImportWindow::panel(const QString &name, const QString &header, QColor 
     title->setFont(bold);
     const int widths[] = {1935, 1695, 2775, 1455};
     const int which = name == "frmImport" ? 0 : name == "frmRenumber" ? 1 : name == "frmCoordinates" ? 2 : 3;
-    title->setGeometry(0, 0, px(widths[which]), px(255));
-    auto *line = new HeaderLine(colour, p);
-    line->setGeometry(0, px(240), px(lineEnd), 2);
+    // The band is as wide as its design or as its text needs, whichever is more.
+    atLeast(title, px(widths[which]), px(255));
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *band = new PanelHeader(title, colour, px(lineEnd), p);
+    band->setObjectName(name + "Header");
+    band->adjustSize(); // at the panel's top left; a panel laid out here takes it into its column
     controls_[name] = p;
     return p;
 }
@@ -183,6 +219,20 @@ void ImportWindow::build() {
     toolsFrame_ = new QGroupBox("Tools", this);
     toolsFrame_->setObjectName("frmDo");
     controls_["frmDo"] = toolsFrame_;
+
+    // The frames and what the resize rule places in them follow the window's size.
+    auto *frames = new PlacesLayout(this, [this] { return places(); });
+    auto *tempPlaces = new PlacesLayout(scheduleFrame_, [this] { return places(); });
+    viewPlaces_ = new PlacesLayout(viewFrame_, [this] { return places(); });
+    for (auto control = controls_.cbegin(); control != controls_.cend(); ++control) {
+        QWidget *parent = control.value()->parentWidget();
+        PlacesLayout *layout = parent == this             ? frames
+                               : parent == scheduleFrame_ ? tempPlaces
+                               : parent == viewFrame_     ? viewPlaces_
+                                                          : nullptr;
+        if (layout)
+            layout->addNamed(control.key(), control.value());
+    }
 }
 
 void ImportWindow::buildTemp() {
@@ -240,51 +290,81 @@ void ImportWindow::buildOptions() {
     optionsFrame_ = new QGroupBox("Importing Options", this);
     optionsFrame_->setObjectName("frmImportingOpt");
     controls_["frmImportingOpt"] = optionsFrame_;
+    auto *grid = new QGridLayout(optionsFrame_);
+    grid->setContentsMargins(10, 4, 10, 4);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(6);
+    auto *cableRow = new QHBoxLayout;
+    cableRow->setSpacing(2);
     auto *lblCable = new QLabel("Cable name:", optionsFrame_);
-    lblCable->setGeometry(10, 24, 80, 22);
+    atLeast(lblCable, 80);
+    cableRow->addWidget(lblCable);
     cableNameBox_ = new QLineEdit(optionsFrame_);
     cableNameBox_->setObjectName("txtCableName");
-    cableNameBox_->setGeometry(92, 24, 120, 22);
+    fitWidth(cableNameBox_, 120, "Cable name 00");
+    cableRow->addWidget(cableNameBox_);
+    cableRow->addSpacing(14);
     newCableOption_ = new QRadioButton("New Cable", optionsFrame_);
     newCableOption_->setObjectName("optAdd0");
-    newCableOption_->setGeometry(228, 24, 100, 22);
+    atLeast(newCableOption_, 100);
     newCableOption_->setChecked(true);
+    cableRow->addWidget(newCableOption_);
     useCableOption_ = new QRadioButton("Use cable:", optionsFrame_);
     useCableOption_->setObjectName("optAdd1");
-    useCableOption_->setGeometry(330, 24, 90, 22);
+    atLeast(useCableOption_, 90);
+    cableRow->addWidget(useCableOption_);
     cableList_ = new QComboBox(optionsFrame_);
     cableList_->setObjectName("cmbCable");
     cableList_->setEditable(true);
-    cableList_->setGeometry(422, 24, 140, 22);
+    fitWidth(cableList_, 140, QString(fieldimport::kSelectCableText) + "  [v]");
+    cableRow->addWidget(cableList_);
+    grid->addLayout(cableRow, 0, 0, 1, 8);
     appendBox_ = new QCheckBox("Append electrodes", optionsFrame_);
     appendBox_->setObjectName("chkAppend");
-    appendBox_->setGeometry(574, 24, 150, 22);
+    grid->addWidget(appendBox_, 0, 8);
     auto *lblRemote = new QLabel("Remote poles on a separate cable", optionsFrame_);
     lblRemote->setObjectName("lblRemote");
-    lblRemote->setGeometry(10, 52, 260, 20);
+    grid->addWidget(lblRemote, 1, 0, 1, 8);
     for (int set = 0; set < 2; ++set) {
-        const int y = 76 + 28 * set;
         remoteLabels_[set] = new QLabel(set == 0 ? "Current pole" : "Current Pole 2", optionsFrame_);
         remoteLabels_[set]->setObjectName(set == 0 ? "lblRem1" : "lblRem2");
-        remoteLabels_[set]->setGeometry(10, y, 110, 22);
+        // Wide enough for every caption the options give it.
+        int captionWidth = 112;
+        for (const char *caption : {fieldimport::kCurrentPoleCaption, fieldimport::kPotentialPoleCaption,
+                                    fieldimport::kCurrentPole2Caption})
+            captionWidth =
+                std::max(captionWidth, remoteLabels_[set]->fontMetrics().horizontalAdvance(caption) + 4);
+        atLeast(remoteLabels_[set], captionWidth);
+        grid->addWidget(remoteLabels_[set], 2 + set, 0);
         const char *axes[] = {"X", "Y", "Z"};
         for (int a = 0; a < 3; ++a) {
             remoteCoordinateLabels_[set][a] = new QLabel(axes[a], optionsFrame_);
             remoteCoordinateLabels_[set][a]->setObjectName(
                 QString("lblR%1%2").arg(set + 1).arg(QChar('x' + a)));
-            remoteCoordinateLabels_[set][a]->setGeometry(124 + 120 * a, y, 14, 22);
+            atLeast(remoteCoordinateLabels_[set][a], 14);
+            remoteCoordinateLabels_[set][a]->setAlignment(Qt::AlignCenter);
+            grid->addWidget(remoteCoordinateLabels_[set][a], 2 + set, 1 + 2 * a);
             remoteCoordinateBoxes_[set][a] = new QLineEdit(optionsFrame_);
             remoteCoordinateBoxes_[set][a]->setObjectName(
                 QString("txtR%1%2").arg(set + 1).arg(QChar('x' + a)));
-            remoteCoordinateBoxes_[set][a]->setGeometry(140 + 120 * a, y, 96, 22);
+            fitWidth(remoteCoordinateBoxes_[set][a], 96, "-9999999.999");
+            grid->addWidget(remoteCoordinateBoxes_[set][a], 2 + set, 2 + 2 * a);
         }
     }
+    // The gap before the buttons takes what the cable row needs beyond the pole rows, so that the pole rows
+    // keep their spacing and the buttons line up under "Append electrodes".
+    grid->setColumnMinimumWidth(7, 12);
+    grid->setColumnStretch(7, 1);
     auto *ok = new QPushButton("Import", optionsFrame_);
     ok->setObjectName("cmdOK");
-    ok->setGeometry(574, 76, 90, 26);
+    atLeast(ok, 90, 26);
+    grid->addWidget(ok, 2, 8, Qt::AlignLeft);
     auto *cancel = new QPushButton("Cancel", optionsFrame_);
     cancel->setObjectName("cmdCancel");
-    cancel->setGeometry(574, 106, 90, 26);
+    atLeast(cancel, 90, 26);
+    grid->addWidget(cancel, 3, 8, Qt::AlignLeft);
+    grid->setColumnStretch(9, 1000);
+    grid->setRowStretch(4, 1);
     connect(ok, &QPushButton::clicked, this, &ImportWindow::mergeClicked);
     connect(cancel, &QPushButton::clicked, this, &ImportWindow::cancelClicked);
     connect(cableList_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
@@ -374,11 +454,11 @@ void ImportWindow::buildView() {
     QWidget *import = panel("frmImport", "IMPORT FIELD DATA", kGreen, 2520);
     auto *lblImport = new shell::LinkLabel("Import field data", 0x008000, import);
     lblImport->setObjectName("lblImport");
-    lblImport->setGeometry(px(120), px(480), px(1695), px(255));
+    atLeast(lblImport, px(1695), px(255));
     lblImport->clicked = [this] { importClicked(); };
     auto *cmdImport = new QToolButton(import);
     cmdImport->setObjectName("cmdImport");
-    cmdImport->setGeometry(px(2040), px(480), px(255), px(255));
+    cmdImport->setFixedSize(px(255), px(255));
     cmdImport->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     // Disabled (a loaded data set takes no instrument import) it turns grey like any unavailable button.
     cmdImport->setStyleSheet("QToolButton { background: rgb(0, 128, 0); border: 1px solid rgb(0, 80, 0); }"
@@ -388,22 +468,40 @@ void ImportWindow::buildView() {
     connect(cmdImport, &QToolButton::clicked, this, &ImportWindow::importClicked);
     auto *lblFormat = new QLabel("File format:", import);
     lblFormat->setObjectName("lblFileFormat");
-    lblFormat->setGeometry(px(120), px(840), px(2175), px(240));
+    atLeast(lblFormat, 0, px(240));
     fileFormatList_ = new QComboBox(import);
     fileFormatList_->setObjectName("cmbFileFormat");
     fileFormatList_->setEditable(true);
     for (const std::string &format : fieldimport::fileFormats())
         fileFormatList_->addItem(QString::fromStdString(format));
     fileFormatList_->setCurrentIndex(0);
-    fileFormatList_->setGeometry(px(120), px(1080), px(2175), px(315) + 4);
+    fileFormatList_->setMinimumHeight(px(315) + 4);
+    // The panel keeps its design width; the list's longest entry shows when it opens.
+    fileFormatList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fileFormatList_->setMinimumContentsLength(8);
     auto *lblLoaded = new QLabel("Loaded cables/files:", import);
     lblLoaded->setObjectName("lblLoadedFiles");
-    lblLoaded->setGeometry(px(120), px(1560), px(2175), px(240));
+    atLeast(lblLoaded, 0, px(240));
     filesBox_ = new QPlainTextEdit(import);
     filesBox_->setObjectName("txtFiles");
     filesBox_->setReadOnly(true);
     filesBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    filesBox_->setGeometry(px(120), px(1800), px(2175), px(1095));
+    filesBox_->setMinimumHeight(30);
+
+    auto *importColumn = panelColumn(import);
+    auto *importRow = new QHBoxLayout;
+    importRow->addWidget(lblImport);
+    importRow->addStretch(1);
+    importRow->addWidget(cmdImport);
+    importColumn->addSpacing(14);
+    importColumn->addLayout(importRow);
+    importColumn->addSpacing(7);
+    importColumn->addWidget(lblFormat);
+    importColumn->addWidget(fileFormatList_);
+    importColumn->addSpacing(7);
+    importColumn->addWidget(lblLoaded);
+    importColumn->addWidget(filesBox_, 1);
+    importColumn->addSpacing(11);
 
     // The panels whose commands other parts of the program provide.
     buildElectrodeManager(panel("frmRenumber", "ELECT. MANAGER", kGreen, 2520));
@@ -411,25 +509,95 @@ void ImportWindow::buildView() {
     panel("frmModify", "SAVE DATA", kNavy, 2400);
 }
 
-void ImportWindow::applyLayout() {
+QMap<QString, QRect> ImportWindow::places() const {
     fieldimport::LayoutInput in;
     in.width = width() * kTwips;
     in.height = height() * kTwips;
     in.sensitivityShown = controls_["frmSensitivity"]->isVisible();
     in.quadListShown = view_ == 2 && view3d_->listChecked();
-    const auto boxes = fieldimport::importLayout(in);
-    for (const auto &[name, box] : boxes) {
-        QWidget *w = controls_.value(QString::fromStdString(name));
-        if (w)
-            w->setGeometry(rectOf(box));
-    }
-    if (scheduleFrame_->isVisible())
-        scheduleFrame_->raise();
+    QMap<QString, QRect> places;
+    for (const auto &[name, box] : fieldimport::importLayout(in))
+        places[QString::fromStdString(name)] = rectOf(box);
+    fitToText(places);
+    return places;
 }
 
-void ImportWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    applyLayout();
+void ImportWindow::fitToText(QMap<QString, QRect> &places) const {
+    // The option buttons over the grids; the grids start under them.
+    fitRow(places, controls_, {"optTempElect", "OptTempQuad"});
+    startBelow(places, places["OptTempQuad"].bottom() + 4, {"flxgrdTempQ", "flxgrdTempE"});
+    fitRow(places, controls_, {"OptQuad", "optElect", "opt3dview"});
+    // The IP window list keeps its right edge, its label the gap before it.
+    QRect &ip = places["cmbIP"], &ipLabel = places["lblIPWind"];
+    const int gap = ip.left() - ipLabel.right();
+    const QSize ipNeed = controls_["cmbIP"]->sizeHint(), labelNeed = controls_["lblIPWind"]->sizeHint();
+    ip.setLeft(std::min(ip.left(), ip.right() + 1 - ipNeed.width()));
+    ip.setHeight(std::max(ip.height(), ipNeed.height()));
+    ipLabel.moveRight(std::min(ipLabel.right(), ip.left() - gap));
+    ipLabel.setLeft(std::min(ipLabel.left(), ipLabel.right() + 1 - labelNeed.width()));
+    ipLabel.setHeight(std::max(ipLabel.height(), labelNeed.height()));
+    const int underButtons = std::max({places["opt3dview"].bottom(), ip.bottom(), ipLabel.bottom()}) + 4;
+    startBelow(places, underButtons, {"flxgrdQuad", "VScrQuad", "flxgrdElec", "CoordPic", "QList"});
+
+    // The panels under the grids: as wide and tall as their contents need, side by side, growing upwards;
+    // the grids end above them.
+    const int panelGap = places["frmImport"].top() - places["flxgrdQuad"].bottom();
+    int right = -1, top = places["frmImport"].top();
+    for (const char *name : {"frmImport", "frmCoordinates", "frmModify"}) {
+        QRect &r = places[name];
+        QSize need = controls_[name]->minimumSizeHint();
+        if (QWidget *header = controls_[name]->findChild<QWidget *>(QString(name) + "Header")) {
+            need.setWidth(std::max(need.width(), static_cast<PanelHeader *>(header)->titleWidth()));
+            // A panel whose controls another part of the program lays out keeps them under its header,
+            // however tall a larger font makes it.
+            QLayout *inner = controls_[name]->layout();
+            if (inner && inner->indexOf(header) < 0 &&
+                inner->contentsMargins().top() < header->height() + 2) {
+                QMargins margins = inner->contentsMargins();
+                margins.setTop(header->height() + 2);
+                inner->setContentsMargins(margins);
+                need = need.expandedTo(controls_[name]->minimumSizeHint());
+            }
+        }
+        if (std::string_view(name) == "frmImport")
+            need = need.expandedTo(controls_["frmRenumber"]->minimumSizeHint());
+        r.setWidth(std::max(r.width(), need.width()));
+        if (right >= 0 && r.left() < right + 8)
+            r.moveLeft(right + 8);
+        right = r.right();
+        r.setTop(std::min(r.top(), r.bottom() + 1 - need.height()));
+        top = std::min(top, r.top());
+    }
+    for (const char *name : {"frmImport", "frmCoordinates", "frmModify"})
+        places[name].setTop(top);
+    places["frmRenumber"] = places["frmImport"];
+    endAbove(places, top - panelGap, {"flxgrdQuad", "VScrQuad", "flxgrdElec"});
+
+    // The 3D view's two frames under its picture.
+    right = -1;
+    top = places["frmSel"].top();
+    for (const char *name : {"frmSel", "frmOpt"}) {
+        QRect &r = places[name];
+        const QSize need = controls_[name]->minimumSizeHint();
+        r.setWidth(std::max(r.width(), need.width()));
+        if (right >= 0 && r.left() < right + 4)
+            r.moveLeft(right + 4);
+        right = r.right();
+        r.setTop(std::min(r.top(), r.bottom() + 1 - need.height()));
+        top = std::min(top, r.top());
+    }
+    places["frmSel"].setTop(top);
+    places["frmOpt"].setTop(top);
+    endAbove(places, top - 2, {"CoordPic", "QList"});
+
+    // The importing options as tall as their rows need.
+    QRect &options = places["frmImportingOpt"];
+    options.setHeight(std::max(options.height(), optionsFrame_->minimumSizeHint().height()));
+}
+
+void ImportWindow::applyLayout() {
+    viewPlaces_->invalidate();
+    viewPlaces_->activate();
 }
 
 void ImportWindow::closeEvent(QCloseEvent *event) {
@@ -648,60 +816,110 @@ QToolButton *panelButton(const char *name, const QString &tip, QStyle::StandardP
     return b;
 }
 
-QLineEdit *managerBox(const char *name, const char *text, QWidget *parent, int left, int top, int width) {
+// A box of the manager: it takes the width its frame leaves.
+QLineEdit *managerBox(const char *name, const char *text, QWidget *parent) {
     auto *box = new QLineEdit(text, parent);
     box->setObjectName(name);
-    box->setGeometry(px(left), px(top), px(width), px(285));
+    box->setFixedHeight(std::max(px(285), box->fontMetrics().height() + 5));
     return box;
 }
 
-QLabel *managerLabel(const char *name, const QString &text, QWidget *parent, int left, int top, int width) {
+QLabel *managerLabel(const char *name, const QString &text, QWidget *parent, int width) {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setGeometry(px(left), px(top), px(width), px(240));
+    atLeast(label, px(width));
     return label;
+}
+
+// A command of a frame: its link label, and the button at the right that does the same.
+QHBoxLayout *commandRow(QWidget *label, QWidget *button) {
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(label);
+    row->addStretch(1);
+    row->addWidget(button);
+    return row;
 }
 
 } // namespace
 
+QVBoxLayout *ImportWindow::panelColumn(QWidget *panel) {
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QWidget *header = panel->findChild<QWidget *>(panel->objectName() + "Header");
+    header->setMinimumWidth(0);
+    column->addWidget(header);
+    // The panel's controls start 8 pixels in and end 5 before its right edge.
+    auto *inner = new QVBoxLayout;
+    inner->setContentsMargins(8, 0, 5, 0);
+    inner->setSpacing(0);
+    column->addLayout(inner, 1);
+    return inner;
+}
+
 void ImportWindow::buildElectrodeManager(QWidget *manager) {
     auto *dupl = new QGroupBox("Duplicated electrodes", manager);
     dupl->setObjectName("frmRemoveElec");
-    dupl->setGeometry(px(120), px(360), px(2175), px(975));
+    // As designed where its title fits; the style would ask for more room.
+    dupl->setMinimumWidth(std::max(px(2175), dupl->fontMetrics().horizontalAdvance(dupl->title()) + 20));
     auto *lblDupl = new shell::LinkLabel("Remove duplicates", 0x008000, dupl);
     lblDupl->setObjectName("lblDuplElec");
-    lblDupl->setGeometry(px(120), px(300), px(1560), px(255));
+    atLeast(lblDupl, px(1560), px(255));
     lblDupl->clicked = [this] { duplicatesClicked(); };
     auto *cmdDupl = panelButton("cmdDuplElec", "Remove duplicated electrodes on the basis of coordinates",
                                 QStyle::SP_TrashIcon, dupl);
-    cmdDupl->setGeometry(px(1800), px(300), px(255), px(255));
+    cmdDupl->setFixedSize(px(255), px(255));
     connect(cmdDupl, &QToolButton::clicked, this, &ImportWindow::duplicatesClicked);
-    managerLabel("lblTableConv", "Toler.", dupl, 120, 660, 600);
-    toleranceBox_ = managerBox("txtdTol", "0.000001", dupl, 720, 630, 1335);
+    auto *lblTolerance = managerLabel("lblTableConv", "Toler.", dupl, 600);
+    toleranceBox_ = managerBox("txtdTol", "0.000001", dupl);
+    auto *duplLayout = new QGridLayout(dupl);
+    duplLayout->setContentsMargins(6, 0, 6, 2);
+    duplLayout->setSpacing(3);
+    duplLayout->addLayout(commandRow(lblDupl, cmdDupl), 0, 0, 1, 2);
+    duplLayout->addWidget(lblTolerance, 1, 0);
+    duplLayout->addWidget(toleranceBox_, 1, 1);
 
     auto *rot = new QGroupBox("Rototraslation", manager);
     rot->setObjectName("frmRotation");
-    rot->setGeometry(px(120), px(1440), px(2175), px(1575));
+    rot->setMinimumWidth(std::max(px(2175), rot->fontMetrics().horizontalAdvance(rot->title()) + 20));
+    auto *rotLayout = new QGridLayout(rot);
+    rotLayout->setContentsMargins(6, 0, 6, 2);
+    rotLayout->setHorizontalSpacing(0);
+    rotLayout->setVerticalSpacing(2);
+    rotLayout->setColumnStretch(1, 40); // the shift boxes and the angle column share the width as designed
+    rotLayout->setColumnStretch(3, 47);
     const char *axes[] = {"X(m)", "Y(m)", "Z(m)"};
     const char *labelNames[] = {"lblX", "lblY", "lblZ"};
     const char *boxNames[] = {"txtX", "txtY", "txtZ"};
     for (int a = 0; a < 3; ++a) {
-        managerLabel(labelNames[a], axes[a], rot, 120, 330 + 330 * a, 540);
-        shiftBoxes_[a] = managerBox(boxNames[a], "0", rot, 660, 300 + 330 * a, 600);
+        rotLayout->addWidget(managerLabel(labelNames[a], axes[a], rot, 540), a, 0);
+        shiftBoxes_[a] = managerBox(boxNames[a], "0", rot);
+        rotLayout->addWidget(shiftBoxes_[a], a, 1);
     }
-    managerLabel("lblAngle", "Angle", rot, 1380, 330, 700);
-    angleBox_ = managerBox("txtAngle", "0", rot, 1380, 630, 700);
+    rotLayout->setColumnMinimumWidth(2, 8);
+    rotLayout->addWidget(managerLabel("lblAngle", "Angle", rot, 700), 0, 3);
+    angleBox_ = managerBox("txtAngle", "0", rot);
+    rotLayout->addWidget(angleBox_, 1, 3);
     radiansBox_ = new QCheckBox("rad", rot);
     radiansBox_->setObjectName("chkRad");
-    radiansBox_->setGeometry(px(1380), px(960), px(700), px(285));
+    rotLayout->addWidget(radiansBox_, 2, 3);
     auto *lblModify = new shell::LinkLabel("Modify", 0x008000, rot);
     lblModify->setObjectName("lblModify");
-    lblModify->setGeometry(px(120), px(1290), px(1560), px(255));
+    atLeast(lblModify, px(1560), px(255));
     lblModify->clicked = [this] { modifyClicked(); };
     auto *cmdModify =
         panelButton("cmdModify", "Rotate and/or shift electrodes", QStyle::SP_BrowserReload, rot);
-    cmdModify->setGeometry(px(1800), px(1275), px(255), px(255));
+    cmdModify->setFixedSize(px(255), px(255));
     connect(cmdModify, &QToolButton::clicked, this, &ImportWindow::modifyClicked);
+    rotLayout->addLayout(commandRow(lblModify, cmdModify), 3, 0, 1, 4);
+
+    auto *column = panelColumn(manager);
+    column->addSpacing(5);
+    column->addWidget(dupl);
+    column->addSpacing(6);
+    column->addWidget(rot);
+    column->addStretch(1);
 }
 
 void ImportWindow::duplicatesClicked() {

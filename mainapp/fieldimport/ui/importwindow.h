@@ -33,6 +33,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace quarvo {
 class GridView;
@@ -44,6 +45,8 @@ class SensitivityPanel;
 
 namespace fieldimportui {
 
+class PlacesLayout;
+
 class ImportWindow : public QWidget {
     Q_OBJECT
 public:
@@ -51,7 +54,7 @@ public:
     ~ImportWindow() override;
 
     fieldimport::ImportWorkspaceModel &model() { return *model_; }
-    // The steps of the sequence links and renumbering, when the program has them.
+    // The steps of the sequence links and renumbering (all of the program's; a test may take some away).
     fieldimport::ScheduleArrangement arrangement;
     // The text instrument readers, when the program has them.
     std::function<fieldimport::TextReader(const std::string &format)> textReader;
@@ -74,11 +77,10 @@ public:
     void cancelClicked();
     // Applies the model to the widgets.
     void refresh();
-    // The place of a control in pixels, as the last layout set it.
+    // A control by the name the resize rule knows it by.
     QWidget *control(const QString &name) const { return controls_.value(name); }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -92,6 +94,13 @@ private:
     void modifyClicked();
     void buildElectrodeEditing();
     QWidget *panel(const QString &name, const QString &header, QColor colour, int lineEnd);
+    // The column of a panel built here: its header, then the layout its controls go into.
+    QVBoxLayout *panelColumn(QWidget *panel);
+    // Where the resize rule puts the frames and the controls in them for the window's size, in pixels, each
+    // widened or heightened where its text needs more than the design gives (a larger font).
+    QMap<QString, QRect> places() const;
+    void fitToText(QMap<QString, QRect> &places) const;
+    // Places the current schedule's controls again after a panel of the 3D view was shown or hidden.
     void applyLayout();
     void readOptions();
     void writeOptions();
@@ -102,6 +111,7 @@ private:
     std::unique_ptr<fieldimport::ImportWorkspaceModel> model_;
     fieldimport::BinDialogState binState_;
     QMap<QString, QWidget *> controls_;
+    PlacesLayout *viewPlaces_ = nullptr;
     int subscription_ = 0;
     bool detached_ = false;
     bool writing_ = false;
@@ -126,9 +136,6 @@ private:
     runs::SensitivityPanel *sensitivity_ = nullptr;
     QLineEdit *toleranceBox_ = nullptr, *shiftBoxes_[3] = {}, *angleBox_ = nullptr;
     QCheckBox *radiansBox_ = nullptr;
-    // The log of the binary import running, which the arrangement steps write to.
-    ErrorLog *stepLog_ = nullptr;
-    ErrorLog &stepLog() { return stepLog_ ? *stepLog_ : session_.log(); }
 };
 
 // The import workspace as the main window calls it; it refers to its window, which the main window's

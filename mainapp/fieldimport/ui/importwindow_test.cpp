@@ -30,7 +30,7 @@ namespace {
 
 // The line's binary file through the import: its data set in the project, the current schedule shown.
 bool importLine(WindowFixture &f) {
-    if (f.load(f.writeBin("line.bin")) != 0)
+    if (f.load(f.writeBin("line.bin")) != fieldimport::BinImportResult::Imported)
         return false;
     f.find<QPushButton>("cmdOK")->click();
     QApplication::processEvents();
@@ -136,7 +136,7 @@ TEST(ImportWindow, TheCloseBoxAsksTheQuitQuestionAndTheWorkspaceOpensAgain) {
 TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     WindowFixture f;
     f.window->show();
-    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), fieldimport::BinImportResult::Imported);
     EXPECT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
     EXPECT_TRUE(f.find<QGroupBox>("frmImportingOpt")->isVisible());
     EXPECT_FALSE(f.find<QGroupBox>("frmView")->isVisible());
@@ -189,7 +189,7 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     EXPECT_GT(f.find<quarvo::GridView>("flxgrdQuad")->model()->rowCount(), 1);
 
     // A second import is refused under the same name and stays open; Cancel drops it.
-    ASSERT_EQ(f.load(f.writeBin("again.bin")), 0);
+    ASSERT_EQ(f.load(f.writeBin("again.bin")), fieldimport::BinImportResult::Imported);
     EXPECT_EQ(f.find<QLineEdit>("txtCableName")->text(), "3");
     EXPECT_TRUE(f.find<QRadioButton>("optAdd1")->isEnabled());
     EXPECT_EQ(f.find<QComboBox>("cmbCable")->count(), 2);
@@ -212,7 +212,7 @@ TEST(ImportWindow, ARecordLeftOutIsSaidInABoxAndTheRestIsShown) {
     records[9].x[0] = 5e7f;
     const std::string path = (f.dir / "far.bin").string();
     fieldimport::bintest::writeFile(path, fieldimport::bintest::fileBytes(records));
-    ASSERT_EQ(f.load(path), 0);
+    ASSERT_EQ(f.load(path), fieldimport::BinImportResult::Imported);
     ASSERT_EQ(f.prompt.shown().size(), 1u);
     EXPECT_EQ(f.prompt.shown()[0].text,
               "1 record of the file " + path + " was left out: record 10.\r\nThe progress box says why.");
@@ -299,7 +299,8 @@ TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {
     request.option = fieldimport::BinOption::Profile2D;
     request.profile2D = true;
     request.binFile = f.writeBin("line.bin");
-    ASSERT_EQ(window->model().importBinFile(request, window->arrangement, f.session.log(), f.prompt), 0);
+    ASSERT_EQ(window->model().importBinFile(request, window->arrangement, f.session.log(), f.prompt).result,
+              fieldimport::BinImportResult::Imported);
     window->mergeClicked();
     const qc::QcForm &qc = window->model().qc;
     ASSERT_EQ(qc.quadQualities.ub(), static_cast<int>(lineRecords().size()));
@@ -358,7 +359,7 @@ TEST(ImportWindow, ATextInstrumentFileShowsItsScheduleThroughTheImportButton) {
 // A binary survey merged and the workspace on its Electrodes view.
 void showMergedElectrodes(WindowFixture &f) {
     f.window->show();
-    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), fieldimport::BinImportResult::Imported);
     f.find<QPushButton>("cmdOK")->click();
     f.find<QPushButton>("optElect")->click();
     QApplication::processEvents();

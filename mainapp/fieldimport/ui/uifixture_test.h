@@ -63,16 +63,18 @@ struct WindowFixture {
         return path;
     }
     // Reads the file as the dialog's "2D profile import" does.
-    std::int32_t load(const std::string &path) {
+    fieldimport::BinImportResult load(const std::string &path) {
         fieldimport::BinImportRequest request;
         request.option = fieldimport::BinOption::Profile2D;
         request.profile2D = true;
         request.snake = false;
         request.binFile = path;
-        const std::int32_t code =
-            window->model().importBinFile(request, window->arrangement, session.log(), session.prompt());
+        const fieldimport::BinImportResult result =
+            window->model()
+                .importBinFile(request, window->arrangement, session.log(), session.prompt())
+                .result;
         QApplication::processEvents();
-        return code;
+        return result;
     }
     template <class T> T *find(const char *name) { return window->findChild<T *>(name); }
 };

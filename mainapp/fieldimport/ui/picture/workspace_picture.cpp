@@ -1,11 +1,19 @@
 // The import workspace on a real X server (run under xvfb-run): a binary file loaded as the temporary
 // schedule, the window's picture checked where the layout puts its panels. With QUARVO_PICTURE set, the
-// picture is also saved there.
+// picture is also saved there. The layout of the panels and options is also checked at the font resolution
+// the X server gives (CTest runs it once more with a larger one).
 #include "mainapp/fieldimport/layout.h"
 #include "mainapp/fieldimport/ui/uifixture_test.h"
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,7 +44,7 @@ TEST(ImportWorkspacePicture, TheTemporaryScheduleFillsItsGridsWhereTheLayoutPuts
     WindowFixture f;
     f.window->show();
     QApplication::processEvents();
-    ASSERT_EQ(f.load(f.writeBin("line.bin")), 0);
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), fieldimport::BinImportResult::Imported);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     const QImage image = f.window->grab().toImage();
@@ -76,6 +84,76 @@ TEST(ImportWorkspacePicture, TheTemporaryScheduleFillsItsGridsWhereTheLayoutPuts
     // Below the options nothing of the hidden current schedule shows.
     const QRect below(0, options.bottom() + 4, image.width(), image.height() - options.bottom() - 4);
     EXPECT_LT(count(image, below, dark), below.width() * below.height() / 100 + 10);
+}
+
+std::string nameOf(const QWidget *w) {
+    if (!w->objectName().isEmpty())
+        return w->objectName().toStdString();
+    const auto *label = qobject_cast<const QLabel *>(w);
+    return std::string(w->metaObject()->className()) + (label ? " " + label->text().toStdString() : "");
+}
+
+// The shown controls of a frame lie inside it and apart from each other, and a caption is as wide and tall as
+// its text; then the same for the frames inside it.
+void expectLaidOut(QWidget *frame, const std::string &at) {
+    std::vector<QWidget *> shown;
+    for (QWidget *w : frame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && !w->testAttribute(Qt::WA_TransparentForMouseEvents)) // not a see-through host
+            shown.push_back(w);
+    for (QWidget *a : shown) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), frame->size()).contains(a->geometry()))
+            << nameOf(a) << " leaves " << nameOf(frame) << at;
+        if (qobject_cast<QLabel *>(a) ||
+            (qobject_cast<QAbstractButton *>(a) && !qobject_cast<QToolButton *>(a))) {
+            EXPECT_GE(a->width(), a->sizeHint().width()) << nameOf(a) << " in " << nameOf(frame) << at;
+            EXPECT_GE(a->height(), a->sizeHint().height()) << nameOf(a) << " in " << nameOf(frame) << at;
+        }
+        for (QWidget *b : shown) {
+            if (a < b) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << nameOf(a) << " over " << nameOf(b) << at;
+            }
+        }
+    }
+    for (const char *inner : {"frmRemoveElec", "frmRotation", "frmRenumberHeader", "frmImportHeader"})
+        if (auto *child = frame->findChild<QWidget *>(inner, Qt::FindDirectChildrenOnly);
+            child && child->isVisible())
+            expectLaidOut(child, at);
+}
+
+TEST(ImportWorkspacePicture, ControlsFitTheirTextsAndNeitherOverlapNorLeaveTheirFrames) {
+    WindowFixture f;
+    f.window->show();
+    QApplication::processEvents();
+    const std::string at = " at " + std::to_string(f.window->logicalDpiY()) + " dpi";
+    ASSERT_EQ(f.load(f.writeBin("line.bin")), fieldimport::BinImportResult::Imported);
+    QApplication::processEvents();
+    expectLaidOut(f.find<QWidget>("frmImportingOpt"), at);
+    // The options in the order the user tabs through them.
+    std::vector<QWidget *> order;
+    for (const char *name : {"txtCableName", "optAdd0", "optAdd1", "cmbCable", "chkAppend", "txtR1x",
+                             "txtR1y", "txtR1z", "txtR2x", "txtR2y", "txtR2z", "cmdOK", "cmdCancel"})
+        if (QWidget *w = f.find<QWidget>(name); w->isVisibleTo(f.window.get()) && w->isEnabled())
+            order.push_back(w);
+    ASSERT_GE(order.size(), 6u);
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        QWidget *next = order[i]->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus || !next->isVisibleTo(f.window.get()) || !next->isEnabled())
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[i + 1]) << nameOf(order[i]) << at;
+    }
+
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    for (void (fieldimportui::ImportWindow::*show)() :
+         {&fieldimportui::ImportWindow::showQuadrupoles, &fieldimportui::ImportWindow::showElectrodes}) {
+        (f.window.get()->*show)();
+        QApplication::processEvents();
+        expectLaidOut(f.find<QWidget>("frmView"), at);
+        for (const char *panel : {"frmImport", "frmRenumber"})
+            if (QWidget *w = f.find<QWidget>(panel); w->isVisible())
+                expectLaidOut(w, at);
+    }
 }
 
 } // namespace
