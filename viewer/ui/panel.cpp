@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "platform/prompt.h"
-#include "platform/qt/busycursor.h"
 #include "viewer/ui/insertdialogs.h"
 #include "viewer/ui/panes.h"
 
@@ -317,36 +316,31 @@ void PostProcessPanel::deleteSelected() {
 void PostProcessPanel::addClicked(ItemKind kind) {
     std::string name;
     bool ok = false;
-    {
-        quarvo::BusyCursor busy;
-        QApplication::restoreOverrideCursor(); // the dialog itself takes input
-        switch (kind) {
-        case ItemKind::Section: {
-            InsertSectionDialog dlg(*this);
-            ok = dlg.exec() == QDialog::Accepted;
-            name = dlg.name();
-            break;
-        }
-        case ItemKind::Isosurface: {
-            InsertIsosurfaceDialog dlg(*this);
-            ok = dlg.exec() == QDialog::Accepted;
-            name = dlg.name();
-            break;
-        }
-        case ItemKind::Volume: {
-            InsertVolumeDialog dlg(*this);
-            ok = dlg.exec() == QDialog::Accepted;
-            name = dlg.name();
-            break;
-        }
-        case ItemKind::Label: {
-            InsertLabelDialog dlg(services_, prompt_, this);
-            ok = dlg.exec() == QDialog::Accepted;
-            name = dlg.name();
-            break;
-        }
-        }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    switch (kind) {
+    case ItemKind::Section: {
+        InsertSectionDialog dlg(*this);
+        ok = dlg.exec() == QDialog::Accepted;
+        name = dlg.name();
+        break;
+    }
+    case ItemKind::Isosurface: {
+        InsertIsosurfaceDialog dlg(*this);
+        ok = dlg.exec() == QDialog::Accepted;
+        name = dlg.name();
+        break;
+    }
+    case ItemKind::Volume: {
+        InsertVolumeDialog dlg(*this);
+        ok = dlg.exec() == QDialog::Accepted;
+        name = dlg.name();
+        break;
+    }
+    case ItemKind::Label: {
+        InsertLabelDialog dlg(services_, prompt_, this);
+        ok = dlg.exec() == QDialog::Accepted;
+        name = dlg.name();
+        break;
+    }
     }
     if (ok)
         addItem(kind, name);
