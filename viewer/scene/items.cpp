@@ -92,16 +92,16 @@ void SectionEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, labelActor);
 }
 
-int SectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
-                     bool showLines, bool showValues) {
+ItemResult SectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
+                            int opacity, bool showLines, bool showValues) {
     if (grid_.isEmpty())
-        return ItemNoData;
+        return ItemResult::NoData;
     const bool first = count() == 0;
-    const int code =
+    const ItemResult result =
         insert(name, {origin, normal, true, mode, name, opacity, showLines, showValues}, SIZE_MAX);
-    if (code == ItemDone)
+    if (result == ItemResult::Done)
         selected_ = first ? 0 : -1;
-    return code;
+    return result;
 }
 
 void SectionList::build(vtkRenderer *renderer) {
@@ -112,9 +112,10 @@ void SectionList::build(vtkRenderer *renderer) {
         const SectionItem &s = e.item;
         e.plane->SetOrigin(s.origin[0], s.origin[1], s.origin[2]);
         e.plane->SetNormal(s.normal[0], s.normal[1], s.normal[2]);
-        const bool contours = s.mode == ContoursClipped || s.mode == ContoursUnclipped;
+        const bool contours =
+            s.mode == SectionMode::ContoursClipped || s.mode == SectionMode::ContoursUnclipped;
         bool elementEdges = false;
-        if (s.mode == CellScalars) {
+        if (s.mode == SectionMode::CellScalars) {
             feedData(e.cutter, grid_.dataGrid());
             e.cutter->SetCutFunction(e.plane);
             e.surfaceMapper->SetInputConnection(e.cutter->GetOutputPort());
@@ -130,7 +131,7 @@ void SectionList::build(vtkRenderer *renderer) {
                 e.bands->SetInputConnection(e.cutter->GetOutputPort());
                 e.lines->SetInputConnection(e.cutter->GetOutputPort());
                 const std::vector<double> bandValues =
-                    s.mode == ContoursClipped ? clippedBandValues(values) : values;
+                    s.mode == SectionMode::ContoursClipped ? clippedBandValues(values) : values;
                 const int n = static_cast<int>(values.size());
                 e.bands->SetNumberOfContours(n);
                 e.lines->SetNumberOfContours(n);
@@ -146,7 +147,7 @@ void SectionList::build(vtkRenderer *renderer) {
                 e.labelMapper->SetInputConnection(e.labelPoints->GetOutputPort());
                 e.labelMapper->SetLabelFormat("%3.0f");
                 e.labelMapper->SetLabelModeToLabelScalars();
-                e.bands->SetClipping(s.mode == ContoursClipped);
+                e.bands->SetClipping(s.mode == SectionMode::ContoursClipped);
                 // The filter's own tolerance is relative to the whole cut's span, pads included:
                 // it would take the moved ends back to the range's ends and clip them again.
                 e.bands->SetClipTolerance(1e-12);
@@ -228,8 +229,8 @@ void IsosurfaceEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
 }
 
-int IsosurfaceList::add(const std::string &name, float value, int opacity) {
-    return grid_.isEmpty() ? ItemNoData : insert(name, {value, name, true, opacity}, kMaxItems);
+ItemResult IsosurfaceList::add(const std::string &name, float value, int opacity) {
+    return grid_.isEmpty() ? ItemResult::NoData : insert(name, {value, name, true, opacity}, kMaxItems);
 }
 
 void IsosurfaceList::build(vtkRenderer *renderer) {
@@ -270,8 +271,9 @@ void VolumeEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, actor);
 }
 
-int VolumeList::add(const std::string &name, float minimum, float maximum, int opacity) {
-    return grid_.isEmpty() ? ItemNoData : insert(name, {minimum, maximum, name, true, opacity}, kMaxItems);
+ItemResult VolumeList::add(const std::string &name, float minimum, float maximum, int opacity) {
+    return grid_.isEmpty() ? ItemResult::NoData
+                           : insert(name, {minimum, maximum, name, true, opacity}, kMaxItems);
 }
 
 void VolumeList::build(vtkRenderer *renderer) {
@@ -300,7 +302,7 @@ void LabelEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, follower);
 }
 
-int LabelList::add(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
+ItemResult LabelList::add(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
     return insert(text, {text, position, color, size, true}, kMaxItems);
 }
 

@@ -45,7 +45,7 @@ struct SectionItem {
     Vec3 origin{};
     Vec3 normal{};
     bool visible = true;
-    int mode = ContoursClipped;
+    SectionMode mode = SectionMode::ContoursClipped;
     std::string name;
     int opacity = 10; // tenths
     bool showLines = true;
@@ -103,9 +103,9 @@ public:
 
     SectionList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
-    // 500 without data, 400 for a name in use, else 100; nothing is built here.
-    int add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
-            bool showLines, bool showValues);
+    // NoData without data, NameInUse for a name in use, else Done; nothing is built here.
+    ItemResult add(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
+                   int opacity, bool showLines, bool showValues);
     void build(vtkRenderer *renderer);
     bool selectByActor(vtkProp *actor);
     bool copySelected(SectionItem &target) const;
@@ -159,8 +159,8 @@ public:
 
     IsosurfaceList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
-    // 500 without data, 300 when full, 400 for a name in use, else 100.
-    int add(const std::string &name, float value, int opacity);
+    // NoData without data, ListFull when full, NameInUse for a name in use, else Done.
+    ItemResult add(const std::string &name, float value, int opacity);
     void build(vtkRenderer *renderer);
     void setSmooth(bool smooth) { smooth_ = smooth; }
     bool smooth() const { return smooth_; }
@@ -201,8 +201,8 @@ public:
 
     VolumeList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
-    // 500 without data, 300 when full, 400 for a name in use, else 100.
-    int add(const std::string &name, float minimum, float maximum, int opacity);
+    // NoData without data, ListFull when full, NameInUse for a name in use, else Done.
+    ItemResult add(const std::string &name, float minimum, float maximum, int opacity);
     void build(vtkRenderer *renderer);
 
 private:
@@ -239,7 +239,7 @@ public:
     using Entry = LabelEntry;
     static constexpr std::size_t kMaxItems = 100;
 
-    // 300 when full, 400 for a text in use, else 100.
-    int add(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
+    // ListFull when full, NameInUse for a text in use, else Done.
+    ItemResult add(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
     void build(vtkRenderer *renderer);
 };

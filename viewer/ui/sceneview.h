@@ -14,6 +14,7 @@
 
 #include "viewer/panellogic/panellogic.h"
 #include "viewer/scene/cubeaxes.h"
+#include "viewer/scene/displayflags.h"
 
 class ViewerDocument;
 class QImage;
@@ -30,8 +31,8 @@ public:
     ~SceneView() override;
 
     void redraw();
-    void setShow(int position, bool on);
-    bool getShow(int position) const;
+    void setShow(DisplayFlag flag, bool on);
+    bool getShow(DisplayFlag flag) const;
     void setSuspendDraw(bool suspend) { suspendDraw_ = suspend; }
     void requestCameraReset() { resetCameraPending_ = true; }
     // The width in pixels of the strip at the view's left that a window over it covers: a new
@@ -101,5 +102,5 @@ private:
     int coveredLeft_ = 0;
     bool selectionMode_ = false;
     bool leftPressPicked_ = false; // its release is kept from the interactor too
-    std::array<bool, 100> show_{};
+    std::array<bool, kDisplayFlagCount> show_{};
 };
