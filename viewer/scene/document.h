@@ -11,13 +11,14 @@
 #include <string>
 #include <utility>
 
-#include <vtkLookupTable.h>
 #include <vtkSmartPointer.h>
 
 #include "viewer/scene/electrodes.h"
 #include "viewer/scene/items.h"
 #include "viewer/scene/resultgrid.h"
 
+class vtkLookupTable;
+class vtkProp;
 class vtkRenderer;
 class vtkUnstructuredGrid;
 
@@ -68,7 +69,7 @@ public:
     int getColorScale() const { return colorScale_; }
     void setColorScale(int scale) { colorScale_ = scale; }
     vtkLookupTable *getCurrentLookupTable() const;
-    vtkLookupTable *getLookupTable(int index) const { return lookupTables_[static_cast<std::size_t>(index)]; }
+    vtkLookupTable *getLookupTable(int index) const;
     std::pair<float, float> getRange() const { return range_; }
     // The value range of cell array `index` over the mesh's foreground: the cells whose centres lie
     // inside the lattice once the padding is taken off each end of each axis, so that the pads'

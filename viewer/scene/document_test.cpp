@@ -1,6 +1,8 @@
 // The document: its colour scales, the range given to them, saved views, the axes settings, and
 // what loading a file keeps and replaces.
 #include <vtkCellData.h>
+#include <vtkLookupTable.h>
+#include <vtkUnstructuredGrid.h>
 
 #include "viewer/scene/scene_fixture_test.h"
 #include "viewer/scene/services.h"

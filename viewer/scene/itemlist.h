@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <vtkAlgorithm.h>
-#include <vtkDataObject.h>
-
 #include "viewer/scene/itemcodes.h"
 
+class vtkAlgorithm;
+class vtkDataObject;
 class vtkRenderer;
 
 // Gives an algorithm a data object as its input, unless it already has it: a new input would make

@@ -3,9 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vtkActor.h>
+#include <vtkActor2D.h>
+#include <vtkBandedPolyDataContourFilter.h>
+#include <vtkCellDataToPointData.h>
+#include <vtkClipDataSet.h>
+#include <vtkContourFilter.h>
+#include <vtkCutter.h>
+#include <vtkDataSetMapper.h>
+#include <vtkFeatureEdges.h>
+#include <vtkFollower.h>
+#include <vtkLabeledDataMapper.h>
+#include <vtkLookupTable.h>
+#include <vtkLoopSubdivisionFilter.h>
+#include <vtkMaskPoints.h>
+#include <vtkPlane.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
+#include <vtkUnstructuredGrid.h>
+#include <vtkVectorText.h>
 
 #include "viewer/scene/document.h"
 #include "viewer/scene/electrodes.h"
@@ -85,6 +103,17 @@ std::vector<double> clippedBandValues(std::vector<double> values) {
 bool drawsElementEdges(std::pair<double, double> modelRange) {
     return modelRange.first == modelRange.second;
 }
+
+SectionEntry::SectionEntry()
+    : plane(vtkSmartPointer<vtkPlane>::New()), pointData(vtkSmartPointer<vtkCellDataToPointData>::New()),
+      cutter(vtkSmartPointer<vtkCutter>::New()),
+      bands(vtkSmartPointer<vtkBandedPolyDataContourFilter>::New()),
+      surfaceMapper(vtkSmartPointer<vtkPolyDataMapper>::New()),
+      edgesMapper(vtkSmartPointer<vtkPolyDataMapper>::New()), surfaceActor(vtkSmartPointer<vtkActor>::New()),
+      edgesActor(vtkSmartPointer<vtkActor>::New()), lines(vtkSmartPointer<vtkContourFilter>::New()),
+      cellEdges(vtkSmartPointer<vtkFeatureEdges>::New()), labelPoints(vtkSmartPointer<vtkMaskPoints>::New()),
+      labelMapper(vtkSmartPointer<vtkLabeledDataMapper>::New()),
+      labelActor(vtkSmartPointer<vtkActor2D>::New()) {}
 
 void SectionEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
@@ -225,6 +254,12 @@ void SectionList::reset() {
 
 // ---- Iso-surfaces ----
 
+IsosurfaceEntry::IsosurfaceEntry()
+    : pointData(vtkSmartPointer<vtkCellDataToPointData>::New()),
+      contour(vtkSmartPointer<vtkContourFilter>::New()),
+      surfaceMapper(vtkSmartPointer<vtkPolyDataMapper>::New()),
+      surfaceActor(vtkSmartPointer<vtkActor>::New()) {}
+
 void IsosurfaceEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
 }
@@ -267,6 +302,11 @@ void IsosurfaceList::build(vtkRenderer *renderer) {
 
 // ---- Volumes ----
 
+VolumeEntry::VolumeEntry()
+    : pointData(vtkSmartPointer<vtkCellDataToPointData>::New()),
+      lowerClip(vtkSmartPointer<vtkClipDataSet>::New()), upperClip(vtkSmartPointer<vtkClipDataSet>::New()),
+      mapper(vtkSmartPointer<vtkDataSetMapper>::New()), actor(vtkSmartPointer<vtkActor>::New()) {}
+
 void VolumeEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, actor);
 }
@@ -297,6 +337,10 @@ void VolumeList::build(vtkRenderer *renderer) {
 double labelScale(int size) {
     return std::ldexp(1.0, std::clamp(size, 0, 10) - 5);
 }
+
+LabelEntry::LabelEntry()
+    : text(vtkSmartPointer<vtkVectorText>::New()), mapper(vtkSmartPointer<vtkPolyDataMapper>::New()),
+      follower(vtkSmartPointer<vtkFollower>::New()) {}
 
 void LabelEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, follower);

@@ -3,11 +3,22 @@
 // with depth, labels, and that a build without a change runs no filter again.
 #include <cmath>
 
+#include <vtkActor.h>
+#include <vtkActor2D.h>
+#include <vtkBandedPolyDataContourFilter.h>
 #include <vtkCallbackCommand.h>
+#include <vtkCellDataToPointData.h>
+#include <vtkClipDataSet.h>
 #include <vtkCommand.h>
+#include <vtkContourFilter.h>
+#include <vtkCutter.h>
+#include <vtkDataSetMapper.h>
+#include <vtkFollower.h>
+#include <vtkLoopSubdivisionFilter.h>
 #include <vtkOutputWindow.h>
 #include <vtkPointSet.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
 #include "viewer/scene/scene_fixture_test.h"

@@ -13,16 +13,21 @@
 #include <vtkAxisActor2D.h>
 #include <vtkBMPWriter.h>
 #include <vtkCamera.h>
+#include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkImageData.h>
 #include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkLookupTable.h>
 #include <vtkMath.h>
 #include <vtkPropPicker.h>
 #include <vtkProperty2D.h>
 #include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+#include <vtkScalarBarActor.h>
 #include <vtkTextProperty.h>
 #include <vtkWindowToImageFilter.h>
 
 #include "platform/qt/busycursor.h"
+#include "viewer/scene/cubeaxes.h"
 #include "viewer/scene/document.h"
 
 using viewerscript::Vec3f;
@@ -57,6 +62,18 @@ void SceneView::redraw() {
     }
     renderWindow_->Render();
     update();
+}
+
+vtkRenderer *SceneView::renderer() const {
+    return renderer_;
+}
+
+CubeAxes *SceneView::cubeAxes() const {
+    return cubeAxes_;
+}
+
+vtkScalarBarActor *SceneView::scalarBar() const {
+    return scalarBar_;
 }
 
 void SceneView::setShow(DisplayFlag flag, bool on) {

@@ -7,21 +7,21 @@
 #include <string>
 
 #include <QVTKOpenGLNativeWidget.h>
-#include <vtkGenericOpenGLRenderWindow.h>
-#include <vtkRenderer.h>
-#include <vtkScalarBarActor.h>
 #include <vtkSmartPointer.h>
 
 #include "viewer/panellogic/panellogic.h"
-#include "viewer/scene/cubeaxes.h"
 #include "viewer/scene/displayflags.h"
 
+class CubeAxes;
 class ViewerDocument;
 class QImage;
 class QPaintDevice;
 class QPrinter;
+class vtkGenericOpenGLRenderWindow;
 class vtkImageData;
 class vtkPropPicker;
+class vtkRenderer;
+class vtkScalarBarActor;
 
 // The 3D view of the document.
 class SceneView : public QVTKOpenGLNativeWidget {
@@ -70,9 +70,9 @@ public:
     bool print(QPrinter &printer);
     static bool printPicture(QPaintDevice &page, const QImage &picture);
 
-    vtkRenderer *renderer() const { return renderer_; }
-    CubeAxes *cubeAxes() const { return cubeAxes_; }
-    vtkScalarBarActor *scalarBar() const { return scalarBar_; }
+    vtkRenderer *renderer() const;
+    CubeAxes *cubeAxes() const;
+    vtkScalarBarActor *scalarBar() const;
     // An empty pick in selection mode (the frame shows its message).
     std::function<void()> onEmptyPick;
 
