@@ -56,14 +56,14 @@ Vec3f verticalNormal(double angleDegrees) {
     return {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0};
 }
 
-int sectionMode(const std::string &modeText, bool clipping) {
+SectionMode sectionMode(const std::string &modeText, bool clipping) {
     if (modeText == "Cell scalars")
-        return 300;
+        return SectionMode::CellScalars;
     if (modeText == "Node scalars")
-        return 400;
-    if (modeText == "Contours")
-        return clipping ? 100 : 200;
-    return 200;
+        return SectionMode::NodeScalars;
+    if (modeText == "Contours" && clipping)
+        return SectionMode::ContoursClipped;
+    return SectionMode::ContoursUnclipped;
 }
 
 StepResult stepSection(const Vec3f &origin, const Vec3f &normal, const std::array<float, 6> &bounds,

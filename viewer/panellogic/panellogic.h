@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/scene/itemcodes.h"
 #include "viewer/script/script.h"
 
 namespace panellogic {
@@ -31,7 +32,7 @@ double verticalAngle(const Vec3f &normal);
 // The normal of a vertical plane whose trace runs at the angle (degrees) from the x axis.
 Vec3f verticalNormal(double angleDegrees);
 // The mode of the "Mode" list text and the clipping button.
-int sectionMode(const std::string &modeText, bool clipping);
+SectionMode sectionMode(const std::string &modeText, bool clipping);
 
 // One step of 1/100 of the grid's extent along the section's axis (z when nz != 0, else x when
 // ny == 0, else y); the new origin and the moved coordinate as the box shows it.

@@ -54,11 +54,11 @@ TEST(SectionPlane, InsertDialogPlanesAndModes) {
     EXPECT_EQ(v.origin, (Vec3f{5, 6, 3}));
     EXPECT_NEAR(v.normal[1], 1, 1e-6);
     EXPECT_EQ(insertSectionPlane(Direction::Any, c, {1, 2, 3, 4, 5, 6}).normal, (Vec3f{4, 5, 6}));
-    EXPECT_EQ(sectionMode("Contours", true), 100);
-    EXPECT_EQ(sectionMode("Contours", false), 200);
-    EXPECT_EQ(sectionMode("Cell scalars", true), 300);
-    EXPECT_EQ(sectionMode("Node scalars", true), 400);
-    EXPECT_EQ(sectionMode("?", true), 200);
+    EXPECT_EQ(sectionMode("Contours", true), SectionMode::ContoursClipped);
+    EXPECT_EQ(sectionMode("Contours", false), SectionMode::ContoursUnclipped);
+    EXPECT_EQ(sectionMode("Cell scalars", true), SectionMode::CellScalars);
+    EXPECT_EQ(sectionMode("Node scalars", true), SectionMode::NodeScalars);
+    EXPECT_EQ(sectionMode("?", true), SectionMode::ContoursUnclipped);
 }
 
 TEST(DefaultNames, SkipNamesInUse) {

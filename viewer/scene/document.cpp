@@ -6,6 +6,7 @@
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
+#include <vtkLookupTable.h>
 #include <vtkUnstructuredGrid.h>
 
 namespace {
@@ -268,6 +269,10 @@ vtkLookupTable *ViewerDocument::getCurrentLookupTable() const {
     if (colorScale_ < 0 || colorScale_ > 5)
         return nullptr;
     return lookupTables_[static_cast<std::size_t>(colorScale_)];
+}
+
+vtkLookupTable *ViewerDocument::getLookupTable(int index) const {
+    return lookupTables_[static_cast<std::size_t>(index)];
 }
 
 void ViewerDocument::setRange(float minimum, float maximum) {

@@ -11,13 +11,14 @@
 #include <string>
 #include <utility>
 
-#include <vtkLookupTable.h>
 #include <vtkSmartPointer.h>
 
 #include "viewer/scene/electrodes.h"
 #include "viewer/scene/items.h"
 #include "viewer/scene/resultgrid.h"
 
+class vtkLookupTable;
+class vtkProp;
 class vtkRenderer;
 class vtkUnstructuredGrid;
 
@@ -68,7 +69,7 @@ public:
     int getColorScale() const { return colorScale_; }
     void setColorScale(int scale) { colorScale_ = scale; }
     vtkLookupTable *getCurrentLookupTable() const;
-    vtkLookupTable *getLookupTable(int index) const { return lookupTables_[static_cast<std::size_t>(index)]; }
+    vtkLookupTable *getLookupTable(int index) const;
     std::pair<float, float> getRange() const { return range_; }
     // The value range of cell array `index` over the mesh's foreground: the cells whose centres lie
     // inside the lattice once the padding is taken off each end of each axis, so that the pads'
@@ -124,17 +125,17 @@ public:
     void hideVolumes(vtkRenderer *renderer) { volumes_->removeActors(renderer); }
     void showLabels(vtkRenderer *renderer) { labels_->build(renderer); }
     void hideLabels(vtkRenderer *renderer) { labels_->removeActors(renderer); }
-    int addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
-                   bool showLines, bool showValues) {
+    ItemResult addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
+                          int opacity, bool showLines, bool showValues) {
         return sections_->add(name, origin, normal, mode, opacity, showLines, showValues);
     }
-    int addIsosurface(const std::string &name, float value, int opacity) {
+    ItemResult addIsosurface(const std::string &name, float value, int opacity) {
         return isosurfaces_->add(name, value, opacity);
     }
-    int addVolume(const std::string &name, float minimum, float maximum, int opacity) {
+    ItemResult addVolume(const std::string &name, float minimum, float maximum, int opacity) {
         return volumes_->add(name, minimum, maximum, opacity);
     }
-    int addLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
+    ItemResult addLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
         return labels_->add(text, position, color, size);
     }
 

@@ -1,6 +1,8 @@
 // The document: its colour scales, the range given to them, saved views, the axes settings, and
 // what loading a file keeps and replaces.
 #include <vtkCellData.h>
+#include <vtkLookupTable.h>
+#include <vtkUnstructuredGrid.h>
 
 #include "viewer/scene/scene_fixture_test.h"
 #include "viewer/scene/services.h"
@@ -96,8 +98,9 @@ TEST_F(DocumentLoadTest, ANewFileReplacesDataAndItemsButKeepsSettings) {
     doc_.addSavedView({"top", {}, {}, {}});
     doc_.setCurrentArray(1);
     EXPECT_EQ(doc_.getCurrentArrayName(), "Twice");
-    ASSERT_EQ(doc_.addSection("s", {1, 1, -1}, {0, 0, 1}, ContoursClipped, 10, true, false), ItemDone);
-    ASSERT_EQ(doc_.addLabel("l", {0, 0, 0}, 255, 5), ItemDone);
+    ASSERT_EQ(doc_.addSection("s", {1, 1, -1}, {0, 0, 1}, SectionMode::ContoursClipped, 10, true, false),
+              ItemResult::Done);
+    ASSERT_EQ(doc_.addLabel("l", {0, 0, 0}, 255, 5), ItemResult::Done);
 
     // A failed load keeps range, bounds and items.
     EXPECT_FALSE(doc_.loadData(save("bad.vwer", "ERT")));
@@ -125,19 +128,22 @@ TEST_F(DocumentLoadTest, ServicesForwardAndRedrawOnlyWhereTheyShould) {
     frame.hooks.redraw = [&] { ++redraws; };
     frame.hooks.listSavedView = [&](const std::string &name) { listed.push_back(name); };
 
-    EXPECT_EQ(frame.addSection("s", {}, {0, 0, 1}, CellScalars, 10, false, false), ItemNoDocument);
-    EXPECT_EQ(frame.addIsosurface("i", 1, 10), ItemNoDocument);
-    EXPECT_EQ(frame.addVolume("v", 1, 2, 10), ItemNoDocument);
-    EXPECT_EQ(frame.addLabel("l", {}, 0, 5), ItemNoDocument);
+    EXPECT_EQ(frame.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false),
+              ItemResult::NoDocument);
+    EXPECT_EQ(frame.addIsosurface("i", 1, 10), ItemResult::NoDocument);
+    EXPECT_EQ(frame.addVolume("v", 1, 2, 10), ItemResult::NoDocument);
+    EXPECT_EQ(frame.addLabel("l", {}, 0, 5), ItemResult::NoDocument);
     EXPECT_EQ(frame.getCurrentArrayName(), "");
     frame.setColorScale(3);
     EXPECT_EQ(redraws, 0);
 
     frame.setActiveDocument(&doc_);
     ASSERT_TRUE(open(depthImage()));
-    EXPECT_EQ(frame.addSection("s", {}, {0, 0, 1}, CellScalars, 10, false, false), ItemDone);
+    EXPECT_EQ(frame.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false),
+              ItemResult::Done);
     EXPECT_EQ(redraws, 1);
-    EXPECT_EQ(frame.addSection("s", {}, {0, 0, 1}, CellScalars, 10, false, false), ItemNameInUse);
+    EXPECT_EQ(frame.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false),
+              ItemResult::NameInUse);
     EXPECT_EQ(redraws, 1);
     frame.setAxisColor(0x00FF00);
     EXPECT_EQ(redraws, 1);

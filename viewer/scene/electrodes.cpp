@@ -3,8 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
+#include <vtkSphereSource.h>
 
 #include "viewer/datafile/vwerreader.h"
 #include "viewer/scene/document.h"
@@ -30,6 +34,14 @@ ElectrodesItem::ElectrodesItem(ViewerDocument *document)
     sphere_->SetRadius(0.5);
     sphere_->SetThetaResolution(10);
     sphere_->SetPhiResolution(10);
+}
+
+vtkActorCollection *ElectrodesItem::actors() const {
+    return actors_;
+}
+
+vtkSphereSource *ElectrodesItem::sphere() const {
+    return sphere_;
 }
 
 void ElectrodesItem::clear() {

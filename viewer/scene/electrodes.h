@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include <vtkActor.h>
-#include <vtkActorCollection.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkSmartPointer.h>
-#include <vtkSphereSource.h>
 
 class ViewerDocument;
+class vtkActor;
+class vtkActorCollection;
+class vtkPolyDataMapper;
+class vtkProp;
 class vtkRenderer;
+class vtkSphereSource;
 
 struct ElectrodeEntry {
     std::int32_t cable = 0;
@@ -46,8 +47,8 @@ public:
     bool setSelectedColour(std::uint32_t colour);
 
     const std::vector<ElectrodeEntry> &entries() const { return entries_; }
-    vtkActorCollection *actors() const { return actors_; }
-    vtkSphereSource *sphere() const { return sphere_; }
+    vtkActorCollection *actors() const;
+    vtkSphereSource *sphere() const;
     float baseRadius() const { return baseRadius_; }
 
 private:

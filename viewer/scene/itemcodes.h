@@ -2,14 +2,15 @@
 // the script interpreter and writer read them too.
 #pragma once
 
-// How a section draws the model.
-enum SectionMode { ContoursClipped = 100, ContoursUnclipped = 200, CellScalars = 300, NodeScalars = 400 };
+// How a section draws the model: filled contour bands cut at the ends of the colour scale or not, the
+// cells' own colours, or the colours interpolated at the nodes.
+enum class SectionMode { ContoursClipped, ContoursUnclipped, CellScalars, NodeScalars };
 
-// Item result codes of the add operations.
-enum ItemResult {
-    ItemDone = 100,
-    ItemNoDocument = 200,
-    ItemListFull = 300,
-    ItemNameInUse = 400,
-    ItemNoData = 500
+// What an add operation did with the new item.
+enum class ItemResult {
+    Done,       // added
+    NoDocument, // no document is open
+    ListFull,   // the list holds its most items
+    NameInUse,  // an item of the list has that name (or text)
+    NoData      // the document holds no data to build the item on
 };

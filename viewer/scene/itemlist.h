@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <vtkAlgorithm.h>
-#include <vtkDataObject.h>
-
 #include "viewer/scene/itemcodes.h"
 
+class vtkAlgorithm;
+class vtkDataObject;
 class vtkRenderer;
 
 // Gives an algorithm a data object as its input, unless it already has it: a new input would make
@@ -58,16 +57,16 @@ public:
     const Entry &entry(std::size_t i) const { return *entries_[i]; }
 
 protected:
-    // Appends a new item unless the list is full (300) or the key is in use (400); 100 when added.
-    int insert(const std::string &key, Item item, std::size_t limit) {
+    // Appends a new item unless the list is full or the key is in use.
+    ItemResult insert(const std::string &key, Item item, std::size_t limit) {
         if (entries_.size() >= limit)
-            return ItemListFull;
+            return ItemResult::ListFull;
         if (nameInUse(key))
-            return ItemNameInUse;
+            return ItemResult::NameInUse;
         auto entry = std::make_unique<Entry>();
         entry->item = std::move(item);
         entries_.push_back(std::move(entry));
-        return ItemDone;
+        return ItemResult::Done;
     }
 
     // The actors of the removed items leave the renderer and their pipelines are released.

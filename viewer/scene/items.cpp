@@ -3,9 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vtkActor.h>
+#include <vtkActor2D.h>
+#include <vtkBandedPolyDataContourFilter.h>
+#include <vtkCellDataToPointData.h>
+#include <vtkClipDataSet.h>
+#include <vtkContourFilter.h>
+#include <vtkCutter.h>
+#include <vtkDataSetMapper.h>
+#include <vtkFeatureEdges.h>
+#include <vtkFollower.h>
+#include <vtkLabeledDataMapper.h>
+#include <vtkLookupTable.h>
+#include <vtkLoopSubdivisionFilter.h>
+#include <vtkMaskPoints.h>
+#include <vtkPlane.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
+#include <vtkUnstructuredGrid.h>
+#include <vtkVectorText.h>
 
 #include "viewer/scene/document.h"
 #include "viewer/scene/electrodes.h"
@@ -86,22 +104,33 @@ bool drawsElementEdges(std::pair<double, double> modelRange) {
     return modelRange.first == modelRange.second;
 }
 
+SectionEntry::SectionEntry()
+    : plane(vtkSmartPointer<vtkPlane>::New()), pointData(vtkSmartPointer<vtkCellDataToPointData>::New()),
+      cutter(vtkSmartPointer<vtkCutter>::New()),
+      bands(vtkSmartPointer<vtkBandedPolyDataContourFilter>::New()),
+      surfaceMapper(vtkSmartPointer<vtkPolyDataMapper>::New()),
+      edgesMapper(vtkSmartPointer<vtkPolyDataMapper>::New()), surfaceActor(vtkSmartPointer<vtkActor>::New()),
+      edgesActor(vtkSmartPointer<vtkActor>::New()), lines(vtkSmartPointer<vtkContourFilter>::New()),
+      cellEdges(vtkSmartPointer<vtkFeatureEdges>::New()), labelPoints(vtkSmartPointer<vtkMaskPoints>::New()),
+      labelMapper(vtkSmartPointer<vtkLabeledDataMapper>::New()),
+      labelActor(vtkSmartPointer<vtkActor2D>::New()) {}
+
 void SectionEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
     removeFromRenderer(renderer, edgesActor);
     removeFromRenderer(renderer, labelActor);
 }
 
-int SectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
-                     bool showLines, bool showValues) {
+ItemResult SectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
+                            int opacity, bool showLines, bool showValues) {
     if (grid_.isEmpty())
-        return ItemNoData;
+        return ItemResult::NoData;
     const bool first = count() == 0;
-    const int code =
+    const ItemResult result =
         insert(name, {origin, normal, true, mode, name, opacity, showLines, showValues}, SIZE_MAX);
-    if (code == ItemDone)
+    if (result == ItemResult::Done)
         selected_ = first ? 0 : -1;
-    return code;
+    return result;
 }
 
 void SectionList::build(vtkRenderer *renderer) {
@@ -112,9 +141,10 @@ void SectionList::build(vtkRenderer *renderer) {
         const SectionItem &s = e.item;
         e.plane->SetOrigin(s.origin[0], s.origin[1], s.origin[2]);
         e.plane->SetNormal(s.normal[0], s.normal[1], s.normal[2]);
-        const bool contours = s.mode == ContoursClipped || s.mode == ContoursUnclipped;
+        const bool contours =
+            s.mode == SectionMode::ContoursClipped || s.mode == SectionMode::ContoursUnclipped;
         bool elementEdges = false;
-        if (s.mode == CellScalars) {
+        if (s.mode == SectionMode::CellScalars) {
             feedData(e.cutter, grid_.dataGrid());
             e.cutter->SetCutFunction(e.plane);
             e.surfaceMapper->SetInputConnection(e.cutter->GetOutputPort());
@@ -130,7 +160,7 @@ void SectionList::build(vtkRenderer *renderer) {
                 e.bands->SetInputConnection(e.cutter->GetOutputPort());
                 e.lines->SetInputConnection(e.cutter->GetOutputPort());
                 const std::vector<double> bandValues =
-                    s.mode == ContoursClipped ? clippedBandValues(values) : values;
+                    s.mode == SectionMode::ContoursClipped ? clippedBandValues(values) : values;
                 const int n = static_cast<int>(values.size());
                 e.bands->SetNumberOfContours(n);
                 e.lines->SetNumberOfContours(n);
@@ -146,7 +176,7 @@ void SectionList::build(vtkRenderer *renderer) {
                 e.labelMapper->SetInputConnection(e.labelPoints->GetOutputPort());
                 e.labelMapper->SetLabelFormat("%3.0f");
                 e.labelMapper->SetLabelModeToLabelScalars();
-                e.bands->SetClipping(s.mode == ContoursClipped);
+                e.bands->SetClipping(s.mode == SectionMode::ContoursClipped);
                 // The filter's own tolerance is relative to the whole cut's span, pads included:
                 // it would take the moved ends back to the range's ends and clip them again.
                 e.bands->SetClipTolerance(1e-12);
@@ -224,12 +254,18 @@ void SectionList::reset() {
 
 // ---- Iso-surfaces ----
 
+IsosurfaceEntry::IsosurfaceEntry()
+    : pointData(vtkSmartPointer<vtkCellDataToPointData>::New()),
+      contour(vtkSmartPointer<vtkContourFilter>::New()),
+      surfaceMapper(vtkSmartPointer<vtkPolyDataMapper>::New()),
+      surfaceActor(vtkSmartPointer<vtkActor>::New()) {}
+
 void IsosurfaceEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, surfaceActor);
 }
 
-int IsosurfaceList::add(const std::string &name, float value, int opacity) {
-    return grid_.isEmpty() ? ItemNoData : insert(name, {value, name, true, opacity}, kMaxItems);
+ItemResult IsosurfaceList::add(const std::string &name, float value, int opacity) {
+    return grid_.isEmpty() ? ItemResult::NoData : insert(name, {value, name, true, opacity}, kMaxItems);
 }
 
 void IsosurfaceList::build(vtkRenderer *renderer) {
@@ -266,12 +302,18 @@ void IsosurfaceList::build(vtkRenderer *renderer) {
 
 // ---- Volumes ----
 
+VolumeEntry::VolumeEntry()
+    : pointData(vtkSmartPointer<vtkCellDataToPointData>::New()),
+      lowerClip(vtkSmartPointer<vtkClipDataSet>::New()), upperClip(vtkSmartPointer<vtkClipDataSet>::New()),
+      mapper(vtkSmartPointer<vtkDataSetMapper>::New()), actor(vtkSmartPointer<vtkActor>::New()) {}
+
 void VolumeEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, actor);
 }
 
-int VolumeList::add(const std::string &name, float minimum, float maximum, int opacity) {
-    return grid_.isEmpty() ? ItemNoData : insert(name, {minimum, maximum, name, true, opacity}, kMaxItems);
+ItemResult VolumeList::add(const std::string &name, float minimum, float maximum, int opacity) {
+    return grid_.isEmpty() ? ItemResult::NoData
+                           : insert(name, {minimum, maximum, name, true, opacity}, kMaxItems);
 }
 
 void VolumeList::build(vtkRenderer *renderer) {
@@ -296,11 +338,15 @@ double labelScale(int size) {
     return std::ldexp(1.0, std::clamp(size, 0, 10) - 5);
 }
 
+LabelEntry::LabelEntry()
+    : text(vtkSmartPointer<vtkVectorText>::New()), mapper(vtkSmartPointer<vtkPolyDataMapper>::New()),
+      follower(vtkSmartPointer<vtkFollower>::New()) {}
+
 void LabelEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, follower);
 }
 
-int LabelList::add(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
+ItemResult LabelList::add(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
     return insert(text, {text, position, color, size, true}, kMaxItems);
 }
 

@@ -9,29 +9,31 @@
 #include <utility>
 #include <vector>
 
-#include <vtkActor.h>
-#include <vtkActor2D.h>
-#include <vtkBandedPolyDataContourFilter.h>
-#include <vtkCellDataToPointData.h>
-#include <vtkClipDataSet.h>
-#include <vtkContourFilter.h>
-#include <vtkCutter.h>
-#include <vtkDataSetMapper.h>
-#include <vtkFeatureEdges.h>
-#include <vtkFollower.h>
-#include <vtkLabeledDataMapper.h>
-#include <vtkLoopSubdivisionFilter.h>
-#include <vtkMaskPoints.h>
-#include <vtkPlane.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkSmartPointer.h>
-#include <vtkVectorText.h>
 
 #include "viewer/scene/itemcodes.h"
 #include "viewer/scene/itemlist.h"
 
 class ResultGrid;
 class ViewerDocument;
+class vtkActor;
+class vtkActor2D;
+class vtkBandedPolyDataContourFilter;
+class vtkCellDataToPointData;
+class vtkClipDataSet;
+class vtkContourFilter;
+class vtkCutter;
+class vtkDataSetMapper;
+class vtkFeatureEdges;
+class vtkFollower;
+class vtkLabeledDataMapper;
+class vtkLoopSubdivisionFilter;
+class vtkMaskPoints;
+class vtkPlane;
+class vtkPolyDataMapper;
+class vtkProp;
+class vtkRenderer;
+class vtkVectorText;
 
 using Vec3 = std::array<float, 3>;
 
@@ -45,7 +47,7 @@ struct SectionItem {
     Vec3 origin{};
     Vec3 normal{};
     bool visible = true;
-    int mode = ContoursClipped;
+    SectionMode mode = SectionMode::ContoursClipped;
     std::string name;
     int opacity = 10; // tenths
     bool showLines = true;
@@ -73,22 +75,23 @@ bool drawsElementEdges(std::pair<double, double> modelRange);
 
 // One section with its pipeline.
 struct SectionEntry {
+    SectionEntry(); // every object of the pipeline made, nothing connected
+
     SectionItem item;
-    vtkSmartPointer<vtkPlane> plane = vtkSmartPointer<vtkPlane>::New();
-    vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
-    vtkSmartPointer<vtkCutter> cutter = vtkSmartPointer<vtkCutter>::New();
-    vtkSmartPointer<vtkBandedPolyDataContourFilter> bands =
-        vtkSmartPointer<vtkBandedPolyDataContourFilter>::New();
-    vtkSmartPointer<vtkPolyDataMapper> surfaceMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-    vtkSmartPointer<vtkPolyDataMapper> edgesMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-    vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
-    vtkSmartPointer<vtkActor> edgesActor = vtkSmartPointer<vtkActor>::New();
-    vtkSmartPointer<vtkContourFilter> lines = vtkSmartPointer<vtkContourFilter>::New();
+    vtkSmartPointer<vtkPlane> plane;
+    vtkSmartPointer<vtkCellDataToPointData> pointData;
+    vtkSmartPointer<vtkCutter> cutter;
+    vtkSmartPointer<vtkBandedPolyDataContourFilter> bands;
+    vtkSmartPointer<vtkPolyDataMapper> surfaceMapper;
+    vtkSmartPointer<vtkPolyDataMapper> edgesMapper;
+    vtkSmartPointer<vtkActor> surfaceActor;
+    vtkSmartPointer<vtkActor> edgesActor;
+    vtkSmartPointer<vtkContourFilter> lines;
     // The cut's element edges, drawn as the lines of a model of one value.
-    vtkSmartPointer<vtkFeatureEdges> cellEdges = vtkSmartPointer<vtkFeatureEdges>::New();
-    vtkSmartPointer<vtkMaskPoints> labelPoints = vtkSmartPointer<vtkMaskPoints>::New();
-    vtkSmartPointer<vtkLabeledDataMapper> labelMapper = vtkSmartPointer<vtkLabeledDataMapper>::New();
-    vtkSmartPointer<vtkActor2D> labelActor = vtkSmartPointer<vtkActor2D>::New();
+    vtkSmartPointer<vtkFeatureEdges> cellEdges;
+    vtkSmartPointer<vtkMaskPoints> labelPoints;
+    vtkSmartPointer<vtkLabeledDataMapper> labelMapper;
+    vtkSmartPointer<vtkActor2D> labelActor;
 
     const std::string &key() const { return item.name; }
     void removeActors(vtkRenderer *renderer);
@@ -103,9 +106,9 @@ public:
 
     SectionList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
-    // 500 without data, 400 for a name in use, else 100; nothing is built here.
-    int add(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
-            bool showLines, bool showValues);
+    // NoData without data, NameInUse for a name in use, else Done; nothing is built here.
+    ItemResult add(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
+                   int opacity, bool showLines, bool showValues);
     void build(vtkRenderer *renderer);
     bool selectByActor(vtkProp *actor);
     bool copySelected(SectionItem &target) const;
@@ -140,12 +143,14 @@ struct IsosurfaceItem {
 };
 
 struct IsosurfaceEntry {
+    IsosurfaceEntry(); // every object of the pipeline made, nothing connected
+
     IsosurfaceItem item;
-    vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
-    vtkSmartPointer<vtkContourFilter> contour = vtkSmartPointer<vtkContourFilter>::New();
+    vtkSmartPointer<vtkCellDataToPointData> pointData;
+    vtkSmartPointer<vtkContourFilter> contour;
     vtkSmartPointer<vtkLoopSubdivisionFilter> smooth1, smooth2; // made when smoothing is first asked
-    vtkSmartPointer<vtkPolyDataMapper> surfaceMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-    vtkSmartPointer<vtkActor> surfaceActor = vtkSmartPointer<vtkActor>::New();
+    vtkSmartPointer<vtkPolyDataMapper> surfaceMapper;
+    vtkSmartPointer<vtkActor> surfaceActor;
 
     const std::string &key() const { return item.name; }
     void removeActors(vtkRenderer *renderer);
@@ -159,8 +164,8 @@ public:
 
     IsosurfaceList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
-    // 500 without data, 300 when full, 400 for a name in use, else 100.
-    int add(const std::string &name, float value, int opacity);
+    // NoData without data, ListFull when full, NameInUse for a name in use, else Done.
+    ItemResult add(const std::string &name, float value, int opacity);
     void build(vtkRenderer *renderer);
     void setSmooth(bool smooth) { smooth_ = smooth; }
     bool smooth() const { return smooth_; }
@@ -182,12 +187,14 @@ struct VolumeItem {
 };
 
 struct VolumeEntry {
+    VolumeEntry(); // every object of the pipeline made, nothing connected
+
     VolumeItem item;
-    vtkSmartPointer<vtkCellDataToPointData> pointData = vtkSmartPointer<vtkCellDataToPointData>::New();
-    vtkSmartPointer<vtkClipDataSet> lowerClip = vtkSmartPointer<vtkClipDataSet>::New();
-    vtkSmartPointer<vtkClipDataSet> upperClip = vtkSmartPointer<vtkClipDataSet>::New();
-    vtkSmartPointer<vtkDataSetMapper> mapper = vtkSmartPointer<vtkDataSetMapper>::New();
-    vtkSmartPointer<vtkActor> actor = vtkSmartPointer<vtkActor>::New();
+    vtkSmartPointer<vtkCellDataToPointData> pointData;
+    vtkSmartPointer<vtkClipDataSet> lowerClip;
+    vtkSmartPointer<vtkClipDataSet> upperClip;
+    vtkSmartPointer<vtkDataSetMapper> mapper;
+    vtkSmartPointer<vtkActor> actor;
 
     const std::string &key() const { return item.name; }
     void removeActors(vtkRenderer *renderer);
@@ -201,8 +208,8 @@ public:
 
     VolumeList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
-    // 500 without data, 300 when full, 400 for a name in use, else 100.
-    int add(const std::string &name, float minimum, float maximum, int opacity);
+    // NoData without data, ListFull when full, NameInUse for a name in use, else Done.
+    ItemResult add(const std::string &name, float minimum, float maximum, int opacity);
     void build(vtkRenderer *renderer);
 
 private:
@@ -224,10 +231,12 @@ struct LabelItem {
 double labelScale(int size);
 
 struct LabelEntry {
+    LabelEntry(); // every object of the pipeline made, nothing connected
+
     LabelItem item;
-    vtkSmartPointer<vtkVectorText> text = vtkSmartPointer<vtkVectorText>::New();
-    vtkSmartPointer<vtkPolyDataMapper> mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-    vtkSmartPointer<vtkFollower> follower = vtkSmartPointer<vtkFollower>::New();
+    vtkSmartPointer<vtkVectorText> text;
+    vtkSmartPointer<vtkPolyDataMapper> mapper;
+    vtkSmartPointer<vtkFollower> follower;
 
     const std::string &key() const { return item.text; }
     void removeActors(vtkRenderer *renderer);
@@ -239,7 +248,7 @@ public:
     using Entry = LabelEntry;
     static constexpr std::size_t kMaxItems = 100;
 
-    // 300 when full, 400 for a text in use, else 100.
-    int add(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
+    // ListFull when full, NameInUse for a text in use, else Done.
+    ItemResult add(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
     void build(vtkRenderer *renderer);
 };

@@ -3,11 +3,22 @@
 // with depth, labels, and that a build without a change runs no filter again.
 #include <cmath>
 
+#include <vtkActor.h>
+#include <vtkActor2D.h>
+#include <vtkBandedPolyDataContourFilter.h>
 #include <vtkCallbackCommand.h>
+#include <vtkCellDataToPointData.h>
+#include <vtkClipDataSet.h>
 #include <vtkCommand.h>
+#include <vtkContourFilter.h>
+#include <vtkCutter.h>
+#include <vtkDataSetMapper.h>
+#include <vtkFollower.h>
+#include <vtkLoopSubdivisionFilter.h>
 #include <vtkOutputWindow.h>
 #include <vtkPointSet.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
 #include "viewer/scene/scene_fixture_test.h"
@@ -25,62 +36,70 @@ std::pair<double, double> zExtent(vtkMapper *mapper) {
 }
 
 TEST_F(ItemsTest, AddCodesLimitsAndNames) {
-    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemNoData);
-    EXPECT_EQ(doc_.addIsosurface("i", 1, 10), ItemNoData);
-    EXPECT_EQ(doc_.addVolume("v", 1, 2, 10), ItemNoData);
-    EXPECT_EQ(doc_.addLabel("before data", {}, 255, 5), ItemDone);
+    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true),
+              ItemResult::NoData);
+    EXPECT_EQ(doc_.addIsosurface("i", 1, 10), ItemResult::NoData);
+    EXPECT_EQ(doc_.addVolume("v", 1, 2, 10), ItemResult::NoData);
+    EXPECT_EQ(doc_.addLabel("before data", {}, 255, 5), ItemResult::Done);
     EXPECT_EQ(doc_.sections().count(), 0u);
 
     ASSERT_TRUE(open(depthImage()));
-    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemDone);
+    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true),
+              ItemResult::Done);
     EXPECT_EQ(doc_.sections().selected(), 0);
-    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemNameInUse);
-    EXPECT_EQ(doc_.addSection("S", {}, {0, 0, 1}, CellScalars, 10, true, true), ItemDone);
+    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true),
+              ItemResult::NameInUse);
+    EXPECT_EQ(doc_.addSection("S", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true),
+              ItemResult::Done);
     EXPECT_EQ(doc_.sections().selected(), -1);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(doc_.addIsosurface("i" + std::to_string(i), 1, 10), ItemDone);
-        EXPECT_EQ(doc_.addVolume("v" + std::to_string(i), 1, 2, 10), ItemDone);
+        EXPECT_EQ(doc_.addIsosurface("i" + std::to_string(i), 1, 10), ItemResult::Done);
+        EXPECT_EQ(doc_.addVolume("v" + std::to_string(i), 1, 2, 10), ItemResult::Done);
     }
-    EXPECT_EQ(doc_.addIsosurface("eleventh", 1, 10), ItemListFull);
-    EXPECT_EQ(doc_.addVolume("eleventh", 1, 2, 10), ItemListFull);
-    EXPECT_EQ(doc_.addIsosurface("i0", 1, 10), ItemListFull); // the limit is checked before the name
+    EXPECT_EQ(doc_.addIsosurface("eleventh", 1, 10), ItemResult::ListFull);
+    EXPECT_EQ(doc_.addVolume("eleventh", 1, 2, 10), ItemResult::ListFull);
+    EXPECT_EQ(doc_.addIsosurface("i0", 1, 10), ItemResult::ListFull); // the limit is checked before the name
     ASSERT_TRUE(doc_.isosurfaces().markForRemoval("i3"));
     doc_.showIsosurfaces(renderer_);
-    EXPECT_EQ(doc_.addIsosurface("eleventh", 1, 10), ItemDone);
+    EXPECT_EQ(doc_.addIsosurface("eleventh", 1, 10), ItemResult::Done);
     EXPECT_EQ(doc_.isosurfaces().entry(3).item.name, "i4");
 
     for (int i = 1; i <= 100; ++i)
-        ASSERT_EQ(doc_.addLabel("l" + std::to_string(i), {}, 255, 5), ItemDone);
-    EXPECT_EQ(doc_.addLabel("l101", {}, 255, 5), ItemListFull);
+        ASSERT_EQ(doc_.addLabel("l" + std::to_string(i), {}, 255, 5), ItemResult::Done);
+    EXPECT_EQ(doc_.addLabel("l101", {}, 255, 5), ItemResult::ListFull);
     doc_.clearItems();
-    EXPECT_EQ(doc_.addLabel("l1", {}, 255, 5), ItemDone);
-    EXPECT_EQ(doc_.addLabel("l1", {}, 255, 5), ItemNameInUse);
-    EXPECT_EQ(doc_.addLabel("L1", {}, 255, 5), ItemDone);
+    EXPECT_EQ(doc_.addLabel("l1", {}, 255, 5), ItemResult::Done);
+    EXPECT_EQ(doc_.addLabel("l1", {}, 255, 5), ItemResult::NameInUse);
+    EXPECT_EQ(doc_.addLabel("L1", {}, 255, 5), ItemResult::Done);
 }
 
 TEST_F(ItemsTest, SectionModesPutTheirActorsIntoTheRenderer) {
     ASSERT_TRUE(open(depthImage()));
     struct Case {
-        int mode;
+        SectionMode mode;
         bool lines, values, expectEdges, expectLabels;
     };
     const Case cases[] = {
-        {ContoursClipped, true, true, true, true},     {ContoursUnclipped, true, false, true, false},
-        {ContoursUnclipped, false, true, false, true}, {CellScalars, true, true, false, false},
-        {NodeScalars, true, true, false, false},
+        {SectionMode::ContoursClipped, true, true, true, true},
+        {SectionMode::ContoursUnclipped, true, false, true, false},
+        {SectionMode::ContoursUnclipped, false, true, false, true},
+        {SectionMode::CellScalars, true, true, false, false},
+        {SectionMode::NodeScalars, true, true, false, false},
     };
     for (const Case &c : cases) {
         doc_.clearItems();
-        ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.2f}, {0, 0, 1}, c.mode, 0, c.lines, c.values), ItemDone);
+        ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.2f}, {0, 0, 1}, c.mode, 0, c.lines, c.values),
+                  ItemResult::Done);
         doc_.showSections(renderer_);
         const SectionList::Entry &e = doc_.sections().entry(0);
-        EXPECT_TRUE(inRenderer(e.surfaceActor)) << c.mode; // opacity 0 stays in, transparent
+        EXPECT_TRUE(inRenderer(e.surfaceActor)) << "case " << &c - cases; // opacity 0 stays in, transparent
         EXPECT_EQ(e.surfaceActor->GetProperty()->GetOpacity(), 0);
-        EXPECT_EQ(inRenderer(e.edgesActor), c.expectEdges) << c.mode;
-        EXPECT_EQ(inRenderer(e.labelActor), c.expectLabels) << c.mode;
-        EXPECT_NEAR(zExtent(e.surfaceMapper).first, -2.2, 1e-5) << c.mode; // the cut lies on its plane
-        if (c.mode == ContoursClipped || c.mode == ContoursUnclipped) {
-            EXPECT_EQ(e.bands->GetClipping(), c.mode == ContoursClipped);
+        EXPECT_EQ(inRenderer(e.edgesActor), c.expectEdges) << "case " << &c - cases;
+        EXPECT_EQ(inRenderer(e.labelActor), c.expectLabels) << "case " << &c - cases;
+        EXPECT_NEAR(zExtent(e.surfaceMapper).first, -2.2, 1e-5)
+            << "case " << &c - cases; // the cut lies on its plane
+        if (c.mode == SectionMode::ContoursClipped || c.mode == SectionMode::ContoursUnclipped) {
+            EXPECT_EQ(e.bands->GetClipping(), c.mode == SectionMode::ContoursClipped);
         }
 
         doc_.sections().findByName("s")->visible = false;
@@ -107,8 +126,9 @@ TEST_F(ItemsTest, ACutNoContourCrossesDrawsNoMeshLinesUnlessTheModelHasOneValue)
     for (const auto &[image, edges] : {std::pair{depthImage(), false}, std::pair{preview, true}}) {
         SCOPED_TRACE(edges ? "one value" : "values");
         ASSERT_TRUE(open(image));
-        ASSERT_EQ(doc_.addSection("xy", {2, 1.5f, -2.2f}, {0, 0, 1}, ContoursUnclipped, 10, true, false),
-                  ItemDone);
+        ASSERT_EQ(doc_.addSection("xy", {2, 1.5f, -2.2f}, {0, 0, 1}, SectionMode::ContoursUnclipped, 10, true,
+                                  false),
+                  ItemResult::Done);
         doc_.showSections(renderer_);
         const SectionList::Entry &e = doc_.sections().entry(0);
         e.edgesMapper->Update();
@@ -128,8 +148,9 @@ TEST_F(ItemsTest, ItemsOutsideTheDataDrawNothingQuietly) {
     const unsigned long observer =
         vtkOutputWindow::GetInstance()->AddObserver(vtkCommand::ErrorEvent, counter);
     ASSERT_TRUE(open(depthImage()));
-    ASSERT_EQ(doc_.addSection("above", {1, 1, 50}, {0, 0, 1}, ContoursClipped, 10, true, true), ItemDone);
-    ASSERT_EQ(doc_.addIsosurface("outside", 100, 10), ItemDone);
+    ASSERT_EQ(doc_.addSection("above", {1, 1, 50}, {0, 0, 1}, SectionMode::ContoursClipped, 10, true, true),
+              ItemResult::Done);
+    ASSERT_EQ(doc_.addIsosurface("outside", 100, 10), ItemResult::Done);
     doc_.isosurfaces().setSmooth(true);
     doc_.showSections(renderer_);
     doc_.showIsosurfaces(renderer_);
@@ -146,7 +167,8 @@ TEST_F(ItemsTest, ItemsOutsideTheDataDrawNothingQuietly) {
 TEST_F(ItemsTest, RemovingASectionKeepsTheOthersInOrder) {
     ASSERT_TRUE(open(depthImage()));
     for (const char *name : {"a", "b", "c"})
-        ASSERT_EQ(doc_.addSection(name, {1, 1, -1}, {1, 0, 0}, NodeScalars, 10, true, false), ItemDone);
+        ASSERT_EQ(doc_.addSection(name, {1, 1, -1}, {1, 0, 0}, SectionMode::NodeScalars, 10, true, false),
+                  ItemResult::Done);
     doc_.showSections(renderer_);
     vtkActor *middle = doc_.sections().entry(1).surfaceActor;
     EXPECT_TRUE(doc_.sections().selectByActor(middle));
@@ -166,7 +188,8 @@ TEST_F(ItemsTest, RemovingASectionKeepsTheOthersInOrder) {
 TEST_F(ItemsTest, SeveralRemovalsWhileTheKindIsHiddenAllHold) {
     ASSERT_TRUE(open(depthImage()));
     for (const char *name : {"a", "b", "c"})
-        ASSERT_EQ(doc_.addSection(name, {1, 1, -1}, {1, 0, 0}, NodeScalars, 10, true, false), ItemDone);
+        ASSERT_EQ(doc_.addSection(name, {1, 1, -1}, {1, 0, 0}, SectionMode::NodeScalars, 10, true, false),
+                  ItemResult::Done);
     doc_.showSections(renderer_);
     const vtkSmartPointer<vtkActor> first = doc_.sections().entry(0).surfaceActor,
                                     second = doc_.sections().entry(1).surfaceActor;
@@ -227,7 +250,9 @@ TEST_F(ItemsTest, ContourValuesReachTheSectionFilters) {
     EXPECT_TRUE(sections.setContourValues(3, values));
     EXPECT_EQ(sections.contourValueCount(), 3);
 
-    ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, ContoursUnclipped, 10, true, true), ItemDone);
+    ASSERT_EQ(
+        doc_.addSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, SectionMode::ContoursUnclipped, 10, true, true),
+        ItemResult::Done);
     sections.setContourValues(3, values); // the add keeps the list's values
     doc_.setRange(0.5f, 5.5f);
     doc_.showSections(renderer_);
@@ -254,7 +279,7 @@ TEST_F(ItemsTest, IsosurfaceLiesAtTheDepthOfItsValue) {
     ASSERT_TRUE(open(depthImage()));
     for (float value : {1.0f, 2.25f, 4.8f}) {
         doc_.clearItems();
-        ASSERT_EQ(doc_.addIsosurface("iso", value, 10), ItemDone);
+        ASSERT_EQ(doc_.addIsosurface("iso", value, 10), ItemResult::Done);
         for (bool smooth : {false, true}) {
             doc_.isosurfaces().setSmooth(smooth);
             doc_.showIsosurfaces(renderer_);
@@ -266,7 +291,7 @@ TEST_F(ItemsTest, IsosurfaceLiesAtTheDepthOfItsValue) {
     // A value outside the data gives an empty surface but keeps the item.
     doc_.clearItems();
     EXPECT_TRUE(doc_.isosurfaces().smooth()); // a load keeps the smooth setting
-    ASSERT_EQ(doc_.addIsosurface("outside", 100, 10), ItemDone);
+    ASSERT_EQ(doc_.addIsosurface("outside", 100, 10), ItemResult::Done);
     doc_.showIsosurfaces(renderer_);
     doc_.isosurfaces().entry(0).surfaceMapper->Update();
     EXPECT_EQ(doc_.isosurfaces().entry(0).surfaceMapper->GetInput()->GetNumberOfPoints(), 0);
@@ -275,8 +300,8 @@ TEST_F(ItemsTest, IsosurfaceLiesAtTheDepthOfItsValue) {
 
 TEST_F(ItemsTest, VolumeSpansTheDepthsBetweenItsValues) {
     ASSERT_TRUE(open(depthImage()));
-    ASSERT_EQ(doc_.addVolume("v", 1.5f, 3.75f, 10), ItemDone);
-    ASSERT_EQ(doc_.addVolume("empty", 3, 3, 10), ItemDone);
+    ASSERT_EQ(doc_.addVolume("v", 1.5f, 3.75f, 10), ItemResult::Done);
+    ASSERT_EQ(doc_.addVolume("empty", 3, 3, 10), ItemResult::Done);
     doc_.showVolumes(renderer_);
     const auto [low, high] = zExtent(doc_.volumes().entry(0).mapper);
     EXPECT_NEAR(low, -3.75, 1e-4);
@@ -302,7 +327,7 @@ TEST_F(ItemsTest, LabelsFaceTheCameraInTheirColourAndSize) {
                           {1000, 32, 0, {0, 0, 0}}};
     for (const Case &c : cases) {
         doc_.clearItems();
-        ASSERT_EQ(doc_.addLabel("Well", {1, 2, 3}, c.colour, c.size), ItemDone);
+        ASSERT_EQ(doc_.addLabel("Well", {1, 2, 3}, c.colour, c.size), ItemResult::Done);
         doc_.showLabels(renderer_);
         vtkFollower *follower = doc_.labels().entry(0).follower;
         EXPECT_TRUE(inRenderer(follower));
@@ -333,9 +358,10 @@ struct RunCounter {
 TEST_F(ItemsTest, ARedrawWithoutAChangeRunsNoFilterAgain) {
     ASSERT_TRUE(open(depthImage()));
     doc_.setRange(0.5f, 5.5f);
-    ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, ContoursClipped, 10, true, true), ItemDone);
-    ASSERT_EQ(doc_.addIsosurface("i", 2, 10), ItemDone);
-    ASSERT_EQ(doc_.addVolume("v", 1, 2, 10), ItemDone);
+    ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, SectionMode::ContoursClipped, 10, true, true),
+              ItemResult::Done);
+    ASSERT_EQ(doc_.addIsosurface("i", 2, 10), ItemResult::Done);
+    ASSERT_EQ(doc_.addVolume("v", 1, 2, 10), ItemResult::Done);
     const SectionList::Entry &s = doc_.sections().entry(0);
     const IsosurfaceList::Entry &i = doc_.isosurfaces().entry(0);
     const VolumeList::Entry &v = doc_.volumes().entry(0);

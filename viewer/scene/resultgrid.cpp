@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include <vtkActor.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkFloatArray.h>
+#include <vtkOutlineFilter.h>
+#include <vtkPoints.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 #include <vtkTypeInt32Array.h>
+#include <vtkUnstructuredGrid.h>
 
 #include "viewer/datafile/vwerreader.h"
 
@@ -93,6 +98,18 @@ void ResultGrid::assign(ViewerGridData &data) {
         else
             dataGrid_->GetCellData()->AddArray(array);
     }
+}
+
+vtkUnstructuredGrid *ResultGrid::backgroundGrid() const {
+    return backgroundGrid_;
+}
+
+vtkUnstructuredGrid *ResultGrid::dataGrid() const {
+    return dataGrid_;
+}
+
+vtkActor *ResultGrid::outlineActor() const {
+    return outlineActor_;
 }
 
 bool ResultGrid::isEmpty() const {

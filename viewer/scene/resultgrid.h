@@ -6,14 +6,15 @@
 #include <string>
 #include <utility>
 
-#include <vtkActor.h>
-#include <vtkOutlineFilter.h>
-#include <vtkPoints.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkSmartPointer.h>
-#include <vtkUnstructuredGrid.h>
 
+class vtkActor;
+class vtkOutlineFilter;
+class vtkPoints;
+class vtkPolyDataMapper;
+class vtkProp;
 class vtkRenderer;
+class vtkUnstructuredGrid;
 struct ViewerGridData;
 
 class ResultGrid {
@@ -38,9 +39,9 @@ public:
     void showMesh(vtkRenderer *renderer);
     void hideMesh(vtkRenderer *renderer);
 
-    vtkUnstructuredGrid *backgroundGrid() const { return backgroundGrid_; }
-    vtkUnstructuredGrid *dataGrid() const { return dataGrid_; }
-    vtkActor *outlineActor() const { return outlineActor_; }
+    vtkUnstructuredGrid *backgroundGrid() const;
+    vtkUnstructuredGrid *dataGrid() const;
+    vtkActor *outlineActor() const;
 
 private:
     // Moves the arrays into VTK, releasing each piece of `data` as soon as it is copied.

@@ -5,7 +5,10 @@
 #include <vtkActor.h>
 #include <vtkCellData.h>
 #include <vtkIdList.h>
+#include <vtkMapper.h>
 #include <vtkProperty.h>
+#include <vtkSphereSource.h>
+#include <vtkUnstructuredGrid.h>
 
 #include "viewer/scene/scene_fixture_test.h"
 

@@ -5,13 +5,13 @@ void FrameServices::redrawView() {
         hooks.redraw();
 }
 
-void FrameServices::setShow(int position, bool on) {
+void FrameServices::setShow(DisplayFlag flag, bool on) {
     if (hooks.setShow)
-        hooks.setShow(position, on);
+        hooks.setShow(flag, on);
 }
 
-bool FrameServices::getShow(int position) const {
-    return hooks.getShow && hooks.getShow(position);
+bool FrameServices::getShow(DisplayFlag flag) const {
+    return hooks.getShow && hooks.getShow(flag);
 }
 
 void FrameServices::setParallelScale(double value) {
@@ -128,25 +128,26 @@ bool FrameServices::labelNameInUse(const std::string &text) const {
     return document_ && document_->labels().nameInUse(text);
 }
 
-int FrameServices::added(int code) {
-    if (code == ItemDone)
+ItemResult FrameServices::added(ItemResult result) {
+    if (result == ItemResult::Done)
         redrawView();
-    return code;
+    return result;
 }
-int FrameServices::addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode,
-                              int opacity, bool showLines, bool showValues) {
+ItemResult FrameServices::addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal,
+                                     SectionMode mode, int opacity, bool showLines, bool showValues) {
     if (!document_)
-        return ItemNoDocument;
+        return ItemResult::NoDocument;
     return added(document_->addSection(name, origin, normal, mode, opacity, showLines, showValues));
 }
-int FrameServices::addIsosurface(const std::string &name, float value, int opacity) {
-    return document_ ? added(document_->addIsosurface(name, value, opacity)) : ItemNoDocument;
+ItemResult FrameServices::addIsosurface(const std::string &name, float value, int opacity) {
+    return document_ ? added(document_->addIsosurface(name, value, opacity)) : ItemResult::NoDocument;
 }
-int FrameServices::addVolume(const std::string &name, float minimum, float maximum, int opacity) {
-    return document_ ? added(document_->addVolume(name, minimum, maximum, opacity)) : ItemNoDocument;
+ItemResult FrameServices::addVolume(const std::string &name, float minimum, float maximum, int opacity) {
+    return document_ ? added(document_->addVolume(name, minimum, maximum, opacity)) : ItemResult::NoDocument;
 }
-int FrameServices::addLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size) {
-    return document_ ? added(document_->addLabel(text, position, color, size)) : ItemNoDocument;
+ItemResult FrameServices::addLabel(const std::string &text, const Vec3 &position, std::uint32_t color,
+                                   int size) {
+    return document_ ? added(document_->addLabel(text, position, color, size)) : ItemResult::NoDocument;
 }
 
 void FrameServices::setSmoothIsosurfaces(bool smooth) {

@@ -1,7 +1,7 @@
 // The frame's services for the panel, the panes, the dialogs and the script: each looks up the
 // active document and view at the moment of the call, forwards it, and redraws when a visible
 // setting changed. Without a document getters give 0, null or false, setters do nothing and the
-// add services give 200.
+// add services answer ItemResult::NoDocument.
 #pragma once
 
 #include <array>
@@ -10,13 +10,14 @@
 #include <string>
 #include <utility>
 
+#include "viewer/scene/displayflags.h"
 #include "viewer/scene/document.h"
 
 // What the services need of the window side; an empty hook stands for an absent view or panel.
 struct FrameHooks {
-    std::function<void()> redraw;           // rebuild the scene and render
-    std::function<void(int, bool)> setShow; // a display flag; redraws
-    std::function<bool(int)> getShow;
+    std::function<void()> redraw;                   // rebuild the scene and render
+    std::function<void(DisplayFlag, bool)> setShow; // redraws
+    std::function<bool(DisplayFlag)> getShow;
     std::function<void(double)> setParallelScale;             // redraws
     std::function<void(const std::string &)> addLabelToPanel; // shows the panel when hidden
     std::function<void(const std::string &)> listSavedView;   // appended to the list and selected
@@ -31,8 +32,8 @@ public:
 
     // View and camera.
     void redrawView();
-    void setShow(int position, bool on);
-    bool getShow(int position) const;
+    void setShow(DisplayFlag flag, bool on);
+    bool getShow(DisplayFlag flag) const;
     void setParallelScale(double value);
 
     // Document settings.
@@ -72,11 +73,11 @@ public:
     bool sectionNameInUse(const std::string &name) const;
     bool volumeNameInUse(const std::string &name) const;
     bool labelNameInUse(const std::string &text) const;
-    int addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, int mode, int opacity,
-                   bool showLines, bool showValues);
-    int addIsosurface(const std::string &name, float value, int opacity);
-    int addVolume(const std::string &name, float minimum, float maximum, int opacity);
-    int addLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
+    ItemResult addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
+                          int opacity, bool showLines, bool showValues);
+    ItemResult addIsosurface(const std::string &name, float value, int opacity);
+    ItemResult addVolume(const std::string &name, float minimum, float maximum, int opacity);
+    ItemResult addLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size);
 
     // Further services.
     void setSmoothIsosurfaces(bool smooth);
@@ -102,7 +103,7 @@ private:
         redrawView();
     }
     // The add result, with a redraw when the item was added.
-    int added(int code);
+    ItemResult added(ItemResult result);
 
     ViewerDocument *document_ = nullptr;
 };

@@ -22,7 +22,7 @@ public:
     bool captureSucceeds = true;
     std::optional<std::vector<float>> userValues; // the last values given, accepted or not
     std::optional<int> fontSize;
-    std::map<int, bool> flags;
+    std::map<DisplayFlag, bool> flags;
     ScriptScene scene;
     std::string panel;
 
@@ -34,27 +34,28 @@ public:
     }
     void scriptDataLoaded(const std::string &path) override { titles.push_back(path); }
     void message(const std::string &text) override { messages.push_back(text); }
-    int createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
-                      int opacity, bool lines, bool values) override {
+    ItemResult createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
+                             SectionMode mode, int opacity, bool lines, bool values) override {
         for (const auto &s : scene.sections)
             if (s.name == name)
-                return 400;
+                return ItemResult::NameInUse;
         scene.sections.push_back({name, normal, origin, mode, opacity, lines, values});
-        return 100;
+        return ItemResult::Done;
     }
-    int createIsosurface(const std::string &name, float value, int opacity) override {
+    ItemResult createIsosurface(const std::string &name, float value, int opacity) override {
         if (scene.isosurfaces.size() >= 10)
-            return 300;
+            return ItemResult::ListFull;
         scene.isosurfaces.push_back({name, value, opacity});
-        return 100;
+        return ItemResult::Done;
     }
-    int createVolume(const std::string &name, float minimum, float maximum, int opacity) override {
+    ItemResult createVolume(const std::string &name, float minimum, float maximum, int opacity) override {
         scene.volumes.push_back({name, minimum, maximum, opacity});
-        return 100;
+        return ItemResult::Done;
     }
-    int createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size) override {
+    ItemResult createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
+                           int size) override {
         scene.labels.push_back({text, position, colour, size});
-        return 100;
+        return ItemResult::Done;
     }
     void addTreeItem(ItemKind kind, const std::string &name) override {
         tree.push_back(std::to_string(static_cast<int>(kind)) + ":" + name);
@@ -69,19 +70,19 @@ public:
         scene.rangeMin = minimum;
         scene.rangeMax = maximum;
     }
-    void setShow(int flag, bool on) override {
+    void setShow(DisplayFlag flag, bool on) override {
         flags[flag] = on;
-        if (flag == 3)
+        if (flag == DisplayFlag::Electrodes)
             scene.electrodes = on;
-        if (flag == 4)
+        if (flag == DisplayFlag::ScalarBar)
             scene.scalarBar = on;
-        if (flag == 5)
+        if (flag == DisplayFlag::CubeAxes)
             scene.axesShown = on;
-        if (flag == 13)
+        if (flag == DisplayFlag::AxisLabels)
             scene.axisLabels = on;
-        if (flag == 14)
+        if (flag == DisplayFlag::AxisTicks)
             scene.axisTicks = on;
-        if (flag == 15)
+        if (flag == DisplayFlag::AxisTitles)
             scene.axisTitles = on;
     }
     void setAxes(const std::array<int, 3> &labels, int decimals, std::uint32_t colour,

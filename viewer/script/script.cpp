@@ -136,14 +136,15 @@ void runSection(const std::string &, const std::vector<std::string> &w, ScriptTa
     if (!f)
         return;
     const int clip = f->ints[0], kind = f->ints[1];
-    const int mode = kind == 1   ? (clip != 0 ? ContoursClipped : ContoursUnclipped)
-                     : kind == 2 ? CellScalars
-                                 : NodeScalars;
+    const SectionMode mode = kind == 1
+                                 ? (clip != 0 ? SectionMode::ContoursClipped : SectionMode::ContoursUnclipped)
+                             : kind == 2 ? SectionMode::CellScalars
+                                         : SectionMode::NodeScalars;
     const bool lines = f->ints[3] == 1;
     const bool values = lines && f->ints[4] == 1;
     const std::string name = decodeScriptName(f->names[0]);
     if (target.createSection(name, vec(f->reals, 3), vec(f->reals, 0), mode, f->ints[2], lines, values) ==
-        ItemDone)
+        ItemResult::Done)
         target.addTreeItem(ItemKind::Section, name);
 }
 
@@ -152,7 +153,7 @@ void runIsosurface(const std::string &, const std::vector<std::string> &w, Scrip
     if (!f)
         return;
     const std::string name = decodeScriptName(f->names[0]);
-    if (target.createIsosurface(name, f->reals[0], f->ints[0]) == ItemDone)
+    if (target.createIsosurface(name, f->reals[0], f->ints[0]) == ItemResult::Done)
         target.addTreeItem(ItemKind::Isosurface, name);
 }
 
@@ -161,7 +162,7 @@ void runVolume(const std::string &, const std::vector<std::string> &w, ScriptTar
     if (!f)
         return;
     const std::string name = decodeScriptName(f->names[0]);
-    if (target.createVolume(name, f->reals[0], f->reals[1], f->ints[0]) == ItemDone)
+    if (target.createVolume(name, f->reals[0], f->reals[1], f->ints[0]) == ItemResult::Done)
         target.addTreeItem(ItemKind::Volume, name);
 }
 
@@ -171,7 +172,7 @@ void runLabel(const std::string &, const std::vector<std::string> &w, ScriptTarg
         return;
     const std::string text = decodeScriptName(f->names[0]);
     if (target.createLabel(text, vec(f->reals, 0), rgb(f->ints[0], f->ints[1], f->ints[2]), f->ints[3]) ==
-        ItemDone)
+        ItemResult::Done)
         target.addTreeItem(ItemKind::Label, text);
 }
 
@@ -219,12 +220,12 @@ void runSleep(const std::string &, const std::vector<std::string> &w, ScriptTarg
 
 void runScalarBar(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
     if (const auto f = readFields(w, "i"))
-        target.setShow(4, f->ints[0] != 0);
+        target.setShow(DisplayFlag::ScalarBar, f->ints[0] != 0);
 }
 
 void runElectrodes(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
     if (const auto f = readFields(w, "i"))
-        target.setShow(3, f->ints[0] != 0);
+        target.setShow(DisplayFlag::Electrodes, f->ints[0] != 0);
 }
 
 void runAxes(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
@@ -232,10 +233,10 @@ void runAxes(const std::string &, const std::vector<std::string> &w, ScriptTarge
     if (!f)
         return;
     const auto &v = f->ints;
-    target.setShow(5, v[0] != 0);
-    target.setShow(14, v[1] != 0);
-    target.setShow(13, v[2] != 0);
-    target.setShow(15, v[3] != 0);
+    target.setShow(DisplayFlag::CubeAxes, v[0] != 0);
+    target.setShow(DisplayFlag::AxisTicks, v[1] != 0);
+    target.setShow(DisplayFlag::AxisLabels, v[2] != 0);
+    target.setShow(DisplayFlag::AxisTitles, v[3] != 0);
     std::optional<int> size;
     if (v[11] >= 1 && v[11] <= 5)
         size = v[11] - 1;

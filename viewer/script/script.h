@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "viewer/scene/displayflags.h"
+#include "viewer/scene/itemcodes.h"
+
 namespace viewerscript {
 
 using Vec3f = std::array<float, 3>;
@@ -18,7 +21,7 @@ enum class ItemKind { Section, Isosurface, Volume, Label };
 // A line is read in pieces of at most this many characters.
 constexpr std::size_t kMaxScriptLineChars = 49998;
 
-// What the interpreter needs of the viewer. Add results are the item codes (100 added).
+// What the interpreter needs of the viewer.
 class ScriptTarget {
 public:
     virtual ~ScriptTarget() = default;
@@ -34,18 +37,18 @@ public:
     virtual void scriptDataLoaded(const std::string &scriptPath) = 0;
     virtual void message(const std::string &text) = 0;
 
-    virtual int createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
-                              int opacity, bool showLines, bool showValues) = 0;
-    virtual int createIsosurface(const std::string &name, float value, int opacity) = 0;
-    virtual int createVolume(const std::string &name, float minimum, float maximum, int opacity) = 0;
-    virtual int createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
-                            int size) = 0;
+    virtual ItemResult createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
+                                     SectionMode mode, int opacity, bool showLines, bool showValues) = 0;
+    virtual ItemResult createIsosurface(const std::string &name, float value, int opacity) = 0;
+    virtual ItemResult createVolume(const std::string &name, float minimum, float maximum, int opacity) = 0;
+    virtual ItemResult createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
+                                   int size) = 0;
     virtual void addTreeItem(ItemKind kind, const std::string &name) = 0;
 
     // User-defined contour values switched on; the values are kept only for 3..256 of them.
     virtual void setUserContourValues(const std::vector<float> &values) = 0;
     virtual void setRange(float minimum, float maximum) = 0;
-    virtual void setShow(int flag, bool on) = 0;
+    virtual void setShow(DisplayFlag flag, bool on) = 0;
     // Label counts, decimals, colour, and the size 0..4 when the line gave a valid one.
     virtual void setAxes(const std::array<int, 3> &labels, int decimals, std::uint32_t colour,
                          std::optional<int> fontSize) = 0;

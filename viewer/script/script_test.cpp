@@ -57,11 +57,14 @@ TEST_F(ScriptTest, ChangingDataTakesTheChosenFileAndCancelKeepsTheScriptsOwn) {
 TEST_F(ScriptTest, SectionFieldsGiveModeAndFlags) {
     struct Case {
         const char *ints;
-        int mode;
+        SectionMode mode;
         bool lines, values;
     } cases[] = {
-        {"1 1 10 1 1", 100, true, true},  {"0 1 10 1 0", 200, true, false}, {"1 2 10 0 0", 300, false, false},
-        {"0 7 10 1 2", 400, true, false}, {"0 1 4 0 1", 200, false, false},
+        {"1 1 10 1 1", SectionMode::ContoursClipped, true, true},
+        {"0 1 10 1 0", SectionMode::ContoursUnclipped, true, false},
+        {"1 2 10 0 0", SectionMode::CellScalars, false, false},
+        {"0 7 10 1 2", SectionMode::NodeScalars, true, false},
+        {"0 1 4 0 1", SectionMode::ContoursUnclipped, false, false},
     };
     int i = 0;
     std::string body;
@@ -89,8 +92,8 @@ TEST_F(ScriptTest, MalformedLinesAreSkippedWithoutEffect) {
     EXPECT_TRUE(rec_.scene.sections.empty());
     EXPECT_EQ(rec_.scene.rangeMin, 0);
     EXPECT_EQ(rec_.exits, 0) << "#EXIT is a comment";
-    EXPECT_FALSE(rec_.flags.contains(5));
-    EXPECT_EQ(rec_.flags.at(3), false) << "text after the last field is ignored";
+    EXPECT_FALSE(rec_.flags.contains(DisplayFlag::CubeAxes));
+    EXPECT_EQ(rec_.flags.at(DisplayFlag::Electrodes), false) << "text after the last field is ignored";
 }
 
 TEST_F(ScriptTest, NamesDecodeTheSectionSignAndRefusedItemsStayOutOfTheTree) {
@@ -181,10 +184,10 @@ TEST_F(ScriptTest, ContourValuesAreReadByPositionAndTheCountIsChecked) {
 
 TEST_F(ScriptTest, AxesSetFlagsFirstAndKeepTheSizeOutsideOneToFive) {
     ASSERT_TRUE(run("AXES 1 0 1 0 4 5 6 2 255 128 300 0\n"));
-    EXPECT_TRUE(rec_.flags.at(5));
-    EXPECT_FALSE(rec_.flags.at(14));
-    EXPECT_TRUE(rec_.flags.at(13));
-    EXPECT_FALSE(rec_.flags.at(15));
+    EXPECT_TRUE(rec_.flags.at(DisplayFlag::CubeAxes));
+    EXPECT_FALSE(rec_.flags.at(DisplayFlag::AxisTicks));
+    EXPECT_TRUE(rec_.flags.at(DisplayFlag::AxisLabels));
+    EXPECT_FALSE(rec_.flags.at(DisplayFlag::AxisTitles));
     EXPECT_EQ(rec_.scene.axisLabelCounts, (std::array<int, 3>{4, 5, 6}));
     EXPECT_EQ(rec_.scene.axisDecimals, 2);
     EXPECT_EQ(rec_.scene.axisColour, 0x2C80FFu);
@@ -207,7 +210,7 @@ TEST_F(ScriptTest, FailedCaptureIsReportedAndTheRunGoesOn) {
     ASSERT_TRUE(run("CAPTUREBMP /no/such/folder/x.bmp\nELECTRODES 0\n"));
     ASSERT_EQ(rec_.reports.size(), 1u);
     EXPECT_NE(rec_.reports[0].find("/no/such/folder/x.bmp"), std::string::npos);
-    EXPECT_FALSE(rec_.flags.at(3));
+    EXPECT_FALSE(rec_.flags.at(DisplayFlag::Electrodes));
 }
 
 TEST_F(ScriptTest, CameraPanelAndViewLines) {

@@ -69,8 +69,8 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
     out += header;
     out += "\r\n\r\n";
     for (const auto &x : s.sections) {
-        const int clip = x.mode == ContoursClipped ? 1 : 0;
-        const int kind = x.mode == CellScalars ? 2 : x.mode == NodeScalars ? 3 : 1;
+        const int clip = x.mode == SectionMode::ContoursClipped ? 1 : 0;
+        const int kind = x.mode == SectionMode::CellScalars ? 2 : x.mode == SectionMode::NodeScalars ? 3 : 1;
         out += sectionLine(x.name, fixedWords(x.normal), fixedWords(x.origin),
                            {clip == 1, SectionPicture(kind), x.opacity, x.showLines, x.showValues});
     }

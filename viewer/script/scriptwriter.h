@@ -17,7 +17,7 @@ namespace viewerscript {
 struct ScriptSection {
     std::string name;
     Vec3f normal{}, origin{};
-    int mode = ContoursClipped;
+    SectionMode mode = SectionMode::ContoursClipped;
     int opacity = 10;
     bool showLines = true, showValues = false;
 };

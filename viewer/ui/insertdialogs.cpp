@@ -42,18 +42,18 @@ template <class Dialog> void addButtons(Dialog *dialog, QLayout *layout) {
 
 // The answer of a list to an insertion: added closes the dialog, a name in use keeps it open, a full
 // list or missing data close it as cancelled, each with its message.
-void finish(QDialog &dialog, quarvo::Prompt &prompt, int code, const char *full, const char *inUse) {
-    if (code == 100) {
+void finish(QDialog &dialog, quarvo::Prompt &prompt, ItemResult result, const char *full, const char *inUse) {
+    if (result == ItemResult::Done) {
         dialog.accept();
         return;
     }
-    if (code == 400) {
+    if (result == ItemResult::NameInUse) {
         say(prompt, inUse);
         return;
     }
-    if (code == 300 && full)
+    if (result == ItemResult::ListFull && full)
         say(prompt, full);
-    else if (code == 500)
+    else if (result == ItemResult::NoData)
         say(prompt, "It is necessary to load some data first.");
     dialog.reject();
 }
@@ -202,10 +202,10 @@ void InsertSectionDialog::okPressed() {
     else
         fields = {boxNumber(position_)};
     const auto plane = panellogic::insertSectionPlane(d, centre_, fields);
-    const int mode = panellogic::sectionMode(mode_->currentText().toStdString(), on_->isChecked());
-    const int code = panel_.createSection(name(), plane.origin, plane.normal, mode, 10, lines_->isChecked(),
-                                          values_->isChecked());
-    finish(*this, panel_.prompt(), code, nullptr, "This name is already in use.");
+    const SectionMode mode = panellogic::sectionMode(mode_->currentText().toStdString(), on_->isChecked());
+    const ItemResult result = panel_.createSection(name(), plane.origin, plane.normal, mode, 10,
+                                                   lines_->isChecked(), values_->isChecked());
+    finish(*this, panel_.prompt(), result, nullptr, "This name is already in use.");
 }
 
 // ---- Iso-surface ----
@@ -240,8 +240,8 @@ void InsertIsosurfaceDialog::okPressed() {
         say(panel_.prompt(), "It is necessary to insert a name.");
         return;
     }
-    const int code = panel_.createIsosurface(name(), boxNumber(value_), 10);
-    finish(*this, panel_.prompt(), code, "It is not possible to add a new iso-surface.",
+    const ItemResult result = panel_.createIsosurface(name(), boxNumber(value_), 10);
+    finish(*this, panel_.prompt(), result, "It is not possible to add a new iso-surface.",
            "This name is already in use.");
 }
 
@@ -280,8 +280,8 @@ void InsertVolumeDialog::okPressed() {
         say(panel_.prompt(), "It is necessary to insert a name.");
         return;
     }
-    const int code = panel_.createVolume(name(), boxNumber(min_), boxNumber(max_), 10);
-    finish(*this, panel_.prompt(), code, "It is not possible to add a new volume.",
+    const ItemResult result = panel_.createVolume(name(), boxNumber(min_), boxNumber(max_), 10);
+    finish(*this, panel_.prompt(), result, "It is not possible to add a new volume.",
            "This name is already in use.");
 }
 
@@ -344,7 +344,7 @@ void InsertLabelDialog::okPressed() {
         services_.setSelectedElectrodeColor(colour_);
         services_.redrawView();
     }
-    const int code = services_.addLabel(name(), {boxNumber(xyz_[0]), boxNumber(xyz_[1]), boxNumber(xyz_[2])},
-                                        colour_, size_->value());
-    finish(*this, prompt_, code, "It is not possible to add a new label.", "This label is already in use.");
+    const ItemResult result = services_.addLabel(
+        name(), {boxNumber(xyz_[0]), boxNumber(xyz_[1]), boxNumber(xyz_[2])}, colour_, size_->value());
+    finish(*this, prompt_, result, "It is not possible to add a new label.", "This label is already in use.");
 }

@@ -87,8 +87,8 @@ MainFrame::~MainFrame() {
 void MainFrame::connectServices() {
     FrameHooks &h = services_.hooks;
     h.redraw = [this] { view_->redraw(); };
-    h.setShow = [this](int p, bool on) { view_->setShow(p, on); };
-    h.getShow = [this](int p) { return view_->getShow(p); };
+    h.setShow = [this](DisplayFlag flag, bool on) { view_->setShow(flag, on); };
+    h.getShow = [this](DisplayFlag flag) { return view_->getShow(flag); };
     h.setParallelScale = [this](double v) { view_->setParallelScale(static_cast<float>(v)); };
     h.addLabelToPanel = [this](const std::string &name) {
         showPanel();
@@ -352,11 +352,9 @@ bool MainFrame::loadData(const std::string &path) {
     document_.setDataFileName(path);
     document_.setCurrentArray(0);
     showArrayRange(0);
-    view_->setShow(1, true);
-    view_->setShow(0, false);
-    view_->setShow(2, false);
-    view_->setShow(3, true);
-    panel_->flagChanged(3, /*on=*/true);
+    view_->setShow(DisplayFlag::MeshOutline, true);
+    view_->setShow(DisplayFlag::Electrodes, true);
+    panel_->flagChanged(DisplayFlag::Electrodes, /*on=*/true);
     updateCoveredStrip();
     view_->requestCameraReset();
     view_->setSuspendDraw(false);
@@ -482,10 +480,10 @@ std::string MainFrame::scriptText() {
         s.labels.push_back({x.text, x.position, x.color, x.size});
     }
     std::tie(s.rangeMin, s.rangeMax) = document_.getRange();
-    s.axesShown = view_->getShow(5);
-    s.axisTicks = view_->getShow(14);
-    s.axisLabels = view_->getShow(13);
-    s.axisTitles = view_->getShow(15);
+    s.axesShown = view_->getShow(DisplayFlag::CubeAxes);
+    s.axisTicks = view_->getShow(DisplayFlag::AxisTicks);
+    s.axisLabels = view_->getShow(DisplayFlag::AxisLabels);
+    s.axisTitles = view_->getShow(DisplayFlag::AxisTitles);
     s.axisLabelCounts = document_.getAxisLabels();
     s.axisDecimals = document_.getAxisDecimals();
     s.axisColour = document_.getAxisColor();
@@ -496,8 +494,8 @@ std::string MainFrame::scriptText() {
     s.focalPoint = view_->getFocalPoint();
     s.viewUp = view_->getViewUp();
     s.parallelScale = view_->getParallelScale();
-    s.scalarBar = view_->getShow(4);
-    s.electrodes = view_->getShow(3);
+    s.scalarBar = view_->getShow(DisplayFlag::ScalarBar);
+    s.electrodes = view_->getShow(DisplayFlag::Electrodes);
     s.parallelProjection = view_->isParallelProjection();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -635,17 +633,18 @@ void MainFrame::message(const std::string &text) {
     prompt_->message(text, kAppTitle.toStdString(), quarvo::PromptStyle{});
 }
 
-int MainFrame::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
-                             int opacity, bool showLines, bool showValues) {
+ItemResult MainFrame::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
+                                    SectionMode mode, int opacity, bool showLines, bool showValues) {
     return panel_->createSection(name, origin, normal, mode, opacity, showLines, showValues);
 }
-int MainFrame::createIsosurface(const std::string &name, float value, int opacity) {
+ItemResult MainFrame::createIsosurface(const std::string &name, float value, int opacity) {
     return panel_->createIsosurface(name, value, opacity);
 }
-int MainFrame::createVolume(const std::string &name, float minimum, float maximum, int opacity) {
+ItemResult MainFrame::createVolume(const std::string &name, float minimum, float maximum, int opacity) {
     return panel_->createVolume(name, minimum, maximum, opacity);
 }
-int MainFrame::createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size) {
+ItemResult MainFrame::createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
+                                  int size) {
     return panel_->createLabel(text, position, colour, size);
 }
 void MainFrame::addTreeItem(viewerscript::ItemKind kind, const std::string &name) {
@@ -663,7 +662,7 @@ void MainFrame::setRange(float minimum, float maximum) {
     panel_->showDisplayedRange(minimum, maximum);
 }
 
-void MainFrame::setShow(int flag, bool on) {
+void MainFrame::setShow(DisplayFlag flag, bool on) {
     view_->setShow(flag, on);
     panel_->flagChanged(flag, on);
 }

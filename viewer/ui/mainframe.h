@@ -78,17 +78,17 @@ public:
     std::string loadError() override { return lastLoadError_; }
     void scriptDataLoaded(const std::string &scriptPath) override;
     void message(const std::string &text) override;
-    int createSection(const std::string &name, const viewerscript::Vec3f &origin,
-                      const viewerscript::Vec3f &normal, int mode, int opacity, bool showLines,
-                      bool showValues) override;
-    int createIsosurface(const std::string &name, float value, int opacity) override;
-    int createVolume(const std::string &name, float minimum, float maximum, int opacity) override;
-    int createLabel(const std::string &text, const viewerscript::Vec3f &position, std::uint32_t colour,
-                    int size) override;
+    ItemResult createSection(const std::string &name, const viewerscript::Vec3f &origin,
+                             const viewerscript::Vec3f &normal, SectionMode mode, int opacity, bool showLines,
+                             bool showValues) override;
+    ItemResult createIsosurface(const std::string &name, float value, int opacity) override;
+    ItemResult createVolume(const std::string &name, float minimum, float maximum, int opacity) override;
+    ItemResult createLabel(const std::string &text, const viewerscript::Vec3f &position, std::uint32_t colour,
+                           int size) override;
     void addTreeItem(viewerscript::ItemKind kind, const std::string &name) override;
     void setUserContourValues(const std::vector<float> &values) override;
     void setRange(float minimum, float maximum) override;
-    void setShow(int flag, bool on) override;
+    void setShow(DisplayFlag flag, bool on) override;
     void setAxes(const std::array<int, 3> &labels, int decimals, std::uint32_t colour,
                  std::optional<int> fontSize) override;
     void saveNamedView(const std::string &name, const viewerscript::Vec3f &position,

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "platform/prompt.h"
-#include "platform/qt/busycursor.h"
 #include "viewer/ui/insertdialogs.h"
 #include "viewer/ui/panes.h"
 
@@ -168,24 +167,24 @@ void PostProcessPanel::setChecked(QTreeWidgetItem *item, bool on) {
     filling_ = was;
 }
 
-int PostProcessPanel::flagOf(QTreeWidgetItem *item) const {
+std::optional<DisplayFlag> PostProcessPanel::flagOf(QTreeWidgetItem *item) const {
     if (item == root_)
-        return 11;
+        return DisplayFlag::WholeScene;
     if (item == scalarBar_)
-        return 4;
+        return DisplayFlag::ScalarBar;
     if (item == axes_)
-        return 5;
+        return DisplayFlag::CubeAxes;
     if (item == electrodes_)
-        return 3;
+        return DisplayFlag::Electrodes;
     if (item == sections_)
-        return 7;
+        return DisplayFlag::Sections;
     if (item == isosurfaces_)
-        return 10;
+        return DisplayFlag::Isosurfaces;
     if (item == volumes_)
-        return 12;
+        return DisplayFlag::Volumes;
     if (item == labels_)
-        return 16;
-    return -1;
+        return DisplayFlag::Labels;
+    return std::nullopt;
 }
 
 void PostProcessPanel::select(QTreeWidgetItem *item) {
@@ -222,12 +221,11 @@ void PostProcessPanel::itemCheckChanged(QTreeWidgetItem *item, bool on) {
                             quarvo::PromptStyle{});
             return;
         }
-        services_.setShow(4, on);
+        services_.setShow(DisplayFlag::ScalarBar, on);
         return;
     }
-    const int flag = flagOf(item);
-    if (flag >= 0) {
-        services_.setShow(flag, on);
+    if (const auto flag = flagOf(item)) {
+        services_.setShow(*flag, on);
         return;
     }
     QTreeWidgetItem *parent = item->parent();
@@ -317,36 +315,31 @@ void PostProcessPanel::deleteSelected() {
 void PostProcessPanel::addClicked(ItemKind kind) {
     std::string name;
     bool ok = false;
-    {
-        quarvo::BusyCursor busy;
-        QApplication::restoreOverrideCursor(); // the dialog itself takes input
-        switch (kind) {
-        case ItemKind::Section: {
-            InsertSectionDialog dlg(*this);
-            ok = dlg.exec() == QDialog::Accepted;
-            name = dlg.name();
-            break;
-        }
-        case ItemKind::Isosurface: {
-            InsertIsosurfaceDialog dlg(*this);
-            ok = dlg.exec() == QDialog::Accepted;
-            name = dlg.name();
-            break;
-        }
-        case ItemKind::Volume: {
-            InsertVolumeDialog dlg(*this);
-            ok = dlg.exec() == QDialog::Accepted;
-            name = dlg.name();
-            break;
-        }
-        case ItemKind::Label: {
-            InsertLabelDialog dlg(services_, prompt_, this);
-            ok = dlg.exec() == QDialog::Accepted;
-            name = dlg.name();
-            break;
-        }
-        }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    switch (kind) {
+    case ItemKind::Section: {
+        InsertSectionDialog dlg(*this);
+        ok = dlg.exec() == QDialog::Accepted;
+        name = dlg.name();
+        break;
+    }
+    case ItemKind::Isosurface: {
+        InsertIsosurfaceDialog dlg(*this);
+        ok = dlg.exec() == QDialog::Accepted;
+        name = dlg.name();
+        break;
+    }
+    case ItemKind::Volume: {
+        InsertVolumeDialog dlg(*this);
+        ok = dlg.exec() == QDialog::Accepted;
+        name = dlg.name();
+        break;
+    }
+    case ItemKind::Label: {
+        InsertLabelDialog dlg(services_, prompt_, this);
+        ok = dlg.exec() == QDialog::Accepted;
+        name = dlg.name();
+        break;
+    }
     }
     if (ok)
         addItem(kind, name);
@@ -354,8 +347,11 @@ void PostProcessPanel::addClicked(ItemKind kind) {
 
 void PostProcessPanel::resetItems() {
     panes_->setCurrentIndex(0);
-    const std::pair<int, QTreeWidgetItem *> flags[] = {
-        {4, scalarBar_}, {3, electrodes_}, {7, sections_}, {10, isosurfaces_}, {12, volumes_}};
+    const std::pair<DisplayFlag, QTreeWidgetItem *> flags[] = {{DisplayFlag::ScalarBar, scalarBar_},
+                                                               {DisplayFlag::Electrodes, electrodes_},
+                                                               {DisplayFlag::Sections, sections_},
+                                                               {DisplayFlag::Isosurfaces, isosurfaces_},
+                                                               {DisplayFlag::Volumes, volumes_}};
     for (const auto &[flag, item] : flags) {
         services_.setShow(flag, false);
         setChecked(item, false);
@@ -408,16 +404,18 @@ void PostProcessPanel::keyPressEvent(QKeyEvent *event) {
 void PostProcessPanel::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     setChecked(root_, true);
-    const std::pair<int, QTreeWidgetItem *> flags[] = {{7, sections_},  {10, isosurfaces_}, {3, electrodes_},
-                                                       {4, scalarBar_}, {5, axes_},         {12, volumes_},
-                                                       {16, labels_}};
+    const std::pair<DisplayFlag, QTreeWidgetItem *> flags[] = {
+        {DisplayFlag::Sections, sections_},     {DisplayFlag::Isosurfaces, isosurfaces_},
+        {DisplayFlag::Electrodes, electrodes_}, {DisplayFlag::ScalarBar, scalarBar_},
+        {DisplayFlag::CubeAxes, axes_},         {DisplayFlag::Volumes, volumes_},
+        {DisplayFlag::Labels, labels_}};
     for (const auto &[flag, item] : flags)
         if (services_.getShow(flag))
             setChecked(item, true);
     selectionChanged();
 }
 
-void PostProcessPanel::flagChanged(int flag, bool on) {
+void PostProcessPanel::flagChanged(DisplayFlag flag, bool on) {
     for (QTreeWidgetItem *item : {scalarBar_, axes_, electrodes_, sections_, isosurfaces_, volumes_, labels_})
         if (flagOf(item) == flag && on)
             setChecked(item, true);
@@ -429,22 +427,23 @@ void PostProcessPanel::hideEvent(QHideEvent *event) {
 
 // ---- Services ----
 
-int PostProcessPanel::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
-                                    int mode, int opacity, bool showLines, bool showValues) {
+ItemResult PostProcessPanel::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
+                                           SectionMode mode, int opacity, bool showLines, bool showValues) {
     return services_.addSection(name, origin, normal, mode, opacity, showLines, showValues);
 }
-int PostProcessPanel::createIsosurface(const std::string &name, float value, int opacity) {
+ItemResult PostProcessPanel::createIsosurface(const std::string &name, float value, int opacity) {
     return services_.addIsosurface(name, value, opacity);
 }
-int PostProcessPanel::createVolume(const std::string &name, float minimum, float maximum, int opacity) {
+ItemResult PostProcessPanel::createVolume(const std::string &name, float minimum, float maximum,
+                                          int opacity) {
     return services_.addVolume(name, minimum, maximum, opacity);
 }
-int PostProcessPanel::createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
-                                  int size) {
+ItemResult PostProcessPanel::createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,
+                                         int size) {
     return services_.addLabel(text, position, colour, size);
 }
 
-void PostProcessPanel::setSectionMode(const std::string &name, int mode) {
+void PostProcessPanel::setSectionMode(const std::string &name, SectionMode mode) {
     if (auto *s = services_.findSection(name)) {
         s->mode = mode;
         redraw();

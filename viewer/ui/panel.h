@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,7 +34,7 @@ class ContourValuesPane;
 using viewerscript::ItemKind;
 using viewerscript::Vec3f;
 
-// The post-process panel (CPostprocessDlg).
+// The post-process panel.
 class PostProcessPanel : public QDialog {
     Q_OBJECT
 public:
@@ -50,19 +51,19 @@ public:
     std::pair<float, float> getDisplayedRange() const;
     void applyRangeBoxes();
     // A display flag set elsewhere (by a script): its category box follows when it is switched on.
-    void flagChanged(int flag, bool on);
+    void flagChanged(DisplayFlag flag, bool on);
     // Fires when the selected array's name changed, so the frame refills its list.
     std::function<void()> onArrayRenamed;
 
     // Insertion.
-    int createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal, int mode,
-                      int opacity, bool showLines, bool showValues);
-    int createIsosurface(const std::string &name, float value, int opacity);
-    int createVolume(const std::string &name, float minimum, float maximum, int opacity);
-    int createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size);
+    ItemResult createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
+                             SectionMode mode, int opacity, bool showLines, bool showValues);
+    ItemResult createIsosurface(const std::string &name, float value, int opacity);
+    ItemResult createVolume(const std::string &name, float minimum, float maximum, int opacity);
+    ItemResult createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size);
 
     // Sections.
-    void setSectionMode(const std::string &name, int mode);
+    void setSectionMode(const std::string &name, SectionMode mode);
     void setSectionPosition(const std::string &name, const std::string &axis, float value);
     bool getSectionPlane(const std::string &name, Vec3f &normal, Vec3f &origin) const;
     void setSectionPlane(const std::string &name, const Vec3f &normal, const Vec3f &origin);
@@ -104,7 +105,8 @@ private:
     void selectionChanged();
     void redraw() { services_.redrawView(); }
     void setChecked(QTreeWidgetItem *item, bool on);
-    int flagOf(QTreeWidgetItem *item) const;
+    // The display flag of a category box of the tree; none for an item's own box.
+    std::optional<DisplayFlag> flagOf(QTreeWidgetItem *item) const;
 
     FrameServices &services_;
     quarvo::Prompt &prompt_;

@@ -65,6 +65,20 @@ void onEnterAndFocusLoss(QLineEdit *box, QObject *context, std::function<void()>
     });
 }
 
+// The row of the "Mode" list that shows a section mode.
+int modeRow(SectionMode mode) {
+    switch (mode) {
+    case SectionMode::CellScalars:
+        return 1;
+    case SectionMode::NodeScalars:
+        return 2;
+    case SectionMode::ContoursClipped:
+    case SectionMode::ContoursUnclipped:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 Pane::Pane(PostProcessPanel &panel, const char *name, const QString &title) : QWidget(&panel), panel_(panel) {
@@ -293,8 +307,8 @@ void SectionPane::fill(const SectionItem &item) {
     }
     lines_->setChecked(item.showLines);
     values_->setChecked(item.showValues);
-    (item.mode == 100 ? on_ : off_)->setChecked(true);
-    mode_->setCurrentIndex(item.mode == 100 || item.mode == 200 ? 0 : item.mode == 300 ? 1 : 2);
+    (item.mode == SectionMode::ContoursClipped ? on_ : off_)->setChecked(true);
+    mode_->setCurrentIndex(modeRow(item.mode));
     opacity_->setValue(item.opacity);
 }
 
@@ -562,9 +576,12 @@ AxesPane::AxesPane(PostProcessPanel &panel) : Pane(panel, "axesPane", "Axes prop
         });
     connect(decimals_, &QLineEdit::editingFinished, this,
             [this] { panel_.services().setAxisDecimals(static_cast<int>(boxNumber(decimals_))); });
-    connect(ticks_, &QCheckBox::clicked, this, [this](bool on) { panel_.services().setShow(14, on); });
-    connect(labels_, &QCheckBox::clicked, this, [this](bool on) { panel_.services().setShow(13, on); });
-    connect(titles_, &QCheckBox::clicked, this, [this](bool on) { panel_.services().setShow(15, on); });
+    connect(ticks_, &QCheckBox::clicked, this,
+            [this](bool on) { panel_.services().setShow(DisplayFlag::AxisTicks, on); });
+    connect(labels_, &QCheckBox::clicked, this,
+            [this](bool on) { panel_.services().setShow(DisplayFlag::AxisLabels, on); });
+    connect(titles_, &QCheckBox::clicked, this,
+            [this](bool on) { panel_.services().setShow(DisplayFlag::AxisTitles, on); });
     connect(colour, &QPushButton::clicked, this, [this] {
         const QColor c = QColorDialog::getColor(toQColor(panel_.services().getAxisColor()), this);
         if (c.isValid()) {
@@ -598,9 +615,9 @@ void AxesPane::write() {
 
 void AxesPane::fill() {
     auto &s = panel_.services();
-    ticks_->setChecked(s.getShow(14));
-    labels_->setChecked(s.getShow(13));
-    titles_->setChecked(s.getShow(15));
+    ticks_->setChecked(s.getShow(DisplayFlag::AxisTicks));
+    labels_->setChecked(s.getShow(DisplayFlag::AxisLabels));
+    titles_->setChecked(s.getShow(DisplayFlag::AxisTitles));
     decimals_->setText(QString::number(s.getAxisDecimals()));
     const auto counts = s.getAxisLabels();
     for (std::size_t a = 0; a < 3; ++a)

@@ -13,16 +13,21 @@
 #include <vtkAxisActor2D.h>
 #include <vtkBMPWriter.h>
 #include <vtkCamera.h>
+#include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkImageData.h>
 #include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkLookupTable.h>
 #include <vtkMath.h>
 #include <vtkPropPicker.h>
 #include <vtkProperty2D.h>
 #include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+#include <vtkScalarBarActor.h>
 #include <vtkTextProperty.h>
 #include <vtkWindowToImageFilter.h>
 
 #include "platform/qt/busycursor.h"
+#include "viewer/scene/cubeaxes.h"
 #include "viewer/scene/document.h"
 
 using viewerscript::Vec3f;
@@ -33,13 +38,10 @@ SceneView::SceneView(ViewerDocument &document, QWidget *parent)
       picker_(vtkSmartPointer<vtkPropPicker>::New()), cubeAxes_(vtkSmartPointer<CubeAxes>::New()),
       scalarBar_(vtkSmartPointer<vtkScalarBarActor>::New()) {
     setObjectName("view");
-    show_[3] = true;
-    show_[11] = true;
-    show_[12] = true;
-    show_[13] = true;
-    show_[14] = true;
-    show_[15] = true;
-    show_[16] = true;
+    for (DisplayFlag flag :
+         {DisplayFlag::Electrodes, DisplayFlag::WholeScene, DisplayFlag::Volumes, DisplayFlag::AxisLabels,
+          DisplayFlag::AxisTicks, DisplayFlag::AxisTitles, DisplayFlag::Labels})
+        show_[flagIndex(flag)] = true;
     setRenderWindow(renderWindow_);
     renderWindow_->AddRenderer(renderer_);
     renderer_->SetBackground(1, 1, 1);
@@ -62,14 +64,25 @@ void SceneView::redraw() {
     update();
 }
 
-void SceneView::setShow(int position, bool on) {
-    if (position >= 0 && position < 100)
-        show_[static_cast<std::size_t>(position)] = on;
+vtkRenderer *SceneView::renderer() const {
+    return renderer_;
+}
+
+CubeAxes *SceneView::cubeAxes() const {
+    return cubeAxes_;
+}
+
+vtkScalarBarActor *SceneView::scalarBar() const {
+    return scalarBar_;
+}
+
+void SceneView::setShow(DisplayFlag flag, bool on) {
+    show_[flagIndex(flag)] = on;
     redraw();
 }
 
-bool SceneView::getShow(int position) const {
-    return position >= 0 && position < 100 && show_[static_cast<std::size_t>(position)];
+bool SceneView::getShow(DisplayFlag flag) const {
+    return show_[flagIndex(flag)];
 }
 
 void SceneView::removeAllProps() {
@@ -79,18 +92,18 @@ void SceneView::removeAllProps() {
 
 void SceneView::buildScene() {
     vtkRenderer *r = renderer_;
-    const bool all = show_[11];
-    const auto shown = [&](int i) { return all && show_[static_cast<std::size_t>(i)]; };
-    if (shown(1))
+    const bool all = getShow(DisplayFlag::WholeScene);
+    const auto shown = [&](DisplayFlag flag) { return all && getShow(flag); };
+    if (shown(DisplayFlag::MeshOutline))
         document_.showMesh(r);
     else
         document_.hideMesh(r);
-    if (shown(3))
+    if (shown(DisplayFlag::Electrodes))
         document_.showElectrodes(r);
     else
         document_.hideElectrodes(r);
     r->RemoveViewProp(scalarBar_);
-    if (shown(4) && document_.getCurrentLookupTable()) {
+    if (shown(DisplayFlag::ScalarBar) && document_.getCurrentLookupTable()) {
         scalarBar_->SetLookupTable(document_.getCurrentLookupTable());
         scalarBar_->SetTitle(document_.getCurrentArrayName().c_str());
         scalarBar_->SetOrientationToVertical();
@@ -108,7 +121,7 @@ void SceneView::buildScene() {
         r->AddViewProp(scalarBar_);
     }
     r->RemoveViewProp(cubeAxes_);
-    if (shown(5)) {
+    if (shown(DisplayFlag::CubeAxes)) {
         CubeAxes *a = cubeAxes_;
         a->SetCamera(r->GetActiveCamera());
         const auto b = document_.getAxesBounds();
@@ -116,9 +129,9 @@ void SceneView::buildScene() {
         a->SetFlyModeToClosestTriad();
         a->ScalingOff();
         for (vtkAxisActor2D *axis : {a->GetXAxisActor2D(), a->GetYAxisActor2D(), a->GetZAxisActor2D()}) {
-            axis->SetTickVisibility(show_[14]);
-            axis->SetLabelVisibility(show_[13]);
-            axis->SetTitleVisibility(show_[15]);
+            axis->SetTickVisibility(getShow(DisplayFlag::AxisTicks));
+            axis->SetLabelVisibility(getShow(DisplayFlag::AxisLabels));
+            axis->SetTitleVisibility(getShow(DisplayFlag::AxisTitles));
         }
         a->SetCornerOffset(0);
         const std::uint32_t c = document_.getAxisColor();
@@ -134,19 +147,19 @@ void SceneView::buildScene() {
         a->SetLabelFormat(format.c_str());
         r->AddViewProp(a);
     }
-    if (shown(7))
+    if (shown(DisplayFlag::Sections))
         document_.showSections(r);
     else
         document_.hideSections(r);
-    if (shown(10))
+    if (shown(DisplayFlag::Isosurfaces))
         document_.showIsosurfaces(r);
     else
         document_.hideIsosurfaces(r);
-    if (shown(12))
+    if (shown(DisplayFlag::Volumes))
         document_.showVolumes(r);
     else
         document_.hideVolumes(r);
-    if (shown(16))
+    if (shown(DisplayFlag::Labels))
         document_.showLabels(r);
     else
         document_.hideLabels(r);

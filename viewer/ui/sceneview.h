@@ -7,20 +7,21 @@
 #include <string>
 
 #include <QVTKOpenGLNativeWidget.h>
-#include <vtkGenericOpenGLRenderWindow.h>
-#include <vtkRenderer.h>
-#include <vtkScalarBarActor.h>
 #include <vtkSmartPointer.h>
 
 #include "viewer/panellogic/panellogic.h"
-#include "viewer/scene/cubeaxes.h"
+#include "viewer/scene/displayflags.h"
 
+class CubeAxes;
 class ViewerDocument;
 class QImage;
 class QPaintDevice;
 class QPrinter;
+class vtkGenericOpenGLRenderWindow;
 class vtkImageData;
 class vtkPropPicker;
+class vtkRenderer;
+class vtkScalarBarActor;
 
 // The 3D view of the document.
 class SceneView : public QVTKOpenGLNativeWidget {
@@ -30,8 +31,8 @@ public:
     ~SceneView() override;
 
     void redraw();
-    void setShow(int position, bool on);
-    bool getShow(int position) const;
+    void setShow(DisplayFlag flag, bool on);
+    bool getShow(DisplayFlag flag) const;
     void setSuspendDraw(bool suspend) { suspendDraw_ = suspend; }
     void requestCameraReset() { resetCameraPending_ = true; }
     // The width in pixels of the strip at the view's left that a window over it covers: a new
@@ -69,9 +70,9 @@ public:
     bool print(QPrinter &printer);
     static bool printPicture(QPaintDevice &page, const QImage &picture);
 
-    vtkRenderer *renderer() const { return renderer_; }
-    CubeAxes *cubeAxes() const { return cubeAxes_; }
-    vtkScalarBarActor *scalarBar() const { return scalarBar_; }
+    vtkRenderer *renderer() const;
+    CubeAxes *cubeAxes() const;
+    vtkScalarBarActor *scalarBar() const;
     // An empty pick in selection mode (the frame shows its message).
     std::function<void()> onEmptyPick;
 
@@ -101,5 +102,5 @@ private:
     int coveredLeft_ = 0;
     bool selectionMode_ = false;
     bool leftPressPicked_ = false; // its release is kept from the interactor too
-    std::array<bool, 100> show_{};
+    std::array<bool, kDisplayFlagCount> show_{};
 };

@@ -13,6 +13,7 @@
 #include "mainapp/runs/ui/panels.h"
 #include "mainapp/shell/programs.h"
 #include "mainapp/shell/ui/linklabel.h"
+#include "platform/qt/busycursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,12 +56,6 @@ std::string s(const QString &text) {
 std::string fileTitle(const std::string &path) {
     return fs::path(path).filename().string();
 }
-
-// The form's pointer while a command works.
-struct Hourglass {
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-};
 
 // A command row: the small picture button in the section's colour and its link label.
 QHBoxLayout *commandRow(QWidget *parent, const QColor &colour, const QString &button, const QString &tooltip,
@@ -670,7 +665,7 @@ void MeshWindow::applySettings() {
     if (!usable())
         return;
     fromControls();
-    Hourglass pointer;
+    quarvo::BusyCursor busy;
     const ApplyResult r = ::applySettings(session_.project(), panel_, state_, channel());
     // The work form recounts its mesh size from the stored settings.
     session_.notify(shell::SessionEvent::SettingsChanged);
@@ -704,7 +699,7 @@ void MeshWindow::loadTopography() {
     Project &p = session_.project();
     const std::string title = fileTitle(*path);
     {
-        Hourglass pointer;
+        quarvo::BusyCursor busy;
         LoadRecords records;
         LoadChannel load;
         load.prompt = &session_.prompt();
@@ -738,7 +733,7 @@ void MeshWindow::makeMesh() {
         return;
     MakeMeshOutcome outcome;
     {
-        Hourglass pointer;
+        quarvo::BusyCursor busy;
         outcome = ::makeMesh(session_.project(), state_, channel());
     }
     if (outcome != MakeMeshOutcome::Declined)
@@ -760,7 +755,7 @@ void MeshWindow::viewMesh() {
     }
     const auto centre = previewCentre(p, panel_);
     {
-        Hourglass pointer;
+        quarvo::BusyCursor busy;
         if (!writePreviewFiles(p, folder, model, script, centre))
             return;
     }

@@ -8,6 +8,7 @@
 #include <vtkCell.h>
 #include <vtkCellData.h>
 #include <vtkPoints.h>
+#include <vtkUnstructuredGrid.h>
 
 #include "engine/core/jobs.h"
 #include "engine/mesh/commands/meshtext.h"

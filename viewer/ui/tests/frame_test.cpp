@@ -96,11 +96,12 @@ protected:
     template <class T> T *child(const char *pane, const char *name) {
         return panel().findChild<QWidget *>(pane)->findChild<T *>(name);
     }
-    void add(ItemKind kind, const std::string &name, int code = 100) {
-        int result = 0;
+    void add(ItemKind kind, const std::string &name, ItemResult expected = ItemResult::Done) {
+        ItemResult result = ItemResult::NoDocument;
         switch (kind) {
         case ItemKind::Section:
-            result = panel().createSection(name, {5, 3, -2}, {0, 0, 1}, 100, 10, true, false);
+            result = panel().createSection(name, {5, 3, -2}, {0, 0, 1}, SectionMode::ContoursClipped, 10,
+                                           true, false);
             break;
         case ItemKind::Isosurface:
             result = panel().createIsosurface(name, 4, 10);
@@ -112,8 +113,8 @@ protected:
             result = panel().createLabel(name, {1, 2, 3}, 255, 5);
             break;
         }
-        ASSERT_EQ(result, code) << name;
-        if (result == 100)
+        ASSERT_EQ(result, expected) << name;
+        if (result == ItemResult::Done)
             panel().addItem(kind, name);
     }
 
@@ -415,7 +416,7 @@ TEST_F(FrameTest, LoadTicksTheElectrodesBoxAndTheFileMenuHasNoCaptureEntry) {
     ASSERT_TRUE(open());
     QTreeWidgetItem *electrodes = panel().tree()->topLevelItem(0)->child(2);
     ASSERT_EQ(electrodes->text(0), "Electrodes");
-    EXPECT_TRUE(frame_->view()->getShow(3));
+    EXPECT_TRUE(frame_->view()->getShow(DisplayFlag::Electrodes));
     EXPECT_EQ(electrodes->checkState(0), Qt::Checked);
     QMenu *file = frame_->menuBar()->actions()[0]->menu();
     for (QAction *a : file->actions())
@@ -586,14 +587,14 @@ TEST_F(FrameTest, ItemsOfEachKindAreAddedRenamedAndDeletedThroughThePanel) {
     add(ItemKind::Section, "a");
     add(ItemKind::Section, "c");
     add(ItemKind::Section, "b");
-    add(ItemKind::Section, "b", 400);
+    add(ItemKind::Section, "b", ItemResult::NameInUse);
     QTreeWidgetItem *sections = panel().category(ItemKind::Section);
     ASSERT_EQ(sections->childCount(), 3);
     EXPECT_EQ(sections->child(1)->text(0), "b") << "sorted insertion";
     EXPECT_EQ(sections->child(1)->checkState(0), Qt::Checked);
     EXPECT_TRUE(sections->child(1)->isSelected());
     EXPECT_EQ(sections->checkState(0), Qt::Checked);
-    EXPECT_TRUE(frame_->view()->getShow(7));
+    EXPECT_TRUE(frame_->view()->getShow(DisplayFlag::Sections));
 
     // Rename by the section pane's name box, with the entry selected.
     auto *name = child<QLineEdit>("sectionPane", "name");
@@ -633,10 +634,10 @@ TEST_F(FrameTest, ScalarBarIsRefusedWithoutAnItem) {
     ASSERT_EQ(prompt_.shown().size(), 1u);
     EXPECT_EQ(prompt_.shown()[0].text, "Insert a section, an iso-surface or a volume before.");
     EXPECT_EQ(bar->checkState(0), Qt::Unchecked);
-    EXPECT_FALSE(frame_->view()->getShow(4));
+    EXPECT_FALSE(frame_->view()->getShow(DisplayFlag::ScalarBar));
     add(ItemKind::Isosurface, "i");
     bar->setCheckState(0, Qt::Checked);
-    EXPECT_TRUE(frame_->view()->getShow(4));
+    EXPECT_TRUE(frame_->view()->getShow(DisplayFlag::ScalarBar));
 
     // The top label stands clear of the title: the title's text rows, blank rows, then the top
     // label's, which stands at the bar's top (a tenth of the view down), right of the bar.
@@ -714,8 +715,8 @@ TEST_F(FrameTest, SavedScriptRunBackGivesTheSameScene) {
     frame_->document().sections().setUserContourValues(true);
     frame_->document().sections().setContourValues(3, levels);
     frame_->setRange(1.5f, 9.5f);
-    frame_->setShow(5, true);
-    frame_->setShow(14, false);
+    frame_->setShow(DisplayFlag::CubeAxes, true);
+    frame_->setShow(DisplayFlag::AxisTicks, false);
     frame_->setAxes({3, 4, 6}, 2, 0x00112233, 4);
     frame_->saveNamedView("front", {1, 2, 3}, {4, 5, 6}, {0, 0, 1});
     frame_->setPerspective(false);
@@ -723,8 +724,8 @@ TEST_F(FrameTest, SavedScriptRunBackGivesTheSameScene) {
     frame_->setPosition({5, -50, -2});
     frame_->setViewUp({0, 0, 1});
     frame_->setParallelScale(7.25f);
-    frame_->setShow(4, true);
-    frame_->setShow(3, false);
+    frame_->setShow(DisplayFlag::ScalarBar, true);
+    frame_->setShow(DisplayFlag::Electrodes, false);
     files_.answer(path("saved"));
     frame_->onSaveScript();
     const std::string script = path("saved.vsk");
@@ -745,16 +746,16 @@ TEST_F(FrameTest, SavedScriptRunBackGivesTheSameScene) {
     EXPECT_EQ(other.document().getRange(), (std::pair<float, float>{1.5f, 9.5f}));
     EXPECT_EQ(other.document().getAxisLabels(), (std::array<int, 3>{3, 4, 6}));
     EXPECT_EQ(other.document().getAxisFontSize(), 4);
-    EXPECT_FALSE(other.view()->getShow(14));
+    EXPECT_FALSE(other.view()->getShow(DisplayFlag::AxisTicks));
     SavedView view;
     EXPECT_TRUE(other.document().findSavedView("front", view));
     EXPECT_EQ(other.view()->getPosition(), (Vec3f{5, -50, -2}));
     EXPECT_FLOAT_EQ(other.view()->getParallelScale(), 7.25f);
     EXPECT_TRUE(other.view()->isParallelProjection());
-    EXPECT_TRUE(other.view()->getShow(4));
+    EXPECT_TRUE(other.view()->getShow(DisplayFlag::ScalarBar));
     EXPECT_EQ(other.panel()->tree()->topLevelItem(0)->child(0)->checkState(0), Qt::Checked)
         << "scalar bar box";
-    EXPECT_FALSE(other.view()->getShow(3));
+    EXPECT_FALSE(other.view()->getShow(DisplayFlag::Electrodes));
     // Written again, the scene gives the same script apart from the time stamp.
     const std::string again = other.scriptText();
     const auto body = [](const std::string &t) { return t.substr(t.find("SECTION")); };
