@@ -127,12 +127,12 @@ TEST_F(RoundTrip, SectionsScriptShowsTheDataFileOnThreeSectionsThroughThePoint) 
     struct Case {
         SectionDisplay display;
         std::string words;
-        int mode;
+        SectionMode mode;
     };
     for (const Case &c :
-         {Case{{}, "0 1 10 1 0", ContoursUnclipped},
-          Case{{.picture = SectionPicture::CellValues}, "0 2 10 1 0", CellScalars},
-          Case{{true, SectionPicture::Contours, 4, true, true}, "1 1 4 1 1", ContoursClipped}}) {
+         {Case{{}, "0 1 10 1 0", SectionMode::ContoursUnclipped},
+          Case{{.picture = SectionPicture::CellValues}, "0 2 10 1 0", SectionMode::CellScalars},
+          Case{{true, SectionPicture::Contours, 4, true, true}, "1 1 4 1 1", SectionMode::ContoursClipped}}) {
         const std::string text =
             writeSectionsScript("/p/View Mesh.vwer", {"5", "1.5E+20", "-2.5"}, c.display);
         EXPECT_EQ(text, "FILENAME /p/View Mesh.vwer\r\nSPLASHSCREEN 10\r\nELECTRODES 1\r\n"
