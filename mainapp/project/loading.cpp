@@ -183,7 +183,7 @@ private:
 
 void convertAppResToResistance(Project &p, bool useZ, const std::string &source) {
     p.appResFactorFlag = useZ ? 0 : 1;
-    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadTable, p.appResFactorFlag);
+    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadrupoles, p.appResFactorFlag);
     std::string skipped;
     int count = 0;
     for (int q = 1; q <= p.nQuad; ++q) {
