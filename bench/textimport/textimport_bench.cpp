@@ -103,21 +103,22 @@ Project electrodes(int count) {
     p.cableNames.redim(1);
     p.cableNames(1) = "L1";
     p.nElec = count;
-    p.elecTable.redim(2, count);
-    p.elecXyz.redim(4, count);
+    p.electrodes.redim(count);
     p.elecType.redim(count);
     const int side = static_cast<int>(std::ceil(std::sqrt(count)));
     for (int r = 1; r <= count; ++r) {
-        p.elecTable(1, r) = 1, p.elecTable(2, r) = r;
+        p.electrodes.cable(r) = 1, p.electrodes.number(r) = r;
         p.elecType(r) = 2;
         if (r % 20 == 0 && r > 40) {
-            for (int c = 1; c <= 4; ++c)
-                p.elecXyz(c, r) = p.elecXyz(c, r - 37) + (c == 1 ? 0.004 : 0);
+            p.electrodes.x(r) = p.electrodes.x(r - 37) + 0.004;
+            p.electrodes.y(r) = p.electrodes.y(r - 37);
+            p.electrodes.z(r) = p.electrodes.z(r - 37);
+            p.electrodes.elevation(r) = p.electrodes.elevation(r - 37);
             continue;
         }
-        p.elecXyz(1, r) = (r % side) + jitter(random);
-        p.elecXyz(2, r) = (r / side) + jitter(random);
-        p.elecXyz(3, r) = 0.01 * (r % 5);
+        p.electrodes.x(r) = (r % side) + jitter(random);
+        p.electrodes.y(r) = (r / side) + jitter(random);
+        p.electrodes.z(r) = 0.01 * (r % 5);
     }
     buildElectrodeTable(p);
     return p;

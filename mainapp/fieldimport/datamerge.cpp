@@ -25,8 +25,7 @@ constexpr const char *kRemoteCable = "Rem";
 // stay).
 void copyDataSet(ProjectData &to, const ProjectData &from) {
     to.nElec = from.nElec;
-    to.elecTable = from.elecTable;
-    to.elecXyz = from.elecXyz;
+    to.electrodes = from.electrodes;
     to.elecType = from.elecType;
     to.cableNames = from.cableNames;
     to.cableIndex = from.cableIndex;
@@ -34,7 +33,7 @@ void copyDataSet(ProjectData &to, const ProjectData &from) {
     to.elecLookup = from.elecLookup;
     to.elecLoaded = from.elecLoaded;
     to.nQuad = from.nQuad;
-    to.quadTable = from.quadTable;
+    to.quadrupoles = from.quadrupoles;
     to.dataVi = from.dataVi;
     to.dataI = from.dataI;
     to.dataStdVi = from.dataStdVi;
@@ -129,15 +128,15 @@ private:
 void checkElectrodeBound(const ProjectData &p) {
     constexpr double kBound = 1e7;
     for (int e = 1; e <= p.nElec; ++e)
-        for (int c = 1; c <= 4; ++c) {
-            const double v = p.elecXyz(c, e);
+        for (const double v :
+             {p.electrodes.x(e), p.electrodes.y(e), p.electrodes.z(e), p.electrodes.elevation(e)}) {
             if (std::isfinite(v) && std::abs(v) <= kBound)
                 continue;
-            const int cable = p.elecTable(1, e);
+            const int cable = p.electrodes.cable(e);
             const std::string name =
                 cable >= 1 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::to_string(cable);
             throw std::runtime_error(
-                "the electrode " + std::to_string(p.elecTable(2, e)) + " of cable " + name +
+                "the electrode " + std::to_string(p.electrodes.number(e)) + " of cable " + name +
                 " lies beyond 10000000 m (|x|, |y| and z within that bound are accepted): "
                 "the file is not loaded.");
         }
@@ -184,7 +183,7 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added, const
     for (int e = 1; e <= d.nElec; ++e) {
         if (at(added, e))
             continue;
-        const double x = d.elecXyz(1, e), y = d.elecXyz(2, e);
+        const double x = d.electrodes.x(e), y = d.electrodes.y(e);
         boxes[at(fileOf, e)].add(x, y);
         all.add(x, y);
     }
@@ -199,7 +198,7 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added, const
     for (int e = 1; e <= d.nElec; ++e) {
         if (!at(added, e))
             continue;
-        const double x = d.elecXyz(1, e), y = d.elecXyz(2, e);
+        const double x = d.electrodes.x(e), y = d.electrodes.y(e);
         if (placeAll || inside(x, y) || taken(used, x, y))
             moving.push_back(e);
         else
@@ -229,8 +228,8 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added, const
             ++j;
         } while (taken(used, x, y));
         used.emplace_back(x, y);
-        d.elecXyz(1, e) = x;
-        d.elecXyz(2, e) = y;
+        d.electrodes.x(e) = x;
+        d.electrodes.y(e) = y;
     }
 }
 
@@ -254,7 +253,7 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
         const int remote = std::max(p.cableNames.ub(), 0) + 1;
         for (int q = 1; q <= p.nQuad; ++q)
             for (int pole = 0; pole < 4; ++pole)
-                if (p.quadTable(2 + 2 * pole, q) == remote)
+                if (p.quadrupoles.cable(q, pole) == remote)
                     record.remotePoles[static_cast<std::size_t>(pole + 1)] = 1;
         record.addedRemote.assign(static_cast<std::size_t>(p.nElec) + 1, 0);
         if (std::none_of(record.remotePoles.begin() + 1, record.remotePoles.end(),
@@ -266,12 +265,11 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
             if (!record.remotePoles[static_cast<std::size_t>(pole)])
                 continue;
             const int e = ++p.nElec;
-            p.elecTable.redimPreserve(e);
-            p.elecXyz.redimPreserve(e);
+            p.electrodes.redimPreserve(e);
             p.elecType.redimPreserve(e);
-            p.elecTable(1, e) = remote;
-            p.elecTable(2, e) = pole;
-            p.elecXyz(1, e) = p.elecXyz(2, e) = 0; // a placeholder: placed below
+            p.electrodes.cable(e) = remote;
+            p.electrodes.number(e) = pole;
+            p.electrodes.x(e) = p.electrodes.y(e) = 0; // a placeholder: placed below
             p.elecType(e) = -2;
             record.addedRemote.push_back(1);
         }
@@ -381,20 +379,20 @@ bool DataMergeModel::modify(int index, const ElectrodeTransform &t) {
         if (!t.radians)
             angle = angle * 3.1415926535 / 180;
         const double c = std::cos(angle), s = std::sin(angle);
-        for (int e = 1; e <= d.elecXyz.ub2(); ++e) {
-            const double x = d.elecXyz(1, e), y = d.elecXyz(2, e);
-            d.elecXyz(1, e) = x * c - y * s + dx;
-            d.elecXyz(2, e) = x * s + y * c + dy;
-            d.elecXyz(3, e) += dz;
-            d.elecXyz(4, e) += dz;
+        for (int e = 1; e <= d.electrodes.ub(); ++e) {
+            const double x = d.electrodes.x(e), y = d.electrodes.y(e);
+            d.electrodes.x(e) = x * c - y * s + dx;
+            d.electrodes.y(e) = x * s + y * c + dy;
+            d.electrodes.z(e) += dz;
+            d.electrodes.elevation(e) += dz;
         }
     }
     if (offset != 0) {
-        for (int e = 1; e <= d.elecTable.ub2(); ++e)
-            d.elecTable(2, e) += offset;
+        for (int e = 1; e <= d.electrodes.ub(); ++e)
+            d.electrodes.number(e) += offset;
         for (int q = 1; q <= d.nQuad; ++q)
-            for (int c = 3; c <= 9; c += 2)
-                d.quadTable(c, q) += offset;
+            for (int pole = kPoleA; pole <= kPoleN; ++pole)
+                d.quadrupoles.electrode(q, pole) += offset;
     }
     return true;
 }
@@ -442,21 +440,22 @@ void appendLoadedFile(Project &m, const LoadedFileRecord &r, const MergedColumns
         m.cableNames(c0 + c) = fileData.cableNames(c);
     const int e0 = m.nElec;
     m.nElec = e0 + fileData.nElec;
-    m.elecTable.redimPreserve(m.nElec);
-    m.elecXyz.redimPreserve(m.nElec);
+    m.electrodes.redimPreserve(m.nElec);
     m.elecType.redimPreserve(m.nElec);
     for (int j = 1; j <= fileData.nElec; ++j) {
-        m.elecTable(1, e0 + j) = c0 + fileData.elecTable(1, j);
-        m.elecTable(2, e0 + j) = fileData.elecTable(2, j);
-        for (int c = 1; c <= 4; ++c)
-            m.elecXyz(c, e0 + j) = fileData.elecXyz(c, j);
+        m.electrodes.cable(e0 + j) = c0 + fileData.electrodes.cable(j);
+        m.electrodes.number(e0 + j) = fileData.electrodes.number(j);
+        m.electrodes.x(e0 + j) = fileData.electrodes.x(j);
+        m.electrodes.y(e0 + j) = fileData.electrodes.y(j);
+        m.electrodes.z(e0 + j) = fileData.electrodes.z(j);
+        m.electrodes.elevation(e0 + j) = fileData.electrodes.elevation(j);
         m.elecType(e0 + j) = fileData.elecType.ub() >= j ? fileData.elecType(j) : 2;
         const auto at = static_cast<std::size_t>(j);
         added.push_back(at < r.addedRemote.size() ? r.addedRemote[at] : 0);
     }
     const int q0 = m.nQuad;
     m.nQuad = q0 + fileData.nQuad;
-    m.quadTable.redimPreserve(m.nQuad);
+    m.quadrupoles.redimPreserve(m.nQuad);
     m.dataVi.redimPreserve(m.nQuad);
     m.dataI.redimPreserve(m.nQuad);
     m.skipFlag.redimPreserve(m.nQuad);
@@ -475,10 +474,10 @@ void appendLoadedFile(Project &m, const LoadedFileRecord &r, const MergedColumns
     const double scale = columns.hasIP ? 1000 / r.ipScale : 1;
     for (int j = 1; j <= fileData.nQuad; ++j) {
         const int q = q0 + j;
-        m.quadTable(1, q) = q;
-        for (int c = 2; c <= 8; c += 2) {
-            m.quadTable(c, q) = c0 + fileData.quadTable(c, j);
-            m.quadTable(c + 1, q) = fileData.quadTable(c + 1, j);
+        m.quadrupoles.id(q) = q;
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+            m.quadrupoles.cable(q, pole) = c0 + fileData.quadrupoles.cable(j, pole);
+            m.quadrupoles.electrode(q, pole) = fileData.quadrupoles.electrode(j, pole);
         }
         m.dataVi(q) = fileData.dataVi.ub() >= j ? fileData.dataVi(j) : 0;
         m.dataI(q) = fileData.dataI.ub() >= j ? fileData.dataI(j) : 0;
@@ -498,23 +497,23 @@ void appendLoadedFile(Project &m, const LoadedFileRecord &r, const MergedColumns
 void placeRemoteElectrodesFollowingV(Project &m, const std::vector<char> &added,
                                      const std::vector<int> &fileOf,
                                      const std::vector<std::int16_t> &factorsOf) {
-    const Array2<double> before = m.elecXyz;
+    const ElectrodeTable before = m.electrodes;
     placeRemoteElectrodes(m, added, fileOf, /*placeAll=*/false);
     bool moved = false;
     for (int e = 1; e <= m.nElec && !moved; ++e)
-        moved = before(1, e) != m.elecXyz(1, e) || before(2, e) != m.elecXyz(2, e);
+        moved = before.x(e) != m.electrodes.x(e) || before.y(e) != m.electrodes.y(e);
     const bool derived =
         std::any_of(factorsOf.begin(), factorsOf.end(), [](std::int16_t f) { return f >= 0; });
     if (!moved || !derived || !m.elecLoaded)
         return;
     Project old;
     copyDataSet(old, m);
-    old.elecXyz = before;
+    old.electrodes = before; // only the places have moved
     for (std::int16_t factors : {std::int16_t(0), std::int16_t(1)}) {
         if (std::none_of(factorsOf.begin(), factorsOf.end(), [&](std::int16_t f) { return f == factors; }))
             continue;
-        const Array1<double> kOld = computeGeometricFactors(old, m.nQuad, m.quadTable, factors);
-        const Array1<double> kNew = computeGeometricFactors(m, m.nQuad, m.quadTable, factors);
+        const Array1<double> kOld = computeGeometricFactors(old, m.nQuad, m.quadrupoles, factors);
+        const Array1<double> kNew = computeGeometricFactors(m, m.nQuad, m.quadrupoles, factors);
         for (int q = 1; q <= m.nQuad; ++q) {
             if (static_cast<std::size_t>(q) >= factorsOf.size() ||
                 factorsOf[static_cast<std::size_t>(q)] != factors)

@@ -78,13 +78,13 @@ TEST(DataMerge, TwoFilesWithOneCableNameMergeUnderTheirPositions) {
     EXPECT_EQ(m.cables(), (std::vector<std::string>{"1_L1", "2_L1"}));
     ASSERT_EQ(p.nQuad, 6);
     ASSERT_EQ(p.nElec, 12);
-    EXPECT_EQ(p.elecTable(1, 7), 2);
-    EXPECT_EQ(p.elecTable(2, 7), 1) << "electrode numbers stay";
+    EXPECT_EQ(p.electrodes.cable(7), 2);
+    EXPECT_EQ(p.electrodes.number(7), 1) << "electrode numbers stay";
     for (int q = 1; q <= 6; ++q) {
-        EXPECT_EQ(p.quadTable(1, q), q);
-        EXPECT_EQ(p.quadTable(2, q), q <= 3 ? 1 : 2);
+        EXPECT_EQ(p.quadrupoles.id(q), q);
+        EXPECT_EQ(p.quadrupoles.cable(q, kPoleA), q <= 3 ? 1 : 2);
     }
-    EXPECT_EQ(p.quadTable(3, 4), 1);
+    EXPECT_EQ(p.quadrupoles.electrode(4, kPoleA), 1);
     EXPECT_DOUBLE_EQ(p.dataVi(4), 1.1);
     EXPECT_TRUE(p.dataLoaded);
     EXPECT_EQ(
@@ -150,8 +150,8 @@ TEST(DataMerge, RemotePolesBecomeElectrodesEachOnAFreePlaceOutsideEveryFile) {
     const LoadedFileRecord &r = m.model.loadedFiles[1];
     EXPECT_EQ(r.data.cableNames(2), "1_Rem");
     ASSERT_EQ(r.data.nElec, 8);
-    EXPECT_EQ(r.data.elecTable(2, 7), 1);
-    EXPECT_EQ(r.data.elecTable(2, 8), 3);
+    EXPECT_EQ(r.data.electrodes.number(7), 1);
+    EXPECT_EQ(r.data.electrodes.number(8), 3);
     EXPECT_EQ(r.data.elecType(8), -2);
     EXPECT_EQ(m.model.inspect(0).remoteNote, "Note: remote TX electrodes detected and added to the set.\r\n"
                                              "Note: remote RX electrodes detected and added to the set.");
@@ -164,7 +164,7 @@ TEST(DataMerge, RemotePolesBecomeElectrodesEachOnAFreePlaceOutsideEveryFile) {
     for (int e = 1; e <= p.nElec; ++e) {
         if (p.elecType(e) >= 0)
             continue;
-        const double x = p.elecXyz(1, e), y = p.elecXyz(2, e);
+        const double x = p.electrodes.x(e), y = p.electrodes.y(e);
         EXPECT_TRUE(x < 0 || x > 10 || y < 0 || y > 5) << "remote electrode " << e << " among the others";
         places.emplace(x, y);
     }
@@ -185,20 +185,21 @@ TEST(DataMerge, RemoteElectrodesStayRemoteAndApparentResistivitiesKeepTheirValue
     const ProjectData &one = m.model.loadedFiles[1].data;
     ASSERT_EQ(one.nElec, 7);
     for (int e = 1; e <= 6; ++e)
-        EXPECT_GE(std::hypot(one.elecXyz(1, 7) - one.elecXyz(1, e), one.elecXyz(2, 7) - one.elecXyz(2, e)),
-                  10)
+        EXPECT_GE(
+            std::hypot(one.electrodes.x(7) - one.electrodes.x(e), one.electrodes.y(7) - one.electrodes.y(e)),
+            10)
             << "the remote B of the file alone, from electrode " << e;
 
     ASSERT_EQ(m.model.merge(), MergeOutcome::Merged);
     const Project &p = m.project;
-    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadTable, 1);
+    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadrupoles, 1);
     for (int q = 1; q <= 3; ++q) {
         EXPECT_NEAR(p.dataVi(q) * k(q), 100, 1e-9) << "quadrupole " << q;
         EXPECT_LT(std::abs(k(q)), 200) << "a remote B far away gives about 2 pi AM";
     }
     for (int e = 1; e <= p.nElec; ++e)
         if (p.elecType(e) < 0) {
-            const double x = p.elecXyz(1, e), y = p.elecXyz(2, e);
+            const double x = p.electrodes.x(e), y = p.electrodes.y(e);
             EXPECT_TRUE(x < 0 || x > 10 || y < 0.5 || y > 0.5) << "inside the first file's box";
             EXPECT_TRUE(x < -31 || x > 69 || y < -9.5 || y > -9.5) << "inside the second file's box";
         }
@@ -256,14 +257,14 @@ TEST(DataMerge, AFailedCheckOrNothingTickedLeavesTheProjectAsItWas) {
     m.choose({{"a.data", {}}, {"b.data", second}});
     // An offset that moves the quadrupoles of file 2 off its electrodes' numbers: not possible by the
     // transform, which moves both; spoil the record directly.
-    m.model.loadedFiles[2].data.quadTable(3, 1) = 42;
+    m.model.loadedFiles[2].data.quadrupoles.electrode(1, kPoleA) = 42;
     ASSERT_EQ(m.model.merge(), MergeOutcome::CheckFailed);
     EXPECT_EQ(m.project.nElec, 0);
     EXPECT_EQ(m.project.nQuad, 0);
     EXPECT_FALSE(m.project.dataLoaded);
     EXPECT_TRUE(m.model.mergedLines().empty());
     // A duplicate removal that fails leaves it so too; one that works runs over the merged electrodes.
-    m.model.loadedFiles[2].data.quadTable(3, 1) = 1;
+    m.model.loadedFiles[2].data.quadrupoles.electrode(1, kPoleA) = 1;
     m.model.removeDuplicates = true;
     m.model.tolerance = "0.25";
     std::vector<double> asked;
@@ -291,9 +292,9 @@ TEST(DataMerge, TheTransformRotatesShiftsAndRenumbers) {
     t.angle = "90";
     ASSERT_TRUE(m.model.modify(0, t));
     const ProjectData &d = m.model.loadedFiles[1].data;
-    EXPECT_NEAR(d.elecXyz(1, 2), 2 * std::cos(3.1415926535 / 2), 1e-15);
-    EXPECT_NEAR(d.elecXyz(1, 2), 4.49e-11 * 2, 1e-12) << "pi is 3.1415926535";
-    EXPECT_DOUBLE_EQ(d.elecXyz(2, 2), 2);
+    EXPECT_NEAR(d.electrodes.x(2), 2 * std::cos(3.1415926535 / 2), 1e-15);
+    EXPECT_NEAR(d.electrodes.x(2), 4.49e-11 * 2, 1e-12) << "pi is 3.1415926535";
+    EXPECT_DOUBLE_EQ(d.electrodes.y(2), 2);
     struct Case {
         const char *offset;
         int added;
@@ -304,9 +305,9 @@ TEST(DataMerge, TheTransformRotatesShiftsAndRenumbers) {
         o.offset = c.offset;
         m.model.modify(0, o);
         total += c.added;
-        EXPECT_EQ(d.elecTable(2, 1), 1 + total) << c.offset;
-        EXPECT_EQ(d.elecTable(2, 7), 1 + total) << "the remote A electrode";
-        EXPECT_EQ(d.quadTable(3, 1), 1 + total) << "the quadrupole's remote A";
+        EXPECT_EQ(d.electrodes.number(1), 1 + total) << c.offset;
+        EXPECT_EQ(d.electrodes.number(7), 1 + total) << "the remote A electrode";
+        EXPECT_EQ(d.quadrupoles.electrode(1, kPoleA), 1 + total) << "the quadrupole's remote A";
     }
     t = {};
     t.x = "10";
@@ -314,8 +315,8 @@ TEST(DataMerge, TheTransformRotatesShiftsAndRenumbers) {
     t.angle = "1.5707963267948966";
     t.radians = true;
     m.model.modify(0, t);
-    EXPECT_NEAR(d.elecXyz(1, 2), 10 - 2, 1e-9);
-    EXPECT_DOUBLE_EQ(d.elecXyz(3, 2), -1);
+    EXPECT_NEAR(d.electrodes.x(2), 10 - 2, 1e-9);
+    EXPECT_DOUBLE_EQ(d.electrodes.z(2), -1);
     EXPECT_FALSE(m.model.modify(5, t));
     ASSERT_EQ(m.model.merge(), MergeOutcome::Merged) << "renumbered quadrupoles still find their electrodes";
 }

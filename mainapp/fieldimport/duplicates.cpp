@@ -14,8 +14,8 @@ namespace fieldimport {
 namespace {
 
 double distance(const ProjectData &p, std::int32_t a, std::int32_t b) {
-    const double dx = p.elecXyz(1, a) - p.elecXyz(1, b), dy = p.elecXyz(2, a) - p.elecXyz(2, b),
-                 dz = p.elecXyz(3, a) - p.elecXyz(3, b);
+    const double dx = p.electrodes.x(a) - p.electrodes.x(b), dy = p.electrodes.y(a) - p.electrodes.y(b),
+                 dz = p.electrodes.z(a) - p.electrodes.z(b);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
@@ -48,7 +48,7 @@ bool nearestTargetsByCells(const ProjectData &p, double tolerance, std::vector<s
     for (std::int32_t r = 1; r <= n; ++r) {
         double c[3];
         for (int a = 0; a < 3; ++a) {
-            c[a] = std::floor(p.elecXyz(a + 1, r) / cell);
+            c[a] = std::floor(p.electrodes.coordinate(r, a) / cell);
             if (!(std::abs(c[a]) < 1e15))
                 return false;
         }
@@ -82,16 +82,16 @@ std::string cableName(const ProjectData &p, std::int32_t cable) {
 }
 
 std::string electrodeText(const ProjectData &p, std::int32_t row) {
-    return cableName(p, p.elecTable(1, row)) + ", " + std::to_string(p.elecTable(2, row)) + "   (" +
-           numberText(p.elecXyz(1, row)) + ", " + numberText(p.elecXyz(2, row)) + ", " +
-           numberText(p.elecXyz(3, row)) + ")";
+    return cableName(p, p.electrodes.cable(row)) + ", " + std::to_string(p.electrodes.number(row)) + "   (" +
+           numberText(p.electrodes.x(row)) + ", " + numberText(p.electrodes.y(row)) + ", " +
+           numberText(p.electrodes.z(row)) + ")";
 }
 
 // The row each pole of quadrupole q names (0 for a remote pole or one that names no electrode).
 std::array<std::int32_t, 4> poleRows(const ProjectData &p, std::int32_t q) {
     std::array<std::int32_t, 4> rows{};
     for (int k = 0; k < 4; ++k) {
-        const std::int32_t cable = p.quadTable(2 + 2 * k, q), kNumber = p.quadTable(3 + 2 * k, q);
+        const std::int32_t cable = p.quadrupoles.cable(q, k), kNumber = p.quadrupoles.electrode(q, k);
         rows[static_cast<std::size_t>(k)] = cable == 0 && kNumber == 0 ? 0 : p.electrodeRow(cable, kNumber);
     }
     return rows;
@@ -158,35 +158,32 @@ void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<s
     std::int32_t kept = 0;
     for (std::int32_t i = 1; i <= p.nElec; ++i)
         kept += s.target[static_cast<std::size_t>(i)] == i;
-    Array2<std::int32_t> table(2, kept);
-    Array2<double> xyz(4, kept);
+    ElectrodeTable table;
+    table.redim(kept);
     Array1<std::int16_t> type(kept);
     for (std::int32_t i = 1, k = 0; i <= p.nElec; ++i) {
         if (s.target[static_cast<std::size_t>(i)] != i)
             continue;
         ++k;
-        for (int c = 1; c <= 2; ++c)
-            table(c, k) = p.elecTable(c, i);
-        for (int c = 1; c <= 4; ++c)
-            xyz(c, k) = p.elecXyz(c, i);
+        table.copyRow(p.electrodes, i, k);
         type(k) = p.elecType.ub() >= i ? p.elecType(i) : 2;
     }
-    Array2<std::int32_t> quadTable(9, p.nQuad);
+    QuadrupoleTable quads;
+    quads.redim(p.nQuad);
     for (std::int32_t q = 1; q <= p.nQuad; ++q) {
         const std::array<std::int32_t, 4> rows = poleRows(p, q);
-        quadTable(1, q) = q;
+        quads.id(q) = q;
         for (int k = 0; k < 4; ++k) {
             const std::int32_t row = rows[static_cast<std::size_t>(k)];
             const std::int32_t target = row == 0 ? 0 : s.target[static_cast<std::size_t>(row)];
-            quadTable(2 + 2 * k, q) = target == 0 ? p.quadTable(2 + 2 * k, q) : p.elecTable(1, target);
-            quadTable(3 + 2 * k, q) = target == 0 ? p.quadTable(3 + 2 * k, q) : p.elecTable(2, target);
+            quads.cable(q, k) = target == 0 ? p.quadrupoles.cable(q, k) : p.electrodes.cable(target);
+            quads.electrode(q, k) = target == 0 ? p.quadrupoles.electrode(q, k) : p.electrodes.number(target);
         }
     }
     p.nElec = kept;
-    p.elecTable = std::move(table);
-    p.elecXyz = std::move(xyz);
+    p.electrodes = std::move(table);
     p.elecType = std::move(type);
-    p.quadTable = std::move(quadTable);
+    p.quadrupoles = std::move(quads);
     buildElectrodeTable(p);
     // Those that cannot be measured any more are skipped as one removal step: "Undo last removal" and
     // "Skip reset" bring them back like any removed datum.

@@ -27,25 +27,28 @@ struct Survey {
         for (std::size_t c = 0; c < names.size(); ++c)
             p.cableNames(static_cast<int>(c + 1)) = names[c];
         p.nElec = static_cast<std::int32_t>(electrodes.size());
-        p.elecTable.redim(2, p.nElec);
-        p.elecXyz.redim(4, p.nElec);
+        p.electrodes.redim(p.nElec);
         p.elecType.redim(p.nElec);
         for (std::int32_t r = 1; r <= p.nElec; ++r) {
             const Electrode &e = electrodes[static_cast<std::size_t>(r - 1)];
-            p.elecTable(1, r) = e.cable, p.elecTable(2, r) = e.number;
-            p.elecXyz(1, r) = e.x, p.elecXyz(2, r) = e.y, p.elecXyz(3, r) = e.z, p.elecXyz(4, r) = e.z;
+            p.electrodes.cable(r) = e.cable, p.electrodes.number(r) = e.number;
+            p.electrodes.x(r) = e.x, p.electrodes.y(r) = e.y, p.electrodes.z(r) = e.z,
+            p.electrodes.elevation(r) = e.z;
             p.elecType(r) = 2;
         }
         p.nQuad = static_cast<std::int32_t>(quads.size());
-        p.quadTable.redim(9, p.nQuad);
+        p.quadrupoles.redim(p.nQuad);
         p.dataVi.redim(p.nQuad);
         p.dataIp.redim(2, p.nQuad);
         p.skipFlag.redim(p.nQuad);
         p.reciprocalId.redim(p.nQuad);
         for (std::int32_t q = 1; q <= p.nQuad; ++q) {
-            p.quadTable(1, q) = 10 * q; // identifiers with gaps
-            for (int c = 0; c < 8; ++c)
-                p.quadTable(2 + c, q) = quads[static_cast<std::size_t>(q - 1)][static_cast<std::size_t>(c)];
+            p.quadrupoles.id(q) = 10 * q;                               // identifiers with gaps
+            const auto &poles = quads[static_cast<std::size_t>(q - 1)]; // cable and electrode of A, B, M, N
+            for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+                p.quadrupoles.cable(q, pole) = poles[static_cast<std::size_t>(2 * pole)];
+                p.quadrupoles.electrode(q, pole) = poles[static_cast<std::size_t>(2 * pole + 1)];
+            }
             p.dataVi(q) = q;
             p.dataIp(2, q) = 100 + q;
         }
@@ -54,13 +57,16 @@ struct Survey {
     std::vector<std::array<std::int32_t, 2>> electrodes() const {
         std::vector<std::array<std::int32_t, 2>> out;
         for (std::int32_t r = 1; r <= p.nElec; ++r)
-            out.push_back({p.elecTable(1, r), p.elecTable(2, r)});
+            out.push_back({p.electrodes.cable(r), p.electrodes.number(r)});
         return out;
     }
+    // The id, then cable and electrode of A, B, M and N.
     std::array<std::int32_t, 9> quad(std::int32_t q) const {
-        std::array<std::int32_t, 9> out{};
-        for (int c = 0; c < 9; ++c)
-            out[static_cast<std::size_t>(c)] = p.quadTable(c + 1, q);
+        std::array<std::int32_t, 9> out{p.quadrupoles.id(q)};
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+            out[static_cast<std::size_t>(1 + 2 * pole)] = p.quadrupoles.cable(q, pole);
+            out[static_cast<std::size_t>(2 + 2 * pole)] = p.quadrupoles.electrode(q, pole);
+        }
         return out;
     }
 };
@@ -174,7 +180,7 @@ TEST(DuplicatedElectrodes, NoAndNothingFoundChangeNothingAndSaySo) {
     EXPECT_EQ(s.p.nQuad, 3);
     EXPECT_EQ(s.quad(1)[0], 10);
 
-    s.p.elecXyz(1, 7) = 2.5;
+    s.p.electrodes.x(7) = 2.5;
     r = removeDuplicatedElectrodes(s.p, 0.000001, prompt, asked.question());
     EXPECT_EQ(r.outcome, DuplicateOutcome::NoneFound);
     EXPECT_EQ(r.progressLine, "No duplicated electrodes found. 8 total electrodes.\r\n");

@@ -16,6 +16,15 @@ namespace {
 const char *const kHeads[9] = {"",       " Cable ",        " ID ",   " x(m) ",  " y(m) ",
                                " z(m) ", " z terrain(m) ", " Type ", " Remote "};
 
+// The grid's columns of an electrode's place: x, y, z and terrain elevation.
+constexpr int kXColumn = 3, kZColumn = 5, kElevationColumn = 6;
+
+// The place value that a place column of the grid shows.
+double &placeAt(ProjectData &a, int row, int column) {
+    return column == kElevationColumn ? a.electrodes.elevation(row)
+                                      : a.electrodes.coordinate(row, ElectrodeTable::kX + column - kXColumn);
+}
+
 std::string coordText(double v) {
     return qc::fixedText(v, 3);
 }
@@ -51,12 +60,14 @@ void fillElectrodeTable(quarvo::Grid &grid, const ProjectData &a) {
     setElectrodeTableHeader(grid);
     grid.setRows(a.nElec + 1);
     for (int e = 1; e <= a.nElec; ++e) {
-        const int cable = a.elecTable(1, e);
+        const int cable = a.electrodes.cable(e);
         grid.setText(e, 0, qc::intText(e));
         grid.setText(e, 1, cable >= 0 && cable <= a.cableNames.ub() ? a.cableNames(cable) : "");
-        grid.setText(e, 2, qc::intText(a.elecTable(2, e)));
-        for (int c = 1; c <= 4; ++c)
-            grid.setText(e, 2 + c, coordText(a.elecXyz(c, e)));
+        grid.setText(e, 2, qc::intText(a.electrodes.number(e)));
+        grid.setText(e, 3, coordText(a.electrodes.x(e)));
+        grid.setText(e, 4, coordText(a.electrodes.y(e)));
+        grid.setText(e, 5, coordText(a.electrodes.z(e)));
+        grid.setText(e, 6, coordText(a.electrodes.elevation(e)));
         const int type = typeOf(a, e);
         grid.setText(e, 7, std::abs(type) == 1 ? "Borehole" : "Surface");
         grid.setText(e, 8, type < 0 ? "Remote" : "");
@@ -101,11 +112,11 @@ EditOutcome ElectrodeTableEditor::commit(const std::string &typed) {
     const bool taken = value != 0 || typed == "0";
     const int keptRow = grid_->row();
     if (taken) {
-        arrays_->elecXyz(col - 2, row) = value;
+        placeAt(*arrays_, row, col) = value;
         grid_->setText(row, col, coordText(value));
-        if (surface(row) && (col == 5 || col == 6)) {
-            const int paired = col == 5 ? 6 : 5;
-            arrays_->elecXyz(paired - 2, row) = value;
+        if (surface(row) && (col == kZColumn || col == kElevationColumn)) {
+            const int paired = col == kZColumn ? kElevationColumn : kZColumn;
+            placeAt(*arrays_, row, paired) = value;
             grid_->setText(row, paired, coordText(value));
         }
     }
@@ -218,7 +229,7 @@ bool ElectrodeTableEditor::rangeOperation(int first, int last) {
     case 3:
     case 4:
     case 5:
-        done = startAndStep(first, last, grid_->col() - 2);
+        done = startAndStep(first, last, ElectrodeTable::kX + grid_->col() - kXColumn);
         break;
     case 6:
         done = terrain(first, last);
@@ -238,13 +249,14 @@ bool ElectrodeTableEditor::rangeOperation(int first, int last) {
 }
 
 bool ElectrodeTableEditor::startAndStep(int first, int last, int coordinate) {
-    static const char *const kAxis[4] = {"", "X", "Y", "Z"};
+    static const char *const kAxis[3] = {"X", "Y", "Z"};
     const std::string axis = kAxis[coordinate];
     const std::string title = "Modify " + axis + " coordinates";
-    const std::string text =
-        "Insert STARTING " + axis + " coordinate and STEP (ex. 0; " + (coordinate == 3 ? "-1" : "1") + ")";
+    const std::string text = "Insert STARTING " + axis + " coordinate and STEP (ex. 0; " +
+                             (coordinate == ElectrodeTable::kZ ? "-1" : "1") + ")";
     const std::string shown = numberText(leadingNumber(grid_->text()));
-    const std::string answer = prompt_->inputText(text, title, shown + "; " + (coordinate == 3 ? "-1" : "1"));
+    const std::string answer =
+        prompt_->inputText(text, title, shown + "; " + (coordinate == ElectrodeTable::kZ ? "-1" : "1"));
     if (answer.empty())
         return false;
     LineParser parse;
@@ -255,9 +267,9 @@ bool ElectrodeTableEditor::startAndStep(int first, int last, int coordinate) {
     const double step = leadingNumber(parse.token(std::min(2, tokens)));
     for (int i = first; i <= last; ++i) {
         const double v = start + step * (i - first);
-        arrays_->elecXyz(coordinate, i) = v;
-        if (coordinate == 3 && surface(i))
-            arrays_->elecXyz(4, i) = v;
+        arrays_->electrodes.coordinate(i, coordinate) = v;
+        if (coordinate == ElectrodeTable::kZ && surface(i))
+            arrays_->electrodes.elevation(i) = v;
     }
     return true;
 }
@@ -289,7 +301,7 @@ bool ElectrodeTableEditor::clearRemote(int first, int last) {
 }
 
 bool ElectrodeTableEditor::terrain(int first, int last) {
-    auto &xyz = arrays_->elecXyz;
+    auto &xyz = arrays_->electrodes;
     if (first == 1 && last == grid_->rows() - 1) {
         const std::string answer =
             prompt_->inputText("Insert common value for terrain elevation:", "Set Z terrain elevations", "0");
@@ -297,19 +309,19 @@ bool ElectrodeTableEditor::terrain(int first, int last) {
             return false;
         const double common = leadingNumber(answer);
         for (int i = 1; i <= arrays_->nElec; ++i)
-            xyz(4, i) = common;
+            xyz.elevation(i) = common;
         for (int i = first; i <= last; ++i)
             if (surface(i))
-                xyz(3, i) = xyz(4, i);
+                xyz.z(i) = xyz.elevation(i);
         return true;
     }
     auto onAxis = [&](int c) {
         for (int i = first + 1; i <= last; ++i)
-            if (!(std::abs(xyz(c, i) - xyz(c, i - 1)) < 1e-7))
+            if (!(std::abs(xyz.coordinate(i, c) - xyz.coordinate(i - 1, c)) < 1e-7))
                 return false;
         return true;
     };
-    if (!onAxis(1) && !onAxis(2)) {
+    if (!onAxis(ElectrodeTable::kX) && !onAxis(ElectrodeTable::kY)) {
         prompt_->message(kNotAProfileText, kAppTitle, quarvo::PromptStyle{});
         return false;
     }
@@ -331,8 +343,8 @@ bool ElectrodeTableEditor::terrain(int first, int last) {
         elev[static_cast<std::size_t>(i - first)] = z1 + (z2 - z1) * (i - first) / (last - first);
     std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
     for (int i = first; i <= last; ++i) {
-        xs[static_cast<std::size_t>(i - first)] = xyz(1, i);
-        ys[static_cast<std::size_t>(i - first)] = xyz(2, i);
+        xs[static_cast<std::size_t>(i - first)] = xyz.x(i);
+        ys[static_cast<std::size_t>(i - first)] = xyz.y(i);
     }
     if (choice == 1) {
         for (int i = first + 1; i <= last; ++i) {
@@ -355,19 +367,19 @@ bool ElectrodeTableEditor::terrain(int first, int last) {
     }
     for (int i = first; i <= last; ++i) {
         const auto k = static_cast<std::size_t>(i - first);
-        xyz(1, i) = xs[k];
-        xyz(2, i) = ys[k];
-        xyz(4, i) = elev[k];
+        xyz.x(i) = xs[k];
+        xyz.y(i) = ys[k];
+        xyz.elevation(i) = elev[k];
         if (surface(i))
-            xyz(3, i) = elev[k];
+            xyz.z(i) = elev[k];
     }
     return true;
 }
 
 void ElectrodeTableEditor::writeCoordinates(int first, int last) {
     for (int i = first; i <= last; ++i)
-        for (int c = 3; c <= 6; ++c)
-            grid_->setText(i, c, coordText(arrays_->elecXyz(c - 2, i)));
+        for (int c = kXColumn; c <= kElevationColumn; ++c)
+            grid_->setText(i, c, coordText(placeAt(*arrays_, i, c)));
 }
 
 } // namespace fieldimport

@@ -73,7 +73,7 @@ private:
     void toggleType(int row);
     void toggleRemote(int row);
     bool rangeOperation(int first, int last);
-    bool startAndStep(int first, int last, int coordinate);
+    bool startAndStep(int first, int last, int axis); // axis: ElectrodeTable::kX, kY or kZ
     bool setTypes(int first, int last);
     bool clearRemote(int first, int last);
     bool terrain(int first, int last);

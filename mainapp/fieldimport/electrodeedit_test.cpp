@@ -18,6 +18,9 @@ namespace {
 using namespace fieldimport;
 using quarvo::PromptAnswer;
 
+// The place values of an electrode, as the grid's columns x(m), y(m), z(m) and z terrain(m) show them.
+enum class Place { X, Y, Z, Elevation };
+
 // n electrodes on cable "L1" along x (spacing `dx`), y = 0, the given types; the table filled.
 struct Table {
     ProjectData a;
@@ -30,13 +33,12 @@ struct Table {
         a.cableNames.redim(2);
         a.cableNames(1) = "L1";
         a.cableNames(2) = "L2";
-        a.elecTable.redim(2, n);
-        a.elecXyz.redim(4, n);
+        a.electrodes.redim(n);
         a.elecType.redim(n);
         for (int e = 1; e <= n; ++e) {
-            a.elecTable(1, e) = 1;
-            a.elecTable(2, e) = e;
-            a.elecXyz(1, e) = dx * (e - 1);
+            a.electrodes.cable(e) = 1;
+            a.electrodes.number(e) = e;
+            a.electrodes.x(e) = dx * (e - 1);
             a.elecType(e) =
                 static_cast<std::int16_t>(types.empty() ? 2 : types[static_cast<std::size_t>(e - 1)]);
         }
@@ -47,10 +49,15 @@ struct Table {
         grid.setCurrent(row, col);
         grid.setSelection(row, col, endRow < 0 ? row : endRow, col);
     }
-    std::vector<double> column(int c) const {
+    std::vector<double> column(Place place) const {
         std::vector<double> out;
-        for (int e = 1; e <= a.nElec; ++e)
-            out.push_back(a.elecXyz(c, e));
+        for (int e = 1; e <= a.nElec; ++e) {
+            const ElectrodeTable &t = a.electrodes;
+            out.push_back(place == Place::X   ? t.x(e)
+                          : place == Place::Y ? t.y(e)
+                          : place == Place::Z ? t.z(e)
+                                              : t.elevation(e));
+        }
         return out;
     }
 };
@@ -75,9 +82,9 @@ TEST(ElectrodeEditor, TheInCellEditorTakesANumberOrExactlyZeroAndKeepsSurfaceZWi
         const EditOutcome out = t.editor.commit(c.typed);
         EXPECT_TRUE(out.coordinates) << "every Enter recomputes";
         EXPECT_FALSE(t.editor.editor().open);
-        EXPECT_DOUBLE_EQ(t.a.elecXyz(1, 2), c.x) << c.typed;
-        EXPECT_DOUBLE_EQ(t.a.elecXyz(3, 2), c.z) << c.typed;
-        EXPECT_DOUBLE_EQ(t.a.elecXyz(4, 2), c.terrain) << c.typed;
+        EXPECT_DOUBLE_EQ(t.a.electrodes.x(2), c.x) << c.typed;
+        EXPECT_DOUBLE_EQ(t.a.electrodes.z(2), c.z) << c.typed;
+        EXPECT_DOUBLE_EQ(t.a.electrodes.elevation(2), c.terrain) << c.typed;
         EXPECT_EQ(t.grid.text(2, c.col), c.cell) << c.typed;
         if (c.type == 2 && c.col >= 5) {
             EXPECT_EQ(t.grid.text(2, c.col == 5 ? 6 : 5), c.cell) << "the paired cell";
@@ -118,9 +125,9 @@ TEST(ElectrodeEditor, ARightPressMovesTheOpenEditorAndALeftPressCommitsIt) {
     t.select(2, 4);
     ASSERT_TRUE(t.editor.mouseDown(false, "5").editorOpened);
     EXPECT_EQ(t.editor.editor().col, 4);
-    EXPECT_DOUBLE_EQ(t.a.elecXyz(1, 1), 0) << "the text typed before the move is dropped";
+    EXPECT_DOUBLE_EQ(t.a.electrodes.x(1), 0) << "the text typed before the move is dropped";
     EXPECT_TRUE(t.editor.mouseDown(true, "9").coordinates);
-    EXPECT_DOUBLE_EQ(t.a.elecXyz(2, 2), 9);
+    EXPECT_DOUBLE_EQ(t.a.electrodes.y(2), 9);
 }
 
 TEST(ElectrodeEditor, CableRenames) {
@@ -169,7 +176,7 @@ TEST(ElectrodeEditor, StartAndStepFromEitherEndOfTheSelection) {
         t.select(upwards ? 8 : 5, 3, upwards ? 5 : 8);
         t.prompt.answer("10; 2");
         EXPECT_TRUE(t.editor.mouseDown(false).coordinates);
-        EXPECT_EQ(t.column(1), (std::vector<double>{0, 1, 2, 3, 10, 12, 14, 16, 8}));
+        EXPECT_EQ(t.column(Place::X), (std::vector<double>{0, 1, 2, 3, 10, 12, 14, 16, 8}));
         EXPECT_EQ(t.prompt.shown()[0].title, "Modify X coordinates");
         EXPECT_EQ(t.prompt.shown()[0].text, "Insert STARTING X coordinate and STEP (ex. 0; 1)");
         EXPECT_EQ(t.prompt.shown()[0].defaultText, upwards ? "7; 1" : "4; 1");
@@ -182,11 +189,11 @@ TEST(ElectrodeEditor, StartAndStepFromEitherEndOfTheSelection) {
     t.prompt.answer("3");
     t.editor.mouseDown(false);
     EXPECT_EQ(t.prompt.shown()[0].defaultText, "0; -1");
-    EXPECT_EQ(t.column(3), (std::vector<double>{3, 6, 9, 0}));
-    EXPECT_EQ(t.column(4), (std::vector<double>{3, 0, 9, 0}));
+    EXPECT_EQ(t.column(Place::Z), (std::vector<double>{3, 6, 9, 0}));
+    EXPECT_EQ(t.column(Place::Elevation), (std::vector<double>{3, 0, 9, 0}));
     t.select(1, 4, 4);
     EXPECT_FALSE(t.editor.mouseDown(false).coordinates);
-    EXPECT_EQ(t.column(2), (std::vector<double>(4, 0)));
+    EXPECT_EQ(t.column(Place::Y), (std::vector<double>(4, 0)));
 }
 
 TEST(ElectrodeEditor, TypesOfARangeKeepTheRemoteMark) {
@@ -224,14 +231,14 @@ TEST(ElectrodeEditor, TerrainElevations) {
         t.prompt.answer("12");
         t.editor.mouseDown(false);
         EXPECT_EQ(t.prompt.shown()[0].title, "Set Z terrain elevations");
-        EXPECT_EQ(t.column(4), (std::vector<double>{12, 12, 12}));
-        EXPECT_EQ(t.column(3), (std::vector<double>{12, 0, 12}));
+        EXPECT_EQ(t.column(Place::Elevation), (std::vector<double>{12, 12, 12}));
+        EXPECT_EQ(t.column(Place::Z), (std::vector<double>{12, 0, 12}));
     }
     // Interpolated over rows 3 to 7 in row position, whatever the spacing; answer 2 keeps x.
     {
         Table t(8);
         for (int e = 1; e <= 8; ++e)
-            t.a.elecXyz(1, e) = 0, t.a.elecXyz(2, e) = e * e; // along y, uneven spacing
+            t.a.electrodes.x(e) = 0, t.a.electrodes.y(e) = e * e; // along y, uneven spacing
         fillElectrodeTable(t.grid, t.a);
         t.grid.setText(3, 6, "100.000");
         t.grid.setText(7, 6, "104.000");
@@ -241,14 +248,14 @@ TEST(ElectrodeEditor, TerrainElevations) {
         EXPECT_EQ(t.prompt.shown()[0].text, "Limits of interpolation: Z1 = 100m - Z2 = 104m\r\n\r\nSelect "
                                             "function:\r\nUpdate x and y coordinates - 1\r\nTrue horizontal "
                                             "coordinates - 2");
-        EXPECT_EQ(t.column(4), (std::vector<double>{0, 0, 100, 101, 102, 103, 104, 0}));
-        EXPECT_EQ(t.column(3), t.column(4)) << "surface electrodes";
-        EXPECT_EQ(t.column(2), (std::vector<double>{1, 4, 9, 16, 25, 36, 49, 64}));
+        EXPECT_EQ(t.column(Place::Elevation), (std::vector<double>{0, 0, 100, 101, 102, 103, 104, 0}));
+        EXPECT_EQ(t.column(Place::Z), t.column(Place::Elevation)) << "surface electrodes";
+        EXPECT_EQ(t.column(Place::Y), (std::vector<double>{1, 4, 9, 16, 25, 36, 49, 64}));
     }
     // Not on a profile: refused with nothing changed.
     {
         Table t(4);
-        t.a.elecXyz(2, 3) = 1;
+        t.a.electrodes.y(3) = 1;
         t.select(1, 6, 3);
         EXPECT_FALSE(t.editor.mouseDown(false).coordinates);
         EXPECT_EQ(t.prompt.shown()[0].text, kNotAProfileText);
@@ -263,10 +270,10 @@ TEST(ElectrodeEditor, HorizontalCorrectionTurnsGroundDistancesIntoHorizontalOnes
         t.prompt.answer("1");
         EXPECT_TRUE(t.editor.mouseDown(false).coordinates);
         const double h = std::sqrt(25 - 2.25);
-        EXPECT_NEAR(t.a.elecXyz(1, 2), dx > 0 ? h : -h, 1e-12);
-        EXPECT_NEAR(t.a.elecXyz(1, 3), dx > 0 ? 2 * h : -2 * h, 1e-12);
-        EXPECT_DOUBLE_EQ(t.a.elecXyz(1, 4), 3 * dx) << "outside the range";
-        EXPECT_EQ(t.column(3), (std::vector<double>{0, 1.5, 3, 0}));
+        EXPECT_NEAR(t.a.electrodes.x(2), dx > 0 ? h : -h, 1e-12);
+        EXPECT_NEAR(t.a.electrodes.x(3), dx > 0 ? 2 * h : -2 * h, 1e-12);
+        EXPECT_DOUBLE_EQ(t.a.electrodes.x(4), 3 * dx) << "outside the range";
+        EXPECT_EQ(t.column(Place::Z), (std::vector<double>{0, 1.5, 3, 0}));
     }
     // A worked example: spacing 5, elevation step 3 gives 4.
     {
@@ -275,7 +282,7 @@ TEST(ElectrodeEditor, HorizontalCorrectionTurnsGroundDistancesIntoHorizontalOnes
         t.select(1, 6, 2);
         t.prompt.answer("1");
         t.editor.mouseDown(false);
-        EXPECT_DOUBLE_EQ(t.a.elecXyz(1, 2), 4);
+        EXPECT_DOUBLE_EQ(t.a.electrodes.x(2), 4);
     }
     // An elevation step above the spacing has no real result: no row changes at all.
     Table t(4, 1);
@@ -283,9 +290,9 @@ TEST(ElectrodeEditor, HorizontalCorrectionTurnsGroundDistancesIntoHorizontalOnes
     t.select(1, 6, 3);
     t.prompt.answer("1");
     EXPECT_FALSE(t.editor.mouseDown(false).coordinates);
-    EXPECT_EQ(t.column(1), (std::vector<double>{0, 1, 2, 3}));
-    EXPECT_EQ(t.column(3), (std::vector<double>(4, 0)));
-    EXPECT_EQ(t.column(4), (std::vector<double>(4, 0)));
+    EXPECT_EQ(t.column(Place::X), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(t.column(Place::Z), (std::vector<double>(4, 0)));
+    EXPECT_EQ(t.column(Place::Elevation), (std::vector<double>(4, 0)));
     EXPECT_EQ(t.prompt.shown().back().text, negativeSpacingText(2));
 }
 
@@ -298,25 +305,24 @@ TEST(ElectrodeEditor, TheWorkspaceRecomputesKAndRhoAfterAnEdit) {
     p.nElec = n;
     p.cableNames.redim(1);
     p.cableNames(1) = "L1";
-    p.elecTable.redim(2, n);
-    p.elecXyz.redim(4, n);
+    p.electrodes.redim(n);
     p.elecType.redim(n);
     for (int e = 1; e <= n; ++e)
-        p.elecTable(1, e) = 1, p.elecTable(2, e) = e, p.elecXyz(1, e) = 2.0 * e, p.elecType(e) = 2;
+        p.electrodes.cable(e) = 1, p.electrodes.number(e) = e, p.electrodes.x(e) = 2.0 * e, p.elecType(e) = 2;
     ASSERT_EQ(buildElectrodeTable(p), 0);
     p.nQuad = n - 3;
-    p.quadTable.redim(9, p.nQuad);
+    p.quadrupoles.redim(p.nQuad);
     p.dataVi.redim(p.nQuad);
     p.dataI.redim(p.nQuad);
     p.skipFlag.redim(p.nQuad);
     for (int q = 1; q <= p.nQuad; ++q) {
         const int poles[4] = {q, q + 3, q + 1, q + 2};
-        p.quadTable(1, q) = q;
+        p.quadrupoles.id(q) = q;
         for (int k = 0; k < 4; ++k)
-            p.quadTable(2 + 2 * k, q) = 1, p.quadTable(3 + 2 * k, q) = poles[k];
+            p.quadrupoles.cable(q, k) = 1, p.quadrupoles.electrode(q, k) = poles[k];
         p.dataI(q) = 100;
     }
-    const Array1<double> k0 = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
+    const Array1<double> k0 = computeGeometricFactors(p, p.nQuad, p.quadrupoles, 0);
     for (int q = 1; q <= p.nQuad; ++q)
         p.dataVi(q) = 50 / k0(q);
     p.dataLoaded = p.elecLoaded = p.hasDataVi = true;
@@ -332,7 +338,7 @@ TEST(ElectrodeEditor, TheWorkspaceRecomputesKAndRhoAfterAnEdit) {
     model.electrodesEdited(editor.mouseDown(false));
     for (int q = 1; q <= p.nQuad; ++q)
         EXPECT_NEAR(model.qc.quadResistivities(q), 50, 1e-9) << q;
-    EXPECT_DOUBLE_EQ(p.elecXyz(1, 1), 100);
+    EXPECT_DOUBLE_EQ(p.electrodes.x(1), 100);
 
     grid.setCurrent(4, 3);
     grid.setSelection(4, 3, 4, 3);
@@ -340,7 +346,7 @@ TEST(ElectrodeEditor, TheWorkspaceRecomputesKAndRhoAfterAnEdit) {
     model.electrodesEdited(editor.commit("107"));
     EXPECT_NEAR(model.qc.quadResistivities(5), 50, 1e-9) << "electrode 4 is not used by quadrupole 5";
     EXPECT_GT(std::abs(model.qc.quadResistivities(1) - 50), 1) << "electrode 4 is B of quadrupole 1";
-    EXPECT_NEAR(model.qc.quadFactors(1), computeGeometricFactors(p, p.nQuad, p.quadTable, 0)(1), 1e-9);
+    EXPECT_NEAR(model.qc.quadFactors(1), computeGeometricFactors(p, p.nQuad, p.quadrupoles, 0)(1), 1e-9);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -51,14 +52,16 @@ TEST(Rototranslation, TurnsAboutTheOriginThenShifts) {
     for (const Case &c : cases) {
         ProjectData p;
         p.nElec = 1;
-        p.elecXyz.redim(4, 1);
-        p.elecXyz(1, 1) = 1, p.elecXyz(4, 1) = 0.5;
+        p.electrodes.redim(1);
+        p.electrodes.x(1) = 1, p.electrodes.elevation(1) = 0.5;
         p.nTopo = 1;
         p.topoX.redim(1), p.topoY.redim(1), p.topoZ.redim(1);
         p.topoX(1) = 100, p.topoZ(1) = 2;
         rototranslate(p, c.dx, c.dy, c.dz, c.angle, c.degrees);
-        for (int k = 0; k < 4; ++k)
-            EXPECT_NEAR(p.elecXyz(k + 1, 1), c.electrode[static_cast<std::size_t>(k)], 1e-12) << c.name << k;
+        const std::array<double, 4> place{p.electrodes.x(1), p.electrodes.y(1), p.electrodes.z(1),
+                                          p.electrodes.elevation(1)};
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(place[k], c.electrode[k], 1e-12) << c.name << k;
         EXPECT_NEAR(p.topoX(1), c.topo[0], 1e-10) << c.name;
         EXPECT_NEAR(p.topoY(1), c.topo[1], 1e-10) << c.name;
         EXPECT_EQ(p.topoZ(1), c.topo[2]) << c.name;
@@ -66,10 +69,10 @@ TEST(Rototranslation, TurnsAboutTheOriginThenShifts) {
     // pi is 3.1415926535: a quarter turn leaves x about 4.49e-11, not 0.
     ProjectData p;
     p.nElec = 1;
-    p.elecXyz.redim(4, 1);
-    p.elecXyz(1, 1) = 1;
+    p.electrodes.redim(1);
+    p.electrodes.x(1) = 1;
     rototranslate(p, 0, 0, 0, 90, true);
-    EXPECT_NEAR(p.elecXyz(1, 1), 4.49e-11, 0.01e-11);
+    EXPECT_NEAR(p.electrodes.x(1), 4.49e-11, 0.01e-11);
 }
 
 struct Loaded : TestForm {
@@ -120,14 +123,14 @@ TEST(ElectrodeManager, RotationAsksForNewMeshSettingsAndYesRestartsThePadLists) 
 TEST(ElectrodeManager, DuplicateRemovalReloadsTheTablesAndKeepsTheMeasuredValuesShown) {
     Loaded w;
     // B1 1 moves onto L1 5; quadrupole 3 (B1 1..4) takes L1 5 as its A.
-    w.project.elecXyz(1, 6) = 4, w.project.elecXyz(3, 6) = 0;
+    w.project.electrodes.x(6) = 4, w.project.electrodes.z(6) = 0;
     const DuplicateResult r =
         removeDuplicatesCommand(w.model, "0.000001", w.prompt, [](auto &&...) { return true; });
     ASSERT_EQ(r.outcome, DuplicateOutcome::Removed);
     EXPECT_EQ(r.progressLine, "Duplicated electrodes removed. 9 total electrodes.\r\n");
     EXPECT_EQ(w.model.qc.elecGrid.rows(), 10);
-    EXPECT_EQ(w.project.quadTable(2, 3), 1);
-    EXPECT_EQ(w.project.quadTable(3, 3), 5);
+    EXPECT_EQ(w.project.quadrupoles.cable(3, kPoleA), 1);
+    EXPECT_EQ(w.project.quadrupoles.electrode(3, kPoleA), 5);
     for (int q = 1; q <= 4; ++q)
         EXPECT_EQ(w.model.qc.quadPotentials(q), 1000 + q);
 

@@ -36,10 +36,10 @@ struct CableRows {
 CableRows cableRows(const ProjectData &p, std::int32_t cable) {
     CableRows r;
     for (int i = 1; i <= p.nElec; ++i)
-        if (p.elecTable(1, i) == cable) {
+        if (p.electrodes.cable(i) == cable) {
             ++r.count;
             r.last = i;
-            r.highest = std::max(r.highest, p.elecTable(2, i));
+            r.highest = std::max(r.highest, p.electrodes.number(i));
         }
     return r;
 }
@@ -157,7 +157,7 @@ private:
                     if (lowerText(storedCableName(p_.cableNames(i))) == lowerText(name_))
                         return refuse(kExistingCableText);
             if (!first_) {
-                c_ = std::max(p_.elecTable(1, electrodesBefore_),
+                c_ = std::max(p_.electrodes.cable(electrodesBefore_),
                               static_cast<std::int32_t>(p_.cableNames.ub())) +
                      1;
                 after_ = electrodesBefore_;
@@ -187,14 +187,10 @@ private:
         added_ = addElectrodes_ ? k_ : 0;
         remotes_ = int(o_.current.visible) + int(o_.second.visible);
         t_.nElec = electrodesBefore_ + added_ + remotes_;
-        t_.elecTable.redim(2, t_.nElec);
-        t_.elecXyz.redim(4, t_.nElec);
+        t_.electrodes.redim(t_.nElec);
         for (int i = 1; i <= electrodesBefore_; ++i) {
             const int to = i <= after_ ? i : i + added_;
-            for (int col = 1; col <= 2; ++col)
-                t_.elecTable(col, to) = p_.elecTable(col, i);
-            for (int col = 1; col <= 4; ++col)
-                t_.elecXyz(col, to) = p_.elecXyz(col, i);
+            t_.electrodes.copyRow(p_.electrodes, i, to);
         }
         if (!addImportedElectrodes())
             return false;
@@ -221,11 +217,11 @@ private:
             if (number < 0 || number > std::numeric_limits<std::int32_t>::max())
                 return fail("The electrode identifier " + std::to_string(e.id) +
                             " gives no valid electrode number.");
-            t_.elecTable(1, after_ + i) = c_;
-            t_.elecTable(2, after_ + i) = static_cast<std::int32_t>(number);
-            t_.elecXyz(1, after_ + i) = e.x;
-            t_.elecXyz(2, after_ + i) = e.y;
-            t_.elecXyz(3, after_ + i) = e.z;
+            t_.electrodes.cable(after_ + i) = c_;
+            t_.electrodes.number(after_ + i) = static_cast<std::int32_t>(number);
+            t_.electrodes.x(after_ + i) = e.x;
+            t_.electrodes.y(after_ + i) = e.y;
+            t_.electrodes.z(after_ + i) = e.z;
         }
         return true;
     }
@@ -246,7 +242,7 @@ private:
         if (remotes_ == 0)
             return;
         const int lastRow = electrodesBefore_ + added_;
-        r_ = std::max(lastRow > 0 ? t_.elecTable(1, lastRow) : 0,
+        r_ = std::max(lastRow > 0 ? t_.electrodes.cable(lastRow) : 0,
                       static_cast<std::int32_t>(t_.cableNames.ub())) +
              1;
         grow(t_.cableNames, r_);
@@ -254,11 +250,11 @@ private:
         int row = lastRow;
         auto place = [&](int box, std::int32_t number) {
             ++row;
-            t_.elecTable(1, row) = r_;
-            t_.elecTable(2, row) = number;
-            for (int col = 0; col < 3; ++col)
-                t_.elecXyz(col + 1, row) =
-                    remotePlace_[static_cast<std::size_t>(box)][static_cast<std::size_t>(col)];
+            t_.electrodes.cable(row) = r_;
+            t_.electrodes.number(row) = number;
+            for (int axis = ElectrodeTable::kX; axis <= ElectrodeTable::kZ; ++axis)
+                t_.electrodes.coordinate(row, axis) =
+                    remotePlace_[static_cast<std::size_t>(box)][static_cast<std::size_t>(axis)];
         };
         if (o_.current.visible)
             place(0, p1_ = 1);
@@ -269,21 +265,21 @@ private:
     // The quadrupoles, built aside; every pole must name an electrode before anything is kept.
     bool buildQuadrupolesAside() {
         n_ = quadrupolesBefore_ + nq_;
-        if (p_.quadTable.allocated() && p_.quadTable.ub1() == 9 && p_.quadTable.ub2() >= quadrupolesBefore_) {
-            quads_ = p_.quadTable;
+        if (p_.quadrupoles.allocated() && p_.quadrupoles.ub() >= quadrupolesBefore_) {
+            quads_ = p_.quadrupoles;
             quads_.redimPreserve(n_);
         } else {
-            quads_.redim(9, n_);
+            quads_.redim(n_);
         }
         static const char *const kPoleNames = "ABMN";
         for (int i = 1; i <= nq_; ++i) {
             const int q = quadrupolesBefore_ + i;
             std::int32_t cable[4], number[4];
             poleElectrodes(s_.quadrupoles[static_cast<std::size_t>(i - 1)], cable, number);
-            quads_(1, q) = q;
+            quads_.id(q) = q;
             for (int pole = 0; pole < 4; ++pole) {
-                quads_(2 + 2 * pole, q) = cable[pole];
-                quads_(3 + 2 * pole, q) = number[pole];
+                quads_.cable(q, pole) = cable[pole];
+                quads_.electrode(q, pole) = number[pole];
                 if (t_.electrodeRow(cable[pole], number[pole]) == 0) {
                     forwardLog();
                     return fail(std::string("Invalid ") + kPoleNames[pole] +
@@ -354,15 +350,14 @@ private:
     void commit() {
         forwardLog();
         p_.nElec = t_.nElec;
-        p_.elecTable = std::move(t_.elecTable);
-        p_.elecXyz = std::move(t_.elecXyz);
+        p_.electrodes = std::move(t_.electrodes);
         p_.elecType = std::move(t_.elecType);
         p_.cableNames = std::move(t_.cableNames);
         p_.cableIndex = std::move(t_.cableIndex);
         p_.elecNumberIndex = std::move(t_.elecNumberIndex);
         p_.elecLookup = std::move(t_.elecLookup);
         p_.nQuad = n_;
-        p_.quadTable = std::move(quads_);
+        p_.quadrupoles = std::move(quads_);
         p_.dataVi = std::move(vi_);
         p_.dataI = std::move(current_);
         p_.skipFlag = std::move(skip_);
@@ -419,7 +414,7 @@ private:
     int added_ = 0, remotes_ = 0;
     std::int32_t r_ = 0, p1_ = 0, p2_ = 0; // the remote cable and its poles
     int n_ = 0;                            // quadrupoles after the merge
-    Array2<std::int32_t> quads_;
+    QuadrupoleTable quads_;
     Array1<double> vi_, current_, v_, quality_;
     Array1<std::int16_t> skip_;
     Array1<std::int32_t> ids_;

@@ -75,19 +75,22 @@ struct Form : TestForm {
         for (int c = 1; c <= project.cableNames.ub(); ++c)
             s.names.push_back(project.cableNames(c));
         for (int i = 1; i <= project.nElec; ++i) {
-            s.table.push_back(project.elecTable(1, i)), s.table.push_back(project.elecTable(2, i));
-            s.xyz.push_back(project.elecXyz(1, i));
+            s.table.push_back(project.electrodes.cable(i)), s.table.push_back(project.electrodes.number(i));
+            s.xyz.push_back(project.electrodes.x(i));
         }
         for (int q = 1; q <= project.nQuad; ++q) {
-            for (int c = 1; c <= 9; ++c)
-                s.table.push_back(project.quadTable(c, q));
+            s.table.push_back(project.quadrupoles.id(q));
+            for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+                s.table.push_back(project.quadrupoles.cable(q, pole));
+                s.table.push_back(project.quadrupoles.electrode(q, pole));
+            }
             s.vi.push_back(project.dataVi(q));
         }
         return s;
     }
     // (cable, electrode) of a pole of quadrupole q.
     std::pair<int, int> pole(int q, int p) {
-        return {project.quadTable(2 + 2 * p, q), project.quadTable(3 + 2 * p, q)};
+        return {project.quadrupoles.cable(q, p), project.quadrupoles.electrode(q, p)};
     }
     std::string lastMessage() const { return prompt.shown().empty() ? "" : prompt.shown().back().text; }
 };
@@ -102,16 +105,16 @@ TEST(Merge, FirstImportBecomesCableOneWithItsDataFactorsAndColumnFormats) {
     EXPECT_EQ(p.cableNames(1), "Line_1");
     ASSERT_EQ(p.nElec, 24);
     for (int i = 1; i <= 24; ++i) {
-        EXPECT_EQ(p.elecTable(1, i), 1);
-        EXPECT_EQ(p.elecTable(2, i), i);
-        EXPECT_EQ(p.elecXyz(1, i), 2.0 * (i - 1));
-        EXPECT_EQ(p.elecXyz(4, i), 0); // a surface line: terrain elevation is z
+        EXPECT_EQ(p.electrodes.cable(i), 1);
+        EXPECT_EQ(p.electrodes.number(i), i);
+        EXPECT_EQ(p.electrodes.x(i), 2.0 * (i - 1));
+        EXPECT_EQ(p.electrodes.elevation(i), 0); // a surface line: terrain elevation is z
         EXPECT_EQ(p.elecType(i), 2);
     }
     ASSERT_EQ(p.nQuad, 21);
-    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
+    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadrupoles, 0);
     for (int q = 1; q <= 21; ++q) {
-        EXPECT_EQ(p.quadTable(1, q), q);
+        EXPECT_EQ(p.quadrupoles.id(q), q);
         EXPECT_EQ(f.arrays.quadIds(q), q);
         EXPECT_EQ(f.pole(q, 3), std::make_pair(1, q + 3));
         EXPECT_EQ(p.dataVi(q),
@@ -153,11 +156,11 @@ TEST(Merge, ASecondCableIsRefusedUnderAnExistingNameAndOtherwiseFollowsTheFirst)
     ASSERT_EQ(f.merge(dipoleLine(24, 0, 10), "Line 2").status, MergeStatus::Merged);
     EXPECT_EQ(f.project.cableNames(2), "Line_2");
     ASSERT_EQ(f.project.nElec, 48);
-    EXPECT_EQ(f.project.elecTable(1, 25), 2);
-    EXPECT_EQ(f.project.elecTable(2, 25), 1);
-    EXPECT_EQ(f.project.elecXyz(2, 25), 10);
+    EXPECT_EQ(f.project.electrodes.cable(25), 2);
+    EXPECT_EQ(f.project.electrodes.number(25), 1);
+    EXPECT_EQ(f.project.electrodes.y(25), 10);
     ASSERT_EQ(f.project.nQuad, 42);
-    EXPECT_EQ(f.project.quadTable(1, 22), 22);
+    EXPECT_EQ(f.project.quadrupoles.id(22), 22);
     EXPECT_EQ(f.pole(22, 0), std::make_pair(2, 1));
 }
 
@@ -170,11 +173,11 @@ TEST(Merge, AppendingOntoAnExistingCableMovesTheCablesAfterIt) {
     ASSERT_EQ(p.nElec, 72);
     for (int row = 1; row <= 72; ++row) {
         const int cable = row <= 48 ? 1 : 2, number = row <= 48 ? row : row - 48;
-        EXPECT_EQ(p.elecTable(1, row), cable) << row;
-        EXPECT_EQ(p.elecTable(2, row), number) << row;
+        EXPECT_EQ(p.electrodes.cable(row), cable) << row;
+        EXPECT_EQ(p.electrodes.number(row), number) << row;
     }
-    EXPECT_EQ(p.elecXyz(1, 25), 48); // the appended electrodes
-    EXPECT_EQ(p.elecXyz(2, 49), 10); // the second cable, moved down
+    EXPECT_EQ(p.electrodes.x(25), 48); // the appended electrodes
+    EXPECT_EQ(p.electrodes.y(49), 10); // the second cable, moved down
     ASSERT_EQ(p.nQuad, 63);
     EXPECT_EQ(f.pole(43, 0), std::make_pair(1, 25));
     EXPECT_EQ(f.pole(63, 3), std::make_pair(1, 48));
@@ -205,7 +208,7 @@ TEST(Merge, UsingACableWithoutAppendingReusesItsElectrodes) {
     EXPECT_EQ(f.project.nElec, 25);
     EXPECT_EQ(f.pole(22, 0), std::make_pair(1, 1));
     EXPECT_EQ(f.pole(42, 3), std::make_pair(1, 24));
-    EXPECT_EQ(f.project.elecXyz(1, 1), 0); // the cable's own positions stay
+    EXPECT_EQ(f.project.electrodes.x(1), 0); // the cable's own positions stay
 }
 
 TEST(Merge, RemotePolesGetACableOfTheirOwn) {
@@ -232,12 +235,12 @@ TEST(Merge, RemotePolesGetACableOfTheirOwn) {
     ASSERT_EQ(p.cableNames.ub(), 3);
     EXPECT_EQ(p.cableNames(3), "Rem_2");
     ASSERT_EQ(p.nElec, 50);
-    EXPECT_EQ(p.elecTable(1, 49), 3);
-    EXPECT_EQ(p.elecTable(2, 49), 1);
-    EXPECT_EQ((std::array<double, 3>{p.elecXyz(1, 49), p.elecXyz(2, 49), p.elecXyz(3, 49)}),
+    EXPECT_EQ(p.electrodes.cable(49), 3);
+    EXPECT_EQ(p.electrodes.number(49), 1);
+    EXPECT_EQ((std::array<double, 3>{p.electrodes.x(49), p.electrodes.y(49), p.electrodes.z(49)}),
               (std::array<double, 3>{-500, 1.5, 0}));
-    EXPECT_EQ(p.elecTable(2, 50), 2);
-    EXPECT_EQ(p.elecXyz(1, 50), 900);
+    EXPECT_EQ(p.electrodes.number(50), 2);
+    EXPECT_EQ(p.electrodes.x(50), 900);
     EXPECT_LT(p.elecType(49), 0);
     EXPECT_LT(p.elecType(50), 0);
     for (int q = 22; q <= 42; ++q) {
@@ -251,7 +254,7 @@ TEST(Merge, RemotePolesGetACableOfTheirOwn) {
     ASSERT_EQ(g.merge(poleDipole, "L1").status, MergeStatus::Merged);
     EXPECT_EQ(g.project.cableNames(2), "Rem_1");
     ASSERT_EQ(g.project.nElec, 25);
-    EXPECT_EQ(g.project.elecXyz(1, 25), 2.0 * 23 + 46);
+    EXPECT_EQ(g.project.electrodes.x(25), 2.0 * 23 + 46);
     EXPECT_EQ(g.pole(1, PoleB), std::make_pair(2, 1));
 }
 
@@ -316,7 +319,7 @@ TEST(Merge, DuplicatedIdentifiersKeepTheFirstElectrodeWithAWarning) {
     s.electrodes.push_back({3, 99, 99, 0});
     ASSERT_EQ(f.merge(s, "L1").status, MergeStatus::Merged);
     EXPECT_EQ(f.project.nElec, 6);
-    EXPECT_EQ(f.project.elecXyz(1, 3), 4);
+    EXPECT_EQ(f.project.electrodes.x(3), 4);
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_TRUE(f.log.entries()[0].warning());
     EXPECT_EQ(f.log.entries()[0].source, "funCreateElecTable");

@@ -12,10 +12,10 @@ void rototranslate(ProjectData &p, double dx, double dy, double dz, double angle
         x = x0 * c - y0 * s + dx;
         y = x0 * s + y0 * c + dy;
     };
-    for (int e = 1; e <= p.elecXyz.ub2(); ++e) {
-        turn(p.elecXyz(1, e), p.elecXyz(2, e));
-        p.elecXyz(3, e) += dz;
-        p.elecXyz(4, e) += dz;
+    for (int e = 1; e <= p.electrodes.ub(); ++e) {
+        turn(p.electrodes.x(e), p.electrodes.y(e));
+        p.electrodes.z(e) += dz;
+        p.electrodes.elevation(e) += dz;
     }
     for (int t = 1; t <= p.nTopo && t <= p.topoX.ub() && t <= p.topoY.ub() && t <= p.topoZ.ub(); ++t) {
         turn(p.topoX(t), p.topoY(t));

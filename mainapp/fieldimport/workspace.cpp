@@ -113,7 +113,7 @@ void ImportWorkspaceModel::electrodesEdited(const EditOutcome &outcome) {
             qc.elecShades[static_cast<std::size_t>(e) * 9 + 8] = qc::Shade::ButtonFace;
     }
     if (outcome.coordinates && p.nQuad > 0) {
-        qc.quadFactors = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
+        qc.quadFactors = computeGeometricFactors(p, p.nQuad, p.quadrupoles, 0);
         const bool calculated = p.explorerCaption == kSurveyDesignProject && p.hasDataCalcVi;
         const Array1<double> &vi = calculated ? p.dataCalcVi : p.dataVi;
         if (qc.quadResistivities.ub() < p.nQuad)

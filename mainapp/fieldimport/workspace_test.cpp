@@ -210,9 +210,10 @@ TEST(ImportWorkspace, TheMergedProjectLoadsInTheEngineWithTheSameQuadrupoles) {
     ASSERT_EQ(r.nElec, p.nElec);
     ASSERT_EQ(r.nQuad, p.nQuad);
     for (int q = 1; q <= p.nQuad; ++q) {
-        for (int c = 2; c <= 8; c += 2) {
-            EXPECT_EQ(r.cableNames(r.quadTable(c, q)), p.cableNames(p.quadTable(c, q))) << q;
-            EXPECT_EQ(r.quadTable(c + 1, q), p.quadTable(c + 1, q)) << q;
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+            EXPECT_EQ(r.cableNames(r.quadrupoles.cable(q, pole)), p.cableNames(p.quadrupoles.cable(q, pole)))
+                << q;
+            EXPECT_EQ(r.quadrupoles.electrode(q, pole), p.quadrupoles.electrode(q, pole)) << q;
         }
         EXPECT_NEAR(r.dataVi(q), p.dataVi(q), 1e-6 * std::abs(p.dataVi(q))) << q;
         EXPECT_NEAR(r.dataIp(1, q), p.dataIp(1, q), 1e-9) << q;

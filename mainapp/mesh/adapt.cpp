@@ -38,12 +38,12 @@ void updateElectrodeElevations(Project &p) {
         std::vector<std::pair<int, double>> found; // electrode, new z
         for (int e = 1; e <= p.nElec; ++e)
             if (isSurface(p.elecType(e))) {
-                const auto n = static_cast<int>(top.nearest({p.elecXyz(1, e), p.elecXyz(2, e)}));
+                const auto n = static_cast<int>(top.nearest({p.electrodes.x(e), p.electrodes.y(e)}));
                 found.emplace_back(e, p.meshNodes(2, n));
             }
         for (const auto &[e, z] : found) {
-            p.elecXyz(3, e) = z;
-            p.elecXyz(4, e) = z;
+            p.electrodes.z(e) = z;
+            p.electrodes.elevation(e) = z;
         }
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "UpdateZElec", failure.what());
@@ -74,8 +74,8 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
         nodes.build();
         Array1<std::int32_t> nearest(count);
         for (int e = 1; e <= count; ++e)
-            nearest(e) =
-                static_cast<std::int32_t>(nodes.nearest({p.elecXyz(1, e), p.elecXyz(2, e), p.elecXyz(3, e)}));
+            nearest(e) = static_cast<std::int32_t>(
+                nodes.nearest({p.electrodes.x(e), p.electrodes.y(e), p.electrodes.z(e)}));
 
         // Electrodes at different places that share a node keep their places.
         std::vector<char> notAdapted(static_cast<std::size_t>(count) + 1, 0);
@@ -87,8 +87,8 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
             const int a = order(k), b = order(k + 1);
             if (nearest(a) != nearest(b))
                 continue;
-            if (p.elecXyz(1, a) != p.elecXyz(1, b) || p.elecXyz(2, a) != p.elecXyz(2, b) ||
-                p.elecXyz(3, a) != p.elecXyz(3, b))
+            if (p.electrodes.x(a) != p.electrodes.x(b) || p.electrodes.y(a) != p.electrodes.y(b) ||
+                p.electrodes.z(a) != p.electrodes.z(b))
                 notAdapted[static_cast<std::size_t>(a)] = notAdapted[static_cast<std::size_t>(b)] = 1;
         }
 
@@ -96,21 +96,21 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
         for (int e = 1; e <= count; ++e) {
             const int n = nearest(e);
             if (!notAdapted[static_cast<std::size_t>(e)]) {
-                const double r = std::abs((p.meshNodes(1, n) - p.elecXyz(2, e)) / dy) +
-                                 std::abs((p.meshNodes(0, n) - p.elecXyz(1, e)) / dx) +
-                                 std::abs((p.meshNodes(2, n) - p.elecXyz(3, e)) / dz);
+                const double r = std::abs((p.meshNodes(1, n) - p.electrodes.y(e)) / dy) +
+                                 std::abs((p.meshNodes(0, n) - p.electrodes.x(e)) / dx) +
+                                 std::abs((p.meshNodes(2, n) - p.electrodes.z(e)) / dz);
                 if (r <= 0.95) {
-                    for (int c = 0; c < 3; ++c)
-                        p.meshNodes(c, n) = p.elecXyz(c + 1, e);
+                    for (int c = ElectrodeTable::kX; c <= ElectrodeTable::kZ; ++c)
+                        p.meshNodes(c, n) = p.electrodes.coordinate(e, c);
                 } else {
                     notAdapted[static_cast<std::size_t>(e)] = 1;
                 }
             }
             if (notAdapted[static_cast<std::size_t>(e)]) {
-                const int cable = p.elecTable(1, e);
+                const int cable = p.electrodes.cable(e);
                 const std::string name =
                     cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
-                list += "\r\nCable: " + name + ", Electrode: " + std::to_string(p.elecTable(2, e));
+                list += "\r\nCable: " + name + ", Electrode: " + std::to_string(p.electrodes.number(e));
             }
         }
         if (list.empty()) {

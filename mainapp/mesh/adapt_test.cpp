@@ -108,10 +108,10 @@ TEST(GridAdaptation, SurfaceElectrodesTakeTheTopNodesElevation) {
     p.meshNodes(2, f.node(ix(3), ix(4), 1)) = 0.75;
     f.setElectrodes({{1, 1, 3.1, 4.2, 9, 9, 2}, {1, 2, 3.1, 4.2, -2, 9, 1}, {1, 3, 2.9, 3.9, 9, 9, -2}});
     updateElectrodeElevations(f.project);
-    EXPECT_EQ(p.elecXyz(3, 1), 0.75);
-    EXPECT_EQ(p.elecXyz(4, 1), 0.75);
-    EXPECT_EQ(p.elecXyz(3, 2), -2); // a borehole electrode keeps its z
-    EXPECT_EQ(p.elecXyz(3, 3), 0.75);
+    EXPECT_EQ(p.electrodes.z(1), 0.75);
+    EXPECT_EQ(p.electrodes.elevation(1), 0.75);
+    EXPECT_EQ(p.electrodes.z(2), -2); // a borehole electrode keeps its z
+    EXPECT_EQ(p.electrodes.z(3), 0.75);
     EXPECT_TRUE(f.log.entries().empty());
 }
 

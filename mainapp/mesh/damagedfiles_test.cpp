@@ -29,10 +29,10 @@ bool allFinite(const Array1<double> &values) {
     return true;
 }
 
-bool allFinite(const Array2<double> &values) {
-    for (int i = 0; i <= values.ub1(); ++i)
-        for (int j = 0; j <= values.ub2(); ++j)
-            if (!std::isfinite(values(i, j)))
+bool allFinite(const ElectrodeTable &electrodes) {
+    for (int e = 0; e <= electrodes.ub(); ++e)
+        for (const double v : {electrodes.x(e), electrodes.y(e), electrodes.z(e), electrodes.elevation(e)})
+            if (!std::isfinite(v))
                 return false;
     return true;
 }
@@ -54,7 +54,7 @@ struct DamagedFileForm : MeshForm {
         return out;
     }
     bool projectFinite() const {
-        return allFinite(project.elecXyz) && allFinite(project.dataVi) && allFinite(project.dataI) &&
+        return allFinite(project.electrodes) && allFinite(project.dataVi) && allFinite(project.dataI) &&
                allFinite(project.topoX) && allFinite(project.topoY) && allFinite(project.topoZ) &&
                allFinite(project.elemConductivity);
     }

@@ -67,15 +67,15 @@ ElectrodeBounds electrodeBounds(const Project &p) {
     if (extent.empty())
         for (int e = 1; e <= p.nElec; ++e)
             extent.push_back(e);
-    double xmin = p.elecXyz(1, extent[0]), xmax = xmin, ymin = p.elecXyz(2, extent[0]), ymax = ymin;
-    double zmin = p.elecXyz(3, extent[0]), zmax = p.elecXyz(4, extent[0]);
+    double xmin = p.electrodes.x(extent[0]), xmax = xmin, ymin = p.electrodes.y(extent[0]), ymax = ymin;
+    double zmin = p.electrodes.z(extent[0]), zmax = p.electrodes.elevation(extent[0]);
     for (int e : extent) {
-        xmin = std::min(xmin, p.elecXyz(1, e));
-        xmax = std::max(xmax, p.elecXyz(1, e));
-        ymin = std::min(ymin, p.elecXyz(2, e));
-        ymax = std::max(ymax, p.elecXyz(2, e));
-        zmin = std::min(zmin, p.elecXyz(3, e));
-        zmax = std::max(zmax, p.elecXyz(4, e));
+        xmin = std::min(xmin, p.electrodes.x(e));
+        xmax = std::max(xmax, p.electrodes.x(e));
+        ymin = std::min(ymin, p.electrodes.y(e));
+        ymax = std::max(ymax, p.electrodes.y(e));
+        zmin = std::min(zmin, p.electrodes.z(e));
+        zmax = std::max(zmax, p.electrodes.elevation(e));
     }
     return {xmin, xmax, ymin, ymax, zmin, zmax};
 }
@@ -97,9 +97,9 @@ std::array<std::vector<double>, 3> cableSpacings(const Project &p) {
             if (row == 0 || (anyLocal && p.elecType(row) < 0))
                 continue;
             if (previous != 0) {
-                sx.push_back(std::abs(p.elecXyz(1, row) - p.elecXyz(1, previous)));
-                sy.push_back(std::abs(p.elecXyz(2, row) - p.elecXyz(2, previous)));
-                sz.push_back(std::abs(p.elecXyz(3, row) - p.elecXyz(3, previous)));
+                sx.push_back(std::abs(p.electrodes.x(row) - p.electrodes.x(previous)));
+                sy.push_back(std::abs(p.electrodes.y(row) - p.electrodes.y(previous)));
+                sz.push_back(std::abs(p.electrodes.z(row) - p.electrodes.z(previous)));
             }
             previous = row;
         }
@@ -135,7 +135,7 @@ void setDefaultMeshSettings(Project &p) {
 
         bool buried = false;
         for (int e = 1; e <= p.nElec && !buried; ++e)
-            buried = std::abs(p.elecXyz(3, e) - p.elecXyz(4, e)) > 0.00001;
+            buried = std::abs(p.electrodes.z(e) - p.electrodes.elevation(e)) > 0.00001;
         if (buried && cz > 0.00001) {
             cx = cy = cz;
         } else {
@@ -198,8 +198,8 @@ void setDefaultMeshSettings(Project &p) {
                 continue;
             clearMeshAxes(p);
             buildMeshAxes(p);
-            padsFor(p, p.meshX, p.elecXyz(1, e), kPadsXMin, kPadsXMax);
-            padsFor(p, p.meshY, p.elecXyz(2, e), kPadsYMin, kPadsYMax);
+            padsFor(p, p.meshX, p.electrodes.x(e), kPadsXMin, kPadsXMax);
+            padsFor(p, p.meshY, p.electrodes.y(e), kPadsYMin, kPadsYMax);
         }
         clearMeshAxes(p);
     } catch (const std::exception &failure) {

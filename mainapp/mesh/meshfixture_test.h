@@ -48,8 +48,7 @@ struct MeshForm : TestForm {
         Project &p = project;
         const int n = static_cast<int>(rows.size());
         p.nElec = n;
-        p.elecTable.redim(2, n);
-        p.elecXyz.redim(4, n);
+        p.electrodes.redim(n);
         p.elecType.redim(n);
         int cables = 0;
         for (const auto &r : rows)
@@ -59,12 +58,12 @@ struct MeshForm : TestForm {
             p.cableNames(c) = "C" + std::to_string(c);
         for (int i = 1; i <= n; ++i) {
             const TestElectrode &r = rows[static_cast<std::size_t>(i - 1)];
-            p.elecTable(1, i) = r.cable;
-            p.elecTable(2, i) = r.number;
-            p.elecXyz(1, i) = r.x;
-            p.elecXyz(2, i) = r.y;
-            p.elecXyz(3, i) = r.z;
-            p.elecXyz(4, i) = r.elevation;
+            p.electrodes.cable(i) = r.cable;
+            p.electrodes.number(i) = r.number;
+            p.electrodes.x(i) = r.x;
+            p.electrodes.y(i) = r.y;
+            p.electrodes.z(i) = r.z;
+            p.electrodes.elevation(i) = r.elevation;
             p.elecType(i) = static_cast<std::int16_t>(r.type);
         }
         p.elecLoaded = true;

@@ -214,7 +214,7 @@ bool writeGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
                 flush();
         };
         const auto &headers = p.tables.meshFileHeaders;
-        const int electrodes = std::max(p.elecTable.ub2(), 0);
+        const int electrodes = std::max(p.electrodes.ub(), 0);
         lineOut("# version_info");
         lineOut("# 1.0.0");
         lineOut("# " + shortDate());
@@ -241,15 +241,17 @@ bool writeGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
         }
         lineOut(headers(6));
         for (int i = 1; i <= electrodes; ++i)
-            lineOut(fixedWidthLong(p, p.elecTable(1, i), 5) + "\t" + fixedWidthLong(p, p.elecTable(2, i), 5) +
-                    "\t" + fixedWidthDouble(p, p.elecXyz(1, i), 12, 5) + "\t" +
-                    fixedWidthDouble(p, p.elecXyz(2, i), 12, 5) + "\t" +
-                    fixedWidthDouble(p, p.elecXyz(3, i), 12, 5));
+            lineOut(fixedWidthLong(p, p.electrodes.cable(i), 5) + "\t" +
+                    fixedWidthLong(p, p.electrodes.number(i), 5) + "\t" +
+                    fixedWidthDouble(p, p.electrodes.x(i), 12, 5) + "\t" +
+                    fixedWidthDouble(p, p.electrodes.y(i), 12, 5) + "\t" +
+                    fixedWidthDouble(p, p.electrodes.z(i), 12, 5));
         lineOut(headers(7));
         for (int q = 1; q <= p.nQuad; ++q) {
-            std::string line;
-            for (int c = 1; c <= 9; ++c)
-                line += fixedWidthLong(p, p.quadTable(c, q), 5) + "\t";
+            std::string line = fixedWidthLong(p, p.quadrupoles.id(q), 5) + "\t";
+            for (int pole = kPoleA; pole <= kPoleN; ++pole)
+                line += fixedWidthLong(p, p.quadrupoles.cable(q, pole), 5) + "\t" +
+                        fixedWidthLong(p, p.quadrupoles.electrode(q, pole), 5) + "\t";
             lineOut(line);
         }
         flush();

@@ -50,10 +50,15 @@ struct SmallMesh : MeshForm {
     }
     void quadrupoles() {
         project.nQuad = 1;
-        project.quadTable.redim(9, 1);
-        const int q[9] = {1, 1, 1, 1, 2, 0, 0, 1, 2};
-        for (int c = 1; c <= 9; ++c)
-            project.quadTable(c, 1) = q[c - 1];
+        project.quadrupoles.redim(1);
+        // Quadrupole 1: A cable 1 electrode 1, B cable 1 electrode 2, M at no electrode, N cable 1
+        // electrode 2.
+        project.quadrupoles.id(1) = 1;
+        const int poles[kPoleCount][2] = {{1, 1}, {1, 2}, {0, 0}, {1, 2}};
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+            project.quadrupoles.cable(1, pole) = poles[pole][0];
+            project.quadrupoles.electrode(1, pole) = poles[pole][1];
+        }
     }
 };
 

@@ -482,7 +482,7 @@ namespace {
 struct PadSide {
     const char *name;  // "+X", "-X", "-Y", "+Y"
     int item;          // the pad list's settings item
-    int coordinate;    // 1 x, 2 y
+    int coordinate;    // ElectrodeTable::kX or kY
     int outwards;      // +1 beyond the maximum, -1 below the minimum
     double edge, cell; // the foreground's edge on this side and the interior cell size across it
 };
@@ -493,13 +493,14 @@ std::string remotePadsCause(Project &p, const PadSide &side, const std::vector<d
     if (pads.size() <= static_cast<std::size_t>(defaultCount))
         return {};
     for (int e = 1; e <= p.nElec; ++e) {
-        if (p.elecType(e) >= 0 || (p.elecXyz(side.coordinate, e) - side.edge) * side.outwards <= 0)
+        if (p.elecType(e) >= 0 ||
+            (p.electrodes.coordinate(e, side.coordinate) - side.edge) * side.outwards <= 0)
             continue;
-        const char *axis = side.coordinate == 1 ? "x" : "y";
+        const char *axis = side.coordinate == ElectrodeTable::kX ? "x" : "y";
         const double reach =
             side.edge + side.outwards * side.cell * *std::max_element(pads.begin(), pads.end());
-        return "The remote pole at x = " + roundedText(p.elecXyz(1, e)) +
-               " m, y = " + roundedText(p.elecXyz(2, e)) + " m lies beyond the " + side.name +
+        return "The remote pole at x = " + roundedText(p.electrodes.x(e)) +
+               " m, y = " + roundedText(p.electrodes.y(e)) + " m lies beyond the " + side.name +
                " side of the foreground, and the pads on that side reach out to it: \"" +
                p.tables.itemDescription(side.item) + "\" holds " + std::to_string(pads.size()) +
                " pads, out to " + axis + " = " + roundedText(reach) +
@@ -518,10 +519,10 @@ std::string largeMeshQuestion(Project &p, std::int64_t nodes) {
         " nodes above which the node count is shown in red. Making it may take a long time and much memory.";
     const AxisSettings s = readAxisSettings(p);
     const std::array<std::pair<PadSide, const std::vector<double> *>, 4> sides{{
-        {{"+X", kPadsXMax, 1, +1, s.box[1], s.dx}, &s.padsXMax},
-        {{"-X", kPadsXMin, 1, -1, s.box[0], s.dx}, &s.padsXMin},
-        {{"-Y", kPadsYMin, 2, -1, s.box[2], s.dy}, &s.padsYMin},
-        {{"+Y", kPadsYMax, 2, +1, s.box[3], s.dy}, &s.padsYMax},
+        {{"+X", kPadsXMax, ElectrodeTable::kX, +1, s.box[1], s.dx}, &s.padsXMax},
+        {{"-X", kPadsXMin, ElectrodeTable::kX, -1, s.box[0], s.dx}, &s.padsXMin},
+        {{"-Y", kPadsYMin, ElectrodeTable::kY, -1, s.box[2], s.dy}, &s.padsYMin},
+        {{"+Y", kPadsYMax, ElectrodeTable::kY, +1, s.box[3], s.dy}, &s.padsYMax},
     }};
     std::string causes;
     for (const auto &[side, pads] : sides)

@@ -73,8 +73,9 @@ std::array<double, 3> elementCentre(const ProjectData &p, int e) {
     return centre;
 }
 
-void fillResistivityAndIpBlocks(Project &p) {
+void fillResistivityAndIpBlocks(Project &p, IpModelFill ipFill) {
     using namespace meshitem;
+    const bool modelIp = p.modelIp || ipFill == IpModelFill::Always;
     try {
         const double background = itemNumber(p, kBackgroundRes);
         const double backgroundIP = itemNumber(p, kBackgroundIp);
@@ -88,7 +89,7 @@ void fillResistivityAndIpBlocks(Project &p) {
         // it no longer applies, and the elements take the settings' model again.
         for (const bool ip : {false, true}) {
             bool &imported = ip ? p.ipModelImported : p.resModelImported;
-            if (!imported || (ip && !p.modelIp))
+            if (!imported || (ip && !modelIp))
                 continue;
             const std::string mismatch = modelMismatch(p, ip);
             if (mismatch.empty())
@@ -99,7 +100,7 @@ void fillResistivityAndIpBlocks(Project &p) {
                            ". The elements take the background and anomalies of the settings.");
         }
         const bool fillRes = !p.resModelImported;
-        const bool fillIP = p.modelIp && !p.ipModelImported;
+        const bool fillIP = modelIp && !p.ipModelImported;
         if (fillRes && background == 0)
             throw std::runtime_error("the background resistivity is 0: its conductivity cannot be formed");
         // A resistivity so small that its conductivity overflows (1e-320) would put infinities in the model.
@@ -146,7 +147,7 @@ void fillResistivityAndIpBlocks(Project &p) {
                             if (!anomaly.skip && inside(anomaly.box, centre))
                                 p.elemIp(e) = anomaly.value / scale;
                 }
-        if (!p.modelIp)
+        if (!modelIp)
             clearIPModel(p);
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "Fill Resistivity and IP blocks", failure.what());

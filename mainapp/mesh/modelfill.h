@@ -24,8 +24,10 @@ std::vector<Anomaly> readAnomalies(Project &project, bool ip);
 // resistivity of 0 (when the conductivity is filled) or an IP scale of 0 (when IP is filled) is refused
 // before any element changes: logged under "Fill Resistivity and IP blocks". An imported model whose
 // number of values differs from the mesh's elements no longer applies: it is cleared with a warning and
-// filled like any other.
-void fillResistivityAndIpBlocks(Project &project);
+// filled like any other. The IP model is filled when the project models IP, or always with
+// IpModelFill::Always (a preview that shows the IP model whatever the settings say).
+enum class IpModelFill { AsProject, Always };
+void fillResistivityAndIpBlocks(Project &project, IpModelFill ipFill = IpModelFill::AsProject);
 
 // The element centre in the flat grid of cell (a, b, c), or the mean of its corner nodes.
 std::array<double, 3> flatCellCentre(const ProjectData &project, int a, int b, int c);

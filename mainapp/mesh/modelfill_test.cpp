@@ -42,6 +42,18 @@ TEST(ModelFill, BackgroundEverywhereWithoutAnomalies) {
     EXPECT_EQ(f.project.ipScale, 1000);
 }
 
+TEST(ModelFill, AnIpModelAskedForOneFillLeavesTheProjectsChoiceAlone) {
+    FillForm f;
+    f.project.modelIp = false;
+    f.set(kBackgroundIp, "10");
+    fillResistivityAndIpBlocks(f.project, IpModelFill::Always);
+    ASSERT_EQ(f.project.elemIp.ub(), 8);
+    EXPECT_DOUBLE_EQ(f.project.elemIp(8), 0.01);
+    EXPECT_FALSE(f.project.modelIp);
+    fillResistivityAndIpBlocks(f.project);
+    EXPECT_EQ(f.project.elemIp.ub(), 1) << "a project without IP keeps its IP model cleared";
+}
+
 TEST(ModelFill, ResistivityAnomalyRows) {
     struct Case {
         const char *row;

@@ -115,10 +115,7 @@ bool writePreviewFiles(Project &p, const std::string &folder, const std::string 
         }
     }
     // The preview always carries an IP model.
-    const bool modelIP = p.modelIp;
-    p.modelIp = true;
-    fillResistivityAndIpBlocks(p);
-    p.modelIp = modelIP;
+    fillResistivityAndIpBlocks(p, IpModelFill::Always);
     if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
         p.logError(kErrorNumber, "cmdViewMesh_click",
                    "Error: the model file " + model + " could not be written: the viewer is not started.");

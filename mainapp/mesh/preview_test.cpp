@@ -51,7 +51,7 @@ TEST(PreviewMesh, FollowsTheTopographyWithoutChangingIt) {
     // The surface passes through the electrode's own terrain point, and the electrode sits on a node.
     const int n = static_cast<int>(nodeNumber(43, 43, 20, 16, 1)); // x = 4, y = 2
     EXPECT_DOUBLE_EQ(f.project.meshNodes(2, n), 0.7);
-    EXPECT_DOUBLE_EQ(f.project.elecXyz(3, 2), 0.7);
+    EXPECT_DOUBLE_EQ(f.project.electrodes.z(2), 0.7);
     EXPECT_EQ(f.project.elemConductivity.ub(), 37044);
     EXPECT_EQ(f.progress, "Mesh Generated\r\nMesh Generated\r\n");
 }

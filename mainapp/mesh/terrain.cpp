@@ -27,7 +27,7 @@ TopoPoints projectTopography(const ProjectData &p, bool withElectrodes) {
         points.add(p.topoX(i), p.topoY(i), p.topoZ(i));
     if (withElectrodes)
         for (int e = 1; e <= p.nElec; ++e)
-            points.add(p.elecXyz(1, e), p.elecXyz(2, e), p.elecXyz(4, e));
+            points.add(p.electrodes.x(e), p.electrodes.y(e), p.electrodes.elevation(e));
     return points;
 }
 

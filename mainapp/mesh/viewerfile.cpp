@@ -88,17 +88,18 @@ void putElectrodeBlocks(Bytes &out, const Project &p, const std::vector<std::int
     out.i32(1);
     out.i32(e);
     for (std::int32_t row : electrodes) {
-        out.i32(p.elecTable(1, row));
-        out.i32(p.elecTable(2, row));
-        for (int d = 1; d <= 3; ++d)
-            out.f64(p.elecXyz(d, row));
+        out.i32(p.electrodes.cable(row));
+        out.i32(p.electrodes.number(row));
+        out.f64(p.electrodes.x(row));
+        out.f64(p.electrodes.y(row));
+        out.f64(p.electrodes.z(row));
     }
     out.i32(1);
     out.i32(e);
     for (std::int32_t row : electrodes) {
         out.i16(p.elecType(row));
-        out.f64(p.elecXyz(4, row));
-        out.i32(p.elecTable(1, row));
+        out.f64(p.electrodes.elevation(row));
+        out.i32(p.electrodes.cable(row));
     }
 }
 
@@ -165,8 +166,8 @@ VwerSelection selectForViewer(Project &p) {
                 s.elements.push_back(e);
         }
     }
-    for (int e = 1; e <= p.elecXyz.ub2(); ++e) {
-        const double x = p.elecXyz(1, e), y = p.elecXyz(2, e);
+    for (int e = 1; e <= p.electrodes.ub(); ++e) {
+        const double x = p.electrodes.x(e), y = p.electrodes.y(e);
         if (x >= b[0] - hx && x <= b[1] + hx && y >= b[2] - hy && y <= b[3] + hy)
             s.electrodes.push_back(e);
     }

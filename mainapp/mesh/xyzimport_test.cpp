@@ -57,7 +57,7 @@ TEST(XYZImport, BuildsAFlatMeshAndFillsItFromThePoints) {
     EXPECT_DOUBLE_EQ(f.ip(8), 0.01);
     // The flat mesh is not shaped by the topography, which stays as it was, nor are the electrodes moved.
     EXPECT_EQ(f.project.nTopo, 0);
-    EXPECT_EQ(f.project.elecXyz(3, 1), 0.3);
+    EXPECT_EQ(f.project.electrodes.z(1), 0.3);
 }
 
 TEST(XYZImport, GridSizesAndColumns) {

@@ -178,7 +178,7 @@ void fillLookup(ProjectData &p) {
     const std::int32_t nc = p.cableIndex.count(), ne = p.elecNumberIndex.count();
     p.elecLookup.redim(nc, ne);
     for (int i = 1; i <= p.nElec; ++i)
-        p.elecLookup(p.cableIndex(p.elecTable(1, i)), p.elecNumberIndex(p.elecTable(2, i))) = i;
+        p.elecLookup(p.cableIndex(p.electrodes.cable(i)), p.elecNumberIndex(p.electrodes.number(i))) = i;
     for (int c = 1; c <= nc; ++c) {
         std::int32_t n = 0;
         for (int e = 1; e <= ne; ++e)
@@ -213,8 +213,7 @@ std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const Block
         const auto lines = cutBlock(text, pos);
         const int electrodeCount = static_cast<int>(lines.size());
         p.nElec = electrodeCount;
-        p.elecTable.redim(2, electrodeCount);
-        p.elecXyz.redim(4, electrodeCount);
+        p.electrodes.redim(electrodeCount);
         if (f.typeCol != -1)
             p.elecType.redim(electrodeCount);
         LineReader reader(p, kElecSource, "electrodes", "#elec_start", f.nCols);
@@ -251,16 +250,16 @@ std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const Block
                 else
                     cable = cables.numberOf(name);
             }
-            p.elecTable(1, n) = cable;
-            p.elecTable(2, n) = id;
-            p.elecXyz(1, n) = x;
-            p.elecXyz(2, n) = y;
-            p.elecXyz(3, n) = z;
+            p.electrodes.cable(n) = cable;
+            p.electrodes.number(n) = id;
+            p.electrodes.x(n) = x;
+            p.electrodes.y(n) = y;
+            p.electrodes.z(n) = z;
             if (f.elevCol != -1)
-                p.elecXyz(4, n) = elevation;
+                p.electrodes.elevation(n) = elevation;
             if (f.typeCol != -1)
                 p.elecType(n) = toInt16(typeValue);
-            if (cable == 0 || p.elecTable(2, n) == 0)
+            if (cable == 0 || p.electrodes.number(n) == 0)
                 throw BlockError("Invalid cable/electrode number detected." + reader.tail());
             if (f.typeCol != -1) {
                 const int type = p.elecType(n);
@@ -272,8 +271,7 @@ std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const Block
             }
         }
         p.nElec = n;
-        p.elecTable.redimPreserve(n);
-        p.elecXyz.redimPreserve(n);
+        p.electrodes.redimPreserve(n);
         if (f.typeCol != -1)
             p.elecType.redimPreserve(n);
     });
@@ -288,7 +286,7 @@ std::int32_t buildElectrodeTable(Project &p) {
         cableNumbers.reserve(static_cast<std::size_t>(p.nElec));
         elecNumbers.reserve(static_cast<std::size_t>(p.nElec));
         for (int i = 1; i <= p.nElec; ++i) {
-            const std::int32_t c = p.elecTable(1, i), e = p.elecTable(2, i);
+            const std::int32_t c = p.electrodes.cable(i), e = p.electrodes.number(i);
             if (c < 0 || e < 0)
                 throw BlockError("Invalid cable/electrode number: cable " + std::to_string(c) +
                                  ", electrode " + std::to_string(e) + " (numbers start at 1).");
@@ -306,7 +304,7 @@ std::int32_t buildElectrodeTable(Project &p) {
         retained.reserve(static_cast<std::size_t>(p.nElec));
         std::string duplicates;
         for (int i = 1; i <= p.nElec; ++i) {
-            const std::int32_t c = p.elecTable(1, i), e = p.elecTable(2, i);
+            const std::int32_t c = p.electrodes.cable(i), e = p.electrodes.number(i);
             std::int32_t &cell = p.elecLookup(p.cableIndex(c), p.elecNumberIndex(e));
             if (cell == 0) {
                 cell = i;
@@ -321,16 +319,12 @@ std::int32_t buildElectrodeTable(Project &p) {
             const bool types = p.elecType.allocated() && p.elecType.ub() == p.nElec;
             for (int j = 1; j <= n; ++j) {
                 const int i = retained[static_cast<std::size_t>(j - 1)];
-                for (int c = 0; c <= 2; ++c)
-                    p.elecTable(c, j) = p.elecTable(c, i);
-                for (int c = 0; c <= 4; ++c)
-                    p.elecXyz(c, j) = p.elecXyz(c, i);
+                p.electrodes.copyRow(p.electrodes, i, j);
                 if (types)
                     p.elecType(j) = p.elecType(i);
             }
             p.nElec = n;
-            p.elecTable.redimPreserve(n);
-            p.elecXyz.redimPreserve(n);
+            p.electrodes.redimPreserve(n);
             if (types)
                 p.elecType.redimPreserve(n);
         }
@@ -356,19 +350,19 @@ std::int32_t deriveElevationsAndArrangement(Project &p, const ElecFormat &f) {
                 double top = 0;
                 if (rows.size() >= 2) {
                     std::vector<double> horizontal, vertical;
-                    top = p.elecXyz(3, rows[0]);
+                    top = p.electrodes.z(rows[0]);
                     for (std::size_t j = 1; j < rows.size(); ++j) {
                         const int a = rows[j - 1], b = rows[j];
-                        top = std::max(top, p.elecXyz(3, b));
-                        const double dx = p.elecXyz(1, b) - p.elecXyz(1, a);
-                        const double dy = p.elecXyz(2, b) - p.elecXyz(2, a);
+                        top = std::max(top, p.electrodes.z(b));
+                        const double dx = p.electrodes.x(b) - p.electrodes.x(a);
+                        const double dy = p.electrodes.y(b) - p.electrodes.y(a);
                         horizontal.push_back(std::sqrt(dx * dx + dy * dy));
-                        vertical.push_back(std::abs(p.elecXyz(3, b) - p.elecXyz(3, a)));
+                        vertical.push_back(std::abs(p.electrodes.z(b) - p.electrodes.z(a)));
                     }
                     borehole = typicalSpacing(vertical) >= typicalSpacing(horizontal);
                 }
                 for (int row : rows)
-                    p.elecXyz(4, row) = borehole ? top : p.elecXyz(3, row);
+                    p.electrodes.elevation(row) = borehole ? top : p.electrodes.z(row);
             }
         }
         if (f.typeCol == -1) {
@@ -379,7 +373,7 @@ std::int32_t deriveElevationsAndArrangement(Project &p, const ElecFormat &f) {
                     const int row = p.elecLookup(c, e);
                     if (row == 0)
                         continue;
-                    const std::int16_t type = p.elecXyz(4, row) == p.elecXyz(3, row) ? 2 : 1;
+                    const std::int16_t type = p.electrodes.elevation(row) == p.electrodes.z(row) ? 2 : 1;
                     p.elecType(row) = remote ? static_cast<std::int16_t>(-type) : type;
                 }
             }
@@ -395,7 +389,7 @@ constexpr const char *kNeedViText = "V/I or App. Res. data-set needed to perform
 // here.
 void sizeDataColumns(Project &p, const DataFormat &f, int quadCount, bool inversion) {
     p.nQuad = quadCount;
-    p.quadTable.redim(9, quadCount);
+    p.quadrupoles.redim(quadCount);
     if (inversion && f.resCol == -1 && f.calcResCol == -1)
         throw BlockError(kNeedViText);
     p.dataVi.redim(quadCount);
@@ -494,11 +488,11 @@ private:
     void readPoles(int q) {
         const std::int16_t cableCols[4] = {f_.aCableCol, f_.bCableCol, f_.mCableCol, f_.nCableCol};
         const std::int16_t elecCols[4] = {f_.aElecCol, f_.bElecCol, f_.mElecCol, f_.nElecCol};
-        p_.quadTable(1, q) = q;
+        p_.quadrupoles.id(q) = q;
         for (int pole = 0; pole < 4; ++pole) {
-            p_.quadTable(2 + 2 * pole, q) =
+            p_.quadrupoles.cable(q, pole) =
                 cableCols[pole] == -1 ? 1 : cableNumber_(reader_.text(cableCols[pole]));
-            p_.quadTable(3 + 2 * pole, q) = reader_.whole(elecCols[pole]);
+            p_.quadrupoles.electrode(q, pole) = reader_.whole(elecCols[pole]);
         }
     }
 
@@ -552,14 +546,14 @@ private:
     // remote.
     void checkPoles(int q) {
         if (info_.measurementType.empty()) {
-            for (int c = 2; c <= 9; ++c)
-                if (p_.quadTable(c, q) == 0)
+            for (int pole = kPoleA; pole <= kPoleN; ++pole)
+                if (p_.quadrupoles.cable(q, pole) == 0 || p_.quadrupoles.electrode(q, pole) == 0)
                     throw BlockError("Invalid cable/electrode number detected for quadrupole." +
                                      reader_.tail());
             return;
         }
         for (int pole = 0; pole < 4; ++pole) {
-            std::int32_t &cable = p_.quadTable(2 + 2 * pole, q), &elec = p_.quadTable(3 + 2 * pole, q);
+            std::int32_t &cable = p_.quadrupoles.cable(q, pole), &elec = p_.quadrupoles.electrode(q, pole);
             const bool missing = pole < 2 ? (cable == 0 && elec == 0) : (cable == 0 || elec == 0);
             if (missing) {
                 cable = remoteCable_;
@@ -580,7 +574,7 @@ private:
 // The columns sized for every line of the block keep the q quadrupoles read.
 void trimDataColumns(Project &p, int quadCount, int q) {
     p.nQuad = q;
-    p.quadTable.redimPreserve(q);
+    p.quadrupoles.redimPreserve(q);
     for (Array1<double> *values :
          {&p.dataVi, &p.dataI, &p.dataStdVi, &p.dataCalcVi, &p.dataCalcStdVi, &p.dataCalcStdIp})
         if (values->ub() == quadCount)
@@ -625,7 +619,7 @@ std::int32_t checkScheduleData(Project &p) {
         static const char *const kPoles = "ABMN";
         for (int q = 1; q <= p.nQuad; ++q)
             for (int pole = 0; pole < 4; ++pole) {
-                const std::int32_t c = p.quadTable(2 + 2 * pole, q), e = p.quadTable(3 + 2 * pole, q);
+                const std::int32_t c = p.quadrupoles.cable(q, pole), e = p.quadrupoles.electrode(q, pole);
                 if (p.electrodeRow(c, e) == 0)
                     throw BlockError(std::string("Invalid ") + kPoles[pole] +
                                      " cable/electrode number detected for quadrupole " + std::to_string(q) +

@@ -58,19 +58,23 @@ TEST(EngineRoundTrip, TheEnginesSavedFileLoadsBackToTheSameProject) {
         const Project &p = a.project, &q = b.project;
         ASSERT_EQ(q.nElec, p.nElec) << saved;
         for (int i = 1; i <= p.nElec; ++i) {
-            EXPECT_EQ(q.cableNames(q.elecTable(1, i)), p.cableNames(p.elecTable(1, i)));
-            EXPECT_EQ(q.elecTable(2, i), p.elecTable(2, i));
-            for (int c = 1; c <= 4; ++c)
-                EXPECT_DOUBLE_EQ(q.elecXyz(c, i), p.elecXyz(c, i)) << saved << " electrode " << i;
+            EXPECT_EQ(q.cableNames(q.electrodes.cable(i)), p.cableNames(p.electrodes.cable(i)));
+            EXPECT_EQ(q.electrodes.number(i), p.electrodes.number(i));
+            EXPECT_DOUBLE_EQ(q.electrodes.x(i), p.electrodes.x(i)) << saved << " electrode " << i;
+            EXPECT_DOUBLE_EQ(q.electrodes.y(i), p.electrodes.y(i)) << saved << " electrode " << i;
+            EXPECT_DOUBLE_EQ(q.electrodes.z(i), p.electrodes.z(i)) << saved << " electrode " << i;
+            EXPECT_DOUBLE_EQ(q.electrodes.elevation(i), p.electrodes.elevation(i))
+                << saved << " electrode " << i;
             EXPECT_EQ(q.elecType(i), p.elecType(i)) << saved << " electrode " << i;
         }
         // The engine input leaves out the skipped quadrupoles (2 and 3 of the survey).
         ASSERT_EQ(q.nQuad, 2) << saved;
         for (auto [k, original] : {std::pair{1, 1}, {2, 4}}) {
-            for (int c = 2; c <= 9; c += 2)
-                EXPECT_EQ(q.cableNames(q.quadTable(c, k)), p.cableNames(p.quadTable(c, original)));
-            for (int c = 3; c <= 9; c += 2)
-                EXPECT_EQ(q.quadTable(c, k), p.quadTable(c, original));
+            for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+                EXPECT_EQ(q.cableNames(q.quadrupoles.cable(k, pole)),
+                          p.cableNames(p.quadrupoles.cable(original, pole)));
+                EXPECT_EQ(q.quadrupoles.electrode(k, pole), p.quadrupoles.electrode(original, pole));
+            }
             EXPECT_DOUBLE_EQ(q.dataVi(k), p.dataVi(original));
             EXPECT_DOUBLE_EQ(q.dataIp(1, k), p.dataIp(1, original));
             EXPECT_DOUBLE_EQ(q.dataI(k), p.dataI(original));

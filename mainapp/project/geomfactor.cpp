@@ -11,11 +11,11 @@ struct Point {
     double x = 0, y = 0, z = 0, elevation = 0;
 };
 
-Point pole(const ProjectData &p, const Array2<std::int32_t> &quads, int q, int cableColumn) {
-    const std::int32_t row = p.electrodeRow(quads(cableColumn, q), quads(cableColumn + 1, q));
-    if (row < 0 || !p.elecXyz.allocated() || row > p.elecXyz.ub2() || p.elecXyz.ub1() < 4)
+Point place(const ProjectData &p, const QuadrupoleTable &quads, int q, int pole) {
+    const std::int32_t row = p.electrodeRow(quads.cable(q, pole), quads.electrode(q, pole));
+    if (row < 0 || !p.electrodes.allocated() || row > p.electrodes.ub())
         return {};
-    return {p.elecXyz(1, row), p.elecXyz(2, row), p.elecXyz(3, row), p.elecXyz(4, row)};
+    return {p.electrodes.x(row), p.electrodes.y(row), p.electrodes.z(row), p.electrodes.elevation(row)};
 }
 
 // 1/r(PQ) + 1/r'(PQ); NaN when a distance is 0.
@@ -33,13 +33,13 @@ double reciprocalPair(const Point &first, const Point &second, bool flat) {
 
 } // namespace
 
-Array1<double> computeGeometricFactors(const ProjectData &p, std::int32_t nQuad,
-                                       const Array2<std::int32_t> &quads, std::int16_t modelSwitch) {
+Array1<double> computeGeometricFactors(const ProjectData &p, std::int32_t nQuad, const QuadrupoleTable &quads,
+                                       std::int16_t modelSwitch) {
     const bool flat = modelSwitch != 0;
     Array1<double> k(nQuad);
     for (int q = 1; q <= nQuad; ++q) {
-        const Point poleA = pole(p, quads, q, 2), poleB = pole(p, quads, q, 4), poleM = pole(p, quads, q, 6),
-                    poleN = pole(p, quads, q, 8);
+        const Point poleA = place(p, quads, q, kPoleA), poleB = place(p, quads, q, kPoleB),
+                    poleM = place(p, quads, q, kPoleM), poleN = place(p, quads, q, kPoleN);
         const double sum = reciprocalPair(poleA, poleM, flat) - reciprocalPair(poleA, poleN, flat) -
                            reciprocalPair(poleB, poleM, flat) + reciprocalPair(poleB, poleN, flat);
         const double factor = kFourPi / sum;

@@ -13,4 +13,4 @@ constexpr double kUncomputableFactor = 1e9;
 // electrode imaged about its own terrain elevation; any other value: flat, horizontal distances only, each
 // term counted twice. Poles that no electrode carries are taken at row 0 (all zeros).
 Array1<double> computeGeometricFactors(const ProjectData &project, std::int32_t nQuad,
-                                       const Array2<std::int32_t> &quadTable, std::int16_t modelSwitch);
+                                       const QuadrupoleTable &quadrupoles, std::int16_t modelSwitch);

@@ -9,16 +9,20 @@ namespace {
 // A project with electrodes on one cable, numbered 1..n, and quadrupoles given by electrode numbers.
 struct Survey {
     ProjectData p;
-    Array2<std::int32_t> quads;
+    QuadrupoleTable quads;
 
     explicit Survey(const std::vector<std::array<double, 4>> &electrodes) {
         resetProjectData(p);
         const int n = static_cast<int>(electrodes.size());
         p.nElec = n;
-        p.elecXyz.redim(4, n);
-        for (int e = 1; e <= n; ++e)
-            for (int c = 1; c <= 4; ++c)
-                p.elecXyz(c, e) = electrodes[e - 1][c - 1];
+        p.electrodes.redim(n);
+        for (int e = 1; e <= n; ++e) {
+            const auto &[x, y, z, elevation] = electrodes[static_cast<std::size_t>(e - 1)];
+            p.electrodes.x(e) = x;
+            p.electrodes.y(e) = y;
+            p.electrodes.z(e) = z;
+            p.electrodes.elevation(e) = elevation;
+        }
         p.cableIndex.clear();
         p.cableIndex.set(1, 1);
         p.elecNumberIndex.clear();
@@ -29,11 +33,11 @@ struct Survey {
         }
     }
     Array1<double> factors(const std::vector<std::array<int, 4>> &abmn, std::int16_t modelSwitch) {
-        quads.redim(9, static_cast<int>(abmn.size()));
+        quads.redim(static_cast<int>(abmn.size()));
         for (std::size_t q = 0; q < abmn.size(); ++q)
             for (int pole = 0; pole < 4; ++pole) {
-                quads(2 + 2 * pole, static_cast<int>(q) + 1) = 1;
-                quads(3 + 2 * pole, static_cast<int>(q) + 1) = abmn[q][pole];
+                quads.cable(static_cast<int>(q) + 1, pole) = 1;
+                quads.electrode(static_cast<int>(q) + 1, pole) = abmn[q][pole];
             }
         return computeGeometricFactors(p, static_cast<int>(abmn.size()), quads, modelSwitch);
     }
@@ -106,13 +110,13 @@ TEST(GeometricFactor, UncomputableQuadrupolesGetTheMarkerValue) {
 
 TEST(GeometricFactor, UnknownPolesSitAtTheOrigin) {
     Survey s({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}});
-    s.quads.redim(9, 1);
+    s.quads.redim(1);
     for (int pole = 0; pole < 4; ++pole)
-        s.quads(2 + 2 * pole, 1) = 1;
-    s.quads(3, 1) = 99; // A: no such electrode, taken at row 0 (the origin)
-    s.quads(5, 1) = 3;
-    s.quads(7, 1) = 1;
-    s.quads(9, 1) = 2;
+        s.quads.cable(1, pole) = 1;
+    s.quads.electrode(1, kPoleA) = 99; // no such electrode, taken at row 0 (the origin)
+    s.quads.electrode(1, kPoleB) = 3;
+    s.quads.electrode(1, kPoleM) = 1;
+    s.quads.electrode(1, kPoleN) = 2;
     const auto k = computeGeometricFactors(s.p, 1, s.quads, 1);
     const double sum = 2 * (1.0 / 1 - 1.0 / 2 - 1.0 / 2 + 1.0 / 1);
     EXPECT_NEAR(k(1), kFourPi / sum, 1e-12);

@@ -33,7 +33,7 @@ private:
 class Loader {
 public:
     Loader(Project &p, LoadKind kind, std::string &text, LoadRecords &r, const LoadChannel &ch)
-        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(p.logBox) {
+        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(ch.log ? ch.log : p.logBox) {
         if (kind_ == LoadKind::DataMerge) {
             saved_ = p_.logBox;
             p_.logBox = &counter_;
@@ -72,13 +72,22 @@ public:
 
 private:
     [[noreturn]] void end(const std::string &text) {
-        p_.logError(kErrorNumber, ch_.source, text);
+        ownLine(kErrorNumber, text);
         throw LoadEnded{};
     }
     [[noreturn]] void ended() { throw LoadEnded{}; }
     void warn(const std::string &text) {
-        p_.logError(kWarningNumber, ch_.source, text);
+        ownLine(kWarningNumber, text);
         checkMerge();
+    }
+    // The loader's own lines go to the channel's log (counted by the data merge like every other line).
+    void ownLine(std::int32_t number, const std::string &text) {
+        if (kind_ == LoadKind::DataMerge)
+            counter_.logError(number, ch_.source, text);
+        else if (ch_.log)
+            ch_.log->logError(number, ch_.source, text);
+        else
+            p_.logError(number, ch_.source, text);
     }
     // The data merge ends a file's load at the first reported condition.
     void checkMerge() {
@@ -183,7 +192,7 @@ private:
 
 void convertAppResToResistance(Project &p, bool useZ, const std::string &source) {
     p.appResFactorFlag = useZ ? 0 : 1;
-    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadTable, p.appResFactorFlag);
+    const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadrupoles, p.appResFactorFlag);
     std::string skipped;
     int count = 0;
     for (int q = 1; q <= p.nQuad; ++q) {
@@ -231,7 +240,11 @@ std::int32_t loadFile(Project &p, LoadKind kind, const std::string &path, LoadRe
     if (in)
         content << in.rdbuf();
     if (!in || in.bad()) {
-        p.logError(kErrorNumber, channel.source, "Error: cannot read the file " + path);
+        const std::string text = "Error: cannot read the file " + path;
+        if (channel.log)
+            channel.log->logError(kErrorNumber, channel.source, text);
+        else
+            p.logError(kErrorNumber, channel.source, text);
         return 1;
     }
     std::string text = content.str();

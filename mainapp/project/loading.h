@@ -35,6 +35,7 @@ struct LoadChannel {
     quarvo::Prompt *prompt = nullptr;                   // the questions (required for data files)
     std::function<void(const std::string &)> progress;  // progress lines of the work forms
     std::string source = "Load file";                   // source of the loader's own log lines
+    ErrorLog *log = nullptr;                            // where those lines go; the project's log when null
     bool batchWorkspace = false;                        // the inversion form's batch workspace: no step 10
     std::function<void(LoadRecords &)> beforePoleCheck; // the data merge's remote-electrode handling
     // A work form's data file: after the mesh defaults, before the file's settings are read again (what it

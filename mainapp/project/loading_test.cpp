@@ -82,14 +82,14 @@ TEST(LoadingOrder, SurveyWithTwoCablesEveryColumnAndTopography) {
     EXPECT_EQ(p.cableNames(2), "B1");
     // The surface line keeps its own elevations; the borehole takes its top, with the top electrode on the
     // surface.
-    EXPECT_EQ(p.elecXyz(4, 2), 0);
+    EXPECT_EQ(p.electrodes.elevation(2), 0);
     EXPECT_EQ(p.elecType(2), 2);
-    EXPECT_EQ(p.elecXyz(4, 9), 0);
+    EXPECT_EQ(p.electrodes.elevation(9), 0);
     EXPECT_EQ(p.elecType(6), 2);
     EXPECT_EQ(p.elecType(9), 1);
     EXPECT_EQ(p.nQuad, 4);
-    EXPECT_EQ(p.quadTable(4, 4), 2); // B of quadrupole 4 on cable B1
-    EXPECT_EQ(p.quadTable(5, 4), 5);
+    EXPECT_EQ(p.quadrupoles.cable(4, kPoleB), 2); // B of quadrupole 4 on cable B1
+    EXPECT_EQ(p.quadrupoles.electrode(4, kPoleB), 5);
     EXPECT_DOUBLE_EQ(p.dataVi(2), -3.25);
     EXPECT_EQ(p.ipWindows(), 3);
     EXPECT_DOUBLE_EQ(p.dataIp(3, 3), 3.3);
@@ -125,9 +125,9 @@ TEST(ElectrodeBlock, ShortInvalidAndDuplicatedRowsGiveTheirWarnings) {
     const Project &p = f.project;
     EXPECT_EQ(p.nElec, 5);
     EXPECT_EQ(p.cableNames(2), "l1");
-    EXPECT_EQ(p.elecXyz(1, 2), 1); // the first of the pair stays
-    EXPECT_EQ(p.elecTable(2, 4), 12);
-    EXPECT_EQ(p.elecTable(2, 5), 14);
+    EXPECT_EQ(p.electrodes.x(2), 1); // the first of the pair stays
+    EXPECT_EQ(p.electrodes.number(4), 12);
+    EXPECT_EQ(p.electrodes.number(5), 14);
 }
 
 // A number field beyond the double range, "inf" or "nan", and a coordinate or elevation beyond 1e7 m refuse
@@ -171,8 +171,9 @@ TEST(BlockReaders, NonFiniteNumbersAndCoordinatesBeyondTheBoundRefuseTheirLine) 
         EXPECT_EQ(p.nQuad, 2);
         EXPECT_EQ(p.nTopo, c.topoPoints);
         for (int e = 1; e <= p.nElec; ++e)
-            for (int axis = 1; axis <= 4; ++axis)
-                EXPECT_TRUE(std::isfinite(p.elecXyz(axis, e)));
+            for (const double v :
+                 {p.electrodes.x(e), p.electrodes.y(e), p.electrodes.z(e), p.electrodes.elevation(e)})
+                EXPECT_TRUE(std::isfinite(v));
         for (int q = 1; q <= p.nQuad; ++q)
             EXPECT_TRUE(std::isfinite(p.dataVi(q)));
         for (int t = 1; t <= p.nTopo; ++t)
@@ -287,10 +288,10 @@ TEST(ElectrodeBlock, ArrangementOfCables) {
     ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 BH 1 BH 2 BH 3 BH 4 10\n")), 0);
     const Project &p = f.project;
     auto row = [&](int cable, int e) { return p.electrodeRow(cable, e); };
-    EXPECT_EQ(p.elecXyz(4, row(1, 4)), 0); // borehole: the top
+    EXPECT_EQ(p.electrodes.elevation(row(1, 4)), 0); // borehole: the top
     EXPECT_EQ(p.elecType(row(1, 1)), 2);
     EXPECT_EQ(p.elecType(row(1, 5)), 1);
-    EXPECT_EQ(p.elecXyz(4, row(2, 3)), -2); // surface line: its own z
+    EXPECT_EQ(p.electrodes.elevation(row(2, 3)), -2); // surface line: its own z
     EXPECT_EQ(p.elecType(row(2, 3)), 2);
     EXPECT_EQ(p.elecType(row(3, 2)), 1);  // equal spacings: borehole
     EXPECT_EQ(p.elecType(row(4, 1)), -2); // a two-electrode cable: remote
@@ -307,7 +308,7 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
                   0);
         EXPECT_EQ(f.project.dataVi(1), 20);
         EXPECT_EQ(f.project.dataCalcVi(1), 20);
-        EXPECT_EQ(f.project.quadTable(1, 1), 1); // identifiers are the line order
+        EXPECT_EQ(f.project.quadrupoles.id(1), 1); // identifiers are the line order
         EXPECT_EQ(f.project.dataI(1), 1000);
     }
     { // No, without a measured column: the inversion cannot go on.
@@ -365,12 +366,12 @@ TEST(DataBlock, InstrumentTextsGiveMissingPolesTheRemoteCable) {
               1);
     const Project &p = f.project;
     // A and B both zero: remote 1 and 2; M kept; N with an unknown cable: remote 4 (cable R = 2).
-    EXPECT_EQ(p.quadTable(2, 1), 2);
-    EXPECT_EQ(p.quadTable(3, 1), 1);
-    EXPECT_EQ(p.quadTable(5, 1), 2);
-    EXPECT_EQ(p.quadTable(6, 1), 1);
-    EXPECT_EQ(p.quadTable(8, 1), 2);
-    EXPECT_EQ(p.quadTable(9, 1), 4);
+    EXPECT_EQ(p.quadrupoles.cable(1, kPoleA), 2);
+    EXPECT_EQ(p.quadrupoles.electrode(1, kPoleA), 1);
+    EXPECT_EQ(p.quadrupoles.electrode(1, kPoleB), 2);
+    EXPECT_EQ(p.quadrupoles.cable(1, kPoleM), 1);
+    EXPECT_EQ(p.quadrupoles.cable(1, kPoleN), 2);
+    EXPECT_EQ(p.quadrupoles.electrode(1, kPoleN), 4);
     // The work form has no remote cable, so the pole check refuses the first remote pole.
     EXPECT_TRUE(f.errors()[0].starts_with("Invalid A cable/electrode number detected for quadrupole 1."));
 }

@@ -26,10 +26,9 @@ void resetProjectData(ProjectData &p) {
     step([&] { p.projectTreeNodes = 0; });
     step([&] {
         p.nQuad = 0;
-        p.quadTable.redim(9, 0);
+        p.quadrupoles.redim(0);
         p.elecLoaded = false;
-        p.elecTable.redim(2, 0);
-        p.elecXyz.redim(4, 0);
+        p.electrodes.redim(0);
         p.nElec = 0;
         p.dataLoaded = false;
         p.cableNames.redim(0);

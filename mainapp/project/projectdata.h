@@ -10,6 +10,104 @@
 #include <string>
 #include <unordered_map>
 
+// The poles of a quadrupole, in the order every file lists them: current electrodes A and B, potential
+// electrodes M and N.
+inline constexpr int kPoleA = 0, kPoleB = 1, kPoleM = 2, kPoleN = 3;
+inline constexpr int kPoleCount = 4;
+
+// The quadrupoles, rows 1..ub(): each an id and, per pole, the cable number and the electrode number that
+// carry it. Row 0 carries no data. Reading or writing a row or a pole outside the table throws
+// std::out_of_range.
+class QuadrupoleTable {
+public:
+    bool allocated() const { return table_.allocated(); }
+    // The last row; -1 when unallocated.
+    int ub() const { return table_.ub2(); }
+    // Rows 0..rows, every entry 0.
+    void redim(int rows) { table_.redim(kColumns - 1, rows); }
+    // Rows 0..rows, keeping the rows that stay.
+    void redimPreserve(int rows) { table_.redimPreserve(rows); }
+
+    std::int32_t &id(int row) { return table_(kIdColumn, row); }
+    std::int32_t id(int row) const { return table_(kIdColumn, row); }
+    // pole: kPoleA..kPoleN.
+    std::int32_t &cable(int row, int pole) { return table_(cableColumn(pole), row); }
+    std::int32_t cable(int row, int pole) const { return table_(cableColumn(pole), row); }
+    std::int32_t &electrode(int row, int pole) { return table_(cableColumn(pole) + 1, row); }
+    std::int32_t electrode(int row, int pole) const { return table_(cableColumn(pole) + 1, row); }
+
+private:
+    // Stored (column, row), a row's entries side by side: 1 id, then cable and electrode of A, B, M, N.
+    static constexpr int kIdColumn = 1;
+    static constexpr int kColumns = 2 + 2 * kPoleCount;
+    static int cableColumn(int pole) {
+        if (pole < 0 || pole >= kPoleCount)
+            throw std::out_of_range("QuadrupoleTable: no such pole");
+        return 2 + 2 * pole;
+    }
+    Array2<std::int32_t> table_;
+};
+
+// The electrodes, rows 1..ub(): cable number, electrode number, position x, y, z and the terrain elevation
+// above the electrode (equal to z at the surface). Row 0 carries no data. Reading or writing a row outside
+// the table throws std::out_of_range.
+class ElectrodeTable {
+public:
+    // The axes of coordinate().
+    static constexpr int kX = 0, kY = 1, kZ = 2;
+
+    bool allocated() const { return numbers_.allocated(); }
+    // The last row; -1 when unallocated.
+    int ub() const { return numbers_.ub2(); }
+    // Rows 0..rows, every entry 0.
+    void redim(int rows) {
+        numbers_.redim(kCableColumn + 1, rows);
+        places_.redim(kElevationColumn, rows);
+    }
+    // Rows 0..rows, keeping the rows that stay.
+    void redimPreserve(int rows) {
+        numbers_.redimPreserve(rows);
+        places_.redimPreserve(rows);
+    }
+
+    std::int32_t &cable(int row) { return numbers_(kCableColumn, row); }
+    std::int32_t cable(int row) const { return numbers_(kCableColumn, row); }
+    std::int32_t &number(int row) { return numbers_(kCableColumn + 1, row); }
+    std::int32_t number(int row) const { return numbers_(kCableColumn + 1, row); }
+
+    double &x(int row) { return places_(1 + kX, row); }
+    double x(int row) const { return places_(1 + kX, row); }
+    double &y(int row) { return places_(1 + kY, row); }
+    double y(int row) const { return places_(1 + kY, row); }
+    double &z(int row) { return places_(1 + kZ, row); }
+    double z(int row) const { return places_(1 + kZ, row); }
+    double &elevation(int row) { return places_(kElevationColumn, row); }
+    double elevation(int row) const { return places_(kElevationColumn, row); }
+    // Row `to` becomes a copy of row `from` of `source` (which may be this table).
+    void copyRow(const ElectrodeTable &source, int from, int to) {
+        for (int c = 0; c <= kCableColumn + 1; ++c)
+            numbers_(c, to) = source.numbers_(c, from);
+        for (int c = 0; c <= kElevationColumn; ++c)
+            places_(c, to) = source.places_(c, from);
+    }
+    // axis: kX, kY or kZ.
+    double &coordinate(int row, int axis) { return places_(axisColumn(axis), row); }
+    double coordinate(int row, int axis) const { return places_(axisColumn(axis), row); }
+
+private:
+    // Stored (column, row) as two tables whose column 0 is unused: 1 cable, 2 electrode number; 1..3 x, y,
+    // z, 4 terrain elevation.
+    static constexpr int kCableColumn = 1;
+    static constexpr int kElevationColumn = 4;
+    static int axisColumn(int axis) {
+        if (axis < kX || axis > kZ)
+            throw std::out_of_range("ElectrodeTable: no such axis");
+        return 1 + axis;
+    }
+    Array2<std::int32_t> numbers_;
+    Array2<double> places_;
+};
+
 // The compact index of the cable or electrode numbers in use: each number maps to 1..count in ascending
 // order, every other number to 0. Held sparsely, so a file naming electrode 2,000,000,000 costs one entry.
 class NumberIndex {
@@ -39,8 +137,7 @@ private:
 struct ProjectData {
     // Electrodes.
     std::int32_t nElec = 0;
-    Array2<std::int32_t> elecTable;  // (0..2, 0..nElec): 1 cable number, 2 electrode number
-    Array2<double> elecXyz;          // (0..4, 0..nElec): x, y, z, terrain elevation
+    ElectrodeTable electrodes;       // rows 0..nElec
     Array1<std::int16_t> elecType;   // 1 borehole, 2 surface, negative for a remote electrode
     Array1<std::string> cableNames;  // cable number = position of its name
     NumberIndex cableIndex;          // compact cable index per cable number, 0 when unused
@@ -50,7 +147,7 @@ struct ProjectData {
 
     // Quadrupoles and their values.
     std::int32_t nQuad = 0;
-    Array2<std::int32_t> quadTable; // (0..9, 0..nQuad): 1 id; 2,3 A; 4,5 B; 6,7 M; 8,9 N (cable, electrode)
+    QuadrupoleTable quadrupoles; // rows 0..nQuad
     Array1<double> dataVi, dataI, dataStdVi, dataCalcVi, dataCalcStdVi, dataCalcStdIp;
     Array2<double> dataIp, dataStdIp, dataCalcIp; // (0..IP windows, 0..nQuad)
     Array1<std::int16_t> skipFlag;                // removal age, 0 when the datum is used

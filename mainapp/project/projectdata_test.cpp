@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 TEST(ProjectData, ResetEmptiesEverythingAndIsRepeatable) {
     ProjectData p;
     p.nElec = 3;
-    p.elecXyz.redim(4, 3);
+    p.electrodes.redim(3);
     p.nQuad = 2;
     p.dataIp.redim(3, 2);
     p.hasDataCalcIp = true;
@@ -16,9 +18,8 @@ TEST(ProjectData, ResetEmptiesEverythingAndIsRepeatable) {
         resetProjectData(p);
         EXPECT_EQ(p.nElec, 0);
         EXPECT_EQ(p.nQuad, 0);
-        EXPECT_EQ(p.elecXyz.ub1(), 4);
-        EXPECT_EQ(p.elecXyz.ub2(), 0);
-        EXPECT_EQ(p.quadTable.ub1(), 9);
+        EXPECT_EQ(p.electrodes.ub(), 0);
+        EXPECT_EQ(p.quadrupoles.ub(), 0);
         EXPECT_EQ(p.dataVi.ub(), 0);
         EXPECT_EQ(p.ipWindows(), 1);
         EXPECT_EQ(p.ipScale, 1000.0);
@@ -44,4 +45,47 @@ TEST(ProjectData, UnknownPolesLookUpRowZero) {
     EXPECT_EQ(p.electrodeRow(1, 5), 0);  // cable number not in use
     EXPECT_EQ(p.electrodeRow(3, 5), 0);  // above the highest cable number
     EXPECT_EQ(p.electrodeRow(2, -1), 0); // outside the index table
+}
+
+// Every named entry of a row is its own slot, rows survive a growing or shrinking resize, and a row, pole or
+// axis outside the table is refused rather than read from a neighbour.
+TEST(ProjectData, NamedEntriesAreDistinctAndBounded) {
+    QuadrupoleTable quads;
+    quads.redim(2);
+    for (int q = 1; q <= 2; ++q) {
+        quads.id(q) = 100 * q;
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+            quads.cable(q, pole) = 100 * q + 10 * pole + 1;
+            quads.electrode(q, pole) = 100 * q + 10 * pole + 2;
+        }
+    }
+    quads.redimPreserve(3);
+    EXPECT_EQ(quads.ub(), 3);
+    for (int q = 1; q <= 2; ++q) {
+        EXPECT_EQ(quads.id(q), 100 * q);
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+            EXPECT_EQ(quads.cable(q, pole), 100 * q + 10 * pole + 1);
+            EXPECT_EQ(quads.electrode(q, pole), 100 * q + 10 * pole + 2);
+        }
+    }
+    EXPECT_EQ(quads.cable(3, kPoleN), 0);
+    EXPECT_THROW(quads.cable(1, kPoleCount), std::out_of_range);
+    EXPECT_THROW(quads.electrode(1, -1), std::out_of_range);
+    EXPECT_THROW(quads.id(4), std::out_of_range);
+
+    ElectrodeTable electrodes;
+    electrodes.redim(2);
+    electrodes.cable(2) = 3, electrodes.number(2) = 4;
+    electrodes.x(2) = 5, electrodes.y(2) = 6, electrodes.z(2) = 7, electrodes.elevation(2) = 8;
+    electrodes.copyRow(electrodes, 2, 1);
+    electrodes.redimPreserve(1);
+    EXPECT_EQ(electrodes.ub(), 1);
+    EXPECT_EQ(electrodes.cable(1), 3);
+    EXPECT_EQ(electrodes.number(1), 4);
+    EXPECT_EQ(electrodes.coordinate(1, ElectrodeTable::kX), 5);
+    EXPECT_EQ(electrodes.coordinate(1, ElectrodeTable::kY), 6);
+    EXPECT_EQ(electrodes.coordinate(1, ElectrodeTable::kZ), 7);
+    EXPECT_EQ(electrodes.elevation(1), 8);
+    EXPECT_THROW(electrodes.coordinate(1, ElectrodeTable::kZ + 1), std::out_of_range);
+    EXPECT_THROW(electrodes.x(2), std::out_of_range);
 }

@@ -276,13 +276,13 @@ std::string fixedWidthLong(Project &p, std::int32_t value, std::int32_t width) {
     });
 }
 
-void countElectrodesPerCable(Project &p, const Array2<std::int32_t> &table, std::int32_t &nCables,
+void countElectrodesPerCable(Project &p, const ElectrodeTable &table, std::int32_t &nCables,
                              Array1<std::int32_t> &perCable, Array1<std::int32_t> &offsets) {
     guarded(p, "NelecCable", [&] {
-        const int n = table.ub2();
+        const int n = table.ub();
         std::vector<int> lastRows;
         for (int j = 1; j <= n - 1; ++j)
-            if (table(1, j) != table(1, j + 1))
+            if (table.cable(j) != table.cable(j + 1))
                 lastRows.push_back(j);
         nCables = static_cast<std::int32_t>(lastRows.size()) + 1;
         perCable.redim(nCables);

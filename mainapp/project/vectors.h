@@ -43,9 +43,9 @@ std::string fixedWidthDouble(Project &project, double value, std::int32_t width,
 // The whole number (0 shows no digit) left in a field of `width` blanks (sfunFormLong).
 std::string fixedWidthLong(Project &project, std::int32_t value, std::int32_t width);
 
-// Cables of an electrode table grouped by cable (column 1): their count, the electrodes of each and the
+// Cables of an electrode table grouped by cable: their count, the electrodes of each and the
 // electrodes before each (vectors 1..count).
-void countElectrodesPerCable(Project &project, const Array2<std::int32_t> &elecTable, std::int32_t &nCables,
+void countElectrodesPerCable(Project &project, const ElectrodeTable &electrodes, std::int32_t &nCables,
                              Array1<std::int32_t> &perCable, Array1<std::int32_t> &offsets);
 
 // The file name without its type: the last path component is cut at its first dot that follows other

@@ -138,9 +138,10 @@ TEST(NumberFields, FixedWidthTexts) {
 TEST(CableHelpers, ElectrodesPerCable) {
     TestForm f;
     auto run = [&](std::vector<int> cables) {
-        Array2<std::int32_t> table(2, static_cast<int>(cables.size()));
+        ElectrodeTable table;
+        table.redim(static_cast<int>(cables.size()));
         for (std::size_t j = 0; j < cables.size(); ++j)
-            table(1, static_cast<int>(j) + 1) = cables[j];
+            table.cable(static_cast<int>(j) + 1) = cables[j];
         std::int32_t n = 0;
         Array1<std::int32_t> per, offsets;
         countElectrodesPerCable(f.project, table, n, per, offsets);

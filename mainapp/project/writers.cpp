@@ -155,12 +155,12 @@ void electrodeBlock(Project &p, std::string &out, const ElecFormat &e) {
     cols.titleLine(out);
     for (int i = 1; i <= p.nElec; ++i) {
         cols.resetTexts();
-        cols.text(e.cableCol, cableName(p, p.elecTable(1, i)));
-        cols.text(e.idCol, longText(p, p.elecTable(2, i)));
-        cols.text(e.xCol, fixedText(p, p.elecXyz(1, i), 12, 5));
-        cols.text(e.yCol, fixedText(p, p.elecXyz(2, i), 12, 5));
-        cols.text(e.zCol, fixedText(p, p.elecXyz(3, i), 12, 5));
-        cols.text(e.elevCol, fixedText(p, p.elecXyz(4, i), 12, 5));
+        cols.text(e.cableCol, cableName(p, p.electrodes.cable(i)));
+        cols.text(e.idCol, longText(p, p.electrodes.number(i)));
+        cols.text(e.xCol, fixedText(p, p.electrodes.x(i), 12, 5));
+        cols.text(e.yCol, fixedText(p, p.electrodes.y(i), 12, 5));
+        cols.text(e.zCol, fixedText(p, p.electrodes.z(i), 12, 5));
+        cols.text(e.elevCol, fixedText(p, p.electrodes.elevation(i), 12, 5));
         if (e.typeCol != -1)
             cols.text(e.typeCol, std::to_string(p.elecType(i)));
         cols.valueLine(out);
@@ -261,10 +261,10 @@ private:
     }
 
     void writePoles(int q) {
-        cols_.text(d_.idCol, longText(p_, p_.quadTable(1, q)));
+        cols_.text(d_.idCol, longText(p_, p_.quadrupoles.id(q)));
         for (int pole = 0; pole < 4; ++pole) {
-            cols_.text(c_.poles[pole][0], cableName(p_, p_.quadTable(2 + 2 * pole, q)));
-            cols_.text(c_.poles[pole][1], longText(p_, p_.quadTable(3 + 2 * pole, q)));
+            cols_.text(c_.poles[pole][0], cableName(p_, p_.quadrupoles.cable(q, pole)));
+            cols_.text(c_.poles[pole][1], longText(p_, p_.quadrupoles.electrode(q, pole)));
         }
     }
 
@@ -315,7 +315,7 @@ private:
 void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSkipped) {
     Array1<double> factors;
     if (d.appRes == 2)
-        factors = computeGeometricFactors(p, p.nQuad, p.quadTable, p.appResFactorFlag);
+        factors = computeGeometricFactors(p, p.nQuad, p.quadrupoles, p.appResFactorFlag);
     const DataColumns c = writtenColumns(p, d);
     Columns cols(d.nCols);
     titleDataColumns(cols, d, c);

@@ -307,15 +307,20 @@ TEST(DataFileWriter, LoadSaveLoadGivesTheSameProject) {
     ASSERT_EQ(q.nQuad, p.nQuad);
     ASSERT_EQ(q.nTopo, p.nTopo);
     for (int i = 1; i <= p.nElec; ++i) {
-        EXPECT_EQ(q.cableNames(q.elecTable(1, i)), p.cableNames(p.elecTable(1, i)));
-        EXPECT_EQ(q.elecTable(2, i), p.elecTable(2, i));
-        for (int c = 1; c <= 4; ++c)
-            EXPECT_DOUBLE_EQ(q.elecXyz(c, i), p.elecXyz(c, i));
+        EXPECT_EQ(q.cableNames(q.electrodes.cable(i)), p.cableNames(p.electrodes.cable(i)));
+        EXPECT_EQ(q.electrodes.number(i), p.electrodes.number(i));
+        EXPECT_DOUBLE_EQ(q.electrodes.x(i), p.electrodes.x(i));
+        EXPECT_DOUBLE_EQ(q.electrodes.y(i), p.electrodes.y(i));
+        EXPECT_DOUBLE_EQ(q.electrodes.z(i), p.electrodes.z(i));
+        EXPECT_DOUBLE_EQ(q.electrodes.elevation(i), p.electrodes.elevation(i));
         EXPECT_EQ(q.elecType(i), p.elecType(i));
     }
     for (int k = 1; k <= p.nQuad; ++k) {
-        for (int c = 1; c <= 9; ++c)
-            EXPECT_EQ(q.quadTable(c, k), p.quadTable(c, k));
+        EXPECT_EQ(q.quadrupoles.id(k), p.quadrupoles.id(k));
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+            EXPECT_EQ(q.quadrupoles.cable(k, pole), p.quadrupoles.cable(k, pole));
+            EXPECT_EQ(q.quadrupoles.electrode(k, pole), p.quadrupoles.electrode(k, pole));
+        }
         for (auto arr : {&ProjectData::dataVi, &ProjectData::dataI, &ProjectData::dataStdVi,
                          &ProjectData::dataCalcVi, &ProjectData::dataCalcStdVi, &ProjectData::dataCalcStdIp})
             EXPECT_DOUBLE_EQ((q.*arr)(k), (p.*arr)(k));

@@ -11,6 +11,10 @@
 namespace qc {
 
 namespace {
+
+// No pole of the quadrupole is meant.
+constexpr int kNoPole = -1;
+
 struct Anchor {
     int entry;
     int value;
@@ -106,40 +110,42 @@ std::vector<MapEntry> placeQuadrupoles(const Project &p, const std::string &arra
         return found == list.end() ? 0 : static_cast<int>(found - list.begin()) + 1;
     };
     std::vector<MapEntry> entries;
-    const auto &quads = p.quadTable;
+    const auto &quads = p.quadrupoles;
+    auto isRemote = [&](int q, int pole) { return remote(quads.cable(q, pole), quads.electrode(q, pole)); };
     for (int q = 1; q <= p.nQuad; ++q) {
-        const bool aRemote = remote(quads(2, q), quads(3, q)), bRemote = remote(quads(4, q), quads(5, q));
-        const bool mRemote = remote(quads(6, q), quads(7, q)), nRemote = remote(quads(8, q), quads(9, q));
-        int poleCol = 0; // quadTable column of the current pole's cable
+        const bool aRemote = isRemote(q, kPoleA), bRemote = isRemote(q, kPoleB);
+        const bool mRemote = isRemote(q, kPoleM), nRemote = isRemote(q, kPoleN);
+        int currentPole = kNoPole; // the current pole that is not remote
         if (aRemote)
-            poleCol = 4;
+            currentPole = kPoleB;
         if (bRemote)
-            poleCol = 2;
-        int potCol = 0;
+            currentPole = kPoleA;
+        int potentialPole = kNoPole;
         if (mRemote)
-            potCol = 8;
+            potentialPole = kPoleN;
         if (nRemote)
-            potCol = 6;
+            potentialPole = kPoleM;
         int c = 0, r = 0, d = 0;
         if (arrayType == "Pole-dipole") {
-            if (poleCol == 0 || quads(poleCol, q) != txCable || quads(6, q) != rxCable ||
-                quads(8, q) != rxCable)
+            if (currentPole == kNoPole || quads.cable(q, currentPole) != txCable ||
+                quads.cable(q, kPoleM) != rxCable || quads.cable(q, kPoleN) != rxCable)
                 continue;
-            c = position(txElec, quads(poleCol + 1, q));
-            r = position(rxElec, quads(7, q));
-            d = std::abs(quads(7, q) - quads(9, q));
+            c = position(txElec, quads.electrode(q, currentPole));
+            r = position(rxElec, quads.electrode(q, kPoleM));
+            d = std::abs(quads.electrode(q, kPoleM) - quads.electrode(q, kPoleN));
         } else if (arrayType == "Dipole-dipole") {
-            if (quads(2, q) != txCable || quads(4, q) != txCable || quads(6, q) != rxCable ||
-                quads(8, q) != rxCable)
+            if (quads.cable(q, kPoleA) != txCable || quads.cable(q, kPoleB) != txCable ||
+                quads.cable(q, kPoleM) != rxCable || quads.cable(q, kPoleN) != rxCable)
                 continue;
-            c = position(txElec, quads(3, q));
-            r = position(rxElec, quads(7, q));
-            d = std::abs(quads(7, q) - quads(9, q));
+            c = position(txElec, quads.electrode(q, kPoleA));
+            r = position(rxElec, quads.electrode(q, kPoleM));
+            d = std::abs(quads.electrode(q, kPoleM) - quads.electrode(q, kPoleN));
         } else if (arrayType == "Pole-pole") {
-            if (poleCol == 0 || potCol == 0 || quads(poleCol, q) != txCable || quads(potCol, q) != rxCable)
+            if (currentPole == kNoPole || potentialPole == kNoPole ||
+                quads.cable(q, currentPole) != txCable || quads.cable(q, potentialPole) != rxCable)
                 continue;
-            c = position(txElec, quads(poleCol + 1, q));
-            r = position(rxElec, quads(potCol + 1, q));
+            c = position(txElec, quads.electrode(q, currentPole));
+            r = position(rxElec, quads.electrode(q, potentialPole));
             d = 1;
         } else {
             continue;
@@ -175,7 +181,7 @@ std::vector<std::string> CrossCableMap::cableList() const {
     for (int e = 1; e <= p.nElec; ++e) {
         if (p.elecType.ub() < e || p.elecType(e) <= 0)
             continue;
-        const int cable = p.elecTable(1, e);
+        const int cable = p.electrodes.cable(e);
         const std::string name =
             cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
         if (name != out.back())
@@ -225,13 +231,13 @@ std::int32_t CrossCableMap::build() {
     std::vector<std::int32_t> txList, rxList;
     std::vector<double> txZs, rxZs;
     for (int e = 1; e <= p.nElec; ++e) {
-        if (p.elecTable(1, e) == txCable) {
-            txList.push_back(p.elecTable(2, e));
-            txZs.push_back(p.elecXyz(3, e));
+        if (p.electrodes.cable(e) == txCable) {
+            txList.push_back(p.electrodes.number(e));
+            txZs.push_back(p.electrodes.z(e));
         }
-        if (p.elecTable(1, e) == rxCable) {
-            rxList.push_back(p.elecTable(2, e));
-            rxZs.push_back(p.elecXyz(3, e));
+        if (p.electrodes.cable(e) == rxCable) {
+            rxList.push_back(p.electrodes.number(e));
+            rxZs.push_back(p.electrodes.z(e));
         }
     }
     if (txList.empty() || rxList.empty())
@@ -248,7 +254,7 @@ std::int32_t CrossCableMap::build() {
     rxElec = rxList;
     rxZ = rxZs;
 
-    const auto k = computeGeometricFactors(p, p.nQuad, p.quadTable, 0);
+    const auto k = computeGeometricFactors(p, p.nQuad, p.quadrupoles, 0);
     geomK_ = k.raw();
 
     int longest = 0;
@@ -331,11 +337,11 @@ std::string CrossCableMap::electrodesText(std::int32_t q) const {
     const Project &p = project_;
     std::string out;
     for (int e = 0; e < 4; ++e) {
-        const int cable = p.quadTable(2 + 2 * e, q);
+        const int cable = p.quadrupoles.cable(q, e);
         if (e)
             out += ' ';
         out += (cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string()) + "," +
-               intText(p.quadTable(3 + 2 * e, q));
+               intText(p.quadrupoles.electrode(q, e));
     }
     return out;
 }

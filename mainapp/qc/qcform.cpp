@@ -139,13 +139,13 @@ void QcForm::loadExternalSchedule() {
         quadPotentials.redim(n);
         quadQualities.redim(n);
         quadIds.redim(n);
-        quadFactors = computeGeometricFactors(p, n, p.quadTable, 0);
+        quadFactors = computeGeometricFactors(p, n, p.quadrupoles, 0);
         const bool survey = surveyDisplay();
         for (int k = 1; k <= n; ++k) {
             const double v = survey ? measured(p.dataCalcVi, k) : measured(p.dataVi, k);
             quadResistivities(k) = quadFactors(k) * v;
             quadPotentials(k) = v * measured(p.dataI, k);
-            quadIds(k) = p.quadTable(1, k);
+            quadIds(k) = p.quadrupoles.id(k);
             quadQualities(k) = p.hasDataStdVi ? measured(p.dataStdVi, k) : 0.0;
         }
         if (p.skipFlag.ub() < n)
@@ -178,13 +178,15 @@ void QcForm::fillElectrodeGrid() {
     elecGrid.setRows(p.nElec + 1);
     elecShades.assign(static_cast<std::size_t>(p.nElec + 1) * 9, Shade::Default);
     for (int e = 1; e <= p.nElec; ++e) {
-        const int cable = p.elecTable(1, e);
+        const int cable = p.electrodes.cable(e);
         elecGrid.setText(e, 0, intText(e));
         elecGrid.setText(e, 1, cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : "");
         elecShades[static_cast<std::size_t>(e) * 9 + 1] = Shade::ButtonFace;
-        elecGrid.setText(e, 2, intText(p.elecTable(2, e)));
-        for (int c = 1; c <= 4; ++c)
-            elecGrid.setText(e, 2 + c, fixedText(p.elecXyz(c, e), 3));
+        elecGrid.setText(e, 2, intText(p.electrodes.number(e)));
+        elecGrid.setText(e, 3, fixedText(p.electrodes.x(e), 3));
+        elecGrid.setText(e, 4, fixedText(p.electrodes.y(e), 3));
+        elecGrid.setText(e, 5, fixedText(p.electrodes.z(e), 3));
+        elecGrid.setText(e, 6, fixedText(p.electrodes.elevation(e), 3));
         const int type = p.elecType.ub() >= e ? p.elecType(e) : 2;
         elecGrid.setText(e, 7, std::abs(type) == 1 ? "Borehole" : "Surface");
         elecGrid.setText(e, 8, type < 0 ? "Remote" : "");
@@ -213,15 +215,15 @@ void QcForm::setScrollPosition(int p) {
 
 void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
     const Project &p = project_;
-    auto cableName = [&](int col) {
-        const int cable = p.quadTable(col, d);
+    auto cableName = [&](int pole) {
+        const int cable = p.quadrupoles.cable(d, pole);
         return cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
     };
     const bool survey = surveyDisplay();
-    quadGrid.setText(r, 0, intText(p.quadTable(1, d)));
+    quadGrid.setText(r, 0, intText(p.quadrupoles.id(d)));
     for (int e = 0; e < 4; ++e) {
-        quadGrid.setText(r, 1 + 2 * e, cableName(2 + 2 * e));
-        quadGrid.setText(r, 2 + 2 * e, intText(p.quadTable(3 + 2 * e, d)));
+        quadGrid.setText(r, 1 + 2 * e, cableName(e));
+        quadGrid.setText(r, 2 + 2 * e, intText(p.quadrupoles.electrode(d, e)));
     }
     quadGrid.setText(r, 9, fixedText(survey ? measured(p.dataCalcVi, d) : measured(p.dataVi, d), 6));
     std::string rec;
@@ -366,7 +368,7 @@ std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) 
         case 17: {
             Array1<std::int32_t> keys(n);
             for (int k = 1; k <= n; ++k)
-                keys(k) = column == 0 ? p.quadTable(1, k) : p.skipFlag(k);
+                keys(k) = column == 0 ? p.quadrupoles.id(k) : p.skipFlag(k);
             quadIds = sortIntWithIndex(keys);
             break;
         }
@@ -397,9 +399,10 @@ std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) 
             if (column >= 1 && column <= 8) {
                 QuadRows rows(5, n);
                 for (int k = 1; k <= n; ++k) {
-                    rows(1, k) = p.quadTable(1, k);
+                    rows(1, k) = p.quadrupoles.id(k);
                     for (int e = 0; e < 4; ++e)
-                        rows(2 + e, k) = p.electrodeRow(p.quadTable(2 + 2 * e, k), p.quadTable(3 + 2 * e, k));
+                        rows(2 + e, k) =
+                            p.electrodeRow(p.quadrupoles.cable(k, e), p.quadrupoles.electrode(k, e));
                 }
                 static constexpr std::array<std::array<int, 4>, 4> kOrders{
                     {{2, 3, 4, 5}, {3, 2, 4, 5}, {4, 5, 2, 3}, {5, 4, 2, 3}}};
@@ -426,8 +429,8 @@ void QcForm::chooseCable(const std::string &cableText) {
         const auto found = std::find(cableList.begin(), cableList.end(), cableText);
         const int position = found == cableList.end() ? -1 : static_cast<int>(found - cableList.begin());
         for (int e = 1; e <= project_.nElec; ++e)
-            if (project_.elecTable(1, e) == position)
-                panel.electrodeList.push_back(intText(project_.elecTable(2, e)));
+            if (project_.electrodes.cable(e) == position)
+                panel.electrodeList.push_back(intText(project_.electrodes.number(e)));
         panel.electrodeList.push_back("all");
     }
     panel.electrode = "electrode";
@@ -508,8 +511,8 @@ bool QcForm::removeByCriteria() {
             }
             for (int i = 1; i <= n; ++i)
                 for (int e = 0; e < 4; ++e)
-                    if (p.quadTable(2 + 2 * e, i) == cable &&
-                        (electrode == 0 || p.quadTable(3 + 2 * e, i) == electrode))
+                    if (p.quadrupoles.cable(i, e) == cable &&
+                        (electrode == 0 || p.quadrupoles.electrode(i, e) == electrode))
                         select(i);
             break;
         }

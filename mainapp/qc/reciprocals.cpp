@@ -30,10 +30,10 @@ struct Check {
                 res.recValue(i) = haveIP ? project.dataIp(1, i) : 0.0;
             else
                 res.recValue(i) = project.dataVi.ub() >= i ? project.dataVi(i) : 0.0;
-            res.recQuad(1, i) = project.quadTable(1, i);
+            res.recQuad(1, i) = project.quadrupoles.id(i);
             for (int e = 0; e < 4; ++e)
-                res.recQuad(2 + e, i) =
-                    project.electrodeRow(project.quadTable(2 + 2 * e, i), project.quadTable(3 + 2 * e, i));
+                res.recQuad(2 + e, i) = project.electrodeRow(project.quadrupoles.cable(i, e),
+                                                             project.quadrupoles.electrode(i, e));
         }
     }
 

@@ -114,7 +114,7 @@ void ReciprocalTable::fillPage() {
         const int rows = r >= kPageRows ? kPageRows + 1 : r + 2;
         grid.setRows(rows);
         shades.assign(static_cast<std::size_t>(rows) * kRecColumns, Shade::Default);
-        const auto &quads = project_.quadTable;
+        const auto &quads = project_.quadrupoles;
         auto cableName = [&](int cable) {
             return cable >= 0 && cable <= project_.cableNames.ub() ? project_.cableNames(cable)
                                                                    : std::string();
@@ -124,11 +124,11 @@ void ReciprocalTable::fillPage() {
             const std::int32_t t = quadAtRank(k);
             grid.setText(i, 0, intText(k));
             for (int e = 0; e < 4; ++e) {
-                grid.setText(i, 1 + 2 * e, cableName(quads(2 + 2 * e, t)));
-                grid.setText(i, 2 + 2 * e, intText(quads(3 + 2 * e, t)));
+                grid.setText(i, 1 + 2 * e, cableName(quads.cable(t, e)));
+                grid.setText(i, 2 + 2 * e, intText(quads.electrode(t, e)));
                 shades[static_cast<std::size_t>(i) * kRecColumns + 1 + 2 * e] = Shade::ButtonFace;
             }
-            grid.setText(i, 9, intText(quads(1, t)));
+            grid.setText(i, 9, intText(quads.id(t)));
             const std::int32_t partner = at(project_.reciprocalId, t);
             grid.setText(i, 10, partner != 0 ? intText(partner) : "No Rec.");
             grid.setText(i, 11, fixedText(results.recValue(t), 6));
@@ -194,7 +194,7 @@ std::string ReciprocalTable::tableText() const {
         out += heads[c];
     }
     out += "\r\n";
-    const auto &quads = project_.quadTable;
+    const auto &quads = project_.quadrupoles;
     auto cableName = [&](int cable) {
         return cable >= 0 && cable <= project_.cableNames.ub() ? project_.cableNames(cable) : std::string();
     };
@@ -203,8 +203,8 @@ std::string ReciprocalTable::tableText() const {
         const std::int32_t partner = at(project_.reciprocalId, t);
         out += intText(k);
         for (int e = 0; e < 4; ++e)
-            out += '\t' + cableName(quads(2 + 2 * e, t)) + '\t' + intText(quads(3 + 2 * e, t));
-        out += '\t' + intText(quads(1, t)) + '\t' + intText(partner);
+            out += '\t' + cableName(quads.cable(t, e)) + '\t' + intText(quads.electrode(t, e));
+        out += '\t' + intText(quads.id(t)) + '\t' + intText(partner);
         out += '\t' + fixedText(results.recValue(t), 6);
         out += '\t' + fixedText(partner != 0 ? results.recValue(partner) : 0.0, 6);
         out += '\t' + fixedText(results.percRecDiff(t), 1);

@@ -39,10 +39,14 @@ void averageDuplicates(Project &p) {
     const int n = p.nQuad;
     auto orientation = [&](int q) {
         int sign = 1;
-        const std::int32_t a = p.electrodeRow(p.quadTable(2, q), p.quadTable(3, q));
-        const std::int32_t b = p.electrodeRow(p.quadTable(4, q), p.quadTable(5, q));
-        const std::int32_t m = p.electrodeRow(p.quadTable(6, q), p.quadTable(7, q));
-        const std::int32_t nn = p.electrodeRow(p.quadTable(8, q), p.quadTable(9, q));
+        const std::int32_t a =
+            p.electrodeRow(p.quadrupoles.cable(q, kPoleA), p.quadrupoles.electrode(q, kPoleA));
+        const std::int32_t b =
+            p.electrodeRow(p.quadrupoles.cable(q, kPoleB), p.quadrupoles.electrode(q, kPoleB));
+        const std::int32_t m =
+            p.electrodeRow(p.quadrupoles.cable(q, kPoleM), p.quadrupoles.electrode(q, kPoleM));
+        const std::int32_t nn =
+            p.electrodeRow(p.quadrupoles.cable(q, kPoleN), p.quadrupoles.electrode(q, kPoleN));
         if (a > b)
             sign = -sign;
         if (m > nn)
@@ -156,10 +160,11 @@ bool writeCurrentElectrodes(Project &p, const std::string &path) {
         for (int i = 1; i <= p.nQuad; ++i) {
             if (i <= p.skipFlag.ub() && p.skipFlag(i) != 0)
                 continue;
-            const std::int32_t row = p.electrodeRow(p.quadTable(4, i), p.quadTable(5, i));
+            const std::int32_t row =
+                p.electrodeRow(p.quadrupoles.cable(i, kPoleB), p.quadrupoles.electrode(i, kPoleB));
             const double current = i <= p.dataI.ub() ? std::fabs(p.dataI(i)) : 0.0;
-            text += fixedWidthDouble(p, p.elecXyz(1, row), 10, 3) + "\t" +
-                    fixedWidthDouble(p, p.elecXyz(2, row), 10, 3) + "\t" +
+            text += fixedWidthDouble(p, p.electrodes.x(row), 10, 3) + "\t" +
+                    fixedWidthDouble(p, p.electrodes.y(row), 10, 3) + "\t" +
                     fixedWidthDouble(p, current, 10, 6) + "\r\n";
         }
         std::ofstream file(path, std::ios::binary | std::ios::trunc);

@@ -368,10 +368,7 @@ CommandOutcome WorkspaceCommands::viewModel() {
     }
     if (workspace_ == Workspace::Forward) {
         // The forward workspace always shows the model of the current settings, with its IP part.
-        const bool modelIP = p.modelIp;
-        p.modelIp = true;
-        fillResistivityAndIpBlocks(p);
-        p.modelIp = modelIP;
+        fillResistivityAndIpBlocks(p, IpModelFill::Always);
     }
     // The viewer is only started on a model file that was written whole.
     if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {

@@ -25,10 +25,11 @@ double valueAt(const std::vector<double> &values, std::int32_t i) {
     return i >= 0 && static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)] : 0.0;
 }
 
+// axis: ElectrodeTable::kX, kY or kZ; 0 for a row outside the table.
 double coordinate(const ProjectData &project, std::int32_t row, int axis) {
-    if (row < 0 || row > project.elecXyz.ub2() || axis > project.elecXyz.ub1())
+    if (row < 0 || row > project.electrodes.ub())
         return 0;
-    return project.elecXyz(axis, row);
+    return project.electrodes.coordinate(row, axis);
 }
 
 std::int16_t typeOf(const ProjectData &project, std::int32_t row) {
@@ -48,7 +49,7 @@ DatumValues datumValuesFromProject(const Project &project) {
     v.quality.assign(n + 1, 0);
     if (n == 0)
         return v;
-    const auto factors = computeGeometricFactors(project, project.nQuad, project.quadTable, 0);
+    const auto factors = computeGeometricFactors(project, project.nQuad, project.quadrupoles, 0);
     const bool calculated = project.explorerCaption == kSurveyDesignProject && project.hasDataCalcVi;
     const auto &vi = calculated ? project.dataCalcVi : project.dataVi;
     for (std::int32_t i = 1; i <= project.nQuad; ++i) {
@@ -99,7 +100,7 @@ Point3D barycentre(const ProjectData &project, const std::array<std::int32_t, 4>
     for (int axis = 0; axis < 3; ++axis) {
         double s = 0;
         for (int p = 0; p < 4; ++p)
-            s += w[p] * coordinate(project, rows[p], axis + 1);
+            s += w[p] * coordinate(project, rows[p], axis);
         *axes[axis] = narrow(s / sum);
     }
     return out;
@@ -119,10 +120,10 @@ Point3D datumPosition3D(const ProjectData &project, const std::array<std::int32_
     float *axes[3] = {&out.x, &out.y, &out.z};
     for (int axis = 0; axis < 3; ++axis) {
         const double c =
-            (w[0] * coordinate(project, rows[0], axis + 1) + w[1] * coordinate(project, rows[1], axis + 1)) /
+            (w[0] * coordinate(project, rows[0], axis) + w[1] * coordinate(project, rows[1], axis)) /
             (w[0] + w[1]);
         const double p =
-            (w[2] * coordinate(project, rows[2], axis + 1) + w[3] * coordinate(project, rows[3], axis + 1)) /
+            (w[2] * coordinate(project, rows[2], axis) + w[3] * coordinate(project, rows[3], axis)) /
             (w[2] + w[3]);
         *axes[axis] = narrow(c + (p - c) * f);
     }
@@ -165,12 +166,12 @@ Box electrodeBox(const ProjectData &project, std::int32_t nElec) {
         }
     Box box;
     for (int a = 0; a < 3; ++a)
-        box.min[a] = box.max[a] = narrow(coordinate(project, first, a + 1));
+        box.min[a] = box.max[a] = narrow(coordinate(project, first, a));
     for (std::int32_t e = 1; e <= nElec; ++e) {
         if (typeOf(project, e) <= 0)
             continue;
         for (int a = 0; a < 3; ++a) {
-            const float v = narrow(coordinate(project, e, a + 1));
+            const float v = narrow(coordinate(project, e, a));
             box.min[a] = std::min(box.min[a], v);
             box.max[a] = std::max(box.max[a], v);
         }
@@ -181,18 +182,18 @@ Box electrodeBox(const ProjectData &project, std::int32_t nElec) {
 // The table entries and values of datum i.
 void fillRecord(GraphicRecord &r, const ProjectData &project, const DatumValues &values, std::int32_t i,
                 bool calcIP) {
-    const auto table = [&](int column) {
-        return i <= project.quadTable.ub2() ? project.quadTable(column, i) : 0;
-    };
+    const bool held = i <= project.quadrupoles.ub();
+    const auto cable = [&](int pole) { return held ? project.quadrupoles.cable(i, pole) : 0; };
+    const auto electrode = [&](int pole) { return held ? project.quadrupoles.electrode(i, pole) : 0; };
     r.datumIndex = i;
-    r.cableA = table(2);
-    r.elecA = table(3);
-    r.cableB = table(4);
-    r.elecB = table(5);
-    r.cableM = table(6);
-    r.elecM = table(7);
-    r.cableN = table(8);
-    r.elecN = table(9);
+    r.cableA = cable(kPoleA);
+    r.elecA = electrode(kPoleA);
+    r.cableB = cable(kPoleB);
+    r.elecB = electrode(kPoleB);
+    r.cableM = cable(kPoleM);
+    r.elecM = electrode(kPoleM);
+    r.cableN = cable(kPoleN);
+    r.elecN = electrode(kPoleN);
     r.voltage = narrow(valueAt(values.voltage, i));
     r.current = narrow(i <= project.dataI.ub() ? project.dataI(i) : 0.0);
     if (calcIP) {
@@ -321,9 +322,10 @@ void placeElectrodes(PseudoPlot &plot, const Project &project, std::int32_t nEle
     const std::array<float, 3> centre{plot.viewCentre.x, plot.viewCentre.y, plot.viewCentre.z};
     plot.elecRel.resize(static_cast<std::size_t>(nElec) + 1);
     for (std::int32_t e = 0; e <= nElec; ++e)
-        plot.elecRel[static_cast<std::size_t>(e)] = {narrow(coordinate(project, e, 1)) - centre[0],
-                                                     narrow(coordinate(project, e, 2)) - centre[1],
-                                                     narrow(coordinate(project, e, 3)) - centre[2]};
+        plot.elecRel[static_cast<std::size_t>(e)] = {
+            narrow(coordinate(project, e, ElectrodeTable::kX)) - centre[0],
+            narrow(coordinate(project, e, ElectrodeTable::kY)) - centre[1],
+            narrow(coordinate(project, e, ElectrodeTable::kZ)) - centre[2]};
 }
 
 } // namespace
@@ -335,7 +337,7 @@ PseudoPlot buildPseudoPlot(const Project &project, const DatumValues &values, co
         plot.ip = previous->ip;
     plot.ipAvailable = !(project.isDataInversion() && !project.hasDataIp);
     const std::int32_t nElec =
-        std::min(project.nElec, project.elecXyz.allocated() ? project.elecXyz.ub2() : 0);
+        std::min(project.nElec, project.electrodes.allocated() ? project.electrodes.ub() : 0);
     if (nElec <= 0)
         return plot;
 

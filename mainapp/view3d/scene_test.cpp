@@ -126,7 +126,7 @@ TEST(PseudoPlotView, SlabSelectionHandsOnTheDatumsOwnIndexAfterRemovals) {
     // The slab of line 2 (y = 5) holds exactly its data, in project order, removed ones included.
     std::vector<std::int32_t> expected;
     for (std::int32_t i = 1; i <= g.project.nQuad; ++i)
-        if (g.project.quadTable(2, i) == 2)
+        if (g.project.quadrupoles.cable(i, kPoleA) == 2)
             expected.push_back(i);
     EXPECT_EQ(g.view.selectedDatumIndices(), expected);
     EXPECT_EQ(g.announced, expected);

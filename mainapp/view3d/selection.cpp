@@ -113,11 +113,12 @@ std::string markerTip(const GraphicRecord &r) {
 }
 
 std::string electrodeTip(const ProjectData &project, std::int32_t row) {
-    if (row < 1 || row > project.nElec || row > project.elecXyz.ub2() || row > project.elecTable.ub2())
+    if (row < 1 || row > project.nElec || row > project.electrodes.ub())
         return "";
-    const auto c = [&](int axis) { return patternText(project.elecXyz(axis, row), "###0.###"); };
-    return " Cb. " + cableName(project, project.elecTable(1, row)) + " El. " +
-           styledNumber(project.elecTable(2, row)) + " X(m) " + c(1) + " Y(m) " + c(2) + " Z(m) " + c(3);
+    const auto c = [&](double v) { return patternText(v, "###0.###"); };
+    return " Cb. " + cableName(project, project.electrodes.cable(row)) + " El. " +
+           styledNumber(project.electrodes.number(row)) + " X(m) " + c(project.electrodes.x(row)) + " Y(m) " +
+           c(project.electrodes.y(row)) + " Z(m) " + c(project.electrodes.z(row));
 }
 
 std::vector<PoleMark> poleMarks(const GraphicRecord &r, const ProjectData &project) {

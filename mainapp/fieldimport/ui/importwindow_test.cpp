@@ -170,7 +170,7 @@ TEST(ImportWindow, ABinaryFileShowsItsScheduleAndImportBringsTheDataSetToLife) {
     const Project &p = f.session.project();
     EXPECT_EQ(p.nQuad, static_cast<int>(lineRecords().size()));
     EXPECT_EQ(p.cableNames(1), "North_line");
-    EXPECT_EQ(p.elecXyz(1, p.nElec), 5000);
+    EXPECT_EQ(p.electrodes.x(p.nElec), 5000);
     EXPECT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
     EXPECT_TRUE(f.find<QGroupBox>("frmView")->isVisible());
     EXPECT_TRUE(f.find<QPushButton>("OptQuad")->isChecked());
@@ -374,11 +374,11 @@ TEST(ImportWindow, TheElectrodeManagerRotatesAndLooksForDuplicates) {
     EXPECT_EQ(f.find<QLineEdit>("txtdTol")->text(), "0.000001");
 
     const Project &p = f.session.project();
-    const double x1 = p.elecXyz(1, 1);
+    const double x1 = p.electrodes.x(1);
     f.find<QLineEdit>("txtX")->setText("100");
     f.prompt.answer(quarvo::PromptAnswer::No);
     f.find<QToolButton>("cmdModify")->click();
-    EXPECT_EQ(p.elecXyz(1, 1), x1 + 100);
+    EXPECT_EQ(p.electrodes.x(1), x1 + 100);
     EXPECT_EQ(f.prompt.shown().back().title, "Electrodes modified");
     EXPECT_EQ(f.find<quarvo::GridView>("flxgrdElec")->model()->index(1, 3).data().toString().toStdString(),
               std::to_string(x1 + 100).substr(0, std::to_string(x1 + 100).find('.') + 4));
@@ -432,7 +432,7 @@ TEST(ImportWindow, TheElectrodeTableEditsInItsCellAndKFollows) {
     editor->setText("-50");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(p.elecXyz(1, 1), -50);
+    EXPECT_EQ(p.electrodes.x(1), -50);
     EXPECT_EQ(table->grid().text(1, 3), "-50.000");
     EXPECT_NE(k(1), k1) << "electrode 1 is A of quadrupole 1";
 }

@@ -8,7 +8,6 @@
 #include "mainapp/mesh/viewerfile.h"
 #include "mainapp/mesh/xyzimport.h"
 #include "mainapp/project/loading.h"
-#include "mainapp/project/logboxswap.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/runs/ui/panels.h"
 #include "mainapp/shell/programs.h"
@@ -118,7 +117,8 @@ void setCell(QTableWidget *t, int row, int column, const std::string &text) {
     t->setItem(row, column, item);
 }
 
-// Passes every entry on and keeps the description of the last error of one source.
+// Passes every entry on and keeps the description of the last error of one source: the log that a load
+// writes its own lines to.
 class LastErrorLog : public ErrorLog {
 public:
     LastErrorLog(ErrorLog *next, std::string source) : next_(next), source_(std::move(source)) {}
@@ -706,11 +706,8 @@ void MeshWindow::loadTopography() {
         load.source = "cmdLoadTopography";
         load.progress = [this](const std::string &line) { session_.log().appendToLog(line + "\r\n"); };
         LastErrorLog errors(p.logBox, load.source);
-        std::int32_t loaded = 0;
-        {
-            const LogBoxSwap swap(p, errors);
-            loaded = loadFile(p, LoadKind::Topography, *path, records, load);
-        }
+        load.log = &errors;
+        const std::int32_t loaded = loadFile(p, LoadKind::Topography, *path, records, load);
         if (loaded != 0) {
             // The tags read before the failure stay applied.
             if (const std::string box = topographyLoadMessage(errors.last); !box.empty())

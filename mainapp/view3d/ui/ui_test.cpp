@@ -170,7 +170,7 @@ TEST(PseudoPlotPage, SlabSelectionFeedsTheListAndThePickNamesTheDatum) {
     const Project &p = f.session.project();
     QVector<int> third;
     for (int i = 1; i <= p.nQuad; ++i)
-        if (p.quadTable(2, i) == 3)
+        if (p.quadrupoles.cable(i, kPoleA) == 3)
             third << i;
     ASSERT_EQ(p.cableNames(3), "L3");
     f.session.project().skipFlag(third[0]) = 1;
