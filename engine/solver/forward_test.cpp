@@ -141,6 +141,44 @@ TEST(ForwardModel, TwoLayerGroundMatchesItsImageSeries) {
     }
 }
 
+// Geometric factor of a quadrupole of buried electrodes in a half-space: each potential has the image of
+// its source in the ground surface.
+double buriedHalfSpaceFactor(const ElectrodeSet &e, const Quad &q) {
+    auto potential = [&](std::int64_t a, std::int64_t m) {
+        auto u = static_cast<std::size_t>(a), v = static_cast<std::size_t>(m);
+        return 1 / std::hypot(e.x[u] - e.x[v], e.y[u] - e.y[v], e.z[u] - e.z[v]) +
+               1 / std::hypot(e.x[u] - e.x[v], e.y[u] - e.y[v], e.z[u] + e.z[v]);
+    };
+    return 4 * std::numbers::pi /
+           (potential(q[0], q[2]) - potential(q[0], q[3]) - potential(q[1], q[2]) + potential(q[1], q[3]));
+}
+
+TEST(ForwardModel, BoreholeElectrodesOnAUniformGroundReadItsResistivity) {
+    // Two boreholes 8 m apart with electrodes at 1 to 8 m depth and three surface electrodes between
+    // them, on 1 m cells: in-hole, cross-hole and surface-to-hole quadrupoles. Each buried source's
+    // closed-form field carries its image in the ground surface; point sources read up to 10 % off here.
+    TestSurvey s;
+    buildRegularMesh(s.mesh, paddedAxis(-3, 11, 1.0, 8, 1.5), paddedAxis(-4, 4, 1.0, 8, 1.5),
+                     downAxis(11, 1.0, 8, 1.5));
+    for (double x : {0.0, 8.0})
+        for (int depth = 1; depth <= 8; ++depth)
+            addSurfaceElectrode(s.electrodes, x, 0.0, -depth);
+    for (double x : {2.0, 4.0, 6.0})
+        addSurfaceElectrode(s.electrodes, x, 0.0);
+    const std::vector<Quad> quads = {
+        {0, 3, 1, 2},    {4, 5, 6, 7},   {1, 2, 5, 6},   // in-hole: Wenner, dipole-dipole n = 1 and n = 3
+        {0, 1, 8, 9},    {3, 4, 12, 13}, {2, 6, 10, 14}, // cross-hole: level, one step apart, spread
+        {16, 18, 3, 11}, {0, 8, 16, 17},                 // surface to holes and holes to surface
+    };
+    for (const Quad &q : quads)
+        addQuad(s.data, q[0], q[1], q[2], q[3]);
+    std::string console = captureConsole([&] { EXPECT_TRUE(runForward(s)); });
+    EXPECT_TRUE(linesWith(console, "ERR: ").empty());
+    for (std::size_t q = 0; q < quads.size(); ++q)
+        EXPECT_NEAR(buriedHalfSpaceFactor(s.electrodes, quads[q]) * s.workspace.calcResistance[q], 100, 1e-4)
+            << "quadrupole " << q;
+}
+
 TEST(ForwardModel, LineOnAVerticalContactReadsTheMeanConductivity) {
     // The line runs along the contact of two quarter-spaces, so that every electrode's node touches
     // cells of both: each potential is that of a half-space of the mean conductivity, and
