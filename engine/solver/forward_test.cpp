@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -177,6 +178,71 @@ TEST(ForwardModel, BoreholeElectrodesOnAUniformGroundReadItsResistivity) {
     for (std::size_t q = 0; q < quads.size(); ++q)
         EXPECT_NEAR(buriedHalfSpaceFactor(s.electrodes, quads[q]) * s.workspace.calcResistance[q], 100, 1e-4)
             << "quadrupole " << q;
+}
+
+// Lifts every node column and electrode of the survey by lift(x).
+void liftGround(TestSurvey &s, const std::function<double(double)> &lift) {
+    for (std::size_t node = 0; node < s.mesh.nodes.columns(); ++node)
+        s.mesh.nodes(2, node) += lift(s.mesh.nodes(0, node));
+    for (std::size_t e = 0; e < s.electrodes.count; ++e) {
+        s.electrodes.z[e] += lift(s.electrodes.x[e]);
+        s.electrodes.terrainElevation[e] = s.electrodes.z[e];
+    }
+}
+
+// A hill 1 m high and 6 m wide under the middle of the line.
+double hill(double x) {
+    const double c = std::cos(std::numbers::pi * (x - 6) / 6);
+    return std::fabs(x - 6) < 3 ? c * c : 0.0;
+}
+
+TEST(ForwardModel, OnAHillHalfMetreCellsReadLikeQuarterMetreOnesAndSeeTheHill) {
+    // A uniform ground under a hill: each electrode's closed form takes the plane of the ground at its
+    // column, and its flux through the hill leaves the right-hand side. The two meshes agree within
+    // 1.9 % (point sources at the nodes: 4.4 %), and the hill moves the values up to 35 % off those of a
+    // flat ground, which the closed form alone would give on both meshes.
+    TestSurvey coarse, fine;
+    buildLineSurvey(coarse, 0.5);
+    buildLineSurvey(fine, 0.25);
+    for (TestSurvey *s : {&coarse, &fine}) {
+        liftGround(*s, hill);
+        captureConsole([&] { ASSERT_TRUE(runForward(*s)); });
+    }
+    double hillEffect = 0;
+    for (std::size_t q = 0; q < kLineQuads.size(); ++q) {
+        EXPECT_NEAR(coarse.workspace.calcResistance[q] / fine.workspace.calcResistance[q], 1.0, 0.025) << q;
+        const Quad &quad = kLineQuads[q];
+        const double flat = 100 / halfSpaceFactor(fine.electrodes, quad[0], quad[1], quad[2], quad[3]);
+        hillEffect = std::max(hillEffect, std::fabs(fine.workspace.calcResistance[q] / flat - 1));
+    }
+    EXPECT_GT(hillEffect, 0.2);
+}
+
+TEST(ForwardModel, AGroundOffItsPlaneByATenthOfAMillimetreReadsLikeThePlanarOne) {
+    // One top node beside the middle electrode raised by 0.1 mm, on a uniform and a layered ground.
+    // Point sources read up to 17 % (uniform) and 19 % (layered) off the planar values here.
+    for (bool layered : {false, true}) {
+        TestSurvey planar, raised;
+        for (TestSurvey *s : {&planar, &raised}) {
+            buildLineSurvey(*s, 1.0);
+            if (layered)
+                for (std::size_t k = 2; k < s->mesh.cz; ++k)
+                    for (std::size_t c = 0; c < s->mesh.cx * s->mesh.cy; ++c)
+                        s->mesh.conductivity[k * s->mesh.cx * s->mesh.cy + c] = 0.1;
+        }
+        const double *x = raised.mesh.nodes.rowData(0), *y = raised.mesh.nodes.rowData(1);
+        for (std::size_t j = 1; j + 1 < raised.mesh.ny; ++j)
+            for (std::size_t i = 1; i + 1 < raised.mesh.nx; ++i) {
+                const std::size_t node = raised.mesh.nodeColumn(i, j, 1);
+                if (x[node] == 7 && y[node] == 0)
+                    raised.mesh.nodes(2, node) += 1e-4;
+            }
+        for (TestSurvey *s : {&planar, &raised})
+            captureConsole([&] { ASSERT_TRUE(runForward(*s)); });
+        for (std::size_t q = 0; q < kLineQuads.size(); ++q)
+            EXPECT_NEAR(raised.workspace.calcResistance[q] / planar.workspace.calcResistance[q], 1.0, 2e-4)
+                << (layered ? "layered, " : "uniform, ") << q;
+    }
 }
 
 TEST(ForwardModel, LineOnAVerticalContactReadsTheMeanConductivity) {
@@ -605,8 +671,8 @@ TEST(ForwardModel, BlockWidthFollowsTheRequestTheWorkersAndTheElectrodes) {
 }
 
 TEST(ForwardModel, HomogeneousChargeabilityComesBackAsTheApparentChargeability) {
-    // On a checkerboard of conductivities, with a flat ground (fields from their closed-form start, read
-    // through point-source fields) and on a bent one (point sources throughout).
+    // On a checkerboard of conductivities, with a flat ground and on a bent one: the fields from their
+    // closed-form start, read through point-source fields.
     const double m = 0.05;
     for (bool bent : {false, true}) {
         SCOPED_TRACE(bent ? "bent ground" : "flat ground");
@@ -628,7 +694,7 @@ TEST(ForwardModel, HomogeneousChargeabilityComesBackAsTheApparentChargeability) 
             ASSERT_TRUE(runForward(zero, nullptr, true));
         });
         EXPECT_EQ(linesWith(console, "FME: ").size(), 14u) << "every electrode solved despite the skip flag";
-        EXPECT_EQ(s.workspace.pointSourceFields, bent);
+        EXPECT_FALSE(s.workspace.pointSourceFields);
         for (std::size_t q = 0; q < s.data.count; ++q) {
             EXPECT_NEAR(-s.workspace.calcIpResponse[q] / s.workspace.calcResistance[q], m, m * 1e-4) << q;
             EXPECT_EQ(zero.workspace.calcIpResponse[q], 0.0) << q;

@@ -16,6 +16,7 @@
 #include "engine/solver/locate.h"
 #include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
+#include "engine/solver/terrain.h"
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
     if (conductivity.count() != cellCount) {
@@ -92,11 +93,14 @@ struct SolveContext {
     double *pairValues = nullptr;        // sign x potential of each pair; null for the reading fields
     NodeVectorStash *stash = nullptr;
     bool quiet = false; // no LOG or FME line (the reading fields)
-    // The fields start from the closed-form half-space field of each electrode (primary.h) when the
-    // ground is a plane; otherwise each electrode is a point source at its node.
+    // The fields start from the closed-form half-space field of each electrode (primary.h): of the
+    // ground plane when there is one, else of the plane at the electrode's column with the flux through
+    // the terrain taken off (terrain.h). The reading fields are point sources at their nodes.
     const Mesh *mesh = nullptr;
     const DoubleMatrix *unitBand = nullptr; // the band of unit conductivity, unscaled
     GroundPlane plane;
+    std::unique_ptr<GroundSurface> terrain; // the ground surface when it is not one plane
+    bool closedForm() const { return plane.found || terrain; }
 };
 
 // Node vectors of one block's starts, kept for the block's call.
@@ -105,14 +109,14 @@ struct StartScratch {
 };
 
 // Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
-// and answers the root mean square of its residual. The right-hand side is the electrode's scaled unit
-// current, or on a planar ground K1 P for its half-space field P (primary.h). A point source starts
-// from 0, a half-space source from s P, s the Galerkin fit of the cells' conductivities,
-// (P . K1 P) / (P . K P): on a uniform ground this is the solution itself, and on any ground it is the
-// best multiple of P in the energy norm. With c.start the electrode's row there (an earlier model's
-// field) is tried too, and the start with the smaller residual is taken: after a large step of the
-// model the earlier field can be much further off than the plain start. The products run on the lane
-// alone, so the start does not depend on the block's width.
+// and answers the root mean square of its residual. The right-hand side b is the electrode's scaled
+// unit current (a reading field), or K1 P for its half-space field P (primary.h), less P's flux through
+// the surface on terrain (terrain.h). A point source starts from 0, a half-space source from s P, s the
+// Galerkin fit of the cells' conductivities, (P . b) / (P . K P): on a uniform planar ground this is the
+// solution itself, and on any ground it is the best multiple of P in the energy norm. With c.start the
+// electrode's row there (an earlier model's field) is tried too, and the start with the smaller residual is
+// taken: after a large step of the model the earlier field can be much further off than the plain start. The
+// products run on the lane alone, so the start does not depend on the block's width.
 template <std::size_t W>
 double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, std::size_t lane,
                       StartScratch &s) {
@@ -120,13 +124,17 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
     const double *scale = c.band.values;
     const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
     double squares = 0, fit = 0;
-    if (!c.plane.found) {
+    if (!c.closedForm()) {
         v.r[W * source + lane] = scale[10 * source];
         squares = scale[10 * source] * scale[10 * source];
     } else {
         const Mesh &mesh = *c.mesh;
-        HalfSpaceSource(mesh, c.plane, source).fill(s.field.data());
+        const HalfSpaceSource primary =
+            c.plane.found ? HalfSpaceSource(mesh, c.plane, source) : terrainSource(mesh, source);
+        primary.fill(s.field.data());
         multiplyBand(mesh, *c.unitBand, s.field.data(), s.unitProduct.data());
+        if (c.terrain)
+            c.terrain->subtractFlux(primary, s.unitProduct.data());
         // In the scaled system (D K D, x = D^-1 u) the right-hand side is D K1 P; y = D^-1 P and
         // q = D K D y = D K P.
         double unitEnergy = 0;
@@ -159,7 +167,7 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
             return c.rule.residual(earlierSquares);
         }
     }
-    if (!c.plane.found)
+    if (!c.closedForm())
         return c.rule.startResidual();
     lattice.forEach([&](std::size_t i) {
         v.x[W * i + lane] = fit * s.field[i];
@@ -269,7 +277,7 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
     std::unique_ptr<NodeVectors> vectors = c.stash->take(W * nodes);
     StartScratch scratch;
     if (!vectors || !allocated([&] {
-            if (c.plane.found)
+            if (c.closedForm())
                 for (std::vector<double> *vector : {&scratch.field, &scratch.unitProduct, &scratch.product})
                     vector->assign(nodes, 0.0);
             if (c.start)
@@ -289,7 +297,7 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
     for (std::size_t e = 0; e < item.count; ++e) {
         const double residual = startElectrode<W>(c, item.electrodes[e], v, lanes, scratch);
         // A start from earlier fields always iterates, as a point source does.
-        if (c.start || !c.plane.found || !(residual <= c.rule.tolerance)) {
+        if (c.start || !c.closedForm() || !(residual <= c.rule.tolerance)) {
             lane[e] = lanes++;
             continue;
         }
@@ -492,9 +500,17 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
     context.start = t.start;
     context.quiet = readingFields;
     context.mesh = &mesh;
-    if (!readingFields)
+    if (!readingFields) {
         context.plane = groundPlane(mesh);
-    if (context.plane.found) {
+        if (!context.plane.found) {
+            try {
+                context.terrain = std::make_unique<GroundSurface>(mesh);
+            } catch (const std::bad_alloc &) {
+                return failJob(job, msg::kMemory);
+            }
+        }
+    }
+    if (context.plane.found || context.terrain) {
         DoubleVector unit;
         if (!unit.allocate(conductivity.count()))
             return failJob(job, msg::kMemory);
@@ -614,11 +630,9 @@ bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conduct
                        const ForwardSolveOptions &options) {
     SolverWorkspace &workspace = problem.workspace;
     workspace.readingFieldsCurrent = false;
-    workspace.pointSourceFields = !groundPlane(problem.mesh).found;
+    workspace.pointSourceFields = false; // every field has its closed-form source
     workspace.fieldOptions = {options.ssorOmega, options.tolerance, options.maxIterations, options.coreCount,
                               options.blockWidth};
-    if (workspace.pointSourceFields)
-        return true;
     return workspace.fieldConductivity.assign(conductivity);
 }
 

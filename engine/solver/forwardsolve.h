@@ -64,17 +64,17 @@ struct FieldReuse {
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
 // potentials). Needs prepareForwardSystem for this mesh and data set.
 //
-// On a planar ground (primary.h) each field starts from the electrode's closed-form half-space field
-// and is solved with the right-hand side K1 P (P that field for unit conductivity, K1 the matrix of
-// unit conductivity): a uniform ground then gives P / conductivity exactly and the cells resolve only
-// the secondary field, not the point source. Each pair of a quadrupole is read through the field of
-// one of its electrodes, a, at the other's node m (locate.h: the electrode in the more resistive ground,
-// else the first by position), e_m' K^-1 K1 P_a, and a quadrupole adds its four pair values in one
-// order, so that its value does not depend on the order of the electrodes. Its derivative with respect to the
-// cells is
-// -(K^-1 e_m)' dK u_a: the Jacobian products read each pair through the point-source field of its
-// second electrode (the reading field), which solveReadingFields provides. On bent terrain every
-// electrode is a point source at its node, and the potentials are their own reading fields.
+// Each field starts from the electrode's closed-form half-space field and is solved with the right-hand
+// side b = K1 P (P that field for unit conductivity, K1 the matrix of unit conductivity): a uniform planar
+// ground then gives P / conductivity exactly and the cells resolve only the secondary field, not the point
+// source. On terrain each electrode takes the plane of the ground at its column, and b also loses the
+// flux of P through the real surface (terrain.h); b depends on the geometry alone. Each pair of a
+// quadrupole is read through the field of one of its electrodes, a, at the other's node m (locate.h: the
+// electrode in the more resistive ground, else the first by position), e_m' K^-1 b_a, and a quadrupole
+// adds its four pair values in one order, so that its value does not depend on the order of the
+// electrodes. Its derivative with respect to the cells is -(K^-1 e_m)' dK u_a: the Jacobian products read
+// each pair through the point-source field of its second electrode (the reading field), which
+// solveReadingFields provides.
 bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,
                         const ForwardSolveOptions &options, WorkerLimit *limit = nullptr,
                         const FieldReuse &reuse = {});

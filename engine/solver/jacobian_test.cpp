@@ -18,16 +18,21 @@ using Quad = std::array<std::int64_t, 4>; // A, B, M, N
 
 // Ten surface electrodes 1 m apart over a model whose conductivity varies from cell to cell, solved
 // tightly so that the fields are the discrete solution.
+// With bent, the ground and the electrodes are lifted by 0.05 (x - 4.5)^2: terrain, whose fields take the
+// flux of their closed forms through the surface off their right-hand sides.
 struct JacobianSurvey : TestSurvey {
-    JacobianSurvey() {
+    explicit JacobianSurvey(bool bent = false) {
         buildRegularMesh(mesh, paddedAxis(-1, 10, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0),
                          downAxis(3, 1, 2, 2.0));
+        auto lift = [bent](double x) { return bent ? 0.05 * (x - 4.5) * (x - 4.5) : 0.0; };
+        for (std::size_t node = 0; node < mesh.nodes.columns(); ++node)
+            mesh.nodes(2, node) += lift(mesh.nodes(0, node));
         std::mt19937_64 random(7);
         std::uniform_real_distribution<double> spread(-1.5, 1.5);
         for (std::size_t c = 0; c < mesh.conductivity.count(); ++c)
             mesh.conductivity[c] = 0.01 * std::exp(spread(random));
         for (int e = 0; e < 10; ++e)
-            addSurfaceElectrode(electrodes, 1.0 * e, 0.0);
+            addSurfaceElectrode(electrodes, 1.0 * e, 0.0, lift(1.0 * e));
         // Wenner, dipole-dipole, Schlumberger and a repeated quadrupole (same pairs twice).
         const Quad quads[] = {{0, 3, 1, 2}, {2, 8, 4, 6}, {0, 1, 2, 3}, {3, 4, 7, 8}, {1, 2, 5, 6},
                               {0, 9, 4, 5}, {5, 6, 2, 3}, {9, 8, 7, 6}, {4, 7, 5, 6}, {0, 3, 1, 2}};
@@ -238,6 +243,41 @@ TEST(Jacobian, ATrialForwardModelLeavesTheProductsOfTheKeptFields) {
     ASSERT_TRUE(jacobianTimesVector(reference.problem(), reference.mesh.conductivity, v, want));
     ASSERT_TRUE(jacobianTimesVector(tried.problem(), tried.mesh.conductivity, v, got));
     EXPECT_TRUE(sameBits(got, want));
+}
+
+TEST(Jacobian, OnTerrainTheProductsAreAdjointAndMatchFiniteDifferences) {
+    JacobianSurvey s(true);
+    ASSERT_TRUE(s.forward(s.mesh.conductivity));
+    ASSERT_FALSE(s.workspace.pointSourceFields) << "read through the point-source fields";
+    const DoubleVector v = randomVector(s.cells(), 31), u = randomVector(s.data.count, 32);
+    DoubleVector jv, jtu;
+    ASSERT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, v, jv));
+    ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, s.mesh.conductivity, jtu));
+    EXPECT_NEAR(dot(u, jv), dot(jtu, v), 1e-10 * std::fabs(dot(u, jv)));
+
+    // A surface cell under the middle of the line, on the slope.
+    const std::size_t cell = s.mesh.cellColumn(s.mesh.cx / 2 + 2, s.mesh.cy / 2, 0);
+    DoubleVector unit;
+    ASSERT_TRUE(unit.allocate(s.cells()));
+    unit.fill(0.0);
+    unit[cell] = 1;
+    DoubleVector column;
+    ASSERT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, unit, column));
+    const double delta = 1e-3;
+    JacobianSurvey up(true), down(true);
+    DoubleVector sigmaUp = s.mesh.conductivity, sigmaDown = s.mesh.conductivity;
+    sigmaUp[cell] *= std::exp(delta);
+    sigmaDown[cell] *= std::exp(-delta);
+    ASSERT_TRUE(up.forward(sigmaUp));
+    ASSERT_TRUE(down.forward(sigmaDown));
+    double largest = 0;
+    for (std::size_t d = 0; d < s.data.count; ++d)
+        largest = std::max(largest, std::fabs(column[d]));
+    ASSERT_GT(largest, 0);
+    for (std::size_t d = 0; d < s.data.count; ++d) {
+        const double fd = (up.workspace.calcResistance[d] - down.workspace.calcResistance[d]) / (2 * delta);
+        EXPECT_NEAR(column[d], fd, 1e-3 * std::max(std::fabs(fd), 1e-2 * largest)) << d;
+    }
 }
 
 TEST(Jacobian, DataSetWithoutQuadrupolesGivesEmptyAndZeroProducts) {

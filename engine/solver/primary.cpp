@@ -39,8 +39,8 @@ GroundPlane groundPlane(const Mesh &mesh) {
     return plane;
 }
 
-HalfSpaceSource::HalfSpaceSource(const Mesh &mesh, const GroundPlane &plane, std::size_t node)
-    : mesh_(&mesh), node_(node) {
+HalfSpaceSource::HalfSpaceSource(const Mesh &mesh, const GroundPlane &plane, std::size_t node, double scale)
+    : mesh_(&mesh), node_(node), scale_(scale) {
     const double *x = mesh.nodes.rowData(0), *y = mesh.nodes.rowData(1), *z = mesh.nodes.rowData(2);
     source_[0] = x[node];
     source_[1] = y[node];
@@ -74,13 +74,15 @@ HalfSpaceSource::HalfSpaceSource(const Mesh &mesh, const GroundPlane &plane, std
     const double radius = std::isfinite(nearest) && nearest > 0 ? nearest / 4 : 1.0;
     const double imageDistance = imageAtSource_ ? radius : std::max(2 * depth, radius);
     nearValue_ = (1 / radius + 1 / imageDistance) / (4 * std::numbers::pi);
+    if (imageAtSource_)
+        nearValue_ *= scale_;
 }
 
 double HalfSpaceSource::at(double x, double y, double z) const {
     const double r = std::sqrt((x - source_[0]) * (x - source_[0]) + (y - source_[1]) * (y - source_[1]) +
                                (z - source_[2]) * (z - source_[2]));
     if (imageAtSource_)
-        return 1 / (2 * std::numbers::pi * r);
+        return scale_ / (2 * std::numbers::pi * r);
     const double ri = std::sqrt((x - image_[0]) * (x - image_[0]) + (y - image_[1]) * (y - image_[1]) +
                                 (z - image_[2]) * (z - image_[2]));
     return (1 / r + 1 / ri) / (4 * std::numbers::pi);

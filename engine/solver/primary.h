@@ -5,8 +5,9 @@
 // other the cells resolve only what the ground adds to P, no longer the point source a few cells from
 // the potential electrodes.
 //
-// The closed form needs the ground surface to be one plane: the mesh's top nodes must lie on it.
-// Otherwise (terrain that bends) every electrode stays a point source at its node.
+// When the mesh's top nodes lie on one plane every electrode takes that plane. On terrain that bends
+// each electrode takes the plane of the ground at its column, and the flux of its field through the
+// real surface leaves the right-hand side (terrain.h).
 #pragma once
 
 #include <cstddef>
@@ -28,20 +29,29 @@ GroundPlane groundPlane(const Mesh &mesh);
 // The field of a unit current at a mesh node in a half-space of unit conductivity bounded by the
 // ground plane: (1 / r + 1 / r') / (4 pi), r' the distance from the source's image in the plane. At
 // the source node itself the field takes its value at a quarter of the shortest distance to a
-// neighbouring real node along the axes.
+// neighbouring real node along the axes. With a scale, a source on its plane gives scale / (2 pi r)
+// (terrain.h: the ground's solid angle at a node of bent terrain is not 2 pi).
 class HalfSpaceSource {
 public:
-    HalfSpaceSource(const Mesh &mesh, const GroundPlane &plane, std::size_t node);
+    HalfSpaceSource(const Mesh &mesh, const GroundPlane &plane, std::size_t node, double scale = 1);
 
     double at(double x, double y, double z) const;
     double atNode(std::size_t node) const;
     // field[i] = the potential at every real node i; the frame entries are left as they are.
     void fill(double *field) const;
 
+    std::size_t node() const { return node_; }
+    const double *source() const { return source_; }
+    const double *image() const { return image_; }
+    // True for a source on (or above) its plane: the field is then 1 / (2 pi r).
+    bool imageAtSource() const { return imageAtSource_; }
+    double scale() const { return scale_; }
+
 private:
     const Mesh *mesh_;
     std::size_t node_;
     double source_[3], image_[3];
     bool imageAtSource_;
+    double scale_;
     double nearValue_;
 };
