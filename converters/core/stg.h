@@ -32,7 +32,7 @@ constexpr double kStgRemoteX = 9999.0;
 int readStg(const std::string &path, StgRecords &records, Report &report);
 
 // Electrodes numbered 1..n in order of first appearance (records in order, poles A, B, M, N); a pole
-// beyond stgRemoteX gets 0. 0 when done, 99 on failure.
+// beyond kStgRemoteX gets 0. 0 when done, 99 on failure.
 int extractStgSchedule(const StgRecords &records, Schedule &schedule, Report &report);
 
 } // namespace conv

@@ -44,7 +44,7 @@ public:
 
     ParseLine(); // comma, blank, tab, carriage return
 
-    // Throws StepError for a line of more than maxTokens tokens or maxChars characters.
+    // Throws StepError for a line of more than kMaxTokens tokens or kMaxChars characters.
     void addLine(std::string_view line);
     int number() const { return static_cast<int>(tokens_.size()); }
     // The token at the clamped position, trimmed of blanks; empty when the line has no token.

@@ -135,7 +135,7 @@ public:
           topography_(topography), mesh_(mesh), workspace_(workspace), present_(dataset, workspace, mesh),
           cables_(electrodes) {}
 
-    // False when a line could not be written or the mesh could not be written (see writeMesh).
+    // False when a line could not be written or the mesh could not be written (see meshBlocks).
     bool write(JobContext &job) {
         return keyLines() && out_.endLine() && electrodeBlock() && dataBlock() && surfaceBlocks() &&
                (v1_ || meshBlocks(job));

@@ -46,7 +46,7 @@ inline constexpr std::size_t kMaxAxisNodes = 1000000;
 // appended as it is (addPadNodes sorts the axis).
 // False, with out undefined, when a cell size that a zone needs is not a positive finite number,
 // when start or a zone end is not finite, when a step does not move the node (precision) or the
-// axis would pass maxAxisNodes, or when memory runs out.
+// axis would pass kMaxAxisNodes, or when memory runs out.
 bool buildZoneAxisNodes(double start, const DoubleVector &cellSizes, const DoubleVector &zoneEnds,
                         DoubleVector &out);
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Sub-cell corner lattice: points (p, q, r), each 0 .. anomalySubdivisions - 1, at the parameters
+// Sub-cell corner lattice: points (p, q, r), each 0 .. kAnomalySubdivisions - 1, at the parameters
 // p / divisions, q / divisions, r / divisions; sub-cell (a, b, c) has the lattice points
 // (a or a + 1, b or b + 1, c or c + 1) as its corners.
 constexpr std::size_t kSide = kAnomalySubdivisions;

@@ -106,7 +106,7 @@ public:
     DirectionWalker(const IndexMatrix &grid, const ElectrodeSet &electrodes, Dataset &dataset)
         : grid_(grid), electrodes_(electrodes), dataset_(dataset) {}
 
-    // The electrode at P + k a d + j a u: an index, noElectrode, or `outside`.
+    // The electrode at P + k a d + j a u: an index, kNoElectrode, or kOutside.
     std::int64_t cell(const Role &role) const {
         if (role.remote)
             return -1;
@@ -224,7 +224,7 @@ bool generateDirection(int t, const IndexMatrix &grid, const SequenceOptions &op
 
 namespace {
 
-// Row k's electrode at position q, noElectrode for a place without one (outside included).
+// Row k's electrode at position q, kNoElectrode for a place without one (outside included).
 std::int64_t tableCell(const CableTable &table, int row, std::int64_t q) {
     if (q < 0 || static_cast<std::uint64_t>(q) >= table.cells.columns())
         return kNoElectrode;
@@ -236,7 +236,7 @@ public:
     CableWalker(const CableTable &table, const ElectrodeSet &electrodes, Dataset &dataset)
         : table_(table), electrodes_(electrodes), dataset_(dataset) {}
 
-    // Positions p of rows 0 to 3 (a remote role passes `remotePlace`); false only when memory runs out.
+    // Positions p of rows 0 to 3 (a remote role passes kRemotePlace); false only when memory runs out.
     bool add(std::int64_t pa, std::int64_t pb, std::int64_t pm, std::int64_t pn) {
         const std::int64_t places[4] = {pa, pb, pm, pn};
         std::int64_t e[4];

@@ -28,7 +28,7 @@ std::optional<DoubleVector> distinctWithTolerance(const DoubleVector &values, do
 std::optional<ByteVector> notGreaterMask(const IndexVector &values, double limit);
 
 // One row per distinct x and one column per distinct y of the electrodes (ascending); each cell
-// holds the last usable (neither skipped nor remote) electrode there, or noElectrode. False when the
+// holds the last usable (neither skipped nor remote) electrode there, or kNoElectrode. False when the
 // grid cannot be held.
 bool buildElectrodeGrid(const ElectrodeSet &electrodes, IndexMatrix &grid);
 

@@ -16,7 +16,7 @@
 
 namespace fieldimport {
 
-// iImportOption of the dialog "IRIS Syscal Bin file import".
+// The import option chosen in the dialog "IRIS Syscal Bin file import".
 enum class BinOption : int {
     None = 0, // no link and no renumbering (not offered by the dialog)
     SequenceLink = 1,

@@ -16,7 +16,7 @@ struct XYZPoint {
 
 // The points of the file's lines (split by the shared tokenizer's separators): lines of fewer than 4 tokens
 // and lines whose resistivity reads 0 are skipped. Columns count from 1; a column beyond a line's tokens
-// reads its last token, one below 1 its first. ipColumn 0 reads no IP.
+// reads its last token, one below 1 its first. An IP column (the fifth) of 0 reads no IP.
 std::vector<XYZPoint> readXYZPoints(const std::vector<std::string> &lines, const std::array<int, 5> &columns);
 
 // The element fill of step 8: every element the background (1 / b, bq / s), then the values of the last

@@ -12,23 +12,21 @@
 
 // a, a + step, a + 2 step, ... (repeated addition) while at most b + 1e-8; a alone when a + step passes b. A
 // step that is not above 0, or bounds that are not finite, give an empty result and an error instead of a
-// fill that never ends (dFill).
+// fill that never ends.
 Array1<double> steppedRange(Project &project, double a, double step, double b);
-// The first of each group of values closer than tol (strictly) to a surviving value, in input order
-// (dUnique).
+// The first of each group of values closer than tol (strictly) to a surviving value, in input order.
 Array1<double> distinctWithin(Project &project, const Array1<double> &v, double tol);
 // Ascending heap sort of elements 1..n in place; element 0 untouched.
 void sortAscending(Project &project, Array1<double> &v);
-// a followed by b (dVecAppend).
+// a followed by b.
 Array1<double> appendedVector(Project &project, const Array1<double> &a, const Array1<double> &b);
-// Each element times s (dMult).
+// Each element times s.
 Array1<double> scaledVector(Project &project, const Array1<double> &v, double s);
-// Each element plus s (dAdd).
+// Each element plus s.
 Array1<double> shiftedVector(Project &project, const Array1<double> &v, double s);
-// One element per token of the text (default separators, sharedParser): the token's leading number
-// (dDataFill).
+// One element per token of the text (default separators, sharedParser): the token's leading number.
 Array1<double> numbersOfText(Project &project, const std::string &text);
-// As numbersOfText, rounded (halves to even) to 16-bit; a value outside the range is an error (iDataFill).
+// As numbersOfText, rounded (halves to even) to 16-bit; a value outside the range is an error.
 Array1<std::int16_t> shortsOfText(Project &project, const std::string &text);
 // Every element, slot 0 included, becomes 0.
 void zeroArray(Project &project, Array2<double> &a);
@@ -37,10 +35,9 @@ void zeroArray(Project &project, Array2<double> &a);
 void sortWithPositions(Project &project, Array1<std::int32_t> &values, Array1<std::int32_t> &index);
 
 // The value rounded to `decimals` places (halves away from zero) with at least one digit before the point,
-// left in a field of `width` blanks; a longer text is returned whole. '.' is the decimal point
-// (sfunFormDouble).
+// left in a field of `width` blanks; a longer text is returned whole. '.' is the decimal point.
 std::string fixedWidthDouble(Project &project, double value, std::int32_t width, std::int32_t decimals);
-// The whole number (0 shows no digit) left in a field of `width` blanks (sfunFormLong).
+// The whole number (0 shows no digit) left in a field of `width` blanks.
 std::string fixedWidthLong(Project &project, std::int32_t value, std::int32_t width);
 
 // Cables of an electrode table grouped by cable: their count, the electrodes of each and the

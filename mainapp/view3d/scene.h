@@ -76,8 +76,8 @@ public:
     ColourScale scale;
     Selection selection;
     DrawFlags flags;
-    bool drawData = false;  // bDrawData
-    bool plotBuilt = false; // bPlotBuilt
+    bool drawData = false;
+    bool plotBuilt = false;
 
     // Called with the datum's own project position (1..nQuad) when the user picks a datum; 0 when a pick
     // ends on the header.

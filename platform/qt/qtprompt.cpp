@@ -1,5 +1,7 @@
 #include "platform/qt/qtprompt.h"
 
+#include "platform/qt/qtext.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -10,10 +12,6 @@
 namespace quarvo {
 
 namespace {
-
-QString text(const std::string &s) {
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 QMessageBox::StandardButtons buttonsOf(PromptButtons b) {
     switch (b) {
@@ -71,8 +69,8 @@ void fitTitle(QDialog &box) {
 } // namespace
 
 PromptAnswer QtPrompt::message(const std::string &body, const std::string &title, PromptStyle style) {
-    QMessageBox box(iconOf(style.icon), title.empty() ? QApplication::applicationName() : text(title),
-                    text(body), buttonsOf(style.buttons), owner());
+    QMessageBox box(iconOf(style.icon), title.empty() ? QApplication::applicationName() : qtText(title),
+                    qtText(body), buttonsOf(style.buttons), owner());
     fitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Ok:
@@ -95,10 +93,10 @@ PromptAnswer QtPrompt::message(const std::string &body, const std::string &title
 std::optional<std::string> QtPrompt::input(const std::string &prompt, const std::string &title,
                                            const std::string &defaultText) {
     QInputDialog dialog(owner());
-    dialog.setWindowTitle(title.empty() ? QApplication::applicationName() : text(title));
-    dialog.setLabelText(text(prompt));
+    dialog.setWindowTitle(title.empty() ? QApplication::applicationName() : qtText(title));
+    dialog.setLabelText(qtText(prompt));
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextValue(text(defaultText));
+    dialog.setTextValue(qtText(defaultText));
     dialog.minimumSizeHint(); // an input box makes its layout when first asked for its size
     fitTitle(dialog);
     if (dialog.exec() != QDialog::Accepted)

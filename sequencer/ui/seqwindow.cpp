@@ -4,6 +4,7 @@
 #include "platform/qt/gridview.h"
 #include "platform/qt/helpwindow.h"
 #include "platform/qt/opener.h"
+#include "platform/qt/qtext.h"
 #include "sequencer/ui/layoutview.h"
 #include "sequencer/ui/pindialog.h"
 #include "sequencer/view/pins.h"
@@ -33,13 +34,6 @@
 namespace quarvo::seq {
 
 namespace {
-
-QString q(const std::string &s) {
-    return QString::fromStdString(s);
-}
-std::string s(const QString &t) {
-    return t.toStdString();
-}
 
 // The reporter of the window: each failure in a message box titled with the application's title.
 class WindowReporter : public Reporter {
@@ -308,11 +302,11 @@ QWidget *SequencerWindow::buildCableFrame() {
                           [this] { run([this] { designer_->removeAllCables(); }); }));
     g->addLayout(row, 7, 0, 1, 4);
     auto *countLabel = label(f, "", "Cableslbl");
-    refreshers_.push_back([countLabel, &d] { countLabel->setText(q(d.cable.cableCount)); });
+    refreshers_.push_back([countLabel, &d] { countLabel->setText(qtText(d.cable.cableCount)); });
     g->addWidget(countLabel, 8, 0);
     auto *sel = label(f, "", "Cable");
     sel->setStyleSheet("color: red");
-    refreshers_.push_back([sel, &d] { sel->setText(q(d.cable.cableLabel)); });
+    refreshers_.push_back([sel, &d] { sel->setText(qtText(d.cable.cableLabel)); });
     g->addWidget(sel, 8, 1, 1, 2);
     auto *selBox = b.edit(f, "SelcableTxt", &d.cable.selectedText, [this] {
         run([this] { designer_->selectCableFromText(designer_->cable.selectedText); });
@@ -569,11 +563,11 @@ QWidget *SequencerWindow::buildBoreholeFrame() {
     combo->setObjectName("MBScombo");
     combo->setEditable(true);
     connect(combo, &QComboBox::currentTextChanged, this,
-            [&d](const QString &t) { d.borehole.groupText = s(t); });
+            [&d](const QString &t) { d.borehole.groupText = plainText(t); });
     refreshers_.push_back([combo, &d] {
         QStringList items;
         for (const auto &gname : d.groups)
-            items << q(gname);
+            items << qtText(gname);
         QStringList now;
         for (int i = 0; i < combo->count(); ++i)
             now << combo->itemText(i);
@@ -582,9 +576,9 @@ QWidget *SequencerWindow::buildBoreholeFrame() {
             combo->clear();
             combo->addItems(items);
         }
-        if (combo->currentText() != q(d.borehole.groupText)) {
+        if (combo->currentText() != qtText(d.borehole.groupText)) {
             QSignalBlocker block(combo);
-            combo->setCurrentText(q(d.borehole.groupText));
+            combo->setCurrentText(qtText(d.borehole.groupText));
         }
     });
     combo->installEventFilter(this);
@@ -646,7 +640,7 @@ QWidget *SequencerWindow::buildToolsFrame() {
     g->addWidget(button(f, "OptimizeCmd", "Optimize", "", [this] { run([this] { designer_->optimize(); }); }),
                  4, 0);
     auto *tip = label(f, "", "ToolLbl");
-    refreshers_.push_back([tip, &d] { tip->setText(q(d.toolTip)); });
+    refreshers_.push_back([tip, &d] { tip->setText(qtText(d.toolTip)); });
     g->addWidget(tip, 5, 0, 1, 2);
     return f;
 }
@@ -969,7 +963,7 @@ void SequencerWindow::refresh() {
     gridTable_->setVisible(d.gridTableShown);
     if (d.gridTableShown)
         static_cast<GridView *>(gridTable_)->refresh();
-    readout_->setText(d.readout.empty() ? "(X= ; Y=)" : q(d.readout));
+    readout_->setText(d.readout.empty() ? "(X= ; Y=)" : qtText(d.readout));
     readout_->setVisible(!d.readout.empty());
     // The lists are rewritten only when they changed.
     const int lines = d.model.quadrupoleList.count();
@@ -980,11 +974,11 @@ void SequencerWindow::refresh() {
         QSignalBlocker block(quadList_);
         quadList_->setUpdatesEnabled(false);
         quadList_->clear();
-        quadHeader_->item(0)->setText(lines > 0 ? q(d.model.quadrupoleList.lineText(0)) : QString());
+        quadHeader_->item(0)->setText(lines > 0 ? qtText(d.model.quadrupoleList.lineText(0)) : QString());
         QStringList texts;
         texts.reserve(quadRows);
         for (int i = 1; i < lines; ++i)
-            texts << q(d.model.quadrupoleList.lineText(i));
+            texts << qtText(d.model.quadrupoleList.lineText(i));
         quadList_->addItems(texts);
         quadList_->setUpdatesEnabled(true);
         shownQuadrupoleLines_ = lines;
@@ -999,19 +993,19 @@ void SequencerWindow::refresh() {
     {
         QSignalBlocker block(electrodeList_);
         const int current = electrodeList_->currentRow();
-        electrodeHeader_->item(0)->setText(d.electrodeList.empty() ? QString() : q(d.electrodeList[0]));
+        electrodeHeader_->item(0)->setText(d.electrodeList.empty() ? QString() : qtText(d.electrodeList[0]));
         const size_t rows = d.electrodeList.empty() ? 0 : d.electrodeList.size() - 1;
         if (static_cast<size_t>(electrodeList_->count()) != rows) {
             electrodeList_->clear();
             QStringList texts;
             for (size_t i = 1; i < d.electrodeList.size(); ++i)
-                texts << q(d.electrodeList[i]);
+                texts << qtText(d.electrodeList[i]);
             electrodeList_->addItems(texts);
         } else {
             for (size_t i = 0; i < rows; ++i) {
                 QListWidgetItem *item = electrodeList_->item(static_cast<int>(i));
                 if (item->text().toStdString() != d.electrodeList[i + 1])
-                    item->setText(q(d.electrodeList[i + 1]));
+                    item->setText(qtText(d.electrodeList[i + 1]));
             }
         }
         if (current >= 0 && current < electrodeList_->count())

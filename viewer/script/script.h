@@ -75,7 +75,7 @@ std::string decodeScriptName(const std::string &name);
 std::string encodeScriptName(const std::string &name);
 
 // The lines of a script's text as the interpreter reads them: split at LF with a CR before it
-// removed, and lines longer than maxScriptLineChars cut into pieces.
+// removed, and lines longer than kMaxScriptLineChars cut into pieces.
 std::vector<std::string> scriptLines(const std::string &text);
 
 // Runs the lines after the FILENAME line (the first line already handled).

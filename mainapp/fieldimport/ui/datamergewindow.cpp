@@ -7,6 +7,7 @@
 #include "mainapp/shell/ui/messages.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
+#include "platform/qt/qtext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,13 +25,7 @@
 
 namespace fieldimportui {
 
-namespace {
-
-QString q(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-} // namespace
+using quarvo::qtText;
 
 DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::string &dialogResult,
                                  QWidget *parent)
@@ -243,7 +238,7 @@ void DataMergeWindow::setLoading(bool loading) {
 void DataMergeWindow::appendEntries(std::size_t from) {
     filling_ = true;
     for (std::size_t i = from; i < model_.entries.size(); ++i) {
-        auto *item = new QListWidgetItem(q(model_.entries[i].text), fileList_);
+        auto *item = new QListWidgetItem(qtText(model_.entries[i].text), fileList_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(model_.entries[i].ticked ? Qt::Checked : Qt::Unchecked);
     }
@@ -291,18 +286,18 @@ void DataMergeWindow::showFile(int index) {
         return;
     auto &record = model_.loadedFiles[static_cast<std::size_t>(index) + 1];
     const fieldimport::FileInspector view = model_.inspect(index);
-    inspectFrame_->setTitle(q(view.caption));
+    inspectFrame_->setTitle(qtText(view.caption));
     fieldimport::fillElectrodeTable(elecGrid_, record.data);
     editing_->setArrays(record.data);
-    remoteLabel_->setText(q(view.remoteNote));
+    remoteLabel_->setText(qtText(view.remoteNote));
     remoteLabel_->setVisible(!view.remoteNote.empty());
-    electrodeCountLabel_->setText(q(view.electrodes));
-    quadrupoleCountLabel_->setText(q(view.quadrupoles));
-    dataTypeLabel_->setText(q(view.measurementType));
+    electrodeCountLabel_->setText(qtText(view.electrodes));
+    quadrupoleCountLabel_->setText(qtText(view.quadrupoles));
+    dataTypeLabel_->setText(qtText(view.measurementType));
     dataTypeLabel_->setEnabled(view.measurementTypeEnabled);
-    frequencyLabel_->setText(q(view.baseFrequency));
+    frequencyLabel_->setText(qtText(view.baseFrequency));
     frequencyLabel_->setEnabled(view.baseFrequencyEnabled);
-    ipWindowsLabel_->setText(q(view.ipWindows));
+    ipWindowsLabel_->setText(qtText(view.ipWindows));
 }
 
 void DataMergeWindow::modifyClicked() {

@@ -13,6 +13,7 @@
 #include "mainapp/shell/programs.h"
 #include "mainapp/shell/ui/linklabel.h"
 #include "platform/qt/busycursor.h"
+#include "platform/qt/qtext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,16 +43,13 @@ namespace fs = std::filesystem;
 
 namespace meshui {
 
+using quarvo::plainText;
+using quarvo::qtText;
+
 namespace {
 
 const QColor kNavy(0, 0, 128), kOrange(255, 128, 0), kDarkRed(192, 0, 0), kGreen(0, 128, 0);
 
-QString q(const std::string &text) {
-    return QString::fromStdString(text);
-}
-std::string s(const QString &text) {
-    return text.toStdString();
-}
 std::string fileTitle(const std::string &path) {
     return fs::path(path).filename().string();
 }
@@ -111,7 +109,7 @@ QTableWidget *table(QWidget *parent, const QString &name, const QStringList &hea
 }
 
 void setCell(QTableWidget *t, int row, int column, const std::string &text) {
-    auto *item = new QTableWidgetItem(q(text));
+    auto *item = new QTableWidgetItem(qtText(text));
     item->setTextAlignment(Qt::AlignCenter);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     t->setItem(row, column, item);
@@ -573,7 +571,7 @@ void MeshWindow::refresh() {
     fromControls();
     const bool whole = refreshPanel(p, panel_);
     toControls();
-    topographyFileText_->setPlainText(q(p.txtTopography));
+    topographyFileText_->setPlainText(qtText(p.txtTopography));
     if (whole)
         showAnomalies(/*ip=*/false);
 }
@@ -585,20 +583,20 @@ void MeshWindow::fromControls() {
     panel_.flatZ = flatBottomBox_->isChecked();
     panel_.adaptGrid = adaptGridBox_->isChecked();
     panel_.addFlat = addAnomaliesToFlatGridBox_->isChecked();
-    panel_.sizeX = s(cellSizeXEdit_->text());
-    panel_.sizeY = s(cellSizeYEdit_->text());
-    panel_.sizeZ = s(cellSizeZEdit_->text());
-    panel_.xMin = s(xMinEdit_->text());
-    panel_.xMax = s(xMaxEdit_->text());
-    panel_.yMin = s(yMinEdit_->text());
-    panel_.yMax = s(yMaxEdit_->text());
-    panel_.zMin = s(zMinEdit_->text());
-    panel_.zMax = s(zMaxEdit_->text());
-    panel_.depth = s(depthEdit_->text());
+    panel_.sizeX = plainText(cellSizeXEdit_->text());
+    panel_.sizeY = plainText(cellSizeYEdit_->text());
+    panel_.sizeZ = plainText(cellSizeZEdit_->text());
+    panel_.xMin = plainText(xMinEdit_->text());
+    panel_.xMax = plainText(xMaxEdit_->text());
+    panel_.yMin = plainText(yMinEdit_->text());
+    panel_.yMax = plainText(yMaxEdit_->text());
+    panel_.zMin = plainText(zMinEdit_->text());
+    panel_.zMax = plainText(zMaxEdit_->text());
+    panel_.depth = plainText(depthEdit_->text());
     for (int i = 0; i < 5; ++i)
-        panel_.pads[static_cast<std::size_t>(i)] = s(padEdits_[i]->text());
-    panel_.bkRho = s(backgroundResistivityEdit_->text());
-    panel_.bkIP = s(backgroundIpEdit_->text());
+        panel_.pads[static_cast<std::size_t>(i)] = plainText(padEdits_[i]->text());
+    panel_.bkRho = plainText(backgroundResistivityEdit_->text());
+    panel_.bkIP = plainText(backgroundIpEdit_->text());
 }
 
 void MeshWindow::toControls() {
@@ -619,7 +617,7 @@ void MeshWindow::toControls() {
     // The foreground boxes are narrow: a long number shows its leading digits (a line edit given a
     // text shows its tail) and its whole text in the tool tip.
     const auto showNumber = [](QLineEdit *edit, const std::string &text) {
-        edit->setText(q(text));
+        edit->setText(qtText(text));
         edit->setCursorPosition(0);
         edit->setToolTip(edit->text());
     };
@@ -639,13 +637,13 @@ void MeshWindow::toControls() {
     depthEdit_->setVisible(!v.flatZ);
     zMaxLabel_->setText(v.flatZ ? "Z max" : "Depth of investigation");
     for (int i = 0; i < 5; ++i)
-        padEdits_[i]->setText(q(v.pads[static_cast<std::size_t>(i)]));
-    backgroundResistivityEdit_->setText(q(v.bkRho));
-    backgroundIpEdit_->setText(q(v.bkIP));
-    plottedRegionText_->setPlainText(q(v.plot));
-    foregroundXLabel_->setText(q(v.forX));
-    foregroundYLabel_->setText(q(v.forY));
-    foregroundZLabel_->setText(q(v.forZ));
+        padEdits_[i]->setText(qtText(v.pads[static_cast<std::size_t>(i)]));
+    backgroundResistivityEdit_->setText(qtText(v.bkRho));
+    backgroundIpEdit_->setText(qtText(v.bkIP));
+    plottedRegionText_->setPlainText(qtText(v.plot));
+    foregroundXLabel_->setText(qtText(v.forX));
+    foregroundYLabel_->setText(qtText(v.forY));
+    foregroundZLabel_->setText(qtText(v.forZ));
     axisButtons_[2]->setEnabled(v.zAxisSelectable);
     makeMeshPanel_->setVisible(state_.makeMeshShown);
     viewMeshButton_->setEnabled(state_.viewMeshEnabled);
@@ -670,8 +668,8 @@ void MeshWindow::applySettings() {
     // The work form recounts its mesh size from the stored settings.
     session_.notify(shell::SessionEvent::SettingsChanged);
     if (r.axes == AxesBuilt) {
-        nodeCountLabel_->setText(q(r.nodes));
-        blockCountLabel_->setText(q(r.blocks));
+        nodeCountLabel_->setText(qtText(r.nodes));
+        blockCountLabel_->setText(qtText(r.blocks));
         nodeCountLabel_->setStyleSheet(r.tooMany ? "QLabel { color: rgb(255, 0, 0); font-weight: bold; }"
                                                  : "");
         fillNodeGrids();
@@ -782,7 +780,7 @@ void MeshWindow::insertNode(int axis) {
     if (!usable())
         return;
     QLineEdit *box = addNodeEdits_[axis - 1];
-    if (!::insertNode(session_.project(), state_, axis, s(box->text())))
+    if (!::insertNode(session_.project(), state_, axis, plainText(box->text())))
         return;
     fillNodeGrids();
     box->clear();
@@ -814,9 +812,9 @@ void MeshWindow::commitCellEditor() {
     QTableWidget *grid = nodeGrids_[editAxis_ - 1];
     grid->setEnabled(true);
     const QTableWidgetItem *item = grid->item(editRow_, editColumn_);
-    const std::string old = item ? s(item->text()) : std::string();
+    const std::string old = item ? plainText(item->text()) : std::string();
     const std::string refusal =
-        editNode(session_.project(), state_, editAxis_, editColumn_, old, s(cellEditor_->text()));
+        editNode(session_.project(), state_, editAxis_, editColumn_, old, plainText(cellEditor_->text()));
     editAxis_ = 0;
     if (!refusal.empty()) {
         message(refusal, " - Error", quarvo::PromptIcon::Exclamation);
@@ -828,8 +826,9 @@ void MeshWindow::commitCellEditor() {
 void MeshWindow::applyBackground() {
     if (!usable())
         return;
-    const std::string refusal = ::applyBackground(session_.project(), s(backgroundResistivityEdit_->text()),
-                                                  s(backgroundIpEdit_->text()));
+    const std::string refusal =
+        ::applyBackground(session_.project(), plainText(backgroundResistivityEdit_->text()),
+                          plainText(backgroundIpEdit_->text()));
     if (!refusal.empty())
         message(refusal, " - Error", quarvo::PromptIcon::Exclamation);
     else
@@ -869,7 +868,7 @@ void MeshWindow::insertAnomaly() {
     AnomalyBoxes b;
     std::string *fields[] = {&b.x1, &b.x2, &b.y1, &b.y2, &b.z1, &b.z2, &b.rho, &b.ip, &b.radius};
     for (int i = 0; i < 9; ++i)
-        *fields[i] = s(anomalyBoxes_[i]->text());
+        *fields[i] = plainText(anomalyBoxes_[i]->text());
     const bool surveyDesign = !session_.isDataInversion();
     const InsertResult r = ::insertAnomaly(session_.project(), b, surveyDesign);
     if (!r.refusal.empty()) {
