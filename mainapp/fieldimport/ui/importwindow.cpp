@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string_view>
 
 namespace fieldimportui {
@@ -120,6 +121,26 @@ void fitRow(QMap<QString, QRect> &places, const QMap<QString, QWidget *> &contro
             r.moveLeft(right + 3);
         right = r.right();
     }
+}
+
+// Frames side by side, each widened and raised to what `need` answers for it and pushed right past the one
+// before it by `gap`; all end at one common top, which is answered.
+int fitFramesUpwards(QMap<QString, QRect> &places, std::initializer_list<const char *> names, int gap,
+                     const std::function<QSize(const char *)> &need) {
+    int right = -1, top = places[*names.begin()].top();
+    for (const char *name : names) {
+        QRect &r = places[name];
+        const QSize size = need(name);
+        r.setWidth(std::max(r.width(), size.width()));
+        if (right >= 0 && r.left() < right + gap)
+            r.moveLeft(right + gap);
+        right = r.right();
+        r.setTop(std::min(r.top(), r.bottom() + 1 - size.height()));
+        top = std::min(top, r.top());
+    }
+    for (const char *name : names)
+        places[name].setTop(top);
+    return top;
 }
 
 // Controls below a row that grew start under it, shortened by as much.
@@ -542,53 +563,34 @@ void ImportWindow::fitToText(QMap<QString, QRect> &places) const {
     // The panels under the grids: as wide and tall as their contents need, side by side, growing upwards;
     // the grids end above them.
     const int panelGap = places["frmImport"].top() - places["flxgrdQuad"].bottom();
-    int right = -1, top = places["frmImport"].top();
-    for (const char *name : {"frmImport", "frmCoordinates", "frmModify"}) {
-        QRect &r = places[name];
-        QSize need = controls_[name]->minimumSizeHint();
-        if (QWidget *header = controls_[name]->findChild<QWidget *>(QString(name) + "Header")) {
-            need.setWidth(std::max(need.width(), static_cast<PanelHeader *>(header)->titleWidth()));
-            // A panel whose controls another part of the program lays out keeps them under its header,
-            // however tall a larger font makes it.
-            QLayout *inner = controls_[name]->layout();
-            if (inner && inner->indexOf(header) < 0 &&
-                inner->contentsMargins().top() < header->height() + 2) {
-                QMargins margins = inner->contentsMargins();
-                margins.setTop(header->height() + 2);
-                inner->setContentsMargins(margins);
-                need = need.expandedTo(controls_[name]->minimumSizeHint());
+    const int top =
+        fitFramesUpwards(places, {"frmImport", "frmCoordinates", "frmModify"}, 8, [&](const char *name) {
+            QSize need = controls_[name]->minimumSizeHint();
+            if (QWidget *header = controls_[name]->findChild<QWidget *>(QString(name) + "Header")) {
+                need.setWidth(std::max(need.width(), static_cast<PanelHeader *>(header)->titleWidth()));
+                // A panel whose controls another part of the program lays out keeps them under its header,
+                // however tall a larger font makes it.
+                QLayout *inner = controls_[name]->layout();
+                if (inner && inner->indexOf(header) < 0 &&
+                    inner->contentsMargins().top() < header->height() + 2) {
+                    QMargins margins = inner->contentsMargins();
+                    margins.setTop(header->height() + 2);
+                    inner->setContentsMargins(margins);
+                    need = need.expandedTo(controls_[name]->minimumSizeHint());
+                }
             }
-        }
-        if (std::string_view(name) == "frmImport")
-            need = need.expandedTo(controls_["frmRenumber"]->minimumSizeHint());
-        r.setWidth(std::max(r.width(), need.width()));
-        if (right >= 0 && r.left() < right + 8)
-            r.moveLeft(right + 8);
-        right = r.right();
-        r.setTop(std::min(r.top(), r.bottom() + 1 - need.height()));
-        top = std::min(top, r.top());
-    }
-    for (const char *name : {"frmImport", "frmCoordinates", "frmModify"})
-        places[name].setTop(top);
+            if (std::string_view(name) == "frmImport")
+                need = need.expandedTo(controls_["frmRenumber"]->minimumSizeHint());
+            return need;
+        });
     places["frmRenumber"] = places["frmImport"];
     endAbove(places, top - panelGap, {"flxgrdQuad", "VScrQuad", "flxgrdElec"});
 
     // The 3D view's two frames under its picture.
-    right = -1;
-    top = places["frmSel"].top();
-    for (const char *name : {"frmSel", "frmOpt"}) {
-        QRect &r = places[name];
-        const QSize need = controls_[name]->minimumSizeHint();
-        r.setWidth(std::max(r.width(), need.width()));
-        if (right >= 0 && r.left() < right + 4)
-            r.moveLeft(right + 4);
-        right = r.right();
-        r.setTop(std::min(r.top(), r.bottom() + 1 - need.height()));
-        top = std::min(top, r.top());
-    }
-    places["frmSel"].setTop(top);
-    places["frmOpt"].setTop(top);
-    endAbove(places, top - 2, {"CoordPic", "QList"});
+    const int viewTop = fitFramesUpwards(places, {"frmSel", "frmOpt"}, 4, [&](const char *name) {
+        return controls_[name]->minimumSizeHint();
+    });
+    endAbove(places, viewTop - 2, {"CoordPic", "QList"});
 
     // The importing options as tall as their rows need.
     QRect &options = places["frmImportingOpt"];
