@@ -254,8 +254,7 @@ quarvo::Grid &Project::grid() const {
 }
 
 void Project::logError(std::int32_t number, const std::string &source, const std::string &description) const {
-    if (logBox)
-        logBox->logError(number, source, description);
+    logTo(logBox, number, source, description);
 }
 
 void ipCheckBoxChanged(Project &p, bool ticked) {
