@@ -184,7 +184,8 @@ Figures run(int electrodes, int quadrupoles) {
         elecPos = dataPos = topoPos = {};
         start = Clock::now();
         removeComments(project, copy);
-        result = readProjectConfiguration(project, copy, elecPos, dataPos, topoPos, elec, data, topo, info);
+        result =
+            readProjectConfiguration(project, copy, elecPos, dataPos, topoPos, elec, data, topo, info, &log);
         f.read = std::min(f.read, seconds(start));
     }
     if (result != 0 || !log.entries().empty() || dataPos[0] == 0 || dataPos[1] <= dataPos[0] ||
@@ -205,7 +206,7 @@ Figures run(int electrodes, int quadrupoles) {
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         instrument = generated;
         start = Clock::now();
-        converted = convertRemoteElectrodes(project, instrument);
+        converted = convertRemoteElectrodes(instrument, &log);
         f.remote = std::min(f.remote, seconds(start));
     }
     if (converted != 0 || instrument.find("Rem,01 -99.99") == std::string::npos ||

@@ -120,7 +120,7 @@ Project electrodes(int count) {
         p.electrodes.y(r) = (r / side) + jitter(random);
         p.electrodes.z(r) = 0.01 * (r % 5);
     }
-    buildElectrodeTable(p);
+    buildElectrodeTable(p, /*log=*/nullptr);
     return p;
 }
 

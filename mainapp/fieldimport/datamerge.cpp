@@ -246,7 +246,7 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
     FactorAnswerWatch watch(prompt_);
     channel.prompt = &watch;
     channel.source = kLoadSource;
-    channel.beforePoleCheck = [&](LoadRecords &r) {
+    channel.beforePoleCheck = [&](LoadRecords &r, ErrorLog *log) {
         record.ipScale = r.data.ipScaleFactor;
         checkElectrodeBound(p);
         // Remote poles carry the cable one above the file's last; they become electrodes of a cable "Rem".
@@ -274,7 +274,7 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
             record.addedRemote.push_back(1);
         }
         placeRemoteElectrodes(p, record.addedRemote, {}, /*placeAll=*/true);
-        buildElectrodeTable(p);
+        buildElectrodeTable(p, log);
     };
     std::int32_t result = 99;
     try {
@@ -579,7 +579,6 @@ MergeOutcome DataMergeModel::merge() {
 
     // Merge pass, aside.
     Project m;
-    m.logBox = p.logBox;
     resetProjectData(m);
     std::vector<char> added(1, 0);
     std::vector<int> fileOf(1, 0);
@@ -596,9 +595,9 @@ MergeOutcome DataMergeModel::merge() {
     m.hasDataStdVi = hasStdVI;
     m.hasDataStdIp = hasStdIP;
     m.ipScale = 1000;
-    m.elecLoaded = buildElectrodeTable(m) == 0;
+    m.elecLoaded = buildElectrodeTable(m, p.logBox) == 0;
     placeRemoteElectrodesFollowingV(m, added, fileOf, factorsOf);
-    if (checkScheduleData(m) != 0)
+    if (checkScheduleData(m, p.logBox) != 0)
         return MergeOutcome::CheckFailed;
     m.dataLoaded = true;
 

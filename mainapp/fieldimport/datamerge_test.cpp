@@ -259,6 +259,11 @@ TEST(DataMerge, AFailedCheckOrNothingTickedLeavesTheProjectAsItWas) {
     // transform, which moves both; spoil the record directly.
     m.model.loadedFiles[2].data.quadrupoles.electrode(1, kPoleA) = 42;
     ASSERT_EQ(m.model.merge(), MergeOutcome::CheckFailed);
+    // The check ran on the merged set built aside; its reason is in the project's log all the same.
+    ASSERT_FALSE(m.log.entries().empty());
+    EXPECT_EQ(m.log.entries().back().source, "funCheckSchedData");
+    EXPECT_NE(m.log.entries().back().description.find("Cable: 2, Electrode: 42"), std::string::npos)
+        << m.log.entries().back().description;
     EXPECT_EQ(m.project.nElec, 0);
     EXPECT_EQ(m.project.nQuad, 0);
     EXPECT_FALSE(m.project.dataLoaded);

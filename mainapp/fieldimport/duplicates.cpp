@@ -184,7 +184,7 @@ void replaceDuplicates(Project &p, const DuplicateSearch &s, const std::vector<s
     p.electrodes = std::move(table);
     p.elecType = std::move(type);
     p.quadrupoles = std::move(quads);
-    buildElectrodeTable(p);
+    buildElectrodeTable(p, p.logBox);
     // Those that cannot be measured any more are skipped as one removal step: "Undo last removal" and
     // "Skip reset" bring them back like any removed datum.
     if (!skipped.empty())

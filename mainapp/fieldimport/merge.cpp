@@ -81,8 +81,8 @@ void writeColumnFormats(Project &p) {
 namespace {
 
 // One merge of a temporary schedule into a project. Everything is built aside first, in a project of its own
-// whose log is held back, and the project takes it only when every step has passed; a step that stops the
-// merge has told the user why and filled the result.
+// whose readers' lines are held back in a log of their own, and the project takes it only when every step has
+// passed; a step that stops the merge has told the user why and filled the result.
 class ScheduleMerge {
 public:
     ScheduleMerge(Project &p, const TempSchedule &s, const ImportingOptions &o, DatumArrays &arrays,
@@ -183,7 +183,6 @@ private:
     // The electrodes, built aside.
     bool buildElectrodesAside() {
         t_.tables.crLf = p_.tables.crLf;
-        t_.logBox = &asideLog_;
         added_ = addElectrodes_ ? k_ : 0;
         remotes_ = int(o_.current.visible) + int(o_.second.visible);
         t_.nElec = electrodesBefore_ + added_ + remotes_;
@@ -196,14 +195,14 @@ private:
             return false;
         nameCables();
         placeRemotePoles();
-        if (buildElectrodeTable(t_) != 0) {
+        if (buildElectrodeTable(t_, &asideLog_) != 0) {
             forwardLog();
             return fail(kElectrodesNotLoadedText);
         }
         ElecFormat derived;
         derived.elevCol = -1;
         derived.typeCol = -1;
-        if (deriveElevationsAndArrangement(t_, derived) != 0) {
+        if (deriveElevationsAndArrangement(t_, derived, &asideLog_) != 0) {
             forwardLog();
             return fail(kElectrodesNotLoadedText);
         }

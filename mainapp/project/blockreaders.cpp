@@ -55,8 +55,9 @@ struct RefusedLine {};
 // Tokenises the lines of one block and judges their length and number fields.
 class LineReader {
 public:
-    LineReader(Project &p, const char *source, const char *format, const char *marker, int nCols)
-        : p_(p), source_(source), format_(format), marker_(marker), nCols_(nCols) {}
+    LineReader(Project &p, ErrorLog *log, const char *source, const char *format, const char *marker,
+               int nCols)
+        : p_(p), log_(log), source_(source), format_(format), marker_(marker), nCols_(nCols) {}
 
     // True when line k is accepted; a line without tokens is passed over silently, a short one with a
     // warning (the 21st ends the reading).
@@ -93,7 +94,7 @@ public:
         return value;
     }
     std::int32_t whole(int column) const { return toInt32(number(column)); }
-    void warn(const std::string &description) const { p_.logError(kWarningNumber, source_, description); }
+    void warn(const std::string &description) const { logTo(log_, kWarningNumber, source_, description); }
     // Warns that the current line is skipped, and why, and leaves it out.
     [[noreturn]] void refuse(const std::string &why) const {
         warn(why + " The line is skipped." + tail());
@@ -104,6 +105,7 @@ public:
 
 private:
     Project &p_;
+    ErrorLog *log_;
     const char *source_, *format_, *marker_;
     int nCols_;
     int shortLines_ = 0;
@@ -111,12 +113,12 @@ private:
     int k_ = 0;
 };
 
-template <class Body> std::int32_t guarded(Project &p, const char *source, Body body) {
+template <class Body> std::int32_t guarded(ErrorLog *log, const char *source, Body body) {
     try {
         body();
         return 0;
     } catch (const std::exception &failure) {
-        p.logError(kErrorNumber, source, failure.what());
+        logTo(log, kErrorNumber, source, failure.what());
         return 1;
     }
 }
@@ -207,16 +209,16 @@ double typicalSpacing(std::vector<double> spacings) {
 
 } // namespace
 
-std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const BlockPos &pos,
-                                const ElecFormat &f) {
-    return guarded(p, kElecSource, [&] {
+std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const BlockPos &pos, const ElecFormat &f,
+                                ErrorLog *log) {
+    return guarded(log, kElecSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int electrodeCount = static_cast<int>(lines.size());
         p.nElec = electrodeCount;
         p.electrodes.redim(electrodeCount);
         if (f.typeCol != -1)
             p.elecType.redim(electrodeCount);
-        LineReader reader(p, kElecSource, "electrodes", "#elec_start", f.nCols);
+        LineReader reader(p, log, kElecSource, "electrodes", "#elec_start", f.nCols);
         CableList cables(p.cableNames);
         int n = 0;
         for (int k = 1; k <= electrodeCount; ++k) {
@@ -277,8 +279,8 @@ std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const Block
     });
 }
 
-std::int32_t buildElectrodeTable(Project &p) {
-    return guarded(p, kTableSource, [&] {
+std::int32_t buildElectrodeTable(Project &p, ErrorLog *log) {
+    return guarded(log, kTableSource, [&] {
         p.cableIndex.clear();
         p.elecNumberIndex.clear();
         p.elecLookup.redim(0, 0);
@@ -330,14 +332,14 @@ std::int32_t buildElectrodeTable(Project &p) {
         }
         fillLookup(p);
         if (!duplicates.empty())
-            p.logError(kWarningNumber, kTableSource,
-                       "Duplicated electrodes detected." + p.tables.crLf + duplicates +
-                           "Only the first occurence will be considered.");
+            logTo(log, kWarningNumber, kTableSource,
+                  "Duplicated electrodes detected." + p.tables.crLf + duplicates +
+                      "Only the first occurence will be considered.");
     });
 }
 
-std::int32_t deriveElevationsAndArrangement(Project &p, const ElecFormat &f) {
-    return guarded(p, kArrangementSource, [&] {
+std::int32_t deriveElevationsAndArrangement(Project &p, const ElecFormat &f, ErrorLog *log) {
+    return guarded(log, kArrangementSource, [&] {
         const int nc = p.elecLookup.ub1(), ne = p.elecLookup.ub2();
         std::vector<int> rows;
         if (f.elevCol == -1) {
@@ -466,9 +468,10 @@ SyntheticData sizeCalculatedColumns(Project &p, const DataFormat &f, int quadCou
 // Reads the accepted lines of a data block into quadrupole rows.
 class QuadrupoleReader {
 public:
-    QuadrupoleReader(Project &p, const DataFormat &f, const InstrumentInfo &info, SyntheticData synthetic)
+    QuadrupoleReader(Project &p, ErrorLog *log, const DataFormat &f, const InstrumentInfo &info,
+                     SyntheticData synthetic)
         : p_(p), f_(f), info_(info), synthetic_(synthetic),
-          reader_(p, kDataSource, "data", "#data_start", f.nCols), cableNumber_(p.cableNames),
+          reader_(p, log, kDataSource, "data", "#data_start", f.nCols), cableNumber_(p.cableNames),
           remoteCable_(std::max(p.cableNames.ub(), 0) + 1) {}
 
     // True when line k is a quadrupole line (see LineReader::accept).
@@ -586,12 +589,12 @@ void trimDataColumns(Project &p, int quadCount, int q) {
 }
 
 void readDataBlock(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
-                   const InstrumentInfo &info, quarvo::Prompt &prompt) {
+                   const InstrumentInfo &info, quarvo::Prompt &prompt, ErrorLog *log) {
     const auto lines = cutBlock(text, pos);
     const int quadCount = static_cast<int>(lines.size());
     const bool inversion = p.isDataInversion();
     sizeDataColumns(p, f, quadCount, inversion);
-    QuadrupoleReader reader(p, f, info, sizeCalculatedColumns(p, f, quadCount, inversion, prompt));
+    QuadrupoleReader reader(p, log, f, info, sizeCalculatedColumns(p, f, quadCount, inversion, prompt));
     int q = 0;
     for (int k = 1; k <= quadCount; ++k) {
         if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))
@@ -610,12 +613,12 @@ void readDataBlock(Project &p, const std::string &text, const BlockPos &pos, con
 } // namespace
 
 std::int32_t loadDataBlock(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
-                           const InstrumentInfo &info, quarvo::Prompt &prompt) {
-    return guarded(p, kDataSource, [&] { readDataBlock(p, text, pos, f, info, prompt); });
+                           const InstrumentInfo &info, quarvo::Prompt &prompt, ErrorLog *log) {
+    return guarded(log, kDataSource, [&] { readDataBlock(p, text, pos, f, info, prompt, log); });
 }
 
-std::int32_t checkScheduleData(Project &p) {
-    return guarded(p, kCheckSource, [&] {
+std::int32_t checkScheduleData(Project &p, ErrorLog *log) {
+    return guarded(log, kCheckSource, [&] {
         static const char *const kPoles = "ABMN";
         for (int q = 1; q <= p.nQuad; ++q)
             for (int pole = 0; pole < 4; ++pole) {
@@ -630,15 +633,15 @@ std::int32_t checkScheduleData(Project &p) {
 }
 
 std::int32_t loadTopographyBlock(Project &p, const std::string &text, const BlockPos &pos,
-                                 const TopoFormat &f) {
-    return guarded(p, kTopoSource, [&] {
+                                 const TopoFormat &f, ErrorLog *log) {
+    return guarded(log, kTopoSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int topoCount = static_cast<int>(lines.size());
         p.nTopo = topoCount;
         p.topoX.redim(topoCount);
         p.topoY.redim(topoCount);
         p.topoZ.redim(topoCount);
-        LineReader reader(p, kTopoSource, "topography", "#topo_start", f.nCols);
+        LineReader reader(p, log, kTopoSource, "topography", "#topo_start", f.nCols);
         int n = 0;
         for (int k = 1; k <= topoCount; ++k) {
             if (!reader.accept(lines[static_cast<std::size_t>(k - 1)], k))

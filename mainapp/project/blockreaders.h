@@ -1,7 +1,7 @@
 // The block readers of a configuration/data text: electrodes (with the electrode index tables and the
 // derived terrain elevations and types), quadrupoles with their values, and topography points. Each reads the
 // lines between its markers, column by column as its format record says, replaces the project's arrays and
-// reports its warnings and errors through the project's error log under its own name.
+// reports its warnings and errors under its own name to the log it is given (none when null).
 #pragma once
 
 #include "mainapp/project/formats.h"
@@ -17,23 +17,24 @@ constexpr int kMaxShortLineWarnings = 20;
 // loadElectrodeBlock: 0 read, 1 failure (logged). Lines end with LF, with or without CR
 // before it.
 std::int32_t loadElectrodeBlock(Project &project, const std::string &text, const BlockPos &elecBlockPos,
-                                const ElecFormat &format);
+                                const ElecFormat &format, ErrorLog *log);
 // buildElectrodeTable: builds cableIndex, elecNumberIndex and elecLookup and drops rows
 // that repeat a (cable, electrode number) pair (the first wins, the others are listed in a warning). 0 built,
 // 1 failure.
-std::int32_t buildElectrodeTable(Project &project);
+std::int32_t buildElectrodeTable(Project &project, ErrorLog *log);
 // deriveElevationsAndArrangement: derives the terrain elevations when
 // format.elevCol is -1 and the electrode types when format.typeCol is -1. 0 done, 1 failure.
-std::int32_t deriveElevationsAndArrangement(Project &project, const ElecFormat &format);
+std::int32_t deriveElevationsAndArrangement(Project &project, const ElecFormat &format, ErrorLog *log);
 
 // loadDataBlock: 0 read, 1 failure (logged). In a "Data Inversion" project calculated columns
 // bring a question (Yes/No) whether the synthetic data are to be inverted.
 std::int32_t loadDataBlock(Project &project, const std::string &text, const BlockPos &dataBlockPos,
-                           const DataFormat &format, const InstrumentInfo &info, quarvo::Prompt &prompt);
+                           const DataFormat &format, const InstrumentInfo &info, quarvo::Prompt &prompt,
+                           ErrorLog *log);
 // checkScheduleData: 0 when every pole of every quadrupole names a loaded electrode, 1 at
 // the first that does not (logged).
-std::int32_t checkScheduleData(Project &project);
+std::int32_t checkScheduleData(Project &project, ErrorLog *log);
 
 // loadTopographyBlock: 0 read, 1 failure (logged).
 std::int32_t loadTopographyBlock(Project &project, const std::string &text, const BlockPos &topoBlockPos,
-                                 const TopoFormat &format);
+                                 const TopoFormat &format, ErrorLog *log);

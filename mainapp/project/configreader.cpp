@@ -167,12 +167,13 @@ void pointAtValue(Project &project, const std::string &tag) {
         project.sharedParser.setIndex(2);
 }
 
-void readTagLine(Project &project, const std::string &text, const TagSpan &span, ConfigRecords &r) {
+void readTagLine(Project &project, ErrorLog *log, const std::string &text, const TagSpan &span,
+                 ConfigRecords &r) {
     LineParser &parser = project.sharedParser;
     const std::string_view lineText = std::string_view(text).substr(span.hash, span.lineEnd - span.hash);
     parser.addLine(lineText);
     parser.setIndex(1);
-    TagLine line{project, lineText, lowerText(parser.view())};
+    TagLine line{project, log, lineText, lowerText(parser.view())};
     const std::string &tag = line.tag;
 
     if (isInstrumentTag(tag)) {
@@ -195,7 +196,7 @@ void readTagLine(Project &project, const std::string &text, const TagSpan &span,
 }
 
 // Every line that holds a '#', from that '#' on.
-void readTagLines(Project &project, const std::string &text, ConfigRecords &records) {
+void readTagLines(Project &project, ErrorLog *log, const std::string &text, ConfigRecords &records) {
     const auto length = static_cast<std::int64_t>(text.size());
     std::int64_t p = 0; // 0-based position of the scan
     while (p + 1 < length) {
@@ -204,7 +205,7 @@ void readTagLines(Project &project, const std::string &text, ConfigRecords &reco
             break;
         const TagSpan span = tagSpan(text, hash);
         p = static_cast<std::int64_t>(span.next);
-        readTagLine(project, text, span, records);
+        readTagLine(project, log, text, span, records);
     }
 }
 
@@ -212,7 +213,8 @@ void readTagLines(Project &project, const std::string &text, ConfigRecords &reco
 
 std::int32_t readProjectConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
                                       BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
-                                      DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info) {
+                                      DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info,
+                                      ErrorLog *log) {
     LineParser &parser = project.sharedParser;
     // "=" joins the separators once and stays there; adding it on every load would fill the list.
     if (parser.separators().find('=') == std::string::npos)
@@ -225,11 +227,11 @@ std::int32_t readProjectConfiguration(Project &project, const std::string &text,
         setNoColumns(dataFormat.stdIpCols);
         ConfigRecords records{elecBlockPos, dataBlockPos, topoBlockPos, elecFormat,
                               dataFormat,   topoFormat,   info};
-        readTagLines(project, text, records);
-        reconcileFormats(project, elecFormat, dataFormat, topoFormat);
+        readTagLines(project, log, text, records);
+        reconcileFormats(project, elecFormat, dataFormat, topoFormat, log);
         return 0;
     } catch (const std::exception &failure) {
-        project.logError(kErrorNumber, kReaderSource, failure.what());
+        logTo(log, kErrorNumber, kReaderSource, failure.what());
         return 1;
     }
 }

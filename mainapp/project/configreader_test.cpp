@@ -317,12 +317,12 @@ TEST(ConfigurationReader, ArbitraryTextsEndInAResultNeverACrash) {
         for (int i = 0; i < n; ++i)
             text += pieces[next() % pieces.size()];
         removeComments(f.project, text);
-        convertRemoteElectrodes(f.project, text);
+        convertRemoteElectrodes(text, &f.log);
         const std::int32_t result = f.load(text);
         EXPECT_TRUE(result == 0 || result == 1 || result == kNoConfigurationTags) << text;
         if (result == 0) {
             f.grid.setCol(1);
-            const std::int32_t check = checkInputFormats(f.project, f.elec, f.data, f.topo);
+            const std::int32_t check = checkInputFormats(f.project, f.elec, f.data, f.topo, &f.log);
             EXPECT_TRUE(check == 0 || check == 1);
         }
     }

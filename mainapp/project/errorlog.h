@@ -31,6 +31,13 @@ public:
     }
 };
 
+// Hands the entry to the log when there is one: a routine given no log reports nowhere.
+inline void logTo(ErrorLog *log, std::int32_t number, const std::string &source,
+                  const std::string &description) {
+    if (log)
+        log->logError(number, source, description);
+}
+
 // The text that logError appends for one entry, without the time stamp line: "Warning: source:
 // description".
 std::string logEntryText(std::int32_t number, const std::string &source, const std::string &description);

@@ -129,7 +129,7 @@ void topoPass(Reader &read, TopoFormat &t, int maxColumn, const char *word) {
 
 } // namespace
 
-std::int32_t checkInputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
+std::int32_t checkInputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t, ErrorLog *log) {
     try {
         Reader read{p};
         electrodePass(read, e, "Input");
@@ -166,7 +166,7 @@ std::int32_t checkInputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFor
         topoPass(read, t, kMaxTopoColumn, "Input");
         return 0;
     } catch (const std::exception &failure) {
-        p.logError(kErrorNumber, kCheckSource, failure.what());
+        logTo(log, kErrorNumber, kCheckSource, failure.what());
         return 1;
     }
 }

@@ -25,6 +25,6 @@ std::int32_t checkOutputFormats(Project &project, ElecFormat &elecFormat, DataFo
                                 TopoFormat &topoFormat);
 
 // checkInputFormats: 0 when every rule holds (each record's nCols set), 1 after a
-// logged failure. Stops at the first failure; fields stored before it keep their new values.
+// failure logged to the log given. Stops at the first failure; fields stored before it keep their new values.
 std::int32_t checkInputFormats(Project &project, ElecFormat &elecFormat, DataFormat &dataFormat,
-                               TopoFormat &topoFormat);
+                               TopoFormat &topoFormat, ErrorLog *log);

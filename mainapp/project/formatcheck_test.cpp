@@ -7,7 +7,7 @@ namespace {
 
 struct Check : TestForm {
     Check() { grid.setCol(1); }
-    std::int32_t run() { return checkInputFormats(project, elec, data, topo); }
+    std::int32_t run() { return checkInputFormats(project, elec, data, topo, &log); }
     void set(int k, const std::string &text) { setSettingValue(project, k, text); }
     std::vector<std::string> errors() { return log.texts(); }
 };

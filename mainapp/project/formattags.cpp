@@ -131,14 +131,14 @@ constexpr const char *kTableUsed = " tag not found. Configuration table settings
 // The mark table of one record and the findings of its tests.
 class Marks {
 public:
-    Marks(Project &project, int nCols)
-        : project_(&project), marks_(static_cast<std::size_t>(std::max(nCols, 0)) + 1, false) {}
+    Marks(ErrorLog *log, int nCols)
+        : log_(log), marks_(static_cast<std::size_t>(std::max(nCols, 0)) + 1, false) {}
 
     bool good = true;
     std::vector<std::string> duplicated; // tags whose column another field of the record held first
 
     void finding(const std::string &text) {
-        project_->logError(kWarningNumber, kReaderSource, text);
+        logTo(log_, kWarningNumber, kReaderSource, text);
         good = false;
     }
     void mark(std::int16_t c, const char *tag) {
@@ -176,7 +176,7 @@ public:
     }
 
 private:
-    Project *project_ = nullptr;
+    ErrorLog *log_ = nullptr;
     std::vector<bool> marks_;
 };
 
@@ -231,7 +231,7 @@ struct StatedColumn {
 // replaces the table's value, in the order of the tests, unless another field of the record already holds
 // it; such a column is reported and keeps the table's value. A column found duplicated among the text's own
 // tags has had its finding and stays with the table.
-void keepStatedColumns(Project &p, const std::vector<StatedColumn> &optional,
+void keepStatedColumns(ErrorLog *log, const std::vector<StatedColumn> &optional,
                        const std::vector<const std::int16_t *> &fixed,
                        const std::vector<std::string> &duplicated) {
     std::vector<const StatedColumn *> pending;
@@ -255,9 +255,9 @@ void keepStatedColumns(Project &p, const std::vector<StatedColumn> &optional,
     for (std::size_t i = 0; i < pending.size(); ++i) {
         const StatedColumn &c = *pending[i];
         if (c.stated > 0 && held(c.stated)) {
-            p.logError(kWarningNumber, kReaderSource,
-                       std::string("Duplicated input column for ") + c.tag +
-                           " tag. Configuration table settings used.");
+            logTo(log, kWarningNumber, kReaderSource,
+                  std::string("Duplicated input column for ") + c.tag +
+                      " tag. Configuration table settings used.");
             *c.field = tableValue[i];
         } else {
             *c.field = c.stated;
@@ -265,14 +265,14 @@ void keepStatedColumns(Project &p, const std::vector<StatedColumn> &optional,
     }
 }
 
-void keepStatedDataColumns(Project &p, DataFormat &d, const DataFormat &text,
+void keepStatedDataColumns(ErrorLog *log, DataFormat &d, const DataFormat &text,
                            const std::vector<std::string> &duplicated) {
     std::vector<const std::int16_t *> fixed = {&d.aCableCol, &d.aElecCol, &d.bCableCol, &d.bElecCol,
                                                &d.mCableCol, &d.mElecCol, &d.nCableCol, &d.nElecCol};
     for (const Array1<std::int16_t> *list : {&d.ipCols, &d.stdIpCols})
         for (int i = 1; i <= list->ub(); ++i)
             fixed.push_back(&(*list)(i));
-    keepStatedColumns(p,
+    keepStatedColumns(log,
                       {{"#data_id_col", &d.idCol, text.idCol},
                        {"#data_res_col", &d.resCol, text.resCol},
                        {"#data_i_curr_col", &d.iCol, text.iCol},
@@ -292,13 +292,13 @@ void keepStatedDataColumns(Project &p, DataFormat &d, const DataFormat &text,
 }
 
 // Electrode record: the stated columns when they pass, else the table's; true when they passed.
-bool reconcileElectrodeFormat(Project &p, ElecFormat &e) {
+bool reconcileElectrodeFormat(Project &p, ErrorLog *log, ElecFormat &e) {
     const ElecFormat elecText = e;
     std::vector<std::string> duplicated;
     e.nCols = highestColumn(e);
     bool good = false;
     if (e.nCols > 0) {
-        Marks m(p, e.nCols);
+        Marks m(log, e.nCols);
         if (e.cableSpecified == 0)
             m.finding(std::string("#elec_no_cable") + kTableUsed);
         m.cable(e.cableCol, "#elec_cable_col");
@@ -315,7 +315,7 @@ bool reconcileElectrodeFormat(Project &p, ElecFormat &e) {
         &e.cableSpecified, &e.cableCol, &e.idCol, &e.xCol, &e.yCol, &e.zCol, &e.elevCol, &e.typeCol};
     if (!good) {
         readItems(p, item::kCableSpecified, elecFields);
-        keepStatedColumns(p,
+        keepStatedColumns(log,
                           {{"#elec_elev_col", &e.elevCol, elecText.elevCol},
                            {"#elec_type_col", &e.typeCol, elecText.typeCol}},
                           {&e.cableCol, &e.idCol, &e.xCol, &e.yCol, &e.zCol}, duplicated);
@@ -327,9 +327,9 @@ bool reconcileElectrodeFormat(Project &p, ElecFormat &e) {
 }
 
 // True when the data record's stated columns pass; the tags of duplicated columns are listed.
-bool dataColumnsGood(Project &p, DataFormat &d, std::vector<std::string> &duplicated) {
+bool dataColumnsGood(ErrorLog *log, DataFormat &d, std::vector<std::string> &duplicated) {
     d.nCols = highestColumn(d);
-    Marks m(p, d.nCols);
+    Marks m(log, d.nCols);
     m.cable(d.aCableCol, "#data_a_cable_col");
     m.required(d.aElecCol, "#data_a_elec_col");
     m.cable(d.bCableCol, "#data_b_cable_col");
@@ -360,7 +360,7 @@ bool dataColumnsGood(Project &p, DataFormat &d, std::vector<std::string> &duplic
 }
 
 // The data record from the configuration table, keeping what the file stated where it may.
-void readDataItems(Project &p, DataFormat &d, const DataFormat &dataText,
+void readDataItems(Project &p, ErrorLog *log, DataFormat &d, const DataFormat &dataText,
                    const std::vector<std::string> &duplicated) {
     d.idCol = readInt(p, item::kDataIdCol);
     readPair(p, item::kACols, d.aCableCol, d.aElecCol);
@@ -377,7 +377,7 @@ void readDataItems(Project &p, DataFormat &d, const DataFormat &dataText,
     d.calcStdIpCol = readInt(p, 25);
     d.appRes = readInt(p, item::kAppRes);
     d.ipScaleFactor = leadingNumber(settingValue(p, item::kIpScale));
-    keepStatedDataColumns(p, d, dataText, duplicated);
+    keepStatedDataColumns(log, d, dataText, duplicated);
 }
 
 // The data record into the configuration table; an unstated value kind and IP scale take their defaults.
@@ -406,23 +406,23 @@ void writeDataItems(Project &p, DataFormat &d) {
 }
 
 // Data record, tested only when the electrode record passed.
-void reconcileDataFormat(Project &p, DataFormat &d, bool electrodesGood) {
+void reconcileDataFormat(Project &p, ErrorLog *log, DataFormat &d, bool electrodesGood) {
     const DataFormat dataText = d;
     std::vector<std::string> duplicated;
-    const bool good = electrodesGood && dataColumnsGood(p, d, duplicated);
+    const bool good = electrodesGood && dataColumnsGood(log, d, duplicated);
     if (!good)
-        readDataItems(p, d, dataText, duplicated);
+        readDataItems(p, log, d, dataText, duplicated);
     writeDataItems(p, d);
     if (!good)
         d.nCols = highestColumn(d);
 }
 
 // Topography record.
-void reconcileTopoFormat(Project &p, TopoFormat &t) {
+void reconcileTopoFormat(Project &p, ErrorLog *log, TopoFormat &t) {
     t.nCols = highestColumn(t);
     bool good = false;
     if (t.nCols > 0) {
-        Marks m(p, t.nCols);
+        Marks m(log, t.nCols);
         m.required(t.xCol, "#topo_x_col");
         m.required(t.yCol, "#topo_y_col");
         m.required(t.zCol, "#topo_z_col");
@@ -438,9 +438,9 @@ void reconcileTopoFormat(Project &p, TopoFormat &t) {
 
 } // namespace
 
-void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
+void reconcileFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t, ErrorLog *log) {
     p.grid().setCol(1);
-    const bool electrodesGood = reconcileElectrodeFormat(p, e);
-    reconcileDataFormat(p, d, electrodesGood);
-    reconcileTopoFormat(p, t);
+    const bool electrodesGood = reconcileElectrodeFormat(p, log, e);
+    reconcileDataFormat(p, log, d, electrodesGood);
+    reconcileTopoFormat(p, log, t);
 }

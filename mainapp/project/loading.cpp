@@ -14,7 +14,7 @@ namespace {
 
 struct LoadEnded {};
 
-// Forwards to the project's log and counts the warnings, for the data merge, which ends at the first one.
+// Forwards to the load's log and counts the entries, for the data merge, which ends at the first one.
 class CountingLog : public ErrorLog {
 public:
     explicit CountingLog(ErrorLog *next) : next_(next) {}
@@ -24,30 +24,25 @@ public:
             next_->logError(number, source, description);
     }
     int entries() const { return entries_; }
+    ErrorLog *next() const { return next_; }
 
 private:
     ErrorLog *next_;
     int entries_ = 0;
 };
 
+// Every line of one load, the loader's own and those of the readers it calls, goes to one log: the channel's,
+// else the project's; the data merge counts them on the way.
 class Loader {
 public:
     Loader(Project &p, LoadKind kind, std::string &text, LoadRecords &r, const LoadChannel &ch)
-        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(ch.log ? ch.log : p.logBox) {
-        if (kind_ == LoadKind::DataMerge) {
-            saved_ = p_.logBox;
-            p_.logBox = &counter_;
-        }
-    }
-    ~Loader() {
-        if (kind_ == LoadKind::DataMerge)
-            p_.logBox = saved_;
-    }
+        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(ch.log ? ch.log : p.logBox),
+          log_(kind == LoadKind::DataMerge ? &counter_ : counter_.next()) {}
 
     void run() {
         removeComments(p_, text_);
         if (kind_ == LoadKind::DataFile)
-            convertRemoteElectrodes(p_, text_);
+            convertRemoteElectrodes(text_, log_);
         checkMerge();
         readTags();
         if (kind_ == LoadKind::Configuration)
@@ -80,15 +75,7 @@ private:
         ownLine(kWarningNumber, text);
         checkMerge();
     }
-    // The loader's own lines go to the channel's log (counted by the data merge like every other line).
-    void ownLine(std::int32_t number, const std::string &text) {
-        if (kind_ == LoadKind::DataMerge)
-            counter_.logError(number, ch_.source, text);
-        else if (ch_.log)
-            ch_.log->logError(number, ch_.source, text);
-        else
-            p_.logError(number, ch_.source, text);
-    }
+    void ownLine(std::int32_t number, const std::string &text) { logTo(log_, number, ch_.source, text); }
     // The data merge ends a file's load at the first reported condition.
     void checkMerge() {
         if (kind_ == LoadKind::DataMerge && counter_.entries() > 0)
@@ -103,13 +90,13 @@ private:
     // filled.
     void readTags() {
         const std::int32_t read = readProjectConfiguration(p_, text_, r_.elecPos, r_.dataPos, r_.topoPos,
-                                                           r_.elec, r_.data, r_.topo, r_.info);
+                                                           r_.elec, r_.data, r_.topo, r_.info, log_);
         if (read == kNoConfigurationTags)
             end("Error: No configuration tags found.");
         if (read != 0)
             ended();
         checkMerge();
-        if (checkInputFormats(p_, r_.elec, r_.data, r_.topo) != 0)
+        if (checkInputFormats(p_, r_.elec, r_.data, r_.topo, log_) != 0)
             end("Error: invalid input format");
         checkMerge();
     }
@@ -122,8 +109,8 @@ private:
         if (r_.elecPos[1] < r_.elecPos[0])
             end("Error: #elec_end occurs before #elec_start or #elec_end does not exist.");
         progress("Loading electrodes... ");
-        if (loadElectrodeBlock(p_, text_, r_.elecPos, r_.elec) != 0 || buildElectrodeTable(p_) != 0 ||
-            deriveElevationsAndArrangement(p_, r_.elec) != 0)
+        if (loadElectrodeBlock(p_, text_, r_.elecPos, r_.elec, log_) != 0 ||
+            buildElectrodeTable(p_, log_) != 0 || deriveElevationsAndArrangement(p_, r_.elec, log_) != 0)
             end("Error: electrodes not loaded.");
         p_.elecLoaded = true;
         checkMerge();
@@ -144,12 +131,12 @@ private:
         if (!ch_.prompt)
             throw std::logic_error("A data load needs a prompt for its questions");
         progress("Loading data-set... ");
-        if (loadDataBlock(p_, text_, r_.dataPos, r_.data, r_.info, *ch_.prompt) != 0)
+        if (loadDataBlock(p_, text_, r_.dataPos, r_.data, r_.info, *ch_.prompt, log_) != 0)
             end("Error: data not loaded.");
         checkMerge();
         if (ch_.beforePoleCheck)
-            ch_.beforePoleCheck(r_);
-        if (checkScheduleData(p_) != 0)
+            ch_.beforePoleCheck(r_, log_);
+        if (checkScheduleData(p_, log_) != 0)
             end("Error: data not loaded.");
         p_.dataLoaded = true;
         progress(std::to_string(p_.nQuad) + " total quadrupoles loaded.");
@@ -163,7 +150,7 @@ private:
         }
         if (r_.topoPos[1] < r_.topoPos[0])
             end("Error: #topo_end occurs before #topo_start or #topo_end does not exist.");
-        if (loadTopographyBlock(p_, text_, r_.topoPos, r_.topo) > 0)
+        if (loadTopographyBlock(p_, text_, r_.topoPos, r_.topo, log_) > 0)
             end("Error: topography not loaded.");
         progress(std::to_string(p_.nTopo) + " total topography data points loaded.");
     }
@@ -175,7 +162,7 @@ private:
             throw std::logic_error("A data load needs a prompt for its questions");
         const bool useZ = ch_.prompt->askYesNo(
             "Do you want to calculate geometric factors using z coordinates?", kAppTitle);
-        convertAppResToResistance(p_, useZ, ch_.source);
+        convertAppResToResistance(p_, useZ, ch_.source, log_);
         checkMerge();
     }
 
@@ -185,12 +172,12 @@ private:
     LoadRecords &r_;
     const LoadChannel &ch_;
     CountingLog counter_;
-    ErrorLog *saved_ = nullptr;
+    ErrorLog *log_;
 };
 
 } // namespace
 
-void convertAppResToResistance(Project &p, bool useZ, const std::string &source) {
+void convertAppResToResistance(Project &p, bool useZ, const std::string &source, ErrorLog *log) {
     p.appResFactorFlag = useZ ? 0 : 1;
     const Array1<double> k = computeGeometricFactors(p, p.nQuad, p.quadrupoles, p.appResFactorFlag);
     std::string skipped;
@@ -217,10 +204,10 @@ void convertAppResToResistance(Project &p, bool useZ, const std::string &source)
             p.dataCalcStdVi(q) /= k(q);
     }
     if (count > 0)
-        p.logError(kWarningNumber, source,
-                   "Geometric factor cannot be computed for " + std::to_string(count) +
-                       " quadrupoles (coinciding electrodes); the data are skipped. Quadrupoles:" + skipped +
-                       (count > 20 ? " ..." : ""));
+        logTo(log, kWarningNumber, source,
+              "Geometric factor cannot be computed for " + std::to_string(count) +
+                  " quadrupoles (coinciding electrodes); the data are skipped. Quadrupoles:" + skipped +
+                  (count > 20 ? " ..." : ""));
 }
 
 std::int32_t loadText(Project &p, LoadKind kind, std::string &text, LoadRecords &records,
@@ -240,11 +227,8 @@ std::int32_t loadFile(Project &p, LoadKind kind, const std::string &path, LoadRe
     if (in)
         content << in.rdbuf();
     if (!in || in.bad()) {
-        const std::string text = "Error: cannot read the file " + path;
-        if (channel.log)
-            channel.log->logError(kErrorNumber, channel.source, text);
-        else
-            p.logError(kErrorNumber, channel.source, text);
+        logTo(channel.log ? channel.log : p.logBox, kErrorNumber, channel.source,
+              "Error: cannot read the file " + path);
         return 1;
     }
     std::string text = content.str();

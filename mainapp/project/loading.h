@@ -1,7 +1,8 @@
 // The loading order of configuration, data and topography files: every loader of the main program reads the
 // file, filters it, reads its tags, checks its column formats and reads its blocks in this one order, with
-// the same conditions and texts. Ending texts are logged as errors under the loader's name; progress lines go
-// to the loader's progress channel.
+// the same conditions and texts. Ending texts are logged as errors under the loader's name; they and the
+// lines of every reader the load calls go to the channel's log (the project's when the channel names none),
+// and progress lines to the loader's progress channel.
 #pragma once
 
 #include "mainapp/project/formats.h"
@@ -32,12 +33,14 @@ struct LoadRecords {
 };
 
 struct LoadChannel {
-    quarvo::Prompt *prompt = nullptr;                   // the questions (required for data files)
-    std::function<void(const std::string &)> progress;  // progress lines of the work forms
-    std::string source = "Load file";                   // source of the loader's own log lines
-    ErrorLog *log = nullptr;                            // where those lines go; the project's log when null
-    bool batchWorkspace = false;                        // the inversion form's batch workspace: no step 10
-    std::function<void(LoadRecords &)> beforePoleCheck; // the data merge's remote-electrode handling
+    quarvo::Prompt *prompt = nullptr;                  // the questions (required for data files)
+    std::function<void(const std::string &)> progress; // progress lines of the work forms
+    std::string source = "Load file";                  // source of the loader's own log lines
+    ErrorLog *log = nullptr;                           // every line of the load; the project's log when null
+    bool batchWorkspace = false;                       // the inversion form's batch workspace: no step 10
+    // The data merge's remote-electrode handling; its lines go to the log it is given, which the merge
+    // counts.
+    std::function<void(LoadRecords &, ErrorLog *)> beforePoleCheck;
     // A work form's data file: after the mesh defaults, before the file's settings are read again (what it
     // derives from the data, such as the background resistivity, gives way to the file's own values).
     std::function<void()> beforeSettingsPass;
@@ -55,8 +58,8 @@ std::int32_t loadFile(Project &project, LoadKind kind, const std::string &path, 
 // its geometric factor, so that apparent resistivities become resistances. A quadrupole whose factor cannot
 // be formed is divided by the stand-in factor 1e9 as well (the writers multiply by it again, so its values
 // survive a save), skipped (skip flag 1 when it was 0) and listed in a warning. `useZ` picks the
-// three-dimensional factor.
-void convertAppResToResistance(Project &project, bool useZ, const std::string &source);
+// three-dimensional factor. The warning goes to the log given, under the source given.
+void convertAppResToResistance(Project &project, bool useZ, const std::string &source, ErrorLog *log);
 
 // Loads the user's default configuration file (registry value "Configuration" of the section
 // "Paths", "Quarvo defaults" for the built-in defaults) into the settings grid; no block is read.

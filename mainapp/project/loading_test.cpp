@@ -417,6 +417,37 @@ TEST(LoadingOrder, StepsThatEndTheLoadAndTheirTexts) {
     }
 }
 
+// A load writes every line, its own and those of the readers it calls, to its channel's log; the project's
+// log is neither written nor replaced. In the data merge the first line ends the file's load.
+TEST(LoadingOrder, EveryLineGoesToTheChannelsLogAndTheDataMergeEndsAtTheFirst) {
+    const std::string shortElectrode = defaultLayout(std::string(twoByFour) + "L1 5 4\n", oneQuad);
+    const std::string shortTopography =
+        crlf("#topo_x_col= 1\n#topo_y_col= 2\n#topo_z_col= 3\n#topo_start\n0 0 1\n5 5\n#topo_end\n");
+    struct Case {
+        LoadKind kind;
+        const std::string &text;
+        std::int32_t result;
+        const char *readerSource;
+        bool dataLoaded;
+    };
+    for (const Case &c : {Case{LoadKind::DataFile, shortElectrode, 0, "funLoadElectrodes", true},
+                          Case{LoadKind::DataMerge, shortElectrode, 1, "funLoadElectrodes", false},
+                          Case{LoadKind::Topography, shortTopography, 0, "funLoadTopography", false}}) {
+        Loaded f;
+        MemoryErrorLog channelLog;
+        LoadChannel channel;
+        channel.prompt = &f.prompt;
+        channel.log = &channelLog;
+        std::string text = c.text;
+        EXPECT_EQ(loadText(f.project, c.kind, text, f.records, channel), c.result) << c.readerSource;
+        EXPECT_EQ(f.project.logBox, &f.log);
+        EXPECT_TRUE(f.log.entries().empty()) << f.log.texts()[0];
+        ASSERT_EQ(channelLog.entries().size(), 1u) << channelLog.texts()[0];
+        EXPECT_EQ(channelLog.entries()[0].source, c.readerSource);
+        EXPECT_EQ(f.project.dataLoaded, c.dataLoaded);
+    }
+}
+
 TEST(LoadingOrder, ARefusedLayoutEndsTheLoad) {
     Loaded f;
     setSettingValue(f.project, 5, "2"); // X in the column of the electrode number

@@ -38,7 +38,7 @@ bool fieldBoundary(const std::string &text, std::size_t pos) {
 
 } // namespace
 
-std::int32_t convertRemoteElectrodes(Project &project, std::string &text) {
+std::int32_t convertRemoteElectrodes(std::string &text, ErrorLog *log) {
     const std::string lower = lowerText(text);
     if (lower.find("#ititle") == std::string::npos)
         return 0;
@@ -53,8 +53,8 @@ std::int32_t convertRemoteElectrodes(Project &project, std::string &text) {
         return 0;
     const auto elecEnd = lower.find("#elec_end");
     if (elecEnd == std::string::npos) {
-        project.logError(kErrorNumber, kConvertSource,
-                         "Remote electrodes found, but no #elec_end tag to add their electrode line before.");
+        logTo(log, kErrorNumber, kConvertSource,
+              "Remote electrodes found, but no #elec_end tag to add their electrode line before.");
         return 1;
     }
     for (std::size_t pos : fields)

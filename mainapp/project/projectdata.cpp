@@ -76,7 +76,6 @@ void resetProjectData(ProjectData &p) {
         p.skipFlag.redim(0);
         p.dataStdVi.redim(0);
         p.dataCalcStdVi.redim(0);
-        p.ipWindowsToMerge = 0;
     });
     step([&] { p.foregroundBox.fill(0); });
     step([&] {

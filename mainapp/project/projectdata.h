@@ -160,7 +160,6 @@ struct ProjectData {
     // image electrodes, 1 horizontal distances only): the writers multiply by the same one, so that a load
     // and a save give the file's values back.
     std::int16_t appResFactorFlag = 0;
-    std::int16_t ipWindowsToMerge = 0;
     bool modelIp = false;
 
     // Topography.

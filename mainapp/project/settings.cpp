@@ -162,7 +162,6 @@ void initSettingsTables(Project &p) {
     p.elecLoaded = p.dataLoaded = p.meshPresent = p.resModelImported = p.ipModelImported = false;
     p.hasDataVi = p.hasDataIp = p.hasDataStdVi = p.hasDataStdIp = false;
     p.hasDataCalcVi = p.hasDataCalcIp = p.hasDataCalcStdVi = p.hasDataCalcStdIp = false;
-    p.ipWindowsToMerge = 0;
     SettingsTables &t = p.tables;
     t.crLf = "\r\n";
     t.numSettingItems = kSettingItemCount;
@@ -255,8 +254,7 @@ quarvo::Grid &Project::grid() const {
 }
 
 void Project::logError(std::int32_t number, const std::string &source, const std::string &description) const {
-    if (logBox)
-        logBox->logError(number, source, description);
+    logTo(logBox, number, source, description);
 }
 
 void ipCheckBoxChanged(Project &p, bool ticked) {

@@ -19,6 +19,7 @@ inline constexpr const char *kReaderSource = "funLoadConfiguration";
 
 struct TagLine {
     Project &project;
+    ErrorLog *log;         // where the reading's warnings go
     std::string_view line; // from the "#" to the end of the line, line end excluded
     std::string tag;       // token 1, lower-cased
 
@@ -26,7 +27,7 @@ struct TagLine {
     int count() const { return tokens().tokenCount(); }
     std::string_view token(int t) const { return tokens().token(t); }
     double value(int t) const { return leadingNumber(token(t)); }
-    void warn(const std::string &text) const { project.logError(kWarningNumber, kReaderSource, text); }
+    void warn(const std::string &text) const { logTo(log, kWarningNumber, kReaderSource, text); }
     // The warning of a refused setting: the prefix, the tag and " setting.".
     void refuse(const char *prefix) const { warn(prefix + tag + " setting."); }
 };
@@ -39,6 +40,6 @@ bool handleSettingTag(const TagLine &line);
 // their count to 0) for each kind the text has a "#res_anomaly" or "#ip_anomaly" line of, so that a second
 // reading of the same text, or reloading a saved configuration, does not add them again.
 void clearStatedAnomalies(Project &project, const std::string &text);
-// Completes the three records against the settings table after the last line; throws ReadFailure or
-// ConversionError on a failure that ends the reading.
-void reconcileFormats(Project &project, ElecFormat &elec, DataFormat &data, TopoFormat &topo);
+// Completes the three records against the settings table after the last line, its warnings to the log;
+// throws ReadFailure or ConversionError on a failure that ends the reading.
+void reconcileFormats(Project &project, ElecFormat &elec, DataFormat &data, TopoFormat &topo, ErrorLog *log);

@@ -180,10 +180,10 @@ struct DataColumns {
     std::int16_t poles[4][2] = {};
 };
 
-DataColumns writtenColumns(const Project &p, const DataFormat &d) {
+DataColumns writtenColumns(const Project &p, const DataFormat &d, const IpColumnLayout &layout) {
     DataColumns c;
     c.appRes = d.appRes == 2;
-    c.merge = p.ipWindowsToMerge;
+    c.merge = layout.ipWindowsToMerge;
     const bool held[] = {quantityHeld(p, DataQuantity::VI),        quantityHeld(p, DataQuantity::Current),
                          quantityHeld(p, DataQuantity::Skip),      quantityHeld(p, DataQuantity::IP),
                          quantityHeld(p, DataQuantity::StdVI),     quantityHeld(p, DataQuantity::StdIP),
@@ -312,11 +312,12 @@ private:
     Columns &cols_;
 };
 
-void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSkipped) {
+void dataBlock(Project &p, std::string &out, const DataFormat &d, bool removeSkipped,
+               const IpColumnLayout &layout) {
     Array1<double> factors;
     if (d.appRes == 2)
         factors = computeGeometricFactors(p, p.nQuad, p.quadrupoles, p.appResFactorFlag);
-    const DataColumns c = writtenColumns(p, d);
+    const DataColumns c = writtenColumns(p, d, layout);
     Columns cols(d.nCols);
     titleDataColumns(cols, d, c);
     out.append("#data_start").append(kCrLf);
@@ -356,7 +357,7 @@ std::string shortDate() {
     return quarvo::localTimeText("%d/%m/%Y");
 }
 
-std::int32_t saveSolverConfig(Project &p, const std::string &path) {
+std::int32_t saveSolverConfig(Project &p, const std::string &path, const IpColumnLayout &layout) {
     std::string out;
     try {
         out = std::string("#Quarvo+_Solver") + kCrLf + "#version_number= 1.2.0" + kCrLf +
@@ -385,7 +386,7 @@ std::int32_t saveSolverConfig(Project &p, const std::string &path) {
                 const std::int16_t elec = toInt16(leadingNumber(parser.view()));
                 line = std::string(it.key) + "= " + std::to_string(cable) + kCrLf + it.secondKey + "= " +
                        std::to_string(elec);
-            } else if ((k == item::kIpCols || k == item::kStdIpCols) && p.ipWindowsToMerge != 0) {
+            } else if ((k == item::kIpCols || k == item::kStdIpCols) && layout.ipWindowsToMerge != 0) {
                 parser.addLine(value);
                 parser.setIndex(1);
                 line = std::string(it.key) + "= " + parser.text();
@@ -408,17 +409,18 @@ std::int32_t saveSolverConfig(Project &p, const std::string &path) {
 }
 
 std::int32_t saveSchedule(Project &p, const std::string &path, bool append, const ElecFormat &e,
-                          const DataFormat &d, const TopoFormat &t, bool removeSkipped) {
+                          const DataFormat &d, const TopoFormat &t, bool removeSkipped,
+                          const IpColumnLayout &layout) {
     try {
         std::string out;
         out.reserve(static_cast<std::size_t>(p.nQuad) * 160 + static_cast<std::size_t>(p.nElec) * 80 + 4096);
         if (!append) {
             out.append("#Quarvo+").append(kCrLf).append("#version_number= 1.0.0").append(kCrLf);
             out.append("#date= ").append(shortDate()).append(kCrLf);
-            formatBlocks(out, e, d, t, p.ipWindowsToMerge > 0);
+            formatBlocks(out, e, d, t, layout.ipWindowsToMerge > 0);
         }
         electrodeBlock(p, out, e);
-        dataBlock(p, out, d, removeSkipped);
+        dataBlock(p, out, d, removeSkipped, layout);
         topographyBlock(p, out, t);
         writeFile(path, out, append);
         return 0;
@@ -445,7 +447,7 @@ void keepSkipColumn(Project &p, DataFormat &d) {
                    ": the output format had no skip column.");
 }
 
-std::int32_t writeEngineInput(Project &p, const std::string &path) {
+std::int32_t writeEngineInput(Project &p, const std::string &path, const IpColumnLayout &layout) {
     ElecFormat e;
     DataFormat d;
     TopoFormat t;
@@ -453,8 +455,8 @@ std::int32_t writeEngineInput(Project &p, const std::string &path) {
         p.logError(kErrorNumber, "writeEngineInput", "Error: invalid configuration parameters");
         return 1;
     }
-    if (saveSolverConfig(p, path) != 0 ||
-        saveSchedule(p, path, /*append=*/true, e, d, t, /*removeSkipped=*/true) != 0)
+    if (saveSolverConfig(p, path, layout) != 0 ||
+        saveSchedule(p, path, /*append=*/true, e, d, t, /*removeSkipped=*/true, layout) != 0)
         return 1;
     return 0;
 }

@@ -48,10 +48,11 @@ struct Form : TestForm {
         return loadText(project, kind, text, records, channel);
     }
     std::int32_t check() { return checkOutputFormats(project, elec, data, topo); }
-    std::int32_t save(const std::string &path, bool append = false, bool removeSkipped = false) {
+    std::int32_t save(const std::string &path, bool append = false, bool removeSkipped = false,
+                      const IpColumnLayout &layout = {}) {
         if (check() != 0)
             return -1;
-        return saveSchedule(project, path, append, elec, data, topo, removeSkipped);
+        return saveSchedule(project, path, append, elec, data, topo, removeSkipped, layout);
     }
 };
 
@@ -106,9 +107,8 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
     ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -2 -1 50\r\n#res_anomaly= 2 3 2 3 -2 -1 5 1\r\n"
                      "#data_ip_wind_col= 12, 13, 14\r\n"),
               0);
-    f.project.ipWindowsToMerge = 3;
     const std::string path = scratch("anomalies.cnfg");
-    ASSERT_EQ(saveSolverConfig(f.project, path), 0);
+    ASSERT_EQ(saveSolverConfig(f.project, path, IpColumnLayout{3}), 0);
     const Lines lines = splitLines(readAll(path));
     const auto at = std::find(lines.begin(), lines.end(), "#background_res=  100.0 ");
     ASSERT_NE(at, lines.end());
@@ -118,7 +118,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
 
     // Item 12 without any token: the writer stops after the line of item 11, and says so.
     setSettingValue(f.project, 12, "  ");
-    EXPECT_EQ(saveSolverConfig(f.project, path), kSolverConfigFailure);
+    EXPECT_EQ(saveSolverConfig(f.project, path, IpColumnLayout{3}), kSolverConfigFailure);
     EXPECT_TRUE(splitLines(readAll(path)).back().starts_with("#data_id_col= "));
     EXPECT_EQ(f.log.entries().back().source, "funSaveSolverConfig");
 }
@@ -246,10 +246,9 @@ TEST(DataFileWriter, NewFileAndAppendAreByteExact) {
 TEST(DataFileWriter, MergedIPWindowsAndApparentResistivity) {
     Form f;
     ASSERT_EQ(f.loadData(smallSurvey()), 0);
-    f.project.ipWindowsToMerge = 2;
     setSettingValue(f.project, 26, "2");
     const std::string path = scratch("merged.data");
-    ASSERT_EQ(f.save(path), 0);
+    ASSERT_EQ(f.save(path, /*append=*/false, /*removeSkipped=*/false, IpColumnLayout{2}), 0);
     const Lines lines = splitLines(readAll(path));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "#data_ip_wind_col= 11 "), lines.end());
     const auto start = std::find(lines.begin(), lines.end(), "#data_start");

@@ -252,9 +252,9 @@ RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::strin
 }
 
 CommandOutcome startRun(shell::ProjectSession &session, const std::string &folder, RunMode mode,
-                        const SensitivityRequest &request) {
+                        const SensitivityRequest &request, const IpColumnLayout &layout) {
     const LaunchPlaces places{session.services().programFolder, &session.starter()};
-    return runEngine(session.project(), folder, mode, places, request) == EngineStart::Started
+    return runEngine(session.project(), folder, mode, places, request, layout) == EngineStart::Started
                ? CommandOutcome::Done
                : CommandOutcome::Failed;
 }
@@ -267,13 +267,9 @@ CommandOutcome WorkspaceCommands::runForward() {
 }
 
 CommandOutcome WorkspaceCommands::runInversion(bool ipInversion) {
-    Project &p = session_.project();
-    // The merge count applies to this run only: it is back to 0 on every way out.
-    struct MergeReset {
-        Project &p;
-        ~MergeReset() { p.ipWindowsToMerge = 0; }
-    } reset{p};
-    const int windows = p.ipWindows();
+    // The merge count travels with this run only: the project keeps nothing of it.
+    IpColumnLayout layout;
+    const int windows = session_.project().ipWindows();
     if (windows > 1 && ipInversion) {
         const auto count = ipWindowsToMerge(
             session_.prompt().inputText("Multiple IP windows detected. Set the number of IP windows to merge",
@@ -281,12 +277,13 @@ CommandOutcome WorkspaceCommands::runInversion(bool ipInversion) {
             windows);
         if (!count)
             return CommandOutcome::Cancelled;
-        p.ipWindowsToMerge = *count;
+        layout.ipWindowsToMerge = *count;
     }
     const auto folder =
         chooseRunFolder(session_, "Set inversion project folder", "Inversion Project Folder (*.*)|*.*|");
-    return folder.outcome == CommandOutcome::Done ? startRun(session_, folder.path, RunMode::Inversion)
-                                                  : folder.outcome;
+    return folder.outcome == CommandOutcome::Done
+               ? startRun(session_, folder.path, RunMode::Inversion, {}, layout)
+               : folder.outcome;
 }
 
 CommandOutcome WorkspaceCommands::saveModel() {

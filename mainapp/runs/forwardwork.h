@@ -6,6 +6,7 @@
 // model. The forms only show their results.
 #pragma once
 
+#include "mainapp/project/writers.h"
 #include "mainapp/runs/meshsummary.h"
 #include "mainapp/runs/noise.h"
 #include "mainapp/runs/scripts.h"
@@ -55,9 +56,10 @@ struct RunFolderChoice {
 };
 RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::string &title,
                                 const std::string &filter);
-// Starts the run in the folder through the engine-run launcher: Done, or Failed (logged).
+// Starts the run in the folder through the engine-run launcher: Done, or Failed (logged). The layout of the
+// IP columns is this run's alone.
 CommandOutcome startRun(shell::ProjectSession &session, const std::string &folder, RunMode mode,
-                        const SensitivityRequest &request = {});
+                        const SensitivityRequest &request = {}, const IpColumnLayout &layout = {});
 class WorkspaceCommands {
 public:
     explicit WorkspaceCommands(shell::ProjectSession &session, Workspace workspace = Workspace::Forward)

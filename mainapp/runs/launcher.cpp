@@ -59,7 +59,7 @@ std::optional<std::int32_t> writtenPosition(const ProjectData &project, std::int
 }
 
 EngineStart runEngine(Project &project, const std::string &folder, RunMode mode, const LaunchPlaces &places,
-                      const SensitivityRequest &sensitivity) {
+                      const SensitivityRequest &sensitivity, const IpColumnLayout &layout) {
     auto fail = [&](const std::string &reason) {
         project.logError(kErrorNumber, kSource, reason);
         return EngineStart::Stopped;
@@ -77,7 +77,7 @@ EngineStart runEngine(Project &project, const std::string &folder, RunMode mode,
         request.quadrupole = *position;
     }
 
-    if (writeEngineInput(project, files.dataInput) != 0)
+    if (writeEngineInput(project, files.dataInput, layout) != 0)
         return fail("The data file " + files.dataInput + " could not be written: no run started.");
     project.meshPresent = false;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mainapp/project/project.h"
+#include "mainapp/project/writers.h"
 #include "mainapp/runs/scripts.h"
 #include "platform/process.h"
 
@@ -39,12 +40,12 @@ std::optional<std::int32_t> writtenPosition(const ProjectData &project, std::int
 // the batch manager. The first step that fails stops the run: its reason is logged under "funRunEngine" and
 // nothing is started. For a sensitivity run the request's quadrupole is the project's identifier, which is
 // translated to its position among the quadrupoles written to the data file. meshPresent becomes false once
-// the data file is written.
+// the data file is written. The layout says how DataInput.data lays out the IP columns of this run.
 enum class EngineStart {
     Started, // the batch manager was started on the run
     Stopped, // a step failed and its reason was logged: nothing was started
 };
 EngineStart runEngine(Project &project, const std::string &folder, RunMode mode, const LaunchPlaces &places,
-                      const SensitivityRequest &sensitivity = {});
+                      const SensitivityRequest &sensitivity = {}, const IpColumnLayout &layout = {});
 
 } // namespace runs

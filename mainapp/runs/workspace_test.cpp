@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -222,22 +223,22 @@ TEST(InversionWorkspace, TheRunMergesIPWindowsForThisRunOnlyAndRefusesAnExisting
         EXPECT_EQ(runs::ipWindowsToMerge(c.answer, 3), c.merged) << c.answer;
     EXPECT_FALSE(runs::ipWindowsToMerge("", 3));
 
-    // Two windows merged: the run's data file holds one IP column; the count is back to 0 afterwards.
+    // Two windows merged: the run's data file holds one IP column.
+    auto input = [&](const char *run) {
+        return readFile(f.dir / (std::string(run) + ".ERTprj") / "DataInput.data");
+    };
     f.prompt.answer("2");
     f.dialog.answer((f.dir / "run1").string());
     ASSERT_EQ(f.commands.runInversion(true), runs::CommandOutcome::Done);
-    EXPECT_EQ(f.session.project().ipWindowsToMerge, 0);
-    EXPECT_NE(readFile(f.dir / "run1.ERTprj" / "DataInput.data").find("#data_ip_wind_col= 11\r\n"),
-              std::string::npos);
+    EXPECT_NE(input("run1").find("#data_ip_wind_col= 11\r\n"), std::string::npos);
     ASSERT_EQ(f.starter.starts.size(), 1u);
     EXPECT_EQ(f.starter.starts[0].args.back(), "INV");
     EXPECT_EQ(f.dialog.uses().back().title, "Set inversion project folder");
 
-    // A cancelled folder dialog after the merge answer leaves no count in force for later writes.
+    // A cancelled folder dialog after the merge answer starts nothing.
     f.prompt.answer("2");
     f.dialog.answer(std::nullopt);
     EXPECT_EQ(f.commands.runInversion(true), runs::CommandOutcome::Cancelled);
-    EXPECT_EQ(f.session.project().ipWindowsToMerge, 0);
 
     // The same folder again: refused, nothing started.
     f.dialog.answer((f.dir / "run1").string());
@@ -245,6 +246,22 @@ TEST(InversionWorkspace, TheRunMergesIPWindowsForThisRunOnlyAndRefusesAnExisting
     EXPECT_EQ(f.prompt.shown().back().text,
               (f.dir / "run1.ERTprj").string() + " already exists. Please create a new project directory");
     EXPECT_EQ(f.starter.starts.size(), 1u);
+
+    // The merge answers were for their own runs: a later inversion without the IP question and a forward
+    // run write every IP window in its own column again.
+    const struct {
+        const char *run;
+        std::function<runs::CommandOutcome()> start;
+    } later[] = {{"run2", [&] { return f.commands.runInversion(false); }},
+                 {"run3", [&] { return f.commands.runForward(); }}};
+    for (const auto &l : later) {
+        f.dialog.answer((f.dir / l.run).string());
+        ASSERT_EQ(l.start(), runs::CommandOutcome::Done) << l.run;
+        const std::string written = input(l.run);
+        EXPECT_EQ(written.find("#data_ip_wind_col= 11\r\n"), std::string::npos) << l.run;
+        EXPECT_NE(written.find("\tIP1\tIP2\tIP3\t"), std::string::npos) << l.run;
+    }
+    EXPECT_EQ(f.starter.starts.size(), 3u);
 }
 
 TEST(WorkspaceCommands, TopographyWidensTheVerticalRangeAndThePlotBounds) {

@@ -21,7 +21,8 @@ struct TestForm {
         project.explorerCaption = kDataInversionProject;
     }
     std::int32_t load(const std::string &text) {
-        return readProjectConfiguration(project, text, elecPos, dataPos, topoPos, elec, data, topo, info);
+        return readProjectConfiguration(project, text, elecPos, dataPos, topoPos, elec, data, topo, info,
+                                        &log);
     }
     std::string value(int k) { return settingValue(project, k); }
     int row(const std::string &description) { return findSettingRow(project, description, 1); }

@@ -116,7 +116,7 @@ void setCell(QTableWidget *t, int row, int column, const std::string &text) {
 }
 
 // Passes every entry on and keeps the description of the last error of one source: the log that a load
-// writes its own lines to.
+// writes its lines to.
 class LastErrorLog : public ErrorLog {
 public:
     LastErrorLog(ErrorLog *next, std::string source) : next_(next), source_(std::move(source)) {}
