@@ -187,12 +187,17 @@ TEST(LocateElectrodes, NodesOrderAndPairs) {
     std::vector<std::int64_t> electrodeOf(5);
     for (std::size_t e = 0; e < 5; ++e)
         electrodeOf[static_cast<std::size_t>(workspaceOf[e])] = static_cast<std::int64_t>(e);
-    // Without a model the electrode first by position (x, then y, then z) reads the pair, whatever the
-    // list and workspace orders: e0 (x 0.5), e4 (x 1, y 1), e2 (x 1, y 2), e1 (x 2.9), e3 (x 9).
-    const std::int64_t positionRank[5] = {0, 3, 2, 4, 1};
+    // Without a model, with the boxes of cells around the dipoles alike, the dipole whose first electrode
+    // by position (x, then y, then z) comes first reads all four pairs of its quadrupole, whatever the list
+    // and workspace orders: e0 (x 0.5), e4 (x 1, y 1), e2 (x 1, y 2), e1 (x 2.9), e3 (x 9). That is A B
+    // (4 1, then 4 0) in both quadrupoles.
+    const std::int64_t readers[2][2] = {{4, 1}, {4, 0}};
     for (std::size_t p = 0; p < 8; ++p) {
-        EXPECT_LT(positionRank[electrodeOf[static_cast<std::size_t>(f.pairFirst[p])]],
-                  positionRank[electrodeOf[static_cast<std::size_t>(f.pairSecond[p])]]);
+        const std::int64_t *reader = readers[static_cast<std::size_t>(f.pairDatum[p])];
+        const std::int64_t first = electrodeOf[static_cast<std::size_t>(f.pairFirst[p])],
+                           second = electrodeOf[static_cast<std::size_t>(f.pairSecond[p])];
+        EXPECT_TRUE(first == reader[0] || first == reader[1]) << "pair " << p << " read by " << first;
+        EXPECT_TRUE(second != reader[0] && second != reader[1]) << "pair " << p << " reads " << second;
         if (p > 0) {
             // By first electrode, then by the node of the second.
             auto node = [&](std::int64_t w) { return f.electrodeNode[static_cast<std::size_t>(w)]; };

@@ -97,7 +97,7 @@ TEST(ForwardModel, UniformGroundGivesItsResistivityOnCoarseAndFineCells) {
             EXPECT_TRUE(linesWith(console, "ERR: ").empty());
             EXPECT_LT(worstApparentError(s), 1e-6) << "cells of " << h << " m";
             const std::vector<std::string> lines = linesWith(console, "FME: ");
-            EXPECT_EQ(lines.size(), skip ? 6u : 7u) << "one line per solved electrode";
+            EXPECT_EQ(lines.size(), skip ? 5u : 7u) << "one line per solved electrode";
             for (const std::string &line : lines)
                 EXPECT_NE(line.find(" 0 "), std::string::npos) << line;
         }
@@ -140,6 +140,45 @@ TEST(ForwardModel, TwoLayerGroundMatchesItsImageSeries) {
                         1.0, 0.01)
                 << "100 over " << rho2 << " ohm m, quadrupole " << q;
     }
+}
+
+// Node coordinates from `from` to `to` in steps of `step`, then nodes 0.5, 1, 2 and 4 m beyond each end:
+// the first cell outside is four times an eighth-metre step.
+std::vector<double> axisWithCoarseEnds(double from, double to, double step) {
+    std::vector<double> out;
+    for (double d : {4.0, 2.0, 1.0, 0.5})
+        out.push_back(from - d);
+    for (int i = 0, n = static_cast<int>(std::lround((to - from) / step)); i <= n; ++i)
+        out.push_back(from + step * i);
+    for (double d : {0.5, 1.0, 2.0, 4.0})
+        out.push_back(to + d);
+    return out;
+}
+
+TEST(ForwardModel, AQuadrupoleBesideLargerCellsIsReadThroughItsDipoleThere) {
+    // Twelve electrodes 1 m apart on eighth-metre cells that end at the last electrodes in cells four times
+    // larger, over 100 ohm m on 10 ohm m at 1 m. Read through the fields of A and B, the dipole-dipoles
+    // whose M and N sit at an end of the line were 9.5 % low; through those of M and N all are within 4 %.
+    const std::vector<Quad> quads = {{4, 5, 10, 11}, {5, 6, 10, 11}, {3, 4, 10, 11}, {0, 1, 6, 7},
+                                     {0, 1, 5, 6},   {2, 4, 8, 10},  {3, 5, 9, 11}};
+    TestSurvey s;
+    buildRegularMesh(s.mesh, axisWithCoarseEnds(0, 11, 0.125), axisWithCoarseEnds(-0.5, 0.5, 0.125),
+                     downAxis(1.875, 0.125, 4, 2));
+    for (int e = 0; e < 12; ++e)
+        addSurfaceElectrode(s.electrodes, e, 0.0);
+    for (const Quad &q : quads)
+        addQuad(s.data, q[0], q[1], q[2], q[3]);
+    const double *z = s.mesh.nodes.rowData(2);
+    for (std::size_t k = 0; k < s.mesh.cz; ++k)
+        for (std::size_t j = 0; j < s.mesh.cy; ++j)
+            for (std::size_t i = 0; i < s.mesh.cx; ++i)
+                s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] =
+                    z[s.mesh.cornerNodeColumn(i, j, k, 0)] > -1 + 1e-9 ? 0.01 : 0.1;
+    captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+    for (std::size_t q = 0; q < quads.size(); ++q)
+        EXPECT_NEAR(s.workspace.calcResistance[q] / twoLayerResistance(s.electrodes, quads[q], 100, 10, 1),
+                    1.0, 0.05)
+            << "quadrupole " << quads[q][0] << " " << quads[q][1] << " " << quads[q][2] << " " << quads[q][3];
 }
 
 // Geometric factor of a quadrupole of buried electrodes in a half-space: each potential has the image of
@@ -594,7 +633,8 @@ TEST(ForwardModel, AnEarlierFieldFurtherOffThanThePlainStartIsLeftAside) {
 // A skipping solve keeps the fields of the electrodes it solves; a completion then solves only the
 // others and leaves the transfer resistances: together the fields and values of a whole solve.
 TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
-    // Electrode 6 is only ever the higher of a pair: a skipping solve leaves it out.
+    // Electrodes 2 and 4 are only ever in dipoles that do not read their quadrupoles: a skipping solve
+    // leaves them out, and the completion solves just them.
     TestSurvey whole, parts;
     buildLineSurvey(whole, 1.0);
     buildLineSurvey(parts, 1.0);
@@ -609,7 +649,8 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
                                     parts.problem(), parts.mesh.conductivity, parts.mesh.chargeability,
                                     &limit, keep));
     });
-    EXPECT_EQ(linesWith(console, "FME: ").size(), 6u);
+    const std::vector<std::string> skipped = linesWith(console, "FME: ");
+    EXPECT_EQ(skipped.size(), 5u);
     EXPECT_TRUE(parts.workspace.calcResistance == whole.workspace.calcResistance);
     ASSERT_EQ(kept.rows(), 7u);
     parts.workspace.potentials = kept;
@@ -620,8 +661,14 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
                                     parts.mesh.conductivity, parts.mesh.chargeability, &limit, complete));
     });
     const std::vector<std::string> completed = linesWith(console, "FME: ");
-    ASSERT_EQ(completed.size(), 1u);
-    EXPECT_EQ(completed[0].rfind("7 ", 0), 0u) << completed[0];
+    ASSERT_EQ(completed.size(), 2u);
+    // Each electrode is solved once over the two runs.
+    std::vector<int> solved;
+    for (const std::vector<std::string> *lines : {&skipped, &completed})
+        for (const std::string &line : *lines)
+            solved.push_back(std::stoi(line));
+    std::sort(solved.begin(), solved.end());
+    EXPECT_EQ(solved, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_TRUE(parts.workspace.calcResistance == whole.workspace.calcResistance);
     EXPECT_TRUE(parts.workspace.potentials == whole.workspace.potentials);
 

@@ -175,13 +175,47 @@ private:
     std::vector<double> boxes_;
 };
 
-// Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the electrode of the lower
-// reading rank first (its field reads the pair), sorted by first electrode, then by the node and the
-// number of the second (a stable sort, so a quadrupole's pairs keep their order), and each workspace
-// electrode's range of pairs. Needs electrodeNode.
+// What decides, per electrode, which dipole of a quadrupole reads it (readingDipoleIsAB):
+// - around: the mean conductivity of the cells within two cells of its node, 0 without a model;
+// - cellSize: 4 log2 of the volume of the box of nodes two steps away on each side, rounded;
+// - place: its rank by position (x, then y, then z), electrodes at one position in list order.
+struct ReadingKeys {
+    std::vector<double> around;
+    std::vector<long> cellSize;
+    std::vector<std::size_t> place;
+};
+
+// True when the quadrupole is read through the fields of its A and B electrodes, false when through those of
+// M and N. All four pairs of a quadrupole are read through the fields of one dipole: what the closed form
+// leaves in a field is much the same at neighbouring nodes and cancels in the quadrupole's differences, and
+// it does not when some pairs are read the other way (over a vertical contact on eighth-metre cells the worst
+// quadrupole goes from 5.6 to 2.9 %). The dipole is the one in the more resistive ground (the lower sum of
+// the conductivities around its two electrodes): on a vertical contact of 10 to 1 a field on the conductive
+// side reads the resistive side up to 12 % off on half-metre cells, the other way round within about 1 %.
+// Then the one in the larger cells: at the end of a line whose cells grow four times there, over a conductive
+// basement, the fields of the electrodes in the fine cells read the dipole at the end 9.5 % low, its own
+// fields read the rest within 4 %. Then the one whose first electrode by position comes first. Neither the
+// order of the electrode list nor the rest of the data set decides, and a quadrupole and its reciprocal
+// are read through the same fields.
+bool readingDipoleIsAB(const ReadingKeys &keys, std::size_t a, std::size_t b, std::size_t m, std::size_t n) {
+    const double aroundAB = keys.around[a] + keys.around[b], aroundMN = keys.around[m] + keys.around[n];
+    if (aroundAB != aroundMN)
+        return aroundAB < aroundMN;
+    const long sizeAB = keys.cellSize[a] + keys.cellSize[b], sizeMN = keys.cellSize[m] + keys.cellSize[n];
+    if (sizeAB != sizeMN)
+        return sizeAB > sizeMN;
+    const auto firstAB = std::minmax(keys.place[a], keys.place[b]),
+               firstMN = std::minmax(keys.place[m], keys.place[n]);
+    return firstAB <= firstMN;
+}
+
+// Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the electrode of the reading
+// dipole first (its field reads the pair), sorted by first electrode, then by the node and the number of
+// the second (a stable sort, so a quadrupole's pairs keep their order), and each workspace electrode's
+// range of pairs. Needs electrodeNode.
 // Throws std::bad_alloc when a list cannot be sized.
-void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspaceOf,
-                const std::vector<std::size_t> &readingRank, PairFields &f) {
+void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspaceOf, const ReadingKeys &keys,
+                PairFields &f) {
     const std::size_t n = workspaceOf.size(), quads = dataset.count, pairCount = 4 * quads;
     if (!f.pairFirst.allocate(pairCount) || !f.pairSecond.allocate(pairCount) ||
         !f.pairSign.allocate(pairCount) || !f.pairDatum.allocate(pairCount) ||
@@ -189,17 +223,20 @@ void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspa
         throw std::bad_alloc();
     std::vector<std::int64_t> first(pairCount), second(pairCount), sign(pairCount);
     static constexpr int kPairSlots[4][3] = {{0, 2, 1}, {0, 3, -1}, {1, 2, -1}, {1, 3, 1}};
-    for (std::size_t q = 0; q < quads; ++q)
+    for (std::size_t q = 0; q < quads; ++q) {
+        auto electrode = [&](std::size_t s) { return static_cast<std::size_t>(dataset.quadrupoles(s, q)); };
+        const bool readByAB = readingDipoleIsAB(keys, electrode(0), electrode(1), electrode(2), electrode(3));
         for (std::size_t s = 0; s < 4; ++s) {
             std::size_t p = 4 * q + s;
-            auto a = static_cast<std::size_t>(dataset.quadrupoles(kPairSlots[s][0], q)),
-                 b = static_cast<std::size_t>(dataset.quadrupoles(kPairSlots[s][1], q));
-            if (readingRank[b] < readingRank[a])
+            std::size_t a = electrode(static_cast<std::size_t>(kPairSlots[s][0])),
+                        b = electrode(static_cast<std::size_t>(kPairSlots[s][1]));
+            if (!readByAB)
                 std::swap(a, b);
             first[p] = workspaceOf[a];
             second[p] = workspaceOf[b];
             sign[p] = kPairSlots[s][2];
         }
+    }
     // Within an electrode's run the seconds follow their nodes, which the positions fix, so that the
     // sums over them take one order whatever the workspace numbers; a second's pairs stay together.
     auto node = [&](std::int64_t w) { return f.electrodeNode[static_cast<std::size_t>(w)]; };
@@ -262,21 +299,12 @@ std::vector<double> groundAroundElectrodes(const Mesh &mesh, const DoubleVector 
     return around;
 }
 
-// Each electrode's rank in the reading order: of a pair's two electrodes, the one of the lower rank reads
-// the pair through its field. The closed form reads a pair well through the electrode in the more
-// resistive ground and can read it far off through the other: on a vertical contact of 10 to 1, the
-// field of an electrode on the conductive side reads the resistive side up to 12 % off on half-metre
-// cells, the other way round within about 1 %, and a source beside the contact reads worse than one
-// away from it. So the order is the mean conductivity around the electrode, the least first, then its
-// position (x, then y, then z): neither the order of the electrode list nor the rest of the data set
-// decides it. Electrodes at one position share their node and so their field; they keep their list order.
-std::vector<std::size_t> readingRanks(const ElectrodeSet &electrodes, const std::vector<double> &around) {
-    const std::size_t n = around.size();
-    std::vector<std::size_t> byRank(n), rank(n);
-    std::iota(byRank.begin(), byRank.end(), std::size_t{0});
-    std::sort(byRank.begin(), byRank.end(), [&](std::size_t l, std::size_t r) {
-        if (around[l] != around[r])
-            return around[l] < around[r];
+// Each electrode's rank by position: x, then y, then z; electrodes at one position share their node and
+// so their field, and keep their list order.
+std::vector<std::size_t> placeRanks(const ElectrodeSet &electrodes, std::size_t n) {
+    std::vector<std::size_t> byPlace(n), place(n);
+    std::iota(byPlace.begin(), byPlace.end(), std::size_t{0});
+    std::sort(byPlace.begin(), byPlace.end(), [&](std::size_t l, std::size_t r) {
         if (electrodes.x[l] != electrodes.x[r])
             return electrodes.x[l] < electrodes.x[r];
         if (electrodes.y[l] != electrodes.y[r])
@@ -286,8 +314,33 @@ std::vector<std::size_t> readingRanks(const ElectrodeSet &electrodes, const std:
         return l < r;
     });
     for (std::size_t p = 0; p < n; ++p)
-        rank[byRank[p]] = p;
-    return rank;
+        place[byPlace[p]] = p;
+    return place;
+}
+
+// The size of the mesh around each electrode's node, by electrode: the volume of the box of the real
+// nodes two steps away along each axis (fewer at the edge of the real nodes), as 4 log2 of it rounded, so
+// that cells of one size give one value whatever the rounding of their coordinates.
+std::vector<long> cellSizeAroundElectrodes(const Mesh &mesh, const IndexVector &electrodeNode,
+                                           const WorkspaceOrder &order) {
+    const std::size_t n = order.electrodeOf.size();
+    std::vector<long> size(n, 0);
+    auto lower = [](std::size_t v) { return v >= 3 ? v - 2 : std::size_t{1}; };
+    auto upper = [](std::size_t v, std::size_t count) { return std::min(v + 2, count - 2); };
+    for (std::size_t w = 0; w < n; ++w) {
+        const auto node = static_cast<std::size_t>(electrodeNode[w]);
+        const std::size_t i = node % mesh.nx, j = (node / mesh.nx) % mesh.ny, k = node / (mesh.nx * mesh.ny);
+        const double dx = mesh.nodes(0, mesh.nodeColumn(upper(i, mesh.nx), j, k)) -
+                          mesh.nodes(0, mesh.nodeColumn(lower(i), j, k)),
+                     dy = mesh.nodes(1, mesh.nodeColumn(i, upper(j, mesh.ny), k)) -
+                          mesh.nodes(1, mesh.nodeColumn(i, lower(j), k)),
+                     dz = mesh.nodes(2, mesh.nodeColumn(i, j, upper(k, mesh.nz))) -
+                          mesh.nodes(2, mesh.nodeColumn(i, j, lower(k)));
+        const double volume = std::fabs(dx * dy * dz);
+        size[order.electrodeOf[w]] =
+            volume > 0 && std::isfinite(volume) ? std::lround(4 * std::log2(volume)) : 0;
+    }
+    return size;
 }
 
 } // namespace
@@ -337,9 +390,10 @@ bool locateElectrodes(JobContext &, const SurveyProblem &problem, const DoubleVe
             f.electrodeNode[w] =
                 static_cast<std::int64_t>(search.nearest(electrodes.x[e], electrodes.y[e], electrodes.z[e]));
         }
-        buildPairs(
-            dataset, order.workspaceOf,
-            readingRanks(electrodes, groundAroundElectrodes(mesh, conductivity, f.electrodeNode, order)), f);
+        const ReadingKeys keys{groundAroundElectrodes(mesh, conductivity, f.electrodeNode, order),
+                               cellSizeAroundElectrodes(mesh, f.electrodeNode, order),
+                               placeRanks(electrodes, n)};
+        buildPairs(dataset, order.workspaceOf, keys, f);
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;

@@ -39,11 +39,12 @@ inline double sumOfQuadrupole(const double *bySlot) {
     return ((bySlot[0] + bySlot[1]) + bySlot[2]) + bySlot[3];
 }
 
-// Places every electrode on its nearest real node and builds the pair lists (see PairFields). Each pair
-// is read through the field of the electrode in the more resistive ground by `conductivity` (one per
-// cell; the mean within two cells of its node), else of the one first by position (x, y, z): the value
-// depends on the model and the geometry alone, never on the order of the electrode list or the rest of
-// the data set. Without a model only the positions decide. An
+// Places every electrode on its nearest real node and builds the pair lists (see PairFields). A quadrupole's
+// four pairs are read through the fields of one of its dipoles: the one in the more resistive ground by
+// `conductivity` (one per cell; the mean within two cells of each node), else the one in the larger cells,
+// else the one whose first electrode by position (x, y, z) comes first. The value depends on the model and
+// the geometry alone, never on the order of the electrode list or the rest of the data set. Without a
+// model the mesh and the positions decide. An
 // electrode index that is not below the electrode count (a remote pole included) or an electrode at
 // a position that is not a finite number writes ERR "Error: Bad Parameter" and answers false.
 bool locateElectrodes(JobContext &job, const SurveyProblem &problem,

@@ -291,6 +291,7 @@ TEST_F(InversionCommand, LinesComeInTheirOrderAndIterationFilesOnlyWhenAsked) {
     s.invPcgToleranceRho = 0;  // every inner solve runs its 3 iterations
     s.resNoisePercent = 0.001; // never fitted within 2 iterations
     s.saveIterations = true;
+    s.forwMaxIterations = 2000; // some fields of the second iteration's trial model take more than 400
     bool ok = false;
     std::string console = runInversion(ok);
     ASSERT_TRUE(ok) << console;
@@ -424,9 +425,10 @@ TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
 }
 
 // With several trials the accepted one keeps its fields: the repeat solves only the electrodes the
-// trials left out, and the fields and values the run ends with are those of a whole forward model of the
-// final model.
+// trials left out (here one in no quadrupole), and the fields and values the run ends with are those of a
+// whole forward model of the final model.
 TEST_F(InversionCommand, TheAcceptedTrialKeepsItsFields) {
+    addSurfaceElectrode(globalElectrodes(), 7, 0);
     computeData(100, 10, 0, 100);
     EngineSettings &s = engineSettings();
     s.roughTrialsIter = {3, 1};
@@ -508,7 +510,7 @@ TEST_F(InversionCommand, NonFiniteMisfitStopsTheInversion) {
 TEST_F(InversionCommand, AStopWithoutImprovementKeepsTheMisfitOfItsModel) {
     computeData(100, 10, 0, 100);
     EngineSettings &s = engineSettings();
-    s.initialRoughRho = 0.001;
+    s.initialRoughRho = 0.0001;
     s.roughTrialsIter = {1};
     s.resNoisePercent = 0.5;
     s.maxNumIterationsRho = 8;
