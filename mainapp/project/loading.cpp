@@ -24,7 +24,6 @@ public:
             next_->logError(number, source, description);
     }
     int entries() const { return entries_; }
-    ErrorLog *next() const { return next_; }
 
 private:
     ErrorLog *next_;
@@ -36,8 +35,8 @@ private:
 class Loader {
 public:
     Loader(Project &p, LoadKind kind, std::string &text, LoadRecords &r, const LoadChannel &ch)
-        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(ch.log ? ch.log : p.logBox),
-          log_(kind == LoadKind::DataMerge ? &counter_ : counter_.next()) {}
+        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(destination(p, ch)),
+          log_(kind == LoadKind::DataMerge ? &counter_ : destination(p, ch)) {}
 
     void run() {
         removeComments(p_, text_);
@@ -66,6 +65,10 @@ public:
     }
 
 private:
+    // The log a load writes to: the channel's, else the project's.
+    static ErrorLog *destination(const Project &p, const LoadChannel &ch) {
+        return ch.log ? ch.log : p.logBox;
+    }
     [[noreturn]] void end(const std::string &text) {
         ownLine(kErrorNumber, text);
         throw LoadEnded{};
