@@ -216,10 +216,12 @@ TEST(LocateElectrodes, NodesOrderAndPairs) {
     // The last electrode by position only ever is a second member.
     EXPECT_EQ(f.pairLength[static_cast<std::size_t>(workspaceOf[3])], 0);
     // Signs: per quadrupole +1 - 1 - 1 + 1.
-    std::vector<std::int64_t> signSum(2, 0);
-    for (std::size_t p = 0; p < 8; ++p)
-        signSum[static_cast<std::size_t>(f.pairDatum[p])] += f.pairSign[p];
-    EXPECT_EQ(signSum, (std::vector<std::int64_t>{0, 0}));
+    std::vector<double> signSum(2, 0);
+    for (std::size_t p = 0; p < 8; ++p) {
+        EXPECT_EQ(std::fabs(f.pairWeight[p]), 1.0);
+        signSum[static_cast<std::size_t>(f.pairDatum[p])] += f.pairWeight[p];
+    }
+    EXPECT_EQ(signSum, (std::vector<double>{0, 0}));
 }
 
 TEST(LocateElectrodes, EqualUseCountsKeepTheHeapSortOrder) {

@@ -93,7 +93,7 @@ bool computeIpResponse(JobContext &job, const SurveyProblem &problem, const Doub
     }
     PairFields f = pairFields(workspace);
     if (workspace.potentials.rows() != electrodes.count || workspace.potentials.columns() != nodes ||
-        f.pairStart.count() != electrodes.count || f.pairCount != 4 * dataset.count) {
+        f.pairStart.count() != electrodes.count || !pairCountFits(f.pairCount, dataset.count)) {
         logError(msg::kSoftwareBug);
         return failJob(job, "IP response, potentials missing");
     }

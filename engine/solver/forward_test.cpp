@@ -237,9 +237,10 @@ double hill(double x) {
 
 TEST(ForwardModel, OnAHillHalfMetreCellsReadLikeQuarterMetreOnesAndSeeTheHill) {
     // A uniform ground under a hill: each electrode's closed form takes the plane of the ground at its
-    // column, and its flux through the hill leaves the right-hand side. The two meshes agree within
-    // 1.9 % (point sources at the nodes: 4.4 %), and the hill moves the values up to 35 % off those of a
-    // flat ground, which the closed form alone would give on both meshes.
+    // column, and its flux through the hill leaves the right-hand side; nothing tells the two dipoles of
+    // a quadrupole apart, and both read it. The two meshes agree within 1.3 % (1.9 % read through one
+    // dipole, 4.4 % with point sources at the nodes), and the hill moves the values up to 35 % off those
+    // of a flat ground, which the closed form alone would give on both meshes.
     TestSurvey coarse, fine;
     buildLineSurvey(coarse, 0.5);
     buildLineSurvey(fine, 0.25);
@@ -249,7 +250,7 @@ TEST(ForwardModel, OnAHillHalfMetreCellsReadLikeQuarterMetreOnesAndSeeTheHill) {
     }
     double hillEffect = 0;
     for (std::size_t q = 0; q < kLineQuads.size(); ++q) {
-        EXPECT_NEAR(coarse.workspace.calcResistance[q] / fine.workspace.calcResistance[q], 1.0, 0.025) << q;
+        EXPECT_NEAR(coarse.workspace.calcResistance[q] / fine.workspace.calcResistance[q], 1.0, 0.015) << q;
         const Quad &quad = kLineQuads[q];
         const double flat = 100 / halfSpaceFactor(fine.electrodes, quad[0], quad[1], quad[2], quad[3]);
         hillEffect = std::max(hillEffect, std::fabs(fine.workspace.calcResistance[q] / flat - 1));
@@ -404,40 +405,53 @@ TEST(ForwardModel, VerticalContactAcrossTheLineReadsItsImageInEitherElectrodeOrd
 
 TEST(ForwardModel, PermutedElectrodeRowsChangeNoValueOrSensitivity) {
     // The same survey with its electrode rows reversed and shuffled: every transfer resistance, J v,
-    // J' u and the sensitivities' column sums to the bit.
+    // J' u and the sensitivities' column sums to the bit. Over a contact and a checkerboard, and on a
+    // uniform hill, where nothing tells the two dipoles of a quadrupole apart and both read it.
     std::vector<int> reversed = ascending(12);
     std::reverse(reversed.begin(), reversed.end());
     const std::vector<int> shuffled = {7, 2, 11, 0, 5, 9, 3, 10, 1, 6, 4, 8};
-    TestSurvey given;
-    buildContactSurvey(given, ascending(12), 100, 10);
-    checkerboard(given);
-    captureConsole([&] { ASSERT_TRUE(runForward(given)); });
-    const std::size_t cells = given.mesh.conductivity.count();
-    DoubleVector v, u, weights;
-    ASSERT_TRUE(v.allocate(cells) && u.allocate(given.data.count) && weights.allocate(given.data.count));
-    for (std::size_t c = 0; c < cells; ++c)
-        v[c] = std::sin(0.7 * static_cast<double>(c));
-    for (std::size_t q = 0; q < given.data.count; ++q) {
-        u[q] = std::cos(1.3 * static_cast<double>(q));
-        weights[q] = 1 + 0.01 * static_cast<double>(q);
-    }
-    DoubleVector jv, jtu, diagonal;
-    ASSERT_TRUE(jacobianTimesVector(given.problem(), given.mesh.conductivity, v, jv));
-    ASSERT_TRUE(jacobianTransposeTimesVector(given.problem(), u, given.mesh.conductivity, jtu));
-    ASSERT_TRUE(jacobianDiagonal(given.problem(), weights, given.mesh.conductivity, diagonal));
-    for (const std::vector<int> &order : {reversed, shuffled}) {
-        TestSurvey s;
-        buildContactSurvey(s, order, 100, 10);
-        checkerboard(s);
-        captureConsole([&] { ASSERT_TRUE(runForward(s)); });
-        EXPECT_TRUE(s.workspace.calcResistance == given.workspace.calcResistance);
-        DoubleVector jvHere, jtuHere, diagonalHere;
-        ASSERT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, v, jvHere));
-        ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, s.mesh.conductivity, jtuHere));
-        ASSERT_TRUE(jacobianDiagonal(s.problem(), weights, s.mesh.conductivity, diagonalHere));
-        EXPECT_TRUE(jvHere == jv);
-        EXPECT_TRUE(jtuHere == jtu);
-        EXPECT_TRUE(diagonalHere == diagonal);
+    for (bool onHill : {false, true}) {
+        auto build = [onHill](TestSurvey &s, const std::vector<int> &order) {
+            if (onHill) {
+                buildContactSurvey(s, order, 100, 100);
+                liftGround(s, hill);
+            } else {
+                buildContactSurvey(s, order, 100, 10);
+                checkerboard(s);
+            }
+        };
+        TestSurvey given;
+        build(given, ascending(12));
+        captureConsole([&] { ASSERT_TRUE(runForward(given)); });
+        if (onHill) {
+            EXPECT_EQ(pairFields(given.workspace).pairCount, 8 * given.data.count);
+        }
+        const std::size_t cells = given.mesh.conductivity.count();
+        DoubleVector v, u, weights;
+        ASSERT_TRUE(v.allocate(cells) && u.allocate(given.data.count) && weights.allocate(given.data.count));
+        for (std::size_t c = 0; c < cells; ++c)
+            v[c] = std::sin(0.7 * static_cast<double>(c));
+        for (std::size_t q = 0; q < given.data.count; ++q) {
+            u[q] = std::cos(1.3 * static_cast<double>(q));
+            weights[q] = 1 + 0.01 * static_cast<double>(q);
+        }
+        DoubleVector jv, jtu, diagonal;
+        ASSERT_TRUE(jacobianTimesVector(given.problem(), given.mesh.conductivity, v, jv));
+        ASSERT_TRUE(jacobianTransposeTimesVector(given.problem(), u, given.mesh.conductivity, jtu));
+        ASSERT_TRUE(jacobianDiagonal(given.problem(), weights, given.mesh.conductivity, diagonal));
+        for (const std::vector<int> &order : {reversed, shuffled}) {
+            TestSurvey s;
+            build(s, order);
+            captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+            EXPECT_TRUE(s.workspace.calcResistance == given.workspace.calcResistance) << onHill;
+            DoubleVector jvHere, jtuHere, diagonalHere;
+            ASSERT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, v, jvHere));
+            ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, s.mesh.conductivity, jtuHere));
+            ASSERT_TRUE(jacobianDiagonal(s.problem(), weights, s.mesh.conductivity, diagonalHere));
+            EXPECT_TRUE(jvHere == jv) << onHill;
+            EXPECT_TRUE(jtuHere == jtu) << onHill;
+            EXPECT_TRUE(diagonalHere == diagonal) << onHill;
+        }
     }
 }
 

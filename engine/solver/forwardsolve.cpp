@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/core/memory.h"
@@ -83,14 +84,15 @@ private:
 struct SolveContext {
     BandMatrix band;        // scaled
     CouplingBand couplings; // its couplings, for blocks of more than one electrode
-    const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *electrodeNode = nullptr,
-                      *pairStart = nullptr, *pairLength = nullptr;
+    const DoubleVector *pairWeight = nullptr;
+    const IndexVector *pairSecond = nullptr, *electrodeNode = nullptr, *pairStart = nullptr,
+                      *pairLength = nullptr;
     double omega = 1.6;
     RmsResidualRule rule;
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;  // where the fields go; none when null
     const DoubleMatrix *start = nullptr; // each electrode's earlier field to try as its start; none when null
-    double *pairValues = nullptr;        // sign x potential of each pair; null for the reading fields
+    double *pairValues = nullptr;        // weight x potential of each pair; null for the reading fields
     NodeVectorStash *stash = nullptr;
     bool quiet = false; // no LOG or FME line (the reading fields)
     // The fields start from the closed-form half-space field of each electrode (primary.h): of the
@@ -212,7 +214,7 @@ void keepField(const SolveContext &c, std::size_t w, const double *x, std::size_
     for (std::size_t pair = start; pair < start + pairLength; ++pair) {
         auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
         auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
-        c.pairValues[pair] = static_cast<double>((*c.pairSign)[pair]) * x[W * node + lane];
+        c.pairValues[pair] = (*c.pairWeight)[pair] * x[W * node + lane];
     }
 }
 
@@ -407,7 +409,7 @@ bool checkForwardInputs(JobContext &job, const SurveyProblem &problem, const Dou
     }
     const std::size_t quads = problem.dataset.count, count = problem.electrodes.count;
     if (f.electrodeNode.count() != count || f.pairStart.count() != count || f.pairLength.count() != count ||
-        f.pairFirst.count() != f.pairCount || f.pairCount != 4 * quads) {
+        f.pairFirst.count() != f.pairCount || !pairCountFits(f.pairCount, quads)) {
         logError(msg::kSoftwareBug);
         return failJob(job, "Forward model, electrodes not located");
     }
@@ -486,7 +488,7 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
         return failJob(job);
     }
     context.pairSecond = &f.pairSecond;
-    context.pairSign = &f.pairSign;
+    context.pairWeight = &f.pairWeight;
     context.electrodeNode = &f.electrodeNode;
     context.pairStart = &f.pairStart;
     context.pairLength = &f.pairLength;
@@ -567,13 +569,9 @@ bool runBlocks(JobContext &job, std::vector<ElectrodeBlockItem> &items, WorkerLi
 
 // A quadrupole's four pair values are added in their order in the quadrupole (A M, A N, B M, B N),
 // whichever fields read them, so that the order of the electrodes changes no bit of its value.
-void addTransferResistances(const PairFields &f, BlockPlan &plan, SolverWorkspace &workspace) {
-    std::vector<double> &bySlot = plan.partial;
-    for (std::size_t p = 0; p < f.pairCount; ++p)
-        bySlot[4 * static_cast<std::size_t>(f.pairDatum[p]) + static_cast<std::size_t>(f.pairSlot[p])] =
-            plan.pairValues[p];
-    for (std::size_t q = 0; q < workspace.calcResistance.count(); ++q)
-        workspace.calcResistance[q] = sumOfQuadrupole(&bySlot[4 * q]);
+void addTransferResistances(BlockPlan &plan, SolverWorkspace &workspace) {
+    quadrupoleValues(pairFields(std::as_const(workspace)), plan.pairValues.data(), plan.partial,
+                     workspace.calcResistance.data(), workspace.calcResistance.count());
 }
 
 // The fields of every electrode: the forward's (closed-form right-hand sides on a planar ground, their
@@ -615,7 +613,7 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     }
     if (reuse.onlyUnpaired)
         return true; // no pairs: the transfer resistances are those held
-    addTransferResistances(f, plan, workspace);
+    addTransferResistances(plan, workspace);
     return true;
 }
 

@@ -26,11 +26,12 @@ constexpr std::size_t kTransposeGroups = 8;
 struct Product {
     const Mesh *mesh = nullptr;
     NodeLattice lattice;
-    std::size_t cells = 0, electrodes = 0, quads = 0;
+    std::size_t cells = 0, electrodes = 0, quads = 0, pairs = 0;
     const DoubleMatrix *potentials = nullptr;
     const DoubleMatrix *adjoints = nullptr; // the fields that read each pair's value (forwardsolve.h)
     const DoubleMatrix *elementMatrices = nullptr;
-    const IndexVector *pairSecond = nullptr, *pairSign = nullptr, *pairDatum = nullptr, *pairSlot = nullptr,
+    const DoubleVector *pairWeight = nullptr;
+    const IndexVector *pairSecond = nullptr, *pairDatum = nullptr, *pairSlot = nullptr,
                       *electrodeNode = nullptr, *pairStart = nullptr, *pairLength = nullptr;
     const double *factor = nullptr;
     const double *input = nullptr;   // v (cell vector) or u (data vector)
@@ -46,7 +47,7 @@ struct Product {
     std::size_t datum(std::size_t p) const { return static_cast<std::size_t>((*pairDatum)[p]); }
     std::size_t slot(std::size_t p) const { return static_cast<std::size_t>((*pairSlot)[p]); }
     std::size_t node(std::size_t e) const { return static_cast<std::size_t>((*electrodeNode)[e]); }
-    double sign(std::size_t p) const { return static_cast<double>((*pairSign)[p]); }
+    double weight(std::size_t p) const { return (*pairWeight)[p]; }
 };
 
 bool softwareBug(const char *what) {
@@ -68,8 +69,8 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
         return softwareBug("element matrices missing");
     const ConstPairFields f = pairFields(workspace);
     const std::uint64_t pairs = f.pairCount;
-    if (pairs != 4 * static_cast<std::uint64_t>(quadCount) || f.pairSecond.count() != pairs ||
-        f.pairSign.count() != pairs || f.pairDatum.count() != pairs || f.pairSlot.count() != pairs ||
+    if (!pairCountFits(pairs, quadCount) || f.pairSecond.count() != pairs || f.pairWeight.count() != pairs ||
+        f.pairDatum.count() != pairs || f.pairSlot.count() != pairs ||
         f.electrodeNode.count() != electrodeCount || f.pairStart.count() != electrodeCount ||
         f.pairLength.count() != electrodeCount)
         return softwareBug("electrodes not located");
@@ -93,11 +94,12 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
     p.cells = cells;
     p.electrodes = electrodeCount;
     p.quads = quadCount;
+    p.pairs = static_cast<std::size_t>(pairs);
     p.potentials = &workspace.potentials;
     p.adjoints = &adjoints;
     p.elementMatrices = &workspace.elementMatrices;
     p.pairSecond = &f.pairSecond;
-    p.pairSign = &f.pairSign;
+    p.pairWeight = &f.pairWeight;
     p.pairDatum = &f.pairDatum;
     p.pairSlot = &f.pairSlot;
     p.electrodeNode = &f.electrodeNode;
@@ -217,7 +219,7 @@ struct TimesVectorItem {
     std::size_t count = 0;
     const Product *product = nullptr;
     const DoubleMatrix *band = nullptr; // B, assembled from -t v
-    double *pairValues = nullptr;       // sign x phi_x' B phi_a of each pair
+    double *pairValues = nullptr;       // weight x phi_x' B phi_a of each pair
 };
 
 // For each member a and each distinct second electrode x of its pairs, phi_x . (B phi_a) over the real
@@ -285,7 +287,7 @@ bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
         for (std::size_t pair = begin; pair < end; ++pair) {
             if (pair != begin && p.second(pair) != p.second(pair - 1))
                 ++f;
-            item.pairValues[pair] = p.sign(pair) * sums[f];
+            item.pairValues[pair] = p.weight(pair) * sums[f];
         }
     }
     return true;
@@ -366,7 +368,7 @@ template <bool Wide>
         for (std::size_t pair = start; pair < end; ++pair)
             h[p.second(pair)] = 0;
         for (std::size_t pair = start; pair < end; ++pair)
-            h[p.second(pair)] += p.sign(pair) * p.input[p.datum(pair)];
+            h[p.second(pair)] += p.weight(pair) * p.input[p.datum(pair)];
         for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
             weight[f] = h[forms.second[f]];
     }
@@ -516,12 +518,12 @@ struct ColumnItem {
     double *result = nullptr; // the shared cell vector; the item writes its own layer only
 };
 
-// For each cell of the layer (y outer, x inner): s[d] = sum over the pairs (l, x, sign) of d, in their order
-// in the quadrupole, of sign x phi_x' K_c phi_l, then result[c] = t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x
-// sum |w[d] s[d]|.
-// Four neighbouring cells of a row go side by side in the lanes of the vector steps (their corners are
-// neighbouring nodes, so every field is read four cells at a time); each lane does the operations of
-// the one-cell arithmetic in its order. The cells left over at the end of a row go one at a time.
+// For each cell of the layer (y outer, x inner): s[d] = sum over the slots of d, in their order in the
+// quadrupole, of the sum over the slot's pairs (l, x, weight) of weight x phi_x' K_c phi_l, then result[c] =
+// t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|. Four neighbouring cells of a row go side by side in
+// the lanes of the vector steps (their corners are neighbouring nodes, so every field is read four cells at a
+// time); each lane does the operations of the one-cell arithmetic in its order. The cells left over at the
+// end of a row go one at a time.
 template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
@@ -531,7 +533,8 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
         return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
     const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data(),
-                       *sign = p.pairSign->data(), *slot = p.pairSlot->data();
+                       *slot = p.pairSlot->data();
+    const double *weight = p.pairWeight->data();
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -578,7 +581,9 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                     }
                     double *sd = sLanes.data() + kLanes * (4 * static_cast<std::size_t>(datum[pair]) +
                                                            static_cast<std::size_t>(slot[pair]));
-                    const Lanes v = static_cast<double>(sign[pair]) * e;
+                    Lanes v;
+                    __builtin_memcpy(&v, sd, sizeof v);
+                    v += weight[pair] * e;
                     __builtin_memcpy(sd, &v, sizeof v);
                 }
             }
@@ -620,7 +625,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                     const std::size_t x = p.second(pair);
                     if (pair == start || x != p.second(pair - 1))
                         e = dot8(&readingCorners[8 * x], kl);
-                    s[4 * p.datum(pair) + p.slot(pair)] = p.sign(pair) * e;
+                    s[4 * p.datum(pair) + p.slot(pair)] += p.weight(pair) * e;
                 }
             }
             const std::size_t c = mesh.cellColumn(i, j, k);
@@ -707,7 +712,7 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     std::vector<std::size_t> order, dealt;
     std::vector<TimesVectorItem> items;
     try {
-        if (!weights.allocate(p.cells) || !result.allocate(p.quads) || !zeros(pairValues, 4 * p.quads) ||
+        if (!weights.allocate(p.cells) || !result.allocate(p.quads) || !zeros(pairValues, p.pairs) ||
             !zeros(bySlot, 4 * p.quads))
             throw std::bad_alloc();
         // Every sum runs over the nodes in one fixed order whichever item computes it: the electrodes
@@ -736,10 +741,7 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
         return false;
     // Each quadrupole's pairs added in their order in the quadrupole, as its value is.
-    for (std::size_t pair = 0; pair < 4 * p.quads; ++pair)
-        bySlot[4 * p.datum(pair) + p.slot(pair)] = pairValues[pair];
-    for (std::size_t q = 0; q < p.quads; ++q)
-        result[q] = sumOfQuadrupole(&bySlot[4 * q]);
+    quadrupoleValues(pairFields(std::as_const(workspace)), pairValues.data(), bySlot, result.data(), p.quads);
     output = std::move(result);
     return true;
 }
@@ -752,11 +754,8 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
     const Mesh &mesh = problem.mesh;
     const SolverWorkspace &workspace = problem.workspace;
     const ElectrodeSet &electrodes = problem.electrodes;
-    const std::uint64_t pairs = pairFields(workspace).pairCount;
-    if (pairs % 4 != 0)
-        return softwareBug("electrodes not located");
     Product p;
-    if (!setUpProduct(p, mesh, electrodes.count, static_cast<std::size_t>(pairs / 4), workspace, factor))
+    if (!setUpProduct(p, mesh, electrodes.count, problem.dataset.count, workspace, factor))
         return false;
     if (input.count() != p.quads)
         return softwareBug("vector does not match the data");

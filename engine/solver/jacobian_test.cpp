@@ -78,6 +78,41 @@ bool sameBits(const DoubleVector &a, const DoubleVector &b) {
     return a.count() == b.count() && std::memcmp(a.data(), b.data(), a.count() * sizeof(double)) == 0;
 }
 
+// J of a solved survey formed row by row: row d is J' e_d.
+std::vector<DoubleVector> explicitRows(JacobianSurvey &s) {
+    std::vector<DoubleVector> rows;
+    for (std::size_t d = 0; d < s.data.count; ++d) {
+        DoubleVector unit, row;
+        EXPECT_TRUE(unit.allocate(s.data.count));
+        unit.fill(0.0);
+        unit[d] = 1;
+        EXPECT_TRUE(jacobianTransposeTimesVector(s.problem(), unit, s.mesh.conductivity, row));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The diagonal and the absolute sum of a survey's products for the data weights w are the sums over the
+// rows of J; answers the diagonal.
+DoubleVector expectColumnSumsOfTheRows(JacobianSurvey &s, const DoubleVector &w,
+                                       const std::vector<DoubleVector> &rows) {
+    DoubleVector diagonal, absolute;
+    EXPECT_TRUE(jacobianDiagonal(s.problem(), w, s.mesh.conductivity, diagonal));
+    EXPECT_TRUE(jacobianAbsoluteSum(s.problem(), w, s.mesh.conductivity, absolute));
+    EXPECT_EQ(diagonal.count(), s.cells());
+    EXPECT_EQ(absolute.count(), s.cells());
+    for (std::size_t c = 0; c < s.cells() && c < diagonal.count() && c < absolute.count(); ++c) {
+        double squares = 0, sum = 0;
+        for (std::size_t d = 0; d < rows.size(); ++d) {
+            squares += (w[d] * rows[d][c]) * (w[d] * rows[d][c]);
+            sum += std::fabs(w[d] * rows[d][c]);
+        }
+        EXPECT_NEAR(diagonal[c], squares, 1e-10 * squares) << c;
+        EXPECT_NEAR(absolute[c], sum, 1e-10 * sum) << c;
+    }
+    return diagonal;
+}
+
 class JacobianTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -110,19 +145,6 @@ protected:
         EXPECT_TRUE(jacobianAbsoluteSum(s().problem(), w, s().mesh.conductivity, out, {1, limit}));
         return out;
     }
-    // J formed row by row: row d is J' e_d.
-    std::vector<DoubleVector> explicitRows() {
-        std::vector<DoubleVector> rows;
-        for (std::size_t d = 0; d < s().data.count; ++d) {
-            DoubleVector unit;
-            EXPECT_TRUE(unit.allocate(s().data.count));
-            unit.fill(0.0);
-            unit[d] = 1;
-            rows.push_back(transposeTimes(unit));
-        }
-        return rows;
-    }
-
     static JacobianSurvey *survey;
 };
 
@@ -141,20 +163,9 @@ TEST_F(JacobianTest, AdjointIdentityHoldsForRandomVectors) {
 }
 
 TEST_F(JacobianTest, DiagonalAndAbsoluteSumMatchTheExplicitJacobian) {
-    const std::vector<DoubleVector> rows = explicitRows();
+    const std::vector<DoubleVector> rows = explicitRows(s());
     const DoubleVector w = randomVector(s().data.count, 5);
-    const DoubleVector diag = diagonal(w), absolute = absoluteSum(w);
-    ASSERT_EQ(diag.count(), s().cells());
-    ASSERT_EQ(absolute.count(), s().cells());
-    for (std::size_t c = 0; c < s().cells(); ++c) {
-        double squares = 0, sum = 0;
-        for (std::size_t d = 0; d < rows.size(); ++d) {
-            squares += (w[d] * rows[d][c]) * (w[d] * rows[d][c]);
-            sum += std::fabs(w[d] * rows[d][c]);
-        }
-        ASSERT_NEAR(diag[c], squares, 1e-10 * squares) << c;
-        ASSERT_NEAR(absolute[c], sum, 1e-10 * sum) << c;
-    }
+    const DoubleVector diag = expectColumnSumsOfTheRows(s(), w, rows);
     // Quadrupoles 0 and 9 are the same: their rows agree to the last bit.
     EXPECT_TRUE(sameBits(rows[0], rows[9]));
     // Scaling w by 3 scales the diagonal by 9.
@@ -245,18 +256,15 @@ TEST(Jacobian, ATrialForwardModelLeavesTheProductsOfTheKeptFields) {
     EXPECT_TRUE(sameBits(got, want));
 }
 
-TEST(Jacobian, OnTerrainTheProductsAreAdjointAndMatchFiniteDifferences) {
-    JacobianSurvey s(true);
-    ASSERT_TRUE(s.forward(s.mesh.conductivity));
-    ASSERT_FALSE(s.workspace.pointSourceFields) << "read through the point-source fields";
+// The products of a solved survey are adjoint, and the column of one cell matches central differences of
+// two forward models of the same survey (bent or not) with that cell's conductivity changed.
+void expectAdjointAndFiniteDifferences(JacobianSurvey &s, bool bent, std::size_t cell) {
     const DoubleVector v = randomVector(s.cells(), 31), u = randomVector(s.data.count, 32);
     DoubleVector jv, jtu;
     ASSERT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, v, jv));
     ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, s.mesh.conductivity, jtu));
     EXPECT_NEAR(dot(u, jv), dot(jtu, v), 1e-10 * std::fabs(dot(u, jv)));
 
-    // A surface cell under the middle of the line, on the slope.
-    const std::size_t cell = s.mesh.cellColumn(s.mesh.cx / 2 + 2, s.mesh.cy / 2, 0);
     DoubleVector unit;
     ASSERT_TRUE(unit.allocate(s.cells()));
     unit.fill(0.0);
@@ -264,7 +272,7 @@ TEST(Jacobian, OnTerrainTheProductsAreAdjointAndMatchFiniteDifferences) {
     DoubleVector column;
     ASSERT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, unit, column));
     const double delta = 1e-3;
-    JacobianSurvey up(true), down(true);
+    JacobianSurvey up(bent), down(bent);
     DoubleVector sigmaUp = s.mesh.conductivity, sigmaDown = s.mesh.conductivity;
     sigmaUp[cell] *= std::exp(delta);
     sigmaDown[cell] *= std::exp(-delta);
@@ -278,6 +286,28 @@ TEST(Jacobian, OnTerrainTheProductsAreAdjointAndMatchFiniteDifferences) {
         const double fd = (up.workspace.calcResistance[d] - down.workspace.calcResistance[d]) / (2 * delta);
         EXPECT_NEAR(column[d], fd, 1e-3 * std::max(std::fabs(fd), 1e-2 * largest)) << d;
     }
+}
+
+TEST(Jacobian, OnTerrainTheProductsAreAdjointAndMatchFiniteDifferences) {
+    JacobianSurvey s(true);
+    ASSERT_TRUE(s.forward(s.mesh.conductivity));
+    ASSERT_FALSE(s.workspace.pointSourceFields) << "read through the point-source fields";
+    // A surface cell under the middle of the line, on the slope.
+    expectAdjointAndFiniteDifferences(s, true, s.mesh.cellColumn(s.mesh.cx / 2 + 2, s.mesh.cy / 2, 0));
+}
+
+TEST(Jacobian, AQuadrupoleReadThroughBothDipolesHasTheProductsOfTheMean) {
+    // A uniform ground under terrain tells the two dipoles of most quadrupoles apart neither by their
+    // ground nor by their cells: each of those is read through both and the two values averaged.
+    JacobianSurvey s(true);
+    s.mesh.conductivity.fill(0.01);
+    ASSERT_TRUE(s.forward(s.mesh.conductivity));
+    ASSERT_GT(pairFields(s.workspace).pairCount, 4 * s.data.count + 16);
+    // A cell below the ground the reading rule looks at, so that both changed models are read alike.
+    expectAdjointAndFiniteDifferences(s, true, s.mesh.cellColumn(s.mesh.cx / 2 + 2, s.mesh.cy / 2, 2));
+
+    // The column sums are those of the rows of J.
+    expectColumnSumsOfTheRows(s, randomVector(s.data.count, 5), explicitRows(s));
 }
 
 TEST(Jacobian, DataSetWithoutQuadrupolesGivesEmptyAndZeroProducts) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/messages.h"
+#include "engine/solver/primary.h"
 
 namespace {
 
@@ -175,68 +176,95 @@ private:
     std::vector<double> boxes_;
 };
 
-// What decides, per electrode, which dipole of a quadrupole reads it (readingDipoleIsAB):
+// What decides, per electrode, which dipole of a quadrupole reads it (readingDipole):
 // - around: the mean conductivity of the cells within two cells of its node, 0 without a model;
 // - cellSize: 4 log2 of the volume of the box of nodes two steps away on each side, rounded;
-// - place: its rank by position (x, then y, then z), electrodes at one position in list order.
+// - place: its rank by position (x, then y, then z), electrodes at one position in list order;
+// and for all of them, whether the closed form is the field itself: a ground that is one plane over a
+// uniform model (or no model), where either dipole reads a quadrupole exactly.
 struct ReadingKeys {
     std::vector<double> around;
     std::vector<long> cellSize;
     std::vector<std::size_t> place;
+    bool exact = true;
 };
 
-// True when the quadrupole is read through the fields of its A and B electrodes, false when through those of
-// M and N. All four pairs of a quadrupole are read through the fields of one dipole: what the closed form
-// leaves in a field is much the same at neighbouring nodes and cancels in the quadrupole's differences, and
-// it does not when some pairs are read the other way (over a vertical contact on eighth-metre cells the worst
-// quadrupole goes from 5.6 to 2.9 %). The dipole is the one in the more resistive ground (the lower sum of
-// the conductivities around its two electrodes): on a vertical contact of 10 to 1 a field on the conductive
-// side reads the resistive side up to 12 % off on half-metre cells, the other way round within about 1 %.
-// Then the one in the larger cells: at the end of a line whose cells grow four times there, over a conductive
-// basement, the fields of the electrodes in the fine cells read the dipole at the end 9.5 % low, its own
-// fields read the rest within 4 %. Then the one whose first electrode by position comes first. Neither the
-// order of the electrode list nor the rest of the data set decides, and a quadrupole and its reciprocal
-// are read through the same fields.
-bool readingDipoleIsAB(const ReadingKeys &keys, std::size_t a, std::size_t b, std::size_t m, std::size_t n) {
+enum class ReadingDipole { AB, MN, Both };
+
+// The fields through which a quadrupole is read. All four pairs of a quadrupole are read through the fields
+// of one dipole: what the closed form leaves in a field is much the same at neighbouring nodes and cancels in
+// the quadrupole's differences, and it does not when some pairs are read the other way (over a vertical
+// contact on eighth-metre cells the worst quadrupole goes from 5.6 to 2.9 %). The dipole is the one in the
+// more resistive ground (the lower sum of the conductivities around its two electrodes): on a vertical
+// contact of 10 to 1 a field on the conductive side reads the resistive side up to 12 % off on half-metre
+// cells, the other way round within about 1 %. Then the one in the larger cells: at the end of a line whose
+// cells grow four times there, over a conductive basement, the fields of the electrodes in the fine cells
+// read the dipole at the end 9.5 % low, its own fields read the rest within 4 %.
+// Where neither decides, the quadrupole is read through both dipoles and the two values averaged: nothing
+// tells which reading is the better one, and their errors largely cancel. On the flank of a hill the two
+// readings of a long dipole-dipole from the flat ground to the flank err on either side, and over a 2 m
+// hill on half-metre cells the worst quadrupole goes from 2.5 to 2.0 % off (against cells four times
+// smaller), over a two-layer ground of 100 on 10 ohm m from 7.5 to 5.8 %, beside a conductive block from 8.4
+// to 8.2 %. Where the closed form is the field itself both
+// readings are exact, and the dipole whose first electrode by position comes first reads it alone.
+// Neither the order of the electrode list nor the rest of the data set decides, and a quadrupole and its
+// reciprocal are read through the same fields.
+ReadingDipole readingDipole(const ReadingKeys &keys, std::size_t a, std::size_t b, std::size_t m,
+                            std::size_t n) {
     const double aroundAB = keys.around[a] + keys.around[b], aroundMN = keys.around[m] + keys.around[n];
     if (aroundAB != aroundMN)
-        return aroundAB < aroundMN;
+        return aroundAB < aroundMN ? ReadingDipole::AB : ReadingDipole::MN;
     const long sizeAB = keys.cellSize[a] + keys.cellSize[b], sizeMN = keys.cellSize[m] + keys.cellSize[n];
     if (sizeAB != sizeMN)
-        return sizeAB > sizeMN;
+        return sizeAB > sizeMN ? ReadingDipole::AB : ReadingDipole::MN;
+    if (!keys.exact)
+        return ReadingDipole::Both;
     const auto firstAB = std::minmax(keys.place[a], keys.place[b]),
                firstMN = std::minmax(keys.place[m], keys.place[n]);
-    return firstAB <= firstMN;
+    return firstAB <= firstMN ? ReadingDipole::AB : ReadingDipole::MN;
 }
 
 // Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the electrode of the reading
-// dipole first (its field reads the pair), sorted by first electrode, then by the node and the number of
-// the second (a stable sort, so a quadrupole's pairs keep their order), and each workspace electrode's
-// range of pairs. Needs electrodeNode.
+// dipole first (its field reads the pair); a quadrupole read through both dipoles has each of them once
+// either way round, weighted by a half. Sorted by first electrode, then by the node and the number of the
+// second (a stable sort, so a quadrupole's pairs keep their order), and each workspace electrode's range
+// of pairs. Needs electrodeNode.
 // Throws std::bad_alloc when a list cannot be sized.
 void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspaceOf, const ReadingKeys &keys,
                 PairFields &f) {
-    const std::size_t n = workspaceOf.size(), quads = dataset.count, pairCount = 4 * quads;
-    if (!f.pairFirst.allocate(pairCount) || !f.pairSecond.allocate(pairCount) ||
-        !f.pairSign.allocate(pairCount) || !f.pairDatum.allocate(pairCount) ||
-        !f.pairSlot.allocate(pairCount))
-        throw std::bad_alloc();
-    std::vector<std::int64_t> first(pairCount), second(pairCount), sign(pairCount);
+    const std::size_t n = workspaceOf.size(), quads = dataset.count;
+    std::vector<std::int64_t> first, second, datum, slot;
+    std::vector<double> weight;
+    first.reserve(4 * quads), second.reserve(4 * quads), datum.reserve(4 * quads), slot.reserve(4 * quads),
+        weight.reserve(4 * quads);
     static constexpr int kPairSlots[4][3] = {{0, 2, 1}, {0, 3, -1}, {1, 2, -1}, {1, 3, 1}};
     for (std::size_t q = 0; q < quads; ++q) {
         auto electrode = [&](std::size_t s) { return static_cast<std::size_t>(dataset.quadrupoles(s, q)); };
-        const bool readByAB = readingDipoleIsAB(keys, electrode(0), electrode(1), electrode(2), electrode(3));
-        for (std::size_t s = 0; s < 4; ++s) {
-            std::size_t p = 4 * q + s;
-            std::size_t a = electrode(static_cast<std::size_t>(kPairSlots[s][0])),
-                        b = electrode(static_cast<std::size_t>(kPairSlots[s][1]));
-            if (!readByAB)
-                std::swap(a, b);
-            first[p] = workspaceOf[a];
-            second[p] = workspaceOf[b];
-            sign[p] = kPairSlots[s][2];
+        const ReadingDipole reading =
+            readingDipole(keys, electrode(0), electrode(1), electrode(2), electrode(3));
+        const double share = reading == ReadingDipole::Both ? 0.5 : 1.0;
+        for (int way = 0; way < 2; ++way) {
+            const bool throughMN = way == 1;
+            if (throughMN ? reading == ReadingDipole::AB : reading == ReadingDipole::MN)
+                continue;
+            for (std::size_t s = 0; s < 4; ++s) {
+                std::size_t a = electrode(static_cast<std::size_t>(kPairSlots[s][0])),
+                            b = electrode(static_cast<std::size_t>(kPairSlots[s][1]));
+                if (throughMN)
+                    std::swap(a, b);
+                first.push_back(workspaceOf[a]);
+                second.push_back(workspaceOf[b]);
+                weight.push_back(share * kPairSlots[s][2]);
+                datum.push_back(static_cast<std::int64_t>(q));
+                slot.push_back(static_cast<std::int64_t>(s));
+            }
         }
     }
+    const std::size_t pairCount = first.size();
+    if (!f.pairFirst.allocate(pairCount) || !f.pairSecond.allocate(pairCount) ||
+        !f.pairWeight.allocate(pairCount) || !f.pairDatum.allocate(pairCount) ||
+        !f.pairSlot.allocate(pairCount))
+        throw std::bad_alloc();
     // Within an electrode's run the seconds follow their nodes, which the positions fix, so that the
     // sums over them take one order whatever the workspace numbers; a second's pairs stay together.
     auto node = [&](std::int64_t w) { return f.electrodeNode[static_cast<std::size_t>(w)]; };
@@ -252,9 +280,9 @@ void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspa
     for (std::size_t p = 0; p < pairCount; ++p) {
         f.pairFirst[p] = first[order[p]];
         f.pairSecond[p] = second[order[p]];
-        f.pairSign[p] = sign[order[p]];
-        f.pairDatum[p] = static_cast<std::int64_t>(order[p] / 4);
-        f.pairSlot[p] = static_cast<std::int64_t>(order[p] % 4);
+        f.pairWeight[p] = weight[order[p]];
+        f.pairDatum[p] = datum[order[p]];
+        f.pairSlot[p] = slot[order[p]];
     }
     f.pairCount = pairCount;
     std::size_t p = 0;
@@ -297,6 +325,20 @@ std::vector<double> groundAroundElectrodes(const Mesh &mesh, const DoubleVector 
         around[order.electrodeOf[w]] = count > 0 ? sum / count : 0.0;
     }
     return around;
+}
+
+// Whether the closed-form sources are the fields themselves: a ground surface that is one plane, and no model
+// or one conductivity in every cell. Without quadrupoles nothing is read and the mesh is not looked at.
+bool closedFormIsExact(const Mesh &mesh, const DoubleVector *conductivity, std::size_t quads) {
+    if (quads == 0)
+        return true;
+    if (conductivity && conductivity->count() != 0) {
+        const double first = (*conductivity)[0];
+        for (std::size_t c = 1; c < conductivity->count(); ++c)
+            if ((*conductivity)[c] != first)
+                return false;
+    }
+    return groundPlane(mesh).found;
 }
 
 // Each electrode's rank by position: x, then y, then z; electrodes at one position share their node and
@@ -345,22 +387,32 @@ std::vector<long> cellSizeAroundElectrodes(const Mesh &mesh, const IndexVector &
 
 } // namespace
 
+void quadrupoleValues(const ConstPairFields &f, const double *pairValues, std::vector<double> &bySlot,
+                      double *values, std::size_t quads) {
+    bySlot.assign(4 * quads, 0.0);
+    for (std::size_t p = 0; p < f.pairCount; ++p)
+        bySlot[4 * static_cast<std::size_t>(f.pairDatum[p]) + static_cast<std::size_t>(f.pairSlot[p])] +=
+            pairValues[p];
+    for (std::size_t q = 0; q < quads; ++q)
+        values[q] = sumOfQuadrupole(&bySlot[4 * q]);
+}
+
 PairFields pairFields(SolverWorkspace &workspace) {
     auto &lists = workspace.electrodeLocation.lists;
     return {workspace.electrodeLocation.counter,
             lists[0],
             lists[1],
+            workspace.electrodeLocation.pairWeight,
             lists[2],
             lists[3],
             lists[4],
             lists[5],
-            lists[6],
-            lists[7]};
+            lists[6]};
 }
 
 ConstPairFields pairFields(const SolverWorkspace &workspace) {
     PairFields f = pairFields(const_cast<SolverWorkspace &>(workspace));
-    return {f.pairCount,     f.pairFirst, f.pairSecond, f.pairSign, f.pairDatum,
+    return {f.pairCount,     f.pairFirst, f.pairSecond, f.pairWeight, f.pairDatum,
             f.electrodeNode, f.pairStart, f.pairLength, f.pairSlot};
 }
 
@@ -392,7 +444,7 @@ bool locateElectrodes(JobContext &, const SurveyProblem &problem, const DoubleVe
         }
         const ReadingKeys keys{groundAroundElectrodes(mesh, conductivity, f.electrodeNode, order),
                                cellSizeAroundElectrodes(mesh, f.electrodeNode, order),
-                               placeRanks(electrodes, n)};
+                               placeRanks(electrodes, n), closedFormIsExact(mesh, conductivity, quads)};
         buildPairs(dataset, order.workspaceOf, keys, f);
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);

@@ -13,6 +13,7 @@ void SolverWorkspace::clear() {
     electrodeLocation.counter = 0;
     for (IndexVector &list : electrodeLocation.lists)
         list.clear();
+    electrodeLocation.pairWeight.clear();
     elementMatrices.clear();
     pointSourceFields = true;
     readingFieldsCurrent = false;

@@ -8,10 +8,11 @@
 #include "engine/core/vector.h"
 
 // Where the electrodes sit on the mesh and the order of the current electrodes; the forward solver
-// gives the counter and the eight lists their content.
+// gives the counter, the seven lists and the pair weights their content.
 struct ElectrodeLocation {
     std::uint64_t counter = 0;
-    std::array<IndexVector, 8> lists;
+    std::array<IndexVector, 7> lists;
+    DoubleVector pairWeight;
 };
 
 // The forward solver's working data.
