@@ -567,8 +567,8 @@ bool runBlocks(JobContext &job, std::vector<ElectrodeBlockItem> &items, WorkerLi
     return ok;
 }
 
-// A quadrupole's four pair values are added in their order in the quadrupole (A M, A N, B M, B N),
-// whichever fields read them, so that the order of the electrodes changes no bit of its value.
+// A quadrupole's four slots are added in their order in the quadrupole (A M, A N, B M, B N), whichever
+// fields read them, so that the order of the electrodes changes no bit of its value (locate.h).
 void addTransferResistances(BlockPlan &plan, SolverWorkspace &workspace) {
     quadrupoleValues(pairFields(std::as_const(workspace)), plan.pairValues.data(), plan.partial,
                      workspace.calcResistance.data(), workspace.calcResistance.count());
