@@ -24,9 +24,9 @@ struct Shot {
 Shot capture(const char *program, const std::string &file, const char *mode, const std::string &png) {
     QProcess run;
     run.setProcessChannelMode(QProcess::SeparateChannels);
-    run.start("xvfb-run",
-              {"-a", "-s", "-screen 0 1280x1024x24", program, "--append", QString::fromStdString(file),
-               "--review", mode, "--capture", QString::fromStdString(png)});
+    run.start(QUARVO_XVFB_RUN,
+              {"-s", "-screen 0 1280x1024x24", program, "--append", QString::fromStdString(file), "--review",
+               mode, "--capture", QString::fromStdString(png)});
     EXPECT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     const QStringList words = QString::fromUtf8(run.readAllStandardOutput()).split(' ');

@@ -23,8 +23,8 @@ TEST(SequencerProgram, DrawsTheCablesAndElectrodesWhereTheViewMapsThem) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
     const auto png = freshTestFolder("sequencer-capture") / "capture.png";
-    const std::string command = std::string("QUARVO_SEQUENCER_CAPTURE='") + png.string() + "' xvfb-run -a '" +
-                                QUARVO_SEQUENCER + "' > /dev/null 2>&1";
+    const std::string command = std::string("QUARVO_SEQUENCER_CAPTURE='") + png.string() + "' '" +
+                                QUARVO_XVFB_RUN + "' '" + QUARVO_SEQUENCER + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());

@@ -32,8 +32,8 @@ protected:
     // Runs the program on a script; its exit code.
     int run(const std::string &script) {
         const std::string file = save("run.vsk", script);
-        const std::string command = "cd '" + folder_.string() +
-                                    "' && timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+        const std::string command = "cd '" + folder_.string() + "' && timeout 60 '" +
+                                    std::string(QUARVO_XVFB_RUN) + "' -s '-screen 0 1280x1024x24' '" +
                                     std::string(VIEWER_PROGRAM) + "' run.vsk 2> '" + path("stderr.txt") + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

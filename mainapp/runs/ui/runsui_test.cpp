@@ -312,8 +312,8 @@ TEST(ForwardWorkspacePicture, APanelRowUnderTheGridAndTheProgressBoxBesideTheMes
     env.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
     QProcess run;
     run.setProcessEnvironment(env);
-    run.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", QUARVO64, "--project", "survey", "--data",
-                           QUARVO_EXAMPLES "/survey.data", "--capture", png});
+    run.start(QUARVO_XVFB_RUN, {"-s", "-screen 0 1280x1024x24", QUARVO64, "--project", "survey", "--data",
+                                QUARVO_EXAMPLES "/survey.data", "--capture", png});
     ASSERT_TRUE(run.waitForFinished(60000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     const QImage image(png);

@@ -750,8 +750,8 @@ TEST(Quarvo64Program, CapturedMainWindowShowsTreeAndProgressBox) {
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
     run.setProcessEnvironment(env);
-    run.start("xvfb-run",
-              {"-a", "-s", "-screen 0 1280x1024x24", QUARVO64, "--project", "inversion", "--capture", png});
+    run.start(QUARVO_XVFB_RUN,
+              {"-s", "-screen 0 1280x1024x24", QUARVO64, "--project", "inversion", "--capture", png});
     ASSERT_TRUE(run.waitForFinished(60000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     QImage image(png);
