@@ -205,8 +205,8 @@ enum class ReadingDipole { AB, MN, Both };
 // readings of a long dipole-dipole from the flat ground to the flank err on either side, and over a 2 m
 // hill on half-metre cells the worst quadrupole goes from 2.5 to 2.0 % off (against cells four times
 // smaller), over a two-layer ground of 100 on 10 ohm m from 7.5 to 5.8 %, beside a conductive block from 8.4
-// to 8.2 %. Where the closed form is the field itself both
-// readings are exact, and the dipole whose first electrode by position comes first reads it alone.
+// to 8.2 %. Where the closed form is the field itself both readings are exact, and the dipole whose first
+// electrode by position comes first reads it alone.
 // Neither the order of the electrode list nor the rest of the data set decides, and a quadrupole and its
 // reciprocal are read through the same fields.
 ReadingDipole readingDipole(const ReadingKeys &keys, std::size_t a, std::size_t b, std::size_t m,

@@ -41,8 +41,8 @@ inline bool pairCountFits(std::uint64_t pairs, std::uint64_t quads) {
     return pairs % 4 == 0 && pairs >= 4 * quads && pairs <= 8 * quads;
 }
 
-// The value of a quadrupole from its four signed pair values in slot order (A M, A N, B M, B N): the
-// one order of addition, whichever fields read them.
+// The value of a quadrupole from its four slot values in slot order (A M, A N, B M, B N): the one order
+// of addition, whichever fields read them.
 inline double sumOfQuadrupole(const double *bySlot) {
     return ((bySlot[0] + bySlot[1]) + bySlot[2]) + bySlot[3];
 }

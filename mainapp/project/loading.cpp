@@ -30,13 +30,18 @@ private:
     int entries_ = 0;
 };
 
-// Every line of one load, the loader's own and those of the readers it calls, goes to one log: the channel's,
-// else the project's; the data merge counts them on the way.
+// The log a load writes to: the channel's, else the project's.
+ErrorLog *loadLog(const Project &p, const LoadChannel &ch) {
+    return ch.log ? ch.log : p.logBox;
+}
+
+// Every line of one load, the loader's own and those of the readers it calls, goes to its one log (loadLog);
+// the data merge counts them on the way.
 class Loader {
 public:
     Loader(Project &p, LoadKind kind, std::string &text, LoadRecords &r, const LoadChannel &ch)
-        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(destination(p, ch)),
-          log_(kind == LoadKind::DataMerge ? &counter_ : destination(p, ch)) {}
+        : p_(p), kind_(kind), text_(text), r_(r), ch_(ch), counter_(loadLog(p, ch)),
+          log_(kind == LoadKind::DataMerge ? &counter_ : loadLog(p, ch)) {}
 
     void run() {
         removeComments(p_, text_);
@@ -65,10 +70,6 @@ public:
     }
 
 private:
-    // The log a load writes to: the channel's, else the project's.
-    static ErrorLog *destination(const Project &p, const LoadChannel &ch) {
-        return ch.log ? ch.log : p.logBox;
-    }
     [[noreturn]] void end(const std::string &text) {
         ownLine(kErrorNumber, text);
         throw LoadEnded{};
@@ -230,8 +231,7 @@ std::int32_t loadFile(Project &p, LoadKind kind, const std::string &path, LoadRe
     if (in)
         content << in.rdbuf();
     if (!in || in.bad()) {
-        logTo(channel.log ? channel.log : p.logBox, kErrorNumber, channel.source,
-              "Error: cannot read the file " + path);
+        logTo(loadLog(p, channel), kErrorNumber, channel.source, "Error: cannot read the file " + path);
         return 1;
     }
     std::string text = content.str();
