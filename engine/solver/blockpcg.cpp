@@ -314,7 +314,7 @@ template <std::size_t W>
     LaneScalars<W> s;
     for (std::size_t e = 0; e < W; ++e) {
         results[e] = CgResult{};
-        results[e].start(rule.startResidual());
+        results[e].residual = rule.startResidual();
         s.rhoOld[e] = 1.0;
         s.beta[e] = s.alpha[e] = s.squares[e] = s.rho[e] = s.dots[e] = 0;
         s.running[e] = e < lanes;
@@ -344,7 +344,7 @@ template <std::size_t W>
         if (done > 0) {
             for (std::size_t e = 0; e < W; ++e)
                 if (s.running[e]) {
-                    results[e].record(rule.residual(s.squares[e]));
+                    results[e].residual = rule.residual(s.squares[e]);
                     s.rhoOld[e] = s.rho[e];
                 }
             if (!anyRunning())

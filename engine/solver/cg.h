@@ -22,7 +22,6 @@
 // which order the sums run, so that the result does not depend on anything but the inputs.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
@@ -109,23 +108,6 @@ struct CgResult {
     CgOutcome outcome = CgOutcome::Stopped;
     std::uint64_t iterations = 0;
     double residual = 0; // the stopping rule's measure after the last full iteration
-    // The measure after the iteration whose count is the largest power of two not above half of
-    // `iterations` (the start's before the second iteration): how far the later half of the iterations
-    // brought the residual down tells a slow solve from one that has stalled.
-    double halfwayResidual = 0;
-    double powerOfTwoResidual = 0; // the measure after the last power-of-two iteration count
-
-    // The measure before the first iteration.
-    void start(double value) { residual = halfwayResidual = powerOfTwoResidual = value; }
-    // The measure of the iteration just counted in `iterations`. The halfway point moves on exactly when
-    // the count reaches a power of two.
-    void record(double value) {
-        if (std::has_single_bit(iterations)) {
-            halfwayResidual = powerOfTwoResidual;
-            powerOfTwoResidual = value;
-        }
-        residual = value;
-    }
 };
 
 // The per-entry bodies of the block's vector steps, on the W lanes of one index. All: every lane
@@ -182,7 +164,7 @@ void blockConjugateGradient(const Space &space, const Operator &a, const Precond
     bool running[W];
     for (std::size_t e = 0; e < W; ++e) {
         results[e] = CgResult{};
-        results[e].start(rule.startResidual());
+        results[e].residual = rule.startResidual();
         rhoOld[e] = 1.0;
         beta[e] = alpha[e] = 0;
         running[e] = e < lanes;
@@ -248,7 +230,7 @@ void blockConjugateGradient(const Space &space, const Operator &a, const Precond
             step.template operator()<false>();
         for (std::size_t e = 0; e < W; ++e)
             if (running[e]) {
-                results[e].record(rule.residual(squares[e]));
+                results[e].residual = rule.residual(squares[e]);
                 rhoOld[e] = rho[e];
             }
     }

@@ -267,19 +267,3 @@ TEST(ConjugateGradient, MonitorStopsEveryRunningLaneOfABlock) {
 }
 
 } // namespace
-
-// The halfway measure is that of the largest power-of-two count not above half the iterations done,
-// the start's before the second iteration.
-TEST(ConjugateGradient, HalfwayResidualFollowsHalfTheIterations) {
-    CgResult result;
-    result.start(-1);
-    for (std::uint64_t k = 1; k <= 400; ++k) {
-        result.iterations = k;
-        result.record(double(k)); // the measure after iteration k is k
-        std::uint64_t half = 0;
-        for (std::uint64_t p = 1; 2 * p <= k; p *= 2)
-            half = p;
-        EXPECT_EQ(result.halfwayResidual, half == 0 ? -1.0 : double(half)) << k;
-        EXPECT_EQ(result.residual, double(k));
-    }
-}

@@ -784,9 +784,8 @@ TEST(ForwardModel, RemotePoleIsABadParameter) {
 }
 
 // The limit alone warns (also when the last permitted iteration met the tolerance), and so does a near
-// miss of the tolerance: its field is used. A residual that stalls far above the tolerance (a system
-// without a solution) fails the run after the electrode's lines.
-TEST(ForwardModel, IterationLimitWarnsANearMissIsUsedAndAStalledSolveFails) {
+// miss of the tolerance: its field is used.
+TEST(ForwardModel, IterationLimitWarnsAndANearMissIsUsed) {
     TestSurvey s;
     buildLineSurvey(s, 1.0);
     checkerboard(s);
@@ -824,19 +823,51 @@ TEST(ForwardModel, IterationLimitWarnsANearMissIsUsedAndAStalledSolveFails) {
     EXPECT_EQ(linesWith(console, "FME: ").size(), s.electrodes.count);
     for (std::size_t q = 0; q < converged.size(); ++q)
         EXPECT_NEAR(s.workspace.calcResistance[q], converged[q], 1e-4 * std::fabs(converged[q])) << q;
+}
 
-    // A relaxation factor beyond 2 leaves the preconditioner indefinite: the residual stalls.
-    s.options.solve.ssorOmega = 2.5;
-    s.options.solve.maxIterations = 400;
-    console = captureConsole([&] { ok = runForward(s, &single); });
-    EXPECT_FALSE(ok) << console;
-    logs = linesWith(console, "LOG: ");
-    ASSERT_EQ(logs.size(), 2u) << "the run stops at the first unsolved electrode";
-    EXPECT_EQ(logs[0], "Warning: Too much itarations, bad accuracy probable");
-    EXPECT_EQ(logs[1].rfind("Electrode:    1 - Number Iterations:  400 - Final Residual: ", 0), 0u)
-        << logs[1];
-    EXPECT_EQ(linesWith(console, "ERR: "),
-              std::vector<std::string>{"Error: Forward model, tolerance not reached for electrode 1"});
+// A ground that iterates long (100 ohm m beside 10 ohm m, a tight tolerance): whatever the limit, and
+// however far above the tolerance its residual still is, every electrode's last iterate is used with
+// the limit's warning and the run succeeds, with a value near the converged one.
+TEST(ForwardModel, AnyIterationLimitEndsWithTheLastIterateAndItsWarning) {
+    struct Outcome {
+        bool ok = false;
+        std::string console;
+        std::size_t warnings = 0, atLimit = 0, electrodeLines = 0;
+        double value = 0; // dipole-dipole 4 5 6 7, across the contact
+    };
+    auto solve = [](std::int64_t limit) {
+        TestSurvey s;
+        buildContactSurvey(s, ascending(12), 100, 10);
+        s.options.solve.tolerance = 1e-12;
+        s.options.solve.maxIterations = limit;
+        WorkerLimit single(1);
+        Outcome o;
+        o.console = captureConsole([&] { o.ok = runForward(s, &single); });
+        o.value = s.workspace.calcResistance[4];
+        const std::vector<std::string> logs = linesWith(o.console, "LOG: ");
+        o.warnings = static_cast<std::size_t>(
+            std::count(logs.begin(), logs.end(), "Warning: Too much itarations, bad accuracy probable"));
+        for (const std::string &line : linesWith(o.console, "FME: ")) {
+            ++o.electrodeLines;
+            o.atLimit += std::stoll(line.substr(line.find(' ') + 1)) == limit ? 1 : 0;
+        }
+        return o;
+    };
+    const Outcome converged = solve(5000);
+    ASSERT_TRUE(converged.ok) << converged.console;
+    ASSERT_EQ(converged.warnings, 0u) << "the tolerance is met within 5000 iterations";
+    for (std::int64_t limit : {10, 15, 16, 20, 30, 60, 400}) {
+        const Outcome o = solve(limit);
+        EXPECT_TRUE(o.ok) << limit << "\n" << o.console;
+        EXPECT_TRUE(linesWith(o.console, "ERR: ").empty()) << limit;
+        EXPECT_EQ(o.electrodeLines, 12u) << limit;
+        EXPECT_EQ(o.warnings, o.atLimit) << limit << ": one warning for each electrode at the limit";
+        if (limit <= 60) {
+            EXPECT_EQ(o.atLimit, 12u) << limit << ": the tolerance is out of reach within the limit";
+        }
+        const double share = limit <= 20 ? 0.05 : limit <= 60 ? 0.01 : 1e-9;
+        EXPECT_NEAR(o.value, converged.value, share * std::fabs(converged.value)) << limit;
+    }
 }
 
 TEST(ForwardModel, BadInputsFailBeforeAnyResultIsReported) {

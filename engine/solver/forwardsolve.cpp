@@ -218,22 +218,11 @@ void keepField(const SolveContext &c, std::size_t w, const double *x, std::size_
     }
 }
 
-// A solve that ends at its iteration limit above the tolerance is used with the limit's warning: a
-// near miss is still a field, and so is the last iterate of a limit set low. It has none to give when
-// its residual stays far above the tolerance and the later half of its iterations no longer brought it
-// down, as with a preconditioner that is not positive definite. The first iterations of a solve may
-// gain little, so a stall is only judged over enough of them.
-constexpr double kFarAboveTolerance = 100, kStalledShare = 0.5;
-constexpr std::uint64_t kFewestIterationsForAStall = 16;
-
-bool stalledFarAboveTolerance(const CgResult &cg, double tolerance) {
-    return cg.iterations >= kFewestIterationsForAStall && cg.residual > kFarAboveTolerance * tolerance &&
-           cg.residual > kStalledShare * cg.halfwayResidual;
-}
-
 // Lane `lane` of a solved block: unscales its x, checks it and writes the electrode's lines, its row of
-// potentials and its pair values. False (with its ERR lines) when the electrode has no result: a
-// breakdown, a potential that is not finite, or a residual that stalled far above the tolerance.
+// potentials and its pair values. A solve that ends at its iteration limit above the tolerance is used
+// with the limit's warning, however far above and however many iterations it had: its last iterate is a
+// field, and more iterations only bring it closer. False (with its ERR lines) only when the electrode
+// has no result: a breakdown of the iteration or a potential that is not finite.
 template <std::size_t W>
 bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane) {
     if (cg.outcome != CgOutcome::Stopped) {
@@ -260,11 +249,6 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         return false;
     }
     logElectrode(c, w, cg.iterations, residual);
-    if (stalledFarAboveTolerance(cg, c.rule.tolerance)) {
-        logError(WString("Error: Forward model, tolerance not reached for electrode ") +
-                 formatUnsigned(w + 1));
-        return false;
-    }
     keepField<W>(c, w, x, lane);
     return true;
 }

@@ -546,10 +546,10 @@ TEST_F(InversionCommand, AStopWithoutImprovementKeepsTheMisfitOfItsModel) {
     EXPECT_EQ(after, std::vector<std::string>{ownMisfit});
 }
 
-// A relaxation factor beyond 2 (which the settings' reader refuses) leaves the forward preconditioner
-// indefinite: every solve that has to iterate stalls far above its tolerance and has no answer. The
+// A relaxation factor this far beyond 2 (which the settings' reader refuses) makes the forward
+// preconditioner's sweeps overflow: every solve that has to iterate ends without a finite answer. The
 // uniform start needs no iteration, so the first trial is the first solve without an answer.
-constexpr double kStallingRelaxation = 50;
+constexpr double kOverflowingRelaxation = 1e300;
 
 // The run fails with the error line, never the success line; the model of the last good iteration (the
 // start) and its data stay, and the script's saving lines still write them while its other lines are
@@ -558,7 +558,7 @@ TEST_F(InversionCommand, ASolveWithoutAnAnswerKeepsTheLastGoodModelForTheSavingL
     computeData(100, 10, 0, 100);
     installMeshFileCommands();
     installSaveCommand();
-    engineSettings().forwSsorOmega = kStallingRelaxation;
+    engineSettings().forwSsorOmega = kOverflowingRelaxation;
     const std::filesystem::path script = dir_ / "script.txt", model = dir_ / "model.vwer",
                                 data = dir_ / "out.data";
     std::ofstream(script, std::ios::binary)
@@ -574,7 +574,7 @@ TEST_F(InversionCommand, ASolveWithoutAnAnswerKeepsTheLastGoodModelForTheSavingL
     EXPECT_TRUE(job.isCancelled()) << "a failed run ends as failed runs do";
     const std::vector<std::string> errors = linesWith(console, "ERR: ");
     ASSERT_GE(errors.size(), 3u) << console;
-    EXPECT_EQ(errors.end()[-3].rfind("Error: Forward model, tolerance not reached for electrode ", 0), 0u);
+    EXPECT_EQ(errors.end()[-3].rfind("Error: Forward model, no finite solution for electrode ", 0), 0u);
     EXPECT_EQ(errors.end()[-2], "Error: The inversion stops with the model of the start");
     EXPECT_EQ(errors.back(), "Script Finished (error)");
     const std::vector<std::string> logs = linesWith(console, "LOG: ");
@@ -602,7 +602,7 @@ TEST_F(InversionCommand, ASolveWithoutAnAnswerAfterAnIterationKeepsThatIteration
                                 const DoubleVector &, const Dataset &, JobContext &) {
         if (iteration == 1) {
             EXPECT_TRUE(secondModel.assign(conductivity));
-            options.forward.solve.ssorOmega = kStallingRelaxation;
+            options.forward.solve.ssorOmega = kOverflowingRelaxation;
         }
         return true;
     };
