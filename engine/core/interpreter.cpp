@@ -30,14 +30,19 @@ bool takeKeptResultOfFailedCommand() {
     return resultKeptByFailedCommand.exchange(false);
 }
 
-bool savesResults(const WString &commandWord) {
+const CommandEntry *findCommand(const WString &commandWord) {
     WString word = commandWord;
     word.toUpper();
     word.trim(blankSet());
     for (const CommandEntry &candidate : commandTable())
         if (candidate.word == word)
-            return candidate.savesResults;
-    return false;
+            return &candidate;
+    return nullptr;
+}
+
+bool savesResults(const WString &commandWord) {
+    const CommandEntry *entry = findCommand(commandWord);
+    return entry && entry->savesResults;
 }
 
 void registerCommand(CommandEntry entry) {

@@ -23,6 +23,8 @@ struct CommandEntry {
 
 // Adds a command to the table, or replaces the entry of the same word.
 void registerCommand(CommandEntry entry);
+// The entry of the command of this word (as a script line gives it); none for a word not in the table.
+const CommandEntry *findCommand(const WString &commandWord);
 
 // A command's option words from position `first` on, upper-cased; "Error: Memory" and a cancelled job
 // when they cannot be held.

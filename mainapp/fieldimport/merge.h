@@ -26,8 +26,11 @@ struct DatumArrays {
     Array1<double> quadQualities;     // q
     Array1<std::int32_t> quadIds;
     void erase() {
-        quadFactors.erase(), quadResistivities.erase(), quadPotentials.erase(), quadQualities.erase(),
-            quadIds.erase();
+        quadFactors.erase();
+        quadResistivities.erase();
+        quadPotentials.erase();
+        quadQualities.erase();
+        quadIds.erase();
     }
 };
 

@@ -62,7 +62,7 @@ struct ElectrodeBounds {
 ElectrodeBounds electrodeBounds(const Project &p) {
     std::vector<int> extent;
     for (int e = 1; e <= p.nElec; ++e)
-        if (p.elecType(e) > 0)
+        if (!isRemoteElectrodeType(p.elecType(e)))
             extent.push_back(e);
     if (extent.empty())
         for (int e = 1; e <= p.nElec; ++e)
@@ -86,7 +86,7 @@ ElectrodeBounds electrodeBounds(const Project &p) {
 std::array<std::vector<double>, 3> cableSpacings(const Project &p) {
     bool anyLocal = false;
     for (int e = 1; e <= p.nElec && !anyLocal; ++e)
-        anyLocal = p.elecType(e) > 0;
+        anyLocal = !isRemoteElectrodeType(p.elecType(e));
     std::vector<double> sx, sy, sz;
     for (int c = 1; c <= p.elecLookup.ub1(); ++c) {
         if (p.elecLookup(c, 0) < 2)
@@ -94,7 +94,7 @@ std::array<std::vector<double>, 3> cableSpacings(const Project &p) {
         int previous = 0;
         for (int k = 1; k <= p.elecLookup.ub2(); ++k) {
             const int row = p.elecLookup(c, k);
-            if (row == 0 || (anyLocal && p.elecType(row) < 0))
+            if (row == 0 || (anyLocal && isRemoteElectrodeType(p.elecType(row))))
                 continue;
             if (previous != 0) {
                 sx.push_back(std::abs(p.electrodes.x(row) - p.electrodes.x(previous)));
@@ -194,7 +194,7 @@ void setDefaultMeshSettings(Project &p) {
                                " m): set a smaller " + axis + " cell size.");
 
         for (int e = 1; e <= p.nElec; ++e) {
-            if (p.elecType(e) >= 0)
+            if (!isRemoteElectrodeType(p.elecType(e)))
                 continue;
             clearMeshAxes(p);
             buildMeshAxes(p);

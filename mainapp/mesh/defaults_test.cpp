@@ -126,6 +126,19 @@ TEST(DefaultMeshSettings, RemoteElectrodesSetNoCellSize) {
     EXPECT_EQ(remote.value(kCellX), "2");
 }
 
+// An electrode of a type the reader warned about (0) is no remote pole: it is one of the layout's
+// electrodes, inside the foreground like the others, and gets no pads of its own.
+TEST(DefaultMeshSettings, AnElectrodeOfAnInvalidTypeIsOneOfTheLayouts) {
+    MeshForm f;
+    auto rows = lineAlongX(11, 2);
+    rows.push_back({1, 12, 22, 5, 0, 0, 0});
+    f.setElectrodes(rows);
+    setDefaultMeshSettings(f.project);
+    EXPECT_EQ(f.value(kXMin), "0");
+    EXPECT_EQ(f.value(kXMax), "22");
+    EXPECT_EQ(f.value(kPadsXMax), " 1 2 4 8 16 24 32 40 48 56 64  ");
+}
+
 TEST(DefaultMeshSettings, ACellWiderThanTheElectrodesSpreadIsNamed) {
     MeshForm f;
     // Two lines 1 m apart with electrodes 100 m apart: cells of 50 m, and no cell between the lines.

@@ -493,7 +493,7 @@ std::string remotePadsCause(Project &p, const PadSide &side, const std::vector<d
     if (pads.size() <= static_cast<std::size_t>(defaultCount))
         return {};
     for (int e = 1; e <= p.nElec; ++e) {
-        if (p.elecType(e) >= 0 ||
+        if (!isRemoteElectrodeType(p.elecType(e)) ||
             (p.electrodes.coordinate(e, side.coordinate) - side.edge) * side.outwards <= 0)
             continue;
         const char *axis = side.coordinate == ElectrodeTable::kX ? "x" : "y";

@@ -134,6 +134,12 @@ private:
     std::int32_t top_ = 0;
 };
 
+// Whether an electrode of this type (ProjectData::elecType) is a remote pole; every other type, an
+// invalid one the reader warned about included, is one of the layout's electrodes.
+constexpr bool isRemoteElectrodeType(std::int16_t type) {
+    return type < 0;
+}
+
 struct ProjectData {
     // Electrodes.
     std::int32_t nElec = 0;

@@ -44,7 +44,7 @@ RunFiles runFiles(const std::string &folder, RunMode mode) {
 
 std::vector<std::string> inversionScript(const RunFiles &files, const std::string &meshPath) {
     auto lines = opening(files, meshPath);
-    lines.push_back("RUNINVERSION");
+    lines.emplace_back(handoff::modeFiles(RunMode::Inversion).command);
     lines.push_back("SAVEMESH " + quoted(files.modelOutput) + " BOUNDS BIN");
     lines.push_back("SAVEMESH " + quoted(files.fullMesh) + " FULL TXT");
     lines.push_back("SAVECONFIGURATION " + quoted(files.dataOutput) + " V1");
@@ -53,14 +53,15 @@ std::vector<std::string> inversionScript(const RunFiles &files, const std::strin
 
 std::vector<std::string> forwardScript(const RunFiles &files, const std::string &meshPath) {
     auto lines = opening(files, meshPath);
-    lines.push_back("RUNFORWARDMODEL");
+    lines.emplace_back(handoff::modeFiles(RunMode::Forward).command);
     lines.push_back("SAVECONFIGURATION " + quoted(files.dataOutput) + " V1");
     return lines;
 }
 
 std::vector<std::string> sensitivityScript(const RunFiles &files, const std::string &meshPath) {
     auto lines = opening(files, meshPath);
-    lines.push_back("GENERATESENSITIVITY " + quoted(files.parameters));
+    lines.push_back(std::string(handoff::modeFiles(RunMode::Sensitivity).command) + " " +
+                    quoted(files.parameters));
     lines.push_back("SAVEMESH " + quoted(files.modelOutput) + " BOUNDS BIN");
     lines.push_back("SAVECONFIGURATION " + quoted(files.dataOutput));
     return lines;

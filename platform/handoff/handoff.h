@@ -1,8 +1,11 @@
 // What the main program and the batch manager agree on when one hands an engine run to the other: the run
 // modes and the mode words of the manager's command line, the names of the files in a run's folder, and
 // the line the engine's log ends a run of each mode with when it went through. Both programs read these
-// from here only, so that a run written by one is followed by the other.
+// from here only, so that a run written by one is followed by the other. The success lines are the
+// engine's own, which its commands write.
 #pragma once
+
+#include "engine/core/successlines.h"
 
 #include <array>
 #include <optional>
@@ -23,16 +26,17 @@ struct ModeFiles {
     std::string_view fullMesh;    // the whole mesh with its model, as text
     std::string_view dataOutput;  // the data set the run saves
     std::string_view parameters;  // the sensitivity parameter file
+    std::string_view command;     // the engine command the script runs the mode with
     std::string_view successLine; // the engine's log line of a run that went through
 };
 
 inline constexpr std::array<ModeFiles, 3> kModes{{
     {RunMode::Inversion, "INV", "InvScript.txt", "InvLog.prg", "InvModelOutput.vwer",
-     "InvFullMeshOutput.vwer", "InvDataOutput.data", "", "Inversion Correctly Run"},
+     "InvFullMeshOutput.vwer", "InvDataOutput.data", "", "RUNINVERSION", msg::kInversionCorrectlyRun},
     {RunMode::Forward, "FWM", "FWScript.txt", "FWMLog.prg", "", "", "FWDataOutput.data", "",
-     "Forward Model Correctly Run"},
+     "RUNFORWARDMODEL", msg::kForwardModelCorrectlyRun},
     {RunMode::Sensitivity, "SENS", "SensScript.txt", "SensLog.prg", "SensModelOutput.vwer", "",
-     "SensDataOutput.data", "SensInfo.json", "Sensitivity Correctly Generated"},
+     "SensDataOutput.data", "SensInfo.json", "GENERATESENSITIVITY", msg::kSensitivityCorrectlyGenerated},
 }};
 
 // The files every run's folder holds, whatever its mode.

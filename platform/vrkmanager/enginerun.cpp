@@ -18,36 +18,6 @@ namespace fs = std::filesystem;
 namespace vrkmanager {
 namespace {
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
-// The words of a script line: quoted paths keep their blanks.
-std::vector<std::string> words(const std::string &line) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        if (i >= line.size())
-            break;
-        if (line[i] == '"') {
-            const std::size_t end = line.find('"', i + 1);
-            out.push_back(line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
-            i = end == std::string::npos ? line.size() : end + 1;
-        } else {
-            std::size_t end = i;
-            while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])))
-                ++end;
-            out.push_back(line.substr(i, end - i));
-            i = end;
-        }
-    }
-    return out;
-}
-
 bool endsWith(const std::string &text, const std::string &tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -112,8 +82,7 @@ RunPaths runPaths(const std::string &script, RunMode mode) {
     p.script = fs::absolute(script).lexically_normal().string();
     p.folder = fs::path(p.script).parent_path().string();
     auto inFolder = [&p](std::string_view name) {
-        const fs::path path(name);
-        return (path.is_absolute() ? path : fs::path(p.folder) / path).lexically_normal().string();
+        return (fs::path(p.folder) / name).lexically_normal().string();
     };
     const handoff::ModeFiles &files = handoff::modeFiles(mode);
     p.log = inFolder(files.log);
@@ -122,21 +91,6 @@ RunPaths runPaths(const std::string &script, RunMode mode) {
     if (!files.modelOutput.empty())
         p.model = inFolder(files.modelOutput);
     p.console = inFolder(handoff::kConsoleFile);
-    bool modelNamed = false;
-    for (const std::string &line : readLines(script)) {
-        const auto w = words(line);
-        if (w.empty())
-            continue;
-        const std::string command = upper(w[0]);
-        if (command == "SETMESSAGEPATH" && w.size() >= 4) {
-            p.log = inFolder(w[1]);
-            p.progress = inFolder(w[2]);
-            p.abort = inFolder(w[3]);
-        } else if (command == "SAVEMESH" && w.size() >= 2 && !modelNamed) {
-            p.model = inFolder(w[1]);
-            modelNamed = true;
-        }
-    }
     return p;
 }
 

@@ -22,9 +22,9 @@ using handoff::successLine;
 // "inversion", "forward model", "sensitivity".
 std::string modeName(RunMode mode);
 
-// The files of a run: those of the script's SETMESSAGEPATH line and its first SAVEMESH output (the model
-// the viewer shows); where the script does not name them, the names the main program gives them in the
-// script's folder.
+// The files of a run: the names the main program gives them (platform/handoff/handoff.h) in the script's
+// folder, which its script names on its SETMESSAGEPATH line and in its first SAVEMESH output (the model
+// the viewer shows).
 struct RunPaths {
     std::string folder, script, log, progress, abort, model;
     std::string console; // the engine's console output, written beside the script

@@ -42,20 +42,20 @@ int waitForEnd(EngineProcess &process) {
 
 } // namespace
 
-TEST(RunPaths, FollowTheScriptsMessagePathAndFirstSavedMeshElseTheMainProgramsNames) {
+// The manager follows a run through the names the main program gives the run folder's files, which its
+// script names too; it does not read the script for them.
+TEST(RunPaths, AreTheMainProgramsNamesInTheScriptsFolder) {
     const fs::path dir = testFolder("vrkpaths");
     fs::create_directories(dir / "my run");
-    write(dir / "my run" / "InvScript.txt",
-          "SETMESSAGEPATH \"" + (dir / "my run" / "Log A.prg").string() +
-              "\" \"Prog.txt\" \"Stop.txt\"\r\n"
-              "LOADCONFIGURATION \"DataInput.data\"\r\nRUNINVERSION\r\n"
-              "savemesh \"Model One.vwer\" BOUNDS BIN\r\nSAVEMESH \"Full.vwer\" FULL TXT\r\n");
+    write(dir / "my run" / "InvScript.txt", "SETMESSAGEPATH \"Other.prg\" \"Prog.txt\" \"Stop.txt\"\r\n"
+                                            "RUNINVERSION\r\nSAVEMESH \"Model One.vwer\" BOUNDS BIN\r\n");
     const RunPaths p = runPaths((dir / "my run" / "InvScript.txt").string(), RunMode::Inversion);
     EXPECT_EQ(p.folder, (dir / "my run").string());
-    EXPECT_EQ(p.log, (dir / "my run" / "Log A.prg").string());
-    EXPECT_EQ(p.progress, (dir / "my run" / "Prog.txt").string());
-    EXPECT_EQ(p.abort, (dir / "my run" / "Stop.txt").string());
-    EXPECT_EQ(p.model, (dir / "my run" / "Model One.vwer").string());
+    EXPECT_EQ(p.log, (dir / "my run" / "InvLog.prg").string());
+    EXPECT_EQ(p.progress, (dir / "my run" / "Progress.txt").string());
+    EXPECT_EQ(p.abort, (dir / "my run" / "Abort.txt").string());
+    EXPECT_EQ(p.model, (dir / "my run" / "InvModelOutput.vwer").string());
+    EXPECT_EQ(p.console, (dir / "my run" / "EngineConsole.txt").string());
 
     const RunPaths forward = runPaths((dir / "missing" / "FWScript.txt").string(), RunMode::Forward);
     EXPECT_EQ(forward.log, (dir / "missing" / "FWMLog.prg").string());

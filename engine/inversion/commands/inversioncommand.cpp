@@ -1,5 +1,6 @@
 #include "engine/config/settings.h"
 #include "engine/core/interpreter.h"
+#include "engine/core/successlines.h"
 #include "engine/inversion/commands/commands.h"
 #include "engine/inversion/commands/iterationfiles.h"
 #include "engine/inversion/prepare.h"
@@ -54,5 +55,5 @@ bool runInversionCommand(JobContext &job) {
 void installInversionCommand() {
     registerCommand({"RUNINVERSION", 1, 1,
                      [](JobContext &job, const WStringList &) { return runInversionCommand(job); },
-                     "Inversion Correctly Run"});
+                     WString(msg::kInversionCorrectlyRun)});
 }

@@ -1,5 +1,6 @@
 #include "engine/config/settings.h"
 #include "engine/core/interpreter.h"
+#include "engine/core/successlines.h"
 #include "engine/mesh/commands/generate.h"
 #include "engine/solver/commands/commands.h"
 #include "engine/solver/forward.h"
@@ -30,5 +31,5 @@ bool runForwardCommand(JobContext &job) {
 void installForwardCommand() {
     registerCommand({"RUNFORWARDMODEL", 1, 1,
                      [](JobContext &job, const WStringList &) { return runForwardCommand(job); },
-                     "Forward Model Correctly Run"});
+                     WString(msg::kForwardModelCorrectlyRun)});
 }

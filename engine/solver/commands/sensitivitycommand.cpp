@@ -6,6 +6,7 @@
 #include "engine/core/interpreter.h"
 #include "engine/core/messages.h"
 #include "engine/core/params.h"
+#include "engine/core/successlines.h"
 #include "engine/sequence/geometry.h"
 #include "engine/solver/commands/commands.h"
 #include "engine/solver/forwardsolve.h"
@@ -226,5 +227,5 @@ void installSensitivityCommand() {
                          return generateSensitivity(job, forwardOptions(engineSettings()), options,
                                                     globalSurveyProblem());
                      },
-                     "Sensitivity Correctly Generated"});
+                     WString(msg::kSensitivityCorrectlyGenerated)});
 }
