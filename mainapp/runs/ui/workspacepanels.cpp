@@ -261,7 +261,10 @@ void WorkspacePanels::afterDataLoad() {
     refreshMeshSummary();
     // Once the load has finished (its other listeners write settings after this one), the table goes back to
     // the group the list highlights.
-    QTimer::singleShot(0, this, [this] { chooseGroup(list_->currentRow()); });
+    QTimer::singleShot(0, this, [this] {
+        if (session_.isOpen())
+            chooseGroup(list_->currentRow());
+    });
 }
 
 void WorkspacePanels::chooseGroup(int index) {
