@@ -144,6 +144,61 @@ TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
     EXPECT_TRUE(f.child("chkIPInv")->isEnabled()) << "the survey holds IP data";
 }
 
+// A command that rewrites the settings while the item list highlights a group: writing them moves the grid's
+// current cell through the items, ending in "Mesh settings"; the table still shows the highlighted group, and
+// keeps showing it through a later refresh.
+TEST(WorkspacePanels, AfterADataLoadOrAResetTheTableShowsTheGroupTheListHighlights) {
+    struct Case {
+        const char *project;
+        runs::Workspace workspace;
+        int group;
+        const char *command;
+    };
+    for (const Case &c : {Case{kDataInversionProject, runs::Workspace::Inversion, 8, "cmdInputSchedFile"},
+                          Case{kSurveyDesignProject, runs::Workspace::Forward, 1, "cmdInputSchedFile"},
+                          Case{kDataInversionProject, runs::Workspace::Inversion, 6, "cmdSetDefaults"}}) {
+        SCOPED_TRACE(std::string(c.project) + " " + c.command);
+        Fixture f(c.project);
+        new runs::WorkspacePanels(f.session, *f.form, c.workspace);
+        f.form->resize(1000, 700);
+        f.form->show();
+        QApplication::processEvents();
+        auto *groups = f.child<QListWidget>("lstConfig");
+        groups->setCurrentRow(c.group);
+        emit groups->itemClicked(groups->item(c.group));
+
+        const fs::path data = f.dir / "survey.data";
+        std::ofstream(data, std::ios::binary) << surveyText();
+        f.dialog.answer(data.string());
+        f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+        f.child<QToolButton>(c.command)->click();
+        QApplication::processEvents();
+
+        // The group's rows, found without moving the current cell.
+        Project &p = f.session.project();
+        const quarvo::Grid &grid = f.session.settings();
+        const auto &all = runs::configGroups();
+        const int header = grid.findRow(0, p.tables.itemDescription(all[c.group].headerItem));
+        const int end = c.group + 1 < static_cast<int>(all.size())
+                            ? grid.findRow(0, p.tables.itemDescription(all[c.group + 1].headerItem))
+                            : grid.rows();
+        ASSERT_GT(header, 0);
+        ASSERT_GT(end, header);
+        quarvo::GridView *view = f.form->settingsView();
+        auto inSight = [view](int row) {
+            return view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0)));
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(groups->currentRow(), c.group);
+            EXPECT_TRUE(inSight(header)) << "the group's header row in view, pass " << pass;
+            EXPECT_GE(view->currentIndex().row(), header) << "the current cell in the group, pass " << pass;
+            EXPECT_LT(view->currentIndex().row(), end) << "the current cell in the group, pass " << pass;
+            view->refresh(); // a later change of the grid shows it again from the model
+            QApplication::processEvents();
+        }
+    }
+}
+
 TEST(ForwardSetupDialog, FillsTheFacesAndOffersTheVirtualSourceWhileOneIsMixed) {
     Fixture f(kSurveyDesignProject);
     setSettingValue(f.session.project(), item::kBoundaryConds, "0 1 0 0 2");

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 namespace runs {
@@ -75,11 +76,17 @@ Panel *WorkspacePanels::configurationPanel() {
     connect(list_, &QListWidget::itemClicked, this, [this] { chooseGroup(list_->currentRow()); });
     connect(
         config->addCommand("CmdLoadConfiguration", "Load Configuration", "lblLoadCfg", "Load Configuration"),
-        &QToolButton::clicked, this, [this] { commands_.loadConfiguration(); });
+        &QToolButton::clicked, this, [this] {
+            commands_.loadConfiguration();
+            chooseGroup(list_->currentRow());
+        });
     connect(config->addCommand("cmdSaveConfig", "Save Configuration", "lblSaveCfg", "Save Configuration"),
             &QToolButton::clicked, this, [this] { commands_.saveConfiguration(); });
     connect(config->addCommand("cmdSetDefaults", "Reset to Defaults", "lblDefaults", "Reset to Defaults"),
-            &QToolButton::clicked, this, [this] { commands_.resetDefaults(); });
+            &QToolButton::clicked, this, [this] {
+                commands_.resetDefaults();
+                chooseGroup(list_->currentRow());
+            });
     return config;
 }
 
@@ -252,6 +259,12 @@ void WorkspacePanels::afterDataLoad() {
             xyz->setChecked(false);
     }
     refreshMeshSummary();
+    // Once the load has finished (its other listeners write settings after this one), the table goes back to
+    // the group the list highlights.
+    QTimer::singleShot(0, this, [this] {
+        if (session_.isOpen())
+            chooseGroup(list_->currentRow());
+    });
 }
 
 void WorkspacePanels::chooseGroup(int index) {

@@ -39,6 +39,9 @@ private:
     QWidget *forwardRow();
     QWidget *inversionRow();
     void afterDataLoad();
+    // Shows the group of the list's entry at `index` from its header row, which becomes the grid's current
+    // row. Writing settings leaves the current cell on the last item written, and the view keeps its current
+    // cell in sight: the commands that rewrite the settings show the highlighted group again when done.
     void chooseGroup(int index);
     void editCurrentSetting();
     QWidget *find(const QString &name) const;

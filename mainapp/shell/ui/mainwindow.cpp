@@ -4,6 +4,7 @@
 #include "mainapp/project/settings.h"
 #include "mainapp/shell/programs.h"
 #include "mainapp/shell/treeclicks.h"
+#include "mainapp/shell/ui/dialogreturn.h"
 #include "mainapp/shell/ui/explorer.h"
 #include "mainapp/shell/ui/workform.h"
 #include "platform/filedialog.h"
@@ -55,6 +56,7 @@ MainWindow::MainWindow(ProjectSession &session, Services services, QWidget *pare
     // Start-up: caption, data folder next to the program's folder, the about box loaded hidden.
     setWindowTitle(kAppTitle);
     setObjectName("MDIStart");
+    new DialogReturn(this); // a modal dialog minimised by the window manager comes back with this window
     area_ = new QMdiArea(this);
     area_->setBackground(QApplication::palette().color(QPalette::Dark));
     setCentralWidget(area_);
