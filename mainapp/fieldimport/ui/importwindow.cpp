@@ -535,7 +535,7 @@ QMap<QString, QRect> ImportWindow::places() const {
     in.width = width() * kTwips;
     in.height = height() * kTwips;
     in.sensitivityShown = controls_["frmSensitivity"]->isVisible();
-    in.quadListShown = view_ == 2 && view3d_->listChecked();
+    in.quadListShown = view_ == ScheduleView::Picture3d && view3d_->listChecked();
     QMap<QString, QRect> places;
     for (const auto &[name, box] : fieldimport::importLayout(in))
         places[QString::fromStdString(name)] = rectOf(box);
@@ -618,9 +618,10 @@ void ImportWindow::closeEvent(QCloseEvent *event) {
     main->closeProject(); // on Yes it closes this window from code
 }
 
-void ImportWindow::showView(int view) {
+void ImportWindow::showView(ScheduleView view) {
     view_ = view;
-    const bool quad = view == 0, elec = view == 1, pic = view == 2;
+    const bool quad = view == ScheduleView::Quadrupoles, elec = view == ScheduleView::Electrodes,
+               pic = view == ScheduleView::Picture3d;
     for (const char *name : {"flxgrdQuad", "VScrQuad", "cmbIP", "lblIPWind", "frmImport"})
         controls_[name]->setVisible(quad);
     controls_["flxgrdElec"]->setVisible(elec);
@@ -631,12 +632,11 @@ void ImportWindow::showView(int view) {
         controls_[name]->setVisible(pic);
     qList_->setVisible(pic && view3d_->listChecked());
     controls_["frmSensitivity"]->setVisible(false);
-    QPushButton *options[] = {quadrupolesButton_, electrodesButton_, view3dButton_};
-    options[view]->setChecked(true);
+    (quad ? quadrupolesButton_ : elec ? electrodesButton_ : view3dButton_)->setChecked(true);
 }
 
 void ImportWindow::showQuadrupoles() {
-    showView(0);
+    showView(ScheduleView::Quadrupoles);
     if (!detached_ && session_.project().nQuad > 0)
         model_->qc.buildPage();
 }
@@ -673,11 +673,11 @@ void ImportWindow::buildElectrodeEditing() {
 }
 
 void ImportWindow::showElectrodes() {
-    showView(1);
+    showView(ScheduleView::Electrodes);
 }
 
 void ImportWindow::show3dView() {
-    showView(2);
+    showView(ScheduleView::Picture3d);
     applyLayout();
     view3d_->open3dView();
 }

@@ -47,6 +47,9 @@ namespace fieldimportui {
 
 class PlacesLayout;
 
+// The views of the current schedule, one shown at a time under the option buttons.
+enum class ScheduleView { Quadrupoles, Electrodes, Picture3d };
+
 class ImportWindow : public QWidget {
     Q_OBJECT
 public:
@@ -104,7 +107,7 @@ private:
     void applyLayout();
     void readOptions();
     void writeOptions();
-    void showView(int view);
+    void showView(ScheduleView view);
     void afterMerge();
 
     shell::ProjectSession &session_;
@@ -115,7 +118,7 @@ private:
     int subscription_ = 0;
     bool detached_ = false;
     bool writing_ = false;
-    int view_ = 0; // 0 quadrupoles, 1 electrodes, 2 3D view
+    ScheduleView view_ = ScheduleView::Quadrupoles;
 
     QGroupBox *scheduleFrame_, *optionsFrame_, *viewFrame_, *toolsFrame_;
     QPushButton *tempElectrodesButton_, *tempQuadrupolesButton_;
