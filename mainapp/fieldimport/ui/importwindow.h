@@ -80,8 +80,6 @@ public:
     void cancelClicked();
     // Applies the model to the widgets.
     void refresh();
-    // A control by the name the resize rule knows it by.
-    QWidget *control(const QString &name) const { return controls_.value(name); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -113,7 +111,6 @@ private:
     shell::ProjectSession &session_;
     std::unique_ptr<fieldimport::ImportWorkspaceModel> model_;
     fieldimport::BinDialogState binState_;
-    QMap<QString, QWidget *> controls_;
     PlacesLayout *viewPlaces_ = nullptr;
     int subscription_ = 0;
     bool detached_ = false;
@@ -133,6 +130,9 @@ private:
     QPushButton *quadrupolesButton_, *electrodesButton_, *view3dButton_;
     QScrollBar *scroll_;
     QComboBox *ipWindowList_, *fileFormatList_;
+    QLabel *ipWindowLabel_;
+    // The task panels under the grids: import, electrode manager, bad-data removal, saving.
+    QWidget *importPanel_, *managerPanel_, *removalPanel_, *savePanel_;
     QPlainTextEdit *filesBox_;
     QListWidget *qList_;
     view3d::Panel *view3d_;
