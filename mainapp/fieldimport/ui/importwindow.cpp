@@ -13,14 +13,12 @@
 #include "mainapp/fieldimport/ui/placeslayout.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/shell/ui/linklabel.h"
-#include "mainapp/shell/ui/mainwindow.h"
 #include "mainapp/shell/ui/messages.h"
 #include "mainapp/view3d/ui/canvas.h"
 #include "mainapp/view3d/ui/panel.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -599,16 +597,13 @@ void ImportWindow::closeEvent(QCloseEvent *event) {
     // The window's own close box (its frame in the main window's area forwards it as a close from code)
     // asks the project-quit question; the project's closing detaches the window first and then lets it go.
     // Without a main window to ask there is no project to quit, so the window only goes.
-    shell::MainWindow *main = nullptr;
-    for (QWidget *w = parentWidget(); w && !main; w = w->parentWidget())
-        main = qobject_cast<shell::MainWindow *>(w);
-    if (detached_ || !session_.isOpen() || !main) {
+    if (detached_ || !session_.isOpen() || !host_) {
         model_->erase();
         event->accept();
         return;
     }
     event->ignore();
-    main->closeProject(); // on Yes it closes this window from code
+    host_->closeProject(); // on Yes it closes this window from code
 }
 
 void ImportWindow::showView(ScheduleView view) {
@@ -646,14 +641,8 @@ void ImportWindow::showMergedDataSet() {
         if (QWidget *w = findChild<QWidget *>(name))
             w->setEnabled(false);
     // The main window opens the workspace as a click on the data set's tree item does, in its place.
-    const auto &items = session_.tree().items();
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *main = qobject_cast<shell::MainWindow *>(top))
-            for (std::size_t i = items.size(); i-- > 0;)
-                if (items[i].text == fieldimport::kMergedDataSet) {
-                    main->nodeClick(i);
-                    return;
-                }
+    if (host_ && host_->openDataSet(fieldimport::kMergedDataSet))
+        return;
     show();
 }
 
@@ -951,6 +940,11 @@ void ImportWindow::modifyClicked() {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+
+void ImportWorkspaceHandle::attach(shell::WorkspaceHost *host) {
+    if (window_)
+        window_->setHost(host);
+}
 
 void ImportWorkspaceHandle::selectQuadrupoleView() {
     if (window_)

@@ -80,6 +80,8 @@ public:
     void cancelClicked();
     // Applies the model to the widgets.
     void refresh();
+    // The main window that shows this window (none while the window stands alone).
+    void setHost(shell::WorkspaceHost *host) { host_ = host; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -109,6 +111,7 @@ private:
     void afterMerge();
 
     shell::ProjectSession &session_;
+    shell::WorkspaceHost *host_ = nullptr;
     std::unique_ptr<fieldimport::ImportWorkspaceModel> model_;
     fieldimport::BinDialogState binState_;
     PlacesLayout *viewPlaces_ = nullptr;
@@ -147,6 +150,7 @@ class ImportWorkspaceHandle : public shell::ImportWorkspace {
 public:
     explicit ImportWorkspaceHandle(ImportWindow *window) : window_(window) {}
     QWidget *window() override { return window_; }
+    void attach(shell::WorkspaceHost *host) override;
     void selectQuadrupoleView() override;
     void select3dView() override;
     void selectElectrodeView() override;
