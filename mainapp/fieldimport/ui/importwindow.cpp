@@ -13,14 +13,12 @@
 #include "mainapp/fieldimport/ui/placeslayout.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/shell/ui/linklabel.h"
-#include "mainapp/shell/ui/mainwindow.h"
 #include "mainapp/shell/ui/messages.h"
 #include "mainapp/view3d/ui/canvas.h"
 #include "mainapp/view3d/ui/panel.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -43,7 +41,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <string_view>
 
 namespace fieldimportui {
 
@@ -107,14 +104,19 @@ private:
     int lineEnd_;
 };
 
+// A control of the resize rule: the name the rule places it by, and the widget.
+struct Placed {
+    const char *name;
+    QWidget *widget;
+};
+
 // A row of controls side by side at their design places, each widened to what its text needs; a control that
 // grows pushes those after it to the right.
-void fitRow(QMap<QString, QRect> &places, const QMap<QString, QWidget *> &controls,
-            std::initializer_list<const char *> names) {
+void fitRow(QMap<QString, QRect> &places, std::initializer_list<Placed> row) {
     int right = -1;
-    for (const char *name : names) {
+    for (const auto &[name, widget] : row) {
         QRect &r = places[name];
-        const QSize need = controls.value(name)->sizeHint();
+        const QSize need = widget->sizeHint();
         r.setWidth(std::max(r.width(), need.width()));
         r.setHeight(std::max(r.height(), need.height()));
         if (right >= 0 && r.left() < right + 3)
@@ -125,12 +127,12 @@ void fitRow(QMap<QString, QRect> &places, const QMap<QString, QWidget *> &contro
 
 // Frames side by side, each widened and raised to what `need` answers for it and pushed right past the one
 // before it by `gap`; all end at one common top, which is answered.
-int fitFramesUpwards(QMap<QString, QRect> &places, std::initializer_list<const char *> names, int gap,
-                     const std::function<QSize(const char *)> &need) {
-    int right = -1, top = places[*names.begin()].top();
-    for (const char *name : names) {
+int fitFramesUpwards(QMap<QString, QRect> &places, std::initializer_list<Placed> frames, int gap,
+                     const std::function<QSize(QWidget *)> &need) {
+    int right = -1, top = places[frames.begin()->name].top();
+    for (const auto &[name, widget] : frames) {
         QRect &r = places[name];
-        const QSize size = need(name);
+        const QSize size = need(widget);
         r.setWidth(std::max(r.width(), size.width()));
         if (right >= 0 && r.left() < right + gap)
             r.moveLeft(right + gap);
@@ -138,8 +140,8 @@ int fitFramesUpwards(QMap<QString, QRect> &places, std::initializer_list<const c
         r.setTop(std::min(r.top(), r.bottom() + 1 - size.height()));
         top = std::min(top, r.top());
     }
-    for (const char *name : names)
-        places[name].setTop(top);
+    for (const Placed &frame : frames)
+        places[frame.name].setTop(top);
     return top;
 }
 
@@ -226,34 +228,39 @@ QWidget *ImportWindow::panel(const QString &name, const QString &header, QColor 
     auto *band = new PanelHeader(title, colour, px(lineEnd), p);
     band->setObjectName(name + "Header");
     band->adjustSize(); // at the panel's top left; a panel laid out here takes it into its column
-    controls_[name] = p;
     return p;
 }
 
 void ImportWindow::build() {
     viewFrame_ = new QGroupBox("Current Schedule", this);
     viewFrame_->setObjectName("frmView");
-    controls_["frmView"] = viewFrame_;
     buildView();
     buildTemp();
     buildOptions();
     toolsFrame_ = new QGroupBox("Tools", this);
     toolsFrame_->setObjectName("frmDo");
-    controls_["frmDo"] = toolsFrame_;
 
     // The frames and what the resize rule places in them follow the window's size.
     auto *frames = new PlacesLayout(this, [this] { return places(); });
     auto *tempPlaces = new PlacesLayout(scheduleFrame_, [this] { return places(); });
     viewPlaces_ = new PlacesLayout(viewFrame_, [this] { return places(); });
-    for (auto control = controls_.cbegin(); control != controls_.cend(); ++control) {
-        QWidget *parent = control.value()->parentWidget();
-        PlacesLayout *layout = parent == this             ? frames
-                               : parent == scheduleFrame_ ? tempPlaces
-                               : parent == viewFrame_     ? viewPlaces_
-                                                          : nullptr;
-        if (layout)
-            layout->addNamed(control.key(), control.value());
-    }
+    for (const auto &[name, widget] : {Placed{"frmDo", toolsFrame_}, Placed{"frmImportingOpt", optionsFrame_},
+                                       Placed{"frmTemp", scheduleFrame_}, Placed{"frmView", viewFrame_}})
+        frames->addNamed(name, widget);
+    for (const auto &[name, widget] :
+         {Placed{"OptTempQuad", tempQuadrupolesButton_}, Placed{"flxgrdTempE", tempElectrodeGrid_},
+          Placed{"flxgrdTempQ", tempQuadrupoleGrid_}, Placed{"optTempElect", tempElectrodesButton_}})
+        tempPlaces->addNamed(name, widget);
+    for (const auto &[name, widget] :
+         {Placed{"CoordPic", view3d_->canvas()}, Placed{"OptQuad", quadrupolesButton_},
+          Placed{"QList", qList_}, Placed{"VScrQuad", scroll_}, Placed{"cmbIP", ipWindowList_},
+          Placed{"flxgrdElec", elec_}, Placed{"flxgrdQuad", quad_}, Placed{"frmCoordinates", removalPanel_},
+          Placed{"frmImport", importPanel_}, Placed{"frmModify", savePanel_},
+          Placed{"frmOpt", view3d_->viewFrame()}, Placed{"frmRenumber", managerPanel_},
+          Placed{"frmSel", view3d_->selectionFrame()}, Placed{"frmSensitivity", sensitivity_},
+          Placed{"lblIPWind", ipWindowLabel_}, Placed{"opt3dview", view3dButton_},
+          Placed{"optElect", electrodesButton_}})
+        viewPlaces_->addNamed(name, widget);
 }
 
 void ImportWindow::buildTemp() {
@@ -263,14 +270,11 @@ void ImportWindow::buildTemp() {
     bold.setPointSize(8);
     bold.setBold(true);
     scheduleFrame_->setFont(bold);
-    controls_["frmTemp"] = scheduleFrame_;
     tempElectrodesButton_ = pushOption("Electrodes", scheduleFrame_);
     tempElectrodesButton_->setObjectName("optTempElect");
     tempQuadrupolesButton_ = pushOption("Field Data", scheduleFrame_);
     tempQuadrupolesButton_->setObjectName("OptTempQuad");
     tempQuadrupolesButton_->setChecked(true);
-    controls_["optTempElect"] = tempElectrodesButton_;
-    controls_["OptTempQuad"] = tempQuadrupolesButton_;
     tempQuadrupoleGrid_ = new quarvo::GridView(model_->tempData, scheduleFrame_);
     tempQuadrupoleGrid_->setObjectName("flxgrdTempQ");
     tempElectrodeGrid_ = new quarvo::GridView(model_->tempElectrodes, scheduleFrame_);
@@ -298,8 +302,6 @@ void ImportWindow::buildTemp() {
         return l;
     });
     tempElectrodeGrid_->hide();
-    controls_["flxgrdTempQ"] = tempQuadrupoleGrid_;
-    controls_["flxgrdTempE"] = tempElectrodeGrid_;
     connect(tempElectrodesButton_, &QPushButton::toggled, this, [this](bool on) {
         tempElectrodeGrid_->setVisible(on);
         tempQuadrupoleGrid_->setVisible(!on);
@@ -310,7 +312,6 @@ void ImportWindow::buildTemp() {
 void ImportWindow::buildOptions() {
     optionsFrame_ = new QGroupBox("Importing Options", this);
     optionsFrame_->setObjectName("frmImportingOpt");
-    controls_["frmImportingOpt"] = optionsFrame_;
     auto *grid = new QGridLayout(optionsFrame_);
     grid->setContentsMargins(10, 4, 10, 4);
     grid->setHorizontalSpacing(2);
@@ -403,9 +404,6 @@ void ImportWindow::buildView() {
     electrodesButton_->setObjectName("optElect");
     view3dButton_ = pushOption("3D View", viewFrame_);
     view3dButton_->setObjectName("opt3dview");
-    controls_["OptQuad"] = quadrupolesButton_;
-    controls_["optElect"] = electrodesButton_;
-    controls_["opt3dview"] = view3dButton_;
     connect(quadrupolesButton_, &QPushButton::clicked, this, &ImportWindow::showQuadrupoles);
     connect(electrodesButton_, &QPushButton::clicked, this, &ImportWindow::showElectrodes);
     connect(view3dButton_, &QPushButton::clicked, this, &ImportWindow::show3dView);
@@ -418,12 +416,9 @@ void ImportWindow::buildView() {
     elec_ = new quarvo::GridView(model_->qc.elecGrid, viewFrame_);
     elec_->setObjectName("flxgrdElec");
     applyElectrodeTableLook(elec_, model_->qc.elecGrid);
-    controls_["flxgrdQuad"] = quad_;
-    controls_["flxgrdElec"] = elec_;
     buildElectrodeEditing();
     scroll_ = new QScrollBar(Qt::Vertical, viewFrame_);
     scroll_->setObjectName("VScrQuad");
-    controls_["VScrQuad"] = scroll_;
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
         if (writing_ || detached_)
             return;
@@ -432,10 +427,8 @@ void ImportWindow::buildView() {
     });
     ipWindowList_ = new QComboBox(viewFrame_);
     ipWindowList_->setObjectName("cmbIP");
-    controls_["cmbIP"] = ipWindowList_;
-    auto *lblIP = new QLabel("Select IP window to display:", viewFrame_);
-    lblIP->setObjectName("lblIPWind");
-    controls_["lblIPWind"] = lblIP;
+    ipWindowLabel_ = new QLabel("Select IP window to display:", viewFrame_);
+    ipWindowLabel_->setObjectName("lblIPWind");
     connect(ipWindowList_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (writing_ || detached_)
             return;
@@ -448,11 +441,7 @@ void ImportWindow::buildView() {
     // Its parts live in this frame; the empty panel itself must not take the clicks meant for the view
     // buttons.
     view3d_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    controls_["CoordPic"] = view3d_->canvas();
     qList_ = view3d_->list();
-    controls_["QList"] = qList_;
-    controls_["frmSel"] = view3d_->selectionFrame();
-    controls_["frmOpt"] = view3d_->viewFrame();
     // Without the list the sensitivity panel under it goes too.
     connect(view3d_, &view3d::Panel::listShown, this, [this](bool shown) {
         if (!shown)
@@ -462,7 +451,6 @@ void ImportWindow::buildView() {
     // The sensitivity panel: the datum picked in the quadrupole list is the quadrupole to compute, by its
     // own place in the project.
     sensitivity_ = new runs::SensitivityPanel(session_, viewFrame_);
-    controls_["frmSensitivity"] = sensitivity_;
     connect(view3d_, &view3d::Panel::datumPicked, sensitivity_, &runs::SensitivityPanel::chooseQuadrupole);
     connect(sensitivity_, &runs::SensitivityPanel::selectLine, this, [this](int quadrupole) {
         // Enter in the panel's box picks that quadrupole's line: the number is the quadrupole's own place in
@@ -472,7 +460,7 @@ void ImportWindow::buildView() {
     qList_->lower();
 
     // The import panel.
-    QWidget *import = panel("frmImport", "IMPORT FIELD DATA", kGreen, 2520);
+    QWidget *import = importPanel_ = panel("frmImport", "IMPORT FIELD DATA", kGreen, 2520);
     auto *lblImport = new shell::LinkLabel("Import field data", 0x008000, import);
     lblImport->setObjectName("lblImport");
     atLeast(lblImport, px(1695), px(255));
@@ -525,17 +513,18 @@ void ImportWindow::buildView() {
     importColumn->addSpacing(11);
 
     // The panels whose commands other parts of the program provide.
-    buildElectrodeManager(panel("frmRenumber", "ELECT. MANAGER", kGreen, 2520));
-    panel("frmCoordinates", "REMOVE BAD DATA POINTS", kDarkRed, 4320);
-    panel("frmModify", "SAVE DATA", kNavy, 2400);
+    managerPanel_ = panel("frmRenumber", "ELECT. MANAGER", kGreen, 2520);
+    buildElectrodeManager(managerPanel_);
+    removalPanel_ = panel("frmCoordinates", "REMOVE BAD DATA POINTS", kDarkRed, 4320);
+    savePanel_ = panel("frmModify", "SAVE DATA", kNavy, 2400);
 }
 
 QMap<QString, QRect> ImportWindow::places() const {
     fieldimport::LayoutInput in;
     in.width = width() * kTwips;
     in.height = height() * kTwips;
-    in.sensitivityShown = controls_["frmSensitivity"]->isVisible();
-    in.quadListShown = view_ == 2 && view3d_->listChecked();
+    in.sensitivityShown = sensitivity_->isVisible();
+    in.quadListShown = view_ == ScheduleView::Picture3d && view3d_->listChecked();
     QMap<QString, QRect> places;
     for (const auto &[name, box] : fieldimport::importLayout(in))
         places[QString::fromStdString(name)] = rectOf(box);
@@ -545,13 +534,14 @@ QMap<QString, QRect> ImportWindow::places() const {
 
 void ImportWindow::fitToText(QMap<QString, QRect> &places) const {
     // The option buttons over the grids; the grids start under them.
-    fitRow(places, controls_, {"optTempElect", "OptTempQuad"});
+    fitRow(places, {{"optTempElect", tempElectrodesButton_}, {"OptTempQuad", tempQuadrupolesButton_}});
     startBelow(places, places["OptTempQuad"].bottom() + 4, {"flxgrdTempQ", "flxgrdTempE"});
-    fitRow(places, controls_, {"OptQuad", "optElect", "opt3dview"});
+    fitRow(places,
+           {{"OptQuad", quadrupolesButton_}, {"optElect", electrodesButton_}, {"opt3dview", view3dButton_}});
     // The IP window list keeps its right edge, its label the gap before it.
     QRect &ip = places["cmbIP"], &ipLabel = places["lblIPWind"];
     const int gap = ip.left() - ipLabel.right();
-    const QSize ipNeed = controls_["cmbIP"]->sizeHint(), labelNeed = controls_["lblIPWind"]->sizeHint();
+    const QSize ipNeed = ipWindowList_->sizeHint(), labelNeed = ipWindowLabel_->sizeHint();
     ip.setLeft(std::min(ip.left(), ip.right() + 1 - ipNeed.width()));
     ip.setHeight(std::max(ip.height(), ipNeed.height()));
     ipLabel.moveRight(std::min(ipLabel.right(), ip.left() - gap));
@@ -563,33 +553,34 @@ void ImportWindow::fitToText(QMap<QString, QRect> &places) const {
     // The panels under the grids: as wide and tall as their contents need, side by side, growing upwards;
     // the grids end above them.
     const int panelGap = places["frmImport"].top() - places["flxgrdQuad"].bottom();
-    const int top =
-        fitFramesUpwards(places, {"frmImport", "frmCoordinates", "frmModify"}, 8, [&](const char *name) {
-            QSize need = controls_[name]->minimumSizeHint();
-            if (QWidget *header = controls_[name]->findChild<QWidget *>(QString(name) + "Header")) {
+    const int top = fitFramesUpwards(
+        places, {{"frmImport", importPanel_}, {"frmCoordinates", removalPanel_}, {"frmModify", savePanel_}},
+        8, [&](QWidget *panel) {
+            QSize need = panel->minimumSizeHint();
+            if (QWidget *header = panel->findChild<QWidget *>(panel->objectName() + "Header")) {
                 need.setWidth(std::max(need.width(), static_cast<PanelHeader *>(header)->titleWidth()));
                 // A panel whose controls another part of the program lays out keeps them under its header,
                 // however tall a larger font makes it.
-                QLayout *inner = controls_[name]->layout();
+                QLayout *inner = panel->layout();
                 if (inner && inner->indexOf(header) < 0 &&
                     inner->contentsMargins().top() < header->height() + 2) {
                     QMargins margins = inner->contentsMargins();
                     margins.setTop(header->height() + 2);
                     inner->setContentsMargins(margins);
-                    need = need.expandedTo(controls_[name]->minimumSizeHint());
+                    need = need.expandedTo(panel->minimumSizeHint());
                 }
             }
-            if (std::string_view(name) == "frmImport")
-                need = need.expandedTo(controls_["frmRenumber"]->minimumSizeHint());
+            if (panel == importPanel_)
+                need = need.expandedTo(managerPanel_->minimumSizeHint());
             return need;
         });
     places["frmRenumber"] = places["frmImport"];
     endAbove(places, top - panelGap, {"flxgrdQuad", "VScrQuad", "flxgrdElec"});
 
     // The 3D view's two frames under its picture.
-    const int viewTop = fitFramesUpwards(places, {"frmSel", "frmOpt"}, 4, [&](const char *name) {
-        return controls_[name]->minimumSizeHint();
-    });
+    const int viewTop =
+        fitFramesUpwards(places, {{"frmSel", view3d_->selectionFrame()}, {"frmOpt", view3d_->viewFrame()}}, 4,
+                         [](QWidget *frame) { return frame->minimumSizeHint(); });
     endAbove(places, viewTop - 2, {"CoordPic", "QList"});
 
     // The importing options as tall as their rows need.
@@ -606,37 +597,37 @@ void ImportWindow::closeEvent(QCloseEvent *event) {
     // The window's own close box (its frame in the main window's area forwards it as a close from code)
     // asks the project-quit question; the project's closing detaches the window first and then lets it go.
     // Without a main window to ask there is no project to quit, so the window only goes.
-    shell::MainWindow *main = nullptr;
-    for (QWidget *w = parentWidget(); w && !main; w = w->parentWidget())
-        main = qobject_cast<shell::MainWindow *>(w);
-    if (detached_ || !session_.isOpen() || !main) {
+    if (detached_ || !session_.isOpen() || !host_) {
         model_->erase();
         event->accept();
         return;
     }
     event->ignore();
-    main->closeProject(); // on Yes it closes this window from code
+    host_->closeProject(); // on Yes it closes this window from code
 }
 
-void ImportWindow::showView(int view) {
+void ImportWindow::showView(ScheduleView view) {
     view_ = view;
-    const bool quad = view == 0, elec = view == 1, pic = view == 2;
-    for (const char *name : {"flxgrdQuad", "VScrQuad", "cmbIP", "lblIPWind", "frmImport"})
-        controls_[name]->setVisible(quad);
-    controls_["flxgrdElec"]->setVisible(elec);
-    controls_["frmRenumber"]->setVisible(elec);
-    controls_["frmCoordinates"]->setVisible(!pic);
-    controls_["frmModify"]->setVisible(!pic);
-    for (const char *name : {"CoordPic", "frmSel", "frmOpt"})
-        controls_[name]->setVisible(pic);
+    const bool quad = view == ScheduleView::Quadrupoles, elec = view == ScheduleView::Electrodes,
+               pic = view == ScheduleView::Picture3d;
+    for (QWidget *w :
+         {static_cast<QWidget *>(quad_), static_cast<QWidget *>(scroll_),
+          static_cast<QWidget *>(ipWindowList_), static_cast<QWidget *>(ipWindowLabel_), importPanel_})
+        w->setVisible(quad);
+    elec_->setVisible(elec);
+    managerPanel_->setVisible(elec);
+    removalPanel_->setVisible(!pic);
+    savePanel_->setVisible(!pic);
+    for (QWidget *w :
+         {static_cast<QWidget *>(view3d_->canvas()), view3d_->selectionFrame(), view3d_->viewFrame()})
+        w->setVisible(pic);
     qList_->setVisible(pic && view3d_->listChecked());
-    controls_["frmSensitivity"]->setVisible(false);
-    QPushButton *options[] = {quadrupolesButton_, electrodesButton_, view3dButton_};
-    options[view]->setChecked(true);
+    sensitivity_->setVisible(false);
+    (quad ? quadrupolesButton_ : elec ? electrodesButton_ : view3dButton_)->setChecked(true);
 }
 
 void ImportWindow::showQuadrupoles() {
-    showView(0);
+    showView(ScheduleView::Quadrupoles);
     if (!detached_ && session_.project().nQuad > 0)
         model_->qc.buildPage();
 }
@@ -650,34 +641,28 @@ void ImportWindow::showMergedDataSet() {
         if (QWidget *w = findChild<QWidget *>(name))
             w->setEnabled(false);
     // The main window opens the workspace as a click on the data set's tree item does, in its place.
-    const auto &items = session_.tree().items();
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *main = qobject_cast<shell::MainWindow *>(top))
-            for (std::size_t i = items.size(); i-- > 0;)
-                if (items[i].text == fieldimport::kMergedDataSet) {
-                    main->nodeClick(i);
-                    return;
-                }
+    if (host_ && host_->openDataSet(fieldimport::kMergedDataSet))
+        return;
     show();
 }
 
 void ImportWindow::buildElectrodeEditing() {
-    auto *editing = new ElectrodeTableEditing(elec_, model_->electrodeEditor(session_.prompt()),
-                                              [this](const fieldimport::EditOutcome &outcome) {
-                                                  if (detached_)
-                                                      return;
-                                                  quarvo::BusyCursor busy;
-                                                  model_->electrodesEdited(outcome);
-                                              });
-    controls_["txtElec"] = editing->textBox();
+    // Owned by the table it edits.
+    new ElectrodeTableEditing(elec_, model_->electrodeEditor(session_.prompt()),
+                              [this](const fieldimport::EditOutcome &outcome) {
+                                  if (detached_)
+                                      return;
+                                  quarvo::BusyCursor busy;
+                                  model_->electrodesEdited(outcome);
+                              });
 }
 
 void ImportWindow::showElectrodes() {
-    showView(1);
+    showView(ScheduleView::Electrodes);
 }
 
 void ImportWindow::show3dView() {
-    showView(2);
+    showView(ScheduleView::Picture3d);
     applyLayout();
     view3d_->open3dView();
 }
@@ -955,6 +940,11 @@ void ImportWindow::modifyClicked() {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+
+void ImportWorkspaceHandle::attach(shell::WorkspaceHost *host) {
+    if (window_)
+        window_->setHost(host);
+}
 
 void ImportWorkspaceHandle::selectQuadrupoleView() {
     if (window_)

@@ -47,6 +47,9 @@ namespace fieldimportui {
 
 class PlacesLayout;
 
+// The views of the current schedule, one shown at a time under the option buttons.
+enum class ScheduleView { Quadrupoles, Electrodes, Picture3d };
+
 class ImportWindow : public QWidget {
     Q_OBJECT
 public:
@@ -77,8 +80,8 @@ public:
     void cancelClicked();
     // Applies the model to the widgets.
     void refresh();
-    // A control by the name the resize rule knows it by.
-    QWidget *control(const QString &name) const { return controls_.value(name); }
+    // The main window that shows this window (none while the window stands alone).
+    void setHost(shell::WorkspaceHost *host) { host_ = host; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -104,18 +107,18 @@ private:
     void applyLayout();
     void readOptions();
     void writeOptions();
-    void showView(int view);
+    void showView(ScheduleView view);
     void afterMerge();
 
     shell::ProjectSession &session_;
+    shell::WorkspaceHost *host_ = nullptr;
     std::unique_ptr<fieldimport::ImportWorkspaceModel> model_;
     fieldimport::BinDialogState binState_;
-    QMap<QString, QWidget *> controls_;
     PlacesLayout *viewPlaces_ = nullptr;
     int subscription_ = 0;
     bool detached_ = false;
     bool writing_ = false;
-    int view_ = 0; // 0 quadrupoles, 1 electrodes, 2 3D view
+    ScheduleView view_ = ScheduleView::Quadrupoles;
 
     QGroupBox *scheduleFrame_, *optionsFrame_, *viewFrame_, *toolsFrame_;
     QPushButton *tempElectrodesButton_, *tempQuadrupolesButton_;
@@ -130,6 +133,9 @@ private:
     QPushButton *quadrupolesButton_, *electrodesButton_, *view3dButton_;
     QScrollBar *scroll_;
     QComboBox *ipWindowList_, *fileFormatList_;
+    QLabel *ipWindowLabel_;
+    // The task panels under the grids: import, electrode manager, bad-data removal, saving.
+    QWidget *importPanel_, *managerPanel_, *removalPanel_, *savePanel_;
     QPlainTextEdit *filesBox_;
     QListWidget *qList_;
     view3d::Panel *view3d_;
@@ -144,6 +150,7 @@ class ImportWorkspaceHandle : public shell::ImportWorkspace {
 public:
     explicit ImportWorkspaceHandle(ImportWindow *window) : window_(window) {}
     QWidget *window() override { return window_; }
+    void attach(shell::WorkspaceHost *host) override;
     void selectQuadrupoleView() override;
     void select3dView() override;
     void selectElectrodeView() override;

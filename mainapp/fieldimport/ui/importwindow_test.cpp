@@ -59,9 +59,9 @@ TEST(ImportWindow, ViewsShowTheirPanels) {
     for (const Case &c : cases) {
         (f.window.get()->*c.select)();
         for (const char *name : c.shown)
-            EXPECT_TRUE(f.window->control(name)->isVisible()) << name;
+            EXPECT_TRUE(f.find<QWidget>(name)->isVisible()) << name;
         for (const char *name : c.hidden)
-            EXPECT_FALSE(f.window->control(name)->isVisible()) << name;
+            EXPECT_FALSE(f.find<QWidget>(name)->isVisible()) << name;
     }
     EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->currentText(), "IRIS Syscal Bin");
     EXPECT_EQ(f.find<QComboBox>("cmbFileFormat")->count(), 7);

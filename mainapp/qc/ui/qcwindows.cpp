@@ -61,6 +61,7 @@ public:
     QuadOperationsWorkspace(std::unique_ptr<shell::ImportWorkspace> inner, QuadTableController *controller)
         : inner_(std::move(inner)), controller_(controller) {}
     QWidget *window() override { return inner_->window(); }
+    void attach(shell::WorkspaceHost *host) override { inner_->attach(host); }
     void selectQuadrupoleView() override {
         inner_->selectQuadrupoleView();
         if (controller_)

@@ -353,6 +353,8 @@ void MainWindow::newProject(const std::string &kind) {
                                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
                 sub->hide();
             }
+        if (windows_.import)
+            windows_.import->attach(this);
     }
     layoutWorkspace();
     refreshTree();
@@ -409,6 +411,16 @@ void MainWindow::dataSetLoaded(const std::string &fileName) {
     if (!session_.isOpen())
         return;
     session_.dataSetLoaded(fileName);
+}
+
+bool MainWindow::openDataSet(const std::string &name) {
+    const auto &items = tree().items();
+    for (std::size_t i = items.size(); i-- > 0;)
+        if (items[i].text == name) {
+            nodeClick(i);
+            return true;
+        }
+    return false;
 }
 
 void MainWindow::nodeClick(std::size_t index) {

@@ -36,7 +36,7 @@ struct Services {
     std::function<ProjectWindows(ProjectSession &session)> makeProjectWindows;
 };
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public WorkspaceHost {
     Q_OBJECT
 public:
     // The session outlives the window.
@@ -62,7 +62,9 @@ public:
     // Project commands.
     void newProject(const std::string &kind);
     // Asks the project-quit question; true when the project was closed.
-    bool closeProject();
+    bool closeProject() override;
+    // Opens the loaded data set of that name as a click on its tree item does.
+    bool openDataSet(const std::string &name) override;
     void viewExplorer();
     // A loaded data set (called by the workspaces' loading): menus, tree items and colours follow.
     void dataSetLoaded(const std::string &fileName);

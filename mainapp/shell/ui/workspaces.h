@@ -31,11 +31,23 @@ public:
     virtual void importXyzModel() = 0;
 };
 
+// What a workspace may ask of the main window that shows it.
+class WorkspaceHost {
+public:
+    virtual ~WorkspaceHost() = default;
+    // Opens the loaded data set of that name as a click on its tree item does; false when the tree has none.
+    virtual bool openDataSet(const std::string &name) = 0;
+    // Asks the project-quit question; true when the project was closed.
+    virtual bool closeProject() = 0;
+};
+
 // The import workspace with its option buttons.
 class ImportWorkspace {
 public:
     virtual ~ImportWorkspace() = default;
     virtual QWidget *window() = 0;
+    // The main window that shows the workspace, given once it took the workspace's window into its area.
+    virtual void attach(WorkspaceHost * /*host*/) {}
     virtual void selectQuadrupoleView() = 0; // "OptQuad" chosen, as by a click
     virtual void select3dView() = 0;         // "opt3dview" chosen, as by a click
     virtual void selectElectrodeView() = 0;  // optElect set
