@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/config/settings.h"
+#include "engine/config/writer.h"
 #include "engine/core/messages.h"
 #include "engine/mesh/cellsplit.h"
 #include "engine/sequence/geometry.h"
@@ -65,8 +66,8 @@ bool memoryError() {
 }
 
 // A number of an electrode or data row that is not finite (one too large for a double reads as an
-// infinity) is no valid value; the row follows, its words one tab apart.
-bool notFiniteError(const StringTable &table, std::size_t row) {
+// infinity), or a position beyond the bound, is no valid value; the row follows, its words one tab apart.
+bool invalidRowError(const StringTable &table, std::size_t row) {
     WString text;
     for (std::size_t f = 0; f < table.rows(); ++f) {
         if (f != 0)
@@ -95,7 +96,9 @@ class ElectrodeColumns {
 public:
     explicit ElectrodeColumns(const StringTable &table) : table_(table), rows_(table.columns()) {}
 
-    bool numbers(std::int64_t column, DoubleVector &out) const {
+    // A coordinate or elevation column: finite values within the position bound, a row beyond it being
+    // refused as a row that is not finite.
+    bool positions(std::int64_t column, DoubleVector &out) const {
         if (!out.allocate(rows_))
             return memoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
@@ -103,8 +106,8 @@ public:
                 logError(kNoValidValue);
                 return false;
             }
-            if (!std::isfinite(out[r]))
-                return notFiniteError(table_, r);
+            if (!withinPositionBound(out[r]))
+                return invalidRowError(table_, r);
         }
         return true;
     }
@@ -203,13 +206,13 @@ bool buildElectrodes(const StringTable &table, const EngineSettings &s, Electrod
     IndexVector cable, number;
     WStringList names;
 
-    if (hasColumn(s.elecXCol) && !columns.numbers(s.elecXCol, x))
+    if (hasColumn(s.elecXCol) && !columns.positions(s.elecXCol, x))
         return false;
-    if (hasColumn(s.elecYCol) && !columns.numbers(s.elecYCol, y))
+    if (hasColumn(s.elecYCol) && !columns.positions(s.elecYCol, y))
         return false;
-    if (hasColumn(s.elecZCol) && !columns.numbers(s.elecZCol, z))
+    if (hasColumn(s.elecZCol) && !columns.positions(s.elecZCol, z))
         return false;
-    if (hasColumn(s.elecElevCol) && !columns.numbers(s.elecElevCol, terrain))
+    if (hasColumn(s.elecElevCol) && !columns.positions(s.elecElevCol, terrain))
         return false;
     if (hasColumn(s.elecCableCol) && !columns.cables(s.elecCableCol, cable, names))
         return false;
@@ -324,7 +327,7 @@ public:
             return false;
         }
         if (!std::isfinite(out))
-            return notFiniteError(table_, row);
+            return invalidRowError(table_, row);
         return true;
     }
 
@@ -543,6 +546,30 @@ bool isTopographySurface(const ConfigBlocks &blocks, std::size_t surface) {
     return static_cast<std::int64_t>(surface) == topography;
 }
 
+// A surface row whose coordinate lies beyond the position bound is no valid value: its numbers follow as
+// the reader took them, one tab apart. Columns that are not coordinates may hold any number.
+bool surfacePositionsBounded(const NumberTable &surface, bool ground, const EngineSettings &s) {
+    const std::int64_t columns[3] = {ground ? s.topoXCol : s.layerXCol, ground ? s.topoYCol : s.layerYCol,
+                                     ground ? s.topoZCol : s.layerZCol};
+    for (std::size_t r = 0; r < surface.rowCount; ++r) {
+        bool bounded = true;
+        for (std::int64_t column : columns)
+            bounded = bounded && (!hasColumn(column) || withinPositionBound(surface.value(field(column), r)));
+        if (bounded)
+            continue;
+        std::u16string row;
+        for (std::size_t f = 0; f < surface.fieldCount; ++f) {
+            if (f != 0)
+                row.push_back(u'\t');
+            appendConfigNumber(row, surface.value(f, r));
+        }
+        logError(kNoValidValue);
+        logError(WString(std::move(row)));
+        return false;
+    }
+    return true;
+}
+
 // Validates each surface that holds rows; the topography is emptied once the first has passed.
 bool checkSurfaceColumns(const ConfigBlocks &blocks, const EngineSettings &s, Topography &topography) {
     for (std::size_t i = 0; i < blocks.surfaces.count(); ++i) {
@@ -558,7 +585,7 @@ bool checkSurfaceColumns(const ConfigBlocks &blocks, const EngineSettings &s, To
                                 {"layer_y_col", s.layerYCol},
                                 {"layer_z_col", s.layerZCol}},
                                surface.fieldCount);
-        if (!ok)
+        if (!ok || !surfacePositionsBounded(surface, isTopographySurface(blocks, i), s))
             return false;
         topography.clear();
     }

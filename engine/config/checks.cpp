@@ -19,11 +19,29 @@ bool refuseMemory() {
     return false;
 }
 
+// 2 to the 63: the first value that a signed 64-bit integer cannot hold.
+constexpr double kIntegerLimit = 9223372036854775808.0;
+
+// A count, column, code or flag is a whole number: the first number of the value, read as a real so that
+// no part of it is dropped (4e2 is 400), must be finite, whole and within the 64-bit range. What follows
+// the number is not read, as for reals.
+bool wholeValue(const WString &key, double x, std::int64_t &n) {
+    if (!std::isfinite(x))
+        return refuse(checkmsg::kNoNumericValue, key);
+    if (x != std::trunc(x))
+        return refuse(checkmsg::kWholeOnly, key);
+    if (!(std::fabs(x) < kIntegerLimit))
+        return refuse(checkmsg::kTooLarge, key);
+    n = static_cast<std::int64_t>(x);
+    return true;
+}
+
 bool readInteger(const WString &key, const WString &value, std::int64_t &n) {
     WString text = value.copy();
-    if (!text.toSigned(n))
+    double x = 0;
+    if (!text.toDouble(x))
         return refuse(checkmsg::kNoNumericValue, key);
-    return true;
+    return wholeValue(key, x, n);
 }
 
 // A number too large for a double reads as an infinity; no setting can use one, so it counts as no
@@ -48,12 +66,19 @@ bool readRealList(const WString &key, const WString &value, DoubleVector &list) 
     return true;
 }
 
+// Every element a whole number, as a scalar integer is.
 bool readIntegerList(const WString &key, const WString &value, IndexVector &list) {
-    const NumberListRead read = readIntegerListText(value.copy(), list);
+    DoubleVector numbers;
+    const NumberListRead read = readNumberText(value.copy(), numbers);
     if (read == NumberListRead::OutOfMemory)
         return refuseMemory();
     if (read != NumberListRead::Read)
         return refuse(checkmsg::kNoNumericValue, key);
+    if (!list.allocate(numbers.count()))
+        return refuseMemory();
+    for (std::size_t i = 0; i < numbers.count(); ++i)
+        if (!wholeValue(key, numbers[i], list[i]))
+            return false;
     return true;
 }
 

@@ -6,10 +6,11 @@
 // followed by the key, and gives false. A scalar output is written only on success. A check never
 // stores anything in the settings.
 //
-// Integers are read as the first decimal integer after optional blanks (4.7 gives 4, 12abc gives
-// 12), reals as the first number (1,6 gives 1); a real too large for a double is no number. Lists are read
-// word by word after every character other than " 0123456789eE.,i+-TF" has become a blank; each word must
-// give one number.
+// Reals are read as the first number after optional blanks (1,6 gives 1, 12abc gives 12); a real too
+// large for a double is no number. Integers (counts, columns, codes, flags) are read the same way and must
+// be whole and within the 64-bit range: 4e2 gives 400, while 4.7 and 1e308 are refused, never cut. Lists
+// are read word by word after every character other than " 0123456789eE.,i+-TF" has become a blank; each
+// word must give one number.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@
 // Refusal texts; each ERR line is one of these followed directly by the key.
 namespace checkmsg {
 inline const char *const kNoNumericValue = "Error: No numeric value specified for ";
+inline const char *const kWholeOnly = "Error: Only whole values allowed for ";
+inline const char *const kTooLarge = "Error: Value too large for ";
 inline const char *const kOnlyPositive = msg::kOnlyPositive;
 inline const char *const kOnlyPositiveOrNull = "Error: Only positive or null values allowed for ";
 inline const char *const kRelaxationRange = "Error: Only >0 and <2 values allowed for ";

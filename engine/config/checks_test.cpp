@@ -75,6 +75,8 @@ TEST(ValueChecks, EveryRefusalWritesOneErrLineWithItsTextAndTheKey) {
     const char *positiveOrNull = "Error: Only positive or null values allowed for ";
     const char *relaxationRange = "Error: Only >0 and <2 values allowed for ";
     const char *columnRange = "Error: Only positive (or -1 if not used) values allowed for ";
+    const char *whole = "Error: Only whole values allowed for ";
+    const char *tooLarge = "Error: Value too large for ";
     const Refusal cases[] = {
         {"integer, empty", positiveInteger, "pc_num_core", "", noNumber},
         {"integer, letters first", positiveInteger, "pc_num_core", "abc", noNumber},
@@ -95,6 +97,25 @@ TEST(ValueChecks, EveryRefusalWritesOneErrLineWithItsTextAndTheKey) {
         {"anomaly number beyond range", boxOrBorehole, "res_anomaly", "0 1e999 0 10 -5 0 100", noNumber},
         {"background, empty", nonEmptyList, "background_res", "", noNumber},
         {"background, blanks", nonEmptyList, "background_ip", "  \t ", noNumber},
+
+        {"integer beyond double range", positiveInteger, "forw_max_iterations", "1e400", noNumber},
+
+        // Integers are never cut: a count, column, code or flag that is not whole is refused.
+        {"count with a fraction", positiveInteger, "forw_max_iterations", "400.9", whole},
+        {"count below 1", positiveInteger, "max_internal_pcg_rho", "0.5", whole},
+        {"non-negative count with a fraction", nonNegativeInteger, "max_num_iterations_ip", "-0.5", whole},
+        {"column with a fraction", column, "elec_x_col", "3.5", whole},
+        {"yes/no flag with a fraction", yesNo, "model_ip", "1.5", whole},
+        {"used flag with a fraction", used, "elec_no_cable", "-1.5", whole},
+        {"integer list, a fraction", positiveIntegers, "rough_trials_iter", "4 1.5", whole},
+        {"pads, a fraction", nonNegativeIntegers, "pads_x_min", "1 2 8.5", whole},
+        {"boundary codes, a fraction", codes, "boundary_conds", "1 1 1 1 1.5", whole},
+        // Whole values beyond the 64-bit range: the largest double, 2 to the 63.
+        {"count, the largest double", positiveInteger, "forw_max_iterations", "1.7976931348623157e308",
+         tooLarge},
+        {"count, 2 to the 63", nonNegativeInteger, "mesh_node_x_size", "9223372036854775808", tooLarge},
+        {"column far below -1", column, "elec_x_col", "-1e300", tooLarge},
+        {"integer list, too large", nonNegativeIntegers, "pads_z_min", "1 1e19", tooLarge},
 
         {"positive integer, 0", positiveInteger, "pc_num_core", "0", positive},
         {"positive integer, negative", positiveInteger, "forw_max_iterations", "-5", positive},
@@ -170,7 +191,14 @@ TEST(ValueChecks, ScalarsReadTheFirstNumberAndKeepTheOutputOnRefusal) {
         const char *value;
         std::int64_t expected;
     };
-    for (IntegerCase c : {IntegerCase{" 4 ", 4}, {"3.9", 3}, {"12abc", 12}, {"+7", 7}}) {
+    // An integer is the first number of the value read whole: an exponent is part of it, what follows
+    // the number is not.
+    for (IntegerCase c : {IntegerCase{" 4 ", 4},
+                          {"12abc", 12},
+                          {"+7", 7},
+                          {"4e2", 400},
+                          {"400.0", 400},
+                          {"9223372036854774784", 9223372036854774784}}) {
         std::int64_t out = -99;
         std::string console =
             consoleOf([&] { EXPECT_TRUE(parsePositiveInteger("pc_num_core", c.value, out)); });
@@ -202,7 +230,7 @@ TEST(ValueChecks, ScalarsReadTheFirstNumberAndKeepTheOutputOnRefusal) {
     };
     for (FlagCase c : {FlagCase{parseYesNoFlag, "1", true},
                        {parseYesNoFlag, "2", false},
-                       {parseYesNoFlag, "1.5", true},
+                       {parseYesNoFlag, "1.0", true},
                        {parseUsedFlag, "1", true},
                        {parseUsedFlag, "-1", false}}) {
         bool out = !c.expected;
@@ -247,8 +275,8 @@ TEST(ValueChecks, ListsAcceptEmptyValuesAndSplitOnlyAtNonNumberCharacters) {
     EXPECT_TRUE(integers.isEmpty());
     EXPECT_TRUE(parseNonNegativeIntegerList("pads_z_max", "0", integers));
     EXPECT_EQ(integers, (IndexVector{0}));
-    EXPECT_TRUE(parsePositiveIntegerList("rough_trials_iter", "1,5 2 3.9", integers));
-    EXPECT_EQ(integers, (IndexVector{1, 2, 3}));
+    EXPECT_TRUE(parsePositiveIntegerList("rough_trials_iter", "1,5 2 3e1", integers));
+    EXPECT_EQ(integers, (IndexVector{1, 2, 30}));
 
     EXPECT_TRUE(parseBoundsList("plot_bounds", "0 10 0 10 5", reals));
     EXPECT_EQ(reals, (DoubleVector{0, 10, 0, 10, 5}));

@@ -61,6 +61,12 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
                        WString(": a coordinate is not a finite number"));
             continue;
         }
+        if (!withinPositionBound(numbers[2]) || !withinPositionBound(numbers[3]) ||
+            !withinPositionBound(numbers[4])) {
+            logMessage(WString("Warning: Skipped electrode at line ") + formatUnsigned(i + 1) +
+                       WString(": a coordinate lies beyond 10000000 m"));
+            continue;
+        }
         if (!cableNumber.append(std::trunc(numbers[0])) ||
             !electrodeNumber.append(static_cast<std::int64_t>(numbers[1] - 1.0)) || !x.append(numbers[2]) ||
             !y.append(numbers[3]) || !z.append(numbers[4])) {

@@ -129,6 +129,39 @@ TEST_F(ReaderTest, StructuralErrorsStopTheReadAndCancelTheJob) {
     }
 }
 
+// Coordinates and elevations of electrodes and surfaces beyond 1e7 m are refused with their row, as rows
+// that are not finite are; the bound itself passes, and a surface column that holds no coordinate may hold
+// any number.
+TEST_F(ReaderTest, PositionsBeyondTheBoundAreRefusedWithTheirRow) {
+    struct Case {
+        const char *text;
+        std::vector<std::string> errors; // none: the file loads
+    };
+    const Case cases[] = {
+        {"#elec_elev_col= 6\n#elec_start\nL1 1 -1e7 1e7 -1e7 1e7 2\n#elec_end\n", {}},
+        {"#elec_start\nL1 1 1e308 0 0 0 2\n#elec_end\n",
+         {"Error: No valid value specified", "L1\t1\t1e308\t0\t0\t0\t2"}},
+        {"#elec_start\nL1 1 0 -10000000.5 0 0 2\n#elec_end\n",
+         {"Error: No valid value specified", "L1\t1\t0\t-10000000.5\t0\t0\t2"}},
+        {"#elec_start\nL1 1 0 0 -2e7 0 2\n#elec_end\n",
+         {"Error: No valid value specified", "L1\t1\t0\t0\t-2e7\t0\t2"}},
+        {"#elec_elev_col= 6\n#elec_start\nL1 1 0 0 0 1.5e7 2\n#elec_end\n",
+         {"Error: No valid value specified", "L1\t1\t0\t0\t0\t1.5e7\t2"}},
+        {"#topo_start\n0 0 0\n1e7 -1e7 1e7\n#topo_end\n", {}},
+        {"#topo_start\n0 0 0\n1 1e308 2\n#topo_end\n", {"Error: No valid value specified", "1\t1e+308\t2"}},
+        {"#layer_start\n0 0 -5\n0 0 -20000000\n#layer_end\n",
+         {"Error: No valid value specified", "0\t0\t-20000000"}},
+        // Points numbered in the first column: the number is no coordinate.
+        {"#topo_x_col= 2\n#topo_y_col= 3\n#topo_z_col= 4\n#topo_start\n1e9 0 0 0\n#topo_end\n", {}},
+    };
+    for (const Case &c : cases) {
+        settings() = EngineSettings{};
+        resetJob();
+        EXPECT_EQ(load(c.text), c.errors.empty()) << c.text << console_;
+        EXPECT_EQ(errors(), c.errors) << c.text;
+    }
+}
+
 TEST_F(ReaderTest, RefusedValueKeepsWhatEarlierLinesStored) {
     EXPECT_FALSE(load("#pc_num_core= 4\n#forw_max_iterations= 0\n#x_rough_weight= 7\n"));
     EXPECT_EQ(settings().pcNumCore, 4);
@@ -279,6 +312,15 @@ TEST_F(ElectrodeListTest, CoordinatesThatAreNotFiniteAreSkippedWithAWarning) {
                           "Warning: Skipped electrode at line 1: a coordinate is not a finite number",
                           "Warning: Skipped electrode at line 2: a coordinate is not a finite number",
                           "Warning: Skipped electrode at line 3: a coordinate is not a finite number"}));
+}
+
+TEST_F(ElectrodeListTest, CoordinatesBeyondTheBoundAreSkippedWithAWarning) {
+    ASSERT_TRUE(loadList("1 1 1e308 0 0\n1 2 0 -10000000.5 0\n1 3 0 0 2e7\n1 4 1e7 -1e7 -1e7\n")) << console_;
+    EXPECT_EQ(electrodes_.x, DoubleVector{1e7});
+    EXPECT_EQ(logs(), (std::vector<std::string>{
+                          "Warning: Skipped electrode at line 1: a coordinate lies beyond 10000000 m",
+                          "Warning: Skipped electrode at line 2: a coordinate lies beyond 10000000 m",
+                          "Warning: Skipped electrode at line 3: a coordinate lies beyond 10000000 m"}));
 }
 
 TEST_F(ElectrodeListTest, AMissingFileChangesNothing) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -384,8 +385,7 @@ private:
     // the origin when it names none.
     void pseudoPosition(const std::int64_t (&poles)[4], double &x, double &y, double &z) const {
         for (int pass = 0; pass < 2; ++pass) {
-            double sx = 0, sy = 0, sz = 0;
-            double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+            PolePosition points[4];
             int n = 0;
             for (std::int64_t pole : poles) {
                 if (pole < 0)
@@ -393,25 +393,57 @@ private:
                 std::size_t i = static_cast<std::size_t>(pole);
                 if (pass == 0 && byteAt(electrodes_.isRemote, i, 0) != 0)
                     continue;
-                double px = valueAt(electrodes_.x, i, 0.0), py = valueAt(electrodes_.y, i, 0.0);
-                sx += px;
-                sy += py;
-                sz += valueAt(electrodes_.z, i, 0.0);
-                xmin = n == 0 ? px : std::min(xmin, px);
-                xmax = n == 0 ? px : std::max(xmax, px);
-                ymin = n == 0 ? py : std::min(ymin, py);
-                ymax = n == 0 ? py : std::max(ymax, py);
-                ++n;
+                points[n++] = {valueAt(electrodes_.x, i, 0.0), valueAt(electrodes_.y, i, 0.0),
+                               valueAt(electrodes_.z, i, 0.0)};
             }
             if (n == 0)
                 continue;
-            double d = std::sqrt((xmax - xmin) * (xmax - xmin) + (ymax - ymin) * (ymax - ymin));
-            x = sx / n;
-            y = sy / n;
-            z = sz / n - d / 3.0;
+            meanBelow(points, n, 1.0, x, y, z);
+            if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z))
+                return;
+            // Positions near the double range overflow the sums and the squares: the same steps on a
+            // quarter of every position cannot, and only a depth beyond the range itself stays out of
+            // reach, written as the largest finite value.
+            meanBelow(points, n, 0.25, x, y, z);
+            x = scaledBack(x);
+            y = scaledBack(y);
+            z = scaledBack(z);
             return;
         }
         x = y = z = 0.0;
+    }
+
+    struct PolePosition {
+        double x = 0, y = 0, z = 0;
+    };
+
+    // The mean of the points, times scale, lowered by a third of the diagonal of their horizontal extent
+    // (the scale is a power of two, so that it changes no digit).
+    static void meanBelow(const PolePosition (&points)[4], int n, double scale, double &x, double &y,
+                          double &z) {
+        double sx = 0, sy = 0, sz = 0;
+        double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+        for (int k = 0; k < n; ++k) {
+            const double px = points[k].x * scale, py = points[k].y * scale;
+            sx += px;
+            sy += py;
+            sz += points[k].z * scale;
+            xmin = k == 0 ? px : std::min(xmin, px);
+            xmax = k == 0 ? px : std::max(xmax, px);
+            ymin = k == 0 ? py : std::min(ymin, py);
+            ymax = k == 0 ? py : std::max(ymax, py);
+        }
+        const double dx = xmax - xmin, dy = ymax - ymin;
+        const double d = scale == 1.0 ? std::sqrt(dx * dx + dy * dy) : std::hypot(dx, dy);
+        x = sx / n;
+        y = sy / n;
+        z = sz / n - d / 3.0;
+    }
+
+    // A value of meanBelow at a quarter scale, back at full scale.
+    static double scaledBack(double quarter) {
+        constexpr double kLargest = std::numeric_limits<double>::max();
+        return std::clamp(quarter * 4.0, -kLargest, kLargest);
     }
 
     bool dataBlock() {

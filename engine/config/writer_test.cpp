@@ -433,6 +433,68 @@ TEST_F(WriterTest, QuadrupolesWithoutValuesNumberOnlyTheSkipColumn) {
     EXPECT_EQ(rows[1].substr(rows[1].rfind('\t')), "\t0");
 }
 
+// Electrodes near the double range, which no reader takes but a survey may hold: the pseudo-position
+// is the mean and depth that exact arithmetic gives (checked in a wider type), never an overflow, and a
+// depth beyond the range itself is written as the largest finite value.
+TEST_F(WriterTest, QuadrupolePositionsOfFarElectrodesStayFinite) {
+    static_assert(std::numeric_limits<long double>::max_exponent > std::numeric_limits<double>::max_exponent,
+                  "the oracle needs a wider exponent than double");
+    constexpr double kMax = std::numeric_limits<double>::max();
+    struct Case {
+        const char *name;
+        double x[4], y[4], z[4];
+    };
+    const Case cases[] = {
+        {"one electrode at 1e308", {0, 1e308, 1, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"all at 1e308", {1e308, 1e308, 1e308, 1e308}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"spread over the whole range", {-kMax, kMax, 0, 0}, {0, 0, kMax, -kMax}, {0, 0, 0, 0}},
+        {"deep and wide", {-1e308, 1e308, 0, 0}, {0, 0, 0, 0}, {-1e308, -1e308, -1e308, -1e308}},
+        {"depth beyond the range", {-kMax, kMax, 0, 0}, {0, 0, 0, 0}, {-kMax, -kMax, -kMax, -kMax}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        electrodes_.clear();
+        dataset_.clear();
+        electrodes_.cableNames.append("L1");
+        for (std::int64_t e = 0; e < 4; ++e)
+            ASSERT_TRUE(electrodes_.addElectrode(c.x[e], c.y[e], c.z[e], c.z[e], 1, 1, 0, 0, 0, e, 0, 0));
+        ASSERT_TRUE(dataset_.appendQuadrupoles({0}, {1}, {2}, {3}, {0}, {0}, {1}, {-1}, {-1}, {-1}, {-1}));
+        const Lines rows = block(writeLines(false), "#data_start", "#data_end");
+        ASSERT_EQ(rows.size(), 2u);
+        std::vector<std::string> fields;
+        std::stringstream in(rows[1]);
+        for (std::string f; std::getline(in, f, '\t');)
+            fields.push_back(f);
+        ASSERT_GE(fields.size(), 13u);
+
+        long double mean[3] = {0, 0, 0};
+        long double lo[2] = {c.x[0], c.y[0]}, hi[2] = {c.x[0], c.y[0]};
+        for (int e = 0; e < 4; ++e) {
+            mean[0] += c.x[e] / 4.0L;
+            mean[1] += c.y[e] / 4.0L;
+            mean[2] += c.z[e] / 4.0L;
+            lo[0] = std::min(lo[0], (long double)c.x[e]);
+            hi[0] = std::max(hi[0], (long double)c.x[e]);
+            lo[1] = std::min(lo[1], (long double)c.y[e]);
+            hi[1] = std::max(hi[1], (long double)c.y[e]);
+        }
+        const long double spread =
+            std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]));
+        const long double expected[3] = {mean[0], mean[1], mean[2] - spread / 3};
+        for (int axis = 0; axis < 3; ++axis) {
+            const std::string &text = fields[9 + axis];
+            EXPECT_EQ(text.find_first_of("nN"), std::string::npos) << "axis " << axis << ": " << text;
+            if (expected[axis] < -kMax) {
+                EXPECT_EQ(text, number(-kMax)) << "axis " << axis;
+                continue;
+            }
+            const long double written = std::strtold(text.c_str(), nullptr);
+            EXPECT_LE(std::fabs(written - expected[axis]), 1e-14L * std::fabs(expected[axis]) + 1e-300L)
+                << "axis " << axis << ": " << text;
+        }
+    }
+}
+
 TEST_F(WriterTest, ElectrodeRowsShowTypesDefaultFlagsAndNamesForUnknownCables) {
     // The arrays are set directly: LOADELECTRODES can leave cable indices that name no cable.
     electrodes_.cableNames.append("Cable_1");

@@ -9,12 +9,22 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/core/matrix.h"
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
+
+// The largest coordinate or elevation, in metres, that a reader takes from a file: beyond it the mesh and
+// the geometric factors lose every digit of the survey's own extent, and sums of positions come near the
+// double range. The main program holds positions to the same bound.
+inline constexpr double kPositionBound = 1e7;
+// True for a finite value within kPositionBound of 0 (false for NaN).
+inline bool withinPositionBound(double value) {
+    return std::fabs(value) <= kPositionBound;
+}
 
 // Electrodes, one position per electrode in every per-electrode array. A byte flag is 0 for false
 // and non-zero for true.

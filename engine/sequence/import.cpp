@@ -14,6 +14,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/messages.h"
+#include "engine/core/survey.h"
 #include "engine/sequence/conversion.h"
 #include "engine/sequence/geometry.h"
 #include "engine/sequence/lineorder.h"
@@ -26,8 +27,6 @@ constexpr std::size_t kRecordStart = 1029;
 constexpr std::size_t kKindOffset = 1031;
 constexpr std::size_t kShortestFile = 1046;
 constexpr double kResistanceLimit = 1e7;
-// No survey reaches farther from its origin; a position beyond it is a damaged record.
-constexpr float kPositionBound = 1e7f;
 // Records named one by one in the warnings; the rest are counted.
 constexpr std::size_t kNamedRecords = 10;
 
@@ -83,6 +82,7 @@ bool recordFault(const float (&position)[12], float potential, float intensity, 
     bool bounded = true;
     for (float v : position) {
         finite = finite && std::isfinite(v);
+        // No survey reaches farther from its origin; a position beyond it is a damaged record.
         bounded = bounded && !(std::fabs(v) > kPositionBound);
     }
     if (!finite)

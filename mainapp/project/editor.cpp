@@ -49,6 +49,8 @@ struct NumericItem {
 };
 
 constexpr const char *kOnlyPositive = "Only positive values allowed!";
+// The refusal of a count or a list of counts that is no whole number: the engine cuts none.
+constexpr const char *kOnlyWhole = "Only whole values allowed!";
 // The refusal of a value beyond the double range, "inf" or "nan" in an item that has no message of its own.
 constexpr const char *kNotANumber = "Not a valid number!";
 
@@ -180,6 +182,8 @@ private:
     std::string numeric(const NumericItem &row, const std::string &answer) {
         const double number = leadingNumber(answer);
         const double whole = std::trunc(number);
+        if (row.test == NumberTest::Setting && settingIsCount(k_) && !isWholeCount(number))
+            refuse(kOnlyWhole);
         bool accepted = false;
         switch (row.test) {
         case NumberTest::ColumnOrNone:
@@ -214,6 +218,14 @@ private:
             finite = finiteLeadingNumber(tok_.token(t)).has_value();
         if (!finite)
             refuse(refusal);
+    }
+
+    // A list of counts: each token a whole number, as the engine reads it.
+    void refuseFractions(const std::string &answer) {
+        tok_.addLine(lowerText(answer));
+        for (int t = 1; t <= tok_.tokenCount(); ++t)
+            if (!isWholeCount(leadingNumber(tok_.token(t))))
+                refuse(kOnlyWhole);
     }
 
     std::string handle(const std::string &current, const std::string &answer) {
@@ -258,6 +270,7 @@ private:
         case item::kPadsYMin:
         case item::kPadsYMax:
         case item::kPadsZMin: {
+            refuseFractions(answer);
             const auto numbers = list(answer);
             for (int i = 1; i <= numbers.ub(); ++i)
                 if (numbers(i) < 0)
@@ -265,7 +278,9 @@ private:
             return answer;
         }
         case item::kRoughTrials: {
-            // The engine cuts each trial count to a whole number and runs none of 0: each must stay above 0.
+            // The engine takes each trial count whole and runs none of 0: each must be a whole number above
+            // 0.
+            refuseFractions(answer);
             list(answer);
             tok_.addLine(lowerText(answer));
             for (int t = 1; t <= tok_.tokenCount(); ++t)

@@ -89,17 +89,20 @@ TEST(SettingsEditor, NumberListsSwitchesAndRanges) {
              Case{65, "0 1 2 1 1 2", "0 1 2 1 1 2", nullptr},
              Case{43, "1 2 -4", nullptr, positive},
              // The engine's rules: an omega strictly between 0 and 2, a background IP above 0, iteration
-             // counts above 0 once cut (the inversion's own iteration limits may be 0), noise constants above
-             // 0.
+             // counts that are whole numbers above 0 (the inversion's own iteration limits may be 0), noise
+             // constants above 0. A count is never cut: 12.9 was written as 12.
              Case{66, "2", nullptr, "Only positive <2 values allowed!"},
              Case{66, "0", nullptr, "Only positive <2 values allowed!"},
              Case{66, "1.95", "1.95", nullptr},
              Case{66, "2.01", nullptr, "Only positive <2 values allowed!"},
              Case{81, "1", nullptr, "Only positive <1 values allowed!"},
              Case{81, "0.5", "0.5", nullptr},
-             Case{68, "12.9", "12", nullptr},
+             Case{68, "12.9", nullptr, "Only whole values allowed!"},
+             Case{68, "1.7976931348623157e308", nullptr, "Only whole values allowed!"},
+             Case{68, "4e2", "400", nullptr},
              Case{68, "-1", nullptr, positive},
-             Case{68, "0.5", nullptr, positive},
+             Case{68, "0.5", nullptr, "Only whole values allowed!"},
+             Case{43, "1 2 4.5", nullptr, "Only whole values allowed!"},
              Case{77, "0", nullptr, positive},
              Case{75, "0", "0", nullptr},
              Case{92, "0", nullptr, positive},

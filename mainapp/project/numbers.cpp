@@ -54,6 +54,11 @@ bool withinCoordinateBound(double value) {
     return std::abs(value) <= kMaxCoordinate;
 }
 
+bool isWholeCount(double value) {
+    constexpr double kIntegerLimit = 9223372036854775808.0; // 2 to the 63
+    return value == std::trunc(value) && std::abs(value) < kIntegerLimit;
+}
+
 bool resistivityUsable(double value) {
     return std::isfinite(value) && value != 0 && std::isfinite(1 / value);
 }

@@ -31,6 +31,9 @@ std::optional<double> finiteLeadingNumber(std::string_view text);
 constexpr double kMaxCoordinate = 1e7;
 // True for a finite value within kMaxCoordinate of 0.
 bool withinCoordinateBound(double value);
+// True for a whole number within the signed 64-bit range: the values the engine takes for a count, a
+// column, a code or a flag (it refuses 400.9 and 1e308 rather than cut them).
+bool isWholeCount(double value);
 // True when a resistivity has a finite, non-zero conductivity (1 / value): 0, infinite values and values
 // so small that their reciprocal overflows (1e-320) are no resistivity.
 bool resistivityUsable(double value);

@@ -81,8 +81,9 @@ TEST(SettingRules, EditorReaderAndEngineAgreeOnEveryValue) {
 }
 
 // Values the engine refuses are refused by the configuration reader and by the editor too, with the
-// editor's message: a depth of 0, roughness trials that cut to 0 or less, a fractional thread count below 1,
-// and any value beyond the double range, "inf" or "nan".
+// editor's message: a depth of 0, roughness trials of 0 or less, a count that is no whole number (a
+// fraction, or beyond the 64-bit range as the largest double is), and any value beyond the double range,
+// "inf" or "nan".
 TEST(SettingRules, WhatTheEngineRefusesTheReaderAndTheEditorRefuse) {
     struct Refusal {
         const char *tag;
@@ -91,13 +92,22 @@ TEST(SettingRules, WhatTheEngineRefusesTheReaderAndTheEditorRefuse) {
         const char *editorMessage;
     };
     const char *positive = "Only positive values allowed!";
+    const char *whole = "Only whole values allowed!";
     for (const Refusal &c : {
              Refusal{"#depth_of_investigation", 52, "0", positive},
              Refusal{"#rough_trials_iter", 72, "0", positive},
-             Refusal{"#rough_trials_iter", 72, "0.5", positive},
-             Refusal{"#rough_trials_iter", 72, "-0.5", positive},
-             Refusal{"#rough_trials_iter", 72, "4 0.9", positive},
-             Refusal{"#pc_num_core", 102, "0.5", positive},
+             Refusal{"#rough_trials_iter", 72, "0.5", whole},
+             Refusal{"#rough_trials_iter", 72, "-0.5", whole},
+             Refusal{"#rough_trials_iter", 72, "4 0.9", whole},
+             Refusal{"#rough_trials_iter", 72, "-1", positive},
+             Refusal{"#pc_num_core", 102, "0.5", whole},
+             Refusal{"#pc_num_core", 102, "2.5", whole},
+             Refusal{"#forw_max_iterations", 68, "400.9", whole},
+             Refusal{"#forw_max_iterations", 68, "1.7976931348623157e308", whole},
+             Refusal{"#max_num_iterations_rho", 75, "2.5", whole},
+             Refusal{"#max_internal_pcg_ip", 78, "1e19", whole},
+             Refusal{"#reweight_iterations_rho", 96, "3.5", whole},
+             Refusal{"#pads_x_min", 44, "1 2 8.5", whole},
              Refusal{"#pc_num_core", 102, "inf", positive},
              Refusal{"#forw_tolerance", 67, "1e400", positive},
              Refusal{"#dim_grid_x", 34, "1e400", positive},

@@ -39,9 +39,12 @@ struct SettingsItem {
 
 // The rule of a setting's value that the configuration reader's tag, the settings editor and the engine's
 // check of the same key share: false when the engine would refuse the value (an SSOR omega of 0 or 2, a
-// background IP of 0, an iteration count that is 0 once cut to a whole number, a noise constant of 0 or
+// background IP of 0, a count that is no whole number above 0, a noise constant of 0 or
 // below, ...). An item without such a rule accepts every value.
 bool settingValueAccepted(int k, double value);
+// True for the items that hold a count (iterations, passes, threads): the engine takes their value only as
+// a whole number within the 64-bit range, and settingValueAccepted refuses any other.
+bool settingIsCount(int k);
 
 constexpr int kSettingItemCount = 103;
 // The built-in table, item k at index k.

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Check { None, Positive, NonNegative, Flag, Omega, BelowOne, WholePositive };
+enum class Check { None, Positive, NonNegative, Flag, Omega, BelowOne, WholePositive, WholeNonNegative };
 enum class Stored { Token, Number, Whole };
 
 struct SingleTag {
@@ -25,10 +25,11 @@ constexpr const char *kOnlyAtLeast0 = "Only >=0 values allowed for ";
 constexpr const char *kOnly1And2 = "Only 1 and 2 values allowed for ";
 constexpr const char *kOnly1Or2 = "Only 1 or 2 value allowed for ";
 constexpr const char *kNoNumber = "No numeric value specified for ";
+constexpr const char *kOnlyWhole = "Only whole values allowed for ";
 
 // Checks that follow the engine's own: a value the engine would refuse for the same key is refused here
-// (omega strictly inside 0..2, a background IP above 0, iteration counts that stay above 0 once cut to a
-// whole number, noise constants above 0).
+// (omega strictly inside 0..2, a background IP above 0, counts that are whole numbers above 0, noise
+// constants above 0).
 const std::unordered_map<std::string, SingleTag> &singleTags() {
     static const std::unordered_map<std::string, SingleTag> kTags = {
         {"#dim_grid_x", {34, Check::Positive, kOnlyPositive, Stored::Token}},
@@ -56,8 +57,8 @@ const std::unordered_map<std::string, SingleTag> &singleTags() {
         {"#model_ip", {70, Check::Flag, kOnly1Or2, Stored::Token}},
         {"#constrain_to_starting", {73, Check::Flag, kOnly1Or2, Stored::Token}},
         {"#constrain_to_ref", {74, Check::Flag, kOnly1Or2, Stored::Token}},
-        {"#max_num_iterations_rho", {75, Check::NonNegative, kOnlyAtLeast0, Stored::Whole}},
-        {"#max_num_iterations_ip", {76, Check::NonNegative, kOnlyAtLeast0, Stored::Whole}},
+        {"#max_num_iterations_rho", {75, Check::WholeNonNegative, kOnlyAtLeast0, Stored::Whole}},
+        {"#max_num_iterations_ip", {76, Check::WholeNonNegative, kOnlyAtLeast0, Stored::Whole}},
         {"#max_internal_pcg_rho", {77, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
         {"#max_internal_pcg_ip", {78, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
         {"#inv_pcg_tolerance_rho", {79, Check::Positive, kOnlyAbove0, Stored::Number}},
@@ -102,12 +103,25 @@ bool passes(Check check, double v) {
     case Check::BelowOne:
         return v > 0 && v < 1;
     case Check::WholePositive:
-        return std::trunc(v) > 0;
+        return isWholeCount(v) && v > 0;
+    case Check::WholeNonNegative:
+        return isWholeCount(v) && v >= 0;
     }
     return false;
 }
 
+bool isCountCheck(Check check) {
+    return check == Check::WholePositive || check == Check::WholeNonNegative;
+}
+
 } // namespace
+
+bool settingIsCount(int k) {
+    for (const auto &[tag, single] : singleTags())
+        if (single.item == k)
+            return isCountCheck(single.check);
+    return false;
+}
 
 bool settingValueAccepted(int k, double value) {
     static const std::unordered_map<int, Check> kByItem = [] {
@@ -142,9 +156,14 @@ void typeTag(const TagLine &line, int k) {
     setSettingValue(line.project, k, std::string(rest));
 }
 
-// A blank-led list of the tokens 2..n, every value at least 0; false (with the warning) otherwise.
+// A blank-led list of the tokens 2..n, every value a whole number of at least 0; false (with the warning)
+// otherwise.
 bool nonNegativeList(const TagLine &line, std::string &text) {
     for (int t = 2; t <= line.count(); ++t) {
+        if (!isWholeCount(line.value(t))) {
+            line.refuse(kOnlyWhole);
+            return false;
+        }
         if (line.value(t) < 0) {
             line.refuse(kOnlyPositive);
             return false;
@@ -319,6 +338,11 @@ bool handleSettingTag(const TagLine &line) {
     if (single != singleTags().end()) {
         const SingleTag &s = single->second;
         const double v = line.value(2);
+        // The engine takes a count whole or not at all, so a fraction is no count to cut here either.
+        if (isCountCheck(s.check) && !isWholeCount(v)) {
+            line.refuse(kOnlyWhole);
+            return true;
+        }
         if (!passes(s.check, v)) {
             line.refuse(s.prefix);
             return true;
@@ -363,9 +387,13 @@ bool handleSettingTag(const TagLine &line) {
     else if (tag == "#simple_inversion")
         simpleInversion(line);
     else if (tag == "#rough_trials_iter") {
-        // The engine cuts each count to a whole number and refuses one of 0 or less.
+        // The engine takes each count whole and refuses one of 0 or less.
         std::string text;
         for (int t = 2; t <= line.count(); ++t) {
+            if (!isWholeCount(line.value(t))) {
+                line.refuse(kOnlyWhole);
+                return true;
+            }
             if (!passes(Check::WholePositive, line.value(t))) {
                 line.refuse(kOnlyPositive);
                 return true;
