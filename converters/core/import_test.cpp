@@ -235,8 +235,8 @@ TEST(ImportStg, ConversionTableAndRemotePoles) {
     // A table that misses an electrode fails with its message and appends nothing.
     options.conversionFile = dir.write("short.csv", "11 0 0 0 0 0 0\r\n");
     EXPECT_EQ(importStg(data, stg, options, rows, report, sink), 99);
-    ASSERT_EQ(sink.notices.size(), 1u);
-    EXPECT_EQ(sink.notices[0].text, "Electrode [1, 0, 0] is missing in table of conversion file.");
+    EXPECT_TRUE(sink.notices.empty()); // the append shows the description in its own box
+    EXPECT_EQ(report.description, "Electrode [1, 0, 0] is missing in table of conversion file.");
     EXPECT_EQ(data.quads.size(), 2u);
 }
 
