@@ -57,8 +57,10 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
         LineReader in(path);
         ParseLine p;
         std::string line;
+        std::size_t lineNumber = 0;
         auto nextLine = [&]() {
             in.nextRequired(line);
+            ++lineNumber;
             p.addLine(line);
         };
         auto number = [&](int position) { return readNumber(p.text(position)); };
@@ -67,6 +69,7 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
             switch (l) {
             case 4:
                 header.base[1] = number(3), header.base[2] = number(4), header.base[3] = number(5);
+                header.baseLine = lineNumber;
                 break;
             case 5:
                 header.headerLines = roundToInt32(number(3));
@@ -82,6 +85,7 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
                 break;
             case 10:
                 header.spacing = number(4);
+                header.spacingLine = lineNumber;
                 break;
             default:
                 break;
@@ -100,6 +104,7 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
             if (p.number() < minimum)
                 continue;
             AbemAmpRecord r;
+            r.line = lineNumber;
             r.number = roundToInt32(number(1));
             if (r.number == 0)
                 continue;
@@ -175,16 +180,20 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
         LineReader in(path);
         ParseLine p;
         std::string line;
+        std::size_t lineNumber = 0;
         bool headerFound = false;
         while (in.next(line)) {
+            ++lineNumber;
             p.addLine(line);
             const std::string &first = p.text(1);
             if (first == "Base") {
                 header.base[1] = readNumber(p.text(3));
                 header.base[2] = readNumber(p.text(4));
                 header.base[3] = readNumber(p.text(5));
+                header.baseLine = lineNumber;
             } else if (first == "Smallest") {
                 header.spacing = readNumber(p.text(4));
+                header.spacingLine = lineNumber;
             } else if (first == "N") {
                 headerFound = true;
                 break;
@@ -231,10 +240,12 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
             return position[column] == 0 ? 0.0 : readNumber(p.text(position[column]));
         };
         while (in.next(line)) {
+            ++lineNumber;
             p.addLine(line);
             if (p.number() == 0)
                 break;
             AbemAmpRecord r;
+            r.line = lineNumber;
             r.number = roundToInt32(value(ColumnN));
             r.time = roundToInt32(value(ColumnTime));
             for (int k = 0; k < 12; ++k)

@@ -22,10 +22,13 @@ struct AbemAmpHeader {
     std::string line9Text;
     std::int16_t line9Value = 0;
     double spacing = 0;
+    // The file's lines (from 1) that gave the base point and the spacing; 0 when no line gave them.
+    std::size_t baseLine = 0, spacingLine = 0;
 };
 
 // The pole values: positions, electrode numbers or cable and take-out numbers, by the import option.
 struct AbemAmpRecord : PoleValues {
+    std::size_t line = 0; // the file's line it was read from, from 1
     std::int32_t number = 0;
     std::int32_t time = 0;
     double current = 0;    // mA

@@ -3,13 +3,44 @@
 #include "converters/core/sorting.h"
 #include "converters/core/text.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace conv {
+
+namespace {
+
+bool withinBound(const Point &p) {
+    return std::all_of(p.begin(), p.end(), [](double v) { return std::abs(v) <= kMaxCoordinate; });
+}
+
+std::string pointText(const Point &p) {
+    return "(" + formatGeneral(p[0]) + ", " + formatGeneral(p[1]) + ", " + formatGeneral(p[2]) + ")";
+}
+
+std::string beyondBound() {
+    return "beyond " + formatGeneral(kMaxCoordinate) + " m.";
+}
+
+// A pole far beyond any survey is a damaged record; written out it would reach the engine as a position
+// the engine refuses, or as no number at all.
+void checkPoles(const AbemRecords &records) {
+    static const char *const kRoles[4] = {"A", "B", "M", "N"};
+    for (const AbemAmpRecord &r : records)
+        for (int role = 0; role < 4; ++role)
+            if (!withinBound(r.pole(role)))
+                throw StepError("Line " + std::to_string(r.line) + " of the ABEM file: pole " + kRoles[role] +
+                                " at " + pointText(r.pole(role)) + " lies " + beyondBound());
+}
+
+} // namespace
 
 int extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule &schedule, Report &report) {
     Schedule out;
     try {
         if (records.empty())
             throw StepError("No record in the file.");
+        checkPoles(records);
         collectElectrodes(
             records, [](const Point &) { return true; }, out);
         out.cable.assign(out.xyz.size(), cable);
@@ -34,6 +65,9 @@ int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &recor
         if (numbers.empty())
             throw StepError("No record in the file.");
         const double x0 = header.base[1], y0 = header.base[2], z0 = header.base[3], s = header.spacing;
+        if (!withinBound({x0, y0, z0}))
+            throw StepError("Line " + std::to_string(header.baseLine) + " of the ABEM file: the base point " +
+                            pointText({x0, y0, z0}) + " lies " + beyondBound());
         for (std::int32_t u : numbers) {
             const double step = (static_cast<double>(u) - 1.0) * s;
             Point p{0, 0, 0};
@@ -53,6 +87,10 @@ int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &recor
             default:
                 break;
             }
+            if (!withinBound(p))
+                throw StepError("Line " + std::to_string(header.spacingLine) +
+                                " of the ABEM file: the electrode spacing " + formatGeneral(s) +
+                                " puts electrode " + std::to_string(u) + " " + beyondBound());
             out.cable.push_back(cable);
             out.number.push_back(u);
             out.xyz.push_back(p);

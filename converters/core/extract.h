@@ -8,12 +8,17 @@
 
 namespace conv {
 
+// No survey reaches farther from its origin, in metres: the engine and the main program refuse positions
+// beyond it, so an electrode placed beyond it refuses its file here.
+constexpr double kMaxCoordinate = 1e7;
+
 // Electrodes by exact coordinates, numbered in order of first appearance on cable `cable`; quadrupole
-// q is record q. 0 when done, 99 on failure.
+// q is record q. 0 when done, 99 on failure (among them a pole beyond kMaxCoordinate, by its line).
 int extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule &schedule, Report &report);
 
 // Electrode numbers are the poles' x rounded; electrode u lies at base + (u - 1) spacing along the axis
-// that ix names (1 Xmin, -1 Xmax, 2 Ymin, -2 Ymax). Leaves no quadrupoles. 0 or 99.
+// that ix names (1 Xmin, -1 Xmax, 2 Ymin, -2 Ymax). Leaves no quadrupoles. 0 or 99; an electrode placed
+// beyond kMaxCoordinate fails, naming the line of the base point or of the spacing that put it there.
 int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records, int ix,
                            std::int32_t cable, Schedule &schedule, Report &report);
 

@@ -79,5 +79,30 @@ TEST(ExtractScheduleProfile, FailsWithoutRecordsOrWithAnXBeyond32Bits) {
     EXPECT_EQ(report.source, "funExtractSchedule");
 }
 
+TEST(ExtractScheduleProfile, ElectrodesUpToTheBoundArePlacedAndOneBeyondItRefusesTheFile) {
+    AbemAmpHeader h;
+    h.baseLine = 4, h.spacingLine = 10;
+    const struct {
+        Point base; // x, y, z
+        double spacing;
+        int ix;
+        bool placed;
+    } cases[] = {
+        {{0, 0, 0}, 2.5e6, -1, true}, // electrode 5 at -1e7
+        {{0, 0, 0}, 2.5000001e6, 1, false}, {{0, 0, -1e7}, 1, 2, true},
+        {{0, 0, 0}, 1e308, -2, false},      {{0, 1.0000001e7, 0}, 1, 1, false},
+    };
+    for (const auto &c : cases) {
+        h.base = {0, c.base[0], c.base[1], c.base[2]};
+        h.spacing = c.spacing;
+        Schedule s;
+        Report report;
+        EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 5)}, c.ix, 1, s, report), c.placed ? 0 : 99)
+            << c.spacing;
+        EXPECT_EQ(s.xyz.size(), c.placed ? 4u : 0u);
+        EXPECT_EQ(report.source, c.placed ? "" : "funExtractSchedule");
+    }
+}
+
 } // namespace
 } // namespace conv

@@ -43,7 +43,7 @@ int importAbem(ConverterDataset &data, const std::string &instrumentFile, const 
     switch (options.option) {
     case AbemImport::CoordinatesFile:
         status = linkCoordinatesFile(options.coordinatesFile, options.takeOut, data.cableCount(), schedule,
-                                     report, sink);
+                                     report);
         if (status == 1)
             sink.show({"No electrode found: please check importing options and txt file format.",
                        kProgramTitle, Icon::None});
@@ -86,7 +86,7 @@ int importStg(ConverterDataset &data, const std::string &instrumentFile, const S
             sink.show({"Invalid number of quadrupoles in sequence file!", kWarningTitle, Icon::Exclamation});
         break;
     case StgImport::ConversionTable:
-        status = linkToConversionTable(options.conversionFile, schedule, report, sink);
+        status = linkToConversionTable(options.conversionFile, schedule, report);
         break;
     case StgImport::Profile2D:
     case StgImport::Grid3D:

@@ -1,6 +1,7 @@
 #include "converters/core/import.h"
 #include "converters/core/instrument_files_test.h"
 #include "converters/core/test_files_test.h"
+#include "converters/core/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,48 @@ TEST(ImportAbem, CoordinatesFileLinksPolesByIdentifier) {
     EXPECT_EQ(data.electrodes.size(), 4u);
     EXPECT_EQ(data.quads[0].electrode, (std::array<std::int32_t, 4>{1, 4, 2, 3}));
     EXPECT_NEAR(data.quads[0].k, 2 * 3.1416 * 10, 1e-9);
+}
+
+// Instrument files kept as tests: a header or a pole that places an electrode far beyond any survey.
+std::string testFile(const char *name) {
+    return std::string(QUARVO_CONVERTERS_TESTDATA) + "/" + name;
+}
+
+TEST(ImportAbem, AnElectrodePlacedBeyondTheBoundRefusesTheFileByItsLine) {
+    const struct {
+        const char *file;
+        AbemImport option;
+        const char *description;
+    } cases[] = {
+        {"profile-huge-spacing.amp", AbemImport::HeaderSpacing,
+         "Line 10 of the ABEM file: the electrode spacing 1e+308 puts electrode 2 beyond 10000000 m."},
+        {"profile-huge-base.amp", AbemImport::HeaderSpacing,
+         "Line 4 of the ABEM file: the base point (1e+308, 0, 0) lies beyond 10000000 m."},
+        {"coordinates-far-pole.amp", AbemImport::FileCoordinates,
+         "Line 13 of the ABEM file: pole A at (1e+308, 0, 0) lies beyond 10000000 m."},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        ConverterDataset data;
+        std::vector<FileRow> rows;
+        Report report;
+        RecordingSink sink;
+        AbemImportOptions options;
+        options.option = AbemImport::FileCoordinates;
+        ASSERT_EQ(importAbem(data, dir.write("first.amp", testing::ampFile(gridSurvey())), options, rows,
+                             report, sink),
+                  0);
+        const ConverterDataset before = data;
+        options.option = c.option;
+        EXPECT_EQ(importAbem(data, testFile(c.file), options, rows, report, sink), 99) << c.file;
+        EXPECT_EQ(report.description, c.description);
+        EXPECT_EQ(rows.size(), 1u) << c.file;
+        EXPECT_EQ(data.electrodes.size(), before.electrodes.size()) << c.file;
+        EXPECT_EQ(data.cableNames, before.cableNames) << c.file;
+        // What the data set holds still saves, and holds no far electrode.
+        EXPECT_EQ(saveSchedule(data, dir.path("out.data"), {}, report), 0) << c.file;
+        EXPECT_EQ(testing::readAll(dir.path("out.data")).find("inf"), std::string::npos);
+    }
 }
 
 std::vector<Measurement> stgSurvey() {
@@ -192,8 +235,8 @@ TEST(ImportStg, ConversionTableAndRemotePoles) {
     // A table that misses an electrode fails with its message and appends nothing.
     options.conversionFile = dir.write("short.csv", "11 0 0 0 0 0 0\r\n");
     EXPECT_EQ(importStg(data, stg, options, rows, report, sink), 99);
-    ASSERT_EQ(sink.notices.size(), 1u);
-    EXPECT_EQ(sink.notices[0].text, "Electrode [1, 0, 0] is missing in table of conversion file.");
+    EXPECT_TRUE(sink.notices.empty()); // the append shows the description in its own box
+    EXPECT_EQ(report.description, "Electrode [1, 0, 0] is missing in table of conversion file.");
     EXPECT_EQ(data.quads.size(), 2u);
 }
 

@@ -9,11 +9,6 @@ namespace conv {
 
 namespace {
 
-int failWithBox(Report &report, const std::string &source, const std::exception &e, MessageSink &sink) {
-    sink.show({e.what(), kWarningTitle, Icon::Critical});
-    return reportFailure(report, source, e);
-}
-
 std::string trimBlanks(const std::string &s) {
     std::size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos)
@@ -44,7 +39,7 @@ int checkPolesListed(const std::string &path, const Schedule &sequence, const st
 } // namespace
 
 int linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset, Schedule &schedule,
-                        Report &report, MessageSink &sink) {
+                        Report &report) {
     schedule = Schedule{};
     try {
         LineReader in(path);
@@ -64,7 +59,7 @@ int linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cabl
                 {readNumber(p.text(first)), readNumber(p.text(first + 1)), readNumber(p.text(first + 2))});
         }
     } catch (const std::exception &e) {
-        return failWithBox(report, "funLinkToConversionTable", e, sink);
+        return reportFailure(report, "funLinkToConversionTable", e);
     }
     return schedule.xyz.empty() ? 1 : 0;
 }
@@ -125,7 +120,7 @@ int linkToSequence(const std::string &path, Schedule &schedule, Report &report) 
     return 0;
 }
 
-int linkToConversionTable(const std::string &path, Schedule &schedule, Report &report, MessageSink &sink) {
+int linkToConversionTable(const std::string &path, Schedule &schedule, Report &report) {
     Schedule out;
     try {
         struct Row {
@@ -181,7 +176,7 @@ int linkToConversionTable(const std::string &path, Schedule &schedule, Report &r
                 e = map[static_cast<std::size_t>(e - 1)];
             }
     } catch (const std::exception &e) {
-        return failWithBox(report, "funLinkToConversionTable", e, sink);
+        return reportFailure(report, "funLinkToConversionTable", e);
     }
     schedule = std::move(out);
     return 0;

@@ -12,9 +12,9 @@ namespace conv {
 // ABEM: the file's electrodes from an electrode coordinates file, "[ElectrodeID; x; y; z]" (all on cable
 // cableOffset + 1) or, with takeOut, "[Cable; TakeOut; x; y; z]" (cable cableOffset + Cable). Lines of
 // another token count or with a first value of 0 are skipped. 0 electrodes read, 1 no electrode line,
-// 99 failure (shown in a box first).
+// 99 failure (its description in the report, which the append shows in its one box).
 int linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset, Schedule &schedule,
-                        Report &report, MessageSink &sink);
+                        Report &report);
 
 // STG: electrodes and quadrupoles of a sequence text file replace the extracted ones (quadrupole q
 // takes the place of measurement q). 0 success, 1 fewer electrodes than extracted, 2 another quadrupole
@@ -25,8 +25,8 @@ int linkToSequence(const std::string &path, Schedule &schedule, Report &report);
 
 // STG: every extracted electrode found by its exact position in an electrode conversion table takes
 // the table's number; the table's rows become the electrode list with their new positions. 0 success,
-// 99 failure (an electrode missing from the table, a table without a usable row; shown in a box
-// first). The schedule changes only on success.
-int linkToConversionTable(const std::string &path, Schedule &schedule, Report &report, MessageSink &sink);
+// 99 failure (an electrode missing from the table, a table without a usable row; its description in the
+// report, which the append shows in its one box). The schedule changes only on success.
+int linkToConversionTable(const std::string &path, Schedule &schedule, Report &report);
 
 } // namespace conv

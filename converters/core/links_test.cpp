@@ -17,12 +17,10 @@ TEST(LinkCoordinatesFile, FourColumnsPutEveryElectrodeOnTheNextCable) {
                                        "3 2 0 0 7", "4 3,5 0 0", "2 8 8 8"}));
     Schedule s;
     Report report;
-    RecordingSink sink;
-    ASSERT_EQ(linkCoordinatesFile(path, false, 2, s, report, sink), 0);
+    ASSERT_EQ(linkCoordinatesFile(path, false, 2, s, report), 0);
     EXPECT_EQ(s.cable, (std::vector<std::int32_t>{3, 3, 3}));
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 2})); // a repeated electrode stays twice
     EXPECT_EQ(s.xyz[1], (Point{1.5, 0, -0.5}));
-    EXPECT_TRUE(sink.notices.empty());
 }
 
 TEST(LinkCoordinatesFile, FiveColumnsCarryCableAndTakeOut) {
@@ -31,28 +29,21 @@ TEST(LinkCoordinatesFile, FiveColumnsCarryCableAndTakeOut) {
                                                         "2 1 0 5 0", "0 3 0 0 0", "2 2.5 1 5 0"}));
     Schedule s;
     Report report;
-    RecordingSink sink;
-    ASSERT_EQ(linkCoordinatesFile(path, true, 2, s, report, sink), 0);
+    ASSERT_EQ(linkCoordinatesFile(path, true, 2, s, report), 0);
     EXPECT_EQ(s.cable, (std::vector<std::int32_t>{3, 3, 4, 4}));
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 1, 2}));
     EXPECT_EQ(s.xyz[2], (Point{0, 5, 0}));
 }
 
-TEST(LinkCoordinatesFile, NoUsableLineIsStatus1AndAFailureShowsItsDescription) {
+TEST(LinkCoordinatesFile, NoUsableLineIsStatus1AndAFailureReportsItsDescription) {
     ScratchDir dir;
     Schedule s;
     Report report;
-    RecordingSink sink;
-    EXPECT_EQ(
-        linkCoordinatesFile(dir.write("comma.txt", lines({"1 0,5 1,5 0,0"})), false, 0, s, report, sink), 1);
-    EXPECT_TRUE(sink.notices.empty());
-    EXPECT_EQ(linkCoordinatesFile(dir.path("missing.txt"), false, 0, s, report, sink), 99);
-    ASSERT_EQ(sink.notices.size(), 1u);
-    EXPECT_EQ(sink.notices[0].title, "Quarvo - Warning");
-    EXPECT_EQ(sink.notices[0].icon, Icon::Critical);
+    EXPECT_EQ(linkCoordinatesFile(dir.write("comma.txt", lines({"1 0,5 1,5 0,0"})), false, 0, s, report), 1);
+    EXPECT_EQ(linkCoordinatesFile(dir.path("missing.txt"), false, 0, s, report), 99);
+    EXPECT_FALSE(report.description.empty());
     EXPECT_EQ(report.source, "funLinkToConversionTable");
-    EXPECT_EQ(linkCoordinatesFile(dir.write("wide.txt", lines({"3e9 0 0 0"})), false, 0, s, report, sink),
-              99);
+    EXPECT_EQ(linkCoordinatesFile(dir.write("wide.txt", lines({"3e9 0 0 0"})), false, 0, s, report), 99);
 }
 
 // A sequence text: something before the first table, an electrode table and a quadrupole table.
@@ -167,12 +158,10 @@ TEST(LinkToConversionTable, RenamesAndMovesElectrodesThroughTheTable) {
     s.xyz = {{20, 0, 0}, {10.5, 0, 0}};
     s.quads = {{1, 2, 0, 1}};
     Report report;
-    RecordingSink sink;
-    ASSERT_EQ(linkToConversionTable(path, s, report, sink), 0);
+    ASSERT_EQ(linkToConversionTable(path, s, report), 0);
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{11, 12, 13, 14})); // every row, matched or not
     EXPECT_EQ(s.xyz[0], (Point{1, 1, 1}));
     EXPECT_EQ(s.quads[0], (Quad{12, 11, 0, 12})); // the first matching row wins
-    EXPECT_TRUE(sink.notices.empty());
 }
 
 TEST(LinkToConversionTable, MissingElectrodeOrNoUsableRowFailsWithItsText) {
@@ -183,21 +172,16 @@ TEST(LinkToConversionTable, MissingElectrodeOrNoUsableRowFailsWithItsText) {
     s.quads = {{1, 0, 0, 0}};
     const Schedule before = s;
     Report report;
-    RecordingSink sink;
-    EXPECT_EQ(linkToConversionTable(dir.write("t.txt", lines({"1 10.5 -2 0.25 0 0 0"})), s, report, sink),
-              99);
-    ASSERT_EQ(sink.notices.size(), 1u);
-    EXPECT_EQ(sink.notices[0].text, "Electrode [10.5001, -2, 0.25] is missing in table of conversion file.");
-    EXPECT_EQ(sink.notices[0].title, "Quarvo - Warning");
+    EXPECT_EQ(linkToConversionTable(dir.write("t.txt", lines({"1 10.5 -2 0.25 0 0 0"})), s, report), 99);
+    EXPECT_EQ(report.description, "Electrode [10.5001, -2, 0.25] is missing in table of conversion file.");
     EXPECT_EQ(s.xyz, before.xyz);
 
     // An electrode list of x, y, z: the refusal names the columns a row needs.
     EXPECT_EQ(linkToConversionTable(dir.write("h.txt", lines({"elec_ID X Y Z X Y Z", "1 10.5001 -2 0.25"})),
-                                    s, report, sink),
+                                    s, report),
               99);
-    ASSERT_EQ(sink.notices.size(), 2u);
     EXPECT_EQ(
-        sink.notices[1].text,
+        report.description,
         "No usable row in the conversion file. A row holds 7 columns: elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, "
         "Y_New, Z_New (the electrode's new number, not 0; its position in the STG file; its new position).");
     EXPECT_EQ(s.quads, before.quads);

@@ -81,6 +81,15 @@ const std::string &nameOf(const ConverterDataset &data, std::int32_t cable) {
     return data.cableNames[static_cast<std::size_t>(cable)];
 }
 
+// The engine reads no "inf" or "nan": a value that is not finite fails the save before its file replaces
+// anything.
+// `what` names the value, asked only on a failure.
+template <class What> double finiteValue(double value, const What &what) {
+    if (!std::isfinite(value))
+        throw StepError(what() + " is not a finite number.");
+    return value;
+}
+
 void writeBody(std::ostream &out, const ConverterDataset &data, const SaveOptions &options) {
     const double f = options.feetToMeters ? 0.3048 : 1.0;
     out << (options.kind == ConverterKind::Abem ? "#Quarvo_Solver - AMP to Data file converter"
@@ -107,8 +116,12 @@ void writeBody(std::ostream &out, const ConverterDataset &data, const SaveOption
     out << kEol;
     for (const Electrode &e : data.electrodes) {
         out << '\t' << nameOf(data, e.cable) << '\t' << formLong(e.number, 5);
+        const auto what = [&] {
+            return "A position of electrode " + std::to_string(e.number) + " of cable " +
+                   nameOf(data, e.cable);
+        };
         for (double v : {e.xyz[0], e.xyz[1], e.xyz[2], e.terrain})
-            out << '\t' << formDouble(f * v, 12, 5);
+            out << '\t' << formDouble(finiteValue(f * v, what), 12, 5);
         out << '\t' << e.type << kEol;
     }
     out << "#elec_end" << kEol;
@@ -122,8 +135,11 @@ void writeBody(std::ostream &out, const ConverterDataset &data, const SaveOption
         out << '\t' << formLong(q.id, 5);
         for (int role = 0; role < 4; ++role)
             out << '\t' << nameOf(data, q.cable[role]) << '\t' << formLong(q.electrode[role], 5);
-        out << '\t' << formExactDouble(q.vi, 10, 6) << '\t' << formDouble(q.i, 10, 3) << '\t'
-            << formDouble(std::fabs(q.vi) > 1e-10 ? q.ip : 0.0, 10, 6) << '\t' << q.skip << kEol;
+        const auto what = [&] { return "A value of quadrupole " + std::to_string(q.id); };
+        out << '\t' << formExactDouble(finiteValue(q.vi, what), 10, 6) << '\t'
+            << formDouble(finiteValue(q.i, what), 10, 3) << '\t'
+            << formDouble(finiteValue(std::fabs(q.vi) > 1e-10 ? q.ip : 0.0, what), 10, 6) << '\t' << q.skip
+            << kEol;
     }
     out << "#data_end" << kEol;
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 namespace conv {
 namespace {
 
@@ -152,6 +156,32 @@ TEST(SaveSchedule, AFailureLeavesNoPartialFileAndKeepsTheOldOne) {
 
     EXPECT_EQ(saveSchedule(smallSet(), dir.path("no/such/folder/x.data"), {}, report), 1);
     EXPECT_FALSE(report.description.empty());
+}
+
+TEST(SaveSchedule, AValueThatIsNotFiniteIsNeverWritten) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::function<void(ConverterDataset &)> spoil;
+        const char *description;
+    } cases[] = {
+        {[&](ConverterDataset &d) { d.electrodes[2].xyz[0] = inf; },
+         "A position of electrode 3 of cable Line_4_1 is not a finite number."},
+        {[&](ConverterDataset &d) { d.electrodes[0].terrain = std::nan(""); },
+         "A position of electrode 1 of cable Line_4_1 is not a finite number."},
+        {[&](ConverterDataset &d) { d.quads[1].i = -inf; },
+         "A value of quadrupole 2 is not a finite number."},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        const std::string path = dir.write("old.data", "old content");
+        ConverterDataset data = smallSet();
+        c.spoil(data);
+        Report report;
+        EXPECT_EQ(saveSchedule(data, path, {}, report), 1) << c.description;
+        EXPECT_EQ(report.description, c.description);
+        EXPECT_EQ(testing::readAll(path), "old content");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1);
+    }
 }
 
 } // namespace

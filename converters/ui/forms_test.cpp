@@ -200,6 +200,36 @@ TEST(ImportWindow, TheReadersOwnReasonsAreShown) {
                                    "Line 6 refused: field 5 \"1.2#4X9E-01\" is not a number.");
 }
 
+TEST(ImportWindow, ALinkThatFailsSaysItsReasonInTheAppendsOneBox) {
+    conv::testing::ScratchDir dir;
+    const std::string refusal = "Error in importing data set: data-set not loaded.\n";
+    Window stg(Program::Stg);
+    stg.choose(dir.write("line.stg", conv::testing::stgFile(line())));
+    stg.child<QRadioButton>("optProfile(1)")->click();
+    stg.dialog.answer(dir.write("table.txt", "elec_ID X Y Z\r\n1 0 0 0\r\n"));
+    stg.form.chooseSecondFile(conv::review::FileKind::ConversionTable);
+    stg.prompt.clear();
+    EXPECT_FALSE(stg.form.append());
+    EXPECT_EQ(
+        stg.messages(),
+        (std::vector<std::string>{
+            refusal + "No usable row in the conversion file. A row holds 7 columns: elec_ID, X_Stg, Y_Stg, "
+                      "Z_Stg, X_New, Y_New, Z_New (the electrode's new number, not 0; its position in "
+                      "the STG file; its new position)."}));
+    EXPECT_EQ(stg.prompt.shown().front().title, "Quarvo - Warning");
+
+    Window abem(Program::Abem);
+    abem.choose(dir.write("LINE1.AMP", conv::testing::ampFile(line())));
+    abem.child<QRadioButton>("optProfile(0)")->click();
+    abem.dialog.answer(dir.write("coords.txt", "3e9 0 0 0\r\n"));
+    abem.form.chooseSecondFile(conv::review::FileKind::Coordinates);
+    abem.prompt.clear();
+    EXPECT_FALSE(abem.form.append());
+    ASSERT_EQ(abem.messages().size(), 1u);
+    EXPECT_EQ(abem.messages()[0].rfind(refusal, 0), 0u) << abem.messages()[0];
+    EXPECT_GT(abem.messages()[0].size(), refusal.size());
+}
+
 TEST(ImportWindow, NothingToReviewOrSaveBeforeTheFirstAppend) {
     Window w(Program::Abem);
     w.form.reviewElectrodes();

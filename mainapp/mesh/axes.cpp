@@ -4,6 +4,7 @@
 #include "mainapp/project/settings.h"
 #include "mainapp/project/vectors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -53,6 +54,8 @@ std::string axesResultText(int result) {
         return "Error: interior grid element sizes must be greater than 0.";
     case AxesTooLarge:
         return "Error: the mesh settings give more nodes along an axis than a preview mesh can hold.";
+    case AxesPadsTooFar:
+        return "Error: the mesh settings give pads that reach beyond " + numberText(kMaxCoordinate) + " m.";
     case AxesFailed:
         return "Error: the mesh axes could not be built.";
     default:
@@ -92,6 +95,15 @@ int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<doubl
     for (double v : b)
         if (!std::isfinite(v))
             return AxesBadBox;
+    // A pad lies its value in cells beyond the foreground region; no node may lie beyond the bound of the
+    // survey's coordinates.
+    const auto padsWithin = [](const std::vector<double> &pads, double cell) {
+        return std::all_of(pads.begin(), pads.end(),
+                           [cell](double m) { return withinCoordinateBound(m * cell); });
+    };
+    if (!padsWithin(s.padsXMin, s.dx) || !padsWithin(s.padsXMax, s.dx) || !padsWithin(s.padsYMin, s.dy) ||
+        !padsWithin(s.padsYMax, s.dy) || !padsWithin(s.padsZMin, s.dz))
+        return AxesPadsTooFar;
     const std::int64_t padCounts[3] = {static_cast<std::int64_t>(s.padsXMin.size() + s.padsXMax.size()),
                                        static_cast<std::int64_t>(s.padsYMin.size() + s.padsYMax.size()),
                                        static_cast<std::int64_t>(s.padsZMin.size())};

@@ -20,6 +20,7 @@ enum AxesResult : int {
     AxesBadBox = 1,      // a minimum above its maximum
     AxesBadCellSize = 2, // a cell size of 0 or below
     AxesTooLarge = 3,    // an axis would exceed the node limit
+    AxesPadsTooFar = 4,  // a pad would lie beyond kMaxCoordinate of the foreground region
     AxesFailed = 10,     // an unexpected failure, logged under "Make Mesh XYZ"
 };
 // The message a caller shows for a result other than 0.

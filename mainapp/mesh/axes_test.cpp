@@ -96,9 +96,15 @@ TEST(MeshAxes, BadSettingsAreRefusedAndKeepTheAxes) {
         int result;
     };
     const std::vector<Case> cases = {
-        {meshitem::kXMin, "11", AxesBadBox},         {meshitem::kZMin, "1", AxesBadBox},
-        {meshitem::kCellX, "-0.5", AxesBadCellSize}, {meshitem::kCellZ, "0", AxesBadCellSize},
-        {meshitem::kCellY, "abc", AxesBadCellSize},  {meshitem::kXMax, "1e12", AxesTooLarge},
+        {meshitem::kXMin, "11", AxesBadBox},
+        {meshitem::kZMin, "1", AxesBadBox},
+        {meshitem::kCellX, "-0.5", AxesBadCellSize},
+        {meshitem::kCellZ, "0", AxesBadCellSize},
+        {meshitem::kCellY, "abc", AxesBadCellSize},
+        {meshitem::kXMax, "1e12", AxesTooLarge},
+        {meshitem::kPadsYMin, " 2 4 8 1e308", AxesPadsTooFar},
+        {meshitem::kPadsZMin, " 4e7", AxesPadsTooFar},
+        {meshitem::kCellX, "1e7", AxesPadsTooFar},
     };
     for (const Case &c : cases) {
         MeshForm f;

@@ -74,6 +74,27 @@ TEST(DamagedFiles, AnOverflowingNumberInADataFileRefusesItsLines) {
     EXPECT_TRUE(f.projectFinite());
 }
 
+TEST(DamagedFiles, PadsReachingBeyondTheBoundAreRefusedAndTheListsBeforeStay) {
+    DamagedFileForm f;
+    const std::string yBefore = f.value(kPadsYMin), xBefore = f.value(kPadsXMax);
+    EXPECT_EQ(f.load(LoadKind::DataFile, "datafile-far-pads.data"), 0);
+    // The reach is the pad times the cell size the file ends with: 3e6 cells of 5 m reach beyond, 2e7 cells
+    // of 0.25 m do not. A data file's settings are read twice (before and after the mesh defaults): each
+    // reading refuses them.
+    const std::string xMax = "Only pads reaching up to 10000000 m allowed for #pads_x_max setting.",
+                      yMin = "Only pads reaching up to 10000000 m allowed for #pads_y_min setting.";
+    EXPECT_EQ(f.warnings(), (std::vector<std::string>{xMax, yMin, xMax, yMin}));
+    EXPECT_EQ(f.value(kPadsYMin), yBefore);
+    EXPECT_EQ(f.value(kPadsXMax), xBefore);
+    EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
+    EXPECT_EQ(f.value(kPadsZMin), " 2 4 2e7");
+    EXPECT_EQ(f.project.nElec, 6);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    for (const Array1<double> *axis : {&f.project.meshX, &f.project.meshY, &f.project.meshZ})
+        for (int i = 1; i <= axis->ub(); ++i)
+            ASSERT_TRUE(withinCoordinateBound((*axis)(i))) << (*axis)(i);
+}
+
 TEST(DamagedFiles, HugeTopographyNeverReachesTheTerrainSurface) {
     DamagedFileForm f;
     f.unitCells("4", "4", "-2");

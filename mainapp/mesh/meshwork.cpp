@@ -278,7 +278,7 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
         refuse(channel, "Bad definition of foreground region limits!");
     } else if (result.axes == AxesBadCellSize) {
         refuse(channel, "Mesh size should be positive!");
-    } else if (result.axes == AxesTooLarge) {
+    } else if (result.axes == AxesTooLarge || result.axes == AxesPadsTooFar) {
         refuse(channel, axesResultText(result.axes));
     }
     return result;

@@ -227,7 +227,9 @@ std::int32_t readProjectConfiguration(Project &project, const std::string &text,
         setNoColumns(dataFormat.stdIpCols);
         ConfigRecords records{elecBlockPos, dataBlockPos, topoBlockPos, elecFormat,
                               dataFormat,   topoFormat,   info};
+        const PadTexts padsBefore = padTexts(project);
         readTagLines(project, log, text, records);
+        refuseFarPads(project, padsBefore, log);
         reconcileFormats(project, elecFormat, dataFormat, topoFormat, log);
         return 0;
     } catch (const std::exception &failure) {

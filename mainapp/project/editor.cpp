@@ -272,9 +272,14 @@ private:
         case item::kPadsZMin: {
             refuseFractions(answer);
             const auto numbers = list(answer);
-            for (int i = 1; i <= numbers.ub(); ++i)
+            const double cell = leadingNumber(itemValue(padCellItem(k_)));
+            for (int i = 1; i <= numbers.ub(); ++i) {
                 if (numbers(i) < 0)
                     refuse(positive);
+                // A pad lies its value in cells beyond the foreground region.
+                if (!withinCoordinateBound(numbers(i) * cell))
+                    refuse("Only pads reaching up to " + numberText(kMaxCoordinate) + " m allowed!");
+            }
             return answer;
         }
         case item::kRoughTrials: {

@@ -129,6 +129,14 @@ TEST(SettingsEditor, NumberListsSwitchesAndRanges) {
     ASSERT_EQ(f.edit(26), 0); // " 1 " becomes 2
     EXPECT_EQ(f.value(26), "2");
     EXPECT_TRUE(f.prompt.shown().empty());
+    // A pad lies its value in cells beyond the foreground region: with cells of 1000 m, 10000 of them reach
+    // the bound.
+    setSettingValue(f.project, 35, "1000");
+    ASSERT_EQ(f.edit(45, "2 4 10001"), 0);
+    EXPECT_EQ(f.refusal(), "Only pads reaching up to 10000000 m allowed!");
+    ASSERT_EQ(f.edit(45, "2 4 10000"), 0);
+    EXPECT_EQ(f.value(45), "2 4 10000");
+    f.prompt.clear();
     ASSERT_EQ(f.edit(34, ""), 0); // an empty answer changes nothing
     EXPECT_EQ(f.value(34), " 0.5 ");
     setSettingValue(f.project, 48, "yes");

@@ -17,6 +17,7 @@ constexpr int kICol = 18, kSkipCol = 19, kStdResCol = 20, kStdIpCols = 21, kCalc
               kCalcStdIpCol = 25;
 constexpr int kAppRes = 26, kIpScale = 27, kTopoXCol = 29, kTopoZCol = 31;
 constexpr int kMeshType = 33, kResAnomalyCount = 57, kResAnomaly = 58, kIpAnomalyCount = 61, kIpAnomaly = 62;
+constexpr int kCellX = 34, kCellY = 35, kCellZ = 36;
 constexpr int kXMin = 37, kXMax = 38, kYMin = 39, kYMax = 40, kZMin = 41, kZMax = 42;
 constexpr int kPadsXMax = 43, kPadsXMin = 44, kPadsYMin = 45, kPadsYMax = 46, kPadsZMin = 47;
 constexpr int kFlatGrid = 48, kElecInTopography = 49, kUpdateZSurface = 50, kFlatBottom = 51;
@@ -45,6 +46,9 @@ bool settingValueAccepted(int k, double value);
 // True for the items that hold a count (iterations, passes, threads): the engine takes their value only as
 // a whole number within the 64-bit range, and settingValueAccepted refuses any other.
 bool settingIsCount(int k);
+
+// The interior cell size item (kCellX, kCellY, kCellZ) that a pad list (kPadsXMax .. kPadsZMin) counts in.
+int padCellItem(int padItem);
 
 constexpr int kSettingItemCount = 103;
 // The built-in table, item k at index k.

@@ -2,6 +2,7 @@
 // or raises one warning and changes nothing.
 #include "mainapp/project/settings.h"
 #include "mainapp/project/tagline.h"
+#include "mainapp/project/vectors.h"
 
 #include <cmath>
 #include <functional>
@@ -285,6 +286,16 @@ void simpleInversion(const TagLine &line) {
     setSettingValue(line.project, item::kRoughTrials, v == 1 ? "4 1 " : "4");
 }
 
+} // namespace
+
+int padCellItem(int padItem) {
+    return padItem <= item::kPadsXMin   ? item::kCellX
+           : padItem <= item::kPadsYMax ? item::kCellY
+                                        : item::kCellZ;
+}
+
+namespace {
+
 const std::unordered_map<std::string, int> &padTags() {
     static const std::unordered_map<std::string, int> kTags = {{"#pads_x_max", 43},
                                                                {"#pads_x_min", 44},
@@ -295,6 +306,38 @@ const std::unordered_map<std::string, int> &padTags() {
 }
 
 } // namespace
+
+// A pad lies its value times the cell size beyond the foreground region: a list whose pads reach beyond the
+// bound of the survey's coordinates would put mesh nodes where no position may lie (or at no number at
+// all), so the list the text gave is refused and the one held before stays.
+void refuseFarPads(Project &project, const PadTexts &before, ErrorLog *log) {
+    static const char *const kTags[5] = {"#pads_x_max", "#pads_x_min", "#pads_y_min", "#pads_y_max",
+                                         "#pads_z_min"};
+    for (int k = item::kPadsXMax; k <= item::kPadsZMin; ++k) {
+        const std::string text = settingValue(project, k);
+        const std::size_t slot = static_cast<std::size_t>(k - item::kPadsXMax);
+        if (text == before[slot])
+            continue;
+        const double cell = leadingNumber(settingValue(project, padCellItem(k)));
+        const Array1<double> pads = numbersOfText(project, text);
+        bool within = true;
+        for (int i = 1; within && i <= pads.ub(); ++i)
+            within = withinCoordinateBound(pads(i) * cell);
+        if (within)
+            continue;
+        logTo(log, kWarningNumber, kReaderSource,
+              "Only pads reaching up to " + numberText(kMaxCoordinate) + " m allowed for " + kTags[slot] +
+                  " setting.");
+        setSettingValue(project, k, before[slot]);
+    }
+}
+
+PadTexts padTexts(Project &project) {
+    PadTexts texts;
+    for (int k = item::kPadsXMax; k <= item::kPadsZMin; ++k)
+        texts[static_cast<std::size_t>(k - item::kPadsXMax)] = settingValue(project, k);
+    return texts;
+}
 
 void clearStatedAnomalies(Project &project, const std::string &text) {
     const std::string lower = lowerText(text);

@@ -5,6 +5,7 @@
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/project.h"
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ struct TagLine {
 bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, TopoFormat &topo);
 // Mesh, model, solver, inversion and output setting tags; false when the tag is not one of them.
 bool handleSettingTag(const TagLine &line);
+// The five pad lists' texts, items kPadsXMax to kPadsZMin in order.
+using PadTexts = std::array<std::string, 5>;
+PadTexts padTexts(Project &project);
+// After the last line: a pad list the text changed whose pads reach beyond kMaxCoordinate (a pad's value
+// times its axis's interior cell size) goes back to its text in `before`, with one warning naming its tag.
+void refuseFarPads(Project &project, const PadTexts &before, ErrorLog *log);
 // A text that states anomalies of a kind replaces the anomaly rows of that kind: clears those rows (and sets
 // their count to 0) for each kind the text has a "#res_anomaly" or "#ip_anomaly" line of, so that a second
 // reading of the same text, or reloading a saved configuration, does not add them again.

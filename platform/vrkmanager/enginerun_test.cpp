@@ -200,29 +200,32 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
         std::optional<int> exitCode; // none: the run goes on
         std::string text, tip;
         bool keepsStart;
+        std::string end; // the end column
     };
     const std::string stamp = "[2026/12/18 00:43:12] ";
     const std::vector<Case> cases{
         {"running: the stamp gives way to the message",
          stamp + "Start Logging...\r\n" + stamp + "Iteration 3\td=  12517.561878\r\n", "", std::nullopt,
-         "Iteration 3  d=  12517.561878", stamp + "Iteration 3  d=  12517.561878", false},
+         "Iteration 3  d=  12517.561878", stamp + "Iteration 3  d=  12517.561878", false, ""},
         {"a line without a whole stamp stays as it is", "[t] Iteration 3\r\n[2026/12/18] x\r\n", "",
-         std::nullopt, "[2026/12/18] x", "[2026/12/18] x", false},
+         std::nullopt, "[2026/12/18] x", "[2026/12/18] x", false, ""},
         {"failed: the error and its cause, not the closing Aborted",
          stamp +
              "GENERATEMESH \r\nError: Bad Parameter\r\n"
              "A layer is above the ground surface in x= -1.0\r\nScript Finished (error)\r\n" +
              stamp + "Aborted\r\n",
          "", 1, "Error: Bad Parameter: A layer is above the ground surface in x= -1.0",
-         "Error: Bad Parameter: A layer is above the ground surface in x= -1.0", true},
+         "Error: Bad Parameter: A layer is above the ground surface in x= -1.0", true,
+         "Exit code 1: Error: Bad Parameter"},
         {"failed before naming a log: the console's error", "",
          "LOG: " + stamp +
              "RUNSCRIPT s.txt\r\nERR: Error: Invalid file x.data\r\nERR: Script Finished (error)\r\n",
-         1, "Error: Invalid file x.data", "Error: Invalid file x.data", true},
+         1, "Error: Invalid file x.data", "Error: Invalid file x.data", true,
+         "Exit code 1: Error: Invalid file x.data"},
         {"killed without an error: the last message", stamp + "Iteration 2\r\n", "", 137, "Iteration 2",
-         stamp + "Iteration 2", false},
+         stamp + "Iteration 2", false, "(exit code 137)"},
         {"stopped by the user: its Aborted", stamp + "Iteration 2\r\n" + stamp + "Aborted\r\n", "", 1,
-         "Aborted", stamp + "Aborted", false},
+         "Aborted", stamp + "Aborted", false, "Aborted"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,10 +239,12 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
         EXPECT_EQ(lastLineText(run), c.text);
         EXPECT_EQ(lastLineTip(run), c.tip);
         EXPECT_EQ(lastLineKeepsStart(run), c.keepsStart);
+        EXPECT_EQ(endColumnText(run), c.end);
     }
 
     const fs::path dir = freshTestFolder("vrkcolumns");
     EngineRun unstarted(RunMode::Forward, (dir / "FWScript.txt").string(), kStart);
     unstarted.startFailed("/x/QuarvoVRK64 cannot be started: No such file or directory", kStart);
     EXPECT_EQ(lastLineText(unstarted), "/x/QuarvoVRK64 cannot be started: No such file or directory");
+    EXPECT_EQ(endColumnText(unstarted), "/x/QuarvoVRK64 cannot be started: No such file or directory");
 }

@@ -47,6 +47,17 @@ bool lastLineKeepsStart(const EngineRun &run) {
     return failedWithError(run);
 }
 
+std::string endColumnText(const EngineRun &run) {
+    const std::string &end = run.endText();
+    if (!run.exitCode())
+        return end;
+    const std::string code = "exit code " + std::to_string(*run.exitCode());
+    const std::string suffix = " (" + code + ")";
+    if (end.size() <= suffix.size() || !end.ends_with(suffix))
+        return end;
+    return "Exit code " + std::to_string(*run.exitCode()) + ": " + end.substr(0, end.size() - suffix.size());
+}
+
 std::string lastLineTip(const EngineRun &run) {
     return tabsAsBlanks(failedWithError(run) ? run.errorText() : run.lastLogLine());
 }

@@ -26,4 +26,9 @@ bool lastLineKeepsStart(const EngineRun &run);
 // Its tool tip: the error text, or the whole last line.
 std::string lastLineTip(const EngineRun &run);
 
+// The end column: a run that ended with an error line and an exit code shows the exit code first, then the
+// error, so that a narrow cell keeps both the code and the start of the error ("Exit code 1: Error: Bad
+// Parameter"); any other end as the run gives it. The tool tip is the whole end text.
+std::string endColumnText(const EngineRun &run);
+
 } // namespace vrkmanager

@@ -215,7 +215,7 @@ void ManagerWindow::showRow(int row) {
             .toString("yyyy-MM-dd hh:mm:ss");
     QString end;
     if (r.ended())
-        end = text(r.endText());
+        end = text(vrkmanager::endColumnText(r));
     else
         end = text(vrkmanager::stateText(r.state())) +
               (r.state() == vrkmanager::RunState::Aborting ? "..." : "");
@@ -233,7 +233,7 @@ void ManagerWindow::showRow(int row) {
                           {ProgressColumn, progress, {}},
                           {LastLineColumn, lastLine, text(vrkmanager::lastLineTip(r))},
                           {ElapsedColumn, text(r.elapsed(now)), {}},
-                          {EndColumn, end, {}}};
+                          {EndColumn, end, r.ended() ? text(r.endText()) : QString()}};
     for (const Cell &cell : cells) {
         QTableWidgetItem *item = table_->item(row, cell.column);
         const QString tip = cell.tip.isEmpty() ? cell.value : cell.tip;

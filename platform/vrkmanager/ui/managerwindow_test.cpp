@@ -145,11 +145,30 @@ TEST(ManagerWindow, AnEngineThatCannotStartAndAFailedRunSayWhy) {
             "printf 'Error: Bad Parameter\\r\\nA layer is above the ground\\r\\n"
             "Script Finished (error)\\r\\n[2026/12/18 00:43:12] Aborted\\r\\n' > InvLog.prg; exit 1");
     ASSERT_TRUE(
-        waitUntil([&] { return m.cell(1, kEnd) == QString("Error: Bad Parameter (exit code 1)"); }, 5000))
+        waitUntil([&] { return m.cell(1, kEnd) == QString("Exit code 1: Error: Bad Parameter"); }, 5000))
         << m.cell(1, kEnd).toStdString();
+    EXPECT_EQ(m.window.table()->item(1, kEnd)->toolTip(), "Error: Bad Parameter (exit code 1)");
     EXPECT_EQ(m.cell(1, 4), "Error: Bad Parameter: A layer is above the ground");
     EXPECT_EQ(m.window.table()->item(1, kEnd)->foreground().color(), QColor(190, 0, 0));
     EXPECT_FALSE(m.button("cmdViewResult", 1)->isEnabled());
+}
+
+TEST(ManagerWindow, TheEndColumnKeepsTheExitCodeAndTheStartOfALongError) {
+    Manager m;
+    const std::string error = "Error: Can not load the file /home/surveyor/field campaigns/2026/site north/"
+                              "line_12.ERTprj/DataInput.data";
+    m.start("failing", "printf '" + error + "\\r\\nScript Finished (error)\\r\\n' > InvLog.prg; exit 3");
+    QTableWidget *table = m.window.findChild<QTableWidget *>("tblRuns");
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return m.window.run(0).ended(); }, 5000));
+    m.window.refresh();
+    const QTableWidgetItem *end = table->item(0, kEnd);
+    EXPECT_EQ(end->toolTip().toStdString(), error + " (exit code 3)");
+    // What the cell shows at the window's own width: the code and the error's start.
+    const QString shown =
+        table->fontMetrics().elidedText(end->text(), Qt::ElideRight, table->columnWidth(kEnd) - 8);
+    EXPECT_TRUE(shown.startsWith("Exit code 3: Error: Can not load")) << shown.toStdString();
+    EXPECT_LT(shown.size(), end->text().size()) << "the error is longer than the cell";
 }
 
 TEST(ManagerWindow, ClosingWhileARunGoesOnAbortsItOrLeavesItRunning) {
