@@ -9,12 +9,20 @@
 //   slope     the line above on a plane rising 1 m in 10 m along the line (topography); the derived
 //             settings (flat_grid yes) put the electrodes on a flat mesh at the highest elevation
 //   terrain   the same with flat_grid no after UPDATESETTINGS MESH: the mesh follows the slope
+//   graded    12 surface electrodes 1 m apart over 100 ohm m on 1000 ohm m below 1.84089350286454 m, on a
+//             mesh of eighth-metre cells whose foreground ends at the electrodes and at the layer's
+//             bottom (on a node plane), with the pads 4 8 16 ... 256 (0.5 m to 32 m) on every side but the
+//             top; dipole-dipole a = 1 (n = 1 to 6) and a = 2 (n = 1, 2), Wenner a = 3 (52 quadrupoles).
+//             Its own mesh settings; no UPDATESETTINGS MESH
 // The geometric factors are those of a half-space bounded by the ground plane (images for the buried
-// electrodes). Each engine run: LOADCONFIGURATION, UPDATESETTINGS MESH, GENERATEMESH, RUNFORWARDMODEL,
-// SAVECONFIGURATION; with --threads the forward runs with that pc_num_core. The table gives, per array
-// and spacing, the least and the largest K R / rho and the number of quadrupoles.
+// electrodes); for the layered survey K = 100 / R, R the transfer resistance of the layer's image series,
+// so that K R / rho is the ratio to it. Each engine run: LOADCONFIGURATION, UPDATESETTINGS MESH (not for
+// the graded survey), GENERATEMESH, RUNFORWARDMODEL, SAVECONFIGURATION; with --threads the forward runs
+// with that pc_num_core. The table gives, per array and spacing, the least and the largest K R / rho and
+// the number of quadrupoles; for the layered survey also the largest and the mean |K R / rho - 1|.
 //
-//   accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain] [--threads 1] [--repeat 1]
+//   accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain,graded] [--threads 1]
+//                  [--repeat 1]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +61,9 @@ struct Survey {
     std::vector<Quad> quads;
     double slope = 0;           // ground z = slope x
     bool followTerrain = false; // flat_grid no after UPDATESETTINGS MESH: the mesh follows the slope
+    // A layer of 100 ohm m this thick over basementRes below it (0: a uniform ground).
+    double layer = 0, basementRes = 0;
+    std::vector<std::string> meshSettings; // given in place of UPDATESETTINGS MESH when not empty
 };
 
 // Potential at q of unit current at p in a half-space of unit resistivity under the plane z = slope x.
@@ -66,8 +77,26 @@ double halfSpacePotential(const Electrode &p, const Electrode &q, double slope) 
     return (1 / r + 1 / ri) / (4 * std::numbers::pi);
 }
 
+// Potential at distance r of unit current at the surface of a layer of 100 ohm m, t thick, over rho2
+// (the image series).
+double twoLayerPotential(double r, double t, double rho2) {
+    const double k = (rho2 - 100) / (rho2 + 100);
+    double sum = 1 / r, kn = 1;
+    for (int n = 1; n <= 20000 && std::fabs(kn) > 1e-17; ++n) {
+        kn *= k;
+        sum += 2 * kn / std::hypot(r, 2 * n * t);
+    }
+    return 100 / (2 * std::numbers::pi) * sum;
+}
+
 double geometricFactor(const Survey &s, const Quad &q) {
     const auto &e = s.electrodes;
+    if (s.layer > 0) {
+        auto v = [&](int a, int m) {
+            return twoLayerPotential(std::hypot(e[a].x - e[m].x, e[a].y - e[m].y), s.layer, s.basementRes);
+        };
+        return 100 / (v(q.a, q.m) - v(q.a, q.n) - v(q.b, q.m) + v(q.b, q.n));
+    }
     double g = halfSpacePotential(e[q.a], e[q.m], s.slope) - halfSpacePotential(e[q.a], e[q.n], s.slope) -
                halfSpacePotential(e[q.b], e[q.m], s.slope) + halfSpacePotential(e[q.b], e[q.n], s.slope);
     return 1 / g;
@@ -122,6 +151,40 @@ Survey gridSurvey() {
     return s;
 }
 
+Survey gradedSurvey() {
+    Survey s;
+    s.name = "graded";
+    s.layer = 1.84089350286454;
+    s.basementRes = 1000;
+    for (int e = 0; e < 12; ++e)
+        s.electrodes.push_back({"L1", e + 1, double(e), 0, 0, false});
+    lineArrays(s, 0, 12, 1, "", 1, 6, 0, 1.0);
+    for (int n = 1; n <= 2; ++n)
+        for (int a = 0; a + 4 + 2 * n < 12; ++a)
+            s.quads.push_back({a, a + 2, a + 2 + 2 * n, a + 4 + 2 * n, label("dd", 2, n)});
+    for (int a = 0; a + 9 < 12; ++a)
+        s.quads.push_back({a, a + 9, a + 3, a + 6, label("wenner", 3)});
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "#res_anomaly= -100000 100000 -100000 100000 -100000 -%.15g %g", s.layer,
+                  s.basementRes);
+    s.meshSettings = {buf,
+                      "#dim_grid_x= 0.125",
+                      "#dim_grid_y= 0.125",
+                      "#dim_grid_z= 0.125",
+                      "#foreground_x_min= 0",
+                      "#foreground_x_max= 11",
+                      "#foreground_y_min= -0.5",
+                      "#foreground_y_max= 0.5",
+                      "#foreground_z_max= 0",
+                      "#pads_z_max= 0"};
+    std::snprintf(buf, sizeof buf, "%.15g", s.layer);
+    s.meshSettings.push_back(std::string("#foreground_z_min= -") + buf);
+    s.meshSettings.push_back(std::string("#depth_of_investigation= ") + buf);
+    for (const char *side : {"x_min", "x_max", "y_min", "y_max", "z_min"})
+        s.meshSettings.push_back(std::string("#pads_") + side + "= 4 8 16 32 64 96 128 160 192 224 256");
+    return s;
+}
+
 Survey boreholeSurvey() {
     Survey s;
     s.name = "borehole";
@@ -144,6 +207,8 @@ void writeSurvey(const fs::path &path, const Survey &s, int cores) {
     line(s.slope == 0 ? "#flat_grid= 1" : "#flat_grid= 2");
     line("#background_res= 100");
     line("#pc_num_core= " + std::to_string(cores));
+    for (const std::string &setting : s.meshSettings)
+        line(setting);
     line("");
     line("#elec_start");
     for (const Electrode &e : s.electrodes) {
@@ -214,12 +279,12 @@ std::string meshSize(const fs::path &file) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain] "
-                     "[--threads 1] [--repeat 1]\n");
+        std::fprintf(
+            stderr, "usage: accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain,graded] "
+                    "[--threads 1] [--repeat 1]\n");
         return 2;
     }
-    std::string chosen = "line,grid,borehole,slope,terrain";
+    std::string chosen = "line,grid,borehole,slope,terrain,graded";
     int threads = 1, repeat = 1;
     for (int a = 2; a + 1 < argc; a += 2) {
         std::string key = argv[a];
@@ -233,16 +298,18 @@ int main(int argc, char **argv) {
     const std::string engine = fs::absolute(argv[1]).string();
     const fs::path root = fs::temp_directory_path() / ("quarvo-accuracy-bench-" + std::to_string(::getpid()));
     bool ok = true;
-    double worstFlat = 0;
-    for (const Survey &s :
-         {lineSurvey(0), gridSurvey(), boreholeSurvey(), lineSurvey(0.1), lineSurvey(0.1, true)}) {
+    double worstFlat = 0, worstLayered = 0, sumLayered = 0;
+    int countLayered = 0;
+    for (const Survey &s : {lineSurvey(0), gridSurvey(), boreholeSurvey(), lineSurvey(0.1),
+                            lineSurvey(0.1, true), gradedSurvey()}) {
         if (("," + chosen + ",").find("," + s.name + ",") == std::string::npos)
             continue;
         const fs::path dir = root / s.name;
         fs::create_directories(dir);
         writeSurvey(dir / "survey.data", s, threads);
         std::ofstream(dir / "terrain.data", std::ios::binary) << "#Quarvo_VRK\r\n#flat_grid= 2\r\n";
-        const std::string prepare = std::string("LOADCONFIGURATION survey.data\r\nUPDATESETTINGS MESH\r\n") +
+        const std::string prepare = std::string("LOADCONFIGURATION survey.data\r\n") +
+                                    (s.meshSettings.empty() ? "UPDATESETTINGS MESH\r\n" : "") +
                                     (s.followTerrain ? "LOADCONFIGURATION terrain.data\r\n" : "") +
                                     "GENERATEMESH\r\n";
         std::ofstream(dir / "base.txt", std::ios::binary) << prepare;
@@ -279,8 +346,13 @@ int main(int argc, char **argv) {
             if (!groups.count(s.quads[q].group))
                 order.push_back(s.quads[q].group);
             groups[s.quads[q].group].push_back(ratio);
-            if (s.slope == 0)
+            if (s.slope == 0 && s.layer == 0)
                 worstFlat = std::max(worstFlat, std::fabs(ratio - 1));
+            if (s.layer > 0) {
+                worstLayered = std::max(worstLayered, std::fabs(ratio - 1));
+                sumLayered += std::fabs(ratio - 1);
+                ++countLayered;
+            }
         }
         for (const std::string &g : order) {
             const auto &v = groups[g];
@@ -289,6 +361,9 @@ int main(int argc, char **argv) {
         }
     }
     std::printf("largest |K R / rho - 1| of the flat surveys: %.4f\n", worstFlat);
+    if (countLayered > 0)
+        std::printf("layered survey, |R / R(image series) - 1|: largest %.4f, mean %.4f\n", worstLayered,
+                    sumLayered / countLayered);
     double load = -1;
     std::ifstream("/proc/loadavg") >> load;
     std::printf("load average %.1f\n", load);
