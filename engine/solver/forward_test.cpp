@@ -49,10 +49,11 @@ void buildLineSurvey(TestSurvey &s, double h, const std::vector<Quad> &quads = k
         addQuad(s.data, q[0], q[1], q[2], q[3]);
 }
 
-bool runForward(TestSurvey &s, WorkerLimit *limit = nullptr, bool skip = false) {
+bool runForward(TestSurvey &s, WorkerLimit *limit = nullptr, bool skip = false,
+                ForwardUse use = ForwardUse::Plain) {
     JobContext job;
-    return runForwardModel(job, s.options, skip ? TxElectrodes::SkipWithoutRx : TxElectrodes::All,
-                           ForwardUse::Plain, s.problem(), s.mesh.conductivity, s.mesh.chargeability, limit);
+    return runForwardModel(job, s.options, skip ? TxElectrodes::SkipWithoutRx : TxElectrodes::All, use,
+                           s.problem(), s.mesh.conductivity, s.mesh.chargeability, limit);
 }
 
 // Largest relative error of K x R against 100 ohm m.
@@ -87,13 +88,17 @@ void cellBesideFirstElectrode(TestSurvey &s) {
 TEST(ForwardModel, UniformGroundGivesItsResistivityOnCoarseAndFineCells) {
     // Cells of one and two electrode steps; before the closed-form start the 2 m dipoles read some
     // 15 % high on 1 m cells.
-    // Every field keeps its start, also when only the fields of paired electrodes are solved.
+    // Every field keeps its start, also when only the fields of paired electrodes are solved (as an
+    // inversion's trials solve them: there the positions choose the readings, and two electrodes read
+    // nothing; with the model every quadrupole here is read through both dipoles).
     for (double h : {1.0, 0.5})
         for (bool skip : {false, true}) {
             TestSurvey s;
             buildLineSurvey(s, h);
             WorkerLimit limit(4);
-            std::string console = captureConsole([&] { EXPECT_TRUE(runForward(s, &limit, skip)); });
+            std::string console = captureConsole([&] {
+                EXPECT_TRUE(runForward(s, &limit, skip, skip ? ForwardUse::InInversion : ForwardUse::Plain));
+            });
             EXPECT_TRUE(linesWith(console, "ERR: ").empty());
             EXPECT_LT(worstApparentError(s), 1e-6) << "cells of " << h << " m";
             const std::vector<std::string> lines = linesWith(console, "FME: ");
@@ -645,23 +650,24 @@ TEST(ForwardModel, AnEarlierFieldFurtherOffThanThePlainStartIsLeftAside) {
 }
 
 // A skipping solve keeps the fields of the electrodes it solves; a completion then solves only the
-// others and leaves the transfer resistances: together the fields and values of a whole solve.
+// others and leaves the transfer resistances: together the fields and values of a whole solve. All as an
+// inversion's solves, whose readings the positions choose.
 TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     // Electrodes 2 and 4 are only ever in dipoles that do not read their quadrupoles: a skipping solve
     // leaves them out, and the completion solves just them.
+    const ForwardUse use = ForwardUse::InInversion;
     TestSurvey whole, parts;
     buildLineSurvey(whole, 1.0);
     buildLineSurvey(parts, 1.0);
     WorkerLimit limit(2);
-    captureConsole([&] { ASSERT_TRUE(runForward(whole, &limit)); });
+    captureConsole([&] { ASSERT_TRUE(runForward(whole, &limit, false, use)); });
     DoubleMatrix kept;
     FieldReuse keep;
     keep.keep = &kept;
     JobContext job;
     std::string console = captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, ForwardUse::Plain,
-                                    parts.problem(), parts.mesh.conductivity, parts.mesh.chargeability,
-                                    &limit, keep));
+        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, use, parts.problem(),
+                                    parts.mesh.conductivity, parts.mesh.chargeability, &limit, keep));
     });
     const std::vector<std::string> skipped = linesWith(console, "FME: ");
     EXPECT_EQ(skipped.size(), 5u);
@@ -671,7 +677,7 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     FieldReuse complete;
     complete.onlyUnpaired = true;
     console = captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::All, ForwardUse::Plain, parts.problem(),
+        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::All, use, parts.problem(),
                                     parts.mesh.conductivity, parts.mesh.chargeability, &limit, complete));
     });
     const std::vector<std::string> completed = linesWith(console, "FME: ");
@@ -694,9 +700,8 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     failingAllocationSize = fieldsBytes;
     bool ok = false;
     console = captureConsole([&] {
-        ok =
-            runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, ForwardUse::Plain,
-                            parts.problem(), parts.mesh.conductivity, parts.mesh.chargeability, &limit, keep);
+        ok = runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, use, parts.problem(),
+                             parts.mesh.conductivity, parts.mesh.chargeability, &limit, keep);
     });
     failingAllocationSize = std::numeric_limits<std::size_t>::max();
     EXPECT_TRUE(ok) << console;
