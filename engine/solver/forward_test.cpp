@@ -408,6 +408,44 @@ TEST(ForwardModel, VerticalContactAcrossTheLineReadsItsImageInEitherElectrodeOrd
         }
 }
 
+// The centre of cell (i, j, k).
+std::array<double, 3> cellCentre(const Mesh &mesh, std::size_t i, std::size_t j, std::size_t k) {
+    std::array<double, 3> centre{};
+    for (unsigned c = 0; c < 8; ++c)
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            centre[axis] += mesh.nodes(axis, mesh.cornerNodeColumn(i, j, k, c)) / 8;
+    return centre;
+}
+
+TEST(ForwardModel, AValueMovesLittleWhereTheGroundsOfItsDipolesTie) {
+    // Twelve electrodes 1 m apart over 100 ohm m, a block of R ohm m at x 1.5 to 3.5 m and one of 20 ohm m
+    // at x 5.5 to 7.5 m (1 m down, 2 m across): at R = 20 the grounds around the dipoles of 2 3 6 7 tie.
+    // Read through the dipole in the more resistive ground alone, a change of 2e-6 in R tipped the reading
+    // from one dipole to the other, and the value jumped by 2.5 %; the weights now change smoothly.
+    std::vector<double> values;
+    for (double r : {20 - 2e-6, 20.0, 20 + 2e-6}) {
+        TestSurvey s;
+        buildContactSurvey(s, ascending(12), 100, 100);
+        s.data.clear();
+        addQuad(s.data, 1, 2, 5, 6);
+        for (std::size_t k = 0; k < s.mesh.cz; ++k)
+            for (std::size_t j = 0; j < s.mesh.cy; ++j)
+                for (std::size_t i = 0; i < s.mesh.cx; ++i) {
+                    const auto [x, y, z] = cellCentre(s.mesh, i, j, k);
+                    if (std::fabs(y) < 1 && z > -1)
+                        for (const auto &[from, rho] : {std::pair{1.5, r}, std::pair{5.5, 20.0}})
+                            if (x > from && x < from + 2)
+                                s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] = 1 / rho;
+                }
+        s.options.solve.tolerance = 1e-12;
+        s.options.solve.maxIterations = 5000;
+        captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+        values.push_back(s.workspace.calcResistance[0]);
+    }
+    EXPECT_NEAR(values[0] / values[1], 1.0, 1e-5);
+    EXPECT_NEAR(values[2] / values[1], 1.0, 1e-5);
+}
+
 TEST(ForwardModel, PermutedElectrodeRowsChangeNoValueOrSensitivity) {
     // The same survey with its electrode rows reversed and shuffled: every transfer resistance, J v,
     // J' u and the sensitivities' column sums to the bit. Over a contact and a checkerboard, and on a
