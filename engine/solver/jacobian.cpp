@@ -53,9 +53,9 @@ struct Product {
     const IndexVector *pairSecond = nullptr, *pairDatum = nullptr, *pairSlot = nullptr,
                       *electrodeNode = nullptr, *pairStart = nullptr, *pairLength = nullptr;
     const double *factor = nullptr;
-    const double *input = nullptr;   // v (cell vector) or u (data vector)
-    const double *weights = nullptr; // w of the column sums
-    std::vector<WeightTerm> terms;   // in quadrupole order
+    const double *input = nullptr;    // v (cell vector) or u (data vector)
+    const double *weights = nullptr;  // w of the column sums
+    std::vector<WeightTerm> terms;    // in quadrupole order
     std::vector<std::int64_t> termOf; // per quadrupole, its term or -1
 
     // The field of electrode e as the first electrode of a pair (its current) and as the second (where

@@ -25,9 +25,10 @@ public:
     void clear();
 
     bool skipTxWithoutRx = false;
-    DoubleMatrix potentials;              // one row per electrode, one column per node position
-    DoubleVector calcResistance;          // per quadrupole; -1 = not computed
-    DoubleVector readingGap; // per quadrupole with weight slopes (locate.h), its two readings' difference
+    DoubleMatrix potentials;     // one row per electrode, one column per node position
+    DoubleVector calcResistance; // per quadrupole; -1 = not computed
+    // per quadrupole with weight slopes (locate.h), its reading through A and B less that through M and N
+    DoubleVector readingGap;
     DoubleVector calcIpResponse;          // per quadrupole
     DoubleVector calcResistanceInvStd;    // per quadrupole
     DoubleVector calcIpInvStd;            // per quadrupole
