@@ -49,10 +49,11 @@ void buildLineSurvey(TestSurvey &s, double h, const std::vector<Quad> &quads = k
         addQuad(s.data, q[0], q[1], q[2], q[3]);
 }
 
-bool runForward(TestSurvey &s, WorkerLimit *limit = nullptr, bool skip = false) {
+bool runForward(TestSurvey &s, WorkerLimit *limit = nullptr, bool skip = false,
+                ForwardUse use = ForwardUse::Plain) {
     JobContext job;
-    return runForwardModel(job, s.options, skip ? TxElectrodes::SkipWithoutRx : TxElectrodes::All,
-                           ForwardUse::Plain, s.problem(), s.mesh.conductivity, s.mesh.chargeability, limit);
+    return runForwardModel(job, s.options, skip ? TxElectrodes::SkipWithoutRx : TxElectrodes::All, use,
+                           s.problem(), s.mesh.conductivity, s.mesh.chargeability, limit);
 }
 
 // Largest relative error of K x R against 100 ohm m.
@@ -87,13 +88,17 @@ void cellBesideFirstElectrode(TestSurvey &s) {
 TEST(ForwardModel, UniformGroundGivesItsResistivityOnCoarseAndFineCells) {
     // Cells of one and two electrode steps; before the closed-form start the 2 m dipoles read some
     // 15 % high on 1 m cells.
-    // Every field keeps its start, also when only the fields of paired electrodes are solved.
+    // Every field keeps its start, also when only the fields of paired electrodes are solved (as an
+    // inversion's trials solve them: there the positions choose the readings, and two electrodes read
+    // nothing; with the model every quadrupole here is read through both dipoles).
     for (double h : {1.0, 0.5})
         for (bool skip : {false, true}) {
             TestSurvey s;
             buildLineSurvey(s, h);
             WorkerLimit limit(4);
-            std::string console = captureConsole([&] { EXPECT_TRUE(runForward(s, &limit, skip)); });
+            std::string console = captureConsole([&] {
+                EXPECT_TRUE(runForward(s, &limit, skip, skip ? ForwardUse::InInversion : ForwardUse::Plain));
+            });
             EXPECT_TRUE(linesWith(console, "ERR: ").empty());
             EXPECT_LT(worstApparentError(s), 1e-6) << "cells of " << h << " m";
             const std::vector<std::string> lines = linesWith(console, "FME: ");
@@ -403,6 +408,44 @@ TEST(ForwardModel, VerticalContactAcrossTheLineReadsItsImageInEitherElectrodeOrd
         }
 }
 
+// The centre of cell (i, j, k).
+std::array<double, 3> cellCentre(const Mesh &mesh, std::size_t i, std::size_t j, std::size_t k) {
+    std::array<double, 3> centre{};
+    for (unsigned c = 0; c < 8; ++c)
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            centre[axis] += mesh.nodes(axis, mesh.cornerNodeColumn(i, j, k, c)) / 8;
+    return centre;
+}
+
+TEST(ForwardModel, AValueMovesLittleWhereTheGroundsOfItsDipolesTie) {
+    // Twelve electrodes 1 m apart over 100 ohm m, a block of R ohm m at x 1.5 to 3.5 m and one of 20 ohm m
+    // at x 5.5 to 7.5 m (1 m down, 2 m across): at R = 20 the grounds around the dipoles of 2 3 6 7 tie.
+    // Read through the dipole in the more resistive ground alone, a change of 2e-6 in R tipped the reading
+    // from one dipole to the other, and the value jumped by 2.5 %; the weights now change smoothly.
+    std::vector<double> values;
+    for (double r : {20 - 2e-6, 20.0, 20 + 2e-6}) {
+        TestSurvey s;
+        buildContactSurvey(s, ascending(12), 100, 100);
+        s.data.clear();
+        addQuad(s.data, 1, 2, 5, 6);
+        for (std::size_t k = 0; k < s.mesh.cz; ++k)
+            for (std::size_t j = 0; j < s.mesh.cy; ++j)
+                for (std::size_t i = 0; i < s.mesh.cx; ++i) {
+                    const auto [x, y, z] = cellCentre(s.mesh, i, j, k);
+                    if (std::fabs(y) < 1 && z > -1)
+                        for (const auto &[from, rho] : {std::pair{1.5, r}, std::pair{5.5, 20.0}})
+                            if (x > from && x < from + 2)
+                                s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] = 1 / rho;
+                }
+        s.options.solve.tolerance = 1e-12;
+        s.options.solve.maxIterations = 5000;
+        captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+        values.push_back(s.workspace.calcResistance[0]);
+    }
+    EXPECT_NEAR(values[0] / values[1], 1.0, 1e-5);
+    EXPECT_NEAR(values[2] / values[1], 1.0, 1e-5);
+}
+
 TEST(ForwardModel, PermutedElectrodeRowsChangeNoValueOrSensitivity) {
     // The same survey with its electrode rows reversed and shuffled: every transfer resistance, J v,
     // J' u and the sensitivities' column sums to the bit. Over a contact and a checkerboard, and on a
@@ -645,23 +688,24 @@ TEST(ForwardModel, AnEarlierFieldFurtherOffThanThePlainStartIsLeftAside) {
 }
 
 // A skipping solve keeps the fields of the electrodes it solves; a completion then solves only the
-// others and leaves the transfer resistances: together the fields and values of a whole solve.
+// others and leaves the transfer resistances: together the fields and values of a whole solve. All as an
+// inversion's solves, whose readings the positions choose.
 TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     // Electrodes 2 and 4 are only ever in dipoles that do not read their quadrupoles: a skipping solve
     // leaves them out, and the completion solves just them.
+    const ForwardUse use = ForwardUse::InInversion;
     TestSurvey whole, parts;
     buildLineSurvey(whole, 1.0);
     buildLineSurvey(parts, 1.0);
     WorkerLimit limit(2);
-    captureConsole([&] { ASSERT_TRUE(runForward(whole, &limit)); });
+    captureConsole([&] { ASSERT_TRUE(runForward(whole, &limit, false, use)); });
     DoubleMatrix kept;
     FieldReuse keep;
     keep.keep = &kept;
     JobContext job;
     std::string console = captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, ForwardUse::Plain,
-                                    parts.problem(), parts.mesh.conductivity, parts.mesh.chargeability,
-                                    &limit, keep));
+        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, use, parts.problem(),
+                                    parts.mesh.conductivity, parts.mesh.chargeability, &limit, keep));
     });
     const std::vector<std::string> skipped = linesWith(console, "FME: ");
     EXPECT_EQ(skipped.size(), 5u);
@@ -671,7 +715,7 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     FieldReuse complete;
     complete.onlyUnpaired = true;
     console = captureConsole([&] {
-        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::All, ForwardUse::Plain, parts.problem(),
+        ASSERT_TRUE(runForwardModel(job, parts.options, TxElectrodes::All, use, parts.problem(),
                                     parts.mesh.conductivity, parts.mesh.chargeability, &limit, complete));
     });
     const std::vector<std::string> completed = linesWith(console, "FME: ");
@@ -694,9 +738,8 @@ TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
     failingAllocationSize = fieldsBytes;
     bool ok = false;
     console = captureConsole([&] {
-        ok =
-            runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, ForwardUse::Plain,
-                            parts.problem(), parts.mesh.conductivity, parts.mesh.chargeability, &limit, keep);
+        ok = runForwardModel(job, parts.options, TxElectrodes::SkipWithoutRx, use, parts.problem(),
+                             parts.mesh.conductivity, parts.mesh.chargeability, &limit, keep);
     });
     failingAllocationSize = std::numeric_limits<std::size_t>::max();
     EXPECT_TRUE(ok) << console;

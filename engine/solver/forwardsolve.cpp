@@ -92,7 +92,7 @@ struct SolveContext {
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;  // where the fields go; none when null
     const DoubleMatrix *start = nullptr; // each electrode's earlier field to try as its start; none when null
-    double *pairValues = nullptr;        // weight x potential of each pair; null for the reading fields
+    double *pairValues = nullptr;        // the potential each pair reads; null for the reading fields
     NodeVectorStash *stash = nullptr;
     bool quiet = false; // no LOG or FME line (the reading fields)
     // The fields start from the closed-form half-space field of each electrode (primary.h): of the
@@ -214,7 +214,7 @@ void keepField(const SolveContext &c, std::size_t w, const double *x, std::size_
     for (std::size_t pair = start; pair < start + pairLength; ++pair) {
         auto second = static_cast<std::size_t>((*c.pairSecond)[pair]);
         auto node = static_cast<std::size_t>((*c.electrodeNode)[second]);
-        c.pairValues[pair] = (*c.pairWeight)[pair] * x[W * node + lane];
+        c.pairValues[pair] = x[W * node + lane];
     }
 }
 
@@ -552,10 +552,22 @@ bool runBlocks(JobContext &job, std::vector<ElectrodeBlockItem> &items, WorkerLi
 }
 
 // A quadrupole's four slots are added in their order in the quadrupole (A M, A N, B M, B N), whichever
-// fields read them, so that the order of the electrodes changes no bit of its value (locate.h).
-void addTransferResistances(BlockPlan &plan, SolverWorkspace &workspace) {
-    quadrupoleValues(pairFields(std::as_const(workspace)), plan.pairValues.data(), plan.partial,
-                     workspace.calcResistance.data(), workspace.calcResistance.count());
+// fields read them, so that the order of the electrodes changes no bit of its value (locate.h). Where the
+// weights of the two readings follow the model, their difference is kept for the sensitivities.
+bool addTransferResistances(JobContext &job, BlockPlan &plan, SolverWorkspace &workspace) {
+    const ConstPairFields f = pairFields(std::as_const(workspace));
+    const std::size_t quads = workspace.calcResistance.count();
+    const bool gaps = f.weightSlope.count() == 2 * quads && quads != 0;
+    if (!gaps)
+        workspace.readingGap.clear();
+    else if (!workspace.readingGap.allocate(quads))
+        return failJob(job, msg::kMemory);
+    if (!allocated([&] {
+            quadrupoleValues(f, plan.pairValues.data(), plan.partial, workspace.calcResistance.data(), quads,
+                             gaps ? workspace.readingGap.data() : nullptr);
+        }))
+        return failJob(job, msg::kMemory);
+    return true;
 }
 
 // The fields of every electrode: the forward's (closed-form right-hand sides on a planar ground, their
@@ -597,8 +609,7 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     }
     if (reuse.onlyUnpaired)
         return true; // no pairs: the transfer resistances are those held
-    addTransferResistances(plan, workspace);
-    return true;
+    return addTransferResistances(job, plan, workspace);
 }
 
 } // namespace

@@ -70,9 +70,9 @@ struct FieldReuse {
 // source. On terrain each electrode takes the plane of the ground at its column, and b also loses the
 // flux of P through the real surface (terrain.h); b depends on the geometry alone. Each pair of a
 // quadrupole is read through the field of one of its electrodes, a, at the other's node m, e_m' K^-1 b_a
-// (locate.h: all four pairs through the fields of one dipole, the one in the more resistive ground, else in
-// the larger cells, else through both dipoles and averaged), and a quadrupole adds its four slots in one
-// order, so that its value does not depend on the order of the electrodes. Its derivative with respect to the
+// (locate.h: all four pairs through the fields of one dipole, or through both dipoles with weights that
+// follow the grounds around them smoothly), and a quadrupole adds its four slots in one order, so that its
+// value does not depend on the order of the electrodes. Its derivative with respect to the
 // cells is -(K^-1 e_m)' dK u_a: the Jacobian products read each pair through the point-source field of its
 // second electrode (the reading field), which solveReadingFields provides.
 bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const DoubleVector &conductivity,

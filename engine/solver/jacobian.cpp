@@ -21,6 +21,25 @@ namespace {
 // count, so neither do the results.
 constexpr std::size_t kTransposeGroups = 8;
 
+// Where the weights of a quadrupole's two readings follow the model (locate.h), its value w V_AB + (1 - w)
+// V_MN changes with the conductivities around its electrodes through w as well: by (V_AB - V_MN) dw/dsigma_c,
+// which is, for each of its electrodes A, B, M and N in turn, coefficient / (cells around it) in each cell
+// around it, coefficient the gap V_AB - V_MN times the slope of w for the electrode's dipole.
+struct WeightTerm {
+    std::size_t datum = 0;
+    double coefficient[4]{};
+    CellsAround around[4]{};
+    CellsAround any{}; // the box of all four
+
+    // The term's change of the quadrupole with the conductivity of cell (i, j, k), over the four in order.
+    double at(std::size_t i, std::size_t j, std::size_t k) const {
+        double sum = 0;
+        for (unsigned e = 0; e < 4; ++e)
+            sum += around[e].contains(i, j, k) ? coefficient[e] : 0.0;
+        return sum;
+    }
+};
+
 // What every item of a product reads: the mesh, the fields and pair lists of a forward solve and the
 // caller's vectors. Nothing in it changes while a batch runs.
 struct Product {
@@ -34,8 +53,10 @@ struct Product {
     const IndexVector *pairSecond = nullptr, *pairDatum = nullptr, *pairSlot = nullptr,
                       *electrodeNode = nullptr, *pairStart = nullptr, *pairLength = nullptr;
     const double *factor = nullptr;
-    const double *input = nullptr;   // v (cell vector) or u (data vector)
-    const double *weights = nullptr; // w of the column sums
+    const double *input = nullptr;    // v (cell vector) or u (data vector)
+    const double *weights = nullptr;  // w of the column sums
+    std::vector<WeightTerm> terms;    // in quadrupole order
+    std::vector<std::int64_t> termOf; // per quadrupole, its term or -1
 
     // The field of electrode e as the first electrode of a pair (its current) and as the second (where
     // the pair's value is read).
@@ -45,7 +66,8 @@ struct Product {
     std::size_t length(std::size_t e) const { return static_cast<std::size_t>((*pairLength)[e]); }
     std::size_t second(std::size_t p) const { return static_cast<std::size_t>((*pairSecond)[p]); }
     std::size_t datum(std::size_t p) const { return static_cast<std::size_t>((*pairDatum)[p]); }
-    std::size_t slot(std::size_t p) const { return static_cast<std::size_t>((*pairSlot)[p]); }
+    // Its slot in the quadrupole, whichever dipole reads it.
+    std::size_t slot(std::size_t p) const { return static_cast<std::size_t>((*pairSlot)[p] % kThroughMN); }
     std::size_t node(std::size_t e) const { return static_cast<std::size_t>((*electrodeNode)[e]); }
     double weight(std::size_t p) const { return (*pairWeight)[p]; }
 };
@@ -54,6 +76,46 @@ bool softwareBug(const char *what) {
     logError(msg::kSoftwareBug);
     logError(WString("Jacobian, ") + WString(what));
     return false;
+}
+
+// The weight terms of the quadrupoles whose weights follow the model: the nodes of their electrodes from
+// their pairs (a pair read through A and B has A or B first and M or N second, one read through M and N the
+// other way round), so that they depend on the positions alone. Throws std::bad_alloc.
+void weightTerms(Product &p, const Mesh &mesh, const ConstPairFields &f, const DoubleVector &gap) {
+    p.terms.clear();
+    p.termOf.assign(p.quads, -1);
+    std::vector<std::size_t> node(4 * p.quads, 0);
+    for (std::size_t pair = 0; pair < f.pairCount; ++pair) {
+        const auto d = static_cast<std::size_t>(f.pairDatum[pair]),
+                   slot = static_cast<std::size_t>(f.pairSlot[pair]);
+        const std::size_t s = slot % kThroughMN, first = static_cast<std::size_t>(f.pairFirst[pair]),
+                          second = static_cast<std::size_t>(f.pairSecond[pair]);
+        const std::size_t source = s < 2 ? 0 : 1, reader = s % 2 == 0 ? 2 : 3; // A or B, M or N
+        const bool throughMN = slot >= kThroughMN;
+        node[4 * d + source] = static_cast<std::size_t>(f.electrodeNode[throughMN ? second : first]);
+        node[4 * d + reader] = static_cast<std::size_t>(f.electrodeNode[throughMN ? first : second]);
+    }
+    for (std::size_t d = 0; d < p.quads; ++d) {
+        const double slopeAB = f.weightSlope[2 * d], slopeMN = f.weightSlope[2 * d + 1];
+        if ((slopeAB == 0 && slopeMN == 0) || gap[d] == 0)
+            continue;
+        WeightTerm term;
+        term.datum = d;
+        for (unsigned e = 0; e < 4; ++e) {
+            term.around[e] = cellsAroundNode(mesh, node[4 * d + e]);
+            term.coefficient[e] =
+                gap[d] * (e < 2 ? slopeAB : slopeMN) / static_cast<double>(term.around[e].count());
+        }
+        term.any = term.around[0];
+        for (unsigned e = 1; e < 4; ++e) {
+            const CellsAround &b = term.around[e];
+            term.any = {std::min(term.any.i0, b.i0), std::max(term.any.i1, b.i1),
+                        std::min(term.any.j0, b.j0), std::max(term.any.j1, b.j1),
+                        std::min(term.any.k0, b.k0), std::max(term.any.k1, b.k1)};
+        }
+        p.termOf[d] = static_cast<std::int64_t>(p.terms.size());
+        p.terms.push_back(term);
+    }
 }
 
 // Fills the product's view of the workspace after checking that it fits the mesh, the electrode count,
@@ -87,8 +149,13 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
             return softwareBug("pair list out of range");
     for (std::size_t q = 0; q < pairs; ++q)
         if (f.pairSecond[q] < 0 || static_cast<std::uint64_t>(f.pairSecond[q]) >= electrodeCount ||
-            f.pairDatum[q] < 0 || static_cast<std::uint64_t>(f.pairDatum[q]) >= quadCount)
+            f.pairDatum[q] < 0 || static_cast<std::uint64_t>(f.pairDatum[q]) >= quadCount ||
+            f.pairSlot[q] < 0 || f.pairSlot[q] >= 2 * kThroughMN || f.pairFirst[q] < 0 ||
+            static_cast<std::uint64_t>(f.pairFirst[q]) >= electrodeCount)
             return softwareBug("pair list out of range");
+    const bool sloped = f.weightSlope.count() == 2 * quadCount && quadCount != 0;
+    if ((!sloped && f.weightSlope.count() != 0) || (sloped && workspace.readingGap.count() != quadCount))
+        return softwareBug("reading weights missing");
     p.mesh = &mesh;
     p.lattice = NodeLattice(mesh);
     p.cells = cells;
@@ -106,6 +173,10 @@ bool setUpProduct(Product &p, const Mesh &mesh, std::size_t electrodeCount, std:
     p.pairStart = &f.pairStart;
     p.pairLength = &f.pairLength;
     p.factor = factor.data();
+    if (sloped && !allocated([&] { weightTerms(p, mesh, f, workspace.readingGap); })) {
+        logError(msg::kMemory);
+        return false;
+    }
     return true;
 }
 
@@ -219,7 +290,7 @@ struct TimesVectorItem {
     std::size_t count = 0;
     const Product *product = nullptr;
     const DoubleMatrix *band = nullptr; // B, assembled from -t v
-    double *pairValues = nullptr;       // weight x phi_x' B phi_a of each pair
+    double *pairValues = nullptr;       // phi_x' B phi_a of each pair
 };
 
 // For each member a and each distinct second electrode x of its pairs, phi_x . (B phi_a) over the real
@@ -287,7 +358,7 @@ bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
         for (std::size_t pair = begin; pair < end; ++pair) {
             if (pair != begin && p.second(pair) != p.second(pair - 1))
                 ++f;
-            item.pairValues[pair] = p.weight(pair) * sums[f];
+            item.pairValues[pair] = sums[f];
         }
     }
     return true;
@@ -509,6 +580,11 @@ std::vector<std::vector<std::size_t>> transposeGroups(const Product &p) {
 
 // ---- column sums: the diagonal and the absolute sum ----
 
+// Whether cells [i0, i1) of row j of layer k meet the box.
+bool touches(const CellsAround &box, std::size_t i0, std::size_t i1, std::size_t j, std::size_t k) {
+    return i0 < box.i1 && box.i0 < i1 && j >= box.j0 && j < box.j1 && k >= box.k0 && k < box.k1;
+}
+
 enum class ColumnSum { Squares, Absolute };
 
 struct ColumnItem {
@@ -535,6 +611,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
     const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data(),
                        *slot = p.pairSlot->data();
     const double *weight = p.pairWeight->data();
+    const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -580,7 +657,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                         }
                     }
                     double *sd = sLanes.data() + kLanes * (4 * static_cast<std::size_t>(datum[pair]) +
-                                                           static_cast<std::size_t>(slot[pair]));
+                                                           static_cast<std::size_t>(slot[pair] % kThroughMN));
                     Lanes v;
                     __builtin_memcpy(&v, sd, sizeof v);
                     v += weight[pair] * e;
@@ -594,7 +671,14 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                 Lanes part[4];
                 for (std::size_t q = 0; q < 4; ++q)
                     loadLanes(part[q], sLanes.data() + kLanes * (4 * d + q));
-                const Lanes ws = p.weights[d] * (((part[0] + part[1]) + part[2]) + part[3]);
+                Lanes value = ((part[0] + part[1]) + part[2]) + part[3];
+                if (termOf && termOf[d] >= 0) {
+                    const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
+                    if (touches(term.any, i, i + kLanes, j, k))
+                        for (std::size_t lane = 0; lane < kLanes; ++lane)
+                            value[lane] -= term.at(i + lane, j, k);
+                }
+                const Lanes ws = p.weights[d] * value;
                 if (item.kind == ColumnSum::Squares)
                     sum += ws * ws;
                 else
@@ -631,17 +715,14 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
             const std::size_t c = mesh.cellColumn(i, j, k);
             const double t = p.factor[c];
             double sum = 0;
-            if (item.kind == ColumnSum::Squares) {
-                for (std::size_t d = 0; d < p.quads; ++d) {
-                    const double ws = p.weights[d] * sumOfQuadrupole(&s[4 * d]);
-                    sum += ws * ws;
-                }
-                item.result[c] = t * t * sum;
-            } else {
-                for (std::size_t d = 0; d < p.quads; ++d)
-                    sum += std::fabs(p.weights[d] * sumOfQuadrupole(&s[4 * d]));
-                item.result[c] = std::fabs(t) * sum;
+            for (std::size_t d = 0; d < p.quads; ++d) {
+                double value = sumOfQuadrupole(&s[4 * d]);
+                if (termOf && termOf[d] >= 0)
+                    value -= p.terms[static_cast<std::size_t>(termOf[d])].at(i, j, k);
+                const double ws = p.weights[d] * value;
+                sum += item.kind == ColumnSum::Squares ? ws * ws : std::fabs(ws);
             }
+            item.result[c] = item.kind == ColumnSum::Squares ? t * t * sum : std::fabs(t) * sum;
         }
     }
     return true;
@@ -740,8 +821,30 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return false;
     if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
         return false;
-    // Each quadrupole's pairs added in their order in the quadrupole, as its value is.
-    quadrupoleValues(pairFields(std::as_const(workspace)), pairValues.data(), bySlot, result.data(), p.quads);
+    // Each quadrupole's pairs added in their order in the quadrupole, as its value is, then its weight term:
+    // the sums of t v around its four electrodes in turn, each over its cells in order.
+    if (!allocated([&] {
+            quadrupoleValues(pairFields(std::as_const(workspace)), pairValues.data(), bySlot, result.data(),
+                             p.quads);
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    for (const WeightTerm &term : p.terms) {
+        double change = 0;
+        for (unsigned e = 0; e < 4; ++e) {
+            const CellsAround &box = term.around[e];
+            double sum = 0;
+            for (std::size_t k = box.k0; k < box.k1; ++k)
+                for (std::size_t j = box.j0; j < box.j1; ++j)
+                    for (std::size_t i = box.i0; i < box.i1; ++i) {
+                        const std::size_t c = mesh.cellColumn(i, j, k);
+                        sum += factor[c] * input[c];
+                    }
+            change += term.coefficient[e] * sum;
+        }
+        result[term.datum] += change;
+    }
     output = std::move(result);
     return true;
 }
@@ -785,6 +888,18 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
     for (const auto &v : partial)
         for (std::size_t c = 0; c < p.cells; ++c)
             result[c] += v[c];
+    // The weight terms, quadrupole by quadrupole, each electrode's cells in turn.
+    for (const WeightTerm &term : p.terms)
+        for (unsigned e = 0; e < 4; ++e) {
+            const CellsAround &box = term.around[e];
+            const double share = input[term.datum] * term.coefficient[e];
+            for (std::size_t k = box.k0; k < box.k1; ++k)
+                for (std::size_t j = box.j0; j < box.j1; ++j)
+                    for (std::size_t i = box.i0; i < box.i1; ++i) {
+                        const std::size_t c = mesh.cellColumn(i, j, k);
+                        result[c] += factor[c] * share;
+                    }
+        }
     output = std::move(result);
     return true;
 }

@@ -8,7 +8,10 @@
 // `potentials` when the forward solved point sources, else row x of `readingFields`, which the first
 // product after a forward solve that kept its fields computes), K_c the element matrix of the cell
 // over its eight corners (the 26 coefficients of `elementMatrices`) and t a per-cell
-// factor the caller gives (the conductivities of the model). A data vector has one entry per
+// factor the caller gives (the conductivities of the model), the pair signs weighted by their readings'
+// weights. Where those weights follow the model (locate.h), J[d][c] also has t[c] x (V_AB - V_MN) x
+// dw/dsigma_c for the cells around d's electrodes: the change of the weight w of the reading through A and B
+// times the difference of the two readings, which the forward solve keeps. A data vector has one entry per
 // quadrupole, a cell vector one per mesh cell in cell order.
 //
 // Every product needs the workspace of a forward solve that kept its fields (skipTxWithoutRx off, or

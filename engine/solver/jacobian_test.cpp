@@ -310,6 +310,33 @@ TEST(Jacobian, AQuadrupoleReadThroughBothDipolesHasTheProductsOfTheMean) {
     expectColumnSumsOfTheRows(s, randomVector(s.data.count, 5), explicitRows(s));
 }
 
+TEST(Jacobian, NearTheElectrodesTheProductsMatchFiniteDifferencesWhereTheReadingsTie) {
+    // The cells the reading rule looks at, around the electrodes, where the grounds of the two dipoles tie:
+    // a uniform ground on a plane (the uniform start of an inversion, where both readings are exact) and on
+    // terrain, and two blocks of 20 ohm m, one beside each dipole of 1 2 5 6 (quadrupole 4), where the two
+    // readings differ and the weights change their mean. A change of the model there tipped the reading to
+    // one dipole: the central differences of the sensitivities near the electrodes were 1 to 43 % off.
+    enum class Ground { Plane, Terrain, Blocks };
+    for (const Ground ground : {Ground::Plane, Ground::Terrain, Ground::Blocks}) {
+        const bool bent = ground == Ground::Terrain;
+        JacobianSurvey s(bent);
+        s.mesh.conductivity.fill(0.01);
+        if (ground == Ground::Blocks)
+            for (const std::size_t i : {std::size_t(4), std::size_t(8)}) // x 1 to 2 m and 5 to 6 m
+                for (const std::size_t j : {s.mesh.cy / 2 - 1, s.mesh.cy / 2})
+                    s.mesh.conductivity[s.mesh.cellColumn(i, j, 0)] = 0.05;
+        ASSERT_TRUE(s.forward(s.mesh.conductivity));
+        // A surface cell touching the nodes of electrodes 1 and 2, one below it, and one two cells away.
+        for (const auto &[i, k] : {std::pair<std::size_t, std::size_t>{4, 0}, {4, 1}, {6, 0}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "ground " << static_cast<int>(ground) << ", cell " << i << " " << k);
+            expectAdjointAndFiniteDifferences(s, bent, s.mesh.cellColumn(i, s.mesh.cy / 2, k));
+        }
+        if (ground == Ground::Blocks)
+            expectColumnSumsOfTheRows(s, randomVector(s.data.count, 5), explicitRows(s));
+    }
+}
+
 TEST(Jacobian, DataSetWithoutQuadrupolesGivesEmptyAndZeroProducts) {
     JacobianSurvey s;
     s.data.clear();

@@ -176,59 +176,97 @@ private:
     std::vector<double> boxes_;
 };
 
-// What decides, per electrode, which dipole of a quadrupole reads it (readingDipole):
+// What decides, per electrode, the weights of a quadrupole's two readings (readingWeights):
 // - around: the mean conductivity of the cells within two cells of its node, 0 without a model;
 // - cellSize: 4 log2 of the volume of the box of nodes two steps away on each side, rounded;
 // - place: its rank by position (x, then y, then z), electrodes at one position in list order;
-// and for all of them, whether the closed form is the field itself: a ground that is one plane over a
-// uniform model (or no model), where either dipole reads a quadrupole exactly.
+// and for all of them, whether there is a model (followsModel), and whether the closed form is the field
+// itself: a ground that is one plane under no model, where either dipole reads a quadrupole exactly.
 struct ReadingKeys {
     std::vector<double> around;
     std::vector<long> cellSize;
     std::vector<std::size_t> place;
+    bool followsModel = false;
     bool exact = true;
 };
 
-enum class ReadingDipole { AB, MN, Both };
+// The weights of a quadrupole's readings through the fields of A and B and through those of M and N (they add
+// to 1; a reading of weight 0 is not made), and where the weights follow the model, the change of the first
+// with the sums of the mean conductivities around A and B and around M and N.
+struct ReadingWeights {
+    double throughAB = 1, throughMN = 0;
+    double slopeAB = 0, slopeMN = 0;
+};
 
-// The fields through which a quadrupole is read. All four pairs of a quadrupole are read through the fields
-// of one dipole: what the closed form leaves in a field is much the same at neighbouring nodes and cancels in
-// the quadrupole's differences, and it does not when some pairs are read the other way (over a vertical
-// contact on eighth-metre cells the worst quadrupole goes from 5.6 to 2.9 %). The dipole is the one in the
-// more resistive ground (the lower sum of the conductivities around its two electrodes): on a vertical
+// The relative difference of the two sums within which both dipoles read a quadrupole. Beyond it the dipole
+// in the more resistive ground reads it alone, as where the ground tells them apart clearly: on a vertical
 // contact of 10 to 1 a field on the conductive side reads the resistive side up to 12 % off on half-metre
-// cells, the other way round within about 1 %. Then the one in the larger cells: at the end of a line whose
-// cells grow four times there, over a conductive basement, the fields of the electrodes in the fine cells
-// read the dipole at the end 9.5 % low, its own fields read the rest within 4 %.
-// Where neither decides, the quadrupole is read through both dipoles and the two values averaged: nothing
-// tells which reading is the better one, and their errors largely cancel. On the flank of a hill the two
-// readings of a long dipole-dipole from the flat ground to the flank err on either side, and over a 2 m
-// hill on half-metre cells the worst quadrupole goes from 2.5 to 2.0 % off (against cells four times
-// smaller), over a two-layer ground of 100 on 10 ohm m from 7.5 to 5.8 %, beside a conductive block from 8.4
-// to 8.2 %. Where the closed form is the field itself both readings are exact, and the dipole whose first
-// electrode by position comes first reads it alone.
-// Neither the order of the electrode list nor the rest of the data set decides, and a quadrupole and its
-// reciprocal are read through the same fields.
-ReadingDipole readingDipole(const ReadingKeys &keys, std::size_t a, std::size_t b, std::size_t m,
-                            std::size_t n) {
-    const double aroundAB = keys.around[a] + keys.around[b], aroundMN = keys.around[m] + keys.around[n];
-    if (aroundAB != aroundMN)
-        return aroundAB < aroundMN ? ReadingDipole::AB : ReadingDipole::MN;
+// cells, the other way round within about 1 %.
+constexpr double kReadingMargin = 0.05;
+
+// The weight of the favoured reading at x >= 0 and its derivative: 1/2 + (3 x - x^3) / 4 below 1, which
+// rises from 1/2 and levels out at 1, then 1.
+std::pair<double, double> favouredShare(double x) {
+    if (x >= 1)
+        return {1.0, 0.0};
+    return {0.5 + (3 * x - x * x * x) / 4, 0.75 * (1 - x * x)};
+}
+
+// The fields through which a quadrupole is read. All four pairs of one reading are read through the fields
+// of one dipole: what the closed form leaves in a field is much the same at neighbouring nodes and cancels
+// in the quadrupole's differences, and it does not when some pairs are read the other way (over a vertical
+// contact on eighth-metre cells the worst quadrupole goes from 5.6 to 2.9 %). With a model, x is the
+// relative difference of the sums of the conductivities around the dipoles' electrodes over the margin,
+// positive where A and B sit in the more resistive ground, moved by 1 towards the dipole in the larger cells:
+// at the end of a line whose cells grow four times there, over a conductive basement, the fields of the
+// electrodes in the fine cells read the dipole at the end 9.5 % low, its own fields read the rest within
+// 4 %. The favoured dipole's weight rises smoothly from 1/2 at x = 0 to 1 at |x| = 1, so that a small
+// change of the model moves the value a little and the sensitivities stay its derivative. Where nothing
+// decides both readings count alike: nothing tells which is the better one, and their errors largely
+// cancel (over a 2 m hill on half-metre cells the worst quadrupole goes from 2.5 to 2.0 % off cells four
+// times smaller, over a two-layer ground of 100 on 10 ohm m from 7.5 to 5.8 %). Without a model nothing
+// changes the reading: the larger cells decide, else on a plane, where the closed form is the field
+// itself and both readings are exact, the dipole whose first electrode by position comes first, else both
+// alike. Neither the order of the electrode list nor the rest of the data set decides, and a quadrupole
+// and its reciprocal are read through the same fields with the same weights.
+ReadingWeights readingWeights(const ReadingKeys &keys, std::size_t a, std::size_t b, std::size_t m,
+                              std::size_t n) {
     const long sizeAB = keys.cellSize[a] + keys.cellSize[b], sizeMN = keys.cellSize[m] + keys.cellSize[n];
-    if (sizeAB != sizeMN)
-        return sizeAB > sizeMN ? ReadingDipole::AB : ReadingDipole::MN;
-    if (!keys.exact)
-        return ReadingDipole::Both;
-    const auto firstAB = std::minmax(keys.place[a], keys.place[b]),
-               firstMN = std::minmax(keys.place[m], keys.place[n]);
-    return firstAB <= firstMN ? ReadingDipole::AB : ReadingDipole::MN;
+    const double towardsAB = sizeAB > sizeMN ? 1.0 : (sizeAB < sizeMN ? -1.0 : 0.0);
+    const double aroundAB = keys.around[a] + keys.around[b], aroundMN = keys.around[m] + keys.around[n];
+    const double sum = aroundAB + aroundMN;
+    ReadingWeights w;
+    // (a model with a sum that is not a finite number above 0 is refused by the solve)
+    if (!keys.followsModel || !(sum > 0 && std::isfinite(sum))) {
+        if (towardsAB == 0 && keys.exact) {
+            const auto firstAB = std::minmax(keys.place[a], keys.place[b]),
+                       firstMN = std::minmax(keys.place[m], keys.place[n]);
+            w.throughAB = firstAB <= firstMN ? 1.0 : 0.0;
+        } else {
+            w.throughAB = towardsAB > 0 ? 1.0 : (towardsAB < 0 ? 0.0 : 0.5);
+        }
+        w.throughMN = 1 - w.throughAB;
+        return w;
+    }
+    const double x = (aroundMN - aroundAB) / sum / kReadingMargin + towardsAB;
+    // The favoured side's share from |x|, the other's as its complement: a reciprocal gets the same two.
+    const auto [favoured, slope] = favouredShare(std::fabs(x));
+    const double other = 1 - favoured;
+    w.throughAB = x >= 0 ? favoured : other;
+    w.throughMN = x >= 0 ? other : favoured;
+    // d throughAB / dx is slope on either side; dx / d aroundAB = -2 aroundMN / (margin sum^2).
+    const double scale = slope / (kReadingMargin * sum * sum);
+    w.slopeAB = -2 * aroundMN * scale;
+    w.slopeMN = 2 * aroundAB * scale;
+    return w;
 }
 
 // Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the electrode of the reading
-// dipole first (its field reads the pair); a quadrupole read through both dipoles has each of them once
-// either way round, weighted by a half. Sorted by first electrode, then by the node and the number of the
-// second (a stable sort, so a quadrupole's pairs keep their order), and each workspace electrode's range
-// of pairs. Needs electrodeNode.
+// dipole first (its field reads the pair), weighted by that reading's weight; a quadrupole read through both
+// dipoles has each of them once either way round. Sorted by first electrode, then by the node and the
+// number of the second (a stable sort, so a quadrupole's pairs keep their order), and each workspace
+// electrode's range of pairs. Needs electrodeNode. The weight slopes are kept where the keys follow the
+// model.
 // Throws std::bad_alloc when a list cannot be sized.
 void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspaceOf, const ReadingKeys &keys,
                 PairFields &f) {
@@ -237,15 +275,25 @@ void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspa
     std::vector<double> weight;
     first.reserve(4 * quads), second.reserve(4 * quads), datum.reserve(4 * quads), slot.reserve(4 * quads),
         weight.reserve(4 * quads);
+    if (keys.followsModel) {
+        if (!f.weightSlope.allocate(2 * quads))
+            throw std::bad_alloc();
+    } else {
+        f.weightSlope.clear();
+    }
     static constexpr int kPairSlots[4][3] = {{0, 2, 1}, {0, 3, -1}, {1, 2, -1}, {1, 3, 1}};
     for (std::size_t q = 0; q < quads; ++q) {
         auto electrode = [&](std::size_t s) { return static_cast<std::size_t>(dataset.quadrupoles(s, q)); };
-        const ReadingDipole reading =
-            readingDipole(keys, electrode(0), electrode(1), electrode(2), electrode(3));
-        const double share = reading == ReadingDipole::Both ? 0.5 : 1.0;
+        const ReadingWeights reading =
+            readingWeights(keys, electrode(0), electrode(1), electrode(2), electrode(3));
+        if (keys.followsModel) {
+            f.weightSlope[2 * q] = reading.slopeAB;
+            f.weightSlope[2 * q + 1] = reading.slopeMN;
+        }
         for (int way = 0; way < 2; ++way) {
             const bool throughMN = way == 1;
-            if (throughMN ? reading == ReadingDipole::AB : reading == ReadingDipole::MN)
+            const double share = throughMN ? reading.throughMN : reading.throughAB;
+            if (share == 0)
                 continue;
             for (std::size_t s = 0; s < 4; ++s) {
                 std::size_t a = electrode(static_cast<std::size_t>(kPairSlots[s][0])),
@@ -256,7 +304,7 @@ void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspa
                 second.push_back(workspaceOf[b]);
                 weight.push_back(share * kPairSlots[s][2]);
                 datum.push_back(static_cast<std::int64_t>(q));
-                slot.push_back(static_cast<std::int64_t>(s));
+                slot.push_back(static_cast<std::int64_t>(s) + (throughMN ? kThroughMN : 0));
             }
         }
     }
@@ -305,20 +353,12 @@ std::vector<double> groundAroundElectrodes(const Mesh &mesh, const DoubleVector 
     std::vector<double> around(n, 0.0);
     if (!conductivity || conductivity->count() != mesh.cx * mesh.cy * mesh.cz)
         return around;
-    // Node (i, j, k) is corner 0 of cell (i - 1, j - 1, k - 1); the cells two steps away on each side
-    // of it run from i - 3 to i.
-    auto range = [](std::size_t node, std::size_t cells) {
-        return std::pair<std::size_t, std::size_t>{node >= 3 ? node - 3 : 0, std::min(node + 1, cells)};
-    };
     for (std::size_t w = 0; w < n; ++w) {
-        const auto node = static_cast<std::size_t>(electrodeNode[w]);
-        const auto [i0, i1] = range(node % mesh.nx, mesh.cx);
-        const auto [j0, j1] = range((node / mesh.nx) % mesh.ny, mesh.cy);
-        const auto [k0, k1] = range(node / (mesh.nx * mesh.ny), mesh.cz);
+        const CellsAround box = cellsAroundNode(mesh, static_cast<std::size_t>(electrodeNode[w]));
         double sum = 0, count = 0;
-        for (std::size_t k = k0; k < k1; ++k)
-            for (std::size_t j = j0; j < j1; ++j)
-                for (std::size_t i = i0; i < i1; ++i) {
+        for (std::size_t k = box.k0; k < box.k1; ++k)
+            for (std::size_t j = box.j0; j < box.j1; ++j)
+                for (std::size_t i = box.i0; i < box.i1; ++i) {
                     sum += (*conductivity)[mesh.cellColumn(i, j, k)];
                     count += 1;
                 }
@@ -327,18 +367,15 @@ std::vector<double> groundAroundElectrodes(const Mesh &mesh, const DoubleVector 
     return around;
 }
 
-// Whether the closed-form sources are the fields themselves: a ground surface that is one plane, and no model
-// or one conductivity in every cell. Without quadrupoles nothing is read and the mesh is not looked at.
-bool closedFormIsExact(const Mesh &mesh, const DoubleVector *conductivity, std::size_t quads) {
-    if (quads == 0)
-        return true;
-    if (conductivity && conductivity->count() != 0) {
-        const double first = (*conductivity)[0];
-        for (std::size_t c = 1; c < conductivity->count(); ++c)
-            if ((*conductivity)[c] != first)
-                return false;
-    }
-    return groundPlane(mesh).found;
+// Whether a model decides the readings: one conductivity per cell.
+bool followsModel(const Mesh &mesh, const DoubleVector *conductivity) {
+    return conductivity && conductivity->count() == mesh.cx * mesh.cy * mesh.cz;
+}
+
+// Whether the closed-form sources are the fields themselves without a model: a ground surface that is one
+// plane. Without quadrupoles nothing is read and the mesh is not looked at.
+bool closedFormIsExact(const Mesh &mesh, std::size_t quads) {
+    return quads == 0 || groundPlane(mesh).found;
 }
 
 // Each electrode's rank by position: x, then y, then z; electrodes at one position share their node and
@@ -387,14 +424,37 @@ std::vector<long> cellSizeAroundElectrodes(const Mesh &mesh, const IndexVector &
 
 } // namespace
 
+CellsAround cellsAroundNode(const Mesh &mesh, std::size_t node) {
+    // Node (i, j, k) is corner 0 of cell (i - 1, j - 1, k - 1); the cells two steps away on each side
+    // of it run from i - 3 to i.
+    auto range = [](std::size_t v, std::size_t cells) {
+        return std::pair<std::size_t, std::size_t>{v >= 3 ? v - 3 : 0, std::min(v + 1, cells)};
+    };
+    const auto [i0, i1] = range(node % mesh.nx, mesh.cx);
+    const auto [j0, j1] = range((node / mesh.nx) % mesh.ny, mesh.cy);
+    const auto [k0, k1] = range(node / (mesh.nx * mesh.ny), mesh.cz);
+    return {i0, i1, j0, j1, k0, k1};
+}
+
 void quadrupoleValues(const ConstPairFields &f, const double *pairValues, std::vector<double> &bySlot,
-                      double *values, std::size_t quads) {
-    bySlot.assign(4 * quads, 0.0);
-    for (std::size_t p = 0; p < f.pairCount; ++p)
-        bySlot[4 * static_cast<std::size_t>(f.pairDatum[p]) + static_cast<std::size_t>(f.pairSlot[p])] +=
-            pairValues[p];
+                      double *values, std::size_t quads, double *gaps) {
+    const bool withGaps = gaps && f.weightSlope.count() == 2 * quads;
+    bySlot.assign((withGaps ? 12 : 4) * quads, 0.0);
+    for (std::size_t p = 0; p < f.pairCount; ++p) {
+        const auto q = static_cast<std::size_t>(f.pairDatum[p]),
+                   slot = static_cast<std::size_t>(f.pairSlot[p]);
+        bySlot[4 * q + slot % kThroughMN] += f.pairWeight[p] * pairValues[p];
+        if (withGaps)
+            bySlot[4 * quads + 8 * q + slot] = f.pairWeight[p] < 0 ? -pairValues[p] : pairValues[p];
+    }
     for (std::size_t q = 0; q < quads; ++q)
         values[q] = sumOfQuadrupole(&bySlot[4 * q]);
+    if (withGaps)
+        for (std::size_t q = 0; q < quads; ++q) {
+            const double *read = &bySlot[4 * quads + 8 * q];
+            const bool sloped = f.weightSlope[2 * q] != 0 || f.weightSlope[2 * q + 1] != 0;
+            gaps[q] = sloped ? sumOfQuadrupole(read) - sumOfQuadrupole(read + 4) : 0.0;
+        }
 }
 
 PairFields pairFields(SolverWorkspace &workspace) {
@@ -407,13 +467,14 @@ PairFields pairFields(SolverWorkspace &workspace) {
             lists[3],
             lists[4],
             lists[5],
-            lists[6]};
+            lists[6],
+            workspace.electrodeLocation.weightSlope};
 }
 
 ConstPairFields pairFields(const SolverWorkspace &workspace) {
     PairFields f = pairFields(const_cast<SolverWorkspace &>(workspace));
     return {f.pairCount,     f.pairFirst, f.pairSecond, f.pairWeight, f.pairDatum,
-            f.electrodeNode, f.pairStart, f.pairLength, f.pairSlot};
+            f.electrodeNode, f.pairStart, f.pairLength, f.pairSlot,   f.weightSlope};
 }
 
 bool locateElectrodes(JobContext &, const SurveyProblem &problem, const DoubleVector *conductivity) {
@@ -444,7 +505,8 @@ bool locateElectrodes(JobContext &, const SurveyProblem &problem, const DoubleVe
         }
         const ReadingKeys keys{groundAroundElectrodes(mesh, conductivity, f.electrodeNode, order),
                                cellSizeAroundElectrodes(mesh, f.electrodeNode, order),
-                               placeRanks(electrodes, n), closedFormIsExact(mesh, conductivity, quads)};
+                               placeRanks(electrodes, n), followsModel(mesh, conductivity),
+                               closedFormIsExact(mesh, quads)};
         buildPairs(dataset, order.workspaceOf, keys, f);
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);

@@ -4,6 +4,7 @@ void SolverWorkspace::clear() {
     skipTxWithoutRx = false;
     potentials.clear();
     calcResistance.clear();
+    readingGap.clear();
     calcIpResponse.clear();
     calcResistanceInvStd.clear();
     calcIpInvStd.clear();
@@ -14,6 +15,7 @@ void SolverWorkspace::clear() {
     for (IndexVector &list : electrodeLocation.lists)
         list.clear();
     electrodeLocation.pairWeight.clear();
+    electrodeLocation.weightSlope.clear();
     elementMatrices.clear();
     pointSourceFields = true;
     readingFieldsCurrent = false;

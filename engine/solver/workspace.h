@@ -8,11 +8,12 @@
 #include "engine/core/vector.h"
 
 // Where the electrodes sit on the mesh and the order of the current electrodes; the forward solver
-// gives the counter, the seven lists and the pair weights their content.
+// gives the counter, the seven lists, the pair weights and the weight slopes their content.
 struct ElectrodeLocation {
     std::uint64_t counter = 0;
     std::array<IndexVector, 7> lists;
     DoubleVector pairWeight;
+    DoubleVector weightSlope;
 };
 
 // The forward solver's working data.
@@ -24,8 +25,10 @@ public:
     void clear();
 
     bool skipTxWithoutRx = false;
-    DoubleMatrix potentials;              // one row per electrode, one column per node position
-    DoubleVector calcResistance;          // per quadrupole; -1 = not computed
+    DoubleMatrix potentials;     // one row per electrode, one column per node position
+    DoubleVector calcResistance; // per quadrupole; -1 = not computed
+    // per quadrupole with weight slopes (locate.h), its reading through A and B less that through M and N
+    DoubleVector readingGap;
     DoubleVector calcIpResponse;          // per quadrupole
     DoubleVector calcResistanceInvStd;    // per quadrupole
     DoubleVector calcIpInvStd;            // per quadrupole
