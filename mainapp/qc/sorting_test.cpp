@@ -1,4 +1,6 @@
+#include "mainapp/project/vectors.h"
 #include "mainapp/qc/sorting.h"
+#include "mainapp/testsupport/testform.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +43,36 @@ TEST(HeapSort, NestedRowSortOrdersByFourKeysAndKeepsEveryRow) {
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(before, after);
+}
+
+TEST(HeapSort, RowsWithEqualKeysLandWhereTheProjectsSortPutsThem) {
+    // The tie order of a row sort decides which copy of a repeated quadrupole is paired and which one is
+    // the duplicate: it is the order the project's sort with positions gives the same keys.
+    TestForm f;
+    std::mt19937 random(5);
+    for (int n : {2, 3, 7, 16, 61}) {
+        std::uniform_int_distribution<int> key(1, 3);
+        qc::QuadRows rows(5, n);
+        Array1<std::int32_t> keys(n), positions;
+        for (int r = 1; r <= n; ++r) {
+            rows(1, r) = r;
+            for (int c = 2; c <= 5; ++c)
+                rows(c, r) = key(random);
+            keys(r) = rows(4, r);
+        }
+        Array1<double> values(n);
+        for (int r = 1; r <= n; ++r)
+            values(r) = keys(r);
+        Array1<std::int32_t> integers = keys;
+        sortWithPositions(f.project, keys, positions);
+        qc::sortQuad(rows, 4, 1, n);
+        const auto byDouble = qc::sortDoubleWithIndex(values);
+        const auto byInteger = qc::sortIntWithIndex(integers);
+        for (int r = 1; r <= n; ++r) {
+            EXPECT_EQ(rows(1, r), positions(r)) << n << " " << r;
+            EXPECT_EQ(byDouble(r), positions(r)) << n << " " << r;
+            EXPECT_EQ(byInteger(r), positions(r)) << n << " " << r;
+        }
+    }
+    EXPECT_TRUE(f.log.entries().empty());
 }
