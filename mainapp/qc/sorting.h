@@ -1,53 +1,16 @@
-// The heap sorts of the quality-control tables. Their tie order is visible to the user (which copy of a
-// repeated quadrupole becomes the duplicate, which one is paired, how equal values are listed), so every
-// sort here is the one heap sort below and no other algorithm may stand in for it.
+// The sorts of the quality-control tables. Their tie order is visible to the user (which copy of a repeated
+// quadrupole becomes the duplicate, which one is paired, how equal values are listed), so every sort here is
+// the program's one heap sort (mainapp/project/heapsort.h) and no other algorithm may stand in for it.
 #pragma once
 
 #include "mainapp/project/arrays.h"
+#include "mainapp/project/heapsort.h"
 
 #include <array>
 #include <cstdint>
 #include <utility>
 
 namespace qc {
-
-// The heap sort over positions 1..k: get(p) returns the item at position p, set(p, item) stores it and
-// less(a, b) compares two items by their key. Equal keys end in the order this sort leaves them in.
-template <class Get, class Set, class Less> void heapSort(std::int64_t k, Get get, Set set, Less less) {
-    if (k < 2)
-        return;
-    std::int64_t l = k / 2 + 1;
-    std::int64_t r = k;
-    for (;;) {
-        auto held = get(1);
-        if (l > 1) {
-            --l;
-            held = get(l);
-        } else {
-            held = get(r);
-            set(r, get(1));
-            --r;
-            if (r == 1) {
-                set(1, held);
-                return;
-            }
-        }
-        std::int64_t p = l;
-        std::int64_t c = 2 * l;
-        while (c <= r) {
-            if (c < r && less(get(c), get(c + 1)))
-                ++c;
-            if (less(held, get(c))) {
-                set(p, get(c));
-                p = c;
-                c = 2 * c;
-            } else {
-                c = r + 1;
-            }
-        }
-        set(p, held);
-    }
-}
 
 // A table of quadrupole rows, columns 0..5 per row (column 1 identifier, 2..5 four integer keys); rows
 // from 1.
