@@ -5,24 +5,59 @@
 
 #include "mainapp/project/arrays.h"
 #include "mainapp/project/heapsort.h"
+#include "mainapp/project/projectdata.h"
 
 #include <array>
 #include <cstdint>
-#include <utility>
+#include <stdexcept>
 
 namespace qc {
 
-// A table of quadrupole rows, columns 0..5 per row (column 1 identifier, 2..5 four integer keys); rows
-// from 1.
-using QuadRows = Array2<std::int32_t>;
+// The order of the poles whose electrode rows sort a QuadElectrodeRows: the first pole's rows lead, each
+// next one orders the runs of equal earlier ones.
+using PoleOrder = std::array<int, kPoleCount>;
 
-// Rows first..last (inclusive) ascending by column `key` (1..5), columns 1..5 moving together;
-// column 0 stays in place.
-void sortQuad(QuadRows &rows, int key, std::int32_t first, std::int32_t last);
+// The quadrupoles as rows of the electrode table, rows 1..ub(): each the quadrupole's identifier and, per
+// pole (kPoleA..kPoleN), the row of the project's electrode table that carries the pole. Row 0 carries no
+// data. Reading or writing a row or a pole outside the table throws std::out_of_range.
+class QuadElectrodeRows {
+public:
+    QuadElectrodeRows() = default;
+    // Rows 0..rows, every entry 0.
+    explicit QuadElectrodeRows(int rows) { redim(rows); }
+    void redim(int rows) { table_.redim(kColumns - 1, rows); }
+    // The last row; -1 when unallocated.
+    int ub() const { return table_.ub2(); }
 
-// The four nested passes of sortQuad that put rows 1..n in ascending order of the columns keys[0], then
-// keys[1], keys[2] and keys[3] within runs of equal earlier keys.
-void sortQuadNested(QuadRows &rows, std::int32_t n, const std::array<int, 4> &keys);
+    std::int32_t &id(int row) { return table_(kIdColumn, row); }
+    std::int32_t id(int row) const { return table_(kIdColumn, row); }
+    std::int32_t &electrodeRow(int row, int pole) { return table_(poleColumn(pole), row); }
+    std::int32_t electrodeRow(int row, int pole) const { return table_(poleColumn(pole), row); }
+
+    // Row `row` becomes quadrupole q of the project: its identifier, then the electrode row of each pole in
+    // pole order (0 for a pole that no electrode carries).
+    void copyQuadrupole(const ProjectData &project, int q, int row);
+    // Row `to` becomes a copy of row `from` of `source`.
+    void copyRow(const QuadElectrodeRows &source, int from, int to);
+
+    // Rows first..last (inclusive) ascending by the electrode row of `pole`, whole rows moving together.
+    void sortByPole(int pole, std::int32_t first, std::int32_t last);
+    // Rows 1..n ascending by the electrode rows of the poles in `order`, one heap sort per pole: the first
+    // over all rows, each next one within the runs of rows equal in every earlier pole.
+    void sortByPoles(std::int32_t n, const PoleOrder &order);
+
+private:
+    // Stored (column, row), a row's entries side by side: column 0 unused, 1 identifier, then the electrode
+    // rows of A, B, M, N.
+    static constexpr int kIdColumn = 1;
+    static constexpr int kColumns = 2 + kPoleCount;
+    static int poleColumn(int pole) {
+        if (pole < kPoleA || pole > kPoleN)
+            throw std::out_of_range("QuadElectrodeRows: no such pole");
+        return kIdColumn + 1 + pole;
+    }
+    Array2<std::int32_t> table_;
+};
 
 // Sorts values(1..n) ascending in place; the result's element k is the
 // position the k-th value held before the sort (element 0 is 0).
