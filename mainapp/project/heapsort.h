@@ -34,11 +34,13 @@ template <class Get, class Set, class Less> void heapSort(std::int64_t n, Get ge
         while (c <= r) {
             if (c < r && less(get(c), get(c + 1)))
                 ++c;
-            if (!less(held, get(c)))
-                break;
-            set(p, get(c));
-            p = c;
-            c = 2 * c;
+            if (less(held, get(c))) {
+                set(p, get(c));
+                p = c;
+                c = 2 * c;
+            } else {
+                c = r + 1;
+            }
         }
         set(p, held);
     }

@@ -20,6 +20,7 @@ void QuadElectrodeRows::sortByPole(int pole, std::int32_t first, std::int32_t la
         return;
     // A row's entries from the identifier on, as the sort moves them.
     using Row = std::array<std::int32_t, kColumns - kIdColumn>;
+    static_assert(std::tuple_size_v<Row> == 1 + kPoleCount, "an identifier and one entry per pole");
     // Rows are stored one after the other; checking both ends of the range once makes the walk safe.
     (void)table_(kColumns - 1, last);
     const std::size_t stride = static_cast<std::size_t>(kColumns);
@@ -28,10 +29,7 @@ void QuadElectrodeRows::sortByPole(int pole, std::int32_t first, std::int32_t la
     auto at = [&](std::int64_t p) { return base + static_cast<std::size_t>(p - 1) * stride + kIdColumn; };
     auto get = [&](std::int64_t p) {
         const std::int32_t *row = at(p);
-        Row out;
-        for (std::size_t c = 0; c < out.size(); ++c)
-            out[c] = row[c];
-        return out;
+        return Row{row[0], row[1], row[2], row[3], row[4]};
     };
     auto set = [&](std::int64_t p, const Row &row) {
         std::int32_t *target = at(p);
@@ -43,6 +41,9 @@ void QuadElectrodeRows::sortByPole(int pole, std::int32_t first, std::int32_t la
 }
 
 void QuadElectrodeRows::sortByPoles(std::int32_t n, const PoleOrder &order) {
+    std::array<int, kPoleCount> columns{};
+    for (std::size_t c = 0; c < order.size(); ++c)
+        columns[c] = poleColumn(order[c]);
     sortByPole(order[0], 1, n);
     for (std::size_t pass = 1; pass < order.size(); ++pass) {
         std::int32_t s = 1;
@@ -52,7 +53,7 @@ void QuadElectrodeRows::sortByPoles(std::int32_t n, const PoleOrder &order) {
             while (j <= n) {
                 bool same = true;
                 for (std::size_t c = 0; c < pass && same; ++c)
-                    same = electrodeRow(j, order[c]) == electrodeRow(s, order[c]);
+                    same = table_(columns[c], j) == table_(columns[c], s);
                 if (!same)
                     break;
                 ++j;

@@ -52,7 +52,7 @@ private:
     static constexpr int kIdColumn = 1;
     static constexpr int kColumns = 2 + kPoleCount;
     static int poleColumn(int pole) {
-        if (pole < kPoleA || pole > kPoleN)
+        if (static_cast<unsigned>(pole) >= static_cast<unsigned>(kPoleCount)) [[unlikely]]
             throw std::out_of_range("QuadElectrodeRows: no such pole");
         return kIdColumn + 1 + pole;
     }
