@@ -107,10 +107,10 @@ Times measure(int quadrupoles, int scheduleQuadrupoles) {
     form.removeByCriteria();
     t.removal = seconds(start);
     start = Clock::now();
-    form.sortMeasurements(14, false, true);
+    form.sortMeasurements(qc::SortKey::Resistivity, /*increase=*/false, /*absolute=*/true);
     t.sortValue = seconds(start);
     start = Clock::now();
-    form.sortMeasurements(5, true, false);
+    form.sortMeasurements(qc::SortKey::ElectrodesByM, /*increase=*/true, /*absolute=*/false);
     t.sortElectrode = seconds(start);
 
     Loaded schedule(scheduleQuadrupoles);

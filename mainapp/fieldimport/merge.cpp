@@ -270,18 +270,17 @@ private:
         } else {
             quads_.redim(n_);
         }
-        static const char *const kPoleNames = "ABMN";
         for (int i = 1; i <= nq_; ++i) {
             const int q = quadrupolesBefore_ + i;
-            std::int32_t cable[4], number[4];
+            std::int32_t cable[kPoleCount], number[kPoleCount];
             poleElectrodes(s_.quadrupoles[static_cast<std::size_t>(i - 1)], cable, number);
             quads_.id(q) = q;
-            for (int pole = 0; pole < 4; ++pole) {
+            for (int pole = kPoleA; pole <= kPoleN; ++pole) {
                 quads_.cable(q, pole) = cable[pole];
                 quads_.electrode(q, pole) = number[pole];
                 if (t_.electrodeRow(cable[pole], number[pole]) == 0) {
                     forwardLog();
-                    return fail(std::string("Invalid ") + kPoleNames[pole] +
+                    return fail(std::string("Invalid ") + kPoleLetters[pole] +
                                 " cable/electrode number detected for quadrupole " + std::to_string(q) + "." +
                                 p_.tables.crLf + "Cable: " + std::to_string(cable[pole]) +
                                 ", Electrode: " + std::to_string(number[pole]));
@@ -292,17 +291,18 @@ private:
     }
 
     // The cable and electrode number of each pole of a quadrupole; a pole without identifier is a remote one.
-    void poleElectrodes(const Poles &v, std::int32_t (&cable)[4], std::int32_t (&number)[4]) const {
-        for (int pole = 0; pole < 4; ++pole) {
+    void poleElectrodes(const Poles &v, std::int32_t (&cable)[kPoleCount],
+                        std::int32_t (&number)[kPoleCount]) const {
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
             const std::int32_t id = v[static_cast<std::size_t>(pole)];
             if (id != 0) {
                 cable[pole] = c_;
                 number[pole] = static_cast<std::int32_t>(id + shift_);
-            } else if (pole == PoleA) {
+            } else if (pole == kPoleA) {
                 cable[pole] = r_, number[pole] = p1_;
-            } else if (pole == PoleB) {
+            } else if (pole == kPoleB) {
                 cable[pole] = r_;
-                number[pole] = v[PoleA] == 0 ? p2_ : (p1_ != 0 ? p1_ : p2_);
+                number[pole] = v[kPoleA] == 0 ? p2_ : (p1_ != 0 ? p1_ : p2_);
             } else {
                 cable[pole] = r_, number[pole] = p2_;
             }

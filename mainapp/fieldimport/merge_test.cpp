@@ -188,7 +188,7 @@ TEST(Merge, AppendingOntoAnExistingCableMovesTheCablesAfterIt) {
 
 TEST(Merge, UsingACableWithoutAppendingReusesItsElectrodes) {
     Form f;
-    ASSERT_EQ(f.merge(withRemote(dipoleLine(24), {PoleB}), "L1").status, MergeStatus::Merged); // + Rem_1
+    ASSERT_EQ(f.merge(withRemote(dipoleLine(24), {kPoleB}), "L1").status, MergeStatus::Merged); // + Rem_1
     const Snapshot before = f.snapshot();
     struct Refusal {
         int index;
@@ -215,7 +215,7 @@ TEST(Merge, RemotePolesGetACableOfTheirOwn) {
     Form f;
     ASSERT_EQ(f.merge(dipoleLine(24), "L1").status, MergeStatus::Merged);
     // Pole-pole as the second cable: "Rem_2" with the current pole and the potential pole.
-    TempSchedule polePole = withRemote(dipoleLine(24, 0, 5), {PoleB, PoleN});
+    TempSchedule polePole = withRemote(dipoleLine(24, 0, 5), {kPoleB, kPoleN});
     ImportingOptions o;
     setImportingOptions(polePole, f.project, o);
     o.cableName = "L2";
@@ -244,18 +244,18 @@ TEST(Merge, RemotePolesGetACableOfTheirOwn) {
     EXPECT_LT(p.elecType(49), 0);
     EXPECT_LT(p.elecType(50), 0);
     for (int q = 22; q <= 42; ++q) {
-        EXPECT_EQ(f.pole(q, PoleB), std::make_pair(3, 1));
-        EXPECT_EQ(f.pole(q, PoleN), std::make_pair(3, 2));
+        EXPECT_EQ(f.pole(q, kPoleB), std::make_pair(3, 1));
+        EXPECT_EQ(f.pole(q, kPoleN), std::make_pair(3, 2));
     }
 
     // Pole-dipole: one remote electrode, number 1, at the "Current Pole 2" place.
     Form g;
-    TempSchedule poleDipole = withRemote(dipoleLine(24), {PoleB});
+    TempSchedule poleDipole = withRemote(dipoleLine(24), {kPoleB});
     ASSERT_EQ(g.merge(poleDipole, "L1").status, MergeStatus::Merged);
     EXPECT_EQ(g.project.cableNames(2), "Rem_1");
     ASSERT_EQ(g.project.nElec, 25);
     EXPECT_EQ(g.project.electrodes.x(25), 2.0 * 23 + 46);
-    EXPECT_EQ(g.pole(1, PoleB), std::make_pair(2, 1));
+    EXPECT_EQ(g.pole(1, kPoleB), std::make_pair(2, 1));
 }
 
 TEST(Merge, ASchedulewithoutIPLeavesTheIPColumnsOut) {
@@ -301,7 +301,7 @@ TEST(Merge, AScheduleWhosePolesNameNoElectrodeChangesNothing) {
     ASSERT_FALSE(f.log.entries().empty());
     EXPECT_EQ(f.log.entries().back().source, "cmdOK");
     // A remote pole without its place.
-    TempSchedule remote = withRemote(dipoleLine(24), {PoleB});
+    TempSchedule remote = withRemote(dipoleLine(24), {kPoleB});
     ImportingOptions o;
     setImportingOptions(remote, f.project, o);
     o.cableName = "L2";

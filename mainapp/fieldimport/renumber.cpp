@@ -1,6 +1,10 @@
 #include "mainapp/fieldimport/renumber.h"
 
+#include "mainapp/project/heapsort.h"
+
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace fieldimport {
 
@@ -11,43 +15,22 @@ void sortDoubleWithIndex(std::vector<double> &d, std::vector<std::int32_t> &inde
     inverse.assign(index.size(), 0);
     if (n < 1)
         return;
-    auto value = [&](int i) -> double & { return d[static_cast<std::size_t>(i)]; };
-    auto order = [&](int i) -> std::int32_t & { return index[static_cast<std::size_t>(i)]; };
     for (int k = 1; k <= n; ++k)
-        order(k) = k;
-    if (n >= 2) {
-        int l = n / 2 + 1, r = n;
-        for (;;) {
-            double v;
-            std::int32_t w;
-            if (l > 1) {
-                --l;
-                v = value(l), w = order(l);
-            } else {
-                v = value(r), w = order(r);
-                value(r) = value(1), order(r) = order(1);
-                if (--r == 1) {
-                    value(1) = v, order(1) = w;
-                    break;
-                }
-            }
-            int i = l, j = 2 * l;
-            while (j <= r) {
-                if (j < r && value(j) < value(j + 1))
-                    ++j;
-                if (v < value(j)) {
-                    value(i) = value(j), order(i) = order(j);
-                    i = j;
-                    j *= 2;
-                } else {
-                    break;
-                }
-            }
-            value(i) = v, order(i) = w;
-        }
-    }
+        index[static_cast<std::size_t>(k)] = k;
+    // Each value carries its starting position through the sort.
+    using Item = std::pair<double, std::int32_t>;
+    heapSort(
+        n,
+        [&](std::int64_t p) {
+            return Item{d[static_cast<std::size_t>(p)], index[static_cast<std::size_t>(p)]};
+        },
+        [&](std::int64_t p, const Item &item) {
+            d[static_cast<std::size_t>(p)] = item.first;
+            index[static_cast<std::size_t>(p)] = item.second;
+        },
+        [](const Item &a, const Item &b) { return a.first < b.first; });
     for (int j = 1; j <= n; ++j)
-        inverse[static_cast<std::size_t>(order(j))] = j;
+        inverse[static_cast<std::size_t>(index[static_cast<std::size_t>(j)])] = j;
 }
 
 bool renumberSchedule(TempSchedule &s, bool profile2D, StartCorner start, bool snake, ErrorLog &log) {

@@ -1,7 +1,8 @@
 // Renumbering the electrodes of a binary import: along one axis for a 2D profile, or row by row (optionally
 // back and forth) for a 3D grid. Each electrode keeps its place; only its number and its position in the list
-// change, and every pole follows its electrode. The order of equal keys is the one the heap sort below gives:
-// it is not stable, and files numbered by earlier versions of the program depend on it.
+// change, and every pole follows its electrode. The order of equal keys is the one the program's heap sort
+// (mainapp/project/heapsort.h) gives: it is not stable, and files numbered by earlier versions of the program
+// depend on it.
 #pragma once
 
 #include "mainapp/fieldimport/arrangement.h"

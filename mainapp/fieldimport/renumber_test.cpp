@@ -1,6 +1,10 @@
 #include "mainapp/fieldimport/renumber.h"
+#include "mainapp/project/vectors.h"
+#include "mainapp/testsupport/testform.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -17,6 +21,27 @@ TEST(HeapSortWithIndex, GivesTheOrderAndBothIndexes) {
     sortDoubleWithIndex(one, index, inverse);
     EXPECT_EQ(index, (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(inverse, (std::vector<std::int32_t>{0, 1}));
+}
+
+TEST(HeapSortWithIndex, LeavesEqualKeysWhereTheProjectsSortPutsThem) {
+    // Files numbered by earlier versions depend on the tie order: it is the project's sort's.
+    TestForm f;
+    std::mt19937 random(3);
+    for (int n : {1, 2, 5, 12, 40}) {
+        std::uniform_int_distribution<int> key(-2, 2);
+        std::vector<double> d(1, 0.0);
+        Array1<std::int32_t> keys(n), positions;
+        for (int k = 1; k <= n; ++k) {
+            keys(k) = key(random);
+            d.push_back(keys(k));
+        }
+        std::vector<std::int32_t> index, inverse;
+        sortDoubleWithIndex(d, index, inverse);
+        sortWithPositions(f.project, keys, positions);
+        for (int k = 1; k <= n; ++k)
+            EXPECT_EQ(index[static_cast<std::size_t>(k)], positions(k)) << n << " " << k;
+    }
+    EXPECT_TRUE(f.log.entries().empty());
 }
 
 TempSchedule grid() {

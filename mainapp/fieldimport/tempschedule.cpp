@@ -48,12 +48,12 @@ std::vector<double> provisionalFactors(const TempSchedule &s) {
 
     constexpr double kFar = 1e8;
     for (std::size_t j = 0; j < s.quadrupoles.size(); ++j) {
-        Point p[4];
-        double imageSign[4];
-        for (int pole = 0; pole < 4; ++pole) {
+        Point p[kPoleCount];
+        double imageSign[kPoleCount];
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
             const auto found = s.quadrupoles[j][pole] == 0 ? byId.end() : byId.find(s.quadrupoles[j][pole]);
             if (found == byId.end()) {
-                const double at = pole < 2 ? kFar : -kFar;
+                const double at = pole == kPoleA || pole == kPoleB ? kFar : -kFar;
                 p[pole] = {at, at, at};
                 imageSign[pole] = 1;
             } else {
@@ -62,12 +62,12 @@ std::vector<double> provisionalFactors(const TempSchedule &s) {
                 imageSign[pole] = sign;
             }
         }
-        const Point imageA{p[PoleA].x, p[PoleA].y, imageSign[PoleA] * p[PoleA].z};
-        const Point imageB{p[PoleB].x, p[PoleB].y, imageSign[PoleB] * p[PoleB].z};
-        const double d[8] = {distance(p[PoleA], p[PoleM]), distance(p[PoleA], p[PoleN]),
-                             distance(p[PoleB], p[PoleM]), distance(p[PoleB], p[PoleN]),
-                             distance(imageA, p[PoleM]),   distance(imageA, p[PoleN]),
-                             distance(imageB, p[PoleM]),   distance(imageB, p[PoleN])};
+        const Point imageA{p[kPoleA].x, p[kPoleA].y, imageSign[kPoleA] * p[kPoleA].z};
+        const Point imageB{p[kPoleB].x, p[kPoleB].y, imageSign[kPoleB] * p[kPoleB].z};
+        const double d[8] = {distance(p[kPoleA], p[kPoleM]), distance(p[kPoleA], p[kPoleN]),
+                             distance(p[kPoleB], p[kPoleM]), distance(p[kPoleB], p[kPoleN]),
+                             distance(imageA, p[kPoleM]),    distance(imageA, p[kPoleN]),
+                             distance(imageB, p[kPoleM]),    distance(imageB, p[kPoleN])};
         if (std::any_of(std::begin(d), std::end(d), [](double v) { return !(v > 0) || !std::isfinite(v); }))
             continue;
         const double sum =
@@ -82,9 +82,9 @@ std::vector<double> provisionalFactors(const TempSchedule &s) {
 RemotePoles remotePoles(const TempSchedule &s) {
     RemotePoles r;
     for (const Poles &q : s.quadrupoles) {
-        r.a = r.a || q[PoleA] == 0;
-        r.b = r.b || q[PoleB] == 0;
-        r.mn = r.mn || q[PoleM] == 0 || q[PoleN] == 0;
+        r.a = r.a || q[kPoleA] == 0;
+        r.b = r.b || q[kPoleB] == 0;
+        r.mn = r.mn || q[kPoleM] == 0 || q[kPoleN] == 0;
     }
     return r;
 }

@@ -4,6 +4,8 @@
 // import workspace's grids only show them, rounded.
 #pragma once
 
+#include "mainapp/project/poles.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,9 +18,9 @@ struct TempElectrode {
     double x = 0, y = 0, z = 0;
 };
 
-// The four poles A, B, M, N of a quadrupole: electrode identifiers, 0 for a remote pole.
-using Poles = std::array<std::int32_t, 4>;
-enum Pole { PoleA = 0, PoleB = 1, PoleM = 2, PoleN = 3 };
+// The poles of a quadrupole in the program's pole order (kPoleA..kPoleN): electrode identifiers, 0 for a
+// remote pole.
+using Poles = std::array<std::int32_t, kPoleCount>;
 
 // The measured values of one quadrupole, as the instruments give them: 32-bit floats.
 struct TempDatum {

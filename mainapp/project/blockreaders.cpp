@@ -619,12 +619,11 @@ std::int32_t loadDataBlock(Project &p, const std::string &text, const BlockPos &
 
 std::int32_t checkScheduleData(Project &p, ErrorLog *log) {
     return guarded(log, kCheckSource, [&] {
-        static const char *const kPoles = "ABMN";
         for (int q = 1; q <= p.nQuad; ++q)
-            for (int pole = 0; pole < 4; ++pole) {
+            for (int pole = kPoleA; pole <= kPoleN; ++pole) {
                 const std::int32_t c = p.quadrupoles.cable(q, pole), e = p.quadrupoles.electrode(q, pole);
                 if (p.electrodeRow(c, e) == 0)
-                    throw BlockError(std::string("Invalid ") + kPoles[pole] +
+                    throw BlockError(std::string("Invalid ") + kPoleLetters[pole] +
                                      " cable/electrode number detected for quadrupole " + std::to_string(q) +
                                      "." + p.tables.crLf + "Cable: " + std::to_string(c) +
                                      ", Electrode: " + std::to_string(e));

@@ -4,16 +4,12 @@
 #pragma once
 
 #include "mainapp/project/arrays.h"
+#include "mainapp/project/poles.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-
-// The poles of a quadrupole, in the order every file lists them: current electrodes A and B, potential
-// electrodes M and N.
-inline constexpr int kPoleA = 0, kPoleB = 1, kPoleM = 2, kPoleN = 3;
-inline constexpr int kPoleCount = 4;
 
 // The quadrupoles, rows 1..ub(): each an id and, per pole, the cable number and the electrode number that
 // carry it. Row 0 carries no data. Reading or writing a row or a pole outside the table throws

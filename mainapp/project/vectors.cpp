@@ -1,5 +1,6 @@
 #include "mainapp/project/vectors.h"
 
+#include "mainapp/project/heapsort.h"
 #include "mainapp/project/numbers.h"
 
 #include <algorithm>
@@ -37,37 +38,6 @@ Array1<double> elementwise(Project &p, const char *source, const Array1<double> 
             out(i) = multiply ? v(i) * s : v(i) + s;
         return out;
     });
-}
-
-// The heap sort of elements 1..n with strict comparisons; equal values come out in the order it gives.
-template <class T, class Less> void heapSort(std::vector<T> &a, int n, Less less) {
-    if (n < 2)
-        return;
-    int l = n / 2 + 1, r = n;
-    for (;;) {
-        T taken;
-        if (l > 1) {
-            taken = a[--l];
-        } else {
-            taken = a[r];
-            a[r] = a[1];
-            if (--r == 1) {
-                a[1] = taken;
-                return;
-            }
-        }
-        int i = l, j = 2 * l;
-        while (j <= r) {
-            if (j < r && less(a[j], a[j + 1]))
-                ++j;
-            if (!less(taken, a[j]))
-                break;
-            a[i] = a[j];
-            i = j;
-            j *= 2;
-        }
-        a[i] = taken;
-    }
 }
 
 } // namespace
@@ -126,7 +96,11 @@ void sortAscending(Project &p, Array1<double> &v) {
     guarded(p, "Sorting", [&] {
         if (!v.allocated())
             throw std::invalid_argument("Subscript out of range");
-        heapSort(v.raw(), v.ub(), [](double x, double y) { return x < y; });
+        std::vector<double> &a = v.raw();
+        heapSort(
+            v.ub(), [&](std::int64_t p) { return a[static_cast<std::size_t>(p)]; },
+            [&](std::int64_t p, double x) { a[static_cast<std::size_t>(p)] = x; },
+            [](double x, double y) { return x < y; });
     });
 }
 
@@ -197,7 +171,11 @@ void sortWithPositions(Project &p, Array1<std::int32_t> &values, Array1<std::int
         std::vector<std::pair<std::int32_t, std::int32_t>> pairs(static_cast<std::size_t>(n) + 1);
         for (int k = 1; k <= n; ++k)
             pairs[k] = {values(k), k};
-        heapSort(pairs, n, [](const auto &x, const auto &y) { return x.first < y.first; });
+        using Pair = std::pair<std::int32_t, std::int32_t>;
+        heapSort(
+            n, [&](std::int64_t p) { return pairs[static_cast<std::size_t>(p)]; },
+            [&](std::int64_t p, const Pair &x) { pairs[static_cast<std::size_t>(p)] = x; },
+            [](const Pair &x, const Pair &y) { return x.first < y.first; });
         for (int k = 1; k <= n; ++k) {
             values(k) = pairs[k].first;
             index(k) = pairs[k].second;

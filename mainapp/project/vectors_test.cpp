@@ -103,6 +103,35 @@ TEST(VectorHelpers, HeapSortsAndTheIndexFollows) {
     EXPECT_EQ(f.log.entries().size(), 1u);
 }
 
+TEST(VectorHelpers, HeapSortLeavesEqualKeysWhereItAlwaysHas) {
+    // The heap sort is not stable, and saved files carry the order it gives equal keys: these orders are
+    // the ones the program has always produced and must not change.
+    TestForm f;
+    struct Case {
+        std::vector<int> values;
+        std::vector<std::int32_t> positions;
+    } cases[] = {
+        {{2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1}, {10, 8, 2, 12, 6, 4, 7, 3, 11, 5, 9, 1}},
+        {{3, 3, 3, 3, 3, 3, 3}, {2, 3, 4, 5, 6, 7, 1}},
+        {{1, 2, 1, 3, 1, 2, 1, 3, 1, 2}, {1, 7, 5, 9, 3, 6, 10, 2, 8, 4}},
+    };
+    for (const Case &c : cases) {
+        Array1<std::int32_t> values(static_cast<int>(c.values.size())), index;
+        for (std::size_t k = 0; k < c.values.size(); ++k)
+            values(static_cast<int>(k) + 1) = c.values[k];
+        sortWithPositions(f.project, values, index);
+        EXPECT_EQ(elements(index), c.positions);
+    }
+    // Zeros of both signs are equal keys that stay apart: their signs show where each one went.
+    auto zeros = vec({0.0, -0.0, 0.0, -0.0, -0.0, 0.0, 0.0, -0.0});
+    sortAscending(f.project, zeros);
+    std::string signs;
+    for (double z : elements(zeros))
+        signs += std::signbit(z) ? '-' : '+';
+    EXPECT_EQ(signs, "-+--++-+");
+    EXPECT_TRUE(f.log.entries().empty());
+}
+
 TEST(VectorHelpers, NumbersFromText) {
     TestForm f;
     f.project.sharedParser.addParseChar('=');

@@ -33,31 +33,36 @@ namespace {
 struct ColumnHead {
     const char *title;
     int width;
+    SortKey key;
 };
-constexpr ColumnHead kQuadHeads[kQuadColumns] = {{" ID ", 0},
-                                                 {" c A ", 600},
-                                                 {" A ", 700},
-                                                 {" c B ", 600},
-                                                 {" B ", 700},
-                                                 {" c M ", 600},
-                                                 {" M ", 700},
-                                                 {" c N ", 600},
-                                                 {" N ", 700},
-                                                 {" V/I (Ohm)", 1500},
-                                                 {" V/I Rec.(Ohm)", 1500},
-                                                 {" V (mV)", 0},
-                                                 {" I (mA)", 0},
-                                                 {" K ", 0},
-                                                 {" Rho ", 0},
-                                                 {" q ", 700},
-                                                 {" IP ", 1200},
-                                                 {" Skip ", 700}};
+constexpr ColumnHead kQuadHeads[kQuadColumns] = {{" ID ", 0, SortKey::Id},
+                                                 {" c A ", 600, SortKey::ElectrodesByA},
+                                                 {" A ", 700, SortKey::ElectrodesByA},
+                                                 {" c B ", 600, SortKey::ElectrodesByB},
+                                                 {" B ", 700, SortKey::ElectrodesByB},
+                                                 {" c M ", 600, SortKey::ElectrodesByM},
+                                                 {" M ", 700, SortKey::ElectrodesByM},
+                                                 {" c N ", 600, SortKey::ElectrodesByN},
+                                                 {" N ", 700, SortKey::ElectrodesByN},
+                                                 {" V/I (Ohm)", 1500, SortKey::Vi},
+                                                 {" V/I Rec.(Ohm)", 1500, SortKey::Unsorted},
+                                                 {" V (mV)", 0, SortKey::Potential},
+                                                 {" I (mA)", 0, SortKey::Current},
+                                                 {" K ", 0, SortKey::Factor},
+                                                 {" Rho ", 0, SortKey::Resistivity},
+                                                 {" q ", 700, SortKey::Quality},
+                                                 {" IP ", 1200, SortKey::Ip},
+                                                 {" Skip ", 700, SortKey::Skip}};
 constexpr const char *kElecHeads[9] = {"",       " Cable ",        " ID ",   " x(m) ",  " y(m) ",
                                        " z(m) ", " z terrain(m) ", " Type ", " Remote "};
 std::int32_t idAt(const Array1<std::int32_t> &a, int i) {
     return i >= 0 && i <= a.ub() ? a(i) : 0;
 }
 } // namespace
+
+SortKey sortKeyOfColumn(int column) {
+    return column >= 0 && column < kQuadColumns ? kQuadHeads[column].key : SortKey::Unsorted;
+}
 
 QcForm::QcForm(Project &project, quarvo::Prompt *prompt) : project_(project), prompt_(prompt) {
     writeHeaders();
@@ -220,12 +225,12 @@ void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
         return cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : std::string();
     };
     const bool survey = surveyDisplay();
-    quadGrid.setText(r, 0, intText(p.quadrupoles.id(d)));
-    for (int e = 0; e < 4; ++e) {
-        quadGrid.setText(r, 1 + 2 * e, cableName(e));
-        quadGrid.setText(r, 2 + 2 * e, intText(p.quadrupoles.electrode(d, e)));
+    quadGrid.setText(r, kQuadIdColumn, intText(p.quadrupoles.id(d)));
+    for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+        quadGrid.setText(r, cableColumn(pole), cableName(pole));
+        quadGrid.setText(r, electrodeColumn(pole), intText(p.quadrupoles.electrode(d, pole)));
     }
-    quadGrid.setText(r, 9, fixedText(survey ? measured(p.dataCalcVi, d) : measured(p.dataVi, d), 6));
+    quadGrid.setText(r, kViColumn, fixedText(survey ? measured(p.dataCalcVi, d) : measured(p.dataVi, d), 6));
     std::string rec;
     if (reciprocalsCalculated) {
         const std::int32_t partner = d <= p.reciprocalId.ub() ? p.reciprocalId(d) : 0;
@@ -234,12 +239,12 @@ void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
         else
             rec = "No Rec.";
     }
-    quadGrid.setText(r, 10, rec);
-    quadGrid.setText(r, 11, fixedText(quadPotentials(d), 2));
-    quadGrid.setText(r, 12, fixedText(measured(p.dataI, d), 1));
-    quadGrid.setText(r, 13, fixedText(quadFactors(d), 1));
-    quadGrid.setText(r, 14, fixedText(quadResistivities(d), 1));
-    quadGrid.setText(r, 15, fixedText(quadQualities(d), p.hasDataStdVi ? 8 : 2));
+    quadGrid.setText(r, kReciprocalViColumn, rec);
+    quadGrid.setText(r, kPotentialColumn, fixedText(quadPotentials(d), 2));
+    quadGrid.setText(r, kCurrentColumn, fixedText(measured(p.dataI, d), 1));
+    quadGrid.setText(r, kFactorColumn, fixedText(quadFactors(d), 1));
+    quadGrid.setText(r, kResistivityColumn, fixedText(quadResistivities(d), 1));
+    quadGrid.setText(r, kQualityColumn, fixedText(quadQualities(d), p.hasDataStdVi ? 8 : 2));
     std::string ip;
     if (project_.explorerCaption == kSurveyDesignProject && p.hasDataCalcIp) {
         // The modelled chargeability as the forward run's output file holds it.
@@ -248,11 +253,11 @@ void QcForm::writeRow(int r, std::int32_t d, int w, bool ipShown) {
     } else if (ipShown) {
         ip = fixedText(p.dataIp(w, d), 6);
     }
-    quadGrid.setText(r, 16, ip);
+    quadGrid.setText(r, kIpColumn, ip);
     const std::int16_t flag = d <= p.skipFlag.ub() ? p.skipFlag(d) : 0;
-    quadGrid.setText(r, 17, intText(flag));
+    quadGrid.setText(r, kSkipColumn, intText(flag));
     for (int c = 0; c < kQuadColumns; ++c) {
-        const bool face = c == 0 || c == 1 || c == 3 || c == 5 || c == 7 || flag >= 1;
+        const bool face = c == kQuadIdColumn || isCableColumn(c) || flag >= 1;
         setShade(r, c, face ? Shade::ButtonFace : Shade::White);
     }
 }
@@ -269,7 +274,7 @@ bool QcForm::buildPage() {
         if (!window)
             throw std::runtime_error("Type mismatch");
         const bool ipShown = ipWindowLoaded(*window);
-        quadGrid.setCurrent(quadGrid.row(), 0);
+        quadGrid.setCurrent(quadGrid.row(), kQuadIdColumn);
         const std::int32_t c = map.firstPlace(scrollPos);
         const std::int32_t last = n - c > kPageRows - 1 ? c + kPageRows - 1 : n;
         const int rows = last - c + 2;
@@ -292,18 +297,18 @@ void QcForm::loadReciprocals(const ReciprocalResults &results) {
 
 void QcForm::toggleRow(int row) {
     try {
-        if (quadGrid.col() != 17 || project_.nQuad == 0 || row < 1 || row >= quadGrid.rows())
+        if (quadGrid.col() != kSkipColumn || project_.nQuad == 0 || row < 1 || row >= quadGrid.rows())
             return;
-        const std::int32_t id = static_cast<std::int32_t>(leadingNumber(quadGrid.text(row, 0)));
+        const std::int32_t id = static_cast<std::int32_t>(leadingNumber(quadGrid.text(row, kQuadIdColumn)));
         if (id < 1 || id > project_.nQuad)
             return;
-        const bool removed = leadingNumber(quadGrid.text(row, 17)) != 0;
+        const bool removed = leadingNumber(quadGrid.text(row, kSkipColumn)) != 0;
         if (project_.skipFlag.ub() < project_.nQuad)
             project_.skipFlag.redimPreserve(project_.nQuad);
         project_.skipFlag(id) = removed ? 0 : 1;
-        quadGrid.setText(row, 17, removed ? "0" : "1");
-        for (int c = 1; c < kQuadColumns; ++c) {
-            const bool nameCol = c == 1 || c == 3 || c == 5 || c == 7;
+        quadGrid.setText(row, kSkipColumn, removed ? "0" : "1");
+        for (int c = kQuadIdColumn + 1; c < kQuadColumns; ++c) {
+            const bool nameCol = isCableColumn(c);
             if (removed)
                 setShade(row, c, nameCol ? Shade::ButtonFace : Shade::TitleText);
             else
@@ -340,85 +345,112 @@ HeaderMenu QcForm::headerMenu() const {
     if (sel.row2 <= quadGrid.row())
         return menu;
     const int col = quadGrid.col();
-    if (col == 10)
+    if (col == kReciprocalViColumn)
         return menu;
     menu.opens = true;
-    const bool valueColumn = !(col == 17 || col < 9);
+    const bool valueColumn = !(col == kSkipColumn || col < kViColumn);
     menu.absoluteSorts = valueColumn;
     menu.statistics = valueColumn;
-    menu.setPositive = col == 14;
+    menu.setPositive = col == kResistivityColumn;
     return menu;
 }
 
-std::int32_t QcForm::sortMeasurements(int column, bool increase, bool absolute) {
+namespace {
+// The pole orders of the electrode sorts: the leading pole, the other pole of its dipole, then the other
+// dipole.
+PoleOrder electrodeOrderLedBy(int pole) {
+    switch (pole) {
+    case kPoleA:
+        return {kPoleA, kPoleB, kPoleM, kPoleN};
+    case kPoleB:
+        return {kPoleB, kPoleA, kPoleM, kPoleN};
+    case kPoleM:
+        return {kPoleM, kPoleN, kPoleA, kPoleB};
+    default:
+        return {kPoleN, kPoleM, kPoleA, kPoleB};
+    }
+}
+} // namespace
+
+SortResult QcForm::sortMeasurements(SortKey key, bool increase, bool absolute) {
     try {
         Project &p = project_;
         const auto window = ipWindow();
         if (!window)
-            return 99;
+            return {};
         const int n = p.nQuad;
-        auto doubleKey = [&](auto key) {
+        auto doubleKey = [&](auto value) {
             Array1<double> keys(n);
             for (int k = 1; k <= n; ++k)
-                keys(k) = absolute ? std::fabs(key(k)) : key(k);
+                keys(k) = absolute ? std::fabs(value(k)) : value(k);
             quadIds = sortDoubleWithIndex(keys);
         };
-        switch (column) {
-        case 0:
-        case 17: {
+        auto integerKey = [&](auto value) {
             Array1<std::int32_t> keys(n);
             for (int k = 1; k <= n; ++k)
-                keys(k) = column == 0 ? p.quadrupoles.id(k) : p.skipFlag(k);
+                keys(k) = value(k);
             quadIds = sortIntWithIndex(keys);
+        };
+        auto electrodes = [&](int leadingPole) {
+            QuadElectrodeRows rows(n);
+            for (int k = 1; k <= n; ++k)
+                rows.copyQuadrupole(p, k, k);
+            rows.sortByPoles(n, electrodeOrderLedBy(leadingPole));
+            for (int k = 1; k <= n; ++k)
+                quadIds(k) = rows.id(k);
+        };
+        switch (key) {
+        case SortKey::Unsorted:
             break;
-        }
-        case 9:
+        case SortKey::Id:
+            integerKey([&](int k) { return p.quadrupoles.id(k); });
+            break;
+        case SortKey::Skip:
+            integerKey([&](int k) { return p.skipFlag(k); });
+            break;
+        case SortKey::ElectrodesByA:
+            electrodes(kPoleA);
+            break;
+        case SortKey::ElectrodesByB:
+            electrodes(kPoleB);
+            break;
+        case SortKey::ElectrodesByM:
+            electrodes(kPoleM);
+            break;
+        case SortKey::ElectrodesByN:
+            electrodes(kPoleN);
+            break;
+        case SortKey::Vi:
             doubleKey([&](int k) { return measured(p.dataVi, k); });
             break;
-        case 11:
+        case SortKey::Potential:
             doubleKey([&](int k) { return quadPotentials(k); });
             break;
-        case 12:
+        case SortKey::Current:
             doubleKey([&](int k) { return measured(p.dataI, k); });
             break;
-        case 13:
+        case SortKey::Factor:
             doubleKey([&](int k) { return quadFactors(k); });
             break;
-        case 14:
+        case SortKey::Resistivity:
             doubleKey([&](int k) { return quadResistivities(k); });
             break;
-        case 15:
+        case SortKey::Quality:
             doubleKey([&](int k) { return quadQualities(k); });
             break;
-        case 16:
+        case SortKey::Ip:
             // A window outside the loaded ones has no values to order by: the order stays.
             if (ipWindowLoaded(*window))
                 doubleKey([&](int k) { return p.dataIp(*window, k); });
-            break;
-        default:
-            if (column >= 1 && column <= 8) {
-                QuadRows rows(5, n);
-                for (int k = 1; k <= n; ++k) {
-                    rows(1, k) = p.quadrupoles.id(k);
-                    for (int e = 0; e < 4; ++e)
-                        rows(2 + e, k) =
-                            p.electrodeRow(p.quadrupoles.cable(k, e), p.quadrupoles.electrode(k, e));
-                }
-                static constexpr std::array<std::array<int, 4>, 4> kOrders{
-                    {{2, 3, 4, 5}, {3, 2, 4, 5}, {4, 5, 2, 3}, {5, 4, 2, 3}}};
-                sortQuadNested(rows, n, kOrders[static_cast<std::size_t>((column - 1) / 2)]);
-                for (int k = 1; k <= n; ++k)
-                    quadIds(k) = rows(1, k);
-            }
             break;
         }
         if (!increase)
             std::reverse(quadIds.raw().begin() + 1, quadIds.raw().end());
         if (!buildPage())
-            return 99;
-        return 0;
+            return {};
+        return {/*shown=*/true};
     } catch (const std::exception &) {
-        return 99;
+        return {};
     }
 }
 
@@ -628,31 +660,31 @@ std::optional<ColumnValues> QcForm::columnValues(int column) const {
     out.column = column;
     std::function<double(int)> value;
     switch (column) {
-    case 9:
+    case kViColumn:
         out.quantity = "V/I";
         value = [&](int k) { return measured(p.dataVi, k); };
         break;
-    case 11:
+    case kPotentialColumn:
         out.quantity = "V";
         value = [&](int k) { return quadPotentials(k); };
         break;
-    case 12:
+    case kCurrentColumn:
         out.quantity = "I";
         value = [&](int k) { return measured(p.dataI, k); };
         break;
-    case 13:
+    case kFactorColumn:
         out.quantity = "K";
         value = [&](int k) { return quadFactors(k); };
         break;
-    case 14:
+    case kResistivityColumn:
         out.quantity = "Rho";
         value = [&](int k) { return quadResistivities(k); };
         break;
-    case 15:
+    case kQualityColumn:
         out.quantity = "q";
         value = [&](int k) { return quadQualities(k); };
         break;
-    case 16:
+    case kIpColumn:
         out.quantity = "IP";
         if (!ipWindowLoaded(*window))
             return out; // a window outside the loaded ones selects nothing
@@ -673,27 +705,27 @@ int QcForm::removeFromHistogram(const std::string &unit, double minFilter, doubl
     std::function<double(int)> value;
     int column = 0;
     if (unit == "V/I (Ohm)") {
-        column = 9;
+        column = kViColumn;
         value = [&](int i) { return measured(p.dataVi, i); };
     } else if (unit == "V (mV)") {
-        column = 11;
+        column = kPotentialColumn;
         value = [&](int i) { return quadPotentials(i); };
     } else if (unit == "I (mA)") {
-        column = 12;
+        column = kCurrentColumn;
         value = [&](int i) { return measured(p.dataI, i); };
     } else if (unit == "K") {
-        column = 13;
+        column = kFactorColumn;
         value = [&](int i) { return quadFactors(i); };
     } else if (unit == "Rho (Ohm m)") {
-        column = 14;
+        column = kResistivityColumn;
         value = [&](int i) { return quadResistivities(i); };
     } else if (unit == "q") {
-        column = 15;
+        column = kQualityColumn;
         value = [&](int i) { return quadQualities(i); };
     } else if (unit == "IP") {
         if (!window || !ipWindowLoaded(*window))
             return 0;
-        column = 16;
+        column = kIpColumn;
         value = [&, w = *window](int i) { return p.dataIp(w, i); };
     } else {
         return 0;

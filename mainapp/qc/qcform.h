@@ -16,7 +16,22 @@
 
 namespace qc {
 
+// The columns of the quadrupole table (quadGrid), left to right: the identifier, the cable and the electrode
+// of each pole in pole order, the values, the skip flag.
 inline constexpr int kQuadColumns = 18;
+inline constexpr int kQuadIdColumn = 0;
+constexpr int cableColumn(int pole) {
+    return 1 + 2 * pole;
+}
+constexpr int electrodeColumn(int pole) {
+    return 2 + 2 * pole;
+}
+constexpr bool isCableColumn(int column) {
+    return column >= cableColumn(kPoleA) && column <= cableColumn(kPoleN) && column % 2 == 1;
+}
+inline constexpr int kViColumn = 9, kReciprocalViColumn = 10, kPotentialColumn = 11, kCurrentColumn = 12,
+                     kFactorColumn = 13, kResistivityColumn = 14, kQualityColumn = 15, kIpColumn = 16,
+                     kSkipColumn = 17;
 inline constexpr int kPageRows = 100;
 inline constexpr int kScrollPositions = 32000;
 
@@ -42,6 +57,34 @@ struct ColumnValues {
     std::vector<double> values;
     std::string quantity; // "V/I", "V", "I", "K", "Rho", "q", "IP"
     int column = 0;
+};
+
+// What the quadrupole table can be sorted by: the identifier, the electrode rows led by one pole (the others
+// follow in the order of its dipole, then the other dipole), a value, the skip flag; Unsorted keeps the
+// order.
+enum class SortKey {
+    Unsorted,
+    Id,
+    ElectrodesByA,
+    ElectrodesByB,
+    ElectrodesByM,
+    ElectrodesByN,
+    Vi,
+    Potential,
+    Current,
+    Factor,
+    Resistivity,
+    Quality,
+    Ip,
+    Skip
+};
+// The key of a column of the quadrupole table: the identifier's, a pole's for its cable and electrode
+// columns, a value's, the skip flag's; Unsorted for the reciprocal V/I and any column the table lacks.
+SortKey sortKeyOfColumn(int column);
+
+// What a sort of the quadrupole table did.
+struct SortResult {
+    bool shown = false; // the page was built again in the new order; false after a failure
 };
 
 // The options of the removal panel.
@@ -113,14 +156,15 @@ public:
     void loadReciprocals(const ReciprocalResults &results);
     // The counters with the percentage in its shortest form.
     void updateRemoved();
-    // The double-click on a page row's skip cell (column 17).
+    // The double-click on a page row's skip cell (kSkipColumn).
     void toggleRow(int row);
     // setToPositive.
     std::int32_t setToPositive();
     // The header click at the grid's current column and selection.
     HeaderMenu headerMenu() const;
-    // sortMeasurements: 0 after the page was rebuilt, 99 after a failure.
-    std::int32_t sortMeasurements(int column, bool increase, bool absolute);
+    // Orders the table by the key (by absolute values when asked, decreasing when not increasing) and builds
+    // the page again. Fails without sorting when the IP window's text is no number.
+    SortResult sortMeasurements(SortKey key, bool increase, bool absolute);
 
     // The IP window named by the list's text (its third character on); nullopt when the text does not read
     // as a whole number there.

@@ -105,11 +105,11 @@ TEST(QuadTable, SortsByColumn) {
         {16, true, false, {2, 3, 4, 1}}, {10, false, false, {1, 4, 3, 2}},
     };
     for (const auto &c : cases) {
-        ASSERT_EQ(f.form.sortMeasurements(c.column, c.increase, c.absolute), 0);
+        ASSERT_TRUE(f.form.sortMeasurements(qc::sortKeyOfColumn(c.column), c.increase, c.absolute).shown);
         EXPECT_EQ(f.pageIds(), c.order) << c.column << " " << c.increase << c.absolute;
     }
     f.form.ipText = "IP";
-    EXPECT_EQ(f.form.sortMeasurements(0, true, false), 99);
+    EXPECT_FALSE(f.form.sortMeasurements(qc::sortKeyOfColumn(0), true, false).shown);
 }
 
 TEST(QuadTable, SetPositiveAndSurveyDesignDisplay) {

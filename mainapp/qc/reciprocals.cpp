@@ -1,5 +1,6 @@
 #include "mainapp/qc/reciprocals.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -7,6 +8,13 @@
 namespace qc {
 
 namespace {
+
+// The two dipoles of a quadrupole, each by its first and second pole.
+constexpr std::array<std::pair<int, int>, 2> kDipoles{{{kPoleA, kPoleB}, {kPoleM, kPoleN}}};
+// The pole that takes each pole's place in the reciprocal (M, N, A, B) of a quadrupole (A, B, M, N).
+constexpr std::array<int, kPoleCount> kReciprocalPoles{kPoleM, kPoleN, kPoleA, kPoleB};
+// The order of the rows the pair search looks through.
+constexpr PoleOrder kElectrodeOrder{kPoleA, kPoleB, kPoleM, kPoleN};
 
 struct Check {
     Project &project;
@@ -20,7 +28,7 @@ struct Check {
     // Copies each quadrupole with its poles as electrode-table rows and its value (V/I; IP window 1 for IP).
     void translate() {
         const int n = res.n;
-        res.recQuad.redim(5, n);
+        res.recQuad.redim(n);
         res.recValue.redim(n);
         open.redim(n);
         const bool haveIP = project.ipWindows() >= 1;
@@ -30,19 +38,18 @@ struct Check {
                 res.recValue(i) = haveIP ? project.dataIp(1, i) : 0.0;
             else
                 res.recValue(i) = project.dataVi.ub() >= i ? project.dataVi(i) : 0.0;
-            res.recQuad(1, i) = project.quadrupoles.id(i);
-            for (int e = 0; e < 4; ++e)
-                res.recQuad(2 + e, i) = project.electrodeRow(project.quadrupoles.cable(i, e),
-                                                             project.quadrupoles.electrode(i, e));
+            res.recQuad.copyQuadrupole(project, i, i);
         }
     }
 
     // Puts each dipole's lower electrode first; a swap changes the sign of a V/I value.
     void standardOrder() {
         for (int i = 1; i <= res.n; ++i) {
-            for (int c : {2, 4}) {
-                if (res.recQuad(c, i) > res.recQuad(c + 1, i)) {
-                    std::swap(res.recQuad(c, i), res.recQuad(c + 1, i));
+            for (const auto &[first, second] : kDipoles) {
+                std::int32_t &a = res.recQuad.electrodeRow(i, first),
+                             &b = res.recQuad.electrodeRow(i, second);
+                if (a > b) {
+                    std::swap(a, b);
                     if (!res.ip)
                         res.recValue(i) = -res.recValue(i);
                 }
@@ -52,23 +59,24 @@ struct Check {
 
     // Compares row m's (A, B, M, N) with the key (M, N, A, B) of row i: -1 less, 0 equal, 1 greater.
     int compareWithKey(int m, int i) const {
-        static constexpr int kPartnerColumns[4] = {4, 5, 2, 3};
-        for (int c = 0; c < 4; ++c) {
-            const std::int32_t a = res.recQuad(2 + c, m), b = res.recQuad(kPartnerColumns[c], i);
+        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
+            const std::int32_t a = res.recQuad.electrodeRow(m, pole);
+            const std::int32_t b =
+                res.recQuad.electrodeRow(i, kReciprocalPoles[static_cast<std::size_t>(pole)]);
             if (a != b)
                 return a < b ? -1 : 1;
         }
         return 0;
     }
     bool sameElectrodes(int a, int b) const {
-        for (int c = 2; c <= 5; ++c)
-            if (res.recQuad(c, a) != res.recQuad(c, b))
+        for (int pole = kPoleA; pole <= kPoleN; ++pole)
+            if (res.recQuad.electrodeRow(a, pole) != res.recQuad.electrodeRow(b, pole))
                 return false;
         return true;
     }
 
     void makePair(int rowP, int rowQ) {
-        const std::int32_t p = res.recQuad(1, rowP), q = res.recQuad(1, rowQ);
+        const std::int32_t p = res.recQuad.id(rowP), q = res.recQuad.id(rowQ);
         ++res.nRecPairs;
         project.reciprocalId(p) = q;
         project.reciprocalId(q) = p;
@@ -90,7 +98,7 @@ struct Check {
     void pairSearch() {
         const int n = res.n;
         for (int i = 1; i <= n - 1; ++i) {
-            if (!open(res.recQuad(1, i)))
+            if (!open(res.recQuad.id(i)))
                 continue;
             int lo = i + 1, hi = n, w = n - i - 1;
             int m;
@@ -121,7 +129,7 @@ struct Check {
             }
             if (candidate == 0)
                 continue;
-            if (!open(res.recQuad(1, candidate))) {
+            if (!open(res.recQuad.id(candidate))) {
                 // The copy found is taken: a repeated reciprocal may still be open. Identical rows stand
                 // together, so look through the candidate's run, last first, after row i.
                 int last = candidate;
@@ -129,7 +137,7 @@ struct Check {
                     ++last;
                 candidate = 0;
                 for (int r = last; r > i && sameElectrodes(r, last); --r) {
-                    if (open(res.recQuad(1, r))) {
+                    if (open(res.recQuad.id(r))) {
                         candidate = r;
                         break;
                     }
@@ -145,7 +153,7 @@ struct Check {
     void markDuplicates() {
         for (int k = 2; k <= res.n; ++k)
             if (sameElectrodes(k, k - 1))
-                project.duplicateOf(res.recQuad(1, k)) = res.recQuad(1, k - 1);
+                project.duplicateOf(res.recQuad.id(k)) = res.recQuad.id(k - 1);
     }
 
     // Keeps the sorted order in txRxOrder and puts the rows back in identifier order.
@@ -153,13 +161,10 @@ struct Check {
         const int n = res.n;
         res.txRxOrder.redim(n);
         for (int k = 1; k <= n; ++k)
-            res.txRxOrder(k) = res.recQuad(1, k);
-        QuadRows byId(5, n);
-        for (int k = 1; k <= n; ++k) {
-            const std::int32_t id = res.recQuad(1, k);
-            for (int c = 1; c <= 5; ++c)
-                byId(c, id) = res.recQuad(c, k);
-        }
+            res.txRxOrder(k) = res.recQuad.id(k);
+        QuadElectrodeRows byId(n);
+        for (int k = 1; k <= n; ++k)
+            byId.copyRow(res.recQuad, k, res.recQuad.id(k));
         res.recQuad = std::move(byId);
     }
 };
@@ -183,7 +188,7 @@ ReciprocalResults doReciprocalCheck(Project &project, bool ip) {
         check.log("Standard Order", e);
     }
     try {
-        sortQuadNested(res.recQuad, n, {2, 3, 4, 5});
+        res.recQuad.sortByPoles(n, kElectrodeOrder);
     } catch (const std::exception &e) {
         check.log("SortABMN", e);
     }

@@ -15,7 +15,7 @@ constexpr double kNoPercentDifference = -999;
 
 struct ReciprocalResults {
     bool ip = false;                // the compared quantity: IP of window 1, else V/I
-    QuadRows recQuad;               // (0..5, 0..n): identifier and the global electrode rows of A, B, M, N
+    QuadElectrodeRows recQuad;      // rows 1..n: identifier and the electrode rows of the poles
     Array1<double> recValue;        // compared value, V/I sign-corrected by the standard order
     Array1<double> absRecDiff;      // both partners carry the pair's value; 0 without partner
     Array1<double> percRecDiff;     // at least 0.001, or -999 for a pair with a mean of 0

@@ -1,65 +1,63 @@
-// The heap sorts of the quality-control tables. Their tie order is visible to the user (which copy of a
-// repeated quadrupole becomes the duplicate, which one is paired, how equal values are listed), so every
-// sort here is the one heap sort below and no other algorithm may stand in for it.
+// The sorts of the quality-control tables. Their tie order is visible to the user (which copy of a repeated
+// quadrupole becomes the duplicate, which one is paired, how equal values are listed), so every sort here is
+// the program's one heap sort (mainapp/project/heapsort.h) and no other algorithm may stand in for it.
 #pragma once
 
 #include "mainapp/project/arrays.h"
+#include "mainapp/project/heapsort.h"
+#include "mainapp/project/projectdata.h"
 
 #include <array>
 #include <cstdint>
-#include <utility>
+#include <stdexcept>
 
 namespace qc {
 
-// The heap sort over positions 1..k: get(p) returns the item at position p, set(p, item) stores it and
-// less(a, b) compares two items by their key. Equal keys end in the order this sort leaves them in.
-template <class Get, class Set, class Less> void heapSort(std::int64_t k, Get get, Set set, Less less) {
-    if (k < 2)
-        return;
-    std::int64_t l = k / 2 + 1;
-    std::int64_t r = k;
-    for (;;) {
-        auto held = get(1);
-        if (l > 1) {
-            --l;
-            held = get(l);
-        } else {
-            held = get(r);
-            set(r, get(1));
-            --r;
-            if (r == 1) {
-                set(1, held);
-                return;
-            }
-        }
-        std::int64_t p = l;
-        std::int64_t c = 2 * l;
-        while (c <= r) {
-            if (c < r && less(get(c), get(c + 1)))
-                ++c;
-            if (less(held, get(c))) {
-                set(p, get(c));
-                p = c;
-                c = 2 * c;
-            } else {
-                c = r + 1;
-            }
-        }
-        set(p, held);
+// The order of the poles whose electrode rows sort a QuadElectrodeRows: the first pole's rows lead, each
+// next one orders the runs of equal earlier ones.
+using PoleOrder = std::array<int, kPoleCount>;
+
+// The quadrupoles as rows of the electrode table, rows 1..ub(): each the quadrupole's identifier and, per
+// pole (kPoleA..kPoleN), the row of the project's electrode table that carries the pole. Row 0 carries no
+// data. Reading or writing a row or a pole outside the table throws std::out_of_range.
+class QuadElectrodeRows {
+public:
+    QuadElectrodeRows() = default;
+    // Rows 0..rows, every entry 0.
+    explicit QuadElectrodeRows(int rows) { redim(rows); }
+    void redim(int rows) { table_.redim(kColumns - 1, rows); }
+    // The last row; -1 when unallocated.
+    int ub() const { return table_.ub2(); }
+
+    std::int32_t &id(int row) { return table_(kIdColumn, row); }
+    std::int32_t id(int row) const { return table_(kIdColumn, row); }
+    std::int32_t &electrodeRow(int row, int pole) { return table_(poleColumn(pole), row); }
+    std::int32_t electrodeRow(int row, int pole) const { return table_(poleColumn(pole), row); }
+
+    // Row `row` becomes quadrupole q of the project: its identifier, then the electrode row of each pole in
+    // pole order (0 for a pole that no electrode carries).
+    void copyQuadrupole(const ProjectData &project, int q, int row);
+    // Row `to` becomes a copy of row `from` of `source`.
+    void copyRow(const QuadElectrodeRows &source, int from, int to);
+
+    // Rows first..last (inclusive) ascending by the electrode row of `pole`, whole rows moving together.
+    void sortByPole(int pole, std::int32_t first, std::int32_t last);
+    // Rows 1..n ascending by the electrode rows of the poles in `order`, one heap sort per pole: the first
+    // over all rows, each next one within the runs of rows equal in every earlier pole.
+    void sortByPoles(std::int32_t n, const PoleOrder &order);
+
+private:
+    // Stored (column, row), a row's entries side by side: column 0 unused, 1 identifier, then the electrode
+    // rows of A, B, M, N.
+    static constexpr int kIdColumn = 1;
+    static constexpr int kColumns = 2 + kPoleCount;
+    static int poleColumn(int pole) {
+        if (static_cast<unsigned>(pole) >= static_cast<unsigned>(kPoleCount)) [[unlikely]]
+            throw std::out_of_range("QuadElectrodeRows: no such pole");
+        return kIdColumn + 1 + pole;
     }
-}
-
-// A table of quadrupole rows, columns 0..5 per row (column 1 identifier, 2..5 four integer keys); rows
-// from 1.
-using QuadRows = Array2<std::int32_t>;
-
-// Rows first..last (inclusive) ascending by column `key` (1..5), columns 1..5 moving together;
-// column 0 stays in place.
-void sortQuad(QuadRows &rows, int key, std::int32_t first, std::int32_t last);
-
-// The four nested passes of sortQuad that put rows 1..n in ascending order of the columns keys[0], then
-// keys[1], keys[2] and keys[3] within runs of equal earlier keys.
-void sortQuadNested(QuadRows &rows, std::int32_t n, const std::array<int, 4> &keys);
+    Array2<std::int32_t> table_;
+};
 
 // Sorts values(1..n) ascending in place; the result's element k is the
 // position the k-th value held before the sort (element 0 is 0).

@@ -58,9 +58,9 @@ void setQuadTableLook(quarvo::GridView *table, QcContext &context) {
     table->setLook([&context](int row, int col) {
         quarvo::GridView::Look look;
         look.background = background(context.form.quadShade(row, col));
-        if (row == 0 || col <= 8)
+        if (row == 0 || col <= qc::electrodeColumn(kPoleN))
             look.alignment = Qt::AlignCenter;
-        else if (col == 9)
+        else if (col == qc::kViColumn)
             look.alignment = Qt::AlignLeft | Qt::AlignVCenter;
         else
             look.alignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -417,7 +417,7 @@ int QuadTableController::currentColumn() const {
 
 void QuadTableController::sortMeasurements(int column, bool increase, bool absolute) {
     quarvo::BusyCursor busy;
-    context_->form.sortMeasurements(column, increase, absolute);
+    context_->form.sortMeasurements(qc::sortKeyOfColumn(column), increase, absolute);
     context_->tableChanged();
 }
 
