@@ -79,11 +79,12 @@ TEST(DamagedFiles, PadsReachingBeyondTheBoundAreRefusedAndTheListsBeforeStay) {
     const std::string yBefore = f.value(kPadsYMin), xBefore = f.value(kPadsXMax);
     EXPECT_EQ(f.load(LoadKind::DataFile, "datafile-far-pads.data"), 0);
     // The reach is the pad times the cell size the file ends with: 3e6 cells of 5 m reach beyond, 2e7 cells
-    // of 0.25 m do not. A data file's settings are read twice (before and after the mesh defaults): each
-    // reading refuses them.
+    // of 0.25 m do not. A pad of 1e308 is no count at all, which the tag's own reading refuses before any
+    // reach is worked out. A data file's settings are read twice (before and after the mesh defaults):
+    // each reading refuses them.
     const std::string xMax = "Only pads reaching up to 10000000 m allowed for #pads_x_max setting.",
-                      yMin = "Only pads reaching up to 10000000 m allowed for #pads_y_min setting.";
-    EXPECT_EQ(f.warnings(), (std::vector<std::string>{xMax, yMin, xMax, yMin}));
+                      yMin = "Only whole values allowed for #pads_y_min setting.";
+    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, xMax, yMin, xMax}));
     EXPECT_EQ(f.value(kPadsYMin), yBefore);
     EXPECT_EQ(f.value(kPadsXMax), xBefore);
     EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
