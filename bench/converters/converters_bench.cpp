@@ -93,10 +93,10 @@ int runOne(const std::string &kind, const std::string &input, const std::string 
     Report report;
     RecordingSink sink;
     auto start = std::chrono::steady_clock::now();
-    int status = kind == "amp" ? importAbem(data, input, {}, rows, report, sink)
-                               : importStg(data, input, {}, rows, report, sink);
+    const ImportResult status = kind == "amp" ? importAbem(data, input, {}, rows, report, sink)
+                                              : importStg(data, input, {}, rows, report, sink);
     auto appended = std::chrono::steady_clock::now();
-    if (status != 0) {
+    if (status != ImportResult::Appended) {
         std::cerr << "append failed: " << report.description << "\n";
         return 1;
     }

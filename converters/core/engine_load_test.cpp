@@ -135,9 +135,10 @@ TEST(EngineLoad, ConvertedAbemFileLoadsWithTheSameSurvey) {
     RecordingSink sink;
     AbemImportOptions options;
     ASSERT_EQ(importAbem(data, dir.write("Lines.amp", testing::ampFile(survey)), options, rows, report, sink),
-              0)
+              ImportResult::Appended)
         << report.description;
-    ASSERT_EQ(importAbem(data, dir.write("Hole.amp", testing::ampFile(hole)), options, rows, report, sink), 0)
+    ASSERT_EQ(importAbem(data, dir.write("Hole.amp", testing::ampFile(hole)), options, rows, report, sink),
+              ImportResult::Appended)
         << report.description;
     ASSERT_EQ(data.electrodes.size(), 12u);
     ASSERT_EQ(data.electrodes[9].type, 1); // the borehole's buried electrodes
@@ -157,7 +158,8 @@ TEST(EngineLoad, ConvertedStgFileWithARemotePoleLoads) {
     std::vector<FileRow> rows;
     Report report;
     RecordingSink sink;
-    ASSERT_EQ(importStg(data, dir.write("pd.stg", testing::stgFile(survey)), {}, rows, report, sink), 0)
+    ASSERT_EQ(importStg(data, dir.write("pd.stg", testing::stgFile(survey)), {}, rows, report, sink),
+              ImportResult::Appended)
         << report.description;
     ASSERT_EQ(data.cableNames.back(), "seq01_REM");
     expectEngineLoadsTheSame(data, ConverterKind::Stg);

@@ -51,7 +51,7 @@ int extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule 
     return 0;
 }
 
-int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records, int ix,
+int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records, NumberingStart start,
                            std::int32_t cable, Schedule &schedule, Report &report) {
     Schedule out;
     try {
@@ -71,17 +71,17 @@ int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &recor
         for (std::int32_t u : numbers) {
             const double step = (static_cast<double>(u) - 1.0) * s;
             Point p{0, 0, 0};
-            switch (ix) {
-            case 1:
+            switch (start) {
+            case NumberingStart::XMin:
                 p = {x0 + step, y0, z0};
                 break;
-            case -1:
+            case NumberingStart::XMax:
                 p = {x0 - step, y0, z0};
                 break;
-            case 2:
+            case NumberingStart::YMin:
                 p = {x0, y0 + step, z0};
                 break;
-            case -2:
+            case NumberingStart::YMax:
                 p = {x0, y0 - step, z0};
                 break;
             default:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "converters/core/abem.h"
+#include "converters/core/numbering.h"
 #include "converters/core/report.h"
 #include "converters/core/schedule.h"
 
@@ -17,9 +18,10 @@ constexpr double kMaxCoordinate = 1e7;
 int extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule &schedule, Report &report);
 
 // Electrode numbers are the poles' x rounded; electrode u lies at base + (u - 1) spacing along the axis
-// that ix names (1 Xmin, -1 Xmax, 2 Ymin, -2 Ymax). Leaves no quadrupoles. 0 or 99; an electrode placed
-// beyond kMaxCoordinate fails, naming the line of the base point or of the spacing that put it there.
-int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records, int ix,
+// and from the side that start names (towards larger x from XMin, smaller x from XMax, likewise for y); a
+// start that names no side leaves every electrode at the origin. Leaves no quadrupoles. 0 or 99; an electrode
+// placed beyond kMaxCoordinate fails, naming the line of the base point or of the spacing that put it there.
+int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records, NumberingStart start,
                            std::int32_t cable, Schedule &schedule, Report &report);
 
 } // namespace conv

@@ -56,7 +56,7 @@ TEST(ExtractScheduleProfile, NumbersFromRoundedXPlacedFromTheBasePoint) {
     for (const auto &c : cases) {
         Schedule s;
         Report report;
-        ASSERT_EQ(extractScheduleProfile(h, records, c.ix, 2, s, report), 0);
+        ASSERT_EQ(extractScheduleProfile(h, records, static_cast<NumberingStart>(c.ix), 2, s, report), 0);
         ASSERT_EQ(s.electrodeCount(), 5u);
         EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
         EXPECT_EQ(s.cable, std::vector<std::int32_t>(5, 2));
@@ -65,7 +65,7 @@ TEST(ExtractScheduleProfile, NumbersFromRoundedXPlacedFromTheBasePoint) {
     }
     Schedule s;
     Report report;
-    ASSERT_EQ(extractScheduleProfile(h, {alongX(7, 2.5, 3.5, 1)}, -1, 1, s, report), 0);
+    ASSERT_EQ(extractScheduleProfile(h, {alongX(7, 2.5, 3.5, 1)}, NumberingStart::XMax, 1, s, report), 0);
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 4, 7})); // 2.5 -> 2, 3.5 -> 4, gaps kept
     EXPECT_EQ(s.xyz[3], (Point{10 - 6 * 2, 0, 5}));
 }
@@ -74,8 +74,8 @@ TEST(ExtractScheduleProfile, FailsWithoutRecordsOrWithAnXBeyond32Bits) {
     AbemAmpHeader h;
     Schedule s;
     Report report;
-    EXPECT_EQ(extractScheduleProfile(h, {}, 1, 1, s, report), 99);
-    EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 3e9)}, 1, 1, s, report), 99);
+    EXPECT_EQ(extractScheduleProfile(h, {}, NumberingStart::XMin, 1, s, report), 99);
+    EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 3e9)}, NumberingStart::XMin, 1, s, report), 99);
     EXPECT_EQ(report.source, "funExtractSchedule");
 }
 
@@ -97,7 +97,9 @@ TEST(ExtractScheduleProfile, ElectrodesUpToTheBoundArePlacedAndOneBeyondItRefuse
         h.spacing = c.spacing;
         Schedule s;
         Report report;
-        EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 5)}, c.ix, 1, s, report), c.placed ? 0 : 99)
+        EXPECT_EQ(
+            extractScheduleProfile(h, {alongX(1, 2, 3, 5)}, static_cast<NumberingStart>(c.ix), 1, s, report),
+            c.placed ? 0 : 99)
             << c.spacing;
         EXPECT_EQ(s.xyz.size(), c.placed ? 4u : 0u);
         EXPECT_EQ(report.source, c.placed ? "" : "funExtractSchedule");

@@ -32,78 +32,91 @@ void showReaderWarnings(const Report &report, const std::string &instrumentFile,
 
 } // namespace
 
-int importAbem(ConverterDataset &data, const std::string &instrumentFile, const AbemImportOptions &options,
-               std::vector<FileRow> &rows, Report &report, MessageSink &sink) {
+ImportResult importAbem(ConverterDataset &data, const std::string &instrumentFile,
+                        const AbemImportOptions &options, std::vector<FileRow> &rows, Report &report,
+                        MessageSink &sink) {
     AbemAmpHeader header;
     AbemRecords records;
     Schedule schedule;
-    if (int status = readAbem(instrumentFile, header, records, report); status != 0)
-        return status;
-    int status = 0;
+    if (readAbem(instrumentFile, header, records, report) != 0)
+        return ImportResult::Failed;
     switch (options.option) {
     case AbemImport::CoordinatesFile:
-        status = linkCoordinatesFile(options.coordinatesFile, options.takeOut, data.cableCount(), schedule,
-                                     report);
-        if (status == 1)
+        switch (linkCoordinatesFile(options.coordinatesFile, options.takeOut, data.cableCount(), schedule,
+                                    report)) {
+        case CoordinatesLink::Linked:
+            break;
+        case CoordinatesLink::NoElectrode:
             sink.show({"No electrode found: please check importing options and txt file format.",
                        kProgramTitle, Icon::None});
+            return ImportResult::NoElectrode;
+        case CoordinatesLink::Failed:
+            return ImportResult::Failed;
+        }
         break;
     case AbemImport::HeaderSpacing:
-        status = extractScheduleProfile(header, records, options.ix, data.nextAbemCable(), schedule, report);
+        if (extractScheduleProfile(header, records, options.start, data.nextAbemCable(), schedule, report) !=
+            0)
+            return ImportResult::Failed;
         break;
     case AbemImport::FileCoordinates:
-        status = extractScheduleAmp(records, data.nextAbemCable(), schedule, report);
-        if (status == 0)
-            status = renumberGrid(schedule, options.ix, options.snake, report);
+        if (extractScheduleAmp(records, data.nextAbemCable(), schedule, report) != 0 ||
+            renumberGrid(schedule, options.start, options.snake, report) != 0)
+            return ImportResult::Failed;
         break;
     }
-    if (status != 0)
-        return status;
     const std::int32_t before = data.cableCount();
-    status = data.appendAbem(schedule, header, records, options.option, options.takeOut, report, sink);
-    if (status != 0)
-        return status;
+    if (data.appendAbem(schedule, header, records, options.option, options.takeOut, report, sink) != 0)
+        return ImportResult::Failed;
     addRows(data, before, instrumentFile, rows);
-    return 0;
+    return ImportResult::Appended;
 }
 
-int importStg(ConverterDataset &data, const std::string &instrumentFile, const StgImportOptions &options,
-              std::vector<FileRow> &rows, Report &report, MessageSink &sink) {
+ImportResult importStg(ConverterDataset &data, const std::string &instrumentFile,
+                       const StgImportOptions &options, std::vector<FileRow> &rows, Report &report,
+                       MessageSink &sink) {
     StgRecords records;
     Schedule schedule;
-    if (int status = readStg(instrumentFile, records, report); status != 0)
-        return status;
+    if (readStg(instrumentFile, records, report) != 0)
+        return ImportResult::Failed;
     showReaderWarnings(report, instrumentFile, sink);
-    if (int status = extractStgSchedule(records, schedule, report); status != 0)
-        return status;
-    int status = 0;
+    if (extractStgSchedule(records, schedule, report) != 0)
+        return ImportResult::Failed;
     switch (options.option) {
     case StgImport::SequenceFile:
-        status = linkToSequence(options.sequenceFile, schedule, report);
-        if (status == 1)
+        switch (linkToSequence(options.sequenceFile, schedule, report)) {
+        case SequenceLink::Linked:
+            break;
+        case SequenceLink::FewerElectrodes:
             sink.show({"Invalid number of electrodes in sequence file!", kWarningTitle, Icon::Exclamation});
-        else if (status == 2)
+            return ImportResult::SequenceElectrodes;
+        case SequenceLink::OtherQuadrupoleCount:
             sink.show({"Invalid number of quadrupoles in sequence file!", kWarningTitle, Icon::Exclamation});
+            return ImportResult::SequenceQuadrupoles;
+        case SequenceLink::Failed:
+            return ImportResult::Failed;
+        }
         break;
     case StgImport::ConversionTable:
-        status = linkToConversionTable(options.conversionFile, schedule, report);
+        if (linkToConversionTable(options.conversionFile, schedule, report) != 0)
+            return ImportResult::Failed;
         break;
     case StgImport::Profile2D:
+        if (renumberProfile(schedule, options.start, report) != 0)
+            return ImportResult::Failed;
+        break;
     case StgImport::Grid3D:
-        status = options.profile ? renumberProfile(schedule, options.ix, report)
-                                 : renumberGrid(schedule, options.ix, options.snake, report);
+        if (renumberGrid(schedule, options.start, options.snake, report) != 0)
+            return ImportResult::Failed;
         break;
     case StgImport::None:
         break;
     }
-    if (status != 0)
-        return status;
     const std::int32_t before = data.cableCount();
-    status = data.appendStg(schedule, records, report, sink);
-    if (status != 0)
-        return status;
+    if (data.appendStg(schedule, records, report, sink) != 0)
+        return ImportResult::Failed;
     addRows(data, before, instrumentFile, rows);
-    return 0;
+    return ImportResult::Appended;
 }
 
 } // namespace conv

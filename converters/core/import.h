@@ -3,6 +3,7 @@
 #pragma once
 
 #include "converters/core/dataset.h"
+#include "converters/core/numbering.h"
 #include "converters/core/report.h"
 
 #include <string>
@@ -20,7 +21,7 @@ struct FileRow {
 struct AbemImportOptions {
     AbemImport option = AbemImport::FileCoordinates;
     bool takeOut = false; // "Use Cable/TakeOut numbering" (coordinates file of 5 columns)
-    int ix = 1;           // numbering start: 1 Xmin, -1 Xmax, 2 Ymin, -2 Ymax
+    NumberingStart start = NumberingStart::XMin;
     bool snake = false;
     std::string coordinatesFile; // for AbemImport::CoordinatesFile
 };
@@ -29,19 +30,25 @@ enum class StgImport { None = 0, SequenceFile = 1, ConversionTable = 2, Profile2
 
 struct StgImportOptions {
     StgImport option = StgImport::None;
-    bool profile = false; // numbering along one profile instead of a grid
-    int ix = 1;
+    NumberingStart start = NumberingStart::XMin; // Profile2D and Grid3D
     bool snake = false;
     std::string sequenceFile;
     std::string conversionFile;
 };
 
-// 0 success; 1 no electrode in the coordinates file; 99 a step failed (report says which and why).
-int importAbem(ConverterDataset &data, const std::string &instrumentFile, const AbemImportOptions &options,
-               std::vector<FileRow> &rows, Report &report, MessageSink &sink);
+// How an import ended. Failed: a step failed, the report says which and why; the others are told in a
+// message box of their own.
+enum class ImportResult { Appended, NoElectrode, SequenceElectrodes, SequenceQuadrupoles, Failed };
 
-// 0 success; 1 or 2 the sequence file's electrode or quadrupole count does not fit; 99 a step failed.
-int importStg(ConverterDataset &data, const std::string &instrumentFile, const StgImportOptions &options,
-              std::vector<FileRow> &rows, Report &report, MessageSink &sink);
+// Appended, NoElectrode (in the coordinates file) or Failed.
+ImportResult importAbem(ConverterDataset &data, const std::string &instrumentFile,
+                        const AbemImportOptions &options, std::vector<FileRow> &rows, Report &report,
+                        MessageSink &sink);
+
+// Appended; SequenceElectrodes or SequenceQuadrupoles: the sequence file's electrode or quadrupole count
+// does not fit; Failed. Profile2D numbers the electrodes along one profile, Grid3D as a grid.
+ImportResult importStg(ConverterDataset &data, const std::string &instrumentFile,
+                       const StgImportOptions &options, std::vector<FileRow> &rows, Report &report,
+                       MessageSink &sink);
 
 } // namespace conv

@@ -24,9 +24,10 @@ TEST(ImportAbem, FileCoordinatesAreNumberedAndAppended) {
     Report report;
     RecordingSink sink;
     AbemImportOptions options;
-    options.ix = 1;
+    options.start = NumberingStart::XMin;
     const std::string path = dir.write("Grid A.Amp", testing::ampFile(gridSurvey()));
-    ASSERT_EQ(importAbem(data, path, options, rows, report, sink), 0) << report.description;
+    ASSERT_EQ(importAbem(data, path, options, rows, report, sink), ImportResult::Appended)
+        << report.description;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].file, "Grid A.Amp");
     EXPECT_EQ(rows[0].cable, "Grid_A_1");
@@ -42,7 +43,8 @@ TEST(ImportAbem, FileCoordinatesAreNumberedAndAppended) {
     // A second file adds its rows after the first file's.
     rows.clear();
     ASSERT_EQ(
-        importAbem(data, dir.write("B.amp", testing::ampFile(gridSurvey())), options, rows, report, sink), 0);
+        importAbem(data, dir.write("B.amp", testing::ampFile(gridSurvey())), options, rows, report, sink),
+        ImportResult::Appended);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].cable, "B_2");
     EXPECT_EQ(data.quads[3].id, 4);
@@ -57,14 +59,14 @@ TEST(ImportAbem, CoordinatesFileWithoutElectrodesAndReadFailuresChangeNothing) {
     AbemImportOptions options;
     ASSERT_EQ(
         importAbem(data, dir.write("first.amp", testing::ampFile(gridSurvey())), options, rows, report, sink),
-        0);
+        ImportResult::Appended);
     rows.clear();
 
     options.option = AbemImport::CoordinatesFile;
     options.coordinatesFile = dir.write("coords.txt", "ID x y z\r\n1 0,5 1,5 0,0\r\n");
     EXPECT_EQ(importAbem(data, dir.write("second.amp", testing::ampFile(gridSurvey())), options, rows, report,
                          sink),
-              1);
+              ImportResult::NoElectrode);
     ASSERT_EQ(sink.notices.size(), 1u);
     EXPECT_EQ(sink.notices[0].text,
               "No electrode found: please check importing options and txt file format.");
@@ -72,8 +74,10 @@ TEST(ImportAbem, CoordinatesFileWithoutElectrodesAndReadFailuresChangeNothing) {
     EXPECT_EQ(sink.notices[0].icon, Icon::None);
 
     options.option = AbemImport::FileCoordinates;
-    EXPECT_EQ(importAbem(data, dir.write("bad.amp", "too short\r\n"), options, rows, report, sink), 99);
-    EXPECT_EQ(importAbem(data, dir.write("bad.txt", "no header\r\n"), options, rows, report, sink), 99);
+    EXPECT_EQ(importAbem(data, dir.write("bad.amp", "too short\r\n"), options, rows, report, sink),
+              ImportResult::Failed);
+    EXPECT_EQ(importAbem(data, dir.write("bad.txt", "no header\r\n"), options, rows, report, sink),
+              ImportResult::Failed);
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(data.cableNames.size(), 2u);
     EXPECT_EQ(data.quads.size(), 2u);
@@ -92,7 +96,7 @@ TEST(ImportAbem, CoordinatesFileLinksPolesByIdentifier) {
     // Pole x values are the electrode identifiers of the coordinates file.
     const std::vector<Measurement> survey = {{{{{1, 0, 0}, {4, 0, 0}, {2, 0, 0}, {3, 0, 0}}}, 100, 2}};
     ASSERT_EQ(importAbem(data, dir.write("link.amp", testing::ampFile(survey)), options, rows, report, sink),
-              0);
+              ImportResult::Appended);
     EXPECT_EQ(data.electrodes.size(), 4u);
     EXPECT_EQ(data.quads[0].electrode, (std::array<std::int32_t, 4>{1, 4, 2, 3}));
     EXPECT_NEAR(data.quads[0].k, 2 * 3.1416 * 10, 1e-9);
@@ -126,10 +130,11 @@ TEST(ImportAbem, AnElectrodePlacedBeyondTheBoundRefusesTheFileByItsLine) {
         options.option = AbemImport::FileCoordinates;
         ASSERT_EQ(importAbem(data, dir.write("first.amp", testing::ampFile(gridSurvey())), options, rows,
                              report, sink),
-                  0);
+                  ImportResult::Appended);
         const ConverterDataset before = data;
         options.option = c.option;
-        EXPECT_EQ(importAbem(data, testFile(c.file), options, rows, report, sink), 99) << c.file;
+        EXPECT_EQ(importAbem(data, testFile(c.file), options, rows, report, sink), ImportResult::Failed)
+            << c.file;
         EXPECT_EQ(report.description, c.description);
         EXPECT_EQ(rows.size(), 1u) << c.file;
         EXPECT_EQ(data.electrodes.size(), before.electrodes.size()) << c.file;
@@ -151,15 +156,15 @@ TEST(ImportStg, SequenceLinkCountsAreReportedWithTheirMessages) {
     const struct {
         const char *what;
         std::string sequence;
-        int status;
+        ImportResult status;
         const char *message;
     } cases[] = {
-        {"fewer electrodes", "# X Y Z\r\n1 0 0 0\r\n# A B M N\r\n1 1 1 1 1\r\n2 1 1 1 1\r\n", 1,
-         "Invalid number of electrodes in sequence file!"},
+        {"fewer electrodes", "# X Y Z\r\n1 0 0 0\r\n# A B M N\r\n1 1 1 1 1\r\n2 1 1 1 1\r\n",
+         ImportResult::SequenceElectrodes, "Invalid number of electrodes in sequence file!"},
         {"other quadrupole count",
-         "# X Y Z\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n5 4 0 0\r\n# A B M N\r\n1 1 2 3 4\r\n", 2,
-         "Invalid number of quadrupoles in sequence file!"},
-        {"unreadable", "no tables\r\n", 99, nullptr},
+         "# X Y Z\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n5 4 0 0\r\n# A B M N\r\n1 1 2 3 4\r\n",
+         ImportResult::SequenceQuadrupoles, "Invalid number of quadrupoles in sequence file!"},
+        {"unreadable", "no tables\r\n", ImportResult::Failed, nullptr},
     };
     for (const auto &c : cases) {
         ConverterDataset data;
@@ -195,9 +200,9 @@ TEST(ImportStg, OptionsFromNoneToProfileNumbering) {
         RecordingSink sink;
         StgImportOptions options;
         options.option = option;
-        options.profile = true;
-        options.ix = -1;
-        ASSERT_EQ(importStg(data, stg, options, rows, report, sink), 0) << report.description;
+        options.start = NumberingStart::XMax;
+        ASSERT_EQ(importStg(data, stg, options, rows, report, sink), ImportResult::Appended)
+            << report.description;
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].cable, "North");
         ASSERT_EQ(data.electrodes.size(), 5u);
@@ -225,7 +230,8 @@ TEST(ImportStg, ConversionTableAndRemotePoles) {
         table +=
             std::to_string(e + 11) + " " + std::to_string(e) + " 0 0 " + std::to_string(2 * e) + " 0 0\r\n";
     options.conversionFile = dir.write("table.csv", table);
-    ASSERT_EQ(importStg(data, stg, options, rows, report, sink), 0) << report.description;
+    ASSERT_EQ(importStg(data, stg, options, rows, report, sink), ImportResult::Appended)
+        << report.description;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].cable, "seq01_REM");
     EXPECT_EQ(data.quads[1].electrode, (std::array<std::int32_t, 4>{12, 1, 14, 15}));
@@ -234,7 +240,7 @@ TEST(ImportStg, ConversionTableAndRemotePoles) {
 
     // A table that misses an electrode fails with its message and appends nothing.
     options.conversionFile = dir.write("short.csv", "11 0 0 0 0 0 0\r\n");
-    EXPECT_EQ(importStg(data, stg, options, rows, report, sink), 99);
+    EXPECT_EQ(importStg(data, stg, options, rows, report, sink), ImportResult::Failed);
     EXPECT_TRUE(sink.notices.empty()); // the append shows the description in its own box
     EXPECT_EQ(report.description, "Electrode [1, 0, 0] is missing in table of conversion file.");
     EXPECT_EQ(data.quads.size(), 2u);

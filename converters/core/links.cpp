@@ -38,8 +38,8 @@ int checkPolesListed(const std::string &path, const Schedule &sequence, const st
 
 } // namespace
 
-int linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset, Schedule &schedule,
-                        Report &report) {
+CoordinatesLink linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset,
+                                    Schedule &schedule, Report &report) {
     schedule = Schedule{};
     try {
         LineReader in(path);
@@ -59,12 +59,13 @@ int linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cabl
                 {readNumber(p.text(first)), readNumber(p.text(first + 1)), readNumber(p.text(first + 2))});
         }
     } catch (const std::exception &e) {
-        return reportFailure(report, "funLinkToConversionTable", e);
+        reportFailure(report, "funLinkToConversionTable", e);
+        return CoordinatesLink::Failed;
     }
-    return schedule.xyz.empty() ? 1 : 0;
+    return schedule.xyz.empty() ? CoordinatesLink::NoElectrode : CoordinatesLink::Linked;
 }
 
-int linkToSequence(const std::string &path, Schedule &schedule, Report &report) {
+SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report &report) {
     Schedule out;
     std::vector<std::size_t> quadLines; // the line of each quadrupole, from 1
     try {
@@ -108,16 +109,17 @@ int linkToSequence(const std::string &path, Schedule &schedule, Report &report) 
         if (out.quads.empty())
             throw StepError("No quadrupole in the sequence file.");
     } catch (const std::exception &e) {
-        return reportFailure(report, "funLinkToSequence", e);
+        reportFailure(report, "funLinkToSequence", e);
+        return SequenceLink::Failed;
     }
     if (out.xyz.size() < schedule.xyz.size())
-        return 1;
+        return SequenceLink::FewerElectrodes;
     if (out.quads.size() != schedule.quads.size())
-        return 2;
-    if (int status = checkPolesListed(path, out, quadLines, report); status != 0)
-        return status;
+        return SequenceLink::OtherQuadrupoleCount;
+    if (checkPolesListed(path, out, quadLines, report) != 0)
+        return SequenceLink::Failed;
     schedule = std::move(out);
-    return 0;
+    return SequenceLink::Linked;
 }
 
 int linkToConversionTable(const std::string &path, Schedule &schedule, Report &report) {

@@ -11,17 +11,19 @@ namespace conv {
 
 // ABEM: the file's electrodes from an electrode coordinates file, "[ElectrodeID; x; y; z]" (all on cable
 // cableOffset + 1) or, with takeOut, "[Cable; TakeOut; x; y; z]" (cable cableOffset + Cable). Lines of
-// another token count or with a first value of 0 are skipped. 0 electrodes read, 1 no electrode line,
-// 99 failure (its description in the report, which the append shows in its one box).
-int linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset, Schedule &schedule,
-                        Report &report);
+// another token count or with a first value of 0 are skipped. Failed: its description in the report,
+// which the append shows in its one box.
+enum class CoordinatesLink { Linked, NoElectrode, Failed };
+CoordinatesLink linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset,
+                                    Schedule &schedule, Report &report);
 
 // STG: electrodes and quadrupoles of a sequence text file replace the extracted ones (quadrupole q
-// takes the place of measurement q). 0 success, 1 fewer electrodes than extracted, 2 another quadrupole
-// count, 99 failure (in the report; among them a quadrupole line naming an electrode that the sequence's
-// electrode table does not list, by its line number). The schedule changes only on success; no message is
-// shown.
-int linkToSequence(const std::string &path, Schedule &schedule, Report &report);
+// takes the place of measurement q). FewerElectrodes: fewer electrodes than extracted;
+// OtherQuadrupoleCount: another quadrupole count; Failed: in the report (among them a quadrupole line naming
+// an electrode that the sequence's electrode table does not list, by its line number). The schedule changes
+// only when Linked; no message is shown.
+enum class SequenceLink { Linked, FewerElectrodes, OtherQuadrupoleCount, Failed };
+SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report &report);
 
 // STG: every extracted electrode found by its exact position in an electrode conversion table takes
 // the table's number; the table's rows become the electrode list with their new positions. 0 success,

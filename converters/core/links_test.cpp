@@ -17,7 +17,7 @@ TEST(LinkCoordinatesFile, FourColumnsPutEveryElectrodeOnTheNextCable) {
                                        "3 2 0 0 7", "4 3,5 0 0", "2 8 8 8"}));
     Schedule s;
     Report report;
-    ASSERT_EQ(linkCoordinatesFile(path, false, 2, s, report), 0);
+    ASSERT_EQ(linkCoordinatesFile(path, false, 2, s, report), CoordinatesLink::Linked);
     EXPECT_EQ(s.cable, (std::vector<std::int32_t>{3, 3, 3}));
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 2})); // a repeated electrode stays twice
     EXPECT_EQ(s.xyz[1], (Point{1.5, 0, -0.5}));
@@ -29,7 +29,7 @@ TEST(LinkCoordinatesFile, FiveColumnsCarryCableAndTakeOut) {
                                                         "2 1 0 5 0", "0 3 0 0 0", "2 2.5 1 5 0"}));
     Schedule s;
     Report report;
-    ASSERT_EQ(linkCoordinatesFile(path, true, 2, s, report), 0);
+    ASSERT_EQ(linkCoordinatesFile(path, true, 2, s, report), CoordinatesLink::Linked);
     EXPECT_EQ(s.cable, (std::vector<std::int32_t>{3, 3, 4, 4}));
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 1, 2}));
     EXPECT_EQ(s.xyz[2], (Point{0, 5, 0}));
@@ -39,11 +39,13 @@ TEST(LinkCoordinatesFile, NoUsableLineIsStatus1AndAFailureReportsItsDescription)
     ScratchDir dir;
     Schedule s;
     Report report;
-    EXPECT_EQ(linkCoordinatesFile(dir.write("comma.txt", lines({"1 0,5 1,5 0,0"})), false, 0, s, report), 1);
-    EXPECT_EQ(linkCoordinatesFile(dir.path("missing.txt"), false, 0, s, report), 99);
+    EXPECT_EQ(linkCoordinatesFile(dir.write("comma.txt", lines({"1 0,5 1,5 0,0"})), false, 0, s, report),
+              CoordinatesLink::NoElectrode);
+    EXPECT_EQ(linkCoordinatesFile(dir.path("missing.txt"), false, 0, s, report), CoordinatesLink::Failed);
     EXPECT_FALSE(report.description.empty());
     EXPECT_EQ(report.source, "funLinkToConversionTable");
-    EXPECT_EQ(linkCoordinatesFile(dir.write("wide.txt", lines({"3e9 0 0 0"})), false, 0, s, report), 99);
+    EXPECT_EQ(linkCoordinatesFile(dir.write("wide.txt", lines({"3e9 0 0 0"})), false, 0, s, report),
+              CoordinatesLink::Failed);
 }
 
 // A sequence text: something before the first table, an electrode table and a quadrupole table.
@@ -72,7 +74,7 @@ TEST(LinkToSequence, ReplacesElectrodesAndQuadrupolesByOrder) {
     ScratchDir dir;
     Schedule s = extracted(5, 3);
     Report report;
-    ASSERT_EQ(linkToSequence(dir.write("seq.txt", sequenceText(8, 3)), s, report), 0);
+    ASSERT_EQ(linkToSequence(dir.write("seq.txt", sequenceText(8, 3)), s, report), SequenceLink::Linked);
     EXPECT_EQ(s.electrodeCount(), 8u);
     EXPECT_EQ(s.xyz[7], (Point{7, 0, 0}));
     EXPECT_EQ(s.number[7], 8);
@@ -85,15 +87,15 @@ TEST(LinkToSequence, CountChecksAndFailuresLeaveTheScheduleAlone) {
     const struct {
         const char *what;
         std::string text;
-        int status;
+        SequenceLink status;
     } cases[] = {
-        {"fewer electrodes", sequenceText(4, 3), 1},
-        {"one quadrupole more", sequenceText(5, 4), 2},
-        {"one quadrupole less", sequenceText(5, 2), 2},
-        {"no quadrupole table", "# X Y Z\r\n1 0 0 0\r\n", 99},
-        {"no 4-token electrode line", "# X Y Z\r\n1 0 0\r\n# A B M N\r\n1 1 2 3 4\r\n", 99},
-        {"no 5-token quadrupole line", sequenceText(5, 0), 99},
-        {"no table at all", "nothing here\r\n", 99},
+        {"fewer electrodes", sequenceText(4, 3), SequenceLink::FewerElectrodes},
+        {"one quadrupole more", sequenceText(5, 4), SequenceLink::OtherQuadrupoleCount},
+        {"one quadrupole less", sequenceText(5, 2), SequenceLink::OtherQuadrupoleCount},
+        {"no quadrupole table", "# X Y Z\r\n1 0 0 0\r\n", SequenceLink::Failed},
+        {"no 4-token electrode line", "# X Y Z\r\n1 0 0\r\n# A B M N\r\n1 1 2 3 4\r\n", SequenceLink::Failed},
+        {"no 5-token quadrupole line", sequenceText(5, 0), SequenceLink::Failed},
+        {"no table at all", "nothing here\r\n", SequenceLink::Failed},
     };
     for (const auto &c : cases) {
         Schedule s = extracted(5, 3);
@@ -105,10 +107,11 @@ TEST(LinkToSequence, CountChecksAndFailuresLeaveTheScheduleAlone) {
     }
     Schedule s = extracted(5, 3);
     Report report;
-    EXPECT_EQ(linkToSequence(dir.path("missing.txt"), s, report), 99);
+    EXPECT_EQ(linkToSequence(dir.path("missing.txt"), s, report), SequenceLink::Failed);
     // The first line counts up to its first comma only (the third quadrupole names electrode 6).
     EXPECT_EQ(
-        linkToSequence(dir.write("comma.txt", "#, X Y Z\r\n" + sequenceText(6, 3).substr(32)), s, report), 0);
+        linkToSequence(dir.write("comma.txt", "#, X Y Z\r\n" + sequenceText(6, 3).substr(32)), s, report),
+        SequenceLink::Linked);
 }
 
 TEST(LinkToSequence, AQuadrupoleNamingAnElectrodeTheTableDoesNotListIsRefusedByItsLine) {
@@ -133,11 +136,11 @@ TEST(LinkToSequence, AQuadrupoleNamingAnElectrodeTheTableDoesNotListIsRefusedByI
         Report report;
         const std::string path = dir.write("seq.txt", head + c.quadrupoles);
         if (c.refusal.empty()) {
-            EXPECT_EQ(linkToSequence(path, s, report), 0) << c.what;
+            EXPECT_EQ(linkToSequence(path, s, report), SequenceLink::Linked) << c.what;
             EXPECT_EQ(s.quads[1], (Quad{0, 2, 3, 4})) << c.what;
             continue;
         }
-        EXPECT_EQ(linkToSequence(path, s, report), 99) << c.what;
+        EXPECT_EQ(linkToSequence(path, s, report), SequenceLink::Failed) << c.what;
         std::string expected = c.refusal;
         expected.replace(expected.find("{}"), 2, path);
         EXPECT_EQ(report.description, expected + ", which its electrode table does not list.") << c.what;

@@ -20,21 +20,36 @@ void remapQuads(Schedule &s, const std::vector<std::int32_t> &map) {
         }
 }
 
-void checkStart(const Schedule &s, int ix) {
+void checkStart(const Schedule &s, NumberingStart start) {
     if (s.xyz.empty())
         throw StepError("No electrode to number.");
-    if (ix != 1 && ix != -1 && ix != 2 && ix != -2)
-        throw StepError("Invalid numbering start " + std::to_string(ix) + ".");
+    switch (start) {
+    case NumberingStart::XMin:
+    case NumberingStart::XMax:
+    case NumberingStart::YMin:
+    case NumberingStart::YMax:
+        return;
+    }
+    throw StepError("Invalid numbering start " + std::to_string(static_cast<int>(start)) + ".");
+}
+
+// The coordinate the numbering runs along: 0 x, 1 y.
+int alongAxis(NumberingStart start) {
+    return start == NumberingStart::YMin || start == NumberingStart::YMax ? 1 : 0;
+}
+
+bool fromSmallest(NumberingStart start) {
+    return start == NumberingStart::XMin || start == NumberingStart::YMin;
 }
 
 } // namespace
 
-int renumberGrid(Schedule &s, int ix, bool snake, Report &report) {
+int renumberGrid(Schedule &s, NumberingStart side, bool snake, Report &report) {
     try {
-        checkStart(s, ix);
+        checkStart(s, side);
         const std::size_t n = s.xyz.size();
-        const int p = (ix < 0 ? -ix : ix) - 1; // coordinate along the lines
-        const int q = 1 - p;                   // coordinate that names the line
+        const int p = alongAxis(side); // coordinate along the lines
+        const int q = 1 - p;           // coordinate that names the line
 
         // First sort: by the line coordinate.
         std::vector<double> lineCoord(n);
@@ -48,7 +63,7 @@ int renumberGrid(Schedule &s, int ix, bool snake, Report &report) {
         std::vector<std::int32_t> finalOf(n); // sorted position -> final position (1-based)
         std::vector<double> keys;
         std::vector<std::int32_t> inLine, inLineOld;
-        double direction = ix > 0 ? 1.0 : -1.0;
+        double direction = fromSmallest(side) ? 1.0 : -1.0;
         for (std::size_t start = 0; start < n;) {
             std::size_t end = start + 1;
             while (end < n && lineCoord[end] - lineCoord[end - 1] == 0.0)
@@ -86,20 +101,20 @@ int renumberGrid(Schedule &s, int ix, bool snake, Report &report) {
     return 0;
 }
 
-int renumberProfile(Schedule &s, int ix, Report &report) {
+int renumberProfile(Schedule &s, NumberingStart side, Report &report) {
     try {
-        checkStart(s, ix);
+        checkStart(s, side);
         const std::size_t n = s.xyz.size();
-        const int p = (ix < 0 ? -ix : ix) - 1;
+        const int p = alongAxis(side);
         std::vector<double> keys(n);
         for (std::size_t i = 0; i < n; ++i)
-            keys[i] = ix > 0 ? s.xyz[i][p] : -s.xyz[i][p];
+            keys[i] = fromSmallest(side) ? s.xyz[i][p] : -s.xyz[i][p];
         std::vector<std::int32_t> index, indexOld;
         sortDoubleWithIndex(keys, index, indexOld);
         std::vector<Point> placed(n);
         for (std::size_t j = 0; j < n; ++j) {
             placed[j] = s.xyz[static_cast<std::size_t>(index[j] - 1)];
-            placed[j][p] = ix > 0 ? keys[j] : -keys[j];
+            placed[j][p] = fromSmallest(side) ? keys[j] : -keys[j];
         }
         s.xyz = std::move(placed);
         remapQuads(s, indexOld);

@@ -7,14 +7,19 @@
 
 namespace conv {
 
-// ix: 1 from the smallest x, -1 from the largest x, 2 from the smallest y, -2 from the largest y.
+// The side the numbering starts from. The values are the start's number in the message that refuses an
+// unknown one; a start that names none of these is refused.
+enum class NumberingStart : int { XMin = 1, XMax = -1, YMin = 2, YMax = -2 };
+
+// side: XMin from the smallest x, XMax from the largest x, YMin from the smallest y, YMax from the
+// largest y.
 // Lines are the electrodes of exactly equal y (for x) or x (for y), taken in ascending order; with
 // snake the direction reverses after every line. Where the schedule carries cables (ABEM), every
 // electrode ends on the cable of the first electrode, numbered 1..n; otherwise numbers are 1..n.
 // 0 when done, 99 on failure (the schedule may then be partly rewritten).
-int renumberGrid(Schedule &schedule, int ix, bool snake, Report &report);
+int renumberGrid(Schedule &schedule, NumberingStart side, bool snake, Report &report);
 
-// All electrodes on one line ordered by the coordinate that ix names; electrode numbers stay.
-int renumberProfile(Schedule &schedule, int ix, Report &report);
+// All electrodes on one line ordered by the coordinate that side names; electrode numbers stay.
+int renumberProfile(Schedule &schedule, NumberingStart side, Report &report);
 
 } // namespace conv

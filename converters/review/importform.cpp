@@ -37,16 +37,16 @@ void applyStgOption(int selected, StgControls &controls) {
         controls.snakeChecked = true;
 }
 
-int numberingStart(int selected) {
+NumberingStart numberingStart(int selected) {
     switch (selected) {
     case 0:
-        return 1;
+        return NumberingStart::XMin;
     case 1:
-        return -1;
+        return NumberingStart::XMax;
     case 2:
-        return 2;
+        return NumberingStart::YMin;
     default:
-        return -2;
+        return NumberingStart::YMax;
     }
 }
 
@@ -55,7 +55,7 @@ AbemImportOptions abemOptions(int profile, int numbering, bool snakeChecked, boo
     AbemImportOptions options;
     options.option = static_cast<AbemImport>(std::clamp(profile, 0, 2));
     options.takeOut = takeOutChecked;
-    options.ix = numberingStart(numbering);
+    options.start = numberingStart(numbering);
     options.snake = profile == 2 && snakeChecked;
     options.coordinatesFile = coordinatesFile;
     return options;
@@ -65,9 +65,8 @@ StgImportOptions stgOptions(int profile, int numbering, bool snakeChecked, const
                             const std::string &conversionFile) {
     StgImportOptions options;
     options.option = profile >= 0 && profile <= 3 ? static_cast<StgImport>(profile + 1) : StgImport::None;
-    options.profile = profile == 2;
-    options.snake = !options.profile && snakeChecked;
-    options.ix = numberingStart(numbering);
+    options.snake = options.option != StgImport::Profile2D && snakeChecked;
+    options.start = numberingStart(numbering);
     options.sequenceFile = sequenceFile;
     options.conversionFile = conversionFile;
     return options;

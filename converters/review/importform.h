@@ -34,8 +34,8 @@ struct StgControls {
 // "optProfile(i)" option index: 0 sequence file, 1 conversion table, 2 2D profile, 3 3D grid.
 void applyStgOption(int selected, StgControls &controls);
 
-// numbering option index (0 Xmin, 1 Xmax, 2 Ymin, 3 Ymax, -1 none) -> 1, -1, 2, -2 (-2 also for none).
-int numberingStart(int selected);
+// numbering option index (0 Xmin, 1 Xmax, 2 Ymin, 3 Ymax, -1 none); YMax also for none.
+NumberingStart numberingStart(int selected);
 
 AbemImportOptions abemOptions(int profile, int numbering, bool snakeChecked, bool takeOutChecked,
                               const std::string &coordinatesFile);

@@ -46,21 +46,22 @@ TEST(ImportOptions, StgOptionEnablesItsControlsAndChecksSnakeOutside3D) {
 TEST(ImportOptions, AppendHandsTheSelectedValues) {
     EXPECT_EQ((std::array{numberingStart(0), numberingStart(1), numberingStart(2), numberingStart(3),
                           numberingStart(-1)}),
-              (std::array{1, -1, 2, -2, -2}));
+              (std::array{NumberingStart::XMin, NumberingStart::XMax, NumberingStart::YMin,
+                          NumberingStart::YMax, NumberingStart::YMax}));
     AbemImportOptions a = abemOptions(1, 1, true, true, "c.txt");
     EXPECT_EQ(a.option, AbemImport::HeaderSpacing);
     EXPECT_FALSE(a.snake);
     EXPECT_TRUE(a.takeOut);
-    EXPECT_EQ(a.ix, -1);
+    EXPECT_EQ(a.start, NumberingStart::XMax);
     EXPECT_TRUE(abemOptions(2, 0, true, false, "").snake);
     StgImportOptions s = stgOptions(2, 2, true, "", "");
     EXPECT_EQ(s.option, StgImport::Profile2D);
-    EXPECT_TRUE(s.profile);
+    EXPECT_EQ(s.option, StgImport::Profile2D); // numbered along one profile
     EXPECT_FALSE(s.snake);
     s = stgOptions(-1, 3, true, "", "");
     EXPECT_EQ(s.option, StgImport::None);
     EXPECT_TRUE(s.snake);
-    EXPECT_EQ(s.ix, -2);
+    EXPECT_EQ(s.start, NumberingStart::YMax);
 }
 
 TEST(ImportForm, ChosenFilesAreCheckedBeforeTheyAreKept) {

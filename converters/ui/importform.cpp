@@ -384,7 +384,7 @@ bool ImportForm::append() {
     PromptSink sink(prompt_);
     Report report;
     std::vector<FileRow> rows;
-    int status = 0;
+    ImportResult status = ImportResult::Failed;
     if (program_ == Program::Abem)
         status = importAbem(data_, instrumentFile_,
                             abemOptions(profile, selectedNumbering(), snakeCheck_->isChecked(),
@@ -395,7 +395,7 @@ bool ImportForm::append() {
                            stgOptions(profile, selectedNumbering(), snakeCheck_->isChecked(), sequenceFile_,
                                       conversionFile_),
                            rows, report, sink);
-    if (status != 0) {
+    if (status != ImportResult::Appended) {
         fail(report.description.empty()
                  ? std::string("Error in importing data set: data-set not loaded.")
                  : "Error in importing data set: data-set not loaded.\n" + report.description);
