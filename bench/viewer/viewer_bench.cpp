@@ -114,9 +114,9 @@ bool run(int n, const fs::path &folder) {
             doc.setRange(low, high);
             const float c = n / 2.0f;
             const auto start = Clock::now();
-            doc.addSection("x", {c, c, -c}, {1, 0, 0}, SectionMode::ContoursClipped, 10, true, true);
-            doc.addSection("y", {c, c, -c}, {0, 1, 0}, SectionMode::CellScalars, 10, false, false);
-            doc.addSection("z", {c, c, -c}, {0, 0, 1}, SectionMode::NodeScalars, 10, false, false);
+            doc.addSection({"x", {c, c, -c}, {1, 0, 0}, SectionMode::ContoursClipped, 10, true, true});
+            doc.addSection({"y", {c, c, -c}, {0, 1, 0}, SectionMode::CellScalars, 10, false, false});
+            doc.addSection({"z", {c, c, -c}, {0, 0, 1}, SectionMode::NodeScalars, 10, false, false});
             doc.addIsosurface("iso", (low + high) / 2, 10);
             doc.showMesh(renderer);
             doc.showElectrodes(renderer);

@@ -125,10 +125,7 @@ public:
     void hideVolumes(vtkRenderer *renderer) { volumes_->removeActors(renderer); }
     void showLabels(vtkRenderer *renderer) { labels_->build(renderer); }
     void hideLabels(vtkRenderer *renderer) { labels_->removeActors(renderer); }
-    ItemResult addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
-                          int opacity, bool showLines, bool showValues) {
-        return sections_->add(name, origin, normal, mode, opacity, showLines, showValues);
-    }
+    ItemResult addSection(const SectionSpec &section) { return sections_->add(section); }
     ItemResult addIsosurface(const std::string &name, float value, int opacity) {
         return isosurfaces_->add(name, value, opacity);
     }

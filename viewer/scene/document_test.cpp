@@ -98,7 +98,7 @@ TEST_F(DocumentLoadTest, ANewFileReplacesDataAndItemsButKeepsSettings) {
     doc_.addSavedView({"top", {}, {}, {}});
     doc_.setCurrentArray(1);
     EXPECT_EQ(doc_.getCurrentArrayName(), "Twice");
-    ASSERT_EQ(doc_.addSection("s", {1, 1, -1}, {0, 0, 1}, SectionMode::ContoursClipped, 10, true, false),
+    ASSERT_EQ(doc_.addSection({"s", {1, 1, -1}, {0, 0, 1}, SectionMode::ContoursClipped, 10, true, false}),
               ItemResult::Done);
     ASSERT_EQ(doc_.addLabel("l", {0, 0, 0}, 255, 5), ItemResult::Done);
 
@@ -128,7 +128,7 @@ TEST_F(DocumentLoadTest, ServicesForwardAndRedrawOnlyWhereTheyShould) {
     frame.hooks.redraw = [&] { ++redraws; };
     frame.hooks.listSavedView = [&](const std::string &name) { listed.push_back(name); };
 
-    EXPECT_EQ(frame.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false),
+    EXPECT_EQ(frame.addSection({"s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false}),
               ItemResult::NoDocument);
     EXPECT_EQ(frame.addIsosurface("i", 1, 10), ItemResult::NoDocument);
     EXPECT_EQ(frame.addVolume("v", 1, 2, 10), ItemResult::NoDocument);
@@ -139,10 +139,10 @@ TEST_F(DocumentLoadTest, ServicesForwardAndRedrawOnlyWhereTheyShould) {
 
     frame.setActiveDocument(&doc_);
     ASSERT_TRUE(open(depthImage()));
-    EXPECT_EQ(frame.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false),
+    EXPECT_EQ(frame.addSection({"s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false}),
               ItemResult::Done);
     EXPECT_EQ(redraws, 1);
-    EXPECT_EQ(frame.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false),
+    EXPECT_EQ(frame.addSection({"s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false}),
               ItemResult::NameInUse);
     EXPECT_EQ(redraws, 1);
     frame.setAxisColor(0x00FF00);

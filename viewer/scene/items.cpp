@@ -121,13 +121,12 @@ void SectionEntry::removeActors(vtkRenderer *renderer) {
     removeFromRenderer(renderer, labelActor);
 }
 
-ItemResult SectionList::add(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
-                            int opacity, bool showLines, bool showValues) {
+ItemResult SectionList::add(const SectionSpec &s) {
     if (grid_.isEmpty())
         return ItemResult::NoData;
     const bool first = count() == 0;
-    const ItemResult result =
-        insert(name, {origin, normal, true, mode, name, opacity, showLines, showValues}, SIZE_MAX);
+    const ItemResult result = insert(
+        s.name, {s.origin, s.normal, true, s.mode, s.name, s.opacity, s.showLines, s.showValues}, SIZE_MAX);
     if (result == ItemResult::Done)
         selected_ = first ? 0 : -1;
     return result;

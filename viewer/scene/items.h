@@ -107,8 +107,7 @@ public:
     SectionList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
 
     // NoData without data, NameInUse for a name in use, else Done; nothing is built here.
-    ItemResult add(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
-                   int opacity, bool showLines, bool showValues);
+    ItemResult add(const SectionSpec &section);
     void build(vtkRenderer *renderer);
     bool selectByActor(vtkProp *actor);
     bool copySelected(SectionItem &target) const;

@@ -36,7 +36,7 @@ std::pair<double, double> zExtent(vtkMapper *mapper) {
 }
 
 TEST_F(ItemsTest, AddCodesLimitsAndNames) {
-    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true),
+    EXPECT_EQ(doc_.addSection({"s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true}),
               ItemResult::NoData);
     EXPECT_EQ(doc_.addIsosurface("i", 1, 10), ItemResult::NoData);
     EXPECT_EQ(doc_.addVolume("v", 1, 2, 10), ItemResult::NoData);
@@ -44,12 +44,12 @@ TEST_F(ItemsTest, AddCodesLimitsAndNames) {
     EXPECT_EQ(doc_.sections().count(), 0u);
 
     ASSERT_TRUE(open(depthImage()));
-    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true),
+    EXPECT_EQ(doc_.addSection({"s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true}),
               ItemResult::Done);
     EXPECT_EQ(doc_.sections().selected(), 0);
-    EXPECT_EQ(doc_.addSection("s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true),
+    EXPECT_EQ(doc_.addSection({"s", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true}),
               ItemResult::NameInUse);
-    EXPECT_EQ(doc_.addSection("S", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true),
+    EXPECT_EQ(doc_.addSection({"S", {}, {0, 0, 1}, SectionMode::CellScalars, 10, true, true}),
               ItemResult::Done);
     EXPECT_EQ(doc_.sections().selected(), -1);
     for (int i = 0; i < 10; ++i) {
@@ -88,7 +88,7 @@ TEST_F(ItemsTest, SectionModesPutTheirActorsIntoTheRenderer) {
     };
     for (const Case &c : cases) {
         doc_.clearItems();
-        ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.2f}, {0, 0, 1}, c.mode, 0, c.lines, c.values),
+        ASSERT_EQ(doc_.addSection({"s", {2, 1.5f, -2.2f}, {0, 0, 1}, c.mode, 0, c.lines, c.values}),
                   ItemResult::Done);
         doc_.showSections(renderer_);
         const SectionList::Entry &e = doc_.sections().entry(0);
@@ -126,8 +126,8 @@ TEST_F(ItemsTest, ACutNoContourCrossesDrawsNoMeshLinesUnlessTheModelHasOneValue)
     for (const auto &[image, edges] : {std::pair{depthImage(), false}, std::pair{preview, true}}) {
         SCOPED_TRACE(edges ? "one value" : "values");
         ASSERT_TRUE(open(image));
-        ASSERT_EQ(doc_.addSection("xy", {2, 1.5f, -2.2f}, {0, 0, 1}, SectionMode::ContoursUnclipped, 10, true,
-                                  false),
+        ASSERT_EQ(doc_.addSection(
+                      {"xy", {2, 1.5f, -2.2f}, {0, 0, 1}, SectionMode::ContoursUnclipped, 10, true, false}),
                   ItemResult::Done);
         doc_.showSections(renderer_);
         const SectionList::Entry &e = doc_.sections().entry(0);
@@ -148,7 +148,7 @@ TEST_F(ItemsTest, ItemsOutsideTheDataDrawNothingQuietly) {
     const unsigned long observer =
         vtkOutputWindow::GetInstance()->AddObserver(vtkCommand::ErrorEvent, counter);
     ASSERT_TRUE(open(depthImage()));
-    ASSERT_EQ(doc_.addSection("above", {1, 1, 50}, {0, 0, 1}, SectionMode::ContoursClipped, 10, true, true),
+    ASSERT_EQ(doc_.addSection({"above", {1, 1, 50}, {0, 0, 1}, SectionMode::ContoursClipped, 10, true, true}),
               ItemResult::Done);
     ASSERT_EQ(doc_.addIsosurface("outside", 100, 10), ItemResult::Done);
     doc_.isosurfaces().setSmooth(true);
@@ -167,7 +167,7 @@ TEST_F(ItemsTest, ItemsOutsideTheDataDrawNothingQuietly) {
 TEST_F(ItemsTest, RemovingASectionKeepsTheOthersInOrder) {
     ASSERT_TRUE(open(depthImage()));
     for (const char *name : {"a", "b", "c"})
-        ASSERT_EQ(doc_.addSection(name, {1, 1, -1}, {1, 0, 0}, SectionMode::NodeScalars, 10, true, false),
+        ASSERT_EQ(doc_.addSection({name, {1, 1, -1}, {1, 0, 0}, SectionMode::NodeScalars, 10, true, false}),
                   ItemResult::Done);
     doc_.showSections(renderer_);
     vtkActor *middle = doc_.sections().entry(1).surfaceActor;
@@ -188,7 +188,7 @@ TEST_F(ItemsTest, RemovingASectionKeepsTheOthersInOrder) {
 TEST_F(ItemsTest, SeveralRemovalsWhileTheKindIsHiddenAllHold) {
     ASSERT_TRUE(open(depthImage()));
     for (const char *name : {"a", "b", "c"})
-        ASSERT_EQ(doc_.addSection(name, {1, 1, -1}, {1, 0, 0}, SectionMode::NodeScalars, 10, true, false),
+        ASSERT_EQ(doc_.addSection({name, {1, 1, -1}, {1, 0, 0}, SectionMode::NodeScalars, 10, true, false}),
                   ItemResult::Done);
     doc_.showSections(renderer_);
     const vtkSmartPointer<vtkActor> first = doc_.sections().entry(0).surfaceActor,
@@ -251,7 +251,7 @@ TEST_F(ItemsTest, ContourValuesReachTheSectionFilters) {
     EXPECT_EQ(sections.contourValueCount(), 3);
 
     ASSERT_EQ(
-        doc_.addSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, SectionMode::ContoursUnclipped, 10, true, true),
+        doc_.addSection({"s", {2, 1.5f, -2.5f}, {0, 1, 0}, SectionMode::ContoursUnclipped, 10, true, true}),
         ItemResult::Done);
     sections.setContourValues(3, values); // the add keeps the list's values
     doc_.setRange(0.5f, 5.5f);
@@ -358,8 +358,9 @@ struct RunCounter {
 TEST_F(ItemsTest, ARedrawWithoutAChangeRunsNoFilterAgain) {
     ASSERT_TRUE(open(depthImage()));
     doc_.setRange(0.5f, 5.5f);
-    ASSERT_EQ(doc_.addSection("s", {2, 1.5f, -2.5f}, {0, 1, 0}, SectionMode::ContoursClipped, 10, true, true),
-              ItemResult::Done);
+    ASSERT_EQ(
+        doc_.addSection({"s", {2, 1.5f, -2.5f}, {0, 1, 0}, SectionMode::ContoursClipped, 10, true, true}),
+        ItemResult::Done);
     ASSERT_EQ(doc_.addIsosurface("i", 2, 10), ItemResult::Done);
     ASSERT_EQ(doc_.addVolume("v", 1, 2, 10), ItemResult::Done);
     const SectionList::Entry &s = doc_.sections().entry(0);

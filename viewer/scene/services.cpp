@@ -133,11 +133,10 @@ ItemResult FrameServices::added(ItemResult result) {
         redrawView();
     return result;
 }
-ItemResult FrameServices::addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal,
-                                     SectionMode mode, int opacity, bool showLines, bool showValues) {
+ItemResult FrameServices::addSection(const SectionSpec &section) {
     if (!document_)
         return ItemResult::NoDocument;
-    return added(document_->addSection(name, origin, normal, mode, opacity, showLines, showValues));
+    return added(document_->addSection(section));
 }
 ItemResult FrameServices::addIsosurface(const std::string &name, float value, int opacity) {
     return document_ ? added(document_->addIsosurface(name, value, opacity)) : ItemResult::NoDocument;

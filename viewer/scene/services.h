@@ -73,8 +73,7 @@ public:
     bool sectionNameInUse(const std::string &name) const;
     bool volumeNameInUse(const std::string &name) const;
     bool labelNameInUse(const std::string &text) const;
-    ItemResult addSection(const std::string &name, const Vec3 &origin, const Vec3 &normal, SectionMode mode,
-                          int opacity, bool showLines, bool showValues);
+    ItemResult addSection(const SectionSpec &section);
     ItemResult addIsosurface(const std::string &name, float value, int opacity);
     ItemResult addVolume(const std::string &name, float minimum, float maximum, int opacity);
     ItemResult addLabel(const std::string &text, const Vec3 &position, std::uint32_t color, int size);

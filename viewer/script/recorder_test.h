@@ -34,12 +34,11 @@ public:
     }
     void scriptDataLoaded(const std::string &path) override { titles.push_back(path); }
     void message(const std::string &text) override { messages.push_back(text); }
-    ItemResult createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
-                             SectionMode mode, int opacity, bool lines, bool values) override {
+    ItemResult createSection(const SectionSpec &section) override {
         for (const auto &s : scene.sections)
-            if (s.name == name)
+            if (s.name == section.name)
                 return ItemResult::NameInUse;
-        scene.sections.push_back({name, normal, origin, mode, opacity, lines, values});
+        scene.sections.push_back(section);
         return ItemResult::Done;
     }
     ItemResult createIsosurface(const std::string &name, float value, int opacity) override {

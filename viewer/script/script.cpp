@@ -135,17 +135,16 @@ void runSection(const std::string &, const std::vector<std::string> &w, ScriptTa
     const auto f = readFields(w, "nrrrrrriiiii");
     if (!f)
         return;
-    const int clip = f->ints[0], kind = f->ints[1];
-    const SectionMode mode = kind == 1
-                                 ? (clip != 0 ? SectionMode::ContoursClipped : SectionMode::ContoursUnclipped)
-                             : kind == 2 ? SectionMode::CellScalars
-                                         : SectionMode::NodeScalars;
     const bool lines = f->ints[3] == 1;
-    const bool values = lines && f->ints[4] == 1;
-    const std::string name = decodeScriptName(f->names[0]);
-    if (target.createSection(name, vec(f->reals, 3), vec(f->reals, 0), mode, f->ints[2], lines, values) ==
-        ItemResult::Done)
-        target.addTreeItem(ItemKind::Section, name);
+    const SectionSpec section{decodeScriptName(f->names[0]),
+                              vec(f->reals, 3),
+                              vec(f->reals, 0),
+                              sectionModeOf(f->ints[0], f->ints[1]),
+                              f->ints[2],
+                              lines,
+                              lines && f->ints[4] == 1};
+    if (target.createSection(section) == ItemResult::Done)
+        target.addTreeItem(ItemKind::Section, section.name);
 }
 
 void runIsosurface(const std::string &, const std::vector<std::string> &w, ScriptTarget &target) {
@@ -302,6 +301,31 @@ const std::unordered_map<std::string, KeywordHandler> &keywordHandlers() {
 }
 
 } // namespace
+
+SectionCodes sectionCodes(SectionMode mode) {
+    switch (mode) {
+    case SectionMode::ContoursClipped:
+        return {true, SectionPicture::Contours};
+    case SectionMode::ContoursUnclipped:
+        return {false, SectionPicture::Contours};
+    case SectionMode::CellScalars:
+        return {false, SectionPicture::CellValues};
+    case SectionMode::NodeScalars:
+        break;
+    }
+    return {false, SectionPicture::NodeValues};
+}
+
+SectionMode sectionModeOf(int clip, int picture) {
+    switch (picture) {
+    case static_cast<int>(SectionPicture::Contours):
+        return clip != 0 ? SectionMode::ContoursClipped : SectionMode::ContoursUnclipped;
+    case static_cast<int>(SectionPicture::CellValues):
+        return SectionMode::CellScalars;
+    default:
+        return SectionMode::NodeScalars;
+    }
+}
 
 // The length of the well-formed UTF-8 sequence of two or more bytes that starts at `at`, else 0.
 std::size_t utf8SequenceAt(const std::string &text, std::size_t at) {

@@ -22,6 +22,18 @@ enum class ItemKind { Section, Isosurface, Volume, Label };
 constexpr std::size_t kMaxScriptLineChars = 49998;
 
 // What the interpreter needs of the viewer.
+// The two numbers of a SECTION line that say how it draws: the clip flag (1 clipped) and the picture.
+enum class SectionPicture { Contours = 1, CellValues = 2, NodeValues = 3 };
+struct SectionCodes {
+    bool clipped = false;
+    SectionPicture picture = SectionPicture::Contours;
+};
+// The numbers written for a display: the clip flag is set only for clipped contours.
+SectionCodes sectionCodes(SectionMode mode);
+// The display of the numbers read: a clip flag other than 0 clips the contours, and a picture other
+// than contours or cell values draws node values.
+SectionMode sectionModeOf(int clip, int picture);
+
 class ScriptTarget {
 public:
     virtual ~ScriptTarget() = default;
@@ -37,8 +49,7 @@ public:
     virtual void scriptDataLoaded(const std::string &scriptPath) = 0;
     virtual void message(const std::string &text) = 0;
 
-    virtual ItemResult createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
-                                     SectionMode mode, int opacity, bool showLines, bool showValues) = 0;
+    virtual ItemResult createSection(const SectionSpec &section) = 0;
     virtual ItemResult createIsosurface(const std::string &name, float value, int opacity) = 0;
     virtual ItemResult createVolume(const std::string &name, float minimum, float maximum, int opacity) = 0;
     virtual ItemResult createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour,

@@ -83,6 +83,25 @@ TEST_F(ScriptTest, SectionFieldsGiveModeAndFlags) {
     EXPECT_EQ(rec_.scene.sections[4].opacity, 4);
 }
 
+TEST(SectionCodesTest, EachDisplayReadsBackFromTheNumbersWrittenForIt) {
+    struct Case {
+        SectionMode mode;
+        bool clipped;
+        SectionPicture picture;
+    } cases[] = {
+        {SectionMode::ContoursClipped, true, SectionPicture::Contours},
+        {SectionMode::ContoursUnclipped, false, SectionPicture::Contours},
+        {SectionMode::CellScalars, false, SectionPicture::CellValues},
+        {SectionMode::NodeScalars, false, SectionPicture::NodeValues},
+    };
+    for (const auto &c : cases) {
+        const SectionCodes codes = sectionCodes(c.mode);
+        EXPECT_EQ(codes.clipped, c.clipped);
+        EXPECT_EQ(codes.picture, c.picture);
+        EXPECT_EQ(sectionModeOf(codes.clipped ? 1 : 0, static_cast<int>(codes.picture)), c.mode);
+    }
+}
+
 TEST_F(ScriptTest, MalformedLinesAreSkippedWithoutEffect) {
     ASSERT_TRUE(run("SLEEP\nPOV 1 2\nAXES 1 1 1 1 5 5 5 2 0 0 0\nSECTION a 0 0 x 0 0 0 1 1 10 1 0\n"
                     "RANGE 1,5 7\nsection b 0 0 1 0 0 0 1 1 10 1 0\nUNKNOWN 1\n# EXIT\n  #EXIT\n\n"

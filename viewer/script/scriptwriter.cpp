@@ -69,10 +69,9 @@ std::string writeViewerScript(const ScriptScene &s, const std::tm &when) {
     out += header;
     out += "\r\n\r\n";
     for (const auto &x : s.sections) {
-        const int clip = x.mode == SectionMode::ContoursClipped ? 1 : 0;
-        const int kind = x.mode == SectionMode::CellScalars ? 2 : x.mode == SectionMode::NodeScalars ? 3 : 1;
+        const SectionCodes codes = sectionCodes(x.mode);
         out += sectionLine(x.name, fixedWords(x.normal), fixedWords(x.origin),
-                           {clip == 1, SectionPicture(kind), x.opacity, x.showLines, x.showValues});
+                           {codes.clipped, codes.picture, x.opacity, x.showLines, x.showValues});
     }
     if (s.userContourValues) {
         out += "CONTVALUES " + std::to_string(s.contourValues.size()) + " ";

@@ -14,13 +14,7 @@
 
 namespace viewerscript {
 
-struct ScriptSection {
-    std::string name;
-    Vec3f normal{}, origin{};
-    SectionMode mode = SectionMode::ContoursClipped;
-    int opacity = 10;
-    bool showLines = true, showValues = false;
-};
+using ScriptSection = SectionSpec;
 struct ScriptIsosurface {
     std::string name;
     float value = 0;
@@ -82,9 +76,8 @@ private:
 };
 
 // How a SECTION line shows its section, in the words after its origin: contours clipped to the data or
-// not, what it draws (contours, cell values, node values), its opacity 0..10, and whether the contour lines
-// and their values are shown.
-enum class SectionPicture { Contours = 1, CellValues = 2, NodeValues = 3 };
+// not and what it draws (sectionCodes), its opacity 0..10, and whether the contour lines and their values
+// are shown.
 struct SectionDisplay {
     bool clipped = false;
     SectionPicture picture = SectionPicture::Contours;

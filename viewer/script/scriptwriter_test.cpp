@@ -19,10 +19,11 @@ std::tm fifthOfMarch() {
 ScriptScene richScene() {
     ScriptScene s;
     s.dataFile = "/data/my model.vwer";
-    s.sections = {{"two words", {0, 0, 1}, {1.5f, -0.25f, -10}, SectionMode::ContoursClipped, 10, true, true},
-                  {"b", {1, 0, 0}, {2, 3, 4}, SectionMode::ContoursUnclipped, 5, true, false},
-                  {"c", {0.5f, 0.5f, 0}, {0, 0, 0}, SectionMode::CellScalars, 3, false, false},
-                  {"d", {0, 1, 0}, {0, 0, 0}, SectionMode::NodeScalars, 0, false, false}};
+    // Each section: name, origin, normal, display.
+    s.sections = {{"two words", {1.5f, -0.25f, -10}, {0, 0, 1}, SectionMode::ContoursClipped, 10, true, true},
+                  {"b", {2, 3, 4}, {1, 0, 0}, SectionMode::ContoursUnclipped, 5, true, false},
+                  {"c", {0, 0, 0}, {0.5f, 0.5f, 0}, SectionMode::CellScalars, 3, false, false},
+                  {"d", {0, 0, 0}, {0, 1, 0}, SectionMode::NodeScalars, 0, false, false}};
     s.userContourValues = true;
     s.contourValues = {10, 100, 1000};
     s.isosurfaces = {{"iso 1", 2.5f, 7}};

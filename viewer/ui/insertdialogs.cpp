@@ -203,8 +203,8 @@ void InsertSectionDialog::okPressed() {
         fields = {boxNumber(position_)};
     const auto plane = panellogic::insertSectionPlane(d, centre_, fields);
     const SectionMode mode = panellogic::sectionMode(mode_->currentText().toStdString(), on_->isChecked());
-    const ItemResult result = panel_.createSection(name(), plane.origin, plane.normal, mode, 10,
-                                                   lines_->isChecked(), values_->isChecked());
+    const ItemResult result = panel_.createSection(
+        {name(), plane.origin, plane.normal, mode, 10, lines_->isChecked(), values_->isChecked()});
     finish(*this, panel_.prompt(), result, nullptr, "This name is already in use.");
 }
 

@@ -460,7 +460,7 @@ std::string MainFrame::scriptText() {
     SectionList &sections = document_.sections();
     for (std::size_t i = 0; i < sections.count(); ++i) {
         const SectionItem &x = sections.entry(i).item;
-        s.sections.push_back({x.name, x.normal, x.origin, x.mode, x.opacity, x.showLines, x.showValues});
+        s.sections.push_back({x.name, x.origin, x.normal, x.mode, x.opacity, x.showLines, x.showValues});
     }
     s.userContourValues = sections.userContourValues();
     if (s.userContourValues) {
@@ -633,9 +633,8 @@ void MainFrame::message(const std::string &text) {
     prompt_->message(text, kAppTitle.toStdString(), quarvo::PromptStyle{});
 }
 
-ItemResult MainFrame::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
-                                    SectionMode mode, int opacity, bool showLines, bool showValues) {
-    return panel_->createSection(name, origin, normal, mode, opacity, showLines, showValues);
+ItemResult MainFrame::createSection(const SectionSpec &section) {
+    return panel_->createSection(section);
 }
 ItemResult MainFrame::createIsosurface(const std::string &name, float value, int opacity) {
     return panel_->createIsosurface(name, value, opacity);

@@ -78,9 +78,7 @@ public:
     std::string loadError() override { return lastLoadError_; }
     void scriptDataLoaded(const std::string &scriptPath) override;
     void message(const std::string &text) override;
-    ItemResult createSection(const std::string &name, const viewerscript::Vec3f &origin,
-                             const viewerscript::Vec3f &normal, SectionMode mode, int opacity, bool showLines,
-                             bool showValues) override;
+    ItemResult createSection(const SectionSpec &section) override;
     ItemResult createIsosurface(const std::string &name, float value, int opacity) override;
     ItemResult createVolume(const std::string &name, float minimum, float maximum, int opacity) override;
     ItemResult createLabel(const std::string &text, const viewerscript::Vec3f &position, std::uint32_t colour,

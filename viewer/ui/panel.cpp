@@ -427,9 +427,8 @@ void PostProcessPanel::hideEvent(QHideEvent *event) {
 
 // ---- Services ----
 
-ItemResult PostProcessPanel::createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
-                                           SectionMode mode, int opacity, bool showLines, bool showValues) {
-    return services_.addSection(name, origin, normal, mode, opacity, showLines, showValues);
+ItemResult PostProcessPanel::createSection(const SectionSpec &section) {
+    return services_.addSection(section);
 }
 ItemResult PostProcessPanel::createIsosurface(const std::string &name, float value, int opacity) {
     return services_.addIsosurface(name, value, opacity);

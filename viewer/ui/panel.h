@@ -56,8 +56,7 @@ public:
     std::function<void()> onArrayRenamed;
 
     // Insertion.
-    ItemResult createSection(const std::string &name, const Vec3f &origin, const Vec3f &normal,
-                             SectionMode mode, int opacity, bool showLines, bool showValues);
+    ItemResult createSection(const SectionSpec &section);
     ItemResult createIsosurface(const std::string &name, float value, int opacity);
     ItemResult createVolume(const std::string &name, float minimum, float maximum, int opacity);
     ItemResult createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size);

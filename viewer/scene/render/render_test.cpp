@@ -52,7 +52,7 @@ TEST_F(RenderTest, NodeScalarsSectionRunsFromLowColoursAtTheTopToHighOnesAtTheBo
     ASSERT_TRUE(open(depthImage()));
     doc_.setRange(0.5f, 5.5f);
     ASSERT_EQ(
-        doc_.addSection("vertical", {2, 1.5f, -3}, {0, 1, 0}, SectionMode::NodeScalars, 10, false, false),
+        doc_.addSection({"vertical", {2, 1.5f, -3}, {0, 1, 0}, SectionMode::NodeScalars, 10, false, false}),
         ItemResult::Done);
     doc_.showSections(renderer_);
     vtkCamera *camera = renderer_->GetActiveCamera();
@@ -73,11 +73,12 @@ TEST_F(RenderTest, NodeScalarsSectionRunsFromLowColoursAtTheTopToHighOnesAtTheBo
 TEST_F(RenderTest, EveryKindOfItemDraws) {
     ASSERT_TRUE(open(depthImage()));
     doc_.setRange(0.5f, 5.5f);
-    ASSERT_EQ(doc_.addSection("a", {2, 1.5f, -3}, {1, 0, 0}, SectionMode::ContoursClipped, 10, true, true),
+    ASSERT_EQ(doc_.addSection({"a", {2, 1.5f, -3}, {1, 0, 0}, SectionMode::ContoursClipped, 10, true, true}),
               ItemResult::Done);
-    ASSERT_EQ(doc_.addSection("b", {2, 1.5f, -3}, {0, 1, 0}, SectionMode::ContoursUnclipped, 5, true, false),
-              ItemResult::Done);
-    ASSERT_EQ(doc_.addSection("c", {2, 1.5f, -3}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false),
+    ASSERT_EQ(
+        doc_.addSection({"b", {2, 1.5f, -3}, {0, 1, 0}, SectionMode::ContoursUnclipped, 5, true, false}),
+        ItemResult::Done);
+    ASSERT_EQ(doc_.addSection({"c", {2, 1.5f, -3}, {0, 0, 1}, SectionMode::CellScalars, 10, false, false}),
               ItemResult::Done);
     ASSERT_EQ(doc_.addIsosurface("i", 2.5f, 10), ItemResult::Done);
     ASSERT_EQ(doc_.addVolume("v", 4, 5, 3), ItemResult::Done);
@@ -130,8 +131,9 @@ TEST_F(RenderTest, ClippedContoursDrawTheCellsAtTheRangesEndsInTheEndColours) {
     image.electrodeXYZ = {0, 0, 0, 10, 0, 0};
     ASSERT_TRUE(open(image));
     doc_.setRange(7.25f, 95);
-    ASSERT_EQ(doc_.addSection("across", {7, 3, -3}, {0, 1, 0}, SectionMode::ContoursClipped, 10, true, false),
-              ItemResult::Done);
+    ASSERT_EQ(
+        doc_.addSection({"across", {7, 3, -3}, {0, 1, 0}, SectionMode::ContoursClipped, 10, true, false}),
+        ItemResult::Done);
     doc_.showSections(renderer_);
     vtkCamera *camera = renderer_->GetActiveCamera();
     camera->ParallelProjectionOn();
@@ -170,8 +172,8 @@ TEST_F(RenderTest, ACutWithoutContourLinesDrawsItsElementEdgesAsItsLines) {
     for (const bool lines : {true, false}) {
         doc_.sections().reset();
         doc_.hideSections(renderer_);
-        ASSERT_EQ(doc_.addSection("across", {5, 3, -3}, {0, 1, 0}, SectionMode::ContoursUnclipped, 10, lines,
-                                  false),
+        ASSERT_EQ(doc_.addSection(
+                      {"across", {5, 3, -3}, {0, 1, 0}, SectionMode::ContoursUnclipped, 10, lines, false}),
                   ItemResult::Done);
         doc_.showSections(renderer_);
         renderer_->ResetCameraClippingRange();

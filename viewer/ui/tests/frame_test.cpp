@@ -100,8 +100,8 @@ protected:
         ItemResult result = ItemResult::NoDocument;
         switch (kind) {
         case ItemKind::Section:
-            result = panel().createSection(name, {5, 3, -2}, {0, 0, 1}, SectionMode::ContoursClipped, 10,
-                                           true, false);
+            result = panel().createSection(
+                {name, {5, 3, -2}, {0, 0, 1}, SectionMode::ContoursClipped, 10, true, false});
             break;
         case ItemKind::Isosurface:
             result = panel().createIsosurface(name, 4, 10);
