@@ -166,7 +166,7 @@ Outcome importCase(bool full, const fs::path &dir) {
         Form f;
         buildMesh(f, full, false);
         fillResistivityAndIpBlocks(f.project);
-        if (!writeGlobalMesh(f.project, path, 0))
+        if (!writeGlobalMesh(f.project, path, ExportedModel::Resistivity))
             fail("the mesh text file was not written", f.log);
     }
     return inChild([&] {

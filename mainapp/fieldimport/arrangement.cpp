@@ -78,7 +78,10 @@ BinImportResult importBinFile(const BinImportRequest &request, const ScheduleArr
         break;
     case BinOption::Profile2D:
     case BinOption::Grid3D:
-        if (!steps.renumber(schedule, request.profile2D, request.start, request.snake, log))
+        if (!steps.renumber(schedule,
+                            request.option == BinOption::Profile2D ? ElectrodeLayout::Profile2D
+                                                                   : ElectrodeLayout::Grid3D,
+                            request.start, request.snake, log))
             result = BinImportResult::Failed;
         break;
     }

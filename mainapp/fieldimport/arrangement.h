@@ -29,10 +29,12 @@ enum class BinOption : int {
 // y; the numbers then run along that axis.
 enum class StartCorner { Xmin, Xmax, Ymin, Ymax };
 
+// How a renumbering lays the electrodes out: along one axis (a 2D profile) or row by row (a 3D grid).
+enum class ElectrodeLayout { Profile2D, Grid3D };
+
 struct BinImportRequest {
     BinOption option = BinOption::SequenceLink;
     std::string binFile, sequenceFile, conversionFile;
-    bool profile2D = false;
     bool snake = true;
     StartCorner start = StartCorner::Xmin;
 };
@@ -48,7 +50,8 @@ struct ScheduleArrangement {
         linkToSequence;
     std::function<bool(const std::string &conversionFile, TempSchedule &, ErrorLog &, quarvo::Prompt &)>
         linkToConversionTable;
-    std::function<bool(TempSchedule &, bool profile2D, StartCorner start, bool snake, ErrorLog &)> renumber;
+    std::function<bool(TempSchedule &, ElectrodeLayout layout, StartCorner start, bool snake, ErrorLog &)>
+        renumber;
 };
 
 // Every arrangement step of this program: the sequence and conversion-table links and the renumbering.

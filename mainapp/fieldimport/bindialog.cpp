@@ -76,8 +76,7 @@ BinDialogState::Checked BinDialogState::request() const {
     r.binFile = binFile;
     r.sequenceFile = sequenceFile;
     r.conversionFile = conversionFile;
-    r.profile2D = option == BinOption::Profile2D;
-    r.snake = !r.profile2D && snake;
+    r.snake = option != BinOption::Profile2D && snake;
     r.start = start;
     return {r, {}};
 }

@@ -68,7 +68,7 @@ TEST(BinDialog, OptionsEnableTheirControlsAndOKChecksTheFiles) {
     d.start = StartCorner::Ymax;
     auto r = d.request().request;
     ASSERT_TRUE(r);
-    EXPECT_FALSE(r->profile2D);
+    EXPECT_NE(r->option, BinOption::Profile2D);
     EXPECT_FALSE(r->snake);
     EXPECT_EQ(r->start, StartCorner::Ymax);
     d.selectOption(BinOption::Profile2D); // "Snake" checked and disabled, but a profile has no snake
@@ -76,7 +76,7 @@ TEST(BinDialog, OptionsEnableTheirControlsAndOKChecksTheFiles) {
     EXPECT_FALSE(d.snakeEnabled());
     r = d.request().request;
     ASSERT_TRUE(r);
-    EXPECT_TRUE(r->profile2D);
+    EXPECT_EQ(r->option, BinOption::Profile2D);
     EXPECT_FALSE(r->snake);
     EXPECT_EQ(r->option, BinOption::Profile2D);
 }

@@ -33,7 +33,7 @@ void sortDoubleWithIndex(std::vector<double> &d, std::vector<std::int32_t> &inde
         inverse[static_cast<std::size_t>(index[static_cast<std::size_t>(j)])] = j;
 }
 
-bool renumberSchedule(TempSchedule &s, bool profile2D, StartCorner start, bool snake, ErrorLog &log) {
+bool renumberSchedule(TempSchedule &s, ElectrodeLayout layout, StartCorner start, bool snake, ErrorLog &log) {
     const int n = static_cast<int>(s.electrodes.size());
     if (n == 0) {
         log.error("funRenumberElecAndQuad", "The schedule holds no electrode to renumber.");
@@ -60,7 +60,7 @@ bool renumberSchedule(TempSchedule &s, bool profile2D, StartCorner start, bool s
     std::vector<std::int32_t> newNumber(static_cast<std::size_t>(n + 1), 0);
     std::vector<double> keys(static_cast<std::size_t>(n + 1), 0);
     std::vector<std::int32_t> index, inverse;
-    if (profile2D) {
+    if (layout == ElectrodeLayout::Profile2D) {
         for (int k = 1; k <= n; ++k)
             keys[std::size_t(k)] = increasing ? mainOf(k) : -mainOf(k);
         sortDoubleWithIndex(keys, index, inverse);

@@ -24,6 +24,7 @@ void sortDoubleWithIndex(std::vector<double> &values, std::vector<std::int32_t> 
 // decreasing, Ymin: y increasing, Ymax: y decreasing); a 3D grid's rows follow the other horizontal
 // coordinate increasing. True, or false after a failure logged under "funRenumberElecAndQuad" (the schedule
 // then unchanged).
-bool renumberSchedule(TempSchedule &schedule, bool profile2D, StartCorner start, bool snake, ErrorLog &log);
+bool renumberSchedule(TempSchedule &schedule, ElectrodeLayout layout, StartCorner start, bool snake,
+                      ErrorLog &log);
 
 } // namespace fieldimport

@@ -84,7 +84,7 @@ TEST(Renumbering, GridsRowByRowWithAndWithoutSnake) {
     MemoryErrorLog log;
     for (const Case &c : cases) {
         TempSchedule s = grid();
-        ASSERT_TRUE(renumberSchedule(s, false, c.start, c.snake, log)) << c.name;
+        ASSERT_TRUE(renumberSchedule(s, ElectrodeLayout::Grid3D, c.start, c.snake, log)) << c.name;
         std::vector<std::pair<double, double>> order;
         for (std::size_t k = 0; k < s.electrodes.size(); ++k) {
             EXPECT_EQ(s.electrodes[k].id, static_cast<int>(k + 1));
@@ -102,7 +102,7 @@ TEST(Renumbering, ProfilesKeepTheHeapSortsOrderOfEqualKeysAndRemotePoles) {
     s.quadrupoles = {{1, 2, 3, 0}};
     s.data.resize(1);
     MemoryErrorLog log;
-    ASSERT_TRUE(renumberSchedule(s, true, StartCorner::Xmin, false, log));
+    ASSERT_TRUE(renumberSchedule(s, ElectrodeLayout::Profile2D, StartCorner::Xmin, false, log));
     EXPECT_EQ(s.electrodes[0].z, -2);
     EXPECT_EQ(s.electrodes[1].z, -3);
     EXPECT_EQ(s.electrodes[2].z, -1);
@@ -111,12 +111,12 @@ TEST(Renumbering, ProfilesKeepTheHeapSortsOrderOfEqualKeysAndRemotePoles) {
     // Rows whose y differ by 0.001 are two rows.
     TempSchedule near = grid();
     near.electrodes[4].y = 1.001;
-    ASSERT_TRUE(renumberSchedule(near, false, StartCorner::Xmin, false, log));
+    ASSERT_TRUE(renumberSchedule(near, ElectrodeLayout::Grid3D, StartCorner::Xmin, false, log));
     EXPECT_EQ(near.electrodes[5].y, 1.001);
 
     TempSchedule bad = grid();
     bad.quadrupoles[0][2] = 9;
-    EXPECT_FALSE(renumberSchedule(bad, false, StartCorner::Xmin, false, log));
+    EXPECT_FALSE(renumberSchedule(bad, ElectrodeLayout::Grid3D, StartCorner::Xmin, false, log));
     EXPECT_EQ(bad.quadrupoles[0][2], 9);
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].source, "funRenumberElecAndQuad");

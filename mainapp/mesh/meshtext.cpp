@@ -170,9 +170,9 @@ std::int32_t nearestAxisPoint(const Array1<double> &axis, double value) {
     return best;
 }
 
-bool writeGlobalMesh(Project &p, const std::string &path, std::int16_t kind) {
+bool writeGlobalMesh(Project &p, const std::string &path, ExportedModel model) {
     try {
-        const bool ip = kind != 0;
+        const bool ip = model == ExportedModel::IP;
         const int n = p.nodeFlag.ub(), m = p.elemConductivity.ub();
         if (n < 0 || m < 0)
             throw std::runtime_error("there is no mesh");
@@ -301,7 +301,7 @@ void exportMesh(Project &p, const MeshChannel &channel, ExportedModel model, con
         return;
     }
     // A failed writer is not reported as an export.
-    if (!writeGlobalMesh(p, path, ip ? 1 : 0) || saveSolverConfig(p, config) != 0) {
+    if (!writeGlobalMesh(p, path, model) || saveSolverConfig(p, config) != 0) {
         channel.message("Error: mesh and model not exported.", kAppTitle, quarvo::PromptIcon::Critical);
         channel.write(fileTitle + " not saved\r\n");
         return;

@@ -12,11 +12,10 @@
 // of equally near ones); 0 when the axis has no element 1.
 std::int32_t nearestAxisPoint(const Array1<double> &axis, double value);
 
-// Writes the mesh and a model to a mesh file: kind 0 the resistivity model, any other
-// the IP model (ipScale x elemIp). A model value that cannot be written (a conductivity of 0, a value that is
-// not finite) is refused before the file is created; failures are logged under "Output Global Mesh". True
-// when the whole file was written.
-bool writeGlobalMesh(Project &project, const std::string &path, std::int16_t kind);
+// Writes the mesh and a model to a mesh file: the resistivity model, or the IP model (ipScale x elemIp). A
+// model value that cannot be written (a conductivity of 0, a value that is not finite) is refused before the
+// file is created; failures are logged under "Output Global Mesh". True when the whole file was written.
+bool writeGlobalMesh(Project &project, const std::string &path, ExportedModel model);
 
 // The configuration file beside an exported mesh: the file's extension replaced by ".cnfg", or ".cnfg"
 // added when its name has none.

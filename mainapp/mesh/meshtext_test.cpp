@@ -69,7 +69,7 @@ TEST(MeshTextFile, LayoutAndFieldFormats) {
     f.project.meshNodes(0, 32) = -1234.5;
     f.project.meshNodes(1, 32) = 3.14159265;
     f.project.meshNodes(2, 32) = 1234567.123456;
-    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), ExportedModel::Resistivity));
     const Lines l = linesOf(readAll(dir / "m.vwer"));
     ASSERT_EQ(l.size(), 7u + 4 + 1 + 3 + 1 + 3 + 1 + 3 + 1 + 4 + 125 + 3 + 8 + 4 + 2 + 4 + 1);
     EXPECT_EQ(Lines(l.begin(), l.begin() + 2), (Lines{"# version_info", "# 1.0.0"}));
@@ -86,7 +86,7 @@ TEST(MeshTextFile, LayoutAndFieldFormats) {
     EXPECT_EQ(l[169], "1    \t2    \t1.00000     \t0.00000     \t0.00000     ");
     EXPECT_EQ(l.back(), "1    \t1    \t1    \t1    \t2    \t     \t     \t1    \t2    \t");
 
-    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "ip.vwer").string(), 2));
+    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "ip.vwer").string(), ExportedModel::IP));
     const Lines ip = linesOf(readAll(dir / "ip.vwer"));
     EXPECT_EQ(ip[3], "# 2");
     EXPECT_EQ(ip[154], "# Elements-resistivity");
@@ -97,7 +97,7 @@ TEST(MeshTextFile, WithoutQuadrupolesOrElectrodesTheTablesKeepTheirTitles) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh f;
     f.setElectrodes({});
-    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), ExportedModel::Resistivity));
     const Lines l = linesOf(readAll(dir / "m.vwer"));
     EXPECT_EQ(l.back(), "#    #   cab A       A   cab B       B   cab M       M   cab N       N");
     EXPECT_EQ(l[l.size() - 5], "# CABLE     #         X            Y           Z");
@@ -107,7 +107,7 @@ TEST(MeshTextFile, ValuesThatCannotBeWrittenAreRefusedBeforeTheFileIsCreated) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh f;
     f.project.elemConductivity(5) = 0;
-    EXPECT_FALSE(writeGlobalMesh(f.project, (dir / "zero.vwer").string(), 0));
+    EXPECT_FALSE(writeGlobalMesh(f.project, (dir / "zero.vwer").string(), ExportedModel::Resistivity));
     EXPECT_FALSE(fs::exists(dir / "zero.vwer"));
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_EQ(f.log.entries()[0].source, "Output Global Mesh");
@@ -128,7 +128,7 @@ TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
     SmallMesh a;
     a.quadrupoles();
     a.project.elemConductivity(3) = 1 / 12.345678;
-    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), ExportedModel::Resistivity));
 
     SmallMesh b;
     b.quadrupoles();
@@ -148,7 +148,7 @@ TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
     EXPECT_EQ(q.elemIp.ub(), 1);
     EXPECT_TRUE(q.meshPresent && q.resModelImported && !q.ipModelImported);
 
-    ASSERT_TRUE(writeGlobalMesh(b.project, (dir / "b.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(b.project, (dir / "b.vwer").string(), ExportedModel::Resistivity));
     Lines la = linesOf(readAll(dir / "a.vwer")), lb = linesOf(readAll(dir / "b.vwer"));
     la[2] = lb[2] = "date";
     la[160] = lb[160] = "element 3";
@@ -158,7 +158,7 @@ TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
 TEST(MeshImport, ModelKindsAndZeroResistivity) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh a;
-    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "ip.vwer").string(), 1));
+    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "ip.vwer").string(), ExportedModel::IP));
     std::string text = readAll(dir / "a.vwer");
     SmallMesh b;
     const double conductivity = b.project.elemConductivity(1);
@@ -179,7 +179,7 @@ TEST(MeshImport, ModelKindsAndZeroResistivity) {
 TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh a;
-    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), ExportedModel::Resistivity));
     const std::string good = readAll(dir / "a.vwer");
     auto replaced = [&](const std::string &from, const std::string &to) {
         std::string t = good;
@@ -247,7 +247,7 @@ TEST(MeshImport, MakeMeshKeepsTheImportedModelOnlyWhileItFitsTheMesh) {
     SmallMesh a;
     for (int e = 1; e <= 8; ++e)
         a.project.elemConductivity(e) = 1.0 / (10 * e);
-    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(a.project, (dir / "a.vwer").string(), ExportedModel::Resistivity));
 
     struct Case {
         const char *name;
@@ -296,7 +296,7 @@ TEST(MeshTextFile, AModelThatDoesNotFitTheMeshIsNotWritten) {
     const fs::path dir = freshTestFolder("mesh-text");
     SmallMesh f;
     f.project.elemConductivity.redimPreserve(6);
-    EXPECT_FALSE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), 0));
+    EXPECT_FALSE(writeGlobalMesh(f.project, (dir / "m.vwer").string(), ExportedModel::Resistivity));
     EXPECT_FALSE(fs::exists(dir / "m.vwer"));
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_EQ(f.log.entries()[0].description,
@@ -380,7 +380,7 @@ TEST(MeshExport, TheEngineLoadsTheExportedMesh) {
     f.grid.insertRow(findSettingRow(f.project, f.project.tables.itemDescription(kResAnomalyCount), 1) + 1,
                      {f.project.tables.itemDescription(kResAnomaly), "2 4 2 4 -2 0 10"});
     fillResistivityAndIpBlocks(f.project);
-    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "mesh.vwer").string(), 0));
+    ASSERT_TRUE(writeGlobalMesh(f.project, (dir / "mesh.vwer").string(), ExportedModel::Resistivity));
 
     // The engine loads it and saves it again in the same version; that file imports to the same mesh.
     ASSERT_EQ(runEngine(dir, "LOADMESH \"mesh.vwer\"\r\nSAVEMESH \"again.txt\" TXT\r\n"), 0)

@@ -550,14 +550,14 @@ MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &ch
     }
     std::string warning;
     switch (makePreviewMesh(p, channel, warning)) {
-    case MakeMeshBuilt:
+    case MakeMeshResult::Built:
         break;
-    case MakeMeshTerrainBelowBottom:
+    case MakeMeshResult::TerrainBelowBottom:
         refuse(channel, kTerrainBelowBottomText);
         return MakeMeshOutcome::Refused;
-    case MakeMeshSettingsFailed:
+    case MakeMeshResult::SettingsFailed:
         return MakeMeshOutcome::Failed;
-    default:
+    case MakeMeshResult::Failed:
         refuse(channel, "Generic mesh error: mesh not generated!");
         return MakeMeshOutcome::Refused;
     }

@@ -47,7 +47,7 @@ std::string pointBeyondBound(const TopoPoints &points) {
 
 } // namespace
 
-int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWarning) {
+MakeMeshResult makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWarning) {
     try {
         p.meshPresent = false;
         const bool withElectrodes = itemNumber(p, meshitem::kElecInTopography) == 1;
@@ -60,17 +60,17 @@ int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWa
                 p.logError(kErrorNumber, "BinandSort",
                            "The topography point " + far + " lies beyond +/-" + numberText(kMaxCoordinate) +
                                " m: the terrain surface cannot be formed.");
-                return MakeMeshFailed;
+                return MakeMeshResult::Failed;
             }
             if (!prepareSurfaceElevations(p, channel, surface))
-                return MakeMeshFailed;
+                return MakeMeshResult::Failed;
         }
         const std::array<std::int32_t, 3> before{p.meshNx, p.meshNy, p.meshNz};
         const int built = buildNodeMesh(p, p.useTopography ? &surface : nullptr);
         if (built == NodeMeshTerrainBelowBottom)
-            return MakeMeshTerrainBelowBottom;
+            return MakeMeshResult::TerrainBelowBottom;
         if (built != NodeMeshBuilt)
-            return MakeMeshFailed;
+            return MakeMeshResult::Failed;
         dropImportedModels(p, channel, before);
         double update = 0, adapt = 0;
         if (!itemWholeNumber(p, meshitem::kUpdateZSurface, update) ||
@@ -87,10 +87,10 @@ int makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWa
         fillResistivityAndIpBlocks(p);
         p.meshPresent = true;
         channel.write("Mesh Generated\r\n");
-        return MakeMeshBuilt;
+        return MakeMeshResult::Built;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "cmdmakeMesh_click", failure.what());
-        return MakeMeshSettingsFailed;
+        return MakeMeshResult::SettingsFailed;
     }
 }
 

@@ -9,11 +9,11 @@
 #include <array>
 #include <string>
 
-enum MakeMeshResult : int {
-    MakeMeshBuilt = 0,
-    MakeMeshTerrainBelowBottom = 1, // show kTerrainBelowBottomText (nodemesh.h)
-    MakeMeshFailed = 2,             // show "Generic mesh error: mesh not generated!"
-    MakeMeshSettingsFailed = 3,     // items 50 or 53 hold no number: logged, the mesh is built, not present
+enum class MakeMeshResult {
+    Built,
+    TerrainBelowBottom, // show kTerrainBelowBottomText (nodemesh.h)
+    Failed,             // show "Generic mesh error: mesh not generated!"
+    SettingsFailed,     // items 50 or 53 hold no number: logged, the mesh is built, not present
 };
 
 // Make Mesh once its question has been answered: the topography (with the electrodes' terrain points when
@@ -24,7 +24,7 @@ enum MakeMeshResult : int {
 // Generated" written. The axes are the current ones. An imported model whose mesh had other node counts
 // than the new one is cleared, with a line in the progress box, before the fill. Failures are logged under
 // "cmdmakeMesh_click".
-int makePreviewMesh(Project &project, const MeshChannel &channel, std::string &adaptWarning);
+MakeMeshResult makePreviewMesh(Project &project, const MeshChannel &channel, std::string &adaptWarning);
 
 // The preview's viewer script: the data file, the splash screen, the electrodes, sections xy, yz and xz
 // through the centre with one display (unclipped contours for the mesh workspace, cell values for the

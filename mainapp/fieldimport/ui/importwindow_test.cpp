@@ -297,7 +297,6 @@ TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {
     qcui::addQualityControlWindows(f.session, windows, &window->model().qc);
     fieldimport::BinImportRequest request;
     request.option = fieldimport::BinOption::Profile2D;
-    request.profile2D = true;
     request.binFile = f.writeBin("line.bin");
     ASSERT_EQ(window->model().importBinFile(request, window->arrangement, f.session.log(), f.prompt).result,
               fieldimport::BinImportResult::Imported);

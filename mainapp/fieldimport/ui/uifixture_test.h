@@ -66,7 +66,6 @@ struct WindowFixture {
     fieldimport::BinImportResult load(const std::string &path) {
         fieldimport::BinImportRequest request;
         request.option = fieldimport::BinOption::Profile2D;
-        request.profile2D = true;
         request.snake = false;
         request.binFile = path;
         const fieldimport::BinImportResult result =
