@@ -296,12 +296,17 @@ int padCellItem(int padItem) {
 
 namespace {
 
+// The pad lists' tags, items kPadsXMax to kPadsZMin in order.
+constexpr std::array<const char *, 5> kPadTags{"#pads_x_max", "#pads_x_min", "#pads_y_min", "#pads_y_max",
+                                               "#pads_z_min"};
+
 const std::unordered_map<std::string, int> &padTags() {
-    static const std::unordered_map<std::string, int> kTags = {{"#pads_x_max", 43},
-                                                               {"#pads_x_min", 44},
-                                                               {"#pads_y_min", 45},
-                                                               {"#pads_y_max", 46},
-                                                               {"#pads_z_min", 47}};
+    static const std::unordered_map<std::string, int> kTags = [] {
+        std::unordered_map<std::string, int> m;
+        for (std::size_t slot = 0; slot < kPadTags.size(); ++slot)
+            m.emplace(kPadTags[slot], item::kPadsXMax + static_cast<int>(slot));
+        return m;
+    }();
     return kTags;
 }
 
@@ -311,8 +316,6 @@ const std::unordered_map<std::string, int> &padTags() {
 // bound of the survey's coordinates would put mesh nodes where no position may lie (or at no number at
 // all), so the list the text gave is refused and the one held before stays.
 void refuseFarPads(Project &project, const PadTexts &before, ErrorLog *log) {
-    static const char *const kTags[5] = {"#pads_x_max", "#pads_x_min", "#pads_y_min", "#pads_y_max",
-                                         "#pads_z_min"};
     for (int k = item::kPadsXMax; k <= item::kPadsZMin; ++k) {
         const std::string text = settingValue(project, k);
         const std::size_t slot = static_cast<std::size_t>(k - item::kPadsXMax);
@@ -326,7 +329,7 @@ void refuseFarPads(Project &project, const PadTexts &before, ErrorLog *log) {
         if (within)
             continue;
         logTo(log, kWarningNumber, kReaderSource,
-              "Only pads reaching up to " + numberText(kMaxCoordinate) + " m allowed for " + kTags[slot] +
+              "Only pads reaching up to " + numberText(kMaxCoordinate) + " m allowed for " + kPadTags[slot] +
                   " setting.");
         setSettingValue(project, k, before[slot]);
     }
