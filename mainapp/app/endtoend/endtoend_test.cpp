@@ -179,12 +179,13 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     ASSERT_TRUE(window.projectWindows().import);
     auto *import = dynamic_cast<fieldimportui::ImportWindow *>(window.projectWindows().import->window());
     ASSERT_NE(import, nullptr);
-    import->showBinDialog = [&] { fieldimport::BinImportRequest request;
+    import->chain().askBinFile = [&] { fieldimport::BinImportRequest request;
     request.option = fieldimport::BinOption::Grid3D;
     request.binFile = bin.string();
-    EXPECT_EQ(
-        import->model().importBinFile(request, import->arrangement, session.log(), session.prompt()).result,
-        fieldimport::BinImportResult::Imported);
+    EXPECT_EQ(import->model()
+                  .importBinFile(request, import->chain().arrangement, session.log(), session.prompt())
+                  .result,
+              fieldimport::BinImportResult::Imported);
 };
 child<QComboBox>(import, "cmbFileFormat")->setCurrentText("IRIS Syscal Bin");
 child<QToolButton>(import, "cmdImport")->click();

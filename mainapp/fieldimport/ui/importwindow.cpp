@@ -1,16 +1,13 @@
 #include "mainapp/fieldimport/ui/importwindow.h"
 
 #include "mainapp/fieldimport/electrodemanager.h"
-#include "mainapp/fieldimport/textreaders.h"
 
 #include "mainapp/runs/ui/sensitivitypanel.h"
 
 #include "mainapp/fieldimport/dispatch.h"
-#include "mainapp/fieldimport/layout.h"
 #include "mainapp/fieldimport/ui/bindialog.h"
 #include "mainapp/fieldimport/ui/datamergewindow.h"
 #include "mainapp/fieldimport/ui/electrodetable.h"
-#include "mainapp/fieldimport/ui/placeslayout.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/shell/ui/linklabel.h"
 #include "mainapp/shell/ui/messages.h"
@@ -34,28 +31,27 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
 
 namespace fieldimportui {
 
 namespace {
 
 const QColor kGreen(0, 128, 0), kNavy(0, 0, 128), kDarkRed(192, 0, 0);
-constexpr int kTwips = 15;
-
-int px(double twips) {
-    return static_cast<int>(std::lround(twips / kTwips));
-}
-
-QRect rectOf(const fieldimport::Box &b) {
-    return QRect(px(b.left), px(b.top), px(b.width), px(b.height));
-}
+// Design sizes in pixels at the usual font; a control whose text needs more takes more.
+const QSize kWindowSize(1042, 766);
+const QSize kOptionButton(94, 22);  // the option buttons over the grids
+constexpr int kBandHeight = 17;     // a panel's header band, its command buttons and labels
+constexpr int kCaptionHeight = 16;  // the captions of the import panel
+constexpr int kIpListWidth = 80;    // "Select IP window to display:" list
+constexpr int kPanelGap = 34;       // between the task panels
+constexpr int kFrameGap = 4;        // between the 3D view's frames
+constexpr int kOptionsHeight = 135; // "Importing Options"
 
 // At least the design size, and at least what the control's text needs (a larger font).
 void atLeast(QWidget *w, int width, int height = 0) {
@@ -69,11 +65,20 @@ void fitWidth(QWidget *box, int width, const QString &longest) {
 }
 
 // An option button drawn as a push button: one of its group is down at a time.
-QPushButton *pushOption(const QString &caption, QWidget *parent) {
+QPushButton *pushOption(const QString &caption, const char *name, QWidget *parent) {
     auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
     b->setCheckable(true);
     b->setAutoExclusive(true);
+    atLeast(b, kOptionButton.width(), kOptionButton.height());
     return b;
+}
+
+QHBoxLayout *row(int spacing) {
+    auto *r = new QHBoxLayout;
+    r->setContentsMargins(0, 0, 0, 0);
+    r->setSpacing(spacing);
+    return r;
 }
 
 // A panel's header: its title on a band of the panel's colour, and a line of that colour under the band that
@@ -82,11 +87,10 @@ class PanelHeader : public QWidget {
 public:
     PanelHeader(QLabel *title, QColor colour, int lineEnd, QWidget *parent)
         : QWidget(parent), title_(title), colour_(colour), lineEnd_(lineEnd) {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0); // the line runs along the band's foot
-        row->setSpacing(0);
-        row->addWidget(title);
-        row->addStretch(1);
+        auto *band = row(0); // the line runs along the band's foot
+        band->addWidget(title);
+        band->addStretch(1);
+        setLayout(band);
         // Alone at the panel's top left it is as wide as its line; in the panel's column, as the panel.
         setMinimumWidth(lineEnd);
     }
@@ -104,91 +108,129 @@ private:
     int lineEnd_;
 };
 
-// A control of the resize rule: the name the rule places it by, and the widget.
-struct Placed {
-    const char *name;
-    QWidget *widget;
+} // namespace
+
+// How a task panel looks: its name, its title's name and text, its colour, and its design sizes in pixels.
+struct PanelLook {
+    const char *name, *titleName, *title;
+    QColor colour;
+    QSize design;
+    int titleWidth, lineEnd;
 };
 
-// A row of controls side by side at their design places, each widened to what its text needs; a control that
-// grows pushes those after it to the right.
-void fitRow(QMap<QString, QRect> &places, std::initializer_list<Placed> row) {
-    int right = -1;
-    for (const auto &[name, widget] : row) {
-        QRect &r = places[name];
-        const QSize need = widget->sizeHint();
-        r.setWidth(std::max(r.width(), need.width()));
-        r.setHeight(std::max(r.height(), need.height()));
-        if (right >= 0 && r.left() < right + 3)
-            r.moveLeft(right + 3);
-        right = r.right();
-    }
-}
+namespace {
 
-// Frames side by side, each widened and raised to what `need` answers for it and pushed right past the one
-// before it by `gap`; all end at one common top, which is answered.
-int fitFramesUpwards(QMap<QString, QRect> &places, std::initializer_list<Placed> frames, int gap,
-                     const std::function<QSize(QWidget *)> &need) {
-    int right = -1, top = places[frames.begin()->name].top();
-    for (const auto &[name, widget] : frames) {
-        QRect &r = places[name];
-        const QSize size = need(widget);
-        r.setWidth(std::max(r.width(), size.width()));
-        if (right >= 0 && r.left() < right + gap)
-            r.moveLeft(right + gap);
-        right = r.right();
-        r.setTop(std::min(r.top(), r.bottom() + 1 - size.height()));
-        top = std::min(top, r.top());
-    }
-    for (const Placed &frame : frames)
-        places[frame.name].setTop(top);
-    return top;
-}
-
-// Controls below a row that grew start under it, shortened by as much.
-void startBelow(QMap<QString, QRect> &places, int top, std::initializer_list<const char *> names) {
-    for (const char *name : names) {
-        QRect &r = places[name];
-        if (r.top() < top)
-            r.setTop(top);
-    }
-}
-
-// Controls above panels that grew upwards end above them, shortened by as much.
-void endAbove(QMap<QString, QRect> &places, int bottom, std::initializer_list<const char *> names) {
-    for (const char *name : names) {
-        QRect &r = places[name];
-        if (r.bottom() > bottom)
-            r.setBottom(bottom);
-    }
-}
+const PanelLook kImportLook{"frmImport", "lblSyscal", "IMPORT FIELD DATA", kGreen, {158, 204}, 129, 168};
+const PanelLook kManagerLook{"frmRenumber", "lblRenumber", "ELECT. MANAGER", kGreen, {158, 204}, 113, 168};
+const PanelLook kRemovalLook{
+    "frmCoordinates", "lblBadData", "REMOVE BAD DATA POINTS", kDarkRed, {287, 204}, 185, 288};
+const PanelLook kSaveLook{"frmModify", "lblSaveSchd", "SAVE DATA", kNavy, {140, 205}, 97, 160};
 
 } // namespace
 
+// A task panel under the tables: a header band, then its controls. The import and electrode-manager panels
+// lay out their controls in a column under the header (column()); the removal and saving panels are filled by
+// the quality-control part with a layout of its own, which this panel keeps under its header at every font.
+class TaskPanel : public QWidget {
+public:
+    TaskPanel(const PanelLook &look, QWidget *parent) : QWidget(parent), design_(look.design) {
+        setObjectName(look.name);
+        auto *title = new QLabel(look.title);
+        title->setObjectName(look.titleName);
+        title->setAlignment(Qt::AlignCenter);
+        title->setAutoFillBackground(true);
+        QPalette pal = title->palette();
+        pal.setColor(QPalette::Window, look.colour);
+        pal.setColor(QPalette::WindowText, Qt::white);
+        title->setPalette(pal);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        // The band is as wide as its design or as its text needs, whichever is more.
+        atLeast(title, look.titleWidth, kBandHeight);
+        title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        header_ = new PanelHeader(title, look.colour, look.lineEnd, this);
+        header_->setObjectName(QString(look.name) + "Header");
+        header_->adjustSize(); // at the panel's top left until the panel takes it into its column
+    }
+
+    // The column of a panel laid out here: its header, then the layout its controls go into, 8 pixels in from
+    // the left and 5 from the right.
+    QVBoxLayout *column() {
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        header_->setMinimumWidth(0);
+        outer->addWidget(header_);
+        auto *inner = new QVBoxLayout;
+        inner->setContentsMargins(8, 0, 5, 0);
+        inner->setSpacing(0);
+        outer->addLayout(inner, 1);
+        return inner;
+    }
+
+    // What the controls need, and room for the header: its title, and the line under it while the header
+    // stands alone at the top.
+    QSize minimumSizeHint() const override {
+        QSize need = QWidget::minimumSizeHint().expandedTo(QSize(header_->titleWidth(), header_->height()));
+        if (!layout() || layout()->indexOf(header_) < 0)
+            need = need.expandedTo(header_->sizeHint().expandedTo(header_->minimumSize()));
+        return need;
+    }
+    QSize sizeHint() const override { return design_.expandedTo(minimumSizeHint()); }
+
+protected:
+    bool event(QEvent *e) override {
+        if (e->type() == QEvent::LayoutRequest)
+            keepUnderHeader();
+        return QWidget::event(e);
+    }
+
+private:
+    // A layout that another part set on the panel starts under the header, however tall a larger font makes
+    // the header.
+    void keepUnderHeader() {
+        QLayout *inner = layout();
+        if (!inner || inner->indexOf(header_) >= 0)
+            return;
+        QMargins margins = inner->contentsMargins();
+        if (margins.top() < header_->height() + 2) {
+            margins.setTop(header_->height() + 2);
+            inner->setContentsMargins(margins);
+        }
+    }
+
+    PanelHeader *header_;
+    QSize design_;
+};
+
 ImportWindow::ImportWindow(shell::ProjectSession &session, QWidget *parent)
+    : ImportWindow(session, fieldimport::ImportChain(), parent) {}
+
+ImportWindow::ImportWindow(shell::ProjectSession &session, fieldimport::ImportChain chain, QWidget *parent)
     : QWidget(parent), session_(session),
-      model_(std::make_unique<fieldimport::ImportWorkspaceModel>(session.project(), &session.prompt())) {
+      model_(std::make_unique<fieldimport::ImportWorkspaceModel>(session.project(), &session.prompt())),
+      chain_(std::move(chain)) {
     setObjectName("ImportSyscal");
     setWindowTitle("Import Field Data");
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
     QFont f("Verdana");
     f.setPointSizeF(8.25);
     setFont(f);
-    resize(px(15630), px(11490));
+    resize(kWindowSize);
     build();
     model_->merged = [this](const std::string &) { afterMerge(); };
-    arrangement = fieldimport::programArrangement();
-    textReader = fieldimport::textReaderFor;
     model_->changed = [this] { refresh(); };
-    showBinDialog = [this] {
-        BinFileDialog dialog(
-            session_, binState_,
-            [this](const fieldimport::BinImportRequest &request) {
-                return model_->importBinFile(request, arrangement, session_.log(), session_.prompt());
-            },
-            this);
-        dialog.exec();
-    };
+    if (!chain_.askBinFile)
+        chain_.askBinFile = [this] {
+            BinFileDialog dialog(
+                session_, binState_,
+                [this](const fieldimport::BinImportRequest &request) {
+                    return chain_.importBinFile(request, *model_, session_.log(), session_.prompt());
+                },
+                this);
+            dialog.exec();
+        };
     subscription_ = session_.subscribe([this](shell::SessionEvent event) {
         if (event == shell::SessionEvent::ProjectClosing)
             detached_ = true;
@@ -203,34 +245,6 @@ ImportWindow::~ImportWindow() {
     session_.unsubscribe(subscription_);
 }
 
-QWidget *ImportWindow::panel(const QString &name, const QString &header, QColor colour, int lineEnd) {
-    auto *p = new QWidget(viewFrame_);
-    p->setObjectName(name);
-    auto *title = new QLabel(header);
-    title->setObjectName(name == "frmImport"        ? "lblSyscal"
-                         : name == "frmRenumber"    ? "lblRenumber"
-                         : name == "frmCoordinates" ? "lblBadData"
-                                                    : "lblSaveSchd");
-    title->setAlignment(Qt::AlignCenter);
-    title->setAutoFillBackground(true);
-    QPalette pal = title->palette();
-    pal.setColor(QPalette::Window, colour);
-    pal.setColor(QPalette::WindowText, Qt::white);
-    title->setPalette(pal);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    const int widths[] = {1935, 1695, 2775, 1455};
-    const int which = name == "frmImport" ? 0 : name == "frmRenumber" ? 1 : name == "frmCoordinates" ? 2 : 3;
-    // The band is as wide as its design or as its text needs, whichever is more.
-    atLeast(title, px(widths[which]), px(255));
-    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *band = new PanelHeader(title, colour, px(lineEnd), p);
-    band->setObjectName(name + "Header");
-    band->adjustSize(); // at the panel's top left; a panel laid out here takes it into its column
-    return p;
-}
-
 void ImportWindow::build() {
     viewFrame_ = new QGroupBox("Current Schedule", this);
     viewFrame_->setObjectName("frmView");
@@ -239,28 +253,76 @@ void ImportWindow::build() {
     buildOptions();
     toolsFrame_ = new QGroupBox("Tools", this);
     toolsFrame_->setObjectName("frmDo");
+    layOut();
+}
 
-    // The frames and what the resize rule places in them follow the window's size.
-    auto *frames = new PlacesLayout(this, [this] { return places(); });
-    auto *tempPlaces = new PlacesLayout(scheduleFrame_, [this] { return places(); });
-    viewPlaces_ = new PlacesLayout(viewFrame_, [this] { return places(); });
-    for (const auto &[name, widget] : {Placed{"frmDo", toolsFrame_}, Placed{"frmImportingOpt", optionsFrame_},
-                                       Placed{"frmTemp", scheduleFrame_}, Placed{"frmView", viewFrame_}})
-        frames->addNamed(name, widget);
-    for (const auto &[name, widget] :
-         {Placed{"OptTempQuad", tempQuadrupolesButton_}, Placed{"flxgrdTempE", tempElectrodeGrid_},
-          Placed{"flxgrdTempQ", tempQuadrupoleGrid_}, Placed{"optTempElect", tempElectrodesButton_}})
-        tempPlaces->addNamed(name, widget);
-    for (const auto &[name, widget] :
-         {Placed{"CoordPic", view3d_->canvas()}, Placed{"OptQuad", quadrupolesButton_},
-          Placed{"QList", qList_}, Placed{"VScrQuad", scroll_}, Placed{"cmbIP", ipWindowList_},
-          Placed{"flxgrdElec", elec_}, Placed{"flxgrdQuad", quad_}, Placed{"frmCoordinates", removalPanel_},
-          Placed{"frmImport", importPanel_}, Placed{"frmModify", savePanel_},
-          Placed{"frmOpt", view3d_->viewFrame()}, Placed{"frmRenumber", managerPanel_},
-          Placed{"frmSel", view3d_->selectionFrame()}, Placed{"frmSensitivity", sensitivity_},
-          Placed{"lblIPWind", ipWindowLabel_}, Placed{"opt3dview", view3dButton_},
-          Placed{"optElect", electrodesButton_}})
-        viewPlaces_->addNamed(name, widget);
+void ImportWindow::layOut() {
+    // The temporary schedule fills the upper three fifths, its options under it; or the current schedule
+    // fills the window. The tools frame holds nothing of its own: the design leaves it no height.
+    tempArea_ = new QWidget(this);
+    auto *temp = new QVBoxLayout(tempArea_);
+    temp->setContentsMargins(0, 0, 0, 0);
+    temp->setSpacing(5);
+    temp->addWidget(scheduleFrame_, 3);
+    optionsFrame_->setMinimumHeight(kOptionsHeight);
+    temp->addWidget(optionsFrame_);
+    temp->addStretch(1);
+    toolsFrame_->setFixedHeight(0);
+    auto *window = new QVBoxLayout(this);
+    window->setContentsMargins(10, 8, 10, 8);
+    window->setSpacing(0);
+    window->addWidget(tempArea_, 1);
+    window->addWidget(viewFrame_, 1);
+    window->addWidget(toolsFrame_);
+
+    // The current schedule: the view buttons with the IP window's choice at the right, the view, the panels.
+    auto *buttons = row(3);
+    buttons->addWidget(quadrupolesButton_);
+    buttons->addWidget(electrodesButton_);
+    buttons->addWidget(view3dButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(ipWindowLabel_);
+    buttons->addSpacing(8);
+    buttons->addWidget(ipWindowList_);
+    auto *quadPage = new QWidget;
+    auto *quadRow = row(0);
+    quadPage->setLayout(quadRow);
+    quadRow->addWidget(quad_, 1);
+    quadRow->addWidget(scroll_);
+    views_ = new QStackedWidget;
+    views_->setObjectName("stkViews");
+    views_->addWidget(quadPage); // by ScheduleView
+    views_->addWidget(elec_);
+    views_->addWidget(picturePage_);
+    leftPanels_ = new QStackedWidget;
+    leftPanels_->addWidget(importPanel_);
+    leftPanels_->addWidget(managerPanel_);
+    panelRow_ = new QWidget;
+    auto *panels = row(kPanelGap);
+    panels->setContentsMargins(0, 16, 0, 12);
+    panelRow_->setLayout(panels);
+    for (QWidget *panel : {static_cast<QWidget *>(leftPanels_), static_cast<QWidget *>(removalPanel_),
+                           static_cast<QWidget *>(savePanel_)})
+        panels->addWidget(panel);
+    panels->addStretch(1);
+    auto *view = new QVBoxLayout(viewFrame_);
+    view->setContentsMargins(11, 2, 11, 8);
+    view->setSpacing(4);
+    view->addLayout(buttons);
+    view->addWidget(views_, 1);
+    view->addWidget(panelRow_);
+
+    // The temporary schedule: its two option buttons, then the grid of the one down.
+    auto *tempButtons = row(5);
+    tempButtons->addWidget(tempElectrodesButton_);
+    tempButtons->addWidget(tempQuadrupolesButton_);
+    tempButtons->addStretch(1);
+    auto *schedule = new QVBoxLayout(scheduleFrame_);
+    schedule->setContentsMargins(9, 2, 9, 8);
+    schedule->setSpacing(6);
+    schedule->addLayout(tempButtons);
+    schedule->addWidget(tempQuadrupoleGrid_, 1);
+    schedule->addWidget(tempElectrodeGrid_, 1);
 }
 
 void ImportWindow::buildTemp() {
@@ -270,10 +332,8 @@ void ImportWindow::buildTemp() {
     bold.setPointSize(8);
     bold.setBold(true);
     scheduleFrame_->setFont(bold);
-    tempElectrodesButton_ = pushOption("Electrodes", scheduleFrame_);
-    tempElectrodesButton_->setObjectName("optTempElect");
-    tempQuadrupolesButton_ = pushOption("Field Data", scheduleFrame_);
-    tempQuadrupolesButton_->setObjectName("OptTempQuad");
+    tempElectrodesButton_ = pushOption("Electrodes", "optTempElect", scheduleFrame_);
+    tempQuadrupolesButton_ = pushOption("Field Data", "OptTempQuad", scheduleFrame_);
     tempQuadrupolesButton_->setChecked(true);
     tempQuadrupoleGrid_ = new quarvo::GridView(model_->tempData, scheduleFrame_);
     tempQuadrupoleGrid_->setObjectName("flxgrdTempQ");
@@ -398,12 +458,9 @@ void ImportWindow::buildOptions() {
 }
 
 void ImportWindow::buildView() {
-    quadrupolesButton_ = pushOption("Quadrupoles", viewFrame_);
-    quadrupolesButton_->setObjectName("OptQuad");
-    electrodesButton_ = pushOption("Electrodes", viewFrame_);
-    electrodesButton_->setObjectName("optElect");
-    view3dButton_ = pushOption("3D View", viewFrame_);
-    view3dButton_->setObjectName("opt3dview");
+    quadrupolesButton_ = pushOption("Quadrupoles", "OptQuad", viewFrame_);
+    electrodesButton_ = pushOption("Electrodes", "optElect", viewFrame_);
+    view3dButton_ = pushOption("3D View", "opt3dview", viewFrame_);
     connect(quadrupolesButton_, &QPushButton::clicked, this, &ImportWindow::showQuadrupoles);
     connect(electrodesButton_, &QPushButton::clicked, this, &ImportWindow::showElectrodes);
     connect(view3dButton_, &QPushButton::clicked, this, &ImportWindow::show3dView);
@@ -427,27 +484,38 @@ void ImportWindow::buildView() {
     });
     ipWindowList_ = new QComboBox(viewFrame_);
     ipWindowList_->setObjectName("cmbIP");
+    ipWindowList_->setMinimumWidth(kIpListWidth);
     ipWindowLabel_ = new QLabel("Select IP window to display:", viewFrame_);
     ipWindowLabel_->setObjectName("lblIPWind");
+    // The IP window's choice belongs to the quadrupole view; in the others its place stays empty, so that
+    // the views start at one height.
+    for (QWidget *w : {static_cast<QWidget *>(ipWindowList_), static_cast<QWidget *>(ipWindowLabel_)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     connect(ipWindowList_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (writing_ || detached_)
             return;
         model_->qc.ipText = ipWindowList_->currentText().toStdString();
         model_->qc.buildPage();
     });
+    buildPicturePage();
+    buildImportPanel();
 
-    // The 3D view: its picture, quadrupole list and frames are placed by this window's layout.
+    // The panels whose commands other parts of the program provide.
+    managerPanel_ = new TaskPanel(kManagerLook, viewFrame_);
+    buildElectrodeManager(managerPanel_);
+    removalPanel_ = new TaskPanel(kRemovalLook, viewFrame_);
+    savePanel_ = new TaskPanel(kSaveLook, viewFrame_);
+}
+
+void ImportWindow::buildPicturePage() {
+    // The 3D view's picture, quadrupole list and frames are laid out here; its own widget holds nothing.
     view3d_ = new view3d::Panel(session_, viewFrame_, view3d::Panel::Placement::InHost);
-    // Its parts live in this frame; the empty panel itself must not take the clicks meant for the view
-    // buttons.
-    view3d_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view3d_->setFixedSize(0, 0);
+    view3d_->hide();
     qList_ = view3d_->list();
-    // Without the list the sensitivity panel under it goes too.
-    connect(view3d_, &view3d::Panel::listShown, this, [this](bool shown) {
-        if (!shown)
-            sensitivity_->hide();
-        applyLayout();
-    });
     // The sensitivity panel: the datum picked in the quadrupole list is the quadrupole to compute, by its
     // own place in the project.
     sensitivity_ = new runs::SensitivityPanel(session_, viewFrame_);
@@ -457,17 +525,48 @@ void ImportWindow::buildView() {
         // the project, as a pick hands it on, whatever slab the list shows.
         view3d_->selectDatum(quadrupole);
     });
-    qList_->lower();
 
-    // The import panel.
-    QWidget *import = importPanel_ = panel("frmImport", "IMPORT FIELD DATA", kGreen, 2520);
+    // The list beside the picture, two fifths of the width, with the sensitivity panel under it; the
+    // selection and view frames under both.
+    listColumn_ = new QWidget;
+    auto *list = new QVBoxLayout(listColumn_);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    list->addWidget(qList_, 6);
+    list->addSpacing(8);
+    list->addWidget(sensitivity_, 3);
+    listColumn_->hide();
+    // Without the list the sensitivity panel under it goes too.
+    connect(view3d_, &view3d::Panel::listShown, this, [this](bool shown) {
+        if (!shown)
+            sensitivity_->hide();
+        listColumn_->setVisible(shown);
+    });
+    auto *top = row(0);
+    top->addWidget(listColumn_, 2);
+    top->addWidget(view3d_->canvas(), 3);
+    auto *frames = row(kFrameGap);
+    frames->addWidget(view3d_->selectionFrame());
+    frames->addWidget(view3d_->viewFrame());
+    frames->addStretch(1);
+    picturePage_ = new QWidget;
+    auto *page = new QVBoxLayout(picturePage_);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(kFrameGap);
+    page->addLayout(top, 1);
+    page->addLayout(frames);
+}
+
+void ImportWindow::buildImportPanel() {
+    importPanel_ = new TaskPanel(kImportLook, viewFrame_);
+    QWidget *import = importPanel_;
     auto *lblImport = new shell::LinkLabel("Import field data", 0x008000, import);
     lblImport->setObjectName("lblImport");
-    atLeast(lblImport, px(1695), px(255));
+    atLeast(lblImport, 113, kBandHeight);
     lblImport->clicked = [this] { importClicked(); };
     auto *cmdImport = new QToolButton(import);
     cmdImport->setObjectName("cmdImport");
-    cmdImport->setFixedSize(px(255), px(255));
+    cmdImport->setFixedSize(kBandHeight, kBandHeight);
     cmdImport->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     // Disabled (a loaded data set takes no instrument import) it turns grey like any unavailable button.
     cmdImport->setStyleSheet("QToolButton { background: rgb(0, 128, 0); border: 1px solid rgb(0, 80, 0); }"
@@ -477,27 +576,27 @@ void ImportWindow::buildView() {
     connect(cmdImport, &QToolButton::clicked, this, &ImportWindow::importClicked);
     auto *lblFormat = new QLabel("File format:", import);
     lblFormat->setObjectName("lblFileFormat");
-    atLeast(lblFormat, 0, px(240));
+    atLeast(lblFormat, 0, kCaptionHeight);
     fileFormatList_ = new QComboBox(import);
     fileFormatList_->setObjectName("cmbFileFormat");
     fileFormatList_->setEditable(true);
     for (const std::string &format : fieldimport::fileFormats())
         fileFormatList_->addItem(QString::fromStdString(format));
     fileFormatList_->setCurrentIndex(0);
-    fileFormatList_->setMinimumHeight(px(315) + 4);
+    fileFormatList_->setMinimumHeight(25);
     // The panel keeps its design width; the list's longest entry shows when it opens.
     fileFormatList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     fileFormatList_->setMinimumContentsLength(8);
     auto *lblLoaded = new QLabel("Loaded cables/files:", import);
     lblLoaded->setObjectName("lblLoadedFiles");
-    atLeast(lblLoaded, 0, px(240));
+    atLeast(lblLoaded, 0, kCaptionHeight);
     filesBox_ = new QPlainTextEdit(import);
     filesBox_->setObjectName("txtFiles");
     filesBox_->setReadOnly(true);
     filesBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
     filesBox_->setMinimumHeight(30);
 
-    auto *importColumn = panelColumn(import);
+    auto *importColumn = importPanel_->column();
     auto *importRow = new QHBoxLayout;
     importRow->addWidget(lblImport);
     importRow->addStretch(1);
@@ -511,86 +610,6 @@ void ImportWindow::buildView() {
     importColumn->addWidget(lblLoaded);
     importColumn->addWidget(filesBox_, 1);
     importColumn->addSpacing(11);
-
-    // The panels whose commands other parts of the program provide.
-    managerPanel_ = panel("frmRenumber", "ELECT. MANAGER", kGreen, 2520);
-    buildElectrodeManager(managerPanel_);
-    removalPanel_ = panel("frmCoordinates", "REMOVE BAD DATA POINTS", kDarkRed, 4320);
-    savePanel_ = panel("frmModify", "SAVE DATA", kNavy, 2400);
-}
-
-QMap<QString, QRect> ImportWindow::places() const {
-    fieldimport::LayoutInput in;
-    in.width = width() * kTwips;
-    in.height = height() * kTwips;
-    in.sensitivityShown = sensitivity_->isVisible();
-    in.quadListShown = view_ == ScheduleView::Picture3d && view3d_->listChecked();
-    QMap<QString, QRect> places;
-    for (const auto &[name, box] : fieldimport::importLayout(in))
-        places[QString::fromStdString(name)] = rectOf(box);
-    fitToText(places);
-    return places;
-}
-
-void ImportWindow::fitToText(QMap<QString, QRect> &places) const {
-    // The option buttons over the grids; the grids start under them.
-    fitRow(places, {{"optTempElect", tempElectrodesButton_}, {"OptTempQuad", tempQuadrupolesButton_}});
-    startBelow(places, places["OptTempQuad"].bottom() + 4, {"flxgrdTempQ", "flxgrdTempE"});
-    fitRow(places,
-           {{"OptQuad", quadrupolesButton_}, {"optElect", electrodesButton_}, {"opt3dview", view3dButton_}});
-    // The IP window list keeps its right edge, its label the gap before it.
-    QRect &ip = places["cmbIP"], &ipLabel = places["lblIPWind"];
-    const int gap = ip.left() - ipLabel.right();
-    const QSize ipNeed = ipWindowList_->sizeHint(), labelNeed = ipWindowLabel_->sizeHint();
-    ip.setLeft(std::min(ip.left(), ip.right() + 1 - ipNeed.width()));
-    ip.setHeight(std::max(ip.height(), ipNeed.height()));
-    ipLabel.moveRight(std::min(ipLabel.right(), ip.left() - gap));
-    ipLabel.setLeft(std::min(ipLabel.left(), ipLabel.right() + 1 - labelNeed.width()));
-    ipLabel.setHeight(std::max(ipLabel.height(), labelNeed.height()));
-    const int underButtons = std::max({places["opt3dview"].bottom(), ip.bottom(), ipLabel.bottom()}) + 4;
-    startBelow(places, underButtons, {"flxgrdQuad", "VScrQuad", "flxgrdElec", "CoordPic", "QList"});
-
-    // The panels under the grids: as wide and tall as their contents need, side by side, growing upwards;
-    // the grids end above them.
-    const int panelGap = places["frmImport"].top() - places["flxgrdQuad"].bottom();
-    const int top = fitFramesUpwards(
-        places, {{"frmImport", importPanel_}, {"frmCoordinates", removalPanel_}, {"frmModify", savePanel_}},
-        8, [&](QWidget *panel) {
-            QSize need = panel->minimumSizeHint();
-            if (QWidget *header = panel->findChild<QWidget *>(panel->objectName() + "Header")) {
-                need.setWidth(std::max(need.width(), static_cast<PanelHeader *>(header)->titleWidth()));
-                // A panel whose controls another part of the program lays out keeps them under its header,
-                // however tall a larger font makes it.
-                QLayout *inner = panel->layout();
-                if (inner && inner->indexOf(header) < 0 &&
-                    inner->contentsMargins().top() < header->height() + 2) {
-                    QMargins margins = inner->contentsMargins();
-                    margins.setTop(header->height() + 2);
-                    inner->setContentsMargins(margins);
-                    need = need.expandedTo(panel->minimumSizeHint());
-                }
-            }
-            if (panel == importPanel_)
-                need = need.expandedTo(managerPanel_->minimumSizeHint());
-            return need;
-        });
-    places["frmRenumber"] = places["frmImport"];
-    endAbove(places, top - panelGap, {"flxgrdQuad", "VScrQuad", "flxgrdElec"});
-
-    // The 3D view's two frames under its picture.
-    const int viewTop =
-        fitFramesUpwards(places, {{"frmSel", view3d_->selectionFrame()}, {"frmOpt", view3d_->viewFrame()}}, 4,
-                         [](QWidget *frame) { return frame->minimumSizeHint(); });
-    endAbove(places, viewTop - 2, {"CoordPic", "QList"});
-
-    // The importing options as tall as their rows need.
-    QRect &options = places["frmImportingOpt"];
-    options.setHeight(std::max(options.height(), optionsFrame_->minimumSizeHint().height()));
-}
-
-void ImportWindow::applyLayout() {
-    viewPlaces_->invalidate();
-    viewPlaces_->activate();
 }
 
 void ImportWindow::closeEvent(QCloseEvent *event) {
@@ -608,20 +627,15 @@ void ImportWindow::closeEvent(QCloseEvent *event) {
 
 void ImportWindow::showView(ScheduleView view) {
     view_ = view;
-    const bool quad = view == ScheduleView::Quadrupoles, elec = view == ScheduleView::Electrodes,
-               pic = view == ScheduleView::Picture3d;
-    for (QWidget *w :
-         {static_cast<QWidget *>(quad_), static_cast<QWidget *>(scroll_),
-          static_cast<QWidget *>(ipWindowList_), static_cast<QWidget *>(ipWindowLabel_), importPanel_})
-        w->setVisible(quad);
-    elec_->setVisible(elec);
-    managerPanel_->setVisible(elec);
-    removalPanel_->setVisible(!pic);
-    savePanel_->setVisible(!pic);
-    for (QWidget *w :
-         {static_cast<QWidget *>(view3d_->canvas()), view3d_->selectionFrame(), view3d_->viewFrame()})
-        w->setVisible(pic);
-    qList_->setVisible(pic && view3d_->listChecked());
+    views_->setCurrentIndex(static_cast<int>(view));
+    const bool quad = view == ScheduleView::Quadrupoles, elec = view == ScheduleView::Electrodes;
+    ipWindowList_->setVisible(quad);
+    ipWindowLabel_->setVisible(quad);
+    // The 3D view has no task panels; the others share the bad-data and saving panels.
+    panelRow_->setVisible(quad || elec);
+    leftPanels_->setCurrentWidget(elec ? managerPanel_ : importPanel_);
+    listColumn_->setVisible(view3d_->listChecked());
+    qList_->setVisible(view3d_->listChecked());
     sensitivity_->setVisible(false);
     (quad ? quadrupolesButton_ : elec ? electrodesButton_ : view3dButton_)->setChecked(true);
 }
@@ -636,10 +650,7 @@ void ImportWindow::showMergedDataSet() {
     if (detached_)
         return;
     setWindowTitle(fieldimport::kMergedDataSet);
-    for (const char *name : {"frmImport", "lblFileFormat", "cmbFileFormat", "lblLoadedFiles", "txtFiles",
-                             "lblImport", "cmdImport"})
-        if (QWidget *w = findChild<QWidget *>(name))
-            w->setEnabled(false);
+    importPanel_->setEnabled(false); // with every control in it
     // The main window opens the workspace as a click on the data set's tree item does, in its place.
     if (host_ && host_->openDataSet(fieldimport::kMergedDataSet))
         return;
@@ -663,8 +674,8 @@ void ImportWindow::showElectrodes() {
 
 void ImportWindow::show3dView() {
     showView(ScheduleView::Picture3d);
-    applyLayout();
     view3d_->open3dView();
+    view3d_->hide(); // opening shows the panel's own widget, which holds nothing here
 }
 
 void ImportWindow::showSensitivityPanel() {
@@ -673,23 +684,14 @@ void ImportWindow::showSensitivityPanel() {
     show3dView();
     view3d_->showList(true);
     sensitivity_->show();
-    sensitivity_->raise();
-    applyLayout();
 }
 
 void ImportWindow::importClicked() {
     if (detached_)
         return;
-    fieldimport::DispatchServices services{session_.prompt(),
-                                           session_.dialog(),
-                                           session_.starter(),
-                                           session_.log(),
-                                           session_.services().programFolder,
-                                           showBinDialog,
-                                           textReader,
-                                           {}};
-    services.showSchedule = [this](fieldimport::TempSchedule &&s) { model_->showSchedule(std::move(s)); };
-    fieldimport::dispatchImport(fileFormatList_->currentText().toStdString(), services);
+    chain_.start(fileFormatList_->currentText().toStdString(), *model_,
+                 {session_.prompt(), session_.dialog(), session_.starter(), session_.log(),
+                  session_.services().programFolder});
 }
 
 void ImportWindow::readOptions() {
@@ -741,16 +743,15 @@ void ImportWindow::refresh() {
     writing_ = true;
     const bool temp = model_->tempShown;
     const bool wasTemp = scheduleFrame_->isVisible();
+    // The frame that goes is hidden first: showing a frame lays the window out at once, and with both shown
+    // it would ask for the room of both.
+    (temp ? static_cast<QWidget *>(viewFrame_) : tempArea_)->hide();
     scheduleFrame_->setVisible(temp);
     optionsFrame_->setVisible(temp);
-    viewFrame_->setVisible(!temp);
+    (temp ? tempArea_ : static_cast<QWidget *>(viewFrame_))->show();
     toolsFrame_->setVisible(model_->toolsShown);
     if (temp && !wasTemp)
         writeOptions();
-    if (temp) {
-        optionsFrame_->raise();
-        scheduleFrame_->raise();
-    }
     filesBox_->setPlainText(QString::fromStdString(model_->loadedFiles).replace("\r\n", "\n"));
     const auto &qc = model_->qc;
     scroll_->setRange(1, std::max(1, qc.scrollMax));
@@ -793,6 +794,8 @@ void ImportWindow::afterMerge() {
 
 namespace {
 
+constexpr int kManagerBoxHeight = 19, kManagerFrameWidth = 145, kManagerLinkWidth = 104;
+
 QToolButton *panelButton(const char *name, const QString &tip, QStyle::StandardPixmap picture,
                          QWidget *parent) {
     auto *b = new QToolButton(parent);
@@ -807,14 +810,14 @@ QToolButton *panelButton(const char *name, const QString &tip, QStyle::StandardP
 QLineEdit *managerBox(const char *name, const char *text, QWidget *parent) {
     auto *box = new QLineEdit(text, parent);
     box->setObjectName(name);
-    box->setFixedHeight(std::max(px(285), box->fontMetrics().height() + 5));
+    box->setFixedHeight(std::max(kManagerBoxHeight, box->fontMetrics().height() + 5));
     return box;
 }
 
 QLabel *managerLabel(const char *name, const QString &text, QWidget *parent, int width) {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
-    atLeast(label, px(width));
+    atLeast(label, width);
     return label;
 }
 
@@ -830,35 +833,21 @@ QHBoxLayout *commandRow(QWidget *label, QWidget *button) {
 
 } // namespace
 
-QVBoxLayout *ImportWindow::panelColumn(QWidget *panel) {
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QWidget *header = panel->findChild<QWidget *>(panel->objectName() + "Header");
-    header->setMinimumWidth(0);
-    column->addWidget(header);
-    // The panel's controls start 8 pixels in and end 5 before its right edge.
-    auto *inner = new QVBoxLayout;
-    inner->setContentsMargins(8, 0, 5, 0);
-    inner->setSpacing(0);
-    column->addLayout(inner, 1);
-    return inner;
-}
-
-void ImportWindow::buildElectrodeManager(QWidget *manager) {
+void ImportWindow::buildElectrodeManager(TaskPanel *manager) {
     auto *dupl = new QGroupBox("Duplicated electrodes", manager);
     dupl->setObjectName("frmRemoveElec");
     // As designed where its title fits; the style would ask for more room.
-    dupl->setMinimumWidth(std::max(px(2175), dupl->fontMetrics().horizontalAdvance(dupl->title()) + 20));
+    dupl->setMinimumWidth(
+        std::max(kManagerFrameWidth, dupl->fontMetrics().horizontalAdvance(dupl->title()) + 20));
     auto *lblDupl = new shell::LinkLabel("Remove duplicates", 0x008000, dupl);
     lblDupl->setObjectName("lblDuplElec");
-    atLeast(lblDupl, px(1560), px(255));
+    atLeast(lblDupl, kManagerLinkWidth, kBandHeight);
     lblDupl->clicked = [this] { duplicatesClicked(); };
     auto *cmdDupl = panelButton("cmdDuplElec", "Remove duplicated electrodes on the basis of coordinates",
                                 QStyle::SP_TrashIcon, dupl);
-    cmdDupl->setFixedSize(px(255), px(255));
+    cmdDupl->setFixedSize(kBandHeight, kBandHeight);
     connect(cmdDupl, &QToolButton::clicked, this, &ImportWindow::duplicatesClicked);
-    auto *lblTolerance = managerLabel("lblTableConv", "Toler.", dupl, 600);
+    auto *lblTolerance = managerLabel("lblTableConv", "Toler.", dupl, 40);
     toleranceBox_ = managerBox("txtdTol", "0.000001", dupl);
     auto *duplLayout = new QGridLayout(dupl);
     duplLayout->setContentsMargins(6, 0, 6, 2);
@@ -869,7 +858,8 @@ void ImportWindow::buildElectrodeManager(QWidget *manager) {
 
     auto *rot = new QGroupBox("Rototraslation", manager);
     rot->setObjectName("frmRotation");
-    rot->setMinimumWidth(std::max(px(2175), rot->fontMetrics().horizontalAdvance(rot->title()) + 20));
+    rot->setMinimumWidth(
+        std::max(kManagerFrameWidth, rot->fontMetrics().horizontalAdvance(rot->title()) + 20));
     auto *rotLayout = new QGridLayout(rot);
     rotLayout->setContentsMargins(6, 0, 6, 2);
     rotLayout->setHorizontalSpacing(0);
@@ -880,12 +870,12 @@ void ImportWindow::buildElectrodeManager(QWidget *manager) {
     const char *labelNames[] = {"lblX", "lblY", "lblZ"};
     const char *boxNames[] = {"txtX", "txtY", "txtZ"};
     for (int a = 0; a < 3; ++a) {
-        rotLayout->addWidget(managerLabel(labelNames[a], axes[a], rot, 540), a, 0);
+        rotLayout->addWidget(managerLabel(labelNames[a], axes[a], rot, 36), a, 0);
         shiftBoxes_[a] = managerBox(boxNames[a], "0", rot);
         rotLayout->addWidget(shiftBoxes_[a], a, 1);
     }
     rotLayout->setColumnMinimumWidth(2, 8);
-    rotLayout->addWidget(managerLabel("lblAngle", "Angle", rot, 700), 0, 3);
+    rotLayout->addWidget(managerLabel("lblAngle", "Angle", rot, 47), 0, 3);
     angleBox_ = managerBox("txtAngle", "0", rot);
     rotLayout->addWidget(angleBox_, 1, 3);
     radiansBox_ = new QCheckBox("rad", rot);
@@ -893,15 +883,15 @@ void ImportWindow::buildElectrodeManager(QWidget *manager) {
     rotLayout->addWidget(radiansBox_, 2, 3);
     auto *lblModify = new shell::LinkLabel("Modify", 0x008000, rot);
     lblModify->setObjectName("lblModify");
-    atLeast(lblModify, px(1560), px(255));
+    atLeast(lblModify, kManagerLinkWidth, kBandHeight);
     lblModify->clicked = [this] { modifyClicked(); };
     auto *cmdModify =
         panelButton("cmdModify", "Rotate and/or shift electrodes", QStyle::SP_BrowserReload, rot);
-    cmdModify->setFixedSize(px(255), px(255));
+    cmdModify->setFixedSize(kBandHeight, kBandHeight);
     connect(cmdModify, &QToolButton::clicked, this, &ImportWindow::modifyClicked);
     rotLayout->addLayout(commandRow(lblModify, cmdModify), 3, 0, 1, 4);
 
-    auto *column = panelColumn(manager);
+    auto *column = manager->column();
     column->addSpacing(5);
     column->addWidget(dupl);
     column->addSpacing(6);

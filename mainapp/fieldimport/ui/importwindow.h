@@ -5,7 +5,7 @@
 #pragma once
 
 #include "mainapp/fieldimport/bindialog.h"
-#include "mainapp/fieldimport/dispatch.h"
+#include "mainapp/fieldimport/importchain.h"
 #include "mainapp/fieldimport/workspace.h"
 #include "mainapp/shell/session.h"
 #include "mainapp/shell/ui/workspaces.h"
@@ -16,11 +16,8 @@ namespace view3d {
 class Panel;
 }
 #include <QLabel>
-#include <QMap>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
-#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -32,6 +29,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -45,24 +43,24 @@ class SensitivityPanel;
 
 namespace fieldimportui {
 
-class PlacesLayout;
+class TaskPanel;
 
-// The views of the current schedule, one shown at a time under the option buttons.
+// The views of the current schedule, one shown at a time under the option buttons; in this order they are the
+// pages of the window's view stack.
 enum class ScheduleView { Quadrupoles, Electrodes, Picture3d };
 
 class ImportWindow : public QWidget {
     Q_OBJECT
 public:
+    // The window on the program's import chain.
     explicit ImportWindow(shell::ProjectSession &session, QWidget *parent = nullptr);
+    // The window on the chain given; a chain without its binary question gets the window's dialog.
+    ImportWindow(shell::ProjectSession &session, fieldimport::ImportChain chain, QWidget *parent = nullptr);
     ~ImportWindow() override;
 
     fieldimport::ImportWorkspaceModel &model() { return *model_; }
-    // The steps of the sequence links and renumbering (all of the program's; a test may take some away).
-    fieldimport::ScheduleArrangement arrangement;
-    // The text instrument readers, when the program has them.
-    std::function<fieldimport::TextReader(const std::string &format)> textReader;
-    // Shows the binary import dialog (a test replaces it).
-    std::function<void()> showBinDialog;
+    // The import steps the window runs (a test may replace some).
+    fieldimport::ImportChain &chain() { return chain_; }
 
     // The views of the current schedule (selectQuadrupoleView, selectElectrodeView, select3dView).
     void showQuadrupoles();
@@ -92,19 +90,13 @@ private:
     void buildOptions();
     void buildView();
     // The electrode manager's frames and its two commands (duplicate removal, move and turn).
-    void buildElectrodeManager(QWidget *manager);
+    void buildElectrodeManager(TaskPanel *manager);
     void duplicatesClicked();
     void modifyClicked();
     void buildElectrodeEditing();
-    QWidget *panel(const QString &name, const QString &header, QColor colour, int lineEnd);
-    // The column of a panel built here: its header, then the layout its controls go into.
-    QVBoxLayout *panelColumn(QWidget *panel);
-    // Where the resize rule puts the frames and the controls in them for the window's size, in pixels, each
-    // widened or heightened where its text needs more than the design gives (a larger font).
-    QMap<QString, QRect> places() const;
-    void fitToText(QMap<QString, QRect> &places) const;
-    // Places the current schedule's controls again after a panel of the 3D view was shown or hidden.
-    void applyLayout();
+    void buildImportPanel();
+    void buildPicturePage();
+    void layOut();
     void readOptions();
     void writeOptions();
     void showView(ScheduleView view);
@@ -113,13 +105,15 @@ private:
     shell::ProjectSession &session_;
     shell::WorkspaceHost *host_ = nullptr;
     std::unique_ptr<fieldimport::ImportWorkspaceModel> model_;
+    fieldimport::ImportChain chain_;
     fieldimport::BinDialogState binState_;
-    PlacesLayout *viewPlaces_ = nullptr;
     int subscription_ = 0;
     bool detached_ = false;
     bool writing_ = false;
     ScheduleView view_ = ScheduleView::Quadrupoles;
 
+    // The temporary schedule with its options, shown in place of the current schedule's frame.
+    QWidget *tempArea_;
     QGroupBox *scheduleFrame_, *optionsFrame_, *viewFrame_, *toolsFrame_;
     QPushButton *tempElectrodesButton_, *tempQuadrupolesButton_;
     quarvo::GridView *tempQuadrupoleGrid_, *tempElectrodeGrid_, *quad_, *elec_;
@@ -134,8 +128,12 @@ private:
     QScrollBar *scroll_;
     QComboBox *ipWindowList_, *fileFormatList_;
     QLabel *ipWindowLabel_;
-    // The task panels under the grids: import, electrode manager, bad-data removal, saving.
-    QWidget *importPanel_, *managerPanel_, *removalPanel_, *savePanel_;
+    // The current schedule's views (pages by ScheduleView), and under the tables the row of task panels:
+    // import or electrode manager (one place, by view), bad-data removal, saving.
+    QStackedWidget *views_;
+    QWidget *picturePage_, *listColumn_, *panelRow_;
+    QStackedWidget *leftPanels_;
+    TaskPanel *importPanel_, *managerPanel_, *removalPanel_, *savePanel_;
     QPlainTextEdit *filesBox_;
     QListWidget *qList_;
     view3d::Panel *view3d_;

@@ -298,8 +298,9 @@ TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {
     fieldimport::BinImportRequest request;
     request.option = fieldimport::BinOption::Profile2D;
     request.binFile = f.writeBin("line.bin");
-    ASSERT_EQ(window->model().importBinFile(request, window->arrangement, f.session.log(), f.prompt).result,
-              fieldimport::BinImportResult::Imported);
+    ASSERT_EQ(
+        window->model().importBinFile(request, window->chain().arrangement, f.session.log(), f.prompt).result,
+        fieldimport::BinImportResult::Imported);
     window->mergeClicked();
     const qc::QcForm &qc = window->model().qc;
     ASSERT_EQ(qc.quadQualities.ub(), static_cast<int>(lineRecords().size()));
@@ -317,7 +318,7 @@ TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
     f.window->show();
     QApplication::processEvents();
     int dialogs = 0;
-    f.window->showBinDialog = [&] { ++dialogs; };
+    f.window->chain().askBinFile = [&] { ++dialogs; };
     auto *label = f.find<QLabel>("lblImport");
     ASSERT_TRUE(label);
     auto lit = [&] { return label->palette().color(QPalette::Window) == QColor(0, 128, 0); };

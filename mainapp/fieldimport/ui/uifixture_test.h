@@ -70,7 +70,7 @@ struct WindowFixture {
         request.binFile = path;
         const fieldimport::BinImportResult result =
             window->model()
-                .importBinFile(request, window->arrangement, session.log(), session.prompt())
+                .importBinFile(request, window->chain().arrangement, session.log(), session.prompt())
                 .result;
         QApplication::processEvents();
         return result;

@@ -124,6 +124,23 @@ std::vector<QHBoxLayout *> compactRows(QWidget *frame, int count) {
     return out;
 }
 
+// The small controls of a frame keep their design sizes at the usual font and grow with a larger one, so that
+// a caption or a box's text shows whole.
+void growWithFont(QWidget *frame) {
+    for (QWidget *w : frame->findChildren<QWidget *>()) {
+        const QFontMetrics metrics = w->fontMetrics();
+        QSize need;
+        if (auto *button = qobject_cast<QPushButton *>(w))
+            need = QSize(metrics.horizontalAdvance(button->text()) + 6, metrics.height() + 4);
+        else if (qobject_cast<QLineEdit *>(w))
+            need = QSize(0, metrics.height() + 4);
+        else
+            continue;
+        w->setMinimumSize(w->minimumSize().expandedTo(need));
+        w->setMaximumSize(w->maximumSize().expandedTo(need));
+    }
+}
+
 QPushButton *smallButton(const QString &name, const QString &caption, const QString &tip = {}) {
     auto *b = new QPushButton(caption);
     b->setObjectName(name);
@@ -242,6 +259,7 @@ void Panel::buildControls() {
         QFont small = frame->font();
         small.setPointSizeF(8);
         frame->setFont(small);
+        growWithFont(frame);
     }
     if (host_ != this)
         return; // the host window places the parts

@@ -1,14 +1,17 @@
 // The import workspace on a real X server (run under xvfb-run): a binary file loaded as the temporary
-// schedule, the window's picture checked where the layout puts its panels. With QUARVO_PICTURE set, the
-// picture is also saved there. The layout of the panels and options is also checked at the font resolution
-// the X server gives (CTest runs it once more with a larger one).
-#include "mainapp/fieldimport/layout.h"
+// schedule, the window's picture checked where its frames show. With QUARVO_PICTURE set, the picture is also
+// saved there. What a user sees of every view (each control shown whole, inside its frame, apart from its
+// neighbours) is checked at the font resolution the X server gives; CTest runs it again with larger ones.
 #include "mainapp/fieldimport/ui/uifixture_test.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -40,7 +43,7 @@ QRect placeOf(QWidget *window, const char *name) {
     return w ? QRect(w->mapTo(window, QPoint(0, 0)), w->size()) : QRect();
 }
 
-TEST(ImportWorkspacePicture, TheTemporaryScheduleFillsItsGridsWhereTheLayoutPutsThem) {
+TEST(ImportWorkspacePicture, TheTemporaryScheduleFillsItsGridsInTheUpperPartOfTheWindow) {
     WindowFixture f;
     f.window->show();
     QApplication::processEvents();
@@ -52,17 +55,14 @@ TEST(ImportWorkspacePicture, TheTemporaryScheduleFillsItsGridsWhereTheLayoutPuts
         image.save(QString::fromLocal8Bit(out));
     ASSERT_EQ(image.size(), QSize(1042, 766));
 
-    // The panels where the layout puts them (twips, 15 to a pixel).
-    const auto boxes = fieldimport::importLayout({1042.0 * 15, 766.0 * 15, false, false});
-    auto expected = [&](const char *name) {
-        const auto &b = boxes.at(name);
-        return QRect(int(std::lround(b.left / 15)), int(std::lround(b.top / 15)),
-                     int(std::lround(b.width / 15)), int(std::lround(b.height / 15)));
-    };
+    // The schedule spans the window's width over its upper three fifths or so, the options under it.
     const QRect temp = placeOf(f.window.get(), "frmTemp"),
                 options = placeOf(f.window.get(), "frmImportingOpt");
-    EXPECT_EQ(temp, expected("frmTemp"));
-    EXPECT_EQ(options.top(), expected("frmImportingOpt").top());
+    EXPECT_TRUE(image.rect().contains(temp));
+    EXPECT_GT(temp.width(), image.width() * 95 / 100);
+    EXPECT_LT(temp.top(), 20);
+    EXPECT_GT(temp.height(), image.height() / 2);
+    EXPECT_LT(temp.height(), image.height() * 7 / 10);
     EXPECT_GT(options.top(), temp.bottom());
     EXPECT_LE(options.bottom(), image.height());
 
@@ -93,20 +93,34 @@ std::string nameOf(const QWidget *w) {
     return std::string(w->metaObject()->className()) + (label ? " " + label->text().toStdString() : "");
 }
 
-// The shown controls of a frame lie inside it and apart from each other, and a caption is as wide and tall as
-// its text; then the same for the frames inside it.
-void expectLaidOut(QWidget *frame, const std::string &at) {
+// Widgets whose parts the window lays out: frames, pages and panels. The parts of a table, a list, a box, a
+// button or the picture are their own widget's business.
+bool laysOutParts(const QWidget *w) {
+    return qobject_cast<const QGroupBox *>(w) || qobject_cast<const QStackedWidget *>(w) ||
+           std::string(w->metaObject()->className()) == "QWidget";
+}
+
+// The shown controls of a container lie inside it and apart from each other, and a caption is as wide and
+// tall as its text; then the same inside each of them that the window lays out.
+void expectLaidOut(QWidget *container, const std::string &at) {
     std::vector<QWidget *> shown;
-    for (QWidget *w : frame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (w->isVisible() && !w->testAttribute(Qt::WA_TransparentForMouseEvents)) // not a see-through host
+    for (QWidget *w : container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && !w->isWindow() && !w->size().isEmpty())
             shown.push_back(w);
     for (QWidget *a : shown) {
-        EXPECT_TRUE(QRect(QPoint(0, 0), frame->size()).contains(a->geometry()))
-            << nameOf(a) << " leaves " << nameOf(frame) << at;
-        if (qobject_cast<QLabel *>(a) ||
-            (qobject_cast<QAbstractButton *>(a) && !qobject_cast<QToolButton *>(a))) {
-            EXPECT_GE(a->width(), a->sizeHint().width()) << nameOf(a) << " in " << nameOf(frame) << at;
-            EXPECT_GE(a->height(), a->sizeHint().height()) << nameOf(a) << " in " << nameOf(frame) << at;
+        EXPECT_TRUE(QRect(QPoint(0, 0), container->size()).contains(a->geometry()))
+            << nameOf(a) << " leaves " << nameOf(container) << at;
+        const auto *label = qobject_cast<QLabel *>(a);
+        if ((label && !label->wordWrap()) || qobject_cast<QCheckBox *>(a) ||
+            qobject_cast<QRadioButton *>(a)) {
+            EXPECT_GE(a->width(), a->sizeHint().width()) << nameOf(a) << " in " << nameOf(container) << at;
+            EXPECT_GE(a->height(), a->sizeHint().height()) << nameOf(a) << " in " << nameOf(container) << at;
+        } else if (const auto *button = qobject_cast<QPushButton *>(a)) {
+            // A push button's hint asks for the style's least width too; its caption is what must show.
+            EXPECT_LE(a->fontMetrics().horizontalAdvance(button->text()), a->width())
+                << nameOf(a) << " in " << nameOf(container) << at;
+            EXPECT_LE(a->fontMetrics().height(), a->height())
+                << nameOf(a) << " in " << nameOf(container) << at;
         }
         for (QWidget *b : shown) {
             if (a < b) {
@@ -114,11 +128,9 @@ void expectLaidOut(QWidget *frame, const std::string &at) {
                     << nameOf(a) << " over " << nameOf(b) << at;
             }
         }
+        if (laysOutParts(a))
+            expectLaidOut(a, at);
     }
-    for (const char *inner : {"frmRemoveElec", "frmRotation", "frmRenumberHeader", "frmImportHeader"})
-        if (auto *child = frame->findChild<QWidget *>(inner, Qt::FindDirectChildrenOnly);
-            child && child->isVisible())
-            expectLaidOut(child, at);
 }
 
 TEST(ImportWorkspacePicture, ControlsFitTheirTextsAndNeitherOverlapNorLeaveTheirFrames) {
@@ -128,7 +140,10 @@ TEST(ImportWorkspacePicture, ControlsFitTheirTextsAndNeitherOverlapNorLeaveTheir
     const std::string at = " at " + std::to_string(f.window->logicalDpiY()) + " dpi";
     ASSERT_EQ(f.load(f.writeBin("line.bin")), fieldimport::BinImportResult::Imported);
     QApplication::processEvents();
-    expectLaidOut(f.find<QWidget>("frmImportingOpt"), at);
+    expectLaidOut(f.window.get(), at + " (temporary schedule)");
+    f.find<QPushButton>("optTempElect")->click();
+    QApplication::processEvents();
+    expectLaidOut(f.window.get(), at + " (temporary electrodes)");
     // The options in the order the user tabs through them.
     std::vector<QWidget *> order;
     for (const char *name : {"txtCableName", "optAdd0", "optAdd1", "cmbCable", "chkAppend", "txtR1x",
@@ -145,15 +160,33 @@ TEST(ImportWorkspacePicture, ControlsFitTheirTextsAndNeitherOverlapNorLeaveTheir
 
     f.find<QPushButton>("cmdOK")->click();
     QApplication::processEvents();
-    for (void (fieldimportui::ImportWindow::*show)() :
-         {&fieldimportui::ImportWindow::showQuadrupoles, &fieldimportui::ImportWindow::showElectrodes}) {
-        (f.window.get()->*show)();
+    using Window = fieldimportui::ImportWindow;
+    const std::pair<const char *, void (*)(Window &)> views[] = {
+        {"quadrupoles", [](Window &w) { w.showQuadrupoles(); }},
+        {"electrodes", [](Window &w) { w.showElectrodes(); }},
+        {"3D view", [](Window &w) { w.show3dView(); }},
+        {"3D view with its sensitivity panel", [](Window &w) { w.showSensitivityPanel(); }},
+    };
+    for (const auto &[view, show] : views) {
+        show(*f.window);
         QApplication::processEvents();
-        expectLaidOut(f.find<QWidget>("frmView"), at);
-        for (const char *panel : {"frmImport", "frmRenumber"})
-            if (QWidget *w = f.find<QWidget>(panel); w->isVisible())
-                expectLaidOut(w, at);
+        ASSERT_TRUE(f.find<QWidget>("frmView")->isVisible()) << view;
+        expectLaidOut(f.window.get(), at + " (" + view + ")");
     }
+    // The list beside the picture takes its share, and the picture the rest of the row.
+    auto *list = f.find<QWidget>("QList");
+    ASSERT_TRUE(list->isVisible());
+    const QRect listPlace = placeOf(f.window.get(), "QList"),
+                sensitivity = placeOf(f.window.get(), "frmSensitivity"),
+                picture = placeOf(f.window.get(), "CoordPic");
+    EXPECT_GT(sensitivity.top(), listPlace.bottom());
+    EXPECT_GT(picture.left(), listPlace.right());
+    EXPECT_GT(picture.width(), listPlace.width());
+    f.find<QCheckBox>("ListChk")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_LE(placeOf(f.window.get(), "CoordPic").left(), listPlace.left()) << "the picture takes the row";
+    expectLaidOut(f.window.get(), at + " (3D view without its list)");
 }
 
 } // namespace

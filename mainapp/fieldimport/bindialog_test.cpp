@@ -1,53 +1,16 @@
+// The binary import dialog without the display: which controls its option enables, and the files OK checks.
 #include "mainapp/fieldimport/bindialog.h"
-#include "mainapp/fieldimport/layout.h"
 
 #include "engine/testsupport/scratchfolder.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 
 namespace {
 
 using namespace fieldimport;
-
-TEST(ImportLayout, PanelsFollowTheWindow) {
-    const auto b = importLayout({15000, 11000, false, false});
-    EXPECT_EQ(b.at("frmTemp"), (Box{150, 110, 14700, 6600}));
-    EXPECT_EQ(b.at("flxgrdTempE"), (Box{135, 735, 14430, 5730}));
-    EXPECT_EQ(b.at("flxgrdTempQ"), b.at("flxgrdTempE"));
-    EXPECT_EQ(b.at("frmImportingOpt").top, 110 + 1.01 * 6600);
-    EXPECT_EQ(b.at("frmView"), (Box{150, 110, 14700, 10780}));
-    // The table fills the view above the panels; the scroll bar and the IP-window choice close its right
-    // side.
-    const Box quad = b.at("flxgrdQuad"), scroll = b.at("VScrQuad"), ip = b.at("cmbIP");
-    EXPECT_EQ(quad.left + quad.width, scroll.left);
-    EXPECT_EQ(ip.left + ip.width, scroll.left + scroll.width);
-    EXPECT_EQ(b.at("frmImport").top, quad.top + quad.height + 306);
-    EXPECT_EQ(b.at("frmRenumber").top, b.at("frmImport").top);
-    EXPECT_EQ(b.at("frmModify").left, 7800); // keeps its design left
-    EXPECT_EQ(b.at("QList").height, b.at("CoordPic").height);
-
-    const auto sens = importLayout({15000, 11000, true, true});
-    EXPECT_EQ(sens.at("QList").height, 0.6 * b.at("CoordPic").height);
-    EXPECT_EQ(sens.at("CoordPic").left, sens.at("QList").left + sens.at("QList").width);
-    EXPECT_EQ(sens.at("CoordPic").width, b.at("CoordPic").width - sens.at("QList").width);
-    EXPECT_EQ(sens.at("CoordPicBounds").width, std::round(sens.at("CoordPic").width / 15));
-}
-
-TEST(ImportLayout, NoSizeOrPlaceIsNegativeHoweverSmallTheWindow) {
-    for (double w : {0.0, 15.0, 600.0, 3000.0})
-        for (double h : {0.0, 15.0, 600.0, 3000.0})
-            for (bool list : {false, true})
-                for (const auto &[name, box] : importLayout({w, h, list, list})) {
-                    EXPECT_GE(box.width, 0) << name << " at " << w << " x " << h;
-                    EXPECT_GE(box.height, 0) << name << " at " << w << " x " << h;
-                    EXPECT_GE(box.left, 0) << name << " at " << w << " x " << h;
-                    EXPECT_GE(box.top, 0) << name << " at " << w << " x " << h;
-                }
-}
 
 TEST(BinDialog, OptionsEnableTheirControlsAndOKChecksTheFiles) {
     BinDialogState d;

@@ -1,0 +1,47 @@
+// The import chain of the import workspace: the arrangement steps a binary file's schedule goes through, the
+// text instrument readers, and the question that asks the user for a binary file. The workspace window holds
+// one and only shows it: its import button starts the chain, its binary import dialog answers the chain's
+// question. A test gives a window a chain with steps of its own.
+#pragma once
+
+#include "mainapp/fieldimport/arrangement.h"
+#include "mainapp/fieldimport/dispatch.h"
+#include "mainapp/fieldimport/workspace.h"
+
+#include <functional>
+#include <string>
+
+namespace fieldimport {
+
+// What the chain uses of the program: the boxes, the file dialog, the process starter and the log, and the
+// folder the converter programs are found in.
+struct ChainServices {
+    quarvo::Prompt &prompt;
+    quarvo::FileDialog &dialog;
+    quarvo::ProcessStarter &starter;
+    ErrorLog &log;
+    std::string programFolder;
+};
+
+struct ImportChain {
+    // The arrangement steps of a binary import (all of the program's; a test may take some away).
+    ScheduleArrangement arrangement = programArrangement();
+    // The text instrument readers by "File format:" entry.
+    std::function<TextReader(const std::string &format)> textReader;
+    // Asks the user for a binary file and its option; the answer runs importBinFile. Not set: the binary
+    // format does nothing.
+    std::function<void()> askBinFile;
+
+    // The program's chain: every arrangement step and every text reader; no question yet.
+    ImportChain();
+
+    // Starts the import of a "File format:" entry: the binary question, a text reader whose schedule the
+    // workspace shows, or a converter program.
+    void start(const std::string &format, ImportWorkspaceModel &workspace,
+               const ChainServices &services) const;
+    // The binary import of the request through the arrangement; the workspace shows its schedule.
+    BinImportOutcome importBinFile(const BinImportRequest &request, ImportWorkspaceModel &workspace,
+                                   ErrorLog &log, quarvo::Prompt &prompt) const;
+};
+
+} // namespace fieldimport
