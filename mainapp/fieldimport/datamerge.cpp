@@ -278,7 +278,7 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
     };
     std::int32_t result = 99;
     try {
-        if (loadFile(p, LoadKind::DataMerge, path, records, channel) == 0) {
+        if (loadFile(p, LoadKind::DataMerge, path, records, channel) == LoadResult::Loaded) {
             record.info = records.info;
             if (records.data.appRes == 2)
                 record.appResFactors = watch.usedZ ? 0 : 1;
@@ -595,9 +595,9 @@ MergeOutcome DataMergeModel::merge() {
     m.hasDataStdVi = hasStdVI;
     m.hasDataStdIp = hasStdIP;
     m.ipScale = 1000;
-    m.elecLoaded = buildElectrodeTable(m, p.logBox) == 0;
+    m.elecLoaded = buildElectrodeTable(m, p.logBox) == BlockResult::Done;
     placeRemoteElectrodesFollowingV(m, added, fileOf, factorsOf);
-    if (checkScheduleData(m, p.logBox) != 0)
+    if (checkScheduleData(m, p.logBox) != BlockResult::Done)
         return MergeOutcome::CheckFailed;
     m.dataLoaded = true;
 

@@ -301,7 +301,7 @@ void exportMesh(Project &p, const MeshChannel &channel, ExportedModel model, con
         return;
     }
     // A failed writer is not reported as an export.
-    if (!writeGlobalMesh(p, path, model) || saveSolverConfig(p, config) != 0) {
+    if (!writeGlobalMesh(p, path, model) || saveSolverConfig(p, config) != WriteResult::Written) {
         channel.message("Error: mesh and model not exported.", kAppTitle, quarvo::PromptIcon::Critical);
         channel.write(fileTitle + " not saved\r\n");
         return;

@@ -117,7 +117,7 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
         ElecFormat elec;
         DataFormat data;
         TopoFormat topo;
-        if (checkOutputFormats(p, elec, data, topo) == 1) {
+        if (checkOutputFormats(p, elec, data, topo) != FormatCheck::Valid) {
             p.logError(kErrorNumber, "cmd_Save_click", "Error: invalid output format");
             return 1;
         }
@@ -125,20 +125,20 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
             keepSkipColumn(p, data);
         bool append = false;
         if (options.includeConfig) {
-            if (saveSolverConfig(p, path) != 0) {
+            if (saveSolverConfig(p, path) != WriteResult::Written) {
                 p.logError(kErrorNumber, "cmd_Save_click", "Error: the configuration could not be written");
                 return 1;
             }
             append = true;
         }
-        std::int32_t result = 0;
+        WriteResult result = WriteResult::Written;
         {
             MeasuredValuesGuard guard(p);
             if (form.duplicatesRemoved)
                 averageDuplicates(p);
             result = saveSchedule(p, path, append, elec, data, topo, options.removeSkipped);
         }
-        if (result != 0)
+        if (result != WriteResult::Written)
             return 1;
         if (progress) {
             if (form.duplicatesRemoved)

@@ -148,7 +148,7 @@ CommandOutcome WorkspaceCommands::loadData() {
         return CommandOutcome::Cancelled;
     // The inversion workspace's reader and the forward workspace's command name themselves in the log.
     const char *source = workspace_ == Workspace::Inversion ? "funInputScheduleFile" : "cmdInputScheduleFile";
-    if (session_.loadDataFile(*path, source) != 0) {
+    if (session_.loadDataFile(*path, source) != LoadResult::Loaded) {
         progress(fileTitle(*path) + " not loaded\r\n");
         return CommandOutcome::Failed;
     }
@@ -195,7 +195,7 @@ CommandOutcome WorkspaceCommands::loadConfiguration() {
                                  "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!path)
         return CommandOutcome::Cancelled;
-    if (session_.loadConfiguration(*path) != 0) {
+    if (session_.loadConfiguration(*path) != LoadResult::Loaded) {
         progress(fileTitle(*path) + " not loaded\r\n");
         return CommandOutcome::Failed;
     }
@@ -215,7 +215,7 @@ CommandOutcome WorkspaceCommands::loadTopography() {
     channel.prompt = &session_.prompt();
     channel.source = "cmdInputTopography";
     channel.progress = [this](const std::string &line) { progress(line + "\r\n"); };
-    if (loadFile(p, LoadKind::Topography, *path, records, channel) != 0) {
+    if (loadFile(p, LoadKind::Topography, *path, records, channel) != LoadResult::Loaded) {
         session_.notify(shell::SessionEvent::SettingsChanged);
         progress(fileTitle(*path) + " not loaded\r\n");
         return CommandOutcome::Failed;
@@ -316,7 +316,7 @@ CommandOutcome WorkspaceCommands::saveConfiguration() {
                                               std::string("Save configuration file"));
     if (!chosen)
         return CommandOutcome::Cancelled;
-    if (saveSolverConfig(session_.project(), *chosen) != 0) {
+    if (saveSolverConfig(session_.project(), *chosen) != WriteResult::Written) {
         progress("Configuration file " + fileTitle(*chosen) + " not saved\r\n");
         return CommandOutcome::Failed;
     }

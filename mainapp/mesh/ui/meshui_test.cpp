@@ -87,7 +87,7 @@ struct Fixture {
         const fs::path data = dir / "survey.data";
         std::ofstream(data, std::ios::binary) << surveyText();
         prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
-        ASSERT_EQ(session.loadDataFile(data.string()), 0);
+        ASSERT_EQ(session.loadDataFile(data.string()), LoadResult::Loaded);
     }
 };
 

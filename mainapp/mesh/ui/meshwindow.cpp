@@ -705,8 +705,7 @@ void MeshWindow::loadTopography() {
         load.progress = [this](const std::string &line) { session_.log().appendToLog(line + "\r\n"); };
         LastErrorLog errors(p.logBox, load.source);
         load.log = &errors;
-        const std::int32_t loaded = loadFile(p, LoadKind::Topography, *path, records, load);
-        if (loaded != 0) {
+        if (loadFile(p, LoadKind::Topography, *path, records, load) != LoadResult::Loaded) {
             // The tags read before the failure stay applied.
             if (const std::string box = topographyLoadMessage(errors.last); !box.empty())
                 message(box, " - Warning", quarvo::PromptIcon::Exclamation);
