@@ -82,7 +82,7 @@ MakeMeshResult makePreviewMesh(Project &p, const MeshChannel &channel, std::stri
                 channel.electrodesMoved();
         }
         adaptWarning.clear();
-        if (adapt == 1 && adaptMeshToElectrodes(p, adaptWarning) == 1)
+        if (adapt == 1 && adaptMeshToElectrodes(p, adaptWarning) == AdaptResult::SomeLeft)
             channel.write(adaptWarning + "\r\n");
         fillResistivityAndIpBlocks(p);
         p.meshPresent = true;

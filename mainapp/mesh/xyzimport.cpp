@@ -207,7 +207,7 @@ bool buildMeshForXyzModel(Project &p, const MeshChannel &channel) {
     }
     if (adapt == 1) {
         std::string warning;
-        if (adaptMeshToElectrodes(p, warning) == 1)
+        if (adaptMeshToElectrodes(p, warning) == AdaptResult::SomeLeft)
             channel.write(warning + "\r\n");
     }
     channel.write("Mesh Generated\r\n");
