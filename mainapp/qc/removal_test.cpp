@@ -155,7 +155,8 @@ TEST(Removal, FlagAgesSurviveSaveAndReloadSoUndoStillWorks) {
     removeCable(f.form, "C5");
     const std::string path = (dir / "cleaned.data").string();
     std::vector<std::string> progress;
-    ASSERT_EQ(qc::saveCleanedData(f.form, path, {}, [&](const std::string &l) { progress.push_back(l); }), 0)
+    ASSERT_EQ(qc::saveCleanedData(f.form, path, {}, [&](const std::string &l) { progress.push_back(l); }),
+              qc::SaveResult::Saved)
         << testing::PrintToString(f.log.descriptions());
     EXPECT_EQ(progress, (std::vector<std::string>{"Schedule file cleaned.data saved.\r\n"}));
 
