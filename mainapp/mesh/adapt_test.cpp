@@ -13,7 +13,7 @@ namespace {
 // A default mesh (nodes every 0.5 m in the foreground, top at 0).
 struct AdaptForm : MeshForm {
     AdaptForm() {
-        if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
+        if (buildMeshAxes(project) != AxesResult::Built || buildNodeMesh(project) != NodeMeshResult::Built)
             throw std::logic_error("mesh not built");
     }
     int node(int i, int j, int k) const { return static_cast<int>(nodeNumber(43, 43, i, j, k)); }

@@ -90,7 +90,7 @@ TEST(DamagedFiles, PadsReachingBeyondTheBoundAreRefusedAndTheListsBeforeStay) {
     EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
     EXPECT_EQ(f.value(kPadsZMin), " 2 4 2e7");
     EXPECT_EQ(f.project.nElec, 6);
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
     for (const Array1<double> *axis : {&f.project.meshX, &f.project.meshY, &f.project.meshZ})
         for (int i = 1; i <= axis->ub(); ++i)
             ASSERT_TRUE(withinCoordinateBound((*axis)(i))) << (*axis)(i);
@@ -100,7 +100,7 @@ TEST(DamagedFiles, HugeTopographyNeverReachesTheTerrainSurface) {
     DamagedFileForm f;
     f.unitCells("4", "4", "-2");
     f.setElectrodes({{1, 1, 1, 1, 0, 0, 2}, {1, 2, 2, 1, 0, 0, 2}, {1, 3, 3, 1, 0, 0, 2}});
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
     EXPECT_EQ(f.load(LoadKind::Topography, "topography-huge-values.data"), LoadResult::Loaded);
     EXPECT_EQ(f.warnings(),
               (std::vector<std::string>{

@@ -172,7 +172,7 @@ void WorkspaceCommands::deriveFromData() {
             std::string mesh = meshType.substr(11, meshType.size() - 12);
             const auto first = mesh.find_first_not_of(" \"");
             mesh = first == std::string::npos ? std::string() : mesh.substr(first);
-            if (importMesh(p, mesh) != 0) {
+            if (importMesh(p, mesh) != ImportMeshResult::Imported) {
                 progress(mesh + " file not found. Mesh not imported.\r\n");
             } else {
                 progress("Mesh imported from file " + mesh + "\r\n");
@@ -299,7 +299,7 @@ CommandOutcome WorkspaceCommands::saveModel() {
                                               std::string("Save background model"));
     if (!chosen)
         return CommandOutcome::Cancelled;
-    if (writeModelViewerFile(p, *chosen, "RHO") != VwerWritten) {
+    if (writeModelViewerFile(p, *chosen, "RHO") != VwerResult::Written) {
         this->error("cmdPrintMesh_click",
                     "Error: inversion results file " + fileTitle(*chosen) + " not saved");
         return CommandOutcome::Failed;
@@ -368,7 +368,7 @@ CommandOutcome WorkspaceCommands::viewModel() {
         fillResistivityAndIpBlocks(p, IpModelFill::Always);
     }
     // The viewer is only started on a model file that was written whole.
-    if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
+    if (writeModelViewerFile(p, model, "RHO") != VwerResult::Written) {
         error("cmdViewMesh_Click",
               "The model file " + model + " could not be written: the viewer is not started.");
         return CommandOutcome::Failed;

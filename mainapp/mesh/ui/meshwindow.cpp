@@ -667,7 +667,7 @@ void MeshWindow::applySettings() {
     const ApplyResult r = ::applySettings(session_.project(), panel_, state_, channel());
     // The work form recounts its mesh size from the stored settings.
     session_.notify(shell::SessionEvent::SettingsChanged);
-    if (r.axes == AxesBuilt) {
+    if (r.axes == AxesResult::Built) {
         nodeCountLabel_->setText(qtText(r.nodes));
         blockCountLabel_->setText(qtText(r.blocks));
         nodeCountLabel_->setStyleSheet(r.tooMany ? "QLabel { color: rgb(255, 0, 0); font-weight: bold; }"
@@ -918,8 +918,8 @@ public:
         ::exportMesh(p, channel(), model, *path, fileTitle(*path));
     }
 
-    std::int32_t importMesh(const std::string &path) override {
-        const std::int32_t result = ::importMesh(session_.project(), path);
+    ImportMeshResult importMesh(const std::string &path) override {
+        const ImportMeshResult result = ::importMesh(session_.project(), path);
         session_.notify(shell::SessionEvent::SettingsChanged);
         return result;
     }
