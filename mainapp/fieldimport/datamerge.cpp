@@ -233,9 +233,9 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added, const
     }
 }
 
-std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
+LoadResult DataMergeModel::loadBlockFile(const std::string &path, int k) {
     if (k < 1)
-        return 99;
+        return LoadResult::Ended;
     if (static_cast<int>(loadedFiles.size()) <= k)
         loadedFiles.resize(static_cast<std::size_t>(k) + 1);
     LoadedFileRecord record;
@@ -276,7 +276,7 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
         placeRemoteElectrodes(p, record.addedRemote, {}, /*placeAll=*/true);
         buildElectrodeTable(p, log);
     };
-    std::int32_t result = 99;
+    LoadResult result = LoadResult::Ended;
     try {
         if (loadFile(p, LoadKind::DataMerge, path, records, channel) == LoadResult::Loaded) {
             record.info = records.info;
@@ -295,7 +295,7 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
                 record.data.cableNames(0).clear();
             record.addedRemote.resize(static_cast<std::size_t>(record.data.nElec) + 1, 0);
             record.loaded = true;
-            result = 0;
+            result = LoadResult::Loaded;
         }
     } catch (const std::exception &e) {
         p.logError(kErrorNumber, kLoadSource, std::string("Error: ") + e.what());
@@ -312,9 +312,10 @@ void DataMergeModel::loadInto(int first) {
     for (int a = first; a <= n; ++a) {
         if (progress)
             progress(static_cast<double>(a - first + 1) / (n - first + 1) * 90);
-        const std::int32_t r = loadBlockFile(filePaths[static_cast<std::size_t>(a)], a);
+        const LoadResult r = loadBlockFile(filePaths[static_cast<std::size_t>(a)], a);
         const std::string name = afterLastSlash(filePaths[static_cast<std::size_t>(a)]);
-        entries.push_back(r == 0 ? MergeEntry{name, true} : MergeEntry{"Error on " + name, false});
+        entries.push_back(r == LoadResult::Loaded ? MergeEntry{name, true}
+                                                  : MergeEntry{"Error on " + name, false});
     }
     if (progress)
         progress(100);
