@@ -102,7 +102,7 @@ int runOne(const std::string &kind, const std::string &input, const std::string 
     }
     SaveOptions options;
     options.kind = kind == "amp" ? ConverterKind::Abem : ConverterKind::Stg;
-    if (saveSchedule(data, output, options, report) != 0) {
+    if (saveSchedule(data, output, options, report) != StepStatus::Done) {
         std::cerr << "save failed: " << report.description << "\n";
         return 1;
     }

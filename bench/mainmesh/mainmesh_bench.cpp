@@ -66,7 +66,7 @@ void meshSettings(Form &f, bool full) {
 
 void buildMesh(Form &f, bool full, bool terrain) {
     meshSettings(f, full);
-    if (buildMeshAxes(f.project) != AxesBuilt)
+    if (buildMeshAxes(f.project) != AxesResult::Built)
         fail("the axes were not built", f.log);
     std::vector<double> surface;
     if (terrain) {
@@ -89,7 +89,7 @@ void buildMesh(Form &f, bool full, bool terrain) {
             fail("the terrain was not prepared", f.log);
         f.project.useTopography = true;
     }
-    if (buildNodeMesh(f.project, terrain ? &surface : nullptr) != NodeMeshBuilt)
+    if (buildNodeMesh(f.project, terrain ? &surface : nullptr) != NodeMeshResult::Built)
         fail("the node mesh was not built", f.log);
 }
 
@@ -173,7 +173,7 @@ Outcome importCase(bool full, const fs::path &dir) {
         Form g;
         meshSettings(g, full);
         const auto start = Clock::now();
-        if (importMesh(g.project, path) != MeshImported)
+        if (importMesh(g.project, path) != ImportMeshResult::Imported)
             fail("the mesh text file was not imported", g.log);
         return measured(start, realNodes(g.project));
     });
@@ -184,7 +184,7 @@ Outcome viewerCase(bool full, const fs::path &dir) {
     buildMesh(f, full, false);
     fillResistivityAndIpBlocks(f.project);
     const auto start = Clock::now();
-    if (writeModelViewerFile(f.project, (dir / "mesh.vwer").string()) != VwerWritten)
+    if (writeModelViewerFile(f.project, (dir / "mesh.vwer").string()) != VwerResult::Written)
         fail("the viewer data file was not written", f.log);
     return measured(start, realNodes(f.project));
 }

@@ -127,10 +127,10 @@ void loadAndWrite(const std::string &text, int electrodes, int quadrupoles, Figu
         LoadChannel channel;
         channel.prompt = &prompt;
         Clock::time_point start = Clock::now();
-        const std::int32_t loaded = loadText(project, LoadKind::DataFile, copy, records, channel);
+        const LoadResult loaded = loadText(project, LoadKind::DataFile, copy, records, channel);
         f.load = std::min(f.load, seconds(start));
         f.loadPeakKiB = std::max(f.loadPeakKiB, peakKiB());
-        if (loaded != 0 || project.nElec != electrodes || project.nQuad != quadrupoles ||
+        if (loaded != LoadResult::Loaded || project.nElec != electrodes || project.nQuad != quadrupoles ||
             project.ipWindows() != 3)
             fail("the loading order did not load the generated text", log);
 
@@ -138,8 +138,8 @@ void loadAndWrite(const std::string &text, int electrodes, int quadrupoles, Figu
         ElecFormat elec;
         DataFormat data;
         TopoFormat topo;
-        if (checkOutputFormats(project, elec, data, topo) != 0 ||
-            saveSchedule(project, path, false, elec, data, topo, false) != 0)
+        if (checkOutputFormats(project, elec, data, topo) != FormatCheck::Valid ||
+            saveSchedule(project, path, false, elec, data, topo, false) != WriteResult::Written)
             fail("the data file writer failed", log);
         f.write = std::min(f.write, seconds(start));
         f.writtenBytes = std::filesystem::file_size(path);
@@ -173,7 +173,7 @@ Figures run(int electrodes, int quadrupoles) {
     TopoFormat topo;
     InstrumentInfo info;
     BlockPos elecPos{}, dataPos{}, topoPos{};
-    int result = 0;
+    ConfigReadResult result = ConfigReadResult::Failed;
     f.read = 1e30;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         std::string copy = text;
@@ -188,9 +188,10 @@ Figures run(int electrodes, int quadrupoles) {
             readProjectConfiguration(project, copy, elecPos, dataPos, topoPos, elec, data, topo, info, &log);
         f.read = std::min(f.read, seconds(start));
     }
-    if (result != 0 || !log.entries().empty() || dataPos[0] == 0 || dataPos[1] <= dataPos[0] ||
-        data.nCols != 19 || lines == 0) {
-        std::fprintf(stderr, "project_bench: the generated text did not read cleanly (result %d)\n", result);
+    if (result != ConfigReadResult::Read || !log.entries().empty() || dataPos[0] == 0 ||
+        dataPos[1] <= dataPos[0] || data.nCols != 19 || lines == 0) {
+        std::fprintf(stderr, "project_bench: the generated text did not read cleanly (result %d)\n",
+                     static_cast<int>(result));
         for (const auto &line : log.texts())
             std::fprintf(stderr, "  %s\n", line.c_str());
         std::exit(1);
@@ -201,7 +202,7 @@ Figures run(int electrodes, int quadrupoles) {
     const std::string generated = instrumentText(electrodes, quadrupoles * 5 / 4);
     f.instrumentBytes = generated.size();
     std::string instrument;
-    int converted = 0;
+    RemoteRewrite converted = RemoteRewrite::Failed;
     f.remote = 1e30;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         instrument = generated;
@@ -209,7 +210,7 @@ Figures run(int electrodes, int quadrupoles) {
         converted = convertRemoteElectrodes(instrument, &log);
         f.remote = std::min(f.remote, seconds(start));
     }
-    if (converted != 0 || instrument.find("Rem,01 -99.99") == std::string::npos ||
+    if (converted != RemoteRewrite::Done || instrument.find("Rem,01 -99.99") == std::string::npos ||
         instrument.find("2000,001") == std::string::npos) {
         std::fprintf(stderr, "project_bench: the remote-electrode rewrite failed\n");
         std::exit(1);

@@ -68,7 +68,7 @@ struct Loaded {
         LoadRecords records;
         LoadChannel channel;
         channel.prompt = &prompt;
-        if (loadText(project, LoadKind::DataFile, text, records, channel) != 0 ||
+        if (loadText(project, LoadKind::DataFile, text, records, channel) != LoadResult::Loaded ||
             project.nQuad != quadrupoles) {
             std::fprintf(stderr, "the generated survey did not load\n");
             std::exit(1);

@@ -152,7 +152,7 @@ Figures run(int lines, int count, const std::filesystem::path &dir) {
             std::printf("empty file\n");
         start = Clock::now();
         read.clear();
-        if (readSiberFile(path, read, log) != 0)
+        if (readSiberFile(path, read, log) != InstrumentRead::Read)
             std::printf("reader failed\n");
         f.readTime = std::min(f.readTime, seconds(start));
     }

@@ -49,8 +49,8 @@ bool dataTypeLayout(const std::string &type, int &minimum, int &windows) {
 
 } // namespace
 
-int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
-            const std::string &fileName) {
+StepStatus readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
+                   const std::string &fileName) {
     records.clear();
     try {
         header.fileBase = fileBaseOf(path, fileName);
@@ -129,7 +129,7 @@ int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records
         records.clear();
         return reportFailure(report, "", e);
     }
-    return 0;
+    return StepStatus::Done;
 }
 
 namespace {
@@ -172,8 +172,8 @@ constexpr Column kRequiredColumns[] = {ColumnN, ColumnAx, ColumnBx, ColumnMx, Co
 
 } // namespace
 
-int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
-                const std::string &fileName) {
+StepStatus readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
+                       const std::string &fileName) {
     records.clear();
     try {
         header.fileBase = fileBaseOf(path, fileName);
@@ -264,11 +264,11 @@ int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &rec
         records.clear();
         return reportFailure(report, "", e);
     }
-    return 0;
+    return StepStatus::Done;
 }
 
-int readAbem(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
-             const std::string &fileName) {
+StepStatus readAbem(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
+                    const std::string &fileName) {
     std::string ending = path.size() >= 3 ? path.substr(path.size() - 3) : path;
     std::transform(ending.begin(), ending.end(), ending.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

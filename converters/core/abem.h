@@ -1,5 +1,5 @@
 // The two ABEM readers: the instrument's .AMP data file and the exported text file. Both fill one
-// header and a list of records; the status is 0 when the file was read and 99 on any failure.
+// header and a list of records and answer Done when the file was read, Failed on any failure.
 #pragma once
 
 #include "converters/core/report.h"
@@ -46,13 +46,13 @@ struct AbemAmpRecord : PoleValues {
 using AbemRecords = std::vector<AbemAmpRecord>;
 
 // path: the file; fileName: the name shown in the import form (the path's last component when empty).
-int readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
-            const std::string &fileName = {});
-int readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
-                const std::string &fileName = {});
+StepStatus readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
+                   const std::string &fileName = {});
+StepStatus readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
+                       const std::string &fileName = {});
 
 // readAmp for a name ending in "amp" (any case), readAbemTxt otherwise.
-int readAbem(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
-             const std::string &fileName = {});
+StepStatus readAbem(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
+                    const std::string &fileName = {});
 
 } // namespace conv

@@ -51,7 +51,7 @@ TEST(ReadAmp, ReadsHeaderFieldsAndType2RecordsByPosition) {
     AbemAmpHeader h;
     AbemRecords r;
     Report report;
-    ASSERT_EQ(readAmp(path, h, r, report), 0) << report.description;
+    ASSERT_EQ(readAmp(path, h, r, report), StepStatus::Done) << report.description;
     EXPECT_EQ(h.fileBase, "LINE1");
     EXPECT_EQ(h.base[1], 10.5);
     EXPECT_EQ(h.base[2], -2);
@@ -91,7 +91,7 @@ TEST(ReadAmp, AnyLineEndGivesTheSameRecords) {
         AbemAmpHeader h;
         AbemRecords r;
         Report report;
-        ASSERT_EQ(readAmp(path, h, r, report), 0) << report.description;
+        ASSERT_EQ(readAmp(path, h, r, report), StepStatus::Done) << report.description;
         ASSERT_EQ(r.size(), 2u);
         EXPECT_EQ(r[1].ax, 1);
         EXPECT_EQ(r[1].nx, 3);
@@ -114,7 +114,7 @@ TEST(ReadAmp, IpWindowsOfTypes3And4AndFurtherHeaderLines) {
     AbemAmpHeader h;
     AbemRecords r;
     Report report;
-    ASSERT_EQ(readAmp(dir.write("t3.amp", join(lines3)), h, r, report), 0);
+    ASSERT_EQ(readAmp(dir.write("t3.amp", join(lines3)), h, r, report), StepStatus::Done);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].token19, 19);
     EXPECT_EQ(r[0].token20, 20);
@@ -127,7 +127,7 @@ TEST(ReadAmp, IpWindowsOfTypes3And4AndFurtherHeaderLines) {
     lines4.push_back(base + " 1 2 3"); // fewer than 50 tokens: dropped
     lines4.push_back(type4);
     h = {};
-    ASSERT_EQ(readAmp(dir.write("t4.amp", join(lines4)), h, r, report), 0);
+    ASSERT_EQ(readAmp(dir.write("t4.amp", join(lines4)), h, r, report), StepStatus::Done);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].ipWeight[10], 10);
     EXPECT_EQ(r[0].ipValue[10], 100);
@@ -162,17 +162,17 @@ TEST(ReadAmp, FailuresReturn99AndKeepNoRecords) {
         AbemAmpHeader h;
         AbemRecords r(1);
         Report report;
-        EXPECT_EQ(readAmp(path, h, r, report), 99) << c.what;
+        EXPECT_EQ(readAmp(path, h, r, report), StepStatus::Failed) << c.what;
         EXPECT_TRUE(r.empty()) << c.what;
         EXPECT_FALSE(report.description.empty()) << c.what;
     }
     AbemAmpHeader h;
     AbemRecords r;
     Report report;
-    EXPECT_EQ(readAmp(dir.path("missing.amp"), h, r, report), 99);
+    EXPECT_EQ(readAmp(dir.path("missing.amp"), h, r, report), StepStatus::Failed);
     auto wide = ampHead("2", 10, 1);
     wide[4] = "Header rows: 10 3000000000 7";
-    EXPECT_EQ(readAmp(dir.write("wide.amp", withData(wide, 1)), h, r, report), 99);
+    EXPECT_EQ(readAmp(dir.write("wide.amp", withData(wide, 1)), h, r, report), StepStatus::Failed);
 }
 
 TEST(ReadAmp, ZeroDataLinesIsAnEmptySuccess) {
@@ -180,7 +180,7 @@ TEST(ReadAmp, ZeroDataLinesIsAnEmptySuccess) {
     AbemAmpHeader h;
     AbemRecords r;
     Report report;
-    EXPECT_EQ(readAmp(dir.write("none.amp", join(ampHead("4", 10, 0))), h, r, report), 0);
+    EXPECT_EQ(readAmp(dir.write("none.amp", join(ampHead("4", 10, 0))), h, r, report), StepStatus::Done);
     EXPECT_TRUE(r.empty());
 }
 
@@ -207,7 +207,7 @@ TEST(ReadAbemTxt, FindsColumnsByNameWithTheirOffsets) {
     AbemAmpHeader h;
     AbemRecords r;
     Report report;
-    ASSERT_EQ(readAbemTxt(path, h, r, report), 0) << report.description;
+    ASSERT_EQ(readAbemTxt(path, h, r, report), StepStatus::Done) << report.description;
     EXPECT_EQ(h.fileBase, "line 4");
     EXPECT_EQ(h.base[1], 1);
     EXPECT_EQ(h.base[3], 3);
@@ -239,7 +239,8 @@ TEST(ReadAbemTxt, OptionalColumnsReadZeroAndRequiredOnesAreChecked) {
     AbemAmpHeader h;
     AbemRecords r;
     Report report;
-    ASSERT_EQ(readAbemTxt(dir.write("min.txt", fileText(minimal, {"7 x 1 4 2 3 10 1"})), h, r, report), 0);
+    ASSERT_EQ(readAbemTxt(dir.write("min.txt", fileText(minimal, {"7 x 1 4 2 3 10 1"})), h, r, report),
+              StepStatus::Done);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].number, 7);
     EXPECT_EQ(r[0].ay, 0); // not the measurement number
@@ -258,12 +259,14 @@ TEST(ReadAbemTxt, OptionalColumnsReadZeroAndRequiredOnesAreChecked) {
     for (const auto &c : cases) {
         r.assign(2, {});
         EXPECT_EQ(
-            readAbemTxt(dir.write("bad.txt", fileText(c.columns, {"1 x 1 4 2 3 10 1 5"})), h, r, report), 99)
+            readAbemTxt(dir.write("bad.txt", fileText(c.columns, {"1 x 1 4 2 3 10 1 5"})), h, r, report),
+            StepStatus::Failed)
             << c.columns;
         EXPECT_NE(report.description.find(c.missing), std::string::npos) << report.description;
         EXPECT_TRUE(r.empty());
     }
-    EXPECT_EQ(readAbemTxt(dir.write("nohead.txt", "Base 1 2 3\r\n1 2 3\r\n"), h, r, report), 99);
+    EXPECT_EQ(readAbemTxt(dir.write("nohead.txt", "Base 1 2 3\r\n1 2 3\r\n"), h, r, report),
+              StepStatus::Failed);
 }
 
 TEST(ReadAbemTxt, AnyLineEndGivesTheSameRecords) {
@@ -274,7 +277,8 @@ TEST(ReadAbemTxt, AnyLineEndGivesTheSameRecords) {
         AbemAmpHeader h;
         AbemRecords r;
         Report report;
-        ASSERT_EQ(readAbemTxt(dir.write("ends.txt", text), h, r, report), 0) << report.description;
+        ASSERT_EQ(readAbemTxt(dir.write("ends.txt", text), h, r, report), StepStatus::Done)
+            << report.description;
         ASSERT_EQ(r.size(), 2u);
         EXPECT_EQ(h.base[2], 2);
         EXPECT_EQ(r[1].nx, 3);
@@ -289,10 +293,10 @@ TEST(ReadAbem, ChoosesTheReaderByTheNameEnding) {
     AbemAmpHeader h;
     AbemRecords r;
     Report report;
-    EXPECT_EQ(readAbem(dir.write("LINE1.Amp", join(lines)), h, r, report), 0);
+    EXPECT_EQ(readAbem(dir.write("LINE1.Amp", join(lines)), h, r, report), StepStatus::Done);
     EXPECT_EQ(r.size(), 1u);
     // The same content under another ending goes to the text reader, which finds no column header.
-    EXPECT_EQ(readAbem(dir.write("LINE1.dat", join(lines)), h, r, report), 99);
+    EXPECT_EQ(readAbem(dir.write("LINE1.dat", join(lines)), h, r, report), StepStatus::Failed);
 }
 
 } // namespace

@@ -71,9 +71,9 @@ std::int64_t ConverterDataset::find(std::int32_t cable, std::int32_t number) con
     return it == lookup_.end() ? -1 : static_cast<std::int64_t>(it->second);
 }
 
-int ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpHeader &header,
-                                 const AbemRecords &records, AbemImport option, bool takeOut, Report &report,
-                                 MessageSink &sink) {
+StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpHeader &header,
+                                        const AbemRecords &records, AbemImport option, bool takeOut,
+                                        Report &report, MessageSink &sink) {
     ConverterDataset next;
     std::string duplicates;
     try {
@@ -145,11 +145,11 @@ int ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpHeader &
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);
-    return 0;
+    return StepStatus::Done;
 }
 
-int ConverterDataset::appendStg(const Schedule &schedule, const StgRecords &records, Report &report,
-                                MessageSink &sink) {
+StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecords &records, Report &report,
+                                       MessageSink &sink) {
     ConverterDataset next;
     std::string duplicates;
     try {
@@ -225,7 +225,7 @@ int ConverterDataset::appendStg(const Schedule &schedule, const StgRecords &reco
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);
-    return 0;
+    return StepStatus::Done;
 }
 
 std::string ConverterDataset::createElecTable() {

@@ -59,13 +59,14 @@ public:
     // The cable number that the next ABEM file's electrodes get.
     std::int32_t nextAbemCable() const { return cableCount() + 1; }
 
-    // Appends one ABEM file. A failure (99) leaves the data set as it was. Duplicated electrodes are
+    // Appends one ABEM file. A failed append leaves the data set as it was. Duplicated electrodes are
     // dropped with a warning shown through the sink.
-    int appendAbem(const Schedule &schedule, const AbemAmpHeader &header, const AbemRecords &records,
-                   AbemImport option, bool takeOut, Report &report, MessageSink &sink);
+    StepStatus appendAbem(const Schedule &schedule, const AbemAmpHeader &header, const AbemRecords &records,
+                          AbemImport option, bool takeOut, Report &report, MessageSink &sink);
     // Appends one STG file on a cable of its own; remote poles become electrodes of a second cable,
-    // named after the first with "_REM", typed remote. 0 or 99; a failure changes nothing.
-    int appendStg(const Schedule &schedule, const StgRecords &records, Report &report, MessageSink &sink);
+    // named after the first with "_REM", typed remote. A failed append changes nothing.
+    StepStatus appendStg(const Schedule &schedule, const StgRecords &records, Report &report,
+                         MessageSink &sink);
 
     // Drops every electrode whose cable and electrode number an earlier one already has and rebuilds the
     // look-ups; returns the text of the dropped pairs ("Cable c, Electrode e" lines), empty when none.

@@ -37,8 +37,8 @@ AbemFile wennerFile(const ConverterDataset &data, const std::string &base) {
     return f;
 }
 
-int append(ConverterDataset &data, const AbemFile &f, RecordingSink &sink,
-           AbemImport option = AbemImport::FileCoordinates, bool takeOut = false) {
+StepStatus append(ConverterDataset &data, const AbemFile &f, RecordingSink &sink,
+                  AbemImport option = AbemImport::FileCoordinates, bool takeOut = false) {
     Report report;
     return data.appendAbem(f.schedule, f.header, f.records, option, takeOut, report, sink);
 }
@@ -46,7 +46,7 @@ int append(ConverterDataset &data, const AbemFile &f, RecordingSink &sink,
 TEST(AppendAbem, FilesGetTheirOwnCablesNamesAndContinuingIds) {
     ConverterDataset data;
     RecordingSink sink;
-    ASSERT_EQ(append(data, wennerFile(data, "Line 4"), sink), 0);
+    ASSERT_EQ(append(data, wennerFile(data, "Line 4"), sink), StepStatus::Done);
     EXPECT_EQ(data.cableNames, (std::vector<std::string>{"", "Line_4_1"}));
     ASSERT_EQ(data.electrodes.size(), 5u);
     ASSERT_EQ(data.quads.size(), 2u);
@@ -60,7 +60,7 @@ TEST(AppendAbem, FilesGetTheirOwnCablesNamesAndContinuingIds) {
     EXPECT_EQ(data.quads[0].q, 0.5);
     EXPECT_EQ(data.electrodes[0].type, 2);
 
-    ASSERT_EQ(append(data, wennerFile(data, "Line5"), sink), 0);
+    ASSERT_EQ(append(data, wennerFile(data, "Line5"), sink), StepStatus::Done);
     EXPECT_EQ(data.cableNames.back(), "Line5_2");
     EXPECT_EQ(data.quads[2].id, 3);
     EXPECT_EQ(data.quads[3].cable[0], 2);
@@ -88,7 +88,7 @@ TEST(AppendAbem, IpByDataType) {
                 r.ipWeight[k] = c.weights[k - 1];
                 r.ipValue[k] = 10.0 * k;
             }
-        ASSERT_EQ(append(data, f, sink), 0) << c.type;
+        ASSERT_EQ(append(data, f, sink), StepStatus::Done) << c.type;
         EXPECT_DOUBLE_EQ(data.quads[1].ip, c.ip) << c.type;
     }
 }
@@ -96,7 +96,7 @@ TEST(AppendAbem, IpByDataType) {
 TEST(AppendAbem, AFailedAppendLeavesTheDataSetAsItWas) {
     ConverterDataset data;
     RecordingSink sink;
-    ASSERT_EQ(append(data, wennerFile(data, "Good"), sink), 0);
+    ASSERT_EQ(append(data, wennerFile(data, "Good"), sink), StepStatus::Done);
     const auto electrodes = data.electrodes.size();
     const auto names = data.cableNames;
 
@@ -105,7 +105,7 @@ TEST(AppendAbem, AFailedAppendLeavesTheDataSetAsItWas) {
     Report report;
     EXPECT_EQ(data.appendAbem(zeroWeights.schedule, zeroWeights.header, zeroWeights.records,
                               AbemImport::FileCoordinates, false, report, sink),
-              99);
+              StepStatus::Failed);
     EXPECT_EQ(report.source, "funAssignToGlobal");
     EXPECT_EQ(data.electrodes.size(), electrodes);
     EXPECT_EQ(data.cableNames, names);
@@ -114,7 +114,7 @@ TEST(AppendAbem, AFailedAppendLeavesTheDataSetAsItWas) {
 
     AbemFile wide = wennerFile(data, "Wide");
     wide.records[0].ax = 3e9;
-    EXPECT_EQ(append(data, wide, sink, AbemImport::HeaderSpacing), 99);
+    EXPECT_EQ(append(data, wide, sink, AbemImport::HeaderSpacing), StepStatus::Failed);
     EXPECT_EQ(data.quads.size(), 2u);
 }
 
@@ -123,7 +123,7 @@ TEST(AppendAbem, PolesByMode) {
     ConverterDataset data;
     RecordingSink sink;
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(append(data, wennerFile(data, "F" + std::to_string(i)), sink), 0);
+        ASSERT_EQ(append(data, wennerFile(data, "F" + std::to_string(i)), sink), StepStatus::Done);
     AbemFile f;
     f.header.fileBase = "CT";
     f.records = {alongX(9, 9, 9, 9)};
@@ -132,7 +132,7 @@ TEST(AppendAbem, PolesByMode) {
     f.schedule.cable = {4, 4, 5, 5};
     f.schedule.number = {1, 2, 7, 2};
     f.schedule.xyz = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
-    ASSERT_EQ(append(data, f, sink, AbemImport::CoordinatesFile, true), 0);
+    ASSERT_EQ(append(data, f, sink, AbemImport::CoordinatesFile, true), StepStatus::Done);
     EXPECT_EQ(data.cableNames[4], "CT_4");
     EXPECT_EQ(data.cableNames[5], "CT_5");
     const Quadrupole &q = data.quads.back();
@@ -143,7 +143,7 @@ TEST(AppendAbem, PolesByMode) {
     ConverterDataset plain;
     AbemFile g = wennerFile(plain, "P");
     g.records = {alongX(1.5, 4, 2.5, 3)};
-    ASSERT_EQ(append(plain, g, sink, AbemImport::HeaderSpacing), 0);
+    ASSERT_EQ(append(plain, g, sink, AbemImport::HeaderSpacing), StepStatus::Done);
     EXPECT_EQ(plain.quads[0].electrode, (std::array<std::int32_t, 4>{2, 4, 2, 3}));
     EXPECT_EQ(plain.quads[0].cable, (std::array<std::int32_t, 4>{1, 1, 1, 1}));
 }
@@ -159,7 +159,7 @@ TEST(AppendAbem, DuplicatedElectrodesKeepTheFirstAndWarn) {
     f.schedule.cable = {1, 1, 1, 1, 1};
     f.schedule.number = {3, 4, 3, 5, 6};
     f.schedule.xyz = {{0, 0, 0}, {1, 0, 0}, {9, 9, 9}, {2, 0, 0}, {3, 0, 0}};
-    ASSERT_EQ(append(data, f, sink, AbemImport::CoordinatesFile, true), 0);
+    ASSERT_EQ(append(data, f, sink, AbemImport::CoordinatesFile, true), StepStatus::Done);
     ASSERT_EQ(data.electrodes.size(), 4u);
     EXPECT_EQ(data.electrodes[data.find(1, 3)].xyz, (Point{0, 0, 0}));
     ASSERT_EQ(sink.notices.size(), 1u);
@@ -176,7 +176,7 @@ TEST(AppendAbem, HugeNumbersAllocateNothingLarge) {
     AbemFile f = wennerFile(data, "Big");
     f.schedule.number = {2000000000, 2000000001, 1999999999, 5, 2};
     f.records = {alongX(2000000000, 2000000001, 1999999999, 5)};
-    ASSERT_EQ(append(data, f, sink, AbemImport::HeaderSpacing), 0);
+    ASSERT_EQ(append(data, f, sink, AbemImport::HeaderSpacing), StepStatus::Done);
     EXPECT_EQ(data.find(1, 2000000001), 1);
     EXPECT_EQ(data.electrodes.size(), 5u);
 
@@ -184,7 +184,7 @@ TEST(AppendAbem, HugeNumbersAllocateNothingLarge) {
     AbemFile g = wennerFile(data, "Cab");
     g.schedule.cable[1] = 2000000000;
     g.records = {alongX(1, 1, 1, 1)};
-    EXPECT_EQ(append(data, g, sink, AbemImport::CoordinatesFile, true), 99);
+    EXPECT_EQ(append(data, g, sink, AbemImport::CoordinatesFile, true), StepStatus::Failed);
     EXPECT_EQ(data.cableNames.size(), 2u);
 }
 
@@ -195,7 +195,8 @@ TEST(AppendAbem, ElectrodeNumbersBelowOneAreRefused) {
     f.schedule.number[2] = 0; // a profile whose pole x reads 0
     Report report;
     EXPECT_EQ(
-        data.appendAbem(f.schedule, f.header, f.records, AbemImport::HeaderSpacing, false, report, sink), 99);
+        data.appendAbem(f.schedule, f.header, f.records, AbemImport::HeaderSpacing, false, report, sink),
+        StepStatus::Failed);
     EXPECT_EQ(report.description, "Invalid electrode number: cable 1, electrode 0 (numbers start from 1).");
     EXPECT_TRUE(data.electrodes.empty());
 }
@@ -220,7 +221,7 @@ TEST(AppendStg, RemotePolesBecomeElectrodesOfARemoteCable) {
     ConverterDataset data;
     Report report;
     RecordingSink sink;
-    ASSERT_EQ(data.appendStg(s, records, report, sink), 0) << report.description;
+    ASSERT_EQ(data.appendStg(s, records, report, sink), StepStatus::Done) << report.description;
     EXPECT_EQ(data.cableNames, (std::vector<std::string>{"", "seq_01", "seq_01_REM"}));
     ASSERT_EQ(data.electrodes.size(), 5u);
     for (int j = 0; j < 3; ++j) {
@@ -246,7 +247,7 @@ TEST(AppendStg, RemotePolesBecomeElectrodesOfARemoteCable) {
     t.xyz = {{0, 0, 0}, {3, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     t.quads = {{1, 2, 3, 4}};
     more[0].token9 = "second";
-    ASSERT_EQ(data.appendStg(t, more, report, sink), 0);
+    ASSERT_EQ(data.appendStg(t, more, report, sink), StepStatus::Done);
     EXPECT_EQ(data.cableNames.size(), 4u);
     EXPECT_EQ(data.cableNames[3], "second");
     EXPECT_EQ(data.quads[2].cable[0], 3);

@@ -79,7 +79,8 @@ double value(const std::string &text) {
 void expectEngineLoadsTheSame(const ConverterDataset &data, ConverterKind kind) {
     ScratchDir dir;
     Report report;
-    ASSERT_EQ(saveSchedule(data, dir.path("converted.data"), {kind, false, "2024/05/01"}, report), 0);
+    ASSERT_EQ(saveSchedule(data, dir.path("converted.data"), {kind, false, "2024/05/01"}, report),
+              StepStatus::Done);
     dir.write("script.txt", "LOADCONFIGURATION converted.data\nSAVECONFIGURATION saved.data V2\n");
     std::string console;
     ASSERT_EQ(runEngine(dir.root(), "script.txt", console), 0) << console;

@@ -35,7 +35,8 @@ void checkPoles(const AbemRecords &records) {
 
 } // namespace
 
-int extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule &schedule, Report &report) {
+StepStatus extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule &schedule,
+                              Report &report) {
     Schedule out;
     try {
         if (records.empty())
@@ -48,11 +49,12 @@ int extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule 
         return reportFailure(report, "funExtractScheduleAMP", e);
     }
     schedule = std::move(out);
-    return 0;
+    return StepStatus::Done;
 }
 
-int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records, NumberingStart start,
-                           std::int32_t cable, Schedule &schedule, Report &report) {
+StepStatus extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records,
+                                  NumberingStart start, std::int32_t cable, Schedule &schedule,
+                                  Report &report) {
     Schedule out;
     try {
         std::vector<std::int32_t> numbers;
@@ -99,7 +101,7 @@ int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &recor
         return reportFailure(report, "funExtractSchedule", e);
     }
     schedule = std::move(out);
-    return 0;
+    return StepStatus::Done;
 }
 
 } // namespace conv

@@ -14,14 +14,17 @@ namespace conv {
 constexpr double kMaxCoordinate = 1e7;
 
 // Electrodes by exact coordinates, numbered in order of first appearance on cable `cable`; quadrupole
-// q is record q. 0 when done, 99 on failure (among them a pole beyond kMaxCoordinate, by its line).
-int extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule &schedule, Report &report);
+// q is record q. Failed among others for a pole beyond kMaxCoordinate, by its line.
+StepStatus extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule &schedule,
+                              Report &report);
 
 // Electrode numbers are the poles' x rounded; electrode u lies at base + (u - 1) spacing along the axis
 // and from the side that start names (towards larger x from XMin, smaller x from XMax, likewise for y); a
-// start that names no side leaves every electrode at the origin. Leaves no quadrupoles. 0 or 99; an electrode
-// placed beyond kMaxCoordinate fails, naming the line of the base point or of the spacing that put it there.
-int extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records, NumberingStart start,
-                           std::int32_t cable, Schedule &schedule, Report &report);
+// start that names no side leaves every electrode at the origin. Leaves no quadrupoles. An electrode placed
+// beyond kMaxCoordinate fails the step, naming the line of the base point or of the spacing that put it
+// there.
+StepStatus extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records,
+                                  NumberingStart start, std::int32_t cable, Schedule &schedule,
+                                  Report &report);
 
 } // namespace conv

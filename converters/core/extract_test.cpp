@@ -21,7 +21,7 @@ TEST(ExtractScheduleAmp, ElectrodesByExactCoordinatesInOrderOfFirstAppearance) {
                            record({{{0, 0, 0}, {0, 0, 1e-9}, {4, 0, 0}, {3, 0, 0}}})};
     Schedule s;
     Report report;
-    ASSERT_EQ(extractScheduleAmp(records, 3, s, report), 0);
+    ASSERT_EQ(extractScheduleAmp(records, 3, s, report), StepStatus::Done);
     ASSERT_EQ(s.electrodeCount(), 6u);
     EXPECT_EQ(s.xyz[1], (Point{3, 0, 0}));
     EXPECT_EQ(s.xyz[4], (Point{4, 0, 0}));
@@ -37,10 +37,10 @@ TEST(ExtractScheduleAmp, FirstRecordPolesAreNotComparedAndLaterPolesTakeTheLower
     AbemRecords records = {alongX(0, 0, 1, 2), alongX(0, 2, 1, 0)};
     Schedule s;
     Report report;
-    ASSERT_EQ(extractScheduleAmp(records, 1, s, report), 0);
+    ASSERT_EQ(extractScheduleAmp(records, 1, s, report), StepStatus::Done);
     EXPECT_EQ(s.electrodeCount(), 4u);
     EXPECT_EQ(s.quads[1], (Quad{1, 4, 3, 1}));
-    EXPECT_EQ(extractScheduleAmp({}, 1, s, report), 99);
+    EXPECT_EQ(extractScheduleAmp({}, 1, s, report), StepStatus::Failed);
     EXPECT_EQ(report.source, "funExtractScheduleAMP");
 }
 
@@ -56,7 +56,8 @@ TEST(ExtractScheduleProfile, NumbersFromRoundedXPlacedFromTheBasePoint) {
     for (const auto &c : cases) {
         Schedule s;
         Report report;
-        ASSERT_EQ(extractScheduleProfile(h, records, static_cast<NumberingStart>(c.ix), 2, s, report), 0);
+        ASSERT_EQ(extractScheduleProfile(h, records, static_cast<NumberingStart>(c.ix), 2, s, report),
+                  StepStatus::Done);
         ASSERT_EQ(s.electrodeCount(), 5u);
         EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
         EXPECT_EQ(s.cable, std::vector<std::int32_t>(5, 2));
@@ -65,7 +66,8 @@ TEST(ExtractScheduleProfile, NumbersFromRoundedXPlacedFromTheBasePoint) {
     }
     Schedule s;
     Report report;
-    ASSERT_EQ(extractScheduleProfile(h, {alongX(7, 2.5, 3.5, 1)}, NumberingStart::XMax, 1, s, report), 0);
+    ASSERT_EQ(extractScheduleProfile(h, {alongX(7, 2.5, 3.5, 1)}, NumberingStart::XMax, 1, s, report),
+              StepStatus::Done);
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 4, 7})); // 2.5 -> 2, 3.5 -> 4, gaps kept
     EXPECT_EQ(s.xyz[3], (Point{10 - 6 * 2, 0, 5}));
 }
@@ -74,8 +76,9 @@ TEST(ExtractScheduleProfile, FailsWithoutRecordsOrWithAnXBeyond32Bits) {
     AbemAmpHeader h;
     Schedule s;
     Report report;
-    EXPECT_EQ(extractScheduleProfile(h, {}, NumberingStart::XMin, 1, s, report), 99);
-    EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 3e9)}, NumberingStart::XMin, 1, s, report), 99);
+    EXPECT_EQ(extractScheduleProfile(h, {}, NumberingStart::XMin, 1, s, report), StepStatus::Failed);
+    EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 3e9)}, NumberingStart::XMin, 1, s, report),
+              StepStatus::Failed);
     EXPECT_EQ(report.source, "funExtractSchedule");
 }
 
@@ -99,7 +102,7 @@ TEST(ExtractScheduleProfile, ElectrodesUpToTheBoundArePlacedAndOneBeyondItRefuse
         Report report;
         EXPECT_EQ(
             extractScheduleProfile(h, {alongX(1, 2, 3, 5)}, static_cast<NumberingStart>(c.ix), 1, s, report),
-            c.placed ? 0 : 99)
+            c.placed ? StepStatus::Done : StepStatus::Failed)
             << c.spacing;
         EXPECT_EQ(s.xyz.size(), c.placed ? 4u : 0u);
         EXPECT_EQ(report.source, c.placed ? "" : "funExtractSchedule");

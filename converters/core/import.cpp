@@ -38,7 +38,7 @@ ImportResult importAbem(ConverterDataset &data, const std::string &instrumentFil
     AbemAmpHeader header;
     AbemRecords records;
     Schedule schedule;
-    if (readAbem(instrumentFile, header, records, report) != 0)
+    if (readAbem(instrumentFile, header, records, report) != StepStatus::Done)
         return ImportResult::Failed;
     switch (options.option) {
     case AbemImport::CoordinatesFile:
@@ -56,17 +56,18 @@ ImportResult importAbem(ConverterDataset &data, const std::string &instrumentFil
         break;
     case AbemImport::HeaderSpacing:
         if (extractScheduleProfile(header, records, options.start, data.nextAbemCable(), schedule, report) !=
-            0)
+            StepStatus::Done)
             return ImportResult::Failed;
         break;
     case AbemImport::FileCoordinates:
-        if (extractScheduleAmp(records, data.nextAbemCable(), schedule, report) != 0 ||
-            renumberGrid(schedule, options.start, options.snake, report) != 0)
+        if (extractScheduleAmp(records, data.nextAbemCable(), schedule, report) != StepStatus::Done ||
+            renumberGrid(schedule, options.start, options.snake, report) != StepStatus::Done)
             return ImportResult::Failed;
         break;
     }
     const std::int32_t before = data.cableCount();
-    if (data.appendAbem(schedule, header, records, options.option, options.takeOut, report, sink) != 0)
+    if (data.appendAbem(schedule, header, records, options.option, options.takeOut, report, sink) !=
+        StepStatus::Done)
         return ImportResult::Failed;
     addRows(data, before, instrumentFile, rows);
     return ImportResult::Appended;
@@ -77,10 +78,10 @@ ImportResult importStg(ConverterDataset &data, const std::string &instrumentFile
                        MessageSink &sink) {
     StgRecords records;
     Schedule schedule;
-    if (readStg(instrumentFile, records, report) != 0)
+    if (readStg(instrumentFile, records, report) != StepStatus::Done)
         return ImportResult::Failed;
     showReaderWarnings(report, instrumentFile, sink);
-    if (extractStgSchedule(records, schedule, report) != 0)
+    if (extractStgSchedule(records, schedule, report) != StepStatus::Done)
         return ImportResult::Failed;
     switch (options.option) {
     case StgImport::SequenceFile:
@@ -98,22 +99,22 @@ ImportResult importStg(ConverterDataset &data, const std::string &instrumentFile
         }
         break;
     case StgImport::ConversionTable:
-        if (linkToConversionTable(options.conversionFile, schedule, report) != 0)
+        if (linkToConversionTable(options.conversionFile, schedule, report) != StepStatus::Done)
             return ImportResult::Failed;
         break;
     case StgImport::Profile2D:
-        if (renumberProfile(schedule, options.start, report) != 0)
+        if (renumberProfile(schedule, options.start, report) != StepStatus::Done)
             return ImportResult::Failed;
         break;
     case StgImport::Grid3D:
-        if (renumberGrid(schedule, options.start, options.snake, report) != 0)
+        if (renumberGrid(schedule, options.start, options.snake, report) != StepStatus::Done)
             return ImportResult::Failed;
         break;
     case StgImport::None:
         break;
     }
     const std::int32_t before = data.cableCount();
-    if (data.appendStg(schedule, records, report, sink) != 0)
+    if (data.appendStg(schedule, records, report, sink) != StepStatus::Done)
         return ImportResult::Failed;
     addRows(data, before, instrumentFile, rows);
     return ImportResult::Appended;

@@ -140,7 +140,7 @@ TEST(ImportAbem, AnElectrodePlacedBeyondTheBoundRefusesTheFileByItsLine) {
         EXPECT_EQ(data.electrodes.size(), before.electrodes.size()) << c.file;
         EXPECT_EQ(data.cableNames, before.cableNames) << c.file;
         // What the data set holds still saves, and holds no far electrode.
-        EXPECT_EQ(saveSchedule(data, dir.path("out.data"), {}, report), 0) << c.file;
+        EXPECT_EQ(saveSchedule(data, dir.path("out.data"), {}, report), StepStatus::Done) << c.file;
         EXPECT_EQ(testing::readAll(dir.path("out.data")).find("inf"), std::string::npos);
     }
 }

@@ -23,8 +23,8 @@ bool opensTable(const std::string &line) {
 // A pole that names no electrode of the sequence's own table would reach the data file as an electrode that
 // does not exist, which the engine then refuses as a whole; the line is named here instead. 0 is a remote
 // pole.
-int checkPolesListed(const std::string &path, const Schedule &sequence, const std::vector<std::size_t> &lines,
-                     Report &report) {
+StepStatus checkPolesListed(const std::string &path, const Schedule &sequence,
+                            const std::vector<std::size_t> &lines, Report &report) {
     const std::unordered_set<std::int32_t> listed(sequence.number.begin(), sequence.number.end());
     for (std::size_t q = 0; q < sequence.quads.size(); ++q)
         for (std::int32_t pole : sequence.quads[q])
@@ -33,7 +33,7 @@ int checkPolesListed(const std::string &path, const Schedule &sequence, const st
                                      StepError("Line " + std::to_string(lines[q]) + " of the sequence file " +
                                                path + " names electrode " + std::to_string(pole) +
                                                ", which its electrode table does not list."));
-    return 0;
+    return StepStatus::Done;
 }
 
 } // namespace
@@ -116,13 +116,13 @@ SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report 
         return SequenceLink::FewerElectrodes;
     if (out.quads.size() != schedule.quads.size())
         return SequenceLink::OtherQuadrupoleCount;
-    if (checkPolesListed(path, out, quadLines, report) != 0)
+    if (checkPolesListed(path, out, quadLines, report) != StepStatus::Done)
         return SequenceLink::Failed;
     schedule = std::move(out);
     return SequenceLink::Linked;
 }
 
-int linkToConversionTable(const std::string &path, Schedule &schedule, Report &report) {
+StepStatus linkToConversionTable(const std::string &path, Schedule &schedule, Report &report) {
     Schedule out;
     try {
         struct Row {
@@ -181,7 +181,7 @@ int linkToConversionTable(const std::string &path, Schedule &schedule, Report &r
         return reportFailure(report, "funLinkToConversionTable", e);
     }
     schedule = std::move(out);
-    return 0;
+    return StepStatus::Done;
 }
 
 } // namespace conv

@@ -26,9 +26,9 @@ enum class SequenceLink { Linked, FewerElectrodes, OtherQuadrupoleCount, Failed 
 SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report &report);
 
 // STG: every extracted electrode found by its exact position in an electrode conversion table takes
-// the table's number; the table's rows become the electrode list with their new positions. 0 success,
-// 99 failure (an electrode missing from the table, a table without a usable row; its description in the
-// report, which the append shows in its one box). The schedule changes only on success.
-int linkToConversionTable(const std::string &path, Schedule &schedule, Report &report);
+// the table's number; the table's rows become the electrode list with their new positions. It fails for an
+// electrode missing from the table or a table without a usable row (its description in the report, which
+// the append shows in its one box). The schedule changes only on success.
+StepStatus linkToConversionTable(const std::string &path, Schedule &schedule, Report &report);
 
 } // namespace conv

@@ -161,7 +161,7 @@ TEST(LinkToConversionTable, RenamesAndMovesElectrodesThroughTheTable) {
     s.xyz = {{20, 0, 0}, {10.5, 0, 0}};
     s.quads = {{1, 2, 0, 1}};
     Report report;
-    ASSERT_EQ(linkToConversionTable(path, s, report), 0);
+    ASSERT_EQ(linkToConversionTable(path, s, report), StepStatus::Done);
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{11, 12, 13, 14})); // every row, matched or not
     EXPECT_EQ(s.xyz[0], (Point{1, 1, 1}));
     EXPECT_EQ(s.quads[0], (Quad{12, 11, 0, 12})); // the first matching row wins
@@ -175,14 +175,15 @@ TEST(LinkToConversionTable, MissingElectrodeOrNoUsableRowFailsWithItsText) {
     s.quads = {{1, 0, 0, 0}};
     const Schedule before = s;
     Report report;
-    EXPECT_EQ(linkToConversionTable(dir.write("t.txt", lines({"1 10.5 -2 0.25 0 0 0"})), s, report), 99);
+    EXPECT_EQ(linkToConversionTable(dir.write("t.txt", lines({"1 10.5 -2 0.25 0 0 0"})), s, report),
+              StepStatus::Failed);
     EXPECT_EQ(report.description, "Electrode [10.5001, -2, 0.25] is missing in table of conversion file.");
     EXPECT_EQ(s.xyz, before.xyz);
 
     // An electrode list of x, y, z: the refusal names the columns a row needs.
     EXPECT_EQ(linkToConversionTable(dir.write("h.txt", lines({"elec_ID X Y Z X Y Z", "1 10.5001 -2 0.25"})),
                                     s, report),
-              99);
+              StepStatus::Failed);
     EXPECT_EQ(
         report.description,
         "No usable row in the conversion file. A row holds 7 columns: elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, "

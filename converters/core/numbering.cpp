@@ -44,7 +44,7 @@ bool fromSmallest(NumberingStart start) {
 
 } // namespace
 
-int renumberGrid(Schedule &s, NumberingStart side, bool snake, Report &report) {
+StepStatus renumberGrid(Schedule &s, NumberingStart side, bool snake, Report &report) {
     try {
         checkStart(s, side);
         const std::size_t n = s.xyz.size();
@@ -98,10 +98,10 @@ int renumberGrid(Schedule &s, NumberingStart side, bool snake, Report &report) {
     } catch (const std::exception &e) {
         return reportFailure(report, "funRenumberElecAndQuad", e);
     }
-    return 0;
+    return StepStatus::Done;
 }
 
-int renumberProfile(Schedule &s, NumberingStart side, Report &report) {
+StepStatus renumberProfile(Schedule &s, NumberingStart side, Report &report) {
     try {
         checkStart(s, side);
         const std::size_t n = s.xyz.size();
@@ -121,7 +121,7 @@ int renumberProfile(Schedule &s, NumberingStart side, Report &report) {
     } catch (const std::exception &e) {
         return reportFailure(report, "funRenumberElecAndQuad", e);
     }
-    return 0;
+    return StepStatus::Done;
 }
 
 } // namespace conv

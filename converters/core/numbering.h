@@ -16,10 +16,10 @@ enum class NumberingStart : int { XMin = 1, XMax = -1, YMin = 2, YMax = -2 };
 // Lines are the electrodes of exactly equal y (for x) or x (for y), taken in ascending order; with
 // snake the direction reverses after every line. Where the schedule carries cables (ABEM), every
 // electrode ends on the cable of the first electrode, numbered 1..n; otherwise numbers are 1..n.
-// 0 when done, 99 on failure (the schedule may then be partly rewritten).
-int renumberGrid(Schedule &schedule, NumberingStart side, bool snake, Report &report);
+// A failed step may leave the schedule partly rewritten.
+StepStatus renumberGrid(Schedule &schedule, NumberingStart side, bool snake, Report &report);
 
 // All electrodes on one line ordered by the coordinate that side names; electrode numbers stay.
-int renumberProfile(Schedule &schedule, NumberingStart side, Report &report);
+StepStatus renumberProfile(Schedule &schedule, NumberingStart side, Report &report);
 
 } // namespace conv

@@ -56,7 +56,7 @@ TEST(RenumberGrid, FourByThreeInEveryDirectionWithAndWithoutSnake) {
         Schedule s = grid(true);
         const Schedule before = s;
         Report report;
-        ASSERT_EQ(renumberGrid(s, static_cast<NumberingStart>(c.ix), c.snake, report), 0);
+        ASSERT_EQ(renumberGrid(s, static_cast<NumberingStart>(c.ix), c.snake, report), StepStatus::Done);
         EXPECT_EQ(order(s), c.expected) << c.ix << " " << c.snake;
         // z travels with each electrode, and every quadrupole still names the electrode it named.
         for (std::size_t q = 0; q < s.quads.size(); ++q) {
@@ -84,7 +84,7 @@ TEST(RenumberGrid, AlongYTheLinesAreColumnsOfEqualX) {
     for (const auto &c : cases) {
         Schedule s = grid(false);
         Report report;
-        ASSERT_EQ(renumberGrid(s, static_cast<NumberingStart>(c.ix), c.snake, report), 0);
+        ASSERT_EQ(renumberGrid(s, static_cast<NumberingStart>(c.ix), c.snake, report), StepStatus::Done);
         for (std::size_t j = 0; j < 6; ++j) {
             EXPECT_EQ(s.xyz[j][0], j < 3 ? 0 : 1) << c.ix;
             EXPECT_EQ(s.xyz[j][1], c.firstColumn[j]) << c.ix << " " << c.snake << " " << j;
@@ -99,7 +99,7 @@ TEST(RenumberGrid, LinesAreExactAndTiesFollowTheHeapSort) {
     near.xyz = {{0, 5.0000001, 0}, {1, 5, 0}, {0, 5, 0}};
     near.number = {1, 2, 3};
     Report report;
-    ASSERT_EQ(renumberGrid(near, NumberingStart::XMin, false, report), 0);
+    ASSERT_EQ(renumberGrid(near, NumberingStart::XMin, false, report), StepStatus::Done);
     EXPECT_EQ(near.xyz, (std::vector<Point>{{0, 5, 0}, {1, 5, 0}, {0, 5.0000001, 0}}));
 
     // A borehole: same x and y, different z; the tie leaves them in the heap sort's order.
@@ -107,7 +107,7 @@ TEST(RenumberGrid, LinesAreExactAndTiesFollowTheHeapSort) {
     hole.xyz = {{0, 0, -1}, {0, 0, -2}, {0, 0, -3}, {1, 0, 0}};
     hole.number = {1, 2, 3, 4};
     hole.quads = {{1, 2, 3, 4}, {4, 0, 0, 1}};
-    ASSERT_EQ(renumberGrid(hole, NumberingStart::XMin, false, report), 0);
+    ASSERT_EQ(renumberGrid(hole, NumberingStart::XMin, false, report), StepStatus::Done);
     EXPECT_EQ(hole.xyz, (std::vector<Point>{{0, 0, -3}, {0, 0, -2}, {0, 0, -1}, {1, 0, 0}}));
     EXPECT_EQ(hole.quads[0], (std::array<std::int32_t, 4>{3, 2, 1, 4}));
     EXPECT_EQ(hole.quads[1], (std::array<std::int32_t, 4>{4, 0, 0, 3}));
@@ -118,16 +118,16 @@ TEST(RenumberGrid, EdgeCasesAndFailures) {
     one.xyz = {{7, 7, 7}};
     one.number = {5};
     Report report;
-    ASSERT_EQ(renumberGrid(one, NumberingStart::YMax, true, report), 0);
+    ASSERT_EQ(renumberGrid(one, NumberingStart::YMax, true, report), StepStatus::Done);
     EXPECT_EQ(one.number, std::vector<std::int32_t>{1});
 
     Schedule none;
-    EXPECT_EQ(renumberGrid(none, NumberingStart::XMin, false, report), 99);
+    EXPECT_EQ(renumberGrid(none, NumberingStart::XMin, false, report), StepStatus::Failed);
     Schedule bad = grid(false);
     bad.quads[0][1] = 13; // names no electrode
-    EXPECT_EQ(renumberGrid(bad, NumberingStart::XMin, false, report), 99);
+    EXPECT_EQ(renumberGrid(bad, NumberingStart::XMin, false, report), StepStatus::Failed);
     Schedule badStart = grid(false);
-    EXPECT_EQ(renumberGrid(badStart, static_cast<NumberingStart>(3), false, report), 99);
+    EXPECT_EQ(renumberGrid(badStart, static_cast<NumberingStart>(3), false, report), StepStatus::Failed);
 }
 
 TEST(RenumberProfile, OneLineByThePrimaryCoordinateKeepingNumbers) {
@@ -137,15 +137,16 @@ TEST(RenumberProfile, OneLineByThePrimaryCoordinateKeepingNumbers) {
     s.quads = {{1, 2, 0, 4}};
     Schedule down = s;
     Report report;
-    ASSERT_EQ(renumberProfile(s, NumberingStart::XMin, report), 0);
+    ASSERT_EQ(renumberProfile(s, NumberingStart::XMin, report), StepStatus::Done);
     EXPECT_EQ(s.xyz, (std::vector<Point>{{0, 3, 0}, {1, 2, -1}, {2, 1, -2}, {3, 0, -3}}));
     EXPECT_EQ(s.quads[0], (std::array<std::int32_t, 4>{3, 1, 0, 2}));
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 3, 4}));
 
-    ASSERT_EQ(renumberProfile(down, NumberingStart::YMax, report), 0); // by y, from the largest down
+    ASSERT_EQ(renumberProfile(down, NumberingStart::YMax, report),
+              StepStatus::Done); // by y, from the largest down
     EXPECT_EQ(down.xyz, (std::vector<Point>{{0, 3, 0}, {1, 2, -1}, {2, 1, -2}, {3, 0, -3}}));
     Schedule empty;
-    EXPECT_EQ(renumberProfile(empty, NumberingStart::XMin, report), 99);
+    EXPECT_EQ(renumberProfile(empty, NumberingStart::XMin, report), StepStatus::Failed);
 }
 
 } // namespace

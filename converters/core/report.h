@@ -6,6 +6,10 @@
 
 namespace conv {
 
+// What one step of an import or a save did. A failed step has put its source and description in the
+// Report it was given and left the data set as it was.
+enum class StepStatus { Done, Failed };
+
 // The last failure of a step: the procedure that met it and its description; and what a reader left
 // out of a file it did read (refused lines by number, counts that differ from the file's header).
 struct Report {

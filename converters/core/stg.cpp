@@ -28,7 +28,7 @@ std::string quoted(const std::string &text) {
 
 } // namespace
 
-int readStg(const std::string &path, StgRecords &records, Report &report) {
+StepStatus readStg(const std::string &path, StgRecords &records, Report &report) {
     records.clear();
     report.warnings.clear();
     try {
@@ -104,10 +104,10 @@ int readStg(const std::string &path, StgRecords &records, Report &report) {
         records.clear();
         return reportFailure(report, "", e);
     }
-    return 0;
+    return StepStatus::Done;
 }
 
-int extractStgSchedule(const StgRecords &records, Schedule &schedule, Report &report) {
+StepStatus extractStgSchedule(const StgRecords &records, Schedule &schedule, Report &report) {
     Schedule out;
     try {
         if (records.empty())
@@ -120,7 +120,7 @@ int extractStgSchedule(const StgRecords &records, Schedule &schedule, Report &re
         return reportFailure(report, "funExtractSchedule", e);
     }
     schedule = std::move(out);
-    return 0;
+    return StepStatus::Done;
 }
 
 } // namespace conv

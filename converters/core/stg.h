@@ -28,11 +28,11 @@ using StgRecords = std::vector<StgRecord>;
 // A pole whose x lies beyond this is a remote pole without an electrode of the layout.
 constexpr double kStgRemoteX = 9999.0;
 
-// 0 when read, 99 on failure.
-int readStg(const std::string &path, StgRecords &records, Report &report);
+// Done when read, Failed on any failure.
+StepStatus readStg(const std::string &path, StgRecords &records, Report &report);
 
 // Electrodes numbered 1..n in order of first appearance (records in order, poles A, B, M, N); a pole
-// beyond kStgRemoteX gets 0. 0 when done, 99 on failure.
-int extractStgSchedule(const StgRecords &records, Schedule &schedule, Report &report);
+// beyond kStgRemoteX gets 0.
+StepStatus extractStgSchedule(const StgRecords &records, Schedule &schedule, Report &report);
 
 } // namespace conv

@@ -33,7 +33,7 @@ TEST(ReadStg, ReadsRecordsByTokenPosition) {
     text += stgLine(3, 1, 10, {1, 4, 2, 3}, ",a,b,c,0.004,e,f,g,h,i,j") + "\r\n"; // 31 tokens: token 25
     StgRecords r;
     Report report;
-    ASSERT_EQ(readStg(dir.write("a.stg", text), r, report), 0) << report.description;
+    ASSERT_EQ(readStg(dir.write("a.stg", text), r, report), StepStatus::Done) << report.description;
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0].number, 1);
     EXPECT_EQ(r[0].token2, "USER");
@@ -85,7 +85,7 @@ TEST(ReadStg, EveryNumberFieldParsesWholeOrItsLineIsRefused) {
         const std::string text = kStgHead + good + "\r\n" + c.line + "\r\n\r\n" + good + "\n";
         StgRecords r;
         Report report;
-        ASSERT_EQ(readStg(dir.write("f.stg", text), r, report), 0) << c.what;
+        ASSERT_EQ(readStg(dir.write("f.stg", text), r, report), StepStatus::Done) << c.what;
         EXPECT_EQ(r.size(), 2u) << c.what;
         EXPECT_EQ(report.warnings, std::vector<std::string>{c.warning}) << c.what;
     }
@@ -94,10 +94,12 @@ TEST(ReadStg, EveryNumberFieldParsesWholeOrItsLineIsRefused) {
     const std::string head = "Advanced Geosciences Inc. STG file\r\nType: resistivity\r\nRecords: 712\r\n";
     StgRecords r;
     Report report;
-    ASSERT_EQ(readStg(dir.write("cut.stg", head + good + "\r\n" + good + "\r\n"), r, report), 0);
+    ASSERT_EQ(readStg(dir.write("cut.stg", head + good + "\r\n" + good + "\r\n"), r, report),
+              StepStatus::Done);
     EXPECT_EQ(report.warnings, std::vector<std::string>{"The file's header gives 712 records, 2 were read."});
     const std::string whole = "Advanced Geosciences Inc. STG file\r\nRecords: 2\r\nUnit: meters\r\n";
-    ASSERT_EQ(readStg(dir.write("whole.stg", whole + good + "\r\n" + good + "\r\n"), r, report), 0);
+    ASSERT_EQ(readStg(dir.write("whole.stg", whole + good + "\r\n" + good + "\r\n"), r, report),
+              StepStatus::Done);
     EXPECT_TRUE(report.warnings.empty());
 }
 
@@ -108,7 +110,7 @@ TEST(ReadStg, SkipsThreeHeaderLinesWhateverTheyHoldAndAnyLineEnd) {
         std::string text = data + end + data + end + data + end + data + end;
         StgRecords r;
         Report report;
-        ASSERT_EQ(readStg(dir.write("h.stg", text), r, report), 0);
+        ASSERT_EQ(readStg(dir.write("h.stg", text), r, report), StepStatus::Done);
         ASSERT_EQ(r.size(), 1u);
         EXPECT_EQ(r[0].number, 7);
     }
@@ -118,12 +120,12 @@ TEST(ReadStg, Failures) {
     ScratchDir dir;
     StgRecords r;
     Report report;
-    EXPECT_EQ(readStg(dir.write("two.stg", "a\r\nb\r\n"), r, report), 99);
-    EXPECT_EQ(readStg(dir.path("missing.stg"), r, report), 99);
+    EXPECT_EQ(readStg(dir.write("two.stg", "a\r\nb\r\n"), r, report), StepStatus::Failed);
+    EXPECT_EQ(readStg(dir.path("missing.stg"), r, report), StepStatus::Failed);
     std::string wide = kStgHead + "3000000000" + stgLine(1, 1, 1, {0, 1, 2, 3}).substr(1) + "\r\n";
-    EXPECT_EQ(readStg(dir.write("wide.stg", wide), r, report), 99);
+    EXPECT_EQ(readStg(dir.write("wide.stg", wide), r, report), StepStatus::Failed);
     // Exactly three lines: no record, but no failure either.
-    EXPECT_EQ(readStg(dir.write("three.stg", kStgHead), r, report), 0);
+    EXPECT_EQ(readStg(dir.write("three.stg", kStgHead), r, report), StepStatus::Done);
     EXPECT_TRUE(r.empty());
 }
 
@@ -139,7 +141,7 @@ TEST(ExtractStgSchedule, NumbersPositionsByFirstAppearanceAndLeavesRemotePolesOu
     };
     Schedule s;
     Report report;
-    ASSERT_EQ(extractStgSchedule(records, s, report), 0);
+    ASSERT_EQ(extractStgSchedule(records, s, report), StepStatus::Done);
     ASSERT_EQ(s.electrodeCount(), 7u);
     EXPECT_EQ(s.quads[0], (std::array<std::int32_t, 4>{1, 2, 3, 4}));
     EXPECT_EQ(s.quads[1], (std::array<std::int32_t, 4>{3, 0, 1, 5}));
@@ -152,11 +154,11 @@ TEST(ExtractStgSchedule, NumbersPositionsByFirstAppearanceAndLeavesRemotePolesOu
 TEST(ExtractStgSchedule, FailsWithoutRecordsOrWithoutAnElectrodeInTheFirstRecord) {
     Schedule s;
     Report report;
-    EXPECT_EQ(extractStgSchedule({}, s, report), 99);
+    EXPECT_EQ(extractStgSchedule({}, s, report), StepStatus::Failed);
     EXPECT_EQ(report.source, "funExtractSchedule");
     StgRecords remoteFirst = {poles({{{1e5, 0, 0}, {1e5, 1, 0}, {1e5, 2, 0}, {1e5, 3, 0}}}),
                               poles({{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}})};
-    EXPECT_EQ(extractStgSchedule(remoteFirst, s, report), 99);
+    EXPECT_EQ(extractStgSchedule(remoteFirst, s, report), StepStatus::Failed);
 }
 
 } // namespace

@@ -25,12 +25,11 @@ private:
     std::string source_;
 };
 
-// Records a step's failure in the report; returns the step's failure status.
-inline int reportFailure(Report &report, const std::string &source, const std::exception &e,
-                         int status = 99) {
+// Records a step's failure in the report; answers the step's failure.
+inline StepStatus reportFailure(Report &report, const std::string &source, const std::exception &e) {
     report.source = source;
     report.description = e.what();
-    return status;
+    return StepStatus::Failed;
 }
 
 // Splits a line into tokens at its separator characters. A run of separators is one break and

@@ -146,8 +146,8 @@ void writeBody(std::ostream &out, const ConverterDataset &data, const SaveOption
 
 } // namespace
 
-int saveSchedule(const ConverterDataset &data, const std::string &path, const SaveOptions &options,
-                 Report &report) {
+StepStatus saveSchedule(const ConverterDataset &data, const std::string &path, const SaveOptions &options,
+                        Report &report) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     fs::path temporary = target;
@@ -169,9 +169,9 @@ int saveSchedule(const ConverterDataset &data, const std::string &path, const Sa
     } catch (const std::exception &e) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        return reportFailure(report, "funSaveSchedule", e, 1);
+        return reportFailure(report, "funSaveSchedule", e);
     }
-    return 0;
+    return StepStatus::Done;
 }
 
 } // namespace conv

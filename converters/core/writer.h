@@ -18,10 +18,10 @@ struct SaveOptions {
 };
 
 // Writes the data set as a solver data file. The file is written beside its target and renamed over
-// it at the end, so a failure never leaves a partial file. 0 when written, 1 after a failure
-// (source "funSaveSchedule"), among them a position or measured value that is not a finite number.
-int saveSchedule(const ConverterDataset &data, const std::string &path, const SaveOptions &options,
-                 Report &report);
+// it at the end, so a failure never leaves a partial file. It fails (source
+// "funSaveSchedule") for, among others, a position or measured value that is not a finite number.
+StepStatus saveSchedule(const ConverterDataset &data, const std::string &path, const SaveOptions &options,
+                        Report &report);
 
 // The value rounded to `decimals` decimals, '.' as the point, padded with blanks on the right to
 // `length` characters (never cut).

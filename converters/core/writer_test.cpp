@@ -94,7 +94,8 @@ TEST(SaveSchedule, WritesTheSolverDataFileLineByLine) {
     ScratchDir dir;
     const std::string path = dir.path("out.data");
     Report report;
-    ASSERT_EQ(saveSchedule(smallSet(), path, {ConverterKind::Abem, false, "2024/05/01"}, report), 0);
+    ASSERT_EQ(saveSchedule(smallSet(), path, {ConverterKind::Abem, false, "2024/05/01"}, report),
+              StepStatus::Done);
     const std::string expected =
         "#Quarvo_Solver - AMP to Data file converter\r\n#version_number= 1.0.0\r\n#date= 2024/05/01\r\n"
         "!Electrodes input format\r\n\r\n#elec_no_cable= 1\r\n\r\n#elec_cable_col= 1\r\n\r\n#elec_id_col= "
@@ -134,7 +135,7 @@ TEST(SaveSchedule, FeetToMetresScalesPositionsOnlyAndTheStgHeaderDiffers) {
     ScratchDir dir;
     const std::string path = dir.path("feet.data");
     Report report;
-    ASSERT_EQ(saveSchedule(smallSet(), path, {ConverterKind::Stg, true, ""}, report), 0);
+    ASSERT_EQ(saveSchedule(smallSet(), path, {ConverterKind::Stg, true, ""}, report), StepStatus::Done);
     const std::string text = testing::readAll(path);
     EXPECT_TRUE(text.starts_with("#Quarvo_Solver - STG to Data file converter\r\n"));
     EXPECT_NE(text.find("\tLine_4_1\t2    \t30.48000    \t0.15240     \t-0.38100    \t-0.38100    \t2\r\n"),
@@ -149,12 +150,12 @@ TEST(SaveSchedule, AFailureLeavesNoPartialFileAndKeepsTheOldOne) {
     ConverterDataset unnamed = smallSet();
     unnamed.quads[1].cable[2] = 7; // a cable without a name, met after the electrodes were written
     Report report;
-    EXPECT_EQ(saveSchedule(unnamed, path, {}, report), 1);
+    EXPECT_EQ(saveSchedule(unnamed, path, {}, report), StepStatus::Failed);
     EXPECT_EQ(report.source, "funSaveSchedule");
     EXPECT_EQ(testing::readAll(path), "old content");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1);
 
-    EXPECT_EQ(saveSchedule(smallSet(), dir.path("no/such/folder/x.data"), {}, report), 1);
+    EXPECT_EQ(saveSchedule(smallSet(), dir.path("no/such/folder/x.data"), {}, report), StepStatus::Failed);
     EXPECT_FALSE(report.description.empty());
 }
 
@@ -177,7 +178,7 @@ TEST(SaveSchedule, AValueThatIsNotFiniteIsNeverWritten) {
         ConverterDataset data = smallSet();
         c.spoil(data);
         Report report;
-        EXPECT_EQ(saveSchedule(data, path, {}, report), 1) << c.description;
+        EXPECT_EQ(saveSchedule(data, path, {}, report), StepStatus::Failed) << c.description;
         EXPECT_EQ(report.description, c.description);
         EXPECT_EQ(testing::readAll(path), "old content");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1);

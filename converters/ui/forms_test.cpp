@@ -86,7 +86,8 @@ TEST(ImportWindow, AppendListsTheCableAndSavesWhatTheWriterWrites) {
     EXPECT_EQ(w.dialog.uses().back().title, "Save data file") << "not the title of the last open dialog";
     Report report;
     ASSERT_EQ(
-        saveSchedule(w.form.data(), dir.path("expected.data"), {ConverterKind::Abem, false, {}}, report), 0);
+        saveSchedule(w.form.data(), dir.path("expected.data"), {ConverterKind::Abem, false, {}}, report),
+        StepStatus::Done);
     EXPECT_EQ(conv::testing::readAll(dir.path("out.data")),
               conv::testing::readAll(dir.path("expected.data")));
 

@@ -491,7 +491,7 @@ void ImportForm::save() {
     options.kind = program_ == Program::Abem ? ConverterKind::Abem : ConverterKind::Stg;
     options.feetToMeters = configCheck_->isChecked();
     Report report;
-    if (saveSchedule(data_, *path, options, report) != 0)
+    if (saveSchedule(data_, *path, options, report) != StepStatus::Done)
         fail("Error in saving data file: " + report.description);
 }
 

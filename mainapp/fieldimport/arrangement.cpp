@@ -44,7 +44,7 @@ BinImportResult importBinFile(const BinImportRequest &request, const ScheduleArr
         return dropAll(BinImportResult::OptionNotAvailable);
     }
     LeftOutRecords leftOut;
-    if (readSyscalBin(request.binFile, records, log, leftOut) != 0)
+    if (readSyscalBin(request.binFile, records, log, leftOut) != InstrumentRead::Read)
         return dropAll(BinImportResult::Failed);
     // Said before any link is tried: a count that differs from the sequence's is explained by it.
     if (!leftOut.empty())

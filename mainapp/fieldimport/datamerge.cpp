@@ -233,9 +233,9 @@ void placeRemoteElectrodes(ProjectData &d, const std::vector<char> &added, const
     }
 }
 
-std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
+LoadResult DataMergeModel::loadBlockFile(const std::string &path, int k) {
     if (k < 1)
-        return 99;
+        return LoadResult::Ended;
     if (static_cast<int>(loadedFiles.size()) <= k)
         loadedFiles.resize(static_cast<std::size_t>(k) + 1);
     LoadedFileRecord record;
@@ -276,9 +276,9 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
         placeRemoteElectrodes(p, record.addedRemote, {}, /*placeAll=*/true);
         buildElectrodeTable(p, log);
     };
-    std::int32_t result = 99;
+    LoadResult result = LoadResult::Ended;
     try {
-        if (loadFile(p, LoadKind::DataMerge, path, records, channel) == 0) {
+        if (loadFile(p, LoadKind::DataMerge, path, records, channel) == LoadResult::Loaded) {
             record.info = records.info;
             if (records.data.appRes == 2)
                 record.appResFactors = watch.usedZ ? 0 : 1;
@@ -295,7 +295,7 @@ std::int32_t DataMergeModel::loadBlockFile(const std::string &path, int k) {
                 record.data.cableNames(0).clear();
             record.addedRemote.resize(static_cast<std::size_t>(record.data.nElec) + 1, 0);
             record.loaded = true;
-            result = 0;
+            result = LoadResult::Loaded;
         }
     } catch (const std::exception &e) {
         p.logError(kErrorNumber, kLoadSource, std::string("Error: ") + e.what());
@@ -312,9 +312,10 @@ void DataMergeModel::loadInto(int first) {
     for (int a = first; a <= n; ++a) {
         if (progress)
             progress(static_cast<double>(a - first + 1) / (n - first + 1) * 90);
-        const std::int32_t r = loadBlockFile(filePaths[static_cast<std::size_t>(a)], a);
+        const LoadResult r = loadBlockFile(filePaths[static_cast<std::size_t>(a)], a);
         const std::string name = afterLastSlash(filePaths[static_cast<std::size_t>(a)]);
-        entries.push_back(r == 0 ? MergeEntry{name, true} : MergeEntry{"Error on " + name, false});
+        entries.push_back(r == LoadResult::Loaded ? MergeEntry{name, true}
+                                                  : MergeEntry{"Error on " + name, false});
     }
     if (progress)
         progress(100);
@@ -595,9 +596,9 @@ MergeOutcome DataMergeModel::merge() {
     m.hasDataStdVi = hasStdVI;
     m.hasDataStdIp = hasStdIP;
     m.ipScale = 1000;
-    m.elecLoaded = buildElectrodeTable(m, p.logBox) == 0;
+    m.elecLoaded = buildElectrodeTable(m, p.logBox) == BlockResult::Done;
     placeRemoteElectrodesFollowingV(m, added, fileOf, factorsOf);
-    if (checkScheduleData(m, p.logBox) != 0)
+    if (checkScheduleData(m, p.logBox) != BlockResult::Done)
         return MergeOutcome::CheckFailed;
     m.dataLoaded = true;
 

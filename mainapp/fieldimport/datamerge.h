@@ -13,6 +13,7 @@
 #pragma once
 
 #include "mainapp/project/formats.h"
+#include "mainapp/project/loading.h"
 #include "mainapp/project/project.h"
 #include "platform/prompt.h"
 
@@ -108,8 +109,9 @@ public:
     std::function<std::int32_t(double tolerance)> duplicates;
 
     void setFilePaths(const std::string &result) { filePaths = getFilePaths(result); }
-    // Loads the file at `path`: 0 loaded into record k, 99 the load failed (the readers logged why).
-    std::int32_t loadBlockFile(const std::string &path, int k);
+    // Loads the file at `path` into record k; Ended when the load failed (the readers logged why) or k is
+    // below 1.
+    LoadResult loadBlockFile(const std::string &path, int k);
     // Loads every file of filePaths once.
     void activate();
     // With a file dialog's result: further files loaded and listed.

@@ -415,7 +415,7 @@ TEST(DataMerge, TheMergedProjectOfTwoComputedFilesLoadsInTheEngineAndInverts) {
     ASSERT_TRUE(m.model.entries[0].ticked && m.model.entries[1].ticked);
     ASSERT_EQ(m.model.merge(), MergeOutcome::Merged);
     ASSERT_EQ(m.project.nQuad, 18);
-    ASSERT_EQ(writeEngineInput(m.project, (m.dir / "DataInput.data").string()), 0);
+    ASSERT_EQ(writeEngineInput(m.project, (m.dir / "DataInput.data").string()), WriteResult::Written);
     ASSERT_EQ(runEngine(m.dir, "LOADCONFIGURATION DataInput.data\r\nUPDATESETTINGS MESH\r\nGENERATEMESH\r\n"
                                "RUNINVERSION\r\nSAVECONFIGURATION \"inverted.data\"\r\n"),
               0);

@@ -100,7 +100,7 @@ void dispatchImport(const std::string &format, DispatchServices &s) {
             return;
         }
         TempSchedule schedule;
-        if (reader(*chosen, schedule, s.log) != 0 || schedule.empty()) {
+        if (reader(*chosen, schedule, s.log) != InstrumentRead::Read || schedule.empty()) {
             s.log.error(kDispatchSource, kImportFailedText);
             s.prompt.message(kImportFailedText, warning, quarvo::PromptIcon::Critical);
             return;

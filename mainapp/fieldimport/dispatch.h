@@ -23,9 +23,9 @@ inline constexpr const char *kDispatchSource = "cmdImport_click";
 inline constexpr const char *kImportFailedText = "Error in importing data set: data-set not loaded.";
 inline constexpr const char *kInvalidFormatText = "Invalid file format!";
 
-// A text instrument reader: fills the schedule (with its file) from the file; 0 when read, otherwise it has
+// A text instrument reader: fills the schedule (with its file) from the file; Read, or Failed when it has
 // reported why.
-using TextReader = std::function<std::int32_t(const std::string &path, TempSchedule &, ErrorLog &)>;
+using TextReader = std::function<InstrumentRead(const std::string &path, TempSchedule &, ErrorLog &)>;
 
 struct DispatchServices {
     quarvo::Prompt &prompt;

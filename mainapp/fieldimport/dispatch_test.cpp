@@ -30,7 +30,7 @@ struct Dispatch {
     MemoryErrorLog log;
     int binDialogs = 0;
     std::vector<std::string> readFiles, shown;
-    std::int32_t readerResult = 0;
+    InstrumentRead readerResult = InstrumentRead::Read;
     DispatchServices services{prompt, dialog, starter, log, "/opt/quarvo/bin", {}, {}, {}};
 
     Dispatch() {
@@ -89,7 +89,7 @@ TEST(ImportDispatch, TextFormatsAskForTheirFileAndCheckIt) {
     }
     // A reader that fails: the import error, logged red and shown.
     Dispatch failing;
-    failing.readerResult = 99;
+    failing.readerResult = InstrumentRead::Failed;
     failing.dialog.answer(upper);
     dispatchImport("MAE Tsv", failing.services);
     EXPECT_TRUE(failing.shown.empty());

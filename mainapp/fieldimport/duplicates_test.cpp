@@ -52,7 +52,7 @@ struct Survey {
             p.dataVi(q) = q;
             p.dataIp(2, q) = 100 + q;
         }
-        EXPECT_EQ(buildElectrodeTable(p, /*log=*/nullptr), 0);
+        EXPECT_EQ(buildElectrodeTable(p, /*log=*/nullptr), BlockResult::Done);
     }
     std::vector<std::array<std::int32_t, 2>> electrodes() const {
         std::vector<std::array<std::int32_t, 2>> out;

@@ -309,7 +309,7 @@ TEST(ElectrodeEditor, TheWorkspaceRecomputesKAndRhoAfterAnEdit) {
     p.elecType.redim(n);
     for (int e = 1; e <= n; ++e)
         p.electrodes.cable(e) = 1, p.electrodes.number(e) = e, p.electrodes.x(e) = 2.0 * e, p.elecType(e) = 2;
-    ASSERT_EQ(buildElectrodeTable(p, &f.log), 0);
+    ASSERT_EQ(buildElectrodeTable(p, &f.log), BlockResult::Done);
     p.nQuad = n - 3;
     p.quadrupoles.redim(p.nQuad);
     p.dataVi.redim(p.nQuad);

@@ -84,7 +84,7 @@ struct Loaded : TestForm {
         LoadChannel channel;
         channel.prompt = &prompt;
         std::string text = surveyText();
-        EXPECT_EQ(loadText(project, LoadKind::DataFile, text, records, channel), 0);
+        EXPECT_EQ(loadText(project, LoadKind::DataFile, text, records, channel), LoadResult::Loaded);
         prompt.clear();
         model.qc.loadExternalSchedule();
         for (int q = 1; q <= project.nQuad; ++q)

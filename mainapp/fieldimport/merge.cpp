@@ -195,14 +195,14 @@ private:
             return false;
         nameCables();
         placeRemotePoles();
-        if (buildElectrodeTable(t_, &asideLog_) != 0) {
+        if (buildElectrodeTable(t_, &asideLog_) != BlockResult::Done) {
             forwardLog();
             return fail(kElectrodesNotLoadedText);
         }
         ElecFormat derived;
         derived.elevCol = -1;
         derived.typeCol = -1;
-        if (deriveElevationsAndArrangement(t_, derived, &asideLog_) != 0) {
+        if (deriveElevationsAndArrangement(t_, derived, &asideLog_) != BlockResult::Done) {
             forwardLog();
             return fail(kElectrodesNotLoadedText);
         }

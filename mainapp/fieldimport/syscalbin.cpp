@@ -98,14 +98,14 @@ bool isRemoteMarker(float x) {
     return bits == 0x47C34FFFu || bits == 0x497423F0u;
 }
 
-std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log,
-                           LeftOutRecords &leftOut) {
+InstrumentRead readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log,
+                             LeftOutRecords &leftOut) {
     records.clear();
     leftOut = {};
     auto fail = [&](const std::string &description) {
         records.clear();
         log.error(kReadSource, description);
-        return 99;
+        return InstrumentRead::Failed;
     };
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -169,7 +169,7 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
             return fail(says);
         log.error(kReadSource,
                   says + " Only the " + std::to_string(records.size()) + " records before it were read.");
-        return 0;
+        return InstrumentRead::Read;
     }
     if (records.empty())
         return fail("The file " + path + " holds no whole record after its header of 1029 bytes (" +
@@ -179,7 +179,7 @@ std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &r
         log.warning(kReadSource, "The last " + std::to_string(bytes.size() - at) + " bytes of the file " +
                                      path + " form no whole record and were not read; " +
                                      std::to_string(records.size()) + " records were read.");
-    return 0;
+    return InstrumentRead::Read;
 }
 
 std::string leftOutMessage(const std::string &path, const LeftOutRecords &leftOut) {

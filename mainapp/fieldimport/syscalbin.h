@@ -45,10 +45,10 @@ struct LeftOutRecords {
 // that it cannot be a record (a kind the format does not know, all four poles on one place: bytes lost inside
 // the record area), the file is not readable from that record on: an error names it and the records before
 // it are kept. `leftOut` says which records did not reach `records`.
-// Returns 0, or 99 after an error logged under "funReadSyscal" (records then empty): a file that cannot be
+// Read, or Failed after an error logged under "funReadSyscal" (records then empty): a file that cannot be
 // read, or that gives no record. Bytes after the last whole record are reported as a warning and not read.
-std::int32_t readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log,
-                           LeftOutRecords &leftOut);
+InstrumentRead readSyscalBin(const std::string &path, std::vector<SyscalRecord> &records, ErrorLog &log,
+                             LeftOutRecords &leftOut);
 
 // What the message box after a read says of the records it left out: how many, and which.
 std::string leftOutMessage(const std::string &path, const LeftOutRecords &leftOut);

@@ -15,7 +15,7 @@ using bintest::line;
 using bintest::Record;
 
 struct Read {
-    std::int32_t code;
+    InstrumentRead code = InstrumentRead::Failed;
     std::vector<SyscalRecord> records;
     MemoryErrorLog log;
     LeftOutRecords leftOut;
@@ -35,7 +35,7 @@ TEST(SyscalBinReader, RecordsOfMixedKindsFollowEachOtherAndTrailingBytesAreRepor
     second.z = {-1, -2, -3, -4};
     Read r;
     read(bintest::fileBytes({first, second, third}, 100), r);
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.code, InstrumentRead::Read);
     ASSERT_EQ(r.records.size(), 3u);
     EXPECT_EQ(r.records[1].kind, 3);
     EXPECT_EQ(r.records[1].x, (std::array<float, 4>{1, 4, 2, 3}));
@@ -58,7 +58,7 @@ TEST(SyscalBinReader, ShorterRecordsAfterALongFirstOneAreAllRead) {
         records.push_back(line(float(i), float(i + 1), float(i + 2), float(i + 3), 0));
     Read r;
     read(bintest::fileBytes(records), r);
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.code, InstrumentRead::Read);
     EXPECT_EQ(r.records.size(), 11u);
     EXPECT_TRUE(r.log.entries().empty());
 }
@@ -85,7 +85,7 @@ TEST(SyscalBinReader, FilesWithoutUsableRecordsAreRefusedAndLeaveNoRecords) {
     for (const Case &c : cases) {
         Read r;
         read(c.bytes, r);
-        EXPECT_EQ(r.code, 99) << c.name;
+        EXPECT_EQ(r.code, InstrumentRead::Failed) << c.name;
         EXPECT_TRUE(r.records.empty()) << c.name;
         ASSERT_FALSE(r.log.entries().empty()) << c.name;
         EXPECT_FALSE(r.log.entries().back().warning()) << c.name;
@@ -95,7 +95,8 @@ TEST(SyscalBinReader, FilesWithoutUsableRecordsAreRefusedAndLeaveNoRecords) {
     }
     Read missing;
     missing.records = {SyscalRecord{}};
-    EXPECT_EQ(readSyscalBin("/nonexistent/quarvo.bin", missing.records, missing.log, missing.leftOut), 99);
+    EXPECT_EQ(readSyscalBin("/nonexistent/quarvo.bin", missing.records, missing.log, missing.leftOut),
+              InstrumentRead::Failed);
     EXPECT_TRUE(missing.records.empty());
 }
 
@@ -111,7 +112,7 @@ TEST(SyscalBinReader, NonFiniteFieldsCostOnlyTheirRecordOrTheirValue) {
     records[3].y[2] = NAN;
     Read r;
     read(bintest::fileBytes(records), r);
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.code, InstrumentRead::Read);
     ASSERT_EQ(r.records.size(), 3u);
     EXPECT_EQ(r.records[1].x[0], 1.0f);
     EXPECT_EQ(r.records[1].m, 0.0f);
@@ -152,7 +153,7 @@ TEST(SyscalBinReader, BytesLostInsideTheRecordAreaAreFoundAtTheFirstRecordThatCa
     for (const Case &c : cases) {
         Read r;
         read(c.bytes, r);
-        EXPECT_EQ(r.code, 0) << c.name;
+        EXPECT_EQ(r.code, InstrumentRead::Read) << c.name;
         EXPECT_EQ(r.records.size(), c.kept) << c.name;
         ASSERT_FALSE(r.log.entries().empty()) << c.name;
         const auto &said = r.log.entries().front();
@@ -187,7 +188,7 @@ TEST(SyscalBinReader, APositionBeyondTheBoundCostsOnlyItsRecord) {
         c.spoil(spoiled[9]);
         Read r;
         read(bintest::fileBytes(spoiled), r);
-        ASSERT_EQ(r.code, 0) << c.name;
+        ASSERT_EQ(r.code, InstrumentRead::Read) << c.name;
         ASSERT_EQ(r.records.size(), 67u) << c.name;
         EXPECT_EQ(r.records[8].x[0], 8.0f) << c.name;
         EXPECT_EQ(r.records[9].x[0], 10.0f) << c.name << ": the record after it is read where it lies";
@@ -203,7 +204,8 @@ TEST(SyscalBinReader, APositionBeyondTheBoundCostsOnlyItsRecord) {
     far[0].x[0] = 2e7f;
     Read alone;
     read(bintest::fileBytes(far), alone);
-    EXPECT_EQ(alone.code, 99) << "a file whose only record is left out gives nothing to import";
+    EXPECT_EQ(alone.code, InstrumentRead::Failed)
+        << "a file whose only record is left out gives nothing to import";
 }
 
 TEST(SyscalBinReader, TheLeftOutMessageSaysHowManyAndWhich) {
@@ -223,7 +225,7 @@ TEST(SyscalBinReader, CountsBeyondSixteenBitsAreRead) {
     std::vector<Record> records(40000, line(0, 1, 2, 3));
     Read r;
     read(bintest::fileBytes(records), r);
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.code, InstrumentRead::Read);
     EXPECT_EQ(r.records.size(), 40000u);
 }
 

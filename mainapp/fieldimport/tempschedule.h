@@ -13,6 +13,10 @@
 
 namespace fieldimport {
 
+// What an instrument reader did: Read with the schedule (or the records) filled, or Failed after an error
+// it logged under its own name, holding nothing then.
+enum class InstrumentRead { Read, Failed };
+
 struct TempElectrode {
     std::int32_t id = 0; // identifier; poles refer to it
     double x = 0, y = 0, z = 0;

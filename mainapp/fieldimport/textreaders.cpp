@@ -103,10 +103,10 @@ struct Reading {
             log.warning(source, "Line " + std::to_string(line) + " is no data line and was skipped.");
     }
 
-    std::int32_t fail(const std::string &why, TempSchedule &schedule) {
+    InstrumentRead fail(const std::string &why, TempSchedule &schedule) {
         log.error(source, why);
         schedule.clear();
-        return 99;
+        return InstrumentRead::Failed;
     }
 };
 
@@ -175,7 +175,7 @@ void refuseFarPoles(Reading &r, double spacing) {
 }
 
 // Electrodes 1..the highest pole number at (k - 1) x spacing on the x axis.
-std::int32_t finishNumbered(Reading &r, double spacing, const std::string &path, TempSchedule &schedule) {
+InstrumentRead finishNumbered(Reading &r, double spacing, const std::string &path, TempSchedule &schedule) {
     if (r.quadrupoles.empty())
         return r.fail("The file " + path + " holds no data line.", schedule);
     refuseFarPoles(r, spacing);
@@ -192,10 +192,10 @@ std::int32_t finishNumbered(Reading &r, double spacing, const std::string &path,
         schedule.electrodes.push_back({k, (k - 1) * spacing, 0, 0});
     schedule.quadrupoles = std::move(r.quadrupoles);
     schedule.data = std::move(r.data);
-    return 0;
+    return InstrumentRead::Read;
 }
 
-template <class Body> std::int32_t guarded(Reading &r, TempSchedule &schedule, Body body) {
+template <class Body> InstrumentRead guarded(Reading &r, TempSchedule &schedule, Body body) {
     try {
         return body();
     } catch (const std::exception &e) {
@@ -238,7 +238,7 @@ void distinctPositions(const std::vector<double> &positions, double tolerance, s
 }
 
 // ARES file: 16 header lines, the spacing in token 2 of line 11, electrodes counted from 0.
-std::int32_t readAresFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
+InstrumentRead readAresFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     Reading r("funARESImport", log, '"');
     return guarded(r, schedule, [&] {
         std::vector<std::string> lines;
@@ -270,8 +270,8 @@ namespace {
 // A numbered file whose spacing stands on the lines that begin with `keyword` (the last one wins); the
 // other lines are data when `isData` says so.
 template <class IsData>
-std::int32_t readKeywordFile(Reading &r, const std::string &path, TempSchedule &schedule, const char *keyword,
-                             const NumberedColumns &columns, IsData isData) {
+InstrumentRead readKeywordFile(Reading &r, const std::string &path, TempSchedule &schedule,
+                               const char *keyword, const NumberedColumns &columns, IsData isData) {
     return guarded(r, schedule, [&] {
         std::vector<std::string> lines;
         if (!readTextLines(path, lines))
@@ -303,7 +303,7 @@ std::int32_t readKeywordFile(Reading &r, const std::string &path, TempSchedule &
 
 // MAE file: "intervallo:" lines give the spacing; a data line begins with its measurement number, from 1
 // to the file's line count.
-std::int32_t readMaeFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
+InstrumentRead readMaeFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     Reading r("funMAEImport", log, '"');
     return readKeywordFile(r, path, schedule, "intervallo:", NumberedColumns{2, 0, 6, 7, 10, 11, 1},
                            [&](std::size_t count) {
@@ -314,7 +314,7 @@ std::int32_t readMaeFile(const std::string &path, TempSchedule &schedule, ErrorL
 
 // PASI file: "a[m]" lines give the spacing; a data line begins with a number other than 0 and has more
 // than two values; V and I in volts and amperes.
-std::int32_t readPasiFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
+InstrumentRead readPasiFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     Reading r("funPASIImport", log, '=');
     return readKeywordFile(
         r, path, schedule, "a[m]", NumberedColumns{1, 0, 7, 6, 0, 0, 1000},
@@ -322,7 +322,7 @@ std::int32_t readPasiFile(const std::string &path, TempSchedule &schedule, Error
 }
 
 // SIBER file: one header line; the poles are given by their positions, which make the electrodes.
-std::int32_t readSiberFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
+InstrumentRead readSiberFile(const std::string &path, TempSchedule &schedule, ErrorLog &log) {
     Reading r("funSIBERImport", log, 0);
     return guarded(r, schedule, [&] {
         std::vector<std::string> lines;
@@ -368,7 +368,7 @@ std::int32_t readSiberFile(const std::string &path, TempSchedule &schedule, Erro
             schedule.electrodes.push_back({static_cast<std::int32_t>(k + 1), ascending[k], 0, 0});
         schedule.quadrupoles = std::move(r.quadrupoles);
         schedule.data = std::move(r.data);
-        return std::int32_t{0};
+        return InstrumentRead::Read;
     });
 }
 

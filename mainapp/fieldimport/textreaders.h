@@ -28,12 +28,12 @@ constexpr double kMaxTextCoordinate = 1e7;
 // Two Siber-48 positions closer than this are one electrode.
 constexpr double kSiberTolerance = 1e-6;
 
-// Each reader: 0 with the schedule filled (its file set); 99 after a failure that it logged under its own
-// name, the schedule then empty.
-std::int32_t readAresFile(const std::string &path, TempSchedule &schedule, ErrorLog &log);
-std::int32_t readSiberFile(const std::string &path, TempSchedule &schedule, ErrorLog &log);
-std::int32_t readMaeFile(const std::string &path, TempSchedule &schedule, ErrorLog &log);
-std::int32_t readPasiFile(const std::string &path, TempSchedule &schedule, ErrorLog &log);
+// Each reader: Read with the schedule filled (its file set), or Failed after a failure that it logged under
+// its own name, the schedule then empty.
+InstrumentRead readAresFile(const std::string &path, TempSchedule &schedule, ErrorLog &log);
+InstrumentRead readSiberFile(const std::string &path, TempSchedule &schedule, ErrorLog &log);
+InstrumentRead readMaeFile(const std::string &path, TempSchedule &schedule, ErrorLog &log);
+InstrumentRead readPasiFile(const std::string &path, TempSchedule &schedule, ErrorLog &log);
 
 // The reader of a "File format:" entry ("ARES Uds", "Siber-48 csv", "MAE Tsv", "PASI Txt"); empty for any
 // other entry.

@@ -128,7 +128,7 @@ TEST(TextReaders, EachFormatsFixtureGivesItsSchedule) {
         TempSchedule s;
         MemoryErrorLog log;
         const std::string path = writeFile("fixture", c.text);
-        ASSERT_EQ(reader(path, s, log), 0) << c.format;
+        ASSERT_EQ(reader(path, s, log), InstrumentRead::Read) << c.format;
         EXPECT_EQ(s.file, path);
         EXPECT_EQ(xs(s), c.x) << c.format;
         EXPECT_EQ(s.quadrupoles, c.poles) << c.format;
@@ -144,7 +144,7 @@ TEST(TextReaders, EachFormatsFixtureGivesItsSchedule) {
 TEST(TextReaders, BadQOrMReadZeroWhileBadVIOrPositionsRefuseTheLine) {
     struct Case {
         const char *format, *text;
-        std::int32_t result;
+        InstrumentRead result;
         std::vector<Values> data;
         std::vector<std::string> warnings, errors;
     };
@@ -159,7 +159,7 @@ TEST(TextReaders, BadQOrMReadZeroWhileBadVIOrPositionsRefuseTheLine) {
          "3 1 2 3 4 100 30 8 8 0.25 n/a\r\n"  // m "n/a": 0
          "4 1 2 3 4 100 x 8 8 0.25 1\r\n"     // V "x": refused
          "5 1 2 3 4 1e400 20 8 8 0.25 1\r\n", // I beyond the double range: refused
-         0,
+         InstrumentRead::Read,
          {{50, 100, 0.5f, 2.5f}, {40, 100, 0, 2.5f}, {30, 100, 0.25f, 0}},
          {"Line 3", "Line 4"},
          {"Line 5", "Line 6"}},
@@ -168,15 +168,35 @@ TEST(TextReaders, BadQOrMReadZeroWhileBadVIOrPositionsRefuseTheLine) {
          "1,0,5,10,15,x,nan,20,100,inf\r\n" // m and q no number: 0
          "2,0,5,10,1e308,x,1,20,100,1\r\n"  // N beyond the bound: refused
          "3,0,5,10,15,x,1,20,-,1\r\n",      // I no number: refused
-         0,
+         InstrumentRead::Read,
          {{20, 100, 0, 0}},
          {"Line 2", "Line 2"},
          {"Line 3", "Line 4"}},
-        {"MAE Tsv", "1 1 2 3 4 100 50 8 8 0.5\r\n", 0, {{50, 100, 0.5f, 0}}, {"The file"}, {}},
-        {"ARES Uds", ares.c_str(), 99, {}, {}, {"Line 11", "The file"}},
-        {"MAE Tsv", "intervallo: -2\r\n1 1 2 3 4 100 50 8 8 0.5\r\n", 99, {}, {}, {"Line 1", "The file"}},
-        {"PASI Txt", "a[m] = 1e308\r\n1 2 3 4 x 0.15 0.002\r\n", 99, {}, {}, {"Line 1", "The file"}},
-        {"PASI Txt", "a[m]=1e400\r\n1 2 3 4 x 0.15 0.002\r\n", 99, {}, {}, {"Line 1", "The file"}},
+        {"MAE Tsv",
+         "1 1 2 3 4 100 50 8 8 0.5\r\n",
+         InstrumentRead::Read,
+         {{50, 100, 0.5f, 0}},
+         {"The file"},
+         {}},
+        {"ARES Uds", ares.c_str(), InstrumentRead::Failed, {}, {}, {"Line 11", "The file"}},
+        {"MAE Tsv",
+         "intervallo: -2\r\n1 1 2 3 4 100 50 8 8 0.5\r\n",
+         InstrumentRead::Failed,
+         {},
+         {},
+         {"Line 1", "The file"}},
+        {"PASI Txt",
+         "a[m] = 1e308\r\n1 2 3 4 x 0.15 0.002\r\n",
+         InstrumentRead::Failed,
+         {},
+         {},
+         {"Line 1", "The file"}},
+        {"PASI Txt",
+         "a[m]=1e400\r\n1 2 3 4 x 0.15 0.002\r\n",
+         InstrumentRead::Failed,
+         {},
+         {},
+         {"Line 1", "The file"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.format) + ": " + c.text);
@@ -200,7 +220,7 @@ TEST(TextReaders, PolesPlacedBeyondTheBoundRefuseTheirLine) {
     struct Case {
         const char *format;
         std::string text;
-        std::int32_t result;
+        InstrumentRead result;
         std::vector<double> electrodes;
         std::vector<std::string> errors;
         const char *firstError;
@@ -208,24 +228,29 @@ TEST(TextReaders, PolesPlacedBeyondTheBoundRefuseTheirLine) {
     const Case cases[] = {
         {"ARES Uds",
          aresHeader("Spacing: 1e7") + "0 1 1 0 9 100 50 8 8 0.5\r\n0 1 1 999999 9 100 50 8 8 0.5\r\n",
-         0,
+         InstrumentRead::Read,
          {0, 1e7},
          {"Line 18"},
          "Line 18: electrode 1000000 lies at 9999990000000 m, beyond 10000000 m; the line is not imported."},
         {"MAE Tsv",
          "intervallo: 1\r\n1 1 2 3 1000000 100 50 8 8 0.5 2.5\r\n2 1 2 3 4 100 50 8 8 0.5 2.5\r\n"
          "intervallo: 20\r\n",
-         0,
+         InstrumentRead::Read,
          {0, 20, 40, 60},
          {"Line 2"},
          "Line 2: electrode 1000000 lies at 19999980 m, beyond 10000000 m; the line is not imported."},
         {"PASI Txt",
          "a[m]=5e6\r\n1 2 3 4 x 0.15 0.002\r\n1 2 3 2 x 0.15 0.002\r\n",
-         0,
+         InstrumentRead::Read,
          {0, 5e6, 1e7},
          {"Line 2"},
          "Line 2: electrode 4 lies at 15000000 m, beyond 10000000 m; the line is not imported."},
-        {"PASI Txt", "a[m]=5e6\r\n1 2 3 4 x 0.15 0.002\r\n", 99, {}, {"Line 2", "The file"}, nullptr},
+        {"PASI Txt",
+         "a[m]=5e6\r\n1 2 3 4 x 0.15 0.002\r\n",
+         InstrumentRead::Failed,
+         {},
+         {"Line 2", "The file"},
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.format) + ": " + c.text);
@@ -233,7 +258,7 @@ TEST(TextReaders, PolesPlacedBeyondTheBoundRefuseTheirLine) {
         MemoryErrorLog log;
         ASSERT_EQ(textReaderFor(c.format)(writeFile("far", c.text), s, log), c.result);
         EXPECT_EQ(xs(s), c.electrodes);
-        EXPECT_EQ(s.quadrupoles.size(), c.result == 0 ? 1u : 0u);
+        EXPECT_EQ(s.quadrupoles.size(), c.result == InstrumentRead::Read ? 1u : 0u);
         EXPECT_EQ(lineNumbersOf(log, false), c.errors);
         if (c.firstError) {
             ASSERT_FALSE(log.entries().empty());
@@ -259,7 +284,8 @@ TEST(TextReaders, FilesWithoutDataFailAndLeaveNoSchedule) {
         TempSchedule s;
         s.electrodes.push_back({1, 5, 5, 5});
         MemoryErrorLog log;
-        EXPECT_EQ(textReaderFor(c.format)(writeFile("short", c.text), s, log), 99) << c.format << c.text;
+        EXPECT_EQ(textReaderFor(c.format)(writeFile("short", c.text), s, log), InstrumentRead::Failed)
+            << c.format << c.text;
         EXPECT_TRUE(s.empty());
         EXPECT_TRUE(s.electrodes.empty());
         ASSERT_FALSE(log.entries().empty());

@@ -194,7 +194,8 @@ TEST(ImportWorkspace, TheMergedProjectLoadsInTheEngineWithTheSameQuadrupoles) {
     ASSERT_EQ(w.importBin(w.write("survey.bin", bintest::fileBytes(poleDipoleRecords()))),
               BinImportResult::Imported);
     ASSERT_EQ(w.model.merge(w.prompt).status, MergeStatus::Merged);
-    ASSERT_EQ(writeEngineInput(w.project, (w.dir / "DataInput.data").string()), 0) << w.log.texts().back();
+    ASSERT_EQ(writeEngineInput(w.project, (w.dir / "DataInput.data").string()), WriteResult::Written)
+        << w.log.texts().back();
     ASSERT_EQ(runEngine(w.dir, "LOADCONFIGURATION DataInput.data\r\nSAVECONFIGURATION \"saved.data\"\r\n"),
               0);
 
@@ -205,7 +206,7 @@ TEST(ImportWorkspace, TheMergedProjectLoadsInTheEngineWithTheSameQuadrupoles) {
     LoadChannel channel;
     channel.prompt = &prompt;
     ASSERT_EQ(loadFile(back.project, LoadKind::DataFile, (w.dir / "saved.data").string(), records, channel),
-              0);
+              LoadResult::Loaded);
     const Project &p = w.project, &r = back.project;
     ASSERT_EQ(r.nElec, p.nElec);
     ASSERT_EQ(r.nQuad, p.nQuad);

@@ -50,7 +50,7 @@ void updateElectrodeElevations(Project &p) {
     }
 }
 
-std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
+AdaptResult adaptMeshToElectrodes(Project &p, std::string &warning) {
     try {
         const double dx = itemNumber(p, meshitem::kCellX), dy = itemNumber(p, meshitem::kCellY),
                      dz = itemNumber(p, meshitem::kCellZ);
@@ -59,7 +59,7 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
         const int count = p.nElec;
         if (count < 1) {
             warning.clear();
-            return 0;
+            return AdaptResult::Adapted;
         }
         requireMesh(p);
 
@@ -115,14 +115,14 @@ std::int32_t adaptMeshToElectrodes(Project &p, std::string &warning) {
         }
         if (list.empty()) {
             warning.clear();
-            return 0;
+            return AdaptResult::Adapted;
         }
         warning = "Electrodes are too close to adapt grid to electrodes or their arrangement could cause "
                   "numerical instability!\r\nFollowing electrodes will be adapted to grid:" +
                   list;
-        return 1;
+        return AdaptResult::SomeLeft;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "funAdaptGridElec", failure.what());
-        return kErrorNumber;
+        return AdaptResult::Failed;
     }
 }

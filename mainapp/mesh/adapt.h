@@ -12,8 +12,13 @@
 // then no electrode has changed.
 void updateElectrodeElevations(Project &project);
 
-// Moves mesh nodes onto the electrodes: 0 every electrode has its node (`warning`
-// emptied); 1 some electrodes kept no node of their own and `warning` lists them; kErrorNumber after a
-// failure logged under "funAdaptGridElec" (a cell size of 0 or no mesh), `warning` untouched and no node
-// moved.
-std::int32_t adaptMeshToElectrodes(Project &project, std::string &warning);
+// What moving the mesh nodes onto the electrodes gave.
+enum class AdaptResult {
+    Adapted,  // every electrode has its node (`warning` emptied)
+    SomeLeft, // some electrodes kept no node of their own and `warning` lists them
+    // Logged under "funAdaptGridElec" (a cell size of 0 or no mesh): `warning` untouched, no node moved.
+    Failed,
+};
+
+// Moves mesh nodes onto the electrodes.
+AdaptResult adaptMeshToElectrodes(Project &project, std::string &warning);

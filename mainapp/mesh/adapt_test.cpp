@@ -13,14 +13,14 @@ namespace {
 // A default mesh (nodes every 0.5 m in the foreground, top at 0).
 struct AdaptForm : MeshForm {
     AdaptForm() {
-        if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
+        if (buildMeshAxes(project) != AxesResult::Built || buildNodeMesh(project) != NodeMeshResult::Built)
             throw std::logic_error("mesh not built");
     }
     int node(int i, int j, int k) const { return static_cast<int>(nodeNumber(43, 43, i, j, k)); }
     std::array<double, 3> at(int n) const {
         return {project.meshNodes(0, n), project.meshNodes(1, n), project.meshNodes(2, n)};
     }
-    std::int32_t adapt(std::string &warning) { return adaptMeshToElectrodes(project, warning); }
+    AdaptResult adapt(std::string &warning) { return adaptMeshToElectrodes(project, warning); }
 };
 
 // Axis index of a foreground coordinate of the default mesh (0 is index 12 in x and y, 1 in z from the top).
@@ -32,28 +32,32 @@ TEST(GridAdaptation, NearestNodesMoveOntoTheirElectrodes) {
     struct Case {
         const char *name;
         std::vector<TestElectrode> electrodes;
-        std::int32_t result;
+        AdaptResult result;
         std::vector<bool> moved; // per electrode: its nearest node now lies on it
         const char *listed;      // the warning's list, after its two lines of text
     };
     const std::vector<Case> cases = {
-        {"no electrodes", {}, 0, {}, ""},
-        {"on a node", {{1, 1, 2, 3, -1, -1, 1}}, 0, {true}, ""},
-        {"r = 0.9 moves", {{1, 1, 2.2, 3.25, -1, -1, 1}}, 0, {true}, ""},
-        {"r = 1.0 is listed", {{1, 1, 2.25, 3.25, -1, -1, 1}}, 1, {false}, "\r\nCable: C1, Electrode: 1"},
+        {"no electrodes", {}, AdaptResult::Adapted, {}, ""},
+        {"on a node", {{1, 1, 2, 3, -1, -1, 1}}, AdaptResult::Adapted, {true}, ""},
+        {"r = 0.9 moves", {{1, 1, 2.2, 3.25, -1, -1, 1}}, AdaptResult::Adapted, {true}, ""},
+        {"r = 1.0 is listed",
+         {{1, 1, 2.25, 3.25, -1, -1, 1}},
+         AdaptResult::SomeLeft,
+         {false},
+         "\r\nCable: C1, Electrode: 1"},
         {"two apart on one node",
          {{1, 1, 2.05, 3, -1, -1, 1}, {2, 7, 1.95, 3, -1, -1, 1}},
-         1,
+         AdaptResult::SomeLeft,
          {false, false},
          "\r\nCable: C1, Electrode: 1\r\nCable: C2, Electrode: 7"},
         {"two at one place share",
          {{1, 1, 2.1, 3, -1, -1, 1}, {1, 2, 2.1, 3, -1, -1, 1}},
-         0,
+         AdaptResult::Adapted,
          {true, true},
          ""},
         {"remote far outside",
          {{1, 1, 2, 3, 0, 0, 2}, {1, 2, 500, 3, 0, 0, -2}},
-         1,
+         AdaptResult::SomeLeft,
          {true, false},
          "\r\nCable: C1, Electrode: 2"},
     };
@@ -62,7 +66,7 @@ TEST(GridAdaptation, NearestNodesMoveOntoTheirElectrodes) {
         f.setElectrodes(c.electrodes);
         std::string warning = "old";
         EXPECT_EQ(f.adapt(warning), c.result) << c.name;
-        if (c.result == 0) {
+        if (c.result == AdaptResult::Adapted) {
             EXPECT_EQ(warning, "") << c.name;
         } else {
             EXPECT_EQ(warning,
@@ -94,7 +98,7 @@ TEST(GridAdaptation, ZeroCellSizeFailsWithoutMovingNodes) {
     f.setElectrodes({{1, 1, 2.2, 3, -1, -1, 1}});
     f.set(meshitem::kCellZ, "0");
     std::string warning = "kept";
-    EXPECT_EQ(f.adapt(warning), kErrorNumber);
+    EXPECT_EQ(f.adapt(warning), AdaptResult::Failed);
     EXPECT_EQ(warning, "kept");
     EXPECT_EQ(f.at(f.node(ix(2), ix(3), 3))[0], 2);
     ASSERT_EQ(f.log.entries().size(), 1u);

@@ -46,17 +46,17 @@ Array1<double> horizontalAxis(Project &p, double min, double max, double step,
 
 } // namespace
 
-std::string axesResultText(int result) {
+std::string axesResultText(AxesResult result) {
     switch (result) {
-    case AxesBadBox:
+    case AxesResult::BadBox:
         return "Error: foreground region limits are badly defined.";
-    case AxesBadCellSize:
+    case AxesResult::BadCellSize:
         return "Error: interior grid element sizes must be greater than 0.";
-    case AxesTooLarge:
+    case AxesResult::TooLarge:
         return "Error: the mesh settings give more nodes along an axis than a preview mesh can hold.";
-    case AxesPadsTooFar:
+    case AxesResult::PadsTooFar:
         return "Error: the mesh settings give pads that reach beyond " + numberText(kMaxCoordinate) + " m.";
-    case AxesFailed:
+    case AxesResult::Failed:
         return "Error: the mesh axes could not be built.";
     default:
         return {};
@@ -84,17 +84,17 @@ AxisSettings readAxisSettings(Project &p) {
     return s;
 }
 
-int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<double> &y, Array1<double> &z,
-              const MeshLimits &limits) {
+AxesResult buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<double> &y,
+                     Array1<double> &z, const MeshLimits &limits) {
     const auto &b = s.box;
     if (b[0] > b[1] || b[2] > b[3] || b[4] > b[5])
-        return AxesBadBox;
+        return AxesResult::BadBox;
     // A cell size of 0 would fill without end; it is refused like a negative one.
     if (!(s.dx > 0) || !(s.dy > 0) || !(s.dz > 0))
-        return AxesBadCellSize;
+        return AxesResult::BadCellSize;
     for (double v : b)
         if (!std::isfinite(v))
-            return AxesBadBox;
+            return AxesResult::BadBox;
     // A pad lies its value in cells beyond the foreground region; no node may lie beyond the bound of the
     // survey's coordinates.
     const auto padsWithin = [](const std::vector<double> &pads, double cell) {
@@ -103,14 +103,14 @@ int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<doubl
     };
     if (!padsWithin(s.padsXMin, s.dx) || !padsWithin(s.padsXMax, s.dx) || !padsWithin(s.padsYMin, s.dy) ||
         !padsWithin(s.padsYMax, s.dy) || !padsWithin(s.padsZMin, s.dz))
-        return AxesPadsTooFar;
+        return AxesResult::PadsTooFar;
     const std::int64_t padCounts[3] = {static_cast<std::int64_t>(s.padsXMin.size() + s.padsXMax.size()),
                                        static_cast<std::int64_t>(s.padsYMin.size() + s.padsYMax.size()),
                                        static_cast<std::int64_t>(s.padsZMin.size())};
     const double fills[3] = {(b[1] - b[0]) / s.dx, (b[3] - b[2]) / s.dy, (b[5] - b[4]) / s.dz};
     for (int a = 0; a < 3; ++a)
         if (!(fills[a] + 2 + static_cast<double>(padCounts[a]) <= static_cast<double>(limits.axisNodes)))
-            return AxesTooLarge;
+            return AxesResult::TooLarge;
 
     Array1<double> ax = horizontalAxis(p, b[0], b[1], s.dx, s.padsXMin, s.padsXMax);
     Array1<double> ay = horizontalAxis(p, b[2], b[3], s.dy, s.padsYMin, s.padsYMax);
@@ -135,16 +135,16 @@ int buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<doubl
     z = Array1<double>(az.ub());
     for (int i = 1; i <= az.ub(); ++i)
         z(i) = az(az.ub() + 1 - i);
-    return AxesBuilt;
+    return AxesResult::Built;
 }
 
-int buildMeshAxes(Project &p, const MeshLimits &limits) {
+AxesResult buildMeshAxes(Project &p, const MeshLimits &limits) {
     try {
         const AxisSettings s = readAxisSettings(p);
         p.foregroundBox = s.box;
         Array1<double> x, y, z;
-        const int result = buildAxes(p, s, x, y, z, limits);
-        if (result == AxesBuilt) {
+        const AxesResult result = buildAxes(p, s, x, y, z, limits);
+        if (result == AxesResult::Built) {
             p.meshX = std::move(x);
             p.meshY = std::move(y);
             p.meshZ = std::move(z);
@@ -152,7 +152,7 @@ int buildMeshAxes(Project &p, const MeshLimits &limits) {
         return result;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "Make Mesh XYZ", failure.what());
-        return AxesFailed;
+        return AxesResult::Failed;
     }
 }
 

@@ -15,28 +15,28 @@ struct AxisSettings {
 };
 
 // Results of buildMeshAxes.
-enum AxesResult : int {
-    AxesBuilt = 0,
-    AxesBadBox = 1,      // a minimum above its maximum
-    AxesBadCellSize = 2, // a cell size of 0 or below
-    AxesTooLarge = 3,    // an axis would exceed the node limit
-    AxesPadsTooFar = 4,  // a pad would lie beyond kMaxCoordinate of the foreground region
-    AxesFailed = 10,     // an unexpected failure, logged under "Make Mesh XYZ"
+enum class AxesResult {
+    Built,
+    BadBox,      // a minimum above its maximum
+    BadCellSize, // a cell size of 0 or below
+    TooLarge,    // an axis would exceed the node limit
+    PadsTooFar,  // a pad would lie beyond kMaxCoordinate of the foreground region
+    Failed,      // an unexpected failure, logged under "Make Mesh XYZ"
 };
-// The message a caller shows for a result other than 0.
-std::string axesResultText(int result);
+// The message a caller shows for a result other than Built.
+std::string axesResultText(AxesResult result);
 
 // The settings of the open work form as the axes read them (items 34 to 47, 51, 52).
 AxisSettings readAxisSettings(Project &project);
 
-// The axes of the settings: x and y ascending, z descending from the top (element 0 of each is 0). Returns
-// an AxesResult; the vectors are filled only for AxesBuilt.
-int buildAxes(Project &project, const AxisSettings &settings, Array1<double> &x, Array1<double> &y,
-              Array1<double> &z, const MeshLimits &limits = {});
+// The axes of the settings: x and y ascending, z descending from the top (element 0 of each is 0). The
+// vectors are filled only for Built.
+AxesResult buildAxes(Project &project, const AxisSettings &settings, Array1<double> &x, Array1<double> &y,
+                     Array1<double> &z, const MeshLimits &limits = {});
 
 // Builds the mesh axes from the settings: writes foregroundBox whatever the outcome and
 // replaces meshX, meshY, meshZ only when the axes were built.
-int buildMeshAxes(Project &project, const MeshLimits &limits = {});
+AxesResult buildMeshAxes(Project &project, const MeshLimits &limits = {});
 
 // meshX, meshY, meshZ emptied to their single element 0.
 void clearMeshAxes(ProjectData &project);

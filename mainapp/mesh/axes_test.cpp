@@ -9,7 +9,7 @@ using Values = std::vector<double>;
 
 TEST(MeshAxes, DefaultSettingsGiveThePadsAndFillOfEachAxis) {
     MeshForm f;
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
     const Values x{-32, -28, -24,  -20, -16, -12, -8, -4,  -2, -1,  -0.5, 0,   0.5, 1,   1.5,
                    2,   2.5, 3,    3.5, 4,   4.5, 5,  5.5, 6,  6.5, 7,    7.5, 8,   8.5, 9,
                    9.5, 10,  10.5, 11,  12,  14,  18, 22,  26, 30,  34,   38,  42};
@@ -68,7 +68,7 @@ TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
         MeshForm f;
         for (const auto &[k, text] : c.settings)
             f.set(k, text);
-        ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt) << c.name;
+        ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built) << c.name;
         if (!c.x.empty()) {
             EXPECT_EQ(values(f.project.meshX), c.x) << c.name;
         }
@@ -85,7 +85,7 @@ TEST(MeshAxes, FlatBottomOffTakesTheDepthBelowTheTop) {
     MeshForm f;
     f.set(meshitem::kFlatBottom, "2");
     f.set(meshitem::kZMin, "-40");
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
     EXPECT_EQ(f.project.foregroundBox[4], -5);
 }
 
@@ -93,22 +93,22 @@ TEST(MeshAxes, BadSettingsAreRefusedAndKeepTheAxes) {
     struct Case {
         int item;
         const char *text;
-        int result;
+        AxesResult result;
     };
     const std::vector<Case> cases = {
-        {meshitem::kXMin, "11", AxesBadBox},
-        {meshitem::kZMin, "1", AxesBadBox},
-        {meshitem::kCellX, "-0.5", AxesBadCellSize},
-        {meshitem::kCellZ, "0", AxesBadCellSize},
-        {meshitem::kCellY, "abc", AxesBadCellSize},
-        {meshitem::kXMax, "1e12", AxesTooLarge},
-        {meshitem::kPadsYMin, " 2 4 8 1e308", AxesPadsTooFar},
-        {meshitem::kPadsZMin, " 4e7", AxesPadsTooFar},
-        {meshitem::kCellX, "1e7", AxesPadsTooFar},
+        {meshitem::kXMin, "11", AxesResult::BadBox},
+        {meshitem::kZMin, "1", AxesResult::BadBox},
+        {meshitem::kCellX, "-0.5", AxesResult::BadCellSize},
+        {meshitem::kCellZ, "0", AxesResult::BadCellSize},
+        {meshitem::kCellY, "abc", AxesResult::BadCellSize},
+        {meshitem::kXMax, "1e12", AxesResult::TooLarge},
+        {meshitem::kPadsYMin, " 2 4 8 1e308", AxesResult::PadsTooFar},
+        {meshitem::kPadsZMin, " 4e7", AxesResult::PadsTooFar},
+        {meshitem::kCellX, "1e7", AxesResult::PadsTooFar},
     };
     for (const Case &c : cases) {
         MeshForm f;
-        ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+        ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
         const Values before = values(f.project.meshX);
         f.set(c.item, c.text);
         EXPECT_EQ(buildMeshAxes(f.project), c.result) << c.text;

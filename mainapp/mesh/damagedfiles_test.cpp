@@ -39,7 +39,7 @@ bool allFinite(const ElectrodeTable &electrodes) {
 
 struct DamagedFileForm : MeshForm {
     std::vector<std::string> loadLines;
-    std::int32_t load(LoadKind kind, const char *name) {
+    LoadResult load(LoadKind kind, const char *name) {
         LoadChannel loadChannel;
         loadChannel.prompt = &prompt;
         loadChannel.progress = [this](const std::string &line) { loadLines.push_back(line); };
@@ -62,7 +62,7 @@ struct DamagedFileForm : MeshForm {
 
 TEST(DamagedFiles, AnOverflowingNumberInADataFileRefusesItsLines) {
     DamagedFileForm f;
-    EXPECT_EQ(f.load(LoadKind::DataFile, "datafile-overflowing-number.data"), 1);
+    EXPECT_EQ(f.load(LoadKind::DataFile, "datafile-overflowing-number.data"), LoadResult::Ended);
     EXPECT_EQ(f.warnings(), (std::vector<std::string>{
                                 "Invalid number in column 3: not a finite value. The line is skipped.",
                                 "Invalid number in column 10: not a finite value. The line is skipped."}));
@@ -77,7 +77,7 @@ TEST(DamagedFiles, AnOverflowingNumberInADataFileRefusesItsLines) {
 TEST(DamagedFiles, PadsReachingBeyondTheBoundAreRefusedAndTheListsBeforeStay) {
     DamagedFileForm f;
     const std::string yBefore = f.value(kPadsYMin), xBefore = f.value(kPadsXMax);
-    EXPECT_EQ(f.load(LoadKind::DataFile, "datafile-far-pads.data"), 0);
+    EXPECT_EQ(f.load(LoadKind::DataFile, "datafile-far-pads.data"), LoadResult::Loaded);
     // The reach is the pad times the cell size the file ends with: 3e6 cells of 5 m reach beyond, 2e7 cells
     // of 0.25 m do not. A pad of 1e308 is no count at all, which the tag's own reading refuses before any
     // reach is worked out. A data file's settings are read twice (before and after the mesh defaults):
@@ -90,7 +90,7 @@ TEST(DamagedFiles, PadsReachingBeyondTheBoundAreRefusedAndTheListsBeforeStay) {
     EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
     EXPECT_EQ(f.value(kPadsZMin), " 2 4 2e7");
     EXPECT_EQ(f.project.nElec, 6);
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
     for (const Array1<double> *axis : {&f.project.meshX, &f.project.meshY, &f.project.meshZ})
         for (int i = 1; i <= axis->ub(); ++i)
             ASSERT_TRUE(withinCoordinateBound((*axis)(i))) << (*axis)(i);
@@ -100,8 +100,8 @@ TEST(DamagedFiles, HugeTopographyNeverReachesTheTerrainSurface) {
     DamagedFileForm f;
     f.unitCells("4", "4", "-2");
     f.setElectrodes({{1, 1, 1, 1, 0, 0, 2}, {1, 2, 2, 1, 0, 0, 2}, {1, 3, 3, 1, 0, 0, 2}});
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    EXPECT_EQ(f.load(LoadKind::Topography, "topography-huge-values.data"), 0);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    EXPECT_EQ(f.load(LoadKind::Topography, "topography-huge-values.data"), LoadResult::Loaded);
     EXPECT_EQ(f.warnings(),
               (std::vector<std::string>{
                   "Invalid coordinate in column 1: beyond +/-10000000 m. The line is skipped.",

@@ -67,7 +67,7 @@ struct MeshForm : TestForm {
             p.elecType(i) = static_cast<std::int16_t>(r.type);
         }
         p.elecLoaded = true;
-        if (buildElectrodeTable(p, &log) != 0)
+        if (buildElectrodeTable(p, &log) != BlockResult::Done)
             throw std::logic_error("electrode table not built");
     }
     std::vector<std::string> errors() const { return loggedErrors(log); }

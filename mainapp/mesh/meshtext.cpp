@@ -301,7 +301,7 @@ void exportMesh(Project &p, const MeshChannel &channel, ExportedModel model, con
         return;
     }
     // A failed writer is not reported as an export.
-    if (!writeGlobalMesh(p, path, model) || saveSolverConfig(p, config) != 0) {
+    if (!writeGlobalMesh(p, path, model) || saveSolverConfig(p, config) != WriteResult::Written) {
         channel.message("Error: mesh and model not exported.", kAppTitle, quarvo::PromptIcon::Critical);
         channel.write(fileTitle + " not saved\r\n");
         return;
@@ -310,13 +310,13 @@ void exportMesh(Project &p, const MeshChannel &channel, ExportedModel model, con
     channel.write("Dat and Configuration file " + fileTitle + " saved\r\n");
 }
 
-std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &limits) {
+ImportMeshResult importMesh(Project &p, const std::string &path, const MeshLimits &limits) {
     buildMeshAxes(p, limits);
     try {
         MeshTextCursor file(wholeFile(path));
         std::string line;
         if (!file.line(line) || line != "# version_info")
-            return MeshNotMeshFile;
+            return ImportMeshResult::NotMeshFile;
         file.skipLines(2);
         std::int64_t counts[4] = {0, 0, 0, 0}; // kind, NX, NY, NZ
         for (std::int64_t &count : counts) {
@@ -328,7 +328,7 @@ std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &l
         const std::int64_t nx = counts[1], ny = counts[2], nz = counts[3];
         if (nx == 0 || ny == 0 || nz == 0) {
             p.logError(kErrorNumber, "Explorer - Import Mesh", "");
-            return MeshImportFailed;
+            return ImportMeshResult::Failed;
         }
         if (nx < 2 || ny < 2 || nz < 2 || nx > limits.axisNodes || ny > limits.axisNodes ||
             nz > limits.axisNodes)
@@ -389,9 +389,9 @@ std::int32_t importMesh(Project &p, const std::string &path, const MeshLimits &l
             p.resModelImported = true;
         }
         p.meshPresent = true;
-        return MeshImported;
+        return ImportMeshResult::Imported;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "Explorer - Import Mesh", failure.what());
-        return MeshImportFailed;
+        return ImportMeshResult::Failed;
     }
 }

@@ -3,6 +3,8 @@
 // file beside it, and its import back into the project's mesh.
 #pragma once
 
+#include "mainapp/mesh/importmeshresult.h"
+
 #include "mainapp/mesh/exportedmodel.h"
 #include "mainapp/mesh/meshcommon.h"
 
@@ -28,13 +30,7 @@ std::string proposedExportName(Project &project, const std::string &previousFile
 void exportMesh(Project &project, const MeshChannel &channel, ExportedModel model, const std::string &path,
                 const std::string &fileTitle);
 
-enum ImportMeshResult : std::int32_t {
-    MeshImported = 0,
-    MeshNotMeshFile = 1,   // the first line is not "# version_info"
-    MeshImportFailed = 99, // logged under "Explorer - Import Mesh"
-};
-
 // Imports a mesh file: the axes are rebuilt from the settings, then the file replaces the
 // project's mesh and the model of its kind. Counts, corner numbers and the file's length are checked before
 // anything is allocated; a failed import leaves the previous mesh and model whole.
-std::int32_t importMesh(Project &project, const std::string &path, const MeshLimits &limits = {});
+ImportMeshResult importMesh(Project &project, const std::string &path, const MeshLimits &limits = {});

@@ -42,7 +42,7 @@ struct SmallMesh : MeshForm {
         unitCells("2", "2", "-2");
         set(kBackgroundIp, "20");
         project.modelIp = true;
-        if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
+        if (buildMeshAxes(project) != AxesResult::Built || buildNodeMesh(project) != NodeMeshResult::Built)
             throw std::logic_error("mesh not built");
         fillResistivityAndIpBlocks(project);
         project.meshPresent = true;
@@ -133,7 +133,8 @@ TEST(MeshImport, ExportedAndImportedAgainGivesTheSameFileButTheDate) {
     SmallMesh b;
     b.quadrupoles();
     b.project.modelIp = false;
-    ASSERT_EQ(importMesh(b.project, (dir / "a.vwer").string()), MeshImported) << b.log.texts()[0];
+    ASSERT_EQ(importMesh(b.project, (dir / "a.vwer").string()), ImportMeshResult::Imported)
+        << b.log.texts()[0];
     const ProjectData &p = a.project, &q = b.project;
     EXPECT_EQ(q.meshStrides, p.meshStrides);
     EXPECT_EQ(q.nodeFlag.raw(), p.nodeFlag.raw());
@@ -162,7 +163,7 @@ TEST(MeshImport, ModelKindsAndZeroResistivity) {
     std::string text = readAll(dir / "a.vwer");
     SmallMesh b;
     const double conductivity = b.project.elemConductivity(1);
-    ASSERT_EQ(importMesh(b.project, (dir / "ip.vwer").string()), MeshImported);
+    ASSERT_EQ(importMesh(b.project, (dir / "ip.vwer").string()), ImportMeshResult::Imported);
     EXPECT_DOUBLE_EQ(b.project.elemIp(1), 0.02);
     EXPECT_EQ(b.project.elemConductivity(1), conductivity);
     EXPECT_TRUE(b.project.ipModelImported);
@@ -171,7 +172,7 @@ TEST(MeshImport, ModelKindsAndZeroResistivity) {
     zero.replace(zero.find("\r\n# 2\r\n"), 7, "\r\n# 1\r\n");
     zero.replace(zero.find("\t20.00000"), 9, "\t0");
     std::ofstream(dir / "zero.vwer", std::ios::binary) << zero;
-    ASSERT_EQ(importMesh(b.project, (dir / "zero.vwer").string()), MeshImported);
+    ASSERT_EQ(importMesh(b.project, (dir / "zero.vwer").string()), ImportMeshResult::Imported);
     EXPECT_DOUBLE_EQ(b.project.elemConductivity(1), 1e7);
     EXPECT_DOUBLE_EQ(b.project.elemConductivity(2), 1 / 20.0);
 }
@@ -192,29 +193,33 @@ TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
     struct Case {
         const char *name;
         std::string text;
-        std::int32_t result;
+        ImportMeshResult result;
         const char *description; // the start of the logged description
     };
     const std::vector<Case> cases = {
-        {"capital V", replaced("# version_info", "# Version_info"), MeshNotMeshFile, nullptr},
-        {"trailing blank", replaced("# version_info", "# version_info "), MeshNotMeshFile, nullptr},
-        {"zero count", replaced("\r\n# 3\r\n", "\r\n# 0\r\n"), MeshImportFailed, ""},
-        {"nodes without the frame", replaced(" 125 ", " 27 "), MeshImportFailed,
+        {"capital V", replaced("# version_info", "# Version_info"), ImportMeshResult::NotMeshFile, nullptr},
+        {"trailing blank", replaced("# version_info", "# version_info "), ImportMeshResult::NotMeshFile,
+         nullptr},
+        {"zero count", replaced("\r\n# 3\r\n", "\r\n# 0\r\n"), ImportMeshResult::Failed, ""},
+        {"nodes without the frame", replaced(" 125 ", " 27 "), ImportMeshResult::Failed,
          "the node count 27 is below"},
-        {"too few elements", replaced(" 8 ", " 7 "), MeshImportFailed, "the element count 7 is below"},
-        {"a corner beyond the nodes", replaced("32\t33\t37", "32\t933\t37"), MeshImportFailed,
+        {"too few elements", replaced(" 8 ", " 7 "), ImportMeshResult::Failed,
+         "the element count 7 is below"},
+        {"a corner beyond the nodes", replaced("32\t33\t37", "32\t933\t37"), ImportMeshResult::Failed,
          "line 157: a corner"},
-        {"a node count far beyond the file", replaced(" 125 ", " 9000000 "), MeshImportFailed,
+        {"a node count far beyond the file", replaced(" 125 ", " 9000000 "), ImportMeshResult::Failed,
          "the file is too short"},
-        {"cut in the elements", good.substr(0, elements + 60), MeshImportFailed,
+        {"cut in the elements", good.substr(0, elements + 60), ImportMeshResult::Failed,
          "line 157: the file ends early"},
-        {"a word for a number", replaced("100.00000", "many"), MeshImportFailed, "line 157: \"many\""},
-        {"a resistivity without finite conductivity", replaced("\t100.00000", "\t1e-320"), MeshImportFailed,
+        {"a word for a number", replaced("100.00000", "many"), ImportMeshResult::Failed,
+         "line 157: \"many\""},
+        {"a resistivity without finite conductivity", replaced("\t100.00000", "\t1e-320"),
+         ImportMeshResult::Failed,
          "line 157: the resistivity 9.99988867182683E-321 has no finite conductivity"},
-        {"a negative resistivity", replaced("\t100.00000", "\t-100"), MeshImportFailed,
+        {"a negative resistivity", replaced("\t100.00000", "\t-100"), ImportMeshResult::Failed,
          "line 157: the resistivity -100 is negative"},
         {"a node beyond the bound", replaced("Flag\r\n0.00000     \t0.00000", "Flag\r\n0.00000     \t1e308"),
-         MeshImportFailed, "line 29: the coordinate 1E+308 lies beyond +/-10000000 m"},
+         ImportMeshResult::Failed, "line 29: the coordinate 1E+308 lies beyond +/-10000000 m"},
     };
     for (const Case &c : cases) {
         SmallMesh b;
@@ -236,7 +241,7 @@ TEST(MeshImport, BadFilesAreRefusedAndKeepThePreviousMesh) {
         }
     }
     SmallMesh missing;
-    EXPECT_EQ(importMesh(missing.project, (dir / "none.vwer").string()), MeshImportFailed);
+    EXPECT_EQ(importMesh(missing.project, (dir / "none.vwer").string()), ImportMeshResult::Failed);
 }
 
 // An imported mesh and model, then the X axis edited and the mesh made again: a model made for another
@@ -264,7 +269,7 @@ TEST(MeshImport, MakeMeshKeepsTheImportedModelOnlyWhileItFitsTheMesh) {
         SmallMesh b;
         b.set(kAdaptGrid, "2");
         b.set(kBackgroundRes, "50");
-        ASSERT_EQ(importMesh(b.project, (dir / "a.vwer").string()), MeshImported) << c.name;
+        ASSERT_EQ(importMesh(b.project, (dir / "a.vwer").string()), ImportMeshResult::Imported) << c.name;
         MeshWorkState state;
         c.edit(b.project, state);
         b.prompt.answer(quarvo::PromptAnswer::Yes); // a mesh is present
@@ -285,9 +290,10 @@ TEST(MeshImport, MakeMeshKeepsTheImportedModelOnlyWhileItFitsTheMesh) {
         const Lines l = linesOf(readAll(out));
         EXPECT_EQ(l[15], " " + std::to_string(elements) + " ") << c.name;
         SmallMesh again;
-        ASSERT_EQ(importMesh(again.project, out.string()), MeshImported) << c.name;
+        ASSERT_EQ(importMesh(again.project, out.string()), ImportMeshResult::Imported) << c.name;
         EXPECT_EQ(again.project.elemConductivity.ub(), elements) << c.name;
-        EXPECT_EQ(writeModelViewerFile(b.project, (dir / "view.vwer").string()), VwerWritten) << c.name;
+        EXPECT_EQ(writeModelViewerFile(b.project, (dir / "view.vwer").string()), VwerResult::Written)
+            << c.name;
         EXPECT_TRUE(b.log.entries().empty()) << c.name << ": " << b.log.texts()[0];
     }
 }
@@ -302,7 +308,7 @@ TEST(MeshTextFile, AModelThatDoesNotFitTheMeshIsNotWritten) {
     EXPECT_EQ(f.log.entries()[0].description,
               "the mesh and model do not agree: the resistivity model holds 6 values for the 8 elements of "
               "the mesh; make the mesh again before exporting it");
-    EXPECT_NE(writeModelViewerFile(f.project, (dir / "v.vwer").string()), VwerWritten);
+    EXPECT_NE(writeModelViewerFile(f.project, (dir / "v.vwer").string()), VwerResult::Written);
 
     // The fill of another caller clears an imported model that no longer fits.
     f.log.clear();
@@ -374,8 +380,8 @@ int runEngine(const fs::path &dir, const std::string &script) {
 TEST(MeshExport, TheEngineLoadsTheExportedMesh) {
     const fs::path dir = freshTestFolder("mesh-text");
     MeshForm f;
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshResult::Built);
     f.set(kResAnomalyCount, "1");
     f.grid.insertRow(findSettingRow(f.project, f.project.tables.itemDescription(kResAnomalyCount), 1) + 1,
                      {f.project.tables.itemDescription(kResAnomaly), "2 4 2 4 -2 0 10"});
@@ -387,7 +393,8 @@ TEST(MeshExport, TheEngineLoadsTheExportedMesh) {
         << readAll(dir / "engine.out");
     EXPECT_NE(readAll(dir / "engine.out").find("Mesh Correctly Loaded"), std::string::npos);
     MeshForm g;
-    ASSERT_EQ(importMesh(g.project, (dir / "again.txt").string()), MeshImported) << g.log.texts()[0];
+    ASSERT_EQ(importMesh(g.project, (dir / "again.txt").string()), ImportMeshResult::Imported)
+        << g.log.texts()[0];
     EXPECT_EQ(g.project.meshStrides, f.project.meshStrides);
     const int last = static_cast<int>(nodeNumber(43, 43, 43, 43, 22));
     for (int n : {2072, 2073, 4097, last})

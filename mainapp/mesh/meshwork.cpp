@@ -268,18 +268,18 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
 
     clearMeshAxes(p);
     result.axes = buildMeshAxes(p);
-    if (result.axes == AxesBuilt) {
+    if (result.axes == AxesResult::Built) {
         const std::int64_t nx = p.meshX.ub(), ny = p.meshY.ub(), nz = p.meshZ.ub();
         result.nodes = "Nodes: " + std::to_string(nx * ny * nz);
         result.blocks = "Blocks: " + std::to_string((nx - 1) * (ny - 1) * (nz - 1));
         result.tooMany = nx * ny * nz > kRedNodeCount;
         state.makeMeshShown = true;
-    } else if (result.axes == AxesBadBox) {
+    } else if (result.axes == AxesResult::BadBox) {
         refuse(channel, "Bad definition of foreground region limits!");
-    } else if (result.axes == AxesBadCellSize) {
+    } else if (result.axes == AxesResult::BadCellSize) {
         refuse(channel, "Mesh size should be positive!");
-    } else if (result.axes == AxesTooLarge || result.axes == AxesPadsTooFar) {
-        refuse(channel, axesResultText(result.axes));
+    } else if (result.axes == AxesResult::TooLarge || result.axes == AxesResult::PadsTooFar) {
+        refuse(channel, axesResultText(*result.axes));
     }
     return result;
 }

@@ -4,9 +4,11 @@
 // only in the settings grid of the open work form and are read when a command runs.
 #pragma once
 
+#include "mainapp/mesh/axes.h"
 #include "mainapp/mesh/meshcommon.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +59,10 @@ constexpr std::int64_t kRedNodeCount = 120000;
 constexpr std::int64_t kFarBeyondRedFactor = 10;
 
 struct ApplyResult {
-    int axes = -1;        // the result of buildMeshAxes, -1 when Apply ended before it
-    std::string nodes;    // "Nodes: n" after a built mesh
-    std::string blocks;   // "Blocks: n"
-    bool tooMany = false; // more than kRedNodeCount nodes: the count is shown red and bold
+    std::optional<AxesResult> axes; // the result of buildMeshAxes, none when Apply ended before it
+    std::string nodes;              // "Nodes: n" after a built mesh
+    std::string blocks;             // "Blocks: n"
+    bool tooMany = false;           // more than kRedNodeCount nodes: the count is shown red and bold
 };
 // Apply Settings: stores the boxes (refused sizes and pads answered by their message), recounts nothing
 // itself (the caller tells the work form), and builds the axes.

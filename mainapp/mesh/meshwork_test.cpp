@@ -169,7 +169,7 @@ TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
         // The other settings are stored and the axes built from what is stored.
         EXPECT_EQ(f.value(kXMax), "6");
         EXPECT_FALSE(state.nodesEdited);
-        EXPECT_EQ(r.axes, AxesBuilt);
+        EXPECT_EQ(r.axes, AxesResult::Built);
         EXPECT_TRUE(state.makeMeshShown);
         EXPECT_FALSE(r.tooMany);
     }
@@ -191,7 +191,7 @@ TEST(MeshPanel, ApplyInDepthModeAndWithABadBox) {
     EXPECT_EQ(f.value(kZMin), "-2"); // left alone
     EXPECT_EQ(f.value(kPlotBounds), "0 4 0 3 7.5");
     EXPECT_EQ(s.plot.substr(s.plot.rfind("\r\n") + 2), "Depth of inv.(m): 7.5");
-    EXPECT_EQ(r.axes, AxesBuilt);
+    EXPECT_EQ(r.axes, AxesResult::Built);
     EXPECT_EQ(r.nodes,
               "Nodes: " + std::to_string(f.project.meshX.ub() * f.project.meshY.ub() * f.project.meshZ.ub()));
 
@@ -204,7 +204,7 @@ TEST(MeshPanel, ApplyInDepthModeAndWithABadBox) {
     t.xMin = "9";
     r = applySettings(g.project, t, fresh, g.channel);
     EXPECT_EQ(g.value(kXMin), "9");
-    EXPECT_EQ(r.axes, AxesBadBox);
+    EXPECT_EQ(r.axes, AxesResult::BadBox);
     EXPECT_EQ(shownTexts(g.prompt), std::vector<std::string>{"Bad definition of foreground region limits!"});
     EXPECT_FALSE(fresh.makeMeshShown);
 
@@ -214,7 +214,7 @@ TEST(MeshPanel, ApplyInDepthModeAndWithABadBox) {
     ASSERT_TRUE(refreshPanel(h.project, u));
     u.pads[0] = "40000";
     r = applySettings(h.project, u, fresh, h.channel);
-    EXPECT_EQ(r.axes, -1);
+    EXPECT_EQ(r.axes, std::nullopt);
     EXPECT_EQ(h.errors().size(), 2u);
 }
 
@@ -375,7 +375,7 @@ TEST(MakeMesh, QuestionMeshTypeAndPreviewCentre) {
     f.unitCells("20", "10", "-5");
     f.set(kAdaptGrid, "2");
     MeshWorkState state;
-    ASSERT_EQ(buildMeshAxes(p), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(p), AxesResult::Built);
     state.nodesEdited = true;
     EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Built);
     EXPECT_TRUE(p.meshPresent);
@@ -443,7 +443,7 @@ TEST(MakeMesh, TheQuestionBeforeAHugeMeshNamesTheRemotePoleThatDrewThePadsOutAnd
         setDefaultMeshSettings(p);
         // Thin layers make the mesh far larger than the red count.
         f.set(kCellZ, "0.01");
-        ASSERT_EQ(buildMeshAxes(p), AxesBuilt);
+        ASSERT_EQ(buildMeshAxes(p), AxesResult::Built);
         const std::int64_t nodes = std::int64_t{p.meshX.ub()} * p.meshY.ub() * p.meshZ.ub();
         ASSERT_GT(nodes, kFarBeyondRedFactor * kRedNodeCount);
 

@@ -14,7 +14,7 @@ using namespace meshitem;
 struct FillForm : MeshForm {
     FillForm() {
         unitCells("2", "2", "-2");
-        if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
+        if (buildMeshAxes(project) != AxesResult::Built || buildNodeMesh(project) != NodeMeshResult::Built)
             throw std::logic_error("mesh not built");
     }
     void anomalies(bool ip, const std::vector<std::string> &rows) {

@@ -25,7 +25,7 @@ Array2<std::int32_t> elementCorners(std::int64_t nx, std::int64_t ny, std::int64
 
 } // namespace
 
-int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimits &limits) {
+NodeMeshResult buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimits &limits) {
     try {
         const std::int64_t nx = p.meshX.ub(), ny = p.meshY.ub(), nz = p.meshZ.ub();
         if (nx < 2 || ny < 2 || nz < 2)
@@ -47,7 +47,7 @@ int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimi
                     throw std::runtime_error("Division by zero: the foreground has no height");
                 for (double e : *surface)
                     if (!(e > zmin))
-                        return NodeMeshTerrainBelowBottom;
+                        return NodeMeshResult::TerrainBelowBottom;
             }
             for (double e : *surface)
                 if (!std::isfinite(e))
@@ -96,9 +96,9 @@ int buildNodeMesh(Project &p, const std::vector<double> *surface, const MeshLimi
         p.elemBoundary = std::move(codes);
         setMeshStrides(p, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny),
                        static_cast<std::int32_t>(nz));
-        return NodeMeshBuilt;
+        return NodeMeshResult::Built;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "Node Mesh", failure.what());
-        return NodeMeshFailed;
+        return NodeMeshResult::Failed;
     }
 }

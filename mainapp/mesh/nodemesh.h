@@ -7,13 +7,13 @@
 
 #include <vector>
 
-enum NodeMeshResult : int {
-    NodeMeshBuilt = 0,
-    NodeMeshTerrainBelowBottom = 1, // the terrain lies at or below the foreground bottom somewhere
-    NodeMeshFailed = 99,            // logged under "Node Mesh"
+enum class NodeMeshResult {
+    Built,
+    TerrainBelowBottom, // the terrain lies at or below the foreground bottom somewhere
+    Failed,             // logged under "Node Mesh"
 };
 
-// The make-mesh command's text for result 1.
+// The make-mesh command's text for TerrainBelowBottom.
 inline constexpr const char *kTerrainBelowBottomText =
     "Surface z terrain elevation is somewhere lower than foreground region z bottom limit. Please redefine "
     "foreground region or check for topography. Mesh not generated.";
@@ -21,5 +21,5 @@ inline constexpr const char *kTerrainBelowBottomText =
 // Builds the node mesh from meshX, meshY, meshZ. With useTopography set, `surfaceElevation`
 // holds the terrain at every surface node (see surfaceElevations); without it, it is not read. The project's
 // mesh arrays are replaced only when the build succeeds; a failed build leaves the previous mesh whole.
-int buildNodeMesh(Project &project, const std::vector<double> *surfaceElevation = nullptr,
-                  const MeshLimits &limits = {});
+NodeMeshResult buildNodeMesh(Project &project, const std::vector<double> *surfaceElevation = nullptr,
+                             const MeshLimits &limits = {});

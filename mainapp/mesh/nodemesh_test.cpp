@@ -24,8 +24,8 @@ int element(const ProjectData &p, int a, int b, int c) {
 TEST(NodeMesh, DefaultMeshHasThePaddedNumberingCornersAndCodes) {
     MeshForm f;
     ProjectData &p = f.project;
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshResult::Built);
     EXPECT_EQ(p.meshNx, 43);
     EXPECT_EQ(p.meshNz, 22);
     EXPECT_EQ(p.meshStrides[stride::kNodeY], 45);
@@ -72,21 +72,21 @@ TEST(NodeMesh, FlatMeshIgnoresTheBottomSettingAndTopographyBendsTheColumns) {
     MeshForm f;
     ProjectData &p = f.project;
     f.set(meshitem::kFlatBottom, "2");
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshResult::Built);
     for (int k = 1; k <= p.meshNz; ++k)
         EXPECT_EQ(p.meshNodes(2, static_cast<int>(nodeNumber(43, 43, 7, 9, k))), p.meshZ(k));
 
     // Flat bottom with a surface rising from 1 to 2: layers down to kb (the -5 layer) are stretched.
     MeshForm g;
     ProjectData &q = g.project;
-    ASSERT_EQ(buildMeshAxes(g.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(g.project), AxesResult::Built);
     std::vector<double> surface(43 * 43);
     for (int i = 1; i <= 43; ++i)
         for (int j = 1; j <= 43; ++j)
             surface[static_cast<std::size_t>((i - 1) * 43 + (j - 1))] = 1 + i / 43.0;
     q.useTopography = true;
-    ASSERT_EQ(buildNodeMesh(g.project, &surface), NodeMeshBuilt);
+    ASSERT_EQ(buildNodeMesh(g.project, &surface), NodeMeshResult::Built);
     const int i = 30, j = 5;
     const double e = 1 + i / 43.0;
     EXPECT_DOUBLE_EQ(q.meshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 1))), e);
@@ -96,31 +96,31 @@ TEST(NodeMesh, FlatMeshIgnoresTheBottomSettingAndTopographyBendsTheColumns) {
 
     // Without a flat bottom the whole column is shifted.
     g.set(meshitem::kFlatBottom, "2");
-    ASSERT_EQ(buildNodeMesh(g.project, &surface), NodeMeshBuilt);
+    ASSERT_EQ(buildNodeMesh(g.project, &surface), NodeMeshResult::Built);
     EXPECT_DOUBLE_EQ(q.meshNodes(2, static_cast<int>(nodeNumber(43, 43, i, j, 22))), e - 37);
 }
 
 TEST(NodeMesh, RefusedBuildsLeaveThePreviousMeshWhole) {
     MeshForm f;
     ProjectData &p = f.project;
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshResult::Built);
     const double z = p.meshNodes(2, 2072);
 
     std::vector<double> below(43 * 43, 1.0);
     below[100] = -6; // under the foreground bottom of -5
     p.useTopography = true;
-    EXPECT_EQ(buildNodeMesh(f.project, &below), NodeMeshTerrainBelowBottom);
-    EXPECT_EQ(buildNodeMesh(f.project, nullptr), NodeMeshFailed); // no surface prepared
+    EXPECT_EQ(buildNodeMesh(f.project, &below), NodeMeshResult::TerrainBelowBottom);
+    EXPECT_EQ(buildNodeMesh(f.project, nullptr), NodeMeshResult::Failed); // no surface prepared
 
     f.set(meshitem::kZMin, "0"); // stretch over a foreground without height
     std::vector<double> flat(43 * 43, 1.0);
-    EXPECT_EQ(buildNodeMesh(f.project, &flat), NodeMeshFailed);
+    EXPECT_EQ(buildNodeMesh(f.project, &flat), NodeMeshResult::Failed);
 
     p.useTopography = false;
     MeshLimits small;
     small.meshNodes = 1000;
-    EXPECT_EQ(buildNodeMesh(f.project, nullptr, small), NodeMeshFailed);
+    EXPECT_EQ(buildNodeMesh(f.project, nullptr, small), NodeMeshResult::Failed);
     EXPECT_EQ(p.meshNodes(2, 2072), z);
     EXPECT_EQ(p.nodeFlag.ub(), 48600);
     EXPECT_EQ(f.errors().size(), 3u);
@@ -128,7 +128,7 @@ TEST(NodeMesh, RefusedBuildsLeaveThePreviousMeshWhole) {
 
 TEST(TopographyBinning, FewPointsProfilesCornersAndBins) {
     MeshForm f;
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
     TopoPoints two;
     two.add(1, 1, 1);
     two.add(2, 2, 2);
@@ -178,7 +178,7 @@ TEST(TopographyBinning, APreviewNeverChangesTheProjectsTopography) {
         p.topoY(i) = pts[i - 1][1];
         p.topoZ(i) = pts[i - 1][2];
     }
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
     std::vector<double> first, second;
     ASSERT_TRUE(prepareSurfaceElevations(f.project, f.channel, first));
     ASSERT_TRUE(prepareSurfaceElevations(f.project, f.channel, second));
@@ -189,7 +189,7 @@ TEST(TopographyBinning, APreviewNeverChangesTheProjectsTopography) {
     const int i = nearestAxisPoint(p.meshX, 4), j = nearestAxisPoint(p.meshY, 4);
     EXPECT_DOUBLE_EQ(first[static_cast<std::size_t>((i - 1) * 43 + (j - 1))], 1.5);
     p.useTopography = true;
-    ASSERT_EQ(buildNodeMesh(f.project, &first), NodeMeshBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project, &first), NodeMeshResult::Built);
 }
 
 // A planar topography of scattered points over the whole mesh: every top node of the foreground lies on
@@ -198,7 +198,7 @@ TEST(TerrainSurface, APlanarTopographyGivesTopNodesOnThePlane) {
     MeshForm f;
     ProjectData &p = f.project;
     f.set(meshitem::kElecInTopography, "2");
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
     const double x0 = p.meshX(1), x1 = p.meshX(p.meshX.ub()), y0 = p.meshY(1), y1 = p.meshY(p.meshY.ub());
     const auto plane = [](double x, double y) { return 25.0 + 0.0731 * x - 0.0417 * y; };
     const int n = 3000;
@@ -220,7 +220,7 @@ TEST(TerrainSurface, APlanarTopographyGivesTopNodesOnThePlane) {
     ASSERT_TRUE(prepareSurfaceElevations(f.project, f.channel, surface));
     p.useTopography = true;
     f.set(meshitem::kZMin, "-200");
-    ASSERT_EQ(buildNodeMesh(f.project, &surface), NodeMeshBuilt);
+    ASSERT_EQ(buildNodeMesh(f.project, &surface), NodeMeshResult::Built);
     int checked = 0;
     double worst = 0;
     for (int i = 1; i <= p.meshNx; ++i)

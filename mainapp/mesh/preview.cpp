@@ -66,10 +66,10 @@ MakeMeshResult makePreviewMesh(Project &p, const MeshChannel &channel, std::stri
                 return MakeMeshResult::Failed;
         }
         const std::array<std::int32_t, 3> before{p.meshNx, p.meshNy, p.meshNz};
-        const int built = buildNodeMesh(p, p.useTopography ? &surface : nullptr);
-        if (built == NodeMeshTerrainBelowBottom)
+        const NodeMeshResult built = buildNodeMesh(p, p.useTopography ? &surface : nullptr);
+        if (built == NodeMeshResult::TerrainBelowBottom)
             return MakeMeshResult::TerrainBelowBottom;
-        if (built != NodeMeshBuilt)
+        if (built != NodeMeshResult::Built)
             return MakeMeshResult::Failed;
         dropImportedModels(p, channel, before);
         double update = 0, adapt = 0;
@@ -82,7 +82,7 @@ MakeMeshResult makePreviewMesh(Project &p, const MeshChannel &channel, std::stri
                 channel.electrodesMoved();
         }
         adaptWarning.clear();
-        if (adapt == 1 && adaptMeshToElectrodes(p, adaptWarning) == 1)
+        if (adapt == 1 && adaptMeshToElectrodes(p, adaptWarning) == AdaptResult::SomeLeft)
             channel.write(adaptWarning + "\r\n");
         fillResistivityAndIpBlocks(p);
         p.meshPresent = true;
@@ -116,7 +116,7 @@ bool writePreviewFiles(Project &p, const std::string &folder, const std::string 
     }
     // The preview always carries an IP model.
     fillResistivityAndIpBlocks(p, IpModelFill::Always);
-    if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
+    if (writeModelViewerFile(p, model, "RHO") != VwerResult::Written) {
         p.logError(kErrorNumber, "cmdViewMesh_click",
                    "Error: the model file " + model + " could not be written: the viewer is not started.");
         return false;

@@ -27,7 +27,7 @@ struct PreviewForm : MeshForm {
             project.topoY(i) = 8 - 2.0 * i;
             project.topoZ(i) = 0.25 * i;
         }
-        if (buildMeshAxes(project) != AxesBuilt)
+        if (buildMeshAxes(project) != AxesResult::Built)
             throw std::logic_error("no axes");
     }
 };
@@ -66,7 +66,7 @@ TEST(PreviewMesh, FlatGridSettingAndFailures) {
     low.set(kFlatGrid, "2");
     low.set(kZMin, "1"); // the terrain lies below the foreground bottom
     low.set(kZMax, "2");
-    ASSERT_EQ(buildMeshAxes(low.project), AxesBuilt);
+    ASSERT_EQ(buildMeshAxes(low.project), AxesResult::Built);
     EXPECT_EQ(makePreviewMesh(low.project, low.channel, warning), MakeMeshResult::TerrainBelowBottom);
     EXPECT_FALSE(low.project.meshPresent);
 

@@ -174,15 +174,15 @@ VwerSelection selectForViewer(Project &p) {
     return s;
 }
 
-std::int32_t writeModelViewerFile(Project &p, const std::string &path, const std::string &kind) {
+VwerResult writeModelViewerFile(Project &p, const std::string &path, const std::string &kind) {
     (void)kind; // every caller writes the resistivity model ("RHO")
     if (!writeFileHeader(path))
-        return VwerHeaderFailed;
+        return VwerResult::HeaderFailed;
 
     try {
         const VwerSelection s = selectForViewer(p);
         if (s.nodes.empty() || s.elements.empty())
-            return VwerModelFailed; // nothing of the mesh lies within the plot bounds
+            return VwerResult::ModelFailed; // nothing of the mesh lies within the plot bounds
         const bool ip = hasIPModel(p);
         const std::vector<std::string> names =
             ip ? std::vector<std::string>{"Resistivity", "Conductivity", "Chargeability"}
@@ -232,7 +232,8 @@ std::int32_t writeModelViewerFile(Project &p, const std::string &path, const std
         for (std::int32_t element : s.elements) {
             const double conductivity = p.elemConductivity(element);
             if (conductivity == 0 || !std::isfinite(conductivity))
-                return VwerModelFailed; // no resistivity can be formed: the file keeps its header only
+                return VwerResult::ModelFailed; // no resistivity can be formed: the file keeps its header
+                                                // only
             out.f64(1 / conductivity);
             out.f64(conductivity);
             if (ip)
@@ -246,10 +247,10 @@ std::int32_t writeModelViewerFile(Project &p, const std::string &path, const std
         putAt(position, 4, total - 400);
         if (!file || !file.seekp(116) || !file.write(position.data(), 8) || !file.seekp(200) ||
             !file.write(out.data().data(), static_cast<std::streamsize>(out.data().size())))
-            return VwerModelFailed;
+            return VwerResult::ModelFailed;
         file.close();
-        return file ? VwerWritten : VwerModelFailed;
+        return file ? VwerResult::Written : VwerResult::ModelFailed;
     } catch (const std::exception &) {
-        return VwerModelFailed;
+        return VwerResult::ModelFailed;
     }
 }

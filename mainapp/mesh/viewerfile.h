@@ -7,11 +7,11 @@
 
 #include <vector>
 
-enum VwerResult : std::int32_t {
-    VwerWritten = 0,
-    VwerHeaderFailed = 1, // the file could not be created or written
-    VwerModelFailed = 2,  // a selection came out empty or failed, or a section could not be written
-    VwerFailed = 99,
+enum class VwerResult {
+    Written,
+    HeaderFailed, // the file could not be created or written
+    ModelFailed,  // a selection came out empty or failed, or a section could not be written
+    Failed,
 };
 
 // What goes into the file, in file order.
@@ -25,6 +25,6 @@ struct VwerSelection {
 VwerSelection selectForViewer(Project &project);
 
 // Writes the selected mesh and model to a viewer file, by default of the kind "RHO". An
-// empty node or element selection writes the header only and gives VwerModelFailed, as does a selected
-// element with a conductivity of 0.
-std::int32_t writeModelViewerFile(Project &project, const std::string &path, const std::string &kind = "RHO");
+// empty node or element selection writes the header only and gives VwerResult::ModelFailed, as does a
+// selected element with a conductivity of 0.
+VwerResult writeModelViewerFile(Project &project, const std::string &path, const std::string &kind = "RHO");

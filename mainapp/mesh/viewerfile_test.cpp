@@ -38,7 +38,7 @@ struct OneCell : MeshForm {
         set(kBackgroundRes, "50");
         set(kBackgroundIp, "20");
         project.modelIp = ip;
-        if (buildMeshAxes(project) != AxesBuilt || buildNodeMesh(project) != NodeMeshBuilt)
+        if (buildMeshAxes(project) != AxesResult::Built || buildNodeMesh(project) != NodeMeshResult::Built)
             throw std::logic_error("mesh not built");
         fillResistivityAndIpBlocks(project);
         setElectrodes({{1, 1, 0, 0, 0, 0, 2}, {2, 7, 1, 1, -0.5, 0, 1}});
@@ -49,7 +49,7 @@ TEST(ViewerDataFile, OneCellFileHasTheSectionSizesAndReadsInTheViewer) {
     const auto dir = freshTestFolder("mesh-vwer");
     OneCell f;
     const std::string path = (dir / "one.vwer").string();
-    ASSERT_EQ(writeModelViewerFile(f.project, path), VwerWritten);
+    ASSERT_EQ(writeModelViewerFile(f.project, path), VwerResult::Written);
     const std::string b = bytesOf(path);
     // The placeholder numbers of the padded numbering hold (0, 0, 0), inside these bounds: they are no nodes
     // and stay out of the file.
@@ -91,7 +91,7 @@ TEST(ViewerDataFile, WithoutIPTwoFieldsAndBoundsWidenedByHalfACell) {
     EXPECT_EQ(s.elements.size(), 1u);
     EXPECT_EQ(s.electrodes, (std::vector<std::int32_t>{1}));
     const std::string path = (dir / "two.vwer").string();
-    ASSERT_EQ(writeModelViewerFile(f.project, path), VwerWritten);
+    ASSERT_EQ(writeModelViewerFile(f.project, path), VwerResult::Written);
     ViewerGridData grid;
     ASSERT_TRUE(readViewerGrid(path, grid));
     EXPECT_EQ(grid.arrayNames, (std::vector<std::string>{"Resistivity", "Conductivity"}));
@@ -101,13 +101,13 @@ TEST(ViewerDataFile, WithoutIPTwoFieldsAndBoundsWidenedByHalfACell) {
 TEST(ViewerDataFile, SelectionByGridIndexTakesTheDepthBelowTheTop) {
     const auto dir = freshTestFolder("mesh-vwer");
     MeshForm f;
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshResult::Built);
     fillResistivityAndIpBlocks(f.project);
     f.set(kFlatBottom, "2");
     f.set(kPlotBounds, "0 10 0 10 5");
     const std::string path = (dir / "grid.vwer").string();
-    ASSERT_EQ(writeModelViewerFile(f.project, path), VwerWritten);
+    ASSERT_EQ(writeModelViewerFile(f.project, path), VwerResult::Written);
     ViewerGridData grid;
     std::string error;
     ASSERT_TRUE(readViewerGrid(path, grid, &error)) << error;
@@ -119,17 +119,18 @@ TEST(ViewerDataFile, SelectionByGridIndexTakesTheDepthBelowTheTop) {
 TEST(ViewerDataFile, FailuresWriteTheHeaderOnly) {
     const auto dir = freshTestFolder("mesh-vwer");
     OneCell f;
-    EXPECT_EQ(writeModelViewerFile(f.project, (dir / "missing" / "x.vwer").string()), VwerHeaderFailed);
+    EXPECT_EQ(writeModelViewerFile(f.project, (dir / "missing" / "x.vwer").string()),
+              VwerResult::HeaderFailed);
 
     f.set(kPlotBounds, "50 60 50 60 -1 0"); // nothing of the mesh lies there
     const std::string empty = (dir / "empty.vwer").string();
-    EXPECT_EQ(writeModelViewerFile(f.project, empty), VwerModelFailed);
+    EXPECT_EQ(writeModelViewerFile(f.project, empty), VwerResult::ModelFailed);
     EXPECT_EQ(bytesOf(empty).size(), 32u);
 
     f.set(kPlotBounds, "0 1 0 1 -1 0");
     f.project.elemConductivity(1) = 0;
     const std::string zero = (dir / "zero.vwer").string();
-    EXPECT_EQ(writeModelViewerFile(f.project, zero), VwerModelFailed);
+    EXPECT_EQ(writeModelViewerFile(f.project, zero), VwerResult::ModelFailed);
     EXPECT_EQ(bytesOf(zero).size(), 32u);
     ViewerGridData grid;
     EXPECT_FALSE(readViewerGrid(zero, grid));

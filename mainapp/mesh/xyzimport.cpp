@@ -189,7 +189,7 @@ namespace {
 bool buildMeshForXyzModel(Project &p, const MeshChannel &channel) {
     // The mesh is built flat: the topography (and electrodes added to it) would not shape it, so the
     // project's topography is left as it is.
-    if (buildMeshAxes(p) != AxesBuilt) {
+    if (buildMeshAxes(p) != AxesResult::Built) {
         logXYZ(p, "Error: invalid mesh");
         return false;
     }
@@ -198,7 +198,7 @@ bool buildMeshForXyzModel(Project &p, const MeshChannel &channel) {
         !itemWholeNumber(p, meshitem::kAdaptGrid, adapt))
         throw std::runtime_error("Type mismatch: items 50 and 53 must each hold a number");
     p.useTopography = false;
-    if (buildNodeMesh(p) != NodeMeshBuilt)
+    if (buildNodeMesh(p) != NodeMeshResult::Built)
         return false; // logged under "Node Mesh"
     if (update == 1) {
         updateElectrodeElevations(p);
@@ -207,7 +207,7 @@ bool buildMeshForXyzModel(Project &p, const MeshChannel &channel) {
     }
     if (adapt == 1) {
         std::string warning;
-        if (adaptMeshToElectrodes(p, warning) == 1)
+        if (adaptMeshToElectrodes(p, warning) == AdaptResult::SomeLeft)
             channel.write(warning + "\r\n");
     }
     channel.write("Mesh Generated\r\n");

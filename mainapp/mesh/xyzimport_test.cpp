@@ -176,8 +176,8 @@ TEST(XYZImport, ValuesThatBreakTheArithmeticRefuseTheImportWithTheirLine) {
 // outside the mesh fills no element.
 TEST(XYZImport, FarPointsHashWithoutOverflow) {
     MeshForm f;
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshResult::Built);
     const std::vector<XYZPoint> points = {{1e12, -1e14, 5e13, 7, 0}, {-1e300, 1e300, 1e300, 8, 0}};
     fillFromPoints(f.project, points, {1e-3, 1e-3, 1e-3}, 100, 0, 1000, false);
     for (int e = 1; e <= f.project.elemConductivity.ub(); ++e)
@@ -186,8 +186,8 @@ TEST(XYZImport, FarPointsHashWithoutOverflow) {
 
 TEST(XYZImport, AnExistingMeshIsKept) {
     XYZForm f;
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshResult::Built);
     f.project.meshPresent = true;
     f.project.meshNodes(0, 32) = -0.25; // a moved node keeps its place
     f.import(kFiveColumns, "1", "1 2 3 4");
@@ -198,8 +198,8 @@ TEST(XYZImport, AnExistingMeshIsKept) {
 
 TEST(XYZImport, CellLookupEqualsComparingEveryElementWithEveryPoint) {
     MeshForm f;
-    ASSERT_EQ(buildMeshAxes(f.project), AxesBuilt);
-    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshBuilt);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    ASSERT_EQ(buildNodeMesh(f.project), NodeMeshResult::Built);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> x(-5, 15), z(-8, 1);
     std::vector<XYZPoint> points;

@@ -113,13 +113,13 @@ private:
     int k_ = 0;
 };
 
-template <class Body> std::int32_t guarded(ErrorLog *log, const char *source, Body body) {
+template <class Body> BlockResult guarded(ErrorLog *log, const char *source, Body body) {
     try {
         body();
-        return 0;
+        return BlockResult::Done;
     } catch (const std::exception &failure) {
         logTo(log, kErrorNumber, source, failure.what());
-        return 1;
+        return BlockResult::Failed;
     }
 }
 
@@ -209,8 +209,8 @@ double typicalSpacing(std::vector<double> spacings) {
 
 } // namespace
 
-std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const BlockPos &pos, const ElecFormat &f,
-                                ErrorLog *log) {
+BlockResult loadElectrodeBlock(Project &p, const std::string &text, const BlockPos &pos, const ElecFormat &f,
+                               ErrorLog *log) {
     return guarded(log, kElecSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int electrodeCount = static_cast<int>(lines.size());
@@ -279,7 +279,7 @@ std::int32_t loadElectrodeBlock(Project &p, const std::string &text, const Block
     });
 }
 
-std::int32_t buildElectrodeTable(Project &p, ErrorLog *log) {
+BlockResult buildElectrodeTable(Project &p, ErrorLog *log) {
     return guarded(log, kTableSource, [&] {
         p.cableIndex.clear();
         p.elecNumberIndex.clear();
@@ -338,7 +338,7 @@ std::int32_t buildElectrodeTable(Project &p, ErrorLog *log) {
     });
 }
 
-std::int32_t deriveElevationsAndArrangement(Project &p, const ElecFormat &f, ErrorLog *log) {
+BlockResult deriveElevationsAndArrangement(Project &p, const ElecFormat &f, ErrorLog *log) {
     return guarded(log, kArrangementSource, [&] {
         const int nc = p.elecLookup.ub1(), ne = p.elecLookup.ub2();
         std::vector<int> rows;
@@ -612,12 +612,12 @@ void readDataBlock(Project &p, const std::string &text, const BlockPos &pos, con
 
 } // namespace
 
-std::int32_t loadDataBlock(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
-                           const InstrumentInfo &info, quarvo::Prompt &prompt, ErrorLog *log) {
+BlockResult loadDataBlock(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
+                          const InstrumentInfo &info, quarvo::Prompt &prompt, ErrorLog *log) {
     return guarded(log, kDataSource, [&] { readDataBlock(p, text, pos, f, info, prompt, log); });
 }
 
-std::int32_t checkScheduleData(Project &p, ErrorLog *log) {
+BlockResult checkScheduleData(Project &p, ErrorLog *log) {
     return guarded(log, kCheckSource, [&] {
         for (int q = 1; q <= p.nQuad; ++q)
             for (int pole = kPoleA; pole <= kPoleN; ++pole) {
@@ -631,8 +631,8 @@ std::int32_t checkScheduleData(Project &p, ErrorLog *log) {
     });
 }
 
-std::int32_t loadTopographyBlock(Project &p, const std::string &text, const BlockPos &pos,
-                                 const TopoFormat &f, ErrorLog *log) {
+BlockResult loadTopographyBlock(Project &p, const std::string &text, const BlockPos &pos, const TopoFormat &f,
+                                ErrorLog *log) {
     return guarded(log, kTopoSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int topoCount = static_cast<int>(lines.size());

@@ -14,27 +14,27 @@
 // Short lines reported before a further short line ends the reading.
 constexpr int kMaxShortLineWarnings = 20;
 
-// loadElectrodeBlock: 0 read, 1 failure (logged). Lines end with LF, with or without CR
-// before it.
-std::int32_t loadElectrodeBlock(Project &project, const std::string &text, const BlockPos &elecBlockPos,
-                                const ElecFormat &format, ErrorLog *log);
+// What a block reader or an electrode-table step did: Done, or Failed after logging why (to the log given).
+enum class BlockResult { Done, Failed };
+
+// loadElectrodeBlock: lines end with LF, with or without CR before it.
+BlockResult loadElectrodeBlock(Project &project, const std::string &text, const BlockPos &elecBlockPos,
+                               const ElecFormat &format, ErrorLog *log);
 // buildElectrodeTable: builds cableIndex, elecNumberIndex and elecLookup and drops rows
-// that repeat a (cable, electrode number) pair (the first wins, the others are listed in a warning). 0 built,
-// 1 failure.
-std::int32_t buildElectrodeTable(Project &project, ErrorLog *log);
+// that repeat a (cable, electrode number) pair (the first wins, the others are listed in a warning).
+BlockResult buildElectrodeTable(Project &project, ErrorLog *log);
 // deriveElevationsAndArrangement: derives the terrain elevations when
-// format.elevCol is -1 and the electrode types when format.typeCol is -1. 0 done, 1 failure.
-std::int32_t deriveElevationsAndArrangement(Project &project, const ElecFormat &format, ErrorLog *log);
+// format.elevCol is -1 and the electrode types when format.typeCol is -1.
+BlockResult deriveElevationsAndArrangement(Project &project, const ElecFormat &format, ErrorLog *log);
 
-// loadDataBlock: 0 read, 1 failure (logged). In a "Data Inversion" project calculated columns
+// loadDataBlock: in a "Data Inversion" project calculated columns
 // bring a question (Yes/No) whether the synthetic data are to be inverted.
-std::int32_t loadDataBlock(Project &project, const std::string &text, const BlockPos &dataBlockPos,
-                           const DataFormat &format, const InstrumentInfo &info, quarvo::Prompt &prompt,
-                           ErrorLog *log);
-// checkScheduleData: 0 when every pole of every quadrupole names a loaded electrode, 1 at
-// the first that does not (logged).
-std::int32_t checkScheduleData(Project &project, ErrorLog *log);
+BlockResult loadDataBlock(Project &project, const std::string &text, const BlockPos &dataBlockPos,
+                          const DataFormat &format, const InstrumentInfo &info, quarvo::Prompt &prompt,
+                          ErrorLog *log);
+// checkScheduleData: Done when every pole of every quadrupole names a loaded electrode, Failed
+// at the first that does not (logged).
+BlockResult checkScheduleData(Project &project, ErrorLog *log);
 
-// loadTopographyBlock: 0 read, 1 failure (logged).
-std::int32_t loadTopographyBlock(Project &project, const std::string &text, const BlockPos &topoBlockPos,
-                                 const TopoFormat &format, ErrorLog *log);
+BlockResult loadTopographyBlock(Project &project, const std::string &text, const BlockPos &topoBlockPos,
+                                const TopoFormat &format, ErrorLog *log);

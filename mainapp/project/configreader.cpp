@@ -211,16 +211,16 @@ void readTagLines(Project &project, ErrorLog *log, const std::string &text, Conf
 
 } // namespace
 
-std::int32_t readProjectConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
-                                      BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
-                                      DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info,
-                                      ErrorLog *log) {
+ConfigReadResult readProjectConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
+                                          BlockPos &dataBlockPos, BlockPos &topoBlockPos,
+                                          ElecFormat &elecFormat, DataFormat &dataFormat,
+                                          TopoFormat &topoFormat, InstrumentInfo &info, ErrorLog *log) {
     LineParser &parser = project.sharedParser;
     // "=" joins the separators once and stays there; adding it on every load would fill the list.
     if (parser.separators().find('=') == std::string::npos)
         parser.addParseChar('=');
     if (text.find('#') == std::string::npos)
-        return kNoConfigurationTags;
+        return ConfigReadResult::NoTags;
     try {
         clearStatedAnomalies(project, text);
         setNoColumns(dataFormat.ipCols);
@@ -231,9 +231,9 @@ std::int32_t readProjectConfiguration(Project &project, const std::string &text,
         readTagLines(project, log, text, records);
         refuseFarPads(project, padsBefore, log);
         reconcileFormats(project, elecFormat, dataFormat, topoFormat, log);
-        return 0;
+        return ConfigReadResult::Read;
     } catch (const std::exception &failure) {
         logTo(log, kErrorNumber, kReaderSource, failure.what());
-        return 1;
+        return ConfigReadResult::Failed;
     }
 }

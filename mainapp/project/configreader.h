@@ -9,17 +9,21 @@
 
 #include <string>
 
-constexpr std::int32_t kNoConfigurationTags = 20000;
+// What the configuration reader did with a text.
+enum class ConfigReadResult {
+    Read,   // possibly with warnings
+    Failed, // a failure stopped the reading (logged)
+    NoTags, // the text holds no "#": nothing touched, nothing logged
+};
 
-// readProjectConfiguration: 0 read (possibly with warnings), 1 a failure stopped the
-// reading (logged), 20000 the text holds no "#" (nothing touched, nothing logged). Warnings and the failure
+// readProjectConfiguration: Warnings and the failure
 // go to the log given. Lines end with CR LF or LF alone. The records and positions are the caller's and are
 // passed cleared; "=" is added to the shared tokenizer's separators and stays there. After the last line the
 // column formats are reconciled with the settings table.
-std::int32_t readProjectConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
-                                      BlockPos &dataBlockPos, BlockPos &topoBlockPos, ElecFormat &elecFormat,
-                                      DataFormat &dataFormat, TopoFormat &topoFormat, InstrumentInfo &info,
-                                      ErrorLog *log);
+ConfigReadResult readProjectConfiguration(Project &project, const std::string &text, BlockPos &elecBlockPos,
+                                          BlockPos &dataBlockPos, BlockPos &topoBlockPos,
+                                          ElecFormat &elecFormat, DataFormat &dataFormat,
+                                          TopoFormat &topoFormat, InstrumentInfo &info, ErrorLog *log);
 
 // isInstrumentTag: one of the instrument header tags, or any tag starting "#tw"
 // (compared as given).

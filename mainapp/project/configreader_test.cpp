@@ -38,7 +38,7 @@ TEST(ColumnFormatTags, RulesOfTheColumnTags) {
           Case{"#topo_z_col= -1", "Only positive values allowed for #topo_z_col setting."},
           Case{"#DATA_APPRES= 2", nullptr}}) {
         TestForm f;
-        ASSERT_EQ(f.load(std::string(c.line) + "\r\n"), 0) << c.line;
+        ASSERT_EQ(f.load(std::string(c.line) + "\r\n"), ConfigReadResult::Read) << c.line;
         Lines warnings; // the reconciliation's findings for the incomplete formats aside
         for (const auto &d : f.log.descriptions())
             if (!d.ends_with("Configuration table settings used."))
@@ -52,7 +52,7 @@ TEST(ColumnFormatTags, CompleteFormatsAreTakenAndWrittenBack) {
     ASSERT_EQ(f.load(std::string(elecTags) + "#elec_elev_col= 6.7\r\n" + dataTags +
                      "#data_ip_wind_col= 14, 15 16\r\n#data_ip_scale= 1\r\n#data_skip_col= 11\r\n"
                      "#topo_x_col= 2\r\n#topo_y_col= 3\r\n#topo_z_col= 1\r\n"),
-              0);
+              ConfigReadResult::Read);
     EXPECT_TRUE(f.log.entries().empty()) << f.log.texts()[0];
     EXPECT_EQ(f.elec.elevCol, 6);
     EXPECT_EQ(f.elec.typeCol, -1); // an optional column no tag set
@@ -76,7 +76,7 @@ TEST(ColumnFormatTags, CompleteFormatsAreTakenAndWrittenBack) {
 TEST(ColumnFormatReconciliation, MissingDataFormatTagsFallBackToTheTable) {
     TestForm f;
     setSettingValue(f.project, 13, " 4 , 5 ");
-    ASSERT_EQ(f.load(elecTags), 0);
+    ASSERT_EQ(f.load(elecTags), ConfigReadResult::Read);
     EXPECT_EQ(f.log.descriptions(),
               (Lines{"#data_a_cable_col tag not found. Configuration table settings used.",
                      "#data_a_elec_col tag not found. Configuration table settings used.",
@@ -108,13 +108,13 @@ TEST(ColumnFormatReconciliation, FindingsOfDuplicatesAndMissingScales) {
                {"Duplicated input column for #data_i_curr_col tag. Configuration table settings used.",
                 "Duplicated input column for #topo_y_col tag. Configuration table settings used."}}}) {
         TestForm f;
-        ASSERT_EQ(f.load(std::string(elecTags) + dataTags + c.extra), 0);
+        ASSERT_EQ(f.load(std::string(elecTags) + dataTags + c.extra), ConfigReadResult::Read);
         EXPECT_EQ(f.log.descriptions(), c.findings) << c.extra;
     }
     // Without electrode tags the data format comes from the table without findings, and the text's IP lists
     // are kept.
     TestForm f;
-    ASSERT_EQ(f.load(std::string(dataTags) + "#data_ip_wind_col= 14 15 16\r\n"), 0);
+    ASSERT_EQ(f.load(std::string(dataTags) + "#data_ip_wind_col= 14 15 16\r\n"), ConfigReadResult::Read);
     EXPECT_TRUE(f.log.entries().empty());
     EXPECT_EQ(f.value(17), " 14 15 16");
     EXPECT_EQ(f.data.nCols, 16);
@@ -157,7 +157,7 @@ TEST(ColumnFormatReconciliation, ARecordFromTheTableKeepsTheColumnsTheTextStates
                   {dup + "#data_skip_col" + used}},
          }) {
         TestForm f;
-        ASSERT_EQ(f.load(c.text), 0) << c.text;
+        ASSERT_EQ(f.load(c.text), ConfigReadResult::Read) << c.text;
         Lines findings;
         for (const auto &d : f.log.descriptions())
             if (!d.ends_with(" tag not found. Configuration table settings used."))
@@ -175,7 +175,8 @@ TEST(ColumnFormatReconciliation, ARecordFromTheTableKeepsTheColumnsTheTextStates
 
 TEST(ColumnFormatReconciliation, AColumnBelowMinusOneStopsTheReading) {
     TestForm f;
-    ASSERT_EQ(f.load(std::string(elecTags) + dataTags + "#data_ip_wind_col= 12 -3\r\n"), 1);
+    ASSERT_EQ(f.load(std::string(elecTags) + dataTags + "#data_ip_wind_col= 12 -3\r\n"),
+              ConfigReadResult::Failed);
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_FALSE(f.log.entries()[0].warning());
     EXPECT_EQ(f.log.texts()[0],
@@ -184,7 +185,7 @@ TEST(ColumnFormatReconciliation, AColumnBelowMinusOneStopsTheReading) {
 
 TEST(ConfigurationReader, TextWithoutTagsTouchesNothing) {
     TestForm f;
-    EXPECT_EQ(f.load("no tags here\r\n1 2 3\r\n"), kNoConfigurationTags);
+    EXPECT_EQ(f.load("no tags here\r\n1 2 3\r\n"), ConfigReadResult::NoTags);
     EXPECT_TRUE(f.log.entries().empty());
     EXPECT_FALSE(f.data.ipCols.allocated());
     EXPECT_EQ(f.project.sharedParser.separators().back(), '=');
@@ -197,7 +198,7 @@ TEST(ConfigurationReader, BlockPositionsWithCrLfAndLfOnly) {
         const std::string block = "1 1 0 0 0" + eol + "1 2 1 0 0" + eol;
         const std::string text = head + block + "#elec_end" + eol + "#data_start" + eol + "#data_end" + eol +
                                  "#dim_grid_x= 2" + eol;
-        ASSERT_EQ(f.load(text), 0);
+        ASSERT_EQ(f.load(text), ConfigReadResult::Read);
         EXPECT_EQ(f.elecPos[0], static_cast<int>(head.size()) + 1);
         EXPECT_EQ(f.elecPos[1], static_cast<int>(head.size() + block.size()));
         EXPECT_EQ(text.substr(f.elecPos[0] - 1, f.elecPos[1] - f.elecPos[0] + 1), block);
@@ -210,10 +211,10 @@ TEST(ConfigurationReader, BlockPositionsWithCrLfAndLfOnly) {
 
 TEST(ConfigurationReader, MarkerEdgeCases) {
     TestForm a;
-    ASSERT_EQ(a.load("#dim_grid_x= 3\r\n#topo_start"), 0);
+    ASSERT_EQ(a.load("#dim_grid_x= 3\r\n#topo_start"), ConfigReadResult::Read);
     EXPECT_EQ(a.topoPos[0], 16 + 11 + 3); // past the end of the text: no line follows
     TestForm b;
-    EXPECT_EQ(b.load("#elec_end\r\n#dim_grid_x= 3\r\n"), 1);
+    EXPECT_EQ(b.load("#elec_end\r\n#dim_grid_x= 3\r\n"), ConfigReadResult::Failed);
     EXPECT_EQ(b.log.descriptions(), Lines{"No line before the block marker #elec_end."});
     EXPECT_EQ(b.value(34), " 0.5 "); // the reading stopped there
 }
@@ -222,7 +223,7 @@ TEST(ConfigurationReader, InstrumentHeaderTags) {
     TestForm f;
     ASSERT_EQ(f.load("#ITitle test\r\n#ST\r\n#TFrequ= 4.5\r\n#TStcks 2.5\r\n#TChrg 0\r\n#TW1 1\r\n#Tw2\r\n"
                      "#tipdly\r\n#sgdflt= 7\r\n"),
-              0);
+              ConfigReadResult::Read);
     EXPECT_EQ(f.info.measurementType, "Time Domain Data");
     EXPECT_EQ(f.info.frequency, 4.5);
     EXPECT_EQ(f.info.stacks, 2);
@@ -234,7 +235,7 @@ TEST(ConfigurationReader, InstrumentHeaderTags) {
     EXPECT_FALSE(isInstrumentTag("#ITitle"));
 
     TestForm g;
-    EXPECT_EQ(g.load("#tstcks= 40000\r\n"), 1);
+    EXPECT_EQ(g.load("#tstcks= 40000\r\n"), ConfigReadResult::Failed);
     ASSERT_EQ(g.log.entries().size(), 1u);
     EXPECT_FALSE(g.log.entries()[0].warning());
 }
@@ -243,7 +244,8 @@ TEST(ConfigurationReader, InstrumentHeaderTags) {
 // warning and what was held stays.
 TEST(ConfigurationReader, NonFiniteValuesRefuseTheirTag) {
     TestForm f;
-    ASSERT_EQ(f.load("#tfrequ= 1e400\r\n#trdely= nan\r\n#data_ip_scale= -inf\r\n#elec_x_col= 1e999\r\n"), 0);
+    ASSERT_EQ(f.load("#tfrequ= 1e400\r\n#trdely= nan\r\n#data_ip_scale= -inf\r\n#elec_x_col= 1e999\r\n"),
+              ConfigReadResult::Read);
     EXPECT_EQ(f.info.frequency, 0);
     EXPECT_EQ(f.info.rDelay, 0);
     EXPECT_TRUE(std::isfinite(f.data.ipScaleFactor));
@@ -259,7 +261,7 @@ TEST(ConfigurationReader, NonFiniteValuesRefuseTheirTag) {
 
 TEST(ConfigurationReader, OnlyTheFirstTagOfALineAndTextBeforeTheHashAreSkipped) {
     TestForm f;
-    ASSERT_EQ(f.load("junk #dim_grid_x= 4 #dim_grid_y= 5\r\n"), 0);
+    ASSERT_EQ(f.load("junk #dim_grid_x= 4 #dim_grid_y= 5\r\n"), ConfigReadResult::Read);
     EXPECT_EQ(f.value(34), "4");
     EXPECT_EQ(f.value(35), " 0.5 ");
 }
@@ -318,12 +320,14 @@ TEST(ConfigurationReader, ArbitraryTextsEndInAResultNeverACrash) {
             text += pieces[next() % pieces.size()];
         removeComments(f.project, text);
         convertRemoteElectrodes(text, &f.log);
-        const std::int32_t result = f.load(text);
-        EXPECT_TRUE(result == 0 || result == 1 || result == kNoConfigurationTags) << text;
-        if (result == 0) {
+        const ConfigReadResult result = f.load(text);
+        EXPECT_TRUE(result == ConfigReadResult::Read || result == ConfigReadResult::Failed ||
+                    result == ConfigReadResult::NoTags)
+            << text;
+        if (result == ConfigReadResult::Read) {
             f.grid.setCol(1);
-            const std::int32_t check = checkInputFormats(f.project, f.elec, f.data, f.topo, &f.log);
-            EXPECT_TRUE(check == 0 || check == 1);
+            const FormatCheck check = checkInputFormats(f.project, f.elec, f.data, f.topo, &f.log);
+            EXPECT_TRUE(check == FormatCheck::Valid || check == FormatCheck::Refused);
         }
     }
 }

@@ -86,7 +86,7 @@ class Editor {
 public:
     Editor(Project &p, quarvo::Prompt &prompt, int k) : p_(p), g_(p.grid()), prompt_(prompt), k_(k) {}
 
-    std::int32_t run(const std::string &description) {
+    EditResult run(const std::string &description) {
         g_.setCol(1);
         row_ = g_.row();
         const std::string current = g_.text();
@@ -113,13 +113,13 @@ public:
         if (!oneOf(k_, kNoBox)) {
             answer = prompt_.inputText(description, settingsTitle(), current);
             if (answer.empty())
-                return 0;
+                return EditResult::Ended;
         }
         std::string value = handle(current, answer);
         if (!value.empty())
             write(value);
         g_.setCurrent(row_, 1);
-        return 0;
+        return EditResult::Ended;
     }
 
 private:
@@ -471,7 +471,7 @@ bool strictNumber(const std::string &text, double &value) {
     return true;
 }
 
-std::int32_t editSettingItem(Project &p, const std::string &description, quarvo::Prompt &prompt) {
+EditResult editSettingItem(Project &p, const std::string &description, quarvo::Prompt &prompt) {
     try {
         int k = -1;
         for (int i = 0; i <= p.tables.itemDescription.ub(); ++i)
@@ -482,8 +482,8 @@ std::int32_t editSettingItem(Project &p, const std::string &description, quarvo:
         return Editor(p, prompt, k).run(description);
     } catch (const Refused &) {
         p.grid().setCol(1);
-        return 0;
+        return EditResult::Ended;
     } catch (const std::exception &) {
-        return kEditorFailure;
+        return EditResult::Failed;
     }
 }

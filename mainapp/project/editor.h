@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::int32_t kEditorFailure = 1272;
+// How an edit ended.
+enum class EditResult {
+    Ended,  // normally: written, refused, cancelled or nothing to do
+    Failed, // an unexpected failure stopped it
+};
 
-// editSettingItem: 0 when the editor ended normally (written, refused, cancelled or
-// nothing to do); 1272 when an unexpected failure stopped it (a switch item's value that is no number, a
+// editSettingItem: Failed when an unexpected failure stopped it (a switch item's value that is no number, a
 // column beyond the 16-bit range, ...). After a normal end the edited row and column 1 are the grid's current
 // cell.
-std::int32_t editSettingItem(Project &project, const std::string &description, quarvo::Prompt &prompt);
+EditResult editSettingItem(Project &project, const std::string &description, quarvo::Prompt &prompt);
 
 // The whole text, blanks around it allowed, read as one number; false when it is anything else.
 bool strictNumber(const std::string &text, double &value);

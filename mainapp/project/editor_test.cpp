@@ -17,7 +17,7 @@ struct Edit : TestForm {
     Edit() { project.chkIPInv = &box; }
 
     // Double-clicks the row of item k, answering the input box with `answer` (nullopt: no box expected).
-    std::int32_t edit(int k, std::optional<std::string> answer = std::nullopt) {
+    EditResult edit(int k, std::optional<std::string> answer = std::nullopt) {
         findSettingRow(project, project.tables.itemDescription(k), 1);
         grid.setRow(row(project.tables.itemDescription(k)));
         if (answer)
@@ -60,7 +60,7 @@ TEST(SettingsEditor, ColumnItemsAcceptOrRefuseWithTheirTexts) {
          }) {
         Edit f;
         const std::string before = f.value(c.k);
-        ASSERT_EQ(f.edit(c.k, c.answer), 0) << c.k << " " << c.answer;
+        ASSERT_EQ(f.edit(c.k, c.answer), EditResult::Ended) << c.k << " " << c.answer;
         EXPECT_EQ(f.value(c.k), c.written ? c.written : before) << c.k << " " << c.answer;
         EXPECT_EQ(f.refusal(), c.message ? c.message : "") << c.k << " " << c.answer;
         EXPECT_EQ(f.prompt.shown()[0].title, "Quarvo64 - Configuration settings");
@@ -69,9 +69,9 @@ TEST(SettingsEditor, ColumnItemsAcceptOrRefuseWithTheirTexts) {
     // Without cables, -1 is a cable column.
     Edit f;
     setSettingValue(f.project, 2, "-1");
-    ASSERT_EQ(f.edit(12, "-1 5"), 0);
+    ASSERT_EQ(f.edit(12, "-1 5"), EditResult::Ended);
     EXPECT_EQ(f.value(12), "-1 5");
-    ASSERT_EQ(f.edit(14, "0 5"), 0);
+    ASSERT_EQ(f.edit(14, "0 5"), EditResult::Ended);
     EXPECT_EQ(f.refusal(), orNone);
 }
 
@@ -117,30 +117,30 @@ TEST(SettingsEditor, NumberListsSwitchesAndRanges) {
          }) {
         Edit f;
         const std::string before = f.value(c.k);
-        ASSERT_EQ(f.edit(c.k, c.answer), 0) << c.k << " " << c.answer;
+        ASSERT_EQ(f.edit(c.k, c.answer), EditResult::Ended) << c.k << " " << c.answer;
         EXPECT_EQ(f.value(c.k), c.written ? c.written : before) << c.k << " " << c.answer;
         EXPECT_EQ(f.refusal(), c.message ? c.message : "") << c.k << " " << c.answer;
     }
     Edit f;
-    ASSERT_EQ(f.edit(2), 0); // " 1 " becomes -1 and back, no box
+    ASSERT_EQ(f.edit(2), EditResult::Ended); // " 1 " becomes -1 and back, no box
     EXPECT_EQ(f.value(2), "-1");
-    ASSERT_EQ(f.edit(2), 0);
+    ASSERT_EQ(f.edit(2), EditResult::Ended);
     EXPECT_EQ(f.value(2), "1");
-    ASSERT_EQ(f.edit(26), 0); // " 1 " becomes 2
+    ASSERT_EQ(f.edit(26), EditResult::Ended); // " 1 " becomes 2
     EXPECT_EQ(f.value(26), "2");
     EXPECT_TRUE(f.prompt.shown().empty());
     // A pad lies its value in cells beyond the foreground region: with cells of 1000 m, 10000 of them reach
     // the bound.
     setSettingValue(f.project, 35, "1000");
-    ASSERT_EQ(f.edit(45, "2 4 10001"), 0);
+    ASSERT_EQ(f.edit(45, "2 4 10001"), EditResult::Ended);
     EXPECT_EQ(f.refusal(), "Only pads reaching up to 10000000 m allowed!");
-    ASSERT_EQ(f.edit(45, "2 4 10000"), 0);
+    ASSERT_EQ(f.edit(45, "2 4 10000"), EditResult::Ended);
     EXPECT_EQ(f.value(45), "2 4 10000");
     f.prompt.clear();
-    ASSERT_EQ(f.edit(34, ""), 0); // an empty answer changes nothing
+    ASSERT_EQ(f.edit(34, ""), EditResult::Ended); // an empty answer changes nothing
     EXPECT_EQ(f.value(34), " 0.5 ");
     setSettingValue(f.project, 48, "yes");
-    EXPECT_EQ(f.edit(48), kEditorFailure); // a switch whose value is no number
+    EXPECT_EQ(f.edit(48), EditResult::Failed); // a switch whose value is no number
 }
 
 TEST(SettingsEditor, AnomalyRows) {
@@ -160,28 +160,28 @@ TEST(SettingsEditor, AnomalyRows) {
          }) {
         Edit f;
         ASSERT_EQ(f.load(c.k == 58 ? "#res_anomaly= 0 1 0 1 -1 0 10\r\n" : "#ip_anomaly= 0 1 0 1 -1 0 1\r\n"),
-                  0);
-        ASSERT_EQ(f.edit(c.k, c.answer), 0) << c.answer;
+                  ConfigReadResult::Read);
+        ASSERT_EQ(f.edit(c.k, c.answer), EditResult::Ended) << c.answer;
         EXPECT_EQ(f.refusal(), c.message ? c.message : "") << c.answer;
         if (!c.message) {
             EXPECT_EQ(f.value(c.k), c.answer);
         }
     }
     Edit f;
-    ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -1 0 10\r\n"), 0);
-    EXPECT_EQ(f.edit(58, "0 1 0 1 -2 -1 fifty 1"), kEditorFailure);
+    ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -1 0 10\r\n"), ConfigReadResult::Read);
+    EXPECT_EQ(f.edit(58, "0 1 0 1 -2 -1 fifty 1"), EditResult::Failed);
 }
 
 TEST(SettingsEditor, ModelTypesUnloadMeshTopographyAndModels) {
     {
         Edit f;
-        EXPECT_EQ(f.edit(33), 0); // "0-Standard": no box
+        EXPECT_EQ(f.edit(33), EditResult::Ended); // "0-Standard": no box
         EXPECT_TRUE(f.prompt.shown().empty());
     }
     {
         Edit f;
         setSettingValue(f.project, 33, "1-User-defined");
-        ASSERT_EQ(f.edit(33, "1"), 0);
+        ASSERT_EQ(f.edit(33, "1"), EditResult::Ended);
         EXPECT_EQ(f.refusal(), "Only switch to 0-Standard mesh allowed!");
         EXPECT_EQ(f.prompt.shown()[0].text, "Type of mesh:\r\n0-Standard\r\n1-User-defined\r\n2-Imported");
         EXPECT_EQ(f.prompt.shown()[0].defaultText, "1");
@@ -196,7 +196,7 @@ TEST(SettingsEditor, ModelTypesUnloadMeshTopographyAndModels) {
         p.nTopo = 2;
         p.topoX.redim(2);
         f.prompt.answer("0").answer(PromptAnswer::Yes);
-        ASSERT_EQ(f.edit(33), 0);
+        ASSERT_EQ(f.edit(33), EditResult::Ended);
         EXPECT_EQ(f.prompt.shown()[1].text, "Do you want to unload current mesh and model?");
         EXPECT_EQ(f.value(33), "0-Standard");
         EXPECT_EQ(f.value(55), "0-Standard");
@@ -212,7 +212,7 @@ TEST(SettingsEditor, ModelTypesUnloadMeshTopographyAndModels) {
         setSettingValue(f.project, 59, "1-Imported");
         f.project.ipModelImported = true;
         f.prompt.answer(std::nullopt); // Cancel reads 0
-        ASSERT_EQ(f.edit(59), 0);
+        ASSERT_EQ(f.edit(59), EditResult::Ended);
         EXPECT_EQ(f.prompt.shown()[1].text, "Do you want to unload current IP model?");
         EXPECT_EQ(f.value(59), "1-Imported");
         EXPECT_TRUE(f.project.ipModelImported);
@@ -223,7 +223,7 @@ TEST(SettingsEditor, ForegroundLimitsRewriteThePlotBounds) {
     {
         Edit f;
         f.prompt.answer("2.5").answer(PromptAnswer::Yes);
-        ASSERT_EQ(f.edit(37), 0);
+        ASSERT_EQ(f.edit(37), EditResult::Ended);
         EXPECT_EQ(f.prompt.shown()[1].text,
                   "New foreground region limits. Do you want to update plotting parameters?");
         EXPECT_EQ(f.value(99), "2.5 10 0 10 -5 0");
@@ -233,14 +233,14 @@ TEST(SettingsEditor, ForegroundLimitsRewriteThePlotBounds) {
     {
         Edit f;
         f.prompt.answer("2.5").answer(PromptAnswer::No);
-        ASSERT_EQ(f.edit(37), 0);
+        ASSERT_EQ(f.edit(37), EditResult::Ended);
         EXPECT_EQ(f.value(99), "0.0 10.0 0.0 10.0 -5.0 0.0");
         EXPECT_EQ(f.value(37), "2.5");
     }
     { // Item 41 while the bottom is not flat: no question, only item 41 changes.
         Edit f;
         setSettingValue(f.project, 51, "2");
-        ASSERT_EQ(f.edit(41, "-7"), 0);
+        ASSERT_EQ(f.edit(41, "-7"), EditResult::Ended);
         EXPECT_EQ(f.prompt.shown().size(), 1u);
         EXPECT_EQ(f.value(41), "-7");
         EXPECT_EQ(f.value(99), "0.0 10.0 0.0 10.0 -5.0 0.0");
@@ -248,12 +248,12 @@ TEST(SettingsEditor, ForegroundLimitsRewriteThePlotBounds) {
     { // The flat-bottom switch: six bounds to five (the depth) and back.
         Edit f;
         setSettingValue(f.project, 99, "0 10 0 10 -5 0");
-        ASSERT_EQ(f.edit(51), 0);
+        ASSERT_EQ(f.edit(51), EditResult::Ended);
         EXPECT_EQ(f.value(51), "2");
         EXPECT_EQ(f.value(99), "0 10 0 10 5");
-        ASSERT_EQ(f.edit(52, "7.12345"), 0);
+        ASSERT_EQ(f.edit(52, "7.12345"), EditResult::Ended);
         EXPECT_EQ(f.value(99), "0 10 0 10 7.123");
-        ASSERT_EQ(f.edit(51), 0);
+        ASSERT_EQ(f.edit(51), EditResult::Ended);
         EXPECT_EQ(f.value(99), "0 10 0 10 -5 0");
     }
 }
@@ -261,25 +261,25 @@ TEST(SettingsEditor, ForegroundLimitsRewriteThePlotBounds) {
 TEST(SettingsEditor, PlotBoundsAndTheIPSwitch) {
     {
         Edit f;
-        ASSERT_EQ(f.edit(99, "0 10 0 10 5"), 0);
+        ASSERT_EQ(f.edit(99, "0 10 0 10 5"), EditResult::Ended);
         EXPECT_EQ(f.refusal(),
                   "Due to mesh configuration 6 values are needed for defining the plotting region bounds!");
-        ASSERT_EQ(f.edit(99, "10 0 0 10 -5 0"), 0);
+        ASSERT_EQ(f.edit(99, "10 0 0 10 -5 0"), EditResult::Ended);
         EXPECT_EQ(f.refusal(), "Bad definition of the plotting region bounds!");
-        ASSERT_EQ(f.edit(99, "0 10 0 10 -5 -5"), 0);
+        ASSERT_EQ(f.edit(99, "0 10 0 10 -5 -5"), EditResult::Ended);
         EXPECT_EQ(f.value(99), "0 10 0 10 -5 -5");
     }
     {
         Edit f;
-        ASSERT_EQ(f.edit(70), 0);
+        ASSERT_EQ(f.edit(70), EditResult::Ended);
         EXPECT_EQ(f.refusal(), "No IP data to model!");
         EXPECT_EQ(f.value(70), " 2 ");
         f.project.hasDataIp = true;
-        ASSERT_EQ(f.edit(70), 0);
+        ASSERT_EQ(f.edit(70), EditResult::Ended);
         EXPECT_EQ(f.value(70), "1");
         EXPECT_TRUE(f.box.ticked());
         EXPECT_TRUE(f.project.modelIp);
-        ASSERT_EQ(f.edit(70), 0);
+        ASSERT_EQ(f.edit(70), EditResult::Ended);
         EXPECT_EQ(f.value(70), "2");
         EXPECT_FALSE(f.box.ticked() || f.project.modelIp);
     }
@@ -287,7 +287,7 @@ TEST(SettingsEditor, PlotBoundsAndTheIPSwitch) {
         Edit f;
         f.project.explorerCaption = kSurveyDesignProject;
         f.project.hasDataIp = true;
-        ASSERT_EQ(f.edit(70), 0);
+        ASSERT_EQ(f.edit(70), EditResult::Ended);
         EXPECT_EQ(f.value(70), "1");
         EXPECT_FALSE(f.box.ticked());
     }

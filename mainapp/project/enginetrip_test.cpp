@@ -23,7 +23,7 @@ using Lines = std::vector<std::string>;
 
 struct Form : TestForm {
     quarvo::ScriptedPrompt prompt;
-    std::int32_t loadFile(const std::string &path) {
+    LoadResult loadFile(const std::string &path) {
         prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
         LoadRecords records;
         LoadChannel channel;
@@ -43,17 +43,18 @@ TEST(EngineRoundTrip, TheEnginesSavedFileLoadsBackToTheSameProject) {
     const fs::path dir = scratch("survey");
     std::ofstream(dir / "survey.data", std::ios::binary) << surveyText();
     Form a;
-    ASSERT_EQ(a.loadFile((dir / "survey.data").string()), 0);
+    ASSERT_EQ(a.loadFile((dir / "survey.data").string()), LoadResult::Loaded);
     setSettingValue(a.project, 8, "6"); // terrain elevations and types go out too
     setSettingValue(a.project, 9, "7");
-    ASSERT_EQ(writeEngineInput(a.project, (dir / "DataInput.data").string()), 0);
+    ASSERT_EQ(writeEngineInput(a.project, (dir / "DataInput.data").string()), WriteResult::Written);
     ASSERT_EQ(runEngine(dir, "LOADCONFIGURATION DataInput.data\r\nSAVECONFIGURATION \"v1.data\" v1\r\n"
                              "SAVECONFIGURATION \"v2.data\"\r\n"),
               0);
 
     for (const char *saved : {"v1.data", "v2.data"}) {
         Form b;
-        ASSERT_EQ(b.loadFile((dir / saved).string()), 0) << saved << ": " << b.log.texts().back();
+        ASSERT_EQ(b.loadFile((dir / saved).string()), LoadResult::Loaded)
+            << saved << ": " << b.log.texts().back();
         EXPECT_EQ(b.errors(), Lines{}) << saved;
         const Project &p = a.project, &q = b.project;
         ASSERT_EQ(q.nElec, p.nElec) << saved;
@@ -110,7 +111,7 @@ TEST(EngineRoundTrip, TheEnginesRemotePoleIsRefusedNotMisread) {
                 "#elec_start\nL1\t1\t0\t0\t0\t0\t2\nL1\t2\t1\t0\t0\t0\t2\nL1\t3\t2\t0\t0\t0\t2\n#elec_end\n"
                 "#data_start\n1\tL1\t1\tREM\t1\tL1\t2\tL1\t3\t4.5\n#data_end\n");
     Form b;
-    EXPECT_EQ(b.loadFile((dir / "remote.data").string()), 1);
+    EXPECT_EQ(b.loadFile((dir / "remote.data").string()), LoadResult::Ended);
     ASSERT_EQ(b.errors().size(), 2u);
     EXPECT_TRUE(b.errors()[0].starts_with("Invalid cable/electrode number detected for quadrupole."));
     EXPECT_EQ(b.errors()[1], "Error: data not loaded.");

@@ -129,7 +129,7 @@ void topoPass(Reader &read, TopoFormat &t, int maxColumn, const char *word) {
 
 } // namespace
 
-std::int32_t checkInputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t, ErrorLog *log) {
+FormatCheck checkInputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t, ErrorLog *log) {
     try {
         Reader read{p};
         electrodePass(read, e, "Input");
@@ -164,10 +164,10 @@ std::int32_t checkInputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFor
             d.nCols = highestColumn(d);
         }
         topoPass(read, t, kMaxTopoColumn, "Input");
-        return 0;
+        return FormatCheck::Valid;
     } catch (const std::exception &failure) {
         logTo(log, kErrorNumber, kCheckSource, failure.what());
-        return 1;
+        return FormatCheck::Refused;
     }
 }
 
@@ -196,7 +196,7 @@ bool quantityHeld(const ProjectData &p, DataQuantity q) {
     return false;
 }
 
-std::int32_t checkOutputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
+FormatCheck checkOutputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFormat &t) {
     constexpr const char *kSource = "funCheckFormatCfgForOutput";
     try {
         p.grid().setCol(1); // the value column, whatever cell the user left current
@@ -252,9 +252,9 @@ std::int32_t checkOutputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoFo
             d.nCols = highestColumn(d);
         }
         topoPass(read, t, kMaxOutputTopoColumn, "Output");
-        return 0;
+        return FormatCheck::Valid;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, kSource, failure.what());
-        return 1;
+        return FormatCheck::Refused;
     }
 }

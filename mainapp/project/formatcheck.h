@@ -18,13 +18,16 @@ bool quantityHeld(const ProjectData &project, DataQuantity quantity);
 // Highest column of the lines that the project data writer writes.
 constexpr int kMaxOutputDataColumn = 100, kMaxOutputTopoColumn = 10;
 
+// What a column-format check found: the records hold a valid layout, or it was refused (logged).
+enum class FormatCheck { Valid, Refused };
+
 // checkOutputFormats: builds the three records for writing from the settings
 // grid; a data column whose quantity the project holds neither measured nor calculated is dropped (-1) with a
-// warning. 0 when the records hold the layout, 1 after a logged failure.
-std::int32_t checkOutputFormats(Project &project, ElecFormat &elecFormat, DataFormat &dataFormat,
-                                TopoFormat &topoFormat);
+// warning.
+FormatCheck checkOutputFormats(Project &project, ElecFormat &elecFormat, DataFormat &dataFormat,
+                               TopoFormat &topoFormat);
 
-// checkInputFormats: 0 when every rule holds (each record's nCols set), 1 after a
+// checkInputFormats: Valid when every rule holds (each record's nCols set), Refused after a
 // failure logged to the log given. Stops at the first failure; fields stored before it keep their new values.
-std::int32_t checkInputFormats(Project &project, ElecFormat &elecFormat, DataFormat &dataFormat,
-                               TopoFormat &topoFormat, ErrorLog *log);
+FormatCheck checkInputFormats(Project &project, ElecFormat &elecFormat, DataFormat &dataFormat,
+                              TopoFormat &topoFormat, ErrorLog *log);

@@ -7,7 +7,7 @@ namespace {
 
 struct Check : TestForm {
     Check() { grid.setCol(1); }
-    std::int32_t run() { return checkInputFormats(project, elec, data, topo, &log); }
+    FormatCheck run() { return checkInputFormats(project, elec, data, topo, &log); }
     void set(int k, const std::string &text) { setSettingValue(project, k, text); }
     std::vector<std::string> errors() { return log.texts(); }
 };
@@ -16,7 +16,7 @@ struct Check : TestForm {
 
 TEST(InputFormatCheck, BuiltInDefaultsPass) {
     Check c;
-    ASSERT_EQ(c.run(), 0);
+    ASSERT_EQ(c.run(), FormatCheck::Valid);
     EXPECT_EQ(c.elec.nCols, 5);
     EXPECT_EQ(c.data.nCols, 10);
     EXPECT_EQ(c.topo.nCols, 3);
@@ -59,7 +59,7 @@ TEST(InputFormatCheck, RefusesSharedAndMissingColumns) {
         for (const auto &[item, text] : c.items)
             k.set(item, text);
         k.grid.setCol(1);
-        EXPECT_EQ(k.run(), c.error.empty() ? 0 : 1) << c.error;
+        EXPECT_EQ(k.run(), c.error.empty() ? FormatCheck::Valid : FormatCheck::Refused) << c.error;
         EXPECT_EQ(k.errors(),
                   c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
     }
@@ -72,7 +72,7 @@ TEST(InputFormatCheck, CableColumnsAndCountsFollowTheItems) {
     c.set(18, "12");
     c.set(19, "13");
     c.set(17, "");
-    ASSERT_EQ(c.run(), 0);
+    ASSERT_EQ(c.run(), FormatCheck::Valid);
     EXPECT_EQ(c.elec.cableCol, -1);
     EXPECT_EQ(c.data.aCableCol, -1);
     EXPECT_EQ(c.data.aElecCol, 2);
@@ -85,12 +85,12 @@ TEST(InputFormatCheck, CableColumnsAndCountsFollowTheItems) {
 TEST(InputFormatCheck, ColumnTextsReadAsRoundedLeadingNumbers) {
     Check c;
     c.set(5, "2.5");
-    EXPECT_EQ(c.run(), 1); // 2.5 reads as 2, the ID column
+    EXPECT_EQ(c.run(), FormatCheck::Refused); // 2.5 reads as 2, the ID column
     Check d;
     d.set(5, " 1 2 ");
     d.set(6, "3.5");
     d.set(7, "6");
-    ASSERT_EQ(d.run(), 0);
+    ASSERT_EQ(d.run(), FormatCheck::Valid);
     EXPECT_EQ(d.elec.xCol, 12);
     EXPECT_EQ(d.elec.yCol, 4);
 }

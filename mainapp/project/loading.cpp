@@ -93,14 +93,14 @@ private:
     // Steps 4 and 5. A reader that fails has logged why, and the load ends there: its records are half
     // filled.
     void readTags() {
-        const std::int32_t read = readProjectConfiguration(p_, text_, r_.elecPos, r_.dataPos, r_.topoPos,
-                                                           r_.elec, r_.data, r_.topo, r_.info, log_);
-        if (read == kNoConfigurationTags)
+        const ConfigReadResult read = readProjectConfiguration(p_, text_, r_.elecPos, r_.dataPos, r_.topoPos,
+                                                               r_.elec, r_.data, r_.topo, r_.info, log_);
+        if (read == ConfigReadResult::NoTags)
             end("Error: No configuration tags found.");
-        if (read != 0)
+        if (read != ConfigReadResult::Read)
             ended();
         checkMerge();
-        if (checkInputFormats(p_, r_.elec, r_.data, r_.topo, log_) != 0)
+        if (checkInputFormats(p_, r_.elec, r_.data, r_.topo, log_) != FormatCheck::Valid)
             end("Error: invalid input format");
         checkMerge();
     }
@@ -113,8 +113,9 @@ private:
         if (r_.elecPos[1] < r_.elecPos[0])
             end("Error: #elec_end occurs before #elec_start or #elec_end does not exist.");
         progress("Loading electrodes... ");
-        if (loadElectrodeBlock(p_, text_, r_.elecPos, r_.elec, log_) != 0 ||
-            buildElectrodeTable(p_, log_) != 0 || deriveElevationsAndArrangement(p_, r_.elec, log_) != 0)
+        if (loadElectrodeBlock(p_, text_, r_.elecPos, r_.elec, log_) != BlockResult::Done ||
+            buildElectrodeTable(p_, log_) != BlockResult::Done ||
+            deriveElevationsAndArrangement(p_, r_.elec, log_) != BlockResult::Done)
             end("Error: electrodes not loaded.");
         p_.elecLoaded = true;
         checkMerge();
@@ -135,12 +136,12 @@ private:
         if (!ch_.prompt)
             throw std::logic_error("A data load needs a prompt for its questions");
         progress("Loading data-set... ");
-        if (loadDataBlock(p_, text_, r_.dataPos, r_.data, r_.info, *ch_.prompt, log_) != 0)
+        if (loadDataBlock(p_, text_, r_.dataPos, r_.data, r_.info, *ch_.prompt, log_) != BlockResult::Done)
             end("Error: data not loaded.");
         checkMerge();
         if (ch_.beforePoleCheck)
             ch_.beforePoleCheck(r_, log_);
-        if (checkScheduleData(p_, log_) != 0)
+        if (checkScheduleData(p_, log_) != BlockResult::Done)
             end("Error: data not loaded.");
         p_.dataLoaded = true;
         progress(std::to_string(p_.nQuad) + " total quadrupoles loaded.");
@@ -154,7 +155,7 @@ private:
         }
         if (r_.topoPos[1] < r_.topoPos[0])
             end("Error: #topo_end occurs before #topo_start or #topo_end does not exist.");
-        if (loadTopographyBlock(p_, text_, r_.topoPos, r_.topo, log_) > 0)
+        if (loadTopographyBlock(p_, text_, r_.topoPos, r_.topo, log_) != BlockResult::Done)
             end("Error: topography not loaded.");
         progress(std::to_string(p_.nTopo) + " total topography data points loaded.");
     }
@@ -214,25 +215,25 @@ void convertAppResToResistance(Project &p, bool useZ, const std::string &source,
                   (count > 20 ? " ..." : ""));
 }
 
-std::int32_t loadText(Project &p, LoadKind kind, std::string &text, LoadRecords &records,
-                      const LoadChannel &channel) {
+LoadResult loadText(Project &p, LoadKind kind, std::string &text, LoadRecords &records,
+                    const LoadChannel &channel) {
     try {
         Loader(p, kind, text, records, channel).run();
-        return 0;
+        return LoadResult::Loaded;
     } catch (const LoadEnded &) {
-        return 1;
+        return LoadResult::Ended;
     }
 }
 
-std::int32_t loadFile(Project &p, LoadKind kind, const std::string &path, LoadRecords &records,
-                      const LoadChannel &channel) {
+LoadResult loadFile(Project &p, LoadKind kind, const std::string &path, LoadRecords &records,
+                    const LoadChannel &channel) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
     if (in)
         content << in.rdbuf();
     if (!in || in.bad()) {
         logTo(loadLog(p, channel), kErrorNumber, channel.source, "Error: cannot read the file " + path);
-        return 1;
+        return LoadResult::Ended;
     }
     std::string text = content.str();
     return loadText(p, kind, text, records, channel);

@@ -46,13 +46,15 @@ struct LoadChannel {
     std::function<void()> beforeSettingsPass;
 };
 
-// Runs the loading order on a text already read; the text is filtered in place. 0 loaded, 1 the load ended
-// (its text logged, or the failing step logged its own).
-std::int32_t loadText(Project &project, LoadKind kind, std::string &text, LoadRecords &records,
-                      const LoadChannel &channel);
+// How a load ended: Loaded, or Ended early (its text logged, or the failing step logged its own).
+enum class LoadResult { Loaded, Ended };
+
+// Runs the loading order on a text already read; the text is filtered in place.
+LoadResult loadText(Project &project, LoadKind kind, std::string &text, LoadRecords &records,
+                    const LoadChannel &channel);
 // Step 1 and the rest: reads the whole file as 8-bit text. A file that cannot be read ends the load.
-std::int32_t loadFile(Project &project, LoadKind kind, const std::string &path, LoadRecords &records,
-                      const LoadChannel &channel);
+LoadResult loadFile(Project &project, LoadKind kind, const std::string &path, LoadRecords &records,
+                    const LoadChannel &channel);
 
 // Divides every quadrupole's V/I (and its deviation, calculated V/I and calculated deviation when held) by
 // its geometric factor, so that apparent resistivities become resistances. A quadrupole whose factor cannot

@@ -24,7 +24,7 @@ struct Loaded : TestForm {
     Lines progress;
     LoadRecords records;
 
-    std::int32_t run(LoadKind kind, std::string text) {
+    LoadResult run(LoadKind kind, std::string text) {
         LoadChannel channel;
         channel.prompt = &prompt;
         channel.progress = [this](const std::string &line) { progress.push_back(line); };
@@ -62,7 +62,8 @@ const char *oneQuad = "1 L1 1 L1 2 L1 3 L1 4 10\n";
 TEST(LoadingOrder, SurveyWithTwoCablesEveryColumnAndTopography) {
     Loaded f;
     f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No); // keep the calculated data as calculated
-    ASSERT_EQ(f.run(LoadKind::DataFile, surveyText()), 0) << (f.log.texts().empty() ? "" : f.log.texts()[0]);
+    ASSERT_EQ(f.run(LoadKind::DataFile, surveyText()), LoadResult::Loaded)
+        << (f.log.texts().empty() ? "" : f.log.texts()[0]);
     EXPECT_TRUE(f.log.entries().empty()) << f.log.texts()[0];
     EXPECT_EQ(f.progress, (Lines{"Loading electrodes... ", "Z terrain elevation for electrodes derived.",
                                  "Feature type of electrodes derived.", "10 total electrodes loaded.",
@@ -115,7 +116,8 @@ TEST(ElectrodeBlock, ShortInvalidAndDuplicatedRowsGiveTheirWarnings) {
                        "l1 2 5 0 0\n" // another cable: case counts
                        "L1 2 9 9 9\n" // duplicate of row 3 (k = 4)
                        "L1 12.5 2 0 0\nL1 13.5 3 0 0\n";
-    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 L1 1 L1 2 L1 12 L1 14 10\n")), 0);
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 L1 1 L1 2 L1 12 L1 14 10\n")),
+              LoadResult::Loaded);
     const std::string crlf = "\r\n";
     EXPECT_EQ(f.warnings(),
               (Lines{"Number of columns is less then electrodes-format definition (5 cols)." + crlf +
@@ -163,7 +165,7 @@ TEST(BlockReaders, NonFiniteNumbersAndCoordinatesBeyondTheBoundRefuseTheirLine) 
         const std::string warning = text(c.warning, column);
         SCOPED_TRACE(c.elec + c.data + c.topo);
         Loaded f;
-        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(c.elec, c.data, c.topo)), 0);
+        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(c.elec, c.data, c.topo)), LoadResult::Loaded);
         ASSERT_EQ(f.warnings().size(), 1u);
         EXPECT_TRUE(f.warnings()[0].starts_with(warning + "\r\nApproximate offset from ")) << f.warnings()[0];
         const Project &p = f.project;
@@ -184,9 +186,9 @@ TEST(BlockReaders, NonFiniteNumbersAndCoordinatesBeyondTheBoundRefuseTheirLine) 
 // The electrode refused for its coordinate takes the quadrupoles that name it out with a clear error.
 TEST(BlockReaders, AQuadrupoleOnARefusedElectrodeEndsTheLoadWithItsError) {
     Loaded f;
-    const std::int32_t result = f.run(
+    const LoadResult result = f.run(
         LoadKind::DataFile, defaultLayout("L1 1 0 0 0\nL1 2 -1e400 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n", oneQuad));
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, LoadResult::Ended);
     ASSERT_EQ(f.errors().size(), 2u);
     EXPECT_TRUE(f.errors()[0].starts_with("Invalid B cable/electrode number detected for quadrupole 1."))
         << f.errors()[0];
@@ -217,8 +219,8 @@ TEST(BlockReaders, TwentyShortLinesAreWarningsTheTwentyFirstEndsTheLoad) {
                   "Error: topography not loaded."},
          }) {
         Loaded f;
-        const std::int32_t result = f.run(LoadKind::DataFile, defaultLayout(c.elec, c.data, c.topo));
-        EXPECT_EQ(result, c.error ? 1 : 0);
+        const LoadResult result = f.run(LoadKind::DataFile, defaultLayout(c.elec, c.data, c.topo));
+        EXPECT_EQ(result, c.error ? LoadResult::Ended : LoadResult::Loaded);
         EXPECT_EQ(f.warnings().size(), 20u);
         EXPECT_EQ(f.errors(), c.error ? (Lines{c.error, c.ending}) : Lines{});
     }
@@ -227,36 +229,38 @@ TEST(BlockReaders, TwentyShortLinesAreWarningsTheTwentyFirstEndsTheLoad) {
 TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
     struct Case {
         std::string format, elec;
-        std::int32_t result;
+        LoadResult result;
         const char *message;
     };
     const std::string crlf = "\r\n";
     for (const Case &c : {
-             Case{"", "L1 1 0 0 0\nL1 0 1 0 0\n", 1,
+             Case{"", "L1 1 0 0 0\nL1 0 1 0 0\n", LoadResult::Ended,
                   "Invalid cable/electrode number detected.\r\nApproximate offset from #elec_start: 2 "
                   "rows.\r\n"
                   "String found: L1 0 1 0 0"},
-             Case{"", "L1 1 0 0 0\nL1 x 1 0 0\n", 1, nullptr},
+             Case{"", "L1 1 0 0 0\nL1 x 1 0 0\n", LoadResult::Ended, nullptr},
              Case{"#elec_type_col= 6\n",
-                  "L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 -1\nL1 4 3 0 0 1\nL1 5 4 0 0 1\n", 0,
+                  "L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 -1\nL1 4 3 0 0 1\nL1 5 4 0 0 1\n",
+                  LoadResult::Loaded,
                   "Invalid flag for type of electrode detected: only -/+1 and -/+2 allowed.\r\nApproximate "
                   "offset from #elec_start: 2 rows.\r\nString found: L1 2 1 0 0 3"},
              // Sparse electrode numbers cost no table of their size.
-             Case{"", "L1 2000000000 0 0 0\nL1 1 1 0 0\nL1 2 2 0 0\nL1 3 3 0 0\n", 0, nullptr},
-             Case{"", "L1 3000000000 0 0 0\n", 1, nullptr},
-             Case{"", "L1 -4 0 0 0\n", 1, nullptr},
+             Case{"", "L1 2000000000 0 0 0\nL1 1 1 0 0\nL1 2 2 0 0\nL1 3 3 0 0\n", LoadResult::Loaded,
+                  nullptr},
+             Case{"", "L1 3000000000 0 0 0\n", LoadResult::Ended, nullptr},
+             Case{"", "L1 -4 0 0 0\n", LoadResult::Ended, nullptr},
          }) {
         Loaded f;
         // The case that drops electrode 2 measures without it.
         const bool dropsTwo = c.elec.find("L1 5 4") != std::string::npos;
         const std::string data = dropsTwo ? "1 L1 1 L1 3 L1 4 L1 5 10\n" : "1 L1 1 L1 2 L1 3 L1 3 10\n";
-        const std::int32_t result = f.run(LoadKind::DataFile, defaultLayout(c.elec, data, "", c.format));
+        const LoadResult result = f.run(LoadKind::DataFile, defaultLayout(c.elec, data, "", c.format));
         EXPECT_EQ(result, c.result) << c.elec;
         if (c.message) {
             ASSERT_FALSE(f.log.entries().empty());
             EXPECT_EQ(f.log.entries()[0].description, c.message);
         }
-        if (result == 1)
+        if (result == LoadResult::Ended)
             EXPECT_EQ(f.errors().back(), "Error: electrodes not loaded.") << c.elec;
         else
             EXPECT_TRUE(f.project.elecLoaded);
@@ -266,10 +270,10 @@ TEST(ElectrodeBlock, RowsThatEndTheLoadOrAreDropped) {
 TEST(ElectrodeBlock, AQuadrupoleOnADroppedElectrodeIsNotLoaded) {
     // Electrode 2 is dropped for its type flag: a quadrupole that names it must not reach another electrode.
     Loaded f;
-    const std::int32_t result =
+    const LoadResult result =
         f.run(LoadKind::DataFile, defaultLayout("L1 1 0 0 0 2\nL1 2 1 0 0 3\nL1 3 2 0 0 2\nL1 4 3 0 0 2\n",
                                                 "1 L1 1 L1 2 L1 3 L1 4 10\n", "", "#elec_type_col= 6\n"));
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, LoadResult::Ended);
     EXPECT_EQ(f.errors().back(), "Error: data not loaded.");
 }
 
@@ -285,7 +289,8 @@ TEST(ElectrodeBlock, ArrangementOfCables) {
         elec += "EQ " + n + " " + std::to_string(i) + " 9 " + std::to_string(-i) + "\n";
     }
     elec += "R 1 100 100 1\nR 2 -100 -100 0.5\n";
-    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 BH 1 BH 2 BH 3 BH 4 10\n")), 0);
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 BH 1 BH 2 BH 3 BH 4 10\n")),
+              LoadResult::Loaded);
     const Project &p = f.project;
     auto row = [&](int cable, int e) { return p.electrodeRow(cable, e); };
     EXPECT_EQ(p.electrodes.elevation(row(1, 4)), 0); // borehole: the top
@@ -305,7 +310,7 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
         f.prompt.answer(PromptAnswer::Yes);
         ASSERT_EQ(f.run(LoadKind::DataFile,
                         defaultLayout(elec, "7 L1 1 L1 2 L1 3 L1 4 10 20\n", "", "#data_calc_res_col= 11\n")),
-                  0);
+                  LoadResult::Loaded);
         EXPECT_EQ(f.project.dataVi(1), 20);
         EXPECT_EQ(f.project.dataCalcVi(1), 20);
         EXPECT_EQ(f.project.quadrupoles.id(1), 1); // identifiers are the line order
@@ -315,7 +320,7 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
         Loaded f;
         ASSERT_EQ(f.run(LoadKind::DataFile,
                         defaultLayout(elec, oneQuad, "", "#data_res_col= -1\n#data_calc_res_col= 10\n")),
-                  1);
+                  LoadResult::Ended);
         EXPECT_EQ(f.errors()[0], "V/I or App. Res. data-set needed to perform a Data Inversion Session.");
     }
     { // A survey design asks nothing.
@@ -323,7 +328,7 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
         f.project.explorerCaption = kSurveyDesignProject;
         ASSERT_EQ(f.run(LoadKind::DataFile,
                         defaultLayout(elec, "1 L1 1 L1 2 L1 3 L1 4 10 20\n", "", "#data_calc_res_col= 11\n")),
-                  0);
+                  LoadResult::Loaded);
         EXPECT_TRUE(f.prompt.shown().empty());
         EXPECT_EQ(f.project.dataVi(1), 10);
     }
@@ -334,7 +339,7 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
                                                           "2 L1 1 L1 2 L1 3 L1 4 11 -1\n"
                                                           "3 L1 1 L1 2 L1 3 L1 4 12 0\n",
                                                           "", "#data_skip_col= 11\n")),
-                  0);
+                  LoadResult::Loaded);
         EXPECT_EQ(f.project.nQuad, 2);
         EXPECT_EQ(f.project.skipFlag(1), 2);
         EXPECT_EQ(f.project.dataVi(2), 12);
@@ -344,14 +349,15 @@ TEST(DataBlock, QuestionsSkipFlagsAndRemotePoles) {
     }
     { // An unknown cable name in an ordinary text.
         Loaded f;
-        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 L1 1 L1 2 XX 3 L1 4 10\n")), 1);
+        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 L1 1 L1 2 XX 3 L1 4 10\n")),
+                  LoadResult::Ended);
         EXPECT_TRUE(f.errors()[0].starts_with("Invalid cable/electrode number detected for quadrupole."));
     }
     { // A pole naming no loaded electrode.
         Loaded f;
         ASSERT_EQ(f.run(LoadKind::DataFile,
                         defaultLayout(elec, oneQuad + std::string("2 L1 1 L1 2 L1 9 L1 4 10\n"))),
-                  1);
+                  LoadResult::Ended);
         EXPECT_EQ(f.errors(),
                   (Lines{"Invalid M cable/electrode number detected for quadrupole 2.\r\nCable: 1, "
                          "Electrode: 9",
@@ -363,7 +369,7 @@ TEST(DataBlock, InstrumentTextsGiveMissingPolesTheRemoteCable) {
     Loaded f;
     ASSERT_EQ(f.run(LoadKind::DataFile, crlf("#elec_start\nL1 1 0 0 0\nL1 2 1 0 0\n#elec_end\n") +
                                             "#SS\r\n#data_start\r\n1 0 0 0 0 L1 1 XX 2 10\r\n#data_end\r\n"),
-              1);
+              LoadResult::Ended);
     const Project &p = f.project;
     // A and B both zero: remote 1 and 2; M kept; N with an unknown cable: remote 4 (cable R = 2).
     EXPECT_EQ(p.quadrupoles.cable(1, kPoleA), 2);
@@ -411,7 +417,7 @@ TEST(LoadingOrder, StepsThatEndTheLoadAndTheirTexts) {
                   {"Warning: unrecognized configuration tag: #unknown_tag= 1"}},
          }) {
         Loaded f;
-        EXPECT_EQ(f.run(c.kind, c.text), 1) << c.text;
+        EXPECT_EQ(f.run(c.kind, c.text), LoadResult::Ended) << c.text;
         EXPECT_EQ(f.errors(), c.errors) << c.text;
         EXPECT_EQ(f.warnings(), c.warnings) << c.text;
     }
@@ -426,13 +432,14 @@ TEST(LoadingOrder, EveryLineGoesToTheChannelsLogAndTheDataMergeEndsAtTheFirst) {
     struct Case {
         LoadKind kind;
         const std::string &text;
-        std::int32_t result;
+        LoadResult result;
         const char *readerSource;
         bool dataLoaded;
     };
-    for (const Case &c : {Case{LoadKind::DataFile, shortElectrode, 0, "funLoadElectrodes", true},
-                          Case{LoadKind::DataMerge, shortElectrode, 1, "funLoadElectrodes", false},
-                          Case{LoadKind::Topography, shortTopography, 0, "funLoadTopography", false}}) {
+    for (const Case &c :
+         {Case{LoadKind::DataFile, shortElectrode, LoadResult::Loaded, "funLoadElectrodes", true},
+          Case{LoadKind::DataMerge, shortElectrode, LoadResult::Ended, "funLoadElectrodes", false},
+          Case{LoadKind::Topography, shortTopography, LoadResult::Loaded, "funLoadTopography", false}}) {
         Loaded f;
         MemoryErrorLog channelLog;
         LoadChannel channel;
@@ -451,7 +458,8 @@ TEST(LoadingOrder, EveryLineGoesToTheChannelsLogAndTheDataMergeEndsAtTheFirst) {
 TEST(LoadingOrder, ARefusedLayoutEndsTheLoad) {
     Loaded f;
     setSettingValue(f.project, 5, "2"); // X in the column of the electrode number
-    EXPECT_EQ(f.run(LoadKind::DataFile, crlf("#elec_start\n") + crlf(twoByFour) + crlf("#elec_end\n")), 1);
+    EXPECT_EQ(f.run(LoadKind::DataFile, crlf("#elec_start\n") + crlf(twoByFour) + crlf("#elec_end\n")),
+              LoadResult::Ended);
     EXPECT_EQ(f.errors(), (Lines{"Duplicated Input for column 2", "Error: invalid input format"}));
 }
 
@@ -459,7 +467,7 @@ TEST(LoadingOrder, AReaderFailureEndsTheLoadBeforeAnyBlock) {
     Loaded f;
     // The reader stops at a block end with no line before it; nothing of the blocks is read.
     const std::string text = "#elec_end\r\n" + defaultLayout(twoByFour, oneQuad);
-    EXPECT_EQ(f.run(LoadKind::DataFile, text), 1);
+    EXPECT_EQ(f.run(LoadKind::DataFile, text), LoadResult::Ended);
     ASSERT_EQ(f.log.entries().size(), 1u);
     EXPECT_EQ(f.log.entries()[0].source, "funLoadConfiguration");
     EXPECT_FALSE(f.project.elecLoaded);
@@ -473,7 +481,7 @@ TEST(LoadingOrder, ApparentResistivitiesBecomeResistancesAndUncomputableFactorsA
     const std::string text =
         defaultLayout(twoByFour, "1 L1 1 L1 4 L1 2 L1 3 100 10 90\n2 L1 1 L1 4 L1 1 L1 3 100 10 90\n", "",
                       "#data_appres= 2\n#data_std_res_col= 11\n#data_calc_res_col= 12\n");
-    ASSERT_EQ(f.run(LoadKind::DataFile, text), 0);
+    ASSERT_EQ(f.run(LoadKind::DataFile, text), LoadResult::Loaded);
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[1].text, "Do you want to calculate geometric factors using z coordinates?");
     const Project &p = f.project;
@@ -502,7 +510,8 @@ TEST(LoadingOrder, DataFileLetsTheFilesSettingsOverrideTheDerivedMeshSettings) {
     Loaded f;
     derived.p = &f.project;
     f.project.meshDefaults = &derived;
-    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(twoByFour, oneQuad, "", "#dim_grid_x= 0.25\n")), 0);
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(twoByFour, oneQuad, "", "#dim_grid_x= 0.25\n")),
+              LoadResult::Loaded);
     EXPECT_EQ(derived.calls, 1);
     EXPECT_EQ(f.value(34), "0.25");
     EXPECT_EQ(f.value(35), "8");
@@ -522,14 +531,15 @@ TEST(LoadingOrder, AnomaliesOfAFileAreReadOnceWhateverTheNumberOfPasses) {
             n += f.grid.text(r, 0) == f.project.tables.itemDescription(rowItem) ? 1 : 0;
         return n;
     };
-    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(twoByFour, oneQuad, "", anomalies)), 0);
+    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(twoByFour, oneQuad, "", anomalies)),
+              LoadResult::Loaded);
     EXPECT_EQ(f.value(item::kResAnomalyCount), "2");
     EXPECT_EQ(rowsOf(item::kResAnomaly), 2);
     EXPECT_EQ(rowsOf(item::kIpAnomaly), 1);
     // Loading the same configuration again replaces them; a file without anomalies keeps them.
-    ASSERT_EQ(f.run(LoadKind::Configuration, crlf(anomalies)), 0);
+    ASSERT_EQ(f.run(LoadKind::Configuration, crlf(anomalies)), LoadResult::Loaded);
     EXPECT_EQ(rowsOf(item::kResAnomaly), 2);
-    ASSERT_EQ(f.run(LoadKind::Configuration, crlf("#dim_grid_x= 0.25\n")), 0);
+    ASSERT_EQ(f.run(LoadKind::Configuration, crlf("#dim_grid_x= 0.25\n")), LoadResult::Loaded);
     EXPECT_EQ(f.value(item::kResAnomalyCount), "2");
     EXPECT_EQ(rowsOf(item::kResAnomaly), 2);
 }
@@ -578,7 +588,7 @@ TEST(LoadingOrder, RepeatedLoadsKeepOneEqualsSignAmongTheSeparators) {
     int beeps = 0;
     f.project.sharedParser.setBeep([&beeps] { ++beeps; });
     for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(f.run(LoadKind::Configuration, "#dim_grid_x= 2\r\n"), 0);
+        ASSERT_EQ(f.run(LoadKind::Configuration, "#dim_grid_x= 2\r\n"), LoadResult::Loaded);
     EXPECT_EQ(beeps, 0);
     const std::string &separators = f.project.sharedParser.separators();
     EXPECT_EQ(std::count(separators.begin(), separators.end(), '='), 1);
@@ -600,7 +610,7 @@ TEST(LoadingOrder, APartialLayoutKeepsTheSkipAndTypeColumnsItStates) {
                                   "#elec_end\n#data_start\n"
                                   "1 L1 1 L1 2 L1 3 L1 4 10 0\n2 L1 2 L1 1 L1 3 L1 4 11 1\n"
                                   "3 L1 1 L1 3 L1 2 L1 4 12 2\n#data_end\n");
-    ASSERT_EQ(f.run(LoadKind::DataFile, text), 0) << f.errors()[0];
+    ASSERT_EQ(f.run(LoadKind::DataFile, text), LoadResult::Loaded) << f.errors()[0];
     EXPECT_TRUE(f.warnings().empty()) << f.warnings()[0];
     ASSERT_EQ(f.project.nQuad, 3);
     for (int q = 1; q <= 3; ++q)

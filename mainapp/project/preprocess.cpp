@@ -2,7 +2,7 @@
 
 #include "mainapp/project/numbers.h"
 
-std::int32_t removeComments(Project &, std::string &text) {
+void removeComments(Project &, std::string &text) {
     std::string result;
     result.reserve(text.size());
     std::size_t rest = 0;
@@ -20,7 +20,6 @@ std::int32_t removeComments(Project &, std::string &text) {
         rest = (lf > bang && text[lf - 1] == '\r') ? lf - 1 : lf;
     }
     text = std::move(result);
-    return 0;
 }
 
 namespace {
@@ -38,10 +37,10 @@ bool fieldBoundary(const std::string &text, std::size_t pos) {
 
 } // namespace
 
-std::int32_t convertRemoteElectrodes(std::string &text, ErrorLog *log) {
+RemoteRewrite convertRemoteElectrodes(std::string &text, ErrorLog *log) {
     const std::string lower = lowerText(text);
     if (lower.find("#ititle") == std::string::npos)
-        return 0;
+        return RemoteRewrite::Done;
     // Only whole fields name the remote electrode; digits inside a longer number stay as they are.
     std::vector<std::size_t> fields;
     for (auto pos = text.find(kRemoteField); pos != std::string::npos;
@@ -50,15 +49,15 @@ std::int32_t convertRemoteElectrodes(std::string &text, ErrorLog *log) {
             fields.push_back(pos);
     }
     if (fields.empty())
-        return 0;
+        return RemoteRewrite::Done;
     const auto elecEnd = lower.find("#elec_end");
     if (elecEnd == std::string::npos) {
         logTo(log, kErrorNumber, kConvertSource,
               "Remote electrodes found, but no #elec_end tag to add their electrode line before.");
-        return 1;
+        return RemoteRewrite::Failed;
     }
     for (std::size_t pos : fields)
         text.replace(pos, kRemoteField.size(), "Rem,01");
     text.insert(elecEnd, kRemoteElectrodeLine);
-    return 0;
+    return RemoteRewrite::Done;
 }

@@ -13,7 +13,7 @@ TEST(RemoveComments, DropsCommentsAndKeepsLineEnds) {
           Case{"one!\ntwo ! 2\nthree", "one\ntwo \nthree"}, Case{"", ""}, Case{"!a!b\r\n!c", "\r\n"}}) {
         TestForm f;
         std::string text = c.text;
-        EXPECT_EQ(removeComments(f.project, text), 0);
+        removeComments(f.project, text);
         EXPECT_EQ(text, c.result);
     }
 }
@@ -22,7 +22,7 @@ TEST(ConvertRemoteElectrodes, RewritesWholeRemoteFieldsOnly) {
     TestForm f;
     std::string text = "#ITitle survey\r\n#elec_start\r\n001,01 0 0 0\r\n#ELEC_END\r\n#data_start\r\n"
                        "1 000,00 001,01 2000,001 000,005\r\n2 001,01\t000,00\r\n000,00\r\n#data_end\r\n";
-    ASSERT_EQ(convertRemoteElectrodes(text, &f.log), 0);
+    ASSERT_EQ(convertRemoteElectrodes(text, &f.log), RemoteRewrite::Done);
     EXPECT_EQ(text, "#ITitle survey\r\n#elec_start\r\n001,01 0 0 0\r\n"
                     "Rem,01 -99.99 +.00000 +.00000 +.00000 048 \r\n#ELEC_END\r\n#data_start\r\n"
                     "1 Rem,01 001,01 2000,001 000,005\r\n2 001,01\tRem,01\r\nRem,01\r\n#data_end\r\n");
@@ -34,7 +34,7 @@ TEST(ConvertRemoteElectrodes, LeavesOtherTextsAlone) {
     for (std::string text :
          {std::string("#elec_end\r\n1 000,00\r\n"), std::string("#ititle\r\n#elec_end\r\n1 001,02\r\n")}) {
         const std::string before = text;
-        EXPECT_EQ(convertRemoteElectrodes(text, &f.log), 0);
+        EXPECT_EQ(convertRemoteElectrodes(text, &f.log), RemoteRewrite::Done);
         EXPECT_EQ(text, before);
     }
 }
@@ -43,7 +43,7 @@ TEST(ConvertRemoteElectrodes, AFailureKeepsTheTextAndSaysWhy) {
     TestForm f;
     std::string text = "#ITitle\r\n1 000,00 001,01\r\n";
     const std::string before = text;
-    EXPECT_EQ(convertRemoteElectrodes(text, &f.log), 1);
+    EXPECT_EQ(convertRemoteElectrodes(text, &f.log), RemoteRewrite::Failed);
     EXPECT_EQ(text, before);
     EXPECT_EQ(f.log.texts(),
               (std::vector<std::string>{

@@ -29,7 +29,7 @@ void editInGrid(TestForm &editor, int item, const std::string &value, quarvo::Sc
     const std::string description = editor.project.tables.itemDescription(item);
     editor.grid.setRow(editor.row(description));
     prompt.answer(value);
-    ASSERT_EQ(editSettingItem(editor.project, description, prompt), 0);
+    ASSERT_EQ(editSettingItem(editor.project, description, prompt), EditResult::Ended);
 }
 
 } // namespace

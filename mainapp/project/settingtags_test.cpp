@@ -23,7 +23,7 @@ TEST_P(SettingTagLine, StoresTheValueOrWarns) {
     const TagCase &c = GetParam();
     TestForm f;
     const std::string before = f.value(c.item);
-    ASSERT_EQ(f.load(std::string(c.line) + "\r\n"), 0);
+    ASSERT_EQ(f.load(std::string(c.line) + "\r\n"), ConfigReadResult::Read);
     EXPECT_EQ(f.value(c.item), c.stored ? std::string(c.stored) : before);
     std::vector<std::string> expected;
     if (c.warning)
@@ -155,7 +155,7 @@ TEST(SettingTags, AnomalyRowsGoBelowTheirCountInFileOrder) {
                      "#res_anomaly= 5 5 3 4 5 6 50 7 8\r\n"
                      "#ip_anomaly= 1 2 3 4 5 6 0 9\r\n"
                      "#ip_anomaly= 1 2 3 4 5 6 -0.1\r\n"),
-              0);
+              ConfigReadResult::Read);
     const char *res = "Res. Anomalies: -X +X  -Y +Y  -Z +Z  Rho  [Radius]";
     EXPECT_EQ(f.value(57), "3");
     EXPECT_EQ(f.grid.text(resCount + 1, 0), res);
@@ -183,7 +183,7 @@ TEST(SettingTags, ModelIPFollowsTheCheckBoxOfTheProjectType) {
     PlainIPCheckBox inv(f.project), fw(f.project);
     f.project.chkIPInv = &inv;
     f.project.chkIPFw = &fw;
-    ASSERT_EQ(f.load("#model_ip= 1.0\r\n"), 0);
+    ASSERT_EQ(f.load("#model_ip= 1.0\r\n"), ConfigReadResult::Read);
     EXPECT_TRUE(inv.ticked());
     EXPECT_FALSE(fw.ticked());
     EXPECT_TRUE(f.project.modelIp);
@@ -191,13 +191,13 @@ TEST(SettingTags, ModelIPFollowsTheCheckBoxOfTheProjectType) {
 
     f.project.explorerCaption = kSurveyDesignProject;
     fw.setTicked(true);
-    ASSERT_EQ(f.load("#model_ip= 2\r\n"), 0);
+    ASSERT_EQ(f.load("#model_ip= 2\r\n"), ConfigReadResult::Read);
     EXPECT_FALSE(fw.ticked());
     EXPECT_TRUE(inv.ticked());
     EXPECT_FALSE(f.project.modelIp);
     EXPECT_EQ(f.value(70), "2");
 
-    ASSERT_EQ(f.load("#model_ip= 3\r\n"), 0);
+    ASSERT_EQ(f.load("#model_ip= 3\r\n"), ConfigReadResult::Read);
     EXPECT_FALSE(f.project.modelIp);
     EXPECT_EQ(f.log.descriptions().back(), "Only 1 or 2 value allowed for #model_ip setting.");
 }

@@ -357,7 +357,7 @@ std::string shortDate() {
     return quarvo::localTimeText("%d/%m/%Y");
 }
 
-std::int32_t saveSolverConfig(Project &p, const std::string &path, const IpColumnLayout &layout) {
+WriteResult saveSolverConfig(Project &p, const std::string &path, const IpColumnLayout &layout) {
     std::string out;
     try {
         out = std::string("#Quarvo+_Solver") + kCrLf + "#version_number= 1.2.0" + kCrLf +
@@ -397,20 +397,20 @@ std::int32_t saveSolverConfig(Project &p, const std::string &path, const IpColum
                 out.append(line).append(kCrLf);
         }
         writeFile(path, out, /*append=*/false);
-        return 0;
+        return WriteResult::Written;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "funSaveSolverConfig", failure.what());
         try {
             writeFile(path, out, /*append=*/false); // what was assembled before the failing row
         } catch (...) {
         }
-        return kSolverConfigFailure;
+        return WriteResult::Failed;
     }
 }
 
-std::int32_t saveSchedule(Project &p, const std::string &path, bool append, const ElecFormat &e,
-                          const DataFormat &d, const TopoFormat &t, bool removeSkipped,
-                          const IpColumnLayout &layout) {
+WriteResult saveSchedule(Project &p, const std::string &path, bool append, const ElecFormat &e,
+                         const DataFormat &d, const TopoFormat &t, bool removeSkipped,
+                         const IpColumnLayout &layout) {
     try {
         std::string out;
         out.reserve(static_cast<std::size_t>(p.nQuad) * 160 + static_cast<std::size_t>(p.nElec) * 80 + 4096);
@@ -423,10 +423,10 @@ std::int32_t saveSchedule(Project &p, const std::string &path, bool append, cons
         dataBlock(p, out, d, removeSkipped, layout);
         topographyBlock(p, out, t);
         writeFile(path, out, append);
-        return 0;
+        return WriteResult::Written;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "funSaveSchedule", failure.what());
-        return 1;
+        return WriteResult::Failed;
     }
 }
 
@@ -447,16 +447,15 @@ void keepSkipColumn(Project &p, DataFormat &d) {
                    ": the output format had no skip column.");
 }
 
-std::int32_t writeEngineInput(Project &p, const std::string &path, const IpColumnLayout &layout) {
+WriteResult writeEngineInput(Project &p, const std::string &path, const IpColumnLayout &layout) {
     ElecFormat e;
     DataFormat d;
     TopoFormat t;
-    if (checkOutputFormats(p, e, d, t) != 0) {
+    if (checkOutputFormats(p, e, d, t) != FormatCheck::Valid) {
         p.logError(kErrorNumber, "writeEngineInput", "Error: invalid configuration parameters");
-        return 1;
+        return WriteResult::Failed;
     }
-    if (saveSolverConfig(p, path, layout) != 0 ||
-        saveSchedule(p, path, /*append=*/true, e, d, t, /*removeSkipped=*/true, layout) != 0)
-        return 1;
-    return 0;
+    if (saveSolverConfig(p, path, layout) != WriteResult::Written)
+        return WriteResult::Failed;
+    return saveSchedule(p, path, /*append=*/true, e, d, t, /*removeSkipped=*/true, layout);
 }

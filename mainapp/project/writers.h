@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::int32_t kSolverConfigFailure = 1272;
+// What a writer did: Written, or Failed after logging why under its own name.
+enum class WriteResult { Written, Failed };
 
 // How one write lays out the IP columns. An inversion run may merge its IP windows: the first
 // ipWindowsToMerge windows are then written as their mean in a single column (and their deviations as one
@@ -20,16 +21,16 @@ struct IpColumnLayout {
     std::int16_t ipWindowsToMerge = 0;
 };
 
-// saveSolverConfig: 0 when the whole file was written; 1272 when a step failed (logged
-// under "funSaveSolverConfig"; the lines before the failing row stay in the file).
-std::int32_t saveSolverConfig(Project &project, const std::string &path, const IpColumnLayout &layout = {});
+// saveSolverConfig: Written when the whole file was written; Failed when a step failed
+// (logged under "funSaveSolverConfig"; the lines before the failing row stay in the file).
+WriteResult saveSolverConfig(Project &project, const std::string &path, const IpColumnLayout &layout = {});
 
 // saveSchedule: writes a new project data file (header and format blocks first) or appends
 // the data blocks to an existing file. With removeSkipped, quadrupoles whose skip flag is above 0 are left
-// out. 0 written, 1 after a logged failure.
-std::int32_t saveSchedule(Project &project, const std::string &path, bool append, const ElecFormat &elec,
-                          const DataFormat &data, const TopoFormat &topo, bool removeSkipped,
-                          const IpColumnLayout &layout = {});
+// out.
+WriteResult saveSchedule(Project &project, const std::string &path, bool append, const ElecFormat &elec,
+                         const DataFormat &data, const TopoFormat &topo, bool removeSkipped,
+                         const IpColumnLayout &layout = {});
 
 // A data file saved with every quadrupole keeps the removals: when a quadrupole's skip flag is not 0 and the
 // output format has no skip column, the flags go into the column after the last one, and the settings name
@@ -38,9 +39,9 @@ std::int32_t saveSchedule(Project &project, const std::string &path, bool append
 void keepSkipColumn(Project &project, DataFormat &data);
 
 // The engine input file of a run (DataInput.data): the output check, the solver configuration, then the
-// project data appended without skipped quadrupoles. 0 written; 1 when a step failed (logged), in which case
-// the engine must not be started. The layout is the run's own: nothing of it stays with the project.
-std::int32_t writeEngineInput(Project &project, const std::string &path, const IpColumnLayout &layout = {});
+// project data appended without skipped quadrupoles. Failed when a step failed (logged), in which case the
+// engine must not be started. The layout is the run's own: nothing of it stays with the project.
+WriteResult writeEngineInput(Project &project, const std::string &path, const IpColumnLayout &layout = {});
 
 // The date line's text: day/month/year.
 std::string shortDate();

@@ -41,17 +41,18 @@ Lines splitLines(const std::string &text) {
 
 struct Form : TestForm {
     quarvo::ScriptedPrompt prompt;
-    std::int32_t loadData(std::string text, LoadKind kind = LoadKind::DataFile) {
+    LoadResult loadData(std::string text, LoadKind kind = LoadKind::DataFile) {
         LoadRecords records;
         LoadChannel channel;
         channel.prompt = &prompt;
         return loadText(project, kind, text, records, channel);
     }
-    std::int32_t check() { return checkOutputFormats(project, elec, data, topo); }
-    std::int32_t save(const std::string &path, bool append = false, bool removeSkipped = false,
-                      const IpColumnLayout &layout = {}) {
-        if (check() != 0)
-            return -1;
+    FormatCheck check() { return checkOutputFormats(project, elec, data, topo); }
+    // Failed too when the output check refuses the layout.
+    WriteResult save(const std::string &path, bool append = false, bool removeSkipped = false,
+                     const IpColumnLayout &layout = {}) {
+        if (check() != FormatCheck::Valid)
+            return WriteResult::Failed;
         return saveSchedule(project, path, append, elec, data, topo, removeSkipped, layout);
     }
 };
@@ -76,7 +77,7 @@ std::string smallSurvey() {
 TEST(SolverConfigWriter, DefaultTableGivesItsHundredAndFiveLines) {
     TestForm f;
     const std::string path = scratch("default.cnfg");
-    ASSERT_EQ(saveSolverConfig(f.project, path), 0);
+    ASSERT_EQ(saveSolverConfig(f.project, path), WriteResult::Written);
     const Lines lines = splitLines(readAll(path));
     ASSERT_EQ(lines.size(), 105u);
     EXPECT_EQ(lines[0], "#Quarvo+_Solver");
@@ -106,9 +107,9 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
     TestForm f;
     ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -2 -1 50\r\n#res_anomaly= 2 3 2 3 -2 -1 5 1\r\n"
                      "#data_ip_wind_col= 12, 13, 14\r\n"),
-              0);
+              ConfigReadResult::Read);
     const std::string path = scratch("anomalies.cnfg");
-    ASSERT_EQ(saveSolverConfig(f.project, path, IpColumnLayout{3}), 0);
+    ASSERT_EQ(saveSolverConfig(f.project, path, IpColumnLayout{3}), WriteResult::Written);
     const Lines lines = splitLines(readAll(path));
     const auto at = std::find(lines.begin(), lines.end(), "#background_res=  100.0 ");
     ASSERT_NE(at, lines.end());
@@ -118,7 +119,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
 
     // Item 12 without any token: the writer stops after the line of item 11, and says so.
     setSettingValue(f.project, 12, "  ");
-    EXPECT_EQ(saveSolverConfig(f.project, path, IpColumnLayout{3}), kSolverConfigFailure);
+    EXPECT_EQ(saveSolverConfig(f.project, path, IpColumnLayout{3}), WriteResult::Failed);
     EXPECT_TRUE(splitLines(readAll(path)).back().starts_with("#data_id_col= "));
     EXPECT_EQ(f.log.entries().back().source, "funSaveSolverConfig");
 }
@@ -127,7 +128,7 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
     { // Built-in defaults on a project with field V/I.
         Form f;
         f.project.hasDataVi = true;
-        ASSERT_EQ(f.check(), 0) << f.log.texts()[0];
+        ASSERT_EQ(f.check(), FormatCheck::Valid) << f.log.texts()[0];
         EXPECT_TRUE(f.log.entries().empty());
         EXPECT_EQ(f.elec.nCols, 5);
         EXPECT_EQ(f.data.nCols, 10);
@@ -135,7 +136,7 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
     }
     { // Without field V/I.
         Form f;
-        ASSERT_EQ(f.check(), 0);
+        ASSERT_EQ(f.check(), FormatCheck::Valid);
         EXPECT_EQ(f.log.texts(),
                   (Lines{"Warning: funCheckFormatCfgForOutput: Data Output column 10 not saved. No "
                          "V/I (or App.Res) field data found."}));
@@ -146,7 +147,7 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
         f.project.hasDataVi = true;
         setSettingValue(f.project, 17, "11, 12");
         setSettingValue(f.project, 18, "13");
-        ASSERT_EQ(f.check(), 0);
+        ASSERT_EQ(f.check(), FormatCheck::Valid);
         EXPECT_EQ(f.log.descriptions(), (Lines{"Data Output column 11 not saved. No IP field data found.",
                                                "Data Output column 12 not saved. No IP field data found."}));
         EXPECT_EQ(columns(f.data.ipCols), (std::vector<int>{-1, -1}));
@@ -158,7 +159,7 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
         f.project.hasDataVi = f.project.hasDataIp = true;
         setSettingValue(f.project, 17, "11");
         setSettingValue(f.project, 21, "15 16");
-        ASSERT_EQ(f.check(), 0);
+        ASSERT_EQ(f.check(), FormatCheck::Valid);
         EXPECT_EQ(columns(f.data.stdIpCols), (std::vector<int>{-1, -1}));
         EXPECT_EQ(f.log.descriptions()[0],
                   "Data Output column 15 not saved. No IP standard deviation for field data found.");
@@ -169,7 +170,7 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
         setSettingValue(f.project, 18, "11");
         setSettingValue(f.project, 19, "12");
         setSettingValue(f.project, 22, "10");
-        ASSERT_EQ(f.check(), 0);
+        ASSERT_EQ(f.check(), FormatCheck::Valid);
         EXPECT_EQ(f.data.resCol, -1);
         EXPECT_EQ(f.data.iCol, -1);
         EXPECT_EQ(f.data.skipCol, 12);
@@ -179,21 +180,21 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
         Form f;
         f.project.hasDataVi = true;
         setSettingValue(f.project, 18, "10");
-        EXPECT_EQ(f.check(), 1);
+        EXPECT_EQ(f.check(), FormatCheck::Refused);
         EXPECT_EQ(f.log.texts(), Lines{"Error: funCheckFormatCfgForOutput: Duplicated Output for column 10"});
     }
     { // The topography lines hold at most 10 columns.
         Form f;
         setSettingValue(f.project, 31, "11");
-        EXPECT_EQ(f.check(), 1);
+        EXPECT_EQ(f.check(), FormatCheck::Refused);
     }
 }
 
 TEST(DataFileWriter, NewFileAndAppendAreByteExact) {
     Form f;
-    ASSERT_EQ(f.loadData(smallSurvey()), 0);
+    ASSERT_EQ(f.loadData(smallSurvey()), LoadResult::Loaded);
     const std::string path = scratch("small.data");
-    ASSERT_EQ(f.save(path), 0);
+    ASSERT_EQ(f.save(path), WriteResult::Written);
     std::string text = readAll(path);
     const auto date = text.find("#date= ");
     ASSERT_NE(date, std::string::npos);
@@ -236,7 +237,7 @@ TEST(DataFileWriter, NewFileAndAppendAreByteExact) {
 
     // Append mode after a configuration: the blocks alone, skipped data left out when asked.
     std::ofstream(path, std::ios::binary) << "#pc_num_core= 1\r\n";
-    ASSERT_EQ(f.save(path, true, true), 0);
+    ASSERT_EQ(f.save(path, true, true), WriteResult::Written);
     std::string kept = blocks;
     const auto second = kept.find("\r\n\t2    \tL1") + 2;
     kept.erase(second, kept.find("#data_end") - second);
@@ -245,10 +246,11 @@ TEST(DataFileWriter, NewFileAndAppendAreByteExact) {
 
 TEST(DataFileWriter, MergedIPWindowsAndApparentResistivity) {
     Form f;
-    ASSERT_EQ(f.loadData(smallSurvey()), 0);
+    ASSERT_EQ(f.loadData(smallSurvey()), LoadResult::Loaded);
     setSettingValue(f.project, 26, "2");
     const std::string path = scratch("merged.data");
-    ASSERT_EQ(f.save(path, /*append=*/false, /*removeSkipped=*/false, IpColumnLayout{2}), 0);
+    ASSERT_EQ(f.save(path, /*append=*/false, /*removeSkipped=*/false, IpColumnLayout{2}),
+              WriteResult::Written);
     const Lines lines = splitLines(readAll(path));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "#data_ip_wind_col= 11 "), lines.end());
     const auto start = std::find(lines.begin(), lines.end(), "#data_start");
@@ -275,9 +277,9 @@ TEST(DataFileWriter, AnApparentResistivityWithoutAGeometricFactorSurvivesLoadAnd
     for (int round = 1; round <= 2; ++round) {
         Form f;
         f.prompt.answer(quarvo::PromptAnswer::Yes); // geometric factors with z
-        ASSERT_EQ(f.loadData(text), 0) << round;
+        ASSERT_EQ(f.loadData(text), LoadResult::Loaded) << round;
         const std::string path = scratch("round" + std::to_string(round) + ".data");
-        ASSERT_EQ(f.save(path), 0) << round;
+        ASSERT_EQ(f.save(path), WriteResult::Written) << round;
         text = readAll(path);
         const Lines lines = splitLines(text);
         const auto start = std::find(lines.begin(), lines.end(), "#data_start");
@@ -290,9 +292,9 @@ TEST(DataFileWriter, AnApparentResistivityWithoutAGeometricFactorSurvivesLoadAnd
 TEST(DataFileWriter, LoadSaveLoadGivesTheSameProject) {
     Form a;
     a.prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
-    ASSERT_EQ(a.loadData(surveyText()), 0);
+    ASSERT_EQ(a.loadData(surveyText()), LoadResult::Loaded);
     const std::string path = scratch("survey.data");
-    ASSERT_EQ(a.save(path), 0);
+    ASSERT_EQ(a.save(path), WriteResult::Written);
     EXPECT_TRUE(a.log.entries().empty()) << a.log.texts()[0];
 
     Form b;
@@ -300,7 +302,7 @@ TEST(DataFileWriter, LoadSaveLoadGivesTheSameProject) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
-    ASSERT_EQ(b.loadData(s.str()), 0) << b.log.texts()[0];
+    ASSERT_EQ(b.loadData(s.str()), LoadResult::Loaded) << b.log.texts()[0];
     const Project &p = a.project, &q = b.project;
     ASSERT_EQ(q.nElec, p.nElec);
     ASSERT_EQ(q.nQuad, p.nQuad);
@@ -336,11 +338,11 @@ TEST(DataFileWriter, LoadSaveLoadGivesTheSameProject) {
 
 TEST(Writers, AFailedWriteIsLoggedAndStopsTheEngineInput) {
     Form f;
-    ASSERT_EQ(f.loadData(smallSurvey()), 0);
+    ASSERT_EQ(f.loadData(smallSurvey()), LoadResult::Loaded);
     const std::string path = scratch("no such folder") + "/DataInput.data";
-    EXPECT_EQ(saveSolverConfig(f.project, path), kSolverConfigFailure);
-    EXPECT_EQ(f.save(path), 1);
-    EXPECT_EQ(writeEngineInput(f.project, path), 1);
+    EXPECT_EQ(saveSolverConfig(f.project, path), WriteResult::Failed);
+    EXPECT_EQ(f.save(path), WriteResult::Failed);
+    EXPECT_EQ(writeEngineInput(f.project, path), WriteResult::Failed);
     EXPECT_EQ(f.log.entries().size(), 3u);
     EXPECT_EQ(f.log.entries()[1].source, "funSaveSchedule");
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -368,20 +370,20 @@ TEST(DataFileWriter, ColumnsWithoutTheirQuantityNeverLeaveAnEmptyField) {
         text.insert(text.find("#elec_start"), crlf(c.extraTags));
         const auto start = text.find("#data_start\r\n") + 13;
         text.replace(start, text.find("#data_end") - start, crlf(c.row));
-        ASSERT_EQ(f.loadData(text), 0) << f.log.texts().back();
+        ASSERT_EQ(f.loadData(text), LoadResult::Loaded) << f.log.texts().back();
         for (const auto &[k, value] : c.items)
             setSettingValue(f.project, k, value);
         if (f.project.hasDataCalcVi)
             f.project.hasDataVi = false; // a project of calculated data alone
         const std::string path = scratch("presence.data");
-        ASSERT_EQ(f.save(path), 0);
+        ASSERT_EQ(f.save(path), WriteResult::Written);
         const std::string written = readAll(path);
         EXPECT_EQ(written.find("\t\t"), std::string::npos) << written;
         EXPECT_EQ(written.find("\t\r\n"), std::string::npos) << written;
 
         Form g;
         g.project.explorerCaption = kSurveyDesignProject;
-        ASSERT_EQ(g.loadData(written), 0) << g.log.texts().back();
+        ASSERT_EQ(g.loadData(written), LoadResult::Loaded) << g.log.texts().back();
         EXPECT_EQ(g.project.nQuad, 1);
         EXPECT_EQ(g.project.skipFlag(1), f.project.skipFlag(1));
         EXPECT_EQ(g.project.hasDataIp, f.project.hasDataIp);

@@ -213,12 +213,12 @@ const CrossCableMap::Cell *CrossCableMap::cell(int r, int c, int d) const {
     return const_cast<CrossCableMap *>(this)->cell(r, c, d);
 }
 
-std::int32_t CrossCableMap::build() {
+CrossCableBuild CrossCableMap::build() {
     if (built)
-        return 0;
+        return CrossCableBuild::Built;
     const Project &p = project_;
     if (tx == "Cable" || rx == "Cable")
-        return 1;
+        return CrossCableBuild::NoCableChosen;
     auto cableNumber = [&](const std::string &name) {
         for (int i = 1; i <= p.cableNames.ub(); ++i)
             if (p.cableNames(i) == name)
@@ -241,7 +241,7 @@ std::int32_t CrossCableMap::build() {
         }
     }
     if (txList.empty() || rxList.empty())
-        return 2;
+        return CrossCableBuild::NoElectrodes;
     if (numerical) {
         std::reverse(rxList.begin(), rxList.end());
         std::reverse(rxZs.begin(), rxZs.end());
@@ -283,7 +283,7 @@ std::int32_t CrossCableMap::build() {
                 dipoleList.push_back(intText(i));
         dipoleText = "1";
     }
-    return 0;
+    return CrossCableBuild::Built;
 }
 
 void CrossCableMap::fillRangeBoxes() {

@@ -33,6 +33,13 @@ inline const std::vector<std::string> &arrayTypes() {
 }
 
 // The form's matrix and selection.
+// What building the cross-cable maps gave.
+enum class CrossCableBuild {
+    Built,
+    NoCableChosen, // a box still reads "Cable"
+    NoElectrodes,  // a chosen cable has no electrode
+};
+
 class CrossCableMap {
 public:
     explicit CrossCableMap(Project &project);
@@ -59,9 +66,8 @@ public:
     std::vector<std::string> cableList() const;
     // A new selection: the cells are discarded.
     void newSelection();
-    // Builds the maps: 0 built (or already built), 1 a box still reads "Cable", 2 a cable without
-    // electrode.
-    std::int32_t build();
+    // Builds the maps (Built too when they were built already).
+    CrossCableBuild build();
     // The range boxes from the stored range of the chosen quantity.
     void fillRangeBoxes();
 

@@ -94,7 +94,7 @@ std::string Histogram::rounded(double v) const {
     return roundedText(v, digits);
 }
 
-std::int32_t Histogram::build(const std::vector<double> &values, const std::string &type) {
+HistogramBuild Histogram::build(const std::vector<double> &values, const std::string &type) {
     built = false;
     typeOfData = type;
     caption = type + " data histogram";
@@ -104,7 +104,7 @@ std::int32_t Histogram::build(const std::vector<double> &values, const std::stri
     valueCount = static_cast<std::int32_t>(values.size());
     const std::int32_t n = valueCount;
     if (n == 0)
-        return 99;
+        return HistogramBuild::Failed;
     // The same ordering as the shared ascending heap sort; equal values are indistinguishable here.
     std::sort(sortedValues.begin(), sortedValues.end());
     minValue = sortedValues.front();
@@ -114,7 +114,7 @@ std::int32_t Histogram::build(const std::vector<double> &values, const std::stri
         sum += v;
     average = sum / n;
     if (n < 2)
-        return 99; // the deviation divides zero by zero
+        return HistogramBuild::Failed; // the deviation divides zero by zero
     double squares = 0;
     for (double v : sortedValues)
         squares += (v - average) * (v - average);
@@ -129,19 +129,19 @@ std::int32_t Histogram::build(const std::vector<double> &values, const std::stri
     minFilterText = builtMinFilter_ = minValueText;
     maxFilterText = builtMaxFilter_ = maxValueText;
     if (!defaultBins())
-        return 99;
+        return HistogramBuild::Failed;
     fillBars();
     if (!loadTicks())
-        return 99;
+        return HistogramBuild::Failed;
     xRangeText = rounded(xTicks.front()) + ":" + roundedText((maxValue - minValue) / (xTicks.size() - 1), 3) +
                  ":" + rounded(xTicks.back());
     yRangeText = numberText(yTicks.front()) + ":" +
                  roundedText(static_cast<double>(maxCount - minCount) / (yTicks.size() - 1), 0) + ":" +
                  numberText(yTicks.back());
     if (maxValue == minValue || maxCount == minCount)
-        return 99;
+        return HistogramBuild::Failed;
     built = true;
-    return 0;
+    return HistogramBuild::Built;
 }
 
 bool Histogram::defaultBins() {

@@ -41,6 +41,9 @@ struct ReplotOutcome {
     std::string message;
 };
 
+// Whether a histogram was built from the values.
+enum class HistogramBuild { Built, Failed };
+
 class Histogram {
 public:
     // State of a built window.
@@ -71,8 +74,8 @@ public:
     double barMinLeft = 0, barMaxLeft = 0;
     bool filtersShown = false;
 
-    // Builds the histogram of the values: 0 built, 99 failed (the panel stays hidden).
-    std::int32_t build(const std::vector<double> &values, const std::string &type);
+    // Builds the histogram of the values; Failed leaves the panel hidden.
+    HistogramBuild build(const std::vector<double> &values, const std::string &type);
     // Builds again with the panel's texts.
     ReplotOutcome replot();
     // Counts the sorted values into the bins of barWidth from the smallest value (the last bin keeps its

@@ -10,7 +10,7 @@ using qc::qctest::Quad;
 
 TEST(Histogram, StatisticsAndDefaultBins) {
     qc::Histogram h;
-    ASSERT_EQ(h.build({3, 1}, "K"), 0);
+    ASSERT_EQ(h.build({3, 1}, "K"), qc::HistogramBuild::Built);
     EXPECT_EQ(h.caption, "K data histogram");
     EXPECT_EQ(h.averageText, "2");
     EXPECT_EQ(h.medianText, "1");
@@ -21,20 +21,20 @@ TEST(Histogram, StatisticsAndDefaultBins) {
     EXPECT_EQ(h.maxFilterText, "3");
 
     qc::Histogram four;
-    ASSERT_EQ(four.build({4, 3, 2, 1}, "V/I"), 0);
+    ASSERT_EQ(four.build({4, 3, 2, 1}, "V/I"), qc::HistogramBuild::Built);
     EXPECT_EQ(four.medianText, "2");
     EXPECT_EQ(four.unitCaption, "V/I (Ohm)");
 
     for (const std::vector<double> &bad : {std::vector<double>{}, {5}, {2, 2, 2}}) {
         qc::Histogram fails;
-        EXPECT_EQ(fails.build(bad, "V"), 99);
+        EXPECT_EQ(fails.build(bad, "V"), qc::HistogramBuild::Failed);
         EXPECT_FALSE(fails.built);
     }
 }
 
 TEST(Histogram, BinsTicksAndReplot) {
     qc::Histogram h;
-    ASSERT_EQ(h.build({0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "Rho"), 0);
+    ASSERT_EQ(h.build({0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "Rho"), qc::HistogramBuild::Built);
     h.barWidthText = "2";
     ASSERT_EQ(h.replot().result, 0);
     ASSERT_EQ(h.bins.size(), 5u); // 10 / 2 exactly
@@ -68,7 +68,7 @@ TEST(Histogram, BinsTicksAndReplot) {
 
 TEST(Histogram, YTicksRoundHalvesToEven) {
     qc::Histogram h;
-    ASSERT_EQ(h.build({1, 1, 1, 1, 1, 1, 1, 9}, "q"), 0);
+    ASSERT_EQ(h.build({1, 1, 1, 1, 1, 1, 1, 9}, "q"), qc::HistogramBuild::Built);
     h.barWidthText = "4";
     h.replot();
     EXPECT_EQ(h.maxCount, 7);
@@ -77,7 +77,7 @@ TEST(Histogram, YTicksRoundHalvesToEven) {
 
 TEST(Histogram, FilterBarsAndApplyLimits) {
     qc::Histogram h;
-    ASSERT_EQ(h.build({1.00004, 2, 3, 4, 5, 6, 7, 8.99996}, "V"), 0);
+    ASSERT_EQ(h.build({1.00004, 2, 3, 4, 5, 6, 7, 8.99996}, "V"), qc::HistogramBuild::Built);
     const qc::PlotFrame frame{10000, 6000};
     ASSERT_TRUE(h.placeFilters(frame));
     for (const auto &bar : h.barRects(frame))
@@ -163,11 +163,11 @@ TEST(CrossCableMap, PoleDipoleMatrixCellsAndToggles) {
     qc::CrossCableMap map(f.project);
     EXPECT_EQ(map.cableList(), (std::vector<std::string>{"Cable", "C1", "C2", "C3"}));
     map.tx = "C1";
-    EXPECT_EQ(map.build(), 1);
+    EXPECT_EQ(map.build(), qc::CrossCableBuild::NoCableChosen);
     map.rx = "C9";
-    EXPECT_EQ(map.build(), 2);
+    EXPECT_EQ(map.build(), qc::CrossCableBuild::NoElectrodes);
     map.rx = "C2";
-    ASSERT_EQ(map.build(), 0);
+    ASSERT_EQ(map.build(), qc::CrossCableBuild::Built);
     ASSERT_TRUE(map.built);
     // TX by z: largest z first (z = -electrode); RX smallest first.
     EXPECT_EQ(map.txElec, (std::vector<std::int32_t>{1, 2, 3, 4}));

@@ -60,7 +60,7 @@ struct QcTestForm : TestForm {
     quarvo::ScriptedPrompt prompt;
     qc::QcForm form{project, &prompt};
 
-    std::int32_t loadData(std::string text) {
+    LoadResult loadData(std::string text) {
         prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
         LoadRecords records;
         LoadChannel channel;

@@ -320,7 +320,7 @@ void QcForm::toggleRow(int row) {
     }
 }
 
-std::int32_t QcForm::setToPositive() {
+SignChangeResult QcForm::setToPositive() {
     try {
         for (int k = 1; k <= project_.nQuad; ++k) {
             if (quadResistivities(k) < 0) {
@@ -331,9 +331,9 @@ std::int32_t QcForm::setToPositive() {
             }
         }
         buildPage();
-        return 0;
+        return SignChangeResult::Done;
     } catch (const std::exception &) {
-        return 99;
+        return SignChangeResult::Failed;
     }
 }
 

@@ -47,6 +47,9 @@ struct ScrollMap {
 };
 
 // The header menu as a click on a column leaves it.
+// Whether the negative values were turned positive.
+enum class SignChangeResult { Done, Failed };
+
 struct HeaderMenu {
     bool opens = false;
     bool plainSorts = true, absoluteSorts = false, statistics = false, setPositive = false;
@@ -158,8 +161,9 @@ public:
     void updateRemoved();
     // The double-click on a page row's skip cell (kSkipColumn).
     void toggleRow(int row);
-    // setToPositive.
-    std::int32_t setToPositive();
+    // Turns every negative apparent resistivity (with its V and V/I) positive and builds the page again;
+    // Failed when the turning stopped.
+    SignChangeResult setToPositive();
     // The header click at the grid's current column and selection.
     HeaderMenu headerMenu() const;
     // Orders the table by the key (by absolute values when asked, decreasing when not increasing) and builds

@@ -118,7 +118,7 @@ TEST(QuadTable, SetPositiveAndSurveyDesignDisplay) {
                                        Quad{1, 1, 1, 2, 1, 3, 1, 6, 7}},
                                       1, 6));
     const double k1 = f.form.quadFactors(1);
-    f.form.setToPositive();
+    EXPECT_EQ(f.form.setToPositive(), qc::SignChangeResult::Done);
     EXPECT_DOUBLE_EQ(f.project.dataVi(1), k1 < 0 ? -12.5 : 12.5);
     EXPECT_GE(f.form.quadResistivities(1), 0);
     EXPECT_GE(f.form.quadResistivities(2), 0);

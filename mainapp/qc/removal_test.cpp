@@ -30,7 +30,7 @@ void removeCable(qc::QcForm &form, const std::string &cable, const std::string &
 
 TEST(Removal, UndoRestoresTheLatestStepOnlyAndASecondUndoEverything) {
     QcTestForm f;
-    ASSERT_EQ(f.loadData(qc::qctest::surveyData(cableSurvey())), 0)
+    ASSERT_EQ(f.loadData(qc::qctest::surveyData(cableSurvey())), LoadResult::Loaded)
         << testing::PrintToString(f.log.descriptions());
     removeCable(f.form, "C3");
     EXPECT_EQ(f.flags(), (Flags{1, 1, 0, 0}));
@@ -155,14 +155,15 @@ TEST(Removal, FlagAgesSurviveSaveAndReloadSoUndoStillWorks) {
     removeCable(f.form, "C5");
     const std::string path = (dir / "cleaned.data").string();
     std::vector<std::string> progress;
-    ASSERT_EQ(qc::saveCleanedData(f.form, path, {}, [&](const std::string &l) { progress.push_back(l); }), 0)
+    ASSERT_EQ(qc::saveCleanedData(f.form, path, {}, [&](const std::string &l) { progress.push_back(l); }),
+              qc::SaveResult::Saved)
         << testing::PrintToString(f.log.descriptions());
     EXPECT_EQ(progress, (std::vector<std::string>{"Schedule file cleaned.data saved.\r\n"}));
 
     QcTestForm g;
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_EQ(g.loadData(text), 0);
+    ASSERT_EQ(g.loadData(text), LoadResult::Loaded);
     EXPECT_EQ(g.flags(), (Flags{2, 2, 1, 0}));
     EXPECT_EQ(g.form.totRemText, "Total removed: 3");
     g.form.undo();

@@ -94,8 +94,8 @@ void averageDuplicates(Project &p) {
 
 } // namespace
 
-std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOptions &options,
-                             const std::function<void(const std::string &)> &progress) {
+SaveResult saveCleanedData(QcForm &form, const std::string &path, const SaveOptions &options,
+                           const std::function<void(const std::string &)> &progress) {
     Project &p = form.project();
     try {
         static const std::pair<const char *, const char *> kLayout[] = {
@@ -117,29 +117,29 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
         ElecFormat elec;
         DataFormat data;
         TopoFormat topo;
-        if (checkOutputFormats(p, elec, data, topo) == 1) {
+        if (checkOutputFormats(p, elec, data, topo) != FormatCheck::Valid) {
             p.logError(kErrorNumber, "cmd_Save_click", "Error: invalid output format");
-            return 1;
+            return SaveResult::Failed;
         }
         if (!options.removeSkipped)
             keepSkipColumn(p, data);
         bool append = false;
         if (options.includeConfig) {
-            if (saveSolverConfig(p, path) != 0) {
+            if (saveSolverConfig(p, path) != WriteResult::Written) {
                 p.logError(kErrorNumber, "cmd_Save_click", "Error: the configuration could not be written");
-                return 1;
+                return SaveResult::Failed;
             }
             append = true;
         }
-        std::int32_t result = 0;
+        WriteResult result = WriteResult::Written;
         {
             MeasuredValuesGuard guard(p);
             if (form.duplicatesRemoved)
                 averageDuplicates(p);
             result = saveSchedule(p, path, append, elec, data, topo, options.removeSkipped);
         }
-        if (result != 0)
-            return 1;
+        if (result != WriteResult::Written)
+            return SaveResult::Failed;
         if (progress) {
             if (form.duplicatesRemoved)
                 progress("Duplicates averaged." + p.tables.crLf);
@@ -147,10 +147,10 @@ std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOp
             progress("Schedule file " + (slash == std::string::npos ? path : path.substr(slash + 1)) +
                      " saved." + p.tables.crLf);
         }
-        return 0;
+        return SaveResult::Saved;
     } catch (const std::exception &e) {
         p.logError(kRuntimeErrorNumber, "cmd_Save_click", e.what());
-        return 1;
+        return SaveResult::Failed;
     }
 }
 

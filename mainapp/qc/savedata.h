@@ -19,9 +19,10 @@ struct SaveOptions {
 // The Click of "Save Data" after the file was chosen (and an overwrite confirmed): writes the electrode
 // layout into the settings grid, checks the output formats and writes the file. Repeated duplicates are
 // averaged in the written copy only: the project keeps its measured values. Progress lines follow success
-// only. 0 saved; 1 after a logged failure (source "cmd_Save_click").
-std::int32_t saveCleanedData(QcForm &form, const std::string &path, const SaveOptions &options,
-                             const std::function<void(const std::string &)> &progress);
+// only. Failed after a logged failure (source "cmd_Save_click").
+enum class SaveResult { Saved, Failed };
+SaveResult saveCleanedData(QcForm &form, const std::string &path, const SaveOptions &options,
+                           const std::function<void(const std::string &)> &progress);
 
 // The XYZ file: heading and one line per quadrupole in use with the x and y of its electrode B and its
 // current. false when the file could not be written.

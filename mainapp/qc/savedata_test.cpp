@@ -30,7 +30,7 @@ struct Saved : QcTestForm {
     std::filesystem::path dir = freshTestFolder("qc-save");
     std::vector<std::string> progress;
     Saved() { loadData(qc::qctest::surveyData(survey(), 1, 6)); }
-    std::int32_t save(const std::string &name, qc::SaveOptions options) {
+    qc::SaveResult save(const std::string &name, qc::SaveOptions options) {
         return qc::saveCleanedData(form, (dir / name).string(), options,
                                    [this](const std::string &l) { progress.push_back(l); });
     }
@@ -45,8 +45,8 @@ struct Saved : QcTestForm {
 
 TEST(SaveCleanedData, WithAndWithoutRemovedData) {
     Saved s;
-    ASSERT_EQ(s.save("all.data", {}), 0);
-    ASSERT_EQ(s.save("kept.data", {true, false}), 0);
+    ASSERT_EQ(s.save("all.data", {}), qc::SaveResult::Saved);
+    ASSERT_EQ(s.save("kept.data", {true, false}), qc::SaveResult::Saved);
     auto all = s.reload("all.data");
     EXPECT_EQ(all.project.nQuad, 4);
     EXPECT_EQ(all.flags(), (std::vector<int>{0, 0, 0, 1}));
@@ -59,7 +59,7 @@ TEST(SaveCleanedData, WithAndWithoutRemovedData) {
 
 TEST(SaveCleanedData, IncludedConfigurationComesFirstWithoutASecondHeader) {
     Saved s;
-    ASSERT_EQ(s.save("cfg.data", {false, true}), 0);
+    ASSERT_EQ(s.save("cfg.data", {false, true}), qc::SaveResult::Saved);
     const std::string text = readAll(s.dir / "cfg.data");
     EXPECT_EQ(text.rfind("#Quarvo+_Solver\r\n", 0), 0u);
     EXPECT_EQ(text.find("#Quarvo+\r\n"), std::string::npos);
@@ -74,8 +74,8 @@ TEST(SaveCleanedData, DuplicatesAreAveragedInTheWrittenCopyOnly) {
     s.form.panel.mode = qc::RemovalMode::Duplicates;
     ASSERT_TRUE(s.form.removeByCriteria());
     ASSERT_TRUE(s.form.duplicatesRemoved);
-    ASSERT_EQ(s.save("one.data", {true, false}), 0);
-    ASSERT_EQ(s.save("two.data", {true, false}), 0);
+    ASSERT_EQ(s.save("one.data", {true, false}), qc::SaveResult::Saved);
+    ASSERT_EQ(s.save("two.data", {true, false}), qc::SaveResult::Saved);
     EXPECT_EQ(readAll(s.dir / "one.data"), readAll(s.dir / "two.data"));
     EXPECT_EQ(s.progress.front(), "Duplicates averaged.\r\n");
     EXPECT_DOUBLE_EQ(s.project.dataVi(1), 10);
@@ -92,7 +92,7 @@ TEST(SaveCleanedData, DuplicatesAreAveragedInTheWrittenCopyOnly) {
 TEST(SaveCleanedData, InvalidOutputFormatWritesNothingAndNoSuccessText) {
     Saved s;
     setSettingValue(s.project, item::kACols, "1");
-    EXPECT_EQ(s.save("bad.data", {}), 1);
+    EXPECT_EQ(s.save("bad.data", {}), qc::SaveResult::Failed);
     EXPECT_FALSE(std::filesystem::exists(s.dir / "bad.data"));
     EXPECT_TRUE(s.progress.empty());
     EXPECT_EQ(s.log.entries().back().description, "Error: invalid output format");
@@ -110,7 +110,7 @@ TEST(SaveCleanedData, CurrentElectrodesFile) {
 #ifdef QUARVO_ENGINE
 TEST(SaveCleanedData, TheSavedFileLoadsInTheEngine) {
     Saved s;
-    ASSERT_EQ(s.save("clean.data", {true, true}), 0);
+    ASSERT_EQ(s.save("clean.data", {true, true}), qc::SaveResult::Saved);
     std::ofstream(s.dir / "script.txt", std::ios::binary) << "LOADCONFIGURATION clean.data\r\n";
     const pid_t pid = fork();
     if (pid == 0) {

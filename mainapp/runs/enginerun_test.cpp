@@ -57,7 +57,7 @@ struct EngineRun : TestForm {
     runs::LaunchPlaces places{fs::path(QUARVO_VRKMANAGER).parent_path().string(), &starter};
 
     explicit EngineRun(const std::string &stem = "enginerun") : scratch(freshTestFolder(stem)) {
-        EXPECT_EQ(loadDataText(*this, surveyText()), 0);
+        EXPECT_EQ(loadDataText(*this, surveyText()), LoadResult::Loaded);
     }
     fs::path run(const std::string &name, runs::RunMode mode, runs::SensitivityRequest request = {}) {
         const fs::path folder = scratch / (name + ".ERTprj");
@@ -89,7 +89,7 @@ TEST(EngineRuns, AForwardRunFromTheWorkspaceFinishesAndItsCalculatedDataLoadBack
     ASSERT_TRUE(waitForOutput(folder / "FWDataOutput.data", folder / "FWMLog.prg"))
         << readFile(folder / "FWMLog.prg");
     TestForm back;
-    ASSERT_EQ(loadDataText(back, readFile(folder / "FWDataOutput.data")), 0)
+    ASSERT_EQ(loadDataText(back, readFile(folder / "FWDataOutput.data")), LoadResult::Loaded)
         << ::testing::PrintToString(back.log.texts());
     EXPECT_TRUE(back.project.hasDataCalcVi);
     EXPECT_EQ(back.project.nQuad, 2); // the two removed quadrupoles were not written

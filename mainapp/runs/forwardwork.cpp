@@ -148,7 +148,7 @@ CommandOutcome WorkspaceCommands::loadData() {
         return CommandOutcome::Cancelled;
     // The inversion workspace's reader and the forward workspace's command name themselves in the log.
     const char *source = workspace_ == Workspace::Inversion ? "funInputScheduleFile" : "cmdInputScheduleFile";
-    if (session_.loadDataFile(*path, source) != 0) {
+    if (session_.loadDataFile(*path, source) != LoadResult::Loaded) {
         progress(fileTitle(*path) + " not loaded\r\n");
         return CommandOutcome::Failed;
     }
@@ -172,7 +172,7 @@ void WorkspaceCommands::deriveFromData() {
             std::string mesh = meshType.substr(11, meshType.size() - 12);
             const auto first = mesh.find_first_not_of(" \"");
             mesh = first == std::string::npos ? std::string() : mesh.substr(first);
-            if (importMesh(p, mesh) != 0) {
+            if (importMesh(p, mesh) != ImportMeshResult::Imported) {
                 progress(mesh + " file not found. Mesh not imported.\r\n");
             } else {
                 progress("Mesh imported from file " + mesh + "\r\n");
@@ -195,7 +195,7 @@ CommandOutcome WorkspaceCommands::loadConfiguration() {
                                  "Dat File(*.dat)|*.dat|All Files (*.*)|*.*");
     if (!path)
         return CommandOutcome::Cancelled;
-    if (session_.loadConfiguration(*path) != 0) {
+    if (session_.loadConfiguration(*path) != LoadResult::Loaded) {
         progress(fileTitle(*path) + " not loaded\r\n");
         return CommandOutcome::Failed;
     }
@@ -215,7 +215,7 @@ CommandOutcome WorkspaceCommands::loadTopography() {
     channel.prompt = &session_.prompt();
     channel.source = "cmdInputTopography";
     channel.progress = [this](const std::string &line) { progress(line + "\r\n"); };
-    if (loadFile(p, LoadKind::Topography, *path, records, channel) != 0) {
+    if (loadFile(p, LoadKind::Topography, *path, records, channel) != LoadResult::Loaded) {
         session_.notify(shell::SessionEvent::SettingsChanged);
         progress(fileTitle(*path) + " not loaded\r\n");
         return CommandOutcome::Failed;
@@ -299,7 +299,7 @@ CommandOutcome WorkspaceCommands::saveModel() {
                                               std::string("Save background model"));
     if (!chosen)
         return CommandOutcome::Cancelled;
-    if (writeModelViewerFile(p, *chosen, "RHO") != VwerWritten) {
+    if (writeModelViewerFile(p, *chosen, "RHO") != VwerResult::Written) {
         this->error("cmdPrintMesh_click",
                     "Error: inversion results file " + fileTitle(*chosen) + " not saved");
         return CommandOutcome::Failed;
@@ -316,7 +316,7 @@ CommandOutcome WorkspaceCommands::saveConfiguration() {
                                               std::string("Save configuration file"));
     if (!chosen)
         return CommandOutcome::Cancelled;
-    if (saveSolverConfig(session_.project(), *chosen) != 0) {
+    if (saveSolverConfig(session_.project(), *chosen) != WriteResult::Written) {
         progress("Configuration file " + fileTitle(*chosen) + " not saved\r\n");
         return CommandOutcome::Failed;
     }
@@ -368,7 +368,7 @@ CommandOutcome WorkspaceCommands::viewModel() {
         fillResistivityAndIpBlocks(p, IpModelFill::Always);
     }
     // The viewer is only started on a model file that was written whole.
-    if (writeModelViewerFile(p, model, "RHO") != VwerWritten) {
+    if (writeModelViewerFile(p, model, "RHO") != VwerResult::Written) {
         error("cmdViewMesh_Click",
               "The model file " + model + " could not be written: the viewer is not started.");
         return CommandOutcome::Failed;

@@ -77,7 +77,7 @@ EngineStart runEngine(Project &project, const std::string &folder, RunMode mode,
         request.quadrupole = *position;
     }
 
-    if (writeEngineInput(project, files.dataInput, layout) != 0)
+    if (writeEngineInput(project, files.dataInput, layout) != WriteResult::Written)
         return fail("The data file " + files.dataInput + " could not be written: no run started.");
     project.meshPresent = false;
 

@@ -138,13 +138,13 @@ SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, Nois
     ElecFormat elec;
     DataFormat data;
     TopoFormat topo;
-    if (checkOutputFormats(project, elec, data, topo) != 0) {
+    if (checkOutputFormats(project, elec, data, topo) != FormatCheck::Valid) {
         project.logError(kErrorNumber, kSource, "Error: invalid output format");
         context.progress(notSaved);
         return SaveOutcome::Failed;
     }
     keepSkipColumn(project, data);
-    if (input.includeConfiguration && saveSolverConfig(project, path) != 0) {
+    if (input.includeConfiguration && saveSolverConfig(project, path) != WriteResult::Written) {
         context.progress(notSaved);
         return SaveOutcome::Failed;
     }
@@ -152,13 +152,13 @@ SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, Nois
     const bool noisy = (percent != 0 || constant != 0) && project.hasDataCalcVi;
     Array1<double> written =
         noisy ? noisyValues(project.dataCalcVi, percent, constant, context.noise) : project.dataCalcVi;
-    std::int32_t result = 0;
+    WriteResult result = WriteResult::Written;
     {
         WrittenCopy copy(project.dataCalcVi, std::move(written));
         result = saveSchedule(project, path, input.includeConfiguration, elec, data, topo,
                               /*removeSkipped=*/false);
     }
-    if (result != 0) {
+    if (result != WriteResult::Written) {
         context.progress(notSaved);
         return SaveOutcome::Failed;
     }

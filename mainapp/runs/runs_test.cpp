@@ -42,7 +42,7 @@ struct RunFixture : TestForm {
         channel.prompt = &prompt;
         channel.progress = [this](const std::string &line) { progress.push_back(line); };
         LoadRecords records;
-        ASSERT_EQ(loadText(project, LoadKind::DataFile, text, records, channel), 0)
+        ASSERT_EQ(loadText(project, LoadKind::DataFile, text, records, channel), LoadResult::Loaded)
             << ::testing::PrintToString(log.texts());
         prompt.clear();
         log.clear();
@@ -281,7 +281,7 @@ struct NoiseFixture : RunFixture {
     // The calculated V/I of a written file, read back through the loader.
     std::vector<double> calculatedOf(const fs::path &file) {
         TestForm other;
-        EXPECT_EQ(loadDataText(other, readFile(file)), 0);
+        EXPECT_EQ(loadDataText(other, readFile(file)), LoadResult::Loaded);
         return other.project.dataCalcVi.raw();
     }
 };

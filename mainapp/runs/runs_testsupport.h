@@ -35,8 +35,8 @@ inline std::string readFile(const std::filesystem::path &path) {
 }
 
 // Loads a data text into the form, keeping calculated data as calculated (the load's two questions answered
-// No). 0 loaded, 1 the load ended.
-inline std::int32_t loadDataText(TestForm &form, std::string text) {
+// No).
+inline LoadResult loadDataText(TestForm &form, std::string text) {
     quarvo::ScriptedPrompt answers;
     answers.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
     LoadChannel channel;

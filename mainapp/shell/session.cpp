@@ -127,7 +127,7 @@ void ProjectSession::setState(ShellState state) {
     state_ = state;
 }
 
-std::int32_t ProjectSession::loadDataFile(const std::string &path, const std::string &source) {
+LoadResult ProjectSession::loadDataFile(const std::string &path, const std::string &source) {
     ProgressLog &progress = log();
     LoadRecords records;
     LoadChannel channel;
@@ -135,18 +135,18 @@ std::int32_t ProjectSession::loadDataFile(const std::string &path, const std::st
     channel.source = source;
     channel.beforeSettingsPass = [this] { notify(SessionEvent::DataRead); };
     channel.progress = [&progress](const std::string &line) { progress.appendToLog(line + "\r\n"); };
-    const std::int32_t result = loadFile(project(), LoadKind::DataFile, path, records, channel);
+    const LoadResult result = loadFile(project(), LoadKind::DataFile, path, records, channel);
     notify(SessionEvent::SettingsChanged);
-    if (result == 0)
+    if (result == LoadResult::Loaded)
         dataSetLoaded(std::filesystem::path(path).filename().string());
     return result;
 }
 
-std::int32_t ProjectSession::loadConfiguration(const std::string &path) {
+LoadResult ProjectSession::loadConfiguration(const std::string &path) {
     LoadRecords records;
     LoadChannel channel;
     channel.prompt = &services_.prompt;
-    const std::int32_t result = loadFile(project(), LoadKind::Configuration, path, records, channel);
+    const LoadResult result = loadFile(project(), LoadKind::Configuration, path, records, channel);
     notify(SessionEvent::SettingsChanged);
     return result;
 }
@@ -166,16 +166,16 @@ void ProjectSession::instrumentImportMerged() {
     notify(SessionEvent::DataSetLoaded);
 }
 
-std::int32_t ProjectSession::editSetting(const std::string &description) {
+EditResult ProjectSession::editSetting(const std::string &description) {
     // As a double-click on the item's row: the row becomes the current one.
     Project &p = project();
     p.grid().setRow(findSettingRow(p, description, 1));
-    const std::int32_t result = editSettingItem(p, description, services_.prompt);
+    const EditResult result = editSettingItem(p, description, services_.prompt);
     notify(SessionEvent::SettingsChanged);
     return result;
 }
 
-std::int32_t ProjectSession::writeEngineInput(const std::string &path) {
+WriteResult ProjectSession::writeEngineInput(const std::string &path) {
     return ::writeEngineInput(project(), path);
 }
 

@@ -21,7 +21,10 @@
 //     here: the mesh part registers itself with setMeshDefaults(); a form's IP check box follows ipSwitch().
 #pragma once
 
+#include "mainapp/project/editor.h"
+#include "mainapp/project/loading.h"
 #include "mainapp/project/project.h"
+#include "mainapp/project/writers.h"
 #include "mainapp/shell/programs.h"
 #include "mainapp/shell/progresslog.h"
 #include "mainapp/shell/projecttree.h"
@@ -131,11 +134,11 @@ public:
 
     // Commands of the project logic.
     // Loads a data file through the loading order; progress lines go to the log. On success the data set
-    // enters the tree and the state. 0 loaded, 1 the load ended (its reason logged).
+    // enters the tree and the state. Ended: the load ended (its reason logged).
     // `source` names the command in the log lines of the load.
-    std::int32_t loadDataFile(const std::string &path, const std::string &source = "cmdInputScheduleFile");
-    // Loads a configuration file into the settings grid (no blocks are read). 0 loaded, 1 ended.
-    std::int32_t loadConfiguration(const std::string &path);
+    LoadResult loadDataFile(const std::string &path, const std::string &source = "cmdInputScheduleFile");
+    // Loads a configuration file into the settings grid (no blocks are read).
+    LoadResult loadConfiguration(const std::string &path);
     // A data set was loaded by another command (the multi-file data merge): tree, state and listeners.
     void dataSetLoaded(const std::string &fileTitle);
     // An instrument import was merged into the project: the tree's items become clickable, "Import field
@@ -144,9 +147,9 @@ public:
     void instrumentImportMerged();
     // The settings item editor on the row with this description, as a double-click on that row does;
     // listeners hear SettingsChanged.
-    std::int32_t editSetting(const std::string &description);
+    EditResult editSetting(const std::string &description);
     // Writes the engine's input file (solver configuration, then the data without skipped quadrupoles).
-    std::int32_t writeEngineInput(const std::string &path);
+    WriteResult writeEngineInput(const std::string &path);
     // A click on tree item i: the action to run, or nothing when the click is ignored (grey item, the
     // duplicated-electrode question holding Yes, no project).
     std::optional<TreeAction> clickTreeItem(std::size_t index);

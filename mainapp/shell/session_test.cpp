@@ -92,12 +92,12 @@ TEST(ProjectSession, LoadsEditsAndWritesTheEngineInput) {
     f.events.clear();
 
     // A file that is missing ends the load and changes neither tree nor state.
-    EXPECT_EQ(f.session.loadDataFile((f.dir / "missing.data").string()), 1);
+    EXPECT_EQ(f.session.loadDataFile((f.dir / "missing.data").string()), LoadResult::Ended);
     EXPECT_EQ(f.session.state(), ShellState::ProjectOpen);
 
     const std::string path = f.write("line1.data", surveyText());
     f.prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
-    ASSERT_EQ(f.session.loadDataFile(path), 0) << f.session.log().text();
+    ASSERT_EQ(f.session.loadDataFile(path), LoadResult::Loaded) << f.session.log().text();
     Project &p = f.session.project();
     EXPECT_EQ(p.nElec, 10);
     EXPECT_EQ(p.nQuad, 4);
@@ -111,12 +111,12 @@ TEST(ProjectSession, LoadsEditsAndWritesTheEngineInput) {
     EXPECT_EQ(f.events.back(), SessionEvent::DataSetLoaded);
 
     f.prompt.answer("3");
-    EXPECT_EQ(f.session.editSetting(p.tables.itemDescription(item::kCpuThreads)), 0);
+    EXPECT_EQ(f.session.editSetting(p.tables.itemDescription(item::kCpuThreads)), EditResult::Ended);
     EXPECT_EQ(settingValue(p, item::kCpuThreads), "3");
     EXPECT_EQ(f.events.back(), SessionEvent::SettingsChanged);
 
     const std::string input = (f.dir / "DataInput.data").string();
-    ASSERT_EQ(f.session.writeEngineInput(input), 0) << f.session.log().text();
+    ASSERT_EQ(f.session.writeEngineInput(input), WriteResult::Written) << f.session.log().text();
     const std::string written = readAll(input);
     EXPECT_NE(written.find("#pc_num_core= 3\r\n"), std::string::npos);
     EXPECT_NE(written.find("#data_start"), std::string::npos);

@@ -20,7 +20,7 @@ struct TestForm {
         project.logBox = &log;
         project.explorerCaption = kDataInversionProject;
     }
-    std::int32_t load(const std::string &text) {
+    ConfigReadResult load(const std::string &text) {
         return readProjectConfiguration(project, text, elecPos, dataPos, topoPos, elec, data, topo, info,
                                         &log);
     }

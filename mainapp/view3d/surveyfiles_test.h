@@ -37,7 +37,7 @@ struct LoadedSurvey : TestForm {
         channel.prompt = &prompt;
         channel.progress = [](const std::string &) {};
         LoadRecords records;
-        const bool ok = loadText(project, LoadKind::DataFile, text, records, channel) == 0;
+        const bool ok = loadText(project, LoadKind::DataFile, text, records, channel) == LoadResult::Loaded;
         if (!ok && !log.entries().empty())
             error = log.entries().front().description;
         return ok;

@@ -87,7 +87,7 @@ struct Fixture {
         const fs::path data = dir / "survey.data";
         std::ofstream(data, std::ios::binary) << surveyText();
         prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
-        ASSERT_EQ(session.loadDataFile(data.string()), 0);
+        ASSERT_EQ(session.loadDataFile(data.string()), LoadResult::Loaded);
     }
 };
 
@@ -284,7 +284,7 @@ TEST(MeshWorkspace, MenuCommandsAskForTheirFilesAndRefuseWithoutAMesh) {
     EXPECT_EQ(f.dialog.uses().back().filter, "Viewer File(*.vwer)|*.vwer|All Files (*.*)|*.*");
     EXPECT_TRUE(fs::exists(exported));
     EXPECT_TRUE(fs::exists(f.dir / "model.cnfg"));
-    EXPECT_EQ(f.workspace->importMesh(exported), 0);
+    EXPECT_EQ(f.workspace->importMesh(exported), ImportMeshResult::Imported);
 
     // A cancelled dialog does nothing; a missing XYZ file is named.
     const std::size_t shown = f.prompt.shown().size();

@@ -667,7 +667,7 @@ void MeshWindow::applySettings() {
     const ApplyResult r = ::applySettings(session_.project(), panel_, state_, channel());
     // The work form recounts its mesh size from the stored settings.
     session_.notify(shell::SessionEvent::SettingsChanged);
-    if (r.axes == AxesBuilt) {
+    if (r.axes == AxesResult::Built) {
         nodeCountLabel_->setText(qtText(r.nodes));
         blockCountLabel_->setText(qtText(r.blocks));
         nodeCountLabel_->setStyleSheet(r.tooMany ? "QLabel { color: rgb(255, 0, 0); font-weight: bold; }"
@@ -705,8 +705,7 @@ void MeshWindow::loadTopography() {
         load.progress = [this](const std::string &line) { session_.log().appendToLog(line + "\r\n"); };
         LastErrorLog errors(p.logBox, load.source);
         load.log = &errors;
-        const std::int32_t loaded = loadFile(p, LoadKind::Topography, *path, records, load);
-        if (loaded != 0) {
+        if (loadFile(p, LoadKind::Topography, *path, records, load) != LoadResult::Loaded) {
             // The tags read before the failure stay applied.
             if (const std::string box = topographyLoadMessage(errors.last); !box.empty())
                 message(box, " - Warning", quarvo::PromptIcon::Exclamation);
@@ -919,8 +918,8 @@ public:
         ::exportMesh(p, channel(), model, *path, fileTitle(*path));
     }
 
-    std::int32_t importMesh(const std::string &path) override {
-        const std::int32_t result = ::importMesh(session_.project(), path);
+    ImportMeshResult importMesh(const std::string &path) override {
+        const ImportMeshResult result = ::importMesh(session_.project(), path);
         session_.notify(shell::SessionEvent::SettingsChanged);
         return result;
     }

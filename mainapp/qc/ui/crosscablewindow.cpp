@@ -335,14 +335,14 @@ void CrossCableWindow::newSelection() {
         plot();
 }
 
-std::int32_t CrossCableWindow::plot() {
+std::optional<qc::CrossCableBuild> CrossCableWindow::plot() {
     if (!context_->open)
-        return 99;
+        return std::nullopt;
     quarvo::BusyCursor busy;
     const bool wasBuilt = map_.built;
     readBoxes();
-    const std::int32_t result = map_.build();
-    if (result != 0)
+    const qc::CrossCableBuild result = map_.build();
+    if (result != qc::CrossCableBuild::Built)
         return result;
     if (!wasBuilt && map_.built) {
         writeRange();
@@ -354,7 +354,7 @@ std::int32_t CrossCableWindow::plot() {
     readBoxes();
     matrix_->drawn = !map_.txElec.empty();
     matrix_->update();
-    return 0;
+    return qc::CrossCableBuild::Built;
 }
 
 void CrossCableWindow::refillCables() {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -52,8 +53,8 @@ class CrossCableWindow : public QWidget {
 public:
     CrossCableWindow(std::shared_ptr<QcContext> context, QWidget *parent = nullptr);
 
-    // Builds the maps when needed, then draws; its result.
-    std::int32_t plot();
+    // Builds the maps when needed, then draws; what the build gave, nothing while no data are open.
+    std::optional<qc::CrossCableBuild> plot();
     // The cable lists, refilled as the window is activated.
     void refillCables();
     void showPanel(const std::string &text);

@@ -52,7 +52,7 @@ struct Session {
         std::ofstream(path, std::ios::binary)
             << qc::qctest::surveyData(quads, cables, perCable, {{cables, 1}});
         prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
-        EXPECT_EQ(session.loadDataFile(path.string()), 0);
+        EXPECT_EQ(session.loadDataFile(path.string()), LoadResult::Loaded);
     }
     std::vector<int> flags() const {
         std::vector<int> out;

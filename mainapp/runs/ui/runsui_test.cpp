@@ -318,7 +318,7 @@ TEST(SensitivityPanel, ChoosesAQuadrupoleChecksItAndRequestsARunFolder) {
     const fs::path data = f.dir / "survey.data";
     std::ofstream(data, std::ios::binary) << surveyText();
     f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
-    ASSERT_EQ(f.session.loadDataFile(data.string()), 0);
+    ASSERT_EQ(f.session.loadDataFile(data.string()), LoadResult::Loaded);
     runs::SensitivityPanel panel(f.session);
     auto *id = panel.findChild<QLineEdit *>("txtID");
     auto *calculate = panel.findChild<QToolButton *>("cmdCalculate");

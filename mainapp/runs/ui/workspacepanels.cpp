@@ -284,7 +284,7 @@ void WorkspacePanels::editCurrentSetting() {
     const std::string description = grid.text(row, 0);
     if (!isEditableItem(itemOfDescription(p, description)))
         return;
-    if (session_.editSetting(description) == 0)
+    if (session_.editSetting(description) == EditResult::Ended)
         refreshMeshSummary();
     // Reading the settings moves the grid's current cell to each item read; the edited row stays the current
     // one, where the user is, in view and selected.

@@ -59,9 +59,9 @@ struct FakeMesh : MeshWorkspace {
     void exportMesh(ExportedModel model) override {
         calls.push_back(model == ExportedModel::IP ? "export IP" : "export resistivity");
     }
-    std::int32_t importMesh(const std::string &path) override {
+    ImportMeshResult importMesh(const std::string &path) override {
         calls.push_back("import " + path);
-        return 0;
+        return ImportMeshResult::Imported;
     }
     void loadStartModel(int flag) override { calls.push_back("load " + std::to_string(flag)); }
     void importXyzModel() override { calls.push_back("xyz"); }

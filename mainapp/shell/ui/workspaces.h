@@ -7,6 +7,7 @@
 #pragma once
 
 #include "mainapp/mesh/exportedmodel.h"
+#include "mainapp/mesh/importmeshresult.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,8 +26,7 @@ public:
     // Shows the mesh part ("Mesh Workspace") or the model part ("Resistivity and IP Model").
     virtual void showMeshPart(bool modelPart) = 0;
     virtual void exportMesh(ExportedModel model) = 0;
-    // 0 read, 1 not a mesh file, 99 after a logged failure.
-    virtual std::int32_t importMesh(const std::string &path) = 0;
+    virtual ImportMeshResult importMesh(const std::string &path) = 0;
     virtual void loadStartModel(int modelFlag) = 0;
     virtual void importXyzModel() = 0;
 };

@@ -57,7 +57,7 @@ struct PanelFixture {
         session.open("Data Inversion");
         const auto file = dir / "survey.data";
         std::ofstream(file, std::ios::binary) << fixtures::gridSurveyFile(lines, perLine, quadrupoles);
-        EXPECT_EQ(session.loadDataFile(file.string()), 0);
+        EXPECT_EQ(session.loadDataFile(file.string()), LoadResult::Loaded);
         panel = std::make_unique<Panel>(session);
         panel->resize(1100, 620);
         panel->show();
