@@ -603,7 +603,7 @@ MergeOutcome DataMergeModel::merge() {
     m.dataLoaded = true;
 
     copyDataSet(p, m);
-    if (duplicates && removeDuplicates && duplicates(leadingNumber(tolerance)) != 0) {
+    if (duplicates && removeDuplicates && duplicates(leadingNumber(tolerance)) == DuplicateOutcome::Failed) {
         emptyDataSet(p); // the removal logged why; the project stays without the merged set
         return MergeOutcome::CheckFailed;
     }

@@ -12,6 +12,7 @@
 // as it was.
 #pragma once
 
+#include "mainapp/fieldimport/duplicates.h"
 #include "mainapp/project/formats.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/project.h"
@@ -104,9 +105,9 @@ public:
     std::function<void(double)> progress;
     // The work form's default settings, which a completed merge applies before it writes its column rows.
     std::function<void()> setDefaults;
-    // The removal of duplicated electrodes within a tolerance over the project's merged electrodes: 0 done
-    // (or none found), else failed. Without it the merge offers no removal.
-    std::function<std::int32_t(double tolerance)> duplicates;
+    // The removal of duplicated electrodes within a tolerance over the project's merged electrodes; a
+    // Failed outcome ends the merge. Without it the merge offers no removal.
+    std::function<DuplicateOutcome(double tolerance)> duplicates;
 
     void setFilePaths(const std::string &result) { filePaths = getFilePaths(result); }
     // Loads the file at `path` into record k; Ended when the load failed (the readers logged why) or k is

@@ -275,7 +275,7 @@ TEST(DataMerge, AFailedCheckOrNothingTickedLeavesTheProjectAsItWas) {
     std::vector<double> asked;
     m.model.duplicates = [&](double tolerance) {
         asked.push_back(tolerance);
-        return asked.size() == 1 ? 1 : 0;
+        return asked.size() == 1 ? DuplicateOutcome::Failed : DuplicateOutcome::Removed;
     };
     EXPECT_EQ(m.model.merge(), MergeOutcome::CheckFailed);
     EXPECT_EQ(m.project.nElec, 0);

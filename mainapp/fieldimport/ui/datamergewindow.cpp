@@ -32,7 +32,7 @@ DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::stri
     : QDialog(parent), session_(session), ownPrompt_(this), prompt_(boxes(session)),
       model_(session.project(), prompt_) {
     // The duplicated electrodes of the merged set, found within the window's tolerance, listed and asked for.
-    model_.duplicates = [this](double tolerance) -> std::int32_t {
+    model_.duplicates = [this](double tolerance) {
         const fieldimport::DuplicateResult r = fieldimport::removeDuplicatedElectrodes(
             session_.project(), tolerance, prompt_,
             [this](const std::string &caption, const std::string &message, const std::string &listing,
@@ -41,7 +41,7 @@ DataMergeWindow::DataMergeWindow(shell::ProjectSession &session, const std::stri
                                           session_.project().messagesAnswer) != 0;
             });
         session_.log().appendToLog(r.progressLine);
-        return r.outcome == fieldimport::DuplicateOutcome::Failed ? 1 : 0;
+        return r.outcome;
     };
     setObjectName("Form_DataMerge");
     setWindowTitle(fieldimport::kDataMergeCaption);
