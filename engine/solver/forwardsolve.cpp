@@ -18,7 +18,6 @@
 #include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
 #include "engine/solver/terrain.h"
-#include "engine/solver/transmission.h"
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
     if (conductivity.count() != cellCount) {
@@ -103,30 +102,7 @@ struct SolveContext {
     const DoubleMatrix *unitBand = nullptr; // the band of unit conductivity, unscaled
     GroundPlane plane;
     std::unique_ptr<GroundSurface> terrain; // the ground surface when it is not one plane
-    std::vector<double> nodeConductivity;   // the weights' means around each node (transmission.h)
-    std::vector<double> nodeVolume;
     bool closedForm() const { return plane.found || terrain; }
-    const DoubleMatrix *elementMatrices = nullptr;
-    const DoubleVector *conductivity = nullptr;
-    // Measurement only: the right-hand side from QUARVO_RHS_MODE, w_i the weight of node i's entry of K1 P,
-    // s_i the mean conductivity of the cells at node i, s the one at the source node, V_i the mean volume of
-    // those cells, f_i = clamp(1 - V_source / V_i, 0, 1) their coarseness beside the source's.
-    //   0 (or unset)  w_i = 1, the plain closed form
-    //   1   w_i = 2 s_i / (s + s_i), the transmission weight
-    //   2   w_i = s_i / s
-    //   3   the unit current at the node alone (point source), from the closed-form start
-    //   4   cell weights: K1 P + sum over cells of (w_c - 1) K_c P, w_c = 2 sigma_c / (s + sigma_c)
-    //   5   w_i = 1 + f_i (2 s_i / (s + s_i) - 1)
-    //   6   as 5 with f_i = clamp(1 - cbrt(V_source / V_i), 0, 1)
-    //   8   K1 P + sum over the cells with sigma_c != s of (sigma_c / s - 1) (K_c P - the integral over the
-    //       cell of grad P . grad phi_i, by an adaptive 4-point rule on its tetrahedra, those at the source
-    //       left out): the secondary field's source integrated in closed form
-    //   9   as 5 where the transmission weight is below 1, else 1
-    //   10  as 5 where it is above 1, else 1
-    static int mode() {
-        static const int m = std::getenv("QUARVO_RHS_MODE") ? std::atoi(std::getenv("QUARVO_RHS_MODE")) : 0;
-        return m;
-    }
 };
 
 // Node vectors of one block's starts, kept for the block's call.
@@ -161,39 +137,12 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
         multiplyBand(mesh, *c.unitBand, s.field.data(), s.unitProduct.data());
         if (c.terrain)
             c.terrain->subtractFlux(primary, s.unitProduct.data());
-        if (c.mode() == 8)
-            addInterpolationExcess(mesh, *c.conductivity,
-                                   meanConductivityAround(mesh, *c.conductivity, source), primary,
-                                   s.field.data(), s.unitProduct.data());
-        if (c.mode() == 4)
-            addTransmissionExcess(mesh, *c.elementMatrices, *c.conductivity,
-                                  meanConductivityAround(mesh, *c.conductivity, source), s.field.data(),
-                                  s.unitProduct.data());
         // In the scaled system (D K D, x = D^-1 u) the right-hand side is D K1 P; y = D^-1 P and
         // q = D K D y = D K P.
-        const double *mean = c.nodeConductivity.data(), sourceMean = mean[source];
         double unitEnergy = 0;
         lattice.forEach([&](std::size_t i) {
-            const int mode = c.mode();
-            double wgt = 1;
-            if (mode == 1)
-                wgt = transmissionWeight(mean[i], sourceMean);
-            else if (mode == 2)
-                wgt = mean[i] / sourceMean;
-            else if (mode == 5) {
-                const double f = std::clamp(1 - c.nodeVolume[source] / c.nodeVolume[i], 0.0, 1.0);
-                wgt = 1 + f * (transmissionWeight(mean[i], sourceMean) - 1);
-            } else if (mode == 9 || mode == 10) {
-                const double f = std::clamp(1 - c.nodeVolume[source] / c.nodeVolume[i], 0.0, 1.0);
-                const double t = transmissionWeight(mean[i], sourceMean);
-                wgt = (mode == 9 ? t < 1 : t > 1) ? 1 + f * (t - 1) : 1.0;
-            } else if (mode == 6) {
-                const double f = std::clamp(1 - std::cbrt(c.nodeVolume[source] / c.nodeVolume[i]), 0.0, 1.0);
-                wgt = 1 + f * (transmissionWeight(mean[i], sourceMean) - 1);
-            }
-            const double b = mode == 3 ? (i == source ? 1.0 : 0.0) : wgt * s.unitProduct[i];
-            unitEnergy += s.field[i] * b;
-            v.r[W * i + lane] = scale[10 * i] * b;
+            unitEnergy += s.field[i] * s.unitProduct[i];
+            v.r[W * i + lane] = scale[10 * i] * s.unitProduct[i];
             s.field[i] /= scale[10 * i];
         });
         const double energy = ScaledBandOperator(c.band).apply(s.field.data(), s.product.data());
@@ -537,8 +486,6 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
     context.start = t.start;
     context.quiet = readingFields;
     context.mesh = &mesh;
-    context.elementMatrices = &workspace.elementMatrices;
-    context.conductivity = &conductivity;
     if (!readingFields) {
         context.plane = groundPlane(mesh);
         if (!context.plane.found) {
@@ -557,22 +504,6 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
         if (!assembleBandMatrix(mesh, workspace.elementMatrices, unit, workspace.unitBand))
             return failJob(job);
         context.unitBand = &workspace.unitBand;
-        if (!allocated([&] { meanConductivityAtNodes(mesh, conductivity, context.nodeConductivity); }))
-            return failJob(job, msg::kMemory);
-        {
-            DoubleVector volume;
-            volume.allocate(conductivity.count());
-            for (std::size_t k = 0; k < mesh.cz; ++k)
-                for (std::size_t j = 0; j < mesh.cy; ++j)
-                    for (std::size_t i = 0; i < mesh.cx; ++i) {
-                        auto d = [&](unsigned corner, int axis) {
-                            return std::fabs(mesh.nodes(axis, mesh.cornerNodeColumn(i, j, k, corner)) -
-                                             mesh.nodes(axis, mesh.cornerNodeColumn(i, j, k, 0)));
-                        };
-                        volume[mesh.cellColumn(i, j, k)] = d(1, 0) * d(2, 1) * d(4, 2);
-                    }
-            meanConductivityAtNodes(mesh, volume, context.nodeVolume);
-        }
     }
     return true;
 }
