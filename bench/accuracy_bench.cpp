@@ -14,14 +14,28 @@
 //             bottom (on a node plane), with the pads 4 8 16 ... 256 (0.5 m to 32 m) on every side but the
 //             top; dipole-dipole a = 1 (n = 1 to 6) and a = 2 (n = 1, 2), Wenner a = 3 (52 quadrupoles).
 //             Its own mesh settings; no UPDATESETTINGS MESH
+// and, named in --surveys only (they are not run by default), the variants of the graded survey and a
+// half-metre harness, each on its own mesh settings:
+//   graded10        the graded survey over 10 ohm m in place of 1000
+//   gradeddeep      eighth-metre cells down to 8 m, the layer's bottom at 1.875 m (on a node plane)
+//   gradedwide      pads doubling from 0.5 m to 512 m
+//   gradedcontact   the graded mesh over a vertical contact across the line at x = 5.5 m, 100 | 1000 ohm m
+//   layer10, layer1000   12 surface electrodes 1 m apart, dipole-dipole (a = 1, 2, n = 1 to 6) and Wenner
+//             (a = 1 to 3), 69 quadrupoles, on half-metre cells to 3 m around the line and 5 m down with
+//             pads of 0.5 to 64 m: 100 ohm m over 10 or 1000 ohm m below 2 m
+//   contact, contactreversed, contact10   the same line across a vertical contact at x = 5.5 m:
+//             100 | 1000 ohm m with the electrode rows as given and listed from the last, and 10 | 100
+//   block     a block of 10 ohm m (x 4 to 7 m, y -1 to 1 m, 0.5 to 2 m down) in 100 ohm m under the same
+//             line, against the same survey on quarter-metre cells (the reference)
 // The geometric factors are those of a half-space bounded by the ground plane (images for the buried
-// electrodes); for the layered survey K = 100 / R, R the transfer resistance of the layer's image series,
-// so that K R / rho is the ratio to it. Each engine run: LOADCONFIGURATION, UPDATESETTINGS MESH (not for
-// the graded survey), GENERATEMESH, RUNFORWARDMODEL, SAVECONFIGURATION; with --threads the forward runs
+// electrodes); for a layered survey K = 100 / R, R the transfer resistance of the layer's image series, for a
+// contact that of the contact's images, so that K R / rho is the ratio to it; for the block the ratio is to
+// the reference's value. Each engine run: LOADCONFIGURATION, UPDATESETTINGS MESH (not for the surveys with
+// their own mesh settings), GENERATEMESH, RUNFORWARDMODEL, SAVECONFIGURATION; with --threads the forward runs
 // with that pc_num_core. The table gives, per array and spacing, the least and the largest K R / rho and
-// the number of quadrupoles; for the layered survey also the largest and the mean |K R / rho - 1|.
+// the number of quadrupoles; for the surveys with an oracle also the largest and the mean |ratio - 1|.
 //
-//   accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain,graded] [--threads 1]
+//   accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain,graded,...] [--threads 1]
 //                  [--repeat 1]
 #include <algorithm>
 #include <cmath>
@@ -63,7 +77,12 @@ struct Survey {
     bool followTerrain = false; // flat_grid no after UPDATESETTINGS MESH: the mesh follows the slope
     // A layer of 100 ohm m this thick over basementRes below it (0: a uniform ground).
     double layer = 0, basementRes = 0;
+    // A vertical contact across the line at x = 5.5: leftRes ohm m before it, rightRes beyond (0: none).
+    double leftRes = 0, rightRes = 0;
+    double backgroundRes = 100;
     std::vector<std::string> meshSettings; // given in place of UPDATESETTINGS MESH when not empty
+    // When not empty, the survey on this mesh (a finer one) gives the values every ratio is taken to.
+    std::vector<std::string> referenceMeshSettings;
 };
 
 // Potential at q of unit current at p in a half-space of unit resistivity under the plane z = slope x.
@@ -89,8 +108,22 @@ double twoLayerPotential(double r, double t, double rho2) {
     return 100 / (2 * std::numbers::pi) * sum;
 }
 
+// Potential at x = m of unit current at x = a, both on the surface of a ground of `left` ohm m for x < 5.5
+// and `right` beyond: the contact's image for two points on one side, the transmitted field across it.
+double contactPotential(double a, double m, double left, double right) {
+    const double here = a < 5.5 ? left : right, there = a < 5.5 ? right : left;
+    const double k = (there - here) / (there + here), r = std::fabs(a - m);
+    if ((a < 5.5) == (m < 5.5))
+        return here / (2 * std::numbers::pi) * (1 / r + k / std::fabs(11 - a - m));
+    return here * (1 + k) / (2 * std::numbers::pi * r);
+}
+
 double geometricFactor(const Survey &s, const Quad &q) {
     const auto &e = s.electrodes;
+    if (s.leftRes > 0) {
+        auto v = [&](int a, int m) { return contactPotential(e[a].x, e[m].x, s.leftRes, s.rightRes); };
+        return 100 / (v(q.a, q.m) - v(q.a, q.n) - v(q.b, q.m) + v(q.b, q.n));
+    }
     if (s.layer > 0) {
         auto v = [&](int a, int m) {
             return twoLayerPotential(std::hypot(e[a].x - e[m].x, e[a].y - e[m].y), s.layer, s.basementRes);
@@ -151,11 +184,46 @@ Survey gridSurvey() {
     return s;
 }
 
-Survey gradedSurvey() {
+// The mesh of the graded survey: eighth-metre cells from 0 to `depth` down, under the line and 0.5 m beside
+// it, then the pads.
+std::vector<std::string> gradedMesh(double depth, const char *pads) {
+    char buf[128];
+    std::vector<std::string> settings = {
+        "#dim_grid_x= 0.125",     "#dim_grid_y= 0.125",    "#dim_grid_z= 0.125",
+        "#foreground_x_min= 0",   "#foreground_x_max= 11", "#foreground_y_min= -0.5",
+        "#foreground_y_max= 0.5", "#foreground_z_max= 0",  "#pads_z_max= 0"};
+    std::snprintf(buf, sizeof buf, "%.15g", depth);
+    settings.push_back(std::string("#foreground_z_min= -") + buf);
+    settings.push_back(std::string("#depth_of_investigation= ") + buf);
+    for (const char *side : {"x_min", "x_max", "y_min", "y_max", "z_min"})
+        settings.push_back(std::string("#pads_") + side + "= " + pads);
+    return settings;
+}
+
+const char *const kGradedPads = "4 8 16 32 64 96 128 160 192 224 256";
+
+// The layer's anomaly line: basementRes below the layer.
+std::string layerAnomaly(const Survey &s) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "#res_anomaly= -100000 100000 -100000 100000 -100000 -%.15g %g", s.layer,
+                  s.basementRes);
+    return buf;
+}
+
+// The contact's anomaly line: rightRes beyond x = 5.5 (leftRes the background).
+std::string contactAnomaly(const Survey &s) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "#res_anomaly= 5.5 100000 -100000 100000 -100000 100000 %g", s.rightRes);
+    return buf;
+}
+
+// The graded survey's electrodes and quadrupoles, on its mesh with foreground to `depth` and `pads`.
+Survey gradedVariant(const std::string &name, double layer, double basementRes, double depth,
+                     const char *pads) {
     Survey s;
-    s.name = "graded";
-    s.layer = 1.84089350286454;
-    s.basementRes = 1000;
+    s.name = name;
+    s.layer = layer;
+    s.basementRes = basementRes;
     for (int e = 0; e < 12; ++e)
         s.electrodes.push_back({"L1", e + 1, double(e), 0, 0, false});
     lineArrays(s, 0, 12, 1, "", 1, 6, 0, 1.0);
@@ -164,24 +232,92 @@ Survey gradedSurvey() {
             s.quads.push_back({a, a + 2, a + 2 + 2 * n, a + 4 + 2 * n, label("dd", 2, n)});
     for (int a = 0; a + 9 < 12; ++a)
         s.quads.push_back({a, a + 9, a + 3, a + 6, label("wenner", 3)});
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "#res_anomaly= -100000 100000 -100000 100000 -100000 -%.15g %g", s.layer,
-                  s.basementRes);
-    s.meshSettings = {buf,
-                      "#dim_grid_x= 0.125",
-                      "#dim_grid_y= 0.125",
-                      "#dim_grid_z= 0.125",
-                      "#foreground_x_min= 0",
-                      "#foreground_x_max= 11",
-                      "#foreground_y_min= -0.5",
-                      "#foreground_y_max= 0.5",
-                      "#foreground_z_max= 0",
-                      "#pads_z_max= 0"};
-    std::snprintf(buf, sizeof buf, "%.15g", s.layer);
-    s.meshSettings.push_back(std::string("#foreground_z_min= -") + buf);
-    s.meshSettings.push_back(std::string("#depth_of_investigation= ") + buf);
+    s.meshSettings = gradedMesh(depth, pads);
+    if (layer > 0)
+        s.meshSettings.insert(s.meshSettings.begin(), layerAnomaly(s));
+    return s;
+}
+
+Survey gradedSurvey() {
+    return gradedVariant("graded", 1.84089350286454, 1000, 1.84089350286454, kGradedPads);
+}
+
+// The graded survey across a vertical contact at x = 5.5 in place of the layer.
+Survey gradedContactSurvey() {
+    Survey s = gradedVariant("gradedcontact", 0, 0, 1.84089350286454, kGradedPads);
+    s.leftRes = 100;
+    s.rightRes = 1000;
+    s.meshSettings.insert(s.meshSettings.begin(), contactAnomaly(s));
+    return s;
+}
+
+// The half-metre harness: 12 surface electrodes 1 m apart, dipole-dipole (a = 1, 2, n = 1 to 6) and Wenner
+// (a = 1 to 3), on cells of `cell` m under and 3 m around the line to 5 m down, with pads of 0.5 to 64 m.
+std::vector<std::string> harnessMesh(double cell) {
+    char buf[160];
+    std::vector<std::string> settings;
+    for (const char *axis : {"x", "y", "z"}) {
+        std::snprintf(buf, sizeof buf, "#dim_grid_%s= %g", axis, cell);
+        settings.push_back(buf);
+    }
+    for (const char *line :
+         {"#foreground_x_min= -3", "#foreground_x_max= 14", "#foreground_y_min= -3", "#foreground_y_max= 3",
+          "#foreground_z_max= 0", "#foreground_z_min= -5", "#depth_of_investigation= 5", "#pads_z_max= 0"})
+        settings.push_back(line);
+    std::string pads;
+    for (double width = 0.5; width <= 64; width *= 2) {
+        std::snprintf(buf, sizeof buf, "%s%g", pads.empty() ? "" : " ", width / cell);
+        pads += buf;
+    }
     for (const char *side : {"x_min", "x_max", "y_min", "y_max", "z_min"})
-        s.meshSettings.push_back(std::string("#pads_") + side + "= 4 8 16 32 64 96 128 160 192 224 256");
+        settings.push_back(std::string("#pads_") + side + "= " + pads);
+    return settings;
+}
+
+Survey harnessSurvey(const std::string &name) {
+    Survey s;
+    s.name = name;
+    for (int e = 0; e < 12; ++e)
+        s.electrodes.push_back({"L1", e + 1, double(e), 0, 0, false});
+    lineArrays(s, 0, 12, 1, "", 2, 6, 3, 1.0);
+    s.meshSettings = harnessMesh(0.5);
+    return s;
+}
+
+// 100 ohm m over basementRes below 2 m.
+Survey harnessLayerSurvey(const std::string &name, double basementRes) {
+    Survey s = harnessSurvey(name);
+    s.layer = 2;
+    s.basementRes = basementRes;
+    s.meshSettings.insert(s.meshSettings.begin(), layerAnomaly(s));
+    return s;
+}
+
+// left | right ohm m across x = 5.5; with reversedRows the electrode rows are listed from the last.
+Survey harnessContactSurvey(const std::string &name, double left, double right, bool reversedRows) {
+    Survey s = harnessSurvey(name);
+    s.leftRes = left;
+    s.rightRes = right;
+    s.backgroundRes = left;
+    s.meshSettings.insert(s.meshSettings.begin(), contactAnomaly(s));
+    if (reversedRows) {
+        const int n = int(s.electrodes.size());
+        std::reverse(s.electrodes.begin(), s.electrodes.end());
+        for (Quad &q : s.quads)
+            for (int *i : {&q.a, &q.b, &q.m, &q.n})
+                *i = n - 1 - *i;
+    }
+    return s;
+}
+
+// A block of 10 ohm m (x 4 to 7 m, y -1 to 1 m, 0.5 to 2 m down) in 100 ohm m, against the same survey on
+// quarter-metre cells.
+Survey harnessBlockSurvey() {
+    Survey s = harnessSurvey("block");
+    const std::string block = "#res_anomaly= 4 7 -1 1 -2 -0.5 10";
+    s.meshSettings.insert(s.meshSettings.begin(), block);
+    s.referenceMeshSettings = harnessMesh(0.25);
+    s.referenceMeshSettings.insert(s.referenceMeshSettings.begin(), block);
     return s;
 }
 
@@ -205,7 +341,7 @@ void writeSurvey(const fs::path &path, const Survey &s, int cores) {
     char buf[256];
     writeColumnTags(out);
     line(s.slope == 0 ? "#flat_grid= 1" : "#flat_grid= 2");
-    line("#background_res= 100");
+    line("#background_res= " + std::to_string(s.backgroundRes));
     line("#pc_num_core= " + std::to_string(cores));
     for (const std::string &setting : s.meshSettings)
         line(setting);
@@ -277,11 +413,51 @@ std::string meshSize(const fs::path &file) {
 
 } // namespace
 
+// One survey's runs (as many as `repeat`) in `dir` on `meshSettings`: the calculated resistances by data id,
+// empty when a run failed; the best times of the run and of its mesh alone, and the peak memory.
+struct SurveyRun {
+    std::map<int, double> calc;
+    double best = 1e30, baseBest = 1e30, peak = 0;
+};
+
+SurveyRun runSurvey(const std::string &engine, const fs::path &dir, Survey s,
+                    const std::vector<std::string> &meshSettings, int threads, int repeat) {
+    s.meshSettings = meshSettings;
+    fs::create_directories(dir);
+    writeSurvey(dir / "survey.data", s, threads);
+    std::ofstream(dir / "terrain.data", std::ios::binary) << "#Quarvo_VRK\r\n#flat_grid= 2\r\n";
+    const std::string prepare = std::string("LOADCONFIGURATION survey.data\r\n") +
+                                (s.meshSettings.empty() ? "UPDATESETTINGS MESH\r\n" : "") +
+                                (s.followTerrain ? "LOADCONFIGURATION terrain.data\r\n" : "") +
+                                "GENERATEMESH\r\n";
+    std::ofstream(dir / "base.txt", std::ios::binary) << prepare;
+    std::ofstream(dir / "run.txt", std::ios::binary)
+        << prepare << "RUNFORWARDMODEL\r\nSAVECONFIGURATION out.data\r\n";
+    SurveyRun result;
+    bool runOk = true;
+    for (int r = 0; r < repeat && runOk; ++r) {
+        ProcessRun base = runProcess(engine, {"RUNSCRIPT", "base.txt"},
+                                     {dir.string(), (dir / "base.log").string(), false, {}});
+        ProcessRun run = runProcess(engine, {"RUNSCRIPT", "run.txt"},
+                                    {dir.string(), (dir / "console.txt").string(), false, {}});
+        runOk = base.exitCode == 0 && run.exitCode == 0;
+        result.baseBest = std::min(result.baseBest, base.seconds);
+        result.best = std::min(result.best, run.seconds);
+        result.peak = std::max(result.peak, run.peakKiB / 1024.0);
+    }
+    if (runOk)
+        result.calc = readCalculated(dir / "out.data");
+    if (result.calc.size() != s.quads.size())
+        result.calc.clear();
+    return result;
+}
+
 int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(
-            stderr, "usage: accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain,graded] "
-                    "[--threads 1] [--repeat 1]\n");
+            stderr,
+            "usage: accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain,graded,...] "
+            "[--threads 1] [--repeat 1]\n");
         return 2;
     }
     std::string chosen = "line,grid,borehole,slope,terrain,graded";
@@ -300,35 +476,25 @@ int main(int argc, char **argv) {
     bool ok = true;
     double worstFlat = 0, worstLayered = 0, sumLayered = 0;
     int countLayered = 0;
-    for (const Survey &s : {lineSurvey(0), gridSurvey(), boreholeSurvey(), lineSurvey(0.1),
-                            lineSurvey(0.1, true), gradedSurvey()}) {
+    for (const Survey &s :
+         {lineSurvey(0), gridSurvey(), boreholeSurvey(), lineSurvey(0.1), lineSurvey(0.1, true),
+          gradedSurvey(), gradedVariant("graded10", 1.84089350286454, 10, 1.84089350286454, kGradedPads),
+          gradedVariant("gradeddeep", 1.875, 1000, 8, kGradedPads),
+          gradedVariant("gradedwide", 1.84089350286454, 1000, 1.84089350286454,
+                        "4 8 16 32 64 128 256 512 1024 2048 4096"),
+          gradedContactSurvey(), harnessLayerSurvey("layer10", 10), harnessLayerSurvey("layer1000", 1000),
+          harnessContactSurvey("contact", 100, 1000, false),
+          harnessContactSurvey("contactreversed", 100, 1000, true),
+          harnessContactSurvey("contact10", 10, 100, false), harnessBlockSurvey()}) {
         if (("," + chosen + ",").find("," + s.name + ",") == std::string::npos)
             continue;
         const fs::path dir = root / s.name;
-        fs::create_directories(dir);
-        writeSurvey(dir / "survey.data", s, threads);
-        std::ofstream(dir / "terrain.data", std::ios::binary) << "#Quarvo_VRK\r\n#flat_grid= 2\r\n";
-        const std::string prepare = std::string("LOADCONFIGURATION survey.data\r\n") +
-                                    (s.meshSettings.empty() ? "UPDATESETTINGS MESH\r\n" : "") +
-                                    (s.followTerrain ? "LOADCONFIGURATION terrain.data\r\n" : "") +
-                                    "GENERATEMESH\r\n";
-        std::ofstream(dir / "base.txt", std::ios::binary) << prepare;
-        std::ofstream(dir / "run.txt", std::ios::binary)
-            << prepare << "RUNFORWARDMODEL\r\nSAVECONFIGURATION out.data\r\n";
-        double best = 1e30, baseBest = 1e30, peak = 0;
-        bool runOk = true;
-        for (int r = 0; r < repeat && runOk; ++r) {
-            ProcessRun base = runProcess(engine, {"RUNSCRIPT", "base.txt"},
-                                         {dir.string(), (dir / "base.log").string(), false, {}});
-            ProcessRun run = runProcess(engine, {"RUNSCRIPT", "run.txt"},
-                                        {dir.string(), (dir / "console.txt").string(), false, {}});
-            runOk = base.exitCode == 0 && run.exitCode == 0;
-            baseBest = std::min(baseBest, base.seconds);
-            best = std::min(best, run.seconds);
-            peak = std::max(peak, run.peakKiB / 1024.0);
-        }
-        const std::map<int, double> calc = readCalculated(dir / "out.data");
-        if (!runOk || calc.size() != s.quads.size()) {
+        const SurveyRun run = runSurvey(engine, dir, s, s.meshSettings, threads, repeat);
+        SurveyRun reference;
+        if (!s.referenceMeshSettings.empty())
+            reference =
+                runSurvey(engine, root / (s.name + "-reference"), s, s.referenceMeshSettings, threads, 1);
+        if (run.calc.empty() || (!s.referenceMeshSettings.empty() && reference.calc.empty())) {
             std::printf("%s: the engine run failed (see %s)\n", s.name.c_str(), dir.c_str());
             ok = false;
             continue;
@@ -337,17 +503,24 @@ int main(int argc, char **argv) {
             "%s: %zu electrodes, %zu quadrupoles, mesh %s nodes; forward %.2f s (run less mesh alone, "
             "best of %d, %d thread(s)), peak %.0f MiB\n",
             s.name.c_str(), s.electrodes.size(), s.quads.size(), meshSize(dir / "out.data").c_str(),
-            best - baseBest, repeat, threads, peak);
+            run.best - run.baseBest, repeat, threads, run.peak);
         std::printf("  %-22s %5s %8s %8s\n", "array", "quads", "min KR/r", "max KR/r");
         std::vector<std::string> order;
         std::map<std::string, std::vector<double>> groups;
+        const bool oracle = s.layer > 0 || s.leftRes > 0 || !s.referenceMeshSettings.empty();
+        double worst = 0, sum = 0;
         for (std::size_t q = 0; q < s.quads.size(); ++q) {
-            const double ratio = geometricFactor(s, s.quads[q]) * calc.at(int(q) + 1) / 100;
+            const int id = int(q) + 1;
+            const double ratio = s.referenceMeshSettings.empty()
+                                     ? geometricFactor(s, s.quads[q]) * run.calc.at(id) / 100
+                                     : run.calc.at(id) / reference.calc.at(id);
             if (!groups.count(s.quads[q].group))
                 order.push_back(s.quads[q].group);
             groups[s.quads[q].group].push_back(ratio);
-            if (s.slope == 0 && s.layer == 0)
+            if (!oracle && s.slope == 0)
                 worstFlat = std::max(worstFlat, std::fabs(ratio - 1));
+            worst = std::max(worst, std::fabs(ratio - 1));
+            sum += std::fabs(ratio - 1);
             if (s.layer > 0) {
                 worstLayered = std::max(worstLayered, std::fabs(ratio - 1));
                 sumLayered += std::fabs(ratio - 1);
@@ -359,6 +532,12 @@ int main(int argc, char **argv) {
             std::printf("  %-22s %5zu %8.4f %8.4f\n", g.c_str(), v.size(),
                         *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
         }
+        if (oracle)
+            std::printf("  against %s: largest %.2f %%, mean %.2f %%\n",
+                        !s.referenceMeshSettings.empty() ? "the finer mesh"
+                        : s.leftRes > 0                  ? "the contact's images"
+                                                         : "the image series",
+                        100 * worst, 100 * sum / double(s.quads.size()));
     }
     std::printf("largest |K R / rho - 1| of the flat surveys: %.4f\n", worstFlat);
     if (countLayered > 0)
