@@ -356,6 +356,48 @@ TEST(ImportWindow, ATextInstrumentFileShowsItsScheduleThroughTheImportButton) {
     EXPECT_EQ(f.window->model().temp.file, path);
 }
 
+// In the main window the workspace shares one focus chain with the other windows: the temporary schedule
+// that replaces the views keeps the keyboard focus, and with it the active window, in the workspace.
+TEST(ImportWindow, TheScheduleShownInPlaceOfTheViewsKeepsTheFocusInTheWorkspace) {
+    WindowFixture f;
+    QMdiArea area;
+    QMdiSubWindow *workspace = area.addSubWindow(f.window.get());
+    auto *other = new QLineEdit;
+    area.addSubWindow(other);
+    // The fixture owns the window: it leaves the area before the area goes.
+    struct Detach {
+        QMdiArea &area;
+        QWidget *window;
+        ~Detach() { area.removeSubWindow(window); }
+    } detach{area, f.window.get()};
+    area.resize(1400, 900);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    area.setActiveSubWindow(workspace);
+    auto *importButton = f.find<QToolButton>("cmdImport");
+    importButton->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), importButton);
+
+    const std::string path = (f.dir / "line.txt").string();
+    std::ofstream(path, std::ios::binary) << "a[m] = 2\r\n1 2 3 4 x 0.15 0.002\r\n2 3 4 5 x 0.1 0.002\r\n";
+    f.find<QComboBox>("cmbFileFormat")->setCurrentText("PASI Txt");
+    f.dialog.answer(path);
+    importButton->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_TRUE(f.window->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget();
+    EXPECT_EQ(area.activeSubWindow(), workspace);
+
+    // Import: the views come back in place of the schedule, and the focus stays again.
+    f.find<QPushButton>("cmdOK")->setFocus(Qt::OtherFocusReason);
+    f.find<QPushButton>("cmdOK")->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_TRUE(f.window->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget();
+    EXPECT_EQ(area.activeSubWindow(), workspace);
+}
+
 // A binary survey merged and the workspace on its Electrodes view.
 void showMergedElectrodes(WindowFixture &f) {
     f.window->show();
