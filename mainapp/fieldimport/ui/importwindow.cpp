@@ -745,12 +745,13 @@ void ImportWindow::refresh() {
     const bool temp = model_->tempShown;
     const bool wasTemp = scheduleFrame_->isVisible();
     // The frame that goes is hidden first: showing a frame lays the window out at once, and with both shown
-    // it would ask for the room of both. A control of it that has the focus would pass the focus down the
-    // chain, where the next shown control may be another window's (in the main window they share one): the
-    // window holds the focus meanwhile and hands it to the first control of the frame that comes.
+    // it would ask for the room of both. A control of it that has the focus, or gets it back when a dialog
+    // closes, would pass the focus down the chain, where the next shown control may be another window's (in
+    // the main window they share one): the window holds the focus meanwhile and hands it to the first control
+    // of the frame that comes.
     QWidget *going = temp ? static_cast<QWidget *>(viewFrame_) : tempArea_;
     QWidget *coming = temp ? tempArea_ : static_cast<QWidget *>(viewFrame_);
-    const bool focusGoes = going->isVisible() && going->isAncestorOf(QApplication::focusWidget());
+    const bool focusGoes = going->isVisible() && going->isAncestorOf(window()->focusWidget());
     if (focusGoes)
         setFocus(Qt::OtherFocusReason);
     going->hide();
