@@ -27,7 +27,7 @@ constexpr const char *kHeads[kRecColumns] = {"",
                                              " % Diff.",
                                              " Abs Diff. ",
                                              " Duplic. of "};
-// The columns after the rank: each pole's cable and electrode (A, B, M, N), then the quadrupole's.
+// The columns: the rank, each pole's cable and electrode (A, B, M, N), then the quadrupole's id and values.
 constexpr int kRankColumn = 0, kFirstPoleColumn = 1, kIdColumn = 9, kPartnerIdColumn = 10, kValueColumn = 11,
               kPartnerValueColumn = 12, kPercentDiffColumn = 13, kAbsDiffColumn = 14, kDuplicateColumn = 15;
 constexpr int kWidths[kRecColumns] = {700, 600, 700,  600,  700,  600, 700, 600,
