@@ -20,10 +20,10 @@ namespace {
 // moves them.
 using MovedRow = std::array<std::int32_t, 1 + kPoleCount>;
 
-// The heap sort of k rows stored `stride` entries apart from `first`, by the entry `key` of the moved row.
+// The heap sort of k rows stored `stride` entries apart from `first`, by the entry Key of the moved row.
 // With the key a constant of each instance the sort reads only the key of a row it merely compares, and the
 // sorts of a million rows (the reciprocal check, the electrode columns) keep the speed they had.
-template <std::size_t key> void sortRowsBy(std::int32_t *first, std::size_t stride, std::int64_t k) {
+template <std::size_t Key> void sortRowsBy(std::int32_t *first, std::size_t stride, std::int64_t k) {
     auto at = [&](std::int64_t p) { return first + static_cast<std::size_t>(p - 1) * stride; };
     auto get = [&](std::int64_t p) {
         const std::int32_t *row = at(p);
@@ -34,7 +34,7 @@ template <std::size_t key> void sortRowsBy(std::int32_t *first, std::size_t stri
         for (std::size_t c = 0; c < row.size(); ++c)
             target[c] = row[c];
     };
-    auto less = [](const MovedRow &a, const MovedRow &b) { return a[key] < b[key]; };
+    auto less = [](const MovedRow &a, const MovedRow &b) { return a[Key] < b[Key]; };
     heapSort(k, get, set, less);
 }
 
