@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/benchsurveys.h"
+#include "engine/core/successlines.h"
 #include "engine/testsupport/process.h"
 
 namespace fs = std::filesystem;
@@ -147,7 +148,7 @@ Iterations readConsole(const fs::path &file) {
             ++it.electrodes;
             it.total += long(k);
             it.perElectrode.emplace_back(w, k);
-        } else if (text.find("Forward Model Correctly Run") != std::string::npos) {
+        } else if (text.find(msg::kForwardModelCorrectlyRun) != std::string::npos) {
             it.completed = true;
         }
     }

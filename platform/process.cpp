@@ -7,8 +7,8 @@ extern char **environ;
 
 namespace quarvo {
 
-int spawnProgram(const std::string &program, const std::vector<std::string> &args,
-                 const std::string &workingFolder) {
+SpawnResult spawnProgram(const std::string &program, const std::vector<std::string> &args,
+                         const std::string &workingFolder) {
     std::vector<char *> argv;
     std::string name = program;
     argv.push_back(name.data());
@@ -28,7 +28,7 @@ int spawnProgram(const std::string &program, const std::vector<std::string> &arg
     const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    return rc;
+    return {rc};
 }
 
 } // namespace quarvo

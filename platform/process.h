@@ -15,10 +15,17 @@ public:
                        const std::string &workingFolder) = 0;
 };
 
+// How the start of a program went: started, or the errno the start failed with (the reason the caller
+// words with std::strerror).
+struct SpawnResult {
+    int error = 0;
+    bool started() const { return error == 0; }
+};
+
 // posix_spawn of the program with the arguments in the working folder (empty: the current one), in a session
 // of its own. For short-lived starters (the batch manager) that end right after: the child is never waited
-// for. Returns 0, or the errno of the failure.
-int spawnProgram(const std::string &program, const std::vector<std::string> &args,
-                 const std::string &workingFolder);
+// for.
+SpawnResult spawnProgram(const std::string &program, const std::vector<std::string> &args,
+                         const std::string &workingFolder);
 
 } // namespace quarvo

@@ -50,18 +50,21 @@ TEST(ExtractScheduleProfile, NumbersFromRoundedXPlacedFromTheBasePoint) {
     h.spacing = 2;
     const AbemRecords records = {alongX(1, 2, 3, 4), alongX(2, 3, 4, 5)};
     const struct {
-        int ix;
+        NumberingStart start;
         Point second; // electrode 2
-    } cases[] = {{1, {12, 0, 5}}, {-1, {8, 0, 5}}, {2, {10, 2, 5}}, {-2, {10, -2, 5}}, {0, {0, 0, 0}}};
+    } cases[] = {{NumberingStart::XMin, {12, 0, 5}},
+                 {NumberingStart::XMax, {8, 0, 5}},
+                 {NumberingStart::YMin, {10, 2, 5}},
+                 {NumberingStart::YMax, {10, -2, 5}},
+                 {static_cast<NumberingStart>(0), {0, 0, 0}}}; // a start naming no side places at the origin
     for (const auto &c : cases) {
         Schedule s;
         Report report;
-        ASSERT_EQ(extractScheduleProfile(h, records, static_cast<NumberingStart>(c.ix), 2, s, report),
-                  StepStatus::Done);
+        ASSERT_EQ(extractScheduleProfile(h, records, c.start, 2, s, report), StepStatus::Done);
         ASSERT_EQ(s.electrodeCount(), 5u);
         EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
         EXPECT_EQ(s.cable, std::vector<std::int32_t>(5, 2));
-        EXPECT_EQ(s.xyz[1], c.second) << c.ix;
+        EXPECT_EQ(s.xyz[1], c.second) << static_cast<int>(c.start);
         EXPECT_TRUE(s.quads.empty());
     }
     Schedule s;
@@ -88,21 +91,22 @@ TEST(ExtractScheduleProfile, ElectrodesUpToTheBoundArePlacedAndOneBeyondItRefuse
     const struct {
         Point base; // x, y, z
         double spacing;
-        int ix;
+        NumberingStart start;
         bool placed;
     } cases[] = {
-        {{0, 0, 0}, 2.5e6, -1, true}, // electrode 5 at -1e7
-        {{0, 0, 0}, 2.5000001e6, 1, false}, {{0, 0, -1e7}, 1, 2, true},
-        {{0, 0, 0}, 1e308, -2, false},      {{0, 1.0000001e7, 0}, 1, 1, false},
+        {{0, 0, 0}, 2.5e6, NumberingStart::XMax, true}, // electrode 5 at -1e7
+        {{0, 0, 0}, 2.5000001e6, NumberingStart::XMin, false},
+        {{0, 0, -1e7}, 1, NumberingStart::YMin, true},
+        {{0, 0, 0}, 1e308, NumberingStart::YMax, false},
+        {{0, 1.0000001e7, 0}, 1, NumberingStart::XMin, false},
     };
     for (const auto &c : cases) {
         h.base = {0, c.base[0], c.base[1], c.base[2]};
         h.spacing = c.spacing;
         Schedule s;
         Report report;
-        EXPECT_EQ(
-            extractScheduleProfile(h, {alongX(1, 2, 3, 5)}, static_cast<NumberingStart>(c.ix), 1, s, report),
-            c.placed ? StepStatus::Done : StepStatus::Failed)
+        EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 5)}, c.start, 1, s, report),
+                  c.placed ? StepStatus::Done : StepStatus::Failed)
             << c.spacing;
         EXPECT_EQ(s.xyz.size(), c.placed ? 4u : 0u);
         EXPECT_EQ(report.source, c.placed ? "" : "funExtractSchedule");

@@ -43,21 +43,21 @@ Order walk(std::initializer_list<std::pair<std::initializer_list<double>, double
 TEST(RenumberGrid, FourByThreeInEveryDirectionWithAndWithoutSnake) {
     const std::initializer_list<double> up = {0, 1, 2, 3}, down = {3, 2, 1, 0};
     const struct {
-        int ix;
+        NumberingStart start;
         bool snake;
         Order expected;
     } cases[] = {
-        {1, false, walk({{up, 0}, {up, 5}, {up, 10}})},
-        {1, true, walk({{up, 0}, {down, 5}, {up, 10}})},
-        {-1, false, walk({{down, 0}, {down, 5}, {down, 10}})},
-        {-1, true, walk({{down, 0}, {up, 5}, {down, 10}})},
+        {NumberingStart::XMin, false, walk({{up, 0}, {up, 5}, {up, 10}})},
+        {NumberingStart::XMin, true, walk({{up, 0}, {down, 5}, {up, 10}})},
+        {NumberingStart::XMax, false, walk({{down, 0}, {down, 5}, {down, 10}})},
+        {NumberingStart::XMax, true, walk({{down, 0}, {up, 5}, {down, 10}})},
     };
     for (const auto &c : cases) {
         Schedule s = grid(true);
         const Schedule before = s;
         Report report;
-        ASSERT_EQ(renumberGrid(s, static_cast<NumberingStart>(c.ix), c.snake, report), StepStatus::Done);
-        EXPECT_EQ(order(s), c.expected) << c.ix << " " << c.snake;
+        ASSERT_EQ(renumberGrid(s, c.start, c.snake, report), StepStatus::Done);
+        EXPECT_EQ(order(s), c.expected) << static_cast<int>(c.start) << " " << c.snake;
         // z travels with each electrode, and every quadrupole still names the electrode it named.
         for (std::size_t q = 0; q < s.quads.size(); ++q) {
             const Point &now = s.xyz[static_cast<std::size_t>(s.quads[q][0] - 1)];
@@ -72,22 +72,23 @@ TEST(RenumberGrid, FourByThreeInEveryDirectionWithAndWithoutSnake) {
 
 TEST(RenumberGrid, AlongYTheLinesAreColumnsOfEqualX) {
     const struct {
-        int ix;
+        NumberingStart start;
         bool snake;
         std::vector<double> firstColumn; // y of electrodes 1..3 (x = 0), then of 4..6 (x = 1)
     } cases[] = {
-        {2, false, {0, 5, 10, 0, 5, 10}},
-        {2, true, {0, 5, 10, 10, 5, 0}},
-        {-2, false, {10, 5, 0, 10, 5, 0}},
-        {-2, true, {10, 5, 0, 0, 5, 10}},
+        {NumberingStart::YMin, false, {0, 5, 10, 0, 5, 10}},
+        {NumberingStart::YMin, true, {0, 5, 10, 10, 5, 0}},
+        {NumberingStart::YMax, false, {10, 5, 0, 10, 5, 0}},
+        {NumberingStart::YMax, true, {10, 5, 0, 0, 5, 10}},
     };
     for (const auto &c : cases) {
         Schedule s = grid(false);
         Report report;
-        ASSERT_EQ(renumberGrid(s, static_cast<NumberingStart>(c.ix), c.snake, report), StepStatus::Done);
+        ASSERT_EQ(renumberGrid(s, c.start, c.snake, report), StepStatus::Done);
         for (std::size_t j = 0; j < 6; ++j) {
-            EXPECT_EQ(s.xyz[j][0], j < 3 ? 0 : 1) << c.ix;
-            EXPECT_EQ(s.xyz[j][1], c.firstColumn[j]) << c.ix << " " << c.snake << " " << j;
+            EXPECT_EQ(s.xyz[j][0], j < 3 ? 0 : 1) << static_cast<int>(c.start);
+            EXPECT_EQ(s.xyz[j][1], c.firstColumn[j])
+                << static_cast<int>(c.start) << " " << c.snake << " " << j;
         }
         EXPECT_EQ(s.xyz[11][0], 3);
         EXPECT_TRUE(s.cable.empty());

@@ -117,7 +117,7 @@ TEST(Histogram, ApplyRunsOneRemovalStepOnTheImportForm) {
     EXPECT_EQ(f.flags(), (std::vector<int>{3, 0, 0, 0, 1})); // limits themselves are never selected
     EXPECT_EQ(f.form.removeFromHistogram("V/I (Ohm)", 2, 4, false), 9);
     EXPECT_EQ(f.flags(), (std::vector<int>{4, 0, 1, 0, 2}));
-    EXPECT_EQ(f.form.removeFromHistogram("nothing", 2, 4, false), 0);
+    EXPECT_EQ(f.form.removeFromHistogram("nothing", 2, 4, false), std::nullopt);
     EXPECT_FALSE(f.form.columnValues(10));
 }
 

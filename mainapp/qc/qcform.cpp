@@ -53,8 +53,13 @@ constexpr ColumnHead kQuadHeads[kQuadColumns] = {{" ID ", 0, SortKey::Id},
                                                  {" q ", 700, SortKey::Quality},
                                                  {" IP ", 1200, SortKey::Ip},
                                                  {" Skip ", 700, SortKey::Skip}};
-constexpr const char *kElecHeads[9] = {"",       " Cable ",        " ID ",   " x(m) ",  " y(m) ",
-                                       " z(m) ", " z terrain(m) ", " Type ", " Remote "};
+// The electrode table: its row, then the electrode's cable, number, place, type and remote note.
+constexpr int kElecColumns = 9;
+constexpr int kElecRowColumn = 0, kElecCableColumn = 1, kElecNumberColumn = 2, kElecXColumn = 3,
+              kElecYColumn = 4, kElecZColumn = 5, kElecElevationColumn = 6, kElecTypeColumn = 7,
+              kElecRemoteColumn = 8;
+constexpr const char *kElecHeads[kElecColumns] = {"",       " Cable ",        " ID ",   " x(m) ",  " y(m) ",
+                                                  " z(m) ", " z terrain(m) ", " Type ", " Remote "};
 std::int32_t idAt(const Array1<std::int32_t> &a, int i) {
     return i >= 0 && i <= a.ub() ? a(i) : 0;
 }
@@ -77,14 +82,14 @@ void QcForm::writeHeaders() {
         quadGrid.setColWidth(c, kQuadHeads[c].width);
     }
     quadShades.assign(static_cast<std::size_t>(2 * kQuadColumns), Shade::Default);
-    elecGrid.resize(2, 9);
+    elecGrid.resize(2, kElecColumns);
     elecGrid.setFixedRows(1);
     elecGrid.setFixedCols(1);
-    for (int c = 0; c < 9; ++c)
+    for (int c = 0; c < kElecColumns; ++c)
         elecGrid.setText(0, c, kElecHeads[c]);
-    for (int c = 6; c <= 8; ++c)
+    for (int c = kElecElevationColumn; c <= kElecRemoteColumn; ++c)
         elecGrid.setColWidth(c, 1200);
-    elecShades.assign(static_cast<std::size_t>(2 * 9), Shade::Default);
+    elecShades.assign(static_cast<std::size_t>(2 * kElecColumns), Shade::Default);
 }
 
 Shade QcForm::quadShade(int row, int col) const {
@@ -93,7 +98,7 @@ Shade QcForm::quadShade(int row, int col) const {
 }
 
 Shade QcForm::electrodeShade(int row, int col) const {
-    const auto at = static_cast<std::size_t>(row) * 9 + static_cast<std::size_t>(col);
+    const auto at = static_cast<std::size_t>(row) * kElecColumns + static_cast<std::size_t>(col);
     return at < elecShades.size() ? elecShades[at] : Shade::Default;
 }
 
@@ -181,21 +186,24 @@ void QcForm::loadExternalSchedule() {
 void QcForm::fillElectrodeGrid() {
     const Project &p = project_;
     elecGrid.setRows(p.nElec + 1);
-    elecShades.assign(static_cast<std::size_t>(p.nElec + 1) * 9, Shade::Default);
+    elecShades.assign(static_cast<std::size_t>(p.nElec + 1) * kElecColumns, Shade::Default);
     for (int e = 1; e <= p.nElec; ++e) {
         const int cable = p.electrodes.cable(e);
-        elecGrid.setText(e, 0, intText(e));
-        elecGrid.setText(e, 1, cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : "");
-        elecShades[static_cast<std::size_t>(e) * 9 + 1] = Shade::ButtonFace;
-        elecGrid.setText(e, 2, intText(p.electrodes.number(e)));
-        elecGrid.setText(e, 3, fixedText(p.electrodes.x(e), 3));
-        elecGrid.setText(e, 4, fixedText(p.electrodes.y(e), 3));
-        elecGrid.setText(e, 5, fixedText(p.electrodes.z(e), 3));
-        elecGrid.setText(e, 6, fixedText(p.electrodes.elevation(e), 3));
+        const std::size_t rowStart = static_cast<std::size_t>(e) * kElecColumns;
+        elecGrid.setText(e, kElecRowColumn, intText(e));
+        elecGrid.setText(e, kElecCableColumn,
+                         cable >= 0 && cable <= p.cableNames.ub() ? p.cableNames(cable) : "");
+        elecShades[rowStart + kElecCableColumn] = Shade::ButtonFace;
+        elecGrid.setText(e, kElecNumberColumn, intText(p.electrodes.number(e)));
+        elecGrid.setText(e, kElecXColumn, fixedText(p.electrodes.x(e), 3));
+        elecGrid.setText(e, kElecYColumn, fixedText(p.electrodes.y(e), 3));
+        elecGrid.setText(e, kElecZColumn, fixedText(p.electrodes.z(e), 3));
+        elecGrid.setText(e, kElecElevationColumn, fixedText(p.electrodes.elevation(e), 3));
         const int type = p.elecType.ub() >= e ? p.elecType(e) : 2;
-        elecGrid.setText(e, 7, std::abs(type) == 1 ? "Borehole" : "Surface");
-        elecGrid.setText(e, 8, type < 0 ? "Remote" : "");
-        elecShades[static_cast<std::size_t>(e) * 9 + 8] = type < 0 ? Shade::ButtonFace : Shade::Default;
+        elecGrid.setText(e, kElecTypeColumn, std::abs(type) == 1 ? "Borehole" : "Surface");
+        const bool remote = isRemoteElectrodeType(static_cast<std::int16_t>(type));
+        elecGrid.setText(e, kElecRemoteColumn, remote ? "Remote" : "");
+        elecShades[rowStart + kElecRemoteColumn] = remote ? Shade::ButtonFace : Shade::Default;
     }
 }
 
@@ -699,7 +707,8 @@ std::optional<ColumnValues> QcForm::columnValues(int column) const {
     return out;
 }
 
-int QcForm::removeFromHistogram(const std::string &unit, double minFilter, double maxFilter, bool outside) {
+std::optional<int> QcForm::removeFromHistogram(const std::string &unit, double minFilter, double maxFilter,
+                                               bool outside) {
     Project &p = project_;
     const auto window = ipWindow();
     std::function<double(int)> value;
@@ -724,11 +733,11 @@ int QcForm::removeFromHistogram(const std::string &unit, double minFilter, doubl
         value = [&](int i) { return quadQualities(i); };
     } else if (unit == "IP") {
         if (!window || !ipWindowLoaded(*window))
-            return 0;
+            return std::nullopt;
         column = kIpColumn;
         value = [&, w = *window](int i) { return p.dataIp(w, i); };
     } else {
-        return 0;
+        return std::nullopt;
     }
     std::vector<char> selected(static_cast<std::size_t>(p.nQuad) + 1, 0);
     for (int i = 1; i <= p.nQuad; ++i) {

@@ -189,9 +189,10 @@ public:
 
     // plotStatistics' gathering of a column's data in use; nullopt for a column without histogram.
     std::optional<ColumnValues> columnValues(int column) const;
-    // One removal step by a histogram range; the column of the quantity (0 for an
-    // unknown quantity, which changes nothing).
-    int removeFromHistogram(const std::string &unitCaption, double minFilter, double maxFilter, bool outside);
+    // One removal step by a histogram range; the column of the quantity, none for an unknown quantity (or
+    // an IP window not loaded), which changes nothing.
+    std::optional<int> removeFromHistogram(const std::string &unitCaption, double minFilter, double maxFilter,
+                                           bool outside);
 
     bool surveyDisplay() const;
 

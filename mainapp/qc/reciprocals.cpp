@@ -59,18 +59,18 @@ struct Check {
 
     // Compares row m's (A, B, M, N) with the key (M, N, A, B) of row i: -1 less, 0 equal, 1 greater.
     int compareWithKey(int m, int i) const {
-        for (int pole = kPoleA; pole <= kPoleN; ++pole) {
-            const std::int32_t a = res.recQuad.electrodeRow(m, pole);
-            const std::int32_t b =
-                res.recQuad.electrodeRow(i, kReciprocalPoles[static_cast<std::size_t>(pole)]);
+        const std::int32_t *rowM = res.recQuad.poleRows(m), *rowI = res.recQuad.poleRows(i);
+        for (std::size_t pole = kPoleA; pole <= kPoleN; ++pole) {
+            const std::int32_t a = rowM[pole], b = rowI[kReciprocalPoles[pole]];
             if (a != b)
                 return a < b ? -1 : 1;
         }
         return 0;
     }
     bool sameElectrodes(int a, int b) const {
-        for (int pole = kPoleA; pole <= kPoleN; ++pole)
-            if (res.recQuad.electrodeRow(a, pole) != res.recQuad.electrodeRow(b, pole))
+        const std::int32_t *rowA = res.recQuad.poleRows(a), *rowB = res.recQuad.poleRows(b);
+        for (std::size_t pole = kPoleA; pole <= kPoleN; ++pole)
+            if (rowA[pole] != rowB[pole])
                 return false;
         return true;
     }

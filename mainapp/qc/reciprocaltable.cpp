@@ -27,6 +27,9 @@ constexpr const char *kHeads[kRecColumns] = {"",
                                              " % Diff.",
                                              " Abs Diff. ",
                                              " Duplic. of "};
+// The columns: the rank, each pole's cable and electrode (A, B, M, N), then the quadrupole's id and values.
+constexpr int kRankColumn = 0, kFirstPoleColumn = 1, kIdColumn = 9, kPartnerIdColumn = 10, kValueColumn = 11,
+              kPartnerValueColumn = 12, kPercentDiffColumn = 13, kAbsDiffColumn = 14, kDuplicateColumn = 15;
 constexpr int kWidths[kRecColumns] = {700, 600, 700,  600,  700,  600, 700, 600,
                                       700, 700, 1000, 1500, 1800, 0,   0,   1300};
 
@@ -52,8 +55,8 @@ void ReciprocalTable::writeHeaders() {
 
 void ReciprocalTable::chooseQuantity(bool ip) {
     ipSelected = ip && project_.hasDataIp;
-    grid.setText(0, 11, ipSelected ? " IP " : " V/I (Ohm)");
-    grid.setText(0, 12, ipSelected ? " IP Rec. " : " V/I Rec. (Ohm)");
+    grid.setText(0, kValueColumn, ipSelected ? " IP " : " V/I (Ohm)");
+    grid.setText(0, kPartnerValueColumn, ipSelected ? " IP Rec. " : " V/I Rec. (Ohm)");
 }
 
 void ReciprocalTable::runCheck(QcForm *importForm) {
@@ -122,21 +125,23 @@ void ReciprocalTable::fillPage() {
         for (int i = 1; i < rows; ++i) {
             const std::int32_t k = f + i - 1;
             const std::int32_t t = quadAtRank(k);
-            grid.setText(i, 0, intText(k));
+            grid.setText(i, kRankColumn, intText(k));
             for (int e = 0; e < 4; ++e) {
-                grid.setText(i, 1 + 2 * e, cableName(quads.cable(t, e)));
-                grid.setText(i, 2 + 2 * e, intText(quads.electrode(t, e)));
-                shades[static_cast<std::size_t>(i) * kRecColumns + 1 + 2 * e] = Shade::ButtonFace;
+                const int cableColumn = kFirstPoleColumn + 2 * e;
+                grid.setText(i, cableColumn, cableName(quads.cable(t, e)));
+                grid.setText(i, cableColumn + 1, intText(quads.electrode(t, e)));
+                shades[static_cast<std::size_t>(i) * kRecColumns + cableColumn] = Shade::ButtonFace;
             }
-            grid.setText(i, 9, intText(quads.id(t)));
+            grid.setText(i, kIdColumn, intText(quads.id(t)));
             const std::int32_t partner = at(project_.reciprocalId, t);
-            grid.setText(i, 10, partner != 0 ? intText(partner) : "No Rec.");
-            grid.setText(i, 11, fixedText(results.recValue(t), 6));
-            grid.setText(i, 12, partner != 0 ? fixedText(results.recValue(partner), 6) : " - ");
-            grid.setText(i, 13, partner != 0 ? fixedText(results.percRecDiff(t), 1) : " - ");
-            grid.setText(i, 14, partner != 0 ? fixedText(results.absRecDiff(t), 6) : " - ");
+            grid.setText(i, kPartnerIdColumn, partner != 0 ? intText(partner) : "No Rec.");
+            grid.setText(i, kValueColumn, fixedText(results.recValue(t), 6));
+            grid.setText(i, kPartnerValueColumn,
+                         partner != 0 ? fixedText(results.recValue(partner), 6) : " - ");
+            grid.setText(i, kPercentDiffColumn, partner != 0 ? fixedText(results.percRecDiff(t), 1) : " - ");
+            grid.setText(i, kAbsDiffColumn, partner != 0 ? fixedText(results.absRecDiff(t), 6) : " - ");
             const std::int32_t dup = at(project_.duplicateOf, t);
-            grid.setText(i, 15, dup != 0 ? intText(dup) : " - ");
+            grid.setText(i, kDuplicateColumn, dup != 0 ? intText(dup) : " - ");
         }
     } catch (const std::exception &e) {
         project_.logError(kRuntimeErrorNumber, "Reciprocals Scroll 1", e.what());

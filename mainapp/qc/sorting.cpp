@@ -14,30 +14,51 @@ void QuadElectrodeRows::copyRow(const QuadElectrodeRows &source, int from, int t
         table_(c, to) = source.table_(c, from);
 }
 
-void QuadElectrodeRows::sortByPole(int pole, std::int32_t first, std::int32_t last) {
-    const std::int64_t k = static_cast<std::int64_t>(last) - first + 1;
-    if (k < 2)
-        return;
-    // A row's entries from the identifier on, as the sort moves them.
-    using Row = std::array<std::int32_t, kColumns - kIdColumn>;
-    static_assert(std::tuple_size_v<Row> == 1 + kPoleCount, "an identifier and one entry per pole");
-    // Rows are stored one after the other; checking both ends of the range once makes the walk safe.
-    (void)table_(kColumns - 1, last);
-    const std::size_t stride = static_cast<std::size_t>(kColumns);
-    std::int32_t *base = &table_(0, first);
-    const auto keyAt = static_cast<std::size_t>(poleColumn(pole) - kIdColumn);
-    auto at = [&](std::int64_t p) { return base + static_cast<std::size_t>(p - 1) * stride + kIdColumn; };
+namespace {
+
+// A row's entries from the identifier on (the identifier, then one electrode row per pole), as the sort
+// moves them.
+using MovedRow = std::array<std::int32_t, 1 + kPoleCount>;
+
+// The heap sort of k rows stored `stride` entries apart from `first`, by the entry Key of the moved row.
+// With the key a constant of each instance the sort reads only the key of a row it merely compares, and the
+// sorts of a million rows (the reciprocal check, the electrode columns) keep the speed they had.
+template <std::size_t Key> void sortRowsBy(std::int32_t *first, std::size_t stride, std::int64_t k) {
+    auto at = [&](std::int64_t p) { return first + static_cast<std::size_t>(p - 1) * stride; };
     auto get = [&](std::int64_t p) {
         const std::int32_t *row = at(p);
-        return Row{row[0], row[1], row[2], row[3], row[4]};
+        return MovedRow{row[0], row[1], row[2], row[3], row[4]};
     };
-    auto set = [&](std::int64_t p, const Row &row) {
+    auto set = [&](std::int64_t p, const MovedRow &row) {
         std::int32_t *target = at(p);
         for (std::size_t c = 0; c < row.size(); ++c)
             target[c] = row[c];
     };
-    auto less = [keyAt](const Row &a, const Row &b) { return a[keyAt] < b[keyAt]; };
+    auto less = [](const MovedRow &a, const MovedRow &b) { return a[Key] < b[Key]; };
     heapSort(k, get, set, less);
+}
+
+} // namespace
+
+void QuadElectrodeRows::sortByPole(int pole, std::int32_t first, std::int32_t last) {
+    const std::int64_t k = static_cast<std::int64_t>(last) - first + 1;
+    if (k < 2)
+        return;
+    static_assert(std::tuple_size_v<MovedRow> == kColumns - kIdColumn, "the entries from the identifier on");
+    // Rows are stored one after the other; checking both ends of the range once makes the walk safe.
+    (void)table_(kColumns - 1, last);
+    const std::size_t stride = static_cast<std::size_t>(kColumns);
+    std::int32_t *rows = &table_(kIdColumn, first);
+    switch (poleColumn(pole) - kIdColumn) {
+    case 1:
+        return sortRowsBy<1>(rows, stride, k);
+    case 2:
+        return sortRowsBy<2>(rows, stride, k);
+    case 3:
+        return sortRowsBy<3>(rows, stride, k);
+    default:
+        return sortRowsBy<4>(rows, stride, k);
+    }
 }
 
 void QuadElectrodeRows::sortByPoles(std::int32_t n, const PoleOrder &order) {

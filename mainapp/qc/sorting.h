@@ -33,6 +33,9 @@ public:
     std::int32_t id(int row) const { return table_(kIdColumn, row); }
     std::int32_t &electrodeRow(int row, int pole) { return table_(poleColumn(pole), row); }
     std::int32_t electrodeRow(int row, int pole) const { return table_(poleColumn(pole), row); }
+    // The electrode rows of a row's poles side by side, kPoleA..kPoleN, for the loops that compare whole
+    // rows.
+    const std::int32_t *poleRows(int row) const { return &table_(poleColumn(kPoleA), row); }
 
     // Row `row` becomes quadrupole q of the project: its identifier, then the electrode row of each pole in
     // pole order (0 for a pole that no electrode carries).

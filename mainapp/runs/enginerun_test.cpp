@@ -35,7 +35,7 @@ struct SpawningStarter : quarvo::ProcessStarter {
                const std::string &folder) override {
         // No batch manager's window in a test: with no display to show it, it starts the engine and ends.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return quarvo::spawnProgram(program, args, folder) == 0;
+        return quarvo::spawnProgram(program, args, folder).started();
     }
 };
 

@@ -188,8 +188,8 @@ bool EngineRun::abort() {
     return true;
 }
 
-int EngineProcess::start(const std::string &engine, const std::string &script,
-                         const std::string &consoleFile) {
+quarvo::SpawnResult EngineProcess::start(const std::string &engine, const std::string &script,
+                                         const std::string &consoleFile) {
     std::string program = engine, command = "RUNSCRIPT", path = script;
     char *argv[] = {program.data(), command.data(), path.data(), nullptr};
     posix_spawn_file_actions_t actions;
@@ -208,7 +208,7 @@ int EngineProcess::start(const std::string &engine, const std::string &script,
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         pid_ = 0;
-    return rc;
+    return {rc};
 }
 
 std::optional<int> EngineProcess::poll() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/handoff/handoff.h"
+#include "platform/process.h"
 
 #include <chrono>
 #include <optional>
@@ -88,8 +89,8 @@ std::vector<std::string> readLines(const std::string &path);
 // output goes to a file.
 class EngineProcess {
 public:
-    // 0, or the errno of the failure.
-    int start(const std::string &engine, const std::string &script, const std::string &consoleFile);
+    quarvo::SpawnResult start(const std::string &engine, const std::string &script,
+                              const std::string &consoleFile);
     // The exit code once the process has ended (128 plus the signal's number after a signal), without
     // waiting.
     std::optional<int> poll();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -156,7 +157,8 @@ TEST(EngineProcess, RunsTheEngineOnTheScriptInItsFolderAndReportsHowItEnded) {
     const fs::path engine =
         fakeEngine(dir, "echo \"$(pwd) $1 $2\"; echo 'ERR: Error: Bad Parameter'; exit 3");
     EngineProcess process;
-    ASSERT_EQ(process.start(engine.string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
+    ASSERT_TRUE(
+        process.start(engine.string(), script, (dir / "run" / "EngineConsole.txt").string()).started());
     EXPECT_EQ(waitForEnd(process), 3);
     EngineRun run(RunMode::Inversion, script, kStart);
     run.engineEnded(3, kStart);
@@ -168,7 +170,8 @@ TEST(EngineProcess, RunsTheEngineOnTheScriptInItsFolderAndReportsHowItEnded) {
     const fs::path waiting = fakeEngine(dir, "while [ ! -f Abort.txt ]; do sleep 0.05; done; rm Abort.txt; "
                                              "echo '[t] Aborted' >> InvLog.prg; exit 1");
     EngineProcess second;
-    ASSERT_EQ(second.start(waiting.string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
+    ASSERT_TRUE(
+        second.start(waiting.string(), script, (dir / "run" / "EngineConsole.txt").string()).started());
     EngineRun aborted(RunMode::Inversion, script, kStart);
     EXPECT_EQ(second.poll(), std::nullopt);
     ASSERT_TRUE(aborted.abort());
@@ -177,8 +180,10 @@ TEST(EngineProcess, RunsTheEngineOnTheScriptInItsFolderAndReportsHowItEnded) {
     EXPECT_EQ(aborted.state(), RunState::Aborted);
 
     EngineProcess missing;
-    EXPECT_NE(
-        missing.start((dir / "no-engine").string(), script, (dir / "run" / "EngineConsole.txt").string()), 0);
+    const quarvo::SpawnResult refused =
+        missing.start((dir / "no-engine").string(), script, (dir / "run" / "EngineConsole.txt").string());
+    EXPECT_FALSE(refused.started());
+    EXPECT_EQ(refused.error, ENOENT);
     EXPECT_EQ(enginePath("QuarvoVRK64.exe", dir.string()), "QuarvoVRK64");
     EXPECT_EQ(enginePath("engine.sh", dir.string()), (dir / "engine.sh").string());
 }

@@ -145,7 +145,6 @@ void DataMergeWindow::build() {
                                       if (outcome.refill)
                                           showFile(fileList_->currentRow());
                                   });
-    controls_["txtElec"] = editing_->textBox();
 
     electrodesFrame_ = named(new QGroupBox("Manage electrodes", inspectFrame_), "frmElec");
     auto field = [this](const char *name) {

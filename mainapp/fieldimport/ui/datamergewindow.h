@@ -9,7 +9,6 @@
 #include "platform/qt/qtprompt.h"
 
 #include <QDialog>
-#include <QMap>
 
 class QCheckBox;
 class QGroupBox;
@@ -43,7 +42,6 @@ public:
     void addClicked();
     void modifyClicked();
     void importClicked();
-    QWidget *control(const QString &name) const { return controls_.value(name); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -52,9 +50,9 @@ private:
     void build();
     void setLoading(bool loading);
     void appendEntries(std::size_t from);
-    template <class W> W *named(W *w, const char *name) {
+    // A widget carries the name the form gives its control; the tests find it by that name.
+    template <class W> static W *named(W *w, const char *name) {
         w->setObjectName(name);
-        controls_[name] = w;
         return w;
     }
 
@@ -67,7 +65,6 @@ private:
     fieldimport::DataMergeModel model_;
     ProjectData emptyArrays_;
     quarvo::Grid elecGrid_;
-    QMap<QString, QWidget *> controls_;
     QGroupBox *filesFrame_, *inspectFrame_, *electrodesFrame_, *dataFrame_, *importFrame_;
     QListWidget *fileList_;
     QProgressBar *loadProgress_;

@@ -16,6 +16,7 @@
 #include "platform/qt/busycursor.h"
 #include "platform/qt/gridview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -744,11 +745,21 @@ void ImportWindow::refresh() {
     const bool temp = model_->tempShown;
     const bool wasTemp = scheduleFrame_->isVisible();
     // The frame that goes is hidden first: showing a frame lays the window out at once, and with both shown
-    // it would ask for the room of both.
-    (temp ? static_cast<QWidget *>(viewFrame_) : tempArea_)->hide();
+    // it would ask for the room of both. A control of it that has the focus, or gets it back when a dialog
+    // closes, would pass the focus down the chain, where the next shown control may be another window's (in
+    // the main window they share one): the window holds the focus meanwhile and hands it to the first control
+    // of the frame that comes.
+    QWidget *going = temp ? static_cast<QWidget *>(viewFrame_) : tempArea_;
+    QWidget *coming = temp ? tempArea_ : static_cast<QWidget *>(viewFrame_);
+    const bool focusGoes = going->isVisible() && going->isAncestorOf(window()->focusWidget());
+    if (focusGoes)
+        setFocus(Qt::OtherFocusReason);
+    going->hide();
     scheduleFrame_->setVisible(temp);
     optionsFrame_->setVisible(temp);
-    (temp ? tempArea_ : static_cast<QWidget *>(viewFrame_))->show();
+    coming->show();
+    if (focusGoes)
+        focusNextChild();
     toolsFrame_->setVisible(model_->toolsShown);
     if (temp && !wasTemp)
         writeOptions();

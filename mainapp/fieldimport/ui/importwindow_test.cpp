@@ -356,6 +356,61 @@ TEST(ImportWindow, ATextInstrumentFileShowsItsScheduleThroughTheImportButton) {
     EXPECT_EQ(f.window->model().temp.file, path);
 }
 
+// In the main window the workspace shares one focus chain with the other windows: the temporary schedule
+// that replaces the views, and the views that come back, keep the keyboard focus, and with it the active
+// window, in the workspace; also when the focus comes back from a dialog that was open meanwhile.
+TEST(ImportWindow, TheScheduleShownInPlaceOfTheViewsKeepsTheFocusInTheWorkspace) {
+    for (const bool dialogOpen : {false, true}) {
+        SCOPED_TRACE(dialogOpen ? "a dialog open during the change" : "the main window active");
+        WindowFixture f;
+        QMdiArea area;
+        QMdiSubWindow *workspace = area.addSubWindow(f.window.get());
+        area.addSubWindow(new QLineEdit);
+        // The fixture owns the window: it leaves the area before the area goes.
+        struct Detach {
+            QMdiArea &area;
+            QWidget *window;
+            ~Detach() { area.removeSubWindow(window); }
+        } detach{area, f.window.get()};
+        QWidget dialog;
+        dialog.show();
+        area.resize(1400, 900);
+        area.show();
+        QApplication::processEvents();
+        QApplication::setActiveWindow(&area);
+        area.setActiveSubWindow(workspace);
+        // Runs a change with the focus on a control of the frame that goes.
+        auto change = [&](QWidget *focused, QAbstractButton *button) {
+            focused->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), focused);
+            if (dialogOpen)
+                QApplication::setActiveWindow(&dialog);
+            button->click();
+            QApplication::processEvents();
+            if (dialogOpen)
+                QApplication::setActiveWindow(&area);
+            QApplication::processEvents();
+            EXPECT_TRUE(f.window->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget();
+            EXPECT_EQ(area.activeSubWindow(), workspace);
+        };
+
+        const std::string path = (f.dir / "line.txt").string();
+        std::ofstream(path, std::ios::binary)
+            << "a[m] = 2\r\n1 2 3 4 x 0.15 0.002\r\n2 3 4 5 x 0.1 0.002\r\n";
+        auto *formats = f.find<QComboBox>("cmbFileFormat");
+        formats->setCurrentText("PASI Txt");
+        f.dialog.answer(path);
+        change(formats, f.find<QToolButton>("cmdImport"));
+        ASSERT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+
+        // Import: the views come back in place of the schedule.
+        auto *merge = f.find<QPushButton>("cmdOK");
+        change(merge, merge);
+        ASSERT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
+    }
+}
+
 // A binary survey merged and the workspace on its Electrodes view.
 void showMergedElectrodes(WindowFixture &f) {
     f.window->show();

@@ -362,10 +362,11 @@ void HistogramWindow::apply() {
         return;
     quarvo::BusyCursor busy;
     const auto [lo, hi] = histogram_.applyLimits();
-    const int column = context_->form.removeFromHistogram(histogram_.unitCaption, lo, hi, histogram_.outside);
+    const std::optional<int> column =
+        context_->form.removeFromHistogram(histogram_.unitCaption, lo, hi, histogram_.outside);
     context_->tableChanged();
-    if (column != 0)
-        context_->plotStatistics(column, parentWidget());
+    if (column)
+        context_->plotStatistics(*column, parentWidget());
 }
 
 bool HistogramWindow::eventFilter(QObject *watched, QEvent *event) {

@@ -51,10 +51,11 @@ int main(int argc, char **argv) {
     const std::string engine = vrkmanager::enginePath(argv[1], selfFolder());
     const fs::path script = fs::absolute(argv[2]);
     if (!windowShows()) {
-        const int rc =
+        const quarvo::SpawnResult spawned =
             quarvo::spawnProgram(engine, {"RUNSCRIPT", script.string()}, script.parent_path().string());
-        if (rc != 0) {
-            std::cerr << "VRKmanager: " << engine << " cannot be started: " << std::strerror(rc) << "\n";
+        if (!spawned.started()) {
+            std::cerr << "VRKmanager: " << engine << " cannot be started: " << std::strerror(spawned.error)
+                      << "\n";
             return 1;
         }
         return 0;

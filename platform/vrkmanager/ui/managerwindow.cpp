@@ -138,9 +138,10 @@ void ManagerWindow::startRun(const std::string &engine, const std::string &scrip
     auto entry = std::make_unique<Entry>();
     entry->run = std::make_unique<vrkmanager::EngineRun>(mode, script, vrkmanager::Clock::now());
     const std::string program = vrkmanager::enginePath(engine, programFolder_);
-    if (const int rc = entry->process.start(program, entry->run->paths().script, entry->run->paths().console);
-        rc != 0)
-        entry->run->startFailed(program + " cannot be started: " + std::strerror(rc),
+    if (const quarvo::SpawnResult started =
+            entry->process.start(program, entry->run->paths().script, entry->run->paths().console);
+        !started.started())
+        entry->run->startFailed(program + " cannot be started: " + std::strerror(started.error),
                                 vrkmanager::Clock::now());
     const int row = table_->rowCount();
     table_->insertRow(row);
