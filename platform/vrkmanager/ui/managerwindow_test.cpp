@@ -190,7 +190,10 @@ TEST(ManagerWindow, ClosingWhileARunGoesOnAbortsItOrLeavesItRunning) {
             QTest::qWait(300);
             EXPECT_FALSE(m.window.run(0).ended());
             EXPECT_FALSE(fs::exists(m.dir / "run" / "Abort.txt"));
-            write(m.dir / "run" / "Abort.txt", ""); // the test's own clean-up of its engine
+            // The test's own clean-up of its engine: it must have stopped before its folder goes, or it
+            // would wait for the abort file in a folder that no longer exists.
+            write(m.dir / "run" / "Abort.txt", "");
+            ASSERT_TRUE(waitUntil([&] { return !fs::exists(m.dir / "run" / "Abort.txt"); }, 5000));
         }
     }
 }
