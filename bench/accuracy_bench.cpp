@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "bench/columntags.h"
+#include "engine/testsupport/groundoracles.h"
 #include "engine/testsupport/process.h"
 
 namespace fs = std::filesystem;
@@ -96,28 +97,6 @@ double halfSpacePotential(const Electrode &p, const Electrode &q, double slope) 
     return (1 / r + 1 / ri) / (4 * std::numbers::pi);
 }
 
-// Potential at distance r of unit current at the surface of a layer of 100 ohm m, t thick, over rho2
-// (the image series).
-double twoLayerPotential(double r, double t, double rho2) {
-    const double k = (rho2 - 100) / (rho2 + 100);
-    double sum = 1 / r, kn = 1;
-    for (int n = 1; n <= 20000 && std::fabs(kn) > 1e-17; ++n) {
-        kn *= k;
-        sum += 2 * kn / std::hypot(r, 2 * n * t);
-    }
-    return 100 / (2 * std::numbers::pi) * sum;
-}
-
-// Potential at x = m of unit current at x = a, both on the surface of a ground of `left` ohm m for x < 5.5
-// and `right` beyond: the contact's image for two points on one side, the transmitted field across it.
-double contactPotential(double a, double m, double left, double right) {
-    const double here = a < 5.5 ? left : right, there = a < 5.5 ? right : left;
-    const double k = (there - here) / (there + here), r = std::fabs(a - m);
-    if ((a < 5.5) == (m < 5.5))
-        return here / (2 * std::numbers::pi) * (1 / r + k / std::fabs(11 - a - m));
-    return here * (1 + k) / (2 * std::numbers::pi * r);
-}
-
 double geometricFactor(const Survey &s, const Quad &q) {
     const auto &e = s.electrodes;
     if (s.leftRes > 0) {
@@ -126,7 +105,8 @@ double geometricFactor(const Survey &s, const Quad &q) {
     }
     if (s.layer > 0) {
         auto v = [&](int a, int m) {
-            return twoLayerPotential(std::hypot(e[a].x - e[m].x, e[a].y - e[m].y), s.layer, s.basementRes);
+            return twoLayerSurfacePotential(std::hypot(e[a].x - e[m].x, e[a].y - e[m].y), 100, s.basementRes,
+                                            s.layer);
         };
         return 100 / (v(q.a, q.m) - v(q.a, q.n) - v(q.b, q.m) + v(q.b, q.n));
     }

@@ -18,6 +18,7 @@
 #include "engine/core/interpreter.h"
 #include "engine/solver/forwardsolve.h"
 #include "engine/solver/jacobian.h"
+#include "engine/testsupport/groundoracles.h"
 #include "engine/testsupport/solverfixture.h"
 #include "engine/testsupport/testsurvey.h"
 
@@ -111,16 +112,9 @@ TEST(ForwardModel, UniformGroundGivesItsResistivityOnCoarseAndFineCells) {
 // Transfer resistance of a surface quadrupole on a layer of resistivity rho1 and thickness t over a
 // half-space of rho2 (the image series of a surface point source).
 double twoLayerResistance(const ElectrodeSet &e, const Quad &q, double rho1, double rho2, double t) {
-    const double k = (rho2 - rho1) / (rho2 + rho1);
     auto potential = [&](std::int64_t a, std::int64_t m) {
         auto u = static_cast<std::size_t>(a), v = static_cast<std::size_t>(m);
-        const double r = std::hypot(e.x[u] - e.x[v], e.y[u] - e.y[v]);
-        double sum = 1 / r, kn = 1;
-        for (int n = 1; n <= 400; ++n) {
-            kn *= k;
-            sum += 2 * kn / std::hypot(r, 2 * n * t);
-        }
-        return rho1 / (2 * std::numbers::pi) * sum;
+        return twoLayerSurfacePotential(std::hypot(e.x[u] - e.x[v], e.y[u] - e.y[v]), rho1, rho2, t);
     };
     return potential(q[0], q[2]) - potential(q[0], q[3]) - potential(q[1], q[2]) + potential(q[1], q[3]);
 }
@@ -366,16 +360,6 @@ void buildContactSurvey(TestSurvey &s, const std::vector<int> &order, double lef
             for (std::size_t i = 0; i < s.mesh.cx; ++i)
                 s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] =
                     1 / (x[s.mesh.cornerNodeColumn(i, j, k, 0)] < 5.5 ? left : right);
-}
-
-// Potential at x = m of unit current at x = a, both on the surface of the ground of buildContactSurvey:
-// the contact's image for two points on one side, the transmitted field for points on either side.
-double contactPotential(double a, double m, double left, double right) {
-    const double here = a < 5.5 ? left : right, there = a < 5.5 ? right : left;
-    const double k = (there - here) / (there + here), r = std::fabs(a - m);
-    if ((a < 5.5) == (m < 5.5))
-        return here / (2 * std::numbers::pi) * (1 / r + k / std::fabs(11 - a - m));
-    return here * (1 + k) / (2 * std::numbers::pi * r);
 }
 
 std::vector<int> ascending(int n) {
