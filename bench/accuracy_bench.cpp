@@ -27,6 +27,8 @@
 //             100 | 1000 ohm m with the electrode rows as given and listed from the last, and 10 | 100
 //   block     a block of 10 ohm m (x 4 to 7 m, y -1 to 1 m, 0.5 to 2 m down) in 100 ohm m under the same
 //             line, against the same survey on quarter-metre cells (the reference)
+//   derivedlayer10, derivedlayer1000, derivedlayer1000thin   the harness's line and quadrupoles over 10 or
+//             1000 ohm m below 2 m (1.5 m for thin), on the mesh UPDATESETTINGS MESH derives
 // The geometric factors are those of a half-space bounded by the ground plane (images for the buried
 // electrodes); for a layered survey K = 100 / R, R the transfer resistance of the layer's image series, for a
 // contact that of the contact's images, so that K R / rho is the ratio to it; for the block the ratio is to
@@ -82,6 +84,8 @@ struct Survey {
     double leftRes = 0, rightRes = 0;
     double backgroundRes = 100;
     std::vector<std::string> meshSettings; // given in place of UPDATESETTINGS MESH when not empty
+    // When not empty, loaded after UPDATESETTINGS MESH: a ground on the mesh the engine derives.
+    std::vector<std::string> modelSettings;
     // When not empty, the survey on this mesh (a finer one) gives the values every ratio is taken to.
     std::vector<std::string> referenceMeshSettings;
 };
@@ -273,6 +277,17 @@ Survey harnessLayerSurvey(const std::string &name, double basementRes) {
     return s;
 }
 
+// The harness's line and quadrupoles over 100 ohm m on basementRes below `layer`, on the mesh UPDATESETTINGS
+// MESH derives from the electrodes.
+Survey derivedMeshLayerSurvey(const std::string &name, double basementRes, double layer) {
+    Survey s = harnessSurvey(name);
+    s.layer = layer;
+    s.basementRes = basementRes;
+    s.meshSettings.clear();
+    s.modelSettings = {layerAnomaly(s)};
+    return s;
+}
+
 // left | right ohm m across x = 5.5; with reversedRows the electrode rows are listed from the last.
 Survey harnessContactSurvey(const std::string &name, double left, double right, bool reversedRows) {
     Survey s = harnessSurvey(name);
@@ -406,9 +421,16 @@ SurveyRun runSurvey(const std::string &engine, const fs::path &dir, Survey s,
     fs::create_directories(dir);
     writeSurvey(dir / "survey.data", s, threads);
     std::ofstream(dir / "terrain.data", std::ios::binary) << "#Quarvo_VRK\r\n#flat_grid= 2\r\n";
+    {
+        std::ofstream model(dir / "model.data", std::ios::binary);
+        model << "#Quarvo_VRK\r\n";
+        for (const std::string &setting : s.modelSettings)
+            model << setting << "\r\n";
+    }
     const std::string prepare = std::string("LOADCONFIGURATION survey.data\r\n") +
                                 (s.meshSettings.empty() ? "UPDATESETTINGS MESH\r\n" : "") +
                                 (s.followTerrain ? "LOADCONFIGURATION terrain.data\r\n" : "") +
+                                (s.modelSettings.empty() ? "" : "LOADCONFIGURATION model.data\r\n") +
                                 "GENERATEMESH\r\n";
     std::ofstream(dir / "base.txt", std::ios::binary) << prepare;
     std::ofstream(dir / "run.txt", std::ios::binary)
@@ -465,7 +487,9 @@ int main(int argc, char **argv) {
           gradedContactSurvey(), harnessLayerSurvey("layer10", 10), harnessLayerSurvey("layer1000", 1000),
           harnessContactSurvey("contact", 100, 1000, false),
           harnessContactSurvey("contactreversed", 100, 1000, true),
-          harnessContactSurvey("contact10", 10, 100, false), harnessBlockSurvey()}) {
+          harnessContactSurvey("contact10", 10, 100, false), harnessBlockSurvey(),
+          derivedMeshLayerSurvey("derivedlayer10", 10, 2), derivedMeshLayerSurvey("derivedlayer1000", 1000, 2),
+          derivedMeshLayerSurvey("derivedlayer1000thin", 1000, 1.5)}) {
         if (("," + chosen + ",").find("," + s.name + ",") == std::string::npos)
             continue;
         const fs::path dir = root / s.name;
