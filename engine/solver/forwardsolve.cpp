@@ -18,7 +18,6 @@
 #include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
 #include "engine/solver/terrain.h"
-#include "engine/solver/truncation.h"
 
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount) {
     if (conductivity.count() != cellCount) {
@@ -101,7 +100,6 @@ struct SolveContext {
     // the terrain taken off (terrain.h). The reading fields are point sources at their nodes.
     const Mesh *mesh = nullptr;
     const DoubleMatrix *unitBand = nullptr; // the band of unit conductivity, unscaled
-    const DoubleVector *conductivity = nullptr;
     GroundPlane plane;
     std::unique_ptr<GroundSurface> terrain; // the ground surface when it is not one plane
     bool closedForm() const { return plane.found || terrain; }
@@ -139,8 +137,6 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
         multiplyBand(mesh, *c.unitBand, s.field.data(), s.unitProduct.data());
         if (c.terrain)
             c.terrain->subtractFlux(primary, s.unitProduct.data());
-        if (truncationWeightsMeasured())
-            addWeightedTruncation(mesh, *c.conductivity, primary, s.field.data(), s.unitProduct.data());
         // In the scaled system (D K D, x = D^-1 u) the right-hand side is D K1 P; y = D^-1 P and
         // q = D K D y = D K P.
         double unitEnergy = 0;
@@ -490,7 +486,6 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
     context.start = t.start;
     context.quiet = readingFields;
     context.mesh = &mesh;
-    context.conductivity = &conductivity;
     if (!readingFields) {
         context.plane = groundPlane(mesh);
         if (!context.plane.found) {
