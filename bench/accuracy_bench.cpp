@@ -488,7 +488,8 @@ int main(int argc, char **argv) {
           harnessContactSurvey("contact", 100, 1000, false),
           harnessContactSurvey("contactreversed", 100, 1000, true),
           harnessContactSurvey("contact10", 10, 100, false), harnessBlockSurvey(),
-          derivedMeshLayerSurvey("derivedlayer10", 10, 2), derivedMeshLayerSurvey("derivedlayer1000", 1000, 2),
+          derivedMeshLayerSurvey("derivedlayer10", 10, 2),
+          derivedMeshLayerSurvey("derivedlayer1000", 1000, 2),
           derivedMeshLayerSurvey("derivedlayer1000thin", 1000, 1.5)}) {
         if (("," + chosen + ",").find("," + s.name + ",") == std::string::npos)
             continue;
