@@ -14,7 +14,6 @@
 #include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
-#include "engine/solver/layerimages.h"
 #include "engine/solver/locate.h"
 #include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
@@ -103,7 +102,6 @@ struct SolveContext {
     const DoubleMatrix *unitBand = nullptr; // the band of unit conductivity, unscaled
     GroundPlane plane;
     std::unique_ptr<GroundSurface> terrain; // the ground surface when it is not one plane
-    LayerImages layers;                     // the model's interfaces on a horizontal plane (layerimages.h)
     bool closedForm() const { return plane.found || terrain; }
 };
 
@@ -139,8 +137,6 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
         multiplyBand(mesh, *c.unitBand, s.field.data(), s.unitProduct.data());
         if (c.terrain)
             c.terrain->subtractFlux(primary, s.unitProduct.data());
-        else
-            addLayerImageResidual(mesh, c.plane, c.layers, primary, s.field.data(), s.unitProduct.data());
         // In the scaled system (D K D, x = D^-1 u) the right-hand side is D K1 P; y = D^-1 P and
         // q = D K D y = D K P.
         double unitEnergy = 0;
@@ -492,8 +488,6 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
     context.mesh = &mesh;
     if (!readingFields) {
         context.plane = groundPlane(mesh);
-        if (!allocated([&] { context.layers = layerImages(mesh, context.plane, conductivity); }))
-            return failJob(job, msg::kMemory);
         if (!context.plane.found) {
             try {
                 context.terrain = std::make_unique<GroundSurface>(mesh);
