@@ -28,6 +28,9 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrode
                               inInversion ? nullptr : &conductivity)) {
         return failJob(solve);
     }
+    // An inversion's fields keep K1 P alone (forwardsolve.h).
+    ForwardSolveOptions solveOptions = options.solve;
+    solveOptions.layerImages = !inInversion;
     bool ok;
     if (options.modelIp && !inInversion) {
         // Refused before the fields are solved for: a cell without chargeability would give a
@@ -36,12 +39,12 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrode
             return failJob(solve);
         }
         workspace.skipTxWithoutRx = false; // the IP response needs every field
-        ok = solveAllElectrodes(solve, problem, conductivity, options.solve, limit) &&
+        ok = solveAllElectrodes(solve, problem, conductivity, solveOptions, limit) &&
              computeIpResponse(
                  solve, problem, conductivity, chargeability,
                  {static_cast<std::uint64_t>(std::max<std::int64_t>(options.solve.coreCount, 1)), limit});
     } else {
-        ok = solveAllElectrodes(solve, problem, conductivity, options.solve, limit, reuse);
+        ok = solveAllElectrodes(solve, problem, conductivity, solveOptions, limit, reuse);
     }
     if (!ok) {
         return failJob(solve);

@@ -141,6 +141,34 @@ TEST(ForwardModel, TwoLayerGroundMatchesItsImageSeries) {
     }
 }
 
+TEST(ForwardModel, AValueMovesLittleWhereAnInterfaceBeginsAndEndsToCount) {
+    // The images of an interface count from a resistivity ratio of 2 across it and fully from 4: on either
+    // side of both, a change of the basement's resistivity by 1e-6 moves every value by about as much.
+    for (double ratio : {2.0, 4.0}) {
+        std::vector<double> values[3];
+        for (int step = 0; step < 3; ++step) {
+            TestSurvey s;
+            buildLineSurvey(s, 1.0);
+            const double *z = s.mesh.nodes.rowData(2);
+            const double rho2 = 100 * ratio * (1 + 1e-6 * (step - 1));
+            for (std::size_t k = 0; k < s.mesh.cz; ++k)
+                for (std::size_t j = 0; j < s.mesh.cy; ++j)
+                    for (std::size_t i = 0; i < s.mesh.cx; ++i)
+                        s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] =
+                            z[s.mesh.cornerNodeColumn(i, j, k, 0)] > -2 + 1e-9 ? 0.01 : 1 / rho2;
+            s.options.solve.tolerance = 1e-12;
+            s.options.solve.maxIterations = 5000;
+            captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+            for (std::size_t q = 0; q < kLineQuads.size(); ++q)
+                values[step].push_back(s.workspace.calcResistance[q]);
+        }
+        for (std::size_t q = 0; q < kLineQuads.size(); ++q)
+            for (int step = 0; step < 2; ++step)
+                EXPECT_LT(std::fabs(values[step + 1][q] / values[step][q] - 1), 2e-6)
+                    << "ratio " << ratio << ", quadrupole " << q << ", step " << step;
+    }
+}
+
 // Node coordinates from `from` to `to` in steps of `step`, then nodes 0.5, 1, 2 and 4 m beyond each end:
 // the first cell outside is four times an eighth-metre step.
 std::vector<double> axisWithCoarseEnds(double from, double to, double step) {
@@ -178,6 +206,57 @@ TEST(ForwardModel, AQuadrupoleBesideLargerCellsIsReadThroughItsDipoleThere) {
         EXPECT_NEAR(s.workspace.calcResistance[q] / twoLayerResistance(s.electrodes, quads[q], 100, 10, 1),
                     1.0, 0.05)
             << "quadrupole " << quads[q][0] << " " << quads[q][1] << " " << quads[q][2] << " " << quads[q][3];
+}
+
+TEST(ForwardModel, OverAResistiveBasementOnCellsGrowingBelowTheLayerTheImagesAreRead) {
+    // Twelve electrodes 1 m apart on eighth-metre cells down to 1.875 m, where 100 ohm m ends on 1000 ohm m
+    // and the cells grow from 0.5 m to 16 m, as they do beside the line. The mesh's residual of each source's
+    // closed form alone, without that of the layer's images, read the dipole-dipoles up to 66 % high.
+    auto axis = [](double from, double to, double step) {
+        std::vector<double> out;
+        const std::vector<double> pads = {0.5, 1, 2, 4, 8, 12, 16};
+        double at = from;
+        for (double pad : pads)
+            at -= pad;
+        for (auto p = pads.rbegin(); p != pads.rend(); ++p) {
+            out.push_back(at);
+            at += *p;
+        }
+        for (int i = 0, n = static_cast<int>(std::lround((to - from) / step)); i <= n; ++i)
+            out.push_back(from + step * i);
+        at = to;
+        for (double pad : pads)
+            out.push_back(at += pad);
+        return out;
+    };
+    std::vector<double> down;
+    for (int i = 0; i <= 15; ++i)
+        down.push_back(-0.125 * i);
+    for (double at = -1.875; double pad : {0.5, 1.0, 2.0, 4.0, 8.0, 12.0, 16.0})
+        down.push_back(at -= pad);
+    const std::vector<Quad> quads = {{0, 1, 2, 3}, {0, 1, 4, 5},   {0, 1, 6, 7}, {2, 3, 9, 10},
+                                     {1, 2, 8, 9}, {4, 5, 10, 11}, {0, 3, 6, 9}, {2, 5, 8, 11}};
+    {
+        TestSurvey s;
+        buildRegularMesh(s.mesh, axis(0, 11, 0.125), axis(-0.5, 0.5, 0.125), down);
+        for (int e = 0; e < 12; ++e)
+            addSurfaceElectrode(s.electrodes, e, 0.0);
+        for (const Quad &q : quads)
+            addQuad(s.data, q[0], q[1], q[2], q[3]);
+        const double *z = s.mesh.nodes.rowData(2);
+        for (std::size_t k = 0; k < s.mesh.cz; ++k)
+            for (std::size_t j = 0; j < s.mesh.cy; ++j)
+                for (std::size_t i = 0; i < s.mesh.cx; ++i)
+                    s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] =
+                        z[s.mesh.cornerNodeColumn(i, j, k, 0)] > -1.875 + 1e-9 ? 0.01 : 0.001;
+        captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+        for (std::size_t q = 0; q < quads.size(); ++q)
+            EXPECT_NEAR(s.workspace.calcResistance[q] /
+                            twoLayerResistance(s.electrodes, quads[q], 100, 1000, 1.875),
+                        1.0, 0.02)
+                << "quadrupole " << quads[q][0] << " " << quads[q][1] << " " << quads[q][2] << " "
+                << quads[q][3];
+    }
 }
 
 // Geometric factor of a quadrupole of buried electrodes in a half-space: each potential has the image of

@@ -14,6 +14,7 @@
 #include "engine/solver/blockpcg.h"
 #include "engine/solver/cg.h"
 #include "engine/solver/elements.h"
+#include "engine/solver/layerimages.h"
 #include "engine/solver/locate.h"
 #include "engine/solver/primary.h"
 #include "engine/solver/ssor.h"
@@ -102,18 +103,21 @@ struct SolveContext {
     const DoubleMatrix *unitBand = nullptr; // the band of unit conductivity, unscaled
     GroundPlane plane;
     std::unique_ptr<GroundSurface> terrain; // the ground surface when it is not one plane
+    LayerImages layers;                     // the model's interfaces under a horizontal plane (layerimages.h)
     bool closedForm() const { return plane.found || terrain; }
 };
 
 // Node vectors of one block's starts, kept for the block's call.
 struct StartScratch {
     std::vector<double> field, unitProduct, product, earlier, earlierProduct;
+    std::vector<double> layerResidual; // one cell column's residuals (layerimages.h)
 };
 
 // Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
 // and answers the root mean square of its residual. The right-hand side b is the electrode's scaled
 // unit current (a reading field), or K1 P for its half-space field P (primary.h), less P's flux through
-// the surface on terrain (terrain.h). A point source starts from 0, a half-space source from s P, s the
+// the surface on terrain (terrain.h), with the residual of a layered ground's images under a plane
+// (layerimages.h). A point source starts from 0, a half-space source from s P, s the
 // Galerkin fit of the cells' conductivities, (P . b) / (P . K P): on a uniform planar ground this is the
 // solution itself, and on any ground it is the best multiple of P in the energy norm. With c.start the
 // electrode's row there (an earlier model's field) is tried too, and the start with the smaller residual is
@@ -137,6 +141,8 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
         multiplyBand(mesh, *c.unitBand, s.field.data(), s.unitProduct.data());
         if (c.terrain)
             c.terrain->subtractFlux(primary, s.unitProduct.data());
+        else
+            addLayerImageResidual(mesh, c.layers, primary, s.layerResidual.data(), s.unitProduct.data());
         // In the scaled system (D K D, x = D^-1 u) the right-hand side is D K1 P; y = D^-1 P and
         // q = D K D y = D K P.
         double unitEnergy = 0;
@@ -266,6 +272,8 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
             if (c.closedForm())
                 for (std::vector<double> *vector : {&scratch.field, &scratch.unitProduct, &scratch.product})
                     vector->assign(nodes, 0.0);
+            if (c.layers.any())
+                scratch.layerResidual.assign(8 * c.mesh->cz, 0.0);
             if (c.start)
                 for (std::vector<double> *vector : {&scratch.earlier, &scratch.earlierProduct})
                     vector->assign(nodes, 0.0);
@@ -488,6 +496,9 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
     context.mesh = &mesh;
     if (!readingFields) {
         context.plane = groundPlane(mesh);
+        if (options.layerImages &&
+            !allocated([&] { context.layers = layerImages(mesh, context.plane, conductivity); }))
+            return failJob(job, msg::kMemory);
         if (!context.plane.found) {
             try {
                 context.terrain = std::make_unique<GroundSurface>(mesh);
@@ -624,8 +635,8 @@ bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conduct
     SolverWorkspace &workspace = problem.workspace;
     workspace.readingFieldsCurrent = false;
     workspace.pointSourceFields = false; // every field has its closed-form source
-    workspace.fieldOptions = {options.ssorOmega, options.tolerance, options.maxIterations, options.coreCount,
-                              options.blockWidth};
+    workspace.fieldOptions = {options.ssorOmega, options.tolerance,  options.maxIterations,
+                              options.coreCount, options.blockWidth, options.layerImages};
     return workspace.fieldConductivity.assign(conductivity);
 }
 
@@ -640,6 +651,7 @@ bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
     options.maxIterations = o.maxIterations;
     options.coreCount = o.coreCount;
     options.blockWidth = o.blockWidth;
+    options.layerImages = o.layerImages;
     // Each reading field starts from the one of the model before when there is one (an inversion's),
     // else from the electrode's field of this model, which holds the far field already.
     const std::size_t count = problem.electrodes.count,

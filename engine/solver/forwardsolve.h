@@ -31,6 +31,9 @@ struct ForwardSolveOptions {
     std::int64_t maxIterations = 400; // forw_max_iterations; none at all when 0 or below
     std::int64_t coreCount = 1;  // pc_num_core: worker threads without an explicit limit (1 when below 1)
     std::int64_t blockWidth = 0; // electrodes per pass over the band (up to 16); 0: forwardBlockWidth chooses
+    // The residual of a layered ground's images in the closed-form right-hand sides (layerimages.h). An
+    // inversion solves without it: its products would recompute every column's residuals for each model.
+    bool layerImages = true;
 };
 
 // Electrodes solved together in one pass over the band matrix. Each electrode's arithmetic, iteration

@@ -12,6 +12,7 @@
 #include "engine/solver/band.h"
 #include "engine/solver/elements.h"
 #include "engine/solver/forwardsolve.h"
+#include "engine/solver/layerimages.h"
 #include "engine/solver/locate.h"
 
 namespace {
@@ -256,6 +257,106 @@ double dot8(const double a[8], const double b[8]) {
     for (unsigned c = 0; c < 8; ++c)
         s += a[c] * b[c];
     return s;
+}
+
+// ---- the image weights of a layered ground (layerimages.h) ----
+
+// Electrode a's right-hand side holds sum over the cells c' of w(c') e_c'^a, whose weights follow the
+// conductivities on either side of each interface f of their column: by dk_f/dsigma_c E_f^a for the two
+// cells c beside f, E_f^a = sum over the column's cells c' of (da/dk G_f(c') + a dG_f/dk(c')) e_c'^a. A
+// pair (a, x) reads that change through phi_x: reading[pair][f] = phi_x . E_f^a, so that the pair's value
+// changes with sigma_c by sum over the interfaces f beside c of dk_f/dsigma_c reading[pair][f].
+struct LayerColumn {
+    std::size_t i = 0, j = 0;
+    const std::vector<LayerInterface> *interfaces = nullptr;
+    std::vector<double> reading; // pair by pair, its interfaces in their order
+    std::vector<double> residual, slope, atReader;
+
+    double slopeOf(const LayerInterface &f, bool upperCell) const {
+        const double sum = f.upper + f.lower;
+        return upperCell ? 2 * f.lower / (sum * sum) : -2 * f.upper / (sum * sum);
+    }
+};
+
+// The interfaces of the fields' model, when its fields have their closed-form sources on a horizontal
+// plane. Throws std::bad_alloc.
+LayerImages fieldLayers(const Mesh &mesh, const SolverWorkspace &workspace) {
+    if (workspace.pointSourceFields || !workspace.fieldOptions.layerImages ||
+        workspace.fieldConductivity.count() != mesh.cx * mesh.cy * mesh.cz)
+        return {};
+    return layerImages(mesh, groundPlane(mesh), workspace.fieldConductivity);
+}
+
+// reading[pair][f] of every pair for column (i, j); pairs whose first electrode is not on the plane read
+// nothing. Throws std::bad_alloc.
+void readLayerColumn(const Product &p, const LayerImages &images, LayerColumn &column) {
+    const Mesh &mesh = *p.mesh;
+    const std::vector<LayerInterface> &interfaces = *column.interfaces;
+    const std::size_t nf = interfaces.size(), cz = mesh.cz;
+    column.reading.assign(p.pairs * nf, 0.0);
+    column.residual.assign(8 * cz, 0.0);
+    column.slope.assign(nf * cz, 0.0);
+    column.atReader.assign(cz, 0.0);
+    for (std::size_t a = 0; a < p.electrodes; ++a) {
+        const std::size_t start = p.start(a), end = start + p.length(a);
+        if (start == end)
+            continue;
+        const HalfSpaceSource primary(mesh, images.plane, p.node(a));
+        if (!primary.imageAtSource())
+            continue;
+        columnResiduals(mesh, primary, column.i, column.j, column.residual.data());
+        for (std::size_t k = 0; k < cz; ++k) {
+            double depth, rho2;
+            cellPlace(mesh, images.plane, primary.source(), column.i, column.j, k, depth, rho2);
+            for (std::size_t f = 0; f < nf; ++f) {
+                const ImageSeries series = imageSeries(interfaces[f], rho2, depth);
+                column.slope[f * cz + k] =
+                    interfaces[f].weightSlope * series.value + interfaces[f].weight * series.slope;
+            }
+        }
+        for (std::size_t pair = start; pair < end; ++pair) {
+            if (pair == start || p.second(pair) != p.second(pair - 1)) {
+                const double *phiX = p.readingField(p.second(pair));
+                for (std::size_t k = 0; k < cz; ++k) {
+                    double sum = 0;
+                    for (unsigned corner = 0; corner < 8; ++corner)
+                        sum += phiX[mesh.cornerNodeColumn(column.i, column.j, k, corner)] *
+                               column.residual[8 * k + corner];
+                    column.atReader[k] = sum;
+                }
+            }
+            for (std::size_t f = 0; f < nf; ++f) {
+                double sum = 0;
+                for (std::size_t k = 0; k < cz; ++k)
+                    sum += column.slope[f * cz + k] * column.atReader[k];
+                column.reading[pair * nf + f] = sum;
+            }
+        }
+    }
+}
+
+// Calls visit(column) for every column with interfaces, in column order, its readings filled. False when
+// memory runs out.
+template <class Visit>
+bool forEachLayerColumn(const Product &p, const SolverWorkspace &workspace, Visit visit) {
+    const Mesh &mesh = *p.mesh;
+    return allocated([&] {
+        const LayerImages images = fieldLayers(mesh, workspace);
+        if (!images.any())
+            return;
+        LayerColumn column;
+        for (std::size_t j = 0; j < mesh.cy; ++j)
+            for (std::size_t i = 0; i < mesh.cx; ++i) {
+                const std::vector<LayerInterface> &interfaces = images.columns[i + mesh.cx * j];
+                if (interfaces.empty())
+                    continue;
+                column.i = i;
+                column.j = j;
+                column.interfaces = &interfaces;
+                readLayerColumn(p, images, column);
+                visit(column);
+            }
+    });
 }
 
 // ---- J v ----
@@ -768,6 +869,69 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
     }
     if (!runProductBatch(items, &runItem<ColumnItem, columnLayer>, workerLimit(threads)))
         return false;
+    // The cells beside an interface again, one at a time, each pair's term with what the image weights add.
+    std::vector<double> s, corners, readingCorners, change;
+    if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
+        !zeros(readingCorners, 8 * p.electrodes) || !zeros(change, p.pairs)) {
+        logError(msg::kMemory);
+        return false;
+    }
+    if (!forEachLayerColumn(p, workspace, [&](const LayerColumn &column) {
+            const std::vector<LayerInterface> &interfaces = *column.interfaces;
+            const std::size_t nf = interfaces.size();
+            std::vector<std::size_t> beside;
+            for (const LayerInterface &f : interfaces)
+                for (std::size_t k : {f.k - 1, f.k})
+                    if (std::find(beside.begin(), beside.end(), k) == beside.end())
+                        beside.push_back(k);
+            std::sort(beside.begin(), beside.end());
+            for (std::size_t k : beside) {
+                std::fill(change.begin(), change.end(), 0.0);
+                for (std::size_t f = 0; f < nf; ++f) {
+                    const bool upper = interfaces[f].k - 1 == k, lower = interfaces[f].k == k;
+                    if (!upper && !lower)
+                        continue;
+                    const double slope = column.slopeOf(interfaces[f], upper);
+                    for (std::size_t pair = 0; pair < p.pairs; ++pair)
+                        change[pair] += slope * column.reading[pair * nf + f];
+                }
+                const CellElement cell(p, column.i, column.j, k);
+                for (std::size_t e = 0; e < p.electrodes; ++e) {
+                    cell.gather(p.field(e), &corners[8 * e]);
+                    cell.gather(p.readingField(e), &readingCorners[8 * e]);
+                }
+                std::fill(s.begin(), s.end(), 0.0);
+                for (std::size_t l = 0; l < p.electrodes; ++l) {
+                    const std::size_t start = p.start(l), end = start + p.length(l);
+                    if (start == end)
+                        continue;
+                    double kl[8];
+                    cell.apply(&corners[8 * l], kl);
+                    double e = 0;
+                    for (std::size_t pair = start; pair < end; ++pair) {
+                        const std::size_t x = p.second(pair);
+                        if (pair == start || x != p.second(pair - 1))
+                            e = dot8(&readingCorners[8 * x], kl);
+                        // J = -t (s - term): the image weights' change enters s with its sign turned.
+                        s[4 * p.datum(pair) + p.slot(pair)] += p.weight(pair) * (e - change[pair]);
+                    }
+                }
+                const std::size_t c = mesh.cellColumn(column.i, column.j, k);
+                const double t = p.factor[c];
+                double sum = 0;
+                for (std::size_t d = 0; d < p.quads; ++d) {
+                    double value = sumOfQuadrupole(&s[4 * d]);
+                    if (!p.terms.empty() && p.termOf[d] >= 0)
+                        value -= p.terms[static_cast<std::size_t>(p.termOf[d])].at(column.i, column.j, k);
+                    const double ws = p.weights[d] * value;
+                    sum += kind == ColumnSum::Squares ? ws * ws : std::fabs(ws);
+                }
+                result[c] = kind == ColumnSum::Squares ? t * t * sum : std::fabs(t) * sum;
+            }
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
     output = std::move(result);
     return true;
 }
@@ -821,6 +985,25 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return false;
     if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
         return false;
+    // What the image weights add to each pair: for each interface, its reading times the change of its
+    // reflection along t v.
+    if (!forEachLayerColumn(p, workspace, [&](const LayerColumn &column) {
+            const std::vector<LayerInterface> &interfaces = *column.interfaces;
+            const std::size_t nf = interfaces.size();
+            std::vector<double> along(nf);
+            for (std::size_t f = 0; f < nf; ++f) {
+                const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
+                                  lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
+                along[f] = factor[upper] * input[upper] * column.slopeOf(interfaces[f], true) +
+                           factor[lower] * input[lower] * column.slopeOf(interfaces[f], false);
+            }
+            for (std::size_t pair = 0; pair < p.pairs; ++pair)
+                for (std::size_t f = 0; f < nf; ++f)
+                    pairValues[pair] += column.reading[pair * nf + f] * along[f];
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
     // Each quadrupole's pairs added in their order in the quadrupole, as its value is, then its weight term:
     // the sums of t v around its four electrodes in turn, each over its cells in order.
     if (!allocated([&] {
@@ -900,6 +1083,37 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
                         result[c] += factor[c] * share;
                     }
         }
+    // The image weights: each interface's readings summed over the pairs with their signed data, then
+    // given to the two cells beside it. The pairs are taken by quadrupole and slot, so that the order of
+    // the electrodes changes no bit.
+    std::vector<std::size_t> byQuadrupole;
+    if (!allocated([&] {
+            for (std::size_t pair = 0; pair < p.pairs; ++pair)
+                byQuadrupole.push_back(pair);
+            std::sort(byQuadrupole.begin(), byQuadrupole.end(), [&](std::size_t a, std::size_t b) {
+                return std::pair((*p.pairDatum)[a], (*p.pairSlot)[a]) <
+                       std::pair((*p.pairDatum)[b], (*p.pairSlot)[b]);
+            });
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    if (!forEachLayerColumn(p, workspace, [&](const LayerColumn &column) {
+            const std::vector<LayerInterface> &interfaces = *column.interfaces;
+            const std::size_t nf = interfaces.size();
+            for (std::size_t f = 0; f < nf; ++f) {
+                double sum = 0;
+                for (const std::size_t pair : byQuadrupole)
+                    sum += p.weight(pair) * input[p.datum(pair)] * column.reading[pair * nf + f];
+                const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
+                                  lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
+                result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sum;
+                result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sum;
+            }
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
     output = std::move(result);
     return true;
 }

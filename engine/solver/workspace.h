@@ -49,6 +49,7 @@ public:
     struct FieldOptions {
         double omega = 1.6, tolerance = 1e-7;
         std::int64_t maxIterations = 400, coreCount = 1, blockWidth = 0;
+        bool layerImages = true; // the fields' right-hand sides had a layered ground's images
     } fieldOptions;
 };
 
