@@ -110,7 +110,6 @@ struct SolveContext {
 // Node vectors of one block's starts, kept for the block's call.
 struct StartScratch {
     std::vector<double> field, unitProduct, product, earlier, earlierProduct;
-    std::vector<double> layerResidual; // one cell column's residuals (layerimages.h)
 };
 
 // Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
@@ -142,7 +141,7 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
         if (c.terrain)
             c.terrain->subtractFlux(primary, s.unitProduct.data());
         else
-            addLayerImageResidual(mesh, c.layers, primary, s.layerResidual.data(), s.unitProduct.data());
+            addLayerImageResidual(mesh, c.layers, primary, s.unitProduct.data());
         // In the scaled system (D K D, x = D^-1 u) the right-hand side is D K1 P; y = D^-1 P and
         // q = D K D y = D K P.
         double unitEnergy = 0;
@@ -272,8 +271,6 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
             if (c.closedForm())
                 for (std::vector<double> *vector : {&scratch.field, &scratch.unitProduct, &scratch.product})
                     vector->assign(nodes, 0.0);
-            if (c.layers.any())
-                scratch.layerResidual.assign(8 * c.mesh->cz, 0.0);
             if (c.start)
                 for (std::vector<double> *vector : {&scratch.earlier, &scratch.earlierProduct})
                     vector->assign(nodes, 0.0);

@@ -304,15 +304,22 @@ void readLayerColumn(const Product &p, const LayerImages &images, LayerColumn &c
         const HalfSpaceSource primary(mesh, images.plane, p.node(a));
         if (!primary.imageAtSource())
             continue;
-        columnResiduals(mesh, primary, column.i, column.j, column.residual.data());
         for (std::size_t k = 0; k < cz; ++k) {
             double depth, rho2;
             cellPlace(mesh, images.plane, primary.source(), column.i, column.j, k, depth, rho2);
+            bool needed = false;
             for (std::size_t f = 0; f < nf; ++f) {
                 const ImageSeries series = imageSeries(interfaces[f], rho2, depth);
-                column.slope[f * cz + k] =
-                    interfaces[f].weightSlope * series.value + interfaces[f].weight * series.slope;
+                double &slope = column.slope[f * cz + k];
+                slope = interfaces[f].weightSlope * series.value + interfaces[f].weight * series.slope;
+                if (!(std::fabs(slope) > kNegligibleImageWeight))
+                    slope = 0;
+                needed = needed || slope != 0;
             }
+            if (needed)
+                cellResidual(mesh, primary, column.i, column.j, k, &column.residual[8 * k]);
+            else
+                std::fill(&column.residual[8 * k], &column.residual[8 * k + 8], 0.0);
         }
         for (std::size_t pair = start; pair < end; ++pair) {
             if (pair == start || p.second(pair) != p.second(pair - 1)) {

@@ -168,50 +168,48 @@ void cellPlace(const Mesh &mesh, const GroundPlane &plane, const double *source,
     rho2 = dx * dx + dy * dy;
 }
 
-void columnResiduals(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
-                     double *residual) {
+void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
+                  std::size_t k, double *residual) {
     const double *nx = mesh.nodes.rowData(0), *ny = mesh.nodes.rowData(1), *nz = mesh.nodes.rowData(2);
-    for (std::size_t k = 0; k < mesh.cz; ++k) {
-        double *e = residual + 8 * k;
-        std::fill(e, e + 8, 0.0);
-        std::size_t node[8];
-        for (unsigned corner = 0; corner < 8; ++corner)
-            node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
-        const auto &split = splitPattern(mesh.nodeParity[node[0]] == 1);
-        for (unsigned t = 0; t < 5; ++t) {
-            unsigned corner[4];
-            Vec3 v[4];
-            double value[4];
-            bool atSource = false;
-            for (unsigned a = 0; a < 4; ++a) {
-                corner[a] = split[4 * t + a];
-                const std::size_t n = node[corner[a]];
-                v[a] = {nx[n], ny[n], nz[n]};
-                value[a] = primary.atNode(n);
-                atSource = atSource || n == primary.node();
-            }
-            if (atSource)
-                continue;
-            const Vec3 e1 = v[1] - v[0], e2 = v[2] - v[0], e3 = v[3] - v[0];
-            const double det = dot(e1, cross(e2, e3));
-            const double volume = std::fabs(det) / 6;
-            Vec3 g[4];
-            g[1] = (1 / det) * cross(e2, e3);
-            g[2] = (1 / det) * cross(e3, e1);
-            g[3] = (1 / det) * cross(e1, e2);
-            g[0] = -1.0 * ((g[1] + g[2]) + g[3]);
-            Vec3 interpolated{0, 0, 0};
-            for (unsigned a = 0; a < 4; ++a)
-                interpolated = interpolated + value[a] * g[a];
-            const Vec3 excess = volume * interpolated - integrateGradient(primary, v, 4);
-            for (unsigned a = 0; a < 4; ++a)
-                e[corner[a]] += dot(g[a], excess);
+    double *e = residual;
+    std::fill(e, e + 8, 0.0);
+    std::size_t node[8];
+    for (unsigned corner = 0; corner < 8; ++corner)
+        node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
+    const auto &split = splitPattern(mesh.nodeParity[node[0]] == 1);
+    for (unsigned t = 0; t < 5; ++t) {
+        unsigned corner[4];
+        Vec3 v[4];
+        double value[4];
+        bool atSource = false;
+        for (unsigned a = 0; a < 4; ++a) {
+            corner[a] = split[4 * t + a];
+            const std::size_t n = node[corner[a]];
+            v[a] = {nx[n], ny[n], nz[n]};
+            value[a] = primary.atNode(n);
+            atSource = atSource || n == primary.node();
         }
+        if (atSource)
+            continue;
+        const Vec3 e1 = v[1] - v[0], e2 = v[2] - v[0], e3 = v[3] - v[0];
+        const double det = dot(e1, cross(e2, e3));
+        const double volume = std::fabs(det) / 6;
+        Vec3 g[4];
+        g[1] = (1 / det) * cross(e2, e3);
+        g[2] = (1 / det) * cross(e3, e1);
+        g[3] = (1 / det) * cross(e1, e2);
+        g[0] = -1.0 * ((g[1] + g[2]) + g[3]);
+        Vec3 interpolated{0, 0, 0};
+        for (unsigned a = 0; a < 4; ++a)
+            interpolated = interpolated + value[a] * g[a];
+        const Vec3 excess = volume * interpolated - integrateGradient(primary, v, 3);
+        for (unsigned a = 0; a < 4; ++a)
+            e[corner[a]] += dot(g[a], excess);
     }
 }
 
 void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const HalfSpaceSource &primary,
-                           double *residual, double *y) {
+                           double *y) {
     if (!images.any() || !primary.imageAtSource())
         return;
     for (std::size_t j = 0; j < mesh.cy; ++j)
@@ -219,17 +217,18 @@ void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const Ha
             const std::vector<LayerInterface> &interfaces = images.columns[i + mesh.cx * j];
             if (interfaces.empty())
                 continue;
-            columnResiduals(mesh, primary, i, j, residual);
             for (std::size_t k = 0; k < mesh.cz; ++k) {
                 double depth, rho2;
                 cellPlace(mesh, images.plane, primary.source(), i, j, k, depth, rho2);
                 double factor = 0;
                 for (const LayerInterface &f : interfaces)
                     factor += f.weight * imageSeries(f, rho2, depth).value;
-                if (factor == 0)
+                if (!(std::fabs(factor) > kNegligibleImageWeight))
                     continue;
+                double residual[8];
+                cellResidual(mesh, primary, i, j, k, residual);
                 for (unsigned corner = 0; corner < 8; ++corner)
-                    y[mesh.cornerNodeColumn(i, j, k, corner)] += factor * residual[8 * k + corner];
+                    y[mesh.cornerNodeColumn(i, j, k, corner)] += factor * residual[corner];
             }
         }
 }

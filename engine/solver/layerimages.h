@@ -60,12 +60,16 @@ ImageSeries imageSeries(const LayerInterface &f, double rho2, double d);
 void cellPlace(const Mesh &mesh, const GroundPlane &plane, const double *source, std::size_t i, std::size_t j,
                std::size_t k, double &depth, double &rho2);
 
-// residual[8 k + corner] = e_c of P at the corners of every cell c = (i, j, k) of the column (cz cells), for
-// the source `primary`; the tetrahedra touching the source keep their residual (they add nothing).
-void columnResiduals(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
-                     double *residual);
+// Below this a cell's weight less 1, or its change, is taken as 0 and its residual is not computed: near
+// the source, where the images are far, and deep below an interface.
+constexpr double kNegligibleImageWeight = 1e-9;
+
+// residual[corner] = e_c of P at the corners of cell c = (i, j, k) for the source `primary`; the tetrahedra
+// touching the source keep their residual (they add nothing).
+void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
+                  std::size_t k, double *residual);
 
 // y += sum over the cells of the columns with interfaces of (sum of a(k) G) e_c for `primary`, when it lies
-// on the plane; nothing otherwise. residual: room for one column's residuals (8 cz).
+// on the plane; nothing otherwise.
 void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const HalfSpaceSource &primary,
-                           double *residual, double *y);
+                           double *y);
