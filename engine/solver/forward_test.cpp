@@ -119,19 +119,31 @@ double twoLayerResistance(const ElectrodeSet &e, const Quad &q, double rho1, dou
     return potential(q[0], q[2]) - potential(q[0], q[3]) - potential(q[1], q[2]) + potential(q[1], q[3]);
 }
 
+// 100 ohm m down to `depth`, `below` S/m under it.
+void setLayer(TestSurvey &s, double depth, double below) {
+    const double *z = s.mesh.nodes.rowData(2);
+    for (std::size_t k = 0; k < s.mesh.cz; ++k)
+        for (std::size_t j = 0; j < s.mesh.cy; ++j)
+            for (std::size_t i = 0; i < s.mesh.cx; ++i)
+                s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] =
+                    z[s.mesh.cornerNodeColumn(i, j, k, 0)] > -depth + 1e-9 ? 0.01 : below;
+}
+
+// Twelve surface electrodes 1 m apart from x = 0 with the quadrupoles.
+void addTwelveElectrodeLine(TestSurvey &s, const std::vector<Quad> &quads) {
+    for (int e = 0; e < 12; ++e)
+        addSurfaceElectrode(s.electrodes, e, 0.0);
+    for (const Quad &q : quads)
+        addQuad(s.data, q[0], q[1], q[2], q[3]);
+}
+
 TEST(ForwardModel, TwoLayerGroundMatchesItsImageSeries) {
     // 100 ohm m over a conductive and over a resistive half-space at 2 m, under electrodes 2 m apart on
     // 1 m cells; point sources read 4 to 18 % high here.
     for (double rho2 : {20.0, 500.0}) {
         TestSurvey s;
         buildLineSurvey(s, 1.0);
-        const double *z = s.mesh.nodes.rowData(2);
-        for (std::size_t k = 0; k < s.mesh.cz; ++k)
-            for (std::size_t j = 0; j < s.mesh.cy; ++j)
-                for (std::size_t i = 0; i < s.mesh.cx; ++i) {
-                    const bool inLayer = z[s.mesh.cornerNodeColumn(i, j, k, 0)] > -2 + 1e-9;
-                    s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] = inLayer ? 0.01 : 1 / rho2;
-                }
+        setLayer(s, 2, 1 / rho2);
         captureConsole([&] { ASSERT_TRUE(runForward(s)); });
         for (std::size_t q = 0; q < kLineQuads.size(); ++q)
             EXPECT_NEAR(s.workspace.calcResistance[q] /
@@ -149,13 +161,7 @@ TEST(ForwardModel, AValueMovesLittleWhereAnInterfaceBeginsAndEndsToCount) {
         for (int step = 0; step < 3; ++step) {
             TestSurvey s;
             buildLineSurvey(s, 1.0);
-            const double *z = s.mesh.nodes.rowData(2);
-            const double rho2 = 100 * ratio * (1 + 1e-6 * (step - 1));
-            for (std::size_t k = 0; k < s.mesh.cz; ++k)
-                for (std::size_t j = 0; j < s.mesh.cy; ++j)
-                    for (std::size_t i = 0; i < s.mesh.cx; ++i)
-                        s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] =
-                            z[s.mesh.cornerNodeColumn(i, j, k, 0)] > -2 + 1e-9 ? 0.01 : 1 / rho2;
+            setLayer(s, 2, 1 / (100 * ratio * (1 + 1e-6 * (step - 1))));
             s.options.solve.tolerance = 1e-12;
             s.options.solve.maxIterations = 5000;
             captureConsole([&] { ASSERT_TRUE(runForward(s)); });
@@ -191,16 +197,8 @@ TEST(ForwardModel, AQuadrupoleBesideLargerCellsIsReadThroughItsDipoleThere) {
     TestSurvey s;
     buildRegularMesh(s.mesh, axisWithCoarseEnds(0, 11, 0.125), axisWithCoarseEnds(-0.5, 0.5, 0.125),
                      downAxis(1.875, 0.125, 4, 2));
-    for (int e = 0; e < 12; ++e)
-        addSurfaceElectrode(s.electrodes, e, 0.0);
-    for (const Quad &q : quads)
-        addQuad(s.data, q[0], q[1], q[2], q[3]);
-    const double *z = s.mesh.nodes.rowData(2);
-    for (std::size_t k = 0; k < s.mesh.cz; ++k)
-        for (std::size_t j = 0; j < s.mesh.cy; ++j)
-            for (std::size_t i = 0; i < s.mesh.cx; ++i)
-                s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] =
-                    z[s.mesh.cornerNodeColumn(i, j, k, 0)] > -1 + 1e-9 ? 0.01 : 0.1;
+    addTwelveElectrodeLine(s, quads);
+    setLayer(s, 1, 0.1);
     captureConsole([&] { ASSERT_TRUE(runForward(s)); });
     for (std::size_t q = 0; q < quads.size(); ++q)
         EXPECT_NEAR(s.workspace.calcResistance[q] / twoLayerResistance(s.electrodes, quads[q], 100, 10, 1),
@@ -210,11 +208,11 @@ TEST(ForwardModel, AQuadrupoleBesideLargerCellsIsReadThroughItsDipoleThere) {
 
 TEST(ForwardModel, OverAResistiveBasementOnCellsGrowingBelowTheLayerTheImagesAreRead) {
     // Twelve electrodes 1 m apart on eighth-metre cells down to 1.875 m, where 100 ohm m ends on 1000 ohm m
-    // and the cells grow from 0.5 m to 16 m, as they do beside the line. The mesh's residual of each source's
-    // closed form alone, without that of the layer's images, read the dipole-dipoles up to 66 % high.
+    // and the cells grow from 0.5 m to 8 m, as they do beside the line. The mesh's residual of each source's
+    // closed form alone, without that of the layer's images, read the dipole-dipoles up to 44 % high.
     auto axis = [](double from, double to, double step) {
         std::vector<double> out;
-        const std::vector<double> pads = {0.5, 1, 2, 4, 8, 12, 16};
+        const std::vector<double> pads = {0.5, 1, 2, 4, 8};
         double at = from;
         for (double pad : pads)
             at -= pad;
@@ -232,23 +230,15 @@ TEST(ForwardModel, OverAResistiveBasementOnCellsGrowingBelowTheLayerTheImagesAre
     std::vector<double> down;
     for (int i = 0; i <= 15; ++i)
         down.push_back(-0.125 * i);
-    for (double at = -1.875; double pad : {0.5, 1.0, 2.0, 4.0, 8.0, 12.0, 16.0})
+    for (double at = -1.875; double pad : {0.5, 1.0, 2.0, 4.0, 8.0})
         down.push_back(at -= pad);
     const std::vector<Quad> quads = {{0, 1, 2, 3}, {0, 1, 4, 5},   {0, 1, 6, 7}, {2, 3, 9, 10},
                                      {1, 2, 8, 9}, {4, 5, 10, 11}, {0, 3, 6, 9}, {2, 5, 8, 11}};
     {
         TestSurvey s;
         buildRegularMesh(s.mesh, axis(0, 11, 0.125), axis(-0.5, 0.5, 0.125), down);
-        for (int e = 0; e < 12; ++e)
-            addSurfaceElectrode(s.electrodes, e, 0.0);
-        for (const Quad &q : quads)
-            addQuad(s.data, q[0], q[1], q[2], q[3]);
-        const double *z = s.mesh.nodes.rowData(2);
-        for (std::size_t k = 0; k < s.mesh.cz; ++k)
-            for (std::size_t j = 0; j < s.mesh.cy; ++j)
-                for (std::size_t i = 0; i < s.mesh.cx; ++i)
-                    s.mesh.conductivity[s.mesh.cellColumn(i, j, k)] =
-                        z[s.mesh.cornerNodeColumn(i, j, k, 0)] > -1.875 + 1e-9 ? 0.01 : 0.001;
+        addTwelveElectrodeLine(s, quads);
+        setLayer(s, 1.875, 0.001);
         captureConsole([&] { ASSERT_TRUE(runForward(s)); });
         for (std::size_t q = 0; q < quads.size(); ++q)
             EXPECT_NEAR(s.workspace.calcResistance[q] /

@@ -702,6 +702,47 @@ struct ColumnItem {
     double *result = nullptr; // the shared cell vector; the item writes its own layer only
 };
 
+// One cell's s[4 d + slot] = sum over the pairs of d's slot of weight x phi_x' K_c phi_l, for cell (i, j, k),
+// less weight x change[pair] when `change` is given (the image weights' part: J = -t (s - term)).
+void cellSlotSums(const Product &p, std::size_t i, std::size_t j, std::size_t k, const double *change,
+                  std::vector<double> &corners, std::vector<double> &readingCorners, std::vector<double> &s) {
+    const CellElement cell(p, i, j, k);
+    for (std::size_t e = 0; e < p.electrodes; ++e) {
+        cell.gather(p.field(e), &corners[8 * e]);
+        cell.gather(p.readingField(e), &readingCorners[8 * e]);
+    }
+    std::fill(s.begin(), s.end(), 0.0);
+    for (std::size_t l = 0; l < p.electrodes; ++l) {
+        const std::size_t start = p.start(l), end = start + p.length(l);
+        if (start == end)
+            continue;
+        double kl[8];
+        cell.apply(&corners[8 * l], kl);
+        double e = 0;
+        for (std::size_t pair = start; pair < end; ++pair) {
+            const std::size_t x = p.second(pair);
+            if (pair == start || x != p.second(pair - 1))
+                e = dot8(&readingCorners[8 * x], kl);
+            s[4 * p.datum(pair) + p.slot(pair)] += p.weight(pair) * (change ? e - change[pair] : e);
+        }
+    }
+}
+
+// The column sum of cell (i, j, k) from its slot sums s.
+double cellColumnSum(const Product &p, ColumnSum kind, std::size_t i, std::size_t j, std::size_t k,
+                     const std::vector<double> &s) {
+    const double t = p.factor[p.mesh->cellColumn(i, j, k)];
+    double sum = 0;
+    for (std::size_t d = 0; d < p.quads; ++d) {
+        double value = sumOfQuadrupole(&s[4 * d]);
+        if (!p.terms.empty() && p.termOf[d] >= 0)
+            value -= p.terms[static_cast<std::size_t>(p.termOf[d])].at(i, j, k);
+        const double ws = p.weights[d] * value;
+        sum += kind == ColumnSum::Squares ? ws * ws : std::fabs(ws);
+    }
+    return kind == ColumnSum::Squares ? t * t * sum : std::fabs(t) * sum;
+}
+
 // For each cell of the layer (y outer, x inner): s[d] = sum over the slots of d, in their order in the
 // quadrupole, of the sum over the slot's pairs (l, x, weight) of weight x phi_x' K_c phi_l, then result[c] =
 // t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|. Four neighbouring cells of a row go side by side in
@@ -800,37 +841,8 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
             }
         }
         for (; i < mesh.cx; ++i) {
-            const CellElement cell(p, i, j, k);
-            for (std::size_t e = 0; e < p.electrodes; ++e) {
-                cell.gather(p.field(e), &corners[8 * e]);
-                cell.gather(p.readingField(e), &readingCorners[8 * e]);
-            }
-            std::fill(s.begin(), s.end(), 0.0);
-            for (std::size_t l = 0; l < p.electrodes; ++l) {
-                const std::size_t start = p.start(l), end = start + p.length(l);
-                if (start == end)
-                    continue;
-                double kl[8];
-                cell.apply(&corners[8 * l], kl);
-                double e = 0;
-                for (std::size_t pair = start; pair < end; ++pair) {
-                    const std::size_t x = p.second(pair);
-                    if (pair == start || x != p.second(pair - 1))
-                        e = dot8(&readingCorners[8 * x], kl);
-                    s[4 * p.datum(pair) + p.slot(pair)] += p.weight(pair) * e;
-                }
-            }
-            const std::size_t c = mesh.cellColumn(i, j, k);
-            const double t = p.factor[c];
-            double sum = 0;
-            for (std::size_t d = 0; d < p.quads; ++d) {
-                double value = sumOfQuadrupole(&s[4 * d]);
-                if (termOf && termOf[d] >= 0)
-                    value -= p.terms[static_cast<std::size_t>(termOf[d])].at(i, j, k);
-                const double ws = p.weights[d] * value;
-                sum += item.kind == ColumnSum::Squares ? ws * ws : std::fabs(ws);
-            }
-            item.result[c] = item.kind == ColumnSum::Squares ? t * t * sum : std::fabs(t) * sum;
+            cellSlotSums(p, i, j, k, nullptr, corners, readingCorners, s);
+            item.result[mesh.cellColumn(i, j, k)] = cellColumnSum(p, item.kind, i, j, k, s);
         }
     }
     return true;
@@ -902,38 +914,9 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
                     for (std::size_t pair = 0; pair < p.pairs; ++pair)
                         change[pair] += slope * column.reading[pair * nf + f];
                 }
-                const CellElement cell(p, column.i, column.j, k);
-                for (std::size_t e = 0; e < p.electrodes; ++e) {
-                    cell.gather(p.field(e), &corners[8 * e]);
-                    cell.gather(p.readingField(e), &readingCorners[8 * e]);
-                }
-                std::fill(s.begin(), s.end(), 0.0);
-                for (std::size_t l = 0; l < p.electrodes; ++l) {
-                    const std::size_t start = p.start(l), end = start + p.length(l);
-                    if (start == end)
-                        continue;
-                    double kl[8];
-                    cell.apply(&corners[8 * l], kl);
-                    double e = 0;
-                    for (std::size_t pair = start; pair < end; ++pair) {
-                        const std::size_t x = p.second(pair);
-                        if (pair == start || x != p.second(pair - 1))
-                            e = dot8(&readingCorners[8 * x], kl);
-                        // J = -t (s - term): the image weights' change enters s with its sign turned.
-                        s[4 * p.datum(pair) + p.slot(pair)] += p.weight(pair) * (e - change[pair]);
-                    }
-                }
-                const std::size_t c = mesh.cellColumn(column.i, column.j, k);
-                const double t = p.factor[c];
-                double sum = 0;
-                for (std::size_t d = 0; d < p.quads; ++d) {
-                    double value = sumOfQuadrupole(&s[4 * d]);
-                    if (!p.terms.empty() && p.termOf[d] >= 0)
-                        value -= p.terms[static_cast<std::size_t>(p.termOf[d])].at(column.i, column.j, k);
-                    const double ws = p.weights[d] * value;
-                    sum += kind == ColumnSum::Squares ? ws * ws : std::fabs(ws);
-                }
-                result[c] = kind == ColumnSum::Squares ? t * t * sum : std::fabs(t) * sum;
+                cellSlotSums(p, column.i, column.j, k, change.data(), corners, readingCorners, s);
+                result[mesh.cellColumn(column.i, column.j, k)] =
+                    cellColumnSum(p, kind, column.i, column.j, k, s);
             }
         })) {
         logError(msg::kMemory);
