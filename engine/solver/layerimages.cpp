@@ -27,6 +27,7 @@ Vec3 cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// grad P at `at`.
 Vec3 gradientAt(const HalfSpaceSource &p, Vec3 at) {
     auto term = [&](const double *s) {
         const Vec3 d = at - Vec3{s[0], s[1], s[2]};
@@ -38,16 +39,19 @@ Vec3 gradientAt(const HalfSpaceSource &p, Vec3 at) {
     return (1 / (4 * std::numbers::pi)) * (term(p.source()) + term(p.image()));
 }
 
+// The integral of grad P over the tetrahedron v: the four-point rule of degree 2, or, while the tetrahedron
+// lies within three times its longest edge of the source, the sum over its eight halves, down to `depth`
+// levels.
 Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) {
     const double volume = std::fabs(dot(v[1] - v[0], cross(v[2] - v[0], v[3] - v[0]))) / 6;
     const Vec3 centre = 0.25 * (((v[0] + v[1]) + v[2]) + v[3]);
     const Vec3 src{p.source()[0], p.source()[1], p.source()[2]};
-    double size = 0;
+    double sizeSquared = 0; // of the longest edge
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
-            size = std::max(size, std::sqrt(dot(v[a] - v[b], v[a] - v[b])));
+            sizeSquared = std::max(sizeSquared, dot(v[a] - v[b], v[a] - v[b]));
     const Vec3 d = centre - src;
-    if (depth == 0 || std::sqrt(dot(d, d)) > 3 * size) {
+    if (depth == 0 || dot(d, d) > 9 * sizeSquared) {
         const double alpha = 0.5854101966249685, beta = 0.1381966011250105;
         Vec3 sum{0, 0, 0};
         for (int q = 0; q < 4; ++q) {
@@ -128,7 +132,7 @@ LayerImages layerImages(const Mesh &mesh, const GroundPlane &plane, const Double
 ImageSeries imageSeries(const LayerInterface &f, double rho2, double d) {
     const double k = f.reflection, h = f.depth, r0Squared = rho2 + d * d;
     // The terms fall with n both through k^n and through the distances; the sums stop once a term of
-    // either adds less than 1e-15.
+    // either adds less than 1e-9 (the weights are of order 1).
     ImageSeries s;
     double sum = 0, dSum = 0, kn = 1, knLess = 0; // k^n and n k^(n - 1)
     if (d < h) {
@@ -138,7 +142,7 @@ ImageSeries imageSeries(const LayerInterface &f, double rho2, double d) {
             const double term = fifth(r0Squared, rho2, d - 2 * n * h) + fifth(r0Squared, rho2, d + 2 * n * h);
             sum += kn * term;
             dSum += knLess * term;
-            if (knLess * term < 1e-15)
+            if (knLess * term < 1e-9)
                 break;
         }
         s.value = sum;
@@ -149,7 +153,7 @@ ImageSeries imageSeries(const LayerInterface &f, double rho2, double d) {
         const double term = fifth(r0Squared, rho2, d + 2 * n * h);
         sum += kn * term;
         dSum += knLess * term;
-        if (n > 0 && knLess * term < 1e-15)
+        if (n > 0 && knLess * term < 1e-9)
             break;
         knLess = (n + 1) * kn;
         kn *= k;
@@ -202,7 +206,7 @@ void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t 
         Vec3 interpolated{0, 0, 0};
         for (unsigned a = 0; a < 4; ++a)
             interpolated = interpolated + value[a] * g[a];
-        const Vec3 excess = volume * interpolated - integrateGradient(primary, v, 3);
+        const Vec3 excess = volume * interpolated - integrateGradient(primary, v, 2);
         for (unsigned a = 0; a < 4; ++a)
             e[corner[a]] += dot(g[a], excess);
     }
