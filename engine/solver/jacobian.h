@@ -11,8 +11,10 @@
 // factor the caller gives (the conductivities of the model), the pair signs weighted by their readings'
 // weights. Where those weights follow the model (locate.h), J[d][c] also has t[c] x (V_AB - V_MN) x
 // dw/dsigma_c for the cells around d's electrodes: the change of the weight w of the reading through A and B
-// times the difference of the two readings, which the forward solve keeps. A data vector has one entry per
-// quadrupole, a cell vector one per mesh cell in cell order.
+// times the difference of the two readings, which the forward solve keeps. Where the fields' right-hand sides
+// carry a layered ground's images (layerimages.h), J[d][c] also has t[c] x the change of the cells' image
+// weights with sigma_c, read through phi_x, for the two cells beside each interface. A data vector has one
+// entry per quadrupole, a cell vector one per mesh cell in cell order.
 //
 // Every product needs the workspace of a forward solve that kept its fields (skipTxWithoutRx off, or
 // on with the rows of every electrode that occurs in a pair): the pair lists, `elementMatrices` and
