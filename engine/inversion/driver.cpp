@@ -499,7 +499,8 @@ bool PhaseRun::completeBestTrial() {
         return fail(msg::kMemory);
     workspace_.skipTxWithoutRx = false; // the fields are whole again
     if (std::all_of(f.pairLength.begin(), f.pairLength.end(), [](std::int64_t n) { return n > 0; })) {
-        if (!noteFieldsOfModel(problem_, conductivity_, options_.forward.solve))
+        if (!noteFieldsOfModel(problem_, conductivity_,
+                               solveOptionsFor(options_.forward, ForwardUse::InInversion)))
             return fail(msg::kMemory);
         return true;
     }

@@ -10,6 +10,12 @@
 #include "engine/solver/forwardsolve.h"
 #include "engine/solver/jacobian.h"
 
+ForwardSolveOptions solveOptionsFor(const ForwardOptions &options, ForwardUse use) {
+    ForwardSolveOptions solve = options.solve;
+    solve.layerImages = use != ForwardUse::InInversion;
+    return solve;
+}
+
 bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrodes electrodes, ForwardUse use,
                      const SurveyProblem &problem, const DoubleVector &conductivity,
                      const DoubleVector &chargeability, WorkerLimit *limit, const FieldReuse &reuse) {
@@ -28,9 +34,7 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrode
                               inInversion ? nullptr : &conductivity)) {
         return failJob(solve);
     }
-    // An inversion's fields keep K1 P alone (forwardsolve.h).
-    ForwardSolveOptions solveOptions = options.solve;
-    solveOptions.layerImages = !inInversion;
+    const ForwardSolveOptions solveOptions = solveOptionsFor(options, use);
     bool ok;
     if (options.modelIp && !inInversion) {
         // Refused before the fields are solved for: a cell without chargeability would give a

@@ -26,6 +26,10 @@ enum class TxElectrodes { All, SkipWithoutRx };
 // with IP modelling on.
 enum class ForwardUse { Plain, InInversion };
 
+// The options the fields of a run are solved with: an inversion's keep K1 P alone, without a layered
+// ground's images (forwardsolve.h).
+ForwardSolveOptions solveOptionsFor(const ForwardOptions &options, ForwardUse use);
+
 // Prepares the system and solves it, leaving calcResistance (and calcIpResponse) in the workspace.
 // The job is split into a set-up child (0.2) and a solve child (0.8); any failure cancels the tree.
 // Without an explicit limit the worker threads follow the options' core count.

@@ -424,6 +424,19 @@ TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
         ASSERT_NEAR(absent[c], skipped[c], 1e-4 * skipped[c]) << "cell " << c;
 }
 
+// The fields an inversion keeps are solved without a layered ground's images, as all its fields are, and
+// its products read them so: the accepted trial's fields (every electrode paired) say so too.
+TEST_F(InversionCommand, TheKeptFieldsOfAnInversionHaveNoLayerImages) {
+    computeData(100, 10, 0, 100);
+    EngineSettings &s = engineSettings();
+    s.roughTrialsIter = {3, 1};
+    s.maxNumIterationsRho = 1;
+    bool ok = false;
+    const std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    EXPECT_FALSE(globalWorkspace().fieldOptions.layerImages);
+}
+
 // With several trials the accepted one keeps its fields: the repeat solves only the electrodes the
 // trials left out (here one in no quadrupole), and the fields and values the run ends with are those of a
 // whole forward model of the final model.
