@@ -132,6 +132,15 @@ protected:
         return captureConsole([&] { ok = executeCommand(words, job); });
     }
 
+    // RUNINVERSION for one iteration that tries two roughness factors, on computeData's 100 and 10 ohm m.
+    std::string runTwoTrialIteration(bool &ok) {
+        computeData(100, 10, 0, 100);
+        EngineSettings &s = engineSettings();
+        s.roughTrialsIter = {3, 1};
+        s.maxNumIterationsRho = 1;
+        return runInversion(ok);
+    }
+
     // The value of the last LOG line that starts with `label`.
     static double lastValue(const std::string &console, const std::string &label) {
         double value = NAN;
@@ -427,12 +436,8 @@ TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
 // The fields an inversion keeps are solved without a layered ground's images, as all its fields are, and
 // its products read them so: the accepted trial's fields (every electrode paired) say so too.
 TEST_F(InversionCommand, TheKeptFieldsOfAnInversionHaveNoLayerImages) {
-    computeData(100, 10, 0, 100);
-    EngineSettings &s = engineSettings();
-    s.roughTrialsIter = {3, 1};
-    s.maxNumIterationsRho = 1;
     bool ok = false;
-    const std::string console = runInversion(ok);
+    const std::string console = runTwoTrialIteration(ok);
     ASSERT_TRUE(ok) << console;
     EXPECT_FALSE(globalWorkspace().fieldOptions.layerImages);
 }
@@ -442,12 +447,9 @@ TEST_F(InversionCommand, TheKeptFieldsOfAnInversionHaveNoLayerImages) {
 // whole forward model of the final model.
 TEST_F(InversionCommand, TheAcceptedTrialKeepsItsFields) {
     addSurfaceElectrode(globalElectrodes(), 7, 0);
-    computeData(100, 10, 0, 100);
-    EngineSettings &s = engineSettings();
-    s.roughTrialsIter = {3, 1};
-    s.maxNumIterationsRho = 1;
     bool ok = false;
-    const std::string console = runInversion(ok);
+    const std::string console = runTwoTrialIteration(ok);
+    EngineSettings &s = engineSettings();
     ASSERT_TRUE(ok) << console;
     // The FME lines of the whole run, split at "Computing Iteration Resid...": the trials' and the
     // repeat's.
