@@ -178,8 +178,11 @@ void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t 
     double *e = residual;
     std::fill(e, e + 8, 0.0);
     std::size_t node[8];
-    for (unsigned corner = 0; corner < 8; ++corner)
+    double atCorner[8]; // P, shared by the tetrahedra
+    for (unsigned corner = 0; corner < 8; ++corner) {
         node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
+        atCorner[corner] = primary.atNode(node[corner]);
+    }
     const auto &split = splitPattern(mesh.nodeParity[node[0]] == 1);
     for (unsigned t = 0; t < 5; ++t) {
         unsigned corner[4];
@@ -190,7 +193,7 @@ void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t 
             corner[a] = split[4 * t + a];
             const std::size_t n = node[corner[a]];
             v[a] = {nx[n], ny[n], nz[n]};
-            value[a] = primary.atNode(n);
+            value[a] = atCorner[corner[a]];
             atSource = atSource || n == primary.node();
         }
         if (atSource)
