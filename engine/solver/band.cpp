@@ -29,7 +29,7 @@ bool assembleBandMatrix(const Mesh &mesh, const DoubleMatrix &elementMatrices, c
         logError("Band matrix, cell arrays do not match the mesh");
         return false;
     }
-    if (!band.allocate(10, nodes)) {
+    if (!band.allocate(kBandColumns, nodes)) {
         logError(msg::kMemory);
         return false;
     }
@@ -55,7 +55,7 @@ bool assembleBandMatrix(const Mesh &mesh, const DoubleMatrix &elementMatrices, c
                     cornerNodes[v] = mesh.cornerNodeColumn(i, j, k, v);
                 int pattern = mesh.nodeParity[cornerNodes[0]] == 1 ? 1 : 0;
                 for (std::size_t p = 0; p < 26; ++p)
-                    b[10 * cornerNodes[corner[pattern][p]] + column[pattern][p]] += w * c[p];
+                    b[kBandColumns * cornerNodes[corner[pattern][p]] + column[pattern][p]] += w * c[p];
             }
     return true;
 }
@@ -64,10 +64,10 @@ bool scaleBandMatrix(const BandMatrix &band) {
     double *b = band.values;
     bool positive = true;
     band.lattice.forEach([&](std::size_t i) {
-        double a = b[10 * i];
+        double a = b[kBandColumns * i];
         if (!(a > 0))
             positive = false;
-        b[10 * i] = 1 / std::sqrt(a);
+        b[kBandColumns * i] = 1 / std::sqrt(a);
     });
     if (!positive) {
         logError(msg::kSoftwareBug);
@@ -77,9 +77,9 @@ bool scaleBandMatrix(const BandMatrix &band) {
     const std::ptrdiff_t *o = band.offsets.offset;
     band.lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
-        const double di = b[10 * i];
-        for (int col = 1; col < (Odd ? 10 : 4); ++col)
-            b[10 * i + col] *= di * b[10 * (i + o[col])];
+        const double di = b[kBandColumns * i];
+        for (int col = 1; col < (Odd ? kBandColumns : 4); ++col)
+            b[kBandColumns * i + col] *= di * b[kBandColumns * (i + o[col])];
     });
     return true;
 }

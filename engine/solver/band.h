@@ -16,6 +16,9 @@
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
 
+// The values in each node's row of a band: the diagonal and the nine couplings above.
+constexpr int kBandColumns = 10;
+
 // The lattice of node positions a band is laid out on. The real nodes are the inner positions
 // (1 to n - 2 on each axis); node (i, j, k) is index i + nx (j + ny k) and its parity is i + j + k.
 struct NodeLattice {
@@ -99,7 +102,7 @@ struct NodeLattice {
 
 // Band column offsets in node-index units for a mesh with the given node counts.
 struct BandOffsets {
-    std::ptrdiff_t offset[10];
+    std::ptrdiff_t offset[kBandColumns];
     BandOffsets(std::size_t nx, std::size_t ny);
 };
 
@@ -132,7 +135,7 @@ template <bool Odd, bool UnitDiagonal, std::size_t W>
 [[gnu::always_inline]] inline void bandRowProduct(const double *b, const std::ptrdiff_t *o, std::ptrdiff_t i,
                                                   const double *v, double *s) {
     constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
-    const double *row = b + 10 * i;
+    const double *row = b + kBandColumns * i;
     const double *vi = v + kWidth * i;
     const double *up1 = v + kWidth * (i + o[1]), *up2 = v + kWidth * (i + o[2]),
                  *up3 = v + kWidth * (i + o[3]);
@@ -145,19 +148,20 @@ template <bool Odd, bool UnitDiagonal, std::size_t W>
         s[e] = diagonal + row[1] * up1[e] + row[2] * up2[e] + row[3] * up3[e];
     }
     if constexpr (Odd)
-        for (int col = 4; col < 10; ++col) {
+        for (int col = 4; col < kBandColumns; ++col) {
             const double c = row[col], *u = v + kWidth * (i + o[col]);
             for (std::size_t e = 0; e < W; ++e)
                 s[e] += c * u[e];
         }
-    const double c1 = b[10 * (i - o[1]) + 1], c2 = b[10 * (i - o[2]) + 2], c3 = b[10 * (i - o[3]) + 3];
+    const double c1 = b[kBandColumns * (i - o[1]) + 1], c2 = b[kBandColumns * (i - o[2]) + 2],
+                 c3 = b[kBandColumns * (i - o[3]) + 3];
     const double *down1 = v + kWidth * (i - o[1]), *down2 = v + kWidth * (i - o[2]),
                  *down3 = v + kWidth * (i - o[3]);
     for (std::size_t e = 0; e < W; ++e)
         s[e] += c1 * down1[e] + c2 * down2[e] + c3 * down3[e];
     if constexpr (Odd)
-        for (int col = 4; col < 10; ++col) {
-            const double c = b[10 * (i - o[col]) + col], *u = v + kWidth * (i - o[col]);
+        for (int col = 4; col < kBandColumns; ++col) {
+            const double c = b[kBandColumns * (i - o[col]) + col], *u = v + kWidth * (i - o[col]);
             for (std::size_t e = 0; e < W; ++e)
                 s[e] += c * u[e];
         }

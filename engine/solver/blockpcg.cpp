@@ -17,12 +17,12 @@ bool CouplingBand::build(const BandMatrix &scaled) {
     const double *b = scaled.values;
     for (std::size_t i = 0; i < nodes; ++i)
         for (int col = 1; col < 4; ++col)
-            axis[3 * i + col - 1] = b[10 * i + col];
+            axis[3 * i + col - 1] = b[kBandColumns * i + col];
     // Only odd nodes have diagonal couplings; frame rows hold 0 in every column.
     lattice.forEachWithParity([&]<bool Odd>(std::size_t i) {
         if constexpr (Odd)
-            for (int col = 4; col < 10; ++col)
-                diagonal[6 * (i >> 1) + col - 4] = b[10 * i + col];
+            for (int col = 4; col < kBandColumns; ++col)
+                diagonal[6 * (i >> 1) + col - 4] = b[kBandColumns * i + col];
     });
     return true;
 }
@@ -85,7 +85,7 @@ template <bool Up, std::size_t W>
     using V = typename Pack<W>::V;
     constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
     constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
-    for (int col = 4; col < 10; ++col) {
+    for (int col = 4; col < kBandColumns; ++col) {
         const std::ptrdiff_t j = Up ? i + c.o[col] : i - c.o[col];
         const double k = c.diag(Up ? i : j, col);
 #pragma GCC unroll 4

@@ -14,7 +14,7 @@ TEST(CouplingBand, HoldsEveryCouplingOfTheBand) {
     for (const auto &n : sizes) {
         SCOPED_TRACE(std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " + std::to_string(n[2]));
         const NodeLattice lattice(n[0], n[1], n[2]);
-        std::vector<double> values(10 * lattice.nodes());
+        std::vector<double> values(kBandColumns * lattice.nodes());
         for (std::size_t v = 0; v < values.size(); ++v)
             values[v] = 0.5 + static_cast<double>(v);
         BandMatrix band;
@@ -26,11 +26,12 @@ TEST(CouplingBand, HoldsEveryCouplingOfTheBand) {
         std::set<std::size_t> slots;
         lattice.forEachWithParity([&]<bool Odd>(std::size_t i) {
             for (int col = 1; col < 4; ++col)
-                EXPECT_EQ(couplings.axis[3 * i + col - 1], values[10 * i + col]) << i;
+                EXPECT_EQ(couplings.axis[3 * i + col - 1], values[kBandColumns * i + col]) << i;
             if constexpr (Odd) {
                 EXPECT_TRUE(slots.insert(i >> 1).second) << i;
-                for (int col = 4; col < 10; ++col)
-                    EXPECT_EQ(couplings.diagonal[6 * (i >> 1) + col - 4], values[10 * i + col]) << i;
+                for (int col = 4; col < kBandColumns; ++col)
+                    EXPECT_EQ(couplings.diagonal[6 * (i >> 1) + col - 4], values[kBandColumns * i + col])
+                        << i;
             }
         });
     }

@@ -130,8 +130,8 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
     const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
     double squares = 0, fit = 0;
     if (!c.closedForm()) {
-        v.r[W * source + lane] = scale[10 * source];
-        squares = scale[10 * source] * scale[10 * source];
+        v.r[W * source + lane] = scale[kBandColumns * source];
+        squares = scale[kBandColumns * source] * scale[kBandColumns * source];
     } else {
         const Mesh &mesh = *c.mesh;
         const HalfSpaceSource primary =
@@ -147,8 +147,8 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
         double unitEnergy = 0;
         lattice.forEach([&](std::size_t i) {
             unitEnergy += s.field[i] * s.unitProduct[i];
-            v.r[W * i + lane] = scale[10 * i] * s.unitProduct[i];
-            s.field[i] /= scale[10 * i];
+            v.r[W * i + lane] = scale[kBandColumns * i] * s.unitProduct[i];
+            s.field[i] /= scale[kBandColumns * i];
         });
         const double energy = ScaledBandOperator(c.band).apply(s.field.data(), s.product.data());
         fit = energy > 0 ? unitEnergy / energy : 0.0;
@@ -159,7 +159,7 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
     }
     if (c.start) {
         const double *row = c.start->rowData(w);
-        lattice.forEach([&](std::size_t i) { s.earlier[i] = row[i] / scale[10 * i]; });
+        lattice.forEach([&](std::size_t i) { s.earlier[i] = row[i] / scale[kBandColumns * i]; });
         ScaledBandOperator(c.band).apply(s.earlier.data(), s.earlierProduct.data());
         double earlierSquares = 0;
         lattice.forEach([&](std::size_t i) {
@@ -244,7 +244,7 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         // Unscaled, x is the potential for unit current at the electrode.
         c.band.lattice.forEach([&](std::size_t i) {
             double &xi = x[W * i + lane];
-            xi *= c.band.values[10 * i];
+            xi *= c.band.values[kBandColumns * i];
             if (!std::isfinite(xi))
                 finite = false;
         });
@@ -294,7 +294,7 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
         }
         lane[e] = W;
         startResidual[e] = residual;
-        lattice.forEach([&](std::size_t i) { v.x[W * i + lanes] *= c.band.values[10 * i]; });
+        lattice.forEach([&](std::size_t i) { v.x[W * i + lanes] *= c.band.values[kBandColumns * i]; });
         keepField<W>(c, item.electrodes[e], v.x, lanes);
         lattice.forEach([&](std::size_t i) { v.x[W * i + lanes] = v.r[W * i + lanes] = 0; });
     }

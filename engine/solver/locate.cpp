@@ -44,57 +44,24 @@ struct WorkspaceOrder {
     std::vector<std::size_t> electrodeOf;
 };
 
-// Orders the electrodes by decreasing use: a heap sort of the counts a[1..n] carrying the electrode
-// numbers b[1..n], which fixes the order of equal counts; sorted position p (1-based) becomes
-// workspace number n - p.
+// Orders the electrodes by decreasing use: the engine's heap sort of the counts carrying the electrode
+// numbers, which fixes the order of equal counts; sorted position p (0-based) becomes workspace number
+// n - 1 - p.
 WorkspaceOrder workspaceOrder(const std::vector<std::uint64_t> &uses, std::size_t n) {
-    std::vector<std::uint64_t> a(n + 1), b(n + 1);
-    for (std::size_t i = 1; i <= n; ++i) {
-        a[i] = uses[i - 1];
-        b[i] = i - 1;
-    }
-    if (n > 1) {
-        std::size_t l = n / 2 + 1, r = n;
-        for (;;) {
-            std::uint64_t ka, kb;
-            if (l > 1) {
-                --l;
-                ka = a[l];
-                kb = b[l];
-            } else {
-                ka = a[r];
-                kb = b[r];
-                a[r] = a[1];
-                b[r] = b[1];
-                if (--r == 1) {
-                    a[1] = ka;
-                    b[1] = kb;
-                    break;
-                }
-            }
-            std::size_t i = l, j = 2 * l;
-            while (j <= r) {
-                if (j < r && a[j] < a[j + 1])
-                    ++j;
-                if (ka < a[j]) {
-                    a[i] = a[j];
-                    b[i] = b[j];
-                    i = j;
-                    j = 2 * j;
-                } else {
-                    break;
-                }
-            }
-            a[i] = ka;
-            b[i] = kb;
-        }
-    }
+    IndexVector counts, byCount;
+    if (!counts.allocate(n))
+        throw std::bad_alloc();
+    for (std::size_t i = 0; i < n; ++i)
+        counts[i] = static_cast<std::int64_t>(uses[i]); // the sort compares them as unsigned
+    if (!counts.sortWithOrder(byCount))
+        throw std::bad_alloc();
     WorkspaceOrder order;
     order.workspaceOf.resize(n);
     order.electrodeOf.resize(n);
-    for (std::size_t p = 1; p <= n; ++p) {
-        order.electrodeOf[n - p] = static_cast<std::size_t>(b[p]);
-        order.workspaceOf[static_cast<std::size_t>(b[p])] = static_cast<std::int64_t>(n - p);
+    for (std::size_t p = 0; p < n; ++p) {
+        const auto electrode = static_cast<std::size_t>(byCount[p]);
+        order.electrodeOf[n - 1 - p] = electrode;
+        order.workspaceOf[electrode] = static_cast<std::int64_t>(n - 1 - p);
     }
     return order;
 }
@@ -438,43 +405,40 @@ CellsAround cellsAroundNode(const Mesh &mesh, std::size_t node) {
 
 void quadrupoleValues(const ConstPairFields &f, const double *pairValues, std::vector<double> &bySlot,
                       double *values, std::size_t quads, double *gaps) {
+    // The scratch holds, per quadrupole, its four weighted slot sums; with gaps, after all of those, per
+    // quadrupole the signed value of each of its pairs by slot (four through A and B, four through M and N).
+    constexpr std::size_t kSlots = kThroughMN, kSlotsBothWays = 2 * kThroughMN;
     const bool withGaps = gaps && f.weightSlope.count() == 2 * quads;
-    bySlot.assign((withGaps ? 12 : 4) * quads, 0.0);
+    bySlot.assign((withGaps ? kSlots + kSlotsBothWays : kSlots) * quads, 0.0);
+    auto slotSums = [&](std::size_t q) { return &bySlot[kSlots * q]; };
+    auto pairsBySlot = [&](std::size_t q) { return &bySlot[kSlots * quads + kSlotsBothWays * q]; };
     for (std::size_t p = 0; p < f.pairCount; ++p) {
         const auto q = static_cast<std::size_t>(f.pairDatum[p]),
                    slot = static_cast<std::size_t>(f.pairSlot[p]);
-        bySlot[4 * q + slot % kThroughMN] += f.pairWeight[p] * pairValues[p];
+        slotSums(q)[slot % kThroughMN] += f.pairWeight[p] * pairValues[p];
         if (withGaps)
-            bySlot[4 * quads + 8 * q + slot] = f.pairWeight[p] < 0 ? -pairValues[p] : pairValues[p];
+            pairsBySlot(q)[slot] = f.pairWeight[p] < 0 ? -pairValues[p] : pairValues[p];
     }
     for (std::size_t q = 0; q < quads; ++q)
-        values[q] = sumOfQuadrupole(&bySlot[4 * q]);
+        values[q] = sumOfQuadrupole(slotSums(q));
     if (withGaps)
         for (std::size_t q = 0; q < quads; ++q) {
-            const double *read = &bySlot[4 * quads + 8 * q];
+            const double *read = pairsBySlot(q);
             const bool sloped = f.weightSlope[2 * q] != 0 || f.weightSlope[2 * q + 1] != 0;
-            gaps[q] = sloped ? sumOfQuadrupole(read) - sumOfQuadrupole(read + 4) : 0.0;
+            gaps[q] = sloped ? sumOfQuadrupole(read) - sumOfQuadrupole(read + kThroughMN) : 0.0;
         }
 }
 
 PairFields pairFields(SolverWorkspace &workspace) {
-    auto &lists = workspace.electrodeLocation.lists;
-    return {workspace.electrodeLocation.counter,
-            lists[0],
-            lists[1],
-            workspace.electrodeLocation.pairWeight,
-            lists[2],
-            lists[3],
-            lists[4],
-            lists[5],
-            lists[6],
-            workspace.electrodeLocation.weightSlope};
+    ElectrodeLocation &l = workspace.electrodeLocation;
+    return {l.pairCount,     l.pairFirst, l.pairSecond, l.pairWeight, l.pairDatum,
+            l.electrodeNode, l.pairStart, l.pairLength, l.pairSlot,   l.weightSlope};
 }
 
 ConstPairFields pairFields(const SolverWorkspace &workspace) {
-    PairFields f = pairFields(const_cast<SolverWorkspace &>(workspace));
-    return {f.pairCount,     f.pairFirst, f.pairSecond, f.pairWeight, f.pairDatum,
-            f.electrodeNode, f.pairStart, f.pairLength, f.pairSlot,   f.weightSlope};
+    const ElectrodeLocation &l = workspace.electrodeLocation;
+    return {l.pairCount,     l.pairFirst, l.pairSecond, l.pairWeight, l.pairDatum,
+            l.electrodeNode, l.pairStart, l.pairLength, l.pairSlot,   l.weightSlope};
 }
 
 bool locateElectrodes(JobContext &, const SurveyProblem &problem, const DoubleVector *conductivity) {

@@ -10,15 +10,16 @@ template <std::size_t W>
     const std::ptrdiff_t *o = band.offsets.offset;
     band.lattice.forEachWithParity([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
-        const double c1 = b[10 * (i - o[1]) + 1], c2 = b[10 * (i - o[2]) + 2], c3 = b[10 * (i - o[3]) + 3];
+        const double c1 = b[kBandColumns * (i - o[1]) + 1], c2 = b[kBandColumns * (i - o[2]) + 2],
+                     c3 = b[kBandColumns * (i - o[3]) + 3];
         const double *z1 = z + kWidth * (i - o[1]), *z2 = z + kWidth * (i - o[2]),
                      *z3 = z + kWidth * (i - o[3]);
         double s[W];
         for (std::size_t e = 0; e < W; ++e)
             s[e] = c1 * z1[e] + c2 * z2[e] + c3 * z3[e];
         if constexpr (Odd)
-            for (int col = 4; col < 10; ++col) {
-                const double c = b[10 * (i - o[col]) + col], *u = z + kWidth * (i - o[col]);
+            for (int col = 4; col < kBandColumns; ++col) {
+                const double c = b[kBandColumns * (i - o[col]) + col], *u = z + kWidth * (i - o[col]);
                 for (std::size_t e = 0; e < W; ++e)
                     s[e] += c * u[e];
             }
@@ -29,14 +30,14 @@ template <std::size_t W>
     });
     band.lattice.forEachWithParityDown([&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
         auto i = static_cast<std::ptrdiff_t>(node);
-        const double *row = b + 10 * i;
+        const double *row = b + kBandColumns * i;
         const double *z1 = z + kWidth * (i + o[1]), *z2 = z + kWidth * (i + o[2]),
                      *z3 = z + kWidth * (i + o[3]);
         double s[W];
         for (std::size_t e = 0; e < W; ++e)
             s[e] = row[1] * z1[e] + row[2] * z2[e] + row[3] * z3[e];
         if constexpr (Odd)
-            for (int col = 4; col < 10; ++col) {
+            for (int col = 4; col < kBandColumns; ++col) {
                 const double c = row[col], *u = z + kWidth * (i + o[col]);
                 for (std::size_t e = 0; e < W; ++e)
                     s[e] += c * u[e];

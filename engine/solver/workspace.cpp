@@ -11,9 +11,12 @@ void SolverWorkspace::clear() {
     systemMatrix.clear();
     centroidFixed = false;
     dataCentroid = {};
-    electrodeLocation.counter = 0;
-    for (IndexVector &list : electrodeLocation.lists)
-        list.clear();
+    electrodeLocation.pairCount = 0;
+    for (IndexVector *list :
+         {&electrodeLocation.pairFirst, &electrodeLocation.pairSecond, &electrodeLocation.pairDatum,
+          &electrodeLocation.electrodeNode, &electrodeLocation.pairStart, &electrodeLocation.pairLength,
+          &electrodeLocation.pairSlot})
+        list->clear();
     electrodeLocation.pairWeight.clear();
     electrodeLocation.weightSlope.clear();
     elementMatrices.clear();

@@ -8,11 +8,12 @@
 #include "engine/core/vector.h"
 
 // Where the electrodes sit on the mesh and the order of the current electrodes; the forward solver
-// gives the counter, the seven lists, the pair weights and the weight slopes their content.
+// gives every member its content (locate.h says what each pair list holds).
 struct ElectrodeLocation {
-    std::uint64_t counter = 0;
-    std::array<IndexVector, 7> lists;
+    std::uint64_t pairCount = 0;
+    IndexVector pairFirst, pairSecond;
     DoubleVector pairWeight;
+    IndexVector pairDatum, electrodeNode, pairStart, pairLength, pairSlot;
     DoubleVector weightSlope;
 };
 
