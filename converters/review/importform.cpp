@@ -108,6 +108,13 @@ FileChoice checkChosenFile(Program program, FileKind kind, const std::string &pa
     return choice;
 }
 
+std::string secondFileStart(const std::string &lastOfKind, const std::string &instrumentFile) {
+    if (!lastOfKind.empty())
+        return lastOfKind;
+    const std::string name = fileNameOf(instrumentFile);
+    return instrumentFile.substr(0, instrumentFile.size() - name.size());
+}
+
 std::optional<std::string> appendRefusal(Program program, int profile, const std::string &instrumentFile,
                                          const std::string &secondFile) {
     if (program == Program::Abem) {

@@ -54,6 +54,10 @@ struct FileChoice {
 };
 FileChoice checkChosenFile(Program program, FileKind kind, const std::string &path);
 
+// Where the dialog for a second file opens: at the file of that kind chosen last, else in the instrument
+// file's folder (with its closing '/'), else where the dialog itself starts (empty).
+std::string secondFileStart(const std::string &lastOfKind, const std::string &instrumentFile);
+
 // The message that refuses an append before anything is read, or nothing.
 std::optional<std::string> appendRefusal(Program program, int profile, const std::string &instrumentFile,
                                          const std::string &secondFile);

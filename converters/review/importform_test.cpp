@@ -132,3 +132,9 @@ TEST(ImportForm, SaveProposesTheLastFilesStem) {
     EXPECT_EQ(proposedSaveName("/data/run.1/LINE1.AMP"), "/data/run.1/LINE1.data");
     EXPECT_EQ(proposedSaveName(""), ".data");
 }
+
+TEST(ImportForm, ASecondFilesDialogStartsAtTheLastOfItsKindElseBesideTheInstrumentFile) {
+    EXPECT_EQ(secondFileStart("/t/table.csv", "/data/line.stg"), "/t/table.csv");
+    EXPECT_EQ(secondFileStart("", "/data/run.1/line.stg"), "/data/run.1/");
+    EXPECT_EQ(secondFileStart("", ""), "");
+}

@@ -343,8 +343,18 @@ void ImportForm::chooseInstrumentFile() {
 }
 
 void ImportForm::chooseSecondFile(FileKind kind) {
-    dialog_.fileName.clear();
-    dialog_.filter = kind == FileKind::Sequence ? "Txt (*.txt)|*.txt|" : "Txt (*.txt)|*.txt| All (*.*)|*.*|";
+    const std::string &last = kind == FileKind::Coordinates ? coordinatesFile_
+                              : kind == FileKind::Sequence  ? sequenceFile_
+                                                            : conversionFile_;
+    // Not the program's own folder: the second file is most often kept beside the survey's.
+    dialog_.fileName = secondFileStart(last, instrumentFile_);
+    // A conversion table is as often a comma-separated export as a text file.
+    dialog_.filter =
+        kind == FileKind::Sequence ? "Txt (*.txt)|*.txt|"
+        : kind == FileKind::ConversionTable
+            ? "Conversion table (*.txt;*.csv)|*.txt;*.csv| Txt (*.txt)|*.txt| Csv (*.csv)|*.csv| All "
+              "(*.*)|*.*|"
+            : "Txt (*.txt)|*.txt| All (*.*)|*.*|";
     dialog_.title = kind == FileKind::Coordinates ? "Select Electrode coordinates TXT file"
                     : kind == FileKind::Sequence  ? "Open sequence TXT file"
                                                   : "Open Conversion Table TXT file";
