@@ -47,6 +47,21 @@ void checkNumbers(const std::vector<Electrode> &electrodes, std::size_t first) {
                             " (numbers start from 1).");
 }
 
+// With a coordinates file the records name their electrodes by number; a number that the file does not
+// list would reach the data file as an electrode that does not exist, which the engine refuses as a whole.
+// The record's line is named instead.
+void checkListed(const ConverterDataset &data, std::int32_t offset, const Quadrupole &d, int role,
+                 bool takeOut, std::size_t line) {
+    static const char *const kRoles[4] = {"A", "B", "M", "N"};
+    if (d.cable[role] > offset && data.find(d.cable[role], d.electrode[role]) >= 0)
+        return;
+    throw StepError(
+        "Line " + std::to_string(line) + " of the ABEM file: pole " + kRoles[role] + " names electrode " +
+        std::to_string(d.electrode[role]) +
+        (takeOut ? " of cable " + std::to_string(std::int64_t{d.cable[role]} - offset) : std::string()) +
+        ", which the coordinates file does not list.");
+}
+
 void showDuplicates(const std::string &list, MessageSink &sink) {
     if (list.empty())
         return;
@@ -121,9 +136,10 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
             d.id = checkedSum(firstId, static_cast<std::int64_t>(q) + 1);
             for (int role = 0; role < 4; ++role) {
                 const Point p = r.pole(role);
-                if (option == AbemImport::CoordinatesFile && takeOut) {
-                    d.cable[role] = checkedSum(offset, roundToInt32(p[1]));
-                    d.electrode[role] = roundToInt32(p[2]);
+                if (option == AbemImport::CoordinatesFile) {
+                    d.cable[role] = takeOut ? checkedSum(offset, roundToInt32(p[1])) : offset + 1;
+                    d.electrode[role] = roundToInt32(takeOut ? p[2] : p[0]);
+                    checkListed(next, offset, d, role, takeOut, r.line);
                 } else if (option == AbemImport::FileCoordinates) {
                     d.cable[role] = offset + 1;
                     d.electrode[role] = schedule.quads[q][role];

@@ -129,9 +129,10 @@ TEST(AppendAbem, PolesByMode) {
     f.records = {alongX(9, 9, 9, 9)};
     AbemAmpRecord &r = f.records[0];
     r.ay = 2, r.az = 7, r.by = 2.5, r.bz = 3.5, r.my = 1, r.mz = 1, r.ny = 1, r.nz = 2;
-    f.schedule.cable = {4, 4, 5, 5};
-    f.schedule.number = {1, 2, 7, 2};
-    f.schedule.xyz = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    // Every pole names an electrode of the coordinates file (B is take-out 4 of file cable 2).
+    f.schedule.cable = {4, 4, 5, 5, 5};
+    f.schedule.number = {1, 2, 7, 2, 4};
+    f.schedule.xyz = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
     ASSERT_EQ(append(data, f, sink, AbemImport::CoordinatesFile, true), StepStatus::Done);
     EXPECT_EQ(data.cableNames[4], "CT_4");
     EXPECT_EQ(data.cableNames[5], "CT_5");

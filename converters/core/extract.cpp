@@ -10,18 +10,6 @@ namespace conv {
 
 namespace {
 
-bool withinBound(const Point &p) {
-    return std::all_of(p.begin(), p.end(), [](double v) { return std::abs(v) <= kMaxCoordinate; });
-}
-
-std::string pointText(const Point &p) {
-    return "(" + formatGeneral(p[0]) + ", " + formatGeneral(p[1]) + ", " + formatGeneral(p[2]) + ")";
-}
-
-std::string beyondBound() {
-    return "beyond " + formatGeneral(kMaxCoordinate) + " m.";
-}
-
 // A pole far beyond any survey is a damaged record; written out it would reach the engine as a position
 // the engine refuses, or as no number at all.
 void checkPoles(const AbemRecords &records) {

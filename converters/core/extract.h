@@ -3,15 +3,12 @@
 #pragma once
 
 #include "converters/core/abem.h"
+#include "converters/core/bound.h"
 #include "converters/core/numbering.h"
 #include "converters/core/report.h"
 #include "converters/core/schedule.h"
 
 namespace conv {
-
-// No survey reaches farther from its origin, in metres: the engine and the main program refuse positions
-// beyond it, so an electrode placed beyond it refuses its file here.
-constexpr double kMaxCoordinate = 1e7;
 
 // Electrodes by exact coordinates, numbered in order of first appearance on cable `cable`; quadrupole
 // q is record q. Failed among others for a pole beyond kMaxCoordinate, by its line.

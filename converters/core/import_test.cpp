@@ -145,6 +145,50 @@ TEST(ImportAbem, AnElectrodePlacedBeyondTheBoundRefusesTheFileByItsLine) {
     }
 }
 
+// A coordinates file that places an electrode far beyond any survey, or that lacks an electrode the records
+// name, refuses the file by the line that holds it and appends nothing.
+TEST(ImportAbem, ACoordinatesFileRefusesAFarElectrodeOrAPoleItDoesNotListByItsLine) {
+    const struct {
+        const char *coordinates;
+        bool takeOut;
+        const char *description;
+    } cases[] = {
+        {"coordinates-far.txt", false,
+         "Line 4 of the coordinates file: electrode 3 at (20000000, 0, 0) lies beyond 10000000 m."},
+        {"coordinates-far-takeout.txt", true,
+         "Line 3 of the coordinates file: electrode 2 of cable 1 at (1e+308, 0, 0) lies beyond 10000000 m."},
+        {"coordinates-missing-ids.txt", false,
+         "Line 12 of the ABEM file: pole B names electrode 7, which the coordinates file does not list."},
+        {"coordinates-missing-takeouts.txt", true,
+         "Line 12 of the ABEM file: pole B names electrode 9 of cable 2, which the coordinates file does "
+         "not list."},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        ConverterDataset data;
+        std::vector<FileRow> rows;
+        Report report;
+        RecordingSink sink;
+        AbemImportOptions options;
+        ASSERT_EQ(importAbem(data, dir.write("first.amp", testing::ampFile(gridSurvey())), options, rows,
+                             report, sink),
+                  ImportResult::Appended);
+        const ConverterDataset before = data;
+        options.option = AbemImport::CoordinatesFile;
+        options.takeOut = c.takeOut;
+        options.coordinatesFile = testFile(c.coordinates);
+        EXPECT_EQ(importAbem(data, testFile("coordinates-link.amp"), options, rows, report, sink),
+                  ImportResult::Failed)
+            << c.coordinates;
+        EXPECT_EQ(report.description, c.description);
+        EXPECT_TRUE(sink.notices.empty()) << c.coordinates; // the append shows it in its own box
+        EXPECT_EQ(rows.size(), 1u) << c.coordinates;
+        EXPECT_EQ(data.electrodes.size(), before.electrodes.size()) << c.coordinates;
+        EXPECT_EQ(data.quads.size(), before.quads.size()) << c.coordinates;
+        EXPECT_EQ(data.cableNames, before.cableNames) << c.coordinates;
+    }
+}
+
 std::vector<Measurement> stgSurvey() {
     return {{{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}}, 10, 1},
             {{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}}, 10, 2}};
@@ -244,6 +288,46 @@ TEST(ImportStg, ConversionTableAndRemotePoles) {
     EXPECT_TRUE(sink.notices.empty()); // the append shows the description in its own box
     EXPECT_EQ(report.description, "Electrode [1, 0, 0] is missing in table of conversion file.");
     EXPECT_EQ(data.quads.size(), 2u);
+}
+
+// Every road of the STG converter refuses a position beyond the bound by the line of the file that holds
+// it: the STG file's own poles (remote ones too) whatever the numbering, a sequence file's electrode table
+// and a conversion table's new positions. Nothing is appended.
+TEST(ImportStg, AFarPositionOnAnyRoadRefusesTheFileByItsLine) {
+    ScratchDir dir;
+    const std::string stg = dir.write("a.stg", testing::stgFile(stgSurvey()));
+    const std::string sequence = testFile("sequence-far-electrode.txt");
+    const std::string table = testFile("conversion-far.csv");
+    const std::string farPole = "Line 5 of the STG file: pole M at (20000000, 0, 0) lies beyond 10000000 m.";
+    const struct {
+        StgImport option;
+        std::string file, description;
+    } cases[] = {
+        {StgImport::None, testFile("stg-far-pole.stg"), farPole},
+        {StgImport::Profile2D, testFile("stg-far-pole.stg"), farPole},
+        {StgImport::Grid3D, testFile("stg-far-pole.stg"), farPole},
+        {StgImport::SequenceFile, stg,
+         "Line 5 of the sequence file " + sequence +
+             ": electrode 3 at (20000000, 0, 0) lies beyond 10000000 m."},
+        {StgImport::ConversionTable, stg,
+         "Line 4 of the conversion file " + table +
+             ": the new position (1e+308, 0, 0) of electrode 13 lies beyond 10000000 m."},
+    };
+    for (const auto &c : cases) {
+        ConverterDataset data;
+        std::vector<FileRow> rows;
+        Report report;
+        RecordingSink sink;
+        StgImportOptions options;
+        options.option = c.option;
+        options.sequenceFile = sequence;
+        options.conversionFile = table;
+        EXPECT_EQ(importStg(data, c.file, options, rows, report, sink), ImportResult::Failed)
+            << c.description;
+        EXPECT_EQ(report.description, c.description);
+        EXPECT_TRUE(data.electrodes.empty()) << c.description;
+        EXPECT_TRUE(rows.empty()) << c.description;
+    }
 }
 
 } // namespace

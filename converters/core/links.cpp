@@ -1,5 +1,6 @@
 #include "converters/core/links.h"
 
+#include "converters/core/bound.h"
 #include "converters/core/text.h"
 
 #include <unordered_set>
@@ -45,20 +46,31 @@ CoordinatesLink linkCoordinatesFile(const std::string &path, bool takeOut, std::
         LineReader in(path);
         ParseLine p;
         std::string line;
+        std::size_t lineNumber = 0;
         const int columns = takeOut ? 5 : 4;
         while (in.next(line)) {
+            ++lineNumber;
             p.addLine(line);
             if (p.number() != columns || readNumber(p.text(1)) == 0.0)
                 continue;
             const int first = takeOut ? 3 : 2;
-            std::int64_t cable =
-                cableOffset + (takeOut ? std::int64_t{roundToInt32(readNumber(p.text(1)))} : 1);
-            schedule.cable.push_back(roundToInt32(static_cast<double>(cable)));
-            schedule.number.push_back(roundToInt32(readNumber(p.text(takeOut ? 2 : 1))));
-            schedule.xyz.push_back(
-                {readNumber(p.text(first)), readNumber(p.text(first + 1)), readNumber(p.text(first + 2))});
+            const std::int32_t fileCable = takeOut ? roundToInt32(readNumber(p.text(1))) : 1;
+            const std::int32_t number = roundToInt32(readNumber(p.text(takeOut ? 2 : 1)));
+            const Point xyz{readNumber(p.text(first)), readNumber(p.text(first + 1)),
+                            readNumber(p.text(first + 2))};
+            // Written out, a far electrode would reach the engine as a position it refuses.
+            if (!withinBound(xyz))
+                throw StepError("Line " + std::to_string(lineNumber) +
+                                " of the coordinates file: electrode " + std::to_string(number) +
+                                (takeOut ? " of cable " + std::to_string(fileCable) : std::string()) +
+                                " at " + pointText(xyz) + " lies " + beyondBound());
+            schedule.cable.push_back(
+                roundToInt32(static_cast<double>(std::int64_t{cableOffset} + fileCable)));
+            schedule.number.push_back(number);
+            schedule.xyz.push_back(xyz);
         }
     } catch (const std::exception &e) {
+        schedule = Schedule{};
         reportFailure(report, "funLinkToConversionTable", e);
         return CoordinatesLink::Failed;
     }
@@ -90,8 +102,14 @@ SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report 
                 break;
             p.addLine(line);
             if (p.number() == 4) {
-                out.number.push_back(roundToInt32(readNumber(p.text(1))));
-                out.xyz.push_back({readNumber(p.text(2)), readNumber(p.text(3)), readNumber(p.text(4))});
+                const std::int32_t number = roundToInt32(readNumber(p.text(1)));
+                const Point xyz{readNumber(p.text(2)), readNumber(p.text(3)), readNumber(p.text(4))};
+                if (!withinBound(xyz))
+                    throw StepError("Line " + std::to_string(lineNumber) + " of the sequence file " + path +
+                                    ": electrode " + std::to_string(number) + " at " + pointText(xyz) +
+                                    " lies " + beyondBound());
+                out.number.push_back(number);
+                out.xyz.push_back(xyz);
             }
         }
         while (in.next(line)) {
@@ -134,7 +152,9 @@ StepStatus linkToConversionTable(const std::string &path, Schedule &schedule, Re
             LineReader in(path);
             ParseLine p;
             std::string line;
+            std::size_t lineNumber = 0;
             while (in.next(line)) {
+                ++lineNumber;
                 p.addLine(line);
                 if (p.number() < 7 || readNumber(p.text(1)) == 0.0)
                     continue;
@@ -144,6 +164,12 @@ StepStatus linkToConversionTable(const std::string &path, Schedule &schedule, Re
                     r.from[k] = readNumber(p.text(2 + k));
                     r.to[k] = readNumber(p.text(5 + k));
                 }
+                // The new position is what the data file gets; the old one only finds an electrode of the
+                // STG file, whose positions are bounded where they are read.
+                if (!withinBound(r.to))
+                    throw StepError("Line " + std::to_string(lineNumber) + " of the conversion file " + path +
+                                    ": the new position " + pointText(r.to) + " of electrode " +
+                                    std::to_string(r.id) + " lies " + beyondBound());
                 rows.push_back(r);
             }
         }

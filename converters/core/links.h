@@ -12,23 +12,24 @@ namespace conv {
 // ABEM: the file's electrodes from an electrode coordinates file, "[ElectrodeID; x; y; z]" (all on cable
 // cableOffset + 1) or, with takeOut, "[Cable; TakeOut; x; y; z]" (cable cableOffset + Cable). Lines of
 // another token count or with a first value of 0 are skipped. Failed: its description in the report,
-// which the append shows in its one box.
+// which the append shows in its one box; among them an electrode beyond kMaxCoordinate, by its line.
 enum class CoordinatesLink { Linked, NoElectrode, Failed };
 CoordinatesLink linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset,
                                     Schedule &schedule, Report &report);
 
 // STG: electrodes and quadrupoles of a sequence text file replace the extracted ones (quadrupole q
 // takes the place of measurement q). FewerElectrodes: fewer electrodes than extracted;
-// OtherQuadrupoleCount: another quadrupole count; Failed: in the report (among them a quadrupole line naming
-// an electrode that the sequence's electrode table does not list, by its line number). The schedule changes
-// only when Linked; no message is shown.
+// OtherQuadrupoleCount: another quadrupole count; Failed: in the report (among them, by its line number, an
+// electrode beyond kMaxCoordinate and a quadrupole line naming an electrode that the sequence's electrode
+// table does not list). The schedule changes only when Linked; no message is shown.
 enum class SequenceLink { Linked, FewerElectrodes, OtherQuadrupoleCount, Failed };
 SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report &report);
 
 // STG: every extracted electrode found by its exact position in an electrode conversion table takes
 // the table's number; the table's rows become the electrode list with their new positions. It fails for an
-// electrode missing from the table or a table without a usable row (its description in the report, which
-// the append shows in its one box). The schedule changes only on success.
+// electrode missing from the table, a row whose new position lies beyond kMaxCoordinate (by its line) or a
+// table without a usable row (its description in the report, which the append shows in its one box). The
+// schedule changes only on success.
 StepStatus linkToConversionTable(const std::string &path, Schedule &schedule, Report &report);
 
 } // namespace conv

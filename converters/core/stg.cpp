@@ -1,5 +1,6 @@
 #include "converters/core/stg.h"
 
+#include "converters/core/bound.h"
 #include "converters/core/text.h"
 
 #include <cmath>
@@ -71,6 +72,7 @@ StepStatus readStg(const std::string &path, StgRecords &records, Report &report)
                 continue;
             }
             StgRecord r;
+            r.line = lineNumber;
             r.number = roundToInt32(number(1));
             if (r.number == 0) {
                 refuse("its record number is 0.");
@@ -112,6 +114,13 @@ StepStatus extractStgSchedule(const StgRecords &records, Schedule &schedule, Rep
     try {
         if (records.empty())
             throw StepError("No record in the file.");
+        static const char *const kRoles[4] = {"A", "B", "M", "N"};
+        for (const StgRecord &r : records)
+            for (int role = 0; role < 4; ++role)
+                if (!withinBound(r.pole(role)))
+                    throw StepError("Line " + std::to_string(r.line) + " of the STG file: pole " +
+                                    kRoles[role] + " at " + pointText(r.pole(role)) + " lies " +
+                                    beyondBound());
         collectElectrodes(
             records, [](const Point &p) { return p[0] <= kStgRemoteX; }, out);
         if (out.xyz.empty())

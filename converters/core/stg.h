@@ -11,6 +11,7 @@
 namespace conv {
 
 struct StgRecord : PoleValues {
+    std::size_t line = 0; // the file's line it was read from, from 1
     std::int32_t number = 0;
     std::string token2, token3, token4;
     double resistance = 0; // V/I in ohm
@@ -32,7 +33,8 @@ constexpr double kStgRemoteX = 9999.0;
 StepStatus readStg(const std::string &path, StgRecords &records, Report &report);
 
 // Electrodes numbered 1..n in order of first appearance (records in order, poles A, B, M, N); a pole
-// beyond kStgRemoteX gets 0.
+// beyond kStgRemoteX gets 0. Failed among others for a pole (remote ones too) beyond kMaxCoordinate, by its
+// line: every placement keeps the file's positions or, for remote poles, writes them as they are.
 StepStatus extractStgSchedule(const StgRecords &records, Schedule &schedule, Report &report);
 
 } // namespace conv

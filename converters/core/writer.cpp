@@ -1,5 +1,6 @@
 #include "converters/core/writer.h"
 
+#include "converters/core/bound.h"
 #include "converters/core/text.h"
 #include "platform/clock.h"
 
@@ -90,6 +91,13 @@ template <class What> double finiteValue(double value, const What &what) {
     return value;
 }
 
+// Nor does it read a position beyond the bound, whichever road put it into the data set.
+template <class What> double boundedPosition(double value, const What &what) {
+    if (!withinBound(finiteValue(value, what)))
+        throw StepError(what() + " lies " + beyondBound());
+    return value;
+}
+
 void writeBody(std::ostream &out, const ConverterDataset &data, const SaveOptions &options) {
     const double f = options.feetToMeters ? 0.3048 : 1.0;
     out << (options.kind == ConverterKind::Abem ? "#Quarvo_Solver - AMP to Data file converter"
@@ -121,7 +129,7 @@ void writeBody(std::ostream &out, const ConverterDataset &data, const SaveOption
                    nameOf(data, e.cable);
         };
         for (double v : {e.xyz[0], e.xyz[1], e.xyz[2], e.terrain})
-            out << '\t' << formDouble(finiteValue(f * v, what), 12, 5);
+            out << '\t' << formDouble(boundedPosition(f * v, what), 12, 5);
         out << '\t' << e.type << kEol;
     }
     out << "#elec_end" << kEol;

@@ -19,7 +19,8 @@ struct SaveOptions {
 
 // Writes the data set as a solver data file. The file is written beside its target and renamed over
 // it at the end, so a failure never leaves a partial file. It fails (source
-// "funSaveSchedule") for, among others, a position or measured value that is not a finite number.
+// "funSaveSchedule") for, among others, a position or measured value that is not a finite number and a
+// position (after feetToMeters) beyond kMaxCoordinate.
 StepStatus saveSchedule(const ConverterDataset &data, const std::string &path, const SaveOptions &options,
                         Report &report);
 

@@ -185,5 +185,40 @@ TEST(SaveSchedule, AValueThatIsNotFiniteIsNeverWritten) {
     }
 }
 
+// The last check before a file replaces its target: no road may write a position the engine refuses.
+TEST(SaveSchedule, APositionBeyondTheBoundIsNeverWritten) {
+    const struct {
+        std::function<void(ConverterDataset &)> spoil;
+        bool feet;
+        const char *description; // nullptr: written
+    } cases[] = {
+        {[](ConverterDataset &d) { d.electrodes[1].xyz[0] = 2e7; }, false,
+         "A position of electrode 2 of cable Line_4_1 lies beyond 10000000 m."},
+        {[](ConverterDataset &d) { d.electrodes[3].terrain = -1e308; }, false,
+         "A position of electrode 4 of cable Line_4_1 lies beyond 10000000 m."},
+        {[](ConverterDataset &d) { d.electrodes[0].xyz[2] = 3.5e7; }, true, // 10668000 m
+         "A position of electrode 1 of cable Line_4_1 lies beyond 10000000 m."},
+        {[](ConverterDataset &d) { d.electrodes[0].xyz[1] = -1e7; }, false, nullptr},
+        {[](ConverterDataset &d) { d.electrodes[0].xyz[2] = 3e7; }, true, nullptr}, // 9144000 m
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        const std::string path = dir.write("old.data", "old content");
+        ConverterDataset data = smallSet();
+        c.spoil(data);
+        Report report;
+        const SaveOptions options{ConverterKind::Abem, c.feet, "2024/05/01"};
+        if (!c.description) {
+            EXPECT_EQ(saveSchedule(data, path, options, report), StepStatus::Done) << report.description;
+            continue;
+        }
+        EXPECT_EQ(saveSchedule(data, path, options, report), StepStatus::Failed) << c.description;
+        EXPECT_EQ(report.description, c.description);
+        EXPECT_EQ(report.source, "funSaveSchedule");
+        EXPECT_EQ(testing::readAll(path), "old content");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1);
+    }
+}
+
 } // namespace
 } // namespace conv

@@ -3,37 +3,34 @@
 #include "converters/core/text.h"
 #include "converters/core/writer.h"
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
 namespace conv::review {
 
-void applyAbemOption(int selected, AbemControls &controls) {
+void applyAbemOption(AbemImport selected, AbemControls &controls) {
     switch (selected) {
-    case 1:
+    case AbemImport::HeaderSpacing:
         controls = {false, false, true, false};
         break;
-    case 0:
+    case AbemImport::CoordinatesFile:
         controls = {true, true, false, false};
         break;
-    case 2:
+    case AbemImport::FileCoordinates:
         controls.numbering = true;
         controls.snake = true;
-        break;
-    default:
         break;
     }
 }
 
-void applyStgOption(int selected, StgControls &controls) {
-    if (selected < 0 || selected > 3)
+void applyStgOption(StgImport selected, StgControls &controls) {
+    if (selected == StgImport::None)
         return;
-    controls.sequenceButton = selected == 0;
-    controls.conversionButton = selected == 1;
-    controls.numbering = selected >= 2;
-    controls.snake = selected == 3;
-    if (selected != 3)
+    controls.sequenceButton = selected == StgImport::SequenceFile;
+    controls.conversionButton = selected == StgImport::ConversionTable;
+    controls.numbering = selected == StgImport::Profile2D || selected == StgImport::Grid3D;
+    controls.snake = selected == StgImport::Grid3D;
+    if (selected != StgImport::Grid3D)
         controls.snakeChecked = true;
 }
 
@@ -50,23 +47,23 @@ NumberingStart numberingStart(int selected) {
     }
 }
 
-AbemImportOptions abemOptions(int profile, int numbering, bool snakeChecked, bool takeOutChecked,
+AbemImportOptions abemOptions(AbemImport option, NumberingStart start, bool snakeChecked, bool takeOutChecked,
                               const std::string &coordinatesFile) {
     AbemImportOptions options;
-    options.option = static_cast<AbemImport>(std::clamp(profile, 0, 2));
+    options.option = option;
     options.takeOut = takeOutChecked;
-    options.start = numberingStart(numbering);
-    options.snake = profile == 2 && snakeChecked;
+    options.start = start;
+    options.snake = option == AbemImport::FileCoordinates && snakeChecked;
     options.coordinatesFile = coordinatesFile;
     return options;
 }
 
-StgImportOptions stgOptions(int profile, int numbering, bool snakeChecked, const std::string &sequenceFile,
-                            const std::string &conversionFile) {
+StgImportOptions stgOptions(StgImport option, NumberingStart start, bool snakeChecked,
+                            const std::string &sequenceFile, const std::string &conversionFile) {
     StgImportOptions options;
-    options.option = profile >= 0 && profile <= 3 ? static_cast<StgImport>(profile + 1) : StgImport::None;
+    options.option = option;
     options.snake = options.option != StgImport::Profile2D && snakeChecked;
-    options.start = numberingStart(numbering);
+    options.start = start;
     options.sequenceFile = sequenceFile;
     options.conversionFile = conversionFile;
     return options;
@@ -108,20 +105,29 @@ FileChoice checkChosenFile(Program program, FileKind kind, const std::string &pa
     return choice;
 }
 
-std::optional<std::string> appendRefusal(Program program, int profile, const std::string &instrumentFile,
+std::string secondFileStart(const std::string &lastOfKind, const std::string &instrumentFile) {
+    if (!lastOfKind.empty())
+        return lastOfKind;
+    const std::string name = fileNameOf(instrumentFile);
+    return instrumentFile.substr(0, instrumentFile.size() - name.size());
+}
+
+std::optional<std::string> appendRefusal(AbemImport option, const std::string &instrumentFile,
                                          const std::string &secondFile) {
-    if (program == Program::Abem) {
-        if (instrumentFile.empty())
-            return "Invalid ABEM file name.";
-        if (profile == 0 && secondFile.empty())
-            return "Invalid Electrode coordinates file name.";
-        return std::nullopt;
-    }
+    if (instrumentFile.empty())
+        return "Invalid ABEM file name.";
+    if (option == AbemImport::CoordinatesFile && secondFile.empty())
+        return "Invalid Electrode coordinates file name.";
+    return std::nullopt;
+}
+
+std::optional<std::string> appendRefusal(StgImport option, const std::string &instrumentFile,
+                                         const std::string &secondFile) {
     if (instrumentFile.empty())
         return "Invalid STG file name.";
-    if (profile == 0 && secondFile.empty())
+    if (option == StgImport::SequenceFile && secondFile.empty())
         return "Invalid TXT sequence file name.";
-    if (profile == 1 && secondFile.empty())
+    if (option == StgImport::ConversionTable && secondFile.empty())
         return "Invalid Conversion Table file name.";
     return std::nullopt;
 }

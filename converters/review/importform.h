@@ -21,8 +21,8 @@ struct AbemControls {
     bool numbering = true;
     bool snake = true;
 };
-// "optProfile(i)" option index: 0 coordinates file, 1 header spacing, 2 file quadrupole coordinates.
-void applyAbemOption(int selected, AbemControls &controls);
+// The file-coordinates option leaves the two controls of the coordinates file as they were.
+void applyAbemOption(AbemImport selected, AbemControls &controls);
 
 struct StgControls {
     bool sequenceButton = false;
@@ -31,17 +31,17 @@ struct StgControls {
     bool snake = false; // enabled
     bool snakeChecked = true;
 };
-// "optProfile(i)" option index: 0 sequence file, 1 conversion table, 2 2D profile, 3 3D grid.
-void applyStgOption(int selected, StgControls &controls);
+// None (no option selected) leaves every control as it was; an option other than Grid3D checks Snake.
+void applyStgOption(StgImport selected, StgControls &controls);
 
 // numbering option index (0 Xmin, 1 Xmax, 2 Ymin, 3 Ymax, -1 none); YMax also for none.
 NumberingStart numberingStart(int selected);
 
-AbemImportOptions abemOptions(int profile, int numbering, bool snakeChecked, bool takeOutChecked,
+AbemImportOptions abemOptions(AbemImport option, NumberingStart start, bool snakeChecked, bool takeOutChecked,
                               const std::string &coordinatesFile);
-// profile -1 when no option is selected.
-StgImportOptions stgOptions(int profile, int numbering, bool snakeChecked, const std::string &sequenceFile,
-                            const std::string &conversionFile);
+// option None when no option is selected.
+StgImportOptions stgOptions(StgImport option, NumberingStart start, bool snakeChecked,
+                            const std::string &sequenceFile, const std::string &conversionFile);
 
 // A file chosen in one of the import window's dialogs. A refused file is not kept: the window keeps the
 // file it had before.
@@ -54,8 +54,15 @@ struct FileChoice {
 };
 FileChoice checkChosenFile(Program program, FileKind kind, const std::string &path);
 
-// The message that refuses an append before anything is read, or nothing.
-std::optional<std::string> appendRefusal(Program program, int profile, const std::string &instrumentFile,
+// Where the dialog for a second file opens: at the file of that kind chosen last, else in the instrument
+// file's folder (with its closing '/'), else where the dialog itself starts (empty).
+std::string secondFileStart(const std::string &lastOfKind, const std::string &instrumentFile);
+
+// The message that refuses an append before anything is read, or nothing. secondFile: the file the
+// option links the instrument file to (the coordinates file, the sequence file or the conversion table).
+std::optional<std::string> appendRefusal(AbemImport option, const std::string &instrumentFile,
+                                         const std::string &secondFile);
+std::optional<std::string> appendRefusal(StgImport option, const std::string &instrumentFile,
                                          const std::string &secondFile);
 
 // The message refusing a typed cable name (empty, or holding a separator of the data file's lines).

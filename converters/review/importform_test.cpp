@@ -12,34 +12,36 @@ using namespace conv::review;
 
 TEST(ImportOptions, AbemOptionEnablesItsControls) {
     AbemControls c; // as the window opens: everything enabled
-    applyAbemOption(1, c);
+    applyAbemOption(AbemImport::HeaderSpacing, c);
     EXPECT_EQ((std::array{c.coordinatesButton, c.cableTakeOut, c.numbering, c.snake}),
               (std::array{false, false, true, false}));
-    applyAbemOption(2, c); // file coordinates leaves the two link controls as they were
+    // File coordinates leaves the two link controls as they were.
+    applyAbemOption(AbemImport::FileCoordinates, c);
     EXPECT_EQ((std::array{c.coordinatesButton, c.cableTakeOut, c.numbering, c.snake}),
               (std::array{false, false, true, true}));
-    applyAbemOption(0, c);
+    applyAbemOption(AbemImport::CoordinatesFile, c);
     EXPECT_EQ((std::array{c.coordinatesButton, c.cableTakeOut, c.numbering, c.snake}),
               (std::array{true, true, false, false}));
 }
 
 TEST(ImportOptions, StgOptionEnablesItsControlsAndChecksSnakeOutside3D) {
     StgControls c;
-    applyStgOption(3, c);
+    applyStgOption(StgImport::Grid3D, c);
     EXPECT_TRUE(c.snake);
     c.snakeChecked = false;
-    applyStgOption(3, c);
+    applyStgOption(StgImport::Grid3D, c);
     EXPECT_FALSE(c.snakeChecked);
     struct Case {
-        int option;
+        StgImport option;
         bool seq, conversion, numbering;
     };
-    for (const Case &k :
-         {Case{0, true, false, false}, Case{1, false, true, false}, Case{2, false, false, true}}) {
+    for (const Case &k : {Case{StgImport::SequenceFile, true, false, false},
+                          Case{StgImport::ConversionTable, false, true, false},
+                          Case{StgImport::Profile2D, false, false, true}}) {
         applyStgOption(k.option, c);
         EXPECT_EQ((std::array{c.sequenceButton, c.conversionButton, c.numbering, c.snake, c.snakeChecked}),
                   (std::array{k.seq, k.conversion, k.numbering, false, true}))
-            << k.option;
+            << static_cast<int>(k.option);
     }
 }
 
@@ -48,17 +50,17 @@ TEST(ImportOptions, AppendHandsTheSelectedValues) {
                           numberingStart(-1)}),
               (std::array{NumberingStart::XMin, NumberingStart::XMax, NumberingStart::YMin,
                           NumberingStart::YMax, NumberingStart::YMax}));
-    AbemImportOptions a = abemOptions(1, 1, true, true, "c.txt");
+    AbemImportOptions a = abemOptions(AbemImport::HeaderSpacing, NumberingStart::XMax, true, true, "c.txt");
     EXPECT_EQ(a.option, AbemImport::HeaderSpacing);
     EXPECT_FALSE(a.snake);
     EXPECT_TRUE(a.takeOut);
     EXPECT_EQ(a.start, NumberingStart::XMax);
-    EXPECT_TRUE(abemOptions(2, 0, true, false, "").snake);
-    StgImportOptions s = stgOptions(2, 2, true, "", "");
+    EXPECT_TRUE(abemOptions(AbemImport::FileCoordinates, NumberingStart::XMin, true, false, "").snake);
+    StgImportOptions s = stgOptions(StgImport::Profile2D, NumberingStart::YMin, true, "", "");
     EXPECT_EQ(s.option, StgImport::Profile2D);
     EXPECT_EQ(s.option, StgImport::Profile2D); // numbered along one profile
     EXPECT_FALSE(s.snake);
-    s = stgOptions(-1, 3, true, "", "");
+    s = stgOptions(StgImport::None, NumberingStart::YMax, true, "", "");
     EXPECT_EQ(s.option, StgImport::None);
     EXPECT_TRUE(s.snake);
     EXPECT_EQ(s.start, NumberingStart::YMax);
@@ -100,19 +102,28 @@ TEST(ImportForm, ChosenFilesAreCheckedBeforeTheyAreKept) {
 TEST(ImportForm, AppendNeedsTheFilesItsOptionUses) {
     struct Case {
         Program program;
-        int profile;
+        AbemImport abem; // the option of the program's own kind counts
+        StgImport stg;
         const char *instrument, *second;
         const char *refusal;
     };
-    for (const Case &c : {Case{Program::Abem, 2, "", "", "Invalid ABEM file name."},
-                          Case{Program::Abem, 0, "a.amp", "", "Invalid Electrode coordinates file name."},
-                          Case{Program::Abem, 1, "a.amp", "", nullptr},
-                          Case{Program::Stg, 3, "", "", "Invalid STG file name."},
-                          Case{Program::Stg, 0, "a.stg", "", "Invalid TXT sequence file name."},
-                          Case{Program::Stg, 1, "a.stg", "", "Invalid Conversion Table file name."},
-                          Case{Program::Stg, -1, "a.stg", "", nullptr}}) {
-        const auto r = appendRefusal(c.program, c.profile, c.instrument, c.second);
-        EXPECT_EQ(r.value_or(""), c.refusal ? c.refusal : "") << c.profile;
+    const AbemImport anyAbem = AbemImport::FileCoordinates;
+    const StgImport anyStg = StgImport::None;
+    for (const Case &c :
+         {Case{Program::Abem, AbemImport::FileCoordinates, anyStg, "", "", "Invalid ABEM file name."},
+          Case{Program::Abem, AbemImport::CoordinatesFile, anyStg, "a.amp", "",
+               "Invalid Electrode coordinates file name."},
+          Case{Program::Abem, AbemImport::HeaderSpacing, anyStg, "a.amp", "", nullptr},
+          Case{Program::Stg, anyAbem, StgImport::Grid3D, "", "", "Invalid STG file name."},
+          Case{Program::Stg, anyAbem, StgImport::SequenceFile, "a.stg", "",
+               "Invalid TXT sequence file name."},
+          Case{Program::Stg, anyAbem, StgImport::ConversionTable, "a.stg", "",
+               "Invalid Conversion Table file name."},
+          Case{Program::Stg, anyAbem, StgImport::None, "a.stg", "", nullptr}}) {
+        const auto r = c.program == Program::Abem ? appendRefusal(c.abem, c.instrument, c.second)
+                                                  : appendRefusal(c.stg, c.instrument, c.second);
+        EXPECT_EQ(r.value_or(""), c.refusal ? c.refusal : "")
+            << static_cast<int>(c.abem) << " " << static_cast<int>(c.stg);
     }
 }
 
@@ -131,4 +142,10 @@ TEST(ImportForm, CableNamesAreCheckedAndComparedAsStored) {
 TEST(ImportForm, SaveProposesTheLastFilesStem) {
     EXPECT_EQ(proposedSaveName("/data/run.1/LINE1.AMP"), "/data/run.1/LINE1.data");
     EXPECT_EQ(proposedSaveName(""), ".data");
+}
+
+TEST(ImportForm, ASecondFilesDialogStartsAtTheLastOfItsKindElseBesideTheInstrumentFile) {
+    EXPECT_EQ(secondFileStart("/t/table.csv", "/data/line.stg"), "/t/table.csv");
+    EXPECT_EQ(secondFileStart("", "/data/run.1/line.stg"), "/data/run.1/");
+    EXPECT_EQ(secondFileStart("", ""), "");
 }

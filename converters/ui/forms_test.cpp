@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace conv;
@@ -229,6 +230,31 @@ TEST(ImportWindow, ALinkThatFailsSaysItsReasonInTheAppendsOneBox) {
     ASSERT_EQ(abem.messages().size(), 1u);
     EXPECT_EQ(abem.messages()[0].rfind(refusal, 0), 0u) << abem.messages()[0];
     EXPECT_GT(abem.messages()[0].size(), refusal.size());
+}
+
+// The conversion table's dialog opens beside the STG file, then at the table chosen last, and shows
+// comma-separated tables as well as text ones.
+TEST(ImportWindow, TheConversionTableDialogOpensBesideTheStgFileAndOffersCsvTables) {
+    conv::testing::ScratchDir dir;
+    std::filesystem::create_directories(dir.root() / "tables");
+    const std::string stg = dir.write("line.stg", conv::testing::stgFile(line()));
+    const std::string table = dir.write("tables/table.csv", "11, 0, 0, 0, 0, 0, 0\r\n");
+    Window w(Program::Stg);
+    w.choose(stg);
+    w.child<QRadioButton>("optProfile(1)")->click();
+    w.dialog.answer(table);
+    w.form.chooseSecondFile(conv::review::FileKind::ConversionTable);
+    const auto &first = w.dialog.uses().back();
+    EXPECT_EQ(first.fileName, dir.root().string() + "/");
+    EXPECT_EQ(first.title, "Open Conversion Table TXT file");
+    const auto filters = quarvo::FileDialog::splitFilter(first.filter);
+    ASSERT_FALSE(filters.empty());
+    EXPECT_EQ(filters.front().second, "*.txt;*.csv");
+    EXPECT_EQ(w.child<QLineEdit>("txtConversion")->text(), "table.csv");
+
+    w.form.chooseSecondFile(conv::review::FileKind::ConversionTable); // cancelled
+    EXPECT_EQ(w.dialog.uses().back().fileName, table);
+    EXPECT_EQ(w.child<QLineEdit>("txtConversion")->text(), "table.csv");
 }
 
 TEST(ImportWindow, NothingToReviewOrSaveBeforeTheFirstAppend) {

@@ -173,16 +173,18 @@ void ImportForm::build() {
     // numbering options inside the importing-options frame into the same group.
     auto *profileGroup = new QButtonGroup(this);
     profileGroup->setObjectName(QStringLiteral("profileGroup"));
-    for (int i = 0; i < 4; ++i)
-        if (profileOptions_[i])
-            profileGroup->addButton(profileOptions_[i], i);
+    const auto joinOptions = [&](QRadioButton *button) {
+        profileGroup->addButton(button);
+        connect(button, &QRadioButton::clicked, this, &ImportForm::optionClicked);
+    };
+    for (const auto &choice : abemOptions_)
+        joinOptions(choice.first);
+    for (const auto &choice : stgOptions_)
+        joinOptions(choice.first);
     auto *numberingGroup = new QButtonGroup(this);
     numberingGroup->setObjectName(QStringLiteral("numberingGroup"));
     for (int i = 0; i < 4; ++i)
         numberingGroup->addButton(numberingOptions_[i], i);
-    for (QRadioButton *option : profileOptions_)
-        if (option)
-            connect(option, &QRadioButton::clicked, this, &ImportForm::optionClicked);
 }
 
 void ImportForm::buildAbemOptions(QGroupBox *f) {
@@ -191,9 +193,9 @@ void ImportForm::buildAbemOptions(QGroupBox *f) {
     auto *stgButton =
         pictureButton(f, "cmdSTG", 7740, 750, 525, 315, QStyle::SP_DirOpenIcon, tr("Select ABEM file"));
     stepLabel(f, "Label2", 210, 1155, 2055, 315, tr("2. Importing options"));
-    profileOptions_[0] = make<QRadioButton>(f, "optProfile(0)", 525, 1575, 4815, 225,
-                                            tr("Link ABEM file to Electrode coordinates file"));
-    profileOptions_[0]->setToolTip(
+    auto *coordinatesOption = make<QRadioButton>(f, "optProfile(0)", 525, 1575, 4815, 225,
+                                                 tr("Link ABEM file to Electrode coordinates file"));
+    coordinatesOption->setToolTip(
         tr("4 or 5 columns file depending on the Cable/TakeOut numbering: [ElectrodeID; x; "
            "y; z] or [Cable; TakeOut; x; y; z]"));
     conversionEdit_ = fileBox(f, "txtConversion", 780, 1815, tr("Electrode coordinates file name"));
@@ -204,16 +206,19 @@ void ImportForm::buildAbemOptions(QGroupBox *f) {
     cableElectrodeCheck_->setToolTip(
         tr("Check this option to use the Cable/TakeOut numbering for electrodes"));
     cableElectrodeCheck_->hide();
-    profileOptions_[1] = make<QRadioButton>(f, "optProfile(1)", 525, 2625, 3420, 465,
-                                            tr("Use file header spacing (2D profile)"));
-    profileOptions_[1]->setToolTip(tr("Use the electrodes spacing defined in the AMP file header"));
+    headerSpacingOption_ = make<QRadioButton>(f, "optProfile(1)", 525, 2625, 3420, 465,
+                                              tr("Use file header spacing (2D profile)"));
+    headerSpacingOption_->setToolTip(tr("Use the electrodes spacing defined in the AMP file header"));
     numberingFrame_ =
         make<QGroupBox>(f, "frmNumbering", 4200, 2730, 4080, 990, tr("Electrodes numbering options"));
-    profileOptions_[2] =
+    auto *fileCoordinatesOption =
         make<QRadioButton>(f, "optProfile(2)", 525, 3360, 3480, 360, tr("Use file quadrupoles coordinates"));
-    profileOptions_[2]->setToolTip(
+    fileCoordinatesOption->setToolTip(
         tr("Automatic numbering for electrodes based on coordinates of AMP quadrupoles"));
-    profileOptions_[2]->setChecked(true);
+    fileCoordinatesOption->setChecked(true);
+    abemOptions_ = {{coordinatesOption, AbemImport::CoordinatesFile},
+                    {headerSpacingOption_, AbemImport::HeaderSpacing},
+                    {fileCoordinatesOption, AbemImport::FileCoordinates}};
     snakeCheck_ = make<QCheckBox>(f, "chkSnake", 4305, 3780, 855, 255, tr("Snake"));
     snakeCheck_->setToolTip(tr("Check for 3D arrangements using a \"snake\" numbering"));
     snakeCheck_->setChecked(true);
@@ -230,26 +235,30 @@ void ImportForm::buildStgOptions(QGroupBox *f) {
     auto *stgButton =
         pictureButton(f, "cmdSTG", 7740, 645, 525, 315, QStyle::SP_DirOpenIcon, tr("Select STG file"));
     stepLabel(f, "Label2", 210, 1050, 2055, 315, tr("2. Importing options"));
-    profileOptions_[0] = make<QRadioButton>(f, "optProfile(0)", 540, 1365, 4095, 225,
-                                            tr("Link STG file to sequence TXT file"));
+    auto *sequenceOption = make<QRadioButton>(f, "optProfile(0)", 540, 1365, 4095, 225,
+                                              tr("Link STG file to sequence TXT file"));
     sequenceEdit_ = fileBox(f, "txtSeq", 780, 1620, tr("TXT Sequence file name"));
     sequenceButton_ = pictureButton(f, "cmdSeq", 7740, 1620, 525, 315, QStyle::SP_DirOpenIcon,
                                     tr("Select TXT sequence file"));
     sequenceButton_->setEnabled(false);
-    profileOptions_[1] = make<QRadioButton>(f, "optProfile(1)", 525, 2205, 4815, 225,
-                                            tr("Link STG file to Conversion Table for electrodes"));
+    auto *conversionOption = make<QRadioButton>(f, "optProfile(1)", 525, 2205, 4815, 225,
+                                                tr("Link STG file to Conversion Table for electrodes"));
     conversionEdit_ = fileBox(f, "txtConversion", 780, 2445, tr("Conversion Table file name"));
     conversionButton_ = pictureButton(
         f, "cmdConversion", 7740, 2445, 525, 315, QStyle::SP_DirOpenIcon,
         tr("Conversion Table for electrodes: elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, Y_New, Z_New"));
     conversionButton_->setEnabled(false);
-    profileOptions_[2] =
+    auto *profileOption =
         make<QRadioButton>(f, "optProfile(2)", 540, 3030, 2055, 255, tr("2D profile import"));
-    profileOptions_[2]->setToolTip(tr("Automatic numbering for electrodes arranged into 2D shape"));
-    profileOptions_[2]->setChecked(true);
+    profileOption->setToolTip(tr("Automatic numbering for electrodes arranged into 2D shape"));
+    profileOption->setChecked(true);
     numberingFrame_ = make<QGroupBox>(f, "frmNumbering", 4200, 3000, 4080, 990, tr("Numbering options"));
-    profileOptions_[3] = make<QRadioButton>(f, "optProfile(3)", 525, 3510, 1695, 255, tr("3D grid import"));
-    profileOptions_[3]->setToolTip(tr("Automatic numbering for electrodes arranged into 3D shape"));
+    auto *gridOption = make<QRadioButton>(f, "optProfile(3)", 525, 3510, 1695, 255, tr("3D grid import"));
+    gridOption->setToolTip(tr("Automatic numbering for electrodes arranged into 3D shape"));
+    stgOptions_ = {{sequenceOption, StgImport::SequenceFile},
+                   {conversionOption, StgImport::ConversionTable},
+                   {profileOption, StgImport::Profile2D},
+                   {gridOption, StgImport::Grid3D}};
     snakeCheck_ = make<QCheckBox>(f, "chkSnake", 2835, 3525, 855, 255, tr("Snake"));
     snakeCheck_->setChecked(true);
     snakeCheck_->setEnabled(false);
@@ -273,11 +282,19 @@ void ImportForm::buildNumbering() {
     numberingOptions_[0]->setChecked(true);
 }
 
-int ImportForm::selectedProfile() const {
-    for (int i = 0; i < 4; ++i)
-        if (profileOptions_[i] && profileOptions_[i]->isChecked())
-            return i;
-    return -1;
+AbemImport ImportForm::selectedAbemOption() const {
+    for (const auto &[button, option] : abemOptions_)
+        if (button->isChecked())
+            return option;
+    // The group keeps one option checked from the start; this is the one the window opens with.
+    return AbemImport::FileCoordinates;
+}
+
+StgImport ImportForm::selectedStgOption() const {
+    for (const auto &[button, option] : stgOptions_)
+        if (button->isChecked())
+            return option;
+    return StgImport::None;
 }
 
 int ImportForm::selectedNumbering() const {
@@ -310,7 +327,7 @@ bool ImportForm::takeChosen(FileKind kind, const std::string &path) {
             if (choice.abemText)
                 cableElectrodeCheck_->setChecked(false);
             cableElectrodeCheck_->setVisible(!choice.abemText);
-            profileOptions_[1]->setEnabled(!choice.abemText);
+            headerSpacingOption_->setEnabled(!choice.abemText);
         }
         break;
     case FileKind::Coordinates:
@@ -343,8 +360,18 @@ void ImportForm::chooseInstrumentFile() {
 }
 
 void ImportForm::chooseSecondFile(FileKind kind) {
-    dialog_.fileName.clear();
-    dialog_.filter = kind == FileKind::Sequence ? "Txt (*.txt)|*.txt|" : "Txt (*.txt)|*.txt| All (*.*)|*.*|";
+    const std::string &last = kind == FileKind::Coordinates ? coordinatesFile_
+                              : kind == FileKind::Sequence  ? sequenceFile_
+                                                            : conversionFile_;
+    // Not the program's own folder: the second file is most often kept beside the survey's.
+    dialog_.fileName = secondFileStart(last, instrumentFile_);
+    // A conversion table is as often a comma-separated export as a text file.
+    dialog_.filter =
+        kind == FileKind::Sequence ? "Txt (*.txt)|*.txt|"
+        : kind == FileKind::ConversionTable
+            ? "Conversion table (*.txt;*.csv)|*.txt;*.csv| Txt (*.txt)|*.txt| Csv (*.csv)|*.csv| All "
+              "(*.*)|*.*|"
+            : "Txt (*.txt)|*.txt| All (*.*)|*.*|";
     dialog_.title = kind == FileKind::Coordinates ? "Select Electrode coordinates TXT file"
                     : kind == FileKind::Sequence  ? "Open sequence TXT file"
                                                   : "Open Conversion Table TXT file";
@@ -353,16 +380,15 @@ void ImportForm::chooseSecondFile(FileKind kind) {
 }
 
 void ImportForm::optionClicked() {
-    const int selected = selectedProfile();
     if (program_ == Program::Abem) {
-        applyAbemOption(selected, abem_);
+        applyAbemOption(selectedAbemOption(), abem_);
         conversionButton_->setEnabled(abem_.coordinatesButton);
         cableElectrodeCheck_->setEnabled(abem_.cableTakeOut);
         numberingFrame_->setEnabled(abem_.numbering);
         snakeCheck_->setEnabled(abem_.snake);
     } else {
         stg_.snakeChecked = snakeCheck_->isChecked();
-        applyStgOption(selected, stg_);
+        applyStgOption(selectedStgOption(), stg_);
         sequenceButton_->setEnabled(stg_.sequenceButton);
         conversionButton_->setEnabled(stg_.conversionButton);
         numberingFrame_->setEnabled(stg_.numbering);
@@ -373,11 +399,14 @@ void ImportForm::optionClicked() {
 
 bool ImportForm::append() {
     quarvo::BusyCursor busy;
-    const int profile = selectedProfile();
-    const std::string &second = program_ == Program::Abem ? coordinatesFile_
-                                : profile == 0            ? sequenceFile_
-                                                          : conversionFile_;
-    if (const auto refusal = appendRefusal(program_, profile, instrumentFile_, second)) {
+    const bool abem = program_ == Program::Abem;
+    const AbemImport abemOption = abem ? selectedAbemOption() : AbemImport::FileCoordinates;
+    const StgImport stgOption = abem ? StgImport::None : selectedStgOption();
+    const std::string &second = abem                                   ? coordinatesFile_
+                                : stgOption == StgImport::SequenceFile ? sequenceFile_
+                                                                       : conversionFile_;
+    if (const auto refusal = abem ? appendRefusal(abemOption, instrumentFile_, second)
+                                  : appendRefusal(stgOption, instrumentFile_, second)) {
         fail(*refusal);
         return false;
     }
@@ -385,16 +414,17 @@ bool ImportForm::append() {
     Report report;
     std::vector<FileRow> rows;
     ImportResult status = ImportResult::Failed;
-    if (program_ == Program::Abem)
+    const NumberingStart start = numberingStart(selectedNumbering());
+    if (abem)
         status = importAbem(data_, instrumentFile_,
-                            abemOptions(profile, selectedNumbering(), snakeCheck_->isChecked(),
+                            abemOptions(abemOption, start, snakeCheck_->isChecked(),
                                         cableElectrodeCheck_->isChecked(), coordinatesFile_),
                             rows, report, sink);
     else
-        status = importStg(data_, instrumentFile_,
-                           stgOptions(profile, selectedNumbering(), snakeCheck_->isChecked(), sequenceFile_,
-                                      conversionFile_),
-                           rows, report, sink);
+        status =
+            importStg(data_, instrumentFile_,
+                      stgOptions(stgOption, start, snakeCheck_->isChecked(), sequenceFile_, conversionFile_),
+                      rows, report, sink);
     if (status != ImportResult::Appended) {
         fail(report.description.empty()
                  ? std::string("Error in importing data set: data-set not loaded.")

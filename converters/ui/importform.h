@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -60,7 +63,8 @@ private:
     void buildAbemOptions(QGroupBox *frame);
     void buildStgOptions(QGroupBox *frame);
     void buildNumbering();
-    int selectedProfile() const;
+    AbemImport selectedAbemOption() const;
+    StgImport selectedStgOption() const;
     int selectedNumbering() const;
     bool takeChosen(review::FileKind kind, const std::string &path);
     void showNotice(const Notice &notice);
@@ -82,7 +86,10 @@ private:
               *auxiliaryEdit_ = nullptr;
     QPushButton *conversionButton_ = nullptr, *sequenceButton_ = nullptr;
     QCheckBox *cableElectrodeCheck_ = nullptr, *snakeCheck_ = nullptr, *configCheck_ = nullptr;
-    QRadioButton *profileOptions_[4] = {};
+    // Each importing option's button with the option it stands for, in the window's order.
+    std::vector<std::pair<QRadioButton *, AbemImport>> abemOptions_;
+    std::vector<std::pair<QRadioButton *, StgImport>> stgOptions_;
+    QRadioButton *headerSpacingOption_ = nullptr;
     QRadioButton *numberingOptions_[4] = {};
     QGroupBox *numberingFrame_ = nullptr;
     QLabel *numberingLabel_ = nullptr;
