@@ -104,7 +104,10 @@ TEST(ImportAbem, CoordinatesFileLinksPolesByIdentifier) {
 
 // Instrument files kept as tests: a header or a pole that places an electrode far beyond any survey.
 std::string testFile(const char *name) {
-    return std::string(QUARVO_CONVERTERS_TESTDATA) + "/" + name;
+    std::string path = QUARVO_CONVERTERS_TESTDATA;
+    path += '/';
+    path += name;
+    return path;
 }
 
 TEST(ImportAbem, AnElectrodePlacedBeyondTheBoundRefusesTheFileByItsLine) {
