@@ -635,7 +635,7 @@ bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electr
 
     // 7. Nodes and cells, bottom-up.
     if (!buildGridNodesAndCells(progress, mesh, xAxis, yAxis, layout.zAxis, layout.levels, layout.surfaces))
-        return failJob(job, "Error: Mesh creation");
+        return failJob(job, msg::kMeshCreation);
 
     // 8. Foreground flags.
     markForegroundNodes(mesh, box);

@@ -67,7 +67,7 @@ bool checkCellsHaveVolume(JobContext &job, const Mesh &mesh) {
             centre[r] += mesh.nodes(r, static_cast<std::size_t>(mesh.cellCorners(b, cell))) / 8;
     const std::size_t i = cell % mesh.cx, j = (cell / mesh.cx) % mesh.cy, k = cell / (mesh.cx * mesh.cy);
     const auto number = [](double v) { return formatDouble(v, ".3", "f"); };
-    logError("Error: Mesh creation");
+    logError(msg::kMeshCreation);
     logError(
         WString("Cell ") + formatUnsigned(cell + 1) + WString(" (x ") + formatUnsigned(i + 1) +
         WString(", y ") + formatUnsigned(j + 1) + WString(", z ") + formatUnsigned(k + 1) +
