@@ -39,6 +39,7 @@ inline const char *const kCannotWriteLog = "Error: Can not write the log file ";
 inline const char *const kInvalidFile = "Error: Invalid file ";
 inline const char *const kBadParameter = "Error: Bad Parameter";
 inline const char *const kFatalError = "Error: Fatal Error";
+inline const char *const kMeshCreation = "Error: Mesh creation";
 inline const char *const kCableBase = "Cable_";
 inline const char *const kRemoteCableBase = "Rem_";
 } // namespace msg

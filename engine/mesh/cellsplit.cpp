@@ -45,21 +45,44 @@ bool enclosesVolume(const CellCorners &cell) {
     return true;
 }
 
-std::size_t firstCellWithoutVolume(const Mesh &mesh) {
-    const DoubleMatrix &nodes = mesh.nodes;
-    const IndexMatrix &cellCorners = mesh.cellCorners;
-    const std::size_t cells = cellCorners.columns();
-    CellCorners cell;
-    for (std::size_t c = 0; c < cells; ++c) {
-        for (unsigned b = 0; b < 8; ++b) {
-            const auto node = static_cast<std::size_t>(cellCorners(b, c));
-            cell.x[b] = nodes(0, node);
-            cell.y[b] = nodes(1, node);
-            cell.z[b] = nodes(2, node);
-        }
-        cell.patternA = mesh.nodeParity[static_cast<std::size_t>(cellCorners(0, c))] == 1;
-        if (!enclosesVolume(cell))
-            return c;
+bool hasFlatTetrahedron(const CellCorners &cell) {
+    const std::array<std::uint8_t, 20> &pattern = cell.patternA ? kTetrahedraA : kTetrahedraB;
+    for (std::size_t t = 0; t < 5; ++t) {
+        const double d = tetrahedronDeterminant(cell, &pattern[4 * t]);
+        if (d == 0 || !std::isfinite(d))
+            return true;
     }
+    return false;
+}
+
+namespace {
+
+CellCorners meshCell(const Mesh &mesh, std::size_t c) {
+    CellCorners cell;
+    for (unsigned b = 0; b < 8; ++b) {
+        const auto node = static_cast<std::size_t>(mesh.cellCorners(b, c));
+        cell.x[b] = mesh.nodes(0, node);
+        cell.y[b] = mesh.nodes(1, node);
+        cell.z[b] = mesh.nodes(2, node);
+    }
+    cell.patternA = mesh.nodeParity[static_cast<std::size_t>(mesh.cellCorners(0, c))] == 1;
+    return cell;
+}
+
+} // namespace
+
+std::size_t firstCellWithFlatTetrahedron(const Mesh &mesh) {
+    const std::size_t cells = mesh.cellCorners.columns();
+    for (std::size_t c = 0; c < cells; ++c)
+        if (hasFlatTetrahedron(meshCell(mesh, c)))
+            return c;
+    return cells;
+}
+
+std::size_t firstCellWithoutVolume(const Mesh &mesh) {
+    const std::size_t cells = mesh.cellCorners.columns();
+    for (std::size_t c = 0; c < cells; ++c)
+        if (!enclosesVolume(meshCell(mesh, c)))
+            return c;
     return cells;
 }

@@ -30,6 +30,15 @@ struct CellCorners {
 // past its neighbour) or a coordinate that is not a finite number.
 bool enclosesVolume(const CellCorners &cell);
 
+// True when a tetrahedron of the cell's split has no volume at all (its determinant is exactly 0) or a
+// corner coordinate is not a finite number: no element can be made of it. A tetrahedron turned over
+// still has a volume.
+bool hasFlatTetrahedron(const CellCorners &cell);
+
+// The first cell of the mesh (column of cellCorners) that has a flat tetrahedron, or the cell count
+// when none has. The corners and the parity flags must name nodes of the mesh.
+std::size_t firstCellWithFlatTetrahedron(const Mesh &mesh);
+
 // The first cell of the mesh (column of cellCorners) that does not enclose its volume, or the cell
 // count when every cell does. The corners and the parity flags must name nodes of the mesh.
 std::size_t firstCellWithoutVolume(const Mesh &mesh);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/messages.h"
+#include "engine/mesh/cellsplit.h"
 #include "engine/mesh/startmodel.h"
 #include "engine/mesh/surfacegrid.h"
 
@@ -297,6 +298,44 @@ bool moveKeepsRowOrder(const Mesh &mesh, std::size_t column, const double (&to)[
     return true;
 }
 
+// The corners of cell (ci, cj, ck) of a bottom-up lattice, with `moved` standing at `to` when it is one
+// of them, and the split that the cell takes once the mesh is numbered top first (the parity of its
+// corner 0 at that position).
+CellCorners bottomUpCell(const Mesh &mesh, std::size_t ci, std::size_t cj, std::size_t ck, std::size_t moved,
+                         const double (&to)[3]) {
+    CellCorners cell;
+    for (unsigned b = 0; b < 8; ++b) {
+        const std::size_t node = static_cast<std::size_t>(mesh.cellCorners(b, mesh.cellColumn(ci, cj, ck)));
+        cell.x[b] = node == moved ? to[0] : mesh.nodes(0, node);
+        cell.y[b] = node == moved ? to[1] : mesh.nodes(1, node);
+        cell.z[b] = node == moved ? to[2] : mesh.nodes(2, node);
+    }
+    cell.patternA = ((ci + 1) + (cj + 1) + (mesh.nz - 1 - (ck + 2))) % 2 == 1;
+    return cell;
+}
+
+// Whether node `column` of a bottom-up lattice may move to `to` without flattening or turning over a
+// tetrahedron of any of the cells around it that encloses its volume where the node stands now. Rows
+// kept in order do not ensure it: a node moved along a slanted cell or diagonally inside it can pass
+// the plane of the three corners it makes a tetrahedron with.
+bool moveKeepsCellsWhole(const Mesh &mesh, std::size_t column, const double (&to)[3]) {
+    const std::size_t pos[3] = {column % mesh.nx, (column / mesh.nx) % mesh.ny, column / (mesh.nx * mesh.ny)};
+    const double here[3] = {mesh.nodes(0, column), mesh.nodes(1, column), mesh.nodes(2, column)};
+    // Corner b of cell (ci, cj, ck) is node (ci + 1 + b0, cj + 1 + b1, ck + 2 - b2).
+    for (unsigned b = 0; b < 8; ++b) {
+        const std::size_t b0 = b & 1u, b1 = (b >> 1) & 1u, b2 = (b >> 2) & 1u;
+        if (pos[0] < 1 + b0 || pos[1] < 1 + b1 || pos[2] + b2 < 2)
+            continue;
+        const std::size_t ci = pos[0] - 1 - b0, cj = pos[1] - 1 - b1, ck = pos[2] + b2 - 2;
+        if (ci >= mesh.cx || cj >= mesh.cy || ck >= mesh.cz)
+            continue;
+        if (enclosesVolume(bottomUpCell(mesh, ci, cj, ck, column, here)) &&
+            !enclosesVolume(bottomUpCell(mesh, ci, cj, ck, column, to)))
+            return false;
+    }
+    return true;
+}
+
 enum class ElectrodeFit : std::uint8_t { NotAdaptable, Adaptable, Outside };
 
 // What becomes of each electrode's node, worked out step by step before any node moves.
@@ -389,8 +428,8 @@ struct UnadaptedLines {
     std::vector<WString> outside, close;
 };
 
-// A move that would fold a node row is not made either: that electrode is listed with the others,
-// with its distance from the node that stands for it.
+// A move that would fold a node row, or flatten or turn over a cell around the node, is not made either:
+// that electrode is listed with the others, with its distance from the node that stands for it.
 void placeElectrodeNodes(Mesh &mesh, const ElectrodeSet &electrodes, const IndexVector &nodes,
                          ElectrodeFitting &fitting, UnadaptedLines &lines) {
     std::vector<ElectrodeFit> &fit = fitting.fit;
@@ -403,7 +442,7 @@ void placeElectrodeNodes(Mesh &mesh, const ElectrodeSet &electrodes, const Index
         if (fit[e] == ElectrodeFit::Adaptable && nodes[e] >= 0) {
             const std::size_t column = static_cast<std::size_t>(nodes[e]);
             const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
-            if (!moveKeepsRowOrder(mesh, column, to))
+            if (!moveKeepsRowOrder(mesh, column, to) || !moveKeepsCellsWhole(mesh, column, to))
                 fit[e] = ElectrodeFit::NotAdaptable;
         }
         if (fit[e] == ElectrodeFit::Adaptable) {
@@ -596,7 +635,7 @@ bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electr
 
     // 7. Nodes and cells, bottom-up.
     if (!buildGridNodesAndCells(progress, mesh, xAxis, yAxis, layout.zAxis, layout.levels, layout.surfaces))
-        return failJob(job, "Error: Mesh creation");
+        return failJob(job, msg::kMeshCreation);
 
     // 8. Foreground flags.
     markForegroundNodes(mesh, box);

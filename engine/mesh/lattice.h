@@ -68,8 +68,10 @@ std::optional<IndexVector> nearestElectrodeNodes(const Mesh &mesh, const Electro
 // the row moves nothing and is listed under a warning of its own with its distance from the box.
 // Electrodes that share their nearest node with an electrode at another position move nothing, nor
 // does an electrode whose move would leave a node row not strictly rising along its axis (x along i,
-// y along j, z along k); when there are such electrodes the warning lines are logged and each of them
-// is listed by cable and number with its distance from its node. False only after "Error: Memory".
+// y along j, z along k) or flatten or turn over a tetrahedron of a cell around its node that encloses
+// its volume (in the split the cell takes once the mesh is numbered top first); when there are such
+// electrodes the warning lines are logged and each of them is listed by cable and number with its
+// distance from its node. False only after "Error: Memory".
 bool adaptGridToElectrodes(Mesh &mesh, const ElectrodeSet &electrodes, const ForegroundIndexBox &box);
 
 // Turns a bottom-up mesh upside down in its numbering: node (i, j, k) goes to (i, j, nz - 1 - k)

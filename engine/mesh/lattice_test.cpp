@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mesh/cellsplit.h"
 #include "engine/testsupport/consolelines.h"
 
 namespace {
@@ -299,12 +300,16 @@ TEST(LatticeTest, AdaptationMovesNodesOntoElectrodesUnlessTwoPositionsShareANode
     EXPECT_EQ(at(5, 5, 2), (std::vector<double>{4.2, 4.2, -2.2}));
 }
 
-TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
+TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARowNorFoldsACell) {
     // Foreground nodes 1..3 on every axis of 0..5; an electrode beyond the foreground takes its edge node.
     const DoubleVector axis{0, 1, 2, 3, 4, 5};
     const ForegroundIndexBox box{1, 3, 1, 3, 1, 3};
     // Beyond the foreground in x or y the electrode is named as outside it; above or below it the
-    // electrode takes the nearest node of its column at any depth, which never folds.
+    // electrode takes the nearest node of its column at any depth, which never folds. Node (2, 2, 2)
+    // splits its cells so that a move down x, y and z by steps adding up to one cell puts it on the
+    // plane of three corners of a tetrahedron, and a longer one past it: the rows stay in order, but
+    // the cell would be flat or turned over. Node (3, 2, 2) splits its cells the other way and takes
+    // the same move.
     struct Case {
         const char *what;
         double x, y, z;
@@ -320,6 +325,11 @@ TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
         {"past the next y", 2, 4.2, 3, false, 2, "Cable: L1, Electrode: 1, outside by 1.200 m"},
         {"above the foreground", 2, 2, 7.0, true, 0, ""},
         {"below the foreground", 2, 2, -1.0, true, 0, ""},
+        {"onto the plane of a tetrahedron", 1.625, 1.625, 1.75, false, 3,
+         "Cable: L1, Electrode: 1, moved by 0.586 m"},
+        {"past the plane of a tetrahedron", 1.55, 1.55, 1.55, false, 3,
+         "Cable: L1, Electrode: 1, moved by 0.779 m"},
+        {"the same move where the cells split the other way", 2.625, 1.625, 1.75, true, 0, ""},
     };
     for (const Case &c : cases) {
         JobContext job;
@@ -343,6 +353,9 @@ TEST(LatticeTest, AdaptationNeverMovesANodeOntoOrPastItsNeighbourInARow) {
             EXPECT_EQ(lines.empty() ? "" : lines.back(), c.lastLine) << c.what;
             EXPECT_EQ(after, before) << c.what;
         }
+        // Every cell keeps its volume in the split the solver takes.
+        renumberTopFirst(mesh);
+        EXPECT_EQ(firstCellWithoutVolume(mesh), mesh.cellCorners.columns()) << c.what;
     }
 }
 

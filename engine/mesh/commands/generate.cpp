@@ -9,6 +9,7 @@
 #include "engine/config/settings.h"
 #include "engine/core/messages.h"
 #include "engine/mesh/axes.h"
+#include "engine/mesh/cellsplit.h"
 #include "engine/mesh/lattice.h"
 
 namespace {
@@ -53,6 +54,29 @@ bool differs(const DoubleVector &a, const DoubleVector &b) {
     return a.count() != b.count() || a.notEqualMask(b).any();
 }
 
+// A cell with a flat tetrahedron gives the solver no element. The settings allowed it, so it is named
+// with the settings that give its cells room: on terrain a cell much wider than high is bent by the
+// ground across its width, and a cell split into tetrahedra folds where that bend reaches twice its height.
+bool checkCellsHaveVolume(JobContext &job, const Mesh &mesh) {
+    const std::size_t cell = firstCellWithFlatTetrahedron(mesh);
+    if (cell == mesh.cellCorners.columns())
+        return true;
+    double centre[3] = {0, 0, 0};
+    for (unsigned b = 0; b < 8; ++b)
+        for (std::size_t r = 0; r < 3; ++r)
+            centre[r] += mesh.nodes(r, static_cast<std::size_t>(mesh.cellCorners(b, cell))) / 8;
+    const std::size_t i = cell % mesh.cx, j = (cell / mesh.cx) % mesh.cy, k = cell / (mesh.cx * mesh.cy);
+    const auto number = [](double v) { return formatDouble(v, ".3", "f"); };
+    logError(msg::kMeshCreation);
+    logError(
+        WString("Cell ") + formatUnsigned(cell + 1) + WString(" (x ") + formatUnsigned(i + 1) +
+        WString(", y ") + formatUnsigned(j + 1) + WString(", z ") + formatUnsigned(k + 1) +
+        WString(" from the top) at x=") + number(centre[0]) + WString(" y=") + number(centre[1]) +
+        WString(" z=") + number(centre[2]) +
+        WString(" encloses no volume: make dim_grid_z larger or the pads narrower, or set flat_grid to 1"));
+    return failJob(job);
+}
+
 bool generateInLocalFrame(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Mesh &mesh) {
     EngineSettings &s = engineSettings();
     const Origin o = meshOrigin(electrodes, s);
@@ -89,6 +113,20 @@ bool generateInLocalFrame(JobContext &job, Topography &topography, ElectrodeSet 
         return false;
     }
 
+    const double shifts[] = {o.x, o.y, o.z};
+    for (std::size_t k = 1; k + 1 < local.nz; ++k)
+        for (std::size_t j = 1; j + 1 < local.ny; ++j)
+            for (std::size_t i = 1; i + 1 < local.nx; ++i) {
+                const std::size_t column = local.nodeColumn(i, j, k);
+                for (std::size_t r = 0; r < 3; ++r)
+                    local.nodes(r, column) += shifts[r];
+            }
+    // Checked where the solver reads them, in survey coordinates, before anything held changes.
+    if (!checkCellsHaveVolume(job, local)) {
+        destroyForegroundZones(zones);
+        return false;
+    }
+
     if (differs(zones.zZoneEnds, zoneEndsBefore)) {
         const DoubleVector top = zones.zZoneEnds.plus(o.z);
         logMessage("Updating foreground_z_max because the Topography");
@@ -107,14 +145,6 @@ bool generateInLocalFrame(JobContext &job, Topography &topography, ElectrodeSet 
         if (!(localElectrodes.terrainElevation[e] == electrodes.terrainElevation[e] - o.z))
             electrodes.terrainElevation[e] = localElectrodes.terrainElevation[e] + o.z;
 
-    const double shifts[] = {o.x, o.y, o.z};
-    for (std::size_t k = 1; k + 1 < local.nz; ++k)
-        for (std::size_t j = 1; j + 1 < local.ny; ++j)
-            for (std::size_t i = 1; i + 1 < local.nx; ++i) {
-                const std::size_t column = local.nodeColumn(i, j, k);
-                for (std::size_t r = 0; r < 3; ++r)
-                    local.nodes(r, column) += shifts[r];
-            }
     mesh = std::move(local);
     destroyForegroundZones(zones);
     return true;

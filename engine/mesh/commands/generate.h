@@ -13,5 +13,7 @@
 #include "engine/mesh/mesh.h"
 
 // True when the mesh was built and stored. False when a step failed: the reason has been logged, the
-// job tree is cancelled, and the mesh, the electrodes and the settings are as they were.
+// job tree is cancelled, and the mesh, the electrodes and the settings are as they were. A mesh with a
+// cell that has a flat tetrahedron in survey coordinates (no element can be made of it) is refused with
+// "Error: Mesh creation" and a line naming the cell, where it lies and the settings that give it room.
 bool generateMesh(JobContext &job, Topography &topography, ElectrodeSet &electrodes, Mesh &mesh);

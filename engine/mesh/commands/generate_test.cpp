@@ -294,6 +294,72 @@ TEST_F(GenerateMeshTest, AFailedRunLeavesMeshElectrodesAndSettingsAsTheyWere) {
     }
 }
 
+TEST_F(GenerateMeshTest, ACellTheGroundBendsFlatIsNamedAndNothingHeldChanges) {
+    // Metre cells over a flat ground but for one point 4 m high at x = 3, y = 1: its column of nodes rises
+    // with it down to the foreground bottom 4 m below, and a cell beside it, bent by twice its height,
+    // has a flat tetrahedron. The electrodes lie half a metre above the ground, and the foreground top
+    // is half a metre high: a mesh that was built would put both on the ground.
+    EngineSettings &s = engineSettings();
+    s.dimGridX = s.dimGridY = s.dimGridZ = DoubleVector{1};
+    s.foregroundXMin = 0;
+    s.foregroundXMax = DoubleVector{6};
+    s.foregroundYMin = -2;
+    s.foregroundYMax = DoubleVector{2};
+    s.foregroundZMin = -4;
+    s.foregroundZMax = DoubleVector{0.5};
+    s.depthOfInvestigation = DoubleVector{4};
+    s.padsXMin = s.padsXMax = s.padsYMin = s.padsYMax = s.padsZMin = IndexVector{2, 4};
+    s.padsZMax = IndexVector{0};
+    for (double x : {0, 2, 4, 6})
+        addElectrode(electrodes_, x, 0, 0.5, 0.5);
+    ASSERT_TRUE(run());
+    const Mesh previous = mesh_;
+    const ElectrodeSet before = electrodes_;
+
+    s.flatGrid = false;
+    s.flatZBottom = false;
+    s.updateZSurfaceElectrodes = true;
+    DoubleVector x, y, z;
+    for (int i = -2; i <= 8; ++i)
+        for (int j = -4; j <= 4; ++j) {
+            x.append(i);
+            y.append(j);
+            z.append(i == 3 && j == 1 ? 4 : 0);
+        }
+    topography_.surfaceX.append(x);
+    topography_.surfaceY.append(y);
+    topography_.surfaceZ.append(z);
+    topography_.isTopography.append(1);
+    JobContext failing;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(generateMesh(failing, topography_, electrodes_, mesh_));
+    const std::string console = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> errors = linesWith(console, "ERR: ");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "Error: Mesh creation");
+    const std::string beside = " (x 5, y 5, z ";
+    EXPECT_EQ(errors[1].find("Cell "), 0u) << errors[1];
+    EXPECT_NE(errors[1].find(beside), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find(" from the top) at x=2.500 y=0.500 z="), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find(" encloses no volume: make dim_grid_z larger or the pads narrower, or set "
+                             "flat_grid to 1"),
+              std::string::npos)
+        << errors[1];
+    EXPECT_TRUE(linesWith(console, "LOG: ").empty());
+    EXPECT_TRUE(failing.isCancelled());
+    EXPECT_EQ(mesh_.nodes, previous.nodes);
+    EXPECT_EQ(mesh_.cellCorners, previous.cellCorners);
+    EXPECT_EQ(electrodes_.z, before.z);
+    EXPECT_EQ(electrodes_.terrainElevation, before.terrainElevation);
+    EXPECT_EQ(engineSettings().foregroundZMax, DoubleVector{0.5});
+
+    // Cells four times as high take the same bend.
+    s.dimGridZ = DoubleVector{4};
+    s.foregroundZMin = -8;
+    s.depthOfInvestigation = DoubleVector{8};
+    EXPECT_TRUE(run());
+}
+
 TEST_F(GenerateMeshTest, CommandBuildsTheGlobalMesh) {
     installGenerateMeshCommand();
     globalMesh().clear();
