@@ -7,10 +7,14 @@
 // stores anything in the settings.
 //
 // Reals are read as the first number after optional blanks (1,6 gives 1, 12abc gives 12); a real too
-// large for a double is no number. Integers (counts, columns, codes, flags) are read the same way and must
-// be whole and within the 64-bit range: 4e2 gives 400, while 4.7 and 1e308 are refused, never cut. Lists
-// are read word by word after every character other than " 0123456789eE.,i+-TF" has become a blank; each
-// word must give one number.
+// large for a double is no number. Real lists are read word by word after every character other than
+// " 0123456789eE.,i+-TF" has become a blank; each word must give one number.
+//
+// Integers (counts, columns, codes, flags) are words split at blanks, tabs, line ends and commas, as the
+// main program splits them; a scalar is the first word of its value. Each word must be a decimal number in
+// whole (a sign, digits, a '.' fraction, an e or E exponent of at most ten digits) that is whole and within
+// the 64-bit range: 4e2 gives 400, while 4.7 and 1e308 are refused, never cut, and words such as 1d3, &H10,
+// 12abc, abc or nan, which the main program reads as other numbers or none, are no number.
 #pragma once
 
 #include <cstdint>
