@@ -24,10 +24,11 @@ bool readConfiguration(JobContext &job, const FilePath &path);
 // after an ERR line (the job then cancelled) or when the job is cancelled.
 bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlocks &blocks);
 
-// LOADELECTRODES: appends the electrodes of a plain list to the set. Lines that are empty or start
-// with '#' are skipped, as is every line that does not read as exactly five numbers: cable number,
-// electrode number (both counted from 1), x, y, z. A line whose cable or electrode number is below 1
-// is skipped with a LOG warning. Each electrode is a surface electrode at terrain elevation z that
-// may transmit and receive. Cable number c names the cable "c": an existing cable of that name, or
-// a new one appended to the cable names in order of first appearance.
+// LOADELECTRODES: appends the electrodes of a plain list to the set. Lines that are blank or start
+// with '#' are skipped. Every other line is five numbers: cable number, electrode number (both whole
+// and counted from 1), x, y, z; a line that is not (a word that is no number, another count of
+// numbers, a cable or electrode number below 1 or with a fraction, a coordinate that is not finite or
+// lies beyond the position bound) is skipped with a LOG warning that names its line. Each electrode is a
+// surface electrode at terrain elevation z that may transmit and receive. Cable number c names the cable "c":
+// an existing cable of that name, or a new one appended to the cable names in order of first appearance.
 bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set);

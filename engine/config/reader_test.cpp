@@ -257,22 +257,43 @@ TEST_F(ElectrodeListTest, FiveNumberLinesBecomeSurfaceElectrodes) {
     EXPECT_TRUE(job_->isComplete());
 }
 
-TEST_F(ElectrodeListTest, OtherLinesAreSkipped) {
+TEST_F(ElectrodeListTest, CommentsAndBlankLinesAreSkippedAndEveryOtherSkippedLineIsNamed) {
     ASSERT_TRUE(loadList("# cable electrode x y z\n"
                          "#1 9 0 0 0\n"
                          " #1 1 3 0 0\n" // not a comment: the '#' separates numbers
                          "1 2 0 0\n"
                          "1 3 0 0 0 0\n"
-                         "1 4 a 0 0\n"
+                         "1 4 a 0 0\n" // the letter separates numbers too
                          "\n"
-                         "2.9 5.5 1 2 3\n"))
+                         " \t\n"
+                         "cable elec x y z\n"
+                         "2 5 1 2 3\n"))
         << console_;
     EXPECT_EQ(electrodes_.count, 2u);
     EXPECT_EQ(electrodes_.x, (DoubleVector{3, 1}));
     EXPECT_EQ(electrodes_.electrodeNumber, (IndexVector{0, 4}));
     ASSERT_EQ(electrodes_.cableNames.count(), 2u);
-    EXPECT_EQ(electrodes_.cableNames[1], WString("2")); // 2.9 is cable 2
-    EXPECT_TRUE(logs().empty());
+    EXPECT_EQ(electrodes_.cableNames[1], WString("2"));
+    const std::string skipped = "Warning: Skipped electrode at line ";
+    const std::string notFive = " numbers, not the 5 of cable, electrode, x, y and z";
+    EXPECT_EQ(logs(), (std::vector<std::string>{skipped + "4: the line holds 4" + notFive,
+                                                skipped + "5: the line holds 6" + notFive,
+                                                skipped + "6: the line holds 4" + notFive,
+                                                skipped + "9: a word of the line is no number"}));
+}
+
+// A cable or electrode number with a fraction is skipped, never cut to another electrode: 1 2.5 would be a
+// second electrode 2 of cable 1.
+TEST_F(ElectrodeListTest, NumbersWithAFractionAreSkippedWithTheirLine) {
+    ASSERT_TRUE(loadList("1 1 0 0 0\n1 2 1 0 0\n1 2.5 5 0 0\n1.9 3 2 0 0\n1 400.9 3 0 0\n1 3e0 2 0 0\n"))
+        << console_;
+    EXPECT_EQ(electrodes_.x, (DoubleVector{0, 1, 2}));
+    EXPECT_EQ(electrodes_.electrodeNumber, (IndexVector{0, 1, 2}));
+    const std::string whole = ": cable and electrode numbers are whole numbers";
+    EXPECT_EQ(logs(), (std::vector<std::string>{"Warning: Skipped electrode at line 3" + whole,
+                                                "Warning: Skipped electrode at line 4" + whole,
+                                                "Warning: Skipped electrode at line 5" + whole}));
+    EXPECT_TRUE(job_->isComplete());
 }
 
 TEST_F(ElectrodeListTest, EveryCableIndexNamesACableOfTheSet) {
