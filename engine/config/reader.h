@@ -21,8 +21,10 @@ bool readConfiguration(JobContext &job, const FilePath &path, const SurveyProble
 bool readConfiguration(JobContext &job, const FilePath &path);
 
 // The line pass alone: walks the lines, stores the key lines and collects the block rows. False
-// after an ERR line (the job then cancelled) or when the job is cancelled.
-bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlocks &blocks);
+// after the ERR lines of the refused line (the job then cancelled) or when the job is cancelled. A
+// file name adds a last ERR line with the place of the refused line ("At line 3 of the file ...").
+bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlocks &blocks,
+                            const WString &file = WString());
 
 // LOADELECTRODES: appends the electrodes of a plain list to the set. Lines that are blank or start
 // with '#' are skipped. Every other line is five numbers: cable number, electrode number (both whole
