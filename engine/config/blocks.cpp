@@ -912,7 +912,7 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyPr
             logError(WString("Model row ") + formatUnsigned(flat + 1) +
                      WString(": the nodes of this cell enclose no volume (a repeated node or a cell folded "
                              "inside out)"));
-            return false;
+            return rowPlace(path, model.rowLines, flat);
         }
     }
 

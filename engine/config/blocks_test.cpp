@@ -424,16 +424,19 @@ TEST_F(BlocksTest, AMeshWhoseCellsEncloseNoVolumeIsRefused) {
         const char *what;
         std::string text;
         const char *row;
+        int line; // of the model row in the file
     } cases[] = {
-        {"second node on the first", withRow("1 0 0 2", "0 0 0 2"), "Model row 1"},
-        {"second node past the third", withRow("1 0 0 2", "2.5 0 0 2"), "Model row 2"},
-        {"lower node above the upper one", withRow("2 10 -1 2", "2 10 1 2"), "Model row 2"},
+        {"second node on the first", withRow("1 0 0 2", "0 0 0 2"), "Model row 1", 22},
+        {"second node past the third", withRow("1 0 0 2", "2.5 0 0 2"), "Model row 2", 23},
+        {"lower node above the upper one", withRow("2 10 -1 2", "2 10 1 2"), "Model row 2", 23},
     };
     for (const auto &c : cases) {
         fresh();
         ASSERT_TRUE(load(meshFile())) << console_;
         EXPECT_FALSE(load(c.text)) << c.what;
-        EXPECT_EQ(errors(), (std::vector<std::string>{"Error: Invalid file " + path_, c.row + noVolume}))
+        EXPECT_EQ(errors(),
+                  (std::vector<std::string>{"Error: Invalid file " + path_, c.row + noVolume,
+                                            "At line " + std::to_string(c.line) + " of the file " + path_}))
             << c.what;
         EXPECT_EQ(mesh_.nx, 0u) << c.what; // emptied, as for the size checks
         EXPECT_TRUE(job_->isCancelled()) << c.what;
