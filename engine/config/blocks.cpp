@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/config/checks.h"
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/core/messages.h"
@@ -51,6 +52,12 @@ bool checkColumns(std::initializer_list<ColumnSetting> settings, std::size_t fie
             !checkColumnIndex(static_cast<std::uint64_t>(setting.column), WString(setting.key), fieldCount))
             return false;
     return true;
+}
+
+// An integer cell (an electrode number, a flag, a type) is a whole number in whole: 2.5 names no electrode
+// and is refused rather than cut to 2 (a second electrode 2), as is 3abc.
+bool wholeCell(const WString &cell, std::int64_t &value) {
+    return wholeNumberOfWord(cell.units(), value);
 }
 
 bool hasColumn(std::int64_t column) {
@@ -130,8 +137,8 @@ public:
         if (!out.allocate(rows_))
             return memoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
-            std::uint64_t value = 0;
-            if (!cell(column, r).toUnsigned(value) || (value != 1 && value != 2)) {
+            std::int64_t value = 0;
+            if (!wholeCell(cell(column, r), value) || (value != 1 && value != 2)) {
                 logError(kNoValidValue);
                 return failAt(r);
             }
@@ -144,16 +151,16 @@ public:
         if (!out.allocate(rows_))
             return memoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
-            std::uint64_t value = 0;
-            if (!cell(column, r).toUnsigned(value)) {
+            std::int64_t value = 0;
+            if (!wholeCell(cell(column, r), value)) {
                 logError(kNoValidValue);
                 return failAt(r);
             }
-            if (value == 0) {
+            if (value <= 0) {
                 logError(kOnlyPositiveIds);
                 return failAt(r);
             }
-            out[r] = static_cast<std::int64_t>(value - 1);
+            out[r] = value - 1;
         }
         return true;
     }
@@ -163,7 +170,7 @@ public:
             return memoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
             std::int64_t value = 0;
-            if (!cell(column, r).toSigned(value)) {
+            if (!wholeCell(cell(column, r), value)) {
                 logError(kNoValidValue);
                 return failAt(r);
             }
@@ -402,16 +409,16 @@ bool rowCables(const DataRows &cells, std::size_t row, const EngineSettings &s, 
 bool rowNumbers(const DataRows &cells, std::size_t row, const EngineSettings &s, std::int64_t (&number)[4]) {
     const std::int64_t numberColumns[4] = {s.dataAElecCol, s.dataBElecCol, s.dataMElecCol, s.dataNElecCol};
     for (int role = 0; role < 4; ++role) {
-        std::uint64_t value = 0;
-        if (!cells.cell(numberColumns[role], row).toUnsigned(value)) {
+        std::int64_t value = 0;
+        if (!wholeCell(cells.cell(numberColumns[role], row), value)) {
             logError(kNoValidValue);
             return false;
         }
-        if (value == 0) {
+        if (value <= 0) {
             logError(kOnlyPositiveIds);
             return false;
         }
-        number[role] = static_cast<std::int64_t>(value - 1);
+        number[role] = value - 1;
     }
     return true;
 }
@@ -442,8 +449,8 @@ bool rowFactor(const DataRows &cells, std::size_t row, const EngineSettings &s, 
 bool rowSkip(const DataRows &cells, std::size_t row, const EngineSettings &s, std::uint8_t &skip) {
     if (!hasColumn(s.dataSkipCol))
         return true;
-    std::uint64_t value = 0;
-    if (!cells.cell(s.dataSkipCol, row).toUnsigned(value)) {
+    std::int64_t value = 0;
+    if (!wholeCell(cells.cell(s.dataSkipCol, row), value)) {
         logError(kNoValidValue);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "engine/config/checks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -24,6 +25,9 @@ bool refuseMemory() {
 // 2 to the 63: the first value that a signed 64-bit integer cannot hold.
 constexpr double kIntegerLimit = 9223372036854775808.0;
 
+// An exponent of more digits is cut by the main program's number reader, which would read another number.
+constexpr std::size_t kMaxExponentDigits = 10;
+
 // A count, column, code or flag is a whole number: its word, read as a real so that no part of it is
 // dropped (4e2 is 400), must be finite, whole and within the 64-bit range.
 bool wholeValue(const WString &key, double x, std::int64_t &n) {
@@ -45,40 +49,6 @@ bool isCountSeparator(char16_t c) {
 
 bool isDigitUnit(char16_t c) {
     return c >= u'0' && c <= u'9';
-}
-
-// An exponent of more digits is cut by the main program's number reader, which would read another number.
-constexpr std::size_t kMaxExponentDigits = 10;
-
-// True for a whole word in the one form both programs read as the same number: an optional sign, digits
-// with an optional '.' fraction (at least one digit in all), and an optional exponent of e or E, an optional
-// sign and one to ten digits. "1d3", "&H10", "12abc", "4e" and "nan" are not of that form: the main program
-// reads some of them as numbers this reader would read otherwise, so they are no number here.
-bool isDecimalWord(std::u16string_view w) {
-    std::size_t i = 0;
-    if (i < w.size() && (w[i] == u'+' || w[i] == u'-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < w.size() && isDigitUnit(w[i]))
-        ++i, ++digits;
-    if (i < w.size() && w[i] == u'.') {
-        ++i;
-        while (i < w.size() && isDigitUnit(w[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < w.size() && (w[i] == u'e' || w[i] == u'E')) {
-        ++i;
-        if (i < w.size() && (w[i] == u'+' || w[i] == u'-'))
-            ++i;
-        std::size_t exponentDigits = 0;
-        while (i < w.size() && isDigitUnit(w[i]))
-            ++i, ++exponentDigits;
-        if (exponentDigits == 0 || exponentDigits > kMaxExponentDigits)
-            return false;
-    }
-    return i == w.size();
 }
 
 // Hands each word of the value to take(word) in order; false as soon as take gives false.
@@ -173,6 +143,56 @@ bool copyChecked(const WString &key, const Vector<T> &parsed, Vector<T> &out, Ru
 }
 
 } // namespace
+
+// ---- Words of numbers ----
+
+// "1d3", "&H10", "12abc", "4e" and "nan" are not of the form: the main program reads some of them as numbers
+// this reader would read otherwise, so they are no number here.
+bool isDecimalWord(std::u16string_view w) {
+    std::size_t i = 0;
+    if (i < w.size() && (w[i] == u'+' || w[i] == u'-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < w.size() && isDigitUnit(w[i]))
+        ++i, ++digits;
+    if (i < w.size() && w[i] == u'.') {
+        ++i;
+        while (i < w.size() && isDigitUnit(w[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < w.size() && (w[i] == u'e' || w[i] == u'E')) {
+        ++i;
+        if (i < w.size() && (w[i] == u'+' || w[i] == u'-'))
+            ++i;
+        std::size_t exponentDigits = 0;
+        while (i < w.size() && isDigitUnit(w[i]))
+            ++i, ++exponentDigits;
+        if (exponentDigits == 0 || exponentDigits > kMaxExponentDigits)
+            return false;
+    }
+    return i == w.size();
+}
+
+// Every cell of a large data block passes here: the word is read from a narrow copy on the stack.
+bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out) {
+    if (!isDecimalWord(word))
+        return false;
+    std::string narrow; // digits, signs, '.', e and E only
+    for (char16_t c : word)
+        narrow.push_back(static_cast<char>(c));
+    const char *first = narrow.c_str();
+    if (*first == '+')
+        ++first;
+    double x = 0;
+    const auto [end, error] = std::from_chars(first, narrow.c_str() + narrow.size(), x);
+    if (error != std::errc() || end != narrow.c_str() + narrow.size() || x != std::trunc(x) ||
+        !(std::fabs(x) < kIntegerLimit))
+        return false;
+    out = static_cast<std::int64_t>(x);
+    return true;
+}
 
 // ---- Scalar checks ----
 

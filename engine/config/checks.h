@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/matrix.h"
 #include "engine/core/messages.h"
@@ -46,6 +47,15 @@ inline const char *const kBadLimits = "Error: Bad limits for ";
 inline const char *const kPositiveRadius = "Error: Only positive radius allowed for ";
 inline const char *const kOneDimensionalBorehole = "Error: Only 1D borehole allowed for ";
 } // namespace checkmsg
+
+// ---- Words of numbers ----
+// True for a whole word in the one form both programs read as the same number: an optional sign, digits
+// with an optional '.' fraction (at least one digit in all), and an optional exponent of e or E, an optional
+// sign and one to ten digits.
+bool isDecimalWord(std::u16string_view word);
+// The word as a whole number: a decimal word whose value is whole and within the 64-bit range (3.0 and 3e0
+// give 3); false for any other word, out then unchanged. Integer cells of the data blocks are read so.
+bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out);
 
 // ---- Scalar checks ----
 // n > 0.
