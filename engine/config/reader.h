@@ -14,8 +14,9 @@ enum class ConfigBlock { None = 0, Elec = 1, Data = 2, Surface = 3, MeshNode = 4
 // "quarvo" in any letter case), version_number and date are skipped; unknown keys draw a LOG warning
 // and the read goes on. True when every line was read, every check passed, the objects were
 // rebuilt and the job was not cancelled. On false the failure has been reported (nothing is written
-// for a cancelled job) and the job is cancelled; settings stored from the lines before the failing
-// one keep their new values.
+// for a cancelled job), an error of one line or row followed by its place ("At line 12 of the file
+// <path>"), and the job is cancelled; settings stored from the lines before the failing one keep
+// their new values.
 bool readConfiguration(JobContext &job, const FilePath &path, const SurveyProblem &survey);
 // The same on the process-wide survey.
 bool readConfiguration(JobContext &job, const FilePath &path);
