@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/config/checks.h"
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/core/messages.h"
@@ -53,6 +54,12 @@ bool checkColumns(std::initializer_list<ColumnSetting> settings, std::size_t fie
     return true;
 }
 
+// An integer cell (an electrode number, a flag, a type) is a whole number in whole: 2.5 names no electrode
+// and is refused rather than cut to 2 (a second electrode 2), as is 3abc.
+bool wholeCell(const WString &cell, std::int64_t &value) {
+    return wholeNumberOfWord(cell.units(), value);
+}
+
 bool hasColumn(std::int64_t column) {
     return column != -1;
 }
@@ -79,6 +86,17 @@ bool invalidRowError(const StringTable &table, std::size_t row) {
     return false;
 }
 
+// The place of a refused row after its error, when the row's line is known (kNoRow has none); false for the
+// caller to pass on.
+bool rowPlace(const FilePath &path, const IndexVector &lines, std::size_t row) {
+    if (row < lines.count())
+        logError(placeOfLine(static_cast<std::uint64_t>(lines[row]), path.text()));
+    return false;
+}
+
+// No row failed.
+constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+
 // Product of the sizes, false when it does not fit.
 bool product(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t &out) {
     if ((a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a))
@@ -104,10 +122,12 @@ public:
         for (std::size_t r = 0; r < rows_; ++r) {
             if (!cell(column, r).toDouble(out[r])) {
                 logError(kNoValidValue);
-                return false;
+                return failAt(r);
             }
-            if (!withinPositionBound(out[r]))
-                return invalidRowError(table_, r);
+            if (!withinPositionBound(out[r])) {
+                invalidRowError(table_, r);
+                return failAt(r);
+            }
         }
         return true;
     }
@@ -117,10 +137,10 @@ public:
         if (!out.allocate(rows_))
             return memoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
-            std::uint64_t value = 0;
-            if (!cell(column, r).toUnsigned(value) || (value != 1 && value != 2)) {
+            std::int64_t value = 0;
+            if (!wholeCell(cell(column, r), value) || (value != 1 && value != 2)) {
                 logError(kNoValidValue);
-                return false;
+                return failAt(r);
             }
             out[r] = value == 1 ? 1 : 0;
         }
@@ -131,16 +151,16 @@ public:
         if (!out.allocate(rows_))
             return memoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
-            std::uint64_t value = 0;
-            if (!cell(column, r).toUnsigned(value)) {
+            std::int64_t value = 0;
+            if (!wholeCell(cell(column, r), value)) {
                 logError(kNoValidValue);
-                return false;
+                return failAt(r);
             }
-            if (value == 0) {
+            if (value <= 0) {
                 logError(kOnlyPositiveIds);
-                return false;
+                return failAt(r);
             }
-            out[r] = static_cast<std::int64_t>(value - 1);
+            out[r] = value - 1;
         }
         return true;
     }
@@ -150,9 +170,9 @@ public:
             return memoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
             std::int64_t value = 0;
-            if (!cell(column, r).toSigned(value)) {
+            if (!wholeCell(cell(column, r), value)) {
                 logError(kNoValidValue);
-                return false;
+                return failAt(r);
             }
             remote[r] = value < 0 ? 1 : 0;
             borehole[r] = value == 1 || value == -1 ? 1 : 0;
@@ -180,13 +200,22 @@ public:
         return true;
     }
 
+    // The row of the last refusal; kNoRow when none was refused or memory ran out.
+    std::size_t failedRow() const { return failedRow_; }
+
 private:
     const WString &cell(std::int64_t column, std::size_t row) const {
         return table_.cell(field(column), row);
     }
 
+    bool failAt(std::size_t row) const {
+        failedRow_ = row;
+        return false;
+    }
+
     const StringTable &table_;
     std::size_t rows_;
+    mutable std::size_t failedRow_ = kNoRow;
 };
 
 template <class T> bool fillDefault(Vector<T> &v, std::size_t n, T value) {
@@ -198,34 +227,38 @@ template <class T> bool fillDefault(Vector<T> &v, std::size_t n, T value) {
     return true;
 }
 
-bool buildElectrodes(const StringTable &table, const EngineSettings &s, ElectrodeSet &set) {
+bool buildElectrodes(const ConfigBlocks &blocks, const FilePath &path, const EngineSettings &s,
+                     ElectrodeSet &set) {
+    const StringTable &table = blocks.electrodeTable;
     const std::size_t n = table.columns();
     ElectrodeColumns columns(table);
     DoubleVector x, y, z, terrain;
     ByteVector transmit, receive, remote, borehole, skip, roll;
     IndexVector cable, number;
     WStringList names;
+    // A refused cell's row is named by its line; memory running out names none.
+    auto refused = [&] { return rowPlace(path, blocks.electrodeRowLines, columns.failedRow()); };
 
     if (hasColumn(s.elecXCol) && !columns.positions(s.elecXCol, x))
-        return false;
+        return refused();
     if (hasColumn(s.elecYCol) && !columns.positions(s.elecYCol, y))
-        return false;
+        return refused();
     if (hasColumn(s.elecZCol) && !columns.positions(s.elecZCol, z))
-        return false;
+        return refused();
     if (hasColumn(s.elecElevCol) && !columns.positions(s.elecElevCol, terrain))
-        return false;
+        return refused();
     if (hasColumn(s.elecCableCol) && !columns.cables(s.elecCableCol, cable, names))
-        return false;
+        return refused();
     if (hasColumn(s.elecTxCol) && !columns.flags(s.elecTxCol, transmit))
-        return false;
+        return refused();
     if (hasColumn(s.elecRxCol) && !columns.flags(s.elecRxCol, receive))
-        return false;
+        return refused();
     if (hasColumn(s.elecIdCol) && !columns.numbersOnCable(s.elecIdCol, number))
-        return false;
+        return refused();
     if (hasColumn(s.elecTypeCol) && !columns.types(s.elecTypeCol, remote, borehole))
-        return false;
+        return refused();
     if (hasColumn(s.elecSkipCol) && !columns.flags(s.elecSkipCol, skip))
-        return false;
+        return refused();
 
     if (!hasColumn(s.elecCableCol)) {
         names = WStringList::single(WString("1"));
@@ -376,16 +409,16 @@ bool rowCables(const DataRows &cells, std::size_t row, const EngineSettings &s, 
 bool rowNumbers(const DataRows &cells, std::size_t row, const EngineSettings &s, std::int64_t (&number)[4]) {
     const std::int64_t numberColumns[4] = {s.dataAElecCol, s.dataBElecCol, s.dataMElecCol, s.dataNElecCol};
     for (int role = 0; role < 4; ++role) {
-        std::uint64_t value = 0;
-        if (!cells.cell(numberColumns[role], row).toUnsigned(value)) {
+        std::int64_t value = 0;
+        if (!wholeCell(cells.cell(numberColumns[role], row), value)) {
             logError(kNoValidValue);
             return false;
         }
-        if (value == 0) {
+        if (value <= 0) {
             logError(kOnlyPositiveIds);
             return false;
         }
-        number[role] = static_cast<std::int64_t>(value - 1);
+        number[role] = value - 1;
     }
     return true;
 }
@@ -416,8 +449,8 @@ bool rowFactor(const DataRows &cells, std::size_t row, const EngineSettings &s, 
 bool rowSkip(const DataRows &cells, std::size_t row, const EngineSettings &s, std::uint8_t &skip) {
     if (!hasColumn(s.dataSkipCol))
         return true;
-    std::uint64_t value = 0;
-    if (!cells.cell(s.dataSkipCol, row).toUnsigned(value)) {
+    std::int64_t value = 0;
+    if (!wholeCell(cells.cell(s.dataSkipCol, row), value)) {
         logError(kNoValidValue);
         return false;
     }
@@ -524,7 +557,7 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
     for (std::size_t row = 0; row < rows; ++row) {
         DataRowValues values;
         if (!readDataRow(cells, row, s, survey, lookup, path, values))
-            return false;
+            return rowPlace(path, blocks.dataRowLines, row);
         // Two roles on one electrode make no quadrupole: the row is left out rather than kept as
         // a placeholder with made-up values.
         if (Dataset::isDegenerate(values.electrode[0], values.electrode[1], values.electrode[2],
@@ -548,7 +581,8 @@ bool isTopographySurface(const ConfigBlocks &blocks, std::size_t surface) {
 
 // A surface row whose coordinate lies beyond the position bound is no valid value: its numbers follow as
 // the reader took them, one tab apart. Columns that are not coordinates may hold any number.
-bool surfacePositionsBounded(const NumberTable &surface, bool ground, const EngineSettings &s) {
+bool surfacePositionsBounded(const NumberTable &surface, bool ground, const EngineSettings &s,
+                             const FilePath &path) {
     const std::int64_t columns[3] = {ground ? s.topoXCol : s.layerXCol, ground ? s.topoYCol : s.layerYCol,
                                      ground ? s.topoZCol : s.layerZCol};
     for (std::size_t r = 0; r < surface.rowCount; ++r) {
@@ -565,13 +599,14 @@ bool surfacePositionsBounded(const NumberTable &surface, bool ground, const Engi
         }
         logError(kNoValidValue);
         logError(WString(std::move(row)));
-        return false;
+        return rowPlace(path, surface.rowLines, r);
     }
     return true;
 }
 
 // Validates each surface that holds rows; the topography is emptied once the first has passed.
-bool checkSurfaceColumns(const ConfigBlocks &blocks, const EngineSettings &s, Topography &topography) {
+bool checkSurfaceColumns(const ConfigBlocks &blocks, const EngineSettings &s, const FilePath &path,
+                         Topography &topography) {
     for (std::size_t i = 0; i < blocks.surfaces.count(); ++i) {
         const NumberTable &surface = blocks.surfaces[i];
         if (!surface.hasRows())
@@ -585,7 +620,7 @@ bool checkSurfaceColumns(const ConfigBlocks &blocks, const EngineSettings &s, To
                                 {"layer_y_col", s.layerYCol},
                                 {"layer_z_col", s.layerZCol}},
                                surface.fieldCount);
-        if (!ok || !surfacePositionsBounded(surface, isTopographySurface(blocks, i), s))
+        if (!ok || !surfacePositionsBounded(surface, isTopographySurface(blocks, i), s, path))
             return false;
         topography.clear();
     }
@@ -854,7 +889,7 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyPr
 
     // Surfaces.
     if (!blocks.surfaces.isEmpty()) {
-        if (!checkSurfaceColumns(blocks, s, survey.topography))
+        if (!checkSurfaceColumns(blocks, s, path, survey.topography))
             return false;
     }
 
@@ -884,11 +919,11 @@ bool applySteps(const FilePath &path, const ConfigBlocks &blocks, const SurveyPr
             logError(WString("Model row ") + formatUnsigned(flat + 1) +
                      WString(": the nodes of this cell enclose no volume (a repeated node or a cell folded "
                              "inside out)"));
-            return false;
+            return rowPlace(path, model.rowLines, flat);
         }
     }
 
-    if (hasElectrodes && !buildElectrodes(blocks.electrodeTable, s, survey.electrodes))
+    if (hasElectrodes && !buildElectrodes(blocks, path, s, survey.electrodes))
         return false;
 
     DataBuild data;

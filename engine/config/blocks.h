@@ -21,6 +21,7 @@ struct NumberTable {
     DoubleMatrix values;
     std::size_t fieldCount = 0; // numbers per row; 0 until the first row
     std::size_t rowCount = 0;
+    IndexVector rowLines; // the file line (counted from 1) of every row
 
     bool hasRows() const { return rowCount != 0; }
     // Number `field` of row `row`.
@@ -33,7 +34,8 @@ struct NumberTable {
 // What the line pass of one file collected. Text tables keep one column per row read and one table
 // row per word, so a table's rows() is its field count.
 struct ConfigBlocks {
-    StringTable electrodeTable; // rows of every #elec block
+    StringTable electrodeTable;    // rows of every #elec block
+    IndexVector electrodeRowLines; // the file line (counted from 1) of every electrode row
     // Rows of every #data block, made at the first data row with one column per line of the file
     // and filled from column 0 on.
     StringTable dataTable;
@@ -68,6 +70,7 @@ bool checkMeshAxisSettings(const DoubleVector &gridSizes, const DoubleVector &fo
 // electrodes replace the loaded ones while the loaded quadrupoles (kept because the file has no
 // data rows) name electrodes beyond the new set is refused before anything changes.
 //
-// On failure: one ERR line, the job cancelled, false. The path is used in one message.
+// On failure: the ERR lines of the error, the job cancelled, false. An error of one electrode, data or
+// surface row is followed by a line with the row's place in the file (path and line).
 bool applyConfigurationBlocks(JobContext &job, const FilePath &path, const ConfigBlocks &blocks,
                               const SurveyProblem &survey);

@@ -171,42 +171,56 @@ TEST_F(BlocksTest, DataRowsWithoutCableColumnsTakeTheFirstElectrodeOfTheNumber) 
     EXPECT_EQ(dataset_.quadrupoles.column(0), (IndexVector{0, 5, 1, 4}));
 }
 
-TEST_F(BlocksTest, ConversionErrorsNameTheirCause) {
+// An error of one row is followed by the row's place in the file; a column or mesh setting has none.
+TEST_F(BlocksTest, ConversionErrorsNameTheirCauseAndTheLineOfTheirRow) {
     struct Case {
         std::string text;
         std::string error;
+        int line; // 0: no place
     };
     const std::string fourElectrodes =
         "#elec_start\nL1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n#elec_end\n";
     const Case cases[] = {
-        {"#elec_start\nL1 0 0 0 0\n#elec_end\n", "Error: Only positive ids are valid for electrodes"},
-        {"#elec_start\nL1 1 zero 0 0\n#elec_end\n", "Error: No valid value specified"},
-        {"#elec_tx_col= 6\n#elec_start\nL1 1 0 0 0 3\n#elec_end\n", "Error: No valid value specified"},
-        {"#elec_x_col= 6\n#elec_start\nL1 1 0 0 0\n#elec_end\n", "Error: Bad column index for elec_x_col"},
+        {"#elec_start\nL1 0 0 0 0\n#elec_end\n", "Error: Only positive ids are valid for electrodes", 2},
+        {"#elec_start\nL1 1 zero 0 0\n#elec_end\n", "Error: No valid value specified", 2},
+        {"#elec_tx_col= 6\n#elec_start\nL1 1 0 0 0 3\n#elec_end\n", "Error: No valid value specified", 3},
+        {"#elec_x_col= 6\n#elec_start\nL1 1 0 0 0\n#elec_end\n", "Error: Bad column index for elec_x_col", 0},
+        // Integer cells are whole numbers in whole, never cut: 2.5 would be a second electrode 2.
+        {"#elec_start\nL1 1 0 0 0\nL1 2.5 1 0 0\n#elec_end\n", "Error: No valid value specified", 3},
+        {"#elec_start\nL1 3abc 0 0 0\n#elec_end\n", "Error: No valid value specified", 2},
+        {"#elec_start\nL1 -1 0 0 0\n#elec_end\n", "Error: Only positive ids are valid for electrodes", 2},
+        {"#elec_tx_col= 6\n#elec_start\nL1 1 0 0 0 1.5\n#elec_end\n", "Error: No valid value specified", 3},
+        {"#elec_type_col= 6\n#elec_start\nL1 1 0 0 0 -1.5\n#elec_end\n", "Error: No valid value specified",
+         3},
+        {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2.5 L1 3 0.5\n", "Error: No valid value specified", 8},
+        {fourElectrodes + "#data_skip_col= 11\n#data_start\n1 L1 1 L1 4 L1 2 L1 3 0.5 0.5\n",
+         "Error: No valid value specified", 9},
         {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2 L1 0 0.5\n",
-         "Error: Only positive ids are valid for electrodes"},
-        {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2 L1 x 0.5\n", "Error: No valid value specified"},
-        {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2 L1 3 high\n", "Error: No valid value specified"},
-        {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2 L2 3 0.5\n", "Error: Invalid Cable Name"},
-        {fourElectrodes + "#data_start\n1 L1 1 L1 9 L1 2 L1 3 0.5\n", "Error: Invalid file {PATH}"},
-        {"#data_start\n1 L1 1 L1 4 L1 2 L1 3 0.5\n", "Error: Invalid Cable Name"}, // no electrode at all
+         "Error: Only positive ids are valid for electrodes", 8},
+        {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2 L1 x 0.5\n", "Error: No valid value specified", 8},
+        {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2 L1 3 high\n", "Error: No valid value specified", 8},
+        {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2 L2 3 0.5\n", "Error: Invalid Cable Name", 8},
+        {fourElectrodes + "#data_start\n1 L1 1 L1 9 L1 2 L1 3 0.5\n", "Error: Invalid file {PATH}", 8},
+        {"#data_start\n1 L1 1 L1 4 L1 2 L1 3 0.5\n", "Error: Invalid Cable Name", 2}, // no electrode at all
         {fourElectrodes + "#data_ip_wind_col= 11\n#data_start\n1 L1 1 L1 4 L1 2 L1 3 0.5\n",
-         "Error: Bad column index for data_ip_wind_col"},
-        {"#foreground_z_max= 0 0\n", "Error: Bad mesh setting for axe z"},
-        {"#depth_of_investigation= 3 2\n#foreground_z_max= 0 0\n", "Error: Bad mesh setting for axe x"},
+         "Error: Bad column index for data_ip_wind_col", 0},
+        {"#foreground_z_max= 0 0\n", "Error: Bad mesh setting for axe z", 0},
+        {"#depth_of_investigation= 3 2\n#foreground_z_max= 0 0\n", "Error: Bad mesh setting for axe x", 0},
     };
     for (const Case &c : cases) {
         fresh();
         EXPECT_FALSE(load(c.text)) << c.text;
-        std::string expected = c.error;
-        if (expected.find("{PATH}") != std::string::npos)
-            expected = expected.substr(0, expected.find("{PATH}")) + path_;
-        EXPECT_EQ(errors(), std::vector<std::string>{expected}) << c.text;
+        std::vector<std::string> expected{c.error};
+        if (c.error.find("{PATH}") != std::string::npos)
+            expected[0] = c.error.substr(0, c.error.find("{PATH}")) + path_;
+        if (c.line != 0)
+            expected.push_back("At line " + std::to_string(c.line) + " of the file " + path_);
+        EXPECT_EQ(errors(), expected) << c.text;
         EXPECT_TRUE(job_->isCancelled()) << c.text;
     }
 }
 
-TEST_F(BlocksTest, NumbersThatAreNotFiniteAreRefusedWithTheirRow) {
+TEST_F(BlocksTest, NumbersThatAreNotFiniteAreRefusedWithTheirRowAndItsLine) {
     // Too large for a double, the number reads as an infinity.
     const std::string huge = "9" + std::string(400, '9');
     const std::string fourElectrodes =
@@ -214,18 +228,22 @@ TEST_F(BlocksTest, NumbersThatAreNotFiniteAreRefusedWithTheirRow) {
     const struct {
         std::string text;
         std::string row;
+        int line;
     } cases[] = {
-        {"#elec_start\nL1 1 0 0 0\nL1 2 1e309 0 0\n#elec_end\n", "L1\t2\t1e309\t0\t0"},
-        {"#elec_start\nL1 1 0 0 -" + huge + "\n#elec_end\n", "L1\t1\t0\t0\t-" + huge},
+        {"#elec_start\nL1 1 0 0 0\nL1 2 1e309 0 0\n#elec_end\n", "L1\t2\t1e309\t0\t0", 3},
+        {"#elec_start\nL1 1 0 0 -" + huge + "\n#elec_end\n", "L1\t1\t0\t0\t-" + huge, 2},
         {fourElectrodes + "#data_start\n1 L1 1 L1 4 L1 2 L1 3 " + huge + "\n",
-         "1\tL1\t1\tL1\t4\tL1\t2\tL1\t3\t" + huge},
+         "1\tL1\t1\tL1\t4\tL1\t2\tL1\t3\t" + huge, 8},
         {fourElectrodes + "#data_geom_fact_col= 11\n#data_start\n1 L1 1 L1 4 L1 2 L1 3 1 1e999\n",
-         "1\tL1\t1\tL1\t4\tL1\t2\tL1\t3\t1\t1e999"},
+         "1\tL1\t1\tL1\t4\tL1\t2\tL1\t3\t1\t1e999", 9},
     };
     for (const auto &c : cases) {
         fresh();
         EXPECT_FALSE(load(c.text)) << c.text;
-        EXPECT_EQ(errors(), (std::vector<std::string>{"Error: No valid value specified", c.row})) << c.text;
+        EXPECT_EQ(errors(),
+                  (std::vector<std::string>{"Error: No valid value specified", c.row,
+                                            "At line " + std::to_string(c.line) + " of the file " + path_}))
+            << c.text;
         EXPECT_TRUE(job_->isCancelled()) << c.text;
     }
 }
@@ -416,16 +434,19 @@ TEST_F(BlocksTest, AMeshWhoseCellsEncloseNoVolumeIsRefused) {
         const char *what;
         std::string text;
         const char *row;
+        int line; // of the model row in the file
     } cases[] = {
-        {"second node on the first", withRow("1 0 0 2", "0 0 0 2"), "Model row 1"},
-        {"second node past the third", withRow("1 0 0 2", "2.5 0 0 2"), "Model row 2"},
-        {"lower node above the upper one", withRow("2 10 -1 2", "2 10 1 2"), "Model row 2"},
+        {"second node on the first", withRow("1 0 0 2", "0 0 0 2"), "Model row 1", 22},
+        {"second node past the third", withRow("1 0 0 2", "2.5 0 0 2"), "Model row 2", 23},
+        {"lower node above the upper one", withRow("2 10 -1 2", "2 10 1 2"), "Model row 2", 23},
     };
     for (const auto &c : cases) {
         fresh();
         ASSERT_TRUE(load(meshFile())) << console_;
         EXPECT_FALSE(load(c.text)) << c.what;
-        EXPECT_EQ(errors(), (std::vector<std::string>{"Error: Invalid file " + path_, c.row + noVolume}))
+        EXPECT_EQ(errors(),
+                  (std::vector<std::string>{"Error: Invalid file " + path_, c.row + noVolume,
+                                            "At line " + std::to_string(c.line) + " of the file " + path_}))
             << c.what;
         EXPECT_EQ(mesh_.nx, 0u) << c.what; // emptied, as for the size checks
         EXPECT_TRUE(job_->isCancelled()) << c.what;

@@ -1,8 +1,11 @@
 #include "engine/config/checks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
@@ -22,9 +25,11 @@ bool refuseMemory() {
 // 2 to the 63: the first value that a signed 64-bit integer cannot hold.
 constexpr double kIntegerLimit = 9223372036854775808.0;
 
-// A count, column, code or flag is a whole number: the first number of the value, read as a real so that
-// no part of it is dropped (4e2 is 400), must be finite, whole and within the 64-bit range. What follows
-// the number is not read, as for reals.
+// An exponent of more digits is cut by the main program's number reader, which would read another number.
+constexpr std::size_t kMaxExponentDigits = 10;
+
+// A count, column, code or flag is a whole number: its word, read as a real so that no part of it is
+// dropped (4e2 is 400), must be finite, whole and within the 64-bit range.
 bool wholeValue(const WString &key, double x, std::int64_t &n) {
     if (!std::isfinite(x))
         return refuse(checkmsg::kNoNumericValue, key);
@@ -36,12 +41,53 @@ bool wholeValue(const WString &key, double x, std::int64_t &n) {
     return true;
 }
 
-bool readInteger(const WString &key, const WString &value, std::int64_t &n) {
-    WString text = value.copy();
+// The words of a count or count list are split where the main program's line reader splits them: at
+// blanks, tabs, line ends and commas.
+bool isCountSeparator(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u',';
+}
+
+bool isDigitUnit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Hands each word of the value to take(word) in order; false as soon as take gives false.
+template <class Take> bool forEachCountWord(const WString &value, Take take) {
+    const std::u16string_view units = value.units();
+    std::size_t i = 0;
+    for (;;) {
+        while (i < units.size() && isCountSeparator(units[i]))
+            ++i;
+        if (i == units.size())
+            return true;
+        const std::size_t start = i;
+        while (i < units.size() && !isCountSeparator(units[i]))
+            ++i;
+        if (!take(units.substr(start, i - start)))
+            return false;
+    }
+}
+
+// One word of a count: the whole word a decimal number, and that number whole.
+bool wholeWord(const WString &key, std::u16string_view word, std::int64_t &n) {
     double x = 0;
-    if (!text.toDouble(x))
+    if (!isDecimalWord(word) || !WString(std::u16string(word)).toDouble(x))
         return refuse(checkmsg::kNoNumericValue, key);
     return wholeValue(key, x, n);
+}
+
+// A scalar integer is the first word of the value; the words after it are not read, as the main program
+// reads only the first one (they may be a comment).
+bool readInteger(const WString &key, const WString &value, std::int64_t &n) {
+    bool found = false, ok = false;
+    forEachCountWord(value, [&](std::u16string_view word) {
+        found = true;
+        ok = wholeWord(key, word, n);
+        return false;
+    });
+    if (!found)
+        return refuse(checkmsg::kNoNumericValue, key);
+    return ok;
 }
 
 // A number too large for a double reads as an infinity; no setting can use one, so it counts as no
@@ -66,20 +112,20 @@ bool readRealList(const WString &key, const WString &value, DoubleVector &list) 
     return true;
 }
 
-// Every element a whole number, as a scalar integer is.
+// Every word a whole number, as a scalar integer is.
 bool readIntegerList(const WString &key, const WString &value, IndexVector &list) {
-    DoubleVector numbers;
-    const NumberListRead read = readNumberText(value.copy(), numbers);
-    if (read == NumberListRead::OutOfMemory)
-        return refuseMemory();
-    if (read != NumberListRead::Read)
-        return refuse(checkmsg::kNoNumericValue, key);
-    if (!list.allocate(numbers.count()))
-        return refuseMemory();
-    for (std::size_t i = 0; i < numbers.count(); ++i)
-        if (!wholeValue(key, numbers[i], list[i]))
+    list.clear();
+    bool memory = false;
+    const bool read = forEachCountWord(value, [&](std::u16string_view word) {
+        std::int64_t n = 0;
+        if (!wholeWord(key, word, n))
             return false;
-    return true;
+        memory = !list.append(n);
+        return !memory;
+    });
+    if (memory)
+        return refuseMemory();
+    return read;
 }
 
 // Copies the parsed elements into out, refusing at the first one that breaks the rule.
@@ -97,6 +143,56 @@ bool copyChecked(const WString &key, const Vector<T> &parsed, Vector<T> &out, Ru
 }
 
 } // namespace
+
+// ---- Words of numbers ----
+
+// "1d3", "&H10", "12abc", "4e" and "nan" are not of the form: the main program reads some of them as numbers
+// this reader would read otherwise, so they are no number here.
+bool isDecimalWord(std::u16string_view w) {
+    std::size_t i = 0;
+    if (i < w.size() && (w[i] == u'+' || w[i] == u'-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < w.size() && isDigitUnit(w[i]))
+        ++i, ++digits;
+    if (i < w.size() && w[i] == u'.') {
+        ++i;
+        while (i < w.size() && isDigitUnit(w[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < w.size() && (w[i] == u'e' || w[i] == u'E')) {
+        ++i;
+        if (i < w.size() && (w[i] == u'+' || w[i] == u'-'))
+            ++i;
+        std::size_t exponentDigits = 0;
+        while (i < w.size() && isDigitUnit(w[i]))
+            ++i, ++exponentDigits;
+        if (exponentDigits == 0 || exponentDigits > kMaxExponentDigits)
+            return false;
+    }
+    return i == w.size();
+}
+
+// Every cell of a large data block passes here: the word is read from a narrow copy on the stack.
+bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out) {
+    if (!isDecimalWord(word))
+        return false;
+    std::string narrow; // digits, signs, '.', e and E only
+    for (char16_t c : word)
+        narrow.push_back(static_cast<char>(c));
+    const char *first = narrow.c_str();
+    if (*first == '+')
+        ++first;
+    double x = 0;
+    const auto [end, error] = std::from_chars(first, narrow.c_str() + narrow.size(), x);
+    if (error != std::errc() || end != narrow.c_str() + narrow.size() || x != std::trunc(x) ||
+        !(std::fabs(x) < kIntegerLimit))
+        return false;
+    out = static_cast<std::int64_t>(x);
+    return true;
+}
 
 // ---- Scalar checks ----
 

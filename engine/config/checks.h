@@ -7,13 +7,18 @@
 // stores anything in the settings.
 //
 // Reals are read as the first number after optional blanks (1,6 gives 1, 12abc gives 12); a real too
-// large for a double is no number. Integers (counts, columns, codes, flags) are read the same way and must
-// be whole and within the 64-bit range: 4e2 gives 400, while 4.7 and 1e308 are refused, never cut. Lists
-// are read word by word after every character other than " 0123456789eE.,i+-TF" has become a blank; each
-// word must give one number.
+// large for a double is no number. Real lists are read word by word after every character other than
+// " 0123456789eE.,i+-TF" has become a blank; each word must give one number.
+//
+// Integers (counts, columns, codes, flags) are words split at blanks, tabs, line ends and commas, as the
+// main program splits them; a scalar is the first word of its value. Each word must be a decimal number in
+// whole (a sign, digits, a '.' fraction, an e or E exponent of at most ten digits) that is whole and within
+// the 64-bit range: 4e2 gives 400, while 4.7 and 1e308 are refused, never cut, and words such as 1d3, &H10,
+// 12abc, abc or nan, which the main program reads as other numbers or none, are no number.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/matrix.h"
 #include "engine/core/messages.h"
@@ -42,6 +47,15 @@ inline const char *const kBadLimits = "Error: Bad limits for ";
 inline const char *const kPositiveRadius = "Error: Only positive radius allowed for ";
 inline const char *const kOneDimensionalBorehole = "Error: Only 1D borehole allowed for ";
 } // namespace checkmsg
+
+// ---- Words of numbers ----
+// True for a whole word in the one form both programs read as the same number: an optional sign, digits
+// with an optional '.' fraction (at least one digit in all), and an optional exponent of e or E, an optional
+// sign and one to ten digits.
+bool isDecimalWord(std::u16string_view word);
+// The word as a whole number: a decimal word whose value is whole and within the 64-bit range (3.0 and 3e0
+// give 3); false for any other word, out then unchanged. Integer cells of the data blocks are read so.
+bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out);
 
 // ---- Scalar checks ----
 // n > 0.

@@ -100,6 +100,22 @@ TEST(ValueChecks, EveryRefusalWritesOneErrLineWithItsTextAndTheKey) {
 
         {"integer beyond double range", positiveInteger, "forw_max_iterations", "1e400", noNumber},
 
+        // A count's word is a decimal number in whole, in the form the main program reads alike; other
+        // forms are no count rather than a number of their first digits or of the digits left over.
+        {"count, a d exponent", positiveInteger, "pc_num_core", "1d3", noNumber},
+        {"count, letters after the digits", positiveInteger, "pc_num_core", "12abc", noNumber},
+        {"count, an exponent without digits", positiveInteger, "forw_max_iterations", "4e", noNumber},
+        {"count, an exponent of eleven digits", positiveInteger, "forw_max_iterations", "4e00000000002",
+         noNumber},
+        {"column, hexadecimal", column, "elec_x_col", "&H3", noNumber},
+        {"flag, a d exponent", yesNo, "model_ip", "1d0", noNumber},
+        {"pads, a d exponent", nonNegativeIntegers, "pads_x_min", "2 1d3", noNumber},
+        {"pads, hexadecimal", nonNegativeIntegers, "pads_x_min", "&H10", noNumber},
+        {"pads, letters", nonNegativeIntegers, "pads_x_min", "abc", noNumber},
+        {"pads, nan", nonNegativeIntegers, "pads_y_max", "nan", noNumber},
+        {"pads, inf", nonNegativeIntegers, "pads_y_max", "1 inf", noNumber},
+        {"boundary codes, a letter joined", codes, "boundary_conds", "1 1 1 1 1x", noNumber},
+
         // Integers are never cut: a count, column, code or flag that is not whole is refused.
         {"count with a fraction", positiveInteger, "forw_max_iterations", "400.9", whole},
         {"count below 1", positiveInteger, "max_internal_pcg_rho", "0.5", whole},
@@ -191,17 +207,21 @@ TEST(ValueChecks, ScalarsReadTheFirstNumberAndKeepTheOutputOnRefusal) {
         const char *value;
         std::int64_t expected;
     };
-    // An integer is the first number of the value read whole: an exponent is part of it, what follows
-    // the number is not.
+    // An integer is the first word of the value read whole: an exponent is part of it, the words after
+    // it are not read.
     for (IntegerCase c : {IntegerCase{" 4 ", 4},
-                          {"12abc", 12},
+                          {"12 abc", 12},
+                          {"6,5", 6},
                           {"+7", 7},
+                          {"-0", 0},
+                          {"0.5e1", 5},
+                          {"4.", 4},
                           {"4e2", 400},
                           {"400.0", 400},
                           {"9223372036854774784", 9223372036854774784}}) {
         std::int64_t out = -99;
         std::string console =
-            consoleOf([&] { EXPECT_TRUE(parsePositiveInteger("pc_num_core", c.value, out)); });
+            consoleOf([&] { EXPECT_TRUE(parseNonNegativeInteger("pc_num_core", c.value, out)); });
         EXPECT_EQ(out, c.expected) << c.value;
         EXPECT_EQ(console, "");
     }
@@ -275,8 +295,11 @@ TEST(ValueChecks, ListsAcceptEmptyValuesAndSplitOnlyAtNonNumberCharacters) {
     EXPECT_TRUE(integers.isEmpty());
     EXPECT_TRUE(parseNonNegativeIntegerList("pads_z_max", "0", integers));
     EXPECT_EQ(integers, (IndexVector{0}));
-    EXPECT_TRUE(parsePositiveIntegerList("rough_trials_iter", "1,5 2 3e1", integers));
-    EXPECT_EQ(integers, (IndexVector{1, 2, 30}));
+    // Integer lists split at commas too, as the main program reads them.
+    EXPECT_TRUE(parsePositiveIntegerList("rough_trials_iter", "1,5 2\t3e1 ", integers));
+    EXPECT_EQ(integers, (IndexVector{1, 5, 2, 30}));
+    EXPECT_TRUE(parseNonNegativeIntegerList("pads_x_min", " , ", integers));
+    EXPECT_TRUE(integers.isEmpty());
 
     EXPECT_TRUE(parseBoundsList("plot_bounds", "0 10 0 10 5", reals));
     EXPECT_EQ(reals, (DoubleVector{0, 10, 0, 10, 5}));

@@ -21,6 +21,20 @@ bool isListNumber(double value) {
     return value >= 1.0 && value < kLargestListNumber;
 }
 
+// The fields of an electrode line: cable number, electrode number, x, y, z.
+constexpr std::size_t kListFields = 5;
+
+void skipLine(std::size_t lineNumber, const WString &reason) {
+    logMessage(WString("Warning: Skipped electrode at line ") + formatUnsigned(lineNumber) + WString(": ") +
+               reason);
+}
+
+bool isBlankLine(const WString &line) {
+    WString trimmed = line;
+    trimmed.trim(blankSet());
+    return trimmed.isEmpty();
+}
+
 } // namespace
 
 bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set) {
@@ -41,33 +55,42 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
             return false;
         job.setCurrentStep(i);
         const WString &line = lines[i];
-        if (line.isEmpty() || line.startsWith(u'#'))
+        if (isBlankLine(line) || line.startsWith(u'#'))
             continue;
         DoubleVector numbers;
         const NumberListRead read = readNumberText(line, numbers);
         if (read == NumberListRead::OutOfMemory) {
             return failJob(job, msg::kMemory);
         }
-        if (read != NumberListRead::Read || numbers.count() != 5)
+        if (read != NumberListRead::Read) {
+            skipLine(i + 1, WString("a word of the line is no number"));
             continue;
+        }
+        if (numbers.count() != kListFields) {
+            skipLine(i + 1, WString("the line holds ") + formatUnsigned(numbers.count()) +
+                                WString(" numbers, not the 5 of cable, electrode, x, y and z"));
+            continue;
+        }
         if (!isListNumber(numbers[0]) || !isListNumber(numbers[1])) {
-            logMessage(WString("Warning: Skipped electrode at line ") + formatUnsigned(i + 1) +
-                       WString(": cable and electrode numbers start at 1"));
+            skipLine(i + 1, WString("cable and electrode numbers start at 1"));
+            continue;
+        }
+        // A fraction names no cable or electrode: cut, 2.5 would be a second electrode 2.
+        if (numbers[0] != std::trunc(numbers[0]) || numbers[1] != std::trunc(numbers[1])) {
+            skipLine(i + 1, WString("cable and electrode numbers are whole numbers"));
             continue;
         }
         // A coordinate too large for a double reads as an infinity.
         if (!std::isfinite(numbers[2]) || !std::isfinite(numbers[3]) || !std::isfinite(numbers[4])) {
-            logMessage(WString("Warning: Skipped electrode at line ") + formatUnsigned(i + 1) +
-                       WString(": a coordinate is not a finite number"));
+            skipLine(i + 1, WString("a coordinate is not a finite number"));
             continue;
         }
         if (!withinPositionBound(numbers[2]) || !withinPositionBound(numbers[3]) ||
             !withinPositionBound(numbers[4])) {
-            logMessage(WString("Warning: Skipped electrode at line ") + formatUnsigned(i + 1) +
-                       WString(": a coordinate lies beyond 10000000 m"));
+            skipLine(i + 1, WString("a coordinate lies beyond 10000000 m"));
             continue;
         }
-        if (!cableNumber.append(std::trunc(numbers[0])) ||
+        if (!cableNumber.append(numbers[0]) ||
             !electrodeNumber.append(static_cast<std::int64_t>(numbers[1] - 1.0)) || !x.append(numbers[2]) ||
             !y.append(numbers[3]) || !z.append(numbers[4])) {
             return failJob(job, msg::kMemory);

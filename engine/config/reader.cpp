@@ -67,7 +67,8 @@ bool isHeaderTag(const WString &key) {
 
 class LinePass {
 public:
-    LinePass(JobContext &job, ConfigBlocks &blocks) : job_(job), blocks_(blocks) {}
+    LinePass(JobContext &job, ConfigBlocks &blocks, const WString &file)
+        : job_(job), blocks_(blocks), file_(file) {}
 
     bool run(const WStringList &lines) {
         blocks_.lineCount = lines.count();
@@ -81,6 +82,8 @@ public:
                 continue;
             bool ok = line.startsWith(u'#') ? keyLine(line) : row(line, i + 1);
             if (!ok) {
+                if (!file_.isEmpty())
+                    logError(placeOfLine(i + 1, file_));
                 return failJob(job_);
             }
         }
@@ -135,7 +138,7 @@ private:
             logError("Error: Expected a tag");
             return false;
         case ConfigBlock::Elec:
-            return textRow(line, blocks_.electrodeTable);
+            return textRow(line, blocks_.electrodeTable) && noteLine(blocks_.electrodeRowLines, lineNumber);
         case ConfigBlock::Data:
             return dataRow(line, lineNumber);
         case ConfigBlock::Surface:
@@ -144,13 +147,22 @@ private:
                     logError(msg::kMemory);
                     return false;
                 }
-            return numberRow(line, blocks_.surfaces[static_cast<std::size_t>(surface_)]);
+            return numberRow(line, blocks_.surfaces[static_cast<std::size_t>(surface_)], lineNumber);
         case ConfigBlock::MeshNode:
-            return numberRow(line, blocks_.meshNodeTable);
+            return numberRow(line, blocks_.meshNodeTable, lineNumber);
         case ConfigBlock::Model:
-            return numberRow(line, blocks_.modelTable);
+            return numberRow(line, blocks_.modelTable, lineNumber);
         }
         return false;
+    }
+
+    // The file line of a stored row, for the errors found once every line has been read.
+    static bool noteLine(IndexVector &lines, std::size_t lineNumber) {
+        if (!lines.append(static_cast<std::int64_t>(lineNumber))) {
+            logError(msg::kMemory);
+            return false;
+        }
+        return true;
     }
 
     static bool wrongLength(const WString &line) {
@@ -188,7 +200,7 @@ private:
         return true;
     }
 
-    static bool numberRow(const WString &line, NumberTable &table) {
+    static bool numberRow(const WString &line, NumberTable &table, std::size_t lineNumber) {
         DoubleVector numbers;
         const NumberListRead read = readNumberText(line, numbers);
         if (read == NumberListRead::OutOfMemory) {
@@ -207,11 +219,12 @@ private:
             logError(msg::kMemory);
             return false;
         }
-        return true;
+        return noteLine(table.rowLines, lineNumber);
     }
 
     JobContext &job_;
     ConfigBlocks &blocks_;
+    WString file_;
     ConfigBlock state_ = ConfigBlock::None;
     std::int64_t surface_ = -1;
     KeyReading reading_;
@@ -219,8 +232,9 @@ private:
 
 } // namespace
 
-bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlocks &blocks) {
-    return LinePass(job, blocks).run(lines);
+bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlocks &blocks,
+                            const WString &file) {
+    return LinePass(job, blocks, file).run(lines);
 }
 
 bool readConfiguration(JobContext &job, const FilePath &path, const SurveyProblem &survey) {
@@ -236,7 +250,7 @@ bool readConfiguration(JobContext &job, const FilePath &path, const SurveyProble
     job.setTotalSteps(lines.count() + 1);
 
     ConfigBlocks blocks;
-    if (!readConfigurationLines(job, lines, blocks))
+    if (!readConfigurationLines(job, lines, blocks, path.text()))
         return false;
     lines.clear();
     if (job.isCancelled())

@@ -14,20 +14,24 @@ enum class ConfigBlock { None = 0, Elec = 1, Data = 2, Surface = 3, MeshNode = 4
 // "quarvo" in any letter case), version_number and date are skipped; unknown keys draw a LOG warning
 // and the read goes on. True when every line was read, every check passed, the objects were
 // rebuilt and the job was not cancelled. On false the failure has been reported (nothing is written
-// for a cancelled job) and the job is cancelled; settings stored from the lines before the failing
-// one keep their new values.
+// for a cancelled job), an error of one line or row followed by its place ("At line 12 of the file
+// <path>"), and the job is cancelled; settings stored from the lines before the failing one keep
+// their new values.
 bool readConfiguration(JobContext &job, const FilePath &path, const SurveyProblem &survey);
 // The same on the process-wide survey.
 bool readConfiguration(JobContext &job, const FilePath &path);
 
 // The line pass alone: walks the lines, stores the key lines and collects the block rows. False
-// after an ERR line (the job then cancelled) or when the job is cancelled.
-bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlocks &blocks);
+// after the ERR lines of the refused line (the job then cancelled) or when the job is cancelled. A
+// file name adds a last ERR line with the place of the refused line ("At line 3 of the file ...").
+bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlocks &blocks,
+                            const WString &file = WString());
 
-// LOADELECTRODES: appends the electrodes of a plain list to the set. Lines that are empty or start
-// with '#' are skipped, as is every line that does not read as exactly five numbers: cable number,
-// electrode number (both counted from 1), x, y, z. A line whose cable or electrode number is below 1
-// is skipped with a LOG warning. Each electrode is a surface electrode at terrain elevation z that
-// may transmit and receive. Cable number c names the cable "c": an existing cable of that name, or
-// a new one appended to the cable names in order of first appearance.
+// LOADELECTRODES: appends the electrodes of a plain list to the set. Lines that are blank or start
+// with '#' are skipped. Every other line is five numbers: cable number, electrode number (both whole
+// and counted from 1), x, y, z; a line that is not (a word that is no number, another count of
+// numbers, a cable or electrode number below 1 or with a fraction, a coordinate that is not finite or
+// lies beyond the position bound) is skipped with a LOG warning that names its line. Each electrode is a
+// surface electrode at terrain elevation z that may transmit and receive. Cable number c names the cable "c":
+// an existing cable of that name, or a new one appended to the cable names in order of first appearance.
 bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set);

@@ -99,32 +99,41 @@ TEST_F(ReaderTest, HeadersAreSkippedAnywhereAndUnknownKeysWarn) {
                                                 "Warning: Skipped Unknown Tag rough_anomaly"}));
 }
 
-TEST_F(ReaderTest, StructuralErrorsStopTheReadAndCancelTheJob) {
+// Each refused line is followed by its place: the line number and the file.
+TEST_F(ReaderTest, StructuralErrorsStopTheReadNameTheLineAndCancelTheJob) {
     struct Case {
         const char *text;
         std::vector<std::string> errors;
+        int line;
     };
     const Case cases[] = {
-        {"#data_start\n#elec_start\n", {"Error: Unexpected tag elec_start"}},
-        {"#data_end\n", {"Error: Unexpected tag data_end"}},
-        {"#elec_start\n#data_end\n", {"Error: Unexpected tag data_end"}},
-        {"#topo_start\n#topo_start\n", {"Error: Unexpected tag topo_start"}},
-        {"1 2 3\n", {"Error: Expected a tag"}},
-        {"#elec_start\nA 1 0 0 0\n#elec_end\n1 2\n", {"Error: Expected a tag"}},
-        {"#elec_start\nA 1 0 0 0\nA 2 1 0\n", {"Error: Wrong line length", "A 2 1 0"}},
+        {"#data_start\n#elec_start\n", {"Error: Unexpected tag elec_start"}, 2},
+        {"#data_end\n", {"Error: Unexpected tag data_end"}, 1},
+        {"#elec_start\n#data_end\n", {"Error: Unexpected tag data_end"}, 2},
+        {"#topo_start\n#topo_start\n", {"Error: Unexpected tag topo_start"}, 2},
+        {"1 2 3\n", {"Error: Expected a tag"}, 1},
+        {"#elec_start\nA 1 0 0 0\n#elec_end\n1 2\n", {"Error: Expected a tag"}, 4},
+        {"#elec_start\nA 1 0 0 0\nA 2 1 0\n", {"Error: Wrong line length", "A 2 1 0"}, 3},
         {"#data_start\n1 A 1 A 2 A 3 A 4 5\n#data_end\n#data_start\n 2 A 1 A 2 A 3 A 4 5 6 \n",
-         {"Error: Wrong line length", "2 A 1 A 2 A 3 A 4 5 6"}},
-        {"#topo_start\n0 0 0\n1 0\n", {"Error: Wrong line length", "1 0"}},
-        {"#topo_start\n0 0 e\n", {"Error: No valid value specified", "0 0 e"}},
+         {"Error: Wrong line length", "2 A 1 A 2 A 3 A 4 5 6"},
+         5},
+        {"#topo_start\n0 0 0\n1 0\n", {"Error: Wrong line length", "1 0"}, 3},
+        {"#topo_start\n0 0 e\n", {"Error: No valid value specified", "0 0 e"}, 2},
         // Numbers too large for a double read as infinities: no valid values either.
-        {"#topo_start\n0 0 1e309\n", {"Error: No valid value specified", "0 0 1e309"}},
-        {"#mesh_node_start\n0 -1e400 0 1\n", {"Error: No valid value specified", "0 -1e400 0 1"}},
-        {"#model_start\n1 2\n3\n", {"Error: Wrong line length", "3"}},
+        {"#topo_start\n0 0 1e309\n", {"Error: No valid value specified", "0 0 1e309"}, 2},
+        {"#mesh_node_start\n0 -1e400 0 1\n", {"Error: No valid value specified", "0 -1e400 0 1"}, 2},
+        // A data file cut short: the last line keeps one number of its row. Blank and comment lines count.
+        {"#model_start\n1 2\n\n! cells\n3\n", {"Error: Wrong line length", "3"}, 5},
+        {"#pc_num_core= 2\n#forw_max_iterations= 1d3\n",
+         {"Error: No numeric value specified for forw_max_iterations"},
+         2},
     };
     for (const Case &c : cases) {
         resetJob();
         EXPECT_FALSE(load(c.text)) << c.text;
-        EXPECT_EQ(errors(), c.errors) << c.text;
+        std::vector<std::string> expected = c.errors;
+        expected.push_back("At line " + std::to_string(c.line) + " of the file " + path_);
+        EXPECT_EQ(errors(), expected) << c.text;
         EXPECT_TRUE(job_->isCancelled()) << c.text;
     }
 }
@@ -136,21 +145,29 @@ TEST_F(ReaderTest, PositionsBeyondTheBoundAreRefusedWithTheirRow) {
     struct Case {
         const char *text;
         std::vector<std::string> errors; // none: the file loads
+        int line = 0;                    // of the refused row
     };
     const Case cases[] = {
         {"#elec_elev_col= 6\n#elec_start\nL1 1 -1e7 1e7 -1e7 1e7 2\n#elec_end\n", {}},
         {"#elec_start\nL1 1 1e308 0 0 0 2\n#elec_end\n",
-         {"Error: No valid value specified", "L1\t1\t1e308\t0\t0\t0\t2"}},
+         {"Error: No valid value specified", "L1\t1\t1e308\t0\t0\t0\t2"},
+         2},
         {"#elec_start\nL1 1 0 -10000000.5 0 0 2\n#elec_end\n",
-         {"Error: No valid value specified", "L1\t1\t0\t-10000000.5\t0\t0\t2"}},
+         {"Error: No valid value specified", "L1\t1\t0\t-10000000.5\t0\t0\t2"},
+         2},
         {"#elec_start\nL1 1 0 0 -2e7 0 2\n#elec_end\n",
-         {"Error: No valid value specified", "L1\t1\t0\t0\t-2e7\t0\t2"}},
+         {"Error: No valid value specified", "L1\t1\t0\t0\t-2e7\t0\t2"},
+         2},
         {"#elec_elev_col= 6\n#elec_start\nL1 1 0 0 0 1.5e7 2\n#elec_end\n",
-         {"Error: No valid value specified", "L1\t1\t0\t0\t0\t1.5e7\t2"}},
+         {"Error: No valid value specified", "L1\t1\t0\t0\t0\t1.5e7\t2"},
+         3},
         {"#topo_start\n0 0 0\n1e7 -1e7 1e7\n#topo_end\n", {}},
-        {"#topo_start\n0 0 0\n1 1e308 2\n#topo_end\n", {"Error: No valid value specified", "1\t1e+308\t2"}},
+        {"#topo_start\n0 0 0\n1 1e308 2\n#topo_end\n",
+         {"Error: No valid value specified", "1\t1e+308\t2"},
+         3},
         {"#layer_start\n0 0 -5\n0 0 -20000000\n#layer_end\n",
-         {"Error: No valid value specified", "0\t0\t-20000000"}},
+         {"Error: No valid value specified", "0\t0\t-20000000"},
+         3},
         // Points numbered in the first column: the number is no coordinate.
         {"#topo_x_col= 2\n#topo_y_col= 3\n#topo_z_col= 4\n#topo_start\n1e9 0 0 0\n#topo_end\n", {}},
     };
@@ -158,7 +175,10 @@ TEST_F(ReaderTest, PositionsBeyondTheBoundAreRefusedWithTheirRow) {
         settings() = EngineSettings{};
         resetJob();
         EXPECT_EQ(load(c.text), c.errors.empty()) << c.text << console_;
-        EXPECT_EQ(errors(), c.errors) << c.text;
+        std::vector<std::string> expected = c.errors;
+        if (c.line != 0)
+            expected.push_back("At line " + std::to_string(c.line) + " of the file " + path_);
+        EXPECT_EQ(errors(), expected) << c.text;
     }
 }
 
@@ -167,8 +187,9 @@ TEST_F(ReaderTest, RefusedValueKeepsWhatEarlierLinesStored) {
     EXPECT_EQ(settings().pcNumCore, 4);
     EXPECT_EQ(settings().forwMaxIterations, 400);
     EXPECT_EQ(settings().xRoughWeight, 1.0);
-    ASSERT_EQ(errors().size(), 1u);
+    ASSERT_EQ(errors().size(), 2u);
     EXPECT_NE(errors()[0].find("forw_max_iterations"), std::string::npos);
+    EXPECT_EQ(errors()[1], "At line 2 of the file " + path_);
     EXPECT_TRUE(job_->isCancelled());
 }
 
@@ -257,22 +278,43 @@ TEST_F(ElectrodeListTest, FiveNumberLinesBecomeSurfaceElectrodes) {
     EXPECT_TRUE(job_->isComplete());
 }
 
-TEST_F(ElectrodeListTest, OtherLinesAreSkipped) {
+TEST_F(ElectrodeListTest, CommentsAndBlankLinesAreSkippedAndEveryOtherSkippedLineIsNamed) {
     ASSERT_TRUE(loadList("# cable electrode x y z\n"
                          "#1 9 0 0 0\n"
                          " #1 1 3 0 0\n" // not a comment: the '#' separates numbers
                          "1 2 0 0\n"
                          "1 3 0 0 0 0\n"
-                         "1 4 a 0 0\n"
+                         "1 4 a 0 0\n" // the letter separates numbers too
                          "\n"
-                         "2.9 5.5 1 2 3\n"))
+                         " \t\n"
+                         "cable elec x y z\n"
+                         "2 5 1 2 3\n"))
         << console_;
     EXPECT_EQ(electrodes_.count, 2u);
     EXPECT_EQ(electrodes_.x, (DoubleVector{3, 1}));
     EXPECT_EQ(electrodes_.electrodeNumber, (IndexVector{0, 4}));
     ASSERT_EQ(electrodes_.cableNames.count(), 2u);
-    EXPECT_EQ(electrodes_.cableNames[1], WString("2")); // 2.9 is cable 2
-    EXPECT_TRUE(logs().empty());
+    EXPECT_EQ(electrodes_.cableNames[1], WString("2"));
+    const std::string skipped = "Warning: Skipped electrode at line ";
+    const std::string notFive = " numbers, not the 5 of cable, electrode, x, y and z";
+    EXPECT_EQ(logs(), (std::vector<std::string>{skipped + "4: the line holds 4" + notFive,
+                                                skipped + "5: the line holds 6" + notFive,
+                                                skipped + "6: the line holds 4" + notFive,
+                                                skipped + "9: a word of the line is no number"}));
+}
+
+// A cable or electrode number with a fraction is skipped, never cut to another electrode: 1 2.5 would be a
+// second electrode 2 of cable 1.
+TEST_F(ElectrodeListTest, NumbersWithAFractionAreSkippedWithTheirLine) {
+    ASSERT_TRUE(loadList("1 1 0 0 0\n1 2 1 0 0\n1 2.5 5 0 0\n1.9 3 2 0 0\n1 400.9 3 0 0\n1 3e0 2 0 0\n"))
+        << console_;
+    EXPECT_EQ(electrodes_.x, (DoubleVector{0, 1, 2}));
+    EXPECT_EQ(electrodes_.electrodeNumber, (IndexVector{0, 1, 2}));
+    const std::string whole = ": cable and electrode numbers are whole numbers";
+    EXPECT_EQ(logs(), (std::vector<std::string>{"Warning: Skipped electrode at line 3" + whole,
+                                                "Warning: Skipped electrode at line 4" + whole,
+                                                "Warning: Skipped electrode at line 5" + whole}));
+    EXPECT_TRUE(job_->isComplete());
 }
 
 TEST_F(ElectrodeListTest, EveryCableIndexNamesACableOfTheSet) {

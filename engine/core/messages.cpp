@@ -44,6 +44,10 @@ WString timeStamp() {
     return WString(buf);
 }
 
+WString placeOfLine(std::uint64_t line, const WString &file) {
+    return WString(msg::kAtLine) + formatUnsigned(line) + WString(msg::kOfTheFile) + file;
+}
+
 void printConsole(const WString &text) {
     writeConsoleLine(text);
 }

@@ -2,6 +2,8 @@
 // log file named by SETMESSAGEPATH. Every line ends with CR LF and is written unchanged.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/jobs.h"
 #include "engine/core/wstring.h"
 
@@ -28,6 +30,10 @@ bool failJob(JobContext &job, const WString &text = WString());
 // The local time stamp of a LOG line: "[2021/03/07 09:04:05] ".
 WString timeStamp();
 
+// "At line 12 of the file survey.data": the place of a refused line, written after the lines of its error.
+// It starts with no "Error", so the error's own line stays the last line that does.
+WString placeOfLine(std::uint64_t line, const WString &file);
+
 // Texts shared by every subsystem.
 namespace msg {
 inline const char *const kMemory = "Error: Memory";
@@ -37,6 +43,8 @@ inline const char *const kCannotLoad = "Error: Can not load the file ";
 inline const char *const kCannotSave = "Error: Can not save the file ";
 inline const char *const kCannotWriteLog = "Error: Can not write the log file ";
 inline const char *const kInvalidFile = "Error: Invalid file ";
+inline const char *const kAtLine = "At line ";
+inline const char *const kOfTheFile = " of the file ";
 inline const char *const kBadParameter = "Error: Bad Parameter";
 inline const char *const kFatalError = "Error: Fatal Error";
 inline const char *const kMeshCreation = "Error: Mesh creation";
