@@ -49,6 +49,9 @@ bool settingIsCount(int k);
 
 // The interior cell size item (kCellX, kCellY, kCellZ) that a pad list (kPadsXMax .. kPadsZMin) counts in.
 int padCellItem(int padItem);
+// True when the z axis of the run's mesh rises from the minimum Z value (item 41): with a flat terrain or a
+// flat bottom. Otherwise it goes down from the maximum Z value by the depth of investigation.
+bool zAxisFromMinimum(Project &project);
 
 constexpr int kSettingItemCount = 103;
 // The built-in table, item k at index k.

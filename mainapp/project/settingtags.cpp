@@ -294,6 +294,11 @@ int padCellItem(int padItem) {
                                         : item::kCellZ;
 }
 
+bool zAxisFromMinimum(Project &project) {
+    return leadingNumber(settingValue(project, item::kFlatGrid)) == 1 ||
+           leadingNumber(settingValue(project, item::kFlatBottom)) == 1;
+}
+
 namespace {
 
 // The pad lists' tags, items kPadsXMax to kPadsZMin in order.
