@@ -76,6 +76,13 @@ Array1<double> paddedAxis(std::vector<double> nodes, double cell, const std::vec
     return fromList(nodes);
 }
 
+// The outermost node of each pad list, out from the fill's edge, lies within the bound of the survey's
+// coordinates.
+bool padsWithin(const std::vector<double> &pads, double edge, double cell, double direction) {
+    return std::all_of(pads.begin(), pads.end(),
+                       [&](double m) { return withinCoordinateBound(edge + direction * (m * cell)); });
+}
+
 } // namespace
 
 std::string axesResultText(AxesResult result) {
@@ -88,6 +95,8 @@ std::string axesResultText(AxesResult result) {
         return "Error: the mesh settings give more nodes along an axis than a preview mesh can hold.";
     case AxesResult::PadsTooFar:
         return "Error: the mesh settings give pads that reach beyond " + numberText(kMaxCoordinate) + " m.";
+    case AxesResult::BoxTooFar:
+        return "Error: foreground region limits lie beyond +/-" + numberText(kMaxCoordinate) + " m.";
     case AxesResult::Failed:
         return "Error: the mesh axes could not be built.";
     default:
@@ -132,14 +141,13 @@ AxesResult buildAxes(Project &, const AxisSettings &s, Array1<double> &x, Array1
             return AxesResult::BadBox;
     if (!std::isfinite(s.zStart) || !std::isfinite(s.depth))
         return AxesResult::BadBox;
-    // A pad lies its value in cells beyond the foreground region; no node may lie beyond the bound of the
-    // survey's coordinates.
-    const auto padsWithin = [](const std::vector<double> &pads, double cell) {
-        return std::all_of(pads.begin(), pads.end(),
-                           [cell](double m) { return withinCoordinateBound(m * cell); });
-    };
-    if (!padsWithin(s.padsXMin, s.dx) || !padsWithin(s.padsXMax, s.dx) || !padsWithin(s.padsYMin, s.dy) ||
-        !padsWithin(s.padsYMax, s.dy) || !padsWithin(s.padsZMin, s.dz))
+    if (!std::all_of(b.begin(), b.end(), withinCoordinateBound) || !withinCoordinateBound(s.zStart))
+        return AxesResult::BoxTooFar;
+    // A pad lies its value in cells out from the fill's first or last node; no node may lie beyond the
+    // bound of the survey's coordinates.
+    if (!padsWithin(s.padsXMin, b[0], s.dx, -1) || !padsWithin(s.padsXMax, b[1], s.dx, +1) ||
+        !padsWithin(s.padsYMin, b[2], s.dy, -1) || !padsWithin(s.padsYMax, b[3], s.dy, +1) ||
+        !padsWithin(s.padsZMin, s.zStart, s.dz, -1))
         return AxesResult::PadsTooFar;
     const std::int64_t padCounts[3] = {static_cast<std::int64_t>(s.padsXMin.size() + s.padsXMax.size()),
                                        static_cast<std::int64_t>(s.padsYMin.size() + s.padsYMax.size()),

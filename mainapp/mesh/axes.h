@@ -26,7 +26,8 @@ enum class AxesResult {
     BadBox,      // a minimum above its maximum
     BadCellSize, // a cell size of 0 or below
     TooLarge,    // an axis would exceed the node limit
-    PadsTooFar,  // a pad would lie beyond kMaxCoordinate of the foreground region
+    PadsTooFar,  // a pad node would lie beyond kMaxCoordinate of 0
+    BoxTooFar,   // a foreground limit lies beyond kMaxCoordinate of 0
     Failed,      // an unexpected failure, logged under "Make Mesh XYZ"
 };
 // The message a caller shows for a result other than Built.
