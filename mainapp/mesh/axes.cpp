@@ -128,6 +128,38 @@ AxisSettings readAxisSettings(Project &p) {
     return s;
 }
 
+namespace {
+
+bool fillBuildable(double length, double cell) {
+    return cell > 0 && length >= 0 && length / cell <= static_cast<double>(kMaxFillCells);
+}
+
+} // namespace
+
+std::optional<std::int64_t> zoneCells(double start, double end, double cell) {
+    if (!std::isfinite(start) || !fillBuildable(end - start, cell))
+        return std::nullopt;
+    if (start == end)
+        return 0;
+    try {
+        return static_cast<std::int64_t>(zoneNodes(start, cell, end).size()) - 1;
+    } catch (const std::runtime_error &) {
+        return std::nullopt; // a cell too small for the coordinates
+    }
+}
+
+std::optional<std::int64_t> depthCells(double top, double depth, double cell) {
+    if (!std::isfinite(top) || !std::isfinite(top - depth) || !fillBuildable(depth, cell))
+        return std::nullopt;
+    if (depth == 0)
+        return 0;
+    try {
+        return static_cast<std::int64_t>(depthNodes(top, cell, depth).size()) - 1;
+    } catch (const std::runtime_error &) {
+        return std::nullopt;
+    }
+}
+
 AxesResult buildAxes(Project &, const AxisSettings &s, Array1<double> &x, Array1<double> &y,
                      Array1<double> &z, const MeshLimits &limits) {
     const auto &b = s.box;

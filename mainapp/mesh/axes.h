@@ -9,6 +9,8 @@
 #include "mainapp/mesh/meshcommon.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 struct AxisSettings {
@@ -35,6 +37,14 @@ std::string axesResultText(AxesResult result);
 
 // The settings of the open work form as the axes read them (items 34 to 48, 51, 52).
 AxisSettings readAxisSettings(Project &project);
+
+// The cells of one fill of the run's mesh: from `start` up to `end` (zoneCells) or from `top` down through
+// `depth` (depthCells), one per node after the first; none when the fill is a single node. Nothing when the
+// fill cannot be built: a negative length, a value that is not finite, a cell of 0 or below, or more than
+// kMaxFillCells cells.
+constexpr std::int64_t kMaxFillCells = 1'000'000;
+std::optional<std::int64_t> zoneCells(double start, double end, double cell);
+std::optional<std::int64_t> depthCells(double top, double depth, double cell);
 
 // The axes of the settings: x and y ascending, z descending from the top (element 0 of each is 0). The
 // vectors are filled only for Built.
