@@ -25,23 +25,62 @@ Array1<double> fromList(const std::vector<double> &values) {
     return out;
 }
 
-// One horizontal axis: pads below, fill, pads beyond; near duplicates removed, sorted.
-Array1<double> horizontalAxis(Project &p, double min, double max, double step,
-                              const std::vector<double> &below, const std::vector<double> &beyond) {
-    const Array1<double> fill = steppedRange(p, min, step, max);
-    if (fill.ub() < 1)
-        throw std::runtime_error("the axis could not be filled");
-    std::vector<double> pads;
-    for (double m : below)
-        pads.push_back(fill(1) - step * m);
-    Array1<double> joined = appendedVector(p, fromList(pads), fill);
-    pads.clear();
+// The fill of one zone as the run's mesh builds it: from `start`, one cell after the other as long as a node
+// stays at least half a cell below `end`, then `end` itself. Each node is the one before plus the cell, as
+// the engine adds them, so that both meshes hold the same numbers.
+std::vector<double> zoneNodes(double start, double cell, double end) {
+    std::vector<double> nodes{start};
+    for (;;) {
+        const double last = nodes.back();
+        const double next = last + cell;
+        if (next > end || 0.5 * cell > std::fabs(next - end))
+            break;
+        if (!(next > last))
+            throw std::runtime_error("the cell size is too small for the coordinates");
+        nodes.push_back(next);
+    }
+    nodes.push_back(end);
+    return nodes;
+}
+
+// The downward twin for a depth below the top: from `top` down one cell at a time as long as a level stays
+// at least half a cell above the bottom (top - depth), then the bottom itself; ascending.
+std::vector<double> depthNodes(double top, double cell, double depth) {
+    const double bottom = top - depth;
+    std::vector<double> nodes{top};
+    for (;;) {
+        const double last = nodes.back();
+        const double next = last - cell;
+        if (bottom > next || 0.5 * cell > std::fabs(next - bottom))
+            break;
+        if (!(next < last))
+            throw std::runtime_error("the cell size is too small for the coordinates");
+        nodes.push_back(next);
+    }
+    nodes.push_back(bottom);
+    std::reverse(nodes.begin(), nodes.end());
+    return nodes;
+}
+
+// The pads out from the first and the last node of the fill (multiples of the cell), then the axis sorted
+// with each value once.
+Array1<double> paddedAxis(std::vector<double> nodes, double cell, const std::vector<double> &below,
+                          const std::vector<double> &beyond) {
+    const double first = nodes.front(), last = nodes.back();
     for (double m : beyond)
-        pads.push_back(fill(fill.ub()) + step * m);
-    joined = appendedVector(p, joined, fromList(pads));
-    Array1<double> axis = distinctWithin(p, joined, 0.001 * step);
-    sortAscending(p, axis);
-    return axis;
+        nodes.push_back(last + m * cell);
+    for (double m : below)
+        nodes.push_back(first - m * cell);
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    return fromList(nodes);
+}
+
+// The outermost node of each pad list, out from the fill's edge, lies within the bound of the survey's
+// coordinates.
+bool padsWithin(const std::vector<double> &pads, double edge, double cell, double direction) {
+    return std::all_of(pads.begin(), pads.end(),
+                       [&](double m) { return withinCoordinateBound(edge + direction * (m * cell)); });
 }
 
 } // namespace
@@ -56,6 +95,8 @@ std::string axesResultText(AxesResult result) {
         return "Error: the mesh settings give more nodes along an axis than a preview mesh can hold.";
     case AxesResult::PadsTooFar:
         return "Error: the mesh settings give pads that reach beyond " + numberText(kMaxCoordinate) + " m.";
+    case AxesResult::BoxTooFar:
+        return "Error: foreground region limits lie beyond +/-" + numberText(kMaxCoordinate) + " m.";
     case AxesResult::Failed:
         return "Error: the mesh axes could not be built.";
     default:
@@ -81,13 +122,48 @@ AxisSettings readAxisSettings(Project &p) {
     s.box[4] = itemNumber(p, kFlatBottom) == 1 ? itemNumber(p, kZMin)
                                                : s.box[5] - itemNumber(p, kDepthOfInvestigation);
     s.padsZMin = padList(p, kPadsZMin);
+    s.depth = itemNumber(p, kDepthOfInvestigation);
+    s.zFromMinimum = zAxisFromMinimum(p);
+    s.zStart = s.zFromMinimum ? itemNumber(p, kZMin) : s.box[4];
     return s;
 }
 
-AxesResult buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array1<double> &y,
+namespace {
+
+bool fillBuildable(double length, double cell) {
+    return cell > 0 && length >= 0 && length / cell <= static_cast<double>(kMaxFillCells);
+}
+
+} // namespace
+
+std::optional<std::int64_t> zoneCells(double start, double end, double cell) {
+    if (!std::isfinite(start) || !fillBuildable(end - start, cell))
+        return std::nullopt;
+    if (start == end)
+        return 0;
+    try {
+        return static_cast<std::int64_t>(zoneNodes(start, cell, end).size()) - 1;
+    } catch (const std::runtime_error &) {
+        return std::nullopt; // a cell too small for the coordinates
+    }
+}
+
+std::optional<std::int64_t> depthCells(double top, double depth, double cell) {
+    if (!std::isfinite(top) || !std::isfinite(top - depth) || !fillBuildable(depth, cell))
+        return std::nullopt;
+    if (depth == 0)
+        return 0;
+    try {
+        return static_cast<std::int64_t>(depthNodes(top, cell, depth).size()) - 1;
+    } catch (const std::runtime_error &) {
+        return std::nullopt;
+    }
+}
+
+AxesResult buildAxes(Project &, const AxisSettings &s, Array1<double> &x, Array1<double> &y,
                      Array1<double> &z, const MeshLimits &limits) {
     const auto &b = s.box;
-    if (b[0] > b[1] || b[2] > b[3] || b[4] > b[5])
+    if (b[0] > b[1] || b[2] > b[3] || b[4] > b[5] || s.zStart > b[5])
         return AxesResult::BadBox;
     // A cell size of 0 would fill without end; it is refused like a negative one.
     if (!(s.dx > 0) || !(s.dy > 0) || !(s.dz > 0))
@@ -95,39 +171,32 @@ AxesResult buildAxes(Project &p, const AxisSettings &s, Array1<double> &x, Array
     for (double v : b)
         if (!std::isfinite(v))
             return AxesResult::BadBox;
-    // A pad lies its value in cells beyond the foreground region; no node may lie beyond the bound of the
-    // survey's coordinates.
-    const auto padsWithin = [](const std::vector<double> &pads, double cell) {
-        return std::all_of(pads.begin(), pads.end(),
-                           [cell](double m) { return withinCoordinateBound(m * cell); });
-    };
-    if (!padsWithin(s.padsXMin, s.dx) || !padsWithin(s.padsXMax, s.dx) || !padsWithin(s.padsYMin, s.dy) ||
-        !padsWithin(s.padsYMax, s.dy) || !padsWithin(s.padsZMin, s.dz))
+    if (!std::isfinite(s.zStart) || !std::isfinite(s.depth))
+        return AxesResult::BadBox;
+    if (!std::all_of(b.begin(), b.end(), withinCoordinateBound) || !withinCoordinateBound(s.zStart))
+        return AxesResult::BoxTooFar;
+    // A pad lies its value in cells out from the fill's first or last node; no node may lie beyond the
+    // bound of the survey's coordinates.
+    if (!padsWithin(s.padsXMin, b[0], s.dx, -1) || !padsWithin(s.padsXMax, b[1], s.dx, +1) ||
+        !padsWithin(s.padsYMin, b[2], s.dy, -1) || !padsWithin(s.padsYMax, b[3], s.dy, +1) ||
+        !padsWithin(s.padsZMin, s.zStart, s.dz, -1))
         return AxesResult::PadsTooFar;
     const std::int64_t padCounts[3] = {static_cast<std::int64_t>(s.padsXMin.size() + s.padsXMax.size()),
                                        static_cast<std::int64_t>(s.padsYMin.size() + s.padsYMax.size()),
                                        static_cast<std::int64_t>(s.padsZMin.size())};
-    const double fills[3] = {(b[1] - b[0]) / s.dx, (b[3] - b[2]) / s.dy, (b[5] - b[4]) / s.dz};
+    const double fills[3] = {(b[1] - b[0]) / s.dx, (b[3] - b[2]) / s.dy, (b[5] - s.zStart) / s.dz};
     for (int a = 0; a < 3; ++a)
         if (!(fills[a] + 2 + static_cast<double>(padCounts[a]) <= static_cast<double>(limits.axisNodes)))
             return AxesResult::TooLarge;
 
-    Array1<double> ax = horizontalAxis(p, b[0], b[1], s.dx, s.padsXMin, s.padsXMax);
-    Array1<double> ay = horizontalAxis(p, b[2], b[3], s.dy, s.padsYMin, s.padsYMax);
-
-    Array1<double> fill = steppedRange(p, b[4], s.dz, b[5]);
-    if (fill.ub() < 1)
-        throw std::runtime_error("the z axis could not be filled");
-    // A fill node less than a quarter cell below the top moves up to it; otherwise the top is a node.
-    if (b[5] - fill(fill.ub()) >= s.dz / 4)
-        fill.redimPreserve(fill.ub() + 1);
-    fill(fill.ub()) = b[5];
-    std::vector<double> pads;
-    for (double m : s.padsZMin)
-        pads.push_back(fill(1) - s.dz * m);
-    Array1<double> joined = appendedVector(p, fromList(pads), fill);
-    Array1<double> az = distinctWithin(p, joined, 0.001 * s.dz);
-    sortAscending(p, az);
+    // The fills follow the run's mesh: each zone ends on its limit, a node within half a cell of it giving
+    // way. The z fill rises from the minimum Z value with a flat terrain or a flat bottom, and otherwise
+    // goes down from the top through the depth of investigation.
+    Array1<double> ax = paddedAxis(zoneNodes(b[0], s.dx, b[1]), s.dx, s.padsXMin, s.padsXMax);
+    Array1<double> ay = paddedAxis(zoneNodes(b[2], s.dy, b[3]), s.dy, s.padsYMin, s.padsYMax);
+    const std::vector<double> zFill =
+        s.zFromMinimum ? zoneNodes(s.zStart, s.dz, b[5]) : depthNodes(b[5], s.dz, s.depth);
+    Array1<double> az = paddedAxis(zFill, s.dz, s.padsZMin, {});
     if (ax.ub() < 1 || ay.ub() < 1 || az.ub() < 1)
         throw std::runtime_error("an axis could not be built");
     x = std::move(ax);

@@ -41,12 +41,18 @@ TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
         return all;
     };
     const std::vector<AxisCase> cases = {
-        {"right pads from the last fill node",
+        // The axis ends on its limit: a node within half a cell of it gives way, and the pads lie out from
+        // the limit.
+        {"right pads from the limit",
          with({{kXMax, "1.2"}, {kPadsXMax, "1 2"}}),
-         {0, 0.5, 1, 1.5, 2},
+         {0, 0.5, 1.2, 1.7, 2.2},
          {}},
-        {"top moved up when under a quarter cell", with({{kZMin, "-1.05"}}), {}, {0, -0.55, -1.05}},
-        {"top added when a quarter cell or more", with({{kZMin, "-1.2"}}), {}, {0, -0.2, -0.7, -1.2}},
+        {"a node half a cell below the limit stays",
+         with({{kXMax, "1.25"}, {kPadsXMax, "1"}}),
+         {0, 0.5, 1, 1.25, 1.75},
+         {}},
+        {"top taken by the node under a quarter cell", with({{kZMin, "-1.05"}}), {}, {0, -0.55, -1.05}},
+        {"top taken by the node under half a cell", with({{kZMin, "-1.2"}}), {}, {0, -0.7, -1.2}},
         {"equal bounds: one fill node with pads",
          with({{kXMin, "3"}, {kXMax, "3"}, {kPadsXMin, "1"}, {kPadsXMax, "2"}}),
          {2.5, 3, 4},
@@ -59,8 +65,18 @@ TEST(MeshAxes, FillEndsAndPadsFollowTheirRules) {
          with({{kXMax, "2"}, {kPadsXMax, "-1.5"}}),
          {0, 0.5, 1, 1.25, 1.5, 2},
          {}},
+        // With terrain and no flat bottom the levels go down from the top, the last giving way to the bottom.
         {"flat bottom off: depth of investigation",
-         with({{kFlatBottom, "2"}, {kZMin, "-100"}, {kDepthOfInvestigation, "1"}}),
+         with({{kFlatGrid, "2"}, {kFlatBottom, "2"}, {kZMin, "-100"}, {kDepthOfInvestigation, "1"}}),
+         {},
+         {0, -0.5, -1}},
+        {"flat bottom off: the bottom takes the level under half a cell",
+         with({{kFlatGrid, "2"}, {kFlatBottom, "2"}, {kDepthOfInvestigation, "1.2"}, {kPadsZMin, "1"}}),
+         {},
+         {0, -0.5, -1.2, -1.7}},
+        // A flat terrain rises from the minimum Z value whatever the depth, as the run's mesh does.
+        {"flat terrain, flat bottom off: from the minimum Z value",
+         with({{kFlatBottom, "2"}, {kZMin, "-1"}, {kDepthOfInvestigation, "40"}}),
          {},
          {0, -0.5, -1}},
     };
@@ -101,7 +117,9 @@ TEST(MeshAxes, BadSettingsAreRefusedAndKeepTheAxes) {
         {meshitem::kCellX, "-0.5", AxesResult::BadCellSize},
         {meshitem::kCellZ, "0", AxesResult::BadCellSize},
         {meshitem::kCellY, "abc", AxesResult::BadCellSize},
-        {meshitem::kXMax, "1e12", AxesResult::TooLarge},
+        {meshitem::kCellX, "1e-5", AxesResult::TooLarge},
+        {meshitem::kXMax, "1e12", AxesResult::BoxTooFar},
+        {meshitem::kYMin, "-1.0000001e7", AxesResult::BoxTooFar},
         {meshitem::kPadsYMin, " 2 4 8 1e308", AxesResult::PadsTooFar},
         {meshitem::kPadsZMin, " 4e7", AxesResult::PadsTooFar},
         {meshitem::kCellX, "1e7", AxesResult::PadsTooFar},

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testsupport/scratchfolder.h"
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -39,12 +43,13 @@ bool allFinite(const ElectrodeTable &electrodes) {
 
 struct DamagedFileForm : MeshForm {
     std::vector<std::string> loadLines;
-    LoadResult load(LoadKind kind, const char *name) {
+    LoadResult load(LoadKind kind, const char *name) { return loadPath(kind, testFile(name)); }
+    LoadResult loadPath(LoadKind kind, const std::string &path) {
         LoadChannel loadChannel;
         loadChannel.prompt = &prompt;
         loadChannel.progress = [this](const std::string &line) { loadLines.push_back(line); };
         LoadRecords records;
-        return loadFile(project, kind, testFile(name), records, loadChannel);
+        return loadFile(project, kind, path, records, loadChannel);
     }
     std::vector<std::string> warnings() const {
         std::vector<std::string> out;
@@ -90,6 +95,32 @@ TEST(DamagedFiles, PadsReachingBeyondTheBoundAreRefusedAndTheListsBeforeStay) {
     EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
     EXPECT_EQ(f.value(kPadsZMin), " 2 4 2e7");
     EXPECT_EQ(f.project.nElec, 6);
+    ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
+    for (const Array1<double> *axis : {&f.project.meshX, &f.project.meshY, &f.project.meshZ})
+        for (int i = 1; i <= axis->ub(); ++i)
+            ASSERT_TRUE(withinCoordinateBound((*axis)(i))) << (*axis)(i);
+}
+
+// The same file without its "#dim_grid_z=" line: 2e7 cells of the held 0.5 m reach 1e7 m, and out from the
+// bottom at -5 m the outermost node would lie at -10000005 m.
+TEST(DamagedFiles, PadsAreBoundedByTheNodeTheyReachFromTheForegroundsEdge) {
+    std::ifstream in(testFile("datafile-far-pads.data"), std::ios::binary);
+    std::string text, line;
+    while (std::getline(in, line))
+        if (!line.starts_with("#dim_grid_z="))
+            text += line + "\n";
+    const std::filesystem::path path = freshTestFolder("mesh-farpads") / "datafile-far-pads-held-z.data";
+    std::ofstream(path, std::ios::binary) << text;
+
+    DamagedFileForm f;
+    const std::string zBefore = f.value(kPadsZMin);
+    EXPECT_EQ(f.loadPath(LoadKind::DataFile, path.string()), LoadResult::Loaded);
+    const std::string xMax = "Only pads reaching up to 10000000 m allowed for #pads_x_max setting.",
+                      yMin = "Only whole values allowed for #pads_y_min setting.",
+                      zMin = "Only pads reaching up to 10000000 m allowed for #pads_z_min setting.";
+    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, xMax, zMin, yMin, xMax, zMin}));
+    EXPECT_EQ(f.value(kPadsZMin), zBefore);
+    EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
     ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);
     for (const Array1<double> *axis : {&f.project.meshX, &f.project.meshY, &f.project.meshZ})
         for (int i = 1; i <= axis->ub(); ++i)

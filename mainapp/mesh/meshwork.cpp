@@ -244,17 +244,22 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
     storePlotBounds(p, s);
 
     for (std::size_t i = 0; i < kPadItems.size(); ++i) {
-        const Array1<std::int16_t> pads = shortsOfText(p, s.pads[i]);
+        // The pads read as the configuration reader and the settings editor read a pad list: whole numbers of
+        // 0 or more, of any size (their reach is the axes' to check).
+        const Array1<double> pads = numbersOfText(p, s.pads[i]);
         if (!pads.allocated()) {
-            // A pad beyond the whole-number range: the parser has said so, and the apply ends here.
+            // The parser has said why, and the apply ends here.
             p.logError(kErrorNumber, "cmdApplySet_Click", "Error: the background cell pads cannot be read.");
             return result;
         }
-        bool negative = false;
-        for (int j = 1; j <= pads.ub(); ++j)
+        bool negative = false, fraction = false;
+        for (int j = 1; j <= pads.ub(); ++j) {
             negative = negative || pads(j) < 0;
-        if (negative) {
-            refuse(channel, "Only positive values allowed for background cell pads!");
+            fraction = fraction || !isWholeCount(pads(j));
+        }
+        if (negative || fraction) {
+            refuse(channel, fraction ? "Only whole values allowed for background cell pads!"
+                                     : "Only positive values allowed for background cell pads!");
             s.pads[i] = itemText(p, kPadItems[i]);
         } else if (pads.ub() >= 1) {
             setSettingValue(p, kPadItems[i], s.pads[i]);
@@ -278,7 +283,8 @@ ApplyResult applySettings(Project &p, MeshPanel &s, MeshWorkState &state, const 
         refuse(channel, "Bad definition of foreground region limits!");
     } else if (result.axes == AxesResult::BadCellSize) {
         refuse(channel, "Mesh size should be positive!");
-    } else if (result.axes == AxesResult::TooLarge || result.axes == AxesResult::PadsTooFar) {
+    } else if (result.axes == AxesResult::TooLarge || result.axes == AxesResult::PadsTooFar ||
+               result.axes == AxesResult::BoxTooFar) {
         refuse(channel, axesResultText(*result.axes));
     }
     return result;

@@ -127,17 +127,21 @@ TEST(MeshPanel, CheckBoxesAndGridOptions) {
 }
 
 TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
+    const char *negative = "Only positive values allowed for background cell pads!";
+    const char *whole = "Only whole values allowed for background cell pads!";
     struct Case {
         const char *sizeX;
         const char *pads;
-        bool sizeRefused, padsRefused;
+        bool sizeRefused;
+        const char *padsRefusal; // the box shown for the pads, or nullptr
         const char *storedSize, *storedPads;
     };
     const Case cases[] = {
-        {"0", "", true, false, "1", "5 10"},            // an empty pad box leaves its item
-        {"-1", "1 2 -4 8", true, true, "1", "5 10"},    // a negative pad refuses the whole list
-        {"word", "-0.4 2", true, false, "1", "-0.4 2"}, // -0.4 rounds to 0: stored as typed
-        {"0.50", "2  4", false, false, "0.5", "2  4"},
+        {"0", "", true, nullptr, "1", "5 10"},           // an empty pad box leaves its item
+        {"-1", "1 2 -4 8", true, negative, "1", "5 10"}, // a negative pad refuses the whole list
+        {"word", "-0.4 2", true, whole, "1", "5 10"},    // as the configuration reader refuses a fraction
+        {"0.50", "2  4", false, nullptr, "0.5", "2  4"},
+        {"0.50", "2 4 40000", false, nullptr, "0.5", "2 4 40000"}, // no 16-bit bound
     };
     for (const auto &c : cases) {
         MeshForm f;
@@ -155,15 +159,14 @@ TEST(MeshPanel, ApplyStoresTheBoxesRefusingBadSizesAndPads) {
         const auto shown = shownTexts(f.prompt);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), "Only positive values allowed for X cell Size!"),
                   c.sizeRefused ? 1 : 0);
-        EXPECT_EQ(
-            std::count(shown.begin(), shown.end(), "Only positive values allowed for background cell pads!"),
-            c.padsRefused ? 1 : 0);
+        for (const char *refusal : {negative, whole})
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), refusal), c.padsRefusal == refusal ? 1 : 0);
         EXPECT_EQ(f.value(kCellX), c.storedSize);
         EXPECT_EQ(f.value(kPadsXMax), c.storedPads);
         if (c.sizeRefused) {
             EXPECT_EQ(s.sizeX, "1");
         }
-        if (c.padsRefused) {
+        if (c.padsRefusal) {
             EXPECT_EQ(s.pads[0], "5 10");
         }
         // The other settings are stored and the axes built from what is stored.
@@ -208,14 +211,15 @@ TEST(MeshPanel, ApplyInDepthModeAndWithABadBox) {
     EXPECT_EQ(shownTexts(g.prompt), std::vector<std::string>{"Bad definition of foreground region limits!"});
     EXPECT_FALSE(fresh.makeMeshShown);
 
-    // A pad beyond the whole-number range ends Apply at that box with a logged failure.
+    // A limit beyond the bound of the coordinates: stored, then refused by the axes with its reason.
     MeshForm h;
     MeshPanel u;
     ASSERT_TRUE(refreshPanel(h.project, u));
-    u.pads[0] = "40000";
+    u.yMax = "2e7";
     r = applySettings(h.project, u, fresh, h.channel);
-    EXPECT_EQ(r.axes, std::nullopt);
-    EXPECT_EQ(h.errors().size(), 2u);
+    EXPECT_EQ(r.axes, AxesResult::BoxTooFar);
+    EXPECT_EQ(shownTexts(h.prompt),
+              std::vector<std::string>{"Error: foreground region limits lie beyond +/-10000000 m."});
 }
 
 TEST(NodeGrids, ColumnsFollowTheForegroundAndEditsKeepTheAxisOrdered) {

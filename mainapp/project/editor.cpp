@@ -5,6 +5,7 @@
 #include "mainapp/project/settings.h"
 #include "mainapp/project/vectors.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -90,6 +91,7 @@ public:
         g_.setCol(1);
         row_ = g_.row();
         const std::string current = g_.text();
+        current_ = current;
         // The items a double click changes without an input box: switches, choices and the cable flag.
         static const std::initializer_list<int> kNoBox = {item::kCableSpecified,
                                                           item::kAppRes,
@@ -157,12 +159,38 @@ private:
     }
     double tokenNumber(int t) { return leadingNumber(token(t)); }
 
-    // Whole numbers of a list answer (lower-cased, default separators).
-    Array1<std::int16_t> list(const std::string &answer) {
-        Array1<std::int16_t> numbers = shortsOfText(p_, lowerText(answer));
+    // The numbers of a list answer (lower-cased, default separators), each read whole as the configuration
+    // reader reads the list, so that the two keep and refuse the same lists.
+    Array1<double> list(const std::string &answer) {
+        Array1<double> numbers = numbersOfText(p_, lowerText(answer));
         if (!numbers.allocated())
-            throw Unexpected("The list holds a number beyond the 16-bit range");
+            throw Unexpected("The list could not be read");
         return numbers;
+    }
+
+    // The pads of a list lie out from the foreground's edge in cells of their axis: a limit, a depth or a
+    // cell size that takes a pad list held now beyond the bound of the survey's coordinates is refused. A
+    // list that lay beyond already (from before this check) does not stop the edit.
+    void refuseFarHeldPads(const std::string &text, const std::string &refusal) {
+        std::array<bool, item::kPadsZMin - item::kPadsXMax + 1> before{};
+        for (int k = item::kPadsXMax; k <= item::kPadsZMin; ++k)
+            before[static_cast<std::size_t>(k - item::kPadsXMax)] = heldPadsWithin(p_, k);
+        write(text);
+        bool within = true;
+        for (int k = item::kPadsXMax; within && k <= item::kPadsZMin; ++k)
+            within = !before[static_cast<std::size_t>(k - item::kPadsXMax)] || heldPadsWithin(p_, k);
+        write(current_);
+        if (!within)
+            refuse(refusal);
+    }
+    static std::string limitsRefusal() {
+        return "Only limits whose pads reach up to " + numberText(kMaxCoordinate) + " m allowed!";
+    }
+    // A foreground limit is a position: within the bound of the survey's coordinates, and its pads too.
+    void refuseFarLimit(double number) {
+        if (!withinCoordinateBound(number))
+            refuse("Only values within +/-" + numberText(kMaxCoordinate) + " m allowed!");
+        refuseFarHeldPads(numberText(number), limitsRefusal());
     }
 
     // Rewrites the plot bounds (item 99) with n positions: those not given come from the bounds themselves,
@@ -198,6 +226,9 @@ private:
         }
         if (!accepted)
             refuse(row.refusal);
+        if (oneOf(k_, {item::kCellX, item::kCellY, item::kCellZ}))
+            refuseFarHeldPads(numberText(number), "Only cell sizes whose pads reach up to " +
+                                                      numberText(kMaxCoordinate) + " m allowed!");
         switch (row.written) {
         case Written::Number:
             return numberText(number);
@@ -252,6 +283,7 @@ private:
         case item::kXMax:
         case item::kYMin:
         case item::kYMax:
+            refuseFarLimit(number);
             if (ask("New foreground region limits. Do you want to update plotting parameters?")) {
                 tok_.addLine(settingValue(p_, item::kPlotBounds));
                 const int n = tok_.tokenCount() == 6 ? 6 : 5;
@@ -261,6 +293,7 @@ private:
             return numberText(number);
         case item::kZMin:
         case item::kZMax:
+            refuseFarLimit(number);
             if (leadingNumber(itemValue(item::kFlatBottom)) == 1 &&
                 ask("New foreground region limits. Do you want to update plotting parameters?"))
                 rewriteBounds(6, {{k_ - item::kXMin + 1, number}});
@@ -272,14 +305,15 @@ private:
         case item::kPadsZMin: {
             refuseFractions(answer);
             const auto numbers = list(answer);
-            const double cell = leadingNumber(itemValue(padCellItem(k_)));
-            for (int i = 1; i <= numbers.ub(); ++i) {
+            for (int i = 1; i <= numbers.ub(); ++i)
                 if (numbers(i) < 0)
                     refuse(positive);
-                // A pad lies its value in cells beyond the foreground region.
-                if (!withinCoordinateBound(numbers(i) * cell))
-                    refuse("Only pads reaching up to " + numberText(kMaxCoordinate) + " m allowed!");
-            }
+            // A pad lies its value in cells out from the foreground's edge.
+            const double cell = leadingNumber(itemValue(padCellItem(k_)));
+            const double edge = padEdge(p_, k_);
+            g_.setCurrent(row_, 1);
+            if (!padNodesWithin(k_, numbers, cell, edge))
+                refuse("Only pads reaching up to " + numberText(kMaxCoordinate) + " m allowed!");
             return answer;
         }
         case item::kRoughTrials: {
@@ -298,7 +332,7 @@ private:
             if (numbers.ub() < 5)
                 refuse("Not enough arguments!");
             for (int i = 1; i <= numbers.ub(); ++i)
-                if (numbers(i) < 0 || numbers(i) > 2)
+                if (numbers(i) != 0 && numbers(i) != 1 && numbers(i) != 2)
                     refuse("Only 0, 1 and 2 values allowed!");
             return answer;
         }
@@ -329,6 +363,7 @@ private:
             // The engine refuses a depth of 0 as it refuses a negative one.
             if (!(number > 0))
                 refuse(positive);
+            refuseFarHeldPads(numberText(number), limitsRefusal());
             if (strict(itemValue(item::kFlatBottom)) == 2)
                 rewriteBounds(5, {{5, round3(number)}});
             return numberText(number);
@@ -457,6 +492,7 @@ private:
     quarvo::Prompt &prompt_;
     int k_;
     int row_ = 0;
+    std::string current_; // the edited item's value text before the edit
     LineParser tok_;
 };
 

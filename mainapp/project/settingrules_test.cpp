@@ -32,6 +32,13 @@ void editInGrid(TestForm &editor, int item, const std::string &value, quarvo::Sc
     ASSERT_EQ(editSettingItem(editor.project, description, prompt), EditResult::Ended);
 }
 
+struct Refusal {
+    const char *tag;
+    int item;
+    const char *value;
+    const char *editorMessage;
+};
+
 } // namespace
 
 TEST(SettingRules, EditorReaderAndEngineAgreeOnEveryValue) {
@@ -85,12 +92,6 @@ TEST(SettingRules, EditorReaderAndEngineAgreeOnEveryValue) {
 // fraction, or beyond the 64-bit range as the largest double is), and any value beyond the double range,
 // "inf" or "nan".
 TEST(SettingRules, WhatTheEngineRefusesTheReaderAndTheEditorRefuse) {
-    struct Refusal {
-        const char *tag;
-        int item;
-        const char *value;
-        const char *editorMessage;
-    };
     const char *positive = "Only positive values allowed!";
     const char *whole = "Only whole values allowed!";
     for (const Refusal &c : {
@@ -119,6 +120,81 @@ TEST(SettingRules, WhatTheEngineRefusesTheReaderAndTheEditorRefuse) {
         SCOPED_TRACE(std::string(c.tag) + " " + c.value);
         EXPECT_FALSE(engineStores(c.tag, c.value));
 
+        TestForm reader;
+        const std::string before = reader.value(c.item);
+        reader.load(crlf(std::string(c.tag) + "= " + c.value + "\n"));
+        EXPECT_EQ(reader.log.entries().size(), 1u);
+        EXPECT_EQ(reader.value(c.item), before);
+
+        TestForm editor;
+        quarvo::ScriptedPrompt prompt;
+        editInGrid(editor, c.item, c.value, prompt);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_EQ(prompt.shown().size(), 2u);
+        EXPECT_EQ(prompt.shown()[1].text, c.editorMessage);
+        EXPECT_EQ(editor.value(c.item), before);
+    }
+}
+
+// One list, one reading: the configuration reader and the editor keep the same pad, trial and boundary lists
+// (whole numbers of any size, each pad's node bounded out from the foreground's edge) and refuse the same
+// ones, the editor saying why in a box; the engine loads what they keep.
+TEST(SettingRules, TheReaderAndTheEditorReadOneListAlike) {
+    struct ListCase {
+        const char *tag;
+        int item;
+        const char *value;
+        const char *editorRefusal; // nullptr: both keep the list
+    };
+    for (const ListCase &c : {
+             ListCase{"#pads_x_max", 43, "40000", nullptr},
+             ListCase{"#pads_x_min", 44, "2 4 40000", nullptr},
+             ListCase{"#rough_trials_iter", 72, "9999999 16", nullptr},
+             // 2e7 cells of 0.5 m below the bottom at -5 m.
+             ListCase{"#pads_z_min", 47, "2 4 2e7", "Only pads reaching up to 10000000 m allowed!"},
+             ListCase{"#boundary_conds", 65, "1 1 1 1 1.5", "Only 0, 1 and 2 values allowed!"},
+             ListCase{"#boundary_conds", 65, "1 1 2 2 40000", "Only 0, 1 and 2 values allowed!"},
+         }) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.value);
+        TestForm reader;
+        const std::string before = reader.value(c.item);
+        reader.load(crlf(std::string(c.tag) + "= " + c.value + "\n"));
+        const bool readerKeeps = reader.log.entries().empty();
+        EXPECT_EQ(readerKeeps, c.editorRefusal == nullptr);
+        EXPECT_EQ(reader.value(c.item) != before, readerKeeps);
+
+        TestForm editor;
+        quarvo::ScriptedPrompt prompt;
+        editInGrid(editor, c.item, c.value, prompt);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        if (c.editorRefusal) {
+            ASSERT_EQ(prompt.shown().size(), 2u);
+            EXPECT_EQ(prompt.shown()[1].text, c.editorRefusal);
+            EXPECT_EQ(editor.value(c.item), before);
+        } else {
+            EXPECT_EQ(prompt.shown().size(), 1u);
+            EXPECT_EQ(editor.value(c.item), c.value);
+            EXPECT_TRUE(engineStores(c.tag, reader.value(c.item))) << "read: " << reader.value(c.item);
+            EXPECT_TRUE(engineStores(c.tag, editor.value(c.item))) << "edited: " << editor.value(c.item);
+        }
+    }
+}
+
+// A foreground limit is a position, and no limit or cell size may take the pads held beyond the bound of the
+// coordinates (the built-in pads reach 32 m out from each edge): the reader and the editor refuse the same
+// values, the editor in a box, and the value held stays.
+TEST(SettingRules, FarLimitsAndCellSizesAreRefusedByTheReaderAndTheEditor) {
+    const char *position = "Only values within +/-10000000 m allowed!";
+    for (const Refusal &c : {
+             Refusal{"#foreground_y_min", 39, "2e7", position},
+             Refusal{"#foreground_z_max", 42, "1E+308", position},
+             Refusal{"#foreground_x_max", 38, "9999990",
+                     "Only limits whose pads reach up to 10000000 m allowed!"},
+             Refusal{"#dim_grid_x", 34, "2e5", "Only cell sizes whose pads reach up to 10000000 m allowed!"},
+         }) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.value);
         TestForm reader;
         const std::string before = reader.value(c.item);
         reader.load(crlf(std::string(c.tag) + "= " + c.value + "\n"));

@@ -49,6 +49,19 @@ bool settingIsCount(int k);
 
 // The interior cell size item (kCellX, kCellY, kCellZ) that a pad list (kPadsXMax .. kPadsZMin) counts in.
 int padCellItem(int padItem);
+// True when the z axis of the run's mesh rises from the minimum Z value (item 41): with a flat terrain or a
+// flat bottom. Otherwise it goes down from the maximum Z value by the depth of investigation.
+bool zAxisFromMinimum(Project &project);
+// The lowest node of the z fill: item 41 when zAxisFromMinimum, otherwise item 42 less item 52.
+double zFillBottom(Project &project);
+// The node a pad list reaches out from: the foreground edge on its side (items 37 to 40), or zFillBottom
+// for the bottom pads. The current cell of the settings grid moves.
+double padEdge(Project &project, int padItem);
+// True when the outermost node of the pads (multiples of `cell` out from `edge`, beyond it for kPadsXMax
+// and kPadsYMax, below it for the others) lies within kMaxCoordinate of 0.
+bool padNodesWithin(int padItem, const Array1<double> &pads, double cell, double edge);
+// padNodesWithin for the pad list, cell size and edge the settings hold now (current cell moves).
+bool heldPadsWithin(Project &project, int padItem);
 
 constexpr int kSettingItemCount = 103;
 // The built-in table, item k at index k.

@@ -10,7 +10,17 @@
 
 namespace {
 
-enum class Check { None, Positive, NonNegative, Flag, Omega, BelowOne, WholePositive, WholeNonNegative };
+enum class Check {
+    None,
+    Positive,
+    NonNegative,
+    Flag,
+    Omega,
+    BelowOne,
+    WholePositive,
+    WholeNonNegative,
+    Coordinate
+};
 enum class Stored { Token, Number, Whole };
 
 struct SingleTag {
@@ -27,6 +37,9 @@ constexpr const char *kOnly1And2 = "Only 1 and 2 values allowed for ";
 constexpr const char *kOnly1Or2 = "Only 1 or 2 value allowed for ";
 constexpr const char *kNoNumber = "No numeric value specified for ";
 constexpr const char *kOnlyWhole = "Only whole values allowed for ";
+// The foreground's limits are positions: within the bound of the survey's coordinates (kMaxCoordinate).
+constexpr const char *kOnlyWithinBound = "Only values within +/-10000000 m allowed for ";
+static_assert(kMaxCoordinate == 1e7, "the refusal of a far foreground limit names the bound");
 
 // Checks that follow the engine's own: a value the engine would refuse for the same key is refused here
 // (omega strictly inside 0..2, a background IP above 0, counts that are whole numbers above 0, noise
@@ -36,12 +49,12 @@ const std::unordered_map<std::string, SingleTag> &singleTags() {
         {"#dim_grid_x", {34, Check::Positive, kOnlyPositive, Stored::Token}},
         {"#dim_grid_y", {35, Check::Positive, kOnlyPositive, Stored::Token}},
         {"#dim_grid_z", {36, Check::Positive, kOnlyPositive, Stored::Token}},
-        {"#foreground_x_min", {37, Check::None, "", Stored::Token}},
-        {"#foreground_x_max", {38, Check::None, "", Stored::Token}},
-        {"#foreground_y_min", {39, Check::None, "", Stored::Token}},
-        {"#foreground_y_max", {40, Check::None, "", Stored::Token}},
-        {"#foreground_z_min", {41, Check::None, "", Stored::Token}},
-        {"#foreground_z_max", {42, Check::None, "", Stored::Token}},
+        {"#foreground_x_min", {37, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
+        {"#foreground_x_max", {38, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
+        {"#foreground_y_min", {39, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
+        {"#foreground_y_max", {40, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
+        {"#foreground_z_min", {41, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
+        {"#foreground_z_max", {42, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
         {"#flat_grid", {48, Check::Flag, kOnly1And2, Stored::Number}},
         {"#use_elec_in_topography", {49, Check::Flag, kOnly1And2, Stored::Number}},
         {"#update_z_surface_electrodes", {50, Check::Flag, kOnly1And2, Stored::Number}},
@@ -107,6 +120,8 @@ bool passes(Check check, double v) {
         return isWholeCount(v) && v > 0;
     case Check::WholeNonNegative:
         return isWholeCount(v) && v >= 0;
+    case Check::Coordinate:
+        return withinCoordinateBound(v);
     }
     return false;
 }
@@ -294,6 +309,53 @@ int padCellItem(int padItem) {
                                         : item::kCellZ;
 }
 
+bool zAxisFromMinimum(Project &project) {
+    return leadingNumber(settingValue(project, item::kFlatGrid)) == 1 ||
+           leadingNumber(settingValue(project, item::kFlatBottom)) == 1;
+}
+
+double zFillBottom(Project &project) {
+    if (zAxisFromMinimum(project))
+        return leadingNumber(settingValue(project, item::kZMin));
+    return leadingNumber(settingValue(project, item::kZMax)) -
+           leadingNumber(settingValue(project, item::kDepthOfInvestigation));
+}
+
+double padEdge(Project &project, int padItem) {
+    switch (padItem) {
+    case item::kPadsXMax:
+        return leadingNumber(settingValue(project, item::kXMax));
+    case item::kPadsXMin:
+        return leadingNumber(settingValue(project, item::kXMin));
+    case item::kPadsYMin:
+        return leadingNumber(settingValue(project, item::kYMin));
+    case item::kPadsYMax:
+        return leadingNumber(settingValue(project, item::kYMax));
+    default:
+        return zFillBottom(project);
+    }
+}
+
+bool padNodesWithin(int padItem, const Array1<double> &pads, double cell, double edge) {
+    const double direction = padItem == item::kPadsXMax || padItem == item::kPadsYMax ? 1.0 : -1.0;
+    for (int i = 1; i <= pads.ub(); ++i)
+        if (!withinCoordinateBound(edge + direction * (pads(i) * cell)))
+            return false;
+    return true;
+}
+
+bool heldPadsWithin(Project &project, int padItem) {
+    const double cell = leadingNumber(settingValue(project, padCellItem(padItem)));
+    const double edge = padEdge(project, padItem);
+    // A parser of its own: the shared one may be in the middle of a reading, with "=" among its separators.
+    LineParser parser;
+    parser.addLine(settingValue(project, padItem));
+    Array1<double> pads(parser.tokenCount());
+    for (int t = 1; t <= parser.tokenCount(); ++t)
+        pads(t) = leadingNumber(parser.token(t));
+    return padNodesWithin(padItem, pads, cell, edge);
+}
+
 namespace {
 
 // The pad lists' tags, items kPadsXMax to kPadsZMin in order.
@@ -312,33 +374,71 @@ const std::unordered_map<std::string, int> &padTags() {
 
 } // namespace
 
-// A pad lies its value times the cell size beyond the foreground region: a list whose pads reach beyond the
-// bound of the survey's coordinates would put mesh nodes where no position may lie (or at no number at
-// all), so the list the text gave is refused and the one held before stays.
+namespace {
+
+// The items whose value moves the pads' nodes (the cell sizes, the foreground's limits, the depth), with
+// their tags and the refusal of a value that takes a pad list too far.
+struct PadMover {
+    int item;
+    const char *tag;
+    const char *refusal;
+};
+constexpr const char *kCellsTooFar = "Only cell sizes whose pads reach up to 10000000 m allowed for ";
+constexpr const char *kLimitsTooFar = "Only limits whose pads reach up to 10000000 m allowed for ";
+constexpr std::array<PadMover, 10> kPadMovers{
+    {{item::kCellX, "#dim_grid_x", kCellsTooFar},
+     {item::kCellY, "#dim_grid_y", kCellsTooFar},
+     {item::kCellZ, "#dim_grid_z", kCellsTooFar},
+     {item::kXMin, "#foreground_x_min", kLimitsTooFar},
+     {item::kXMax, "#foreground_x_max", kLimitsTooFar},
+     {item::kYMin, "#foreground_y_min", kLimitsTooFar},
+     {item::kYMax, "#foreground_y_max", kLimitsTooFar},
+     {item::kZMin, "#foreground_z_min", kLimitsTooFar},
+     {item::kZMax, "#foreground_z_max", kLimitsTooFar},
+     {item::kDepthOfInvestigation, "#depth_of_investigation", kLimitsTooFar}}};
+
+std::size_t padSlot(int k) {
+    return static_cast<std::size_t>(k - item::kPadsXMax);
+}
+
+} // namespace
+
+// A pad lies its value times the cell size out from the foreground's edge: a list whose outermost node would
+// lie beyond the bound of the survey's coordinates would put mesh nodes where no position may lie (or at no
+// number at all), so the list the text gave is refused and the one held before stays. A cell size, limit or
+// depth the text gave that takes a list beyond the bound that lay within it before is refused the same way,
+// and the value held before stays.
 void refuseFarPads(Project &project, const PadTexts &before, ErrorLog *log) {
+    const std::string reach = "Only pads reaching up to " + numberText(kMaxCoordinate) + " m allowed for ";
     for (int k = item::kPadsXMax; k <= item::kPadsZMin; ++k) {
-        const std::string text = settingValue(project, k);
-        const std::size_t slot = static_cast<std::size_t>(k - item::kPadsXMax);
-        if (text == before[slot])
+        if (settingValue(project, k) == before.pads[padSlot(k)] || heldPadsWithin(project, k))
             continue;
-        const double cell = leadingNumber(settingValue(project, padCellItem(k)));
-        const Array1<double> pads = numbersOfText(project, text);
+        logTo(log, kWarningNumber, kReaderSource, reach + kPadTags[padSlot(k)] + " setting.");
+        setSettingValue(project, k, before.pads[padSlot(k)]);
+    }
+    for (std::size_t m = 0; m < kPadMovers.size(); ++m) {
+        const PadMover &mover = kPadMovers[m];
+        if (settingValue(project, mover.item) == before.movers[m])
+            continue;
         bool within = true;
-        for (int i = 1; within && i <= pads.ub(); ++i)
-            within = withinCoordinateBound(pads(i) * cell);
+        for (int k = item::kPadsXMax; within && k <= item::kPadsZMin; ++k)
+            within = !before.within[padSlot(k)] || heldPadsWithin(project, k);
         if (within)
             continue;
-        logTo(log, kWarningNumber, kReaderSource,
-              "Only pads reaching up to " + numberText(kMaxCoordinate) + " m allowed for " + kPadTags[slot] +
-                  " setting.");
-        setSettingValue(project, k, before[slot]);
+        logTo(log, kWarningNumber, kReaderSource, std::string(mover.refusal) + mover.tag + " setting.");
+        setSettingValue(project, mover.item, before.movers[m]);
     }
 }
 
 PadTexts padTexts(Project &project) {
+    static_assert(kMaxCoordinate == 1e7, "the refusals of a far cell size or limit name the bound");
     PadTexts texts;
-    for (int k = item::kPadsXMax; k <= item::kPadsZMin; ++k)
-        texts[static_cast<std::size_t>(k - item::kPadsXMax)] = settingValue(project, k);
+    for (int k = item::kPadsXMax; k <= item::kPadsZMin; ++k) {
+        texts.pads[padSlot(k)] = settingValue(project, k);
+        texts.within[padSlot(k)] = heldPadsWithin(project, k);
+    }
+    for (std::size_t m = 0; m < kPadMovers.size(); ++m)
+        texts.movers[m] = settingValue(project, kPadMovers[m].item);
     return texts;
 }
 

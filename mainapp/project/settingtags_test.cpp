@@ -44,6 +44,25 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"#foreground_z_min= -5.0", 41, "-5.0", nullptr},
         TagCase{"#foreground_x_max= abc", 38, "abc", nullptr},
         TagCase{"#foreground_Z_max= 1.5", 42, "1.5", nullptr},
+        // The foreground's limits are positions, bounded as positions are.
+        TagCase{"#foreground_y_min= 2e7", 39, nullptr,
+                "Only values within +/-10000000 m allowed for #foreground_y_min setting."},
+        TagCase{"#foreground_x_max= 1E+308", 38, nullptr,
+                "Only values within +/-10000000 m allowed for #foreground_x_max setting."},
+        TagCase{"#foreground_z_min= -9999900", 41, "-9999900", nullptr},
+        // A pad list's outermost node lies out from the foreground's edge: 2e7 cells of 0.5 m below the
+        // bottom at -5 m reach -10000005 m.
+        TagCase{"#pads_z_min= 2 4 2e7", 47, nullptr,
+                "Only pads reaching up to 10000000 m allowed for #pads_z_min setting."},
+        TagCase{"#pads_z_min= 2 4 1.99999e7", 47, " 2 4 1.99999e7", nullptr},
+        // A cell size that takes the pads held (64 cells beyond x = 10 m) beyond the bound.
+        TagCase{"#dim_grid_x= 2e5", 34, nullptr,
+                "Only cell sizes whose pads reach up to 10000000 m allowed for #dim_grid_x setting."},
+        TagCase{"#dim_grid_x= 1.5e5", 34, "1.5e5", nullptr},
+        // A limit that does so: x = 9999990 m with the pads held, 32 m beyond it.
+        TagCase{"#foreground_x_max= 9999990", 38, nullptr,
+                "Only limits whose pads reach up to 10000000 m allowed for #foreground_x_max setting."},
+        TagCase{"#foreground_x_max= 9999960", 38, "9999960", nullptr},
         TagCase{"#flat_z_bottom= 2.0", 51, "2", nullptr},
         TagCase{"#flat_z_bottom= 1.5", 51, nullptr,
                 "Only 1 and 2 values allowed for #flat_z_bottom setting."},

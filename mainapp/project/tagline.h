@@ -37,11 +37,20 @@ struct TagLine {
 bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, TopoFormat &topo);
 // Mesh, model, solver, inversion and output setting tags; false when the tag is not one of them.
 bool handleSettingTag(const TagLine &line);
-// The five pad lists' texts, items kPadsXMax to kPadsZMin in order.
-using PadTexts = std::array<std::string, 5>;
+// What the pads' reach depends on, as held before a text is read: the five pad lists' texts (items
+// kPadsXMax to kPadsZMin in order) and whether each list's outermost node lay within kMaxCoordinate, and the
+// texts of the ten items that move the pads' nodes (the three cell sizes, the six foreground limits and the
+// depth of investigation, in item order).
+struct PadTexts {
+    std::array<std::string, 5> pads;
+    std::array<bool, 5> within{};
+    std::array<std::string, 10> movers;
+};
 PadTexts padTexts(Project &project);
-// After the last line: a pad list the text changed whose pads reach beyond kMaxCoordinate (a pad's value
-// times its axis's interior cell size) goes back to its text in `before`, with one warning naming its tag.
+// After the last line: a pad list the text changed whose outermost node (the foreground's edge moved out by
+// the pad's value times its axis's interior cell size) lies beyond kMaxCoordinate goes back to its text in
+// `before`, with one warning naming its tag; then each cell size, limit or depth the text changed that takes
+// a list beyond that lay within before goes back likewise, in item order.
 void refuseFarPads(Project &project, const PadTexts &before, ErrorLog *log);
 // A text that states anomalies of a kind replaces the anomaly rows of that kind: clears those rows (and sets
 // their count to 0) for each kind the text has a "#res_anomaly" or "#ip_anomaly" line of, so that a second

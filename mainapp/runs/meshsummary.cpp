@@ -1,5 +1,6 @@
 #include "mainapp/runs/meshsummary.h"
 
+#include "mainapp/mesh/axes.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 
@@ -78,10 +79,21 @@ MeshSummary meshSummary(Project &project) {
     s.padsBack = padCount(settingValue(project, kPadsBack));
     s.padsFront = padCount(settingValue(project, kPadsFront));
     s.padsBottom = padCount(settingValue(project, kPadsBottom));
-    s.interiorX = wholeBlocks((value(kXMax) - value(kXMin)) / dx);
-    s.interiorY = wholeBlocks((value(kYMax) - value(kYMin)) / dy);
-    const double q = (value(kZMax) - value(kZMin)) / dz;
-    s.interiorZ = wholeBlocks(q) + (std::isfinite(q) && q - std::trunc(q) > 0.25 ? 1 : 0);
+    // The interior as the run's mesh divides it: each axis ends on its limit, a node within half a cell of
+    // it giving way; z rises from the minimum Z value with a flat terrain or a flat bottom and otherwise goes
+    // down from the top through the depth of investigation. A box the mesh cannot fill is counted by its
+    // extent over the cell.
+    auto interior = [&](std::optional<std::int64_t> cells, double extent, double cell) {
+        return cells ? *cells : wholeBlocks(extent / cell);
+    };
+    s.interiorX = interior(zoneCells(value(kXMin), value(kXMax), dx), value(kXMax) - value(kXMin), dx);
+    s.interiorY = interior(zoneCells(value(kYMin), value(kYMax), dy), value(kYMax) - value(kYMin), dy);
+    if (zAxisFromMinimum(project)) {
+        s.interiorZ = interior(zoneCells(value(kZMin), value(kZMax), dz), value(kZMax) - value(kZMin), dz);
+    } else {
+        const double depth = value(item::kDepthOfInvestigation);
+        s.interiorZ = interior(depthCells(value(kZMax), depth, dz), depth, dz);
+    }
     const std::int64_t x = s.padsLeft + s.interiorX + s.padsRight;
     const std::int64_t y = s.padsBack + s.interiorY + s.padsFront;
     const std::int64_t z = s.interiorZ + s.padsBottom;

@@ -4,6 +4,7 @@
 #include "mainapp/runs/noise.h"
 
 #include "engine/testsupport/scratchfolder.h"
+#include "mainapp/mesh/axes.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/runs/runs_testsupport.h"
@@ -221,10 +222,17 @@ TEST(MeshSummary, BlocksAndNodesFromTheMeshSettings) {
     EXPECT_EQ(s.blocksZText(), "Blocks in Z: 10+11");
     EXPECT_FALSE(s.tooLarge());
 
-    EXPECT_EQ(box("10.9", "10.3", "1", "0").interiorX, 10);
-    EXPECT_EQ(box("10.9", "10.3", "1", "0").interiorZ, 11);
-    EXPECT_EQ(box("10", "10.25", "1", "0").interiorZ, 10);
+    // The interior as the run's mesh divides it: each axis ends on its limit, and a node within half a cell
+    // of it gives way (10 lies 0.9 below 10.9 and stays; 10 lies 0.3 below 10.3 and gives way).
+    EXPECT_EQ(box("10.9", "10.3", "1", "0").interiorX, 11);
+    EXPECT_EQ(box("10.9", "10.3", "1", "0").interiorZ, 10);
+    EXPECT_EQ(box("10", "10.5", "1", "0").interiorZ, 11);
     EXPECT_EQ(box("-4", "1", "1", "0").interiorX, -4);
+    // Without a flat terrain or a flat bottom the z interior is the depth of investigation below the top.
+    setSettingValue(f.project, 48, "2");
+    setSettingValue(f.project, 51, "2");
+    setSettingValue(f.project, 52, "15.508");
+    EXPECT_EQ(box("10", "-40", "1.5", "0").interiorZ, 10);
 
     // 48 x 48 x 51 blocks give exactly 120,000 nodes (49 x 49 x 52 = 124,852 would be red).
     s = box("48", "51", "1", "0");
@@ -235,6 +243,31 @@ TEST(MeshSummary, BlocksAndNodesFromTheMeshSettings) {
 
     box("10", "5", "0", "0");
     EXPECT_EQ(settingValue(f.project, 34), "1");
+
+    // The summary counts the preview's axes, which are the run's: a line of 1.5 m cells, x from 0 to 100 m,
+    // the foreground down to -15.508 m, in each vertical mode.
+    for (const char *flat : {"1", "2"}) {
+        SCOPED_TRACE(flat);
+        TestForm line;
+        for (const auto &[k, text] : std::vector<std::pair<int, const char *>>{{34, "1.5"},
+                                                                               {35, "1.5"},
+                                                                               {36, "1.5"},
+                                                                               {37, "0"},
+                                                                               {38, "100"},
+                                                                               {39, "0"},
+                                                                               {40, "0"},
+                                                                               {41, "-15.508"},
+                                                                               {42, "0"},
+                                                                               {48, flat},
+                                                                               {51, flat},
+                                                                               {52, "15.508"}})
+            setSettingValue(line.project, k, text);
+        const runs::MeshSummary m = runs::meshSummary(line.project);
+        ASSERT_EQ(buildMeshAxes(line.project), AxesResult::Built);
+        const Project &p = line.project;
+        EXPECT_EQ(m.nodes, std::int64_t{p.meshX.ub()} * p.meshY.ub() * p.meshZ.ub());
+        EXPECT_EQ(m.nodes, 90 * 23 * 22);
+    }
 
     EXPECT_EQ(runs::padCount("0"), 0);
     EXPECT_EQ(runs::padCount("0 2 4"), 0);
