@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -151,6 +152,40 @@ TEST(ManagerWindow, AnEngineThatCannotStartAndAFailedRunSayWhy) {
     EXPECT_EQ(m.cell(1, 4), "Error: Bad Parameter: A layer is above the ground");
     EXPECT_EQ(m.window.table()->item(1, kEnd)->foreground().color(), QColor(190, 0, 0));
     EXPECT_FALSE(m.button("cmdViewResult", 1)->isEnabled());
+}
+
+// A run that went through with warnings keeps its success line, its last-line cell counts them in the
+// attention colour, and Open log marks them and goes from one to the next.
+TEST(ManagerWindow, ARunThatWentThroughWithWarningsIsMarkedAndItsLogShowsThem) {
+    Manager m;
+    const std::string stamp = "[2026/12/18 00:43:12] ";
+    const std::string warning = stamp + "Warning: Too much itarations, bad accuracy probable\\r\\n";
+    m.start("warned", "printf '" + stamp + "Iteration 1\\r\\n" + warning + stamp + "Iteration 2\\r\\n" +
+                          warning + "Error: The inversion stops with the model of iteration 1\\r\\n" + stamp +
+                          "Inversion Correctly Run\\r\\n' > InvLog.prg; exit 0");
+    ASSERT_TRUE(waitUntil([&] { return m.window.run(0).ended(); }, 5000));
+    m.window.refresh();
+    EXPECT_EQ(m.cell(0, kEnd), "Inversion Correctly Run");
+    EXPECT_EQ(m.window.table()->item(0, kEnd)->foreground().color(), QColor(0, 120, 0));
+    EXPECT_EQ(m.cell(0, 4), "2 warnings, 1 error: Error: The inversion stops with the model of iteration 1");
+    EXPECT_EQ(m.window.table()->item(0, 4)->foreground().color(), QColor(170, 90, 0));
+    EXPECT_TRUE(m.window.table()->item(0, 4)->toolTip().startsWith("2 warnings, 1 error in the log:\n"));
+
+    m.button("cmdOpenLog", 0)->click();
+    QPlainTextEdit *log = m.window.logView(0);
+    ASSERT_NE(log, nullptr);
+    auto *dialog = log->window();
+    EXPECT_EQ(dialog->findChild<QLabel *>("lblNotices")->text(), "2 warnings, 1 error in the log.");
+    EXPECT_EQ(log->extraSelections().size(), 3) << "each warning and error line marked";
+    EXPECT_EQ(log->textCursor().blockNumber(), 1) << "the log opens on the first warning";
+    auto *next = dialog->findChild<QPushButton *>("cmdNextNotice");
+    ASSERT_TRUE(next->isEnabled());
+    next->click();
+    EXPECT_EQ(log->textCursor().blockNumber(), 3);
+    next->click();
+    EXPECT_EQ(log->textCursor().blockNumber(), 4);
+    next->click();
+    EXPECT_EQ(log->textCursor().blockNumber(), 1) << "past the last, the first again";
 }
 
 TEST(ManagerWindow, TheEndColumnKeepsTheExitCodeAndTheStartOfALongError) {
