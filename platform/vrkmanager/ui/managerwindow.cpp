@@ -1,5 +1,6 @@
 #include "platform/vrkmanager/ui/managerwindow.h"
 
+#include "platform/vrkmanager/placement.h"
 #include "platform/vrkmanager/runcolumns.h"
 
 #include <QCloseEvent>
@@ -177,6 +178,32 @@ ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, 
 }
 
 ManagerWindow::~ManagerWindow() = default;
+
+namespace {
+
+// The title bar and borders that the window manager adds around the window, before it has shown them.
+int frameAllowance(const QWidget &window) {
+    return window.fontMetrics().height() * 2 + 8;
+}
+
+} // namespace
+
+void ManagerWindow::placeOnScreen(quarvo::IniStore &store) {
+    placeStore_ = &store;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The store keeps the frame's corner and the window's own size.
+    const int title = frameAllowance(*this);
+    std::optional<vrkmanager::ScreenRect> remembered = vrkmanager::rememberedFrame(store);
+    if (remembered)
+        remembered->height += title;
+    const vrkmanager::ScreenRect frame = vrkmanager::openingFrame(
+        {area.x(), area.y(), area.width(), area.height()}, width(), height() + title, remembered, title);
+    resize(frame.width, std::max(frame.height - title, minimumSizeHint().height()));
+    move(frame.x, frame.y);
+}
 
 void ManagerWindow::startRun(const std::string &engine, const std::string &script, vrkmanager::RunMode mode) {
     auto entry = std::make_unique<Entry>();
@@ -380,6 +407,9 @@ void ManagerWindow::closeEvent(QCloseEvent *event) {
             for (const auto &e : runs_)
                 e->run->abort();
     }
+    if (placeStore_)
+        vrkmanager::rememberFrame(*placeStore_,
+                                  {frameGeometry().x(), frameGeometry().y(), width(), height()});
     event->accept();
 }
 

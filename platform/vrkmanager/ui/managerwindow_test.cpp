@@ -13,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,6 +188,36 @@ TEST(ManagerWindow, ARunThatWentThroughWithWarningsIsMarkedAndItsLogShowsThem) {
     EXPECT_EQ(log->textCursor().blockNumber(), 4);
     next->click();
     EXPECT_EQ(log->textCursor().blockNumber(), 1) << "past the last, the first again";
+}
+
+// The main program fills the screen with its menu and tool bar at the top: the manager opens clear of them,
+// and where the user last left it once it has been moved and closed.
+TEST(ManagerWindow, OpensBelowTheMainProgramsToolBarOrWhereTheUserLeftIt) {
+    const fs::path dir = testFolder("vrkplace");
+    quarvo::IniStore store((dir / "VRKmanager.ini").string());
+    quarvo::ScriptedPrompt prompt;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        vrkmanagerui::ManagerWindow window(prompt, dir.string());
+        window.placeOnScreen(store);
+        window.show();
+        QApplication::processEvents();
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << "on the screen";
+        EXPECT_GE(frame.top(), screen.top() + screen.height() / 3) << "clear of the menu and tool bar";
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 2) << "centred";
+        window.move(screen.left() + 30, screen.top() + 90);
+        window.resize(500, 200);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.close());
+    }
+    quarvo::IniStore reopened(store.path()); // as the next start of the program reads it
+    vrkmanagerui::ManagerWindow again(prompt, dir.string());
+    again.placeOnScreen(reopened);
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(screen.left() + 30, screen.top() + 90));
+    EXPECT_EQ(again.size(), QSize(500, 200));
 }
 
 TEST(ManagerWindow, TheEndColumnKeepsTheExitCodeAndTheStartOfALongError) {
