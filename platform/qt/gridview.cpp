@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace quarvo {
 
@@ -103,6 +104,19 @@ void GridView::setFitUnsizedColumns(bool fit) {
     refresh();
 }
 
+void GridView::setHeadersFit(bool fit) {
+    fitHeaders_ = fit;
+    refresh();
+}
+
+int GridView::headerWidth(int col) {
+    int width = 0;
+    const QStyleOptionViewItem option = viewOptions();
+    for (int r = 0; r < grid_.fixedRows() && r < grid_.rows(); ++r)
+        width = std::max(width, itemDelegate()->sizeHint(option, model_->index(r, col)).width());
+    return width + (showGrid() ? 1 : 0);
+}
+
 void GridView::gridChanged() {
     if (syncing_ || pending_)
         return;
@@ -126,7 +140,8 @@ void GridView::refresh() {
     for (int c = 0; c < grid_.cols(); ++c) {
         const int width = grid_.colWidth(c);
         if (width > 0)
-            setColumnWidth(c, width / kTwipsPerPixel);
+            setColumnWidth(c, fitHeaders_ ? std::max(width / kTwipsPerPixel, headerWidth(c))
+                                          : width / kTwipsPerPixel);
         else if (fitUnsized_)
             resizeColumnToContents(c);
         else

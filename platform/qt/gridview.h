@@ -41,6 +41,9 @@ public:
     void setLook(LookFunction look);
     // Columns without a width of their own fit the texts in view (header included) at every refresh.
     void setFitUnsizedColumns(bool fit);
+    // Columns with a width of their own are widened where the view's font needs it to the texts of the fixed
+    // rows (the headers), so that a large font does not cut them; the width stays where it is enough.
+    void setHeadersFit(bool fit);
 
     // Applies pending changes of the model to the view now.
     void refresh();
@@ -64,6 +67,7 @@ private:
     void showMergedRows();
     void syncFromView();
     void showGridSelection();
+    int headerWidth(int col);
 
     Grid &grid_;
     GridModel *model_;
@@ -71,6 +75,7 @@ private:
     bool pending_ = false;
     bool syncing_ = false;
     bool fitUnsized_ = false;
+    bool fitHeaders_ = false;
     QModelIndex anchor_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/vrkmanager/enginerun.h"
 
+#include "platform/vrkmanager/runcolumns.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_map>
 
 extern char **environ;
 
@@ -110,6 +113,30 @@ std::string stateText(RunState state) {
     return "Aborted";
 }
 
+bool isNoticeLine(const std::string &line) {
+    // The engine stamps its LOG lines and writes its ERR lines as they are.
+    const std::string message = withoutTimeStamp(line);
+    return message.starts_with("Warning") || message.starts_with("Error");
+}
+
+LogNotices logNotices(const std::vector<std::string> &log) {
+    LogNotices notices;
+    std::unordered_map<std::string, std::size_t> seen; // a message's place in the list
+    for (const std::string &line : log) {
+        if (!isNoticeLine(line))
+            continue;
+        std::string text = withoutTimeStamp(line);
+        const bool error = text.starts_with("Error");
+        ++(error ? notices.errors : notices.warnings);
+        const auto [known, added] = seen.try_emplace(text, notices.messages.size());
+        if (added)
+            notices.messages.push_back({std::move(text), 1, error});
+        else
+            ++notices.messages[known->second].count;
+    }
+    return notices;
+}
+
 EngineRun::EngineRun(RunMode mode, const std::string &script, Clock::time_point started)
     : mode_(mode), paths_(runPaths(script, mode)), started_(started) {}
 
@@ -129,6 +156,7 @@ void EngineRun::follow() {
             lastLogLine_ = *it;
             break;
         }
+    notices_ = logNotices(log);
 }
 
 void EngineRun::engineEnded(int exitCode, Clock::time_point now) {

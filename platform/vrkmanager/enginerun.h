@@ -38,6 +38,24 @@ std::string stateText(RunState state);
 
 using Clock = std::chrono::system_clock;
 
+// The warnings and errors in a run's log: the lines whose message (after the time stamp of a LOG line)
+// opens with "Warning" or "Error". A run that went through may still have written some (a solve that
+// ended on its iteration limit, an inversion that kept the model of an earlier iteration): the window
+// marks such a run. Each distinct message is kept once with its count, in the order of its first line.
+struct LogNotices {
+    struct Message {
+        std::string text;
+        int count = 0;
+        bool error = false;
+    };
+    int warnings = 0, errors = 0;
+    std::vector<Message> messages;
+    bool empty() const { return warnings == 0 && errors == 0; }
+};
+// Whether a log line is one of those: its message opens with "Warning" or "Error".
+bool isNoticeLine(const std::string &line);
+LogNotices logNotices(const std::vector<std::string> &log);
+
 class EngineRun {
 public:
     EngineRun(RunMode mode, const std::string &script, Clock::time_point started);
@@ -59,6 +77,8 @@ public:
     // is above the ground surface in ..."); empty for any other run and when the engine named none.
     const std::string &errorText() const { return errorText_; }
     std::optional<int> exitCode() const { return exitCode_; }
+    // The warnings and errors of the log as last read.
+    const LogNotices &notices() const { return notices_; }
     // The time from the start to now, or to the end once the run ended; "hh:mm:ss".
     std::string elapsed(Clock::time_point now) const;
 
@@ -80,6 +100,7 @@ private:
     RunState state_ = RunState::Running;
     std::string progress_, lastLogLine_, endText_, errorText_;
     std::optional<int> exitCode_;
+    LogNotices notices_;
 };
 
 // The lines of a text file of the engine (8-bit, CR LF or LF), empty when it cannot be read.

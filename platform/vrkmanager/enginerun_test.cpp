@@ -231,6 +231,31 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
          stamp + "Iteration 2", false, "(exit code 137)"},
         {"stopped by the user: its Aborted", stamp + "Iteration 2\r\n" + stamp + "Aborted\r\n", "", 1,
          "Aborted", stamp + "Aborted", false, "Aborted"},
+        {"went through cleanly: the last message",
+         stamp + "Iteration 2\r\n" + stamp + "Inversion Correctly Run\r\n", "", 0, "Inversion Correctly Run",
+         stamp + "Inversion Correctly Run", false, "Inversion Correctly Run"},
+        // The solver's warnings, then the model of an earlier iteration kept: the success line stays, the
+        // last-line column counts them and names the error.
+        {"went through with warnings and a kept model: their count",
+         stamp + "Iteration 8\r\n" + stamp + "Warning: Too much itarations, bad accuracy probable\r\n" +
+             stamp + "Warning: Too much itarations, bad accuracy probable\r\n" + stamp +
+             "Warning: Too much itarations, bad accuracy probable\r\n" +
+             "Error: The inversion stops with the model of iteration 7\r\n" + stamp +
+             "Inversion Correctly Run\r\n",
+         "", 0, "3 warnings, 1 error: Error: The inversion stops with the model of iteration 7",
+         "3 warnings, 1 error in the log:\nWarning: Too much itarations, bad accuracy probable (3 lines)\n"
+         "Error: The inversion stops with the model of iteration 7\nLast line: " +
+             stamp + "Inversion Correctly Run",
+         true, "Inversion Correctly Run"},
+        {"one warning: the singular",
+         stamp + "Warning: Skipped data row 12\r\n" + stamp + "Inversion Correctly Run\r\n", "", 0,
+         "1 warning: Warning: Skipped data row 12",
+         "1 warning in the log:\nWarning: Skipped data row 12\nLast line: " + stamp +
+             "Inversion Correctly Run",
+         true, "Inversion Correctly Run"},
+        {"running with a warning: the last message still",
+         stamp + "Warning: Skipped data row 12\r\n" + stamp + "Iteration 1\r\n", "", std::nullopt,
+         "Iteration 1", stamp + "Iteration 1", false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

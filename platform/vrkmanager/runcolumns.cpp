@@ -18,6 +18,20 @@ bool failedWithError(const EngineRun &run) {
     return run.state() == RunState::Failed && !run.errorText().empty();
 }
 
+// The last error, else the warning of the most lines (the first of them on a tie).
+const std::string &tellingNotice(const LogNotices &notices) {
+    const LogNotices::Message *telling = nullptr;
+    for (const auto &m : notices.messages)
+        if (m.error)
+            telling = &m;
+    if (!telling)
+        for (const auto &m : notices.messages)
+            if (!telling || m.count > telling->count)
+                telling = &m;
+    static const std::string kNone;
+    return telling ? telling->text : kNone;
+}
+
 } // namespace
 
 std::string runName(const EngineRun &run) {
@@ -37,14 +51,32 @@ std::string withoutTimeStamp(const std::string &line) {
     return line.substr(kPattern.size());
 }
 
+std::string noticeCountText(const LogNotices &notices) {
+    auto counted = [](int n, const char *word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    std::string text;
+    if (notices.warnings > 0)
+        text = counted(notices.warnings, "warning");
+    if (notices.errors > 0)
+        text += (text.empty() ? "" : ", ") + counted(notices.errors, "error");
+    return text;
+}
+
+bool endedWithNotices(const EngineRun &run) {
+    return run.state() == RunState::Succeeded && !run.notices().empty();
+}
+
 std::string lastLineText(const EngineRun &run) {
     if (failedWithError(run))
         return tabsAsBlanks(run.errorText());
+    if (endedWithNotices(run))
+        return tabsAsBlanks(noticeCountText(run.notices()) + ": " + tellingNotice(run.notices()));
     return tabsAsBlanks(withoutTimeStamp(run.lastLogLine()));
 }
 
 bool lastLineKeepsStart(const EngineRun &run) {
-    return failedWithError(run);
+    return failedWithError(run) || endedWithNotices(run);
 }
 
 std::string endColumnText(const EngineRun &run) {
@@ -59,7 +91,19 @@ std::string endColumnText(const EngineRun &run) {
 }
 
 std::string lastLineTip(const EngineRun &run) {
-    return tabsAsBlanks(failedWithError(run) ? run.errorText() : run.lastLogLine());
+    if (failedWithError(run))
+        return tabsAsBlanks(run.errorText());
+    if (!endedWithNotices(run))
+        return tabsAsBlanks(run.lastLogLine());
+    constexpr std::size_t kListed = 10;
+    const auto &messages = run.notices().messages;
+    std::string tip = noticeCountText(run.notices()) + " in the log:";
+    for (std::size_t i = 0; i < messages.size() && i < kListed; ++i)
+        tip += "\n" + messages[i].text +
+               (messages[i].count > 1 ? " (" + std::to_string(messages[i].count) + " lines)" : "");
+    if (messages.size() > kListed)
+        tip += "\nand " + std::to_string(messages.size() - kListed) + " other messages";
+    return tabsAsBlanks(tip + "\nLast line: " + run.lastLogLine());
 }
 
 } // namespace vrkmanager

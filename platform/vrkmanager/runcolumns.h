@@ -1,7 +1,7 @@
 // What the batch manager's columns show of a run, in a cell's width: the run's own name rather than its
 // whole folder, the log's last message rather than its time stamp, and for a failed run the engine's error
-// rather than the closing "Aborted" that the engine writes after any failure. The full texts are the
-// cells' tool tips.
+// rather than the closing "Aborted" that the engine writes after any failure, and for a run that went through
+// with warnings or errors in its log their count. The full texts are the cells' tool tips.
 #pragma once
 
 #include "platform/vrkmanager/enginerun.h"
@@ -17,13 +17,22 @@ std::string runName(const EngineRun &run);
 // any other line as it is.
 std::string withoutTimeStamp(const std::string &line);
 
-// The last-log-line column: a failed run's error text, else the message of the log's last line, tabs
-// as blanks.
+// "85 warnings, 1 error", "1 warning", "2 errors"; empty when there are none.
+std::string noticeCountText(const LogNotices &notices);
+// Whether the run went through with warnings or errors in its log: its row is marked, so that it does not
+// look like a clean run (the end column keeps the success line).
+bool endedWithNotices(const EngineRun &run);
+
+// The last-log-line column: a failed run's error text; for a run that ended with notices their count and
+// the one that tells most (the last error, else the most frequent warning): "85 warnings, 1 error: Error:
+// The inversion stops with the model of iteration 7"; else the message of the log's last line. Tabs as
+// blanks.
 std::string lastLineText(const EngineRun &run);
 // Whether a cell too narrow for that text keeps its start: an error says first what failed, where a log
 // message ends with its numbers ("Iteration 3 ... d= 12517.56"), whose end a narrow cell keeps.
 bool lastLineKeepsStart(const EngineRun &run);
-// Its tool tip: the error text, or the whole last line.
+// Its tool tip: the error text; for a run that ended with notices their count, each distinct message with
+// the number of its lines, then the last line; else the whole last line.
 std::string lastLineTip(const EngineRun &run);
 
 // The end column: a run that ended with an error line and an exit code shows the exit code first, then the

@@ -37,6 +37,43 @@ std::string formatFixed(double value, int decimals) {
     return text;
 }
 
+std::string formatSignificant(double value, int decimals) {
+    constexpr int kSignificant = 3;
+    constexpr double kFixedFrom = 1e-3, kFixedBelow = 1e7;
+    const double size = std::fabs(value);
+    if (size == 0 || !std::isfinite(value))
+        return formatFixed(value, decimals);
+    if (size < kFixedFrom || size >= kFixedBelow) {
+        char buffer[64];
+        const auto [p, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                           std::chars_format::scientific, kSignificant - 1);
+        std::string text(buffer, ec == std::errc() ? p : buffer);
+        // "4.70e-05" reads "4.7e-05": the mantissa's trailing zeros say nothing.
+        const std::size_t e = text.find('e');
+        std::size_t end = e;
+        while (end > 0 && text[end - 1] == '0')
+            --end;
+        if (end > 0 && text[end - 1] == '.')
+            --end;
+        return text.erase(end, e - end);
+    }
+    const int leading = static_cast<int>(std::floor(std::log10(size))); // 0.0123: -2
+    const int wanted = std::max(decimals, kSignificant - 1 - leading);
+    std::string text = formatFixed(value, wanted);
+    // Decimals past the box's own count only while they hold digits.
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos) {
+        const std::size_t keep = point + 1 + static_cast<std::size_t>(decimals);
+        std::size_t end = text.size();
+        while (end > keep && text[end - 1] == '0')
+            --end;
+        if (decimals == 0 && end == point + 1)
+            --end;
+        text.erase(end);
+    }
+    return text;
+}
+
 Direction sectionDirection(const Vec3f &n) {
     if (n == Vec3f{1, 0, 0})
         return Direction::YZ;

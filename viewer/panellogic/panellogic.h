@@ -20,6 +20,12 @@ using Vec3d = std::array<double, 3>;
 
 // A number as the boxes show it: "%2.<decimals>f" with '.' whatever the locale.
 std::string formatFixed(double value, int decimals);
+// A data value as the range and level boxes show it: with at least `decimals` decimals and at least three
+// significant digits, so that a small resistivity or chargeability is not shown as "0.00". Between 1e-3
+// and 1e7 it is a fixed number (decimals past `decimals` only where they hold significant digits: 0.0123
+// "0.0123", 0.5 "0.50", 1234.5 "1234.50"); beyond, three significant digits with an exponent ("4.7e-05",
+// "2.5e+08"). Zero and a value that is not finite are formatFixed's.
+std::string formatSignificant(double value, int decimals);
 
 // ---- Sections ----
 

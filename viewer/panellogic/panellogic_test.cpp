@@ -24,6 +24,28 @@ TEST(SectionPlane, DirectionAndAngleFromTheNormal) {
     EXPECT_NEAR(verticalNormal(90)[0], -1, 1e-6);
 }
 
+// A box shows a data value with three significant digits at least, whatever its size, and the text reads back
+// as the value it shows.
+TEST(BoxNumbers, DataValuesKeepTheirSignificantDigits) {
+    struct Case {
+        double value;
+        int decimals;
+        const char *text;
+    };
+    for (const Case &c :
+         {Case{4.7e-05, 2, "4.7e-05"}, Case{-4.7123e-05, 2, "-4.71e-05"}, Case{0.0123, 2, "0.0123"},
+          Case{0.0047, 2, "0.0047"}, Case{0.5, 2, "0.50"}, Case{0.01f, 2, "0.01"}, Case{1234.5, 2, "1234.50"},
+          Case{9999999, 2, "9999999.00"}, Case{2.5e8, 2, "2.5e+08"}, Case{123456789, 2, "1.23e+08"},
+          Case{0, 2, "0.00"}, Case{4.7e-05, 4, "4.7e-05"}, Case{0.0123, 4, "0.0123"},
+          Case{12.5, 4, "12.5000"}, Case{0.00123, 4, "0.00123"}}) {
+        SCOPED_TRACE(c.value);
+        const std::string text = formatSignificant(c.value, c.decimals);
+        EXPECT_EQ(text, c.text);
+        const double shown = viewerscript::leadingNumber(text);
+        EXPECT_NEAR(shown, c.value, std::fabs(c.value) * 5e-3) << "reads back as the value it shows";
+    }
+}
+
 TEST(SectionPlane, StepIsOneHundredthOfTheExtentOnTheSectionsAxis) {
     const auto z = stepSection({0, 0, -10}, {0, 0, 1}, {0, 250, 0, 100, -50, 0}, true);
     EXPECT_FLOAT_EQ(z.origin[2], -9.5f);

@@ -220,7 +220,7 @@ InsertIsosurfaceDialog::InsertIsosurfaceDialog(PostProcessPanel &panel) : QDialo
         QString::fromStdString(panellogic::defaultItemName(
             "iso", s.getIsosurfaceCount(), [&s](const std::string &n) { return s.findIsosurface(n); })));
     const auto r = panel.getDisplayedRange();
-    value_ = lineEdit(this, "value", fixed((r.first + r.second) / 2, 4));
+    value_ = lineEdit(this, "value", significant((r.first + r.second) / 2, 4));
     layout->addWidget(new QLabel("Name"), 0, 0);
     layout->addWidget(name_, 0, 1);
     layout->addWidget(new QLabel("Iso-value"), 1, 0);
@@ -257,8 +257,8 @@ InsertVolumeDialog::InsertVolumeDialog(PostProcessPanel &panel) : QDialog(&panel
         QString::fromStdString(panellogic::defaultItemName(
             "vol", s.getVolumeCount(), [&s](const std::string &n) { return s.volumeNameInUse(n); })));
     const auto r = panel.getDisplayedRange();
-    min_ = lineEdit(this, "minimum", fixed(r.first, 4));
-    max_ = lineEdit(this, "maximum", fixed(r.second, 4));
+    min_ = lineEdit(this, "minimum", significant(r.first, 4));
+    max_ = lineEdit(this, "maximum", significant(r.second, 4));
     layout->addWidget(new QLabel("Name"), 0, 0);
     layout->addWidget(name_, 0, 1);
     layout->addWidget(new QLabel("Min"), 1, 0);

@@ -363,17 +363,17 @@ void PostProcessPanel::resetItems() {
 void PostProcessPanel::setDataRange(float minimum, float maximum) {
     dataMinimum_ = minimum;
     dataMaximum_ = maximum;
-    dataMin_->setText(fixed(minimum, 2));
-    displayedMin_->setText(fixed(minimum, 2));
-    dataMax_->setText(fixed(maximum, 2));
-    displayedMax_->setText(fixed(maximum, 2));
+    dataMin_->setText(significant(minimum, 2));
+    displayedMin_->setText(significant(minimum, 2));
+    dataMax_->setText(significant(maximum, 2));
+    displayedMax_->setText(significant(maximum, 2));
 }
 
 void PostProcessPanel::showDisplayedRange(float minimum, float maximum) {
-    dataMin_->setText(fixed(dataMinimum_, 2));
-    displayedMin_->setText(fixed(minimum, 2));
-    dataMax_->setText(fixed(dataMaximum_, 2));
-    displayedMax_->setText(fixed(maximum, 2));
+    dataMin_->setText(significant(dataMinimum_, 2));
+    displayedMin_->setText(significant(minimum, 2));
+    dataMax_->setText(significant(dataMaximum_, 2));
+    displayedMax_->setText(significant(maximum, 2));
     services_.setRange(minimum, maximum);
 }
 

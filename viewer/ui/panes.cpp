@@ -31,6 +31,10 @@ QString fixed(double value, int decimals) {
     return QString::fromStdString(panellogic::formatFixed(value, decimals));
 }
 
+QString significant(double value, int decimals) {
+    return QString::fromStdString(panellogic::formatSignificant(value, decimals));
+}
+
 namespace {
 
 QColor toQColor(std::uint32_t c) {

@@ -19,6 +19,8 @@ class QSlider;
 // Text of a box read as a number: its leading number, 0 when there is none.
 float boxNumber(const QLineEdit *edit);
 QString fixed(double value, int decimals);
+// A data value (a range bound, an iso-value) with its significant digits, however small or large.
+QString significant(double value, int decimals);
 
 class Pane : public QWidget {
     Q_OBJECT

@@ -471,8 +471,10 @@ void ImportWindow::buildView() {
     // Eighteen columns: those without a width of their own (the ID, V, I, K and Rho) take the width of their
     // values, so that the whole row fits the table at the workspace's usual size.
     quad_->setFitUnsizedColumns(true);
+    quad_->setHeadersFit(true); // a large font widens the sized columns to their headers
     elec_ = new quarvo::GridView(model_->qc.elecGrid, viewFrame_);
     elec_->setObjectName("flxgrdElec");
+    elec_->setHeadersFit(true);
     applyElectrodeTableLook(elec_, model_->qc.elecGrid);
     buildElectrodeEditing();
     scroll_ = new QScrollBar(Qt::Vertical, viewFrame_);

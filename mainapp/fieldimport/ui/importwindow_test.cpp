@@ -17,8 +17,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -240,6 +242,75 @@ TEST(ImportWindow, TheQuadrupoleTableShowsEveryColumnWholeAtTheUsualSize) {
                 table->fontMetrics().horizontalAdvance(QString::fromStdString(table->grid().text(r, c))),
                 table->columnWidth(c))
                 << table->grid().text(r, c);
+}
+
+// A desktop at 144 dpi (QT_FONT_DPI=144): the quadrupole table's headers and the removal threshold box take
+// the room their texts need in the workspace's place beside the explorer (the box showed "00.5" for
+// "1000.5", the headers "c..." and "S..."). Fonts take their dpi when the program starts: without it set, the
+// case runs again in a program of its own at 144 dpi.
+TEST(ImportWindow, AtALargeFontTheHeadersAndTheThresholdBoxShowTheirTextsWhole) {
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) {
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_FONT_DPI", "144");
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        ASSERT_TRUE(run.waitForFinished(120000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+        return;
+    }
+    WindowFixture f;
+    shell::ProjectWindows windows;
+    windows.import = fieldimportui::makeImportWorkspace(f.session);
+    auto *window = dynamic_cast<fieldimportui::ImportWindow *>(windows.import->window());
+    ASSERT_TRUE(window);
+    qcui::addQualityControlWindows(f.session, windows, &window->model().qc);
+    // The main window's place for a workspace on a 1600 pixel wide screen, at the left of the explorer.
+    QMdiArea area;
+    area.resize(1600, 920);
+    QMdiSubWindow *sub = area.addSubWindow(window);
+    area.show();
+    sub->setGeometry(0, 0, 1117, 905);
+    sub->show();
+    fieldimport::BinImportRequest request;
+    request.option = fieldimport::BinOption::Profile2D;
+    request.binFile = f.writeBin("line.bin");
+    ASSERT_EQ(
+        window->model().importBinFile(request, window->chain().arrangement, f.session.log(), f.prompt).result,
+        fieldimport::BinImportResult::Imported);
+    window->mergeClicked();
+    window->showQuadrupoles();
+    QApplication::processEvents();
+
+    // The delegate keeps a margin on each side of a cell's text; less room than that cuts it.
+    auto *table = window->findChild<quarvo::GridView *>("flxgrdQuad");
+    ASSERT_NE(table, nullptr);
+    const int cellMargins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int c = 0; c < table->model()->columnCount(); ++c) {
+        const QString header = QString::fromStdString(table->grid().text(0, c));
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(header) + cellMargins, table->columnWidth(c))
+            << header.toStdString();
+    }
+
+    auto *box = window->findChild<QLineEdit *>("txtValue");
+    ASSERT_NE(box, nullptr);
+    box->setText("1000.5");
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int need = box->fontMetrics().horizontalAdvance("1000.5") + 2 * frame + 4;
+    EXPECT_GE(box->width(), need);
+    // Nor may a narrower panel squeeze it below that.
+    EXPECT_GE(std::max(box->minimumWidth(), box->minimumSizeHint().width()), need);
+    QWidget *panel = window->findChild<QWidget *>("frmCoordinates");
+    EXPECT_TRUE(panel->rect().contains(QRect(box->mapTo(panel, QPoint(0, 0)), box->size())))
+        << "the box inside its panel";
+    delete windows.reciprocals;
+    delete windows.crossCable;
+    windows.import.reset();
+    area.removeSubWindow(window);
+    delete window;
 }
 
 TEST(ImportWindow, TheSensitivityPanelShowsUnderTheQuadrupoleListAndTakesItsLine) {

@@ -148,16 +148,25 @@ TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
 // current cell through the items, ending in "Mesh settings"; the table still shows the highlighted group, and
 // keeps showing it through a later refresh.
 TEST(WorkspacePanels, AfterADataLoadOrAResetTheTableShowsTheGroupTheListHighlights) {
+    // What follows the command: nothing, a run started, or the mesh workspace's Apply Settings, which writes
+    // the foreground box among other settings and tells the session.
+    enum class Then { Nothing, Run, SettingsWrittenElsewhere };
     struct Case {
         const char *project;
         runs::Workspace workspace;
         int group;
         const char *command;
+        Then then = Then::Nothing;
     };
-    for (const Case &c : {Case{kDataInversionProject, runs::Workspace::Inversion, 8, "cmdInputSchedFile"},
-                          Case{kSurveyDesignProject, runs::Workspace::Forward, 1, "cmdInputSchedFile"},
-                          Case{kDataInversionProject, runs::Workspace::Inversion, 6, "cmdSetDefaults"}}) {
-        SCOPED_TRACE(std::string(c.project) + " " + c.command);
+    for (const Case &c :
+         {Case{kDataInversionProject, runs::Workspace::Inversion, 8, "cmdInputSchedFile"},
+          Case{kSurveyDesignProject, runs::Workspace::Forward, 1, "cmdInputSchedFile"},
+          Case{kDataInversionProject, runs::Workspace::Inversion, 6, "cmdSetDefaults"},
+          Case{kDataInversionProject, runs::Workspace::Inversion, 1, "cmdInputSchedFile", Then::Run},
+          Case{kSurveyDesignProject, runs::Workspace::Forward, 6, "cmdInputSchedFile", Then::Run},
+          Case{kDataInversionProject, runs::Workspace::Inversion, 8, "cmdInputSchedFile",
+               Then::SettingsWrittenElsewhere}}) {
+        SCOPED_TRACE(std::string(c.project) + " " + c.command + " then " + std::to_string(int(c.then)));
         Fixture f(c.project);
         new runs::WorkspacePanels(f.session, *f.form, c.workspace);
         f.form->resize(1000, 700);
@@ -173,6 +182,19 @@ TEST(WorkspacePanels, AfterADataLoadOrAResetTheTableShowsTheGroupTheListHighligh
         f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
         f.child<QToolButton>(c.command)->click();
         QApplication::processEvents();
+        if (c.then == Then::Run) {
+            f.dialog.answer((f.dir / "run").string());
+            f.child<QToolButton>(c.workspace == runs::Workspace::Inversion ? "cmdRunInverse"
+                                                                           : "cmdRunForward")
+                ->click();
+            QApplication::processEvents();
+            ASSERT_TRUE(fs::exists(f.dir / "run.ERTprj" / "DataInput.data")) << "the run's input was written";
+        } else if (c.then == Then::SettingsWrittenElsewhere) {
+            for (const int k : {item::kXMin, item::kYMin, item::kZMin})
+                setSettingValue(f.session.project(), k, "-5");
+            f.session.notify(shell::SessionEvent::SettingsChanged);
+            QApplication::processEvents();
+        }
 
         // The group's rows, found without moving the current cell.
         Project &p = f.session.project();

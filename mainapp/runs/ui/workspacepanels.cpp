@@ -34,9 +34,13 @@ WorkspacePanels::WorkspacePanels(shell::ProjectSession &session, shell::WorkForm
     connect(form_.settingsView(), &quarvo::GridView::cellDoubleClicked, this,
             &WorkspacePanels::editCurrentSetting);
     subscription_ = session_.subscribe([this](shell::SessionEvent event) {
-        if (event == shell::SessionEvent::SettingsChanged && session_.isOpen())
+        if (event == shell::SessionEvent::SettingsChanged && session_.isOpen()) {
             refreshMeshSummary();
-        else if (event == shell::SessionEvent::DataSetLoaded)
+            // Settings written elsewhere (the mesh workspace's Apply Settings, the quadrupole table) leave
+            // the grid's current cell on the last item written; an edit here keeps its own row.
+            if (!editing_)
+                showChosenGroupLater();
+        } else if (event == shell::SessionEvent::DataSetLoaded)
             afterDataLoad(); // loaded here, merged from several files or imported from an instrument
         else if (event == shell::SessionEvent::ProjectClosing) {
             session_.unsubscribe(subscription_);
@@ -143,7 +147,10 @@ QWidget *WorkspacePanels::forwardRow() {
     auto *forward = new Panel("frmForward", "FORWARD MODELING", kDarkRed, row);
     connect(forward->addCommand("cmdRunForward", "Perform Forward modeling for selected quadrupoles",
                                 "lblRunForward", "Run Forward Solver"),
-            &QToolButton::clicked, this, [this] { commands_.runForward(); });
+            &QToolButton::clicked, this, [this] {
+                commands_.runForward();
+                showChosenGroupLater(); // writing the run's input reads every setting
+            });
     ipBox_ = new QCheckBox("Model IP data", forward);
     ipBox_->setObjectName("chkIPFw");
     ipBox_->setChecked(session_.ipSwitch().ticked());
@@ -218,7 +225,10 @@ QWidget *WorkspacePanels::inversionRow() {
 
     auto *inversion = new Panel("frmInversion", "INVERSION", kDarkRed, row);
     connect(inversion->addCommand("cmdRunInverse", "Run Inversion", "lblRunInv", "Run Data Inversion"),
-            &QToolButton::clicked, this, [this] { commands_.runInversion(ipBox_->isChecked()); });
+            &QToolButton::clicked, this, [this] {
+                commands_.runInversion(ipBox_->isChecked());
+                showChosenGroupLater(); // writing the run's input reads every setting
+            });
     ipBox_ = new QCheckBox("IP Inversion", inversion);
     ipBox_->setObjectName("chkIPInv");
     ipBox_->setLayoutDirection(Qt::RightToLeft);
@@ -261,7 +271,15 @@ void WorkspacePanels::afterDataLoad() {
     refreshMeshSummary();
     // Once the load has finished (its other listeners write settings after this one), the table goes back to
     // the group the list highlights.
+    showChosenGroupLater();
+}
+
+void WorkspacePanels::showChosenGroupLater() {
+    if (groupPending_)
+        return;
+    groupPending_ = true;
     QTimer::singleShot(0, this, [this] {
+        groupPending_ = false;
         if (session_.isOpen())
             chooseGroup(list_->currentRow());
     });
@@ -284,7 +302,10 @@ void WorkspacePanels::editCurrentSetting() {
     const std::string description = grid.text(row, 0);
     if (!isEditableItem(itemOfDescription(p, description)))
         return;
-    if (session_.editSetting(description) == EditResult::Ended)
+    editing_ = true;
+    const EditResult edited = session_.editSetting(description);
+    editing_ = false;
+    if (edited == EditResult::Ended)
         refreshMeshSummary();
     // Reading the settings moves the grid's current cell to each item read; the edited row stays the current
     // one, where the user is, in view and selected.

@@ -43,6 +43,8 @@ private:
     // row. Writing settings leaves the current cell on the last item written, and the view keeps its current
     // cell in sight: the commands that rewrite the settings show the highlighted group again when done.
     void chooseGroup(int index);
+    // The same for the list's group once the current command and its listeners are done.
+    void showChosenGroupLater();
     void editCurrentSetting();
     QWidget *find(const QString &name) const;
 
@@ -50,6 +52,8 @@ private:
     shell::WorkForm &form_;
     WorkspaceCommands commands_;
     int subscription_ = 0;
+    bool editing_ = false;      // an edit of the table's own current row is under way
+    bool groupPending_ = false; // the list's group will be shown again
     QListWidget *list_ = nullptr;
     QCheckBox *ipBox_ = nullptr;
     QCheckBox *includeConfig_ = nullptr;

@@ -75,6 +75,8 @@ int main(int argc, char **argv) {
     quarvo::QtPrompt prompt;
     vrkmanagerui::ManagerWindow window(prompt, selfFolder());
     prompt.setParent(&window);
+    quarvo::IniStore place(quarvo::IniStore::defaultPath("VRKmanager"));
+    window.placeOnScreen(place);
     auto take = [&window](const QStringList &r) {
         const auto m = r.size() == 3 ? vrkmanager::modeFromWord(r[2].toStdString()) : std::nullopt;
         if (!m)

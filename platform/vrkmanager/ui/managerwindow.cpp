@@ -1,5 +1,6 @@
 #include "platform/vrkmanager/ui/managerwindow.h"
 
+#include "platform/vrkmanager/placement.h"
 #include "platform/vrkmanager/runcolumns.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
@@ -42,6 +44,9 @@ QString text(const std::string &s) {
     return QString::fromLocal8Bit(s.c_str());
 }
 
+// What needs the user's eye without being a failure: a stopped run, warnings of a run that went through.
+const QColor kAttention(170, 90, 0);
+
 QColor stateColour(vrkmanager::RunState state) {
     switch (state) {
     case vrkmanager::RunState::Succeeded:
@@ -50,7 +55,7 @@ QColor stateColour(vrkmanager::RunState state) {
         return QColor(190, 0, 0);
     case vrkmanager::RunState::Aborted:
     case vrkmanager::RunState::Aborting:
-        return QColor(170, 90, 0);
+        return kAttention;
     case vrkmanager::RunState::Running:
         break;
     }
@@ -80,7 +85,47 @@ struct ManagerWindow::Entry {
     QPushButton *abort = nullptr, *openLog = nullptr, *viewResult = nullptr;
     QDialog *logWindow = nullptr;
     QPlainTextEdit *logView = nullptr;
+    QLabel *noticeCount = nullptr;
+    QPushButton *nextNotice = nullptr;
 };
+
+namespace {
+
+// The log's warning and error lines, marked in the log window.
+QList<QTextEdit::ExtraSelection> noticeMarks(QPlainTextEdit *view) {
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextCharFormat format;
+    format.setBackground(QColor(255, 232, 200));
+    format.setForeground(kAttention);
+    format.setProperty(QTextFormat::FullWidthSelection, true);
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        if (vrkmanager::isNoticeLine(block.text().toLocal8Bit().toStdString())) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(block);
+            mark.format = format;
+            marks.push_back(mark);
+        }
+    return marks;
+}
+
+// The cursor on the next marked line after the cursor's own, from the top again past the last.
+void showNextNotice(QPlainTextEdit *view) {
+    const auto marks = view->extraSelections();
+    if (marks.isEmpty())
+        return;
+    const int current = view->textCursor().blockNumber();
+    QTextCursor next = marks.front().cursor;
+    for (const auto &mark : marks)
+        if (mark.cursor.blockNumber() > current) {
+            next = mark.cursor;
+            break;
+        }
+    next.movePosition(QTextCursor::StartOfBlock);
+    view->setTextCursor(next);
+    view->centerCursor();
+}
+
+} // namespace
 
 ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, QWidget *parent)
     : QWidget(parent), prompt_(prompt), programFolder_(std::move(programFolder)) {
@@ -133,6 +178,32 @@ ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, 
 }
 
 ManagerWindow::~ManagerWindow() = default;
+
+namespace {
+
+// The title bar and borders that the window manager adds around the window, before it has shown them.
+int frameAllowance(const QWidget &window) {
+    return window.fontMetrics().height() * 2 + 8;
+}
+
+} // namespace
+
+void ManagerWindow::placeOnScreen(quarvo::IniStore &store) {
+    placeStore_ = &store;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The store keeps the frame's corner and the window's own size.
+    const int title = frameAllowance(*this);
+    std::optional<vrkmanager::ScreenRect> remembered = vrkmanager::rememberedFrame(store);
+    if (remembered)
+        remembered->height += title;
+    const vrkmanager::ScreenRect frame = vrkmanager::openingFrame(
+        {area.x(), area.y(), area.width(), area.height()}, width(), height() + title, remembered, title);
+    resize(frame.width, std::max(frame.height - title, minimumSizeHint().height()));
+    move(frame.x, frame.y);
+}
 
 void ManagerWindow::startRun(const std::string &engine, const std::string &script, vrkmanager::RunMode mode) {
     auto entry = std::make_unique<Entry>();
@@ -189,12 +260,21 @@ void ManagerWindow::refresh() {
         }
         showRow(int(i));
         if (e.logWindow && e.logWindow->isVisible()) {
+            const std::string count = vrkmanager::noticeCountText(e.run->notices());
+            e.noticeCount->setText(count.empty() ? QString("No warnings in the log.")
+                                                 : text(count + " in the log."));
+            QPalette palette = e.noticeCount->palette();
+            palette.setColor(QPalette::WindowText,
+                             count.empty() ? palette.color(QPalette::Text) : kAttention);
+            e.noticeCount->setPalette(palette);
+            e.nextNotice->setEnabled(!count.empty());
             QFile log(text(e.run->paths().log));
             if (log.open(QIODevice::ReadOnly)) {
                 const QString content = QString::fromLocal8Bit(log.readAll()).remove('\r');
                 if (content != e.logView->toPlainText()) {
                     e.logView->setPlainText(content);
                     e.logView->moveCursor(QTextCursor::End);
+                    e.logView->setExtraSelections(noticeMarks(e.logView));
                 }
             }
         }
@@ -244,6 +324,8 @@ void ManagerWindow::showRow(int row) {
             item->setToolTip(tip);
     }
     table_->item(row, LastLineColumn)->setData(kKeepsStartRole, vrkmanager::lastLineKeepsStart(r));
+    table_->item(row, LastLineColumn)
+        ->setForeground(vrkmanager::endedWithNotices(r) ? QBrush(kAttention) : table_->palette().text());
     table_->item(row, EndColumn)->setForeground(stateColour(r.state()));
     e.abort->setEnabled(r.state() == vrkmanager::RunState::Running);
     std::error_code ec;
@@ -273,12 +355,29 @@ void ManagerWindow::openLog(int row) {
         e.logView->setLineWrapMode(QPlainTextEdit::NoWrap);
         e.logView->setFont(QFont("Monospace"));
         layout->addWidget(e.logView);
+        // The warnings and errors of the log: their count, and a button that goes from one to the next.
+        auto *notices = new QHBoxLayout;
+        e.noticeCount = new QLabel(e.logWindow);
+        e.noticeCount->setObjectName("lblNotices");
+        e.nextNotice = new QPushButton("Next warning", e.logWindow);
+        e.nextNotice->setObjectName("cmdNextNotice");
+        notices->addWidget(e.noticeCount, 1);
+        notices->addWidget(e.nextNotice);
+        layout->addLayout(notices);
+        QPlainTextEdit *view = e.logView;
+        connect(e.nextNotice, &QPushButton::clicked, view, [view] { showNextNotice(view); });
         e.logWindow->resize(760, 480);
     }
     e.logView->clear();
     e.logWindow->show();
     e.logWindow->raise();
     refresh();
+    // A run that ended with warnings opens its log on the first of them.
+    if (e.run->ended() && !e.logView->extraSelections().isEmpty()) {
+        e.logView->moveCursor(QTextCursor::Start);
+        if (!vrkmanager::isNoticeLine(e.logView->textCursor().block().text().toLocal8Bit().toStdString()))
+            showNextNotice(e.logView);
+    }
 }
 
 void ManagerWindow::viewResult(int row) {
@@ -308,6 +407,9 @@ void ManagerWindow::closeEvent(QCloseEvent *event) {
             for (const auto &e : runs_)
                 e->run->abort();
     }
+    if (placeStore_)
+        vrkmanager::rememberFrame(*placeStore_,
+                                  {frameGeometry().x(), frameGeometry().y(), width(), height()});
     event->accept();
 }
 

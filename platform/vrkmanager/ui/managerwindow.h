@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/prompt.h"
+#include "platform/settings/inistore.h"
 #include "platform/vrkmanager/enginerun.h"
 
 #include <QWidget>
@@ -28,6 +29,9 @@ public:
 
     // Starts the engine on the script; the run joins the list, whether the engine started or not.
     void startRun(const std::string &engine, const std::string &script, vrkmanager::RunMode mode);
+    // Puts the window where the user last left it (kept in `store`), else at the bottom of the screen, clear
+    // of the main program's menu and tool bar; the window keeps its place in the store when it closes.
+    void placeOnScreen(quarvo::IniStore &store);
     // Follows every run once: the timer does it twice a second.
     void refresh();
 
@@ -50,6 +54,7 @@ private:
 
     quarvo::Prompt &prompt_;
     std::string programFolder_;
+    quarvo::IniStore *placeStore_ = nullptr;
     QTableWidget *table_ = nullptr;
     QLabel *summary_ = nullptr;
     QTimer *timer_ = nullptr;

@@ -13,8 +13,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +154,70 @@ TEST(ManagerWindow, AnEngineThatCannotStartAndAFailedRunSayWhy) {
     EXPECT_EQ(m.cell(1, 4), "Error: Bad Parameter: A layer is above the ground");
     EXPECT_EQ(m.window.table()->item(1, kEnd)->foreground().color(), QColor(190, 0, 0));
     EXPECT_FALSE(m.button("cmdViewResult", 1)->isEnabled());
+}
+
+// A run that went through with warnings keeps its success line, its last-line cell counts them in the
+// attention colour, and Open log marks them and goes from one to the next.
+TEST(ManagerWindow, ARunThatWentThroughWithWarningsIsMarkedAndItsLogShowsThem) {
+    Manager m;
+    const std::string stamp = "[2026/12/18 00:43:12] ";
+    const std::string warning = stamp + "Warning: Too much itarations, bad accuracy probable\\r\\n";
+    m.start("warned", "printf '" + stamp + "Iteration 1\\r\\n" + warning + stamp + "Iteration 2\\r\\n" +
+                          warning + "Error: The inversion stops with the model of iteration 1\\r\\n" + stamp +
+                          "Inversion Correctly Run\\r\\n' > InvLog.prg; exit 0");
+    ASSERT_TRUE(waitUntil([&] { return m.window.run(0).ended(); }, 5000));
+    m.window.refresh();
+    EXPECT_EQ(m.cell(0, kEnd), "Inversion Correctly Run");
+    EXPECT_EQ(m.window.table()->item(0, kEnd)->foreground().color(), QColor(0, 120, 0));
+    EXPECT_EQ(m.cell(0, 4), "2 warnings, 1 error: Error: The inversion stops with the model of iteration 1");
+    EXPECT_EQ(m.window.table()->item(0, 4)->foreground().color(), QColor(170, 90, 0));
+    EXPECT_TRUE(m.window.table()->item(0, 4)->toolTip().startsWith("2 warnings, 1 error in the log:\n"));
+
+    m.button("cmdOpenLog", 0)->click();
+    QPlainTextEdit *log = m.window.logView(0);
+    ASSERT_NE(log, nullptr);
+    auto *dialog = log->window();
+    EXPECT_EQ(dialog->findChild<QLabel *>("lblNotices")->text(), "2 warnings, 1 error in the log.");
+    EXPECT_EQ(log->extraSelections().size(), 3) << "each warning and error line marked";
+    EXPECT_EQ(log->textCursor().blockNumber(), 1) << "the log opens on the first warning";
+    auto *next = dialog->findChild<QPushButton *>("cmdNextNotice");
+    ASSERT_TRUE(next->isEnabled());
+    next->click();
+    EXPECT_EQ(log->textCursor().blockNumber(), 3);
+    next->click();
+    EXPECT_EQ(log->textCursor().blockNumber(), 4);
+    next->click();
+    EXPECT_EQ(log->textCursor().blockNumber(), 1) << "past the last, the first again";
+}
+
+// The main program fills the screen with its menu and tool bar at the top: the manager opens clear of them,
+// and where the user last left it once it has been moved and closed.
+TEST(ManagerWindow, OpensBelowTheMainProgramsToolBarOrWhereTheUserLeftIt) {
+    const fs::path dir = testFolder("vrkplace");
+    quarvo::IniStore store((dir / "VRKmanager.ini").string());
+    quarvo::ScriptedPrompt prompt;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        vrkmanagerui::ManagerWindow window(prompt, dir.string());
+        window.placeOnScreen(store);
+        window.show();
+        QApplication::processEvents();
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << "on the screen";
+        EXPECT_GE(frame.top(), screen.top() + screen.height() / 3) << "clear of the menu and tool bar";
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 2) << "centred";
+        window.move(screen.left() + 30, screen.top() + 90);
+        window.resize(500, 200);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.close());
+    }
+    quarvo::IniStore reopened(store.path()); // as the next start of the program reads it
+    vrkmanagerui::ManagerWindow again(prompt, dir.string());
+    again.placeOnScreen(reopened);
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(screen.left() + 30, screen.top() + 90));
+    EXPECT_EQ(again.size(), QSize(500, 200));
 }
 
 TEST(ManagerWindow, TheEndColumnKeepsTheExitCodeAndTheStartOfALongError) {

@@ -454,6 +454,27 @@ TEST_F(FrameTest,
         << "over the view's corner";
 }
 
+TEST_F(FrameTest, TheRangeBoxesShowSmallAndLargeValuesWithTheirSignificantDigits) {
+    // Chargeabilities of a few 1e-5 and a resistivity array that reaches 2.5e8.
+    files_.answer(
+        save("tiny.vwer", encodeViewerFile(latticeImage(10, 6, 5, 1.0, {"Chargeability", "Resistivity"},
+                                                        [](std::size_t a, int i, int, int) {
+                                                            return a == 0 ? 4.7e-05 * (1 + i % 2)
+                                                                          : (i == 0 ? 2.5e8 : 1.5e7);
+                                                        }))));
+    frame_->onOpen();
+    ASSERT_EQ(frame_->document().getDataFileName(), path("tiny.vwer"));
+    const auto box = [this](const char *name) { return panel().findChild<QLineEdit *>(name)->text(); };
+    EXPECT_EQ(box("dataMin"), "4.7e-05");
+    EXPECT_EQ(box("dataMax"), "9.4e-05");
+    const auto [low, high] = frame_->document().getRange();
+    EXPECT_FLOAT_EQ(box("displayedMin").toFloat(), low) << box("displayedMin").toStdString();
+    EXPECT_FLOAT_EQ(box("displayedMax").toFloat(), high) << box("displayedMax").toStdString();
+    frame_->chooseArray(1);
+    EXPECT_EQ(box("dataMin"), "1.5e+07");
+    EXPECT_EQ(box("dataMax"), "2.5e+08");
+}
+
 TEST_F(FrameTest, ANewModelIsFramedOnItsForegroundBesideThePanelWhateverTheRemoteElectrode) {
     // A remote electrode 1.5 km away must not make the survey a dot, and the panel over the view's
     // left corner must not cover it.
