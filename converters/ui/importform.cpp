@@ -104,15 +104,6 @@ QHBoxLayout *fileRow(QLineEdit *box, QPushButton *button) {
     return line;
 }
 
-// The room a frame's contents keep from its border, in twips from the frame's outer edge as the design
-// measures it: the frame's own border and title are taken off.
-void frameMargins(QWidget *frame, QLayout *layout, int left, int right, int bottom) {
-    const QMargins border = frame->contentsMargins();
-    layout->setContentsMargins(std::max(0, twips(left) - border.left()), 0,
-                               std::max(0, twips(right) - border.right()),
-                               std::max(0, twips(bottom) - border.bottom()));
-}
-
 } // namespace
 
 ImportForm::ImportForm(Program program, quarvo::Prompt &prompt, quarvo::FileDialog &dialog, QWidget *parent)

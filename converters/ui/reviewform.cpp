@@ -150,7 +150,6 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
 
     // The removal panel is laid out in rows; it is its design size at the usual font and grows with a
     // larger one.
-    const QSize removeDesign(twips(5400), twips(2900));
     removeFrame_ = control<QGroupBox>(this, "frmRemove", 5400, 2900, tr("Remove bad data points"));
     auto *removeLabel =
         control<QLabel>(removeFrame_, "lblRemove", 3735, 375, tr("Remove quadrupoles having:"));
@@ -198,7 +197,7 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
     buttons->addWidget(processButton_);
     buttons->addWidget(resetButton_);
     auto *panel = new QVBoxLayout(removeFrame_);
-    panel->setContentsMargins(twips(120), 2, twips(225), twips(180));
+    frameMargins(removeFrame_, panel, 120, 225, 180);
     panel->setSpacing(0);
     panel->addWidget(removeLabel);
     panel->addSpacing(twips(255));
@@ -206,7 +205,8 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
     panel->addSpacing(twips(330));
     panel->addLayout(buttons);
     panel->addStretch(1);
-    removeFrame_->setFixedSize(removeFrame_->sizeHint().expandedTo(removeDesign));
+    // The size its rows ask for once its lists know their texts, never less than the design.
+    panel->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(electrodeView_, &GridView::cellDoubleClicked, this, &ReviewForm::electrodeDoubleClicked);
     connect(electrodeView_, &GridView::mousePressed, this, &ReviewForm::electrodeMousePressed);
@@ -293,6 +293,8 @@ void ReviewForm::layoutMode() {
     const int w = width(), h = height();
     const bool quads = mode_ == Mode::Quadrupoles;
     // The removal panel keeps the height it needs below the table's frame.
+    if (quads)
+        removeFrame_->layout()->activate();
     const int frameHeight =
         quads ? std::min(h * 60 / 100, h - 2 * (h / 100) - removeFrame_->height()) : h * 98 / 100;
     const QRect frame(w / 100, h / 100, quads ? w * 95 / 100 : w * 98 / 100, frameHeight);

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QFont>
+#include <QLayout>
 #include <QSizePolicy>
 #include <QStyleOptionViewItem>
 #include <QWidget>
@@ -51,6 +52,15 @@ W *control(QWidget *parent, const char *name, int width, int height, Args &&...a
     w->setFont(verdana(8.25));
     w->setMinimumSize(twips(width), twips(height));
     return w;
+}
+
+// The room a frame's contents keep from its border, in twips from the frame's outer edge as the design
+// measures it: the frame's own border and title are taken off.
+inline void frameMargins(QWidget *frame, QLayout *layout, int left, int right, int bottom) {
+    const QMargins border = frame->contentsMargins();
+    layout->setContentsMargins(std::max(0, twips(left) - border.left()), 0,
+                               std::max(0, twips(right) - border.right()),
+                               std::max(0, twips(bottom) - border.bottom()));
 }
 
 // A control that is shown only with some files keeps its room when hidden, so that the window never moves.
