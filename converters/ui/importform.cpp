@@ -11,12 +11,17 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 namespace conv::ui {
@@ -53,33 +58,50 @@ private:
     quarvo::Prompt &prompt_;
 };
 
-QPushButton *pictureButton(QWidget *parent, const char *name, int left, int top, int width, int height,
+QPushButton *pictureButton(QWidget *parent, const char *name, int width, int height,
                            QStyle::StandardPixmap icon, const QString &tip) {
-    auto *button = make<QPushButton>(parent, name, left, top, width, height);
+    auto *button = control<QPushButton>(parent, name, width, height);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(tip);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
-QLabel *stepLabel(QWidget *parent, const char *name, int left, int top, int width, int height,
-                  const QString &text) {
-    auto *label = make<QLabel>(parent, name, left, top, width, height, text);
+QLabel *stepLabel(QWidget *parent, const char *name, int width, int height, const QString &text) {
+    auto *label = control<QLabel>(parent, name, width, height, text);
     label->setFont(verdana(8.25, /*bold=*/true));
     return label;
 }
 
-QGroupBox *outerFrame(QWidget *parent, const char *name, int left, int top, int width, int height,
-                      const QString &title) {
-    auto *frame = make<QGroupBox>(parent, name, left, top, width, height, title);
+QGroupBox *outerFrame(QWidget *parent, const char *name, int width, const QString &title) {
+    auto *frame = control<QGroupBox>(parent, name, width, 0, title);
     frame->setFont(verdana(9.75, /*bold=*/true));
     return frame;
 }
 
-QLineEdit *fileBox(QWidget *parent, const char *name, int left, int top, const QString &tip) {
-    auto *box = make<QLineEdit>(parent, name, left, top, 6855, 315);
+QLineEdit *fileBox(QWidget *parent, const char *name, const QString &tip) {
+    auto *box = control<QLineEdit>(parent, name, 6855, 315);
     box->setReadOnly(true);
     box->setToolTip(tip);
     return box;
+}
+
+// A row of the window: a left indent in twips from its frame's text column, then the items in turn.
+QHBoxLayout *row(int indent) {
+    auto *line = new QHBoxLayout;
+    line->setSpacing(0);
+    if (indent > 0)
+        line->addSpacing(twips(indent));
+    return line;
+}
+
+// A file box with its browse button to the right, indented under its option.
+QHBoxLayout *fileRow(QLineEdit *box, QPushButton *button) {
+    QHBoxLayout *line = row(555);
+    line->addWidget(box, 1);
+    line->addSpacing(twips(120));
+    line->addWidget(button);
+    return line;
 }
 
 } // namespace
@@ -102,26 +124,24 @@ void ImportForm::build() {
     const bool abem = program_ == Program::Abem;
     setWindowTitle(QString::fromLatin1(texts.caption));
     setFont(verdana(9.75));
-    // The file table is taller than the original design (five rows rather than one or two), and the
-    // window with it.
-    const int tableExtra = 900;
-    setFixedSize(twips(8940), twips((abem ? 8400 : 8475) + tableExtra));
 
-    auto *openFrame =
-        outerFrame(this, "frmOpen", 210, 210, 8535, (abem ? 6360 : 6255) + tableExtra, texts.frameCaption);
+    // The controls are made in the window's tab order; the layouts below place them. Every control is at
+    // least its design size, so that the window keeps its design at the usual font and grows with a larger
+    // one until every text shows whole.
+    auto *openFrame = outerFrame(this, "frmOpen", 8535, texts.frameCaption);
+    auto *openRows = new QVBoxLayout;
+    openRows->setSpacing(0);
     if (abem)
-        buildAbemOptions(openFrame);
+        buildAbemOptions(openFrame, openRows);
     else
-        buildStgOptions(openFrame);
+        buildStgOptions(openFrame, openRows);
 
-    stepLabel(openFrame, "Label1", 210, 4200, 3195, 255, tr("3. Add selected file to data-set"));
-    const int appendTop = abem ? 4515 : 4725;
-    auto *appendButton = pictureButton(
-        openFrame, "cmdAppend", abem ? 1575 : 1680, appendTop, 525, 435, QStyle::SP_ArrowDown,
-        abem ? tr("Append ABEM measurements to data-set") : tr("Append STG measurements to data-set"));
-    make<QLabel>(openFrame, "Label3", abem ? 420 : 525, appendTop + 105, 1095, 300, tr("Append file"));
-    make<QLabel>(openFrame, "Label18", abem ? 420 : 2940, abem ? 4980 : 4455, 2160, 255,
-                 tr("File/Cable name"));
+    auto *label1 = stepLabel(openFrame, "Label1", 3195, 255, tr("3. Add selected file to data-set"));
+    auto *appendButton = pictureButton(openFrame, "cmdAppend", 525, 435, QStyle::SP_ArrowDown,
+                                       abem ? tr("Append ABEM measurements to data-set")
+                                            : tr("Append STG measurements to data-set"));
+    auto *label3 = control<QLabel>(openFrame, "Label3", 1095, 300, tr("Append file"));
+    auto *label18 = control<QLabel>(openFrame, "Label18", 2160, 255, tr("File/Cable name"));
     files_.setFixedRows(1);
     const int columnWidth = abem ? 3500 : 2600;
     for (int c = 0; c < 2; ++c) {
@@ -134,32 +154,117 @@ void ImportForm::build() {
     flxFiles_->setObjectName(QStringLiteral("flxFiles"));
     flxFiles_->setFont(verdana(8.25));
     flxFiles_->setToolTip(tr("Click the \"Cable Name\" column cells to change the cable identifiers"));
-    if (abem)
-        place(flxFiles_, 420, 5250, 7800, 945 + tableExtra);
-    else
-        place(flxFiles_, 2940, 4725, 5355, 1365 + tableExtra);
-    auxiliaryEdit_ = make<QLineEdit>(openFrame, "txtAux", abem ? 6825 : 1365, abem ? 4725 : 5565, 1170, 255);
+    // The file table is taller than the original design (five rows rather than one or two): a header and
+    // five rows of its font, never less than the design gives it.
+    const int tableExtra = 900;
+    const int rowsHeight = 6 * (QFontMetrics(flxFiles_->font()).height() + 6) + 4;
+    // Its headings show whole at any font; the file names keep the design widths and are cut at their end
+    // as ever, so that the cable name stays in view.
+    flxFiles_->refresh();
+    fitSetWidths(*flxFiles_, 1);
+    flxFiles_->refresh();
+    const int columns = (files_.colWidth(0) + files_.colWidth(1)) / GridView::kTwipsPerPixel;
+    flxFiles_->setMinimumWidth(
+        std::max(twips(abem ? 7800 : 5355), columns + 2 * flxFiles_->frameWidth() +
+                                                flxFiles_->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+    flxFiles_->setFixedHeight(std::max(twips((abem ? 945 : 1365) + tableExtra), rowsHeight));
+    // The cable-name editor is laid over a cell of the table when it opens.
+    auxiliaryEdit_ = make<QLineEdit>(openFrame, "txtAux", 0, 0, 1170, 255);
     auxiliaryEdit_->hide();
 
-    auto *frame4 = outerFrame(this, "Frame4", 210, 6615 + tableExtra, 4485, 1680, tr("VIEW DATA"));
-    auto *electrodesButton = pictureButton(frame4, "cmdElec", 240, 360, 525, 435,
-                                           QStyle::SP_FileDialogDetailedView, tr("View/modify electrodes"));
-    make<QLabel>(frame4, "Label15", 840, 480, 2535, 315, tr("View/Modify electrodes"));
-    auto *quadrupolesButton =
-        pictureButton(frame4, "cmdQuad", 240, 960, 525, 435, QStyle::SP_FileDialogListView,
-                      tr("View/Filter quadrupoles and measurements"));
-    make<QLabel>(frame4, "Label16", 840, 1050, 3420, 315, tr("View quadrupoles and measurements"));
+    auto *frame4 = outerFrame(this, "Frame4", 4485, tr("VIEW DATA"));
+    auto *electrodesButton = pictureButton(frame4, "cmdElec", 525, 435, QStyle::SP_FileDialogDetailedView,
+                                           tr("View/modify electrodes"));
+    auto *label15 = control<QLabel>(frame4, "Label15", 2535, 315, tr("View/Modify electrodes"));
+    auto *quadrupolesButton = pictureButton(frame4, "cmdQuad", 525, 435, QStyle::SP_FileDialogListView,
+                                            tr("View/Filter quadrupoles and measurements"));
+    auto *label16 = control<QLabel>(frame4, "Label16", 3420, 315, tr("View quadrupoles and measurements"));
 
-    auto *frame5 = outerFrame(this, "Frame5", 4830, 6615 + tableExtra, 3930, 1680, tr("SAVE DATA FILE"));
-    auto *saveButton = pictureButton(frame5, "cmdSave", 105, 315, 525, 435, QStyle::SP_DialogSaveButton,
-                                     tr("Save Quarvo data file"));
-    make<QLabel>(frame5, "Label13", 735, 420, 1935, 300, tr("Save data file"));
-    configCheck_ = make<QCheckBox>(frame5, "chkConfig", 735, 735, 2325, 375, tr("Convert feet to meters"));
+    auto *frame5 = outerFrame(this, "Frame5", 3930, tr("SAVE DATA FILE"));
+    auto *saveButton =
+        pictureButton(frame5, "cmdSave", 525, 435, QStyle::SP_DialogSaveButton, tr("Save Quarvo data file"));
+    auto *label13 = control<QLabel>(frame5, "Label13", 1935, 300, tr("Save data file"));
+    configCheck_ = control<QCheckBox>(frame5, "chkConfig", 2325, 375, tr("Convert feet to meters"));
     configCheck_->setToolTip(abem ? tr("Check to convert electrode coordinates from feet to meters")
                                   : tr("Check to convert feet to meters for the coordinates of electrodes"));
-    auto *command1 =
-        pictureButton(frame5, "Command1", 105, 1155, 525, 435, QStyle::SP_DialogHelpButton, tr("Run Help"));
-    make<QLabel>(frame5, "Label4", 735, 1260, 1935, 315, tr("Help and Credits"));
+    auto *command1 = pictureButton(frame5, "Command1", 525, 435, QStyle::SP_DialogHelpButton, tr("Run Help"));
+    auto *label4 = control<QLabel>(frame5, "Label4", 1935, 315, tr("Help and Credits"));
+
+    // Step 3: the append button with its caption, and the file table under its own caption.
+    openRows->addSpacing(twips(abem ? 120 : 150));
+    QHBoxLayout *step3 = row(0);
+    step3->addWidget(label1);
+    step3->addStretch(1);
+    openRows->addLayout(step3);
+    QHBoxLayout *appendRow = row(abem ? 210 : 315);
+    appendRow->addWidget(label3);
+    appendRow->addSpacing(twips(60));
+    appendRow->addWidget(appendButton, 0, Qt::AlignTop);
+    if (abem) {
+        appendRow->addStretch(1);
+        openRows->addLayout(appendRow);
+        QHBoxLayout *caption = row(210);
+        caption->addWidget(label18);
+        caption->addStretch(1);
+        openRows->addLayout(caption);
+        QHBoxLayout *table = row(210);
+        table->addWidget(flxFiles_, 1);
+        openRows->addLayout(table, 1);
+    } else {
+        // The append button stands level with the table's top, its caption beside it.
+        auto *left = new QVBoxLayout;
+        left->setSpacing(0);
+        left->addSpacing(label18->sizeHint().height());
+        left->addLayout(appendRow);
+        left->addStretch(1);
+        auto *right = new QVBoxLayout;
+        right->setSpacing(0);
+        right->addWidget(label18);
+        right->addWidget(flxFiles_, 1);
+        QHBoxLayout *step3Row = row(0);
+        step3Row->addLayout(left);
+        step3Row->addSpacing(twips(735));
+        step3Row->addLayout(right, 1);
+        openRows->addLayout(step3Row, 1);
+    }
+    frameMargins(openFrame, openRows, 210, 270, 165);
+    openFrame->setLayout(openRows);
+
+    auto *viewGrid = new QGridLayout(frame4);
+    frameMargins(frame4, viewGrid, 240, 150, 90);
+    viewGrid->setHorizontalSpacing(twips(75));
+    viewGrid->setVerticalSpacing(twips(150));
+    viewGrid->addWidget(electrodesButton, 0, 0);
+    viewGrid->addWidget(label15, 0, 1);
+    viewGrid->addWidget(quadrupolesButton, 1, 0);
+    viewGrid->addWidget(label16, 1, 1);
+    viewGrid->setColumnStretch(1, 1);
+    viewGrid->setRowStretch(2, 1);
+
+    auto *saveGrid = new QGridLayout(frame5);
+    frameMargins(frame5, saveGrid, 105, 150, 60);
+    saveGrid->setHorizontalSpacing(twips(105));
+    saveGrid->setVerticalSpacing(0);
+    saveGrid->addWidget(saveButton, 0, 0);
+    saveGrid->addWidget(label13, 0, 1);
+    saveGrid->addWidget(configCheck_, 1, 1);
+    saveGrid->addWidget(command1, 2, 0);
+    saveGrid->addWidget(label4, 2, 1);
+    saveGrid->setColumnStretch(1, 1);
+    saveGrid->setRowStretch(3, 1);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(twips(210), twips(210), twips(195), twips(180));
+    page->setSpacing(twips(150));
+    page->addWidget(openFrame, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(twips(135));
+    bottom->addWidget(frame4);
+    bottom->addWidget(frame5);
+    page->addLayout(bottom);
+    // The window is not resized by hand: it keeps the size its layout asks for, the design size at the
+    // usual font, larger with a larger font.
+    page->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(appendButton, &QPushButton::clicked, this, [this] { append(); });
     connect(electrodesButton, &QPushButton::clicked, this, &ImportForm::reviewElectrodes);
@@ -187,39 +292,50 @@ void ImportForm::build() {
         numberingGroup->addButton(numberingOptions_[i], i);
 }
 
-void ImportForm::buildAbemOptions(QGroupBox *f) {
-    stepLabel(f, "lblBin", 210, 420, 3840, 315, tr("1. Select ABEM file (AMP or TXT)"));
-    stgEdit_ = fileBox(f, "txtSTG", 765, 750, tr("AMP file name"));
-    auto *stgButton =
-        pictureButton(f, "cmdSTG", 7740, 750, 525, 315, QStyle::SP_DirOpenIcon, tr("Select ABEM file"));
-    stepLabel(f, "Label2", 210, 1155, 2055, 315, tr("2. Importing options"));
-    auto *coordinatesOption = make<QRadioButton>(f, "optProfile(0)", 525, 1575, 4815, 225,
-                                                 tr("Link ABEM file to Electrode coordinates file"));
+namespace {
+
+// A caption or control alone on its row, after an indent from the frame's text column.
+void addRow(QVBoxLayout *rows, int indent, QWidget *w) {
+    QHBoxLayout *line = row(indent);
+    line->addWidget(w);
+    line->addStretch(1);
+    rows->addLayout(line);
+}
+
+} // namespace
+
+void ImportForm::buildAbemOptions(QGroupBox *f, QVBoxLayout *rows) {
+    auto *lblBin = stepLabel(f, "lblBin", 3840, 315, tr("1. Select ABEM file (AMP or TXT)"));
+    stgEdit_ = fileBox(f, "txtSTG", tr("AMP file name"));
+    auto *stgButton = pictureButton(f, "cmdSTG", 525, 315, QStyle::SP_DirOpenIcon, tr("Select ABEM file"));
+    auto *label2 = stepLabel(f, "Label2", 2055, 315, tr("2. Importing options"));
+    auto *coordinatesOption = control<QRadioButton>(f, "optProfile(0)", 4815, 225,
+                                                    tr("Link ABEM file to Electrode coordinates file"));
     coordinatesOption->setToolTip(
         tr("4 or 5 columns file depending on the Cable/TakeOut numbering: [ElectrodeID; x; "
            "y; z] or [Cable; TakeOut; x; y; z]"));
-    conversionEdit_ = fileBox(f, "txtConversion", 780, 1815, tr("Electrode coordinates file name"));
-    conversionButton_ = pictureButton(f, "cmdConversion", 7740, 1815, 525, 315, QStyle::SP_DirOpenIcon,
+    conversionEdit_ = fileBox(f, "txtConversion", tr("Electrode coordinates file name"));
+    conversionButton_ = pictureButton(f, "cmdConversion", 525, 315, QStyle::SP_DirOpenIcon,
                                       tr("Select text file with electrode coordinates"));
     cableElectrodeCheck_ =
-        make<QCheckBox>(f, "chkCableElec", 840, 2205, 5160, 240, tr("Use Cable/TakeOut numbering"));
+        control<QCheckBox>(f, "chkCableElec", 5160, 240, tr("Use Cable/TakeOut numbering"));
     cableElectrodeCheck_->setToolTip(
         tr("Check this option to use the Cable/TakeOut numbering for electrodes"));
+    keepRoomWhenHidden(cableElectrodeCheck_);
     cableElectrodeCheck_->hide();
-    headerSpacingOption_ = make<QRadioButton>(f, "optProfile(1)", 525, 2625, 3420, 465,
-                                              tr("Use file header spacing (2D profile)"));
+    headerSpacingOption_ =
+        control<QRadioButton>(f, "optProfile(1)", 3420, 465, tr("Use file header spacing (2D profile)"));
     headerSpacingOption_->setToolTip(tr("Use the electrodes spacing defined in the AMP file header"));
-    numberingFrame_ =
-        make<QGroupBox>(f, "frmNumbering", 4200, 2730, 4080, 990, tr("Electrodes numbering options"));
+    numberingFrame_ = control<QGroupBox>(f, "frmNumbering", 4080, 990, tr("Electrodes numbering options"));
     auto *fileCoordinatesOption =
-        make<QRadioButton>(f, "optProfile(2)", 525, 3360, 3480, 360, tr("Use file quadrupoles coordinates"));
+        control<QRadioButton>(f, "optProfile(2)", 3480, 360, tr("Use file quadrupoles coordinates"));
     fileCoordinatesOption->setToolTip(
         tr("Automatic numbering for electrodes based on coordinates of AMP quadrupoles"));
     fileCoordinatesOption->setChecked(true);
     abemOptions_ = {{coordinatesOption, AbemImport::CoordinatesFile},
                     {headerSpacingOption_, AbemImport::HeaderSpacing},
                     {fileCoordinatesOption, AbemImport::FileCoordinates}};
-    snakeCheck_ = make<QCheckBox>(f, "chkSnake", 4305, 3780, 855, 255, tr("Snake"));
+    snakeCheck_ = control<QCheckBox>(f, "chkSnake", 855, 255, tr("Snake"));
     snakeCheck_->setToolTip(tr("Check for 3D arrangements using a \"snake\" numbering"));
     snakeCheck_->setChecked(true);
     connect(stgButton, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
@@ -227,39 +343,68 @@ void ImportForm::buildAbemOptions(QGroupBox *f) {
             [this] { chooseSecondFile(FileKind::Coordinates); });
 
     buildNumbering();
+
+    rows->addSpacing(twips(105));
+    addRow(rows, 0, lblBin);
+    rows->addLayout(fileRow(stgEdit_, stgButton));
+    rows->addSpacing(twips(90));
+    addRow(rows, 0, label2);
+    rows->addSpacing(twips(60));
+    addRow(rows, 315, coordinatesOption);
+    rows->addLayout(fileRow(conversionEdit_, conversionButton_));
+    rows->addSpacing(twips(45));
+    addRow(rows, 630, cableElectrodeCheck_);
+    rows->addSpacing(twips(105));
+    // The layout options to the left, the numbering options and the snake order to the right.
+    auto *options = new QVBoxLayout;
+    options->setSpacing(twips(180));
+    options->addWidget(headerSpacingOption_);
+    options->addWidget(fileCoordinatesOption);
+    options->addStretch(1);
+    auto *numbering = new QVBoxLayout;
+    numbering->setSpacing(twips(60));
+    numbering->addWidget(numberingFrame_);
+    QHBoxLayout *snake = row(105);
+    snake->addWidget(snakeCheck_);
+    snake->addStretch(1);
+    numbering->addLayout(snake);
+    QHBoxLayout *both = row(315);
+    both->addLayout(options);
+    both->addStretch(1);
+    both->addSpacing(twips(195));
+    both->addLayout(numbering);
+    rows->addLayout(both);
 }
 
-void ImportForm::buildStgOptions(QGroupBox *f) {
-    stepLabel(f, "lblBin", 210, 315, 2055, 315, tr("1. Select STG file"));
-    stgEdit_ = fileBox(f, "txtSTG", 765, 645, tr("STG file name"));
-    auto *stgButton =
-        pictureButton(f, "cmdSTG", 7740, 645, 525, 315, QStyle::SP_DirOpenIcon, tr("Select STG file"));
-    stepLabel(f, "Label2", 210, 1050, 2055, 315, tr("2. Importing options"));
-    auto *sequenceOption = make<QRadioButton>(f, "optProfile(0)", 540, 1365, 4095, 225,
-                                              tr("Link STG file to sequence TXT file"));
-    sequenceEdit_ = fileBox(f, "txtSeq", 780, 1620, tr("TXT Sequence file name"));
-    sequenceButton_ = pictureButton(f, "cmdSeq", 7740, 1620, 525, 315, QStyle::SP_DirOpenIcon,
-                                    tr("Select TXT sequence file"));
+void ImportForm::buildStgOptions(QGroupBox *f, QVBoxLayout *rows) {
+    auto *lblBin = stepLabel(f, "lblBin", 2055, 315, tr("1. Select STG file"));
+    stgEdit_ = fileBox(f, "txtSTG", tr("STG file name"));
+    auto *stgButton = pictureButton(f, "cmdSTG", 525, 315, QStyle::SP_DirOpenIcon, tr("Select STG file"));
+    auto *label2 = stepLabel(f, "Label2", 2055, 315, tr("2. Importing options"));
+    auto *sequenceOption =
+        control<QRadioButton>(f, "optProfile(0)", 4095, 225, tr("Link STG file to sequence TXT file"));
+    sequenceEdit_ = fileBox(f, "txtSeq", tr("TXT Sequence file name"));
+    sequenceButton_ =
+        pictureButton(f, "cmdSeq", 525, 315, QStyle::SP_DirOpenIcon, tr("Select TXT sequence file"));
     sequenceButton_->setEnabled(false);
-    auto *conversionOption = make<QRadioButton>(f, "optProfile(1)", 525, 2205, 4815, 225,
-                                                tr("Link STG file to Conversion Table for electrodes"));
-    conversionEdit_ = fileBox(f, "txtConversion", 780, 2445, tr("Conversion Table file name"));
+    auto *conversionOption = control<QRadioButton>(f, "optProfile(1)", 4815, 225,
+                                                   tr("Link STG file to Conversion Table for electrodes"));
+    conversionEdit_ = fileBox(f, "txtConversion", tr("Conversion Table file name"));
     conversionButton_ = pictureButton(
-        f, "cmdConversion", 7740, 2445, 525, 315, QStyle::SP_DirOpenIcon,
+        f, "cmdConversion", 525, 315, QStyle::SP_DirOpenIcon,
         tr("Conversion Table for electrodes: elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, Y_New, Z_New"));
     conversionButton_->setEnabled(false);
-    auto *profileOption =
-        make<QRadioButton>(f, "optProfile(2)", 540, 3030, 2055, 255, tr("2D profile import"));
+    auto *profileOption = control<QRadioButton>(f, "optProfile(2)", 2055, 255, tr("2D profile import"));
     profileOption->setToolTip(tr("Automatic numbering for electrodes arranged into 2D shape"));
     profileOption->setChecked(true);
-    numberingFrame_ = make<QGroupBox>(f, "frmNumbering", 4200, 3000, 4080, 990, tr("Numbering options"));
-    auto *gridOption = make<QRadioButton>(f, "optProfile(3)", 525, 3510, 1695, 255, tr("3D grid import"));
+    numberingFrame_ = control<QGroupBox>(f, "frmNumbering", 4080, 990, tr("Numbering options"));
+    auto *gridOption = control<QRadioButton>(f, "optProfile(3)", 1695, 255, tr("3D grid import"));
     gridOption->setToolTip(tr("Automatic numbering for electrodes arranged into 3D shape"));
     stgOptions_ = {{sequenceOption, StgImport::SequenceFile},
                    {conversionOption, StgImport::ConversionTable},
                    {profileOption, StgImport::Profile2D},
                    {gridOption, StgImport::Grid3D}};
-    snakeCheck_ = make<QCheckBox>(f, "chkSnake", 2835, 3525, 855, 255, tr("Snake"));
+    snakeCheck_ = control<QCheckBox>(f, "chkSnake", 855, 255, tr("Snake"));
     snakeCheck_->setChecked(true);
     snakeCheck_->setEnabled(false);
     connect(stgButton, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
@@ -268,17 +413,57 @@ void ImportForm::buildStgOptions(QGroupBox *f) {
             [this] { chooseSecondFile(FileKind::ConversionTable); });
 
     buildNumbering();
+
+    addRow(rows, 0, lblBin);
+    rows->addLayout(fileRow(stgEdit_, stgButton));
+    rows->addSpacing(twips(90));
+    addRow(rows, 0, label2);
+    addRow(rows, 330, sequenceOption);
+    rows->addLayout(fileRow(sequenceEdit_, sequenceButton_));
+    rows->addSpacing(twips(150));
+    addRow(rows, 315, conversionOption);
+    rows->addLayout(fileRow(conversionEdit_, conversionButton_));
+    rows->addSpacing(twips(150));
+    // The layout options to the left, the 3D grid's snake order beside its option, the numbering options
+    // to the right.
+    auto *options = new QVBoxLayout;
+    options->setSpacing(twips(165));
+    options->addWidget(profileOption);
+    QHBoxLayout *grid = row(0);
+    grid->addWidget(gridOption);
+    grid->addSpacing(twips(615));
+    grid->addWidget(snakeCheck_);
+    options->addLayout(grid);
+    options->addStretch(1);
+    QHBoxLayout *both = row(315);
+    both->addLayout(options);
+    both->addStretch(1);
+    both->addSpacing(twips(195));
+    both->addWidget(numberingFrame_, 0, Qt::AlignTop);
+    rows->addLayout(both);
 }
 
 void ImportForm::buildNumbering() {
     numberingLabel_ =
-        make<QLabel>(numberingFrame_, "lblNumbering", 120, 315, 2175, 255, tr("Start numbering along:"));
+        control<QLabel>(numberingFrame_, "lblNumbering", 2175, 255, tr("Start numbering along:"));
     const char *names[] = {"optNumbering(0)", "optNumbering(1)", "optNumbering(2)", "optNumbering(3)"};
     const char *captions[] = {"Xmin", "Xmax", "Ymin ", "Ymax"};
-    const int lefts[] = {315, 1155, 2205, 3150};
-    for (int i = 0; i < 4; ++i)
-        numberingOptions_[i] =
-            make<QRadioButton>(numberingFrame_, names[i], lefts[i], 630, 855, 255, captions[i]);
+    // Each option's room in the design, up to where the next one starts.
+    const int gap = 90;
+    const int widths[] = {840 - gap, 1050 - gap, 945 - gap, 855};
+    auto *options = new QHBoxLayout;
+    options->setSpacing(twips(gap));
+    options->addSpacing(twips(195));
+    for (int i = 0; i < 4; ++i) {
+        numberingOptions_[i] = control<QRadioButton>(numberingFrame_, names[i], widths[i], 255, captions[i]);
+        options->addWidget(numberingOptions_[i]);
+    }
+    options->addStretch(1);
+    auto *frame = new QVBoxLayout(numberingFrame_);
+    frameMargins(numberingFrame_, frame, 120, 75, 60);
+    frame->setSpacing(twips(60));
+    frame->addWidget(numberingLabel_);
+    frame->addLayout(options);
     numberingOptions_[0]->setChecked(true);
 }
 

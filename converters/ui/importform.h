@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace quarvo {
 class GridView;
@@ -60,8 +61,9 @@ public:
 
 private:
     void build();
-    void buildAbemOptions(QGroupBox *frame);
-    void buildStgOptions(QGroupBox *frame);
+    // Make the importing options in the window's tab order and lay them out as rows of the frame.
+    void buildAbemOptions(QGroupBox *frame, QVBoxLayout *rows);
+    void buildStgOptions(QGroupBox *frame, QVBoxLayout *rows);
     void buildNumbering();
     AbemImport selectedAbemOption() const;
     StgImport selectedStgOption() const;

@@ -8,8 +8,10 @@
 #include "platform/qt/gridview.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +20,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace conv::ui {
 
@@ -49,14 +54,29 @@ GridView::Look lookOf(CellLook look) {
     return out;
 }
 
-QComboBox *combo(QWidget *parent, const char *name, int left, int top, int width, const QString &text,
+// An editable list whose box shows its prompt text ("Electrode") whole at any font.
+QComboBox *combo(QWidget *parent, const char *name, int width, const QString &text,
                  const QStringList &items) {
-    auto *box = make<QComboBox>(parent, name, left, top, width, 315);
+    auto *box = control<QComboBox>(parent, name, width, 315);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems(items);
     box->setEditText(text);
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    const QFontMetrics metrics(box->font());
+    const QSize need = box->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(metrics.horizontalAdvance(text), metrics.height()), box);
+    box->setMinimumWidth(std::max(box->minimumWidth(), need.width()));
     return box;
+}
+
+// A counter under the quadrupole table, as wide as its longest text and as tall as its font needs.
+void sizeCounter(QLabel *label, int width, const QString &longest) {
+    const QFontMetrics metrics(label->font());
+    label->resize(std::max(twips(width), metrics.horizontalAdvance(longest) + metrics.averageCharWidth()),
+                  std::max(twips(315), metrics.height() + 2));
 }
 
 QStringList toList(const std::vector<std::string> &items) {
@@ -71,6 +91,9 @@ int chosenIndex(const QComboBox *box) {
     const int i = box->currentIndex();
     return i >= 0 && box->itemText(i) == box->currentText() ? i : -1;
 }
+
+// The removal counter's room: a survey of a million quadrupoles.
+constexpr long kLongestCount = 1000000;
 
 } // namespace
 
@@ -118,26 +141,72 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
     electrodeEdit_->hide();
     removedTotalLabel_ = make<QLabel>(tableFrame_, "lblTotRem", 240, 4900, 3000, 315, tr("Removed data: 0"));
     removedTotalLabel_->setFont(verdana(8.25, /*bold=*/true));
+    sizeCounter(removedTotalLabel_, 3000, removedText(kLongestCount).c_str());
     removedPercentLabel_ = make<QLabel>(tableFrame_, "lblPercRem", 3360, 4900, 3000, 315, tr("% removed:"));
     removedPercentLabel_->setFont(verdana(8.25, /*bold=*/true));
+    sizeCounter(removedPercentLabel_, 3000, percentText(1, 1).c_str());
+    removedPercentLabel_->move(std::max(twips(3360), removedTotalLabel_->geometry().right() + 1 + twips(120)),
+                               removedPercentLabel_->y());
 
-    removeFrame_ = make<QGroupBox>(this, "frmRemove", 120, 6240, 5400, 2900, tr("Remove bad data points"));
-    make<QLabel>(removeFrame_, "lblRemove", 120, 360, 3735, 375, tr("Remove quadrupoles having:"));
-    electrodeOption0_ = make<QRadioButton>(removeFrame_, "OptEl(0)", 360, 960, 1080, 315, tr("Elect."));
+    // The removal panel is laid out in rows; it is its design size at the usual font and grows with a
+    // larger one.
+    removeFrame_ = control<QGroupBox>(this, "frmRemove", 5400, 2900, tr("Remove bad data points"));
+    auto *removeLabel =
+        control<QLabel>(removeFrame_, "lblRemove", 3735, 375, tr("Remove quadrupoles having:"));
+    electrodeOption0_ = control<QRadioButton>(removeFrame_, "OptEl(0)", 1080, 315, tr("Elect."));
     electrodeOption0_->setChecked(true);
-    cmbCab_ = combo(removeFrame_, "cmbCab", 1680, 960, 1890, "Cable", {});
-    cmbEl_ = combo(removeFrame_, "cmbEl", 3720, 960, 1455, "Electrode", {});
-    electrodeOption1_ = make<QRadioButton>(removeFrame_, "OptEl(1)", 360, 1440, 1095, 315, tr("Meas."));
-    cmbMeas_ = combo(removeFrame_, "cmbMeas", 1680, 1440, 1455, "V", toList(criteria()));
-    cmbOperator_ = combo(removeFrame_, "cmbOperator", 3360, 1440, 735, ">", {">", "=", "<"});
-    place(cmbMeas_, 1680, 1440, 1590, 315);
-    valueEdit_ = make<QLineEdit>(removeFrame_, "txtValue", 4200, 1440, 975, 360);
-    processButton_ = make<QPushButton>(removeFrame_, "cmdProcess", 2310, 2040, 1335, 615, tr("Remove"));
+    cmbCab_ = combo(removeFrame_, "cmbCab", 1890, "Cable", {});
+    cmbEl_ = combo(removeFrame_, "cmbEl", 1455, "Electrode", {});
+    electrodeOption1_ = control<QRadioButton>(removeFrame_, "OptEl(1)", 1095, 315, tr("Meas."));
+    cmbMeas_ = combo(removeFrame_, "cmbMeas", 1590, "V", toList(criteria()));
+    cmbOperator_ = combo(removeFrame_, "cmbOperator", 735, ">", {">", "=", "<"});
+    valueEdit_ = control<QLineEdit>(removeFrame_, "txtValue", 975, 360);
+    // Wide enough for a threshold such as "-10000.55" at any font, not the general width of a text box.
+    const int valueFrame =
+        valueEdit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, valueEdit_);
+    valueEdit_->setFixedWidth(
+        std::max(twips(975), QFontMetrics(valueEdit_->font()).horizontalAdvance(QStringLiteral("-10000.55")) +
+                                 2 * (valueFrame + 2)));
+    processButton_ = control<QPushButton>(removeFrame_, "cmdProcess", 1335, 615, tr("Remove"));
     processButton_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     processButton_->setToolTip(tr("Skip quadrupoles based on the filtering rules"));
-    resetButton_ = make<QPushButton>(removeFrame_, "cmdReset", 3840, 2040, 1335, 615, tr("Reset"));
+    resetButton_ = control<QPushButton>(removeFrame_, "cmdReset", 1335, 615, tr("Reset"));
     resetButton_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     resetButton_->setToolTip(tr("Unskip all quadrupoles"));
+
+    auto *electrodeRule = new QHBoxLayout;
+    electrodeRule->setSpacing(twips(150));
+    electrodeRule->addWidget(cmbCab_);
+    electrodeRule->addWidget(cmbEl_);
+    auto *valueRule = new QHBoxLayout;
+    valueRule->setSpacing(twips(90));
+    valueRule->addWidget(cmbMeas_);
+    valueRule->addWidget(cmbOperator_);
+    valueRule->addWidget(valueEdit_);
+    auto *rules = new QGridLayout;
+    rules->setContentsMargins(twips(240), 0, 0, 0);
+    rules->setHorizontalSpacing(twips(240));
+    rules->setVerticalSpacing(twips(135));
+    rules->addWidget(electrodeOption0_, 0, 0);
+    rules->addLayout(electrodeRule, 0, 1);
+    rules->addWidget(electrodeOption1_, 1, 0);
+    rules->addLayout(valueRule, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(twips(195));
+    buttons->addStretch(1);
+    buttons->addWidget(processButton_);
+    buttons->addWidget(resetButton_);
+    auto *panel = new QVBoxLayout(removeFrame_);
+    frameMargins(removeFrame_, panel, 120, 225, 180);
+    panel->setSpacing(0);
+    panel->addWidget(removeLabel);
+    panel->addSpacing(twips(255));
+    panel->addLayout(rules);
+    panel->addSpacing(twips(330));
+    panel->addLayout(buttons);
+    panel->addStretch(1);
+    // The size its rows ask for once its lists know their texts, never less than the design.
+    panel->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(electrodeView_, &GridView::cellDoubleClicked, this, &ReviewForm::electrodeDoubleClicked);
     connect(electrodeView_, &GridView::mousePressed, this, &ReviewForm::electrodeMousePressed);
@@ -170,7 +239,16 @@ ReviewForm::~ReviewForm() {
 
 void ReviewForm::displayElectrodes() {
     fillElectrodeTable(data_, elecGrid_);
-    electrodeView_->refresh();
+    fitColumns();
+}
+
+void ReviewForm::fitColumns() {
+    for (GridView *view : {electrodeView_, quadrupoleView_}) {
+        // The cells' painter measures what the model holds now.
+        view->refresh();
+        fitSetWidths(*view, view->grid().rows());
+        view->refresh();
+    }
 }
 
 void ReviewForm::displayQuadrupoles() {
@@ -191,7 +269,7 @@ void ReviewForm::refillPage() {
         quadrupoleScroll_->setRange(1, map.maximum);
     }
     fillQuadrupolePage(data_, quadrupoleScroll_->value(), quadGrid_);
-    quadrupoleView_->refresh();
+    fitColumns();
 }
 
 void ReviewForm::setMode(Mode mode) {
@@ -214,12 +292,19 @@ void ReviewForm::setMode(Mode mode) {
 void ReviewForm::layoutMode() {
     const int w = width(), h = height();
     const bool quads = mode_ == Mode::Quadrupoles;
-    const QRect frame(w / 100, h / 100, quads ? w * 95 / 100 : w * 98 / 100,
-                      quads ? h * 60 / 100 : h * 98 / 100);
+    // The removal panel keeps the height it needs below the table's frame.
+    if (quads)
+        removeFrame_->layout()->activate();
+    const int frameHeight =
+        quads ? std::min(h * 60 / 100, h - 2 * (h / 100) - removeFrame_->height()) : h * 98 / 100;
+    const QRect frame(w / 100, h / 100, quads ? w * 95 / 100 : w * 98 / 100, frameHeight);
     tableFrame_->setGeometry(frame);
     GridView *grid = quads ? quadrupoleView_ : electrodeView_;
-    const QPoint at = grid->pos();
-    grid->setGeometry(at.x(), at.y(), frame.width() * (quads ? 95 : 80) / 100, frame.height() * 80 / 100);
+    // The table starts under the frame's title and leaves room for the counters below it.
+    const int top = std::max(twips(360), tableFrame_->contentsRect().top());
+    const int room = frame.height() - top - (quads ? removedTotalLabel_->height() + twips(60) : twips(120));
+    grid->setGeometry(twips(240), top, frame.width() * (quads ? 95 : 80) / 100,
+                      std::min(frame.height() * 80 / 100, room));
     if (quads) {
         removeFrame_->move(frame.left(), frame.bottom() + 1);
         removedTotalLabel_->move(removedTotalLabel_->x(), grid->geometry().bottom() + 1);

@@ -59,6 +59,8 @@ protected:
 
 private:
     void openCellEditor();
+    // Widens the tables' columns to their texts where the font needs more than the design widths.
+    void fitColumns();
     void layoutMode();
     void resetPanel();
     void showCounters(const std::string &total, const std::string &percent);
