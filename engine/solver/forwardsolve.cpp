@@ -631,6 +631,7 @@ bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conduct
                        const ForwardSolveOptions &options) {
     SolverWorkspace &workspace = problem.workspace;
     workspace.readingFieldsCurrent = false;
+    workspace.layerReadingsCurrent = false;
     workspace.pointSourceFields = false; // every field has its closed-form source
     workspace.fieldOptions = {options.ssorOmega, options.tolerance,  options.maxIterations,
                               options.coreCount, options.blockWidth, options.layerImages};
@@ -641,6 +642,7 @@ bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
     SolverWorkspace &workspace = problem.workspace;
     if (workspace.pointSourceFields || workspace.readingFieldsCurrent)
         return true;
+    workspace.layerReadingsCurrent = false; // they read these fields
     const SolverWorkspace::FieldOptions &o = workspace.fieldOptions;
     ForwardSolveOptions options;
     options.ssorOmega = o.omega;

@@ -269,8 +269,7 @@ double dot8(const double a[8], const double b[8]) {
 struct LayerColumn {
     std::size_t i = 0, j = 0;
     const std::vector<LayerInterface> *interfaces = nullptr;
-    std::vector<double> reading; // pair by pair, its interfaces in their order
-    std::vector<double> residual, slope, atReader;
+    const double *reading = nullptr; // pair by pair, its interfaces in their order
 
     double slopeOf(const LayerInterface &f, bool upperCell) const {
         const double sum = f.upper + f.lower;
@@ -287,16 +286,21 @@ LayerImages fieldLayers(const Mesh &mesh, const SolverWorkspace &workspace) {
     return layerImages(mesh, groundPlane(mesh), workspace.fieldConductivity);
 }
 
-// reading[pair][f] of every pair for column (i, j); pairs whose first electrode is not on the plane read
-// nothing. Throws std::bad_alloc.
-void readLayerColumn(const Product &p, const LayerImages &images, LayerColumn &column) {
+// The scratch of one column's readings.
+struct ColumnScratch {
+    std::vector<double> residual, slope, atReader;
+};
+
+// reading[pair][f] of every pair for column (i, j) of `interfaces`, into `reading` (pairs x interfaces);
+// pairs whose first electrode is not on the plane read nothing. Throws std::bad_alloc.
+void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i, std::size_t j,
+                     const std::vector<LayerInterface> &interfaces, ColumnScratch &s, double *reading) {
     const Mesh &mesh = *p.mesh;
-    const std::vector<LayerInterface> &interfaces = *column.interfaces;
     const std::size_t nf = interfaces.size(), cz = mesh.cz;
-    column.reading.assign(p.pairs * nf, 0.0);
-    column.residual.assign(8 * cz, 0.0);
-    column.slope.assign(nf * cz, 0.0);
-    column.atReader.assign(cz, 0.0);
+    std::fill(reading, reading + p.pairs * nf, 0.0);
+    s.residual.assign(8 * cz, 0.0);
+    s.slope.assign(nf * cz, 0.0);
+    s.atReader.assign(cz, 0.0);
     for (std::size_t a = 0; a < p.electrodes; ++a) {
         const std::size_t start = p.start(a), end = start + p.length(a);
         if (start == end)
@@ -306,20 +310,20 @@ void readLayerColumn(const Product &p, const LayerImages &images, LayerColumn &c
             continue;
         for (std::size_t k = 0; k < cz; ++k) {
             double depth, rho2;
-            cellPlace(mesh, images.plane, primary.source(), column.i, column.j, k, depth, rho2);
+            cellPlace(mesh, images.plane, primary.source(), i, j, k, depth, rho2);
             bool needed = false;
             for (std::size_t f = 0; f < nf; ++f) {
                 const ImageSeries series = imageSeries(interfaces[f], rho2, depth);
-                double &slope = column.slope[f * cz + k];
+                double &slope = s.slope[f * cz + k];
                 slope = interfaces[f].weightSlope * series.value + interfaces[f].weight * series.slope;
                 if (!(std::fabs(slope) > kNegligibleImageWeight))
                     slope = 0;
                 needed = needed || slope != 0;
             }
             if (needed)
-                cellResidual(mesh, primary, column.i, column.j, k, &column.residual[8 * k]);
+                cellResidual(mesh, primary, i, j, k, &s.residual[8 * k]);
             else
-                std::fill(&column.residual[8 * k], &column.residual[8 * k + 8], 0.0);
+                std::fill(&s.residual[8 * k], &s.residual[8 * k + 8], 0.0);
         }
         for (std::size_t pair = start; pair < end; ++pair) {
             if (pair == start || p.second(pair) != p.second(pair - 1)) {
@@ -327,43 +331,122 @@ void readLayerColumn(const Product &p, const LayerImages &images, LayerColumn &c
                 for (std::size_t k = 0; k < cz; ++k) {
                     double sum = 0;
                     for (unsigned corner = 0; corner < 8; ++corner)
-                        sum += phiX[mesh.cornerNodeColumn(column.i, column.j, k, corner)] *
-                               column.residual[8 * k + corner];
-                    column.atReader[k] = sum;
+                        sum += phiX[mesh.cornerNodeColumn(i, j, k, corner)] * s.residual[8 * k + corner];
+                    s.atReader[k] = sum;
                 }
             }
             for (std::size_t f = 0; f < nf; ++f) {
                 double sum = 0;
                 for (std::size_t k = 0; k < cz; ++k)
-                    sum += column.slope[f * cz + k] * column.atReader[k];
-                column.reading[pair * nf + f] = sum;
+                    sum += s.slope[f * cz + k] * s.atReader[k];
+                reading[pair * nf + f] = sum;
             }
         }
     }
 }
 
-// Calls visit(column) for every column with interfaces, in column order, its readings filled. False when
-// memory runs out.
-template <class Visit>
-bool forEachLayerColumn(const Product &p, const SolverWorkspace &workspace, Visit visit) {
-    const Mesh &mesh = *p.mesh;
+// The columns with interfaces in column order, and where each one's readings start.
+struct LayerColumns {
+    std::vector<std::size_t> column;       // i + cx j
+    std::vector<std::size_t> readingStart; // one more than the columns
+    bool build(const Mesh &mesh, const LayerImages &images, std::size_t pairs) {
+        return allocated([&] {
+            column.clear();
+            readingStart.assign(1, 0);
+            for (std::size_t c = 0; c < mesh.cx * mesh.cy; ++c)
+                if (!images.columns[c].empty()) {
+                    column.push_back(c);
+                    readingStart.push_back(readingStart.back() + pairs * images.columns[c].size());
+                }
+        });
+    }
+};
+
+// A run of columns whose readings one item computes.
+struct LayerReadingItem {
+    std::size_t first = 0, count = 0;
+    const Product *product = nullptr;
+    const LayerImages *images = nullptr;
+    const LayerColumns *columns = nullptr;
+    double *readings = nullptr;
+};
+
+bool layerReadingColumns(LayerReadingItem &item, JobContext &job) {
+    const Product &p = *item.product;
+    const std::size_t cx = p.mesh->cx;
+    ColumnScratch scratch;
     return allocated([&] {
-        const LayerImages images = fieldLayers(mesh, workspace);
-        if (!images.any())
-            return;
-        LayerColumn column;
-        for (std::size_t j = 0; j < mesh.cy; ++j)
-            for (std::size_t i = 0; i < mesh.cx; ++i) {
-                const std::vector<LayerInterface> &interfaces = images.columns[i + mesh.cx * j];
-                if (interfaces.empty())
-                    continue;
-                column.i = i;
-                column.j = j;
-                column.interfaces = &interfaces;
-                readLayerColumn(p, images, column);
-                visit(column);
+               for (std::size_t n = item.first; n < item.first + item.count; ++n) {
+                   if (job.isCancelled())
+                       return;
+                   const std::size_t c = item.columns->column[n];
+                   readLayerColumn(p, *item.images, c % cx, c / cx, item.images->columns[c], scratch,
+                                   item.readings + item.columns->readingStart[n]);
+               }
+           }) ||
+           failJob(job, msg::kMemory);
+}
+
+// The workspace's readings of every column of `columns`, computed on the worker pool unless they are
+// current: they follow the fields' model and its reading fields alone, so every product of one model
+// shares them. Each column is computed by one item in one order, so the threads change no bit.
+bool keepLayerReadings(const Product &p, const LayerImages &images, const LayerColumns &columns,
+                       SolverWorkspace &workspace, WorkerLimit &limit) {
+    const std::size_t total = columns.readingStart.back();
+    if (workspace.layerReadingsCurrent && workspace.layerReadings.count() == total)
+        return true;
+    workspace.layerReadingsCurrent = false;
+    if (!workspace.layerReadings.allocate(total))
+        return false;
+    const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
+    const std::size_t count = columns.column.size(), itemCount = std::min(count, 4 * workers);
+    std::vector<LayerReadingItem> items;
+    if (!allocated([&] {
+            for (std::size_t it = 0, first = 0; it < itemCount; ++it) {
+                const std::size_t length = count / itemCount + (it < count % itemCount ? 1 : 0);
+                items.push_back({first, length, &p, &images, &columns, workspace.layerReadings.data()});
+                first += length;
             }
-    });
+        }))
+        return false;
+    if (!runProductBatch(items, &runItem<LayerReadingItem, layerReadingColumns>, limit))
+        return false;
+    workspace.layerReadingsCurrent = true;
+    return true;
+}
+
+// Calls visit(column) for every column with interfaces, in column order, its readings filled (kept in the
+// workspace for the fields' model). False (with its ERR line) when memory runs out or the readings'
+// batch fails.
+template <class Visit>
+bool forEachLayerColumn(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit, Visit visit) {
+    const Mesh &mesh = *p.mesh;
+    LayerImages images;
+    LayerColumns columns;
+    if (!allocated([&] { images = fieldLayers(mesh, workspace); }) ||
+        (images.any() && !columns.build(mesh, images, p.pairs))) {
+        logError(msg::kMemory);
+        return false;
+    }
+    if (!images.any())
+        return true;
+    if (!keepLayerReadings(p, images, columns, workspace, limit)) {
+        logError(msg::kMemory);
+        return false;
+    }
+    LayerColumn column;
+    for (std::size_t n = 0; n < columns.column.size(); ++n) {
+        const std::size_t c = columns.column[n];
+        column.i = c % mesh.cx;
+        column.j = c / mesh.cx;
+        column.interfaces = &images.columns[c];
+        column.reading = workspace.layerReadings.data() + columns.readingStart[n];
+        if (!allocated([&] { visit(column); })) {
+            logError(msg::kMemory);
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- J v ----
@@ -866,7 +949,7 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
         return false;
     const Mesh &mesh = problem.mesh;
     const Dataset &dataset = problem.dataset;
-    const SolverWorkspace &workspace = problem.workspace;
+    SolverWorkspace &workspace = problem.workspace;
     const ElectrodeSet &electrodes = problem.electrodes;
     Product p;
     if (!setUpProduct(p, mesh, electrodes.count, dataset.count, workspace, factor))
@@ -895,7 +978,7 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
         logError(msg::kMemory);
         return false;
     }
-    if (!forEachLayerColumn(p, workspace, [&](const LayerColumn &column) {
+    if (!forEachLayerColumn(p, workspace, workerLimit(threads), [&](const LayerColumn &column) {
             const std::vector<LayerInterface> &interfaces = *column.interfaces;
             const std::size_t nf = interfaces.size();
             std::vector<std::size_t> beside;
@@ -918,10 +1001,8 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
                 result[mesh.cellColumn(column.i, column.j, k)] =
                     cellColumnSum(p, kind, column.i, column.j, k, s);
             }
-        })) {
-        logError(msg::kMemory);
+        }))
         return false;
-    }
     output = std::move(result);
     return true;
 }
@@ -977,7 +1058,7 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return false;
     // What the image weights add to each pair: for each interface, its reading times the change of its
     // reflection along t v.
-    if (!forEachLayerColumn(p, workspace, [&](const LayerColumn &column) {
+    if (!forEachLayerColumn(p, workspace, workerLimit(threads), [&](const LayerColumn &column) {
             const std::vector<LayerInterface> &interfaces = *column.interfaces;
             const std::size_t nf = interfaces.size();
             std::vector<double> along(nf);
@@ -990,10 +1071,8 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
             for (std::size_t pair = 0; pair < p.pairs; ++pair)
                 for (std::size_t f = 0; f < nf; ++f)
                     pairValues[pair] += column.reading[pair * nf + f] * along[f];
-        })) {
-        logError(msg::kMemory);
+        }))
         return false;
-    }
     // Each quadrupole's pairs added in their order in the quadrupole, as its value is, then its weight term:
     // the sums of t v around its four electrodes in turn, each over its cells in order.
     if (!allocated([&] {
@@ -1028,7 +1107,7 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
     if (!solveReadingFields(problem, &workerLimit(threads)))
         return false;
     const Mesh &mesh = problem.mesh;
-    const SolverWorkspace &workspace = problem.workspace;
+    SolverWorkspace &workspace = problem.workspace;
     const ElectrodeSet &electrodes = problem.electrodes;
     Product p;
     if (!setUpProduct(p, mesh, electrodes.count, problem.dataset.count, workspace, factor))
@@ -1088,7 +1167,7 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
         logError(msg::kMemory);
         return false;
     }
-    if (!forEachLayerColumn(p, workspace, [&](const LayerColumn &column) {
+    if (!forEachLayerColumn(p, workspace, workerLimit(threads), [&](const LayerColumn &column) {
             const std::vector<LayerInterface> &interfaces = *column.interfaces;
             const std::size_t nf = interfaces.size();
             for (std::size_t f = 0; f < nf; ++f) {
@@ -1100,10 +1179,8 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
                 result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sum;
                 result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sum;
             }
-        })) {
-        logError(msg::kMemory);
+        }))
         return false;
-    }
     output = std::move(result);
     return true;
 }

@@ -22,6 +22,8 @@ void SolverWorkspace::clear() {
     readingFields.clear();
     unitBand.clear();
     fieldConductivity.clear();
+    layerReadingsCurrent = false;
+    layerReadings.clear();
     fieldOptions = {};
 }
 
