@@ -71,11 +71,11 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrode
     } else {
         ok = solveAllElectrodes(solve, problem, conductivity, solveOptions, limit, reuse);
     }
+    if (keepsNoFields)
+        held.restore(workspace); // whether the trial found its values or not
     if (!ok) {
         return failJob(solve);
     }
-    if (keepsNoFields)
-        held.restore(workspace);
     solve.markComplete();
     return !solve.isCancelled();
 }
