@@ -270,6 +270,9 @@ struct LayerColumn {
     std::size_t i = 0, j = 0;
     const std::vector<LayerInterface> *interfaces = nullptr;
     const double *reading = nullptr; // pair by pair, its interfaces in their order
+    // quadrupole by quadrupole, its interfaces in their order: the sum of its pairs' weighted readings, in
+    // slot order
+    const double *quadrupoleReading = nullptr;
 
     double slopeOf(const LayerInterface &f, bool upperCell) const {
         const double sum = f.upper + f.lower;
@@ -345,18 +348,21 @@ void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i,
     }
 }
 
-// The columns with interfaces in column order, and where each one's readings start.
+// The columns with interfaces in column order, and where each one's readings start: of the pairs and of
+// the quadrupoles.
 struct LayerColumns {
-    std::vector<std::size_t> column;       // i + cx j
-    std::vector<std::size_t> readingStart; // one more than the columns
-    bool build(const Mesh &mesh, const LayerImages &images, std::size_t pairs) {
+    std::vector<std::size_t> column;                  // i + cx j
+    std::vector<std::size_t> readingStart, quadStart; // one more than the columns
+    bool build(const Mesh &mesh, const LayerImages &images, std::size_t pairs, std::size_t quads) {
         return allocated([&] {
             column.clear();
             readingStart.assign(1, 0);
+            quadStart.assign(1, 0);
             for (std::size_t c = 0; c < mesh.cx * mesh.cy; ++c)
                 if (!images.columns[c].empty()) {
                     column.push_back(c);
                     readingStart.push_back(readingStart.back() + pairs * images.columns[c].size());
+                    quadStart.push_back(quadStart.back() + quads * images.columns[c].size());
                 }
         });
     }
@@ -368,7 +374,8 @@ struct LayerReadingItem {
     const Product *product = nullptr;
     const LayerImages *images = nullptr;
     const LayerColumns *columns = nullptr;
-    double *readings = nullptr;
+    const std::vector<std::size_t> *byQuadrupole = nullptr; // the pairs by quadrupole and slot
+    double *readings = nullptr, *quadrupoleReadings = nullptr;
 };
 
 bool layerReadingColumns(LayerReadingItem &item, JobContext &job) {
@@ -379,24 +386,42 @@ bool layerReadingColumns(LayerReadingItem &item, JobContext &job) {
                for (std::size_t n = item.first; n < item.first + item.count; ++n) {
                    if (job.isCancelled())
                        return;
-                   const std::size_t c = item.columns->column[n];
+                   const std::size_t c = item.columns->column[n], nf = item.images->columns[c].size();
+                   double *reading = item.readings + item.columns->readingStart[n],
+                          *quadrupole = item.quadrupoleReadings + item.columns->quadStart[n];
                    readLayerColumn(p, *item.images, c % cx, c / cx, item.images->columns[c], scratch,
-                                   item.readings + item.columns->readingStart[n]);
+                                   reading);
+                   std::fill(quadrupole, quadrupole + p.quads * nf, 0.0);
+                   for (const std::size_t pair : *item.byQuadrupole)
+                       for (std::size_t f = 0; f < nf; ++f)
+                           quadrupole[p.datum(pair) * nf + f] += p.weight(pair) * reading[pair * nf + f];
                }
            }) ||
            failJob(job, msg::kMemory);
 }
 
-// The workspace's readings of every column of `columns`, computed on the worker pool unless they are
-// current: they follow the fields' model and its reading fields alone, so every product of one model
-// shares them. Each column is computed by one item in one order, so the threads change no bit.
+// The workspace's readings of every column of `columns`, by pair and by quadrupole, computed on the worker
+// pool unless they are current: they follow the fields' model, its pair weights and its reading fields
+// alone, so every product of one model shares them. Each column is computed by one item in one order, and
+// a quadrupole's pairs are added in slot order, so neither the threads nor the order of the electrodes
+// change a bit.
 bool keepLayerReadings(const Product &p, const LayerImages &images, const LayerColumns &columns,
                        SolverWorkspace &workspace, WorkerLimit &limit) {
-    const std::size_t total = columns.readingStart.back();
-    if (workspace.layerReadingsCurrent && workspace.layerReadings.count() == total)
+    const std::size_t total = columns.readingStart.back(), quadTotal = columns.quadStart.back();
+    if (workspace.layerReadingsCurrent && workspace.layerReadings.count() == total &&
+        workspace.layerQuadrupoleReadings.count() == quadTotal)
         return true;
     workspace.layerReadingsCurrent = false;
-    if (!workspace.layerReadings.allocate(total))
+    std::vector<std::size_t> byQuadrupole;
+    if (!workspace.layerReadings.allocate(total) || !workspace.layerQuadrupoleReadings.allocate(quadTotal) ||
+        !allocated([&] {
+            for (std::size_t pair = 0; pair < p.pairs; ++pair)
+                byQuadrupole.push_back(pair);
+            std::sort(byQuadrupole.begin(), byQuadrupole.end(), [&](std::size_t a, std::size_t b) {
+                return std::pair((*p.pairDatum)[a], (*p.pairSlot)[a]) <
+                       std::pair((*p.pairDatum)[b], (*p.pairSlot)[b]);
+            });
+        }))
         return false;
     const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
     const std::size_t count = columns.column.size(), itemCount = std::min(count, 4 * workers);
@@ -404,7 +429,8 @@ bool keepLayerReadings(const Product &p, const LayerImages &images, const LayerC
     if (!allocated([&] {
             for (std::size_t it = 0, first = 0; it < itemCount; ++it) {
                 const std::size_t length = count / itemCount + (it < count % itemCount ? 1 : 0);
-                items.push_back({first, length, &p, &images, &columns, workspace.layerReadings.data()});
+                items.push_back({first, length, &p, &images, &columns, &byQuadrupole,
+                                 workspace.layerReadings.data(), workspace.layerQuadrupoleReadings.data()});
                 first += length;
             }
         }))
@@ -424,7 +450,7 @@ bool forEachLayerColumn(const Product &p, SolverWorkspace &workspace, WorkerLimi
     LayerImages images;
     LayerColumns columns;
     if (!allocated([&] { images = fieldLayers(mesh, workspace); }) ||
-        (images.any() && !columns.build(mesh, images, p.pairs))) {
+        (images.any() && !columns.build(mesh, images, p.pairs, p.quads))) {
         logError(msg::kMemory);
         return false;
     }
@@ -441,6 +467,7 @@ bool forEachLayerColumn(const Product &p, SolverWorkspace &workspace, WorkerLimi
         column.j = c / mesh.cx;
         column.interfaces = &images.columns[c];
         column.reading = workspace.layerReadings.data() + columns.readingStart[n];
+        column.quadrupoleReading = workspace.layerQuadrupoleReadings.data() + columns.quadStart[n];
         if (!allocated([&] { visit(column); })) {
             logError(msg::kMemory);
             return false;
@@ -1056,8 +1083,13 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return false;
     if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
         return false;
-    // What the image weights add to each pair: for each interface, its reading times the change of its
-    // reflection along t v.
+    // What the image weights add to each quadrupole: for each interface, its reading times the change of
+    // its reflection along t v, column by column.
+    std::vector<double> imageChange;
+    if (!zeros(imageChange, p.quads)) {
+        logError(msg::kMemory);
+        return false;
+    }
     if (!forEachLayerColumn(p, workspace, workerLimit(threads), [&](const LayerColumn &column) {
             const std::vector<LayerInterface> &interfaces = *column.interfaces;
             const std::size_t nf = interfaces.size();
@@ -1068,13 +1100,14 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
                 along[f] = factor[upper] * input[upper] * column.slopeOf(interfaces[f], true) +
                            factor[lower] * input[lower] * column.slopeOf(interfaces[f], false);
             }
-            for (std::size_t pair = 0; pair < p.pairs; ++pair)
+            for (std::size_t q = 0; q < p.quads; ++q)
                 for (std::size_t f = 0; f < nf; ++f)
-                    pairValues[pair] += column.reading[pair * nf + f] * along[f];
+                    imageChange[q] += column.quadrupoleReading[q * nf + f] * along[f];
         }))
         return false;
-    // Each quadrupole's pairs added in their order in the quadrupole, as its value is, then its weight term:
-    // the sums of t v around its four electrodes in turn, each over its cells in order.
+    // Each quadrupole's pairs added in their order in the quadrupole, as its value is, then the images'
+    // change and its weight term: the sums of t v around its four electrodes in turn, each over its cells in
+    // order.
     if (!allocated([&] {
             quadrupoleValues(pairFields(std::as_const(workspace)), pairValues.data(), bySlot, result.data(),
                              p.quads);
@@ -1082,6 +1115,8 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         logError(msg::kMemory);
         return false;
     }
+    for (std::size_t q = 0; q < p.quads; ++q)
+        result[q] += imageChange[q];
     for (const WeightTerm &term : p.terms) {
         double change = 0;
         for (unsigned e = 0; e < 4; ++e) {
@@ -1152,32 +1187,20 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
                         result[c] += factor[c] * share;
                     }
         }
-    // The image weights: each interface's readings summed over the pairs with their signed data, then
-    // given to the two cells beside it. The pairs are taken by quadrupole and slot, so that the order of
-    // the electrodes changes no bit.
-    std::vector<std::size_t> byQuadrupole;
-    if (!allocated([&] {
-            for (std::size_t pair = 0; pair < p.pairs; ++pair)
-                byQuadrupole.push_back(pair);
-            std::sort(byQuadrupole.begin(), byQuadrupole.end(), [&](std::size_t a, std::size_t b) {
-                return std::pair((*p.pairDatum)[a], (*p.pairSlot)[a]) <
-                       std::pair((*p.pairDatum)[b], (*p.pairSlot)[b]);
-            });
-        })) {
-        logError(msg::kMemory);
-        return false;
-    }
+    // The image weights: each interface's readings summed over the quadrupoles with their data, in
+    // quadrupole order, then given to the two cells beside it.
     if (!forEachLayerColumn(p, workspace, workerLimit(threads), [&](const LayerColumn &column) {
             const std::vector<LayerInterface> &interfaces = *column.interfaces;
             const std::size_t nf = interfaces.size();
+            std::vector<double> sum(nf, 0.0);
+            for (std::size_t q = 0; q < p.quads; ++q)
+                for (std::size_t f = 0; f < nf; ++f)
+                    sum[f] += input[q] * column.quadrupoleReading[q * nf + f];
             for (std::size_t f = 0; f < nf; ++f) {
-                double sum = 0;
-                for (const std::size_t pair : byQuadrupole)
-                    sum += p.weight(pair) * input[p.datum(pair)] * column.reading[pair * nf + f];
                 const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
                                   lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
-                result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sum;
-                result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sum;
+                result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sum[f];
+                result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sum[f];
             }
         }))
         return false;

@@ -24,6 +24,7 @@ void SolverWorkspace::clear() {
     fieldConductivity.clear();
     layerReadingsCurrent = false;
     layerReadings.clear();
+    layerQuadrupoleReadings.clear();
     fieldOptions = {};
 }
 
