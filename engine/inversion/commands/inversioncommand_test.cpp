@@ -435,21 +435,28 @@ TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
 }
 
 // 100 ohm m over 1000 ohm m below 2 m: its face is an interface whose images the forward model reads
-// (layerimages.h). RUNFORWARDMODEL's values become the measured data, and the mesh keeps the ground.
-void computeLayeredData() {
+// (layerimages.h). RUNFORWARDMODEL's values (with a uniform chargeability `chargeability` in data units,
+// when above 0) become the measured data, and the mesh keeps the ground.
+void computeLayeredData(double chargeability = 0) {
     EngineSettings &s = engineSettings();
     s.backgroundRes = {100.0};
     s.resAnomalyBoxes.appendColumn({0, -1e5, 1e5, -1e5, 1e5, -1e5, -2, 1000});
+    s.modelIp = chargeability > 0;
     JobContext job;
     const std::string console = captureConsole([&] {
         ASSERT_TRUE(generateMesh(job, globalTopography(), globalElectrodes(), globalMesh()));
+        globalMesh().chargeability.fill(chargeability / s.dataIpScale);
         ASSERT_TRUE(runForwardCommand(job));
     });
     ASSERT_FALSE(job.isCancelled()) << console;
     ASSERT_TRUE(globalWorkspace().fieldOptions.layerImages);
     Dataset &data = globalDataset();
-    for (std::size_t q = 0; q < data.count; ++q)
-        data.resistance[q] = globalWorkspace().calcResistance[q];
+    const SolverWorkspace &w = globalWorkspace();
+    for (std::size_t q = 0; q < data.count; ++q) {
+        data.resistance[q] = w.calcResistance[q];
+        if (chargeability > 0)
+            data.chargeability[q] = -(w.calcIpResponse[q] / w.calcResistance[q]) * s.dataIpScale;
+    }
     s.resAnomalyBoxes = DoubleMatrix();
 }
 
@@ -463,20 +470,27 @@ double lastLoggedMisfit(const std::string &console) {
     return phi;
 }
 
-// An inversion reads a model as RUNFORWARDMODEL does: with no iteration the values it saves for its start,
-// a layered ground, are RUNFORWARDMODEL's to the solver's tolerance (they were some 10 % apart when the
-// inversion left out the images), and its reading of the start's fit is theirs.
+// An inversion reads a model as RUNFORWARDMODEL does: with no iteration the values and IP responses it
+// saves for its start, a layered ground, are RUNFORWARDMODEL's to the solver's tolerance (the values were
+// some 10 % apart when the inversion left out the images), and its reading of the start's fit is theirs.
 TEST_F(InversionCommand, WithNoIterationTheSavedValuesOfALayeredStartAreTheForwardModels) {
-    computeLayeredData();
-    const DoubleVector forward = globalWorkspace().calcResistance;
+    computeLayeredData(20);
+    const DoubleVector forward = globalWorkspace().calcResistance,
+                       forwardIp = globalWorkspace().calcIpResponse;
     engineSettings().maxNumIterationsRho = 0;
+    engineSettings().maxNumIterationsIp = 0;
+    globalWorkspace().clear(); // no earlier fields to start from: the same solves as RUNFORWARDMODEL's
     bool ok = false;
     const std::string console = runInversion(ok);
     ASSERT_TRUE(ok) << console;
-    const DoubleVector &saved = globalWorkspace().calcResistance;
-    ASSERT_EQ(saved.count(), forward.count());
-    for (std::size_t q = 0; q < saved.count(); ++q)
-        EXPECT_NEAR(saved[q], forward[q], 1e-6 * std::fabs(forward[q])) << "quadrupole " << q;
+    EXPECT_NE(console.find("IP Inversion Started"), std::string::npos);
+    const SolverWorkspace &w = globalWorkspace();
+    ASSERT_EQ(w.calcResistance.count(), forward.count());
+    ASSERT_EQ(w.calcIpResponse.count(), forwardIp.count());
+    for (std::size_t q = 0; q < forward.count(); ++q) {
+        EXPECT_NEAR(w.calcResistance[q], forward[q], 1e-6 * std::fabs(forward[q])) << "quadrupole " << q;
+        EXPECT_NEAR(w.calcIpResponse[q], forwardIp[q], 1e-6 * std::fabs(forwardIp[q])) << "quadrupole " << q;
+    }
     EXPECT_LT(lastLoggedMisfit(console), 1e-6);
 }
 
