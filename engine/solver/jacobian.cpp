@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -441,39 +442,89 @@ bool keepLayerReadings(const Product &p, const LayerImages &images, const LayerC
     return true;
 }
 
+// The interfaces of the fields' model and their readings, kept in the workspace.
+struct KeptLayers {
+    LayerImages images;
+    LayerColumns columns;
+    const SolverWorkspace *workspace = nullptr;
+
+    std::size_t count() const { return columns.column.size(); }
+    // The n-th column with interfaces, its readings filled.
+    LayerColumn column(const Mesh &mesh, std::size_t n) const {
+        LayerColumn column;
+        const std::size_t c = columns.column[n];
+        column.i = c % mesh.cx;
+        column.j = c / mesh.cx;
+        column.interfaces = &images.columns[c];
+        column.reading = workspace->layerReadings.data() + columns.readingStart[n];
+        column.quadrupoleReading = workspace->layerQuadrupoleReadings.data() + columns.quadStart[n];
+        return column;
+    }
+};
+
+// The fields' interfaces and their readings, computed unless the workspace holds them; no column when the
+// fields have no interface. False (with its ERR line) when memory runs out or the readings' batch fails.
+bool keptLayers(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit, KeptLayers &kept) {
+    const Mesh &mesh = *p.mesh;
+    kept.workspace = &workspace;
+    if (!allocated([&] { kept.images = fieldLayers(mesh, workspace); }) ||
+        (kept.images.any() && !kept.columns.build(mesh, kept.images, p.pairs, p.quads))) {
+        logError(msg::kMemory);
+        return false;
+    }
+    if (kept.images.any() && !keepLayerReadings(p, kept.images, kept.columns, workspace, limit)) {
+        logError(msg::kMemory);
+        return false;
+    }
+    return true;
+}
+
 // Calls visit(column) for every column with interfaces, in column order, its readings filled (kept in the
 // workspace for the fields' model). False (with its ERR line) when memory runs out or the readings'
 // batch fails.
 template <class Visit>
 bool forEachLayerColumn(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit, Visit visit) {
-    const Mesh &mesh = *p.mesh;
-    LayerImages images;
-    LayerColumns columns;
-    if (!allocated([&] { images = fieldLayers(mesh, workspace); }) ||
-        (images.any() && !columns.build(mesh, images, p.pairs, p.quads))) {
-        logError(msg::kMemory);
+    KeptLayers kept;
+    if (!keptLayers(p, workspace, limit, kept))
         return false;
-    }
-    if (!images.any())
-        return true;
-    if (!keepLayerReadings(p, images, columns, workspace, limit)) {
-        logError(msg::kMemory);
-        return false;
-    }
-    LayerColumn column;
-    for (std::size_t n = 0; n < columns.column.size(); ++n) {
-        const std::size_t c = columns.column[n];
-        column.i = c % mesh.cx;
-        column.j = c / mesh.cx;
-        column.interfaces = &images.columns[c];
-        column.reading = workspace.layerReadings.data() + columns.readingStart[n];
-        column.quadrupoleReading = workspace.layerQuadrupoleReadings.data() + columns.quadStart[n];
-        if (!allocated([&] { visit(column); })) {
+    for (std::size_t n = 0; n < kept.count(); ++n)
+        if (!allocated([&] { visit(kept.column(*p.mesh, n)); })) {
             logError(msg::kMemory);
             return false;
         }
-    }
     return true;
+}
+
+// One range [first, end) of a batch split by index.
+struct RangeItem {
+    std::size_t first = 0, end = 0;
+    const std::function<void(std::size_t, std::size_t)> *body = nullptr;
+};
+
+bool rangeBody(RangeItem &item, JobContext &job) {
+    return allocated([&] { (*item.body)(item.first, item.end); }) || failJob(job, msg::kMemory);
+}
+
+// body(first, end) over [0, n) in about four ranges per worker, each index in one range: the sums that
+// body takes for an index run in its own order, so the split changes no bit. False (with its ERR line)
+// when memory runs out.
+bool forRanges(std::size_t n, WorkerLimit &limit, const std::function<void(std::size_t, std::size_t)> &body) {
+    if (n == 0)
+        return true;
+    const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
+    const std::size_t itemCount = std::min(n, 4 * workers);
+    std::vector<RangeItem> items;
+    if (!allocated([&] {
+            for (std::size_t it = 0, first = 0; it < itemCount; ++it) {
+                const std::size_t length = n / itemCount + (it < n % itemCount ? 1 : 0);
+                items.push_back({first, first + length, &body});
+                first += length;
+            }
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    return runProductBatch(items, &runItem<RangeItem, rangeBody>, limit);
 }
 
 // ---- J v ----
@@ -1084,25 +1135,32 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
         return false;
     // What the image weights add to each quadrupole: for each interface, its reading times the change of
-    // its reflection along t v, column by column.
+    // its reflection along t v, column by column (the quadrupoles shared out among the workers).
     std::vector<double> imageChange;
+    KeptLayers kept;
     if (!zeros(imageChange, p.quads)) {
         logError(msg::kMemory);
         return false;
     }
-    if (!forEachLayerColumn(p, workspace, workerLimit(threads), [&](const LayerColumn &column) {
-            const std::vector<LayerInterface> &interfaces = *column.interfaces;
-            const std::size_t nf = interfaces.size();
-            std::vector<double> along(nf);
-            for (std::size_t f = 0; f < nf; ++f) {
-                const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
-                                  lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
-                along[f] = factor[upper] * input[upper] * column.slopeOf(interfaces[f], true) +
-                           factor[lower] * input[lower] * column.slopeOf(interfaces[f], false);
+    if (!keptLayers(p, workspace, limit, kept))
+        return false;
+    if (kept.count() != 0 && !forRanges(p.quads, limit, [&](std::size_t q0, std::size_t q1) {
+            std::vector<double> along;
+            for (std::size_t n = 0; n < kept.count(); ++n) {
+                const LayerColumn column = kept.column(mesh, n);
+                const std::vector<LayerInterface> &interfaces = *column.interfaces;
+                const std::size_t nf = interfaces.size();
+                along.assign(nf, 0.0);
+                for (std::size_t f = 0; f < nf; ++f) {
+                    const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
+                                      lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
+                    along[f] = factor[upper] * input[upper] * column.slopeOf(interfaces[f], true) +
+                               factor[lower] * input[lower] * column.slopeOf(interfaces[f], false);
+                }
+                for (std::size_t q = q0; q < q1; ++q)
+                    for (std::size_t f = 0; f < nf; ++f)
+                        imageChange[q] += column.quadrupoleReading[q * nf + f] * along[f];
             }
-            for (std::size_t q = 0; q < p.quads; ++q)
-                for (std::size_t f = 0; f < nf; ++f)
-                    imageChange[q] += column.quadrupoleReading[q * nf + f] * along[f];
         }))
         return false;
     // Each quadrupole's pairs added in their order in the quadrupole, as its value is, then the images'
@@ -1188,19 +1246,28 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
                     }
         }
     // The image weights: each interface's readings summed over the quadrupoles with their data, in
-    // quadrupole order, then given to the two cells beside it.
-    if (!forEachLayerColumn(p, workspace, workerLimit(threads), [&](const LayerColumn &column) {
-            const std::vector<LayerInterface> &interfaces = *column.interfaces;
-            const std::size_t nf = interfaces.size();
-            std::vector<double> sum(nf, 0.0);
-            for (std::size_t q = 0; q < p.quads; ++q)
-                for (std::size_t f = 0; f < nf; ++f)
-                    sum[f] += input[q] * column.quadrupoleReading[q * nf + f];
-            for (std::size_t f = 0; f < nf; ++f) {
-                const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
-                                  lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
-                result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sum[f];
-                result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sum[f];
+    // quadrupole order, then given to the two cells beside it (the columns shared out among the workers;
+    // each cell is in one column).
+    KeptLayers kept;
+    if (!keptLayers(p, workspace, workerLimit(threads), kept))
+        return false;
+    if (kept.count() != 0 &&
+        !forRanges(kept.count(), workerLimit(threads), [&](std::size_t n0, std::size_t n1) {
+            std::vector<double> sum;
+            for (std::size_t n = n0; n < n1; ++n) {
+                const LayerColumn column = kept.column(mesh, n);
+                const std::vector<LayerInterface> &interfaces = *column.interfaces;
+                const std::size_t nf = interfaces.size();
+                sum.assign(nf, 0.0);
+                for (std::size_t q = 0; q < p.quads; ++q)
+                    for (std::size_t f = 0; f < nf; ++f)
+                        sum[f] += input[q] * column.quadrupoleReading[q * nf + f];
+                for (std::size_t f = 0; f < nf; ++f) {
+                    const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
+                                      lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
+                    result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sum[f];
+                    result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sum[f];
+                }
             }
         }))
         return false;
