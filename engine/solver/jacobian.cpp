@@ -479,22 +479,6 @@ bool keptLayers(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit
     return true;
 }
 
-// Calls visit(column) for every column with interfaces, in column order, its readings filled (kept in the
-// workspace for the fields' model). False (with its ERR line) when memory runs out or the readings'
-// batch fails.
-template <class Visit>
-bool forEachLayerColumn(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit, Visit visit) {
-    KeptLayers kept;
-    if (!keptLayers(p, workspace, limit, kept))
-        return false;
-    for (std::size_t n = 0; n < kept.count(); ++n)
-        if (!allocated([&] { visit(kept.column(*p.mesh, n)); })) {
-            logError(msg::kMemory);
-            return false;
-        }
-    return true;
-}
-
 // One range [first, end) of a batch split by index.
 struct RangeItem {
     std::size_t first = 0, end = 0;
@@ -1049,35 +1033,40 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
     }
     if (!runProductBatch(items, &runItem<ColumnItem, columnLayer>, workerLimit(threads)))
         return false;
-    // The cells beside an interface again, one at a time, each pair's term with what the image weights add.
-    std::vector<double> s, corners, readingCorners, change;
-    if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
-        !zeros(readingCorners, 8 * p.electrodes) || !zeros(change, p.pairs)) {
-        logError(msg::kMemory);
+    // The cells beside an interface again, one at a time, each pair's term with what the image weights add
+    // (the columns shared out among the workers; each cell is in one column).
+    KeptLayers kept;
+    if (!keptLayers(p, workspace, workerLimit(threads), kept))
         return false;
-    }
-    if (!forEachLayerColumn(p, workspace, workerLimit(threads), [&](const LayerColumn &column) {
-            const std::vector<LayerInterface> &interfaces = *column.interfaces;
-            const std::size_t nf = interfaces.size();
+    if (kept.count() != 0 &&
+        !forRanges(kept.count(), workerLimit(threads), [&](std::size_t n0, std::size_t n1) {
+            std::vector<double> s(4 * p.quads), corners(8 * p.electrodes), readingCorners(8 * p.electrodes),
+                change(p.pairs);
             std::vector<std::size_t> beside;
-            for (const LayerInterface &f : interfaces)
-                for (std::size_t k : {f.k - 1, f.k})
-                    if (std::find(beside.begin(), beside.end(), k) == beside.end())
-                        beside.push_back(k);
-            std::sort(beside.begin(), beside.end());
-            for (std::size_t k : beside) {
-                std::fill(change.begin(), change.end(), 0.0);
-                for (std::size_t f = 0; f < nf; ++f) {
-                    const bool upper = interfaces[f].k - 1 == k, lower = interfaces[f].k == k;
-                    if (!upper && !lower)
-                        continue;
-                    const double slope = column.slopeOf(interfaces[f], upper);
-                    for (std::size_t pair = 0; pair < p.pairs; ++pair)
-                        change[pair] += slope * column.reading[pair * nf + f];
+            for (std::size_t n = n0; n < n1; ++n) {
+                const LayerColumn column = kept.column(mesh, n);
+                const std::vector<LayerInterface> &interfaces = *column.interfaces;
+                const std::size_t nf = interfaces.size();
+                beside.clear();
+                for (const LayerInterface &f : interfaces)
+                    for (std::size_t k : {f.k - 1, f.k})
+                        if (std::find(beside.begin(), beside.end(), k) == beside.end())
+                            beside.push_back(k);
+                std::sort(beside.begin(), beside.end());
+                for (std::size_t k : beside) {
+                    std::fill(change.begin(), change.end(), 0.0);
+                    for (std::size_t f = 0; f < nf; ++f) {
+                        const bool upper = interfaces[f].k - 1 == k, lower = interfaces[f].k == k;
+                        if (!upper && !lower)
+                            continue;
+                        const double slope = column.slopeOf(interfaces[f], upper);
+                        for (std::size_t pair = 0; pair < p.pairs; ++pair)
+                            change[pair] += slope * column.reading[pair * nf + f];
+                    }
+                    cellSlotSums(p, column.i, column.j, k, change.data(), corners, readingCorners, s);
+                    result[mesh.cellColumn(column.i, column.j, k)] =
+                        cellColumnSum(p, kind, column.i, column.j, k, s);
                 }
-                cellSlotSums(p, column.i, column.j, k, change.data(), corners, readingCorners, s);
-                result[mesh.cellColumn(column.i, column.j, k)] =
-                    cellColumnSum(p, kind, column.i, column.j, k, s);
             }
         }))
         return false;
